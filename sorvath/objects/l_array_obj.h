@@ -14,6 +14,8 @@
 
 namespace Sorvath {
 
+class LContext;
+
 class LArrayObj : public LObject {
  public:
   explicit LArrayObj(LClass *cls);
@@ -50,6 +52,16 @@ class LArrayObj : public LObject {
   LObject *Pop();
   LObject *Remove(uint64_t index);
   int64_t FindPtr(const LObject *object);
+
+  // The natives of the array classes; argument 0 is the array.
+  static void method_length(LContext &context);
+  static void method_add(LContext &context);
+  static void method_pop(LContext &context);
+  static void method_insert(LContext &context);
+  static void method_merge(LContext &context);
+  static void method_remove(LContext &context);
+  static void method_findPtr(LContext &context);
+  static void method_clear(LContext &context);
 
   // Operator functions: operands borrowed, the result a new reference or null after raising.
   static LObject *operator_assign(LObject *left, LObject *right);

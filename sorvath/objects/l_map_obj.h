@@ -11,6 +11,8 @@
 
 namespace Sorvath {
 
+class LContext;
+
 class LMapObj : public LArrayObj {
  public:
   using NameTable = std::map<std::u32string, uint64_t>;
@@ -42,6 +44,14 @@ class LMapObj : public LArrayObj {
   // null and no change.
   LObject *TakeAt(uint64_t index);
   LObject *TakeAs(const char32_t *name);
+
+  // The natives of the map classes; argument 0 is the map.
+  static void method_size(LContext &context);
+  static void method_has(LContext &context);
+  static void method_find(LContext &context);
+  static void method_keyAt(LContext &context);
+  static void method_removeAt(LContext &context);
+  static void method_removeAs(LContext &context);
 
   static LObject *operator_assign(LObject *left, LObject *right);
 

@@ -8,6 +8,8 @@
 
 namespace Sorvath {
 
+class LContext;
+
 class LIntegerObj : public LObject {
  public:
   LIntegerObj(LClass *cls, int64_t value) : LObject(cls), m_value(value) {}
@@ -17,6 +19,8 @@ class LIntegerObj : public LObject {
   bool ToString(LString &text) override;
   LObject *Clone() override;
   LObject *Duplicate() override;
+  // "<init>": the value of argument 1 (0 when absent).
+  static void method_init(LContext &context);
 
   int64_t m_value;
 };
@@ -30,6 +34,7 @@ class LDoubleObj : public LObject {
   bool ToString(LString &text) override;
   LObject *Clone() override;
   LObject *Duplicate() override;
+  static void method_init(LContext &context);
 
   double m_value;
 };

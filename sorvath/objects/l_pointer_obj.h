@@ -11,6 +11,7 @@
 
 namespace Sorvath {
 
+class LContext;
 class LValue;
 
 class LPointerObj : public LObject, public LBufferLink {
@@ -34,6 +35,10 @@ class LPointerObj : public LObject, public LBufferLink {
   // Moves bytes from the source's position to the destination's; false (nothing copied) for a
   // negative count or a range outside either window.
   static bool CopyBytes(LPointerObj &destination, const LPointerObj &source, int64_t bytes);
+
+  // "copy" (bytes from argument 1 into this pointer) and "copyTo" (from this into argument 1).
+  static void method_copy(LContext &context);
+  static void method_copyTo(LContext &context);
 
   // The type pointed to, from the pointer's class.
   LType GetElementType() const;

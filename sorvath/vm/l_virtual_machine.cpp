@@ -12,7 +12,9 @@
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/current_machine.h"
+#include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_context.h"
 
 namespace Sorvath {
 
@@ -219,6 +221,12 @@ void LVirtualMachine::ReleaseAll() {
 
 void InstallMachineHooks() {
   InstallClassModelHooks();
+  g_pfnThrowExceptionInCurrent.store(&LContext::ThrowExceptionInCurrent, std::memory_order_release);
+  g_pfnContextMachine.store(
+      []() -> LVirtualMachine * {
+        return LContext::t_pCurrent != nullptr ? LContext::t_pCurrent->m_pVM : nullptr;
+      },
+      std::memory_order_release);
   TypeClassHooks hooks = GetTypeClassHooks();
   hooks.pfnStandardClass = [](int kind) -> LClass * {
     LVirtualMachine *vm = LVirtualMachine::GetCurrent();
