@@ -7,6 +7,8 @@
 
 namespace Sorvath {
 
+class LContext;
+
 class LStringObj : public LObject {
  public:
   // A null text is the empty text.
@@ -26,6 +28,46 @@ class LStringObj : public LObject {
   LObject *Duplicate() override;
 
   const LString &GetString() const { return m_string; }
+
+  // The natives of "String"; argument 0 is the String (none for the static two).
+  static void method_init0(LContext &context);  // String str
+  static void method_init1(LContext &context);  // uint8* utf8, long length = -1
+  static void method_init2(LContext &context);  // uint16* utf16, long length = -1
+  static void method_init3(LContext &context);  // uint32* utf32, long length = -1
+  static void method_length(LContext &context);
+  static void method_left(LContext &context);
+  static void method_right(LContext &context);
+  static void method_middle(LContext &context);
+  static void method_find(LContext &context);
+  static void method_upper(LContext &context);
+  static void method_lower(LContext &context);
+  static void method_trim(LContext &context);
+  static void method_chop(LContext &context);
+  static void method_charAt(LContext &context);
+  static void method_backAt(LContext &context);
+  static void method_replace(LContext &context);
+  static void method_utf8(LContext &context);
+  static void method_utf16(LContext &context);
+  static void method_utf32(LContext &context);
+  static void method_asInteger(LContext &context);
+  static void method_asNumber(LContext &context);
+  static void method_integerOf(LContext &context);
+  static void method_numberOf(LContext &context);
+
+  // The operators: a null or foreign operand counts as the empty text. "+", "*" and "/" find
+  // the machine through the thread's context and give null without one.
+  static bool operator_eq(LObject *left, LObject *right);
+  static bool operator_ne(LObject *left, LObject *right);
+  static bool operator_lt(LObject *left, LObject *right);
+  static bool operator_le(LObject *left, LObject *right);
+  static bool operator_gt(LObject *left, LObject *right);
+  static bool operator_ge(LObject *left, LObject *right);
+  static LObject *operator_add(LObject *left, LObject *right);
+  static LObject *operator_addInteger(LObject *left, int64_t right);
+  static LObject *operator_addDouble(LObject *left, double right);
+  static LObject *operator_addObject(LObject *left, LObject *right);
+  static LObject *operator_mul(LObject *left, int64_t right);
+  static LObject *operator_div(LObject *left, LObject *right);
 
  protected:
   LString m_string;
