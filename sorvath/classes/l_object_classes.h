@@ -10,6 +10,7 @@
 
 namespace Sorvath {
 
+class LContext;
 class LPrototype;
 
 class LGenericObjClass : public LClass {
@@ -44,7 +45,12 @@ class LFunctionClass : public LClass {
   // and argument types.
   int IsInstanceOf(const LClass *cls) const override;
   void DisposeMembers() override;
+  // Declares "<init>", which binds a closure's captured values, when the type has a prototype.
+  void ImportNativeClass() override;
   LObject *Clone() override { return new LFunctionClass(*this); }
+
+  // The captures constructor: arguments 1.. become the function object's captured values.
+  static void BindCaptures(LContext &context);
   LObject *Duplicate() override { return Clone(); }
 
   std::shared_ptr<LPrototype> m_spPrototype;

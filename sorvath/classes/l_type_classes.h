@@ -10,12 +10,17 @@
 
 namespace Sorvath {
 
+class LContext;
+
 // The meta class: every class object is an instance of it, itself included.
 class LClassClass : public LClass {
  public:
   using LClass::LClass;
   LObject *Clone() override { return new LClassClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+
+  // "getName": a String of the class's own name (not its dotted full name).
+  static void method_getName(LContext &context);
 };
 
 class LDataArrayClass : public LClass {

@@ -4,6 +4,9 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_map_obj.h"
@@ -223,6 +226,46 @@ TEST_F(SorvathNatives, TheReaderGivesNeutralValuesAndKeepsWhatItHandsOut) {
   EXPECT_EQ(engine.use_count(), 2);  // the twin still shares it
   Call(&Sorvath::LNativeObj::method_dispose, {W(number.Get())});
   EXPECT_FALSE(Caught().empty());
+}
+
+TEST_F(SorvathNatives, ClassesNameThemselvesAndFunctionTypesBindTheirCaptures) {
+  Call(&Sorvath::LClassClass::method_getName, {W(vm().m_pClassClass)});
+  auto *name = dynamic_cast<Sorvath::LStringObj *>(Result());
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetString().Text(), U"Class");
+  auto *inner = new Sorvath::LClass(&vm(), LObjPtr(), vm().m_pClassClass, U"Inner");
+  LObjPtr held = LObjPtr::Adopt(inner);
+  static_cast<Sorvath::LNamespace *>(vm().m_pStringClass)->AddClassAs(U"Inner", held);
+  Call(&Sorvath::LClassClass::method_getName, {W(inner)});
+  EXPECT_EQ(static_cast<Sorvath::LStringObj *>(Result())->GetString().Text(), U"Inner");
+  EXPECT_EQ(inner->GetFullName().Text(), U"String.Inner");
+  LObjPtr number = Int(1);
+  Call(&Sorvath::LClassClass::method_getName, {W(number.Get())});
+  EXPECT_EQ(Caught(), U"NullPointerException:null ポインタを参照しています");
+
+  auto prototype = std::make_shared<Sorvath::LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeInt32);
+  prototype->m_captureList.SetArgTypeAt(0, LType(LType::typeInt32, LType::modConst));
+  prototype->m_captureList.SetArgTypeAt(1, LType(LType::typeObject, 0, vm().m_pStringClass));
+  LClass *type = vm().GetFunctionClassAs(prototype, nullptr);
+  ASSERT_NE(type, nullptr);
+  const int64_t slot = type->m_vtable.FindVirtualFunction(
+      U"<init>", prototype->m_captureList.m_vecArgTypes, nullptr, 1);
+  ASSERT_GE(slot, 0);
+  Sorvath::LFunctionObj *init = type->m_vtable.GetFunctionAt(static_cast<size_t>(slot));
+  ASSERT_TRUE(init->m_pfnNative);
+  LObjPtr closure = LObjPtr::Adopt(new Sorvath::LFunctionObj(type, prototype));
+  LObjPtr text = Str(U"t");
+  Call(init->m_pfnNative.target<void (*)(LContext &)>() != nullptr
+           ? *init->m_pfnNative.target<void (*)(LContext &)>()
+           : nullptr,
+       {W(closure.Get()), W(int64_t{42}), W(text.Get())});
+  auto *f = static_cast<Sorvath::LFunctionObj *>(closure.Get());
+  ASSERT_EQ(f->m_vecCaptures.size(), 2u);
+  EXPECT_EQ(f->m_vecCaptures[0].m_type, LType(LType::typeInt32));  // the kind only
+  EXPECT_EQ(f->m_vecCaptures[0].GetInt(), 42);
+  EXPECT_EQ(f->m_vecCaptures[1].m_pObject.Get(), text.Get());
+  EXPECT_EQ(text->GetRefCount(), 2);
 }
 
 TEST_F(SorvathNatives, OperationsWithoutAContextRaiseOnTheThreadsContext) {
