@@ -2,6 +2,7 @@
 // classes derived from the pointer, text and number classes convert the same way.
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_object.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/type_class_hooks.h"
 
@@ -33,8 +34,12 @@ LObject *LObject::CastClassTo(LClass *target) {
       if (!AsDouble(value)) return nullptr;
       return new LDoubleObj(target, value);
     }
+    case LType::typeStringBuf: {
+      LString text;
+      if (!ToString(text)) return nullptr;
+      return new LStringBufObj(target, std::move(text));
+    }
     default:
-      // String buffers come with their own objects; until then nothing converts to them.
       return nullptr;
   }
 }

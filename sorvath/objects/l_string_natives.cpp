@@ -52,15 +52,14 @@ void Guarded(LContext &context, Build build) {
 }
 
 // The String's text, or the empty text for anything else.
-const std::u32string &TextOf(LObject *object) {
-  static const std::u32string empty;
+std::u32string TextOf(LObject *object) {
   auto *text = dynamic_cast<LStringObj *>(object);
-  return text != nullptr ? text->GetString().Text() : empty;
+  return text != nullptr ? text->CopyText().Text() : std::u32string();
 }
 
 int Compare(LObject *left, LObject *right) {
-  const std::u32string &a = TextOf(left);
-  const std::u32string &b = TextOf(right);
+  const std::u32string a = TextOf(left);
+  const std::u32string b = TextOf(right);
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<int32_t>(a[i]);
@@ -83,7 +82,7 @@ LObject *NewText(std::u32string text) {
 // Appends to the left text within the limit; null after raising past it.
 LObject *Joined(LObject *left, const std::u32string &tail) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
-  const std::u32string &head = TextOf(left);
+  const std::u32string head = TextOf(left);
   if (head.size() + tail.size() > MaxSorvathTextUnits()) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
@@ -171,7 +170,7 @@ void LStringObj::method_length(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    context.SetResultInteger(static_cast<int64_t>(self->m_string.GetLength()));
+    context.SetResultInteger(static_cast<int64_t>(self->CopyText().GetLength()));
   }
 }
 
@@ -180,8 +179,8 @@ void LStringObj::method_left(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(args.NextInteger()),
-                                              self->m_string.GetLength());
-    ResultText(context, self->m_string.Middle(0, static_cast<size_t>(count)));
+                                              self->CopyText().GetLength());
+    ResultText(context, self->CopyText().Middle(0, static_cast<size_t>(count)));
   }
 }
 
@@ -189,7 +188,7 @@ void LStringObj::method_right(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    ResultText(context, self->m_string.Right(static_cast<size_t>(args.NextInteger())));
+    ResultText(context, self->CopyText().Right(static_cast<size_t>(args.NextInteger())));
   }
 }
 
@@ -197,10 +196,11 @@ void LStringObj::method_middle(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
+    const LString text = self->CopyText();
     const auto first = static_cast<uint64_t>(args.NextInteger());
     int64_t count = args.NextInteger();
-    if (count < 0) count = static_cast<int64_t>(self->m_string.GetLength());
-    ResultText(context, self->m_string.Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
+    if (count < 0) count = static_cast<int64_t>(text.GetLength());
+    ResultText(context, text.Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
   }
 }
 
@@ -210,35 +210,36 @@ void LStringObj::method_find(LContext &context) {
   if (LStringObj *self = Self(context, args, held)) {
     const LString what = args.NextString();
     const auto first = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(args.NextInteger())));
-    context.SetResultInteger(self->m_string.Find(what.c_str(), static_cast<size_t>(first)));
+    context.SetResultInteger(self->CopyText().Find(what.c_str(), static_cast<size_t>(first)));
   }
 }
 
 void LStringObj::method_upper(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->m_string.ToUpper());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToUpper());
 }
 
 void LStringObj::method_lower(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->m_string.ToLower());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToLower());
 }
 
 void LStringObj::method_trim(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
-  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->m_string.Trim());
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().Trim());
 }
 
 void LStringObj::method_chop(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
+    const LString text = self->CopyText();
     const auto count = static_cast<uint64_t>(args.NextInteger());
-    const uint64_t length = self->m_string.GetLength();
-    ResultText(context, count <= length ? self->m_string.Middle(0, static_cast<size_t>(length - count))
+    const uint64_t length = text.GetLength();
+    ResultText(context, count <= length ? text.Middle(0, static_cast<size_t>(length - count))
                                         : LString());
   }
 }
@@ -248,7 +249,7 @@ void LStringObj::method_charAt(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
-    const LString &text = self->m_string;
+    const LString text = self->CopyText();
     context.SetResultInteger(index < text.GetLength() ? static_cast<int32_t>(text[index]) : 0);
   }
 }
@@ -258,7 +259,7 @@ void LStringObj::method_backAt(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const auto index = static_cast<uint64_t>(args.NextInteger());
-    const LString &text = self->m_string;
+    const LString text = self->CopyText();
     const uint64_t length = text.GetLength();
     context.SetResultInteger(index < length ? static_cast<int32_t>(text[length - 1 - index]) : 0);
   }
@@ -271,8 +272,9 @@ void LStringObj::method_replace(LContext &context) {
   if (self == nullptr) return;
   LObjPtr object = args.NextObject();
   auto *map = dynamic_cast<LMapObj *>(object.Get());
+  const LString text = self->CopyText();
   if (map == nullptr) {
-    ResultText(context, self->m_string);
+    ResultText(context, text);
     return;
   }
   auto matcher = [map](LStringParser &cursor) {
@@ -301,7 +303,7 @@ void LStringObj::method_replace(LContext &context) {
     if (element && !element->ToString(text)) text = LString();
     return text;
   };
-  Guarded(context, [&] { ResultText(context, self->m_string.ReplaceMatched(matcher, replacer)); });
+  Guarded(context, [&] { ResultText(context, text.ReplaceMatched(matcher, replacer)); });
 }
 
 void LStringObj::method_utf8(LContext &context) {
@@ -309,7 +311,7 @@ void LStringObj::method_utf8(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     std::vector<uint8_t> bytes;
-    self->m_string.ToUtf8(bytes);
+    self->CopyText().ToUtf8(bytes);
     ResultPointerOver(context, bytes.data(), bytes.size());
   }
 }
@@ -319,7 +321,7 @@ void LStringObj::method_utf16(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     std::vector<uint16_t> units;
-    self->m_string.ToUtf16(units);
+    self->CopyText().ToUtf16(units);
     ResultPointerOver(context, units.data(), units.size() * 2);
   }
 }
@@ -328,7 +330,7 @@ void LStringObj::method_utf32(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
-    const std::u32string &text = self->m_string.Text();
+    const std::u32string text = self->CopyText().Text();
     if (text.empty()) {
       context.SetResultObject(nullptr);
       return;
@@ -344,7 +346,7 @@ void LStringObj::method_asInteger(LContext &context) {
     // The flag pointer comes first, the radix after it (outside 2-36, an absent one too, is 10).
     const auto radix = static_cast<int32_t>(args.WordAt(2));
     bool found = false;
-    const int64_t value = self->m_string.AsInteger(&found, radix);
+    const int64_t value = self->CopyText().AsInteger(&found, radix);
     StoreFlag(args, found);
     context.SetResultInteger(value);
   }
@@ -355,7 +357,7 @@ void LStringObj::method_asNumber(LContext &context) {
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     bool found = false;
-    const double value = self->m_string.AsNumber(&found);
+    const double value = self->CopyText().AsNumber(&found);
     StoreFlag(args, found);
     context.SetResultDouble(value);
   }
@@ -392,7 +394,7 @@ LObject *LStringObj::operator_add(LObject *left, LObject *right) {
     l->AddRef();
     return l;
   }
-  return Joined(l, r != nullptr ? r->m_string.Text() : std::u32string());
+  return Joined(l, r != nullptr ? r->CopyText().Text() : std::u32string());
 }
 
 LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {

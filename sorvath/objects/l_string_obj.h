@@ -28,6 +28,8 @@ class LStringObj : public LObject {
   LObject *Duplicate() override;
 
   const LString &GetString() const { return m_string; }
+  // A copy of the text, read under whatever lock guards it (a string buffer's).
+  virtual LString CopyText() { return m_string; }
 
   // The natives of "String"; argument 0 is the String (none for the static two).
   static void method_init0(LContext &context);  // String str

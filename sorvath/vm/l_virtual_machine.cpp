@@ -10,6 +10,7 @@
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/objects/runtime_exceptions.h"
@@ -125,6 +126,7 @@ void LVirtualMachine::Initialize() {
   prototype(m_pArrayClass, new LArrayObj(m_pArrayClass));
   prototype(m_pMapClass, new LMapObj(m_pMapClass));
   prototype(m_pStringClass, new LStringObj(m_pStringClass, U""));
+  prototype(m_pStringBufClass, new LStringBufObj(m_pStringBufClass, U""));
   prototype(m_pFunctionClass, new LFunctionObj(m_pFunctionClass, nullptr));
 
   m_pGlobal = LObjPtr::Adopt(new LNamespace(this, none, m_pNamespaceClass, nullptr));

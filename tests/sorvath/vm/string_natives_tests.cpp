@@ -5,6 +5,7 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_map_obj.h"
