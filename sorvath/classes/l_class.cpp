@@ -58,7 +58,11 @@ LClass::LClass(const LClass &source)
       m_vecUnaryOperators(source.m_vecUnaryOperators),
       m_vecBinaryOperators(source.m_vecBinaryOperators) {}
 
-LClass::~LClass() = default;
+LClass::~LClass() {
+  // The prototype is no instance: its release runs no finaliser of this half-destroyed class.
+  m_pFinalize = nullptr;
+  m_pPrototype = LObjPtr();
+}
 
 LObject *LClass::Clone() { return new LClass(*this); }
 LObject *LClass::Duplicate() { return new LClass(*this); }

@@ -4,6 +4,9 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/vm/l_array_buf_storage.h"
@@ -36,9 +39,23 @@ uint8_t *WindowAt(uint64_t word, uint64_t n) {
 
 }  // namespace
 
+LNativeObjClass::LNativeObjClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls,
+                                 const char32_t *name)
+    : LClass(vm, parent, cls, name) {
+  m_pPrototype = LObjPtr::Adopt(new LNativeObj(this));
+}
+
+LExceptionClass::LExceptionClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls,
+                                 const char32_t *name)
+    : LClass(vm, parent, cls, name) {
+  m_pPrototype = LObjPtr::Adopt(new LExceptionObj(this, U""));
+}
+
 LFunctionClass::LFunctionClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls,
                                const char32_t *name, std::shared_ptr<LPrototype> prototype)
-    : LClass(vm, parent, cls, name), m_spPrototype(std::move(prototype)) {}
+    : LClass(vm, parent, cls, name), m_spPrototype(std::move(prototype)) {
+  m_pPrototype = LObjPtr::Adopt(new LFunctionObj(this, m_spPrototype));
+}
 
 int LFunctionClass::IsInstanceOf(const LClass *cls) const {
   if (cls == this) return 1;

@@ -20,16 +20,18 @@ class LGenericObjClass : public LClass {
   LObject *Duplicate() override { return Clone(); }
 };
 
+// Its instances are native objects holding no engine object until a constructor stores one.
 class LNativeObjClass : public LClass {
  public:
-  using LClass::LClass;
+  LNativeObjClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name);
   LObject *Clone() override { return new LNativeObjClass(*this); }
   LObject *Duplicate() override { return Clone(); }
 };
 
+// Its instances are exception objects with an empty message.
 class LExceptionClass : public LClass {
  public:
-  using LClass::LClass;
+  LExceptionClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name);
   LObject *Clone() override { return new LExceptionClass(*this); }
   LObject *Duplicate() override { return Clone(); }
 };

@@ -1,6 +1,7 @@
 #include "sorvath/classes/l_value_classes.h"
 
 #include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/objects/l_map_obj.h"
 #include "sorvath/types/type_class_hooks.h"
 
 namespace Sorvath {
@@ -25,6 +26,11 @@ LClass *StandardClass(int kind) {
 }
 
 }  // namespace
+
+LObject *MakeEmptyContainer(int family, LClass *cls) {
+  if (family == LType::typeMap) return new LMapObj(cls);
+  return new LArrayObj(cls);
+}
 
 template <typename Self, int Family>
 void LValueClass<Self, Family>::ImportNativeClass() {

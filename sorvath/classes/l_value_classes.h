@@ -35,13 +35,19 @@ class LStringBufClass : public LValueClass<LStringBufClass, LType::typeStringBuf
   using LValueClass::LValueClass;
 };
 
+// A new empty array or map object of the class (a new reference).
+LObject *MakeEmptyContainer(int family, LClass *cls);
+
 // An array or map class; a null element class takes elements of any class.
 template <typename Self, int Family>
 class LContainerClass : public LClass {
  public:
+  // Its prototype is an empty container of the class.
   LContainerClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name,
                   LClass *element = nullptr)
-      : LClass(vm, parent, cls, name), m_pElementClass(element) {}
+      : LClass(vm, parent, cls, name), m_pElementClass(element) {
+    m_pPrototype = LObjPtr::Adopt(MakeEmptyContainer(Family, this));
+  }
 
   int GetFamily() const override { return Family; }
   LClass *GetElementClass() const override { return m_pElementClass; }

@@ -123,11 +123,9 @@ void LVirtualMachine::Initialize() {
   prototype(m_pObjectClass, new LGenericObj(m_pObjectClass));
   prototype(m_pIntegerClass, new LIntegerObj(m_pIntegerClass, 0));
   prototype(m_pDoubleClass, new LDoubleObj(m_pDoubleClass, 0.0));
-  prototype(m_pArrayClass, new LArrayObj(m_pArrayClass));
-  prototype(m_pMapClass, new LMapObj(m_pMapClass));
+
   prototype(m_pStringClass, new LStringObj(m_pStringClass, U""));
   prototype(m_pStringBufClass, new LStringBufObj(m_pStringBufClass, U""));
-  prototype(m_pFunctionClass, new LFunctionObj(m_pFunctionClass, nullptr));
 
   m_pGlobal = LObjPtr::Adopt(new LNamespace(this, none, m_pNamespaceClass, nullptr));
   m_bSharedGlobal = false;

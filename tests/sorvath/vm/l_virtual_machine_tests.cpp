@@ -8,6 +8,10 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_native_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -130,6 +134,28 @@ TEST_F(SorvathMachine, DerivedClassesAreMadeOnceUnderTheirTypesNames) {
   EXPECT_EQ(vm().GetClassPathAs(U"String"), vm().m_pStringClass);
   EXPECT_EQ(vm().GetClassPathAs(U"Nowhere.String"), nullptr);
   EXPECT_EQ(vm().GetClassPathAs(U"String.Nothing"), nullptr);
+}
+
+TEST_F(SorvathMachine, InstancesOfDerivedClassesAreTheirRuntimeObjects) {
+  LClass *npe = vm().GetExceptionClassAs(U"NullPointerException");
+  LObjPtr error = LObjPtr::Adopt(npe->CreateInstance());
+  ASSERT_NE(dynamic_cast<Sorvath::LExceptionObj *>(error.Get()), nullptr);
+  EXPECT_EQ(error->GetClass(), npe);
+  LObjPtr native = LObjPtr::Adopt(vm().m_pNativeObjectClass->CreateInstance());
+  EXPECT_NE(dynamic_cast<Sorvath::LNativeObj *>(native.Get()), nullptr);
+  LClass *strings = vm().GetArrayClassAs(vm().m_pStringClass);
+  LObjPtr array = LObjPtr::Adopt(strings->CreateInstance());
+  ASSERT_NE(dynamic_cast<Sorvath::LArrayObj *>(array.Get()), nullptr);
+  EXPECT_EQ(array->GetClass(), strings);
+  auto prototype = std::make_shared<Sorvath::LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeInt32);
+  LClass *type = vm().GetFunctionClassAs(prototype, nullptr);
+  LObjPtr function = LObjPtr::Adopt(type->CreateInstance());
+  auto *f = dynamic_cast<Sorvath::LFunctionObj *>(function.Get());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->m_spPrototype, prototype);
+  LObjPtr buf = LObjPtr::Adopt(vm().m_pStringBufClass->CreateInstance());
+  EXPECT_NE(dynamic_cast<Sorvath::LStringBufObj *>(buf.Get()), nullptr);
 }
 
 TEST_F(SorvathMachine, RuntimeObjectsReachTheMachinesClasses) {
