@@ -4,6 +4,7 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
 #include "sorvath/classes/l_type_classes.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/classes/l_value_classes.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -16,6 +17,7 @@
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
 
 namespace Sorvath {
 
@@ -175,6 +177,14 @@ void LVirtualMachine::Initialize() {
   }
   for (LClass **field : StandardFields()) (*field)->AddRef();
   m_pClassClass->AddRef();
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
+    for (const LNativeFuncEntry *entry = LNativeFuncEntry::s_pHead; entry != nullptr;
+         entry = entry->pNext) {
+      AddNativeFunc(NativeSymbolToName(entry->pwszName).c_str(), entry->pfnNative);
+    }
+  }
 }
 
 void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
@@ -194,11 +204,17 @@ void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
   }
   m_pVoidPtrClass = ref.m_pVoidPtrClass;
   m_pConstVoidPtrClass = ref.m_pConstVoidPtrClass;
+  if (&ref != this) {
+    m_mapNativeBindings = ref.m_mapNativeBindings;
+    m_mapNativeFuncs = ref.m_mapNativeFuncs;
+  }
   m_pClass = ref.m_pClass;
 }
 
 void LVirtualMachine::ReleaseAll() {
   m_pClass = nullptr;
+  m_mapNativeBindings.clear();
+  m_mapNativeFuncs.clear();
   if (!m_pGlobal) return;
   if (!m_bSharedGlobal) GetGlobal()->DisposeMembers();
   m_pGlobal = LObjPtr();

@@ -6,17 +6,23 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
+#include "sorvath/text/l_string.h"
 #include "sorvath/types/l_type.h"
 
 namespace Sorvath {
 
+class LContext;
+class LFunctionObj;
 class LNamespace;
+struct LNativeFuncLink;
 class LPackage;
 class LPointerClass;
 class LPrototype;
@@ -46,6 +52,14 @@ class LVirtualMachine : public LObject {
   LClass *GetTaskClassAs(const LType &result);
   LClass *GetThreadClassAs(const LType &result);
   LClass *GetExceptionClassAs(const char32_t *name);
+  // The native registry: a symbol-style name ("A_b_operator_smov_1") as the script name
+  // ("A.b.operator :=.1"); registering (the caller holds the global namespace's mutex) binds
+  // every function declared under the name, and a function declared later binds at once.
+  static LString NativeSymbolToName(const char32_t *symbol);
+  void AddNativeFunc(const char32_t *name, void (*native)(LContext &));
+  void AddNativeFuncList(const LNativeFuncLink *first);
+  void BindNativeFunc(const LObjPtr &function);
+
   // The standard class of a kind (11 Object, 13 DataArray, ... 22 Function), or null.
   LClass *GetStandardClass(int kind) const;
   LNamespace *GetGlobal() const;
@@ -74,6 +88,8 @@ class LVirtualMachine : public LObject {
   LObjPtr m_pGlobal;
   bool m_bSharedGlobal = false;
   std::vector<std::shared_ptr<LPackage>> m_packages;
+  std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
+  std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;
 
  private:
   // The seventeen standard class fields, in field order.
