@@ -17,9 +17,13 @@
 namespace sorvath_test {
 
 struct FakeClass {
-  int family = Sorvath::LType::typeObject;
-  const FakeClass *base = nullptr;
-  const FakeClass *element = nullptr;
+  FakeClass(int family_ = Sorvath::LType::typeObject, const FakeClass *base_ = nullptr,  // NOLINT
+            const FakeClass *element_ = nullptr)
+      : family(family_), base(base_), element(element_) {}
+
+  int family;
+  const FakeClass *base;
+  const FakeClass *element;
   // Pointer and data-array classes: what they point to or hold; structures: their layout.
   Sorvath::LType elementType{Sorvath::LType::typeUnused};
   uint64_t firstDimension = 0;
@@ -98,7 +102,7 @@ class FakeClassModel : public ::testing::Test {
     hooks.pfnFullNameOf = [](const Sorvath::LClass *cls) { return Sorvath::LString(Fake(cls)->name); };
     s_pointerClasses.clear();
     for (int kind = 0; kind < 11; ++kind) {
-      s_primitivePointers[kind] = FakeClass{Sorvath::LType::typePointer, &s_object};
+      s_primitivePointers[kind] = FakeClass(Sorvath::LType::typePointer, &s_object);
       s_primitivePointers[kind].elementType = Sorvath::LType(kind);
       s_pointerClasses.push_back(&s_primitivePointers[kind]);
     }
