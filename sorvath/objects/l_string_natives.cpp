@@ -9,6 +9,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_array_buf_storage.h"
