@@ -205,6 +205,10 @@ void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
   m_pVoidPtrClass = ref.m_pVoidPtrClass;
   m_pConstVoidPtrClass = ref.m_pConstVoidPtrClass;
   if (&ref != this) {
+    m_modules = ref.m_modules;
+    m_sources.m_mapFiles = ref.m_sources.m_mapFiles;
+    m_sources.m_mapAnonymous = ref.m_sources.m_mapAnonymous;
+    m_sources.m_dirs = ref.m_sources.m_dirs;
     m_mapNativeBindings = ref.m_mapNativeBindings;
     m_mapNativeFuncs = ref.m_mapNativeFuncs;
   }

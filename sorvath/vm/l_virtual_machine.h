@@ -14,7 +14,9 @@
 
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
+#include "sorvath/text/l_source_producer.h"
 #include "sorvath/text/l_string.h"
+#include "sorvath/vm/l_module_producer.h"
 #include "sorvath/types/l_type.h"
 
 namespace Sorvath {
@@ -87,6 +89,8 @@ class LVirtualMachine : public LObject {
   LPointerClass *m_pConstVoidPtrClass = nullptr;
   LObjPtr m_pGlobal;
   bool m_bSharedGlobal = false;
+  LModuleProducer m_modules;
+  LSourceProducer m_sources;
   std::vector<std::shared_ptr<LPackage>> m_packages;
   std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
   std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;

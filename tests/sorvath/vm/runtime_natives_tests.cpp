@@ -25,6 +25,7 @@
 
 namespace {
 
+using Sorvath::LClass;
 using Sorvath::LContext;
 using Sorvath::LObject;
 using Sorvath::LObjPtr;

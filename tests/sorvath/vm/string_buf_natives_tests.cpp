@@ -8,6 +8,7 @@
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_string_buf_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_context.h"
