@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "sorvath/objects/object.h"
 #include "sorvath/types/l_type.h"
 
 namespace Sorvath {
 
+class LArrayBuffer;
 class LClass;
 class LString;
 class LObject;
@@ -29,6 +31,8 @@ class LObject : public Object {
   LObject &operator=(const LObject &) = delete;
 
   LClass *GetClass() const { return m_pClass; }
+  // A class's prototype, cloned from its base's, becomes an object of the derived class.
+  void SetClass(LClass *cls) { m_pClass = cls; }
   int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
 
   void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
@@ -54,10 +58,35 @@ class LObject : public Object {
   virtual bool AsDouble(double &value);
   virtual bool ToString(LString &text);
   virtual bool ToExpression(LString &text, uint64_t flags);
+  // The object as an instance of the target: itself when its class already is one, else a
+  // pointer, text or number object made from it, else null.
+  virtual LObject *CastClassTo(LClass *target);
   virtual LObject *Clone();
   virtual LObject *Duplicate();
   virtual void OnRelease() noexcept;
   virtual void Dispose();
+
+  // Typed access to elements, for native code: element objects first, then the primitive
+  // memory the object exposes (a pointer's array by index, the data members of its class by
+  // name). Nothing overrides them. Out-of-window memory raises PointerOutOfBoundsException and
+  // reads as 0.
+  int64_t GetIntegerAt(uint64_t index, int64_t defaultValue);
+  double GetDoubleAt(uint64_t index, double defaultValue);
+  LString GetStringAt(uint64_t index, const char32_t *defaultText);
+  void *GetPointerAt(uint64_t index, uint64_t bytes);
+  std::shared_ptr<Object> GetNativeObjectAt(uint64_t index);
+  int64_t GetIntegerAs(const char32_t *name, int64_t defaultValue);
+  double GetDoubleAs(const char32_t *name, double defaultValue);
+  LString GetStringAs(const char32_t *name, const char32_t *defaultText);
+  void *GetPointerAs(const char32_t *name, uint64_t bytes);
+  std::shared_ptr<Object> GetNativeObjectAs(const char32_t *name);
+  void SetIntegerAt(uint64_t index, int64_t value);
+  void SetDoubleAt(uint64_t index, double value);
+  void SetStringAt(uint64_t index, const LString &text);
+  void SetIntegerAs(const char32_t *name, int64_t value);
+  void SetDoubleAs(const char32_t *name, double value);
+  void SetStringAs(const char32_t *name, const LString &text);
+  void SetPointerAs(const char32_t *name, const std::shared_ptr<LArrayBuffer> &buffer);
 
  protected:
   LClass *m_pClass;

@@ -12,6 +12,7 @@ std::atomic<uint64_t> g_limitTextUnits{kSorvathLimitDefaults.maxTextUnits};
 std::atomic<uint64_t> g_limitStackWords{kSorvathLimitDefaults.maxStackWords};
 std::atomic<uint64_t> g_limitSourceBytes{kSorvathLimitDefaults.maxSourceBytes};
 std::atomic<uint32_t> g_limitNestingDepth{kSorvathLimitDefaults.maxNestingDepth};
+std::atomic<uint64_t> g_limitElements{kSorvathLimitDefaults.maxElements};
 
 }  // namespace
 
@@ -21,6 +22,7 @@ SorvathLimits GetSorvathLimits() {
   limits.maxStackWords = MaxSorvathStackWords();
   limits.maxSourceBytes = MaxSorvathSourceBytes();
   limits.maxNestingDepth = MaxSorvathNestingDepth();
+  limits.maxElements = MaxSorvathElements();
   return limits;
 }
 
@@ -29,11 +31,13 @@ void SetSorvathLimits(const SorvathLimits &limits) {
   g_limitStackWords.store(limits.maxStackWords, std::memory_order_relaxed);
   g_limitSourceBytes.store(limits.maxSourceBytes, std::memory_order_relaxed);
   g_limitNestingDepth.store(limits.maxNestingDepth, std::memory_order_relaxed);
+  g_limitElements.store(limits.maxElements, std::memory_order_relaxed);
 }
 
 uint64_t MaxSorvathTextUnits() { return g_limitTextUnits.load(std::memory_order_relaxed); }
 uint64_t MaxSorvathStackWords() { return g_limitStackWords.load(std::memory_order_relaxed); }
 uint64_t MaxSorvathSourceBytes() { return g_limitSourceBytes.load(std::memory_order_relaxed); }
 uint32_t MaxSorvathNestingDepth() { return g_limitNestingDepth.load(std::memory_order_relaxed); }
+uint64_t MaxSorvathElements() { return g_limitElements.load(std::memory_order_relaxed); }
 
 }  // namespace Sorvath

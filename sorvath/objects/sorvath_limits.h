@@ -1,7 +1,7 @@
 // Limits that keep the Sorvath scripts of one game within the host's control: how long one
-// text may grow, how many words one value stack may hold, how large one source file may be and
-// how deeply nested constructs may be read. Process-wide; a host or a test may change them
-// before a game starts.
+// text may grow, how many words one value stack may hold, how large one source file may be, how
+// deeply nested constructs may be read and how many elements one container may hold.
+// Process-wide; a host or a test may change them before a game starts.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ struct SorvathLimits {
   uint64_t maxSourceBytes = 64u << 20;
   // Nested brackets, type arguments and other recursive reads.
   uint32_t maxNestingDepth = 256;
+  // Elements of one array or map; an index or count at or past it is out of bounds.
+  uint64_t maxElements = 1u << 22;
 };
 
 SorvathLimits GetSorvathLimits();
@@ -26,5 +28,6 @@ uint64_t MaxSorvathTextUnits();
 uint64_t MaxSorvathStackWords();
 uint64_t MaxSorvathSourceBytes();
 uint32_t MaxSorvathNestingDepth();
+uint64_t MaxSorvathElements();
 
 }  // namespace Sorvath

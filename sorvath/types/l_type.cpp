@@ -100,9 +100,29 @@ LType LType::GetRefElementType() const {
   return *this;
 }
 
-uint32_t LType::GetSizeOf() const { return PrimitiveSizeOf(m_type); }
+uint32_t LType::GetSizeOf() const {
+  if (!IsPrimitive() && (IsStructure() || IsDataArray())) {
+    const TypeClassHooks &hooks = GetTypeClassHooks();
+    LClass *cls = GetClass();
+    if (cls != nullptr && hooks.pfnDataSizeOf != nullptr) {
+      // A size past 32 bits cannot be laid out: it reads as the largest.
+      const uint64_t size = hooks.pfnDataSizeOf(cls);
+      if (size != 0) return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    }
+  }
+  return PrimitiveSizeOf(m_type);
+}
 
-uint32_t LType::GetAlignment() const { return PrimitiveSizeOf(m_type); }
+uint32_t LType::GetAlignment() const {
+  if (!IsPrimitive() && (IsStructure() || IsDataArray())) {
+    const TypeClassHooks &hooks = GetTypeClassHooks();
+    LClass *cls = GetClass();
+    if (cls != nullptr && hooks.pfnDataAlignmentOf != nullptr) {
+      if (const uint32_t align = hooks.pfnDataAlignmentOf(cls)) return align;
+    }
+  }
+  return PrimitiveSizeOf(m_type);
+}
 
 LString LType::GetTypeName() const {
   uint32_t flags = m_accMod;

@@ -55,11 +55,15 @@ class LType {
     modDeprecated = 0x20000,
   };
 
-  // The type name by which an enumeration type was written.
+  class LComment;
+
+  // The type name by which an alias or enumeration type was written.
   struct Alias {
     LString m_name;
     LClass *m_pClass = nullptr;
     uint32_t m_accMod = 0;
+    // The alias's documentation, kept alive by the namespace that declared it.
+    LComment *m_pComment = nullptr;
   };
 
   // A declaration's documentation comment, owned by the class or namespace that declares it.

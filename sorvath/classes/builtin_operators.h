@@ -1,0 +1,24 @@
+// The built-in operator functions of the primitive kinds and of pointers, as tables of operator
+// records ending at operator -1. Integers are 64-bit words, doubles their bit patterns; integer
+// division by zero raises ArithmeticException and gives 0. Binary tables are searched with
+// LClass::FindBinaryOperatorIn.
+#pragma once
+
+#include "sorvath/classes/l_operator_desc.h"
+
+namespace Sorvath {
+
+extern const LUnaryOperatorDesc s_LongUnaryOperators[7];
+extern const LBinaryOperatorDesc s_LongBinaryOperators[19];
+// Unsigned throughout: division, remainder, comparisons and a zero-filling ">>".
+extern const LBinaryOperatorDesc s_ULongBinaryOperators[19];
+extern const LUnaryOperatorDesc s_DoubleUnaryOperators[3];
+extern const LBinaryOperatorDesc s_DoubleBinaryOperators[11];
+// Raw addresses; the constant is the pointed-to element's size.
+extern const LUnaryOperatorDesc s_AddressUnaryOperators[3];
+extern const LBinaryOperatorDesc s_AddressBinaryOperators[7];
+// Pointer objects: derived pointers share the buffer; comparisons use effective addresses.
+extern const LUnaryOperatorDesc s_PointerUnaryOperators[3];
+extern const LBinaryOperatorDesc s_PointerBinaryOperators[7];
+
+}  // namespace Sorvath

@@ -1,0 +1,386 @@
+#include "sorvath/objects/l_array_obj.h"
+
+#include <algorithm>
+
+#include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_string.h"
+#include "sorvath/types/type_class_hooks.h"
+
+namespace Sorvath {
+
+namespace {
+
+bool PassesFor(LClass *cls, LClass *target) {
+  const auto &hooks = GetTypeClassHooks();
+  return hooks.pfnIsSubclassOf != nullptr && hooks.pfnIsSubclassOf(cls, target) == 1;
+}
+
+void Release(LObject *object) { LObject::ReleaseRef(&object); }
+
+}  // namespace
+
+LArrayObj::LArrayObj(LClass *cls) : LObject(cls) {}
+
+LArrayObj::~LArrayObj() { ReleaseAll(m_vecElements); }
+
+void LArrayObj::ReleaseAll(std::vector<LObject *> &objects) {
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) Release(*it);
+  objects.clear();
+}
+
+LClass *LArrayObj::ElementClassIn(int family) const {
+  const auto &hooks = GetTypeClassHooks();
+  if (m_pClass == nullptr || hooks.pfnFamilyOf == nullptr || hooks.pfnElementClassOf == nullptr) {
+    return nullptr;
+  }
+  if (hooks.pfnFamilyOf(m_pClass) != family) return nullptr;
+  return hooks.pfnElementClassOf(m_pClass);
+}
+
+LType LArrayObj::ElementTypeIn(int family) const {
+  if (m_pClass == nullptr) return LType(LType::typeObject);
+  if (LClass *element = ElementClassIn(family)) return LType(LType::typeObject, 0, element);
+  const auto &hooks = GetTypeClassHooks();
+  LClass *object = hooks.pfnMachineClassOf != nullptr
+                       ? hooks.pfnMachineClassOf(m_pClass, LType::typeObject)
+                       : nullptr;
+  return LType(LType::typeObject, 0, object);
+}
+
+std::vector<LObject *> LArrayObj::Snapshot() {
+  LSpinLocker lock(m_lockElements);
+  std::vector<LObject *> copy(m_vecElements);
+  for (LObject *element : copy) {
+    if (element != nullptr) element->AddRef();
+  }
+  return copy;
+}
+
+uint64_t LArrayObj::GetElementCount() {
+  LSpinLocker lock(m_lockElements);
+  return m_vecElements.size();
+}
+
+LObject *LArrayObj::GetElementAt(uint64_t index) {
+  LSpinLocker lock(m_lockElements);
+  if (index >= m_vecElements.size()) return nullptr;
+  LObject *element = m_vecElements[index];
+  if (element != nullptr) element->AddRef();
+  return element;
+}
+
+LType LArrayObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeArray); }
+
+LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
+  LClass *element = ElementClassIn(LType::typeArray);
+  const bool mismatch = object != nullptr && object->GetClass() != nullptr &&
+                        element != nullptr && !PassesFor(object->GetClass(), element);
+  bool stored = false;
+  LObject *old = nullptr;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index < m_vecElements.size() || (index < m_nMaxLength && index < MaxSorvathElements())) {
+      if (index >= m_vecElements.size()) m_vecElements.resize(index + 1, nullptr);
+      old = m_vecElements[index];  // the array's reference passes to the caller
+      m_vecElements[index] = object;
+      stored = true;
+    }
+  }
+  if (!stored) {
+    ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+    Release(object);
+    return nullptr;
+  }
+  if (mismatch) ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+  return old;
+}
+
+bool LArrayObj::ToString(LString &text) { return ToExpression(text, 0); }
+
+bool LArrayObj::ToExpression(LString &text, uint64_t flags) {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return false;
+  const bool compact = (flags & 1) != 0;
+  std::vector<LObject *> elements = Snapshot();
+  LString out(compact ? U"[" : U"[ ");
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i != 0) out.Append(LString(compact ? U"," : U", "));
+    LString part;
+    if (elements[i] != nullptr && elements[i]->ToExpression(part, flags)) {
+      out.Append(part);
+    } else {
+      out.Append(LString(U"null"));
+    }
+  }
+  out.Append(LString(compact ? U"]" : U" ]"));
+  ReleaseAll(elements);
+  text = std::move(out);
+  return true;
+}
+
+LObject *LArrayObj::CastClassTo(LClass *target) {
+  if (LObject *same = LObject::CastClassTo(target)) return same;
+  const auto &hooks = GetTypeClassHooks();
+  if (target == nullptr || hooks.pfnFamilyOf == nullptr ||
+      hooks.pfnFamilyOf(target) != LType::typeArray) {
+    return nullptr;
+  }
+  LClass *element = hooks.pfnElementClassOf != nullptr ? hooks.pfnElementClassOf(target) : nullptr;
+  if (element == nullptr) {
+    AddRef();
+    return this;
+  }
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return nullptr;
+  std::vector<LObject *> elements = Snapshot();
+  auto *result = new LArrayObj(target);
+  result->m_vecElements.assign(elements.size(), nullptr);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i] == nullptr) continue;
+    LObject *converted = elements[i]->CastClassTo(element);
+    if (converted == nullptr) {
+      delete result;
+      result = nullptr;
+      break;
+    }
+    result->m_vecElements[i] = converted;
+  }
+  ReleaseAll(elements);
+  return result;
+}
+
+LObject *LArrayObj::Clone() {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return nullptr;
+  auto *copy = new LArrayObj(m_pClass);
+  copy->m_nMaxLength = m_nMaxLength;
+  copy->CloneElementsFrom(*this);
+  return copy;
+}
+
+LObject *LArrayObj::Duplicate() {
+  auto *copy = new LArrayObj(m_pClass);
+  copy->m_nMaxLength = m_nMaxLength;
+  copy->m_vecElements = Snapshot();
+  return copy;
+}
+
+void LArrayObj::Dispose() { RemoveAll(); }
+
+void LArrayObj::CloneElementsFrom(LArrayObj &source) {
+  std::vector<LObject *> elements = source.Snapshot();
+  std::vector<LObject *> clones(elements.size(), nullptr);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i] != nullptr) clones[i] = elements[i]->Clone();
+  }
+  std::vector<LObject *> dropped;
+  {
+    LSpinLocker lock(m_lockElements);
+    while (m_vecElements.size() > clones.size()) {
+      dropped.push_back(m_vecElements.back());
+      m_vecElements.pop_back();
+    }
+    m_vecElements.resize(clones.size(), nullptr);
+    for (size_t i = 0; i < clones.size(); ++i) {
+      if (clones[i] == nullptr) continue;
+      dropped.push_back(m_vecElements[i]);
+      m_vecElements[i] = clones[i];
+    }
+  }
+  ReleaseAll(dropped);
+  ReleaseAll(elements);
+}
+
+void LArrayObj::RemoveAt(uint64_t index) {
+  LObject *removed = nullptr;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index >= m_vecElements.size()) return;
+    removed = m_vecElements[index];
+    m_vecElements.erase(m_vecElements.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  Release(removed);
+}
+
+void LArrayObj::RemoveAll() {
+  std::vector<LObject *> removed;
+  {
+    LSpinLocker lock(m_lockElements);
+    removed.assign(m_vecElements.begin(), m_vecElements.end());
+    m_vecElements.clear();  // keeps the storage
+  }
+  ReleaseAll(removed);
+}
+
+bool LArrayObj::AssignFrom(LObject *source) {
+  const auto &hooks = GetTypeClassHooks();
+  if (m_pClass == nullptr || hooks.pfnFamilyOf == nullptr ||
+      hooks.pfnFamilyOf(m_pClass) != LType::typeArray || source == nullptr) {
+    return false;
+  }
+  LObject *converted = source->CastClassTo(m_pClass);
+  if (converted == nullptr) return false;
+  auto *array = dynamic_cast<LArrayObj *>(converted);
+  if (array != nullptr) CloneElementsFrom(*array);
+  Release(converted);
+  return array != nullptr;
+}
+
+bool LArrayObj::ConvertToElement(LObject *value, LObject **converted) {
+  *converted = nullptr;
+  if (value == nullptr) return true;
+  LClass *element = ElementClassIn(LType::typeArray);
+  if (element == nullptr) {
+    value->AddRef();
+    *converted = value;
+    return true;
+  }
+  *converted = value->CastClassTo(element);
+  if (*converted != nullptr) return true;
+  ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+  return false;
+}
+
+bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {
+  {
+    LSpinLocker lock(m_lockElements);
+    const uint64_t count = m_vecElements.size();
+    if (objects.size() <= MaxSorvathElements() &&
+        count <= MaxSorvathElements() - objects.size()) {
+      const auto at = static_cast<std::ptrdiff_t>(std::min<uint64_t>(index, count));
+      m_vecElements.insert(m_vecElements.begin() + at, objects.begin(), objects.end());
+      return true;
+    }
+  }
+  ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+  std::vector<LObject *> refused(objects);
+  ReleaseAll(refused);
+  return false;
+}
+
+bool LArrayObj::Add(LObject *object, uint64_t *index) {
+  LObject *converted = nullptr;
+  if (!ConvertToElement(object, &converted)) return false;
+  // The count before the append is the new element's index; read with the append itself.
+  uint64_t at = 0;
+  {
+    LSpinLocker lock(m_lockElements);
+    at = m_vecElements.size();
+    if (at < MaxSorvathElements()) {
+      m_vecElements.push_back(converted);
+      converted = nullptr;
+    }
+  }
+  if (converted != nullptr || at >= MaxSorvathElements()) {
+    ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+    Release(converted);
+    return false;
+  }
+  if (index != nullptr) *index = at;
+  return true;
+}
+
+bool LArrayObj::Insert(uint64_t index, LObject *object) {
+  LObject *converted = nullptr;
+  if (!ConvertToElement(object, &converted)) return false;
+  return InsertElements(index, {converted});
+}
+
+void LArrayObj::Merge(uint64_t index, LArrayObj *src, uint64_t first, int64_t count) {
+  if (src == nullptr) return;
+  // The run is copied out of the source first, so merging an array into itself inserts what it
+  // held before, and no two locks are ever held together.
+  std::vector<LObject *> run;
+  {
+    LSpinLocker lock(src->m_lockElements);
+    const uint64_t size = src->m_vecElements.size();
+    const uint64_t from = std::min(first, size);
+    const uint64_t available = size - from;
+    const uint64_t n = (count < 0 || static_cast<uint64_t>(count) > available)
+                           ? available
+                           : static_cast<uint64_t>(count);
+    run.assign(src->m_vecElements.begin() + static_cast<std::ptrdiff_t>(from),
+               src->m_vecElements.begin() + static_cast<std::ptrdiff_t>(from + n));
+    for (LObject *element : run) {
+      if (element != nullptr) element->AddRef();
+    }
+  }
+  InsertElements(index, run);
+}
+
+LObject *LArrayObj::Pop() {
+  LSpinLocker lock(m_lockElements);
+  if (m_vecElements.empty()) return nullptr;
+  LObject *last = m_vecElements.back();
+  m_vecElements.pop_back();
+  return last;
+}
+
+LObject *LArrayObj::Remove(uint64_t index) {
+  LObject *element = nullptr;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index >= m_vecElements.size()) return nullptr;
+    element = m_vecElements[index];
+    if (element != nullptr) element->AddRef();
+  }
+  RemoveAt(index);
+  return element;
+}
+
+int64_t LArrayObj::FindPtr(const LObject *object) {
+  LSpinLocker lock(m_lockElements);
+  for (size_t i = 0; i < m_vecElements.size(); ++i) {
+    if (m_vecElements[i] == object) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+LObject *LArrayObj::operator_assign(LObject *left, LObject *right) {
+  auto *to = dynamic_cast<LArrayObj *>(left);
+  auto *from = dynamic_cast<LArrayObj *>(right);
+  if (to == nullptr || from == nullptr) {
+    ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
+    return nullptr;
+  }
+  // Emptying the left first would empty the right too when they are one array.
+  if (to != from) {
+    to->RemoveAll();
+    to->CloneElementsFrom(*from);
+  }
+  to->AddRef();
+  return to;
+}
+
+LObject *LArrayObj::operator_append(LObject *left, LObject *right) {
+  auto *to = dynamic_cast<LArrayObj *>(left);
+  if (to == nullptr) {
+    ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
+    return nullptr;
+  }
+  if (!to->Add(right, nullptr)) return nullptr;
+  to->AddRef();
+  return to;
+}
+
+LObject *LArrayObj::operator_add(LObject *left, LObject *right) {
+  auto *from = dynamic_cast<LArrayObj *>(left);
+  if (from == nullptr) {
+    ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
+    return nullptr;
+  }
+  LObject *converted = nullptr;
+  if (!from->ConvertToElement(right, &converted)) return nullptr;
+  auto *sum = new LArrayObj(from->m_pClass);
+  sum->m_nMaxLength = from->m_nMaxLength;
+  sum->m_vecElements = from->Snapshot();
+  if (!sum->InsertElements(UINT64_MAX, {converted})) {
+    delete sum;
+    return nullptr;
+  }
+  return sum;
+}
+
+}  // namespace Sorvath

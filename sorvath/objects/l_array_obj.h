@@ -1,0 +1,90 @@
+// Array objects: an ordered, growable list of object references, the object behind "Array" and
+// every array class of an element class. Maps and generic objects build on its element list.
+//
+// Walks into elements (text, copies, conversions) work on a snapshot taken under the lock, so
+// no lock is held while an element runs its own code, and releases (which may run finalisers)
+// happen after unlocking.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sorvath/objects/l_object.h"
+#include "sorvath/objects/l_spin_lock.h"
+
+namespace Sorvath {
+
+class LContext;
+
+class LArrayObj : public LObject {
+ public:
+  explicit LArrayObj(LClass *cls);
+  ~LArrayObj() override;
+
+  uint64_t GetElementCount() override;
+  LObject *GetElementAt(uint64_t index) override;
+  LType GetElementTypeAt(uint64_t index) override;
+  // Grows the array up to the index (below the length and element limits); stores an object
+  // of a class the element class does not take, raising ClassCastException.
+  LObject *SetElementAt(uint64_t index, LObject *object) override;
+  bool ToString(LString &text) override;
+  bool ToExpression(LString &text, uint64_t flags) override;
+  LObject *CastClassTo(LClass *target) override;
+  LObject *Clone() override;
+  LObject *Duplicate() override;
+  void Dispose() override;
+
+  virtual void RemoveAt(uint64_t index);
+  virtual void RemoveAll();
+  // Copies the elements of the source, converted to this array's class, as clones.
+  virtual bool AssignFrom(LObject *source);
+
+  // Takes the source's count; each non-null element of the source is cloned into place, a null
+  // one leaves this array's element where it is.
+  void CloneElementsFrom(LArrayObj &source);
+
+  // The script operations; objects are borrowed, results are new references.
+  // Appends the object converted to the element class; false after raising.
+  bool Add(LObject *object, uint64_t *index);
+  bool Insert(uint64_t index, LObject *object);
+  // Inserts src's elements first.. (count < 0: all the rest) before index, shared.
+  void Merge(uint64_t index, LArrayObj *src, uint64_t first, int64_t count);
+  LObject *Pop();
+  LObject *Remove(uint64_t index);
+  int64_t FindPtr(const LObject *object);
+
+  // The natives of the array classes; argument 0 is the array.
+  static void method_length(LContext &context);
+  static void method_add(LContext &context);
+  static void method_pop(LContext &context);
+  static void method_insert(LContext &context);
+  static void method_merge(LContext &context);
+  static void method_remove(LContext &context);
+  static void method_findPtr(LContext &context);
+  static void method_clear(LContext &context);
+
+  // Operator functions: operands borrowed, the result a new reference or null after raising.
+  static LObject *operator_assign(LObject *left, LObject *right);
+  static LObject *operator_append(LObject *left, LObject *right);
+  static LObject *operator_add(LObject *left, LObject *right);
+
+  std::vector<LObject *> m_vecElements;
+  uint64_t m_nMaxLength = UINT64_MAX;
+  LSpinLock m_lockElements;
+
+ protected:
+  // The element class when this object's class is of the family (array or map) and has one.
+  LClass *ElementClassIn(int family) const;
+  LType ElementTypeIn(int family) const;
+  // The elements with a reference each, read under the lock.
+  std::vector<LObject *> Snapshot();
+  // The value converted to the element class (new reference, null for null); false after
+  // raising ClassCastException.
+  bool ConvertToElement(LObject *value, LObject **converted);
+  // Appends converted elements under the lock within the element limit; false after raising.
+  bool InsertElements(uint64_t index, const std::vector<LObject *> &objects);
+
+  static void ReleaseAll(std::vector<LObject *> &objects);
+};
+
+}  // namespace Sorvath

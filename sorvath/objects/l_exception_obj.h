@@ -1,0 +1,33 @@
+// Exception objects: what scripts throw and catch, with a message and the place in compiled code
+// where they were first thrown.
+#pragma once
+
+#include <cstdint>
+
+#include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LCodeBuffer;
+class LContext;
+
+class LExceptionObj : public LGenericObj {
+ public:
+  LExceptionObj(LClass *cls, const char32_t *message) : LGenericObj(cls), m_message(message) {}
+  LExceptionObj(const LExceptionObj &source) = default;
+
+  bool ToString(LString &text) override;
+  // new Class("message"), the message escaped as a literal.
+  bool ToExpression(LString &text, uint64_t flags) override;
+  LObject *Clone() override;
+  LObject *Duplicate() override;
+  // "<init>": the message is the text of argument 1, empty without one.
+  static void method_init(LContext &context);
+
+  LString m_message;
+  LCodeBuffer *m_pThrownCode = nullptr;
+  uint64_t m_iThrownPos = 0;
+};
+
+}  // namespace Sorvath

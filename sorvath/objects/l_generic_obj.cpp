@@ -1,0 +1,281 @@
+#include "sorvath/objects/l_generic_obj.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sorvath/classes/l_arrangement.h"
+#include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/text/l_string.h"
+#include "sorvath/types/l_value.h"
+#include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+
+namespace Sorvath {
+
+namespace {
+
+LArrangementBuffer *LayoutOf(const LClass *cls) {
+  const auto &hooks = GetTypeClassHooks();
+  return cls != nullptr && hooks.pfnLayoutOf != nullptr ? hooks.pfnLayoutOf(cls) : nullptr;
+}
+
+std::shared_ptr<LArrayBufStorage> CopyOf(const LArrayBufStorage &bytes) {
+  auto copy = LArrayBufStorage::Make(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy->data(), bytes.data(), bytes.size());
+  return copy;
+}
+
+void Release(LObject *object) { LObject::ReleaseRef(&object); }
+
+}  // namespace
+
+LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
+  const LArrangementBuffer *layout = LayoutOf(cls);
+  if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) return;
+  m_pBuf = CopyOf(*layout->m_spBuffer);
+}
+
+LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
+  m_vecElements = source.m_vecElements;
+  for (LObject *element : m_vecElements) {
+    if (element != nullptr) element->AddRef();
+  }
+  m_nMaxLength = source.m_nMaxLength;
+  m_mapNames = source.m_mapNames;
+  m_types = source.m_types;
+  if (source.m_pBuf != nullptr) m_pBuf = CopyOf(*source.m_pBuf);
+}
+
+LGenericObj::~LGenericObj() {
+  LObject *pointer = m_pBufPointer.exchange(nullptr);
+  Release(pointer);
+  m_pBuf.reset();
+  m_types.clear();
+}
+
+LType LGenericObj::GetElementTypeAt(uint64_t index) {
+  LSpinLocker lock(m_lockNames);
+  return index < m_types.size() ? m_types[index] : LType();
+}
+
+LType LGenericObj::GetElementTypeAs(const char32_t *name) {
+  const int64_t index = FindElementAs(name);
+  return index < 0 ? LType() : GetElementTypeAt(static_cast<uint64_t>(index));
+}
+
+void LGenericObj::SetElementTypeAt(uint64_t index, const LType &type) {
+  LSpinLocker lock(m_lockNames);
+  if (index < m_types.size()) {
+    m_types[index] = type;
+    return;
+  }
+  if (index >= GetElementCount()) return;
+  m_types.resize(index + 1);
+  m_types.back() = type;
+}
+
+void LGenericObj::SetElementTypeAs(const char32_t *name, const LType &type) {
+  const int64_t index = FindElementAs(name);
+  if (index >= 0) SetElementTypeAt(static_cast<uint64_t>(index), type);
+}
+
+LObject *LGenericObj::GetBufferPointer() {
+  if (LPointerObj *cached = m_pBufPointer.load(std::memory_order_acquire)) {
+    cached->AddRef();
+    return cached;
+  }
+  LSpinLocker lock(m_lockNames);
+  if (m_pBuf == nullptr) return nullptr;
+  if (LPointerObj *cached = m_pBufPointer.load(std::memory_order_acquire)) {
+    cached->AddRef();  // made by another thread meanwhile
+    return cached;
+  }
+  const auto &hooks = GetTypeClassHooks();
+  LClass *pointerClass = hooks.pfnMachineClassOf != nullptr && m_pClass != nullptr
+                             ? hooks.pfnMachineClassOf(m_pClass, LType::typePointer)
+                             : nullptr;
+  auto *pointer = new LPointerObj(pointerClass);
+  pointer->SetPointer(m_pBuf, 0, m_pBuf->size());
+  m_pBufPointer.store(pointer, std::memory_order_release);
+  pointer->AddRef();
+  return pointer;
+}
+
+bool LGenericObj::ToString(LString &text) {
+  ToExpression(text, 0);
+  return true;
+}
+
+bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return false;
+  const bool compact = (flags & 1) != 0;
+  NameTable names;
+  std::vector<LObject *> elements;
+  std::shared_ptr<LArrayBufStorage> buffer;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    names = m_mapNames;
+    elements = Snapshot();
+    buffer = m_pBuf;
+  }
+  LString out(compact ? U"{" : U"{ ");
+  bool first = true;
+  auto startMember = [&](const std::u32string &name) {
+    if (!first) out.Append(LString(compact ? U"," : U", "));
+    first = false;
+    AppendName(out, name, compact);
+    out.Append(LString(compact ? U":" : U": "));
+  };
+  for (const auto &[name, index] : names) {
+    startMember(name);
+    LString part;
+    // Members write their own spaced form, whatever this one's.
+    if (index < elements.size() && elements[index] != nullptr &&
+        elements[index]->ToExpression(part, 0)) {
+      out.Append(part);
+    } else {
+      out.Append(LString(U"null"));
+    }
+  }
+  ReleaseAll(elements);
+  const LArrangementBuffer *layout = LayoutOf(m_pClass);
+  const auto &hooks = GetTypeClassHooks();
+  if (layout != nullptr) {
+    for (const std::u32string &name : layout->GetOrderedNames()) {
+      startMember(name);
+      LArrangement::Desc desc;
+      if (!layout->GetDescAs(name.c_str(), desc) || hooks.pfnPointerClassFor == nullptr) continue;
+      LObjPtr member =
+          LObjPtr::Adopt(new LPointerObj(hooks.pfnPointerClassFor(m_pClass, desc.type)));
+      auto *pointer = static_cast<LPointerObj *>(member.Get());
+      pointer->SetPointer(buffer, 0, UINT64_MAX);
+      pointer->m_iPos = desc.offset;
+      LString part;
+      if (pointer->ToString(part)) out.Append(part);
+    }
+  }
+  out.Append(LString(compact ? U"}" : U" }"));
+  text = std::move(out);
+  return true;
+}
+
+void LGenericObj::CloneMembersFrom(LGenericObj &source) {
+  std::shared_ptr<LArrayBufStorage> bytes;
+  NameTable names;
+  std::vector<LType> types;
+  {
+    LSpinLocker lockNames(source.m_lockNames);
+    bytes = source.m_pBuf;
+    names = source.m_mapNames;
+    types = source.m_types;
+  }
+  if (bytes != nullptr) {
+    auto copy = CopyOf(*bytes);
+    LSpinLocker lockNames(m_lockNames);
+    m_pBuf = std::move(copy);
+  }
+  if (&source != this) {
+    LSpinLocker lockNames(m_lockNames);
+    m_types = std::move(types);
+    m_mapNames = std::move(names);
+  }
+  CloneElementsFrom(source);
+}
+
+LObject *LGenericObj::Clone() {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return nullptr;
+  auto *copy = new LGenericObj(m_pClass);
+  copy->CloneMembersFrom(*this);
+  return copy;
+}
+
+LObject *LGenericObj::Duplicate() {
+  LSpinLocker lockNames(m_lockNames);
+  LSpinLocker lockElements(m_lockElements);
+  return new LGenericObj(*this);
+}
+
+void LGenericObj::Dispose() {
+  RemoveAll();
+  std::shared_ptr<LArrayBufStorage> dropped;
+  LSpinLocker lock(m_lockNames);
+  m_mapNames.clear();
+  m_types.clear();
+  dropped.swap(m_pBuf);
+}
+
+void LGenericObj::RemoveAt(uint64_t index) {
+  LMapObj::RemoveAt(index);
+  LSpinLocker lock(m_lockNames);
+  if (index < m_types.size()) m_types.erase(m_types.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void LGenericObj::RemoveAll() {
+  LMapObj::RemoveAll();
+  LSpinLocker lock(m_lockNames);
+  m_types.clear();
+}
+
+bool LGenericObj::AssignFrom(LObject *source) {
+  if (source == nullptr) return false;
+  const uint64_t count = source->GetElementCount();
+  bool failed = false;
+  const LArrangementBuffer *layout = LayoutOf(m_pClass);
+  for (uint64_t i = 0; i < count; ++i) {
+    LString name;
+    if (source->GetElementNameAt(name, i) == nullptr) {
+      failed = true;
+      continue;
+    }
+    LObjPtr value = LObjPtr::Adopt(source->GetElementAt(i));
+    const int64_t j = FindElementAs(name.c_str());
+    if (j >= 0) {
+      const LType type = GetElementTypeAt(static_cast<uint64_t>(j));
+      if (type.m_type >= LType::typeObject && value) {
+        if (LClass *cls = type.GetClass()) value = LObjPtr::Adopt(value->CastClassTo(cls));
+      }
+      Release(SetElementAt(static_cast<uint64_t>(j), value.Detach()));
+      continue;
+    }
+    LArrangement::Desc desc;
+    if (layout == nullptr || !layout->GetDescAs(name.c_str(), desc)) {
+      failed = true;
+      continue;
+    }
+    LObjPtr pointer = LObjPtr::Adopt(GetBufferPointer());
+    if (!pointer) continue;
+    LValue stored(LType(LType::typeObject, 0, value ? value->GetClass() : nullptr), value.Get());
+    if (!static_cast<LPointerObj *>(pointer.Get())->StoreValueAs(desc.offset, desc.type, stored)) {
+      failed = true;
+    }
+  }
+  return !failed;
+}
+
+void LGenericObj::ExpandBuffer() {
+  const LArrangementBuffer *layout = LayoutOf(m_pClass);
+  if (layout == nullptr) return;
+  const uint64_t size = layout->GetAlignedSize();
+  if (size == 0) return;
+  const LArrayBufStorage *initial = layout->m_spBuffer.get();
+  LSpinLocker lock(m_lockNames);
+  if (m_pBuf == nullptr) {
+    m_pBuf = initial != nullptr ? CopyOf(*initial) : LArrayBufStorage::Make(size);
+    if (m_pBuf->size() < size) m_pBuf->Resize(size);
+    return;
+  }
+  const uint64_t old = m_pBuf->size();
+  if (old >= size) return;
+  m_pBuf->reserve(std::max<uint64_t>(size, old * 2));
+  m_pBuf->Resize(size);
+  if (initial != nullptr && initial->size() > old) {
+    const uint64_t end = std::min<uint64_t>(size, initial->size());
+    std::memcpy(m_pBuf->data() + old, initial->data() + old, end - old);
+  }
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,315 @@
+#include "sorvath/objects/l_map_obj.h"
+
+#include <utility>
+
+#include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_string.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/type_class_hooks.h"
+
+namespace Sorvath {
+
+namespace {
+
+std::u32string NameOf(const char32_t *name) {
+  return name != nullptr ? std::u32string(name) : std::u32string();
+}
+
+void Release(LObject *object) { LObject::ReleaseRef(&object); }
+
+// Bare in the spaced form: no blanks, quotes, operators or brackets, and no leading digit.
+bool IsBareName(const std::u32string &name) {
+  if (name.empty() || name[0] <= 0x20 || (name[0] >= U'0' && name[0] <= U'9')) return false;
+  for (char32_t c : name) {
+    if (c <= 0x20 || c == 0xA0 || c == 0xFEFF) return false;
+    if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x3E) || (c >= 0x5B && c <= 0x5E) ||
+        c == 0x60 || (c >= 0x7B && c <= 0x7F)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+LMapObj::LMapObj(LClass *cls) : LArrayObj(cls) {}
+
+LMapObj::~LMapObj() { m_mapNames.clear(); }
+
+LMapObj::NameTable LMapObj::CopyNames() {
+  LSpinLocker lock(m_lockNames);
+  return m_mapNames;
+}
+
+void LMapObj::SetNames(NameTable names) {
+  LSpinLocker lock(m_lockNames);
+  m_mapNames.swap(names);
+}
+
+void LMapObj::TestElementClass(LObject *object) const {
+  if (object == nullptr || object->GetClass() == nullptr) return;
+  LClass *element = ElementClassIn(LType::typeMap);
+  if (element == nullptr) return;
+  const auto &hooks = GetTypeClassHooks();
+  if (hooks.pfnIsSubclassOf != nullptr && hooks.pfnIsSubclassOf(object->GetClass(), element) == 1) {
+    return;
+  }
+  ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+}
+
+LObject *LMapObj::GetElementAs(const char32_t *name) {
+  LSpinLocker names(m_lockNames);
+  auto found = m_mapNames.find(NameOf(name));
+  if (found == m_mapNames.end()) return nullptr;
+  LSpinLocker elements(m_lockElements);
+  if (found->second >= m_vecElements.size()) return nullptr;
+  LObject *element = m_vecElements[found->second];
+  if (element != nullptr) element->AddRef();
+  return element;
+}
+
+int64_t LMapObj::FindElementAs(const char32_t *name) {
+  LSpinLocker lock(m_lockNames);
+  auto found = m_mapNames.find(NameOf(name));
+  return found == m_mapNames.end() ? -1 : static_cast<int64_t>(found->second);
+}
+
+const char32_t *LMapObj::GetElementNameAt(LString &name, uint64_t index) {
+  std::u32string found;
+  {
+    LSpinLocker lock(m_lockNames);
+    auto it = m_mapNames.begin();
+    while (it != m_mapNames.end() && it->second != index) ++it;
+    if (it == m_mapNames.end()) return nullptr;
+    found = it->first;
+  }
+  name = LString(std::move(found));
+  return name.c_str();
+}
+
+LType LMapObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeMap); }
+LType LMapObj::GetElementTypeAs(const char32_t *) { return ElementTypeIn(LType::typeMap); }
+
+LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
+  if (index >= GetElementCount()) {
+    ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+    Release(object);
+    return nullptr;
+  }
+  TestElementClass(object);
+  return LArrayObj::SetElementAt(index, object);
+}
+
+LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
+  std::u32string key = NameOf(name);
+  LSpinLocker names(m_lockNames);
+  auto found = m_mapNames.find(key);
+  if (found != m_mapNames.end()) return SetElementAt(found->second, object);
+  TestElementClass(object);
+  {
+    LSpinLocker elements(m_lockElements);
+    const uint64_t index = m_vecElements.size();
+    if (index < MaxSorvathElements()) {
+      m_vecElements.push_back(object);
+      m_mapNames.emplace(std::move(key), index);
+      return nullptr;
+    }
+  }
+  ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+  return object;  // not stored: the caller's release drops it
+}
+
+void LMapObj::AppendName(LString &text, const std::u32string &name, bool compact) {
+  if (!compact && IsBareName(name)) {
+    text.Append(LString(name));
+    return;
+  }
+  text.Append(LString(U"\""));
+  if (!name.empty()) text.Append(LStringParser::EscapeString(name.c_str(), name.size()));
+  text.Append(LString(U"\""));
+}
+
+bool LMapObj::ToString(LString &text) { return ToExpression(text, 0); }
+
+bool LMapObj::ToExpression(LString &text, uint64_t flags) {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return false;
+  const bool compact = (flags & 1) != 0;
+  NameTable names;
+  std::vector<LObject *> elements;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    names = m_mapNames;
+    elements = Snapshot();
+  }
+  LString out(compact ? U"{" : U"{ ");
+  bool first = true;
+  for (const auto &[name, index] : names) {
+    if (!first) out.Append(LString(compact ? U"," : U", "));
+    first = false;
+    AppendName(out, name, compact);
+    out.Append(LString(compact ? U":" : U": "));
+    LString part;
+    if (index < elements.size() && elements[index] != nullptr &&
+        elements[index]->ToExpression(part, flags)) {
+      out.Append(part);
+    } else {
+      out.Append(LString(U"null"));
+    }
+  }
+  out.Append(LString(compact ? U"}" : U" }"));
+  ReleaseAll(elements);
+  text = std::move(out);
+  return true;
+}
+
+LObject *LMapObj::CastClassTo(LClass *target) {
+  if (LObject *same = LObject::CastClassTo(target)) return same;
+  const auto &hooks = GetTypeClassHooks();
+  if (target == nullptr || hooks.pfnFamilyOf == nullptr ||
+      hooks.pfnFamilyOf(target) != LType::typeMap) {
+    return nullptr;
+  }
+  LClass *element = hooks.pfnElementClassOf != nullptr ? hooks.pfnElementClassOf(target) : nullptr;
+  if (element == nullptr) {
+    AddRef();
+    return this;
+  }
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return nullptr;
+  auto *result = new LMapObj(target);
+  std::vector<LObject *> elements;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    result->m_mapNames = m_mapNames;
+    elements = Snapshot();
+  }
+  result->m_vecElements.assign(elements.size(), nullptr);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i] == nullptr) continue;
+    LObject *converted = elements[i]->CastClassTo(element);
+    if (converted == nullptr) {
+      delete result;
+      result = nullptr;
+      break;
+    }
+    result->m_vecElements[i] = converted;
+  }
+  ReleaseAll(elements);
+  return result;
+}
+
+void LMapObj::CloneInto(LMapObj &copy) {
+  // Names and elements are read together, so the copy's names match its elements.
+  std::vector<LObject *> elements;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    copy.m_mapNames = m_mapNames;
+    elements = Snapshot();
+  }
+  copy.m_vecElements.assign(elements.size(), nullptr);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i] != nullptr) copy.m_vecElements[i] = elements[i]->Clone();
+  }
+  ReleaseAll(elements);
+}
+
+LObject *LMapObj::Clone() {
+  LContainerVisit visit(this);
+  if (visit.IsRepeat()) return nullptr;
+  auto *copy = new LMapObj(m_pClass);
+  CloneInto(*copy);
+  return copy;
+}
+
+LObject *LMapObj::Duplicate() {
+  auto *copy = new LMapObj(m_pClass);
+  copy->m_nMaxLength = m_nMaxLength;
+  LSpinLocker lockNames(m_lockNames);
+  copy->m_mapNames = m_mapNames;
+  copy->m_vecElements = Snapshot();
+  return copy;
+}
+
+void LMapObj::Dispose() {
+  RemoveAll();
+  SetNames({});
+}
+
+void LMapObj::RemoveAt(uint64_t index) {
+  LArrayObj::RemoveAt(index);
+  LSpinLocker lock(m_lockNames);
+  for (auto it = m_mapNames.begin(); it != m_mapNames.end();) {
+    if (it->second == index) {
+      it = m_mapNames.erase(it);
+      continue;
+    }
+    if (it->second > index) --it->second;
+    ++it;
+  }
+}
+
+void LMapObj::RemoveAll() {
+  LArrayObj::RemoveAll();
+  SetNames({});
+}
+
+bool LMapObj::AssignFrom(LObject *source) {
+  const auto &hooks = GetTypeClassHooks();
+  if (m_pClass == nullptr || hooks.pfnFamilyOf == nullptr ||
+      hooks.pfnFamilyOf(m_pClass) != LType::typeMap || source == nullptr) {
+    return false;
+  }
+  LObject *converted = source->CastClassTo(m_pClass);
+  if (converted == nullptr) return false;
+  auto *map = dynamic_cast<LMapObj *>(converted);
+  if (map != nullptr) {
+    if (map != this) SetNames(map->CopyNames());
+    CloneElementsFrom(*map);
+  }
+  Release(converted);
+  return map != nullptr;
+}
+
+void LMapObj::RemoveAs(const char32_t *name) {
+  const int64_t index = FindElementAs(name);
+  if (index >= 0) RemoveAt(static_cast<uint64_t>(index));
+}
+
+LObject *LMapObj::TakeAt(uint64_t index) {
+  LObject *element = nullptr;
+  {
+    LSpinLocker lock(m_lockElements);
+    if (index >= m_vecElements.size()) return nullptr;
+    element = m_vecElements[index];
+    if (element != nullptr) element->AddRef();
+  }
+  RemoveAt(index);
+  return element;
+}
+
+LObject *LMapObj::TakeAs(const char32_t *name) {
+  const int64_t index = FindElementAs(name);
+  return index < 0 ? nullptr : TakeAt(static_cast<uint64_t>(index));
+}
+
+LObject *LMapObj::operator_assign(LObject *left, LObject *right) {
+  auto *to = dynamic_cast<LMapObj *>(left);
+  auto *from = dynamic_cast<LMapObj *>(right);
+  if (to == nullptr || from == nullptr) {
+    ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
+    return nullptr;
+  }
+  // Emptying the left first would empty the right too when they are one map.
+  if (to != from) {
+    to->RemoveAll();
+    to->SetNames(from->CopyNames());
+    to->CloneElementsFrom(*from);
+  }
+  to->AddRef();
+  return to;
+}
+
+}  // namespace Sorvath

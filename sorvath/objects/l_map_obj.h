@@ -1,0 +1,75 @@
+// Map objects: an array whose elements also have names. Elements keep the order in which their
+// names were first stored; the ordered name table gives each name its index. Generic objects
+// build their members on it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "sorvath/objects/l_array_obj.h"
+
+namespace Sorvath {
+
+class LContext;
+
+class LMapObj : public LArrayObj {
+ public:
+  using NameTable = std::map<std::u32string, uint64_t>;
+
+  explicit LMapObj(LClass *cls);
+  ~LMapObj() override;
+
+  LObject *GetElementAs(const char32_t *name) override;
+  int64_t FindElementAs(const char32_t *name) override;
+  const char32_t *GetElementNameAt(LString &name, uint64_t index) override;
+  LType GetElementTypeAt(uint64_t index) override;
+  LType GetElementTypeAs(const char32_t *name) override;
+  // A map never grows through an index: one not below the count raises.
+  LObject *SetElementAt(uint64_t index, LObject *object) override;
+  // Replaces the element of a name, or appends one under a new name.
+  LObject *SetElementAs(const char32_t *name, LObject *object) override;
+  bool ToString(LString &text) override;
+  bool ToExpression(LString &text, uint64_t flags) override;
+  LObject *CastClassTo(LClass *target) override;
+  LObject *Clone() override;
+  LObject *Duplicate() override;
+  void Dispose() override;
+  void RemoveAt(uint64_t index) override;
+  void RemoveAll() override;
+  bool AssignFrom(LObject *source) override;
+  virtual void RemoveAs(const char32_t *name);
+
+  // The script operations "removeAt" and "removeAs": the removed element (a new reference), or
+  // null and no change.
+  LObject *TakeAt(uint64_t index);
+  LObject *TakeAs(const char32_t *name);
+
+  // The natives of the map classes; argument 0 is the map.
+  static void method_size(LContext &context);
+  static void method_has(LContext &context);
+  static void method_find(LContext &context);
+  static void method_keyAt(LContext &context);
+  static void method_removeAt(LContext &context);
+  static void method_removeAs(LContext &context);
+
+  static LObject *operator_assign(LObject *left, LObject *right);
+
+  // Appends a member name as the text forms write it: bare in the spaced form when it reads as
+  // one word, else quoted and escaped.
+  static void AppendName(LString &text, const std::u32string &name, bool compact);
+
+  NameTable m_mapNames;
+  LSpinLock m_lockNames;
+
+ protected:
+  NameTable CopyNames();
+  void SetNames(NameTable names);
+  // Raises ClassCastException when the element class of the map's class does not take the
+  // object; the store goes on all the same.
+  void TestElementClass(LObject *object) const;
+  // Fills a new map of the same family: names copied, elements cloned.
+  void CloneInto(LMapObj &copy);
+};
+
+}  // namespace Sorvath

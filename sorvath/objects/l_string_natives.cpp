@@ -1,0 +1,443 @@
+// The natives and operators of "String". Texts built past the text limit raise
+// OutOfMemoryException and give no result.
+#include <cstring>
+#include <stdexcept>
+
+#include "sorvath/classes/l_class.h"
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/vm/l_argument_reader.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+namespace {
+
+constexpr const char32_t *kOutOfMemoryException = U"OutOfMemoryException";
+constexpr const char32_t *kOutOfMemoryMessage = U"メモリが不足しています";
+
+LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
+  held = args.NextObject();
+  auto *self = dynamic_cast<LStringObj *>(held.Get());
+  if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
+  return self;
+}
+
+LClass *StringClassOf(LContext &context) {
+  return context.m_pVM != nullptr ? context.m_pVM->m_pStringClass : nullptr;
+}
+
+void ResultText(LContext &context, LString text) {
+  LObject *made = new LStringObj(StringClassOf(context), std::move(text));
+  context.SetResultObject(made);
+  LObject::ReleaseRef(&made);
+}
+
+// Runs a text-building step; past the limit it raises instead of giving a result.
+template <typename Build>
+void Guarded(LContext &context, Build build) {
+  try {
+    build();
+  } catch (const std::length_error &) {
+    context.ThrowException(kOutOfMemoryMessage, kOutOfMemoryException);
+  } catch (const std::bad_alloc &) {
+    context.ThrowException(kOutOfMemoryMessage, kOutOfMemoryException);
+  }
+}
+
+// The String's text, or the empty text for anything else.
+std::u32string TextOf(LObject *object) {
+  auto *text = dynamic_cast<LStringObj *>(object);
+  return text != nullptr ? text->CopyText().Text() : std::u32string();
+}
+
+int Compare(LObject *left, LObject *right) {
+  const std::u32string a = TextOf(left);
+  const std::u32string b = TextOf(right);
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(a[i]);
+    const auto y = static_cast<int32_t>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+LClass *CurrentStringClass() {
+  LContext *context = LContext::t_pCurrent;
+  return context != nullptr && context->m_pVM != nullptr ? context->m_pVM->m_pStringClass : nullptr;
+}
+
+LObject *NewText(std::u32string text) {
+  if (LContext::t_pCurrent == nullptr) return nullptr;
+  return new LStringObj(CurrentStringClass(), LString(std::move(text)));
+}
+
+// Appends to the left text within the limit; null after raising past it.
+LObject *Joined(LObject *left, const std::u32string &tail) {
+  if (LContext::t_pCurrent == nullptr) return nullptr;
+  const std::u32string head = TextOf(left);
+  if (head.size() + tail.size() > MaxSorvathTextUnits()) {
+    ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
+    return nullptr;
+  }
+  return NewText(head + tail);
+}
+
+// The text read from a pointer argument: count units, or up to the first 0 for a negative n.
+template <typename Unit>
+bool ReadUnits(LArgumentReader &args, std::vector<Unit> &units) {
+  LObjPtr object = args.NextObject();
+  auto *p = dynamic_cast<LPointerObj *>(object.Get());
+  const int64_t n = args.NextInteger();
+  if (p == nullptr || p->m_pData == nullptr || p->m_iPos < p->m_iLower) return false;
+  const uint64_t bytes = p->m_iPos < p->m_iUpper ? p->m_iUpper - p->m_iPos : 0;
+  const uint64_t available = bytes / sizeof(Unit);
+  uint64_t count = 0;
+  const uint8_t *at = p->m_pData + p->m_iPos;
+  if (n >= 0) {
+    count = std::min<uint64_t>(static_cast<uint64_t>(n), available);
+  } else {
+    Unit unit{};
+    while (count < available) {
+      std::memcpy(&unit, at + count * sizeof(Unit), sizeof(Unit));
+      if (unit == 0) break;
+      ++count;
+    }
+  }
+  if (count == 0) return false;
+  units.resize(static_cast<size_t>(count));
+  std::memcpy(units.data(), at, static_cast<size_t>(count * sizeof(Unit)));
+  return true;
+}
+
+void ResultPointerOver(LContext &context, const void *bytes, size_t size) {
+  auto storage = LArrayBufStorage::Make(size);
+  if (size != 0) std::memcpy(storage->data(), bytes, size);
+  LClass *pointerClass = context.m_pVM != nullptr ? context.m_pVM->m_pPointerClass : nullptr;
+  LObject *pointer = new LPointerObj(pointerClass);
+  static_cast<LPointerObj *>(pointer)->SetPointer(storage, 0, size);
+  context.SetResultObject(pointer);
+  LObject::ReleaseRef(&pointer);
+}
+
+// Writes the found flag through a boolean pointer argument, when it covers a byte.
+void StoreFlag(LArgumentReader &args, bool found) {
+  if (auto *flag = static_cast<uint8_t *>(args.NextPointer(1))) *flag = found ? 1 : 0;
+}
+
+}  // namespace
+
+void LStringObj::method_init0(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) self->m_string = args.NextString();
+}
+
+void LStringObj::method_init1(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  LStringObj *self = Self(context, args, held);
+  std::vector<uint8_t> units;
+  if (self != nullptr && ReadUnits(args, units)) self->m_string.FromUtf8(units);
+}
+
+void LStringObj::method_init2(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  LStringObj *self = Self(context, args, held);
+  std::vector<uint16_t> units;
+  if (self != nullptr && ReadUnits(args, units)) self->m_string.FromUtf16(units);
+}
+
+void LStringObj::method_init3(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  LStringObj *self = Self(context, args, held);
+  std::vector<char32_t> units;
+  if (self != nullptr && ReadUnits(args, units)) {
+    self->m_string = LString(std::u32string(units.begin(), units.end()));
+  }
+}
+
+void LStringObj::method_length(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    context.SetResultInteger(static_cast<int64_t>(self->CopyText().GetLength()));
+  }
+}
+
+void LStringObj::method_left(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(args.NextInteger()),
+                                              self->CopyText().GetLength());
+    ResultText(context, self->CopyText().Middle(0, static_cast<size_t>(count)));
+  }
+}
+
+void LStringObj::method_right(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    ResultText(context, self->CopyText().Right(static_cast<size_t>(args.NextInteger())));
+  }
+}
+
+void LStringObj::method_middle(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const LString text = self->CopyText();
+    const auto first = static_cast<uint64_t>(args.NextInteger());
+    int64_t count = args.NextInteger();
+    if (count < 0) count = static_cast<int64_t>(text.GetLength());
+    ResultText(context, text.Middle(static_cast<size_t>(first), static_cast<size_t>(count)));
+  }
+}
+
+void LStringObj::method_find(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const LString what = args.NextString();
+    const auto first = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(args.NextInteger())));
+    context.SetResultInteger(self->CopyText().Find(what.c_str(), static_cast<size_t>(first)));
+  }
+}
+
+void LStringObj::method_upper(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToUpper());
+}
+
+void LStringObj::method_lower(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().ToLower());
+}
+
+void LStringObj::method_trim(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) ResultText(context, self->CopyText().Trim());
+}
+
+void LStringObj::method_chop(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const LString text = self->CopyText();
+    const auto count = static_cast<uint64_t>(args.NextInteger());
+    const uint64_t length = text.GetLength();
+    ResultText(context, count <= length ? text.Middle(0, static_cast<size_t>(length - count))
+                                        : LString());
+  }
+}
+
+void LStringObj::method_charAt(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const auto index = static_cast<uint64_t>(args.NextInteger());
+    const LString text = self->CopyText();
+    context.SetResultInteger(index < text.GetLength() ? static_cast<int32_t>(text[index]) : 0);
+  }
+}
+
+void LStringObj::method_backAt(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const auto index = static_cast<uint64_t>(args.NextInteger());
+    const LString text = self->CopyText();
+    const uint64_t length = text.GetLength();
+    context.SetResultInteger(index < length ? static_cast<int32_t>(text[length - 1 - index]) : 0);
+  }
+}
+
+void LStringObj::method_replace(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  LStringObj *self = Self(context, args, held);
+  if (self == nullptr) return;
+  LObjPtr object = args.NextObject();
+  auto *map = dynamic_cast<LMapObj *>(object.Get());
+  const LString text = self->CopyText();
+  if (map == nullptr) {
+    ResultText(context, text);
+    return;
+  }
+  auto matcher = [map](LStringParser &cursor) {
+    for (uint64_t i = 0; i < map->GetElementCount(); ++i) {
+      LString key;
+      if (map->GetElementNameAt(key, i) == nullptr) continue;
+      const std::u32string name(key.c_str());  // up to its first NUL
+      if (name.empty()) continue;             // matches nothing, so the scan always moves
+      const uint64_t at = cursor.m_index;
+      bool agreed = true;
+      for (char32_t c : name) {
+        if (cursor.m_index >= cursor.m_end || cursor[cursor.m_index] != c) {
+          agreed = false;
+          break;
+        }
+        ++cursor.m_index;
+      }
+      if (agreed) return true;
+      cursor.m_index = at;
+    }
+    return false;
+  };
+  auto replacer = [map](const LString &matched) {
+    LObjPtr element = LObjPtr::Adopt(map->GetElementAs(matched.c_str()));
+    LString text;
+    if (element && !element->ToString(text)) text = LString();
+    return text;
+  };
+  Guarded(context, [&] { ResultText(context, text.ReplaceMatched(matcher, replacer)); });
+}
+
+void LStringObj::method_utf8(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    std::vector<uint8_t> bytes;
+    self->CopyText().ToUtf8(bytes);
+    ResultPointerOver(context, bytes.data(), bytes.size());
+  }
+}
+
+void LStringObj::method_utf16(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    std::vector<uint16_t> units;
+    self->CopyText().ToUtf16(units);
+    ResultPointerOver(context, units.data(), units.size() * 2);
+  }
+}
+
+void LStringObj::method_utf32(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    const std::u32string text = self->CopyText().Text();
+    if (text.empty()) {
+      context.SetResultObject(nullptr);
+      return;
+    }
+    ResultPointerOver(context, text.data(), text.size() * 4);
+  }
+}
+
+void LStringObj::method_asInteger(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    // The flag pointer comes first, the radix after it (outside 2-36, an absent one too, is 10).
+    const auto radix = static_cast<int32_t>(args.WordAt(2));
+    bool found = false;
+    const int64_t value = self->CopyText().AsInteger(&found, radix);
+    StoreFlag(args, found);
+    context.SetResultInteger(value);
+  }
+}
+
+void LStringObj::method_asNumber(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  if (LStringObj *self = Self(context, args, held)) {
+    bool found = false;
+    const double value = self->CopyText().AsNumber(&found);
+    StoreFlag(args, found);
+    context.SetResultDouble(value);
+  }
+}
+
+void LStringObj::method_integerOf(LContext &context) {
+  LArgumentReader args(context);
+  const int64_t value = args.NextInteger();
+  const auto prec = static_cast<int32_t>(args.NextInteger());
+  const auto radix = static_cast<int32_t>(args.NextInteger());
+  ResultText(context, LString::IntegerOf(value, prec, radix));
+}
+
+void LStringObj::method_numberOf(LContext &context) {
+  LArgumentReader args(context);
+  const double value = args.NextDouble();
+  const auto prec = static_cast<int32_t>(args.NextInteger());
+  const bool exp = args.NextBoolean();
+  ResultText(context, LString::NumberOf(prec, exp, value));
+}
+
+bool LStringObj::operator_eq(LObject *left, LObject *right) { return Compare(left, right) == 0; }
+bool LStringObj::operator_ne(LObject *left, LObject *right) { return Compare(left, right) != 0; }
+bool LStringObj::operator_lt(LObject *left, LObject *right) { return Compare(left, right) < 0; }
+bool LStringObj::operator_le(LObject *left, LObject *right) { return Compare(left, right) <= 0; }
+bool LStringObj::operator_gt(LObject *left, LObject *right) { return Compare(left, right) > 0; }
+bool LStringObj::operator_ge(LObject *left, LObject *right) { return Compare(left, right) >= 0; }
+
+LObject *LStringObj::operator_add(LObject *left, LObject *right) {
+  if (LContext::t_pCurrent == nullptr) return nullptr;
+  auto *l = dynamic_cast<LStringObj *>(left);
+  auto *r = dynamic_cast<LStringObj *>(right);
+  if (l != nullptr && r == nullptr) {
+    l->AddRef();
+    return l;
+  }
+  return Joined(l, r != nullptr ? r->CopyText().Text() : std::u32string());
+}
+
+LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {
+  return Joined(left, LString::IntegerOf(right, 0, 10).Text());
+}
+
+LObject *LStringObj::operator_addDouble(LObject *left, double right) {
+  return Joined(left, LString::NumberOf(0, false, right).Text());
+}
+
+LObject *LStringObj::operator_addObject(LObject *left, LObject *right) {
+  LString tail;
+  if (right != nullptr && !right->ToString(tail)) tail = LString();
+  return Joined(left, tail.Text());
+}
+
+LObject *LStringObj::operator_mul(LObject *left, int64_t right) {
+  if (LContext::t_pCurrent == nullptr) return nullptr;
+  const auto n = static_cast<int64_t>(static_cast<int32_t>(right));
+  try {
+    return NewText(LString(TextOf(left)).Repeat(n).Text());
+  } catch (const std::length_error &) {
+    ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
+    return nullptr;
+  }
+}
+
+LObject *LStringObj::operator_div(LObject *left, LObject *right) {
+  LContext *context = LContext::t_pCurrent;
+  if (context == nullptr || context->m_pVM == nullptr || dynamic_cast<LStringObj *>(left) == nullptr) {
+    return nullptr;
+  }
+  LString delimiter;
+  if (right != nullptr && !right->ToString(delimiter)) delimiter = LString();
+  std::vector<LString> pieces;
+  LString(TextOf(left)).Split(pieces, delimiter.c_str());
+  LVirtualMachine *vm = context->m_pVM;
+  auto *array = new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass));
+  for (LString &piece : pieces) {
+    array->m_vecElements.push_back(new LStringObj(vm->m_pStringClass, std::move(piece)));
+  }
+  return array;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,78 @@
+// String objects: an immutable text, so copies are the object itself and any number of holders
+// and threads may share one.
+#pragma once
+
+#include "sorvath/objects/l_object.h"
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LContext;
+
+class LStringObj : public LObject {
+ public:
+  // A null text is the empty text.
+  LStringObj(LClass *cls, const char32_t *text) : LObject(cls), m_string(text) {}
+  LStringObj(LClass *cls, LString text) : LObject(cls), m_string(std::move(text)) {}
+
+  uint64_t GetElementCount() override;
+  // A character's code as an Integer object of the machine's Integer class.
+  LObject *GetElementAt(uint64_t index) override;
+  LType GetElementTypeAt(uint64_t index) override;
+  bool AsInteger(int64_t &value) override;
+  bool AsDouble(double &value) override;
+  bool ToString(LString &text) override;
+  // The text as a quoted, escaped literal; the flags change nothing.
+  bool ToExpression(LString &text, uint64_t flags) override;
+  LObject *Clone() override;
+  LObject *Duplicate() override;
+
+  const LString &GetString() const { return m_string; }
+  // A copy of the text, read under whatever lock guards it (a string buffer's).
+  virtual LString CopyText() { return m_string; }
+
+  // The natives of "String"; argument 0 is the String (none for the static two).
+  static void method_init0(LContext &context);  // String str
+  static void method_init1(LContext &context);  // uint8* utf8, long length = -1
+  static void method_init2(LContext &context);  // uint16* utf16, long length = -1
+  static void method_init3(LContext &context);  // uint32* utf32, long length = -1
+  static void method_length(LContext &context);
+  static void method_left(LContext &context);
+  static void method_right(LContext &context);
+  static void method_middle(LContext &context);
+  static void method_find(LContext &context);
+  static void method_upper(LContext &context);
+  static void method_lower(LContext &context);
+  static void method_trim(LContext &context);
+  static void method_chop(LContext &context);
+  static void method_charAt(LContext &context);
+  static void method_backAt(LContext &context);
+  static void method_replace(LContext &context);
+  static void method_utf8(LContext &context);
+  static void method_utf16(LContext &context);
+  static void method_utf32(LContext &context);
+  static void method_asInteger(LContext &context);
+  static void method_asNumber(LContext &context);
+  static void method_integerOf(LContext &context);
+  static void method_numberOf(LContext &context);
+
+  // The operators: a null or foreign operand counts as the empty text. "+", "*" and "/" find
+  // the machine through the thread's context and give null without one.
+  static bool operator_eq(LObject *left, LObject *right);
+  static bool operator_ne(LObject *left, LObject *right);
+  static bool operator_lt(LObject *left, LObject *right);
+  static bool operator_le(LObject *left, LObject *right);
+  static bool operator_gt(LObject *left, LObject *right);
+  static bool operator_ge(LObject *left, LObject *right);
+  static LObject *operator_add(LObject *left, LObject *right);
+  static LObject *operator_addInteger(LObject *left, int64_t right);
+  static LObject *operator_addDouble(LObject *left, double right);
+  static LObject *operator_addObject(LObject *left, LObject *right);
+  static LObject *operator_mul(LObject *left, int64_t right);
+  static LObject *operator_div(LObject *left, LObject *right);
+
+ protected:
+  LString m_string;
+};
+
+}  // namespace Sorvath

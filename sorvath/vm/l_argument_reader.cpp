@@ -1,0 +1,76 @@
+#include "sorvath/vm/l_argument_reader.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "sorvath/objects/l_native_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_stack_buffer.h"
+
+namespace Sorvath {
+
+LArgumentReader::~LArgumentReader() {
+  while (!m_vecKeep.empty()) m_vecKeep.pop_back();  // last taken first
+}
+
+bool LArgumentReader::HasArgument(uint64_t index) const {
+  const LStackBuffer *stack = m_context.m_spStack.get();
+  if (stack == nullptr || stack->m_iArgBase < 0) return false;
+  const uint64_t base = static_cast<uint64_t>(stack->m_iArgBase);
+  // Below the top and inside the slots, however the registers were left.
+  return index < stack->m_nTop - std::min(base, stack->m_nTop) &&
+         base + index < stack->m_nCapacity;
+}
+
+uint64_t LArgumentReader::WordAt(uint64_t index) const {
+  if (!HasArgument(index)) return 0;
+  const LStackBuffer *stack = m_context.m_spStack.get();
+  return stack->m_pWords[static_cast<uint64_t>(stack->m_iArgBase) + index];
+}
+
+LObject *LArgumentReader::ObjectAt(uint64_t index) const {
+  return reinterpret_cast<LObject *>(static_cast<uintptr_t>(WordAt(index)));
+}
+
+int64_t LArgumentReader::NextInteger() { return static_cast<int64_t>(WordAt(m_nNext++)); }
+
+double LArgumentReader::NextDouble() { return std::bit_cast<double>(WordAt(m_nNext++)); }
+
+bool LArgumentReader::NextBoolean() { return (WordAt(m_nNext++) & 1) != 0; }
+
+LString LArgumentReader::NextString() {
+  LString text;
+  LObject *object = ObjectAt(m_nNext++);
+  if (object != nullptr && !object->ToString(text)) text = LString();
+  return text;
+}
+
+LObjPtr LArgumentReader::NextObject() { return LObjPtr(ObjectAt(m_nNext++)); }
+
+std::shared_ptr<Object> LArgumentReader::NextNativeObject() {
+  LObject *object = ObjectAt(m_nNext++);
+  if (object == nullptr) return nullptr;
+  m_vecKeep.emplace_back(object);
+  auto *native = dynamic_cast<LNativeObj *>(object);
+  return native != nullptr ? native->GetNativeObject() : nullptr;
+}
+
+void *LArgumentReader::NextPointer(uint64_t bytes) {
+  LObject *object = ObjectAt(m_nNext++);
+  if (object == nullptr) return nullptr;
+  m_vecKeep.emplace_back(object);
+  LObjPtr pointer = LObjPtr::Adopt(object->GetBufferPointer());
+  auto *p = dynamic_cast<LPointerObj *>(pointer.Get());
+  if (p == nullptr) return nullptr;
+  m_vecKeep.push_back(pointer);
+  if (!p->CanAccess(p->m_iPos, bytes)) return nullptr;
+  return p->m_pData + p->m_iPos;
+}
+
+void LArgumentReader::SetNativeObject(uint64_t index, const std::shared_ptr<Object> &object) {
+  auto *native = dynamic_cast<LNativeObj *>(ObjectAt(index));
+  if (native != nullptr) native->SetNativeObject(object);
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,47 @@
+// How natives read their arguments: the stack slots from the argument base up to the stack top,
+// one after the other. An argument that is absent or does not fit reads as the neutral value;
+// references the reader takes stay alive until it is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LContext;
+
+class LArgumentReader {
+ public:
+  explicit LArgumentReader(LContext &context, uint64_t start = 0)
+      : m_context(context), m_nNext(start) {}
+  ~LArgumentReader();
+  LArgumentReader(const LArgumentReader &) = delete;
+  LArgumentReader &operator=(const LArgumentReader &) = delete;
+
+  int64_t NextInteger();
+  double NextDouble();
+  bool NextBoolean();
+  LString NextString();
+  LObjPtr NextObject();
+  std::shared_ptr<Object> NextNativeObject();
+  // The address of n bytes at the argument's pointer position, when its window holds them.
+  void *NextPointer(uint64_t bytes);
+  void SetNativeObject(uint64_t index, const std::shared_ptr<Object> &object);
+
+  // Whether argument i of the call exists, and its word.
+  bool HasArgument(uint64_t index) const;
+  uint64_t WordAt(uint64_t index) const;
+
+ private:
+  LObject *ObjectAt(uint64_t index) const;
+
+  LContext &m_context;
+  uint64_t m_nNext;
+  std::vector<LObjPtr> m_vecKeep;
+};
+
+}  // namespace Sorvath

@@ -1,0 +1,110 @@
+// One Sorvath world: the global namespace where every class is registered, the standard classes
+// the runtime needs, the pointer classes of the primitive types, the packages compiled into it,
+// and the classes it derives from types on demand (arrays, maps, pointers, data arrays,
+// functions, tasks, threads, exceptions).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_object.h"
+#include "sorvath/text/l_source_producer.h"
+#include "sorvath/text/l_string.h"
+#include "sorvath/vm/l_module_producer.h"
+#include "sorvath/types/l_type.h"
+
+namespace Sorvath {
+
+class LContext;
+class LFunctionObj;
+class LNamespace;
+struct LNativeFuncLink;
+class LPackage;
+class LPointerClass;
+class LPrototype;
+
+class LVirtualMachine : public LObject {
+ public:
+  LVirtualMachine();
+  ~LVirtualMachine() override;
+
+  // A new, empty machine: nothing of this one is copied.
+  LObject *Clone() override;
+  LObject *Duplicate() override;
+
+  void Initialize();
+  // Shares ref's classes through a copy of its global namespace.
+  void InitializeRef(LVirtualMachine &ref);
+  // Releases the global namespace and the standard classes; a second call releases nothing.
+  void ReleaseAll();
+  static LVirtualMachine *GetCurrent();
+
+  LClass *GetClassPathAs(const char32_t *path);
+  LClass *GetArrayClassAs(LClass *element);
+  LClass *GetMapClassAs(LClass *element);
+  LClass *GetPointerClassAs(const LType &pointed);
+  LClass *GetDataArrayClassAs(const LType &element, const std::vector<uint64_t> &dims);
+  LClass *GetFunctionClassAs(const std::shared_ptr<LPrototype> &prototype, LClass *base);
+  LClass *GetTaskClassAs(const LType &result);
+  LClass *GetThreadClassAs(const LType &result);
+  LClass *GetExceptionClassAs(const char32_t *name);
+  // The native registry: a symbol-style name ("A_b_operator_smov_1") as the script name
+  // ("A.b.operator :=.1"); registering (the caller holds the global namespace's mutex) binds
+  // every function declared under the name, and a function declared later binds at once.
+  static LString NativeSymbolToName(const char32_t *symbol);
+  void AddNativeFunc(const char32_t *name, void (*native)(LContext &));
+  void AddNativeFuncList(const LNativeFuncLink *first);
+  void BindNativeFunc(const LObjPtr &function);
+
+  // The standard class of a kind (11 Object, 13 DataArray, ... 22 Function), or null.
+  LClass *GetStandardClass(int kind) const;
+  LNamespace *GetGlobal() const;
+
+  LClass *m_pClassClass = nullptr;
+  LClass *m_pNamespaceClass = nullptr;
+  LClass *m_pObjectClass = nullptr;
+  LClass *m_pNativeObjectClass = nullptr;
+  LClass *m_pStructureClass = nullptr;
+  LClass *m_pDataArrayClass = nullptr;
+  LClass *m_pPointerClass = nullptr;
+  LClass *m_pIntegerClass = nullptr;
+  LClass *m_pDoubleClass = nullptr;
+  LClass *m_pArrayClass = nullptr;
+  LClass *m_pMapClass = nullptr;
+  LClass *m_pStringClass = nullptr;
+  LClass *m_pStringBufClass = nullptr;
+  LClass *m_pFunctionClass = nullptr;
+  LClass *m_pExceptionClass = nullptr;
+  LClass *m_pTaskClass = nullptr;
+  LClass *m_pThreadClass = nullptr;
+  LPointerClass *m_pPrimitivePtrClass[11] = {};
+  LPointerClass *m_pConstPrimitivePtrClass[11] = {};
+  LPointerClass *m_pVoidPtrClass = nullptr;
+  LPointerClass *m_pConstVoidPtrClass = nullptr;
+  LObjPtr m_pGlobal;
+  bool m_bSharedGlobal = false;
+  LModuleProducer m_modules;
+  LSourceProducer m_sources;
+  std::vector<std::shared_ptr<LPackage>> m_packages;
+  std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
+  std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;
+
+ private:
+  // The seventeen standard class fields, in field order.
+  std::array<LClass **, 17> StandardFields();
+  // Registers a new class object under its name; null (error 18) when the name is taken by
+  // something that is no class.
+  LClass *Register(const std::u32string &name, LClass *made, LClass *base);
+};
+
+// Makes the type rules, the runtime objects and the class objects reach classes through the
+// machines; installed by Initialize.
+void InstallMachineHooks();
+
+}  // namespace Sorvath

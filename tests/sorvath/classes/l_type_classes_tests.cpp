@@ -1,0 +1,159 @@
+#include "sorvath/classes/l_type_classes.h"
+
+#include <gtest/gtest.h>
+
+#include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/classes/l_value_classes.h"
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/types/type_class_hooks.h"
+
+namespace {
+
+using Sorvath::LClass;
+using Sorvath::LObjPtr;
+using Sorvath::LType;
+
+class StructureClass : public LClass {
+ public:
+  using LClass::LClass;
+  int GetFamily() const override { return LType::typeStructure; }
+};
+
+class SorvathTypeClasses : public ::testing::Test {
+ protected:
+  static inline LClass *s_object = nullptr;
+  static inline LClass *s_plainArray = nullptr;
+  static inline std::vector<LObjPtr> s_made;
+
+  void SetUp() override {
+    Sorvath::InstallClassModelHooks();
+    s_object = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Object"));
+    s_plainArray = Keep(new Sorvath::LArrayClass(nullptr, LObjPtr(), nullptr, U"Array"));
+    Sorvath::TypeClassHooks hooks = Sorvath::GetTypeClassHooks();
+    hooks.pfnStandardClass = [](int kind) -> LClass * {
+      if (kind == LType::typeObject) return s_object;
+      if (kind == LType::typeArray) return s_plainArray;
+      return nullptr;
+    };
+    Sorvath::SetTypeClassHooks(hooks);
+    Sorvath::ClassMakerHooks makers;
+    makers.pfnDataArrayClassAs = [](const LType &element, const std::vector<uint64_t> &dims) -> LClass * {
+      return Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", element, dims));
+    };
+    Sorvath::SetClassMakerHooks(makers);
+  }
+  void TearDown() override {
+    for (LObjPtr &cls : s_made) static_cast<LClass *>(cls.Get())->DisposeAllMembers();
+    s_made.clear();
+    Sorvath::SetTypeClassHooks({});
+    Sorvath::SetClassMakerHooks({});
+    Sorvath::g_pfnOnReleaseObject = nullptr;
+  }
+  template <typename T>
+  static T *Keep(T *cls) {
+    s_made.push_back(LObjPtr::Adopt(cls));
+    return cls;
+  }
+  static Sorvath::LPointerClass *PointerTo(const LType &type) {
+    return Keep(new Sorvath::LPointerClass(nullptr, LObjPtr(), nullptr, U"", type));
+  }
+};
+
+TEST_F(SorvathTypeClasses, PointerConversionsFollowThePointedTypes) {
+  const LType intType(LType::typeInt32);
+  const LType constInt(LType::typeInt32, LType::modConst);
+  auto *structA = Keep(new StructureClass(nullptr, LObjPtr(), nullptr, U"A"));
+  structA->CompleteClass();
+  auto *structB = Keep(new StructureClass(nullptr, LObjPtr(), nullptr, U"B"));
+  structB->AddSuperClass(structA);
+  struct Row {
+    const char *name;
+    LType from, to;
+    int expected;
+  };
+  const Row rows[] = {
+      {"const int* to int*", constInt, intType, 2},
+      {"int* to const int*", intType, constInt, 1},
+      {"int* to double*", intType, LType(LType::typeDouble), 0},
+      {"const int* to void*", constInt, LType(LType::typeObject), 2},
+      {"B* to A*", LType(LType::typeObject, 0, structB), LType(LType::typeObject, 0, structA), 1},
+      {"A* to B*", LType(LType::typeObject, 0, structA), LType(LType::typeObject, 0, structB), 0},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(PointerTo(row.from)->IsInstanceOf(PointerTo(row.to)), row.expected) << row.name;
+  }
+  Sorvath::LPointerClass *p = PointerTo(intType);
+  EXPECT_EQ(p->IsInstanceOf(p), 1);
+  LObjPtr null = LObjPtr::Adopt(p->CreateInstance());
+  auto *pointer = dynamic_cast<Sorvath::LPointerObj *>(null.Get());
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->GetClass(), p);
+  EXPECT_EQ(pointer->m_pData, nullptr);
+}
+
+TEST_F(SorvathTypeClasses, DataArraysKnowTheirShape) {
+  const LType intType(LType::typeInt32);
+  auto *grid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType, {2, 3}));
+  const LType row = grid->GetElementType();
+  auto *rowClass = dynamic_cast<Sorvath::LDataArrayClass *>(row.m_pClass);
+  ASSERT_NE(rowClass, nullptr);
+  EXPECT_EQ(rowClass->m_vecDims, std::vector<uint64_t>{3});
+  EXPECT_EQ(rowClass->GetElementType(), intType);
+  EXPECT_EQ(grid->GetDataSize(), 24u);
+  EXPECT_EQ(grid->GetFirstDimension(), 2u);
+
+  auto *nested = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"",
+                                                   LType(LType::typeObject, 0, rowClass), {2}));
+  EXPECT_EQ(nested->m_vecDims, (std::vector<uint64_t>{2, 3}));
+  EXPECT_EQ(nested->GetDataSize(), 24u);
+  EXPECT_EQ(Sorvath::LDataArrayClass::GetBaseElementType(*nested), intType);
+  EXPECT_EQ(nested->IsInstanceOf(grid), 0);  // the same shape, another class
+  auto *huge = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", intType,
+                                                 {uint64_t{1} << 40, uint64_t{1} << 40}));
+  EXPECT_EQ(huge->GetDataSize(), UINT64_MAX);
+}
+
+TEST_F(SorvathTypeClasses, ContainerClassesPassForContainersOfTheirElementsBases) {
+  auto *base = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Base"));
+  base->CompleteClass();
+  auto *derived = Keep(new LClass(nullptr, LObjPtr(), nullptr, U"Derived"));
+  derived->AddSuperClass(base);
+  auto *ofBase = Keep(new Sorvath::LArrayClass(nullptr, LObjPtr(), nullptr, U"", base));
+  auto *ofDerived = Keep(new Sorvath::LArrayClass(nullptr, LObjPtr(), nullptr, U"", derived));
+  auto *mapOfBase = Keep(new Sorvath::LMapClass(nullptr, LObjPtr(), nullptr, U"", base));
+  EXPECT_EQ(ofDerived->IsInstanceOf(ofBase), 1);
+  EXPECT_EQ(ofBase->IsInstanceOf(ofDerived), 0);
+  EXPECT_EQ(ofDerived->IsInstanceOf(s_plainArray), 1);
+  EXPECT_EQ(s_plainArray->IsInstanceOf(ofBase), 0);
+  EXPECT_EQ(ofBase->IsInstanceOf(mapOfBase), 0);
+
+  s_plainArray->ImportNativeClass();
+  EXPECT_EQ(s_plainArray->GetTypeDefAs(U"@Type")->m_pClass, s_object);
+  EXPECT_EQ(s_plainArray->GetTypeDefAs(U"@ArrayType")->m_pClass, s_plainArray);
+  EXPECT_EQ(s_plainArray->m_pComment->Text(), U"配列を保持するクラスです");
+  auto *strings = Keep(new Sorvath::LStringClass(nullptr, LObjPtr(), nullptr, U"String"));
+  strings->ImportNativeClass();
+  EXPECT_EQ(strings->m_pComment->Text(), U"静的な文字列を保持するクラスです");
+  LObjPtr copy = LObjPtr::Adopt(strings->Clone());
+  EXPECT_NE(dynamic_cast<Sorvath::LStringClass *>(copy.Get()), nullptr);
+  static_cast<LClass *>(copy.Get())->DisposeAllMembers();
+}
+
+TEST_F(SorvathTypeClasses, RuntimeObjectsConvertThroughRealClasses) {
+  auto *strings = Keep(new Sorvath::LStringClass(nullptr, LObjPtr(), nullptr, U"String"));
+  auto *integers = Keep(new Sorvath::LIntegerClass(nullptr, LObjPtr(), nullptr, U"Integer"));
+  auto *ofStrings = Keep(new Sorvath::LArrayClass(nullptr, LObjPtr(), nullptr, U"", strings));
+  Sorvath::LArrayObj array(ofStrings);
+  LObjPtr number = LObjPtr::Adopt(new Sorvath::LIntegerObj(integers, 12));
+  ASSERT_TRUE(array.Add(number.Get(), nullptr));
+  LObjPtr stored = LObjPtr::Adopt(array.GetElementAt(0));
+  auto *text = dynamic_cast<Sorvath::LStringObj *>(stored.Get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetClass(), strings);
+  EXPECT_EQ(text->GetString().Text(), U"12");
+}
+
+}  // namespace

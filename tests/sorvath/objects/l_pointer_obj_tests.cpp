@@ -1,0 +1,244 @@
+#include "sorvath/objects/l_pointer_obj.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "fake_class_model.h"
+#include "sorvath/classes/l_arrangement.h"
+#include "sorvath/objects/integer_expression.h"
+#include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/typed_memory.h"
+#include "sorvath/types/l_value.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+
+namespace {
+
+using Sorvath::LArrayBufStorage;
+using Sorvath::LObjPtr;
+using Sorvath::LPointerObj;
+using Sorvath::LType;
+using Sorvath::LValue;
+
+class SorvathPointer : public sorvath_test::FakeClassModel {
+ protected:
+  std::shared_ptr<LArrayBufStorage> m_buffer = LArrayBufStorage::Make(16);
+
+  LObjPtr PointerOver(int kind, uint64_t offset = 0, uint64_t bytes = UINT64_MAX) {
+    auto *pointer = new LPointerObj(PointerTo(kind)->Get());
+    pointer->SetPointer(m_buffer, offset, bytes);
+    return LObjPtr::Adopt(pointer);
+  }
+  static LPointerObj *P(const LObjPtr &ptr) { return static_cast<LPointerObj *>(ptr.Get()); }
+  static std::u32string Text(LPointerObj *pointer, uint64_t flags = 0) {
+    Sorvath::LString text;
+    EXPECT_TRUE(pointer->ToExpression(text, flags));
+    return text.Text();
+  }
+  static LValue ObjectValue(Sorvath::LObject *object) {
+    return LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr),
+                  object);
+  }
+};
+
+TEST_F(SorvathPointer, AccessStaysInsideTheWindowAsTheBufferMoves) {
+  const int32_t values[4] = {10, 20, 30, 40};
+  std::memcpy(m_buffer->data(), values, 16);
+  LObjPtr ptr = PointerOver(LType::typeInt32, 4, 8);
+  EXPECT_EQ(P(ptr)->GetElementCount(), 8u);
+  EXPECT_EQ(P(ptr)->LoadIntegerAt(0, LType::typeInt32), 20);
+  EXPECT_EQ(P(ptr)->LoadIntegerAt(4, LType::typeInt32), 30);
+  EXPECT_TRUE(s_raised.empty());
+  EXPECT_EQ(P(ptr)->LoadIntegerAt(5, LType::typeInt32), 0);
+  EXPECT_EQ(P(ptr)->LoadDoubleAt(UINT64_MAX - 5, LType::typeInt32), 0.0);  // wraps past the end
+  EXPECT_EQ(P(ptr)->LoadIntegerAt(0, 11), 0);  // no primitive kind
+  EXPECT_EQ(RaisedClasses(), std::vector<std::u32string>(3, U"PointerOutOfBoundsException"));
+  EXPECT_EQ(s_raised[0].message, U"ポインタが有効なバッファの範囲外です");
+
+  // The storage moves: the pointer and its clone read the same bytes at the new address.
+  LObjPtr clone = LObjPtr::Adopt(P(ptr)->Clone());
+  m_buffer->Resize(1 << 16);
+  EXPECT_EQ(P(ptr)->m_pData, m_buffer->data());
+  EXPECT_EQ(P(clone)->LoadIntegerAt(4, LType::typeInt32), 30);
+  EXPECT_EQ(P(ptr)->m_iUpper, 12u);  // growth does not widen a window
+  m_buffer->Resize(10);
+  EXPECT_EQ(P(ptr)->m_iUpper, 10u);
+  EXPECT_EQ(P(ptr)->GetElementCount(), 6u);
+  P(ptr)->m_iPos = 13;
+  EXPECT_EQ(P(ptr)->GetElementCount(), 0u);
+  EXPECT_EQ(Text(P(ptr)), U"null");
+}
+
+TEST_F(SorvathPointer, TypedTablesCutAndSaturate) {
+  uint8_t bytes[8] = {};
+  struct IntRow {
+    int store, load;
+    int64_t value, expected;
+  };
+  const IntRow ints[] = {
+      {LType::typeUint16, LType::typeInt8, 0x1FF, -1},
+      {LType::typeUint8, LType::typeUint8, 300, 44},
+      {LType::typeBoolean, LType::typeBoolean, 5, 1},
+      {LType::typeUint64, LType::typeUint64, -1, -1},
+      {LType::typeDouble, LType::typeDouble, -7, -7},
+  };
+  for (const IntRow &row : ints) {
+    std::memset(bytes, 0, sizeof(bytes));
+    Sorvath::s_pfnStoreInteger[row.store](bytes, row.value);
+    EXPECT_EQ(Sorvath::s_pfnLoadInteger[row.load](bytes), row.expected) << row.value;
+  }
+  struct DoubleRow {
+    int kind;
+    double value;
+    int64_t expected;
+  };
+  const DoubleRow doubles[] = {
+      {LType::typeInt32, std::nan(""), INT32_MIN},
+      {LType::typeUint8, -1.5, 255},
+      {LType::typeInt16, 1e10, 0},  // the least 32-bit value cut to 16 bits
+      {LType::typeInt64, 1e300, INT64_MIN},
+      {LType::typeUint64, 1.8e19, static_cast<int64_t>(18000000000000000000ull)},
+      {LType::typeUint32, 4294967295.0, 4294967295},
+      {LType::typeBoolean, std::nan(""), 1},
+  };
+  for (const DoubleRow &row : doubles) {
+    std::memset(bytes, 0, sizeof(bytes));
+    Sorvath::s_pfnStoreDouble[row.kind](bytes, row.value);
+    EXPECT_EQ(Sorvath::s_pfnLoadInteger[row.kind](bytes), row.expected) << row.value;
+  }
+  bytes[0] = 0xFF;
+  EXPECT_EQ(Sorvath::s_pfnLoadDouble[LType::typeBoolean](bytes), -1.0);
+}
+
+TEST_F(SorvathPointer, IntegersReadInTheirShortestForm) {
+  const std::pair<int64_t, std::u32string> rows[] = {
+      {65280, U"0xFF00"}, {255, U"255"},  {256, U"0x100"}, {100, U"100"},
+      {-5, U"-5"},        {0, U"0"},      {INT64_MIN, U"-9223372036854775808"},
+      {4096, U"0x1000"},
+  };
+  for (const auto &[value, text] : rows) {
+    Sorvath::LString out;
+    Sorvath::FormatIntegerExpression(out, value);
+    EXPECT_EQ(out.Text(), text) << value;
+  }
+  const uint16_t word = 65280;
+  std::memcpy(m_buffer->data(), &word, 2);
+  EXPECT_EQ(Text(P(PointerOver(LType::typeUint16))), U"0xFF00");
+  m_buffer->data()[0] = 2;
+  EXPECT_EQ(Text(P(PointerOver(LType::typeBoolean))), U"true");
+  const uint64_t big = 1ull << 63;
+  std::memcpy(m_buffer->data(), &big, 8);
+  EXPECT_EQ(Text(P(PointerOver(LType::typeUint64))), U"-9223372036854775808");
+  EXPECT_EQ(Text(P(PointerOver(LType::typeInt32, 14))), U"null");  // 4 bytes do not fit
+  LPointerObj nowhere(PointerTo(LType::typeInt32)->Get());
+  EXPECT_EQ(Text(&nowhere), U"null");
+  int64_t v = 0;
+  EXPECT_FALSE(nowhere.AsInteger(v));
+}
+
+TEST_F(SorvathPointer, ValuesConvertIntoTheMemoryTheyAreStoredIn) {
+  LObjPtr ptr = PointerOver(LType::typeUint8, 0, 8);
+  LObjPtr three = LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 300));
+  EXPECT_TRUE(P(ptr)->StoreValueAs(0, LType(LType::typeUint8), ObjectValue(three.Get())));
+  EXPECT_EQ(m_buffer->data()[0], 44);
+  EXPECT_TRUE(P(ptr)->StoreValueAs(0, LType(LType::typeUint8), ObjectValue(nullptr)));
+  EXPECT_EQ(m_buffer->data()[0], 0);
+  LValue d;
+  d.m_type = LType(LType::typeDouble);
+  d.SetDouble(-2.9);
+  EXPECT_TRUE(P(ptr)->StoreValueAs(1, LType(LType::typeInt8), d));
+  EXPECT_EQ(static_cast<int8_t>(m_buffer->data()[1]), -2);
+  EXPECT_TRUE(P(ptr)->StoreValueAs(4, LType(LType::typeFloat), d));
+  float f = 0;
+  std::memcpy(&f, m_buffer->data() + 4, 4);
+  EXPECT_FLOAT_EQ(f, -2.9f);
+  EXPECT_FALSE(P(ptr)->StoreValueAs(6, LType(LType::typeInt32), d));  // past the window
+  EXPECT_FALSE(P(ptr)->StoreValueAs(0, LType(LType::typeBoolean), d));
+  EXPECT_FALSE(P(ptr)->StoreValueAs(0, LType(LType::typeObject), d));
+
+  // An array stores its elements one after another; a null element leaves its place.
+  std::memset(m_buffer->data(), 0xEE, 16);
+  Sorvath::LArrayObj array(s_array.Get());
+  array.Add(LObjPtr::Adopt(new Sorvath::LIntegerObj(s_integer.Get(), 1)).Get(), nullptr);
+  array.Add(nullptr, nullptr);
+  array.Add(LObjPtr::Adopt(new Sorvath::LDoubleObj(s_double.Get(), 3.7)).Get(), nullptr);
+  LObjPtr whole = PointerOver(LType::typeInt16);
+  EXPECT_TRUE(P(whole)->StoreValueAs(0, LType(LType::typeInt16), ObjectValue(&array)));
+  int16_t shorts[3];
+  std::memcpy(shorts, m_buffer->data(), 6);
+  EXPECT_EQ(shorts[0], 1);
+  EXPECT_EQ(static_cast<uint16_t>(shorts[1]), 0xEEEE);
+  EXPECT_EQ(shorts[2], 3);
+  array.Add(&array, nullptr);  // holding itself: refused, not walked for ever
+  EXPECT_FALSE(P(whole)->StoreValueAs(0, LType(LType::typeInt16), ObjectValue(&array)));
+  array.RemoveAll();
+}
+
+TEST_F(SorvathPointer, StructuresAndDataArraysAreStoredAndWrittenByMember) {
+  Sorvath::LArrangementBuffer layout;
+  layout.AddMember(U"a", LType(LType::typeInt32), 1);
+  layout.AddMember(U"b", LType(LType::typeDouble), 1);
+  sorvath_test::FakeClass point{LType::typeStructure, &s_object};
+  point.layout = &layout;
+  sorvath_test::FakeClass toPoint{LType::typePointer, &s_object};
+  toPoint.elementType = LType(LType::typeObject, 0, point.Get());
+  s_pointerClasses.push_back(&toPoint);
+
+  Sorvath::LMapObj members(nullptr);
+  LObjPtr::Adopt(members.SetElementAs(U"b", new Sorvath::LDoubleObj(s_double.Get(), 2.5)));
+  LObjPtr::Adopt(members.SetElementAs(U"a", new Sorvath::LIntegerObj(s_integer.Get(), 7)));
+  auto *raw = new LPointerObj(toPoint.Get());
+  LObjPtr ptr = LObjPtr::Adopt(raw);
+  raw->SetPointer(m_buffer, 0, 16);
+  EXPECT_TRUE(raw->StoreValueAs(0, toPoint.elementType, ObjectValue(&members)));
+  EXPECT_EQ(Text(raw), U"{ a: 7, b: 2.5 }");
+  EXPECT_EQ(Text(raw, 1), U"{\"a\":7,\"b\":2.5}");
+  LObjPtr::Adopt(members.SetElementAs(U"zz", new Sorvath::LIntegerObj(s_integer.Get(), 1)));
+  LObjPtr::Adopt(members.SetElementAs(U"a", new Sorvath::LIntegerObj(s_integer.Get(), 8)));
+  EXPECT_FALSE(raw->StoreValueAs(0, toPoint.elementType, ObjectValue(&members)));
+  EXPECT_EQ(Text(raw), U"{ a: 8, b: 2.5 }");  // the others are stored all the same
+
+  sorvath_test::FakeClass ints3{LType::typeDataArray, &s_object};
+  ints3.elementType = LType(LType::typeInt32);
+  ints3.firstDimension = 3;
+  sorvath_test::FakeClass toInts3{LType::typePointer, &s_object};
+  toInts3.elementType = LType(LType::typeObject, 0, ints3.Get());
+  const int32_t values[3] = {1, 2, 65280};
+  std::memcpy(m_buffer->data(), values, 12);
+  LPointerObj array(toInts3.Get());
+  array.SetPointer(m_buffer, 0, 16);
+  EXPECT_EQ(Text(&array), U"[ 1, 2, 0xFF00 ]");
+  EXPECT_EQ(Text(&array, 1), U"{1,2,0xFF00}");
+  ints3.firstDimension = uint64_t{1} << 40;  // far past the buffer: stops at its end
+  std::memset(m_buffer->data() + 12, 0, 4);
+  EXPECT_EQ(Text(&array), U"[ 1, 2, 0xFF00, 0, null ]");
+}
+
+TEST_F(SorvathPointer, CopiesCastsAndClonesShareTheBuffer) {
+  for (int i = 0; i < 16; ++i) m_buffer->data()[i] = static_cast<uint8_t>(i);
+  LObjPtr to = PointerOver(LType::typeUint8, 2, 6);
+  LObjPtr from = PointerOver(LType::typeUint8, 0);
+  EXPECT_TRUE(LPointerObj::CopyBytes(*P(to), *P(from), 0));
+  EXPECT_FALSE(LPointerObj::CopyBytes(*P(to), *P(from), -1));
+  EXPECT_FALSE(LPointerObj::CopyBytes(*P(to), *P(from), 7));  // past the destination's window
+  EXPECT_TRUE(LPointerObj::CopyBytes(*P(to), *P(from), 6));   // overlapping
+  const uint8_t expected[8] = {0, 1, 0, 1, 2, 3, 4, 5};
+  EXPECT_EQ(std::memcmp(m_buffer->data(), expected, 8), 0);
+
+  LObjPtr cast = LObjPtr::Adopt(P(to)->CastClassTo(PointerTo(LType::typeInt16)->Get()));
+  ASSERT_NE(cast.Get(), nullptr);
+  EXPECT_NE(cast.Get(), to.Get());
+  EXPECT_EQ(P(cast)->m_iLower, 2u);
+  EXPECT_EQ(P(cast)->m_iUpper, 8u);
+  EXPECT_EQ(P(cast)->LoadIntegerAt(0, LType::typeInt16), 0x0100);
+  EXPECT_EQ(P(to)->CastClassTo(s_string.Get()), nullptr);
+  EXPECT_EQ(LObjPtr::Adopt(P(to)->GetBufferPointer()).Get(), to.Get());
+  int64_t v = 0;
+  EXPECT_TRUE(P(to)->AsInteger(v));
+  EXPECT_EQ(v, 0);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_type_classes.h"
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/types/current_machine.h"
+#include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace {
+
+using Sorvath::LContext;
+using Sorvath::LObject;
+using Sorvath::LObjPtr;
+using Sorvath::LStringObj;
+using Sorvath::LType;
+
+uint64_t Wd(LObject *object) { return reinterpret_cast<uint64_t>(object); }
+uint64_t Wd(int64_t value) { return static_cast<uint64_t>(value); }
+
+class SorvathStringNatives : public ::testing::Test {
+ protected:
+  LObjPtr m_holder = LObjPtr::Adopt(new Sorvath::LVirtualMachine());
+  Sorvath::LVirtualMachine &vm() { return *static_cast<Sorvath::LVirtualMachine *>(m_holder.Get()); }
+  std::unique_ptr<LContext> m_context;
+
+  void SetUp() override {
+    vm().Initialize();
+    m_context = std::make_unique<LContext>(&vm(), 256);
+    LContext::t_pCurrent = m_context.get();
+  }
+  void TearDown() override {
+    LContext::t_pCurrent = nullptr;
+    m_context.reset();
+    vm().ReleaseAll();
+    Sorvath::SetTypeClassHooks({});
+    Sorvath::SetClassMakerHooks({});
+    Sorvath::SetSorvathLimits({});
+    Sorvath::g_pfnOnReleaseObject = nullptr;
+    Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
+    Sorvath::g_pfnContextMachine = nullptr;
+  }
+  void Call(void (*native)(LContext &), std::vector<uint64_t> words) {
+    Sorvath::LStackBuffer &stack = *m_context->m_spStack;
+    for (size_t i = 0; i < words.size(); ++i) stack.m_pWords[i] = words[i];
+    stack.m_iArgBase = 0;
+    stack.m_nTop = words.size();
+    m_context->m_pCaught = LObjPtr();
+    m_context->m_valResult = Sorvath::LValue();
+    native(*m_context);
+  }
+  LObjPtr Str(const char32_t *text) { return LObjPtr::Adopt(new LStringObj(vm().m_pStringClass, text)); }
+  static std::u32string TextOf(LObject *object) {
+    auto *text = dynamic_cast<LStringObj *>(object);
+    return text != nullptr ? text->GetString().Text() : U"<none>";
+  }
+  std::u32string ResultText() { return TextOf(m_context->m_valResult.m_pObject.Get()); }
+};
+
+TEST_F(SorvathStringNatives, PiecesClipTheirCountsAsUnsigned) {
+  LObjPtr abc = Str(U"abc"), abcde = Str(U"abcde");
+  using F = void (*)(LContext &);
+  struct Row {
+    const char *name;
+    F native;
+    LObject *self;
+    std::vector<int64_t> args;
+    std::u32string expected;
+  };
+  const Row rows[] = {
+      {"left(-1)", &LStringObj::method_left, abc.Get(), {-1}, U"abc"},
+      {"left(0)", &LStringObj::method_left, abc.Get(), {0}, U""},
+      {"right(-1)", &LStringObj::method_right, abc.Get(), {-1}, U"abc"},
+      {"chop(-1)", &LStringObj::method_chop, abc.Get(), {-1}, U""},
+      {"chop(5)", &LStringObj::method_chop, abc.Get(), {5}, U""},
+      {"chop(1)", &LStringObj::method_chop, abc.Get(), {1}, U"ab"},
+      {"middle(1)", &LStringObj::method_middle, abcde.Get(), {1, -1}, U"bcde"},
+      {"middle(1, 2)", &LStringObj::method_middle, abcde.Get(), {1, 2}, U"bc"},
+      {"middle(3, 10)", &LStringObj::method_middle, abcde.Get(), {3, 10}, U"de"},
+      {"middle(-1, 2)", &LStringObj::method_middle, abcde.Get(), {-1, 2}, U""},
+  };
+  for (const Row &row : rows) {
+    std::vector<uint64_t> words{Wd(row.self)};
+    for (int64_t a : row.args) words.push_back(Wd(a));
+    Call(row.native, words);
+    EXPECT_EQ(ResultText(), row.expected) << row.name;
+  }
+  LObjPtr c = Str(U"c"), abcabc = Str(U"abcabc"), empty = Str(U"");
+  Call(&LStringObj::method_find, {Wd(abcabc.Get()), Wd(c.Get()), Wd(int64_t{3})});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 5);
+  Call(&LStringObj::method_find, {Wd(abc.Get()), Wd(empty.Get()), 0});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), -1);
+  Call(&LStringObj::method_find, {Wd(abc.Get()), Wd(c.Get()), Wd(int64_t{-1})});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), -1);
+  Call(&LStringObj::method_backAt, {Wd(abc.Get()), 0});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), U'c');
+  Call(&LStringObj::method_charAt, {Wd(abc.Get()), Wd(int64_t{-1})});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 0);
+  Call(&LStringObj::method_length, {Wd(Sorvath::LObjPtr::Adopt(new Sorvath::LArrayObj(nullptr)).Get())});
+  ASSERT_NE(m_context->m_pCaught.Get(), nullptr);
+}
+
+TEST_F(SorvathStringNatives, OperatorsRepeatSplitJoinAndCompare) {
+  LObjPtr abc = Str(U"abc");
+  LObjPtr twice = LObjPtr::Adopt(LStringObj::operator_mul(abc.Get(), -2));
+  EXPECT_EQ(TextOf(twice.Get()), U"cbacba");
+  LObjPtr low = LObjPtr::Adopt(LStringObj::operator_mul(abc.Get(), 4294967298));
+  EXPECT_EQ(TextOf(low.Get()), U"abcabc");
+
+  LObjPtr csv = Str(U"a,b,,c,"), comma = Str(U",");
+  LObjPtr pieces = LObjPtr::Adopt(LStringObj::operator_div(csv.Get(), comma.Get()));
+  ASSERT_NE(pieces.Get(), nullptr);
+  EXPECT_EQ(pieces->GetClass(), vm().GetArrayClassAs(vm().m_pStringClass));
+  std::vector<std::u32string> texts;
+  for (uint64_t i = 0; i < pieces->GetElementCount(); ++i) {
+    texts.push_back(TextOf(LObjPtr::Adopt(pieces->GetElementAt(i)).Get()));
+  }
+  EXPECT_EQ(texts, (std::vector<std::u32string>{U"a", U"b", U"", U"c"}));
+  EXPECT_EQ(LStringObj::operator_div(nullptr, comma.Get()), nullptr);
+
+  LObjPtr x = Str(U"x");
+  EXPECT_EQ(TextOf(LObjPtr::Adopt(LStringObj::operator_addDouble(x.Get(), 2.0)).Get()), U"x2.");
+  EXPECT_EQ(TextOf(LObjPtr::Adopt(LStringObj::operator_addInteger(x.Get(), -3)).Get()), U"x-3");
+  LObjPtr same = LObjPtr::Adopt(LStringObj::operator_add(x.Get(), nullptr));
+  EXPECT_EQ(same.Get(), x.Get());
+  LObjPtr fresh = LObjPtr::Adopt(LStringObj::operator_addObject(x.Get(), nullptr));
+  EXPECT_NE(fresh.Get(), x.Get());
+  EXPECT_EQ(TextOf(fresh.Get()), U"x");
+
+  LObjPtr empty = Str(U""), ab = Str(U"ab"), abcd = Str(U"abc"), b = Str(U"b");
+  EXPECT_TRUE(LStringObj::operator_eq(nullptr, empty.Get()));
+  EXPECT_FALSE(LStringObj::operator_eq(ab.Get(), nullptr));
+  EXPECT_TRUE(LStringObj::operator_lt(ab.Get(), abcd.Get()));
+  EXPECT_TRUE(LStringObj::operator_gt(b.Get(), abcd.Get()));
+
+  // Past the text limit: raised, nothing made.
+  Sorvath::SorvathLimits limits;
+  limits.maxTextUnits = 5;
+  Sorvath::SetSorvathLimits(limits);
+  EXPECT_EQ(LStringObj::operator_mul(abc.Get(), 2), nullptr);
+  EXPECT_EQ(LStringObj::operator_add(abc.Get(), abcd.Get()), nullptr);
+  auto *error = dynamic_cast<Sorvath::LExceptionObj *>(m_context->m_pCaught.Get());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->GetClass()->m_name.Text(), U"OutOfMemoryException");
+
+  LContext::t_pCurrent = nullptr;  // without a context nothing is made
+  EXPECT_EQ(LStringObj::operator_mul(abc.Get(), 1), nullptr);
+}
+
+TEST_F(SorvathStringNatives, NumbersAndReplacement) {
+  Call(&LStringObj::method_numberOf, {std::bit_cast<uint64_t>(1.0e10)});
+  EXPECT_EQ(ResultText(), U"nan");
+  Call(&LStringObj::method_numberOf, {std::bit_cast<uint64_t>(1.0e10), 0, 1});
+  EXPECT_EQ(ResultText(), U"1.E+10");
+  Call(&LStringObj::method_integerOf, {Wd(int64_t{255}), 0, 16});
+  EXPECT_EQ(ResultText(), U"FF");
+
+  auto flagBuffer = Sorvath::LArrayBufStorage::Make(1);
+  LObjPtr flag = LObjPtr::Adopt(new Sorvath::LPointerObj(vm().m_pPrimitivePtrClass[0]));
+  static_cast<Sorvath::LPointerObj *>(flag.Get())->SetPointer(flagBuffer, 0, 1);
+  LObjPtr hex = Str(U"ff");
+  Call(&LStringObj::method_asInteger, {Wd(hex.Get()), Wd(flag.Get()), 16});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 255);
+  EXPECT_EQ(flagBuffer->data()[0], 1);
+  LObjPtr word = Str(U"abc");
+  Call(&LStringObj::method_asInteger, {Wd(word.Get()), Wd(flag.Get())});
+  EXPECT_EQ(flagBuffer->data()[0], 0);
+  LObjPtr dot = Str(U".5");
+  Call(&LStringObj::method_asNumber, {Wd(dot.Get()), 0});
+  EXPECT_EQ(m_context->m_valResult.GetDouble(), 0.0);
+
+  LObjPtr text = Str(U"abc");
+  for (bool shortFirst : {true, false}) {
+    LObjPtr map = LObjPtr::Adopt(new Sorvath::LMapObj(vm().m_pMapClass));
+    auto put = [&](const char32_t *key, const char32_t *value) {
+      LObjPtr::Adopt(map->SetElementAs(key, new LStringObj(vm().m_pStringClass, value)));
+    };
+    LObjPtr::Adopt(map->SetElementAs(U"", nullptr));  // an empty key, first: it matches nothing
+    if (shortFirst) {
+      put(U"a", U"1");
+      put(U"ab", U"2");
+    } else {
+      put(U"ab", U"2");
+      put(U"a", U"1");
+    }
+    Call(&LStringObj::method_replace, {Wd(text.Get()), Wd(map.Get())});
+    EXPECT_EQ(ResultText(), shortFirst ? U"1bc" : U"2c");
+  }
+  Call(&LStringObj::method_replace, {Wd(text.Get()), 0});
+  EXPECT_EQ(ResultText(), U"abc");
+}
+
+TEST_F(SorvathStringNatives, TextsComeFromAndGoToUtfBuffers) {
+  auto buffer = Sorvath::LArrayBufStorage::Make(8);
+  const uint16_t units[4] = {0xD800, 0xDC00, 0xDBFF, 0xDFFF};
+  std::memcpy(buffer->data(), units, 8);
+  LObjPtr pointer = LObjPtr::Adopt(new Sorvath::LPointerObj(vm().m_pPrimitivePtrClass[4]));
+  static_cast<Sorvath::LPointerObj *>(pointer.Get())->SetPointer(buffer, 0, 8);
+  LObjPtr target = Str(U"");
+  Call(&LStringObj::method_init2, {Wd(target.Get()), Wd(pointer.Get()), Wd(int64_t{-1})});
+  EXPECT_EQ(static_cast<LStringObj *>(target.Get())->GetString().Text(), U"\U00010000\U0010FFFF");
+
+  const uint8_t bytes[3] = {0x41, 0x00, 0x42};
+  std::memcpy(buffer->data(), bytes, 3);
+  LObjPtr utf8 = Str(U"");
+  Call(&LStringObj::method_init1, {Wd(utf8.Get()), Wd(pointer.Get()), Wd(int64_t{-1})});
+  EXPECT_EQ(static_cast<LStringObj *>(utf8.Get())->GetString().Text(), U"A");
+  Call(&LStringObj::method_init1, {Wd(utf8.Get()), 0, Wd(int64_t{-1})});  // no pointer: unchanged
+  EXPECT_EQ(static_cast<LStringObj *>(utf8.Get())->GetString().Text(), U"A");
+
+  LObjPtr e = Str(U"\u00E9");
+  Call(&LStringObj::method_utf8, {Wd(e.Get())});
+  auto *out = dynamic_cast<Sorvath::LPointerObj *>(m_context->m_valResult.m_pObject.Get());
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->GetElementCount(), 2u);
+  EXPECT_EQ(out->m_pData[0], 0xC3);
+  EXPECT_EQ(out->m_pData[1], 0xA9);
+  LObjPtr empty = Str(U"");
+  Call(&LStringObj::method_utf32, {Wd(empty.Get())});
+  EXPECT_EQ(m_context->m_valResult.m_pObject.Get(), nullptr);
+  Call(&LStringObj::method_utf8, {Wd(empty.Get())});
+  ASSERT_NE(m_context->m_valResult.m_pObject.Get(), nullptr);
+  EXPECT_EQ(m_context->m_valResult.m_pObject->GetElementCount(), 0u);
+}
+
+}  // namespace
