@@ -42,10 +42,10 @@ void RegisterReservedWords() {
 }
 
 // The lexer's own lookup: read-only once built, so lexers on several threads never touch the
-// shared object's chains (its lookups reorder them).
-int32_t ReservedWordCode(const std::u16string &name) {
-  static const std::unordered_map<std::u16string, int32_t> table = [] {
-    std::unordered_map<std::u16string, int32_t> t;
+// shared object's chains (its lookups reorder them). Keys view the static word texts.
+int32_t ReservedWordCode(std::u16string_view name) {
+  static const std::unordered_map<std::u16string_view, int32_t> table = [] {
+    std::unordered_map<std::u16string_view, int32_t> t;
     for (const tRXSReservedWord &w : kReservedWords) t.emplace(w.word, w.code);
     return t;
   }();
@@ -363,19 +363,34 @@ int32_t tRXSTokenizer::ScanNumber(int32_t *valueIndex) {
   return Deliver(T_CONSTANT, AddValue(value), valueIndex);
 }
 
+int32_t tRXSTokenizer::IdentifierValue(std::u16string_view name) {
+  // A name met again shares its first value: values are only read.
+  auto it = names_.find(name);
+  if (it != names_.end()) return it->second;
+  int32_t index = AddValue(StringValue(std::u16string(name)));
+  names_.emplace(name, index);
+  return index;
+}
+
 int32_t tRXSTokenizer::ScanIdentifier(int32_t *valueIndex) {
-  std::u16string name;
-  while (ContinuesIdentifier(*cursor_)) {
-    if (*cursor_ != kRemovedCharacter) name.push_back(*cursor_);
-    ++cursor_;
+  const char16_t *start = cursor_;
+  bool marked = false;
+  for (; ContinuesIdentifier(*cursor_); ++cursor_) marked |= *cursor_ == kRemovedCharacter;
+  std::u16string_view name(start, size_t(cursor_ - start));
+  if (marked) {
+    std::u16string clean;
+    for (char16_t c : name)
+      if (c != kRemovedCharacter) clean.push_back(c);
+    cleanedNames_.push_back(std::move(clean));
+    name = cleanedNames_.back();
   }
   if (MemberNameNext) {
     MemberNameNext = false;
-    return Deliver(T_IDENTIFIER, AddValue(StringValue(name)), valueIndex);
+    return Deliver(T_IDENTIFIER, IdentifierValue(name), valueIndex);
   }
   int32_t code = ReservedWordCode(name);
   switch (code) {
-    case 0: return Deliver(T_IDENTIFIER, AddValue(StringValue(name)), valueIndex);
+    case 0: return Deliver(T_IDENTIFIER, IdentifierValue(name), valueIndex);
     case T_FALSE: return Deliver(T_CONSTANT, AddValue(tRXSVariant::FromInteger(0)), valueIndex);
     case T_TRUE: return Deliver(T_CONSTANT, AddValue(tRXSVariant::FromInteger(1)), valueIndex);
     case T_NULL: return Deliver(T_CONSTANT, AddValue(tRXSVariant::Null()), valueIndex);

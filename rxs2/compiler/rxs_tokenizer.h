@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,7 @@ class tRXSTokenizer {
   int32_t ScanToken(int32_t *valueIndex);
   int32_t ScanRegularExpression(int32_t *valueIndex);
   int32_t ScanIdentifier(int32_t *valueIndex);
+  int32_t IdentifierValue(std::u16string_view name);
   int32_t ScanNumber(int32_t *valueIndex);
   int32_t ScanStringLiteral(int32_t *valueIndex);
   // Collects characters up to the delimiter into `out`; plain mode always answers kBodyEnded.
@@ -101,6 +104,9 @@ class tRXSTokenizer {
   bool resultWanted_;
   std::deque<std::pair<int32_t, int32_t>> pending_;
   std::vector<EmbeddedString> embedded_;
+  // Identifier names seen, by their text in the copy (or in a copy without markers).
+  std::unordered_map<std::u16string_view, int32_t> names_;
+  std::deque<std::u16string> cleanedNames_;
 };
 
 }  // namespace RXS

@@ -124,8 +124,7 @@ void tRXSScriptBlock::EndContext() {
 }
 
 void tRXSScriptBlock::RemoveContext(tRXSCodeContextBase *context) {
-  for (auto it = contexts_.begin(); it != contexts_.end();)
-    it = *it == context ? contexts_.erase(it) : it + 1;
+  contexts_.erase(context);
 }
 
 int32_t tRXSScriptBlock::SourcePositionToLine(int32_t position) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rxs2/core/rxs_hash_table.h"
@@ -39,7 +40,7 @@ class tRXSScriptBlock {
   tRXSCodeContextBase *BeginContext(const char16_t *name, int32_t kind);
   // What the parser does when it closes the current context.
   void EndContext();
-  void AddContext(tRXSCodeContextBase *context) { contexts_.push_back(context); }
+  void AddContext(tRXSCodeContextBase *context) { contexts_.insert(context); }
   void RemoveContext(tRXSCodeContextBase *context);
   tRXSString GetLineDescription(int32_t position) const;
   void WriteConsoleLine(const char16_t *text);
@@ -81,7 +82,8 @@ class tRXSScriptBlock {
   std::u16string name_;
   bool hasName_ = false;
   int32_t lineOffset_ = 0;
-  std::vector<tRXSCodeContextBase *> contexts_;
+  // A set: a script of many functions removes each one in constant time.
+  std::unordered_set<tRXSCodeContextBase *> contexts_;
   std::deque<tRXSCodeContextBase *> stack_;
   bool compiling_ = false;
   tRXSCodeContextBase *current_ = nullptr;

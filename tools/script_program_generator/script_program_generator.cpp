@@ -47,6 +47,12 @@ class GeneratorTexts {
     Line(program.lua, program.luaLines, format, arguments);
     va_end(arguments);
   }
+  void Rxs2(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    Line(program.rxs2, program.rxs2Lines, format, arguments);
+    va_end(arguments);
+  }
   GeneratedProgram program;
 };
 
@@ -60,8 +66,10 @@ int WriteGeneratorBlock(GeneratorTexts& out, GeneratorRandom& random, int kind, 
       const int m = random.Between(2, 9), c = random.Between(1, 500), d = random.Between(2, 13);
       out.Lindrel("\tx := x * %d + y - %d", m, c);
       out.Lua("  x = x * %d + y - %d", m, c);
+      out.Rxs2("  x = x * %d + y - %d;", m, c);
       out.Lindrel("\ty := ( y + x ) / %d - b", d);
       out.Lua("  y = (y + x) // %d - b", d);
+      out.Rxs2("  y = (y + x) \\ %d - b;", d);
       return 2;
     }
     case 1: {  // For loop with an inner If
@@ -69,16 +77,22 @@ int WriteGeneratorBlock(GeneratorTexts& out, GeneratorRandom& random, int kind, 
       const int cut = random.Between(50, 99);
       out.Lindrel("\tFor i := 1 To %d", to);
       out.Lua("  for i = 1, %d do", to);
+      out.Rxs2("  for (var i = 1; i <= %d; i++) {", to);
       out.Lindrel("\t\tx := x + i * %d", m);
       out.Lua("    x = x + i * %d", m);
+      out.Rxs2("    x = x + i * %d;", m);
       out.Lindrel("\t\tIf x > %d", limit);
       out.Lua("    if x > %d then", limit);
+      out.Rxs2("    if (x > %d) {", limit);
       out.Lindrel("\t\t\tx := x - %d", cut);
       out.Lua("      x = x - %d", cut);
+      out.Rxs2("      x = x - %d;", cut);
       out.Lindrel("\t\tEndIf");
       out.Lua("    end");
+      out.Rxs2("    }");
       out.Lindrel("\tNext");
       out.Lua("  end");
+      out.Rxs2("  }");
       return 6;
     }
     case 2: {  // While loop appending to a String
@@ -86,46 +100,61 @@ int WriteGeneratorBlock(GeneratorTexts& out, GeneratorRandom& random, int kind, 
       const char* piece = kGeneratorPieces[random.Between(0, 5)];
       out.Lindrel("\tn := 0");
       out.Lua("  n = 0");
+      out.Rxs2("  n = 0;");
       out.Lindrel("\tWhile n < %d", count);
       out.Lua("  while n < %d do", count);
+      out.Rxs2("  while (n < %d) {", count);
       out.Lindrel("\t\ts := s + \"%s\"", piece);
       out.Lua("    s = s .. \"%s\"", piece);
+      out.Rxs2("    s = s + \"%s\";", piece);
       out.Lindrel("\t\tn := n + 1");
       out.Lua("    n = n + 1");
+      out.Rxs2("    n = n + 1;");
       out.Lindrel("\tEndWhile");
       out.Lua("  end");
+      out.Rxs2("  }");
       return 5;
     }
     case 3: {  // String members
       const int keep = random.Between(3, 12);
       out.Lindrel("\ty := y + s.GetLength( )");
       out.Lua("  y = y + s:len()");
+      out.Rxs2("  y = y + s.length;");
       out.Lindrel("\ts := s.Left( %d )", keep);
       out.Lua("  s = s:sub(1, %d)", keep);
+      out.Rxs2("  s = s.substring(0, %d);", keep);
       return 2;
     }
     case 4: {  // a call of an earlier function, kept shallow by its first argument
       const int callee = random.Between(0, earlier - 1);
       out.Lindrel("\tIf a < 3");
       out.Lua("  if a < 3 then");
+      out.Rxs2("  if (a < 3) {");
       out.Lindrel("\t\ty := y + F%d( a + 1, x )", callee);
       out.Lua("    y = y + F%d(a + 1, x)", callee);
+      out.Rxs2("    y = y + F%d(a + 1, x);", callee);
       out.Lindrel("\tEndIf");
       out.Lua("  end");
+      out.Rxs2("  }");
       return 3;
     }
     default: {  // If/Else
       const int add = random.Between(1, 99);
       out.Lindrel("\tIf y > x");
       out.Lua("  if y > x then");
+      out.Rxs2("  if (y > x) {");
       out.Lindrel("\t\ty := y - x");
       out.Lua("    y = y - x");
+      out.Rxs2("    y = y - x;");
       out.Lindrel("\tElse");
       out.Lua("  else");
+      out.Rxs2("  } else {");
       out.Lindrel("\t\ty := y + %d", add);
       out.Lua("    y = y + %d", add);
+      out.Rxs2("    y = y + %d;", add);
       out.Lindrel("\tEndIf");
       out.Lua("  end");
+      out.Rxs2("  }");
       return 5;
     }
   }
@@ -136,14 +165,19 @@ void WriteGeneratorFunction(GeneratorTexts& out, GeneratorRandom& random, int in
   const int first = random.Between(1, 99), second = random.Between(2, 9);
   out.Lindrel("Function Integer F%d( Integer a, Integer b )", index);
   out.Lua("function F%d(a, b)", index);
+  out.Rxs2("function F%d(a, b) {", index);
   out.Lindrel("\tInteger x := a + %d", first);
   out.Lua("  local x = a + %d", first);
+  out.Rxs2("  var x = a + %d;", first);
   out.Lindrel("\tInteger y := b * %d - x", second);
   out.Lua("  local y = b * %d - x", second);
+  out.Rxs2("  var y = b * %d - x;", second);
   out.Lindrel("\tString s := \"f%d\"", index);
   out.Lua("  local s = \"f%d\"", index);
+  out.Rxs2("  var s = \"f%d\";", index);
   out.Lindrel("\tInteger n := 0");
   out.Lua("  local n = 0");
+  out.Rxs2("  var n = 0;");
   int lines = 5;
   int calls = 0;
   // Two lines stay for the return and the end; a block that does not fit is replaced by a
@@ -158,8 +192,10 @@ void WriteGeneratorFunction(GeneratorTexts& out, GeneratorRandom& random, int in
   }
   out.Lindrel("\tReturn x + y");
   out.Lua("  return x + y");
+  out.Rxs2("  return x + y;");
   out.Lindrel("EndFunc");
   out.Lua("end");
+  out.Rxs2("}");
 }
 
 }  // namespace
@@ -174,19 +210,25 @@ GeneratedProgram GenerateProgram(const GeneratorOptions& options) {
   // main adds up the last functions' results and traces the sum.
   out.Lindrel("Function Integer main( )");
   out.Lua("function main()");
+  out.Rxs2("function main() {");
   out.Lindrel("\tInteger t := 0");
   out.Lua("  local t = 0");
+  out.Rxs2("  var t = 0;");
   const int first = index > 10 ? index - 10 : 0;
   for (int f = first; f < index; ++f) {
     out.Lindrel("\tt := t + F%d( 0, %d )", f, f);
     out.Lua("  t = t + F%d(0, %d)", f, f);
+    out.Rxs2("  t = t + F%d(0, %d);", f, f);
   }
   out.Lindrel("\tTrace( t.Format( ) )");
   out.Lua("  print(t)");
+  out.Rxs2("  print(t);");
   out.Lindrel("\tReturn 0");
   out.Lua("  return 0");
+  out.Rxs2("  return 0;");
   out.Lindrel("EndFunc");
   out.Lua("end");
+  out.Rxs2("}");
   out.program.functions = index;
   return out.program;
 }

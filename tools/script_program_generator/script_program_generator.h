@@ -1,4 +1,4 @@
-// Writes one program twice, as Lindrel and as Lua of the same shape, for measuring the script
+// Writes one program three times, as Lindrel, as Lua and as RXS2 of the same shape, for measuring the script
 // compiler against luac on equal work: functions of 20-50 lines with integer arithmetic, For
 // loops holding an If, While loops appending to a String, String members, calls of earlier
 // functions and If/Else, then a "main" that calls the last functions. The text depends only on
@@ -13,8 +13,10 @@ namespace scriptgen {
 struct GeneratedProgram {
   std::string lindrel;  // UTF-8; starts with the prelude's Include when asked for
   std::string lua;
+  std::string rxs2;  // UTF-8, line for line as the Lua
   int lindrelLines = 0;
   int luaLines = 0;
+  int rxs2Lines = 0;
   int functions = 0;
 };
 

@@ -240,6 +240,17 @@ TEST_F(ScriptGrammar, AFunctionIsKnownByBlockLineKindAndName) {
   EXPECT_EQ(where, "x(12)[(function) f]");
 }
 
+TEST_F(ScriptGrammar, ManyFunctionsCompileInLinearTime) {
+  // Before, each finished function was looked for among all of the block's contexts: these
+  // took 20 s, now under 2 s (6 s with the address checker).
+  std::u16string text;
+  for (int i = 0; i < 200000; ++i) text += u"function f() {}\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Compile(text.c_str()).error, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+  EXPECT_TRUE(Engine->Blocks().empty());
+}
+
 TEST_F(ScriptGrammar, DeepTextsCompileOrFailWithoutCrashing) {
   // Linear work: before, growing by one node at a time and summing every open scope made
   // these texts take minutes.
