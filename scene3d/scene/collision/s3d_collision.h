@@ -22,6 +22,7 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   using Node = S3DCollisionNode;
   using TriangleBlock = S3DCollisionTriangleBlock;
   using GroupSphereBlock = S3DCollisionGroupSphereBlock;
+  using TriangleBox = S3DCollisionTriangleBox;
   struct SavedState {
     void *userData;
     float thickness;
@@ -173,6 +174,14 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   // range (the recorder checked them).
   static void BuildTriangleBlocks(GroupSphereBlock *spheres, TriangleBlock *blocks, int64_t level,
                                   uint64_t triangleCount, const float vertices[][4], const uint32_t indices[]);
+  // The stored order of a mesh's triangles (s3d_collision_triangle_tree.cpp), Morton order
+  // of their centres: order[p] is the listed index of the triangle stored at position p;
+  // the index list is rewritten in that order. False when no memory can be had.
+  static bool SortTrianglesSpatially(uint64_t triangleCount, const float vertices[][4], const uint32_t indices[],
+                                     uint32_t order[], uint32_t sortedIndices[]);
+  // The box tree over the blocks: one leaf per block, halves split in stored order.
+  static uint64_t TriangleBoxCount(uint64_t triangleCount);
+  static void BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount);
 
  protected:
   bool CommitPrimitive(Primitive *record, const float *positions, const float *normals, const float *texCoords,
@@ -193,6 +202,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   void DropLastObject() { --objects_.count; }
   // Triangle data of a new mesh object from its record; false when it cannot be had.
   bool SetUpTriangleMesh(S3DCollisionObject *object, Primitive *record);
+  // The mesh's blocks, group spheres and box tree from its vertices and index list.
+  void StoreTriangles(S3DCollisionObject *object, uint64_t triangles, const float vertices[][4]);
   // The mesh object made from the record, or null.
   S3DCollisionObject *FindMeshOf(int64_t mesh, const Primitive *record) const;
   static bool FirstHitInNode(const Node *root, const double point[3], Result &result, float radius);
@@ -207,6 +218,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   S3DCollisionArray<uint32_t> scratchIndices_;
   // Triangle corners of a strip, grown to the longest strip recorded.
   std::vector<uint32_t> stripIndices_;
+  // A mesh's index list in stored order, while its blocks are built.
+  std::vector<uint32_t> sortedIndices_;
   S3DCollisionArray<Node *> pending_;
   int32_t batchDepth_ = 0;
   void *userData_ = nullptr;

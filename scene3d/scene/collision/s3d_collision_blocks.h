@@ -21,4 +21,13 @@ struct S3DCollisionGroupSphereBlock {
   float cx[4], cy[4], cz[4], radius[4];
 };
 
+// A node of the box tree over a mesh's blocks, stored depth first: an inner node's left
+// child follows it, its right child is at `next`.
+struct S3DCollisionTriangleBox {
+  float low[3];
+  uint32_t next;  // inner: the right child; leaf: the block
+  float high[3];
+  uint32_t leaf;  // 1 for a leaf (one block), 0 for an inner node
+};
+
 }  // namespace MovenaGL

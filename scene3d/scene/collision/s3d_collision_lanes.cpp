@@ -1,9 +1,13 @@
-// The triangle tests of collision meshes: group spheres first, then the triangles of each
-// group reached. Four lanes at a time where the processor has vector registers, else one at
-// a time. Both paths work each lane with the same single-precision operations in the same
-// order and ask the filter lane by lane in triangle order, so they answer alike.
+// The triangle tests of collision meshes: the box tree over the blocks first, then the four
+// triangles of each block reached. Four lanes at a time where the processor has vector
+// registers, else one at a time. Both paths work each lane with the same single-precision
+// operations in the same order, and the filter is asked in listed triangle order whatever
+// order the triangles are stored in, so answers depend neither on the path nor on the order.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,7 +24,6 @@ namespace {
 
 using Result = S3DCollider::Result;
 using Block = S3DCollisionTriangleBlock;
-using Spheres = S3DCollisionGroupSphereBlock;
 
 #if defined(__SSE2__)
 constexpr bool kHasFourLanes = true;
@@ -29,21 +32,6 @@ constexpr bool kHasFourLanes = false;
 #endif
 
 std::atomic<bool> fourWideLanes{kHasFourLanes};
-
-// Triangles [first, end) of each group.
-struct GroupRange {
-  uint64_t size;
-  uint64_t count;
-};
-
-GroupRange GroupsOf(const S3DCollisionObject &object) {
-  const int64_t level = object.groupLevel < S3DCollision::kSmallestGroupLevel ? S3DCollision::kSmallestGroupLevel
-                        : object.groupLevel > S3DCollision::kLargestGroupLevel ? S3DCollision::kLargestGroupLevel
-                                                                               : object.groupLevel;
-  const uint64_t size = uint64_t{1} << (level + 2);
-  const uint64_t n = object.primitiveCount;
-  return {size, n / size + (n % size != 0 ? 1 : 0)};
-}
 
 // ---- the contact of a sphere (centre p, radius r) ----
 
@@ -65,12 +53,6 @@ bool ContactLane(const Block &b, uint64_t k, const float p[3], float r, float sh
   return b.e1[k] * k2 <= a2 && b.e2[k] * k2 <= c2;
 }
 
-bool GroupReachedByPoint(const Spheres &g, uint64_t k, const float p[3], float r) {
-  const float dx = p[0] - g.cx[k], dy = p[1] - g.cy[k], dz = p[2] - g.cz[k];
-  const float reach = g.radius[k] + r;
-  return dx * dx + dy * dy + dz * dz <= reach * reach;
-}
-
 // 0 recorded, 1 rejected, 2 the filter ends the object.
 int AcceptContact(S3DCollisionObject *object, const Block &b, uint64_t k, uint64_t t, const float q[3],
                   Result &result) {
@@ -85,26 +67,6 @@ int AcceptContact(S3DCollisionObject *object, const Block &b, uint64_t k, uint64
   result.object = result.innerObject = object;
   result.triangleBlock = const_cast<Block *>(&b);
   return 0;
-}
-
-bool ContactOneLane(S3DCollisionObject *object, const float p[3], Result &result, float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  const float shrink = 0.1f * r;
-  for (uint64_t g = 0; g < groups.count; ++g) {
-    if (!GroupReachedByPoint(spheres[g / 4], g % 4, p, r)) continue;
-    const uint64_t end = n < (g + 1) * groups.size ? n : (g + 1) * groups.size;
-    for (uint64_t t = g * groups.size; t < end; ++t) {
-      float q[3];
-      if (!ContactLane(blocks[t / 4], t % 4, p, r, shrink, q)) continue;
-      const int answer = AcceptContact(object, blocks[t / 4], t % 4, t, q, result);
-      if (answer == 0) return true;
-      if (answer == 2) return false;
-    }
-  }
-  return false;
 }
 
 // ---- the crossing of a swept sphere (start s, unit direction u, length l, radius r) ----
@@ -130,17 +92,6 @@ bool CrossingLane(const Block &b, uint64_t k, const float s[3], const float u[3]
   return b.e1[k] * k2 <= a2 && b.e2[k] * k2 <= c2;
 }
 
-// The group's sphere lies along the sweep: everything but the limit, which the caller asks
-// with the returned near end (p - reach) since hits lower it meanwhile.
-bool GroupAlongSweep(const Spheres &g, uint64_t k, const float s[3], const float u[3], float l, float r,
-                     float &nearEnd) {
-  const float cx = g.cx[k] - s[0], cy = g.cy[k] - s[1], cz = g.cz[k] - s[2];
-  const float p = u[0] * cx + u[1] * cy + u[2] * cz;
-  const float reach = g.radius[k] + r;
-  nearEnd = p - reach;
-  return -reach <= p && p <= reach + l && cx * cx + cy * cy + cz * cz - p * p <= reach * reach;
-}
-
 // 0 recorded, 1 rejected, 2 the filter ends the object.
 int AcceptCrossing(S3DCollisionObject *object, const Block &b, uint64_t k, uint64_t t, float at, const float q[3],
                    Result &result) {
@@ -157,28 +108,6 @@ int AcceptCrossing(S3DCollisionObject *object, const Block &b, uint64_t k, uint6
   result.object = result.innerObject = object;
   result.triangleBlock = const_cast<Block *>(&b);
   return 0;
-}
-
-bool CrossingOneLane(S3DCollisionObject *object, const float s[3], const float u[3], float l, Result &result,
-                     float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  bool hit = false;
-  for (uint64_t g = 0; g < groups.count; ++g) {
-    float nearEnd;
-    if (!GroupAlongSweep(spheres[g / 4], g % 4, s, u, l, r, nearEnd) || !(nearEnd <= result.distance)) continue;
-    const uint64_t end = n < (g + 1) * groups.size ? n : (g + 1) * groups.size;
-    for (uint64_t t = g * groups.size; t < end; ++t) {
-      float at, q[3];
-      if (!CrossingLane(blocks[t / 4], t % 4, s, u, r, result.distance, at, q)) continue;
-      const int answer = AcceptCrossing(object, blocks[t / 4], t % 4, t, at, q, result);
-      if (answer == 0) hit = true;
-      if (answer == 2) return hit;
-    }
-  }
-  return hit;
 }
 
 #if defined(__SSE2__)
@@ -213,115 +142,288 @@ __m128 CornersPass(const Block &b, __m128 qx, __m128 qy, __m128 qz, __m128 grow)
   return _mm_and_ps(pass, _mm_cmple_ps(_mm_mul_ps(e2, k2), c2));
 }
 
-// Lanes [from, to) of the block, as a bit mask.
-inline int LaneMask(uint64_t from, uint64_t to) { return ((1 << to) - 1) & ~((1 << from) - 1); }
-
-bool ContactFourLanes(S3DCollisionObject *object, const float p[3], Result &result, float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
+// The lanes of one block a sphere touches, as a bit mask of `valid`, with the projections.
+int ContactMaskFourLanes(const Block &b, int valid, const float p[3], float r, float q[4][3]) {
   const __m128 px = Splat(p[0]), py = Splat(p[1]), pz = Splat(p[2]), rr = Splat(r);
-  const __m128 grow = Splat(0.1f * r);
-  for (uint64_t first = 0; first < groups.count; first += 4) {
-    const Spheres &gs = spheres[first / 4];
-    const __m128 dx = _mm_sub_ps(px, Load(gs.cx)), dy = _mm_sub_ps(py, Load(gs.cy)), dz = _mm_sub_ps(pz, Load(gs.cz));
-    const __m128 reach = _mm_add_ps(Load(gs.radius), rr);
-    const int reached = _mm_movemask_ps(_mm_cmple_ps(Dot(dx, dy, dz, dx, dy, dz), _mm_mul_ps(reach, reach)));
-    for (uint64_t lane = 0; lane < 4 && first + lane < groups.count; ++lane) {
-      if (!(reached & (1 << lane))) continue;
-      const uint64_t g = first + lane;
-      const uint64_t begin = g * groups.size;
-      const uint64_t end = n < begin + groups.size ? n : begin + groups.size;
-      for (uint64_t bi = begin / 4; bi * 4 < end; ++bi) {
-        const Block &b = blocks[bi];
-        const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
-        const __m128 d =
-            Dot(nx, ny, nz, _mm_sub_ps(px, Load(b.v0x)), _mm_sub_ps(py, Load(b.v0y)), _mm_sub_ps(pz, Load(b.v0z)));
-        const __m128 near = _mm_cmple_ps(Abs(d), rr);
-        const uint64_t from = bi * 4 < begin ? begin - bi * 4 : 0;
-        const uint64_t to = end - bi * 4 < 4 ? end - bi * 4 : 4;
-        if (!(_mm_movemask_ps(near) & LaneMask(from, to))) continue;
-        const __m128 qx = _mm_sub_ps(px, _mm_mul_ps(nx, d)), qy = _mm_sub_ps(py, _mm_mul_ps(ny, d)),
-                     qz = _mm_sub_ps(pz, _mm_mul_ps(nz, d));
-        const int mask = _mm_movemask_ps(_mm_and_ps(near, CornersPass(b, qx, qy, qz, grow))) & LaneMask(from, to);
-        if (mask == 0) continue;
-        alignas(16) float sx[4], sy[4], sz[4];
-        _mm_store_ps(sx, qx), _mm_store_ps(sy, qy), _mm_store_ps(sz, qz);
-        for (uint64_t k = from; k < to; ++k) {
-          if (!(mask & (1 << k))) continue;
-          const float q[3] = {sx[k], sy[k], sz[k]};
-          const int answer = AcceptContact(object, b, k, bi * 4 + k, q, result);
-          if (answer == 0) return true;
-          if (answer == 2) return false;
-        }
-      }
+  const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
+  const __m128 d =
+      Dot(nx, ny, nz, _mm_sub_ps(px, Load(b.v0x)), _mm_sub_ps(py, Load(b.v0y)), _mm_sub_ps(pz, Load(b.v0z)));
+  const __m128 near = _mm_cmple_ps(Abs(d), rr);
+  if (!(_mm_movemask_ps(near) & valid)) return 0;
+  const __m128 qx = _mm_sub_ps(px, _mm_mul_ps(nx, d)), qy = _mm_sub_ps(py, _mm_mul_ps(ny, d)),
+               qz = _mm_sub_ps(pz, _mm_mul_ps(nz, d));
+  const int mask = _mm_movemask_ps(_mm_and_ps(near, CornersPass(b, qx, qy, qz, Splat(0.1f * r)))) & valid;
+  if (mask == 0) return 0;
+  alignas(16) float sx[4], sy[4], sz[4];
+  _mm_store_ps(sx, qx), _mm_store_ps(sy, qy), _mm_store_ps(sz, qz);
+  for (int k = 0; k < 4; ++k) q[k][0] = sx[k], q[k][1] = sy[k], q[k][2] = sz[k];
+  return mask;
+}
+
+// The lanes of one block the sweep crosses before the limit, with distances and points.
+int CrossingMaskFourLanes(const Block &b, int valid, const float s[3], const float u[3], float r, float limit,
+                          float at[4], float q[4][3]) {
+  const __m128 sx = Splat(s[0]), sy = Splat(s[1]), sz = Splat(s[2]);
+  const __m128 ux = Splat(u[0]), uy = Splat(u[1]), uz = Splat(u[2]);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
+  const __m128 den = Dot(ux, uy, uz, nx, ny, nz);
+  const __m128 facing = _mm_cmpge_ps(Abs(den), Splat(1e-6f));
+  if (!(_mm_movemask_ps(facing) & valid)) return 0;
+  const __m128 t = _mm_div_ps(
+      Dot(_mm_sub_ps(Load(b.v0x), sx), _mm_sub_ps(Load(b.v0y), sy), _mm_sub_ps(Load(b.v0z), sz), nx, ny, nz), den);
+  const __m128 ahead = _mm_and_ps(_mm_and_ps(facing, _mm_cmpge_ps(t, zero)), _mm_cmplt_ps(t, Splat(limit)));
+  if (!(_mm_movemask_ps(ahead) & valid)) return 0;
+  const __m128 qx = _mm_add_ps(sx, _mm_mul_ps(ux, t)), qy = _mm_add_ps(sy, _mm_mul_ps(uy, t)),
+               qz = _mm_add_ps(sz, _mm_mul_ps(uz, t));
+  const int mask = _mm_movemask_ps(_mm_and_ps(ahead, CornersPass(b, qx, qy, qz, Splat(r)))) & valid;
+  if (mask == 0) return 0;
+  alignas(16) float tx[4], px[4], py[4], pz[4];
+  _mm_store_ps(tx, t), _mm_store_ps(px, qx), _mm_store_ps(py, qy), _mm_store_ps(pz, qz);
+  for (int k = 0; k < 4; ++k) at[k] = tx[k], q[k][0] = px[k], q[k][1] = py[k], q[k][2] = pz[k];
+  return mask;
+}
+#endif
+
+// The one-lane forms of the block masks above.
+int ContactMaskOneLane(const Block &b, int valid, const float p[3], float r, float q[4][3]) {
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if ((valid & (1 << k)) && ContactLane(b, k, p, r, 0.1f * r, q[k])) mask |= 1 << k;
+  return mask;
+}
+
+int CrossingMaskOneLane(const Block &b, int valid, const float s[3], const float u[3], float r, float limit,
+                        float at[4], float q[4][3]) {
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if ((valid & (1 << k)) && CrossingLane(b, k, s, u, r, limit, at[k], q[k])) mask |= 1 << k;
+  return mask;
+}
+
+// ---- the walk over a mesh's box tree ----
+
+// The lanes of block bi that hold triangles.
+int ValidLanes(uint64_t bi, uint64_t n) {
+  const uint64_t left = n - 4 * bi;
+  return left >= 4 ? 0xF : (1 << left) - 1;
+}
+
+uint64_t ListedIndex(const S3DCollisionObject &object, uint64_t position) {
+  return object.triangleOrder != nullptr ? object.triangleOrder[position] : position;
+}
+
+float LargestMagnitude(const float v[3]) {
+  return std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
+}
+
+bool PointNearBox(const S3DCollisionTriangleBox &box, const float p[3], float pad) {
+  for (int i = 0; i < 3; ++i)
+    if (!(p[i] >= box.low[i] - pad && p[i] <= box.high[i] + pad)) return false;
+  return true;
+}
+
+// The sweep's centre line within [0, limit] meets the box grown by pad; entry is where.
+struct Line {
+  float s[3], inverse[3];
+  bool along[3];  // the direction has no part across this axis
+};
+
+bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float pad, float limit, float &entry) {
+  float near = 0.0f, far = limit;
+  for (int i = 0; i < 3; ++i) {
+    const float low = box.low[i] - pad, high = box.high[i] + pad;
+    if (line.along[i]) {
+      if (!(line.s[i] >= low && line.s[i] <= high)) return false;
+      continue;
     }
+    float a = (low - line.s[i]) * line.inverse[i], b = (high - line.s[i]) * line.inverse[i];
+    if (a > b) std::swap(a, b);
+    if (a > near) near = a;
+    if (b < far) far = b;
+    if (!(near <= far)) return false;
+  }
+  entry = near;
+  return true;
+}
+
+// A triangle a test found: where it is stored, its listed index and what the lane gave.
+struct Candidate {
+  uint64_t position;
+  uint64_t listed;
+  float at;
+  float q[3];
+};
+
+// The candidates of one object; the filter must see them in listed order, so they are
+// gathered first (few: the tree keeps only triangles near the query).
+class Candidates {
+ public:
+  void Add(const Candidate &c) {
+    if (count_ < kInline) {
+      inline_[count_++] = c;
+      return;
+    }
+    if (spill_.empty()) spill_.assign(inline_, inline_ + kInline);
+    spill_.push_back(c);
+    ++count_;
+  }
+  Candidate *begin() { return spill_.empty() ? inline_ : spill_.data(); }
+  Candidate *end() { return begin() + count_; }
+  void SortByListedIndex() {
+    std::sort(begin(), end(), [](const Candidate &a, const Candidate &b) { return a.listed < b.listed; });
+  }
+
+ private:
+  static constexpr uint64_t kInline = 32;
+  Candidate inline_[kInline];
+  std::vector<Candidate> spill_;
+  uint64_t count_ = 0;
+};
+
+// Tree depth is at most 32 (blocks are split in halves), so a walk never holds more.
+constexpr int kStackDepth = 80;
+
+// Without a filter the first listed triangle touched is the answer; with one, every
+// triangle touched is asked in listed order until one is accepted.
+bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result, float r, bool four) {
+  const Block *blocks = object->triangleBlocks;
+  const S3DCollisionTriangleBox *boxes = object->triangleBoxes;
+  const uint64_t n = object->primitiveCount;
+  const uint64_t boxCount = object->triangleBoxCount;
+  // The contact lies within 1.2 r of a triangle: r off its plane and 0.2 r beyond its edges.
+  const float pad = 1.25f * r + 1e-5f * LargestMagnitude(p);
+  const bool filtered = result.filter != nullptr;
+  Candidates found;
+  Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
+  uint32_t stack[kStackDepth];
+  int depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const uint32_t at = stack[--depth];
+    if (at >= boxCount) continue;
+    const S3DCollisionTriangleBox &box = boxes[at];
+    if (!PointNearBox(box, p, pad)) continue;
+    if (box.leaf == 0) {
+      if (depth + 2 > kStackDepth) continue;
+      stack[depth++] = box.next;
+      stack[depth++] = at + 1;
+      continue;
+    }
+    const uint64_t bi = box.next;
+    if (4 * bi >= n) continue;
+    float q[4][3];
+    const int valid = ValidLanes(bi, n);
+#if defined(__SSE2__)
+    const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q) : ContactMaskOneLane(blocks[bi], valid, p, r, q);
+#else
+    const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
+#endif
+    for (int k = 0; k < 4; ++k) {
+      if (!(mask & (1 << k))) continue;
+      const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
+      if (filtered)
+        found.Add(c);
+      else if (c.listed < best.listed)
+        best = c;
+    }
+  }
+  if (!filtered) {
+    if (best.listed == UINT64_MAX) return false;
+    return AcceptContact(object, blocks[best.position / 4], best.position % 4, best.listed, best.q, result) == 0;
+  }
+  found.SortByListedIndex();
+  for (const Candidate &c : found) {
+    const int answer = AcceptContact(object, blocks[c.position / 4], c.position % 4, c.listed, c.q, result);
+    if (answer == 0) return true;
+    if (answer == 2) return false;
   }
   return false;
 }
 
-bool CrossingFourLanes(S3DCollisionObject *object, const float s[3], const float u[3], float l, Result &result,
-                       float r) {
+// As if the triangles were tried in listed order, each nearer than the hit so far: without a
+// filter the nearest crossing (the first listed of equals); with one, every crossing within
+// the distance is replayed in listed order. Without a filter the walk goes nearest box first
+// and drops boxes beyond the nearest crossing found.
+bool CrossingInTree(S3DCollisionObject *object, const float s[3], const float u[3], Result &result, float r,
+                    bool four) {
   const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
+  const S3DCollisionTriangleBox *boxes = object->triangleBoxes;
   const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  const __m128 sx = Splat(s[0]), sy = Splat(s[1]), sz = Splat(s[2]);
-  const __m128 ux = Splat(u[0]), uy = Splat(u[1]), uz = Splat(u[2]);
-  const __m128 rr = Splat(r), ll = Splat(l), zero = _mm_setzero_ps();
-  bool hit = false;
-  for (uint64_t first = 0; first < groups.count; first += 4) {
-    const Spheres &gs = spheres[first / 4];
-    const __m128 cx = _mm_sub_ps(Load(gs.cx), sx), cy = _mm_sub_ps(Load(gs.cy), sy), cz = _mm_sub_ps(Load(gs.cz), sz);
-    const __m128 p = Dot(ux, uy, uz, cx, cy, cz);
-    const __m128 reach = _mm_add_ps(Load(gs.radius), rr);
-    __m128 along = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(zero, reach), p), _mm_cmple_ps(p, _mm_add_ps(reach, ll)));
-    along = _mm_and_ps(along, _mm_cmple_ps(_mm_sub_ps(Dot(cx, cy, cz, cx, cy, cz), _mm_mul_ps(p, p)),
-                                           _mm_mul_ps(reach, reach)));
-    const int reached = _mm_movemask_ps(along);
-    alignas(16) float nearEnds[4];
-    _mm_store_ps(nearEnds, _mm_sub_ps(p, reach));
-    for (uint64_t lane = 0; lane < 4 && first + lane < groups.count; ++lane) {
-      if (!(reached & (1 << lane)) || !(nearEnds[lane] <= result.distance)) continue;
-      const uint64_t g = first + lane;
-      const uint64_t begin = g * groups.size;
-      const uint64_t end = n < begin + groups.size ? n : begin + groups.size;
-      for (uint64_t bi = begin / 4; bi * 4 < end; ++bi) {
-        const Block &b = blocks[bi];
-        const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
-        const __m128 den = Dot(ux, uy, uz, nx, ny, nz);
-        const __m128 facing = _mm_cmpge_ps(Abs(den), Splat(1e-6f));
-        const uint64_t from = bi * 4 < begin ? begin - bi * 4 : 0;
-        const uint64_t to = end - bi * 4 < 4 ? end - bi * 4 : 4;
-        if (!(_mm_movemask_ps(facing) & LaneMask(from, to))) continue;
-        const __m128 t =
-            _mm_div_ps(Dot(_mm_sub_ps(Load(b.v0x), sx), _mm_sub_ps(Load(b.v0y), sy), _mm_sub_ps(Load(b.v0z), sz), nx,
-                           ny, nz),
-                       den);
-        const __m128 ahead = _mm_and_ps(_mm_and_ps(facing, _mm_cmpge_ps(t, zero)),
-                                        _mm_cmplt_ps(t, Splat(result.distance)));
-        if (!(_mm_movemask_ps(ahead) & LaneMask(from, to))) continue;
-        const __m128 qx = _mm_add_ps(sx, _mm_mul_ps(ux, t)), qy = _mm_add_ps(sy, _mm_mul_ps(uy, t)),
-                     qz = _mm_add_ps(sz, _mm_mul_ps(uz, t));
-        const int mask = _mm_movemask_ps(_mm_and_ps(ahead, CornersPass(b, qx, qy, qz, rr))) & LaneMask(from, to);
-        if (mask == 0) continue;
-        alignas(16) float tx[4], px[4], py[4], pz[4];
-        _mm_store_ps(tx, t), _mm_store_ps(px, qx), _mm_store_ps(py, qy), _mm_store_ps(pz, qz);
-        for (uint64_t k = from; k < to; ++k) {
-          if (!(mask & (1 << k))) continue;
-          const float q[3] = {px[k], py[k], pz[k]};
-          const int answer = AcceptCrossing(object, b, k, bi * 4 + k, tx[k], q, result);
-          if (answer == 0) hit = true;
-          if (answer == 2) return hit;
-        }
+  const uint64_t boxCount = object->triangleBoxCount;
+  const float limit = result.distance;
+  if (!(limit >= 0.0f)) return false;
+  // A crossing the lanes accept lies within 2 r of its triangle, in the triangle's plane.
+  const float pad = 2.05f * r + 1e-5f * LargestMagnitude(s);
+  Line line;
+  for (int i = 0; i < 3; ++i) {
+    line.s[i] = s[i];
+    line.along[i] = !(std::fabs(u[i]) >= 1e-20f);
+    line.inverse[i] = line.along[i] ? 0.0f : 1.0f / u[i];
+  }
+  const bool filtered = result.filter != nullptr;
+  Candidates found;
+  Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
+  struct Pending {
+    uint32_t at;
+    float entry;
+  } stack[kStackDepth];
+  int depth = 0;
+  float entry;
+  if (boxCount == 0 || !LineMeetsBox(boxes[0], line, pad, limit, entry)) return false;
+  stack[depth++] = {0, entry};
+  while (depth > 0) {
+    const Pending top = stack[--depth];
+    // Equal distances still count: the first listed of them is the answer.
+    const float reach = best.listed != UINT64_MAX ? best.at : limit;
+    if (!(top.entry <= reach)) continue;
+    const S3DCollisionTriangleBox &box = boxes[top.at];
+    if (box.leaf == 0) {
+      const uint32_t children[2] = {top.at + 1, box.next};
+      Pending met[2];
+      int count = 0;
+      for (uint32_t child : children) {
+        float e;
+        if (child < boxCount && LineMeetsBox(boxes[child], line, pad, reach, e)) met[count++] = {child, e};
       }
+      if (count == 2 && met[1].entry > met[0].entry) std::swap(met[0], met[1]);
+      for (int i = 0; i < count && depth < kStackDepth; ++i) stack[depth++] = met[i];
+      continue;
     }
+    const uint64_t bi = box.next;
+    if (4 * bi >= n) continue;
+    const float laneLimit = best.listed != UINT64_MAX ? std::nextafter(best.at, limit) : limit;
+    float at[4], q[4][3];
+    const int valid = ValidLanes(bi, n);
+#if defined(__SSE2__)
+    const int mask = four ? CrossingMaskFourLanes(blocks[bi], valid, s, u, r, laneLimit, at, q)
+                          : CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+#else
+    const int mask = CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+#endif
+    for (int k = 0; k < 4; ++k) {
+      if (!(mask & (1 << k))) continue;
+      const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), at[k], {q[k][0], q[k][1], q[k][2]}};
+      if (filtered)
+        found.Add(c);
+      else if (best.listed == UINT64_MAX || c.at < best.at || (c.at == best.at && c.listed < best.listed))
+        best = c;
+    }
+  }
+  if (!filtered) {
+    if (best.listed == UINT64_MAX) return false;
+    return AcceptCrossing(object, blocks[best.position / 4], best.position % 4, best.listed, best.at, best.q,
+                          result) == 0;
+  }
+  found.SortByListedIndex();
+  bool hit = false;
+  for (const Candidate &c : found) {
+    const int answer = AcceptCrossing(object, blocks[c.position / 4], c.position % 4, c.listed, c.at, c.q, result);
+    if (answer == 0) hit = true;
+    if (answer == 2) return hit;
   }
   return hit;
 }
-
-#endif
 
 }  // namespace
 
@@ -333,25 +435,20 @@ bool S3DCollision::IsFourWideTriangleTests() { return fourWideLanes.load(std::me
 
 bool S3DCollision::SphereTouchesTriangles(S3DCollisionObject *object, const float point[3], Result &result,
                                           float radius) {
-  if (object->triangleBlocks == nullptr || object->groupSpheres == nullptr || object->primitiveCount == 0)
+  if (object->triangleBlocks == nullptr || object->triangleBoxes == nullptr || object->primitiveCount == 0)
     return false;
-#if defined(__SSE2__)
-  if (IsFourWideTriangleTests()) return ContactFourLanes(object, point, result, radius);
-#endif
-  return ContactOneLane(object, point, result, radius);
+  return ContactInTree(object, point, result, radius, IsFourWideTriangleTests());
 }
 
 bool S3DCollision::SegmentCrossesTriangles(S3DCollisionObject *object, const float start[3],
-                                           const float direction[3], float length, Result &result, float radius) {
-  if (object->triangleBlocks == nullptr || object->groupSpheres == nullptr || object->primitiveCount == 0)
+                                           const float direction[3], float /*length*/, Result &result,
+                                           float radius) {
+  if (object->triangleBlocks == nullptr || object->triangleBoxes == nullptr || object->primitiveCount == 0)
     return false;
   // The direction once more of unit length (a zero one stays as it is).
   float u[3] = {direction[0], direction[1], direction[2]};
   Normalise3(u);
-#if defined(__SSE2__)
-  if (IsFourWideTriangleTests()) return CrossingFourLanes(object, start, u, length, result, radius);
-#endif
-  return CrossingOneLane(object, start, u, length, result, radius);
+  return CrossingInTree(object, start, u, result, radius, IsFourWideTriangleTests());
 }
 
 }  // namespace MovenaGL

@@ -1,0 +1,136 @@
+// The spatial order of a mesh's stored triangles and the box tree over its blocks.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "scene3d/scene/collision/s3d_collision.h"
+
+namespace MovenaGL {
+
+namespace {
+
+// The low 21 bits of v moved to every third bit.
+uint64_t SpreadBits(uint64_t v) {
+  v &= 0x1FFFFF;
+  v = (v | v << 32) & 0x1F00000000FFFFull;
+  v = (v | v << 16) & 0x1F0000FF0000FFull;
+  v = (v | v << 8) & 0x100F00F00F00F00Full;
+  v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+  v = (v | v << 2) & 0x1249249249249249ull;
+  return v;
+}
+
+struct Keyed {
+  uint64_t key;
+  uint32_t listed;
+};
+
+// Fills node `at` and its subtree for blocks [first, first + count); answers the next free node.
+uint32_t FillBoxes(S3DCollisionTriangleBox *boxes, uint32_t at, const S3DCollisionTriangleBlock *blocks,
+                   uint64_t n, uint64_t first, uint64_t count) {
+  S3DCollisionTriangleBox &box = boxes[at];
+  if (count == 1) {
+    const S3DCollisionTriangleBlock &b = blocks[first];
+    const float *corners[3][3] = {{b.v0x, b.v0y, b.v0z}, {b.v1x, b.v1y, b.v1z}, {b.v2x, b.v2y, b.v2z}};
+    bool finite = true;
+    float largest = 0.0f;
+    for (int i = 0; i < 3; ++i) box.low[i] = box.high[i] = corners[0][i][0];
+    for (uint64_t k = 0; k < 4 && 4 * first + k < n; ++k) {
+      for (int v = 0; v < 3; ++v) {
+        for (int i = 0; i < 3; ++i) {
+          const float x = corners[v][i][k];
+          if (!std::isfinite(x)) finite = false;
+          box.low[i] = std::min(box.low[i], x);
+          box.high[i] = std::max(box.high[i], x);
+          largest = std::max(largest, std::fabs(x));
+        }
+      }
+    }
+    // A corner that is not finite leaves nothing to bound: the leaf is always visited.
+    const float pad = 1e-5f * largest;
+    for (int i = 0; i < 3; ++i) {
+      box.low[i] = finite ? box.low[i] - pad : -INFINITY;
+      box.high[i] = finite ? box.high[i] + pad : INFINITY;
+    }
+    box.next = static_cast<uint32_t>(first);
+    box.leaf = 1;
+    return at + 1;
+  }
+  const uint64_t half = count / 2;
+  const uint32_t right = FillBoxes(boxes, at + 1, blocks, n, first, half);
+  const uint32_t end = FillBoxes(boxes, right, blocks, n, first + half, count - half);
+  for (int i = 0; i < 3; ++i) {
+    box.low[i] = std::min(boxes[at + 1].low[i], boxes[right].low[i]);
+    box.high[i] = std::max(boxes[at + 1].high[i], boxes[right].high[i]);
+  }
+  box.next = right;
+  box.leaf = 0;
+  return end;
+}
+
+}  // namespace
+
+bool S3DCollision::SortTrianglesSpatially(uint64_t triangleCount, const float vertices[][4],
+                                          const uint32_t indices[], uint32_t order[], uint32_t sortedIndices[]) {
+  const uint64_t n = triangleCount;
+  if (n == 0) return true;
+  Keyed *keyed = new (std::nothrow) Keyed[n];
+  if (keyed == nullptr) return false;
+  double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+  auto centroid = [&](uint64_t t, double c[3]) {
+    for (int i = 0; i < 3; ++i)
+      c[i] = (double{vertices[indices[3 * t]][i]} + vertices[indices[3 * t + 1]][i] + vertices[indices[3 * t + 2]][i]) /
+             3.0;
+  };
+  for (uint64_t t = 0; t < n; ++t) {
+    double c[3];
+    centroid(t, c);
+    for (int i = 0; i < 3; ++i) {
+      if (!std::isfinite(c[i])) continue;
+      low[i] = std::min(low[i], c[i]);
+      high[i] = std::max(high[i], c[i]);
+    }
+  }
+  // One cell size for every axis: a flat mesh is then ordered over its two long axes
+  // instead of being cut across its thin one first.
+  constexpr double kCells = 2097151.0;
+  double extent = 0.0;
+  for (int i = 0; i < 3; ++i)
+    if (high[i] > low[i]) extent = std::max(extent, high[i] - low[i]);
+  const double scale = extent > 0.0 && std::isfinite(extent) ? kCells / extent : 0.0;
+  for (uint64_t t = 0; t < n; ++t) {
+    double c[3];
+    centroid(t, c);
+    uint64_t key = 0;
+    for (int i = 0; i < 3; ++i) {
+      double q = (c[i] - low[i]) * scale;
+      if (!(q >= 0.0)) q = 0.0;  // NaN and off-box centres go to the low end
+      if (q > kCells) q = kCells;
+      key |= SpreadBits(static_cast<uint64_t>(q)) << i;
+    }
+    keyed[t] = {key, static_cast<uint32_t>(t)};
+  }
+  std::sort(keyed, keyed + n, [](const Keyed &a, const Keyed &b) {
+    return a.key != b.key ? a.key < b.key : a.listed < b.listed;
+  });
+  for (uint64_t position = 0; position < n; ++position) {
+    const uint32_t t = keyed[position].listed;
+    order[position] = t;
+    for (int v = 0; v < 3; ++v) sortedIndices[3 * position + v] = indices[3 * uint64_t{t} + v];
+  }
+  delete[] keyed;
+  return true;
+}
+
+uint64_t S3DCollision::TriangleBoxCount(uint64_t triangleCount) {
+  const uint64_t blocks = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
+  return blocks == 0 ? 0 : 2 * blocks - 1;
+}
+
+void S3DCollision::BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount) {
+  const uint64_t count = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
+  if (count == 0) return;
+  FillBoxes(boxes, 0, blocks, triangleCount, 0, count);
+}
+
+}  // namespace MovenaGL
