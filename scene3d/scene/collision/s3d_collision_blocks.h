@@ -25,9 +25,9 @@ struct S3DCollisionGroupSphereBlock {
 // child follows it, its right child is at `next`.
 struct S3DCollisionTriangleBox {
   float low[3];
-  uint32_t next;  // inner: the right child; leaf: the block
+  uint32_t next;  // inner: the right child; leaf: its first block
   float high[3];
-  uint32_t leaf;  // 1 for a leaf (one block), 0 for an inner node
+  uint32_t leaf;  // the blocks of a leaf, 0 for an inner node
 };
 
 }  // namespace MovenaGL

@@ -227,8 +227,58 @@ bool PointNearBox(const S3DCollisionTriangleBox &box, const float p[3], float pa
 struct Line {
   float s[3], inverse[3];
   bool along[3];  // the direction has no part across this axis
+#if defined(__SSE2__)
+  __m128 s4, inverse4, along4, pad4;
+#endif
 };
 
+Line MakeLine(const float s[3], const float u[3], float pad) {
+  Line line;
+  for (int i = 0; i < 3; ++i) {
+    line.s[i] = s[i];
+    line.along[i] = !(std::fabs(u[i]) >= 1e-20f);
+    line.inverse[i] = line.along[i] ? 0.0f : 1.0f / u[i];
+  }
+#if defined(__SSE2__)
+  line.s4 = _mm_setr_ps(s[0], s[1], s[2], 0.0f);
+  line.inverse4 = _mm_setr_ps(line.inverse[0], line.inverse[1], line.inverse[2], 0.0f);
+  const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  line.along4 = _mm_and_ps(ones, _mm_castsi128_ps(_mm_setr_epi32(line.along[0] ? -1 : 0, line.along[1] ? -1 : 0,
+                                                                 line.along[2] ? -1 : 0, 0)));
+  line.pad4 = _mm_setr_ps(pad, pad, pad, 0.0f);
+#else
+  (void)pad;
+#endif
+  return line;
+}
+
+#if defined(__SSE2__)
+// The slabs of the three axes at once, without branches.
+bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float, float limit, float &entry) {
+  const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m128 infinity = _mm_set1_ps(INFINITY), minusInfinity = _mm_set1_ps(-INFINITY);
+  // The fourth word of each row is a link, not a coordinate: cleared before any arithmetic.
+  const __m128 low = _mm_sub_ps(_mm_and_ps(_mm_loadu_ps(box.low), firstThree), line.pad4);
+  const __m128 high = _mm_add_ps(_mm_and_ps(_mm_loadu_ps(box.high), firstThree), line.pad4);
+  const __m128 a = _mm_mul_ps(_mm_sub_ps(low, line.s4), line.inverse4);
+  const __m128 b = _mm_mul_ps(_mm_sub_ps(high, line.s4), line.inverse4);
+  __m128 near = _mm_min_ps(a, b), far = _mm_max_ps(a, b);
+  // Along an axis the line does not cross, the slab holds all of it or none.
+  const __m128 inside = _mm_and_ps(_mm_cmple_ps(low, line.s4), _mm_cmple_ps(line.s4, high));
+  const __m128 alongNear = _mm_or_ps(_mm_and_ps(inside, minusInfinity), _mm_andnot_ps(inside, infinity));
+  const __m128 alongFar = _mm_or_ps(_mm_and_ps(inside, infinity), _mm_andnot_ps(inside, minusInfinity));
+  near = _mm_or_ps(_mm_and_ps(line.along4, alongNear), _mm_andnot_ps(line.along4, near));
+  far = _mm_or_ps(_mm_and_ps(line.along4, alongFar), _mm_andnot_ps(line.along4, far));
+  near = _mm_and_ps(near, firstThree);  // the fourth lane: 0, the start of the segment
+  far = _mm_or_ps(_mm_and_ps(far, firstThree), _mm_andnot_ps(firstThree, _mm_set1_ps(limit)));
+  near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(2, 3, 0, 1)));
+  near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
+  far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
+  far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
+  entry = _mm_cvtss_f32(near);
+  return entry <= _mm_cvtss_f32(far);
+}
+#else
 bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float pad, float limit, float &entry) {
   float near = 0.0f, far = limit;
   for (int i = 0; i < 3; ++i) {
@@ -245,6 +295,23 @@ bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float pa
   }
   entry = near;
   return true;
+}
+#endif
+
+// What a node taken will read next: its children's boxes, or a leaf's blocks.
+inline void Prefetch(const S3DCollisionTriangleBox *boxes, const Block *blocks, uint32_t at) {
+#if defined(__SSE2__)
+  const S3DCollisionTriangleBox &box = boxes[at];
+  if (box.leaf != 0) {
+    const char *first = reinterpret_cast<const char *>(blocks + box.next);
+    for (uint64_t offset = 0; offset < box.leaf * sizeof(Block); offset += 64)
+      _mm_prefetch(first + offset, _MM_HINT_T0);
+  } else {
+    _mm_prefetch(reinterpret_cast<const char *>(boxes + box.next), _MM_HINT_T0);
+  }
+#else
+  (void)boxes, (void)blocks, (void)at;
+#endif
 }
 
 // A triangle a test found: where it is stored, its listed index and what the lane gave.
@@ -310,22 +377,23 @@ bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result,
       stack[depth++] = at + 1;
       continue;
     }
-    const uint64_t bi = box.next;
-    if (4 * bi >= n) continue;
-    float q[4][3];
-    const int valid = ValidLanes(bi, n);
+    for (uint64_t bi = box.next; bi < uint64_t{box.next} + box.leaf && 4 * bi < n; ++bi) {
+      float q[4][3];
+      const int valid = ValidLanes(bi, n);
 #if defined(__SSE2__)
-    const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q) : ContactMaskOneLane(blocks[bi], valid, p, r, q);
+      const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q)
+                            : ContactMaskOneLane(blocks[bi], valid, p, r, q);
 #else
-    const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
+      const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
 #endif
-    for (int k = 0; k < 4; ++k) {
-      if (!(mask & (1 << k))) continue;
-      const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
-      if (filtered)
-        found.Add(c);
-      else if (c.listed < best.listed)
-        best = c;
+      for (int k = 0; k < 4; ++k) {
+        if (!(mask & (1 << k))) continue;
+        const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
+        if (filtered)
+          found.Add(c);
+        else if (c.listed < best.listed)
+          best = c;
+      }
     }
   }
   if (!filtered) {
@@ -355,12 +423,7 @@ bool CrossingInTree(S3DCollisionObject *object, const float s[3], const float u[
   if (!(limit >= 0.0f)) return false;
   // A crossing the lanes accept lies within 2 r of its triangle, in the triangle's plane.
   const float pad = 2.05f * r + 1e-5f * LargestMagnitude(s);
-  Line line;
-  for (int i = 0; i < 3; ++i) {
-    line.s[i] = s[i];
-    line.along[i] = !(std::fabs(u[i]) >= 1e-20f);
-    line.inverse[i] = line.along[i] ? 0.0f : 1.0f / u[i];
-  }
+  const Line line = MakeLine(s, u, pad);
   const bool filtered = result.filter != nullptr;
   Candidates found;
   Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
@@ -387,27 +450,30 @@ bool CrossingInTree(S3DCollisionObject *object, const float s[3], const float u[
         if (child < boxCount && LineMeetsBox(boxes[child], line, pad, reach, e)) met[count++] = {child, e};
       }
       if (count == 2 && met[1].entry > met[0].entry) std::swap(met[0], met[1]);
-      for (int i = 0; i < count && depth < kStackDepth; ++i) stack[depth++] = met[i];
+      for (int i = 0; i < count && depth < kStackDepth; ++i) {
+        stack[depth++] = met[i];
+        Prefetch(boxes, blocks, met[i].at);
+      }
       continue;
     }
-    const uint64_t bi = box.next;
-    if (4 * bi >= n) continue;
-    const float laneLimit = best.listed != UINT64_MAX ? std::nextafter(best.at, limit) : limit;
-    float at[4], q[4][3];
-    const int valid = ValidLanes(bi, n);
+    for (uint64_t bi = box.next; bi < uint64_t{box.next} + box.leaf && 4 * bi < n; ++bi) {
+      const float laneLimit = best.listed != UINT64_MAX ? std::nextafter(best.at, limit) : limit;
+      float at[4], q[4][3];
+      const int valid = ValidLanes(bi, n);
 #if defined(__SSE2__)
-    const int mask = four ? CrossingMaskFourLanes(blocks[bi], valid, s, u, r, laneLimit, at, q)
-                          : CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+      const int mask = four ? CrossingMaskFourLanes(blocks[bi], valid, s, u, r, laneLimit, at, q)
+                            : CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
 #else
-    const int mask = CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+      const int mask = CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
 #endif
-    for (int k = 0; k < 4; ++k) {
-      if (!(mask & (1 << k))) continue;
-      const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), at[k], {q[k][0], q[k][1], q[k][2]}};
-      if (filtered)
-        found.Add(c);
-      else if (best.listed == UINT64_MAX || c.at < best.at || (c.at == best.at && c.listed < best.listed))
-        best = c;
+      for (int k = 0; k < 4; ++k) {
+        if (!(mask & (1 << k))) continue;
+        const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), at[k], {q[k][0], q[k][1], q[k][2]}};
+        if (filtered)
+          found.Add(c);
+        else if (best.listed == UINT64_MAX || c.at < best.at || (c.at == best.at && c.listed < best.listed))
+          best = c;
+      }
     }
   }
   if (!filtered) {

@@ -89,8 +89,7 @@ void S3DCollision::StoreTriangles(S3DCollisionObject *object, uint64_t triangles
     for (uint64_t t = 0; t < triangles; ++t) object->triangleOrder[t] = static_cast<uint32_t>(t);
   }
   BuildTriangleBlocks(object->groupSpheres, object->triangleBlocks, object->groupLevel, triangles, vertices, stored);
-  BuildTriangleBoxes(object->triangleBoxes, object->triangleBlocks, triangles);
-  object->triangleBoxCount = TriangleBoxCount(triangles);
+  object->triangleBoxCount = BuildTriangleBoxes(object->triangleBoxes, object->triangleBlocks, triangles);
 }
 
 bool S3DCollision::CommitPrimitive(Primitive *record, const float *positions, const float *normals,

@@ -29,20 +29,24 @@ struct Keyed {
 uint32_t FillBoxes(S3DCollisionTriangleBox *boxes, uint32_t at, const S3DCollisionTriangleBlock *blocks,
                    uint64_t n, uint64_t first, uint64_t count) {
   S3DCollisionTriangleBox &box = boxes[at];
-  if (count == 1) {
-    const S3DCollisionTriangleBlock &b = blocks[first];
-    const float *corners[3][3] = {{b.v0x, b.v0y, b.v0z}, {b.v1x, b.v1y, b.v1z}, {b.v2x, b.v2y, b.v2z}};
+  if (count <= S3DCollision::kBlocksPerLeaf) {
     bool finite = true;
     float largest = 0.0f;
-    for (int i = 0; i < 3; ++i) box.low[i] = box.high[i] = corners[0][i][0];
-    for (uint64_t k = 0; k < 4 && 4 * first + k < n; ++k) {
-      for (int v = 0; v < 3; ++v) {
-        for (int i = 0; i < 3; ++i) {
-          const float x = corners[v][i][k];
-          if (!std::isfinite(x)) finite = false;
-          box.low[i] = std::min(box.low[i], x);
-          box.high[i] = std::max(box.high[i], x);
-          largest = std::max(largest, std::fabs(x));
+    box.low[0] = box.high[0] = blocks[first].v0x[0];
+    box.low[1] = box.high[1] = blocks[first].v0y[0];
+    box.low[2] = box.high[2] = blocks[first].v0z[0];
+    for (uint64_t bi = first; bi < first + count; ++bi) {
+      const S3DCollisionTriangleBlock &b = blocks[bi];
+      const float *corners[3][3] = {{b.v0x, b.v0y, b.v0z}, {b.v1x, b.v1y, b.v1z}, {b.v2x, b.v2y, b.v2z}};
+      for (uint64_t k = 0; k < 4 && 4 * bi + k < n; ++k) {
+        for (int v = 0; v < 3; ++v) {
+          for (int i = 0; i < 3; ++i) {
+            const float x = corners[v][i][k];
+            if (!std::isfinite(x)) finite = false;
+            box.low[i] = std::min(box.low[i], x);
+            box.high[i] = std::max(box.high[i], x);
+            largest = std::max(largest, std::fabs(x));
+          }
         }
       }
     }
@@ -53,7 +57,7 @@ uint32_t FillBoxes(S3DCollisionTriangleBox *boxes, uint32_t at, const S3DCollisi
       box.high[i] = finite ? box.high[i] + pad : INFINITY;
     }
     box.next = static_cast<uint32_t>(first);
-    box.leaf = 1;
+    box.leaf = static_cast<uint32_t>(count);
     return at + 1;
   }
   const uint64_t half = count / 2;
@@ -127,10 +131,10 @@ uint64_t S3DCollision::TriangleBoxCount(uint64_t triangleCount) {
   return blocks == 0 ? 0 : 2 * blocks - 1;
 }
 
-void S3DCollision::BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount) {
+uint64_t S3DCollision::BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount) {
   const uint64_t count = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
-  if (count == 0) return;
-  FillBoxes(boxes, 0, blocks, triangleCount, 0, count);
+  if (count == 0) return 0;
+  return FillBoxes(boxes, 0, blocks, triangleCount, 0, count);
 }
 
 }  // namespace MovenaGL
