@@ -21,13 +21,14 @@ struct S3DCollisionGroupSphereBlock {
   float cx[4], cy[4], cz[4], radius[4];
 };
 
-// A node of the box tree over a mesh's blocks, stored depth first: an inner node's left
-// child follows it, its right child is at `next`.
+// A node of the box tree over a mesh's blocks: the boxes of up to four children, one per
+// lane. A child is another node, or a leaf of `blocks` consecutive blocks from `child`.
 struct S3DCollisionTriangleBox {
-  float low[3];
-  uint32_t next;  // inner: the right child; leaf: its first block
-  float high[3];
-  uint32_t leaf;  // the blocks of a leaf, 0 for an inner node
+  float lowX[4], lowY[4], lowZ[4];
+  float highX[4], highY[4], highZ[4];
+  uint32_t child[4];   // kNoChild for an empty lane
+  uint32_t blocks[4];  // 0 for a node
+  static constexpr uint32_t kNoChild = 0xFFFFFFFF;
 };
 
 }  // namespace MovenaGL

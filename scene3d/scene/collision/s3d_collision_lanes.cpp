@@ -217,19 +217,35 @@ float LargestMagnitude(const float v[3]) {
   return std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
 }
 
-bool PointNearBox(const S3DCollisionTriangleBox &box, const float p[3], float pad) {
-  for (int i = 0; i < 3; ++i)
-    if (!(p[i] >= box.low[i] - pad && p[i] <= box.high[i] + pad)) return false;
-  return true;
+// The children of a node whose boxes, grown by pad, hold the point: a bit mask.
+int ChildrenNearPoint(const S3DCollisionTriangleBox &node, const float p[3], float pad) {
+#if defined(__SSE2__)
+  const __m128 grow = Splat(pad);
+  __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowX), grow), Splat(p[0])),
+                         _mm_cmple_ps(Splat(p[0]), _mm_add_ps(Load(node.highX), grow)));
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowY), grow), Splat(p[1])),
+                                 _mm_cmple_ps(Splat(p[1]), _mm_add_ps(Load(node.highY), grow))));
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowZ), grow), Splat(p[2])),
+                                 _mm_cmple_ps(Splat(p[2]), _mm_add_ps(Load(node.highZ), grow))));
+  return _mm_movemask_ps(in);
+#else
+  int mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float low[3] = {node.lowX[k], node.lowY[k], node.lowZ[k]};
+    const float high[3] = {node.highX[k], node.highY[k], node.highZ[k]};
+    bool in = true;
+    for (int i = 0; i < 3; ++i) in = in && p[i] >= low[i] - pad && p[i] <= high[i] + pad;
+    if (in) mask |= 1 << k;
+  }
+  return mask;
+#endif
 }
 
-// The sweep's centre line within [0, limit] meets the box grown by pad; entry is where.
+// The sweep's centre line from s along u, grown by pad on every box it is tested against.
 struct Line {
   float s[3], inverse[3];
   bool along[3];  // the direction has no part across this axis
-#if defined(__SSE2__)
-  __m128 s4, inverse4, along4, pad4;
-#endif
+  float pad;
 };
 
 Line MakeLine(const float s[3], const float u[3], float pad) {
@@ -239,78 +255,57 @@ Line MakeLine(const float s[3], const float u[3], float pad) {
     line.along[i] = !(std::fabs(u[i]) >= 1e-20f);
     line.inverse[i] = line.along[i] ? 0.0f : 1.0f / u[i];
   }
-#if defined(__SSE2__)
-  line.s4 = _mm_setr_ps(s[0], s[1], s[2], 0.0f);
-  line.inverse4 = _mm_setr_ps(line.inverse[0], line.inverse[1], line.inverse[2], 0.0f);
-  const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  line.along4 = _mm_and_ps(ones, _mm_castsi128_ps(_mm_setr_epi32(line.along[0] ? -1 : 0, line.along[1] ? -1 : 0,
-                                                                 line.along[2] ? -1 : 0, 0)));
-  line.pad4 = _mm_setr_ps(pad, pad, pad, 0.0f);
-#else
-  (void)pad;
-#endif
+  line.pad = pad;
   return line;
 }
 
+// The children whose boxes the line meets within [0, limit], as a bit mask, with where it
+// enters each. Empty lanes have low above high, so they are never met.
+int ChildrenAlongLine(const S3DCollisionTriangleBox &node, const Line &line, float limit, float entry[4]) {
 #if defined(__SSE2__)
-// The slabs of the three axes at once, without branches.
-bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float, float limit, float &entry) {
-  const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-  const __m128 infinity = _mm_set1_ps(INFINITY), minusInfinity = _mm_set1_ps(-INFINITY);
-  // The fourth word of each row is a link, not a coordinate: cleared before any arithmetic.
-  const __m128 low = _mm_sub_ps(_mm_and_ps(_mm_loadu_ps(box.low), firstThree), line.pad4);
-  const __m128 high = _mm_add_ps(_mm_and_ps(_mm_loadu_ps(box.high), firstThree), line.pad4);
-  const __m128 a = _mm_mul_ps(_mm_sub_ps(low, line.s4), line.inverse4);
-  const __m128 b = _mm_mul_ps(_mm_sub_ps(high, line.s4), line.inverse4);
-  __m128 near = _mm_min_ps(a, b), far = _mm_max_ps(a, b);
-  // Along an axis the line does not cross, the slab holds all of it or none.
-  const __m128 inside = _mm_and_ps(_mm_cmple_ps(low, line.s4), _mm_cmple_ps(line.s4, high));
-  const __m128 alongNear = _mm_or_ps(_mm_and_ps(inside, minusInfinity), _mm_andnot_ps(inside, infinity));
-  const __m128 alongFar = _mm_or_ps(_mm_and_ps(inside, infinity), _mm_andnot_ps(inside, minusInfinity));
-  near = _mm_or_ps(_mm_and_ps(line.along4, alongNear), _mm_andnot_ps(line.along4, near));
-  far = _mm_or_ps(_mm_and_ps(line.along4, alongFar), _mm_andnot_ps(line.along4, far));
-  near = _mm_and_ps(near, firstThree);  // the fourth lane: 0, the start of the segment
-  far = _mm_or_ps(_mm_and_ps(far, firstThree), _mm_andnot_ps(firstThree, _mm_set1_ps(limit)));
-  near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(2, 3, 0, 1)));
-  near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
-  far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
-  far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
-  entry = _mm_cvtss_f32(near);
-  return entry <= _mm_cvtss_f32(far);
-}
-#else
-bool LineMeetsBox(const S3DCollisionTriangleBox &box, const Line &line, float pad, float limit, float &entry) {
-  float near = 0.0f, far = limit;
+  const __m128 grow = Splat(line.pad);
+  const float *lows[3] = {node.lowX, node.lowY, node.lowZ}, *highs[3] = {node.highX, node.highY, node.highZ};
+  __m128 near = _mm_setzero_ps(), far = Splat(limit);
+  __m128 met = _mm_cmple_ps(near, far);
   for (int i = 0; i < 3; ++i) {
-    const float low = box.low[i] - pad, high = box.high[i] + pad;
+    const __m128 low = _mm_sub_ps(Load(lows[i]), grow), high = _mm_add_ps(Load(highs[i]), grow);
+    const __m128 s = Splat(line.s[i]);
+    // An empty lane (low +inf, high -inf) fails here whatever the direction.
+    met = _mm_and_ps(met, _mm_cmple_ps(low, high));
     if (line.along[i]) {
-      if (!(line.s[i] >= low && line.s[i] <= high)) return false;
+      met = _mm_and_ps(met, _mm_and_ps(_mm_cmple_ps(low, s), _mm_cmple_ps(s, high)));
       continue;
     }
-    float a = (low - line.s[i]) * line.inverse[i], b = (high - line.s[i]) * line.inverse[i];
-    if (a > b) std::swap(a, b);
-    if (a > near) near = a;
-    if (b < far) far = b;
-    if (!(near <= far)) return false;
+    const __m128 inverse = Splat(line.inverse[i]);
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(low, s), inverse), b = _mm_mul_ps(_mm_sub_ps(high, s), inverse);
+    near = _mm_max_ps(near, _mm_min_ps(a, b));
+    far = _mm_min_ps(far, _mm_max_ps(a, b));
   }
-  entry = near;
-  return true;
-}
-#endif
-
-// What a node taken will read next: its children's boxes, or a leaf's blocks.
-inline void Prefetch(const S3DCollisionTriangleBox *boxes, const Block *blocks, uint32_t at) {
-#if defined(__SSE2__)
-  const S3DCollisionTriangleBox &box = boxes[at];
-  if (box.leaf != 0) {
-    const char *first = reinterpret_cast<const char *>(blocks + box.next);
-    for (uint64_t offset = 0; offset < box.leaf * sizeof(Block); offset += 64)
-      _mm_prefetch(first + offset, _MM_HINT_T0);
-  } else {
-    _mm_prefetch(reinterpret_cast<const char *>(boxes + box.next), _MM_HINT_T0);
-  }
+  met = _mm_and_ps(met, _mm_cmple_ps(near, far));
+  _mm_storeu_ps(entry, near);
+  return _mm_movemask_ps(met);
 #else
-  (void)boxes, (void)blocks, (void)at;
+  int mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float low[3] = {node.lowX[k], node.lowY[k], node.lowZ[k]};
+    const float high[3] = {node.highX[k], node.highY[k], node.highZ[k]};
+    float near = 0.0f, far = limit;
+    bool met = true;
+    for (int i = 0; i < 3 && met; ++i) {
+      const float lo = low[i] - line.pad, hi = high[i] + line.pad;
+      if (!(lo <= hi)) met = false;
+      else if (line.along[i]) met = line.s[i] >= lo && line.s[i] <= hi;
+      else {
+        float a = (lo - line.s[i]) * line.inverse[i], b = (hi - line.s[i]) * line.inverse[i];
+        if (a > b) std::swap(a, b);
+        near = std::max(near, a), far = std::min(far, b);
+        met = near <= far;
+      }
+    }
+    entry[k] = near;
+    if (met) mask |= 1 << k;
+  }
+  return mask;
 #endif
 }
 
@@ -348,16 +343,16 @@ class Candidates {
   uint64_t count_ = 0;
 };
 
-// Tree depth is at most 32 (blocks are split in halves), so a walk never holds more.
+// A node has at most four children and the tree at most 16 levels, so a walk holds fewer.
 constexpr int kStackDepth = 80;
 
 // Without a filter the first listed triangle touched is the answer; with one, every
 // triangle touched is asked in listed order until one is accepted.
 bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result, float r, bool four) {
   const Block *blocks = object->triangleBlocks;
-  const S3DCollisionTriangleBox *boxes = object->triangleBoxes;
+  const S3DCollisionTriangleBox *nodes = object->triangleBoxes;
   const uint64_t n = object->primitiveCount;
-  const uint64_t boxCount = object->triangleBoxCount;
+  const uint64_t nodeCount = object->triangleBoxCount;
   // The contact lies within 1.2 r of a triangle: r off its plane and 0.2 r beyond its edges.
   const float pad = 1.25f * r + 1e-5f * LargestMagnitude(p);
   const bool filtered = result.filter != nullptr;
@@ -368,31 +363,33 @@ bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result,
   stack[depth++] = 0;
   while (depth > 0) {
     const uint32_t at = stack[--depth];
-    if (at >= boxCount) continue;
-    const S3DCollisionTriangleBox &box = boxes[at];
-    if (!PointNearBox(box, p, pad)) continue;
-    if (box.leaf == 0) {
-      if (depth + 2 > kStackDepth) continue;
-      stack[depth++] = box.next;
-      stack[depth++] = at + 1;
-      continue;
-    }
-    for (uint64_t bi = box.next; bi < uint64_t{box.next} + box.leaf && 4 * bi < n; ++bi) {
-      float q[4][3];
-      const int valid = ValidLanes(bi, n);
+    if (at >= nodeCount) continue;
+    const S3DCollisionTriangleBox &node = nodes[at];
+    const int near = ChildrenNearPoint(node, p, pad);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!(near & (1 << lane)) || node.child[lane] == S3DCollisionTriangleBox::kNoChild) continue;
+      if (node.blocks[lane] == 0) {
+        if (depth < kStackDepth) stack[depth++] = node.child[lane];
+        continue;
+      }
+      const uint64_t first = node.child[lane];
+      for (uint64_t bi = first; bi < first + node.blocks[lane] && 4 * bi < n; ++bi) {
+        float q[4][3];
+        const int valid = ValidLanes(bi, n);
 #if defined(__SSE2__)
-      const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q)
-                            : ContactMaskOneLane(blocks[bi], valid, p, r, q);
+        const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q)
+                              : ContactMaskOneLane(blocks[bi], valid, p, r, q);
 #else
-      const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
+        const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
 #endif
-      for (int k = 0; k < 4; ++k) {
-        if (!(mask & (1 << k))) continue;
-        const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
-        if (filtered)
-          found.Add(c);
-        else if (c.listed < best.listed)
-          best = c;
+        for (int k = 0; k < 4; ++k) {
+          if (!(mask & (1 << k))) continue;
+          const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
+          if (filtered)
+            found.Add(c);
+          else if (c.listed < best.listed)
+            best = c;
+        }
       }
     }
   }
@@ -416,47 +413,48 @@ bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result,
 bool CrossingInTree(S3DCollisionObject *object, const float s[3], const float u[3], Result &result, float r,
                     bool four) {
   const Block *blocks = object->triangleBlocks;
-  const S3DCollisionTriangleBox *boxes = object->triangleBoxes;
+  const S3DCollisionTriangleBox *nodes = object->triangleBoxes;
   const uint64_t n = object->primitiveCount;
-  const uint64_t boxCount = object->triangleBoxCount;
+  const uint64_t nodeCount = object->triangleBoxCount;
   const float limit = result.distance;
-  if (!(limit >= 0.0f)) return false;
+  if (!(limit >= 0.0f) || nodeCount == 0) return false;
   // A crossing the lanes accept lies within 2 r of its triangle, in the triangle's plane.
-  const float pad = 2.05f * r + 1e-5f * LargestMagnitude(s);
-  const Line line = MakeLine(s, u, pad);
+  const Line line = MakeLine(s, u, 2.05f * r + 1e-5f * LargestMagnitude(s));
   const bool filtered = result.filter != nullptr;
   Candidates found;
   Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
+  // A node (blocks 0) or a leaf still to visit, and where the line enters its box.
   struct Pending {
-    uint32_t at;
+    uint32_t child;
+    uint32_t blocks;
     float entry;
   } stack[kStackDepth];
   int depth = 0;
-  float entry;
-  if (boxCount == 0 || !LineMeetsBox(boxes[0], line, pad, limit, entry)) return false;
-  stack[depth++] = {0, entry};
+  stack[depth++] = {0, 0, 0.0f};
   while (depth > 0) {
     const Pending top = stack[--depth];
     // Equal distances still count: the first listed of them is the answer.
     const float reach = best.listed != UINT64_MAX ? best.at : limit;
     if (!(top.entry <= reach)) continue;
-    const S3DCollisionTriangleBox &box = boxes[top.at];
-    if (box.leaf == 0) {
-      const uint32_t children[2] = {top.at + 1, box.next};
-      Pending met[2];
+    if (top.blocks == 0) {
+      if (top.child >= nodeCount) continue;
+      const S3DCollisionTriangleBox &node = nodes[top.child];
+      float entry[4];
+      const int met = ChildrenAlongLine(node, line, reach, entry);
+      // Pushed farthest first, so the nearest is taken next.
+      Pending taken[4];
       int count = 0;
-      for (uint32_t child : children) {
-        float e;
-        if (child < boxCount && LineMeetsBox(boxes[child], line, pad, reach, e)) met[count++] = {child, e};
+      for (int lane = 0; lane < 4; ++lane) {
+        if (!(met & (1 << lane)) || node.child[lane] == S3DCollisionTriangleBox::kNoChild) continue;
+        Pending p{node.child[lane], node.blocks[lane], entry[lane]};
+        int i = count++;
+        for (; i > 0 && taken[i - 1].entry < p.entry; --i) taken[i] = taken[i - 1];
+        taken[i] = p;
       }
-      if (count == 2 && met[1].entry > met[0].entry) std::swap(met[0], met[1]);
-      for (int i = 0; i < count && depth < kStackDepth; ++i) {
-        stack[depth++] = met[i];
-        Prefetch(boxes, blocks, met[i].at);
-      }
+      for (int i = 0; i < count && depth < kStackDepth; ++i) stack[depth++] = taken[i];
       continue;
     }
-    for (uint64_t bi = box.next; bi < uint64_t{box.next} + box.leaf && 4 * bi < n; ++bi) {
+    for (uint64_t bi = top.child; bi < uint64_t{top.child} + top.blocks && 4 * bi < n; ++bi) {
       const float laneLimit = best.listed != UINT64_MAX ? std::nextafter(best.at, limit) : limit;
       float at[4], q[4][3];
       const int valid = ValidLanes(bi, n);

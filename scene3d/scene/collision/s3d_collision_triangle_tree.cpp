@@ -25,51 +25,82 @@ struct Keyed {
   uint32_t listed;
 };
 
-// Fills node `at` and its subtree for blocks [first, first + count); answers the next free node.
-uint32_t FillBoxes(S3DCollisionTriangleBox *boxes, uint32_t at, const S3DCollisionTriangleBlock *blocks,
-                   uint64_t n, uint64_t first, uint64_t count) {
-  S3DCollisionTriangleBox &box = boxes[at];
-  if (count <= S3DCollision::kBlocksPerLeaf) {
-    bool finite = true;
-    float largest = 0.0f;
-    box.low[0] = box.high[0] = blocks[first].v0x[0];
-    box.low[1] = box.high[1] = blocks[first].v0y[0];
-    box.low[2] = box.high[2] = blocks[first].v0z[0];
-    for (uint64_t bi = first; bi < first + count; ++bi) {
-      const S3DCollisionTriangleBlock &b = blocks[bi];
-      const float *corners[3][3] = {{b.v0x, b.v0y, b.v0z}, {b.v1x, b.v1y, b.v1z}, {b.v2x, b.v2y, b.v2z}};
-      for (uint64_t k = 0; k < 4 && 4 * bi + k < n; ++k) {
-        for (int v = 0; v < 3; ++v) {
-          for (int i = 0; i < 3; ++i) {
-            const float x = corners[v][i][k];
-            if (!std::isfinite(x)) finite = false;
-            box.low[i] = std::min(box.low[i], x);
-            box.high[i] = std::max(box.high[i], x);
-            largest = std::max(largest, std::fabs(x));
-          }
+struct Bounds {
+  float low[3], high[3];
+};
+
+// The box of blocks [first, first + count), grown a little for rounding; a corner that is not
+// finite leaves nothing to bound, so the box is everything and always visited.
+Bounds BoundsOf(const S3DCollisionTriangleBlock *blocks, uint64_t n, uint64_t first, uint64_t count) {
+  Bounds box;
+  box.low[0] = box.high[0] = blocks[first].v0x[0];
+  box.low[1] = box.high[1] = blocks[first].v0y[0];
+  box.low[2] = box.high[2] = blocks[first].v0z[0];
+  bool finite = true;
+  float largest = 0.0f;
+  for (uint64_t bi = first; bi < first + count; ++bi) {
+    const S3DCollisionTriangleBlock &b = blocks[bi];
+    const float *corners[3][3] = {{b.v0x, b.v0y, b.v0z}, {b.v1x, b.v1y, b.v1z}, {b.v2x, b.v2y, b.v2z}};
+    for (uint64_t k = 0; k < 4 && 4 * bi + k < n; ++k) {
+      for (int v = 0; v < 3; ++v) {
+        for (int i = 0; i < 3; ++i) {
+          const float x = corners[v][i][k];
+          if (!std::isfinite(x)) finite = false;
+          box.low[i] = std::min(box.low[i], x);
+          box.high[i] = std::max(box.high[i], x);
+          largest = std::max(largest, std::fabs(x));
         }
       }
     }
-    // A corner that is not finite leaves nothing to bound: the leaf is always visited.
-    const float pad = 1e-5f * largest;
-    for (int i = 0; i < 3; ++i) {
-      box.low[i] = finite ? box.low[i] - pad : -INFINITY;
-      box.high[i] = finite ? box.high[i] + pad : INFINITY;
-    }
-    box.next = static_cast<uint32_t>(first);
-    box.leaf = static_cast<uint32_t>(count);
-    return at + 1;
   }
-  const uint64_t half = count / 2;
-  const uint32_t right = FillBoxes(boxes, at + 1, blocks, n, first, half);
-  const uint32_t end = FillBoxes(boxes, right, blocks, n, first + half, count - half);
+  const float pad = 1e-5f * largest;
   for (int i = 0; i < 3; ++i) {
-    box.low[i] = std::min(boxes[at + 1].low[i], boxes[right].low[i]);
-    box.high[i] = std::max(boxes[at + 1].high[i], boxes[right].high[i]);
+    box.low[i] = finite ? box.low[i] - pad : -INFINITY;
+    box.high[i] = finite ? box.high[i] + pad : INFINITY;
   }
-  box.next = right;
-  box.leaf = 0;
-  return end;
+  return box;
+}
+
+Bounds Union(const S3DCollisionTriangleBox &node) {
+  Bounds box = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+  for (int k = 0; k < 4; ++k) {
+    if (node.child[k] == S3DCollisionTriangleBox::kNoChild) continue;
+    box.low[0] = std::min(box.low[0], node.lowX[k]), box.high[0] = std::max(box.high[0], node.highX[k]);
+    box.low[1] = std::min(box.low[1], node.lowY[k]), box.high[1] = std::max(box.high[1], node.highY[k]);
+    box.low[2] = std::min(box.low[2], node.lowZ[k]), box.high[2] = std::max(box.high[2], node.highZ[k]);
+  }
+  return box;
+}
+
+// Fills node `at` for blocks [first, first + count), cut in up to four runs of equal length,
+// and the nodes below it; answers the next free node. Each node has two children or more
+// (the root may have one), so a mesh needs at most one node per block, plus one.
+uint32_t FillNode(S3DCollisionTriangleBox *nodes, uint32_t at, const S3DCollisionTriangleBlock *blocks, uint64_t n,
+                  uint64_t first, uint64_t count) {
+  S3DCollisionTriangleBox &node = nodes[at];
+  uint32_t next = at + 1;
+  const uint64_t parts = count <= S3DCollision::kBlocksPerLeaf ? 1 : std::min<uint64_t>(4, count);
+  for (uint64_t k = 0; k < 4; ++k) {
+    node.child[k] = S3DCollisionTriangleBox::kNoChild;
+    node.blocks[k] = 0;
+    node.lowX[k] = node.lowY[k] = node.lowZ[k] = INFINITY;
+    node.highX[k] = node.highY[k] = node.highZ[k] = -INFINITY;
+    if (k >= parts) continue;
+    const uint64_t begin = first + count * k / parts, end = first + count * (k + 1) / parts;
+    Bounds box;
+    if (end - begin <= S3DCollision::kBlocksPerLeaf) {
+      box = BoundsOf(blocks, n, begin, end - begin);
+      node.child[k] = static_cast<uint32_t>(begin);
+      node.blocks[k] = static_cast<uint32_t>(end - begin);
+    } else {
+      node.child[k] = next;
+      next = FillNode(nodes, next, blocks, n, begin, end - begin);
+      box = Union(nodes[node.child[k]]);
+    }
+    node.lowX[k] = box.low[0], node.lowY[k] = box.low[1], node.lowZ[k] = box.low[2];
+    node.highX[k] = box.high[0], node.highY[k] = box.high[1], node.highZ[k] = box.high[2];
+  }
+  return next;
 }
 
 }  // namespace
@@ -128,13 +159,13 @@ bool S3DCollision::SortTrianglesSpatially(uint64_t triangleCount, const float ve
 
 uint64_t S3DCollision::TriangleBoxCount(uint64_t triangleCount) {
   const uint64_t blocks = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
-  return blocks == 0 ? 0 : 2 * blocks - 1;
+  return blocks == 0 ? 0 : blocks + 1;
 }
 
 uint64_t S3DCollision::BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount) {
   const uint64_t count = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
   if (count == 0) return 0;
-  return FillBoxes(boxes, 0, blocks, triangleCount, 0, count);
+  return FillNode(boxes, 0, blocks, triangleCount, 0, count);
 }
 
 }  // namespace MovenaGL
