@@ -149,9 +149,10 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static int32_t RayCapsule(double length, S3DCollisionObject *object, const float start[3],
                             const float direction[3], const float a[3], const float b[3], Result &result,
                             float radius);
-  // The triangle lanes of a mesh (s3d_collision_lanes.cpp). Contact: the first accepted
-  // triangle the sphere touches, recorded. Segment: every accepted nearer crossing lowers
-  // the result's distance; true when one was recorded.
+  // The triangle lanes of a mesh (s3d_collision_lanes.cpp), answering as if the triangles
+  // were tried in listed order. Contact: the first accepted triangle the sphere touches,
+  // recorded. Segment: every accepted nearer crossing lowers the result's distance; true
+  // when one was recorded.
   static bool SphereTouchesTriangles(S3DCollisionObject *object, const float point[3], Result &result, float radius);
   static bool SegmentCrossesTriangles(S3DCollisionObject *object, const float start[3], const float direction[3],
                                       float length, Result &result, float radius);
