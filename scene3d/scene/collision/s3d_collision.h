@@ -181,8 +181,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static bool SortTrianglesSpatially(uint64_t triangleCount, const float vertices[][4], const uint32_t indices[],
                                      uint32_t order[], uint32_t sortedIndices[]);
   // The box tree over the blocks: runs of blocks in stored order cut in four down to leaves
-  // of at most kBlocksPerLeaf blocks. The count is the most nodes a mesh may need; the build
-  // answers the nodes it made.
+  // of at most kBlocksPerLeaf blocks. The count is the nodes a mesh of that many triangles
+  // needs; the build answers the nodes it made.
   static constexpr uint64_t kBlocksPerLeaf = 2;
   static uint64_t TriangleBoxCount(uint64_t triangleCount);
   static uint64_t BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -326,9 +327,13 @@ class Candidates {
       inline_[count_++] = c;
       return;
     }
-    if (spill_.empty()) spill_.assign(inline_, inline_ + kInline);
-    spill_.push_back(c);
-    ++count_;
+    // Without memory for more, the rest are not asked about (the query still ends sound).
+    try {
+      if (spill_.empty()) spill_.assign(inline_, inline_ + kInline);
+      spill_.push_back(c);
+      ++count_;
+    } catch (const std::bad_alloc &) {
+    }
   }
   Candidate *begin() { return spill_.empty() ? inline_ : spill_.data(); }
   Candidate *end() { return begin() + count_; }

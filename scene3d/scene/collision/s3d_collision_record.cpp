@@ -89,7 +89,10 @@ void S3DCollision::StoreTriangles(S3DCollisionObject *object, uint64_t triangles
     for (uint64_t t = 0; t < triangles; ++t) object->triangleOrder[t] = static_cast<uint32_t>(t);
   }
   BuildTriangleBlocks(object->groupSpheres, object->triangleBlocks, object->groupLevel, triangles, vertices, stored);
-  object->triangleBoxCount = BuildTriangleBoxes(object->triangleBoxes, object->triangleBlocks, triangles);
+  // The nodes were sized for the triangles first recorded, which an update never exceeds.
+  object->triangleBoxCount = TriangleBoxCount(triangles) <= TriangleBoxCount(object->triangleCapacity)
+                                 ? BuildTriangleBoxes(object->triangleBoxes, object->triangleBlocks, triangles)
+                                 : 0;
 }
 
 bool S3DCollision::CommitPrimitive(Primitive *record, const float *positions, const float *normals,

@@ -73,8 +73,7 @@ Bounds Union(const S3DCollisionTriangleBox &node) {
 }
 
 // Fills node `at` for blocks [first, first + count), cut in up to four runs of equal length,
-// and the nodes below it; answers the next free node. Each node has two children or more
-// (the root may have one), so a mesh needs at most one node per block, plus one.
+// and the nodes below it; answers the next free node.
 uint32_t FillNode(S3DCollisionTriangleBox *nodes, uint32_t at, const S3DCollisionTriangleBlock *blocks, uint64_t n,
                   uint64_t first, uint64_t count) {
   S3DCollisionTriangleBox &node = nodes[at];
@@ -101,6 +100,17 @@ uint32_t FillNode(S3DCollisionTriangleBox *nodes, uint32_t at, const S3DCollisio
     node.highX[k] = box.high[0], node.highY[k] = box.high[1], node.highZ[k] = box.high[2];
   }
   return next;
+}
+
+// The nodes FillNode makes for a run of count blocks.
+uint64_t NodesFor(uint64_t count) {
+  uint64_t nodes = 1;
+  const uint64_t parts = count <= S3DCollision::kBlocksPerLeaf ? 1 : std::min<uint64_t>(4, count);
+  for (uint64_t k = 0; k < parts; ++k) {
+    const uint64_t size = count * (k + 1) / parts - count * k / parts;
+    if (size > S3DCollision::kBlocksPerLeaf) nodes += NodesFor(size);
+  }
+  return nodes;
 }
 
 }  // namespace
@@ -159,7 +169,7 @@ bool S3DCollision::SortTrianglesSpatially(uint64_t triangleCount, const float ve
 
 uint64_t S3DCollision::TriangleBoxCount(uint64_t triangleCount) {
   const uint64_t blocks = triangleCount / 4 + (triangleCount % 4 != 0 ? 1 : 0);
-  return blocks == 0 ? 0 : blocks + 1;
+  return blocks == 0 ? 0 : NodesFor(blocks);
 }
 
 uint64_t S3DCollision::BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount) {
