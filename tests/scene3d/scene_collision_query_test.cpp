@@ -518,6 +518,10 @@ TEST_F(SceneCollisionQuery, AnswersDoNotDependOnTheListingOrder) {
     return calls;
   };
   std::uniform_real_distribution<double> across(1.0, kCells - 1.0), drift(-3.0, 3.0), lift(-0.4, 0.4);
+  // Run before and after an update that mirrors and tilts the field, which reorders what the
+  // sets store.
+  for (const char *stage : {"recorded", "updated"}) {
+  SCOPED_TRACE(stage);
   int hits = 0, contacts = 0, shared = 0;
   for (int q = 0; q < 300; ++q) {
     S3DCollision::SetFourWideTriangleTests(q % 2 == 0);
@@ -581,4 +585,12 @@ TEST_F(SceneCollisionQuery, AnswersDoNotDependOnTheListingOrder) {
   EXPECT_GT(hits, 100);
   EXPECT_GT(contacts, 50);
   EXPECT_GT(shared, 20);
+  std::vector<float> moved;
+  for (size_t v = 0; v < xyz.size(); v += 3)
+    moved.insert(moved.end(), {kCells - xyz[v], xyz[v + 1], xyz[v + 2] + 0.05f * xyz[v + 1], 0.0f});
+  for (S3DCollision *set : {&inRows, &inShuffle})
+    ASSERT_EQ(set->UpdateIndexedPrimitiveList(0, 0, rows.size(), moved.size() / 4, moved.data(), nullptr, nullptr,
+                                              nullptr, nullptr),
+              0);
+  }
 }
