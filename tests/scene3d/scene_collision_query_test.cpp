@@ -521,76 +521,76 @@ TEST_F(SceneCollisionQuery, AnswersDoNotDependOnTheListingOrder) {
   // Run before and after an update that mirrors and tilts the field, which reorders what the
   // sets store.
   for (const char *stage : {"recorded", "updated"}) {
-  SCOPED_TRACE(stage);
-  int hits = 0, contacts = 0, shared = 0;
-  for (int q = 0; q < 300; ++q) {
-    S3DCollision::SetFourWideTriangleTests(q % 2 == 0);
-    const float radius = q % 3 == 0 ? 0.0f : 0.1f;
-    const double from[3] = {across(random), across(random), 3.0};
-    const double to[3] = {from[0] + drift(random), from[1] + drift(random), -3.0};
-    const double centre[3] = {across(random), across(random), lift(random)};
-    const float sphere = q % 4 == 0 ? 0.8f : 0.3f;
-    Result a, b;
-    const bool hitA = Segment(inRows, from, to, a, radius), hitB = Segment(inShuffle, from, to, b, radius);
-    ASSERT_EQ(hitA, hitB) << "segment " << q;
-    if (hitA) {
-      ++hits;
-      EXPECT_EQ(a.index, listed[b.index]) << "segment " << q;
-      EXPECT_EQ(a.distance, b.distance) << "segment " << q;
-      EXPECT_EQ(std::memcmp(a.worldNormal, b.worldNormal, sizeof a.worldNormal), 0) << "segment " << q;
-      ASSERT_EQ(a.GetTriangleWeights(), 0);
-      ASSERT_EQ(b.GetTriangleWeights(), 0);
-      EXPECT_EQ(a.triangleWeights[0], b.triangleWeights[0]) << "segment " << q;
-      EXPECT_EQ(a.triangleWeights[1], b.triangleWeights[1]) << "segment " << q;
+    SCOPED_TRACE(stage);
+    int hits = 0, contacts = 0, shared = 0;
+    for (int q = 0; q < 300; ++q) {
+      S3DCollision::SetFourWideTriangleTests(q % 2 == 0);
+      const float radius = q % 3 == 0 ? 0.0f : 0.1f;
+      const double from[3] = {across(random), across(random), 3.0};
+      const double to[3] = {from[0] + drift(random), from[1] + drift(random), -3.0};
+      const double centre[3] = {across(random), across(random), lift(random)};
+      const float sphere = q % 4 == 0 ? 0.8f : 0.3f;
+      Result a, b;
+      const bool hitA = Segment(inRows, from, to, a, radius), hitB = Segment(inShuffle, from, to, b, radius);
+      ASSERT_EQ(hitA, hitB) << "segment " << q;
+      if (hitA) {
+        ++hits;
+        EXPECT_EQ(a.index, listed[b.index]) << "segment " << q;
+        EXPECT_EQ(a.distance, b.distance) << "segment " << q;
+        EXPECT_EQ(std::memcmp(a.worldNormal, b.worldNormal, sizeof a.worldNormal), 0) << "segment " << q;
+        ASSERT_EQ(a.GetTriangleWeights(), 0);
+        ASSERT_EQ(b.GetTriangleWeights(), 0);
+        EXPECT_EQ(a.triangleWeights[0], b.triangleWeights[0]) << "segment " << q;
+        EXPECT_EQ(a.triangleWeights[1], b.triangleWeights[1]) << "segment " << q;
+      }
+      // The filter is asked about the same triangles, in listed order.
+      std::vector<uint64_t> callsA, callsB;
+      a.Reset(), b.Reset();
+      for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
+        result->distance = static_cast<float>(std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]));
+        result->filter = RecordingFilter;
+        result->filterContext = calls;
+        EXPECT_FALSE(set->HitTestSegment(from, to, *result, radius));
+        EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "segment " << q;
+      }
+      EXPECT_EQ(callsA, asRows(callsB)) << "segment " << q;
+      EXPECT_EQ(hitA, !callsA.empty()) << "segment " << q;
+      // A contact is the first listed triangle touched, so each listing names its own.
+      const bool touchA = (a.Reset(), inRows.HitTestSphere(centre, a, sphere));
+      const bool touchB = (b.Reset(), inShuffle.HitTestSphere(centre, b, sphere));
+      callsA.clear(), callsB.clear();
+      for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
+        result->Reset();
+        result->filter = RecordingFilter;
+        result->filterContext = calls;
+        EXPECT_FALSE(set->HitTestSphere(centre, *result, sphere));
+        EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "sphere " << q;
+      }
+      ASSERT_EQ(touchA, !callsA.empty()) << "sphere " << q;
+      ASSERT_EQ(touchB, !callsB.empty()) << "sphere " << q;
+      EXPECT_EQ(callsA, asRows(callsB)) << "sphere " << q;
+      if (touchA) {
+        ++contacts;
+        shared += callsA.size() > 1;
+        Result again;
+        again.Reset();
+        ASSERT_TRUE(inRows.HitTestSphere(centre, again, sphere));
+        EXPECT_EQ(again.index, callsA.front()) << "sphere " << q;
+        again.Reset();
+        ASSERT_TRUE(inShuffle.HitTestSphere(centre, again, sphere));
+        EXPECT_EQ(again.index, callsB.front()) << "sphere " << q;
+      }
     }
-    // The filter is asked about the same triangles, in listed order.
-    std::vector<uint64_t> callsA, callsB;
-    a.Reset(), b.Reset();
-    for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
-      result->distance = static_cast<float>(std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]));
-      result->filter = RecordingFilter;
-      result->filterContext = calls;
-      EXPECT_FALSE(set->HitTestSegment(from, to, *result, radius));
-      EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "segment " << q;
-    }
-    EXPECT_EQ(callsA, asRows(callsB)) << "segment " << q;
-    EXPECT_EQ(hitA, !callsA.empty()) << "segment " << q;
-    // A contact is the first listed triangle touched, so each listing names its own.
-    const bool touchA = (a.Reset(), inRows.HitTestSphere(centre, a, sphere));
-    const bool touchB = (b.Reset(), inShuffle.HitTestSphere(centre, b, sphere));
-    callsA.clear(), callsB.clear();
-    for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
-      result->Reset();
-      result->filter = RecordingFilter;
-      result->filterContext = calls;
-      EXPECT_FALSE(set->HitTestSphere(centre, *result, sphere));
-      EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "sphere " << q;
-    }
-    ASSERT_EQ(touchA, !callsA.empty()) << "sphere " << q;
-    ASSERT_EQ(touchB, !callsB.empty()) << "sphere " << q;
-    EXPECT_EQ(callsA, asRows(callsB)) << "sphere " << q;
-    if (touchA) {
-      ++contacts;
-      shared += callsA.size() > 1;
-      Result again;
-      again.Reset();
-      ASSERT_TRUE(inRows.HitTestSphere(centre, again, sphere));
-      EXPECT_EQ(again.index, callsA.front()) << "sphere " << q;
-      again.Reset();
-      ASSERT_TRUE(inShuffle.HitTestSphere(centre, again, sphere));
-      EXPECT_EQ(again.index, callsB.front()) << "sphere " << q;
-    }
-  }
-  // Hits, contacts and contacts touching several triangles all happened.
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(contacts, 50);
-  EXPECT_GT(shared, 20);
-  std::vector<float> moved;
-  for (size_t v = 0; v < xyz.size(); v += 3)
-    moved.insert(moved.end(), {kCells - xyz[v], xyz[v + 1], xyz[v + 2] + 0.05f * xyz[v + 1], 0.0f});
-  for (S3DCollision *set : {&inRows, &inShuffle})
-    ASSERT_EQ(set->UpdateIndexedPrimitiveList(0, 0, rows.size(), moved.size() / 4, moved.data(), nullptr, nullptr,
-                                              nullptr, nullptr),
-              0);
+    // Hits, contacts and contacts touching several triangles all happened.
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(contacts, 50);
+    EXPECT_GT(shared, 20);
+    std::vector<float> moved;
+    for (size_t v = 0; v < xyz.size(); v += 3)
+      moved.insert(moved.end(), {kCells - xyz[v], xyz[v + 1], xyz[v + 2] + 0.05f * xyz[v + 1], 0.0f});
+    for (S3DCollision *set : {&inRows, &inShuffle})
+      ASSERT_EQ(set->UpdateIndexedPrimitiveList(0, 0, rows.size(), moved.size() / 4, moved.data(), nullptr, nullptr,
+                                                nullptr, nullptr),
+                0);
   }
 }
