@@ -166,7 +166,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static void RefitNode(Node *node);
   static void SortNodesByRadius(Node **nodes, uint64_t count);
 
-  // Triangle meshes (s3d_collision_triangles.cpp): groups of 2^(level + 2) triangles.
+  // Triangle meshes (s3d_collision_triangles.cpp): groups of 2^(level + 2) stored triangles
+  // under spheres (the queries walk the box tree, which bounds tighter).
   static constexpr int64_t kSmallestGroupLevel = -2;
   static constexpr int64_t kLargestGroupLevel = 28;
   static int64_t GroupLevelOf(uint64_t triangleCount);

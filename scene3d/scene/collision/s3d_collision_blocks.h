@@ -1,5 +1,6 @@
-// The four-wide triangle blocks of collision meshes (triangle i is lane i mod 4 of block
-// i / 4) and the bounding spheres of their triangle groups.
+// The four-wide triangle blocks of collision meshes (the triangle stored at position i is
+// lane i mod 4 of block i / 4), the bounding spheres of their triangle groups and the box
+// tree over the blocks.
 #pragma once
 
 #include <cstdint>
