@@ -40,8 +40,8 @@ struct Scene {
   std::vector<btScalar> bulletVertices;
   std::vector<int> bulletIndices;
   std::vector<uint32_t> indices, tiledIndices;
-  // The same triangles; the second lists them tile by tile (8 x 8 quads, one triangle group
-  // each) instead of row by row, so that each group's sphere is small.
+  // The same triangles; the second lists them tile by tile (8 x 8 quads) instead of row by
+  // row: the set stores both in its own spatial order, so both answer alike and as fast.
   S3DCollision ours, tiled;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::unique_ptr<btBvhTriangleMeshShape> shape;

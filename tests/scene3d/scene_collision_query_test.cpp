@@ -2,11 +2,13 @@
 // frames, and the four-lane triangle path against the one-lane one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "scene3d/scene/collision/s3d_collision.h"
@@ -477,3 +479,118 @@ TEST_F(SceneCollisionQuery, DeepAndSharedNestingsEndInBoundedWork) {
 }
 
 }  // namespace
+
+// Every triangle index a filter is asked about, and a rejection of each.
+int RecordingFilter(Result &result, const float *, const float *, S3DCollisionObject *, uint64_t index) {
+  static_cast<std::vector<uint64_t> *>(result.filterContext)->push_back(index);
+  return 1;
+}
+
+TEST_F(SceneCollisionQuery, AnswersDoNotDependOnTheListingOrder) {
+  // A bumpy height field of 1,152 triangles, listed row by row and in a shuffled order;
+  // listed[j] is the row-by-row index of the triangle the shuffled list names j-th.
+  constexpr int kCells = 24;
+  std::vector<float> xyz;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i)
+      xyz.insert(xyz.end(), {static_cast<float>(i), static_cast<float>(j),
+                             std::sin(0.5f * static_cast<float>(i)) * std::cos(0.4f * static_cast<float>(j))});
+  std::vector<uint32_t> rows;
+  for (uint32_t j = 0; j < kCells; ++j) {
+    for (uint32_t i = 0; i < kCells; ++i) {
+      const uint32_t a = j * (kCells + 1) + i, b = a + 1, c = a + kCells + 1, d = c + 1;
+      rows.insert(rows.end(), {a, b, d, a, d, c});
+    }
+  }
+  const uint64_t triangles = rows.size() / 3;
+  std::mt19937 random(85);
+  std::vector<uint64_t> listed(triangles);
+  for (uint64_t t = 0; t < triangles; ++t) listed[t] = t;
+  std::shuffle(listed.begin(), listed.end(), random);
+  std::vector<uint32_t> shuffled;
+  for (uint64_t t : listed) shuffled.insert(shuffled.end(), {rows[3 * t], rows[3 * t + 1], rows[3 * t + 2]});
+  S3DCollision inRows, inShuffle;
+  AddTriangles(inRows, xyz, rows);
+  AddTriangles(inShuffle, xyz, shuffled);
+  auto asRows = [&](std::vector<uint64_t> calls) {
+    for (uint64_t &t : calls) t = listed[t];
+    std::sort(calls.begin(), calls.end());
+    return calls;
+  };
+  std::uniform_real_distribution<double> across(1.0, kCells - 1.0), drift(-3.0, 3.0), lift(-0.4, 0.4);
+  // Run before and after an update that mirrors and tilts the field, which reorders what the
+  // sets store.
+  for (const char *stage : {"recorded", "updated"}) {
+    SCOPED_TRACE(stage);
+    int hits = 0, contacts = 0, shared = 0;
+    for (int q = 0; q < 300; ++q) {
+      S3DCollision::SetFourWideTriangleTests(q % 2 == 0);
+      const float radius = q % 3 == 0 ? 0.0f : 0.1f;
+      const double from[3] = {across(random), across(random), 3.0};
+      const double to[3] = {from[0] + drift(random), from[1] + drift(random), -3.0};
+      const double centre[3] = {across(random), across(random), lift(random)};
+      const float sphere = q % 4 == 0 ? 0.8f : 0.3f;
+      Result a, b;
+      const bool hitA = Segment(inRows, from, to, a, radius), hitB = Segment(inShuffle, from, to, b, radius);
+      ASSERT_EQ(hitA, hitB) << "segment " << q;
+      if (hitA) {
+        ++hits;
+        EXPECT_EQ(a.index, listed[b.index]) << "segment " << q;
+        EXPECT_EQ(a.distance, b.distance) << "segment " << q;
+        EXPECT_EQ(std::memcmp(a.worldNormal, b.worldNormal, sizeof a.worldNormal), 0) << "segment " << q;
+        ASSERT_EQ(a.GetTriangleWeights(), 0);
+        ASSERT_EQ(b.GetTriangleWeights(), 0);
+        EXPECT_EQ(a.triangleWeights[0], b.triangleWeights[0]) << "segment " << q;
+        EXPECT_EQ(a.triangleWeights[1], b.triangleWeights[1]) << "segment " << q;
+      }
+      // The filter is asked about the same triangles, in listed order.
+      std::vector<uint64_t> callsA, callsB;
+      a.Reset(), b.Reset();
+      for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
+        result->distance = static_cast<float>(std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]));
+        result->filter = RecordingFilter;
+        result->filterContext = calls;
+        EXPECT_FALSE(set->HitTestSegment(from, to, *result, radius));
+        EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "segment " << q;
+      }
+      EXPECT_EQ(callsA, asRows(callsB)) << "segment " << q;
+      EXPECT_EQ(hitA, !callsA.empty()) << "segment " << q;
+      // A contact is the first listed triangle touched, so each listing names its own.
+      const bool touchA = (a.Reset(), inRows.HitTestSphere(centre, a, sphere));
+      const bool touchB = (b.Reset(), inShuffle.HitTestSphere(centre, b, sphere));
+      callsA.clear(), callsB.clear();
+      for (auto [set, result, calls] : {std::tuple{&inRows, &a, &callsA}, std::tuple{&inShuffle, &b, &callsB}}) {
+        result->Reset();
+        result->filter = RecordingFilter;
+        result->filterContext = calls;
+        EXPECT_FALSE(set->HitTestSphere(centre, *result, sphere));
+        EXPECT_TRUE(std::is_sorted(calls->begin(), calls->end())) << "sphere " << q;
+      }
+      ASSERT_EQ(touchA, !callsA.empty()) << "sphere " << q;
+      ASSERT_EQ(touchB, !callsB.empty()) << "sphere " << q;
+      EXPECT_EQ(callsA, asRows(callsB)) << "sphere " << q;
+      if (touchA) {
+        ++contacts;
+        shared += callsA.size() > 1;
+        Result again;
+        again.Reset();
+        ASSERT_TRUE(inRows.HitTestSphere(centre, again, sphere));
+        EXPECT_EQ(again.index, callsA.front()) << "sphere " << q;
+        again.Reset();
+        ASSERT_TRUE(inShuffle.HitTestSphere(centre, again, sphere));
+        EXPECT_EQ(again.index, callsB.front()) << "sphere " << q;
+      }
+    }
+    // Hits, contacts and contacts touching several triangles all happened.
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(contacts, 50);
+    EXPECT_GT(shared, 20);
+    std::vector<float> moved;
+    for (size_t v = 0; v < xyz.size(); v += 3)
+      moved.insert(moved.end(), {kCells - xyz[v], xyz[v + 1], xyz[v + 2] + 0.05f * xyz[v + 1], 0.0f});
+    for (S3DCollision *set : {&inRows, &inShuffle})
+      ASSERT_EQ(set->UpdateIndexedPrimitiveList(0, 0, rows.size(), moved.size() / 4, moved.data(), nullptr, nullptr,
+                                                nullptr, nullptr),
+                0);
+  }
+}

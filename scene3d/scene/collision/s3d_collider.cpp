@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scene3d/scene/collision/s3d_collision_blocks.h"
+#include "scene3d/scene/collision/s3d_collision_object.h"
 
 namespace MovenaGL {
 
@@ -35,10 +36,28 @@ bool S3DCollider::Result::IsCandidate(uint64_t classWord, const void *userData, 
   return true;
 }
 
+uint64_t S3DCollider::Result::LaneOfHit() const {
+  // A mesh stores its triangles in its own order: the lane is the one whose stored position
+  // maps back to the listed index. Blocks not of the inner object keep lane index mod 4.
+  const S3DCollisionObject *mesh = innerObject;
+  if (mesh == nullptr || mesh->kind != S3DCollisionObject::kTriangleMesh || mesh->triangleOrder == nullptr ||
+      mesh->triangleBlocks == nullptr)
+    return index & 3;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(mesh->triangleBlocks);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(triangleBlock);
+  const uint64_t n = mesh->primitiveCount;
+  if (at < first || (at - first) % sizeof(S3DCollisionTriangleBlock) != 0) return index & 3;
+  const uint64_t block = (at - first) / sizeof(S3DCollisionTriangleBlock);
+  if (block >= n / 4 + (n % 4 != 0 ? 1 : 0)) return index & 3;
+  for (uint64_t k = 0; k < 4 && 4 * block + k < n; ++k)
+    if (mesh->triangleOrder[4 * block + k] == index) return k;
+  return index & 3;
+}
+
 int32_t S3DCollider::Result::GetTriangleWeights() {
   if (triangleBlock == nullptr) return 1;
   const S3DCollisionTriangleBlock &b = *triangleBlock;
-  const uint64_t lane = index & 3;
+  const uint64_t lane = LaneOfHit();
   const float stored[3][3] = {{b.v0x[lane], b.v0y[lane], b.v0z[lane]},
                               {b.v1x[lane], b.v1y[lane], b.v1z[lane]},
                               {b.v2x[lane], b.v2y[lane], b.v2z[lane]}};

@@ -58,6 +58,8 @@ class S3DCollider : public SSystem::SObject {
     void Reset();
     // Weights of the second and third mesh vertices at the local point; 1 without a triangle.
     int32_t GetTriangleWeights();
+    // The lane of the hit triangle in its block.
+    uint64_t LaneOfHit() const;
     // Copies every field and clears the destination's frame link.
     static void CopyFrom(Result *destination, const Result &source);
     // Whether an object of this class word and user data passes the filter fields.

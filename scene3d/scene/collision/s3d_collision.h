@@ -22,6 +22,7 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   using Node = S3DCollisionNode;
   using TriangleBlock = S3DCollisionTriangleBlock;
   using GroupSphereBlock = S3DCollisionGroupSphereBlock;
+  using TriangleBox = S3DCollisionTriangleBox;
   struct SavedState {
     void *userData;
     float thickness;
@@ -148,9 +149,10 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static int32_t RayCapsule(double length, S3DCollisionObject *object, const float start[3],
                             const float direction[3], const float a[3], const float b[3], Result &result,
                             float radius);
-  // The triangle lanes of a mesh (s3d_collision_lanes.cpp). Contact: the first accepted
-  // triangle the sphere touches, recorded. Segment: every accepted nearer crossing lowers
-  // the result's distance; true when one was recorded.
+  // The triangle lanes of a mesh (s3d_collision_lanes.cpp), answering as if the triangles
+  // were tried in listed order. Contact: the first accepted triangle the sphere touches,
+  // recorded. Segment: every accepted nearer crossing lowers the result's distance; true
+  // when one was recorded.
   static bool SphereTouchesTriangles(S3DCollisionObject *object, const float point[3], Result &result, float radius);
   static bool SegmentCrossesTriangles(S3DCollisionObject *object, const float start[3], const float direction[3],
                                       float length, Result &result, float radius);
@@ -164,7 +166,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static void RefitNode(Node *node);
   static void SortNodesByRadius(Node **nodes, uint64_t count);
 
-  // Triangle meshes (s3d_collision_triangles.cpp): groups of 2^(level + 2) triangles.
+  // Triangle meshes (s3d_collision_triangles.cpp): groups of 2^(level + 2) stored triangles
+  // under spheres (the queries walk the box tree, which bounds tighter).
   static constexpr int64_t kSmallestGroupLevel = -2;
   static constexpr int64_t kLargestGroupLevel = 28;
   static int64_t GroupLevelOf(uint64_t triangleCount);
@@ -173,6 +176,17 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   // range (the recorder checked them).
   static void BuildTriangleBlocks(GroupSphereBlock *spheres, TriangleBlock *blocks, int64_t level,
                                   uint64_t triangleCount, const float vertices[][4], const uint32_t indices[]);
+  // The stored order of a mesh's triangles (s3d_collision_triangle_tree.cpp), Morton order
+  // of their centres: order[p] is the listed index of the triangle stored at position p;
+  // the index list is rewritten in that order. False when no memory can be had.
+  static bool SortTrianglesSpatially(uint64_t triangleCount, const float vertices[][4], const uint32_t indices[],
+                                     uint32_t order[], uint32_t sortedIndices[]);
+  // The box tree over the blocks: runs of blocks in stored order cut in four down to leaves
+  // of at most kBlocksPerLeaf blocks. The count is the nodes a mesh of that many triangles
+  // needs; the build answers the nodes it made.
+  static constexpr uint64_t kBlocksPerLeaf = 2;
+  static uint64_t TriangleBoxCount(uint64_t triangleCount);
+  static uint64_t BuildTriangleBoxes(TriangleBox *boxes, const TriangleBlock *blocks, uint64_t triangleCount);
 
  protected:
   bool CommitPrimitive(Primitive *record, const float *positions, const float *normals, const float *texCoords,
@@ -193,6 +207,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   void DropLastObject() { --objects_.count; }
   // Triangle data of a new mesh object from its record; false when it cannot be had.
   bool SetUpTriangleMesh(S3DCollisionObject *object, Primitive *record);
+  // The mesh's blocks, group spheres and box tree from its vertices and index list.
+  void StoreTriangles(S3DCollisionObject *object, uint64_t triangles, const float vertices[][4]);
   // The mesh object made from the record, or null.
   S3DCollisionObject *FindMeshOf(int64_t mesh, const Primitive *record) const;
   static bool FirstHitInNode(const Node *root, const double point[3], Result &result, float radius);
@@ -207,6 +223,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   S3DCollisionArray<uint32_t> scratchIndices_;
   // Triangle corners of a strip, grown to the longest strip recorded.
   std::vector<uint32_t> stripIndices_;
+  // A mesh's index list in stored order, while its blocks are built.
+  std::vector<uint32_t> sortedIndices_;
   S3DCollisionArray<Node *> pending_;
   int32_t batchDepth_ = 0;
   void *userData_ = nullptr;

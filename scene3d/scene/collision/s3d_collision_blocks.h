@@ -1,5 +1,6 @@
-// The four-wide triangle blocks of collision meshes (triangle i is lane i mod 4 of block
-// i / 4) and the bounding spheres of their triangle groups.
+// The four-wide triangle blocks of collision meshes (the triangle stored at position i is
+// lane i mod 4 of block i / 4), the bounding spheres of their triangle groups and the box
+// tree over the blocks.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,16 @@ struct S3DCollisionTriangleBlock {
 
 struct S3DCollisionGroupSphereBlock {
   float cx[4], cy[4], cz[4], radius[4];
+};
+
+// A node of the box tree over a mesh's blocks: the boxes of up to four children, one per
+// lane. A child is another node, or a leaf of `blocks` consecutive blocks from `child`.
+struct S3DCollisionTriangleBox {
+  float lowX[4], lowY[4], lowZ[4];
+  float highX[4], highY[4], highZ[4];
+  uint32_t child[4];   // kNoChild for an empty lane
+  uint32_t blocks[4];  // 0 for a node
+  static constexpr uint32_t kNoChild = 0xFFFFFFFF;
 };
 
 }  // namespace MovenaGL

@@ -1,9 +1,14 @@
-// The triangle tests of collision meshes: group spheres first, then the triangles of each
-// group reached. Four lanes at a time where the processor has vector registers, else one at
-// a time. Both paths work each lane with the same single-precision operations in the same
-// order and ask the filter lane by lane in triangle order, so they answer alike.
+// The triangle tests of collision meshes: the box tree over the blocks first, then the four
+// triangles of each block reached. Four lanes at a time where the processor has vector
+// registers, else one at a time. Both paths work each lane with the same single-precision
+// operations in the same order, and the filter is asked in listed triangle order whatever
+// order the triangles are stored in, so answers depend neither on the path nor on the order.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,7 +25,6 @@ namespace {
 
 using Result = S3DCollider::Result;
 using Block = S3DCollisionTriangleBlock;
-using Spheres = S3DCollisionGroupSphereBlock;
 
 #if defined(__SSE2__)
 constexpr bool kHasFourLanes = true;
@@ -29,21 +33,6 @@ constexpr bool kHasFourLanes = false;
 #endif
 
 std::atomic<bool> fourWideLanes{kHasFourLanes};
-
-// Triangles [first, end) of each group.
-struct GroupRange {
-  uint64_t size;
-  uint64_t count;
-};
-
-GroupRange GroupsOf(const S3DCollisionObject &object) {
-  const int64_t level = object.groupLevel < S3DCollision::kSmallestGroupLevel ? S3DCollision::kSmallestGroupLevel
-                        : object.groupLevel > S3DCollision::kLargestGroupLevel ? S3DCollision::kLargestGroupLevel
-                                                                               : object.groupLevel;
-  const uint64_t size = uint64_t{1} << (level + 2);
-  const uint64_t n = object.primitiveCount;
-  return {size, n / size + (n % size != 0 ? 1 : 0)};
-}
 
 // ---- the contact of a sphere (centre p, radius r) ----
 
@@ -65,12 +54,6 @@ bool ContactLane(const Block &b, uint64_t k, const float p[3], float r, float sh
   return b.e1[k] * k2 <= a2 && b.e2[k] * k2 <= c2;
 }
 
-bool GroupReachedByPoint(const Spheres &g, uint64_t k, const float p[3], float r) {
-  const float dx = p[0] - g.cx[k], dy = p[1] - g.cy[k], dz = p[2] - g.cz[k];
-  const float reach = g.radius[k] + r;
-  return dx * dx + dy * dy + dz * dz <= reach * reach;
-}
-
 // 0 recorded, 1 rejected, 2 the filter ends the object.
 int AcceptContact(S3DCollisionObject *object, const Block &b, uint64_t k, uint64_t t, const float q[3],
                   Result &result) {
@@ -85,26 +68,6 @@ int AcceptContact(S3DCollisionObject *object, const Block &b, uint64_t k, uint64
   result.object = result.innerObject = object;
   result.triangleBlock = const_cast<Block *>(&b);
   return 0;
-}
-
-bool ContactOneLane(S3DCollisionObject *object, const float p[3], Result &result, float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  const float shrink = 0.1f * r;
-  for (uint64_t g = 0; g < groups.count; ++g) {
-    if (!GroupReachedByPoint(spheres[g / 4], g % 4, p, r)) continue;
-    const uint64_t end = n < (g + 1) * groups.size ? n : (g + 1) * groups.size;
-    for (uint64_t t = g * groups.size; t < end; ++t) {
-      float q[3];
-      if (!ContactLane(blocks[t / 4], t % 4, p, r, shrink, q)) continue;
-      const int answer = AcceptContact(object, blocks[t / 4], t % 4, t, q, result);
-      if (answer == 0) return true;
-      if (answer == 2) return false;
-    }
-  }
-  return false;
 }
 
 // ---- the crossing of a swept sphere (start s, unit direction u, length l, radius r) ----
@@ -130,17 +93,6 @@ bool CrossingLane(const Block &b, uint64_t k, const float s[3], const float u[3]
   return b.e1[k] * k2 <= a2 && b.e2[k] * k2 <= c2;
 }
 
-// The group's sphere lies along the sweep: everything but the limit, which the caller asks
-// with the returned near end (p - reach) since hits lower it meanwhile.
-bool GroupAlongSweep(const Spheres &g, uint64_t k, const float s[3], const float u[3], float l, float r,
-                     float &nearEnd) {
-  const float cx = g.cx[k] - s[0], cy = g.cy[k] - s[1], cz = g.cz[k] - s[2];
-  const float p = u[0] * cx + u[1] * cy + u[2] * cz;
-  const float reach = g.radius[k] + r;
-  nearEnd = p - reach;
-  return -reach <= p && p <= reach + l && cx * cx + cy * cy + cz * cz - p * p <= reach * reach;
-}
-
 // 0 recorded, 1 rejected, 2 the filter ends the object.
 int AcceptCrossing(S3DCollisionObject *object, const Block &b, uint64_t k, uint64_t t, float at, const float q[3],
                    Result &result) {
@@ -157,28 +109,6 @@ int AcceptCrossing(S3DCollisionObject *object, const Block &b, uint64_t k, uint6
   result.object = result.innerObject = object;
   result.triangleBlock = const_cast<Block *>(&b);
   return 0;
-}
-
-bool CrossingOneLane(S3DCollisionObject *object, const float s[3], const float u[3], float l, Result &result,
-                     float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  bool hit = false;
-  for (uint64_t g = 0; g < groups.count; ++g) {
-    float nearEnd;
-    if (!GroupAlongSweep(spheres[g / 4], g % 4, s, u, l, r, nearEnd) || !(nearEnd <= result.distance)) continue;
-    const uint64_t end = n < (g + 1) * groups.size ? n : (g + 1) * groups.size;
-    for (uint64_t t = g * groups.size; t < end; ++t) {
-      float at, q[3];
-      if (!CrossingLane(blocks[t / 4], t % 4, s, u, r, result.distance, at, q)) continue;
-      const int answer = AcceptCrossing(object, blocks[t / 4], t % 4, t, at, q, result);
-      if (answer == 0) hit = true;
-      if (answer == 2) return hit;
-    }
-  }
-  return hit;
 }
 
 #if defined(__SSE2__)
@@ -213,115 +143,356 @@ __m128 CornersPass(const Block &b, __m128 qx, __m128 qy, __m128 qz, __m128 grow)
   return _mm_and_ps(pass, _mm_cmple_ps(_mm_mul_ps(e2, k2), c2));
 }
 
-// Lanes [from, to) of the block, as a bit mask.
-inline int LaneMask(uint64_t from, uint64_t to) { return ((1 << to) - 1) & ~((1 << from) - 1); }
-
-bool ContactFourLanes(S3DCollisionObject *object, const float p[3], Result &result, float r) {
-  const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
-  const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
+// The lanes of one block a sphere touches, as a bit mask of `valid`, with the projections.
+int ContactMaskFourLanes(const Block &b, int valid, const float p[3], float r, float q[4][3]) {
   const __m128 px = Splat(p[0]), py = Splat(p[1]), pz = Splat(p[2]), rr = Splat(r);
-  const __m128 grow = Splat(0.1f * r);
-  for (uint64_t first = 0; first < groups.count; first += 4) {
-    const Spheres &gs = spheres[first / 4];
-    const __m128 dx = _mm_sub_ps(px, Load(gs.cx)), dy = _mm_sub_ps(py, Load(gs.cy)), dz = _mm_sub_ps(pz, Load(gs.cz));
-    const __m128 reach = _mm_add_ps(Load(gs.radius), rr);
-    const int reached = _mm_movemask_ps(_mm_cmple_ps(Dot(dx, dy, dz, dx, dy, dz), _mm_mul_ps(reach, reach)));
-    for (uint64_t lane = 0; lane < 4 && first + lane < groups.count; ++lane) {
-      if (!(reached & (1 << lane))) continue;
-      const uint64_t g = first + lane;
-      const uint64_t begin = g * groups.size;
-      const uint64_t end = n < begin + groups.size ? n : begin + groups.size;
-      for (uint64_t bi = begin / 4; bi * 4 < end; ++bi) {
-        const Block &b = blocks[bi];
-        const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
-        const __m128 d =
-            Dot(nx, ny, nz, _mm_sub_ps(px, Load(b.v0x)), _mm_sub_ps(py, Load(b.v0y)), _mm_sub_ps(pz, Load(b.v0z)));
-        const __m128 near = _mm_cmple_ps(Abs(d), rr);
-        const uint64_t from = bi * 4 < begin ? begin - bi * 4 : 0;
-        const uint64_t to = end - bi * 4 < 4 ? end - bi * 4 : 4;
-        if (!(_mm_movemask_ps(near) & LaneMask(from, to))) continue;
-        const __m128 qx = _mm_sub_ps(px, _mm_mul_ps(nx, d)), qy = _mm_sub_ps(py, _mm_mul_ps(ny, d)),
-                     qz = _mm_sub_ps(pz, _mm_mul_ps(nz, d));
-        const int mask = _mm_movemask_ps(_mm_and_ps(near, CornersPass(b, qx, qy, qz, grow))) & LaneMask(from, to);
-        if (mask == 0) continue;
-        alignas(16) float sx[4], sy[4], sz[4];
-        _mm_store_ps(sx, qx), _mm_store_ps(sy, qy), _mm_store_ps(sz, qz);
-        for (uint64_t k = from; k < to; ++k) {
+  const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
+  const __m128 d =
+      Dot(nx, ny, nz, _mm_sub_ps(px, Load(b.v0x)), _mm_sub_ps(py, Load(b.v0y)), _mm_sub_ps(pz, Load(b.v0z)));
+  const __m128 near = _mm_cmple_ps(Abs(d), rr);
+  if (!(_mm_movemask_ps(near) & valid)) return 0;
+  const __m128 qx = _mm_sub_ps(px, _mm_mul_ps(nx, d)), qy = _mm_sub_ps(py, _mm_mul_ps(ny, d)),
+               qz = _mm_sub_ps(pz, _mm_mul_ps(nz, d));
+  const int mask = _mm_movemask_ps(_mm_and_ps(near, CornersPass(b, qx, qy, qz, Splat(0.1f * r)))) & valid;
+  if (mask == 0) return 0;
+  alignas(16) float sx[4], sy[4], sz[4];
+  _mm_store_ps(sx, qx), _mm_store_ps(sy, qy), _mm_store_ps(sz, qz);
+  for (int k = 0; k < 4; ++k) q[k][0] = sx[k], q[k][1] = sy[k], q[k][2] = sz[k];
+  return mask;
+}
+
+// The lanes of one block the sweep crosses before the limit, with distances and points.
+int CrossingMaskFourLanes(const Block &b, int valid, const float s[3], const float u[3], float r, float limit,
+                          float at[4], float q[4][3]) {
+  const __m128 sx = Splat(s[0]), sy = Splat(s[1]), sz = Splat(s[2]);
+  const __m128 ux = Splat(u[0]), uy = Splat(u[1]), uz = Splat(u[2]);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
+  const __m128 den = Dot(ux, uy, uz, nx, ny, nz);
+  const __m128 facing = _mm_cmpge_ps(Abs(den), Splat(1e-6f));
+  if (!(_mm_movemask_ps(facing) & valid)) return 0;
+  const __m128 t = _mm_div_ps(
+      Dot(_mm_sub_ps(Load(b.v0x), sx), _mm_sub_ps(Load(b.v0y), sy), _mm_sub_ps(Load(b.v0z), sz), nx, ny, nz), den);
+  const __m128 ahead = _mm_and_ps(_mm_and_ps(facing, _mm_cmpge_ps(t, zero)), _mm_cmplt_ps(t, Splat(limit)));
+  if (!(_mm_movemask_ps(ahead) & valid)) return 0;
+  const __m128 qx = _mm_add_ps(sx, _mm_mul_ps(ux, t)), qy = _mm_add_ps(sy, _mm_mul_ps(uy, t)),
+               qz = _mm_add_ps(sz, _mm_mul_ps(uz, t));
+  const int mask = _mm_movemask_ps(_mm_and_ps(ahead, CornersPass(b, qx, qy, qz, Splat(r)))) & valid;
+  if (mask == 0) return 0;
+  alignas(16) float tx[4], px[4], py[4], pz[4];
+  _mm_store_ps(tx, t), _mm_store_ps(px, qx), _mm_store_ps(py, qy), _mm_store_ps(pz, qz);
+  for (int k = 0; k < 4; ++k) at[k] = tx[k], q[k][0] = px[k], q[k][1] = py[k], q[k][2] = pz[k];
+  return mask;
+}
+#endif
+
+// The one-lane forms of the block masks above.
+int ContactMaskOneLane(const Block &b, int valid, const float p[3], float r, float q[4][3]) {
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if ((valid & (1 << k)) && ContactLane(b, k, p, r, 0.1f * r, q[k])) mask |= 1 << k;
+  return mask;
+}
+
+int CrossingMaskOneLane(const Block &b, int valid, const float s[3], const float u[3], float r, float limit,
+                        float at[4], float q[4][3]) {
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if ((valid & (1 << k)) && CrossingLane(b, k, s, u, r, limit, at[k], q[k])) mask |= 1 << k;
+  return mask;
+}
+
+// ---- the walk over a mesh's box tree ----
+
+// The lanes of block bi that hold triangles.
+int ValidLanes(uint64_t bi, uint64_t n) {
+  const uint64_t left = n - 4 * bi;
+  return left >= 4 ? 0xF : (1 << left) - 1;
+}
+
+uint64_t ListedIndex(const S3DCollisionObject &object, uint64_t position) {
+  return object.triangleOrder != nullptr ? object.triangleOrder[position] : position;
+}
+
+float LargestMagnitude(const float v[3]) {
+  return std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
+}
+
+// The children of a node whose boxes, grown by pad, hold the point: a bit mask.
+int ChildrenNearPoint(const S3DCollisionTriangleBox &node, const float p[3], float pad) {
+#if defined(__SSE2__)
+  const __m128 grow = Splat(pad);
+  __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowX), grow), Splat(p[0])),
+                         _mm_cmple_ps(Splat(p[0]), _mm_add_ps(Load(node.highX), grow)));
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowY), grow), Splat(p[1])),
+                                 _mm_cmple_ps(Splat(p[1]), _mm_add_ps(Load(node.highY), grow))));
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(Load(node.lowZ), grow), Splat(p[2])),
+                                 _mm_cmple_ps(Splat(p[2]), _mm_add_ps(Load(node.highZ), grow))));
+  return _mm_movemask_ps(in);
+#else
+  int mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float low[3] = {node.lowX[k], node.lowY[k], node.lowZ[k]};
+    const float high[3] = {node.highX[k], node.highY[k], node.highZ[k]};
+    bool in = true;
+    for (int i = 0; i < 3; ++i) in = in && p[i] >= low[i] - pad && p[i] <= high[i] + pad;
+    if (in) mask |= 1 << k;
+  }
+  return mask;
+#endif
+}
+
+// The sweep's centre line from s along u, grown by pad on every box it is tested against.
+struct Line {
+  float s[3], inverse[3];
+  bool along[3];  // the direction has no part across this axis
+  float pad;
+};
+
+Line MakeLine(const float s[3], const float u[3], float pad) {
+  Line line;
+  for (int i = 0; i < 3; ++i) {
+    line.s[i] = s[i];
+    line.along[i] = !(std::fabs(u[i]) >= 1e-20f);
+    line.inverse[i] = line.along[i] ? 0.0f : 1.0f / u[i];
+  }
+  line.pad = pad;
+  return line;
+}
+
+// The children whose boxes the line meets within [0, limit], as a bit mask, with where it
+// enters each. Empty lanes have low above high, so they are never met.
+int ChildrenAlongLine(const S3DCollisionTriangleBox &node, const Line &line, float limit, float entry[4]) {
+#if defined(__SSE2__)
+  const __m128 grow = Splat(line.pad);
+  const float *lows[3] = {node.lowX, node.lowY, node.lowZ}, *highs[3] = {node.highX, node.highY, node.highZ};
+  __m128 near = _mm_setzero_ps(), far = Splat(limit);
+  __m128 met = _mm_cmple_ps(near, far);
+  for (int i = 0; i < 3; ++i) {
+    const __m128 low = _mm_sub_ps(Load(lows[i]), grow), high = _mm_add_ps(Load(highs[i]), grow);
+    const __m128 s = Splat(line.s[i]);
+    // An empty lane (low +inf, high -inf) fails here whatever the direction.
+    met = _mm_and_ps(met, _mm_cmple_ps(low, high));
+    if (line.along[i]) {
+      met = _mm_and_ps(met, _mm_and_ps(_mm_cmple_ps(low, s), _mm_cmple_ps(s, high)));
+      continue;
+    }
+    const __m128 inverse = Splat(line.inverse[i]);
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(low, s), inverse), b = _mm_mul_ps(_mm_sub_ps(high, s), inverse);
+    near = _mm_max_ps(near, _mm_min_ps(a, b));
+    far = _mm_min_ps(far, _mm_max_ps(a, b));
+  }
+  met = _mm_and_ps(met, _mm_cmple_ps(near, far));
+  _mm_storeu_ps(entry, near);
+  return _mm_movemask_ps(met);
+#else
+  int mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float low[3] = {node.lowX[k], node.lowY[k], node.lowZ[k]};
+    const float high[3] = {node.highX[k], node.highY[k], node.highZ[k]};
+    float near = 0.0f, far = limit;
+    bool met = true;
+    for (int i = 0; i < 3 && met; ++i) {
+      const float lo = low[i] - line.pad, hi = high[i] + line.pad;
+      if (!(lo <= hi)) met = false;
+      else if (line.along[i]) met = line.s[i] >= lo && line.s[i] <= hi;
+      else {
+        float a = (lo - line.s[i]) * line.inverse[i], b = (hi - line.s[i]) * line.inverse[i];
+        if (a > b) std::swap(a, b);
+        near = std::max(near, a), far = std::min(far, b);
+        met = near <= far;
+      }
+    }
+    entry[k] = near;
+    if (met) mask |= 1 << k;
+  }
+  return mask;
+#endif
+}
+
+// A triangle a test found: where it is stored, its listed index and what the lane gave.
+struct Candidate {
+  uint64_t position;
+  uint64_t listed;
+  float at;
+  float q[3];
+};
+
+// The candidates of one object; the filter must see them in listed order, so they are
+// gathered first (few: the tree keeps only triangles near the query).
+class Candidates {
+ public:
+  void Add(const Candidate &c) {
+    if (count_ < kInline) {
+      inline_[count_++] = c;
+      return;
+    }
+    // Without memory for more, the rest are not asked about (the query still ends sound).
+    try {
+      if (spill_.empty()) spill_.assign(inline_, inline_ + kInline);
+      spill_.push_back(c);
+      ++count_;
+    } catch (const std::bad_alloc &) {
+    }
+  }
+  Candidate *begin() { return spill_.empty() ? inline_ : spill_.data(); }
+  Candidate *end() { return begin() + count_; }
+  void SortByListedIndex() {
+    std::sort(begin(), end(), [](const Candidate &a, const Candidate &b) { return a.listed < b.listed; });
+  }
+
+ private:
+  static constexpr uint64_t kInline = 32;
+  Candidate inline_[kInline];
+  std::vector<Candidate> spill_;
+  uint64_t count_ = 0;
+};
+
+// A node has at most four children and the tree at most 16 levels, so a walk holds fewer.
+constexpr int kStackDepth = 80;
+
+// Without a filter the first listed triangle touched is the answer; with one, every
+// triangle touched is asked in listed order until one is accepted.
+bool ContactInTree(S3DCollisionObject *object, const float p[3], Result &result, float r, bool four) {
+  const Block *blocks = object->triangleBlocks;
+  const S3DCollisionTriangleBox *nodes = object->triangleBoxes;
+  const uint64_t n = object->primitiveCount;
+  const uint64_t nodeCount = object->triangleBoxCount;
+  // The contact lies within 1.2 r of a triangle: r off its plane and 0.2 r beyond its edges.
+  const float pad = 1.25f * r + 1e-5f * LargestMagnitude(p);
+  const bool filtered = result.filter != nullptr;
+  Candidates found;
+  Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
+  uint32_t stack[kStackDepth];
+  int depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const uint32_t at = stack[--depth];
+    if (at >= nodeCount) continue;
+    const S3DCollisionTriangleBox &node = nodes[at];
+    const int near = ChildrenNearPoint(node, p, pad);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!(near & (1 << lane)) || node.child[lane] == S3DCollisionTriangleBox::kNoChild) continue;
+      if (node.blocks[lane] == 0) {
+        if (depth < kStackDepth) stack[depth++] = node.child[lane];
+        continue;
+      }
+      const uint64_t first = node.child[lane];
+      for (uint64_t bi = first; bi < first + node.blocks[lane] && 4 * bi < n; ++bi) {
+        float q[4][3];
+        const int valid = ValidLanes(bi, n);
+#if defined(__SSE2__)
+        const int mask = four ? ContactMaskFourLanes(blocks[bi], valid, p, r, q)
+                              : ContactMaskOneLane(blocks[bi], valid, p, r, q);
+#else
+        const int mask = ContactMaskOneLane(blocks[bi], valid, p, r, q);
+#endif
+        for (int k = 0; k < 4; ++k) {
           if (!(mask & (1 << k))) continue;
-          const float q[3] = {sx[k], sy[k], sz[k]};
-          const int answer = AcceptContact(object, b, k, bi * 4 + k, q, result);
-          if (answer == 0) return true;
-          if (answer == 2) return false;
+          const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), 0.0f, {q[k][0], q[k][1], q[k][2]}};
+          if (filtered)
+            found.Add(c);
+          else if (c.listed < best.listed)
+            best = c;
         }
       }
     }
+  }
+  if (!filtered) {
+    if (best.listed == UINT64_MAX) return false;
+    return AcceptContact(object, blocks[best.position / 4], best.position % 4, best.listed, best.q, result) == 0;
+  }
+  found.SortByListedIndex();
+  for (const Candidate &c : found) {
+    const int answer = AcceptContact(object, blocks[c.position / 4], c.position % 4, c.listed, c.q, result);
+    if (answer == 0) return true;
+    if (answer == 2) return false;
   }
   return false;
 }
 
-bool CrossingFourLanes(S3DCollisionObject *object, const float s[3], const float u[3], float l, Result &result,
-                       float r) {
+// As if the triangles were tried in listed order, each nearer than the hit so far: without a
+// filter the nearest crossing (the first listed of equals); with one, every crossing within
+// the distance is replayed in listed order. Without a filter the walk goes nearest box first
+// and drops boxes beyond the nearest crossing found.
+bool CrossingInTree(S3DCollisionObject *object, const float s[3], const float u[3], Result &result, float r,
+                    bool four) {
   const Block *blocks = object->triangleBlocks;
-  const Spheres *spheres = object->groupSpheres;
+  const S3DCollisionTriangleBox *nodes = object->triangleBoxes;
   const uint64_t n = object->primitiveCount;
-  const GroupRange groups = GroupsOf(*object);
-  const __m128 sx = Splat(s[0]), sy = Splat(s[1]), sz = Splat(s[2]);
-  const __m128 ux = Splat(u[0]), uy = Splat(u[1]), uz = Splat(u[2]);
-  const __m128 rr = Splat(r), ll = Splat(l), zero = _mm_setzero_ps();
-  bool hit = false;
-  for (uint64_t first = 0; first < groups.count; first += 4) {
-    const Spheres &gs = spheres[first / 4];
-    const __m128 cx = _mm_sub_ps(Load(gs.cx), sx), cy = _mm_sub_ps(Load(gs.cy), sy), cz = _mm_sub_ps(Load(gs.cz), sz);
-    const __m128 p = Dot(ux, uy, uz, cx, cy, cz);
-    const __m128 reach = _mm_add_ps(Load(gs.radius), rr);
-    __m128 along = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(zero, reach), p), _mm_cmple_ps(p, _mm_add_ps(reach, ll)));
-    along = _mm_and_ps(along, _mm_cmple_ps(_mm_sub_ps(Dot(cx, cy, cz, cx, cy, cz), _mm_mul_ps(p, p)),
-                                           _mm_mul_ps(reach, reach)));
-    const int reached = _mm_movemask_ps(along);
-    alignas(16) float nearEnds[4];
-    _mm_store_ps(nearEnds, _mm_sub_ps(p, reach));
-    for (uint64_t lane = 0; lane < 4 && first + lane < groups.count; ++lane) {
-      if (!(reached & (1 << lane)) || !(nearEnds[lane] <= result.distance)) continue;
-      const uint64_t g = first + lane;
-      const uint64_t begin = g * groups.size;
-      const uint64_t end = n < begin + groups.size ? n : begin + groups.size;
-      for (uint64_t bi = begin / 4; bi * 4 < end; ++bi) {
-        const Block &b = blocks[bi];
-        const __m128 nx = Load(b.nx), ny = Load(b.ny), nz = Load(b.nz);
-        const __m128 den = Dot(ux, uy, uz, nx, ny, nz);
-        const __m128 facing = _mm_cmpge_ps(Abs(den), Splat(1e-6f));
-        const uint64_t from = bi * 4 < begin ? begin - bi * 4 : 0;
-        const uint64_t to = end - bi * 4 < 4 ? end - bi * 4 : 4;
-        if (!(_mm_movemask_ps(facing) & LaneMask(from, to))) continue;
-        const __m128 t =
-            _mm_div_ps(Dot(_mm_sub_ps(Load(b.v0x), sx), _mm_sub_ps(Load(b.v0y), sy), _mm_sub_ps(Load(b.v0z), sz), nx,
-                           ny, nz),
-                       den);
-        const __m128 ahead = _mm_and_ps(_mm_and_ps(facing, _mm_cmpge_ps(t, zero)),
-                                        _mm_cmplt_ps(t, Splat(result.distance)));
-        if (!(_mm_movemask_ps(ahead) & LaneMask(from, to))) continue;
-        const __m128 qx = _mm_add_ps(sx, _mm_mul_ps(ux, t)), qy = _mm_add_ps(sy, _mm_mul_ps(uy, t)),
-                     qz = _mm_add_ps(sz, _mm_mul_ps(uz, t));
-        const int mask = _mm_movemask_ps(_mm_and_ps(ahead, CornersPass(b, qx, qy, qz, rr))) & LaneMask(from, to);
-        if (mask == 0) continue;
-        alignas(16) float tx[4], px[4], py[4], pz[4];
-        _mm_store_ps(tx, t), _mm_store_ps(px, qx), _mm_store_ps(py, qy), _mm_store_ps(pz, qz);
-        for (uint64_t k = from; k < to; ++k) {
-          if (!(mask & (1 << k))) continue;
-          const float q[3] = {px[k], py[k], pz[k]};
-          const int answer = AcceptCrossing(object, b, k, bi * 4 + k, tx[k], q, result);
-          if (answer == 0) hit = true;
-          if (answer == 2) return hit;
-        }
+  const uint64_t nodeCount = object->triangleBoxCount;
+  const float limit = result.distance;
+  if (!(limit >= 0.0f) || nodeCount == 0) return false;
+  // A crossing the lanes accept lies within 2 r of its triangle, in the triangle's plane.
+  const Line line = MakeLine(s, u, 2.05f * r + 1e-5f * LargestMagnitude(s));
+  const bool filtered = result.filter != nullptr;
+  Candidates found;
+  Candidate best{0, UINT64_MAX, 0.0f, {0, 0, 0}};
+  // A node (blocks 0) or a leaf still to visit, and where the line enters its box.
+  struct Pending {
+    uint32_t child;
+    uint32_t blocks;
+    float entry;
+  } stack[kStackDepth];
+  int depth = 0;
+  stack[depth++] = {0, 0, 0.0f};
+  while (depth > 0) {
+    const Pending top = stack[--depth];
+    // Equal distances still count: the first listed of them is the answer.
+    const float reach = best.listed != UINT64_MAX ? best.at : limit;
+    if (!(top.entry <= reach)) continue;
+    if (top.blocks == 0) {
+      if (top.child >= nodeCount) continue;
+      const S3DCollisionTriangleBox &node = nodes[top.child];
+      float entry[4];
+      const int met = ChildrenAlongLine(node, line, reach, entry);
+      // Pushed farthest first, so the nearest is taken next.
+      Pending taken[4];
+      int count = 0;
+      for (int lane = 0; lane < 4; ++lane) {
+        if (!(met & (1 << lane)) || node.child[lane] == S3DCollisionTriangleBox::kNoChild) continue;
+        Pending p{node.child[lane], node.blocks[lane], entry[lane]};
+        int i = count++;
+        for (; i > 0 && taken[i - 1].entry < p.entry; --i) taken[i] = taken[i - 1];
+        taken[i] = p;
+      }
+      for (int i = 0; i < count && depth < kStackDepth; ++i) stack[depth++] = taken[i];
+      continue;
+    }
+    for (uint64_t bi = top.child; bi < uint64_t{top.child} + top.blocks && 4 * bi < n; ++bi) {
+      const float laneLimit = best.listed != UINT64_MAX ? std::nextafter(best.at, limit) : limit;
+      float at[4], q[4][3];
+      const int valid = ValidLanes(bi, n);
+#if defined(__SSE2__)
+      const int mask = four ? CrossingMaskFourLanes(blocks[bi], valid, s, u, r, laneLimit, at, q)
+                            : CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+#else
+      const int mask = CrossingMaskOneLane(blocks[bi], valid, s, u, r, laneLimit, at, q);
+#endif
+      for (int k = 0; k < 4; ++k) {
+        if (!(mask & (1 << k))) continue;
+        const Candidate c{4 * bi + k, ListedIndex(*object, 4 * bi + k), at[k], {q[k][0], q[k][1], q[k][2]}};
+        if (filtered)
+          found.Add(c);
+        else if (best.listed == UINT64_MAX || c.at < best.at || (c.at == best.at && c.listed < best.listed))
+          best = c;
       }
     }
   }
+  if (!filtered) {
+    if (best.listed == UINT64_MAX) return false;
+    return AcceptCrossing(object, blocks[best.position / 4], best.position % 4, best.listed, best.at, best.q,
+                          result) == 0;
+  }
+  found.SortByListedIndex();
+  bool hit = false;
+  for (const Candidate &c : found) {
+    const int answer = AcceptCrossing(object, blocks[c.position / 4], c.position % 4, c.listed, c.at, c.q, result);
+    if (answer == 0) hit = true;
+    if (answer == 2) return hit;
+  }
   return hit;
 }
-
-#endif
 
 }  // namespace
 
@@ -333,25 +504,20 @@ bool S3DCollision::IsFourWideTriangleTests() { return fourWideLanes.load(std::me
 
 bool S3DCollision::SphereTouchesTriangles(S3DCollisionObject *object, const float point[3], Result &result,
                                           float radius) {
-  if (object->triangleBlocks == nullptr || object->groupSpheres == nullptr || object->primitiveCount == 0)
+  if (object->triangleBlocks == nullptr || object->triangleBoxes == nullptr || object->primitiveCount == 0)
     return false;
-#if defined(__SSE2__)
-  if (IsFourWideTriangleTests()) return ContactFourLanes(object, point, result, radius);
-#endif
-  return ContactOneLane(object, point, result, radius);
+  return ContactInTree(object, point, result, radius, IsFourWideTriangleTests());
 }
 
 bool S3DCollision::SegmentCrossesTriangles(S3DCollisionObject *object, const float start[3],
-                                           const float direction[3], float length, Result &result, float radius) {
-  if (object->triangleBlocks == nullptr || object->groupSpheres == nullptr || object->primitiveCount == 0)
+                                           const float direction[3], float /*length*/, Result &result,
+                                           float radius) {
+  if (object->triangleBlocks == nullptr || object->triangleBoxes == nullptr || object->primitiveCount == 0)
     return false;
   // The direction once more of unit length (a zero one stays as it is).
   float u[3] = {direction[0], direction[1], direction[2]};
   Normalise3(u);
-#if defined(__SSE2__)
-  if (IsFourWideTriangleTests()) return CrossingFourLanes(object, start, u, length, result, radius);
-#endif
-  return CrossingOneLane(object, start, u, length, result, radius);
+  return CrossingInTree(object, start, u, result, radius, IsFourWideTriangleTests());
 }
 
 }  // namespace MovenaGL

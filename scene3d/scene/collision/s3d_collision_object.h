@@ -46,6 +46,12 @@ struct S3DCollisionObject {
   // primitive still replays as recorded.
   uint32_t *indices;
   uint64_t triangleCapacity;  // triangles the blocks and the index list have room for
+  // Mesh triangles are stored in a spatial order: the listed index of the triangle at each
+  // stored position, and the box tree over the blocks (root first). Null: stored as
+  // listed, no tree.
+  uint32_t *triangleOrder;
+  S3DCollisionTriangleBox *triangleBoxes;
+  uint64_t triangleBoxCount;
 };
 
 struct S3DCollisionNode {

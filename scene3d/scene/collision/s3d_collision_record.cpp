@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
@@ -37,7 +38,9 @@ bool S3DCollision::SetUpTriangleMesh(S3DCollisionObject *object, Primitive *reco
   const uint64_t blocks = triangles / 4 + (triangles % 4 != 0 ? 1 : 0);
   auto *spheres = static_cast<GroupSphereBlock *>(AllocateScratch(sphereBlocks * sizeof(GroupSphereBlock) + 16));
   auto *triangleBlocks = static_cast<TriangleBlock *>(AllocateScratch(blocks * sizeof(TriangleBlock) + 16));
-  if (spheres == nullptr || triangleBlocks == nullptr) return false;
+  auto *order = static_cast<uint32_t *>(AllocateScratch(triangles * sizeof(uint32_t) + 16));
+  auto *boxes = static_cast<TriangleBox *>(AllocateScratch(TriangleBoxCount(triangles) * sizeof(TriangleBox) + 16));
+  if (spheres == nullptr || triangleBlocks == nullptr || order == nullptr || boxes == nullptr) return false;
   uint32_t *indices = record->indices;
   if (strip || indices == nullptr) {
     indices = static_cast<uint32_t *>(AllocateScratch(triangles * 12 + 16));
@@ -62,9 +65,34 @@ bool S3DCollision::SetUpTriangleMesh(S3DCollisionObject *object, Primitive *reco
   object->indices = indices;
   object->primitiveCount = triangles;
   object->triangleCapacity = triangles;
-  BuildTriangleBlocks(spheres, triangleBlocks, level, triangles,
-                      reinterpret_cast<const float(*)[4]>(&record->positions[0].x), indices);
+  object->triangleOrder = order;
+  object->triangleBoxes = boxes;
+  StoreTriangles(object, triangles, reinterpret_cast<const float(*)[4]>(&record->positions[0].x));
   return true;
+}
+
+void S3DCollision::StoreTriangles(S3DCollisionObject *object, uint64_t triangles, const float vertices[][4]) {
+  // Stored in a spatial order so that the box tree's leaves stay small; without memory for
+  // the order, as listed (the same answers, found more slowly).
+  const uint32_t *stored = object->indices;
+  bool sorted = false;
+  try {
+    sortedIndices_.resize(triangles * 3);
+    sorted = SortTrianglesSpatially(triangles, vertices, object->indices, object->triangleOrder,
+                                    sortedIndices_.data());
+  } catch (const std::bad_alloc &) {
+    sorted = false;
+  }
+  if (sorted) {
+    stored = sortedIndices_.data();
+  } else {
+    for (uint64_t t = 0; t < triangles; ++t) object->triangleOrder[t] = static_cast<uint32_t>(t);
+  }
+  BuildTriangleBlocks(object->groupSpheres, object->triangleBlocks, object->groupLevel, triangles, vertices, stored);
+  // The nodes were sized for the triangles first recorded, which an update never exceeds.
+  object->triangleBoxCount = TriangleBoxCount(triangles) <= TriangleBoxCount(object->triangleCapacity)
+                                 ? BuildTriangleBoxes(object->triangleBoxes, object->triangleBlocks, triangles)
+                                 : 0;
 }
 
 bool S3DCollision::CommitPrimitive(Primitive *record, const float *positions, const float *normals,
@@ -258,8 +286,7 @@ int32_t S3DCollision::UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags, u
     triangles = record->indexCount / 3;
   }
   object->primitiveCount = triangles;
-  BuildTriangleBlocks(object->groupSpheres, object->triangleBlocks, object->groupLevel, triangles,
-                      reinterpret_cast<const float(*)[4]>(&record->positions[0].x), object->indices);
+  StoreTriangles(object, triangles, reinterpret_cast<const float(*)[4]>(&record->positions[0].x));
   for (int i = 0; i < 3; ++i) object->localCentre[i] = record->centre[i];
   object->localRadius = (2.0f * object->thickness + record->radius) * 1.001f;
   for (Node *node = object->node; node != nullptr; node = node->parent) RefitNode(node);
