@@ -208,7 +208,7 @@ TEST_F(LayeredGrammar, OperatorsGroupByPrecedenceAndFromTheLeft) {
       u"x = a || b && c;", u"x = a && b | c;", u"x = a | b ^ c;",   u"x = a ^ b & c;",   u"x = a & b == c;",
       u"x = a != b < c;",  u"x = a <= b >> c;", u"x = a << b + c;", u"x = a - b * c;",   u"x = a - b - c;",
       u"x = a < b > c;",   u"x = a === b !== c;", u"x = a >>> b << c;", u"x = a + b || c ? d : e;",
-      u"x = !a + -b * c;", u"x = a && b || c && d;", u"x = 1 + 2 * 3 - 4 << 1;",
+      u"x = !a + -b * c;", u"x = a * b % c / d \\ e;", u"f(a * b *, -c *, *d *);", u"x = a && b || c && d;", u"x = 1 + 2 * 3 - 4 << 1;",
   };
   for (const char16_t *row : rows) {
     const std::u16string text(row);
