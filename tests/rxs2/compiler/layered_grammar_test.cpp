@@ -14,6 +14,7 @@
 #include "rxs2/compiler/rxs_compile_diagnostics.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/compiler/rxs_tokenizer.h"
+#include "rxs2/vm/rxs_code_checker.h"
 
 using namespace RXS;
 using rxs2test::Listing;
@@ -178,8 +179,11 @@ class LayeredGrammar : public rxs2test::CompilerWorld {
         CompileLayered(block, text.c_str());
       else
         CompileScript(block, text.c_str(), false, false);
-      if (block->ErrorCount() == 0 && block->TopLevel())
-        r.code = Listing(*static_cast<tRXSInterCodeContext *>(block->TopLevel()));
+      if (block->ErrorCount() == 0 && block->TopLevel()) {
+        const auto &top = *static_cast<tRXSInterCodeContext *>(block->TopLevel());
+        r.code = Listing(top);
+        EXPECT_EQ(CheckFinishedCode(top), "") << r.code;
+      }
     });
     return r;
   }
