@@ -26,8 +26,6 @@ iRXSDispatch2 *LiteralObject(const tRXSExpressionNode &node, iRXSDispatch2 *&obj
 }  // namespace expression_node
 }  // namespace
 
-void DeleteExpressionNode(tRXSExpressionNode *node) { delete node; }
-
 void tRXSExpressionNode::AddChild(tRXSExpressionNode *node) {
   if (childCount_ < kInlineChildren) {
     inline_[childCount_] = node;

@@ -50,7 +50,4 @@ class tRXSExpressionNode {
   tRXSVariant value_;
 };
 
-// The owner's deleter (the context's node list holds it without the node's definition).
-void DeleteExpressionNode(tRXSExpressionNode *node);
-
 }  // namespace RXS

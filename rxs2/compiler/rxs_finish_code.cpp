@@ -173,7 +173,7 @@ void tRXSInterCodeContext::FinishCode() {
 
     VariableCount = ContextKind == kContextSuperClassGetter ? 2 : Scopes.MaxSlots();
     SuperClassNode = nullptr;
-    std::vector<std::unique_ptr<tRXSExpressionNode, NodeDeleter>> nodes;
+    tRXSNodePool nodes;
     nodes.swap(OwnedNodes);
     nodes.clear();
 

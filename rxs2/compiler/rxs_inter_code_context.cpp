@@ -153,7 +153,7 @@ void tRXSInterCodeContext::ReleaseContents() {
   constants.swap(Constants);
   constants.clear();
   while (Scopes.Innermost()) Scopes.Close();
-  std::vector<std::unique_ptr<tRXSExpressionNode, NodeDeleter>> nodes;
+  tRXSNodePool nodes;
   nodes.swap(OwnedNodes);
   nodes.clear();
   OpenLiteralNodes.clear();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "rxs2/compiler/rxs_node_pool.h"
 #include "rxs2/core/rxs_code_context.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_local_name_scopes.h"
@@ -228,10 +229,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
 
   // Compile-time state, emptied by the finishing pass.
   LocalNameScopes Scopes;
-  // Nodes belong to the context that made them; each comes with its deleter so this header
-  // needs no node definition.
-  using NodeDeleter = void (*)(tRXSExpressionNode *);
-  std::vector<std::unique_ptr<tRXSExpressionNode, NodeDeleter>> OwnedNodes;
+  // Nodes belong to the context that made them.
+  tRXSNodePool OwnedNodes;
   std::vector<tRXSExpressionNode *> OpenLiteralNodes;
   std::vector<tRXSCallArguments> CallArgumentStack;
   std::vector<std::pair<int32_t, int32_t>> LiteralStack;  // (target register, index register)

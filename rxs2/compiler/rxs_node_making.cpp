@@ -13,13 +13,10 @@ namespace RXS {
 tRXSExpressionNode *tRXSInterCodeContext::MakeNode(int32_t kind) {
   int32_t position = OwnerBlock ? OwnerBlock->CurrentSourcePosition() : -1;
   try {
-    // Room first (doubling), so a failed allocation never loses the node.
-    if (OwnedNodes.size() == OwnedNodes.capacity()) OwnedNodes.reserve(std::max<size_t>(kGrowthStep, 2 * OwnedNodes.size()));
-    OwnedNodes.emplace_back(new tRXSExpressionNode(kind, position), DeleteExpressionNode);
+    return OwnedNodes.Make(kind, position);
   } catch (const std::bad_alloc &) {
     ThrowInsufficientMemory(position);
   }
-  return OwnedNodes.back().get();
 }
 
 tRXSExpressionNode *tRXSInterCodeContext::MakeConstantNode(const tRXSVariant &value) {

@@ -1,5 +1,6 @@
 #include "rxs2/compiler/rxs_tokenizer.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -44,6 +45,18 @@ void RegisterReservedWords() {
 // The lexer's own lookup: read-only once built, so lexers on several threads never touch the
 // shared object's chains (its lookups reorder them). Keys view the static word texts.
 int32_t ReservedWordCode(std::u16string_view name) {
+  // Bit n of an ASCII letter's entry: some word of n characters starts with it. Most names
+  // are ruled out by it without hashing.
+  static const std::array<uint32_t, 128> lengths = [] {
+    std::array<uint32_t, 128> l{};
+    for (const tRXSReservedWord &w : kReservedWords) {
+      std::u16string_view word(w.word);
+      l[word[0] & 127] |= word.size() < 32 ? 1u << word.size() : 1u;
+    }
+    return l;
+  }();
+  if (name.empty() || name[0] >= 128) return 0;
+  if (!(lengths[name[0]] & (name.size() < 32 ? 1u << name.size() : 1u))) return 0;
   static const std::unordered_map<std::u16string_view, int32_t> table = [] {
     std::unordered_map<std::u16string_view, int32_t> t;
     for (const tRXSReservedWord &w : kReservedWords) t.emplace(w.word, w.code);
@@ -365,10 +378,13 @@ int32_t tRXSTokenizer::ScanNumber(int32_t *valueIndex) {
 
 int32_t tRXSTokenizer::IdentifierValue(std::u16string_view name) {
   // A name met again shares its first value: values are only read.
+  const bool isShort = name.size() == 1 && name[0] < 128;
+  if (isShort && shortNames_[name[0]] != 0) return shortNames_[name[0]];
   auto it = names_.find(name);
   if (it != names_.end()) return it->second;
   int32_t index = AddValue(StringValue(std::u16string(name)));
   names_.emplace(name, index);
+  if (isShort) shortNames_[name[0]] = index;
   return index;
 }
 

@@ -60,7 +60,9 @@ class tRXSTokenizer {
   int32_t TokenStart = 0;
   int32_t Depth = 0;
   int32_t ConditionalDepth = 0;
-  std::vector<tRXSVariant> Values;
+  // A deque: values are never moved as the list grows (a variant has no cheap move), and a
+  // value the parser holds by reference stays where it is.
+  std::deque<tRXSVariant> Values;
 
  private:
   struct EmbeddedString {
@@ -107,6 +109,8 @@ class tRXSTokenizer {
   // Identifier names seen, by their text in the copy (or in a copy without markers).
   std::unordered_map<std::u16string_view, int32_t> names_;
   std::deque<std::u16string> cleanedNames_;
+  // The value of each one-character ASCII name met, 0 before it is (index 0 is never a name).
+  int32_t shortNames_[128] = {};
 };
 
 }  // namespace RXS
