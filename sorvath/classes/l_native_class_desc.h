@@ -6,13 +6,11 @@
 #include <cstdint>
 
 #include "sorvath/classes/l_operator_desc.h"
+#include "sorvath/vm/l_native_func_entry.h"
 
 namespace Sorvath {
 
-class LContext;
 class LValue;
-
-using LNativeFunction = void (*)(LContext &context);
 
 struct LNativeFuncDesc {
   const char32_t *pwszName;  // "<init>" is a constructor

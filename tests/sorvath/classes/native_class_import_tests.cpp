@@ -293,8 +293,11 @@ TEST_F(SorvathNativeImport, MalformedTextsAreReportedAndTheImportGoesOn) {
   const LNativeClassDesc empty{nullptr, nullptr, nullptr, nullptr, nullptr};
   const LNativeClassDesc desc{functions, nullptr, vars, nullptr, nullptr};
   LClass *cls = Make(U"Broken");
+  const size_t inherited = cls->m_vtable.m_vecFunctions.size();
+  const size_t operators = cls->m_vecBinaryOperators.size();
   LClass::ImportNativeClassDesc(cls, &empty);
-  EXPECT_EQ(cls->m_vtable.m_vecFunctions.size(), 0u);
+  EXPECT_EQ(cls->m_vtable.m_vecFunctions.size(), inherited);
+  EXPECT_EQ(cls->m_vecBinaryOperators.size(), operators);
   EXPECT_EQ(cls->m_pComment, nullptr);
   LClass::ImportNativeClassDesc(cls, &desc);
   EXPECT_NE(SlotOf(cls, U"f"), nullptr);
@@ -322,6 +325,39 @@ TEST_F(SorvathNativeImport, ImportNativeFunctionsOverridesThroughTheClassModel) 
   ASSERT_NE(positions, nullptr);
   EXPECT_EQ(positions->size(), 1u);
   EXPECT_EQ(SlotOf(cls, U"run")->m_spPrototype->m_argList.m_vecArgNames[0]->Text(), U"y");
+}
+
+TEST_F(SorvathNativeImport, TheMachinesBuiltInClassesCarryTheirDescribedMembers) {
+  LClass *string = vm().m_pStringClass;
+  ASSERT_NE(string->m_pComment, nullptr);
+  EXPECT_EQ(string->m_pComment->Text(), U"静的な文字列を保持するクラスです");
+  const auto *inits = string->m_vtable.GetLocalFunctionsAs(U"<init>");
+  ASSERT_NE(inits, nullptr);
+  EXPECT_EQ(inits->size(), 4u);
+  ASSERT_NE(SlotOf(string, U"asInteger"), nullptr);
+  EXPECT_TRUE(SlotOf(string, U"asInteger")->m_pfnNative);
+  ASSERT_NE(string->GetFunctionListAs(U"numberOf"), nullptr);
+  // String's "==" replaced Object's identity record rather than sitting beside it.
+  int eq = 0;
+  for (const auto &record : string->m_vecBinaryOperators) {
+    if (record.m_op != Sorvath::FindOperatorIndex(U"==")) continue;
+    ++eq;
+    EXPECT_EQ(record.m_pOwner, string);
+    EXPECT_EQ(record.m_typeRight.m_pClass, string);
+  }
+  EXPECT_EQ(eq, 1);
+  // Object's private finalize is inherited; the generic Array members take Object slots.
+  LFunctionObj *finalize = SlotOf(vm().m_pObjectClass, U"finalize");
+  ASSERT_NE(finalize, nullptr);
+  EXPECT_EQ(finalize->GetAccessLevel(), LType::modPrivate);
+  EXPECT_FALSE(finalize->m_pfnNative);
+  LFunctionObj *add = SlotOf(vm().m_pArrayClass, U"add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->m_spPrototype->m_argList.m_vecArgTypes[0].m_pClass, vm().m_pObjectClass);
+  EXPECT_NE(SlotOf(vm().m_pClassClass, U"getName"), nullptr);
+  EXPECT_NE(SlotOf(vm().GetPointerClassAs(LType(LType::typeUint8)), U"copyTo"), nullptr);
+  EXPECT_NE(SlotOf(vm().m_pThreadClass, U"proceed"), nullptr);
+  EXPECT_NE(vm().m_pThreadClass->GetFunctionListAs(U"sleep"), nullptr);
 }
 
 }  // namespace
