@@ -2,7 +2,6 @@
 
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
-#include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
@@ -53,11 +52,11 @@ bool LCompiler::AddCode(int opcode, int op1, int op2, int op3, int32_t imm32,
                         const int64_t *imm64) {
   auto fits = [](int v) { return v >= 0 && v < 256; };
   if (!fits(opcode) || !fits(op1) || !fits(op2) || !fits(op3)) {
-    ReportCompileError(kErrorTooLarge);
+    OnError(kErrorTooLarge, nullptr, nullptr);
     return false;
   }
   if (!m_spContext || !m_spContext->m_spCode) {
-    ReportCompileError(kErrorNoCode);
+    OnError(kErrorNoCode, nullptr, nullptr);
     return false;
   }
   LCodeBuffer::Word word;
@@ -92,7 +91,7 @@ uint64_t LCompiler::CountDiscardableTop() {
 void LCompiler::EmitPop(uint64_t n) {
   if (n == 0) return;
   if (!m_spContext || !m_spContext->m_spCode) {
-    ReportCompileError(kErrorNoCode);
+    OnError(kErrorNoCode, nullptr, nullptr);
     return;
   }
   Context &context = *m_spContext;
@@ -112,7 +111,7 @@ void LCompiler::EmitPop(uint64_t n) {
     }
   }
   if (n > static_cast<uint64_t>(INT32_MAX)) {
-    ReportCompileError(kErrorTooLarge);
+    OnError(kErrorTooLarge, nullptr, nullptr);
     return;
   }
   AddCode(opFreeStack, 0, 0, 0, static_cast<int32_t>(n));
@@ -124,14 +123,14 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::CreateCodePoint(bool fixed) {
   point->m_iSource = m_iStatementSource;
   point->m_bMovesOnInsert = !fixed;
   if (!m_spContext) {
-    ReportCompileError(kErrorNoCode);
+    OnError(kErrorNoCode, nullptr, nullptr);
     return point;
   }
   Context &context = *m_spContext;
   if (context.m_spCode) {
     point->m_iCode = static_cast<int64_t>(context.m_spCode->m_code.size());
   } else {
-    ReportCompileError(kErrorNoCode);
+    OnError(kErrorNoCode, nullptr, nullptr);
   }
   point->m_spNest = context.m_spNest;
   std::vector<std::shared_ptr<LLocalVarArray>> chain;
@@ -170,7 +169,7 @@ void LCompiler::ResolveJump(const std::shared_ptr<CodePoint> &jump,
 
 void LCompiler::InsertCode(uint64_t index, const LCodeBuffer::Word &word) {
   if (!m_spContext || !m_spContext->m_spCode) {
-    ReportCompileError(kErrorNoCode);
+    OnError(kErrorNoCode, nullptr, nullptr);
     return;
   }
   Context &context = *m_spContext;
@@ -204,7 +203,7 @@ void LCompiler::ResolveForwardJumps() {
     auto found = context.m_mapLabels.find(jump.m_label.Text());
     if (found == context.m_mapLabels.end()) {
       m_iStatementSource = jump.m_spJump ? jump.m_spJump->m_iSource : m_iStatementSource;
-      ReportCompileError(kErrorNoLabel, jump.m_label.c_str());
+      OnError(kErrorNoLabel, jump.m_label.c_str(), nullptr);
       continue;
     }
     ResolveJump(jump.m_spJump, found->second.m_spPoint);

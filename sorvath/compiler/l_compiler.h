@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@ namespace Sorvath {
 class LExprValue;
 class LLocalVarArray;
 class LPrototype;
+class LStringParser;
+class LVirtualMachine;
+struct OperatorDesc;
+struct ReservedWordDesc;
 
 class LCompiler : public Object {
  public:
@@ -90,6 +95,34 @@ class LCompiler : public Object {
     std::vector<ItemRange> m_vecItemRanges;
   };
 
+  explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
+  LCompiler(const LCompiler &) = delete;
+  LCompiler &operator=(const LCompiler &) = delete;
+  // Stops being the thread's current compiler.
+  ~LCompiler() override;
+
+  // The first error of a statement is written and counted; later ones in it are not.
+  virtual void OnError(uint32_t code, const char32_t *text0, const char32_t *text1);
+  // Written when no error is pending in the statement and the level is within the limit.
+  virtual void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1);
+  // "file(line:column)" of the current position; the first line carries only the file name.
+  virtual LString MakeSourceLocation();
+  // A plain compiler only counts its diagnostics.
+  virtual void OnOutput(const LString &line);
+
+  LString FormatDiagnostic(const char32_t *kind, uint32_t code, const char32_t *text0,
+                           const char32_t *text1);
+  static LString FormatErrorMessage(const char32_t *kind, uint32_t code, const char32_t *text0,
+                                    const char32_t *text1);
+  // Always written to the thread's compiler; without one, raised in the thread's context.
+  static void ReportError(uint32_t code, const char32_t *text0 = nullptr,
+                          const char32_t *text1 = nullptr);
+  static void ReportWarning(int level, uint32_t code, const char32_t *text0 = nullptr,
+                            const char32_t *text1 = nullptr);
+  // The operator's code, or -1; the reserved word's id, or -1.
+  int32_t FindOperatorIndex(const char32_t *symbol) const;
+  int32_t FindReservedWordIndex(const char32_t *word) const;
+
   // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
                const int64_t *imm64 = nullptr);
@@ -110,8 +143,35 @@ class LCompiler : public Object {
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 
-  std::shared_ptr<Context> m_spContext;
+  static thread_local LCompiler *t_pCurrent;
+
+  std::map<std::u32string, const ReservedWordDesc *> m_mapReservedWords;
+  std::map<std::u32string, const OperatorDesc *> m_mapOperators;
+  LVirtualMachine *m_pVM;
+  LStringParser *m_pSource;
   uint64_t m_iStatementSource = 0;
+  LString m_sourceName;
+  std::shared_ptr<Context> m_spContext;
+  int m_nWarningLevel = 3;
+  uint64_t m_nErrorCount = 0;
+  uint64_t m_nWarningCount = 0;
+  uint32_t m_nPendingError = 0;
 };
+
+// A compiler that hands each diagnostic line to a function.
+class LCompilerToReceiveOutput : public LCompiler {
+ public:
+  LCompilerToReceiveOutput(LVirtualMachine *vm, LStringParser *source,
+                           std::function<void(const LString &)> output)
+      : LCompiler(vm, source), m_fnOutput(std::move(output)) {}
+  void OnOutput(const LString &line) override {
+    if (m_fnOutput) m_fnOutput(line);
+  }
+
+  std::function<void(const LString &)> m_fnOutput;
+};
+
+// Makes the readers below the compiler report to the thread's compiler.
+void InstallCompilerReportHooks();
 
 }  // namespace Sorvath

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "sorvath/compiler/l_compiler.h"
-#include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
@@ -14,17 +13,21 @@ using Sorvath::LExprValue;
 
 std::vector<std::pair<int, std::u32string>> g_errors;
 
+// Every error, not only a statement's first.
+class RecordingCompiler : public LCompiler {
+ public:
+  void OnError(uint32_t code, const char32_t *text0, const char32_t *) override {
+    g_errors.emplace_back(static_cast<int>(code), text0 != nullptr ? text0 : U"");
+  }
+};
+
 class SorvathCodePoints : public ::testing::Test {
  protected:
   void SetUp() override {
     g_errors.clear();
-    Sorvath::g_pfnReportError = [](int code, const char32_t *a, const char32_t *) {
-      g_errors.emplace_back(code, a != nullptr ? a : U"");
-    };
     m_compiler.m_spContext = std::make_shared<LCompiler::Context>();
     m_compiler.m_spContext->m_spCode = std::make_shared<LCodeBuffer>();
   }
-  void TearDown() override { Sorvath::g_pfnReportError = nullptr; }
 
   std::vector<LCodeBuffer::Word> &Code() { return m_compiler.m_spContext->m_spCode->m_code; }
   std::vector<uint8_t> Opcodes() {
@@ -39,7 +42,7 @@ class SorvathCodePoints : public ::testing::Test {
     return keep ? value : nullptr;
   }
 
-  LCompiler m_compiler;
+  RecordingCompiler m_compiler;
 };
 
 TEST_F(SorvathCodePoints, AWordIsWrittenWholeOrNotAtAll) {
@@ -59,7 +62,7 @@ TEST_F(SorvathCodePoints, AWordIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(Code().size(), 1u);
   m_compiler.m_spContext->m_spCode.reset();
   EXPECT_FALSE(m_compiler.AddCode(Sorvath::opMove));
-  LCompiler none;
+  RecordingCompiler none;
   EXPECT_FALSE(none.AddCode(Sorvath::opMove));
   const std::vector<std::pair<int, std::u32string>> expected = {
       {38, U""}, {38, U""}, {38, U""}, {88, U""}, {88, U""}};
