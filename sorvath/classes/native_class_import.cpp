@@ -7,6 +7,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_native_class_desc.h"
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
@@ -453,6 +454,9 @@ void LClass::ImportNativeClassDesc(LClass *cls, const LNativeClassDesc *desc,
       }
     }
   }
+  // Parse problems of the description go to a compiler of its own, whose lines nobody reads.
+  LCompiler compiler(scope.vm, nullptr);
+  const LCurrentCompiler current(&compiler);
   if (desc->pwszComment != nullptr) cls->SetComment(desc->pwszComment);
   for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
     ImportVariable(scope, *v);
@@ -479,6 +483,8 @@ void LClass::ImportNativeClassDesc(LClass *cls, const LNativeClassDesc *desc,
 void LClass::ImportNativeFunctions(LClass *cls, const LNativeFuncDesc *records) {
   if (cls == nullptr) return;
   Scope scope{cls, MachineOfClass(cls), {cls}};
+  LCompiler compiler(scope.vm, nullptr);
+  const LCurrentCompiler current(&compiler);
   for (const LNativeFuncDesc *f = records; f != nullptr && f->pwszName != nullptr; ++f) {
     const auto match = MatchPrototype(scope, *f);
     LObjPtr function = MakeFunction(scope, *f);

@@ -158,6 +158,20 @@ class LCompiler : public Object {
   uint32_t m_nPendingError = 0;
 };
 
+// Makes a compiler the thread's current one for a scope; the previous one returns on every path.
+class LCurrentCompiler {
+ public:
+  explicit LCurrentCompiler(LCompiler *compiler) : m_pSaved(LCompiler::t_pCurrent) {
+    LCompiler::t_pCurrent = compiler;
+  }
+  ~LCurrentCompiler() { LCompiler::t_pCurrent = m_pSaved; }
+  LCurrentCompiler(const LCurrentCompiler &) = delete;
+  LCurrentCompiler &operator=(const LCurrentCompiler &) = delete;
+
+ private:
+  LCompiler *m_pSaved;
+};
+
 // A compiler that hands each diagnostic line to a function.
 class LCompilerToReceiveOutput : public LCompiler {
  public:

@@ -7,6 +7,7 @@
 #include "sorvath/classes/l_native_class_desc.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/classes/l_type_classes.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/text/compile_report_hooks.h"
@@ -311,6 +312,23 @@ TEST_F(SorvathNativeImport, MalformedTextsAreReportedAndTheImportGoesOn) {
     return out;
   }();
   EXPECT_EQ(codes, (std::vector<int>{88, 55, 55, 72, 72, 72, 72, 88}));
+}
+
+TEST_F(SorvathNativeImport, ATemporaryCompilerTakesTheReportsAndTheCallersReturns) {
+  Sorvath::InstallCompilerReportHooks();
+  Sorvath::LCompiler outer;
+  Sorvath::LCompiler::t_pCurrent = &outer;
+  const LNativeFuncDesc functions[] = {
+      {U"f", Nop, 0, U"public", U"Nowhere", U"", nullptr, nullptr},
+      {nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const LNativeClassDesc desc{functions, nullptr, nullptr, nullptr, nullptr};
+  LClass *cls = Make(U"Quiet");
+  LClass::ImportNativeClassDesc(cls, &desc);
+  LClass::ImportNativeFunctions(cls, functions);
+  EXPECT_EQ(Sorvath::LCompiler::t_pCurrent, &outer);
+  EXPECT_EQ(outer.m_nErrorCount, 0u);
+  Sorvath::LCompiler::t_pCurrent = nullptr;
 }
 
 TEST_F(SorvathNativeImport, ImportNativeFunctionsOverridesThroughTheClassModel) {
