@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sorvath/classes/l_package.h"
 #include "sorvath/compiler/message_table.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/compiler/reserved_words.h"
@@ -147,6 +148,26 @@ TEST_F(SorvathCompilerDiagnostics, TheTablesFindWordsAndOperatorsByText) {
     if (row.baseOperator >= 0) EXPECT_EQ(row.flags & 1u, 1u) << i;
   }
   EXPECT_EQ(Sorvath::s_OperatorTable[Sorvath::FindOperatorIndex(U"<<=")].baseOperator, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SorvathPackage, TheCurrentPackageReturnsWhenItsHolderGoes) {
+  Sorvath::LPackage outer(Sorvath::LPackage::typeImport, U"outer");
+  Sorvath::LPackage inner(Sorvath::LPackage::typeInclude, nullptr);
+  {
+    const Sorvath::LPackage::Current first(&outer);
+    {
+      const Sorvath::LPackage::Current second(&inner);
+      EXPECT_EQ(Sorvath::LPackage::t_pCurrent, &inner);
+    }
+    EXPECT_EQ(Sorvath::LPackage::t_pCurrent, &outer);
+  }
+  EXPECT_EQ(Sorvath::LPackage::t_pCurrent, nullptr);
+  EXPECT_EQ(inner.m_name.Text(), U"");
+  EXPECT_EQ(outer.m_nType, 2u);
 }
 
 }  // namespace
