@@ -13,6 +13,7 @@ namespace {
 constexpr int kErrorTooLarge = 38;
 constexpr int kErrorNoCode = 88;
 constexpr int kErrorNoLabel = 126;
+constexpr int kErrorNotOnStack = 152;
 
 bool CarriesTarget(uint8_t opcode) {
   return opcode == opPushImmediate || opcode == opJump || opcode == opJumpIfNonZero ||
@@ -155,6 +156,39 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::EmitJump(
   const int64_t target = destination ? destination->m_iCode : 0;
   if (!AddCode(opJump, 0, 0, 0, static_cast<int32_t>(k), &target)) return jump;
   if (destination) ResolveJump(jump, destination);
+  return jump;
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::EmitJumpIfTrue(
+    const std::shared_ptr<LExprValue> &condition) {
+  return EmitConditionalJump(condition, true);
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::EmitJumpIfFalse(
+    const std::shared_ptr<LExprValue> &condition) {
+  return EmitConditionalJump(condition, false);
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::EmitConditionalJump(
+    const std::shared_ptr<LExprValue> &condition, bool whenTrue) {
+  if (!condition) return nullptr;
+  if (condition->IsConstExpr()) {
+    bool truth;
+    if (condition->m_type.m_type > LType::typeDouble) truth = condition->m_pObject.Get() != nullptr;
+    else if (condition->m_type.IsFloatKind()) truth = condition->GetDouble() != 0.0;
+    else truth = condition->m_value != 0;
+    return truth == whenTrue ? EmitJump(nullptr) : nullptr;
+  }
+  const int64_t slot = GetStackOffset(condition.get());
+  if (slot < 0) {
+    OnError(kErrorNotOnStack, nullptr, nullptr);
+    return nullptr;
+  }
+  auto jump = CreateCodePoint();
+  // The point may have popped entries above the condition: find its slot again.
+  const int64_t now = GetStackOffset(condition.get());
+  const int64_t target = 0;
+  AddCode(whenTrue ? opJumpIfNonZero : opJumpIfZero, static_cast<int>(now), 0, 0, 0, &target);
   return jump;
 }
 

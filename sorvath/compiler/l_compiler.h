@@ -134,6 +134,10 @@ class LCompiler : public Object {
   std::shared_ptr<CodePoint> CreateCodePoint(bool fixed = false);
   // A jump to the destination (or to be resolved later); jumps carry the word index.
   std::shared_ptr<CodePoint> EmitJump(const std::shared_ptr<CodePoint> &destination);
+  // A jump taken when the condition is non-zero (zero); a constant condition gives an
+  // unconditional jump or none (null). The condition must be on the evaluation stack.
+  std::shared_ptr<CodePoint> EmitJumpIfTrue(const std::shared_ptr<LExprValue> &condition);
+  std::shared_ptr<CodePoint> EmitJumpIfFalse(const std::shared_ptr<LExprValue> &condition);
   void ResolveJump(const std::shared_ptr<CodePoint> &jump,
                    const std::shared_ptr<CodePoint> &destination);
   // Inserts before `index`, moving the points, ranges and jump targets after it.
@@ -144,6 +148,12 @@ class LCompiler : public Object {
   int64_t GetStackOffset(const LExprValue *value) const;
 
   static thread_local LCompiler *t_pCurrent;
+
+ private:
+  std::shared_ptr<CodePoint> EmitConditionalJump(const std::shared_ptr<LExprValue> &condition,
+                                                 bool whenTrue);
+
+ public:
 
   std::map<std::u32string, const ReservedWordDesc *> m_mapReservedWords;
   std::map<std::u32string, const OperatorDesc *> m_mapOperators;

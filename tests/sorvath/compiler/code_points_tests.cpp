@@ -188,4 +188,49 @@ TEST_F(SorvathCodePoints, GotosMeetTheirLabelsWhenTheBodyCloses) {
   EXPECT_TRUE(context.m_vecForwardJumps.empty());
 }
 
+TEST_F(SorvathCodePoints, ConditionalJumpsFoldConstantsAndTestTheConditionsSlot) {
+  struct Row {
+    const char *name;
+    std::shared_ptr<LExprValue> condition;
+    bool whenTrue;
+    bool jumps;
+  };
+  auto constant = [](std::shared_ptr<LExprValue> v) {
+    v->m_bConstExpr = true;
+    return v;
+  };
+  const Row rows[] = {
+      {"1 if true", constant(LExprValue::MakeInteger(1)), true, true},
+      {"1 if false", constant(LExprValue::MakeInteger(1)), false, false},
+      {"0 if false", constant(LExprValue::MakeInteger(0)), false, true},
+      {"-0.0 if true", constant(LExprValue::MakeDouble(-0.0)), true, false},
+      {"0.5 if true", constant(LExprValue::MakeDouble(0.5)), true, true},
+      {"null if false", constant(LExprValue::MakeObject(nullptr)), false, true},
+  };
+  for (const Row &row : rows) {
+    SetUp();
+    auto jump = row.whenTrue ? m_compiler.EmitJumpIfTrue(row.condition)
+                             : m_compiler.EmitJumpIfFalse(row.condition);
+    EXPECT_EQ(jump != nullptr, row.jumps) << row.name;
+    EXPECT_EQ(Opcodes(), row.jumps ? std::vector<uint8_t>{Sorvath::opJump} : std::vector<uint8_t>{})
+        << row.name;
+  }
+  EXPECT_TRUE(g_errors.empty());
+
+  SetUp();
+  auto condition = Push(true);
+  auto above = Push(true);
+  auto jump = m_compiler.EmitJumpIfFalse(condition);
+  ASSERT_NE(jump, nullptr);
+  ASSERT_EQ(Code().size(), 1u);
+  EXPECT_EQ(Code()[0].opcode, Sorvath::opJumpIfZero);
+  EXPECT_EQ(Code()[0].op1, 1);
+  auto target = m_compiler.CreateCodePoint();
+  m_compiler.ResolveJump(jump, target);
+  EXPECT_EQ(Code()[0].imm64, 1);
+
+  EXPECT_EQ(m_compiler.EmitJumpIfTrue(std::make_shared<LExprValue>()), nullptr);
+  EXPECT_EQ(g_errors, (std::vector<std::pair<int, std::u32string>>{{152, U""}}));
+}
+
 }  // namespace
