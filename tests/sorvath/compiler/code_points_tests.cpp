@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
@@ -231,6 +233,18 @@ TEST_F(SorvathCodePoints, ConditionalJumpsFoldConstantsAndTestTheConditionsSlot)
 
   EXPECT_EQ(m_compiler.EmitJumpIfTrue(std::make_shared<LExprValue>()), nullptr);
   EXPECT_EQ(g_errors, (std::vector<std::pair<int, std::u32string>>{{152, U""}}));
+}
+
+TEST(SorvathCodeBuffer, ObjectsTheWordsCarryLiveAsLongAsTheCode) {
+  Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(new Sorvath::LGenericObj(nullptr));
+  {
+    LCodeBuffer code;
+    code.HoldObject(object.Get());
+    code.HoldObject(nullptr);
+    EXPECT_EQ(code.m_held.size(), 1u);
+    EXPECT_EQ(object->GetRefCount(), 2);
+  }
+  EXPECT_EQ(object->GetRefCount(), 1);
 }
 
 }  // namespace
