@@ -431,7 +431,10 @@ void ImportOperator(const Scope &scope, const LNativeOperatorDesc &record) {
   const LType right = ParseTypeText(record.pwszRightType, scope);
   const LType key = record.pwszReplaceKey != nullptr ? ParseTypeText(record.pwszReplaceKey, scope)
                                                      : right;
-  scope.cls->AddBinaryOperator(FindOperatorIndex(record.pwszOperator), result, right,
+  const int32_t op = LCompiler::t_pCurrent != nullptr
+                         ? LCompiler::t_pCurrent->FindOperatorIndex(record.pwszOperator)
+                         : FindOperatorIndex(record.pwszOperator);
+  scope.cls->AddBinaryOperator(op, result, right,
                                record.pfnNative, 0, record.bConstant != 0, record.bKeeps != 0,
                                record.pwszComment, &key);
 }
