@@ -68,11 +68,13 @@ LObject *LClass::Clone() { return new LClass(*this); }
 LObject *LClass::Duplicate() { return new LClass(*this); }
 
 void LClass::DisposeMembers() {
+  // The finaliser lives in the vectors released below, and instances of this class (function
+  // objects of the Function class among them) may be released with them.
+  m_pFinalize = nullptr;
   LNamespace::DisposeMembers();
   while (!m_vtable.m_vecFunctions.empty()) m_vtable.m_vecFunctions.pop_back();
   m_vtable.m_mapNames.clear();
   m_mapVirtualVectors.clear();
-  m_pFinalize = nullptr;
   m_pPrototype = LObjPtr();
   m_arrange.ClearMembers();
   m_arrange.m_spBuffer.reset();

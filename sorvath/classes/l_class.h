@@ -15,6 +15,8 @@
 namespace Sorvath {
 
 class LPrototype;
+struct LNativeClassDesc;
+struct LNativeFuncDesc;
 
 class LClass : public LNamespace {
  public:
@@ -65,6 +67,15 @@ class LClass : public LNamespace {
                                  bool keeps, const char32_t *comment, const LType *key = nullptr);
 
   void MergeImplementVectors(LClass *face);
+  // Declares the members a description lists; type names are looked up in the class, then in
+  // the extra namespaces, then from the global namespace. Parse problems go to the compile
+  // report hooks and the import goes on with what was read.
+  static void ImportNativeClassDesc(LClass *cls, const LNativeClassDesc *desc,
+                                    const std::vector<LNamespace *> *extra = nullptr);
+  // Each record becomes a virtual function through OverrideVirtualFunction.
+  static void ImportNativeFunctions(LClass *cls, const LNativeFuncDesc *records);
+  // Gives the class its base and lists it for completing together with the others.
+  static void AddSuperClassToList(LClass *cls, LClass *base, std::vector<LClass *> &list);
   static std::pair<int64_t, LObjPtr> OverrideVirtualFunction(LClass *cls, const char32_t *name,
                                                              LFunctionObj *function,
                                                              const LPrototype *match);

@@ -18,6 +18,7 @@ class LGenericObjClass : public LClass {
   using LClass::LClass;
   LObject *Clone() override { return new LGenericObjClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+  void ImportNativeClass() override;
 };
 
 // Its instances are native objects holding no engine object until a constructor stores one.
@@ -26,6 +27,7 @@ class LNativeObjClass : public LClass {
   LNativeObjClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name);
   LObject *Clone() override { return new LNativeObjClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+  void ImportNativeClass() override;
 };
 
 // Its instances are exception objects with an empty message.
@@ -34,6 +36,7 @@ class LExceptionClass : public LClass {
   LExceptionClass(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name);
   LObject *Clone() override { return new LExceptionClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+  void ImportNativeClass() override;
 };
 
 // A function type; the plain "Function" class has no prototype.
@@ -95,7 +98,10 @@ class LTaskClassOf : public LClass {
       : LClass(vm, parent, cls, name), m_typeResult(result) {}
   LObject *Clone() override { return new Self(static_cast<const Self &>(*this)); }
   LObject *Duplicate() override { return Clone(); }
-  void ImportNativeClass() override { AddTypeDefAs(U"@Type", m_typeResult, false, nullptr); }
+  void ImportNativeClass() override {
+    AddTypeDefAs(U"@Type", m_typeResult, false, nullptr);
+    ImportNativeClassDesc(this, Self::Description());
+  }
 
   LType m_typeResult;
 };
@@ -103,10 +109,12 @@ class LTaskClassOf : public LClass {
 class LTaskClass : public LTaskClassOf<LTaskClass> {
  public:
   using LTaskClassOf::LTaskClassOf;
+  static const LNativeClassDesc *Description();
 };
 class LThreadClass : public LTaskClassOf<LThreadClass> {
  public:
   using LTaskClassOf::LTaskClassOf;
+  static const LNativeClassDesc *Description();
 };
 
 }  // namespace Sorvath

@@ -18,6 +18,7 @@ class LClassClass : public LClass {
   using LClass::LClass;
   LObject *Clone() override { return new LClassClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+  void ImportNativeClass() override;
 
   // "getName": a String of the class's own name (not its dotted full name).
   static void method_getName(LContext &context);
@@ -60,6 +61,8 @@ class LPointerClass : public LClass {
   int IsInstanceOf(const LClass *cls) const override;
   LObject *Clone() override { return new LPointerClass(*this); }
   LObject *Duplicate() override { return Clone(); }
+  // "copy" and "copyTo".
+  void ImportNativeClass() override;
 
   LType m_typePointed;
 };

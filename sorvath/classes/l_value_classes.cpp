@@ -1,8 +1,10 @@
 #include "sorvath/classes/l_value_classes.h"
 
+#include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_virtual_machine.h"
 
 namespace Sorvath {
 
@@ -34,6 +36,11 @@ LObject *MakeEmptyContainer(int family, LClass *cls) {
 
 template <typename Self, int Family>
 void LValueClass<Self, Family>::ImportNativeClass() {
+  if (const LNativeClassDesc *desc = BuiltinClassDesc(Family)) ImportNativeClassDesc(this, desc);
+  if (const LNativeFuncDesc *records = BuiltinClassFunctions(Family)) {
+    ImportNativeFunctions(this, records);
+  }
+  // The class comment replaces the description's longer one.
   SetComment(CommentOf(Family));
 }
 
@@ -57,6 +64,8 @@ template <typename Self, int Family>
 void LContainerClass<Self, Family>::ImportNativeClass() {
   const ClassMakerHooks &makers = GetClassMakerHooks();
   LClass *element = m_pElementClass != nullptr ? m_pElementClass : StandardClass(LType::typeObject);
+  // While the machine starts its hooks are not in place yet; its own Object class is.
+  if (element == nullptr && m_pVM != nullptr) element = m_pVM->m_pObjectClass;
   LClass *own = this;
   if (m_pElementClass != nullptr) {
     auto make = Family == LType::typeArray ? makers.pfnArrayClassAs : makers.pfnMapClassAs;
@@ -67,6 +76,7 @@ void LContainerClass<Self, Family>::ImportNativeClass() {
   AddTypeDefAs(U"@Type", LType(LType::typeObject, 0, element), false, nullptr);
   AddTypeDefAs(Family == LType::typeArray ? U"@ArrayType" : U"@MapType",
                LType(LType::typeObject, 0, own), false, nullptr);
+  ImportNativeClassDesc(this, BuiltinClassDesc(Family));
   SetComment(CommentOf(Family));
 }
 

@@ -164,8 +164,9 @@ void LVirtualMachine::Initialize() {
       {{m_pThreadClass}, m_pTaskClass},
   };
   for (const auto &[classes, base] : batches) {
-    for (LClass *cls : classes) cls->AddSuperClass(base);
-    for (LClass *cls : classes) {
+    std::vector<LClass *> derived;
+    for (LClass *cls : classes) LClass::AddSuperClassToList(cls, base, derived);
+    for (LClass *cls : derived) {
       cls->ImportNativeClass();
       cls->CompleteClass();
     }

@@ -1,0 +1,273 @@
+// The member descriptions of the built-in classes and the imports that read them.
+#include "sorvath/classes/builtin_class_descs.h"
+
+#include <bit>
+
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_native_class_desc.h"
+#include "sorvath/classes/l_object_classes.h"
+#include "sorvath/classes/l_type_classes.h"
+#include "sorvath/classes/l_value_classes.h"
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_native_obj.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+
+namespace Sorvath {
+
+namespace {
+
+LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(static_cast<uintptr_t>(word)); }
+uint64_t AsWord(LObject *object) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)); }
+
+// Operator records take machine words: these adapt the object operators to them.
+template <bool (*Op)(LObject *, LObject *)>
+uint64_t Test(uint64_t left, uint64_t right, uint64_t) {
+  return Op(AsObject(left), AsObject(right)) ? 1 : 0;
+}
+template <LObject *(*Op)(LObject *, LObject *)>
+uint64_t Make(uint64_t left, uint64_t right, uint64_t) {
+  return AsWord(Op(AsObject(left), AsObject(right)));
+}
+template <LObject *(*Op)(LObject *, int64_t)>
+uint64_t MakeWithInteger(uint64_t left, uint64_t right, uint64_t) {
+  return AsWord(Op(AsObject(left), static_cast<int64_t>(right)));
+}
+uint64_t StringAddDouble(uint64_t left, uint64_t right, uint64_t) {
+  return AsWord(LStringObj::operator_addDouble(AsObject(left), std::bit_cast<double>(right)));
+}
+
+constexpr LNativeFuncDesc kEndFunc{nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr LNativeVarDesc kEndVar{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr LNativeOperatorDesc kEndOp{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr};
+
+// Object: natives of the monitor and of the class query come with the execution context.
+const LNativeFuncDesc kObjectFunctions[] = {
+    {U"finalize", nullptr, 0, U"private", U"void", U"", U"オブジェクトが解放される前に呼び出されます。", nullptr},
+    {U"getClass", nullptr, 1, U"public const", U"Class", U"", U"オブジェクトのクラスを取得します。", nullptr},
+    {U"toString", nullptr, 1, U"public const", U"String", U"", U"文字列に変換します。", nullptr},
+    {U"notify", nullptr, 0, U"public", U"void", U"", U"待機しているスレッドを一つ再開させます。", nullptr},
+    {U"notifyAll", nullptr, 0, U"public", U"void", U"", U"待機している全てのスレッドを再開させます。", nullptr},
+    {U"wait", nullptr, 0, U"public", U"void", U"", U"通知されるまで待機します。", nullptr},
+    {U"wait", nullptr, 0, U"public", U"void", U"long timeout", U"通知されるか時間が経過するまで待機します。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kObjectOperators[] = {
+    {U"==", &Test<&LClass::IdentityEquals>, 1, 1, U"boolean", U"Object", U"同一エンティティなら true を評価します。", nullptr},
+    {U"!=", &Test<&LClass::IdentityDiffers>, 1, 1, U"boolean", U"Object", U"同一エンティティなら false を評価します。", nullptr},
+    kEndOp,
+};
+const LNativeClassDesc kObjectDesc{kObjectFunctions, nullptr, nullptr, kObjectOperators,
+                                   U"全てのオブジェクトの基底クラスです。"};
+
+const LNativeFuncDesc kNativeObjectFunctions[] = {
+    {U"dispose", &LNativeObj::method_dispose, 0, U"public", U"void", U"", U"保持しているネイティブオブジェクトを解放します。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kNativeObjectOperators[] = {
+    {U"==", &Test<&LNativeObj::operator_eq>, 0, 1, U"boolean", U"NativeObject", U"同じネイティブエンティティなら true を評価します。", nullptr},
+    {U"!=", &Test<&LNativeObj::operator_ne>, 0, 1, U"boolean", U"NativeObject", U"同じネイティブエンティティなら false を評価します。", nullptr},
+    kEndOp,
+};
+const LNativeClassDesc kNativeObjectDesc{kNativeObjectFunctions, nullptr, nullptr,
+                                         kNativeObjectOperators,
+                                         U"ネイティブオブジェクトを保持するオブジェクトです。"};
+
+const LNativeFuncDesc kExceptionFunctions[] = {
+    {U"<init>", &LExceptionObj::method_init, 0, U"public", U"void", U"String msg", U"メッセージを指定して例外を作ります。", nullptr},
+    {U"getThrownSource", nullptr, 0, U"public", U"String", U"long* lineNum", U"例外が発生したソースファイル名と行番号を取得します。", nullptr},
+    kEndFunc,
+};
+const LNativeClassDesc kExceptionDesc{kExceptionFunctions, nullptr, nullptr, nullptr,
+                                      U"例外オブジェクトの基底クラスです。"};
+
+// Task and thread: their runners come with the scheduler; the members are declared now so that
+// scripts compile against them.
+const LNativeFuncDesc kTaskFunctions[] = {
+    {U"begin", nullptr, 0, U"public", U"boolean", U"Function<@Type()> func", U"タスク関数を設定します。", U"Function<void()> func"},
+    {U"proceed", nullptr, 0, U"public", U"boolean", U"long msecTimeout = 0", U"タスクを実行します。", nullptr},
+    {U"isFinished", nullptr, 0, U"public const", U"boolean", U"", U"タスクが終了したか判定します。", nullptr},
+    {U"waitFor", nullptr, 0, U"public", U"boolean", U"", U"タスクが終了するまで待機します。", nullptr},
+    {U"waitFor", nullptr, 0, U"public", U"boolean", U"long msecTimeout", U"タスクが終了するか時間が経過するまで待機します。", nullptr},
+    {U"join", nullptr, 0, U"public", U"boolean", U"", U"タスクが終了するまで待機します。", nullptr},
+    {U"getReturned", nullptr, 0, U"public const", U"@Type", U"", U"タスク関数の返り値を取得します。", U""},
+    {U"getUnhandledException", nullptr, 0, U"public const", U"Object", U"", U"捕捉されなかった例外を取得します。", nullptr},
+    {U"finish", nullptr, 0, U"public", U"void", U"", U"タスクを終了させます。", nullptr},
+    {U"throw", nullptr, 0, U"public", U"void", U"Object obj", U"タスクの中で例外を発生させます。", nullptr},
+    {U"getCurrent", nullptr, 0, U"public static", U"Task", U"", U"実行中のタスクを取得します。", nullptr},
+    {U"rest", nullptr, 0, U"public static", U"void", U"", U"実行中の proceed から抜けます。", nullptr},
+    kEndFunc,
+};
+const LNativeClassDesc kTaskDesc{kTaskFunctions, nullptr, nullptr, nullptr,
+                                 U"軽量スレッドを実行するタスクオブジェクトの基底クラスです。"};
+const LNativeFuncDesc kThreadFunctions[] = {
+    {U"begin", nullptr, 0, U"public", U"boolean", U"Function<@Type()> func", U"スレッドを開始します。", U"Function<void()> func"},
+    {U"getReturned", nullptr, 0, U"public const", U"@Type", U"", U"スレッド関数の返り値を取得します。", U""},
+    kEndFunc,
+};
+const LNativeFuncDesc kThreadStatics[] = {
+    {U"getCurrent", nullptr, 0, U"public static", U"Thread", U"", U"実行中のスレッドを取得します。", nullptr},
+    {U"sleep", nullptr, 0, U"public static", U"void", U"long msecTimeout", U"指定時間待機します。", nullptr},
+    kEndFunc,
+};
+const LNativeClassDesc kThreadDesc{
+    kThreadFunctions, kThreadStatics, nullptr, nullptr,
+    U"スレッドオブジェクトの基底クラスです。\nThread クラスは Task クラスから派生したクラスで、オーバーライドされた begin 関数ではスレッドを作成し、実行が完了するまで Task.proceed を繰り返し実行します。"};
+
+const LNativeFuncDesc kClassFunctions[] = {
+    {U"getName", &LClassClass::method_getName, 1, U"public", U"String", U"", U"クラス名を取得します。", nullptr},
+    kEndFunc,
+};
+const LNativeFuncDesc kPointerFunctions[] = {
+    {U"copy", &LPointerObj::method_copy, 0, U"public const", U"void", U"const void* pSrc, long bytes",
+     U"メモリの内容を複製します。\npSrc : 複製元のポインタ\nbytes : 複製するバイト数", nullptr},
+    {U"copyTo", &LPointerObj::method_copyTo, 0, U"public const", U"void", U"Pointer pDst, long bytes",
+     U"メモリの内容を複製します。\npDst : 複製先のポインタ\nbytes : 複製するバイト数", nullptr},
+    kEndFunc,
+};
+const LNativeFuncDesc kIntegerFunctions[] = {
+    {U"<init>", &LIntegerObj::method_init, 1, U"public", U"void", U"long val", U"整数値を指定して作ります。", nullptr},
+    kEndFunc,
+};
+const LNativeFuncDesc kDoubleFunctions[] = {
+    {U"<init>", &LDoubleObj::method_init, 1, U"public", U"void", U"double val", U"数値を指定して作ります。", nullptr},
+    kEndFunc,
+};
+
+const LNativeFuncDesc kStringFunctions[] = {
+    {U"<init>", &LStringObj::method_init0, 1, U"public", U"void", U"String str", U"文字列を複製します。", nullptr},
+    {U"<init>", &LStringObj::method_init1, 1, U"public", U"void", U"uint8* utf8, long length = -1", U"UTF-8 から作ります。", nullptr},
+    {U"<init>", &LStringObj::method_init2, 1, U"public", U"void", U"uint16* utf16, long length = -1", U"UTF-16 から作ります。", nullptr},
+    {U"<init>", &LStringObj::method_init3, 1, U"public", U"void", U"uint32* utf32, long length = -1", U"UTF-32 から作ります。", nullptr},
+    {U"length", &LStringObj::method_length, 1, U"public const", U"uint", U"", U"文字列長を取得します。", nullptr},
+    {U"left", &LStringObj::method_left, 1, U"public const", U"String", U"long count", U"左側を取り出します。", nullptr},
+    {U"right", &LStringObj::method_right, 1, U"public const", U"String", U"long count", U"右側を取り出します。", nullptr},
+    {U"middle", &LStringObj::method_middle, 1, U"public const", U"String", U"long first, long count = -1", U"中間を取り出します。", nullptr},
+    {U"find", &LStringObj::method_find, 1, U"public const", U"int", U"String str, int first = 0", U"文字列を検索します。", nullptr},
+    {U"upper", &LStringObj::method_upper, 1, U"public const", U"String", U"", U"大文字に変換します。", nullptr},
+    {U"lower", &LStringObj::method_lower, 1, U"public const", U"String", U"", U"小文字に変換します。", nullptr},
+    {U"trim", &LStringObj::method_trim, 1, U"public const", U"String", U"", U"前後の空白を除きます。", nullptr},
+    {U"chop", &LStringObj::method_chop, 1, U"public const", U"String", U"long count", U"末尾を除きます。", nullptr},
+    {U"charAt", &LStringObj::method_charAt, 1, U"public const", U"uint", U"long index", U"文字を取得します。", nullptr},
+    {U"backAt", &LStringObj::method_backAt, 1, U"public const", U"uint", U"long index", U"末尾から数えた文字を取得します。", nullptr},
+    {U"replace", &LStringObj::method_replace, 1, U"public const", U"String", U"Map map", U"文字列を置き換えます。", nullptr},
+    {U"utf8", &LStringObj::method_utf8, 1, U"public const", U"uint8*", U"", U"UTF-8 に変換します。", nullptr},
+    {U"utf16", &LStringObj::method_utf16, 1, U"public const", U"uint16*", U"", U"UTF-16 に変換します。", nullptr},
+    {U"utf32", &LStringObj::method_utf32, 1, U"public const", U"uint32*", U"", U"UTF-32 に変換します。", nullptr},
+    {U"asInteger", &LStringObj::method_asInteger, 1, U"public const", U"long", U"boolean* pHasInteger = null, int radix = 10", U"整数に変換します。", nullptr},
+    {U"asNumber", &LStringObj::method_asNumber, 1, U"public const", U"double", U"boolean* pHasNumber = null", U"数値に変換します。", nullptr},
+    kEndFunc,
+};
+const LNativeFuncDesc kStringStatics[] = {
+    {U"integerOf", &LStringObj::method_integerOf, 1, U"public static", U"String", U"long val, int prec = 0, int radix = 10", U"整数を文字列に変換します。", nullptr},
+    {U"numberOf", &LStringObj::method_numberOf, 1, U"public static", U"String", U"double val, int prec = 0, boolean exp = false", U"数値を文字列に変換します。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kStringOperators[] = {
+    {U"==", &Test<&LStringObj::operator_eq>, 1, 1, U"boolean", U"String", nullptr, U"Object"},
+    {U"!=", &Test<&LStringObj::operator_ne>, 1, 1, U"boolean", U"String", nullptr, U"Object"},
+    {U"<", &Test<&LStringObj::operator_lt>, 1, 1, U"boolean", U"String", nullptr, nullptr},
+    {U"<=", &Test<&LStringObj::operator_le>, 1, 1, U"boolean", U"String", nullptr, nullptr},
+    {U">", &Test<&LStringObj::operator_gt>, 1, 1, U"boolean", U"String", nullptr, nullptr},
+    {U">=", &Test<&LStringObj::operator_ge>, 1, 1, U"boolean", U"String", nullptr, nullptr},
+    {U"+", &Make<&LStringObj::operator_add>, 1, 1, U"String", U"String", nullptr, nullptr},
+    {U"+", &MakeWithInteger<&LStringObj::operator_addInteger>, 1, 1, U"String", U"long", nullptr, nullptr},
+    {U"+", &StringAddDouble, 1, 1, U"String", U"double", nullptr, nullptr},
+    {U"+", &Make<&LStringObj::operator_addObject>, 1, 1, U"String", U"Object", nullptr, nullptr},
+    {U"*", &MakeWithInteger<&LStringObj::operator_mul>, 1, 1, U"String", U"long", nullptr, nullptr},
+    {U"/", &Make<&LStringObj::operator_div>, 1, 1, U"String[]", U"String", nullptr, nullptr},
+    kEndOp,
+};
+const LNativeClassDesc kStringDesc{kStringFunctions, kStringStatics, nullptr, kStringOperators,
+                                   U"String は文字列を保持するオブジェクトのクラスです。"};
+
+const LNativeFuncDesc kStringBufFunctions[] = {
+    {U"<init>", &LStringBufObj::method_init, 1, U"public", U"void", U"String str", U"文字列から作ります。", nullptr},
+    {U"set", &LStringBufObj::method_set, 1, U"public", U"StringBuf", U"String str", U"文字列を設定します。", nullptr},
+    {U"setIntegerOf", &LStringBufObj::method_setIntegerOf, 1, U"public", U"StringBuf", U"long val, int prec = 0, int radix = 10", U"整数の文字列を設定します。", nullptr},
+    {U"setNumberOf", &LStringBufObj::method_setNumberOf, 1, U"public", U"StringBuf", U"double val, int prec = 0, boolean exp = true", U"数値の文字列を設定します。", nullptr},
+    {U"setAt", &LStringBufObj::method_setAt, 1, U"public", U"void", U"long index, uint32 code", U"文字を置き換えます。", nullptr},
+    {U"resize", &LStringBufObj::method_resize, 1, U"public", U"void", U"long length", U"長さを変更します。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kStringBufOperators[] = {
+    {U":=", &Make<&LStringBufObj::operator_assign>, 1, 0, U"StringBuf", U"String", nullptr, nullptr},
+    {U"+=", &Make<&LStringBufObj::operator_append>, 1, 0, U"StringBuf", U"String", nullptr, nullptr},
+    kEndOp,
+};
+const LNativeClassDesc kStringBufDesc{kStringBufFunctions, nullptr, nullptr, kStringBufOperators,
+                                      U"StringBuf は変更可能な文字列を保持するオブジェクトのクラスです。"};
+
+const LNativeFuncDesc kArrayFunctions[] = {
+    {U"length", &LArrayObj::method_length, 1, U"public const", U"uint", U"", U"要素数を取得します。", nullptr},
+    {U"add", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", U"要素を追加します。", U"Object obj"},
+    {U"push", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", U"要素を追加します。", U"Object obj"},
+    {U"pop", &LArrayObj::method_pop, 1, U"public", U"@Type", U"", U"末尾の要素を取り除きます。", nullptr},
+    {U"insert", &LArrayObj::method_insert, 1, U"public", U"void", U"long index, @Type obj", U"要素を挿入します。", U"long index, Object obj"},
+    {U"merge", &LArrayObj::method_merge, 1, U"public", U"void", U"long index, const @ArrayType src, long first = 0, long count =-1", U"配列を挿入します。", U"long index, const Array src, long first = 0, long count =-1"},
+    {U"remove", &LArrayObj::method_remove, 1, U"public", U"@Type", U"long index", U"要素を取り除きます。", nullptr},
+    {U"findPtr", &LArrayObj::method_findPtr, 1, U"public", U"int", U"@Type obj", U"要素を検索します。", U"Object obj"},
+    {U"clear", &LArrayObj::method_clear, 1, U"public", U"void", U"", U"全ての要素を取り除きます。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kArrayOperators[] = {
+    {U":=", &Make<&LArrayObj::operator_assign>, 1, 0, U"@ArrayType", U"@ArrayType", nullptr, U"Array"},
+    {U"+=", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", nullptr, U"Object"},
+    {U"<<", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", nullptr, U"Object"},
+    {U"+", &Make<&LArrayObj::operator_add>, 1, 1, U"@ArrayType", U"@Type", nullptr, U"Object"},
+    kEndOp,
+};
+const LNativeClassDesc kArrayDesc{kArrayFunctions, nullptr, nullptr, kArrayOperators,
+                                  U"Array は要素を順に保持する配列のクラスです。"};
+
+const LNativeFuncDesc kMapFunctions[] = {
+    {U"size", &LMapObj::method_size, 1, U"public const", U"uint", U"", U"要素数を取得します。", nullptr},
+    {U"has", &LMapObj::method_has, 1, U"public const", U"boolean", U"String key", U"キーがあるか判定します。", nullptr},
+    {U"find", &LMapObj::method_find, 1, U"public const", U"int", U"String key", U"キーの指標を取得します。", nullptr},
+    {U"keyAt", &LMapObj::method_keyAt, 1, U"public const", U"String", U"long index", U"指標のキーを取得します。", nullptr},
+    {U"removeAt", &LMapObj::method_removeAt, 1, U"public", U"@Type", U"long index", U"指標の要素を取り除きます。", nullptr},
+    {U"removeAs", &LMapObj::method_removeAs, 1, U"public", U"@Type", U"String key", U"キーの要素を取り除きます。", nullptr},
+    kEndFunc,
+};
+const LNativeOperatorDesc kMapOperators[] = {
+    {U":=", &Make<&LMapObj::operator_assign>, 1, 0, U"@MapType", U"@MapType", nullptr, U"Map"},
+    kEndOp,
+};
+const LNativeClassDesc kMapDesc{kMapFunctions, nullptr, nullptr, kMapOperators,
+                                U"Map はキーで要素を保持する辞書配列のクラスです。"};
+
+}  // namespace
+
+const LNativeClassDesc *BuiltinClassDesc(int family) {
+  switch (family) {
+    case LType::typeString: return &kStringDesc;
+    case LType::typeStringBuf: return &kStringBufDesc;
+    case LType::typeArray: return &kArrayDesc;
+    case LType::typeMap: return &kMapDesc;
+    default: return nullptr;
+  }
+}
+
+const LNativeFuncDesc *BuiltinClassFunctions(int family) {
+  switch (family) {
+    case LType::typeInteger: return kIntegerFunctions;
+    case LType::typeDoubleObj: return kDoubleFunctions;
+    case LType::typePointer: return kPointerFunctions;
+    default: return nullptr;
+  }
+}
+
+void LGenericObjClass::ImportNativeClass() { ImportNativeClassDesc(this, &kObjectDesc); }
+void LNativeObjClass::ImportNativeClass() { ImportNativeClassDesc(this, &kNativeObjectDesc); }
+void LExceptionClass::ImportNativeClass() { ImportNativeClassDesc(this, &kExceptionDesc); }
+void LClassClass::ImportNativeClass() { ImportNativeFunctions(this, kClassFunctions); }
+void LPointerClass::ImportNativeClass() { ImportNativeFunctions(this, kPointerFunctions); }
+
+const LNativeClassDesc *LTaskClass::Description() { return &kTaskDesc; }
+const LNativeClassDesc *LThreadClass::Description() { return &kThreadDesc; }
+
+}  // namespace Sorvath

@@ -1,0 +1,129 @@
+#include "sorvath/compiler/l_compiler.h"
+
+#include "sorvath/compiler/message_table.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/compiler/reserved_words.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/text/compile_report_hooks.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/text/l_string_parser.h"
+
+namespace Sorvath {
+
+thread_local LCompiler *LCompiler::t_pCurrent = nullptr;
+
+LCompiler::LCompiler(LVirtualMachine *vm, LStringParser *source) : m_pVM(vm), m_pSource(source) {
+  for (const ReservedWordDesc &row : s_ReservedWords) m_mapReservedWords.emplace(row.word, &row);
+  for (const OperatorDesc &row : s_OperatorTable) m_mapOperators.emplace(row.symbol, &row);
+}
+
+LCompiler::~LCompiler() {
+  if (t_pCurrent == this) t_pCurrent = nullptr;
+}
+
+void LCompiler::OnError(uint32_t code, const char32_t *text0, const char32_t *text1) {
+  if (m_nPendingError != 0) return;
+  OnOutput(FormatDiagnostic(U"error", code, text0, text1));
+  ++m_nErrorCount;
+  // Code 0 would read as "none pending"; any error stops the statement.
+  m_nPendingError = code != 0 ? code : ~0u;
+}
+
+void LCompiler::OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) {
+  if (m_nPendingError != 0 || level > m_nWarningLevel) return;
+  OnOutput(FormatDiagnostic(U"warning", code, text0, text1));
+  ++m_nWarningCount;
+}
+
+LString LCompiler::MakeSourceLocation() {
+  if (m_pSource == nullptr) return LString();
+  LString location = m_pSource->GetFileName();
+  const std::u32string &text = m_pSource->Text();
+  if (text.empty()) return location;
+  const uint64_t position = std::min<uint64_t>(m_pSource->m_index, text.size());
+  uint64_t line = 1;
+  uint64_t lineStart = 0;
+  for (uint64_t i = 0; i < position; ++i) {
+    if (text[i] == U'\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  if (position == text.size() || lineStart == 0) return location;
+  std::u32string tail = U"(" + LString::IntegerOf(static_cast<int64_t>(line), 0, 10).Text() + U":" +
+                        LString::IntegerOf(static_cast<int64_t>(position - lineStart), 0, 10).Text() +
+                        U")";
+  location.Append(LString(tail.c_str()));
+  return location;
+}
+
+void LCompiler::OnOutput(const LString &) {}
+
+LString LCompiler::FormatDiagnostic(const char32_t *kind, uint32_t code, const char32_t *text0,
+                                    const char32_t *text1) {
+  LString line = MakeSourceLocation();
+  if (line.GetLength() != 0) line.Append(LString(U":"));
+  line.Append(FormatErrorMessage(kind, code, text0, text1));
+  line.Append(LString(U"\n"));
+  return line;
+}
+
+LString LCompiler::FormatErrorMessage(const char32_t *kind, uint32_t code, const char32_t *text0,
+                                      const char32_t *text1) {
+  std::u32string result;
+  if (kind != nullptr) {
+    result += kind;
+    result += U": ";
+  }
+  const std::u32string_view format = MessageText(code);
+  const LString first(text0 != nullptr ? text0 : U"");
+  const LString second(text1 != nullptr ? text1 : U"");
+  std::u32string text = LString::Format(MessageText(code), {first, second}).Text();
+  if (first.GetLength() != 0 && format.find(U"%(0)") == std::u32string_view::npos) {
+    result += U"'" + first.Text() + U"' : ";
+  }
+  if (second.GetLength() != 0 && format.find(U"%(1)") == std::u32string_view::npos) {
+    text += U" (" + second.Text() + U")";
+  }
+  result += text;
+  return LString(result.c_str());
+}
+
+void LCompiler::ReportError(uint32_t code, const char32_t *text0, const char32_t *text1) {
+  if (LCompiler *compiler = t_pCurrent) {
+    compiler->m_nPendingError = 0;
+    compiler->OnError(code, text0, text1);
+    return;
+  }
+  // Without a context too the message is dropped: the context's own report would come back here.
+  const LString message = FormatErrorMessage(U"error", code, text0, text1);
+  ThrowExceptionInCurrent(message.c_str(), nullptr);
+}
+
+void LCompiler::ReportWarning(int level, uint32_t code, const char32_t *text0,
+                              const char32_t *text1) {
+  if (LCompiler *compiler = t_pCurrent) compiler->OnWarning(code, level, text0, text1);
+}
+
+int32_t LCompiler::FindOperatorIndex(const char32_t *symbol) const {
+  if (symbol == nullptr) return -1;
+  auto found = m_mapOperators.find(symbol);
+  return found != m_mapOperators.end() ? static_cast<int32_t>(found->second->index) : -1;
+}
+
+int32_t LCompiler::FindReservedWordIndex(const char32_t *word) const {
+  if (word == nullptr) return -1;
+  auto found = m_mapReservedWords.find(word);
+  return found != m_mapReservedWords.end() ? static_cast<int32_t>(found->second->id) : -1;
+}
+
+void InstallCompilerReportHooks() {
+  g_pfnReportError = [](int code, const char32_t *text0, const char32_t *text1) {
+    LCompiler::ReportError(static_cast<uint32_t>(code), text0, text1);
+  };
+  g_pfnReportWarning = [](int level, int code, const char32_t *text0, const char32_t *text1) {
+    LCompiler::ReportWarning(level, static_cast<uint32_t>(code), text0, text1);
+  };
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,201 @@
+// The Sorvath compiler's state while it writes code: the compile context of the body being
+// written, its code points and jumps, and the operations that append words to its code buffer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sorvath/objects/object.h"
+#include "sorvath/text/l_string.h"
+#include "sorvath/vm/l_code_buffer.h"
+
+namespace Sorvath {
+
+class LExprValue;
+class LLocalVarArray;
+class LPrototype;
+class LStringParser;
+class LVirtualMachine;
+struct OperatorDesc;
+struct ReservedWordDesc;
+
+class LCompiler : public Object {
+ public:
+  // One block of a body; its local variables are made on first use.
+  class CodeNest : public Object {
+   public:
+    explicit CodeNest(std::shared_ptr<CodeNest> parent = nullptr) : m_spParent(std::move(parent)) {}
+    // Its own array, else a new one whose parent is the nearest enclosing nest's array.
+    std::shared_ptr<LLocalVarArray> GetLocalVarArray();
+
+    std::shared_ptr<CodeNest> m_spParent;
+    std::shared_ptr<LLocalVarArray> m_spLocals;
+  };
+
+  class CodePoint : public Object {
+   public:
+    uint64_t m_iSource = 0;
+    int64_t m_iCode = -1;
+    bool m_bMovesOnInsert = true;
+    std::shared_ptr<CodeNest> m_spNest;
+    // Copies of the local-variable arrays of the nest chain, outermost first.
+    std::vector<std::shared_ptr<LLocalVarArray>> m_vecSnapshot;
+    uint64_t m_nStackDepth = 0;
+  };
+
+  class JumpPoint : public Object {
+   public:
+    JumpPoint(std::shared_ptr<CodePoint> jump, std::shared_ptr<CodePoint> destination)
+        : m_spJump(std::move(jump)), m_spDestination(std::move(destination)) {}
+    std::shared_ptr<CodePoint> m_spJump;
+    std::shared_ptr<CodePoint> m_spDestination;
+  };
+
+  class ForwardJumpPoint : public Object {
+   public:
+    ForwardJumpPoint(std::shared_ptr<CodePoint> jump, const char32_t *label)
+        : m_spJump(std::move(jump)), m_label(label != nullptr ? label : U"") {}
+    ForwardJumpPoint(const ForwardJumpPoint &other) = default;
+    std::shared_ptr<CodePoint> m_spJump;
+    LString m_label;
+  };
+
+  class LabelEntry : public Object {
+   public:
+    std::shared_ptr<CodePoint> m_spPoint;
+  };
+
+  class Context : public Object {
+   public:
+    struct ItemRange {
+      std::shared_ptr<Object> item;
+      std::shared_ptr<CodePoint> first;
+      std::shared_ptr<CodePoint> end;
+    };
+
+    ~Context() override;
+
+    std::shared_ptr<Context> m_spEnclosing;
+    LString m_name;
+    std::shared_ptr<LPrototype> m_spPrototype;
+    std::shared_ptr<CodeNest> m_spNest;
+    std::shared_ptr<LCodeBuffer> m_spCode;  // null while a constant expression is evaluated
+    bool m_bAtCodePoint = false;
+    uint64_t m_iStatementCode = 0;
+    std::vector<std::shared_ptr<LExprValue>> m_vecStack;  // bottom first
+    std::map<std::u32string, LabelEntry> m_mapLabels;
+    std::vector<ForwardJumpPoint> m_vecForwardJumps;
+    std::vector<std::shared_ptr<CodePoint>> m_vecCodePoints;
+    std::vector<JumpPoint> m_vecJumpPoints;
+    std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Object>>> m_vecPairs;
+    std::vector<ItemRange> m_vecItemRanges;
+  };
+
+  explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
+  LCompiler(const LCompiler &) = delete;
+  LCompiler &operator=(const LCompiler &) = delete;
+  // Stops being the thread's current compiler.
+  ~LCompiler() override;
+
+  // The first error of a statement is written and counted; later ones in it are not.
+  virtual void OnError(uint32_t code, const char32_t *text0, const char32_t *text1);
+  // Written when no error is pending in the statement and the level is within the limit.
+  virtual void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1);
+  // "file(line:column)" of the current position; the first line carries only the file name.
+  virtual LString MakeSourceLocation();
+  // A plain compiler only counts its diagnostics.
+  virtual void OnOutput(const LString &line);
+
+  LString FormatDiagnostic(const char32_t *kind, uint32_t code, const char32_t *text0,
+                           const char32_t *text1);
+  static LString FormatErrorMessage(const char32_t *kind, uint32_t code, const char32_t *text0,
+                                    const char32_t *text1);
+  // Always written to the thread's compiler; without one, raised in the thread's context.
+  static void ReportError(uint32_t code, const char32_t *text0 = nullptr,
+                          const char32_t *text1 = nullptr);
+  static void ReportWarning(int level, uint32_t code, const char32_t *text0 = nullptr,
+                            const char32_t *text1 = nullptr);
+  // The operator's code, or -1; the reserved word's id, or -1.
+  int32_t FindOperatorIndex(const char32_t *symbol) const;
+  int32_t FindReservedWordIndex(const char32_t *word) const;
+
+  // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
+  bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
+               const int64_t *imm64 = nullptr);
+  // Drops the evaluation-stack entries nothing else refers to; the count of those at the top.
+  uint64_t CountDiscardableTop();
+  // Pops n machine entries, merging into the last word when no code point stands after it.
+  void EmitPop(uint64_t n);
+  // A point at the current end of code; a fixed one stays put when a word is inserted there.
+  std::shared_ptr<CodePoint> CreateCodePoint(bool fixed = false);
+  // A jump to the destination (or to be resolved later); jumps carry the word index.
+  std::shared_ptr<CodePoint> EmitJump(const std::shared_ptr<CodePoint> &destination);
+  // A jump taken when the condition is non-zero (zero); a constant condition gives an
+  // unconditional jump or none (null). The condition must be on the evaluation stack.
+  std::shared_ptr<CodePoint> EmitJumpIfTrue(const std::shared_ptr<LExprValue> &condition);
+  std::shared_ptr<CodePoint> EmitJumpIfFalse(const std::shared_ptr<LExprValue> &condition);
+  void ResolveJump(const std::shared_ptr<CodePoint> &jump,
+                   const std::shared_ptr<CodePoint> &destination);
+  // Inserts before `index`, moving the points, ranges and jump targets after it.
+  void InsertCode(uint64_t index, const LCodeBuffer::Word &word);
+  // Resolves the "goto"s against the labels; 126 for a label never defined.
+  void ResolveForwardJumps();
+  // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
+  int64_t GetStackOffset(const LExprValue *value) const;
+
+  static thread_local LCompiler *t_pCurrent;
+
+ private:
+  std::shared_ptr<CodePoint> EmitConditionalJump(const std::shared_ptr<LExprValue> &condition,
+                                                 bool whenTrue);
+
+ public:
+
+  std::map<std::u32string, const ReservedWordDesc *> m_mapReservedWords;
+  std::map<std::u32string, const OperatorDesc *> m_mapOperators;
+  LVirtualMachine *m_pVM;
+  LStringParser *m_pSource;
+  uint64_t m_iStatementSource = 0;
+  LString m_sourceName;
+  std::shared_ptr<Context> m_spContext;
+  int m_nWarningLevel = 3;
+  uint64_t m_nErrorCount = 0;
+  uint64_t m_nWarningCount = 0;
+  uint32_t m_nPendingError = 0;
+};
+
+// Makes a compiler the thread's current one for a scope; the previous one returns on every path.
+class LCurrentCompiler {
+ public:
+  explicit LCurrentCompiler(LCompiler *compiler) : m_pSaved(LCompiler::t_pCurrent) {
+    LCompiler::t_pCurrent = compiler;
+  }
+  ~LCurrentCompiler() { LCompiler::t_pCurrent = m_pSaved; }
+  LCurrentCompiler(const LCurrentCompiler &) = delete;
+  LCurrentCompiler &operator=(const LCurrentCompiler &) = delete;
+
+ private:
+  LCompiler *m_pSaved;
+};
+
+// A compiler that hands each diagnostic line to a function.
+class LCompilerToReceiveOutput : public LCompiler {
+ public:
+  LCompilerToReceiveOutput(LVirtualMachine *vm, LStringParser *source,
+                           std::function<void(const LString &)> output)
+      : LCompiler(vm, source), m_fnOutput(std::move(output)) {}
+  void OnOutput(const LString &line) override {
+    if (m_fnOutput) m_fnOutput(line);
+  }
+
+  std::function<void(const LString &)> m_fnOutput;
+};
+
+// Makes the readers below the compiler report to the thread's compiler.
+void InstallCompilerReportHooks();
+
+}  // namespace Sorvath

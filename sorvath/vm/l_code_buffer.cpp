@@ -1,0 +1,34 @@
+#include "sorvath/vm/l_code_buffer.h"
+
+#include "sorvath/objects/l_object.h"
+#include "sorvath/text/l_source_file.h"
+
+namespace Sorvath {
+
+LCodeBuffer::~LCodeBuffer() {
+  m_itemRanges.clear();
+  m_debugRanges.clear();
+  m_spSource.reset();
+  for (LObject *&object : m_held) LObject::ReleaseRef(&object);
+  m_held.clear();
+  m_records.clear();
+}
+
+void LCodeBuffer::HoldObject(LObject *object) {
+  if (object == nullptr) return;
+  object->AddRef();
+  m_held.push_back(object);
+}
+
+void LCodeBuffer::ShiftRangesForInsert(uint64_t index) {
+  for (DebugRange &range : m_debugRanges) {
+    if (range.first > index) ++range.first;
+    if (range.end >= index) ++range.end;
+  }
+  for (ItemRange &range : m_itemRanges) {
+    if (range.first > index) ++range.first;
+    if (range.end >= index) ++range.end;
+  }
+}
+
+}  // namespace Sorvath

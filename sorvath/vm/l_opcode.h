@@ -1,0 +1,99 @@
+// The machine's instruction set: one opcode per handler of the execution context, in handler
+// order. The compiler writes these codes; the context dispatches on them.
+#pragma once
+
+#include <cstdint>
+
+namespace Sorvath {
+
+enum Opcode : uint8_t {
+  opNoOperation = 0,
+  opEnterFunction,
+  opLeaveFunction,
+  opEnterTry,
+  opLeaveTry,
+  opEndFinally,
+  opAbandonFinally,
+  opPopTry,
+  opThrow,
+  opAllocLocals,
+  opFreeStack,  // 10
+  opSetStackTop,
+  opReleaseLocal,
+  opLinkTopObject,
+  opLinkLocalObject,
+  opSynchronize,
+  opReturn,
+  opLoadResult,
+  opSetArgumentBase,
+  opCall,
+  opCallVirtual,  // 20
+  opCallIndirect,
+  opSetOperatorData,
+  opClearException,
+  opPushResult,
+  opPushException,
+  opPushArgument,
+  opPushImmediate,
+  opLoadLocal,
+  opLoadLocalIndexed,
+  opDuplicate,  // 30
+  opPointerAddress,
+  opPointerAddressIndexed,
+  opLocalPointerAddressIndexed,
+  opCheckLocalPointer,
+  opCheckPointer,
+  opLoadLocalPointer,
+  opLoadLocalPointerIndexed,
+  opLoadPointer,
+  opLoadLocalAddress,
+  opLoadAddress,  // 40
+  opNewLocalPointer,
+  opGetBufferPointer,
+  opGetLocalBufferPointer,
+  opCloneObject,
+  opNewObject,
+  opAllocBuffer,
+  opAddRef,
+  opRelease,
+  opMove,
+  opStoreLocalImmediate,  // 50
+  opStoreLocal,
+  opExchangeLocal,
+  opStorePointer,
+  opStoreLocalPointer,
+  opStoreLocalAddress,
+  opStoreAddress,
+  opBinaryOperator,
+  opUnaryOperator,
+  opCastObject,
+  opJump,  // 60
+  opJumpIfNonZero,
+  opJumpIfZero,
+  opGetElement,
+  opGetElementAs,
+  opGetElementName,
+  opSetElement,
+  opSetElementAs,
+  opObjectToInteger,
+  opObjectToDouble,
+  opObjectToString,  // 70
+  opNewInteger,
+  opNewDouble,
+  opIntToDouble,
+  opUIntToDouble,
+  opDoubleToInt,
+  opDoubleToUInt,
+};
+
+inline constexpr int kOpcodeCount = 77;
+static_assert(opDoubleToUInt + 1 == kOpcodeCount);
+static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
+
+// Words that only push a value: dropping their result may drop the word itself.
+constexpr bool OnlyPushes(uint8_t opcode) {
+  return opcode >= opPushResult && opcode <= opLoadAddress && opcode != opCheckLocalPointer &&
+         opcode != opCheckPointer;
+}
+
+}  // namespace Sorvath
