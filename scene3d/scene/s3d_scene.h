@@ -20,6 +20,7 @@ class S3DScene : public SSystem::SObject {
   class LocalShader;
   class Item;
   class Space;
+  class PhysicsSceneItem;
   class ShadowMapBuffer;
   class Light;
   class Camera;
