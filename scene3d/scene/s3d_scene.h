@@ -1,16 +1,27 @@
-// The run-time 3D scene as its items and spaces see it: the view-camera data they are placed
-// against, the visible distances, the origin shift, the phase being drawn, the pass depth and
-// the scene lock. The nested classes are defined in graph/, animation/ and collision/.
+// The run-time 3D scene: the root space of its graph, the render contexts it draws with, the
+// collision sets and physics world that answer hit tests, and the scene-wide settings. Items
+// and spaces read the view-camera data, the visible distances, the origin shift, the phase
+// being drawn, the pass depth and the scene lock. The nested classes are defined in graph/,
+// animation/, physics/ and collision/.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "system/object/s_object.h"
+#include "scene3d/scene/collision/s3d_collider.h"
+#include "system/object/s_smart_reference.h"
+#include "system/thread/s_critical_section.h"
 
 namespace MovenaGL {
 
-class S3DScene : public SSystem::SObject {
+class MGLImage;
+class S3DCollision;
+class S3DRenderContext;
+class S3DRenderDevice;
+
+class S3DScene : public S3DCollider {
   BSL_DECLARE_RUNTIME_CLASS(S3DScene)
 
  public:
@@ -35,8 +46,70 @@ class S3DScene : public SSystem::SObject {
   class ColorBezier;
   class LayeredParamBezier;
 
-  S3DScene() = default;
-  ~S3DScene() override = default;
+  // Seven floats: centre x and y, focal distance, depth scale, horizontal aspect, near and far
+  // clip distances.
+  struct ProjectionScreen {
+    float centerX;
+    float centerY;
+    float focalDistance;
+    float depthScale;
+    float horizontalAspect;
+    float nearClip;
+    float farClip;
+  };
+  static_assert(sizeof(ProjectionScreen) == 28);
+
+  S3DScene();
+  ~S3DScene() override;
+  S3DScene(const S3DScene &) = delete;
+  S3DScene &operator=(const S3DScene &) = delete;
+
+  // Hit tests over the static, dynamic and physics collision sets.
+  bool GetBoundingSphere(double centre[3], double &radius) override;
+  bool IsHitSphere(const double point[3], Result &result, float radius) override;
+  bool HitTestSphere(const double point[3], Result &result, float radius) override;
+  bool HitTestSegment(const double start[3], const double end[3], Result &result, float radius) override;
+
+  // Gives the three render contexts, the spaces and the items the device; 0 on success, else
+  // the first failing context's code (main, work, copy).
+  virtual int32_t AttachRenderDevice(S3DRenderDevice *device);
+  virtual void GetProjectionScreen(ProjectionScreen *screen);
+  virtual void GetCurrentProjectionScreen(ProjectionScreen *screen);
+  // Copies the base screen; 3 when flag is non-zero, else 0.
+  virtual int32_t QueryProjectionScreen(ProjectionScreen *screen, int32_t flag);
+  // Sets the base and the current screen.
+  virtual void SetProjectionScreen(const ProjectionScreen &screen);
+  // Computed stereo views.
+  virtual void SetParallax(double separation, double convergence, double shift);
+  // Explicit eye records, view 0 (right) first.
+  virtual void SetParallaxParam(const ParallaxParam &right, const ParallaxParam &left);
+  // Releases the main and the listener camera where they are this camera (null matches an
+  // empty reference). Takes the scene lock.
+  virtual void DetachCamera(Camera *camera);
+  virtual void SetMainCamera(Camera *camera);
+  virtual const wchar_t *GetScriptClassName() { return L"RuxalTez4.Scene"; }
+
+  // The extra targets the main pass draws into, and the list the post effects read (images
+  // where sources is null). Neither is owned.
+  void SetMultiTargetImages(MGLImage *const *images, uint32_t count, MGLImage *const *sources);
+  // Images items of other kinds read; not owned.
+  void SetExtraImages(MGLImage *const *images, uint32_t count);
+
+  Space &GetRootSpace() { return *rootSpace_; }
+  S3DCollision &GetStaticCollision() { return *staticCollision_; }
+  S3DCollision &GetDynamicCollision() { return *dynamicCollision_; }
+  PhysicsSceneItem &GetPhysicsWorld() { return *physicsWorld_; }
+  S3DRenderContext &GetMainContext() { return *mainContext_; }
+  S3DRenderContext &GetWorkContext() { return *workContext_; }
+  S3DRenderContext &GetCopyContext() { return *copyContext_; }
+  S3DRenderDevice *GetRenderDevice() const { return renderDevice_; }
+  Camera *GetMainCamera() const;
+  // The camera sound items prefer to the main one.
+  Camera *GetListenerCamera() const;
+  void SetListenerCamera(Camera *camera);
+  const std::vector<MGLImage *> &GetMultiTargetImages() const { return multiTargetImages_; }
+  const std::vector<MGLImage *> &GetMultiSourceImages() const { return multiSourceImages_; }
+  const std::vector<MGLImage *> &GetExtraImages() const { return extraImages_; }
 
   // Called by a space after it ran a non-empty timer list; hosts override it to redraw.
   virtual void OnSpaceTimers() {}
@@ -63,6 +136,52 @@ class S3DScene : public SSystem::SObject {
   double visibleFar_ = 5000.0;
   int32_t currentPhase_ = 21;
   std::atomic<int32_t> passDepth_{0};
+
+  // Render settings.
+  ProjectionScreen projectionScreen_ = {320, 240, 1000, 1, 1, 10, 10000};
+  ProjectionScreen currentProjectionScreen_ = {320, 240, 1000, 1, 1, 10, 10000};
+  double eyeSeparation_ = 0.0;
+  double convergence_ = 0.0;
+  double screenShift_ = 0.0;
+  bool explicitEyes_ = false;
+  std::unique_ptr<ParallaxParam[]> parallaxParams_;  // two: view 0, view 1
+  int32_t shadingMethod_ = 4;  // given to render contexts with 0x400 added
+  bool notifyViewProducer_ = false;
+  bool clearWithBackground_ = false;
+  uint32_t backgroundColor_ = 0;
+  bool fogEnabled_ = false;
+  uint32_t fogColor_ = 0;
+  double fogNear_ = 0.0;
+  double fogFar_ = 10000.0;
+  uint32_t renderingBufferSize_ = 0x10000;
+  int32_t renderingStage_ = 0;
+  int32_t currentView_ = -1;
+  uint32_t collisionBuildPhaseMask_ = 0;
+  // The physics step's margins and its time banked since the last step.
+  float physicsMargins_[2] = {0.0001f, 0.001f};
+  bool physicsPaused_ = false;
+  float physicsTimePending_ = 0.0f;
+  bool staticCollisionDirty_ = true;
+  bool collisionDoneThisFrame_ = false;
+
+ private:
+  // Held apart so that the items and spaces including this header need not see them whole.
+  std::unique_ptr<S3DCollision> staticCollision_;
+  std::unique_ptr<S3DCollision> dynamicCollision_;
+  std::unique_ptr<PhysicsSceneItem> physicsWorld_;
+  std::unique_ptr<S3DRenderContext> mainContext_;
+  std::unique_ptr<S3DRenderContext> workContext_;
+  std::unique_ptr<S3DRenderContext> copyContext_;
+  S3DRenderDevice *renderDevice_ = nullptr;
+  SSystem::SObject *shadowFilterShader_ = nullptr;
+  bool shadowFilterUnavailable_ = false;
+  std::vector<MGLImage *> multiTargetImages_;
+  std::vector<MGLImage *> multiSourceImages_;
+  std::vector<MGLImage *> extraImages_;
+  SSystem::SSmartReference<Camera> mainCamera_;
+  SSystem::SSmartReference<Camera> listenerCamera_;
+  // Last: its back reference points at the scene.
+  std::unique_ptr<Space> rootSpace_;
 };
 
 // True once the scene classes are registered by name. Calling it keeps the registrations in a
