@@ -1,5 +1,7 @@
 #include "scene3d/scene/s3d_scene.h"
 
+#include <sys/time.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +10,8 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
+#include "scene3d/scene/s3d_scene_tasks.h"
+#include "system/thread/s_sharable_mutex.h"
 #include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
 
@@ -16,6 +20,14 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DScene, "MovenaGL::S3DScene", S3DCollider)
 
 namespace {
+
+int64_t TimeOfDayMicroseconds() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+}
+
+SSystem::SSharableMutex *SystemMutex() { return SSystem::SystemLock; }
 
 // Grows sphere (centre, radius) to enclose the other one.
 void MergeSphere(double centre[3], double &radius, const double other[3], double otherRadius) {
@@ -33,8 +45,12 @@ void MergeSphere(double centre[3], double &radius, const double other[3], double
 
 }  // namespace
 
+int64_t (*S3DScene::passClock)() = TimeOfDayMicroseconds;
+
 S3DScene::S3DScene()
     : parallaxParams_(new ParallaxParam[2]),
+      passStart_(passClock()),
+      tasks_(std::make_unique<S3DSceneTasks>(SystemMutex)),
       staticCollision_(std::make_unique<S3DCollision>()),
       dynamicCollision_(std::make_unique<S3DCollision>()),
       physicsWorld_(std::make_unique<PhysicsSceneItem>()),
@@ -50,6 +66,24 @@ S3DScene::~S3DScene() {
   listenerCamera_ = nullptr;
   rootSpace_.reset();
 }
+
+SSystem::SSharableMutex *S3DScene::GetMutex() { return SSystem::SystemLock; }
+
+void S3DScene::BeginPass() {
+  passStart_ = passClock();
+  Lock(-1);
+  passDepth_.fetch_add(1);
+}
+
+double S3DScene::EndPass() {
+  tasks_->Finish();
+  passDepth_.fetch_sub(1);
+  Unlock();
+  lastPassTime_ = static_cast<double>(passClock() - passStart_) * 1000.0 / 1000000.0;
+  return lastPassTime_;
+}
+
+bool S3DScene::QueueSpaceTask(std::function<void()> &body) { return tasks_->Queue(body); }
 
 bool S3DScene::GetBoundingSphere(double centre[3], double &radius) {
   S3DCollider *sets[3] = {staticCollision_.get(), dynamicCollision_.get(), &physicsWorld_->GetCollision()};

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,12 +15,17 @@
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"
 
+namespace SSystem {
+class SSharableMutex;
+}
+
 namespace MovenaGL {
 
 class MGLImage;
 class S3DCollision;
 class S3DRenderContext;
 class S3DRenderDevice;
+class S3DSceneTasks;
 
 class S3DScene : public S3DCollider {
   BSL_DECLARE_RUNTIME_CLASS(S3DScene)
@@ -119,12 +125,28 @@ class S3DScene : public S3DCollider {
   // How often the calling thread holds the lock.
   virtual int32_t GetLockCount();
 
-  // Runs a space task. Outside a pass (and until the worker pool exists) it runs at once.
+  virtual SSystem::SSharableMutex *GetMutex();
+
+  // Runs a space task: inside a pass it is queued for the workers when the backlog allows,
+  // otherwise it runs at once on the calling thread.
   template <class Task>
   void RunSpaceTask(Task &&task) {
+    if (GetPassDepth() != 0) {
+      std::function<void()> body(std::forward<Task>(task));
+      if (!QueueSpaceTask(body)) body();
+      return;
+    }
     task();
   }
   int32_t GetPassDepth() const { return passDepth_.load(std::memory_order_relaxed); }
+  // Every pass runs between these: the scene lock is held and workers may join it. EndPass
+  // runs or waits for every task queued, and answers the pass's milliseconds.
+  void BeginPass();
+  double EndPass();
+  double GetLastPassTime() const { return lastPassTime_; }
+  S3DSceneTasks &GetTasks() { return *tasks_; }
+  // Microseconds of the pass clock; tests replace it.
+  static int64_t (*passClock)();
 
   // View-camera data of the frame being drawn.
   double viewMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // world to camera
@@ -165,6 +187,11 @@ class S3DScene : public S3DCollider {
   bool collisionDoneThisFrame_ = false;
 
  private:
+  bool QueueSpaceTask(std::function<void()> &body);
+
+  int64_t passStart_ = 0;
+  double lastPassTime_ = 0.0;
+  std::unique_ptr<S3DSceneTasks> tasks_;
   // Held apart so that the items and spaces including this header need not see them whole.
   std::unique_ptr<S3DCollision> staticCollision_;
   std::unique_ptr<S3DCollision> dynamicCollision_;
