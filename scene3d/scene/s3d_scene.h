@@ -145,6 +145,18 @@ class S3DScene : public S3DCollider {
   double EndPass();
   double GetLastPassTime() const { return lastPassTime_; }
   S3DSceneTasks &GetTasks() { return *tasks_; }
+
+  // Prepares a space and its subtree for the frame: deletes what it removed, lets visible
+  // items report their phases, collects lights and the first camera, and lists the spaces
+  // that draw the layered phase themselves. Children go to the workers inside a pass.
+  void PrepareSpace(Space *space, bool visible);
+  // Measures a collected light at the view camera (R, p: its global frame).
+  virtual void AccumulateViewLight(const double matrix[9], const double position[3], Light *light) {}
+  // What the last preparation walk found; emptied with ResetPreparation.
+  Camera *GetCurrentCamera() const { return currentCamera_; }
+  const std::vector<Light *> &GetCollectedLights() const { return collectedLights_; }
+  const std::vector<Space *> &GetEffectorSpaces() const { return effectorSpaces_; }
+  void ResetPreparation();
   // Microseconds of the pass clock; tests replace it.
   static int64_t (*passClock)();
 
@@ -188,6 +200,12 @@ class S3DScene : public S3DCollider {
 
  private:
   bool QueueSpaceTask(std::function<void()> &body);
+
+  // Written by the preparation walk under the effector lock.
+  SSystem::SCriticalSection effectorLock_;
+  Camera *currentCamera_ = nullptr;
+  std::vector<Light *> collectedLights_;
+  std::vector<Space *> effectorSpaces_;  // highest layer order first
 
   int64_t passStart_ = 0;
   double lastPassTime_ = 0.0;

@@ -24,7 +24,7 @@ S3DSceneTasks::~S3DSceneTasks() {
   for (WaitObject *object : freeWaitObjects_) delete object;
 }
 
-bool S3DSceneTasks::Queue(std::function<void()> &body) {
+bool S3DSceneTasks::Queue(std::function<void()> &body, WaitObject *extra) {
   Task *task = nullptr;
   {
     SCriticalSection::ScopedLock hold(&taskLock_);
@@ -50,7 +50,7 @@ bool S3DSceneTasks::Queue(std::function<void()> &body) {
       task = new Task;
     }
   }
-  AddTaskWaitObjects(task);
+  AddTaskWaitObjects(task, extra);
   task->body = std::move(body);
   {
     SCriticalSection::ScopedLock group(&groupLock_);
@@ -61,17 +61,20 @@ bool S3DSceneTasks::Queue(std::function<void()> &body) {
   return true;
 }
 
-void S3DSceneTasks::AddTaskWaitObjects(Task *task) {
+void S3DSceneTasks::Hold(Task *task, WaitObject *object) {
+  SCriticalSection::ScopedLock hold(&object->lock);
+  if (object->holds++ == 0) object->done.ResetSignal();
+  task->waitObjects.push_back(object);
+}
+
+void S3DSceneTasks::AddTaskWaitObjects(Task *task, WaitObject *extra) {
+  if (extra != nullptr) Hold(task, extra);
   std::vector<WaitObject *> objects;
   {
     SCriticalSection::ScopedLock hold(&taskLock_);
     if (ThreadEntry *entry = FindThreadEntry(SSystem::ThreadNumber(), false)) objects = entry->objects;
   }
-  for (WaitObject *object : objects) {
-    SCriticalSection::ScopedLock hold(&object->lock);
-    if (object->holds++ == 0) object->done.ResetSignal();
-    task->waitObjects.push_back(object);
-  }
+  for (WaitObject *object : objects) Hold(task, object);
 }
 
 S3DSceneTasks::Task *S3DSceneTasks::PopTask() {
@@ -124,6 +127,24 @@ S3DSceneTasks::WaitObject *S3DSceneTasks::AcquireWaitObject() {
   }
   FindThreadEntry(SSystem::ThreadNumber(), true)->objects.push_back(object);
   return object;
+}
+
+S3DSceneTasks::WaitObject *S3DSceneTasks::TakeWaitObject() {
+  SCriticalSection::ScopedLock hold(&taskLock_);
+  if (!freeWaitObjects_.empty()) {
+    WaitObject *object = freeWaitObjects_.back();
+    freeWaitObjects_.pop_back();
+    return object;
+  }
+  auto *object = new WaitObject;
+  object->done.SetSignal();
+  return object;
+}
+
+void S3DSceneTasks::ReturnWaitObject(WaitObject *object) {
+  WaitAndHelp(object);
+  SCriticalSection::ScopedLock hold(&taskLock_);
+  freeWaitObjects_.push_back(object);
 }
 
 void S3DSceneTasks::ReleaseWaitObject(WaitObject *object) {

@@ -40,7 +40,8 @@ class S3DSceneTasks {
 
   // Queues the body inside a pass, starting a worker when the backlog allows; false (the
   // body left to the caller, to run at once) when the backlog is already at the limit.
-  bool Queue(std::function<void()> &body);
+  // The task also carries extra, when given.
+  bool Queue(std::function<void()> &body, WaitObject *extra = nullptr);
   // The end of a pass: runs what is pending here, then waits until every task ran and every
   // worker left.
   void Finish();
@@ -49,6 +50,10 @@ class S3DSceneTasks {
   WaitObject *AcquireWaitObject();
   // Waits (running pending tasks meanwhile) until no task carries the object, then recycles it.
   void ReleaseWaitObject(WaitObject *object);
+  // A wait object not registered for any thread: only tasks queued with it carry it.
+  WaitObject *TakeWaitObject();
+  // Waits for it as ReleaseWaitObject does and recycles it.
+  void ReturnWaitObject(WaitObject *object);
   // How many wait objects the calling thread has registered.
   uint64_t GetThreadWaitObjectCount();
   int32_t GetRunningWorkers();
@@ -60,7 +65,8 @@ class S3DSceneTasks {
   };
 
   static void WorkerMain(void *self);
-  void AddTaskWaitObjects(Task *task);
+  void AddTaskWaitObjects(Task *task, WaitObject *extra);
+  static void Hold(Task *task, WaitObject *object);
   Task *PopTask();
   void RunTask(Task *task);
   void WaitAndHelp(WaitObject *object);

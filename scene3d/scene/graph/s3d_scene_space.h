@@ -95,6 +95,7 @@ class S3DScene::Space : public MGLObject,
   const ScenePointerList<Item> &Items() const { return items_; }
   const ScenePointerList<Timer> &Timers() const { return timers_; }
   ScenePointerList<DrawLayerEffector> &Effectors() { return effectors_; }
+  ScenePointerList<MGLObject> &DeferredDeletions() { return deferred_; }
 
   uint32_t effectiveFlags_ = 1;
   uint32_t effectivePhaseMask_ = 0;
