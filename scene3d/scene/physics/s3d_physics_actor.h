@@ -46,6 +46,10 @@ class S3DPhysicsScene::Actor : public S3DPhysicsScene::Object {
   // One integration step of dt seconds; nothing without parameters.
   virtual void Step(const Environment &environment, float dt);
 
+  // Changes the velocity, rotation axis and angular speed for one contact at point with unit
+  // normal, met by a body moving at otherVelocity; weight scales the rebound.
+  void RespondToContact(const double point[3], const float normal[3], const float otherVelocity[3], float weight);
+
   S3DOPhysicsDynamicInstancingInterface *GetOwner() const { return owner_; }
 
   const ActorParameters *parameters = &kDefaultParameters;  // null: neither stepped nor collided

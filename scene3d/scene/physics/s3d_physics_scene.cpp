@@ -16,8 +16,7 @@ void S3DPhysicsScene::Step(S3DCollider *collider, Margins margins, float dt) {
     actor->touching.clear();
     actor->Step(environment_, dt);
   }
-  (void)collider;
-  (void)margins;
+  RunCollisionPass(collider, margins, dt);
 }
 
 }  // namespace MovenaGL

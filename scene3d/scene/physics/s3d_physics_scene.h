@@ -20,6 +20,7 @@ class S3DPhysicsScene {
  public:
   class Object;
   class Actor;
+  class CollisionProc;
 
   // Gravity acts in +y: the scene's y axis points down.
   struct Environment {
@@ -73,6 +74,8 @@ class S3DPhysicsScene {
   SSystem::SCriticalSection &GetLock() { return lock_; }
 
  private:
+  void RunCollisionPass(S3DCollider *collider, Margins margins, float dt);
+
   Environment environment_;
   // Held apart so that every scene item's header need not see the whole collision set.
   std::unique_ptr<S3DCollision> collision_;
