@@ -146,6 +146,15 @@ class S3DScene : public S3DCollider {
   double GetLastPassTime() const { return lastPassTime_; }
   S3DSceneTasks &GetTasks() { return *tasks_; }
 
+  // The per-tick pass: rebuilds collision and steps physics first when no frame did since the
+  // last update, banks the time for physics and updates the space tree. A nested call does
+  // nothing.
+  virtual void Update(uint32_t elapsed);
+  // Once a frame: the tree's phase masks, the static collision set when it is dirty, the
+  // dynamic set, and one physics step over the banked time.
+  void RebuildCollisionAndStepPhysics();
+  uint64_t GetPhysicsStepCount() const { return physicsStepCount_; }
+
   // Prepares a space and its subtree for the frame: deletes what it removed, lets visible
   // items report their phases, collects lights and the first camera, and lists the spaces
   // that draw the layered phase themselves. Children go to the workers inside a pass.
@@ -197,6 +206,9 @@ class S3DScene : public S3DCollider {
   float physicsTimePending_ = 0.0f;
   bool staticCollisionDirty_ = true;
   bool collisionDoneThisFrame_ = false;
+  double physicsPeakStepTime_ = 0.0;  // milliseconds
+  double physicsTotalStepTime_ = 0.0;
+  uint64_t physicsStepCount_ = 0;
 
  private:
   bool QueueSpaceTask(std::function<void()> &body);
@@ -207,6 +219,7 @@ class S3DScene : public S3DCollider {
   std::vector<Light *> collectedLights_;
   std::vector<Space *> effectorSpaces_;  // highest layer order first
 
+  std::atomic<bool> updating_{false};
   int64_t passStart_ = 0;
   double lastPassTime_ = 0.0;
   std::unique_ptr<S3DSceneTasks> tasks_;

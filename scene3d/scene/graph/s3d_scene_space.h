@@ -56,6 +56,9 @@ class S3DScene::Space : public MGLObject,
   virtual void Update(S3DScene *scene, uint32_t elapsed);
   virtual void FinishTimers(S3DScene *scene);
   virtual void CommitChanges() {}
+  // Recomputes the effective flags and phase masks of the subtree; a space that is not
+  // visible keeps its own and its children's masks, not its items'.
+  void CollectPhaseMasks(bool visible);
   virtual void AttachRenderDevice(S3DRenderDevice *device);
   virtual void CollectRenderResources(S3DRenderDevice *device, uint64_t flags);
   virtual void OnRenderPhase(S3DScene *scene, int32_t phase);
