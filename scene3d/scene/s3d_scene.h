@@ -159,8 +159,10 @@ class S3DScene : public S3DCollider {
   // items report their phases, collects lights and the first camera, and lists the spaces
   // that draw the layered phase themselves. Children go to the workers inside a pass.
   void PrepareSpace(Space *space, bool visible);
-  // Measures a collected light at the view camera (R, p: its global frame).
-  virtual void AccumulateViewLight(const double matrix[9], const double position[3], Light *light) {}
+  // Adds what a collected light (R, p: its global frame) brings to the view camera, or to the
+  // origin without one, to the light total.
+  void AccumulateViewLight(const double matrix[9], const double position[3], Light *light);
+  double GetLightTotal() const { return lightTotal_; }
   // What the last preparation walk found; emptied with ResetPreparation.
   Camera *GetCurrentCamera() const { return currentCamera_; }
   const std::vector<Light *> &GetCollectedLights() const { return collectedLights_; }
@@ -216,7 +218,9 @@ class S3DScene : public S3DCollider {
   // Written by the preparation walk under the effector lock.
   SSystem::SCriticalSection effectorLock_;
   Camera *currentCamera_ = nullptr;
+  Camera *viewCamera_ = nullptr;
   std::vector<Light *> collectedLights_;
+  double lightTotal_ = 0.0;
   std::vector<Space *> effectorSpaces_;  // highest layer order first
 
   std::atomic<bool> updating_{false};

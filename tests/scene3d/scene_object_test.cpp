@@ -163,9 +163,10 @@ TEST_F(SceneObject, DeviceReplacesRefusingRenderersAndReachesTheGraph) {
 }
 
 TEST_F(SceneObject, CamerasAreReleasedOnlyWhenTheyMatch) {
+  // Declared first: the scene lets go of its references before the cameras end.
+  S3DScene::Camera mainCamera, listenerCamera, otherCamera;
+  S3DScene::Camera *main = &mainCamera, *listener = &listenerCamera, *other = &otherCamera;
   S3DScene scene;
-  auto *main = new S3DScene::Camera, *listener = new S3DScene::Camera, *other = new S3DScene::Camera;
-  SSystem::SSmartReference<S3DScene::Camera> keepMain(main), keepListener(listener), keepOther(other);
   scene.SetMainCamera(main);
   scene.SetListenerCamera(listener);
   scene.DetachCamera(other);

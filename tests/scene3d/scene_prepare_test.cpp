@@ -167,3 +167,51 @@ TEST_F(ScenePrepare, SevenWorkersPrepareATreeOf200SpacesOnceEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenePrepare, LightsAreMeasuredWhereTheViewIs) {
+  // Without a view camera the light is measured at the origin; every light sits at x = 2.
+  struct Row {
+    const char *name;
+    uint32_t type;
+    float power;
+    float direction[3];
+    float angle;
+    float gradation;
+    double total;
+  } rows[] = {
+      {"vector", 2, 1, {0, 0, 1}, 0, 0, 3},
+      {"point falls off with distance", 4, 1, {0, 0, 0}, 0, 0, 1.5},
+      {"point without fall-off", 4, 0, {0, 0, 0}, 0, 0, 3},
+      {"spot facing the view", 6, 2, {-1, 0, 0}, 0.5f, 0.1f, 0.75},
+      // c = 0.55 lies inside the cone's edge (0.6 - 0.1): gradated to (0.6 - 0.55) / -0.1 + 1.
+      {"spot in its gradation", 6, 0, {-0.55f, 0.8351647f, 0}, 0.6f, -0.1f, 1.5},
+      {"spot facing away", 6, 0, {1, 0, 0}, 0.5f, 0.1f, 0},
+      {"ambient", 1, 0, {0, 0, 0}, 0, 0, 0},
+      {"shadow bit is not the type", 0x80000002u, 0, {0, 0, 1}, 0, 0, 3},
+  };
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {2, 0, 0};
+  for (const Row &row : rows) {
+    S3DScene scene;
+    S3DScene::Light light;
+    light.entry_.typeLight = row.type;
+    light.entry_.fpBrightness = 3;
+    light.entry_.fpAttenuationPower = row.power;
+    for (int i = 0; i < 3; ++i) light.entry_.vecDirection[i] = row.direction[i];
+    light.entry_.fpAngle = row.angle;
+    light.entry_.fpGradation = row.gradation;
+    scene.AccumulateViewLight(identity, at, &light);
+    EXPECT_NEAR(scene.GetLightTotal(), row.total, 1e-4) << row.name;
+  }
+  // A spot exactly at the view gives nothing.
+  S3DScene scene;
+  S3DScene::Light spot;
+  spot.entry_.typeLight = 6;
+  spot.entry_.fpBrightness = 3;
+  const double origin[3] = {0, 0, 0};
+  scene.AccumulateViewLight(identity, origin, &spot);
+  EXPECT_EQ(scene.GetLightTotal(), 0.0);
+}
+
+}  // namespace
