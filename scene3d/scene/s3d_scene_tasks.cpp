@@ -1,6 +1,7 @@
 #include "scene3d/scene/s3d_scene_tasks.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "system/platform/processor_count.h"
 #include "system/thread/s_sharable_mutex.h"
@@ -200,10 +201,18 @@ S3DSceneTasks::ThreadEntry *S3DSceneTasks::FindThreadEntry(int32_t thread, bool 
   return &*threadEntries_.insert(it, ThreadEntry{thread, {}});
 }
 
+void S3DSceneTasks::RemoveThreadEntries(std::vector<ThreadEntry> &table, uint64_t index, uint64_t count) {
+  if (index >= table.size()) return;
+  count = std::min<uint64_t>(count, table.size() - index);
+  table.erase(table.begin() + static_cast<std::ptrdiff_t>(index),
+              table.begin() + static_cast<std::ptrdiff_t>(index + count));
+}
+
 void S3DSceneTasks::RemoveThreadEntry(int32_t thread) {
   auto it = std::lower_bound(threadEntries_.begin(), threadEntries_.end(), thread,
                              [](const ThreadEntry &entry, int32_t number) { return entry.thread < number; });
-  if (it != threadEntries_.end() && it->thread == thread) threadEntries_.erase(it);
+  if (it != threadEntries_.end() && it->thread == thread)
+    RemoveThreadEntries(threadEntries_, static_cast<uint64_t>(it - threadEntries_.begin()), 1);
 }
 
 void S3DSceneTasks::WorkerLeft() {

@@ -58,11 +58,16 @@ class S3DSceneTasks {
   uint64_t GetThreadWaitObjectCount();
   int32_t GetRunningWorkers();
 
- private:
+ // The wait objects a thread has registered; the table is sorted by thread number.
   struct ThreadEntry {
     int32_t thread;
     std::vector<WaitObject *> objects;
   };
+  // Removes count entries from index on; an index past the end removes nothing and the count
+  // is clipped to the entries there are.
+  static void RemoveThreadEntries(std::vector<ThreadEntry> &table, uint64_t index, uint64_t count);
+
+ private:
 
   static void WorkerMain(void *self);
   void AddTaskWaitObjects(Task *task, WaitObject *extra);

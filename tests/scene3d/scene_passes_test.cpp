@@ -148,4 +148,20 @@ TEST_F(ScenePasses, TaskCarriesEveryWaitObjectOfItsSpawningThread) {
   tasks.ReleaseWaitObject(idle);
 }
 
+TEST_F(ScenePasses, ThreadEntriesAreRemovedUpToTheEnd) {
+  using Table = std::vector<MovenaGL::S3DSceneTasks::ThreadEntry>;
+  struct Row {
+    uint64_t index;
+    uint64_t count;
+    std::vector<int32_t> left;
+  } rows[] = {{1, 5, {1}}, {5, 1, {1, 2, 3}}, {3, 1, {1, 2, 3}}, {0, 2, {3}}, {1, 1, {1, 3}}, {0, 0, {1, 2, 3}}};
+  for (const Row &row : rows) {
+    Table table = {{1, {}}, {2, {}}, {3, {}}};
+    MovenaGL::S3DSceneTasks::RemoveThreadEntries(table, row.index, row.count);
+    std::vector<int32_t> left;
+    for (const auto &entry : table) left.push_back(entry.thread);
+    EXPECT_EQ(left, row.left) << row.index << " + " << row.count;
+  }
+}
+
 }  // namespace
