@@ -1,16 +1,33 @@
-// The run-time 3D scene as its items and spaces see it: the view-camera data they are placed
-// against, the visible distances, the origin shift, the phase being drawn, the pass depth and
-// the scene lock. The nested classes are defined in graph/, animation/ and collision/.
+// The run-time 3D scene: the root space of its graph, the render contexts it draws with, the
+// collision sets and physics world that answer hit tests, and the scene-wide settings. Items
+// and spaces read the view-camera data, the visible distances, the origin shift, the phase
+// being drawn, the pass depth and the scene lock. The nested classes are defined in graph/,
+// animation/, physics/ and collision/.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
-#include "system/object/s_object.h"
+#include "scene3d/scene/collision/s3d_collider.h"
+#include "system/object/s_smart_reference.h"
+#include "system/thread/s_critical_section.h"
+
+namespace SSystem {
+class SSharableMutex;
+}
 
 namespace MovenaGL {
 
-class S3DScene : public SSystem::SObject {
+class MGLImage;
+class S3DCollision;
+class S3DRenderContext;
+class S3DRenderDevice;
+class S3DSceneTasks;
+
+class S3DScene : public S3DCollider {
   BSL_DECLARE_RUNTIME_CLASS(S3DScene)
 
  public:
@@ -20,6 +37,7 @@ class S3DScene : public SSystem::SObject {
   class LocalShader;
   class Item;
   class Space;
+  class PhysicsSceneItem;
   class ShadowMapBuffer;
   class Light;
   class Camera;
@@ -34,8 +52,70 @@ class S3DScene : public SSystem::SObject {
   class ColorBezier;
   class LayeredParamBezier;
 
-  S3DScene() = default;
-  ~S3DScene() override = default;
+  // Seven floats: centre x and y, focal distance, depth scale, horizontal aspect, near and far
+  // clip distances.
+  struct ProjectionScreen {
+    float centerX;
+    float centerY;
+    float focalDistance;
+    float depthScale;
+    float horizontalAspect;
+    float nearClip;
+    float farClip;
+  };
+  static_assert(sizeof(ProjectionScreen) == 28);
+
+  S3DScene();
+  ~S3DScene() override;
+  S3DScene(const S3DScene &) = delete;
+  S3DScene &operator=(const S3DScene &) = delete;
+
+  // Hit tests over the static, dynamic and physics collision sets.
+  bool GetBoundingSphere(double centre[3], double &radius) override;
+  bool IsHitSphere(const double point[3], Result &result, float radius) override;
+  bool HitTestSphere(const double point[3], Result &result, float radius) override;
+  bool HitTestSegment(const double start[3], const double end[3], Result &result, float radius) override;
+
+  // Gives the three render contexts, the spaces and the items the device; 0 on success, else
+  // the first failing context's code (main, work, copy).
+  virtual int32_t AttachRenderDevice(S3DRenderDevice *device);
+  virtual void GetProjectionScreen(ProjectionScreen *screen);
+  virtual void GetCurrentProjectionScreen(ProjectionScreen *screen);
+  // Copies the base screen; 3 when flag is non-zero, else 0.
+  virtual int32_t QueryProjectionScreen(ProjectionScreen *screen, int32_t flag);
+  // Sets the base and the current screen.
+  virtual void SetProjectionScreen(const ProjectionScreen &screen);
+  // Computed stereo views.
+  virtual void SetParallax(double separation, double convergence, double shift);
+  // Explicit eye records, view 0 (right) first.
+  virtual void SetParallaxParam(const ParallaxParam &right, const ParallaxParam &left);
+  // Releases the main and the listener camera where they are this camera (null matches an
+  // empty reference). Takes the scene lock.
+  virtual void DetachCamera(Camera *camera);
+  virtual void SetMainCamera(Camera *camera);
+  virtual const wchar_t *GetScriptClassName() { return L"RuxalTez4.Scene"; }
+
+  // The extra targets the main pass draws into, and the list the post effects read (images
+  // where sources is null). Neither is owned.
+  void SetMultiTargetImages(MGLImage *const *images, uint32_t count, MGLImage *const *sources);
+  // Images items of other kinds read; not owned.
+  void SetExtraImages(MGLImage *const *images, uint32_t count);
+
+  Space &GetRootSpace() { return *rootSpace_; }
+  S3DCollision &GetStaticCollision() { return *staticCollision_; }
+  S3DCollision &GetDynamicCollision() { return *dynamicCollision_; }
+  PhysicsSceneItem &GetPhysicsWorld() { return *physicsWorld_; }
+  S3DRenderContext &GetMainContext() { return *mainContext_; }
+  S3DRenderContext &GetWorkContext() { return *workContext_; }
+  S3DRenderContext &GetCopyContext() { return *copyContext_; }
+  S3DRenderDevice *GetRenderDevice() const { return renderDevice_; }
+  Camera *GetMainCamera() const;
+  // The camera sound items prefer to the main one.
+  Camera *GetListenerCamera() const;
+  void SetListenerCamera(Camera *camera);
+  const std::vector<MGLImage *> &GetMultiTargetImages() const { return multiTargetImages_; }
+  const std::vector<MGLImage *> &GetMultiSourceImages() const { return multiSourceImages_; }
+  const std::vector<MGLImage *> &GetExtraImages() const { return extraImages_; }
 
   // Called by a space after it ran a non-empty timer list; hosts override it to redraw.
   virtual void OnSpaceTimers() {}
@@ -45,12 +125,51 @@ class S3DScene : public SSystem::SObject {
   // How often the calling thread holds the lock.
   virtual int32_t GetLockCount();
 
-  // Runs a space task. Outside a pass (and until the worker pool exists) it runs at once.
+  virtual SSystem::SSharableMutex *GetMutex();
+
+  // Runs a space task: inside a pass it is queued for the workers when the backlog allows,
+  // otherwise it runs at once on the calling thread.
   template <class Task>
   void RunSpaceTask(Task &&task) {
+    if (GetPassDepth() != 0) {
+      std::function<void()> body(std::forward<Task>(task));
+      if (!QueueSpaceTask(body)) body();
+      return;
+    }
     task();
   }
   int32_t GetPassDepth() const { return passDepth_.load(std::memory_order_relaxed); }
+  // Every pass runs between these: the scene lock is held and workers may join it. EndPass
+  // runs or waits for every task queued, and answers the pass's milliseconds.
+  void BeginPass();
+  double EndPass();
+  double GetLastPassTime() const { return lastPassTime_; }
+  S3DSceneTasks &GetTasks() { return *tasks_; }
+
+  // The per-tick pass: rebuilds collision and steps physics first when no frame did since the
+  // last update, banks the time for physics and updates the space tree. A nested call does
+  // nothing.
+  virtual void Update(uint32_t elapsed);
+  // Once a frame: the tree's phase masks, the static collision set when it is dirty, the
+  // dynamic set, and one physics step over the banked time.
+  void RebuildCollisionAndStepPhysics();
+  uint64_t GetPhysicsStepCount() const { return physicsStepCount_; }
+
+  // Prepares a space and its subtree for the frame: deletes what it removed, lets visible
+  // items report their phases, collects lights and the first camera, and lists the spaces
+  // that draw the layered phase themselves. Children go to the workers inside a pass.
+  void PrepareSpace(Space *space, bool visible);
+  // Adds what a collected light (R, p: its global frame) brings to the view camera, or to the
+  // origin without one, to the light total.
+  void AccumulateViewLight(const double matrix[9], const double position[3], Light *light);
+  double GetLightTotal() const { return lightTotal_; }
+  // What the last preparation walk found; emptied with ResetPreparation.
+  Camera *GetCurrentCamera() const { return currentCamera_; }
+  const std::vector<Light *> &GetCollectedLights() const { return collectedLights_; }
+  const std::vector<Space *> &GetEffectorSpaces() const { return effectorSpaces_; }
+  void ResetPreparation();
+  // Microseconds of the pass clock; tests replace it.
+  static int64_t (*passClock)();
 
   // View-camera data of the frame being drawn.
   double viewMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // world to camera
@@ -62,6 +181,69 @@ class S3DScene : public SSystem::SObject {
   double visibleFar_ = 5000.0;
   int32_t currentPhase_ = 21;
   std::atomic<int32_t> passDepth_{0};
+
+  // Render settings.
+  ProjectionScreen projectionScreen_ = {320, 240, 1000, 1, 1, 10, 10000};
+  ProjectionScreen currentProjectionScreen_ = {320, 240, 1000, 1, 1, 10, 10000};
+  double eyeSeparation_ = 0.0;
+  double convergence_ = 0.0;
+  double screenShift_ = 0.0;
+  bool explicitEyes_ = false;
+  std::unique_ptr<ParallaxParam[]> parallaxParams_;  // two: view 0, view 1
+  int32_t shadingMethod_ = 4;  // given to render contexts with 0x400 added
+  bool notifyViewProducer_ = false;
+  bool clearWithBackground_ = false;
+  uint32_t backgroundColor_ = 0;
+  bool fogEnabled_ = false;
+  uint32_t fogColor_ = 0;
+  double fogNear_ = 0.0;
+  double fogFar_ = 10000.0;
+  uint32_t renderingBufferSize_ = 0x10000;
+  int32_t renderingStage_ = 0;
+  int32_t currentView_ = -1;
+  uint32_t collisionBuildPhaseMask_ = 0;
+  // The physics step's margins and its time banked since the last step.
+  float physicsMargins_[2] = {0.0001f, 0.001f};
+  bool physicsPaused_ = false;
+  float physicsTimePending_ = 0.0f;
+  bool staticCollisionDirty_ = true;
+  bool collisionDoneThisFrame_ = false;
+  double physicsPeakStepTime_ = 0.0;  // milliseconds
+  double physicsTotalStepTime_ = 0.0;
+  uint64_t physicsStepCount_ = 0;
+
+ private:
+  bool QueueSpaceTask(std::function<void()> &body);
+
+  // Written by the preparation walk under the effector lock.
+  SSystem::SCriticalSection effectorLock_;
+  Camera *currentCamera_ = nullptr;
+  Camera *viewCamera_ = nullptr;
+  std::vector<Light *> collectedLights_;
+  double lightTotal_ = 0.0;
+  std::vector<Space *> effectorSpaces_;  // highest layer order first
+
+  std::atomic<bool> updating_{false};
+  int64_t passStart_ = 0;
+  double lastPassTime_ = 0.0;
+  std::unique_ptr<S3DSceneTasks> tasks_;
+  // Held apart so that the items and spaces including this header need not see them whole.
+  std::unique_ptr<S3DCollision> staticCollision_;
+  std::unique_ptr<S3DCollision> dynamicCollision_;
+  std::unique_ptr<PhysicsSceneItem> physicsWorld_;
+  std::unique_ptr<S3DRenderContext> mainContext_;
+  std::unique_ptr<S3DRenderContext> workContext_;
+  std::unique_ptr<S3DRenderContext> copyContext_;
+  S3DRenderDevice *renderDevice_ = nullptr;
+  SSystem::SObject *shadowFilterShader_ = nullptr;
+  bool shadowFilterUnavailable_ = false;
+  std::vector<MGLImage *> multiTargetImages_;
+  std::vector<MGLImage *> multiSourceImages_;
+  std::vector<MGLImage *> extraImages_;
+  SSystem::SSmartReference<Camera> mainCamera_;
+  SSystem::SSmartReference<Camera> listenerCamera_;
+  // Last: its back reference points at the scene.
+  std::unique_ptr<Space> rootSpace_;
 };
 
 // True once the scene classes are registered by name. Calling it keeps the registrations in a

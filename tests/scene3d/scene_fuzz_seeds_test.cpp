@@ -18,6 +18,7 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -62,6 +63,9 @@ TEST_F(SceneFuzzSeeds, EveryClassReadsBackAsItself) {
   light->entry_.typeLight = 6;
   objects.emplace_back("light", std::move(light));
   objects.emplace_back("camera", std::make_unique<S3DScene::Camera>());
+  auto physics = std::make_unique<S3DScene::PhysicsSceneItem>();
+  physics->Info().transparency = 12;
+  objects.emplace_back("physics_world", std::move(physics));
   auto animation = std::make_unique<S3DScene::Animation>();
   animation->SetTarget(&namedItem);
   animation->segments_ = {100, 300};

@@ -3,14 +3,9 @@
 #pragma once
 
 #include "common/movenagl/object/mgl_object.h"
+#include "scene3d/scene/physics/s3d_physics_scene.h"
 
 namespace MovenaGL {
-
-class S3DPhysicsScene {
- public:
-  class Actor;
-  class Object;
-};
 
 class S3DPhysicsScene::Object : public MGLObject {
   BSL_DECLARE_RUNTIME_CLASS(Object)

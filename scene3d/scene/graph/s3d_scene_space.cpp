@@ -205,6 +205,30 @@ void S3DScene::Space::Update(S3DScene *scene, uint32_t elapsed) {
   }
 }
 
+void S3DScene::Space::CollectPhaseMasks(bool visible) {
+  uint32_t flags = 0, phases = 0;
+  for (uint32_t i = 0; i < children_.count; ++i) {
+    Space *child = children_.items[i];
+    if (child == nullptr || (child->ownFlags_ & sceneItemExcluded) != 0) continue;
+    child->CollectPhaseMasks(visible && (child->ownFlags_ & sceneItemHidden) == 0);
+    // A child's culling, hidden and excluded bits stay its own.
+    flags |= child->effectiveFlags_ & ~uint32_t{0x1E00};
+    phases |= child->effectivePhaseMask_;
+  }
+  if (visible) {
+    for (uint32_t i = 0; i < items_.count; ++i) {
+      Item *item = items_.items[i];
+      if (item == nullptr) continue;
+      const uint32_t itemFlags = item->GetItemFlags();
+      if ((itemFlags & sceneItemExcluded) != 0 || (itemFlags & (sceneItemRender | sceneItemPreRender)) == 0) continue;
+      flags |= itemFlags & (sceneItemRender | sceneItemPreRender);
+      phases |= item->GetPhaseBits();
+    }
+  }
+  effectiveFlags_ = flags | ownFlags_;
+  effectivePhaseMask_ = (phases | phaseMask_) & ~excludedPhases_;
+}
+
 void S3DScene::Space::FinishTimers(S3DScene *scene) {
   for (uint32_t i = 0; i < timers_.count; ++i) {
     Timer *timer = timers_.items[i];

@@ -56,6 +56,9 @@ class S3DScene::Space : public MGLObject,
   virtual void Update(S3DScene *scene, uint32_t elapsed);
   virtual void FinishTimers(S3DScene *scene);
   virtual void CommitChanges() {}
+  // Recomputes the effective flags and phase masks of the subtree; a space that is not
+  // visible keeps its own and its children's masks, not its items'.
+  void CollectPhaseMasks(bool visible);
   virtual void AttachRenderDevice(S3DRenderDevice *device);
   virtual void CollectRenderResources(S3DRenderDevice *device, uint64_t flags);
   virtual void OnRenderPhase(S3DScene *scene, int32_t phase);
@@ -95,6 +98,7 @@ class S3DScene::Space : public MGLObject,
   const ScenePointerList<Item> &Items() const { return items_; }
   const ScenePointerList<Timer> &Timers() const { return timers_; }
   ScenePointerList<DrawLayerEffector> &Effectors() { return effectors_; }
+  ScenePointerList<MGLObject> &DeferredDeletions() { return deferred_; }
 
   uint32_t effectiveFlags_ = 1;
   uint32_t effectivePhaseMask_ = 0;

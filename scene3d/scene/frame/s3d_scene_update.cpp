@@ -1,0 +1,72 @@
+// The per-tick update pass and the per-frame collision rebuild with its physics step.
+#include <cmath>
+
+#include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/physics/s3d_physics_scene_item.h"
+#include "scene3d/scene/s3d_scene.h"
+
+namespace MovenaGL {
+
+namespace {
+
+constexpr uint32_t kStaticPhases = 0x700;      // field, static_item1, static_item2
+constexpr uint32_t kDynamicPhases = 0x1FF800;  // dynamic_item1 to effect3
+constexpr uint32_t kPhysicsUserClasses = 0x10400000 >> 22;  // classes 1 and 7
+
+}  // namespace
+
+void S3DScene::Update(uint32_t elapsed) {
+  if (updating_.exchange(true)) return;
+  if (!collisionDoneThisFrame_) RebuildCollisionAndStepPhysics();
+  collisionDoneThisFrame_ = false;
+  if (!physicsPaused_) physicsTimePending_ += static_cast<float>(elapsed) * 0.001f;
+  BeginPass();
+  rootSpace_->Update(this, elapsed);
+  EndPass();
+  updating_.store(false);
+}
+
+void S3DScene::RebuildCollisionAndStepPhysics() {
+  S3DCollision &physicsSet = physicsWorld_->GetCollision();
+  // Controllers append their actors again while they add their shapes below.
+  physicsWorld_->Actors().clear();
+  physicsSet.ClearBuffer();
+  physicsSet.SetUserClassesMask(kPhysicsUserClasses);
+
+  rootSpace_->CollectPhaseMasks(true);
+
+  if (staticCollisionDirty_) {
+    staticCollision_->ClearBuffer();
+    staticCollision_->ResetTransformation();
+    staticCollision_->BeginBatchBuild();
+    if ((rootSpace_->effectivePhaseMask_ & kStaticPhases) != 0) {
+      collisionBuildPhaseMask_ = kStaticPhases;
+      staticCollision_->SetSceneClassesMask(kStaticPhases);
+      rootSpace_->PreRender(this, staticCollision_.get(), kStaticPhases);
+    }
+    staticCollision_->EndBatchBuild();
+    staticCollisionDirty_ = false;
+  }
+
+  dynamicCollision_->ClearBuffer();
+  dynamicCollision_->ResetTransformation();
+  if ((rootSpace_->effectivePhaseMask_ & kDynamicPhases) != 0) {
+    collisionBuildPhaseMask_ = kDynamicPhases;
+    dynamicCollision_->SetSceneClassesMask(kDynamicPhases);
+    rootSpace_->PreRender(this, dynamicCollision_.get(), kDynamicPhases);
+  }
+
+  if (physicsTimePending_ > 0.001f) {
+    const int64_t start = passClock();
+    physicsWorld_->Step(this, {physicsMargins_[0], physicsMargins_[1]}, physicsTimePending_);
+    physicsTimePending_ = 0.0f;
+    const double milliseconds = static_cast<double>(passClock() - start) / 1000.0;
+    if (std::isnan(physicsPeakStepTime_) || physicsPeakStepTime_ < milliseconds) physicsPeakStepTime_ = milliseconds;
+    physicsTotalStepTime_ += milliseconds;
+    ++physicsStepCount_;
+  }
+  collisionDoneThisFrame_ = true;
+}
+
+}  // namespace MovenaGL
