@@ -1,0 +1,49 @@
+#include "calmeth/interpreter/code/cm_language_tables.h"
+
+namespace Calmeth {
+
+const wchar_t *const kReservedWords[kReservedWordCount] = {
+    L"import",  L"class",    L"struct",   L"function",  L"extends",      L"implements",
+    L"for",     L"while",    L"do",       L"if",        L"else",         L"switch",
+    L"case",    L"default",  L"break",    L"continue",  L"try",          L"catch",
+    L"finally", L"throw",    L"return",   L"with",      L"synchronized", L"static",
+    L"abstract", L"native",  L"const",    L"public",    L"protected",    L"private",
+    L"var",     L"void",     L"boolean",  L"byte",      L"short",        L"char",
+    L"int",     L"long",     L"float",    L"double",    L"this",         L"super",
+    L"extern"};
+
+const wchar_t *const kOperatorTexts[kOperatorCount] = {
+    L"+",   L"-",   L"*",   L"/",   L"%",   L"&",    L"|",   L"^",  L"~",          L">>>",
+    L"<<",  L">>",  L"++",  L"--",  L"==",  L"!=",   L"<=",  L"<",  L">=",         L">",
+    L"===", L"!==", L"&&",  L"||",  L"!",   L"=",    L"+=",  L"-=", L"*=",         L"/=",
+    L"%=",  L"&=",  L"|=",  L"^=",  L">>>=", L"<<=", L">>=", L"::", L".",          L".*",
+    L"instanceof",  L"new", L"?",   L":",   L",",    L";",   L"->"};
+
+namespace {
+
+bool Equals(const wchar_t *word, const char16_t *text, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (word[i] == 0 || static_cast<uint32_t>(word[i]) != text[i]) return false;
+  }
+  return word[length] == 0;
+}
+
+int32_t Find(const wchar_t *const *table, uint32_t count, const char16_t *text, uint32_t length) {
+  if (text == nullptr || length == 0) return -1;
+  for (uint32_t code = 0; code < count; ++code) {
+    if (Equals(table[code], text, length)) return static_cast<int32_t>(code);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t FindReservedWord(const char16_t *text, uint32_t length) {
+  return Find(kReservedWords, kReservedWordCount, text, length);
+}
+
+int32_t FindOperator(const char16_t *text, uint32_t length) {
+  return Find(kOperatorTexts, kOperatorCount, text, length);
+}
+
+}  // namespace Calmeth
