@@ -332,7 +332,14 @@ void Tokenizer::WordOrOperator() {
   } else {
     SSystem::SString name;
     name.AssignUTF16(token, length);
-    node = new CMCodeSymbol(name, start);
+    // Names the tokenizing context already knows are bound now, as copies.
+    CMObject *known = ctx_->FindSymbol(name.GetWideCharArray());
+    if (known != nullptr) {
+      node = new CMCodeLiteral(known->CloneDeep(ctx_), start);
+      ctx_->ReleaseObject(known);
+    } else {
+      node = new CMCodeSymbol(name, start);
+    }
     statementStart_ = false;
   }
   Append(node);
