@@ -231,6 +231,8 @@ CMObject *CMContext::NewPointer(CMObject *target, CMClass *declaredClass) {
   return result;
 }
 
+CMNamespace *CMContext::NewScope() { return NewScopeLink(nullptr, 0, nullptr); }
+
 CMNamespace *CMContext::NewScopeLink(CMObject *scope, int32_t access, CMObject *outer) {
   auto *result = static_cast<CMNamespace *>(PopFree(kKindNamespace));
   if (result == nullptr) return new CMNamespace(scope, access, outer, nullptr);
@@ -278,7 +280,9 @@ CMObject *CMContext::NewExceptionByClassName(const wchar_t *message, const wchar
 
 CMObject *CMContext::NewExceptionOfClass(const wchar_t *message, CMClass *cls) {
   if (cls == nullptr) cls = cached_[kCachedException];
-  return new CMExceptionValue(cls, message);
+  auto *exception = new CMExceptionValue(cls, message);
+  exception->SetPosition(currentGroup_, currentIndex_);
+  return exception;
 }
 
 }  // namespace Calmeth

@@ -101,8 +101,12 @@ class CMContext : public SSystem::SObject {
                             uint64_t &lineNumber) const;
   bool GetCurrentPosition(SSystem::SString &name, SSystem::SString &line, uint64_t &index,
                           uint64_t &lineNumber) const;
-  // Hands the pending exception to the tracer at its source place and clears it.
-  void ReportPendingException(SSystem::SParserErrorInterface *tracer);
+  // Hands the pending exception to the tracer at its source place and clears it; a place in
+  // no parsed script is reported at the start of sourceText (which may be null).
+  void ReportPendingExceptionTo(SSystem::SParserErrorInterface *tracer, const wchar_t *sourceText);
+  void ReportPendingException(SSystem::SParserErrorInterface *tracer) {
+    ReportPendingExceptionTo(tracer, nullptr);
+  }
 
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);
@@ -146,6 +150,8 @@ class CMContext : public SSystem::SObject {
   // The caller's reference of target passes to the new reference or pointer.
   CMObject *NewReference(CMObject *target);
   CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
+  // An empty namespace without class or outer chain.
+  CMNamespace *NewScope();
   // A namespace over scope up to the access ceiling; the caller's reference of outer passes
   // to it. A recycled namespace gets the new links.
   CMNamespace *NewScopeLink(CMObject *scope, int32_t access, CMObject *outer);

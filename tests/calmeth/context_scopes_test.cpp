@@ -207,3 +207,30 @@ TEST_F(ContextScopes, TokenizerBindsNamesTheContextKnows) {
 
 }  // namespace
 }  // namespace CalmethTest
+
+namespace CalmethTest {
+namespace {
+
+TEST_F(ContextScopes, ExceptionsKeepTheirPlaceAndFallBackToTheEvaluatedText) {
+  Calmeth::CMScript script;
+  SSystem::SParserErrorLogger log;
+  ASSERT_EQ(script.ParseText(ctx_, L"a\nb", &log), 0);
+  ctx_->SetCurrentPosition(&script, 2);
+  auto *made = BSLCast<Calmeth::CMExceptionValue>(ctx_->NewException(L"m"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetPositionGroup(), &script);
+  EXPECT_EQ(made->GetPositionIndex(), 2u);
+  ctx_->ReleaseObject(made);
+
+  // A place outside any parsed script: reported at the start of the evaluated text.
+  ctx_->SetCurrentPosition(nullptr, 7);
+  ctx_->ThrowException(L"gone", nullptr);
+  ctx_->ReportPendingExceptionTo(&log, L"1 +\n2");
+  ASSERT_EQ(log.errors.GetLength(), 1u);
+  EXPECT_EQ(log.errors[0]->line, 1);
+  EXPECT_EQ(Utf8(log.errors[0]->lineText), "1 +\n");
+  EXPECT_EQ(ctx_->GetPendingException(), nullptr);
+}
+
+}  // namespace
+}  // namespace CalmethTest

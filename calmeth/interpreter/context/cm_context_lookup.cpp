@@ -69,7 +69,7 @@ void CMContext::DefineVariable(const wchar_t *name, CMObject *value) {
   ReleaseObject(scopes_[scopeCount_ - 1].scope->DefineMember(this, name, value));
 }
 
-void CMContext::ReportPendingException(SSystem::SParserErrorInterface *tracer) {
+void CMContext::ReportPendingExceptionTo(SSystem::SParserErrorInterface *tracer, const wchar_t *sourceText) {
   if (pendingException_ == nullptr) return;
   SSystem::SString text;
   if (!pendingException_->ToText(text)) text = SSystem::SString(pendingException_->GetScriptClassName());
@@ -82,6 +82,8 @@ void CMContext::ReportPendingException(SSystem::SParserErrorInterface *tracer) {
     SSystem::SString name = script->GetSourceName();
     if (!name.IsEmpty()) parser.SetSourcePath(name.GetWideCharArray());
     parser.SetPosition(exceptionIndex_ < source.GetLength() ? exceptionIndex_ : source.GetLength());
+  } else if (sourceText != nullptr) {
+    parser.SetText(sourceText);
   }
   if (tracer != nullptr) tracer->ReportError(&parser, text.GetWideCharArray());
   ClearPendingException();
