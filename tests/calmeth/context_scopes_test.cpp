@@ -102,6 +102,14 @@ TEST_F(ContextScopes, CurrentThisFollowsPushAndPop) {
   EXPECT_EQ(ctx_->GetCurrentThis(), b);
   ctx_->PopScope();
   EXPECT_EQ(ctx_->GetCurrentThis(), a);
+  // Popping a block's this inside a static frame does not reach the method's this.
+  ctx_->PushScope(nullptr, Space(), 0, 1, nullptr);
+  b->AddRef();
+  ctx_->PushScope(b, nullptr, 0, 0, nullptr);
+  ctx_->PopScope();
+  EXPECT_EQ(ctx_->GetCurrentThis(), nullptr);
+  ctx_->PopScope();
+  EXPECT_EQ(ctx_->GetCurrentThis(), a);
   ctx_->PopScope();
   EXPECT_EQ(ctx_->GetCurrentThis(), nullptr);
   EXPECT_EQ(a->GetReferenceCount(), 1);

@@ -228,6 +228,12 @@ TEST_F(TokenizerTest, DeepNestingStopsWithAnError) {
   Tokens(ok.c_str(), &result);
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(sink_.messages.empty());
+  // Groups closed by a mismatched bracket no longer count.
+  std::string recovered;
+  for (int i = 0; i < 300; ++i) recovered += "{(}";
+  Tokens((recovered + "(x)").c_str(), &result);
+  ASSERT_FALSE(sink_.messages.empty());
+  EXPECT_EQ(sink_.messages.back(), "'}' が '{' に対応していません");
 }
 
 TEST_F(TokenizerTest, AutomaticSemicolonsAtLineBreaks) {
