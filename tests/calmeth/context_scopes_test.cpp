@@ -242,3 +242,21 @@ TEST_F(ContextScopes, ExceptionsKeepTheirPlaceAndFallBackToTheEvaluatedText) {
 
 }  // namespace
 }  // namespace CalmethTest
+
+namespace CalmethTest {
+namespace {
+
+TEST_F(ContextScopes, MachineMembersShowThroughATopLevelScope) {
+  Declare(machine_, L"version", 5);
+  machine_->AddRef();  // the link takes this one
+  ctx_->PushScope(nullptr, ctx_->NewScopeLink(nullptr, 0, machine_), 0, 1, nullptr);
+  EXPECT_EQ(Find(L"version"), 5);
+  ctx_->DefineVariable(L"local", ctx_->NewInteger(1, 7));
+  ctx_->PopScope();
+  CMObject *leaked = machine_->GetMember(ctx_, L"local");
+  EXPECT_EQ(leaked, nullptr) << "a run's variables stay in its own namespace";
+  ctx_->ReleaseObject(leaked);
+}
+
+}  // namespace
+}  // namespace CalmethTest
