@@ -12,6 +12,7 @@
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth_fixture.h"
+#include "code_dump.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/xml/s_xml_document.h"
 
@@ -21,18 +22,6 @@ namespace {
 using Calmeth::CMCode;
 using Calmeth::CMScript;
 
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
-
-std::string TextOf(Calmeth::CMObject *value) {
-  SSystem::SString text;
-  if (value == nullptr || !value->ToText(text)) return "<none>";
-  return Utf8(text);
-}
-
 class MessageSink : public SSystem::SParserErrorInterface {
  public:
   void ReportError(SSystem::SStringParser *, const wchar_t *message) override {
@@ -40,57 +29,6 @@ class MessageSink : public SSystem::SParserErrorInterface {
   }
   std::vector<std::string> messages;
 };
-
-std::string Dump(const CMCode *node);
-
-std::string DumpChildren(const Calmeth::CMParenthesis *group) {
-  std::string out;
-  for (uint32_t i = 0; i < group->GetChildCount(); ++i) {
-    if (i != 0) out += ' ';
-    out += Dump(group->GetChildAt(i));
-  }
-  return out;
-}
-
-// i:/n:/s: literals, kw() reserved words, op() operators, @ line markers, bare symbols.
-std::string Dump(const CMCode *node) {
-  switch (node->GetKind()) {
-    case CMCode::kindLiteral: {
-      Calmeth::CMObject *value = static_cast<const Calmeth::CMCodeLiteral *>(node)->GetValue();
-      if (value->GetKind() == Calmeth::kKindInteger) {
-        int64_t v = 0;
-        value->GetInteger(v);
-        return "i:" + std::to_string(v);
-      }
-      if (value->GetKind() == Calmeth::kKindNumber) {
-        double v = 0;
-        value->GetNumber(v);
-        char text[64];
-        std::snprintf(text, sizeof text, "n:%g", v);
-        return text;
-      }
-      return "s:" + TextOf(value);
-    }
-    case CMCode::kindControl: {
-      uint32_t code = static_cast<const Calmeth::CMCodeControl *>(node)->GetCode();
-      if (code == Calmeth::kLineMarkerCode) return "@";
-      return "kw(" + Utf8(SSystem::SString(Calmeth::kReservedWords[code])) + ")";
-    }
-    case CMCode::kindOperator: {
-      uint32_t code = static_cast<const Calmeth::CMCodeOperator *>(node)->GetCode();
-      return "op(" + Utf8(SSystem::SString(Calmeth::kOperatorTexts[code])) + ")";
-    }
-    case CMCode::kindSymbol:
-      return Utf8(static_cast<const Calmeth::CMCodeSymbol *>(node)->GetName());
-    default: {
-      auto *group = static_cast<const Calmeth::CMParenthesis *>(node);
-      static const char kOpen[] = "([{", kClose[] = ")]}";
-      int32_t b = group->GetBracketKind();
-      if (b < 0) return "<" + DumpChildren(group) + ">";
-      return std::string(1, kOpen[b]) + DumpChildren(group) + kClose[b];
-    }
-  }
-}
 
 class TokenizerTest : public CalmethTestBase {
  protected:
