@@ -85,6 +85,7 @@ TEST_F(CodeStream, SkipStatementTakesExactlyOneStatement) {
       {"static public function f(a) { } i", "i"},
       {"synchronized (o) { } j", "j"},
       {"f(x) { } ; k", "k"},
+      {"f(x) { } k ;", "k op(;)"},
       {"g(x) + 1; k", "k"},
       {"class A extends B { } ; l", "l"},
       {"case 1 : m", "m"},
@@ -119,7 +120,7 @@ TEST_F(CodeStream, FindAndExpectLeaveTheCursorWhereTheyFailed) {
 
 TEST_F(CodeStream, DeepChainsAreSkippedWithoutExhaustingTheStack) {
   std::string chain;
-  for (int i = 0; i < 50000; ++i) chain += "a = ";
+  for (int i = 0; i < 400000; ++i) chain += "a=";
   chain += "1 ; z";
   CMCodeStream stream(Parse(chain.c_str()));
   stream.SkipExpression(0);
