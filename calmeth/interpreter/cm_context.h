@@ -108,6 +108,10 @@ class CMContext : public SSystem::SObject {
     ReportPendingExceptionTo(tracer, nullptr);
   }
 
+  // A binary operator of an expression: both operand references are taken over (either may be
+  // null); a ref result, or null with the pending exception set.
+  CMObject *ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code);
+
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);
   CMObject *GetPendingException() const { return pendingException_; }
