@@ -111,6 +111,8 @@ class CMContext : public SSystem::SObject {
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.
   CMObject *ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code);
+  // A unary operator; the operand's reference (null allowed) is taken over.
+  CMObject *ApplyUnaryOperator(CMObject *operand, int32_t code);
 
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);

@@ -110,5 +110,37 @@ TEST_F(BinaryOperator, InstanceofAndBinding) {
   ctx_->ReleaseObject(object);
 }
 
+TEST_F(BinaryOperator, UnaryOperatorsAndConstants) {
+  struct Row {
+    int64_t operand;
+    int32_t code;
+    const char *result;
+  } rows[] = {
+      {5, 0, "5"}, {5, 1, "-5"}, {5, 8, "-6"}, {5, 12, "6"}, {5, 13, "4"}, {0, 24, "true"},
+      {3, 24, "false"}, {5, 2, "!内部エラー：* は定義されない単項演算子です"},
+  };
+  for (const Row &row : rows) {
+    CMObject *result = ctx_->ApplyUnaryOperator(Int(row.operand), row.code);
+    EXPECT_EQ(result != nullptr ? TextOf(result) : "!" + PendingMessage(), row.result) << row.code;
+    ctx_->ReleaseObject(result);
+    ctx_->ClearPendingException();
+  }
+  EXPECT_EQ(ctx_->ApplyUnaryOperator(nullptr, 1), nullptr);
+  EXPECT_EQ(PendingMessage(), "- 単項演算子は評価されませんでした");
+  ctx_->ClearPendingException();
+
+  CMObject *constant = Int(7);
+  constant->SetDeclarationFlags(Calmeth::kDeclConst);
+  constant->AddRef();
+  EXPECT_EQ(ctx_->ApplyUnaryOperator(constant, 12), nullptr);
+  EXPECT_EQ(PendingMessage(), "const オブジェクトへのインクリメントです");
+  ctx_->ClearPendingException();
+  EXPECT_EQ(TextOf(constant), "7");
+  EXPECT_EQ(constant->GetReferenceCount(), 1) << "the operand is released on the error path";
+  CMObject *negated = ctx_->ApplyUnaryOperator(constant, 1);
+  EXPECT_EQ(TextOf(negated), "-7");
+  ctx_->ReleaseObject(negated);
+}
+
 }  // namespace
 }  // namespace CalmethTest

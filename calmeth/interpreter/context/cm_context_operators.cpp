@@ -137,4 +137,50 @@ CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_
   return result;
 }
 
+CMObject *CMContext::ApplyUnaryOperator(CMObject *operand, int32_t code) {
+  const SSystem::SString text = OperatorText(code);
+  CMObject *result = nullptr;
+  if (operand != nullptr) {
+    const bool constant = (operand->GetDeclarationFlags() & kDeclConst) != 0;
+    switch (code) {
+      case 0: result = operand->UnaryPlus(this); break;
+      case 1: result = operand->Negate(this); break;
+      case 8: result = operand->BitNot(this); break;
+      case 12:
+        if (constant) {
+          ThrowException(L"const オブジェクトへのインクリメントです", nullptr);
+        } else {
+          result = operand->Increment(this);
+        }
+        break;
+      case 13:
+        if (constant) {
+          ThrowException(L"const オブジェクトへのデクリメントです", nullptr);
+        } else {
+          result = operand->Decrement(this);
+        }
+        break;
+      case 24: result = NewBoolean(!operand->GetBoolean()); break;
+      case 41:
+        operand->AddRef();
+        result = operand;
+        break;
+      default: {
+        SSystem::SString message(L"内部エラー：");
+        message += text;
+        message += L" は定義されない単項演算子です";
+        ThrowException(message.GetWideCharArray(), nullptr);
+        break;
+      }
+    }
+  }
+  if (result == nullptr) {
+    SSystem::SString message = text;
+    message += L" 単項演算子は評価されませんでした";
+    ThrowException(message.GetWideCharArray(), nullptr);
+  }
+  ReleaseObject(operand);
+  return result;
+}
+
 }  // namespace Calmeth
