@@ -18,6 +18,7 @@ class SXMLDocument;
 namespace Calmeth {
 
 class CMArrayBuffer;
+class CMCodeStream;
 class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
@@ -108,6 +109,12 @@ class CMContext : public SSystem::SObject {
     ReportPendingExceptionTo(tracer, nullptr);
   }
 
+  // Evaluates from the stream's cursor up to the first operator that does not bind at the
+  // level; a ref result or null. Nesting deeper than the script call depth raises.
+  CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
+  // Appends the values of a "(" group's comma-separated expressions to an array.
+  void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
+
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.
   CMObject *ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code);
@@ -197,6 +204,7 @@ class CMContext : public SSystem::SObject {
   CMParenthesis *exceptionGroup_ = nullptr;
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
+  uint32_t evaluationDepth_ = 0;
   std::atomic<int32_t> completion_{0};
 };
 
