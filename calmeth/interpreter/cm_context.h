@@ -112,6 +112,8 @@ class CMContext : public SSystem::SObject {
   // Evaluates from the stream's cursor up to the first operator that does not bind at the
   // level; a ref result or null. Nesting deeper than the script call depth raises.
   CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
+  // The stream's expression in a frame whose scope is the machine; a ref result or null.
+  CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
   // Appends the values of a "(" group's comma-separated expressions to an array.
   void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 

@@ -157,5 +157,24 @@ TEST_F(Expression, DeepNestingRaisesInsteadOfOverflowing) {
   EXPECT_EQ(Eval(deep.c_str()), "!式の入れ子が深すぎます");
 }
 
+TEST_F(Expression, ExecuteSeesTheMachineAndThis) {
+  ctx_->ReleaseObject(machine_->DefineMember(ctx_, L"version", ctx_->NewInteger(5, 7)));
+  ctx_->PopScope();  // only the entry's own frame
+  Calmeth::CMScript script;
+  SSystem::SParserErrorInterface quiet;
+  SSystem::SString text(L"version >= 3 && version < 10 && this.n == 5");
+  script.ParseString(compile_.get(), text, &quiet);
+  Calmeth::CMCodeStream stream(&script);
+  auto *self = new Calmeth::CMGenericObject(nullptr);
+  ctx_->ReleaseObject(self->DefineMember(ctx_, L"n", ctx_->NewInteger(5, 7)));
+  CMObject *value = ctx_->Execute(stream, self);
+  EXPECT_EQ(TextOf(value), "true");
+  ctx_->ReleaseObject(value);
+  EXPECT_EQ(ctx_->GetScopeCount(), 0u);
+  EXPECT_EQ(ctx_->GetCurrentThis(), nullptr);
+  EXPECT_EQ(self->GetReferenceCount(), 1);
+  ctx_->ReleaseObject(self);
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -50,6 +50,16 @@ struct DepthGuard {
 
 }  // namespace
 
+CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
+  // The record holds the machine and the this object for the run.
+  machine_->AddRef();
+  CMObject::AddRef(thisObject);
+  PushScope(thisObject, machine_, 0, 1, nullptr);
+  CMObject *value = EvaluateExpression(stream, 0);
+  PopScope();
+  return value;
+}
+
 void CMContext::EvaluateArguments(CMObject *arguments, CMParenthesis *group) {
   CMCodeStream stream(group);
   int32_t index = 0;
