@@ -6,6 +6,8 @@
 
 namespace Calmeth {
 
+class CMParenthesis;
+
 class CMExceptionValue : public CMObject {
   BSL_DECLARE_RUNTIME_CLASS(CMExceptionValue)
 
@@ -14,12 +16,21 @@ class CMExceptionValue : public CMObject {
       : CMObject(kKindGenericObject, cls), message_(message) {}
 
   SSystem::SString &GetMessage() { return message_; }
+  // Where it was made: the group being run and the index of its node.
+  CMParenthesis *GetPositionGroup() const { return positionGroup_; }
+  uint64_t GetPositionIndex() const { return positionIndex_; }
+  void SetPosition(CMParenthesis *group, uint64_t index) {
+    positionGroup_ = group;
+    positionIndex_ = index;
+  }
 
   bool ToText(SSystem::SString &out) override;
   CMObject *CloneDeep(CMContext *ctx) override;
 
  private:
   SSystem::SString message_;
+  CMParenthesis *positionGroup_ = nullptr;
+  uint64_t positionIndex_ = 0;
 };
 
 }  // namespace Calmeth

@@ -18,6 +18,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace Calmeth {
@@ -32,7 +33,13 @@ CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner)
 }
 
 CMContext::~CMContext() {
+  while (scopeCount_ > 0) PopScope();
+  SetBoundObject(nullptr);
   ClearPendingException();
+  ReleaseObject(returnValue_);
+  returnValue_ = nullptr;
+  ReleaseObject(currentThis_);
+  currentThis_ = nullptr;
   CMObject::ReleaseDirect(owner_);
   owner_ = nullptr;
   for (int32_t kind = kRecycledKindCount - 1; kind >= 0; --kind) {
@@ -40,6 +47,7 @@ CMContext::~CMContext() {
   }
   CMObject::ReleaseDirect(machine_);
   machine_ = nullptr;
+  std::free(scopes_);
 }
 
 void CMContext::SetOwner(CMObject *owner) {
@@ -70,11 +78,20 @@ int32_t CMContext::WaitFor(SSystem::SSynchronism *sync, int64_t ms) {
 void CMContext::ThrowException(const wchar_t *message, const wchar_t *className) {
   if (pendingException_ != nullptr) return;
   pendingException_ = NewExceptionByClassName(message, className);
+  exceptionGroup_ = currentGroup_;
+  exceptionIndex_ = currentIndex_;
 }
 
 void CMContext::SetPendingException(CMObject *exception) {
   CMObject *old = pendingException_;
   pendingException_ = exception;
+  if (exception != nullptr) {
+    exceptionGroup_ = currentGroup_;
+    exceptionIndex_ = currentIndex_;
+  } else {
+    exceptionGroup_ = nullptr;
+    exceptionIndex_ = 0;
+  }
   ReleaseObject(old);
 }
 
@@ -214,6 +231,8 @@ CMObject *CMContext::NewPointer(CMObject *target, CMClass *declaredClass) {
   return result;
 }
 
+CMNamespace *CMContext::NewScope() { return NewScopeLink(nullptr, 0, nullptr); }
+
 CMNamespace *CMContext::NewScopeLink(CMObject *scope, int32_t access, CMObject *outer) {
   auto *result = static_cast<CMNamespace *>(PopFree(kKindNamespace));
   if (result == nullptr) return new CMNamespace(scope, access, outer, nullptr);
@@ -261,7 +280,9 @@ CMObject *CMContext::NewExceptionByClassName(const wchar_t *message, const wchar
 
 CMObject *CMContext::NewExceptionOfClass(const wchar_t *message, CMClass *cls) {
   if (cls == nullptr) cls = cached_[kCachedException];
-  return new CMExceptionValue(cls, message);
+  auto *exception = new CMExceptionValue(cls, message);
+  exception->SetPosition(currentGroup_, currentIndex_);
+  return exception;
 }
 
 }  // namespace Calmeth

@@ -9,6 +9,8 @@
 
 namespace SSystem {
 class SFileInterface;
+class SParserErrorInterface;
+class SString;
 class SSynchronism;
 class SXMLDocument;
 }
@@ -16,7 +18,11 @@ class SXMLDocument;
 namespace Calmeth {
 
 class CMArrayBuffer;
+class CMCodeStream;
+class CMDocComment;
+class CMFunctionPrototype;
 class CMNamespace;
+class CMParenthesis;
 class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
@@ -26,6 +32,15 @@ class CMContext : public SSystem::SObject {
   static constexpr int32_t kFreeListLimit = 16;
   // Option bit 0: integers are made as Numbers.
   static constexpr uint8_t kOptionNumberOnly = 1;
+
+  // One record of the scope stack; it holds one reference of each object.
+  struct SScope {
+    CMFunctionPrototype *prototype;  // the body's prototype, on a call's first record only
+    uint8_t boundary;                // 1 opens a frame: lookups and capture stop here
+    CMObject *scope;                 // where names are found and declared
+    CMObject *thisObject;
+    int32_t access;                  // the most restricted member reachable through it
+  };
 
   // Takes one reference of the machine and of the owner.
   CMContext(CMVirtualMachine *machine, CMObject *owner);
@@ -51,6 +66,62 @@ class CMContext : public SSystem::SObject {
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
   // slices that see the stop.
   int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
+
+  // The scope stack. PushScope takes over the caller's references of both objects.
+  void PushScope(CMObject *thisObject, CMObject *scope, int32_t access, uint8_t boundary,
+                 CMFunctionPrototype *prototype);
+  void PopScope();
+  uint32_t GetScopeCount() const { return scopeCount_; }
+  const SScope *GetScopeAt(uint32_t index) const { return index < scopeCount_ ? &scopes_[index] : nullptr; }
+  CMObject *GetCurrentThis() const { return currentThis_; }
+  // The environment a function defined now closes over, with one reference; null for none.
+  CMObject *CaptureScope();
+
+  // What a name means here, with one reference; null when nothing knows it or an access
+  // error was raised. A method found leaves its object as the bound object.
+  CMObject *FindSymbol(const wchar_t *name);
+  // A new variable in the innermost scope; the value's reference passes to it.
+  void DefineVariable(const wchar_t *name, CMObject *value);
+  CMObject *GetBoundObject() const { return boundObject_; }
+  void SetBoundObject(CMObject *object);  // a new reference is taken
+
+  // Source places: the group being run and the index of its node being run.
+  CMParenthesis *GetCurrentGroup() const { return currentGroup_; }
+  uint64_t GetCurrentIndex() const { return currentIndex_; }
+  void SetCurrentPosition(CMParenthesis *group, uint64_t index) {
+    currentGroup_ = group;
+    currentIndex_ = index;
+  }
+  CMParenthesis *GetExceptionGroup() const { return exceptionGroup_; }
+  uint64_t GetExceptionIndex() const { return exceptionIndex_; }
+  // Name, line text (trailing white space cut), index and 1-based line of a place; false
+  // when found, true (outputs empty, line 0) when the group lies in no parsed script.
+  static bool LocateSourcePosition(SSystem::SString &name, SSystem::SString &line, uint64_t &index,
+                                   uint64_t &lineNumber, CMParenthesis *group, uint64_t at);
+  bool GetExceptionPosition(SSystem::SString &name, SSystem::SString &line, uint64_t &index,
+                            uint64_t &lineNumber) const;
+  bool GetCurrentPosition(SSystem::SString &name, SSystem::SString &line, uint64_t &index,
+                          uint64_t &lineNumber) const;
+  // Hands the pending exception to the tracer at its source place and clears it; a place in
+  // no parsed script is reported at the start of sourceText (which may be null).
+  void ReportPendingExceptionTo(SSystem::SParserErrorInterface *tracer, const wchar_t *sourceText);
+  void ReportPendingException(SSystem::SParserErrorInterface *tracer) {
+    ReportPendingExceptionTo(tracer, nullptr);
+  }
+
+  // Evaluates from the stream's cursor up to the first operator that does not bind at the
+  // level; a ref result or null. Nesting deeper than the script call depth raises.
+  CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
+  // The stream's expression in a frame whose scope is the machine; a ref result or null.
+  CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
+  // Appends the values of a "(" group's comma-separated expressions to an array.
+  void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
+
+  // A binary operator of an expression: both operand references are taken over (either may be
+  // null); a ref result, or null with the pending exception set.
+  CMObject *ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code);
+  // A unary operator; the operand's reference (null allowed) is taken over.
+  CMObject *ApplyUnaryOperator(CMObject *operand, int32_t code);
 
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);
@@ -94,6 +165,8 @@ class CMContext : public SSystem::SObject {
   // The caller's reference of target passes to the new reference or pointer.
   CMObject *NewReference(CMObject *target);
   CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
+  // An empty namespace without class or outer chain.
+  CMNamespace *NewScope();
   // A namespace over scope up to the access ceiling; the caller's reference of outer passes
   // to it. A recycled namespace gets the new links.
   CMNamespace *NewScopeLink(CMObject *scope, int32_t access, CMObject *outer);
@@ -122,7 +195,18 @@ class CMContext : public SSystem::SObject {
   CMObject *freeLists_[kRecycledKindCount][kFreeListLimit] = {};
   int32_t freeCounts_[kRecycledKindCount] = {};
   CMObject *pendingException_ = nullptr;
+  SScope *scopes_ = nullptr;
+  uint32_t scopeCount_ = 0;
+  uint32_t scopeCapacity_ = 0;
+  CMObject *currentThis_ = nullptr;
+  CMObject *boundObject_ = nullptr;
+  CMObject *returnValue_ = nullptr;
+  CMParenthesis *currentGroup_ = nullptr;
+  uint64_t currentIndex_ = 0;
+  CMParenthesis *exceptionGroup_ = nullptr;
+  uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
+  uint32_t evaluationDepth_ = 0;
   std::atomic<int32_t> completion_{0};
 };
 

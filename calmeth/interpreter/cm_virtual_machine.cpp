@@ -15,7 +15,7 @@
 
 namespace Calmeth {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(CMVirtualMachine, "Calmeth::CMVirtualMachine", CMObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMVirtualMachine, "Calmeth::CMVirtualMachine", CMNamespace)
 
 namespace {
 // The registry lock; absent before the system started (tests of bare values).
@@ -29,7 +29,7 @@ struct RegistryLock {
 };
 }  // namespace
 
-CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
+CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);
   cached_[kCachedClass] = meta;
@@ -196,6 +196,21 @@ CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensio
     cls = arrayClass;
   }
   return cls;
+}
+
+CMObject *CMVirtualMachine::GetMember(CMContext *ctx, const wchar_t *name) {
+  RegistryLock lock;
+  return CMNamespace::GetMember(ctx, name);
+}
+
+CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  RegistryLock lock;
+  return CMNamespace::SetMember(ctx, name, value);
+}
+
+CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  RegistryLock lock;
+  return CMNamespace::DefineMember(ctx, name, value);
 }
 
 CMObject *CMVirtualMachine::CloneDeep(CMContext *) {

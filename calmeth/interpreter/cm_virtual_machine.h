@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/objects/cm_namespace.h"
 
 namespace Calmeth {
 
@@ -37,7 +37,8 @@ enum CMCachedClass : int32_t {
   kCachedClassCount = kCachedTypedPointer + 9,
 };
 
-class CMVirtualMachine : public CMObject {
+// Also the outermost namespace of its scripts: their top-level definitions become its members.
+class CMVirtualMachine : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMVirtualMachine)
 
  public:
@@ -68,6 +69,10 @@ class CMVirtualMachine : public CMObject {
   void SetUpQueuedClasses();
 
   CMObject *CloneDeep(CMContext *ctx) override;
+  // Scripts of several threads share the machine's members.
+  CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
+  CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
 
  private:
   // Registers a class just made and hands the maker's reference to the registry.

@@ -115,15 +115,20 @@ int32_t SStringParser::LoadTextFile(const wchar_t *path, int32_t code) {
   SFileInterface *file = SSystem::OpenFile(path, 0x12);
   if (file == nullptr) return 1;
   const int32_t result = LoadTextStream(file, code);
+  SetSourcePath(path);
+  delete file;
+  return result;
+}
+
+void SStringParser::SetSourcePath(const wchar_t *path) {
   FreeSourcePath();
+  if (path == nullptr) return;
   const uint32_t n = WideTextLength(path);
   sourcePath_ = static_cast<wchar_t *>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
   if (sourcePath_ != nullptr) {
     std::memcpy(sourcePath_, path, n * sizeof(wchar_t));
     sourcePath_[n] = 0;
   }
-  delete file;
-  return result;
 }
 
 int32_t SStringParser::LoadTextStream(SFileInterface *file, int32_t code) {

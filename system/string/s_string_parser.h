@@ -78,6 +78,8 @@ class SStringParser : public BSLObject {
   uint32_t CurrentChar() const { return position_ < length_ ? text_[position_] : 0; }
   // The path of the file last loaded by LoadTextFile, or null.
   const wchar_t *GetSourcePath() const { return sourcePath_; }
+  // Names the text for error reports; null clears the name.
+  void SetSourcePath(const wchar_t *path);
   SString &GetOwnString() { return own_; }
 
   // Loading. LoadTextFile: 0 when the file was opened (through the process's open chain) and

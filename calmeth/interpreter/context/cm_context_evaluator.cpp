@@ -1,0 +1,390 @@
+// The expression evaluator: precedence climbing straight over the code tree, primaries,
+// member access, indexing, calls, casts and the short-circuit and conditional operators.
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/values/class/cm_class.h"
+#include "script/runtime/setup/script_limits.h"
+#include "system/string/s_string.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kWordThis = 40;
+constexpr uint32_t kWordSuper = 41;
+constexpr uint32_t kWordFirstPrimitive = 32;
+constexpr uint32_t kWordLastPrimitive = 39;
+constexpr uint32_t kNoLimit = 0x7FFFFFFF;
+// Nested evaluation frames are large: the nesting stays well inside a thread's native stack
+// whatever the configured call depth.
+constexpr uint32_t kMaxEvaluationDepth = 1024;
+
+bool IsMarker(const CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<const CMCodeControl *>(node)->GetCode() == kLineMarkerCode;
+}
+
+SSystem::SString Text(const wchar_t *a, const SSystem::SString &b, const wchar_t *c) {
+  SSystem::SString out(a);
+  out += b;
+  out += c;
+  return out;
+}
+
+// The cached class of a primitive type word.
+int32_t PrimitiveSlot(uint32_t word) {
+  static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                   kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
+  return kSlots[word - kWordFirstPrimitive];
+}
+
+// Counts one level of nesting for the life of the scope.
+struct DepthGuard {
+  explicit DepthGuard(uint32_t &depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  uint32_t &depth_;
+};
+
+}  // namespace
+
+CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
+  // The record holds the machine and the this object for the run.
+  machine_->AddRef();
+  CMObject::AddRef(thisObject);
+  PushScope(thisObject, machine_, 0, 1, nullptr);
+  CMObject *value = EvaluateExpression(stream, 0);
+  PopScope();
+  return value;
+}
+
+void CMContext::EvaluateArguments(CMObject *arguments, CMParenthesis *group) {
+  CMCodeStream stream(group);
+  int32_t index = 0;
+  while (stream.Peek(0) != nullptr && pendingException_ == nullptr) {
+    CMObject *value = EvaluateExpression(stream, 1);
+    if (pendingException_ != nullptr) {
+      ReleaseObject(value);
+      return;
+    }
+    if (value == nullptr) value = NewPointer(nullptr, nullptr);
+    ReleaseObject(arguments->SetElement(this, index++, value));
+    if (stream.ExpectOperator(44) == nullptr) break;
+  }
+}
+
+CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
+  SetBoundObject(nullptr);
+  DepthGuard guard(evaluationDepth_);
+  if (evaluationDepth_ > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ > kMaxEvaluationDepth) {
+    ThrowException(L"式の入れ子が深すぎます", nullptr);
+    return nullptr;
+  }
+  CMCode *node = stream.HasNode() ? stream.Next() : nullptr;
+  if (node == nullptr) {
+    ThrowException(L"数式の解釈中に文末に到達しました", nullptr);
+    return nullptr;
+  }
+  currentGroup_ = stream.GetOwner();
+  currentIndex_ = node->GetPosition();
+  CMObject *value = nullptr;
+
+  // Primary.
+  switch (node->GetKind()) {
+    case CMCode::kindLiteral:
+      value = static_cast<CMCodeLiteral *>(node)->GetValue()->Clone(this);
+      break;
+    case CMCode::kindControl: {
+      const uint32_t word = static_cast<CMCodeControl *>(node)->GetCode();
+      if (word == kWordThis) {
+        if (currentThis_ == nullptr) {
+          ThrowException(L"this は存在しません", nullptr);
+        } else {
+          currentThis_->AddRef();
+          value = currentThis_;
+        }
+      } else if (word >= kWordFirstPrimitive && word <= kWordLastPrimitive) {
+        CMClass *cls = cached_[PrimitiveSlot(word)];
+        if (cls == nullptr) {
+          ThrowException(Text(kReservedWords[word], SSystem::SString(), L" は定義されていない基本型です")
+                             .GetWideCharArray(),
+                         nullptr);
+        } else {
+          cls->AddRef();
+          value = cls;
+        }
+      } else {
+        ThrowException(L"数式中に不正な予約語が含まれています", nullptr);
+      }
+      break;
+    }
+    case CMCode::kindOperator: {
+      const uint32_t code = static_cast<CMCodeOperator *>(node)->GetCode();
+      const CMOperatorProperties &row = kOperatorProperties[code];
+      if ((row.flags & kOperatorPrefix) == 0) {
+        ThrowException(Text(L"", SSystem::SString(kOperatorTexts[code]), L" 演算子には左辺が必要です")
+                           .GetWideCharArray(),
+                       nullptr);
+        return nullptr;
+      }
+      CMObject *operand = EvaluateExpression(stream, 15);
+      if (pendingException_ != nullptr) return operand;
+      value = ApplyUnaryOperator(operand, static_cast<int32_t>(code));
+      break;
+    }
+    case CMCode::kindParenthesis: {
+      auto *group = static_cast<CMParenthesis *>(node);
+      if (group->GetBracketKind() != CMParenthesis::kRound) {
+        ThrowException(L"内部エラー：未定義コードを解釈できません", nullptr);
+        break;
+      }
+      CMCodeStream inner(group);
+      value = EvaluateExpression(inner, 0);
+      if (pendingException_ != nullptr || value == nullptr || value->GetKind() != kKindClass) break;
+      // A class in parentheses casts what follows.
+      auto *cls = static_cast<CMClass *>(value);
+      CMObject *operand = EvaluateExpression(stream, 15);
+      if (pendingException_ != nullptr) {
+        ReleaseObject(operand);
+        ReleaseObject(cls);
+        return nullptr;
+      }
+      value = operand != nullptr ? cls->CastObject(this, operand, true) : nullptr;
+      if (value == nullptr) {
+        SSystem::SString from(operand != nullptr ? operand->GetScriptClassName() : L"null");
+        SSystem::SString message = Text(L"", from, L" から ");
+        message += SSystem::SString(cls->GetWideName());
+        message += L" へキャストできません";
+        ThrowException(message.GetWideCharArray(), nullptr);
+      }
+      ReleaseObject(operand);
+      ReleaseObject(cls);
+      break;
+    }
+    case CMCode::kindSymbol: {
+      SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
+      const wchar_t *wide = name.GetWideCharArray();
+      value = FindSymbol(wide);
+      if (value != nullptr || pendingException_ != nullptr) break;
+      if (CMClass *cls = machine_->FindClass(wide)) {
+        cls->AddRef();
+        value = cls;
+      } else if (name.Compare(L"null") == 0) {
+        value = NewPointer(nullptr, nullptr);
+      } else if (name.Compare(L"true") == 0) {
+        value = NewBoolean(true);
+      } else if (name.Compare(L"false") == 0) {
+        value = NewBoolean(false);
+      } else if (name.Compare(L"undefined") == 0) {
+        value = NewReference(nullptr);
+      } else {
+        ThrowException(Text(L"未定義シンボル '", name, L"'").GetWideCharArray(), nullptr);
+      }
+      break;
+    }
+    default:
+      ThrowException(L"内部エラー：未定義コードを解釈できません", nullptr);
+      break;
+  }
+  if (pendingException_ != nullptr) return value;
+
+  // Operators.
+  for (;;) {
+    CMCode *next = stream.Peek(0);
+    if (next == nullptr) return value;
+    const uint32_t kind = next->GetKind();
+    if (kind == CMCode::kindControl || kind == CMCode::kindLiteral || kind == CMCode::kindSymbol) {
+      ThrowException(L"数式の書式エラー：項間に演算子がありません", nullptr);
+      return value;
+    }
+    if (kind == CMCode::kindOperator) {
+      const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+      const CMOperatorProperties &row = kOperatorProperties[code];
+      if ((row.flags & kOperatorPostfix) != 0) {
+        if (row.postfix <= level) return value;
+        stream.Next();
+        if (value == nullptr) value = NewPointer(nullptr, nullptr);
+        CMObject *before = value->CloneDeep(this);
+        ReleaseObject(ApplyUnaryOperator(value, static_cast<int32_t>(code)));
+        value = before;
+      } else if ((row.flags & kOperatorBinary) == 0) {
+        ThrowException(L"数式の書式エラー：二項演算子の用法が不正です", nullptr);
+        return value;
+      } else if (row.binary <= level) {
+        return value;
+      } else {
+        stream.Next();
+        if (value == nullptr) value = NewPointer(nullptr, nullptr);
+        currentIndex_ = next->GetPosition();
+        if ((row.flags & kOperatorSpecial) == 0) {
+          SetBoundObject(nullptr);
+          const int32_t right = row.binary - ((row.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
+          CMObject *operand = EvaluateExpression(stream, right);
+          if (pendingException_ != nullptr) {
+            ReleaseObject(operand);
+            return value;
+          }
+          value = ApplyBinaryOperator(value, operand, static_cast<int32_t>(code));
+        } else if (code == kOperatorMember || code == kOperatorClassMember) {
+          stream.SkipLineMarkers();
+          CMCode *member = stream.Next();
+          if (member == nullptr || member->GetKind() != CMCode::kindSymbol) {
+            ThrowException(L"数式の書式エラー：メンバが指定されていません", nullptr);
+            return value;
+          }
+          SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
+          const wchar_t *wide = name.GetWideCharArray();
+          CMClass *cls;
+          if (code == kOperatorClassMember) {
+            CMObject *target = value->Dereference();
+            cls = target != nullptr && target->GetKind() == kKindClass ? static_cast<CMClass *>(target) : nullptr;
+            SetBoundObject(cls);
+          } else {
+            SetBoundObject(value);
+            cls = value->GetClass();
+          }
+          CMObject *found = cls != nullptr ? cls->FindMethodFunction(wide) : nullptr;
+          if (found == nullptr) found = value->GetMember(this, wide);
+          if (found == nullptr) {
+            if (value->Dereference() != nullptr) {
+              ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
+            } else {
+              ThrowException(Text(L"null ポインタに対して ", name, L" メンバを参照しています").GetWideCharArray(),
+                             L"NullPointerException");
+            }
+          }
+          // The left value lives on as the bound object.
+          ReleaseObject(value);
+          value = found;
+        } else if (code == kOperatorQuestion) {
+          const bool truth = value->GetBoolean();
+          ReleaseObject(value);
+          value = nullptr;
+          if (truth) {
+            value = EvaluateExpression(stream, 2);
+            if (pendingException_ != nullptr) return value;
+            if (stream.ExpectOperator(static_cast<int32_t>(kOperatorColon)) == nullptr) {
+              ThrowException(L"数式の書式エラー：? に対応する : が見つかりません", nullptr);
+              return value;
+            }
+            stream.SkipExpression(4);
+          } else {
+            stream.SkipExpression(2);
+            if (stream.ExpectOperator(static_cast<int32_t>(kOperatorColon)) == nullptr) {
+              ThrowException(L"数式の書式エラー：? に対応する : が見つかりません", nullptr);
+              return nullptr;
+            }
+            value = EvaluateExpression(stream, 4);
+          }
+        } else if (code == 22 || code == 23) {
+          const bool left = value->GetBoolean();
+          ReleaseObject(value);
+          value = nullptr;
+          const bool decided = code == 22 ? !left : left;
+          const int32_t right = code == 22 ? 6 : 5;
+          if (decided) {
+            stream.SkipExpression(right);
+            value = NewBoolean(left);
+          } else {
+            CMObject *operand = EvaluateExpression(stream, right);
+            if (pendingException_ != nullptr) return operand;
+            value = NewBoolean(operand != nullptr && operand->GetBoolean());
+            ReleaseObject(operand);
+          }
+        } else {
+          ThrowException(Text(L"内部エラー：", SSystem::SString(kOperatorTexts[code]), L" は未定義の特殊演算子です")
+                             .GetWideCharArray(),
+                         nullptr);
+          return value;
+        }
+      }
+    } else {
+      auto *group = static_cast<CMParenthesis *>(next);
+      const int32_t bracket = group->GetBracketKind();
+      if (bracket == CMParenthesis::kCurly) {
+        ThrowException(L"数式の書式エラー：{} 括弧が不正です", nullptr);
+        return value;
+      }
+      if (bracket == CMParenthesis::kSquare) {
+        if (value == nullptr) {
+          ThrowException(L"null の要素を参照しようとしています", nullptr);
+          return nullptr;
+        }
+        stream.Next();
+        if (value->GetKind() == kKindClass && group->GetChildCount() == 0) {
+          CMClass *arrayClass = machine_->GetArrayClass(static_cast<CMClass *>(value), 1);
+          ReleaseObject(value);
+          value = arrayClass;
+          CMObject::AddRef(value);
+        } else {
+          CMCodeStream inner(group);
+          CMObject *index = EvaluateExpression(inner, 0);
+          if (pendingException_ != nullptr) {
+            ReleaseObject(index);
+            return value;
+          }
+          CMObject *element = nullptr;
+          int64_t at = 0;
+          SSystem::SString key;
+          if (index == nullptr) {
+            ThrowException(L"要素の参照で指標が null です", nullptr);
+          } else if (index->IsInteger() && index->GetInteger(at)) {
+            const uint64_t unsignedAt = static_cast<uint64_t>(at);
+            if (unsignedAt > 0x7FFFFFFF || unsignedAt > value->GetLength()) {
+              ThrowException(L"指標が範囲を超えています", nullptr);
+            } else {
+              element = value->GetElement(this, static_cast<int32_t>(unsignedAt));
+            }
+          } else if (!index->ToText(key)) {
+            ThrowException(L"要素の参照で指標型が不正です", nullptr);
+          } else {
+            element = value->GetMember(this, key.GetWideCharArray());
+          }
+          ReleaseObject(index);
+          ReleaseObject(value);
+          value = element;
+          if (pendingException_ != nullptr) return value;
+        }
+      } else {
+        // A call.
+        CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+        if (target == nullptr) {
+          ThrowException(L"null を関数として呼び出そうとしています", nullptr);
+          return value;
+        }
+        stream.Next();
+        if (target->GetKind() == kKindClass) {
+          CMObject *arguments = NewArray(kNoLimit, nullptr);
+          EvaluateArguments(arguments, group);
+          SetBoundObject(nullptr);
+          CMObject *made = pendingException_ == nullptr ? static_cast<CMClass *>(target)->NewInstance(this, arguments) : nullptr;
+          ReleaseObject(arguments);
+          ReleaseObject(value);
+          value = made;
+        } else if (target->GetKind() == kKindFunction) {
+          CMObject *self = boundObject_;
+          boundObject_ = nullptr;
+          CMObject *arguments = NewArray(kNoLimit, nullptr);
+          EvaluateArguments(arguments, group);
+          CMObject *result = nullptr;
+          if (pendingException_ == nullptr) {
+            result = InvokeFunction(static_cast<CMFunctionObject *>(target), self, arguments, 1, nullptr);
+          }
+          ReleaseObject(arguments);
+          ReleaseObject(self);
+          ReleaseObject(value);
+          value = result;
+        } else {
+          ThrowException(L"関数ではないオブジェクトの関数の呼び出しです", nullptr);
+          return value;
+        }
+      }
+    }
+    if (value == nullptr) value = NewPointer(nullptr, nullptr);
+    if (pendingException_ != nullptr) return value;
+  }
+}
+
+}  // namespace Calmeth

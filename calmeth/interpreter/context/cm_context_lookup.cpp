@@ -1,0 +1,92 @@
+// Names through the scope records, new variables in the innermost one, and the report of a
+// pending exception at its source place.
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/code/cm_source_parser.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string.h"
+
+namespace Calmeth {
+
+namespace {
+
+// The member's own access bits against the record's level.
+bool Reachable(CMObject *member, int32_t access) {
+  return static_cast<int32_t>(member->GetDeclarationFlags() & kDeclAccessMask) <= (access & 3);
+}
+
+SSystem::SString Joined(const wchar_t *name, const wchar_t *suffix) {
+  SSystem::SString text(name);
+  text += suffix;
+  return text;
+}
+
+}  // namespace
+
+CMObject *CMContext::FindSymbol(const wchar_t *name) {
+  if (name == nullptr) return nullptr;
+  for (uint32_t i = scopeCount_; i > 0; --i) {
+    const SScope &record = scopes_[i - 1];
+    if (record.scope != nullptr) {
+      if (CMObject *found = record.scope->GetMember(this, name)) {
+        if (Reachable(found, record.access)) return found;
+        ReleaseObject(found);
+        ThrowException(Joined(name, L" はプライベートなメンバ参照です").GetWideCharArray(), nullptr);
+        return nullptr;
+      }
+      CMClass *cls = record.scope->GetClass();
+      if (CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(name) : nullptr) {
+        if (Reachable(method, record.access)) {
+          SetBoundObject(record.scope);
+          return method;
+        }
+        ReleaseObject(method);
+        ThrowException(Joined(name, L" はプライベートなメソッド参照です").GetWideCharArray(), nullptr);
+        return nullptr;
+      }
+    }
+    if (record.thisObject != nullptr) {
+      if (CMObject *found = record.thisObject->GetMember(this, name)) return found;
+      CMClass *cls = record.thisObject->GetClass();
+      if (CMFunctionObject *method = cls != nullptr ? cls->FindMethodFunction(name) : nullptr) {
+        SetBoundObject(record.thisObject);
+        return method;
+      }
+    }
+    if (record.boundary != 0) break;
+  }
+  return nullptr;
+}
+
+void CMContext::DefineVariable(const wchar_t *name, CMObject *value) {
+  if (scopeCount_ == 0 || scopes_[scopeCount_ - 1].scope == nullptr) {
+    ThrowException(L"名前空間が存在しない為、変数を作成できません", nullptr);
+    ReleaseObject(value);
+    return;
+  }
+  ReleaseObject(scopes_[scopeCount_ - 1].scope->DefineMember(this, name, value));
+}
+
+void CMContext::ReportPendingExceptionTo(SSystem::SParserErrorInterface *tracer, const wchar_t *sourceText) {
+  if (pendingException_ == nullptr) return;
+  SSystem::SString text;
+  if (!pendingException_->ToText(text)) text = SSystem::SString(pendingException_->GetScriptClassName());
+  CMParenthesis *group = exceptionGroup_;
+  while (group != nullptr && group->GetParent() != nullptr) group = group->GetParent();
+  CMSourceParser parser;
+  if (auto *script = BSLCast<CMScript>(group)) {
+    const SSystem::SString &source = script->GetSourceText();
+    parser.AttachText(source.GetText(), source.GetLength());
+    SSystem::SString name = script->GetSourceName();
+    if (!name.IsEmpty()) parser.SetSourcePath(name.GetWideCharArray());
+    parser.SetPosition(exceptionIndex_ < source.GetLength() ? exceptionIndex_ : source.GetLength());
+  } else if (sourceText != nullptr) {
+    parser.SetText(sourceText);
+  }
+  if (tracer != nullptr) tracer->ReportError(&parser, text.GetWideCharArray());
+  ClearPendingException();
+}
+
+}  // namespace Calmeth
