@@ -1,7 +1,8 @@
-// A game that builds tens of thousands of small visible sprites under the window, asks for a
-// frame with them and returns: the build takes steps linear in the number of sprites, and the
-// session stops soon after main returns (the sprites' textures go in one pass of the SDL
-// thread, not one frame each, and a frame still being painted then ends at its next sprite).
+// A game that builds tens of thousands of small filled sprites under the window, waits until a
+// frame with them was presented and returns: the build takes steps linear in the number of
+// sprites, the host receives that frame, and the session stops soon after main returns (the
+// sprites' textures go in one pass of the SDL thread, not one frame each, and a frame still
+// being painted then ends at its next sprite).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,13 +30,14 @@ constexpr int kSpriteCount = 4000;
 #else
 constexpr int kSpriteCount = 20000;
 #endif
-// Each about a third of a second to a second optimised, on a quiet machine or a loaded one: the
-// bounds leave room for a loaded two-core machine (measured there at 1.7 s and 0.9 s with three
-// busy threads per core), while a walk over every sprite already added, a frame's wait per
-// texture or a frame of every sprite painted to its end takes several times as long.
-constexpr long kBuildBoundMs = 4000;
-constexpr long kStopBoundMs = 2000;
+// Build, present and stop each take a third of a second to a second and a half optimised on a
+// quiet machine; on two cores with three busy threads per core they took up to 3.3 s, 3.9 s and
+// 1.3 s (the build fills every sprite; the present is one paint of every sprite on llvmpipe).
+// A walk over every sprite already added, a frame's wait per texture or a frame of every
+// sprite painted to its end after main takes several times as long.
+constexpr long kBuildBoundMs = 6000;
 constexpr long kPresentBoundMs = 8000;
+constexpr long kStopBoundMs = 2000;
 
 long MsSince(ManyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
