@@ -1,10 +1,14 @@
-// A game that builds tens of thousands of small visible sprites under the window, asks for a
-// frame with them and returns: the build takes steps linear in the number of sprites, and the
-// session stops soon after main returns (the sprites' textures go in one pass of the SDL
-// thread, not one frame each, and a frame still being painted then ends at its next sprite).
+// A game that builds tens of thousands of small filled sprites under the window, waits until a
+// frame with them was presented and returns: the build takes steps linear in the number of
+// sprites, the host receives that frame, and the session stops soon after main returns (the
+// sprites' textures go in one pass of the SDL thread, not one frame each, and a frame still
+// being painted then ends at its next sprite).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,21 +30,47 @@ constexpr int kSpriteCount = 4000;
 #else
 constexpr int kSpriteCount = 20000;
 #endif
-// Each about a third of a second to a second optimised, on a quiet machine or a loaded one: the
-// bounds leave room for a loaded two-core machine (measured there at 1.7 s and 0.9 s with three
-// busy threads per core), while a walk over every sprite already added, a frame's wait per
-// texture or a frame of every sprite painted to its end takes several times as long.
-constexpr long kBuildBoundMs = 4000;
-constexpr long kStopBoundMs = 2000;
+// Build, present and stop each take a third of a second to a second and a half optimised on a
+// quiet machine; on two cores with three busy threads per core they took up to 3.3 s, 3.9 s and
+// 1.3 s, and the stop 2.05 s beside the whole suite run eight at a time (the build fills every
+// sprite; the present is one paint of every sprite on llvmpipe). The stop's bound is the
+// host's time-out less a second. A walk over every sprite already added or a frame's wait
+// per texture takes many times as long as these.
+constexpr long kBuildBoundMs = 6000;
+constexpr long kPresentBoundMs = 8000;
+constexpr long kStopBoundMs = 4000;
 
 long MsSince(ManyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
 }
 
-// The sprites are a global array's, so they go when the game's globals do, after main.
+// Where sprite i sits: a grid of 16 x 16 cells 20 pixels apart, 30 across and 20 down, so a
+// frame shows a gap of background between cells and below and right of the grid; past 600
+// sprites they pile up on the same cells.
+constexpr int kCanvasWidth = 640, kCanvasHeight = 480;
+constexpr int kCellSide = 16, kCellPitch = 20, kGridColumns = 30, kGridRows = 20;
+constexpr std::uint8_t kSpriteColour[3] = {0x33, 0x66, 0xCC};
+
+bool InsideASprite(int x, int y) {
+  return x < kGridColumns * kCellPitch && y < kGridRows * kCellPitch && x % kCellPitch < kCellSide &&
+         y % kCellPitch < kCellSide;
+}
+
+// The sprites are a global array's, so they go when the game's globals do, after main. Each
+// frame paints the whole tree, so the first frame to start after the build shows every sprite,
+// and the frame after it starts only once that one was presented: main returns after the
+// second start.
 std::string ManySpritesProgram(int count) {
   std::ostringstream program;
   program << R"(Include "lindrel_prelude.lin"
+Class Rect
+Public
+	Integer left
+	Integer top
+	Integer right
+	Integer bottom
+EndClass
+
 Variable shared Window screen
 Array all
 
@@ -48,31 +78,57 @@ Function Integer main( String argument )
 	If screen.CreateDisplay( "many sprites" ) != 0
 		Return 1
 	EndIf
+	Rect whole
+	whole.left := 0
+	whole.top := 0
+	whole.right := )"
+          << kCellSide - 1 << R"(
+	whole.bottom := )"
+          << kCellSide - 1 << R"(
 	Integer start := GetCurrentTime( )
 	screen.Lock( )
 	Integer i := 0
 	While i < )"
           << count << R"(
 		Reference s := new Sprite
-		If s.CreateSprite( 1, 16, 16 ) != 0
+		If s.CreateSprite( 1, )"
+          << kCellSide << ", " << kCellSide << R"( ) != 0
 			Return 3
 		EndIf
-		s.MovePosition( ( i % 40 ) * 16, ( ( i / 40 ) % 30 ) * 16 )
+		If s.FillRect( whole, 4281558732 ) != 0
+			Return 4
+		EndIf
+		s.MovePosition( ( i % )"
+          << kGridColumns << " ) * " << kCellPitch << ", ( ( i / " << kGridColumns << " ) % " << kGridRows
+          << " ) * " << kCellPitch << R"( )
 		s.SetVisible( 1 )
 		screen.AddSprite( 0, s )
 		all.Push( s )
 		i := i + 1
 	EndWhile
 	screen.Unlock( )
-	Trace( "built " + ( GetCurrentTime( ) - start ).Format( ) + " ms" )
-	If screen.UpdateWindow( ) != 0
-		Return 2
-	EndIf
+	Integer built := GetCurrentTime( )
+	Trace( "built " + ( built - start ).Format( ) + " ms" )
+	Integer frames := 0
+	While frames < 2
+		If screen.SyncTimePaint( 30000 ) != 0
+			Return 2
+		EndIf
+		screen.AsyncTimePaint( )
+		frames := frames + 1
+	EndWhile
+	Trace( "presented " + ( GetCurrentTime( ) - built ).Format( ) + " ms" )
 	Return 0
 EndFunc
 )";
   return program.str();
 }
+
+// What one run measured, in milliseconds: the build as the game timed it, from the build's end
+// to the frame with the sprites presented, and from main's return to the end of the game.
+struct Figures {
+  long built = -1, presented = -1, stop = -1;
+};
 
 class ManySpritesGame : public ::testing::Test {
  protected:
@@ -95,7 +151,9 @@ class ManySpritesGame : public ::testing::Test {
   }
 
   std::string Log() { return log_.Text(); }
-  void Run(int count, long *built, long *stop);
+  long LoggedMs(const std::string &text);
+  void Run(int count, Figures *figures);
+  void ExpectTheSpritesInTheLastFrame();
 
   static void Callback(void *user, int32_t level, const char *text) {
     auto *self = static_cast<ManySpritesGame *>(user);
@@ -110,13 +168,25 @@ class ManySpritesGame : public ::testing::Test {
   pdruxal_session *handle_ = nullptr;
 };
 
-// Runs the game with `count` sprites to its end: the build's time as the game measured it and
-// the time from main's return to the end of the game.
-void ManySpritesGame::Run(int count, long *built, long *stop) {
+// The figure the game traced after `text`.
+long ManySpritesGame::LoggedMs(const std::string &text) {
+  ManyClock::time_point at;
+  std::string line;
+  if (!LoggedAt("LegacyLindrel: " + text, &at, &line)) {
+    ADD_FAILURE() << "no line \"" << text << "\"\n" << Log();
+    return -1;
+  }
+  return std::strtol(line.c_str() + line.find(text) + text.size(), nullptr, 10);
+}
+
+// Runs the game with `count` sprites to its end.
+void ManySpritesGame::Run(int count, Figures *figures) {
   ASSERT_TRUE(Build(ManySpritesProgram(count)));
   // The game's Trace lines are debug-level.
   setenv("RUXALTEZ_LOG_PRIORITY", "debug", 1);
   pdruxal_config config = roots_.Config();
+  config.canvas_width = kCanvasWidth;
+  config.canvas_height = kCanvasHeight;
   handle_ = pdruxal_create(&config, &ManySpritesGame::Callback, this);
   ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
@@ -134,28 +204,60 @@ void ManySpritesGame::Run(int count, long *built, long *stop) {
   const ManyClock::time_point ended = ManyClock::now();
   EXPECT_EQ(info.exitCode, 0) << pdruxal_error(handle_) << "\n" << Log();
 
-  ManyClock::time_point at;
-  std::string line;
-  ASSERT_TRUE(LoggedAt("LegacyLindrel: built ", &at, &line)) << Log();
-  *built = std::strtol(line.c_str() + line.find("built ") + 6, nullptr, 10);
+  figures->built = LoggedMs("built ");
+  figures->presented = LoggedMs("presented ");
   ManyClock::time_point returned;
+  std::string line;
   ASSERT_TRUE(LoggedAt("Legacy main returned", &returned, &line)) << Log();
-  *stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
-  std::printf("%d sprites: built %ld ms, stopped %ld ms after main returned\n", count, *built, *stop);
+  figures->stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
+  std::printf("%d sprites: built %ld ms, presented %ld ms later, stopped %ld ms after main returned\n", count,
+              figures->built, figures->presented, figures->stop);
+}
+
+// The host's last frame shows the sprite colour on every cell and the background everywhere
+// else: a frame cut at main's return, or one painted before the build, fails here.
+void ManySpritesGame::ExpectTheSpritesInTheLastFrame() {
+  int w = 0, h = 0, stride = 0;
+  std::uint64_t sequence = 0;
+  const auto *pixels = static_cast<const std::uint8_t *>(pdruxal_frame(handle_, &w, &h, &stride, &sequence));
+  ASSERT_NE(pixels, nullptr) << "no frame reached the host\n" << Log();
+  ASSERT_EQ(w, kCanvasWidth);
+  ASSERT_EQ(h, kCanvasHeight);
+  // Background is whatever lies in the corner no sprite covers; it must not be the sprites'.
+  const std::uint8_t *corner = pixels + static_cast<std::size_t>((h - 1) * stride + (w - 1) * 4);
+  const std::uint8_t background[3] = {corner[0], corner[1], corner[2]};
+  ASSERT_FALSE(std::equal(background, background + 3, kSpriteColour)) << "the whole frame is the sprites' colour";
+  long wrong = 0;
+  std::string first;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t *p = pixels + static_cast<std::size_t>(y * stride + x * 4);
+      const std::uint8_t *want = InsideASprite(x, y) ? kSpriteColour : background;
+      if (std::equal(want, want + 3, p)) continue;
+      if (wrong++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(p[0]) + " " +
+                std::to_string(p[1]) + " " + std::to_string(p[2]) + (InsideASprite(x, y) ? ", a sprite's" : ", background");
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "frame " << sequence << ": first " << first;
 }
 
 TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
-  long built = -1, stop = -1;
-  ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, &built, &stop));
-  EXPECT_LT(built, kBuildBoundMs);
-  EXPECT_LT(stop, kStopBoundMs) << "from main's return to the end of the game";
+  Figures figures;
+  ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, &figures));
+  ExpectTheSpritesInTheLastFrame();
+  EXPECT_LT(figures.built, kBuildBoundMs);
+  EXPECT_LT(figures.presented, kPresentBoundMs) << "from the build's end to the frame with the sprites presented";
+  EXPECT_LT(figures.stop, kStopBoundMs) << "from main's return to the end of the game";
 }
 
 // The largest case, by hand (--gtest_also_run_disabled_tests): too slow for every run.
 TEST_F(ManySpritesGame, DISABLED_AHundredThousandSpritesStopWithinTheTimeOut) {
-  long built = -1, stop = -1;
-  ASSERT_NO_FATAL_FAILURE(Run(100000, &built, &stop));
-  EXPECT_LT(stop, 5000) << "the host's time-out";
+  Figures figures;
+  ASSERT_NO_FATAL_FAILURE(Run(100000, &figures));
+  ExpectTheSpritesInTheLastFrame();
+  EXPECT_LT(figures.stop, 5000) << "the host's time-out";
   EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(MovenaGL::kDefaultImageMemoryBudget));
 }
 
