@@ -1,6 +1,7 @@
 #include "rxs2/classes/rxs_class_hooks.h"
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_private_classes.h"
 #include "rxs2/core/rxs_hooks.h"
 
@@ -17,7 +18,9 @@ void EndClasses() { ReleasePrivateClasses(); }
 void InstallClassHooks() {
   tRXSHooks hooks = Hooks();
   hooks.CreateClass[kArrayClass] = []() -> iRXSDispatch2 * { return new tRXSArrayClass; };
+  hooks.CreateClass[kDictionaryClass] = []() -> iRXSDispatch2 * { return new tRXSDictionaryClass; };
   hooks.CreateArrayObject = []() { return CreateArrayObject(nullptr); };
+  hooks.CreateDictionaryObject = []() { return CreateDictionaryObject(nullptr); };
   hooks.EndRegularExpressions = EndClasses;
   InstallHooks(hooks);
 }
