@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rxs2/classes/rxs_class_limits.h"
+#include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/classes/rxs_private_classes.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
@@ -168,6 +169,13 @@ int32_t ArrayReverse(tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *objt
   size_t n = ni->Items.size();
   for (size_t i = 0; i < n / 2; ++i) std::swap(ni->Items[i], ni->Items[n - 1 - i]);
   return Ok;
+}
+
+int32_t ArrayPack(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  if (!result) return Ok;
+  return PackArrayToOctet(params, numparams, ni->Items, result);
 }
 
 int32_t ArrayCountGet(tRXSVariant *result, iRXSDispatch2 *objthis) {
@@ -516,6 +524,7 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
   method(u"shift", ArrayShift);
   method(u"unshift", ArrayUnshift);
   method(u"find", ArrayFind);
+  method(u"pack", ArrayPack);
   RegisterNCM(u"count", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
   RegisterNCM(u"length", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
 }
