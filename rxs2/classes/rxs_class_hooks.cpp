@@ -2,6 +2,7 @@
 
 #include "rxs2/classes/rxs_array.h"
 #include "rxs2/classes/rxs_dictionary.h"
+#include "rxs2/classes/rxs_exception_class.h"
 #include "rxs2/classes/rxs_private_classes.h"
 #include "rxs2/classes/rxs_random_generator.h"
 #include "rxs2/core/rxs_hooks.h"
@@ -21,6 +22,7 @@ void InstallClassHooks() {
   hooks.CreateClass[kArrayClass] = []() -> iRXSDispatch2 * { return new tRXSArrayClass; };
   hooks.CreateClass[kDictionaryClass] = []() -> iRXSDispatch2 * { return new tRXSDictionaryClass; };
   hooks.CreateClass[kRandomGeneratorClass] = []() -> iRXSDispatch2 * { return new tRXSNC_RandomGenerator; };
+  hooks.CreateClass[kExceptionClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Exception; };
   hooks.CreateArrayObject = []() { return CreateArrayObject(nullptr); };
   hooks.CreateDictionaryObject = []() { return CreateDictionaryObject(nullptr); };
   hooks.EndRegularExpressions = EndClasses;
