@@ -3,6 +3,7 @@
 #include "rxs2/classes/rxs_array.h"
 #include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_exception_class.h"
+#include "rxs2/classes/rxs_math_class.h"
 #include "rxs2/classes/rxs_private_classes.h"
 #include "rxs2/classes/rxs_random_generator.h"
 #include "rxs2/core/rxs_hooks.h"
@@ -23,6 +24,7 @@ void InstallClassHooks() {
   hooks.CreateClass[kDictionaryClass] = []() -> iRXSDispatch2 * { return new tRXSDictionaryClass; };
   hooks.CreateClass[kRandomGeneratorClass] = []() -> iRXSDispatch2 * { return new tRXSNC_RandomGenerator; };
   hooks.CreateClass[kExceptionClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Exception; };
+  hooks.CreateClass[kMathClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Math; };
   hooks.CreateArrayObject = []() { return CreateArrayObject(nullptr); };
   hooks.CreateDictionaryObject = []() { return CreateDictionaryObject(nullptr); };
   hooks.EndRegularExpressions = EndClasses;

@@ -1,8 +1,8 @@
 #include "rxs2/classes/rxs_random_generator.h"
 
-#include <ctime>
 #include <string>
 
+#include "rxs2/classes/rxs_class_clock.h"
 #include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
@@ -13,9 +13,6 @@ namespace {
 
 constexpr uint32_t kMemberMustExist = 0x400;
 constexpr uint32_t kStateChars = tRXSMersenneTwisterData::kWords * 8;
-
-int64_t SystemSeconds() { return int64_t(std::time(nullptr)); }
-int64_t (*g_clock)() = SystemSeconds;
 
 int32_t RandomClassId() {
   static const int32_t id = RegisterNativeClassName(u"RandomGenerator");
@@ -129,12 +126,10 @@ int32_t Serialize(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *o
 
 }  // namespace
 
-void SetRandomSeedClock(int64_t (*clock)()) { g_clock = clock ? clock : SystemSeconds; }
-
 void tRXSNI_RandomGenerator::Randomize(tRXSVariant **params, int32_t numparams) {
   if (numparams < 1) {
     Generator.reset();
-    Generator = std::make_unique<tRXSMersenneTwister>(uint32_t(g_clock()));
+    Generator = std::make_unique<tRXSMersenneTwister>(uint32_t(ClassClockSeconds()));
     return;
   }
   const tRXSVariant &v = *params[0];

@@ -28,7 +28,4 @@ class tRXSNC_RandomGenerator : public tRXSNativeClass {
   iRXSNativeInstance *MakeNativeInstance() override { return new tRXSNI_RandomGenerator; }
 };
 
-// The clock the seeding without arguments reads (seconds); tests replace it.
-void SetRandomSeedClock(int64_t (*clock)());
-
 }  // namespace RXS

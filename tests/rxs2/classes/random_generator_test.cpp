@@ -4,6 +4,7 @@
 #include <string>
 
 #include "class_test_support.h"
+#include "rxs2/classes/rxs_class_clock.h"
 #include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_random_generator.h"
 #include "rxs_test_support.h"
@@ -157,11 +158,11 @@ TEST_F(RxsRandomGenerator, RefusedStatesLeaveTheGeneratorAsItWas) {
 }
 
 TEST_F(RxsRandomGenerator, NoArgumentSeedsFromTheClock) {
-  SetRandomSeedClock([]() -> int64_t { return 0x100000005LL; });
+  SetClassClock([]() -> int64_t { return 0x100000005LL; });
   iRXSDispatch2 *g = Make({});
   tRXSMersenneTwister reference(5u);
   EXPECT_EQ(Draw(g, u"random32"), int64_t(reference.NextUInt32())) << "the low 32 bits of the clock, one word";
-  SetRandomSeedClock(nullptr);
+  SetClassClock(nullptr);
   tRXSVariant r;
   auto *plain = new tRXSCustomObject;
   tRXSVariant m = Get(g, u"random32", MemberFlag::IgnoreProperty);
