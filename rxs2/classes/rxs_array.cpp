@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "rxs2/classes/rxs_array_sort.h"
 #include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/classes/rxs_private_classes.h"
@@ -513,6 +514,7 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
     RegisterNCM(name, new tRXSNativeClassMethod(f), u"Array", 1, 0);
   };
   RegisterNCM(u"Array", new tRXSNativeClassConstructor(ArrayConstructor), u"Array", 1, 0);
+  method(u"sort", ArraySortMember);
   method(u"reverse", ArrayReverse);
   method(u"clear", ArrayClear);
   method(u"erase", ArrayErase);
