@@ -131,6 +131,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
                           iRXSDispatch2 *objthis) override;
   void Finalize() override;
+  // Copies this class context's members into a new instance (`regmember`): statics stay
+  // behind, methods are bound to the instance.
+  void RegisterObjectMember(iRXSDispatch2 *destination);
 
   // Expression nodes (owned by the context). The unary and binary makers fold constant
   // operands into one constant node.
