@@ -111,7 +111,8 @@ void Disassemble(tRXSInterCodeContext &c, int32_t start, int32_t end,
     output(Wide(line < 0 ? fmt::format("#{} {}", "", narrow) : fmt::format("#{}({}) {}", "", line + 1, narrow)));
   };
   for (int32_t p = start; p < end;) {
-    const int32_t line = block ? block->SourcePositionToLine(c.CodePositionToSourcePosition(p)) : 0;
+    // The block counts lines from 1; the listing works with indexes from 0.
+    const int32_t line = block ? block->SourcePositionToLine(c.CodePositionToSourcePosition(p)) - 1 : 0;
     if (current == -1 || current <= line) {
       if (current == -1) current = line;
       const int32_t gap = line - current;

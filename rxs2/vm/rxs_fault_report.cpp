@@ -20,7 +20,7 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
   console->PrintLine(header.c_str());
   const size_t width = header.Length();
   console->PrintLine(u"-- Disassembled VM code --");
-  Disassemble(*this, FindLineStartCodePosition(codePosition), codePosition,
+  Disassemble(*this, FindLineStartCodePosition(codePosition), codePosition + 1,
               [console](const std::u16string &line) { console->PrintLine(line.c_str()); });
   console->PrintLine(u"-- Register dump --");
   std::u16string line;

@@ -169,7 +169,7 @@ void CallStringMethod(const char16_t *membername, const tRXSVariant &target, tRX
       return SetText(result, std::u16string(t.rbegin(), t.rend()));
     }
     case kRepeat: {
-      const int64_t count = Index(*args[0]);
+      const int64_t count = args[0]->AsInteger();
       if (!result) return;
       if (t.empty() || count < 1) return SetText(result, u"");
       // Refused before anything is allocated.

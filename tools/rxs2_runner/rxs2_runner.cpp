@@ -87,6 +87,7 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
   tLineConsole console(out);
   tRXS *engine = new tRXS;
   engine->SetConsole(&console);
+  if (options.Prepare) options.Prepare(engine);
   int code = 0;
   {
     tWatchdog watchdog(engine, timeMs, options);

@@ -10,6 +10,8 @@
 
 namespace RXS {
 
+class tRXS;
+
 struct tRxs2RunOptions {
   // Waits up to `ms` for `finished` to become true under `mutex`; answers true when the time
   // ran out. Tests replace it to end the wait without a clock.
@@ -17,6 +19,8 @@ struct tRxs2RunOptions {
   // Where lines go: the program's console and the error lines.
   std::function<void(const std::string &)> Out;
   std::function<void(const std::string &)> Err;
+  // Called with the new engine before the program compiles (tests add members to its global).
+  std::function<void(tRXS *)> Prepare;
 };
 
 // Exit code: 0 when the top level ends, 1 on a compile error, an uncaught error, a bad command
