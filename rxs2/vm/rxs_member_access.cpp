@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_octet_block.h"
@@ -303,9 +304,9 @@ void RunCallInstruction(tRXSMachineRun &r) {
       tRXSVariant held(target);
       CallStringMethod(name.c_str(), held, args.List(), args.Count(), result);
     } else if (target.Type() == tRXSVariant::kOctet) {
-      // Unpacking comes with the octet classes; until then "unpack" is not implemented.
-      if (name.ToU16() == u"unpack") ThrowFromErrorCode(NotImplemented);
-      ThrowFromErrorCode(MemberNotFound, name.c_str());
+      if (name.ToU16() != u"unpack") ThrowFromErrorCode(MemberNotFound, name.c_str());
+      tRXSVariant held(target);
+      ThrowFromErrorCode(UnpackOctetToArray(held.Octet(), args.List(), args.Count(), result));
     } else {
       ThrowVariantConvertError(target, tRXSVariant::kObject);
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
@@ -84,6 +85,7 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
   std::function<void(const std::string &)> err =
       options.Err ? options.Err : [](const std::string &s) { std::cerr << s << '\n'; };
   InstallCompilerHooks();
+  InstallClassHooks();
   tLineConsole console(out);
   tRXS *engine = new tRXS;
   engine->SetConsole(&console);
