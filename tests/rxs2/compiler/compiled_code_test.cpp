@@ -106,7 +106,9 @@ TEST_F(CompiledCode, SourcesCompileToTheirCode) {
   for (const Row &row : rows) {
     Result r = Compile(row.source);
     EXPECT_EQ(r.error, row.error) << row.name;
-    if (*row.context) EXPECT_EQ(r.code[row.context], row.code) << row.name;
+    if (*row.context) {
+      EXPECT_EQ(r.code[row.context], row.code) << row.name;
+    }
   }
 }
 

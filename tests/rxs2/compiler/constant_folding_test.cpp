@@ -96,7 +96,9 @@ TEST_F(ConstantFolding, ConstantOperandsFoldToTheValueTheMachineComputes) {
       ASSERT_EQ(folded->Kind, T_CONSTANT) << row.name;
       EXPECT_EQ(Describe(folded->GetValue()), row.expected) << row.name;
       EXPECT_EQ(folded->ChildCount(), 0) << row.name;
-      if (row.unary) EXPECT_FALSE(left->HasValue()) << row.name << ": the folded operand is emptied";
+      if (row.unary) {
+        EXPECT_FALSE(left->HasValue()) << row.name << ": the folded operand is emptied";
+      }
     }
   });
 }
