@@ -40,3 +40,10 @@ PACK = [(1, 'C*', b''), (1, 'a3A4', b'xy'), (1, 'H*', b'abc'), (1, 'b*B8', b'100
         (0, 'N2000000000C', b'AB'), (0, 's*S*l*L*', bytes(range(16)))]
 for i, (direction, template, data) in enumerate(PACK):
     write('rxs2_pack', 'seed%02d' % i, bytes([direction]) + template.encode() + b'\0' + data)
+
+# RegExp: the pattern, a zero, a flag byte (1 g, 2 i), the target as UTF-16.
+REGEXPS = [('a(b)?c', 0, 'xac'), ('a', 1, 'aXaY'), (',', 1, 'a,b,,c'), ('(', 0, 'x'), ('^b', 2, 'AB'),
+           ('(a|b)*c', 1, 'ababababc'), ('\\w+@\\w+', 0, 'me@here'), ('(?:)', 1, ''), ('[', 0, ''),
+           ('(a*)*b', 0, 'aaaaaaaaaaaaaaaaaaaa')]
+for i, (pattern, flags, target) in enumerate(REGEXPS):
+    write('rxs2_regexp', 'seed%02d' % i, pattern.encode() + b'\0' + bytes([flags]) + u16(target))
