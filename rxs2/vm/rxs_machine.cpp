@@ -63,6 +63,19 @@ class tFrame {
   tRXSVariant *values_ = nullptr;
 };
 
+// The loop reads no word past the end: the last instruction must leave or jump.
+bool EndsWithoutFallingOff(const std::vector<int32_t> &code) {
+  size_t at = 0, last = 0;
+  while (at < code.size()) {
+    const size_t n = InstructionLength(code.data() + at, code.size() - at);
+    if (n == 0) return false;
+    last = at;
+    at += n;
+  }
+  const int32_t op = code[last];
+  return op == VM_RET || op == VM_EXTRY || op == VM_JMP || op == VM_THROW;
+}
+
 class tNesting {
  public:
   explicit tNesting(tRXS *engine) : engine_(engine) {
@@ -81,9 +94,12 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
                                          tRXSVariant *result, int32_t start) {
   tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
   if (!engine || !engine->GetGlobal() || !engine->GetFrameStack()) ThrowError(RXSInternalError().GetText());
+  // A context that was never given code (one still being built) has nothing to run.
+  if (CodeWords.empty()) return;
   if (!CodeChecked) {
     // Compiled code is ours, but a fault in the generator must stop here, not in the loop.
-    if (!CheckFinishedCode(*this).empty()) ThrowError(RXSInvalidOpecode().GetText());
+    if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
+      ThrowError(RXSInvalidOpecode().GetText());
     CodeChecked = true;
   }
   if (engine->ScriptStopRequested()) throw eRXSSilent();
