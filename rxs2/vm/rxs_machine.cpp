@@ -240,6 +240,8 @@ void Add(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() + b.Real());
   else
     a.AddAssign(b);
   r.Ip += 3;
@@ -249,6 +251,8 @@ void Subtract(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() - b.Real());
   else
     a.SubtractAssign(b);
   r.Ip += 3;
@@ -258,6 +262,8 @@ void Multiply(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() * b.Real());
   else
     a.MultiplyAssign(b);
   r.Ip += 3;
