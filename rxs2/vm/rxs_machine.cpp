@@ -63,6 +63,19 @@ class tFrame {
   tRXSVariant *values_ = nullptr;
 };
 
+// The loop reads no word past the end: the last instruction must leave or jump.
+bool EndsWithoutFallingOff(const std::vector<int32_t> &code) {
+  size_t at = 0, last = 0;
+  while (at < code.size()) {
+    const size_t n = InstructionLength(code.data() + at, code.size() - at);
+    if (n == 0) return false;
+    last = at;
+    at += n;
+  }
+  const int32_t op = code[last];
+  return op == VM_RET || op == VM_EXTRY || op == VM_JMP || op == VM_THROW;
+}
+
 class tNesting {
  public:
   explicit tNesting(tRXS *engine) : engine_(engine) {
@@ -81,9 +94,12 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
                                          tRXSVariant *result, int32_t start) {
   tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
   if (!engine || !engine->GetGlobal() || !engine->GetFrameStack()) ThrowError(RXSInternalError().GetText());
+  // A context that was never given code (one still being built) has nothing to run.
+  if (CodeWords.empty()) return;
   if (!CodeChecked) {
     // Compiled code is ours, but a fault in the generator must stop here, not in the loop.
-    if (!CheckFinishedCode(*this).empty()) ThrowError(RXSInvalidOpecode().GetText());
+    if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
+      ThrowError(RXSInvalidOpecode().GetText());
     CodeChecked = true;
   }
   if (engine->ScriptStopRequested()) throw eRXSSilent();
@@ -224,6 +240,8 @@ void Add(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() + b.Real());
   else
     a.AddAssign(b);
   r.Ip += 3;
@@ -233,6 +251,8 @@ void Subtract(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() - b.Real());
   else
     a.SubtractAssign(b);
   r.Ip += 3;
@@ -242,6 +262,8 @@ void Multiply(tRXSMachineRun &r) {
   const tRXSVariant &b = r.R(2);
   if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
     a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() * b.Real());
   else
     a.MultiplyAssign(b);
   r.Ip += 3;

@@ -60,12 +60,16 @@ TEST(RxsObjectProxy, LooksUpThisBeforeTheGlobalObject) {
     ProxyWorld w;
     tRXSVariant out;
     EXPECT_EQ(w.proxy.PropGet(0, row.name, nullptr, &out, nullptr), row.code) << rxs2test::U8(row.name);
-    if (row.code == RXS::Ok) EXPECT_EQ(out.AsInteger(), row.value) << rxs2test::U8(row.name);
+    if (row.code == RXS::Ok) {
+      EXPECT_EQ(out.AsInteger(), row.value) << rxs2test::U8(row.name);
+    }
     EXPECT_EQ(w.self->Gets, 1) << rxs2test::U8(row.name);
     EXPECT_EQ(w.global->Gets, row.globalGets) << rxs2test::U8(row.name);
     // Without a this-argument each object is asked as itself.
     EXPECT_EQ(w.self->LastThis, w.self);
-    if (row.globalGets) EXPECT_EQ(w.global->LastThis, w.global);
+    if (row.globalGets) {
+      EXPECT_EQ(w.global->LastThis, w.global);
+    }
   }
 }
 
