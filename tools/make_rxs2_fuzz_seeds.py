@@ -32,3 +32,18 @@ NARROW = [b'plain', b'\xc3\xa9t\xc3\xa9', b'\xe2\x82\xac', b'\xed\xa0\x80', b'\x
           b'\xc1\xbf', b'\xe2\x82']
 for i, data in enumerate(NARROW):
     write('rxs2_narrow_text', 'seed%02d' % i, data)
+
+# Pack and unpack: a direction byte (1 pack, 0 unpack), the template, a zero, the data.
+PACK = [(1, 'C*', b''), (1, 'a3A4', b'xy'), (1, 'H*', b'abc'), (1, 'b*B8', b'10000001'), (1, 'm*', b'QUI='),
+        (1, 'x2CX1@8nN', b''), (1, 'fdvV', b''), (1, 'x2000000000', b''), (0, 'C*', b'\x01\x02\x03'),
+        (0, 'n2a*', b'\x01\x02\x03A\x00B'), (0, 'x2CX1C', b'ABC'), (0, 'b*h*H3', b'\x4f\x01'), (0, 'Cm', b'ABC'),
+        (0, 'N2000000000C', b'AB'), (0, 's*S*l*L*', bytes(range(16)))]
+for i, (direction, template, data) in enumerate(PACK):
+    write('rxs2_pack', 'seed%02d' % i, bytes([direction]) + template.encode() + b'\0' + data)
+
+# RegExp: the pattern, a zero, a flag byte (1 g, 2 i), the target as UTF-16.
+REGEXPS = [('a(b)?c', 0, 'xac'), ('a', 1, 'aXaY'), (',', 1, 'a,b,,c'), ('(', 0, 'x'), ('^b', 2, 'AB'),
+           ('(a|b)*c', 1, 'ababababc'), ('\\w+@\\w+', 0, 'me@here'), ('(?:)', 1, ''), ('[', 0, ''),
+           ('(a*)*b', 0, 'aaaaaaaaaaaaaaaaaaaa')]
+for i, (pattern, flags, target) in enumerate(REGEXPS):
+    write('rxs2_regexp', 'seed%02d' % i, pattern.encode() + b'\0' + bytes([flags]) + u16(target))

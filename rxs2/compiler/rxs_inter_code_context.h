@@ -133,6 +133,39 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
                           iRXSDispatch2 *objthis) override;
   void Finalize() override;
 
+  // The object operations of a code context: calling runs it, a property runs its handlers, a
+  // class is instantiated and answers for its super classes.
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t GetCount(int32_t *result, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
+                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
+
+  // The machine. RunAsFunction runs the code once from `start` on a frame of its own;
+  // RunCode is the dispatch loop, answering the position after its closing `ret` or `extry`.
+  void RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs, tRXSVariant *result,
+                     int32_t start);
+  int32_t RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs, tRXSVariant *result,
+                  bool inTry);
+  // Prints where a native error happened, the line's code and the frame's registers.
+  void ReportFault(int32_t codePosition, tRXSVariant *base);
+  // Set once the finished code passed the checker; code that fails it never runs.
+  bool CodeChecked = false;
+  // Copies this class context's members into a new instance (`regmember`): statics stay
+  // behind, methods are bound to the instance.
+  void RegisterObjectMember(iRXSDispatch2 *destination);
+
   // Expression nodes (owned by the context). The unary and binary makers fold constant
   // operands into one constant node.
   tRXSExpressionNode *MakeNode(int32_t kind);

@@ -5,6 +5,7 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_text_format.h"
 #include "rxs2/vm/rxs_code_format.h"
 
 namespace RXS {

@@ -2,6 +2,7 @@
 // variables, the live script blocks, the expression cache and the register frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,6 +72,14 @@ class tRXS {
   tRXSRegisterFrameStack *GetFrameStack() const { return frames_; }
   int32_t RefCount() const { return refCount_; }
 
+  // Asked from any thread; the machine sees it at backward jumps and calls and stops the run
+  // with eRXSSilent.
+  void RequestScriptStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+  void ClearScriptStop() { stopRequested_.store(false, std::memory_order_relaxed); }
+  bool ScriptStopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+  // Script calls open now (the machine's RunAsFunction).
+  int32_t CallNesting = 0;
+
   void AddBlock(tRXSScriptBlock *block) { blocks_.push_back(block); }
   void RemoveBlock(tRXSScriptBlock *block);
   const std::vector<tRXSScriptBlock *> &Blocks() const { return blocks_; }
@@ -84,6 +93,7 @@ class tRXS {
   tRXSScriptCache *cache_ = nullptr;
   tRXSRegisterFrameStack *frames_ = nullptr;
   bool joined_ = false;
+  std::atomic<bool> stopRequested_{false};
 };
 
 // Engines alive in the process.

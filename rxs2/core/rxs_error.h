@@ -15,6 +15,9 @@ class eRXS {
   virtual ~eRXS() = default;
 };
 
+// A run stopped from outside: passes every script try block and every handler unchanged.
+class eRXSSilent {};
+
 class eRXSError : public eRXS, public std::exception {
  public:
   explicit eRXSError(tRXSString message) : message_(std::move(message)) {}

@@ -10,6 +10,8 @@ namespace RXS {
 struct tRXSLimits {
   // Characters (UTF-16 units) of one text: appends, joins and formatted output.
   uint32_t maxStringUnits = 1u << 22;
+  // Script calls open at once on one engine; the next raises a catchable error.
+  int32_t maxCallNesting = 1000;
 };
 
 tRXSLimits GetLimits();

@@ -65,6 +65,7 @@ class tRXSScriptBlock {
   const std::u16string &Name() const { return name_; }
   // The line (counted from the line offset plus one) holding a source position.
   int32_t SourcePositionToLine(int32_t position) const;
+  const std::u16string &Text() const { return text_; }
   // The compiler's lexer tells where it is while a compilation runs; -1 otherwise.
   void SetPositionSource(int32_t (*source)(const void *), const void *argument) {
     positionSource_ = source;

@@ -35,6 +35,7 @@ class CompiledCode : public rxs2test::CompilerWorld {
       }
       if (block->ErrorCount() > 0) result.error = U8(block->FirstError());
       if (auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel())) Collect(*top, "global", result);
+      if (block->ErrorCount() == 0) throw rxs2test::StopBeforeRun{};
     });
     return result;
   }

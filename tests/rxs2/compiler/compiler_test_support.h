@@ -23,6 +23,10 @@ class LineConsole : public RXS::iRXSConsole {
   std::vector<std::string> Lines;
 };
 
+// Thrown by a test's compile step once the code is compiled cleanly: the block then runs
+// nothing, so a listing test never executes what it lists.
+struct StopBeforeRun {};
+
 class CompilerWorld : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,6 +67,7 @@ class CompilerWorld : public ::testing::Test {
       block->CompileAndRun(nullptr, text, nullptr, false);
     } catch (const RXS::eRXSError &e) {
       error = e.what();
+    } catch (const StopBeforeRun &) {
     }
     block->Release();
     Steps() = nullptr;

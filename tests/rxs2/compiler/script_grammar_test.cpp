@@ -75,9 +75,8 @@ class ScriptGrammar : public rxs2test::CompilerWorld {
       CompileScript(block, text, expression, false);
       if (block->ErrorCount() == 0 && block->TopLevel())
         r.code = Listing(*static_cast<tRXSInterCodeContext *>(block->TopLevel()));
+      if (block->ErrorCount() == 0) throw rxs2test::StopBeforeRun{};
     });
-    // Nothing runs yet: a compiled top level cannot be called without the machine.
-    if (r.error == "Not a function or invalid method/property type") r.error.clear();
     return r;
   }
   std::vector<std::string> LogLines() { return sink_->last_formatted(); }

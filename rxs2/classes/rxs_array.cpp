@@ -1,0 +1,546 @@
+#include "rxs2/classes/rxs_array.h"
+
+#include <mutex>
+#include <vector>
+
+#include "rxs2/classes/rxs_array_sort.h"
+#include "rxs2/classes/rxs_class_limits.h"
+#include "rxs2/classes/rxs_octet_pack.h"
+#include "rxs2/classes/rxs_private_classes.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_message.h"
+
+namespace RXS {
+
+int32_t ArrayClassID = -1;
+
+namespace {
+
+constexpr uint32_t kMemberMustExist = 0x400;
+
+bool IsBlank(char16_t c) { return c == 32 || (c >= 9 && c <= 13); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int32_t Count(const tRXSArrayNI *ni) { return static_cast<int32_t>(ni->Items.size()); }
+
+// Holds the object parts of dropped elements until the Array is consistent again, so a
+// finalizer run by their release sees the Array as it ends up.
+class tDeferredReleases {
+ public:
+  void Keep(const tRXSVariant &v) {
+    if (v.Type() != tRXSVariant::kObject) return;
+    if (v.Object()) {
+      v.Object()->AddRef();
+      held_.push_back(v.Object());
+    }
+    if (v.Context()) {
+      v.Context()->AddRef();
+      held_.push_back(v.Context());
+    }
+  }
+  ~tDeferredReleases() {
+    for (iRXSDispatch2 *o : held_) o->Release();
+  }
+
+ private:
+  std::vector<iRXSDispatch2 *> held_;
+};
+
+int32_t Int32Of(const tRXSVariant &v) { return static_cast<int32_t>(v.AsInteger()); }
+
+// A member's this must carry an Array native part.
+#define RXS_ARRAY_THIS                                 \
+  tRXSArrayNI *ni = objthis ? GetArrayNI(objthis) : nullptr; \
+  if (!ni) return NativeClassCrash
+
+int32_t ArrayConstructor(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  int32_t code = ni->Construct(numparams, params, objthis);
+  return code < 0 ? code : Ok;
+}
+
+int32_t ArrayClear(tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  tRXSArrayObject::Clear(objthis, ni);
+  return Ok;
+}
+
+int32_t ArrayErase(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  tRXSArrayObject::Erase(objthis, ni, Int32Of(*params[0]));
+  return Ok;
+}
+
+int32_t ArrayRemove(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  bool all = numparams < 2 || params[1]->AsBoolean();
+  tRXSVariant value(*params[0]);
+  std::vector<int32_t> found;
+  for (int32_t i = 0; i < Count(ni); ++i) {
+    if (!tRXSVariant::StrictEquals(value, ni->Items[size_t(i)])) continue;
+    found.push_back(i);
+    if (!all) break;
+  }
+  {
+    tDeferredReleases releases;
+    for (int32_t i : found) {
+      tRXSVariant &e = ni->Items[size_t(i)];
+      if (e.Type() != tRXSVariant::kObject) continue;
+      tRXSArrayObject::RecountSelfClosure(objthis, e);
+      releases.Keep(e);
+      e.Clear();
+    }
+    for (size_t k = found.size(); k-- > 0;) ni->Items.erase(ni->Items.begin() + found[k]);
+  }
+  if (result) result->SetInteger(int64_t(found.size()));
+  return Ok;
+}
+
+int32_t ArrayInsert(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 2) return BadParamCount;
+  tRXSArrayObject::Insert(objthis, ni, params + 1, 1, Int32Of(*params[0]));
+  return Ok;
+}
+
+int32_t ArrayAdd(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  tRXSArrayObject::Add(objthis, ni, *params[0]);
+  if (result) result->SetInteger(int64_t(Count(ni) - 1));
+  return Ok;
+}
+
+int32_t ArrayPush(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  tRXSArrayObject::Insert(objthis, ni, params, numparams, Count(ni));
+  if (result) result->SetInteger(int64_t(ni->Items.size()));
+  return Ok;
+}
+
+int32_t ArrayUnshift(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  tRXSArrayObject::Insert(objthis, ni, params, numparams, 0);
+  if (result) result->SetInteger(int64_t(ni->Items.size()));
+  return Ok;
+}
+
+int32_t TakeEnd(tRXSVariant *result, iRXSDispatch2 *objthis, bool last) {
+  RXS_ARRAY_THIS;
+  if (ni->Items.empty()) {
+    if (result) result->Clear();
+    return Ok;
+  }
+  int32_t index = last ? Count(ni) - 1 : 0;
+  if (result) *result = ni->Items[size_t(index)];
+  tRXSArrayObject::Erase(objthis, ni, index);
+  return Ok;
+}
+
+int32_t ArrayPop(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *objthis) {
+  return TakeEnd(result, objthis, true);
+}
+
+int32_t ArrayShift(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *objthis) {
+  return TakeEnd(result, objthis, false);
+}
+
+int32_t ArrayFind(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  if (!result) return Ok;
+  int32_t start = numparams >= 2 ? Int32Of(*params[1]) : 0;
+  if (start < 0) start += Count(ni);
+  if (start < 0) start = 0;
+  tRXSVariant value(*params[0]);
+  int64_t found = -1;
+  for (int32_t i = start; i < Count(ni); ++i)
+    if (tRXSVariant::StrictEquals(value, ni->Items[size_t(i)])) {
+      found = i;
+      break;
+    }
+  result->SetInteger(found);
+  return Ok;
+}
+
+int32_t ArrayReverse(tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  size_t n = ni->Items.size();
+  for (size_t i = 0; i < n / 2; ++i) std::swap(ni->Items[i], ni->Items[n - 1 - i]);
+  return Ok;
+}
+
+int32_t ArrayPack(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (numparams < 1) return BadParamCount;
+  if (!result) return Ok;
+  return PackArrayToOctet(params, numparams, ni->Items, result);
+}
+
+int32_t ArrayCountGet(tRXSVariant *result, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (result) result->SetInteger(int64_t(ni->Items.size()));
+  return Ok;
+}
+
+int32_t ArrayCountSet(const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  RXS_ARRAY_THIS;
+  if (!param) return InvalidParam;
+  uint32_t wanted = static_cast<uint32_t>(param->AsInteger());
+  if (wanted > kMaxArrayElements) ThrowRangeError();
+  if (wanted > ni->Items.size()) {
+    ni->Items.resize(wanted);
+    return Ok;
+  }
+  tDeferredReleases releases;
+  while (ni->Items.size() > wanted) {
+    tRXSVariant &e = ni->Items.back();
+    tRXSArrayObject::RecountSelfClosure(objthis, e);
+    releases.Keep(e);
+    ni->Items.pop_back();
+  }
+  return Ok;
+}
+
+int32_t MakeArrayClassId() {
+  static const int32_t id = RegisterNativeClassName(u"Array");
+  return id;
+}
+
+}  // namespace
+
+bool ParseArrayIndex(const char16_t *name, int32_t &index) {
+  if (!name) return false;
+  const char16_t *p = name;
+  while (IsBlank(*p)) ++p;
+  bool negative = false;
+  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+  while (IsBlank(*p)) ++p;
+  if (!IsDigit(*p)) return false;
+  uint32_t value = 0;
+  bool inDigits = true;
+  for (; IsDigit(*p) || *p == u'.'; ++p) {
+    if (*p == u'.') inDigits = false;
+    if (inDigits) value = value * 10u + uint32_t(*p - u'0');
+  }
+  while (IsBlank(*p)) ++p;
+  if (*p) return false;
+  index = static_cast<int32_t>(negative ? 0u - value : value);
+  return true;
+}
+
+tRXSArrayNI *GetArrayNI(iRXSDispatch2 *object) {
+  if (!object || ArrayClassID < 0) return nullptr;
+  iRXSNativeInstance *ni = nullptr;
+  if (object->NativeInstanceSupport(2, ArrayClassID, &ni) < 0 || !ni) return nullptr;
+  return static_cast<tRXSArrayNI *>(ni);
+}
+
+int32_t tRXSArrayNI::Construct(int32_t numparams, tRXSVariant **, iRXSDispatch2 *) {
+  return numparams > 0 ? BadParamCount : Ok;
+}
+
+tRXSArrayObject::tRXSArrayObject() : tRXSCustomObject(3) {
+  // Finalizing an Array never calls a script "finalize".
+  tRXSVariant none;
+  tRXSCustomObject::ClassInstanceInfo(2, 0, &none);
+}
+
+void tRXSArrayObject::UncountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value) {
+  if (value.Type() == tRXSVariant::kObject && value.Context() == array && array) array->Release();
+}
+
+void tRXSArrayObject::RecountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value) {
+  if (value.Type() == tRXSVariant::kObject && value.Context() == array && array) array->AddRef();
+}
+
+void tRXSArrayObject::Clear(iRXSDispatch2 *array, tRXSArrayNI *ni) {
+  tDeferredReleases releases;
+  for (size_t i = 0; i < ni->Items.size(); ++i) {
+    tRXSVariant &e = ni->Items[i];
+    if (e.Type() == tRXSVariant::kObject) {
+      RecountSelfClosure(array, e);
+      releases.Keep(e);
+    }
+    e.Clear();
+  }
+  ni->Items.clear();
+}
+
+void tRXSArrayObject::Erase(iRXSDispatch2 *array, tRXSArrayNI *ni, int32_t index) {
+  if (index < 0) index += Count(ni);
+  if (index < 0 || index >= Count(ni)) ThrowRangeError();
+  tDeferredReleases releases;
+  tRXSVariant &e = ni->Items[size_t(index)];
+  RecountSelfClosure(array, e);
+  releases.Keep(e);
+  ni->Items.erase(ni->Items.begin() + index);
+}
+
+void tRXSArrayObject::Insert(iRXSDispatch2 *array, tRXSArrayNI *ni, tRXSVariant *const *values, int32_t count,
+                             int32_t position) {
+  if (position < 0) position += Count(ni);
+  if (position < 0 || position > Count(ni)) ThrowRangeError();
+  if (count <= 0) return;
+  if (ni->Items.size() + size_t(count) > kMaxArrayElements) ThrowRangeError();
+  ni->Items.insert(ni->Items.begin() + position, size_t(count), tRXSVariant());
+  for (int32_t i = 0; i < count; ++i) {
+    tRXSVariant &slot = ni->Items[size_t(position + i)];
+    slot = *values[i];
+    UncountSelfClosure(array, slot);
+  }
+}
+
+void tRXSArrayObject::Add(iRXSDispatch2 *array, tRXSArrayNI *ni, const tRXSVariant &value) {
+  if (ni->Items.size() >= kMaxArrayElements) ThrowRangeError();
+  ni->Items.push_back(value);
+  UncountSelfClosure(array, ni->Items.back());
+}
+
+const tRXSVariant *tRXSArrayObject::ReadSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, int32_t &code,
+                                             tRXSVariant &copy) {
+  code = Ok;
+  if (IsInvalidated()) {
+    code = InvalidObject;
+    return nullptr;
+  }
+  tRXSArrayNI *ni = GetArrayNI(objthis ? objthis : this);
+  if (!ni) {
+    code = NativeClassCrash;
+    return nullptr;
+  }
+  int32_t count = Count(ni);
+  if (num < 0) num += count;
+  bool inside = num >= 0 && num < count;
+  if (!inside && (flags & kMemberMustExist)) {
+    code = MemberNotFound;
+    return nullptr;
+  }
+  if (inside) copy = ni->Items[size_t(num)];
+  return &copy;
+}
+
+template <typename Write>
+int32_t tRXSArrayObject::WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write) {
+  if (IsInvalidated()) return InvalidObject;
+  iRXSDispatch2 *holder = objthis ? objthis : this;
+  tRXSArrayNI *ni = GetArrayNI(holder);
+  if (!ni) return NativeClassCrash;
+  int32_t count = Count(ni);
+  if (num < 0) num += count;
+  if (num < 0) return MemberNotFound;
+  if (num >= count) {
+    if (flags & kMemberMustExist) return MemberNotFound;
+    if (uint32_t(num) >= kMaxArrayElements) ThrowRangeError();
+    ni->Items.resize(size_t(num) + 1);
+  }
+  // A property handler run by the write may change this Array: work on a copy and find the
+  // slot again afterwards, rather than keep a place in the storage across the call.
+  tRXSVariant before(ni->Items[size_t(num)]);
+  tRXSVariant value(before);
+  int32_t code = write(value);
+  if (tRXSVariant::BitwiseEquals(before, value)) return code;
+  ni = GetArrayNI(holder);
+  if (!ni || IsInvalidated()) return code;
+  if (size_t(num) >= ni->Items.size()) ni->Items.resize(size_t(num) + 1);
+  tDeferredReleases releases;
+  tRXSVariant &slot = ni->Items[size_t(num)];
+  RecountSelfClosure(holder, slot);
+  releases.Keep(slot);
+  slot = value;
+  UncountSelfClosure(holder, slot);
+  return code;
+}
+
+int32_t tRXSArrayObject::FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant *result, int32_t numparams,
+                                       tRXSVariant **params, iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  return CallMemberValue(flags, copy, result, numparams, params, objthis);
+}
+
+int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  return GetMemberValue(flags, copy, result, objthis);
+}
+
+int32_t tRXSArrayObject::InvalidateByNum(uint32_t flags, int32_t num, iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  if (copy.Type() != tRXSVariant::kObject || !copy.Object()) return False;
+  return copy.Object()->Invalidate(flags, nullptr, nullptr, copy.Context() ? copy.Context() : objthis);
+}
+
+int32_t tRXSArrayObject::IsValidByNum(uint32_t flags, int32_t num, iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  if (copy.Type() != tRXSVariant::kObject || !copy.Object()) return True;
+  return copy.Object()->IsValid(flags, nullptr, nullptr, copy.Context() ? copy.Context() : objthis);
+}
+
+int32_t tRXSArrayObject::CreateNewByNum(uint32_t flags, int32_t num, iRXSDispatch2 **result, int32_t numparams,
+                                        tRXSVariant **params, iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  if (copy.Type() != tRXSVariant::kObject || !copy.Object()) return InvalidType;
+  return copy.Object()->CreateNew(flags, nullptr, nullptr, result, numparams, params,
+                                  copy.Context() ? copy.Context() : objthis);
+}
+
+int32_t tRXSArrayObject::IsInstanceOfByNum(uint32_t flags, int32_t num, const char16_t *classname,
+                                           iRXSDispatch2 *objthis) {
+  int32_t code;
+  tRXSVariant copy;
+  if (!ReadSlot(flags, num, objthis, code, copy)) return code;
+  return ValueIsInstanceOf(flags, copy, classname, objthis);
+}
+
+int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
+                                      iRXSDispatch2 *objthis) {
+  return WriteSlot(flags, num, objthis,
+                   [&](tRXSVariant &value) { return SetMemberValue(flags, value, param, objthis); });
+}
+
+int32_t tRXSArrayObject::OperationByNum(uint32_t flags, int32_t num, tRXSVariant *result, const tRXSVariant *param,
+                                        iRXSDispatch2 *objthis) {
+  return WriteSlot(flags, num, objthis,
+                   [&](tRXSVariant &value) { return OperateOnValue(flags, value, result, param, objthis); });
+}
+
+int32_t tRXSArrayObject::DeleteMemberByNum(uint32_t, int32_t num, iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  iRXSDispatch2 *holder = objthis ? objthis : this;
+  tRXSArrayNI *ni = GetArrayNI(holder);
+  if (!ni) return NativeClassCrash;
+  if (num < 0) num += Count(ni);
+  if (num < 0 || num >= Count(ni)) return MemberNotFound;
+  Erase(holder, ni, num);
+  return Ok;
+}
+
+int32_t tRXSArrayObject::FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                  int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return FuncCallByNum(flags, n, result, numparams, params, objthis);
+  return tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
+}
+
+int32_t tRXSArrayObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                 iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return PropGetByNum(flags, n, result, objthis);
+  return tRXSCustomObject::PropGet(flags, membername, hint, result, objthis);
+}
+
+int32_t tRXSArrayObject::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                 const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return PropSetByNum(flags, n, param, objthis);
+  return tRXSCustomObject::PropSet(flags, membername, hint, param, objthis);
+}
+
+int32_t tRXSArrayObject::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                                         iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (membername && ParseArrayIndex(membername->Text(), n)) return PropSetByNum(flags, n, param, objthis);
+  return tRXSCustomObject::PropSetByString(flags, membername, param, objthis);
+}
+
+int32_t tRXSArrayObject::EnumMembers(uint32_t, ObjectClosure *, iRXSDispatch2 *) { return NotImplemented; }
+
+int32_t tRXSArrayObject::DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      iRXSDispatch2 *objthis) {
+  if (!membername) return IsInvalidated() ? InvalidObject : MemberNotFound;
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return DeleteMemberByNum(flags, n, objthis);
+  return tRXSCustomObject::DeleteMember(flags, membername, hint, objthis);
+}
+
+int32_t tRXSArrayObject::Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                    iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return InvalidateByNum(flags, n, objthis);
+  return tRXSCustomObject::Invalidate(flags, membername, hint, objthis);
+}
+
+int32_t tRXSArrayObject::IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                 iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return IsValidByNum(flags, n, objthis);
+  return tRXSCustomObject::IsValid(flags, membername, hint, objthis);
+}
+
+int32_t tRXSArrayObject::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                   iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params,
+                                   iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return CreateNewByNum(flags, n, result, numparams, params, objthis);
+  return tRXSCustomObject::CreateNew(flags, membername, hint, result, numparams, params, objthis);
+}
+
+int32_t tRXSArrayObject::IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      const char16_t *classname, iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return IsInstanceOfByNum(flags, n, classname, objthis);
+  return tRXSCustomObject::IsInstanceOf(flags, membername, hint, classname, objthis);
+}
+
+int32_t tRXSArrayObject::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                   const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  int32_t n;
+  if (ParseArrayIndex(membername, n)) return OperationByNum(flags, n, result, param, objthis);
+  return tRXSCustomObject::Operation(flags, membername, hint, result, param, objthis);
+}
+
+void tRXSArrayObject::Finalize() {
+  tRXSArrayNI *ni = GetArrayNI(this);
+  if (!ni) ThrowError(RXSNativeClassCrash().GetText());
+  Clear(this, ni);
+  tRXSCustomObject::Finalize();
+}
+
+tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
+  SetClassId(MakeArrayClassId());
+  ArrayClassID = ClassId();
+  auto method = [this](const char16_t *name, NativeMethodFunction f) {
+    RegisterNCM(name, new tRXSNativeClassMethod(f), u"Array", 1, 0);
+  };
+  RegisterNCM(u"Array", new tRXSNativeClassConstructor(ArrayConstructor), u"Array", 1, 0);
+  method(u"sort", ArraySortMember);
+  method(u"reverse", ArrayReverse);
+  method(u"clear", ArrayClear);
+  method(u"erase", ArrayErase);
+  method(u"remove", ArrayRemove);
+  method(u"insert", ArrayInsert);
+  method(u"add", ArrayAdd);
+  method(u"push", ArrayPush);
+  method(u"pop", ArrayPop);
+  method(u"shift", ArrayShift);
+  method(u"unshift", ArrayUnshift);
+  method(u"find", ArrayFind);
+  method(u"pack", ArrayPack);
+  RegisterNCM(u"count", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
+  RegisterNCM(u"length", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
+}
+
+iRXSDispatch2 *CreateArrayObject(iRXSDispatch2 **classObject) {
+  tRXSNativeClass *cls = PrivateClass(0, []() -> tRXSNativeClass * { return new tRXSArrayClass; });
+  if (classObject) {
+    cls->AddRef();
+    *classObject = cls;
+  }
+  iRXSDispatch2 *array = nullptr;
+  int32_t code = cls->CreateNew(0, nullptr, nullptr, &array, 0, nullptr, cls);
+  if (code < 0) ThrowFromErrorCode(code);
+  return array;
+}
+
+}  // namespace RXS

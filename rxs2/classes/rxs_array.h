@@ -1,0 +1,104 @@
+// The script class Array: an ordered list of values in the instance's native part, the rest of
+// the object being an ordinary custom object.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_native_class.h"
+
+namespace RXS {
+
+// The class id every Array class object carries; -1 until the first class is made.
+extern int32_t ArrayClassID;
+
+// True when `name` is an element index (blanks, a sign, digits and full stops); `index` is the
+// leading digits with the sign, in 32-bit arithmetic.
+bool ParseArrayIndex(const char16_t *name, int32_t &index);
+
+// Nested Arrays and Dictionaries write each other's forms through this.
+class tRXSSaveStructuredDataCallback {
+ public:
+  virtual ~tRXSSaveStructuredDataCallback() = default;
+};
+
+class tRXSArrayNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCallback {
+ public:
+  std::deque<tRXSVariant> Items;
+
+  int32_t Construct(int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  void Invalidate() override {}
+  void Destroy() override { delete this; }
+};
+
+// The Array native part of `object`, or null.
+tRXSArrayNI *GetArrayNI(iRXSDispatch2 *object);
+
+class tRXSArrayObject : public tRXSCustomObject {
+ public:
+  tRXSArrayObject();
+
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                        iRXSDispatch2 *objthis) override;
+  int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) override;
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  int32_t EnumMembers(uint32_t flags, ObjectClosure *callback, iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t DeleteMemberByNum(uint32_t flags, int32_t num, iRXSDispatch2 *objthis) override;
+  int32_t Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t InvalidateByNum(uint32_t flags, int32_t num, iRXSDispatch2 *objthis) override;
+  int32_t IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t IsValidByNum(uint32_t flags, int32_t num, iRXSDispatch2 *objthis) override;
+  int32_t CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
+                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t CreateNewByNum(uint32_t flags, int32_t num, iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params,
+                         iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOfByNum(uint32_t flags, int32_t num, const char16_t *classname, iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
+  int32_t OperationByNum(uint32_t flags, int32_t num, tRXSVariant *result, const tRXSVariant *param,
+                         iRXSDispatch2 *objthis) override;
+  void Finalize() override;
+
+  // The operations members and other classes share; `array` is the object holding `ni`.
+  static void Clear(iRXSDispatch2 *array, tRXSArrayNI *ni);
+  static void Erase(iRXSDispatch2 *array, tRXSArrayNI *ni, int32_t index);
+  static void Insert(iRXSDispatch2 *array, tRXSArrayNI *ni, tRXSVariant *const *values, int32_t count,
+                     int32_t position);
+  static void Add(iRXSDispatch2 *array, tRXSArrayNI *ni, const tRXSVariant &value);
+  // A method of the Array kept in the Array does not keep it alive: storing one gives back the
+  // reference it holds, dropping one takes it again first.
+  static void UncountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
+  static void RecountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
+
+ private:
+  // The element of `num` for reading, or -1001 / -1006 / -1008 in `code`.
+  const tRXSVariant *ReadSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, int32_t &code,
+                              tRXSVariant &copy);
+  template <typename Write>
+  int32_t WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write);
+};
+
+class tRXSArrayClass : public tRXSNativeClass {
+ public:
+  tRXSArrayClass();
+  iRXSNativeInstance *MakeNativeInstance() override { return new tRXSArrayNI; }
+  iRXSDispatch2 *MakeBaseObject() override { return new tRXSArrayObject; }
+};
+
+// A new empty Array from the process's private class, with one reference for the caller;
+// `classObject`, when given, receives that class with one added reference.
+iRXSDispatch2 *CreateArrayObject(iRXSDispatch2 **classObject = nullptr);
+
+}  // namespace RXS

@@ -1,0 +1,196 @@
+// A code context as a script object: calling runs it, a property runs its handlers, a class
+// is instantiated, and a class answers for the members of its super classes.
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_message.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_variant.h"
+
+namespace RXS {
+
+namespace {
+
+bool IsClassWithSupers(const tRXSInterCodeContext &c) {
+  return c.ContextKind == kContextClass && c.SuperClassProxy;
+}
+
+// Asks each super class, the last extends clause first, until one answers other than
+// "member not found".
+template <typename Ask>
+int32_t SearchSuperClasses(tRXSInterCodeContext &c, iRXSDispatch2 *objthis, Ask ask) {
+  if (!IsClassWithSupers(c)) return MemberNotFound;
+  tRXSInterCodeContext *proxy = c.SuperClassProxy;
+  const std::vector<int32_t> &routines = proxy->SuperClassRoutines;
+  for (size_t i = routines.size(); i-- > 0;) {
+    tRXSVariant super;
+    proxy->RunAsFunction(nullptr, nullptr, 0, &super, routines[i]);
+    if (super.Type() != tRXSVariant::kObject) ThrowVariantConvertError(super, tRXSVariant::kObject);
+    if (!super.Object()) ThrowError(RXSNullAccess().GetText());
+    iRXSDispatch2 *t = super.Context() ? super.Context() : objthis ? objthis : super.Object();
+    int32_t hr = ask(super.Object(), t);
+    if (hr != MemberNotFound) return hr;
+  }
+  return MemberNotFound;
+}
+
+constexpr uint32_t Reduced(uint32_t flags) {
+  return (flags & MemberFlag::IgnoreProperty) ? flags : (flags & ~MemberFlag::MemberEnsure);
+}
+
+}  // namespace
+
+int32_t tRXSInterCodeContext::FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                       tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                                       iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!membername) {
+    switch (ContextKind) {
+      case kContextTopLevel:
+        RunAsFunction(objthis ? objthis : OwnerBlock->Owner()->GetGlobal(), nullptr, 0, result, 0);
+        return Ok;
+      case kContextProperty: return InvalidType;
+      case kContextSuperClassGetter: return Ok;
+      default: RunAsFunction(objthis, params, numparams, result, 0); return Ok;
+    }
+  }
+  int32_t hr = tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
+  if (hr != MemberNotFound) return hr;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->FuncCall(flags, membername, hint, result, numparams, params, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!membername && ContextKind == kContextProperty) {
+    if (!PropertyGetter) return AccessDenied;
+    return PropertyGetter->FuncCall(0, nullptr, nullptr, result, 0, nullptr, objthis);
+  }
+  int32_t hr = tRXSCustomObject::PropGet(flags, membername, hint, result, objthis);
+  if (hr != MemberNotFound || !membername) return hr;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->PropGet(flags, membername, hint, result, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!membername && ContextKind == kContextProperty) {
+    if (!PropertySetter) return AccessDenied;
+    tRXSVariant value;
+    if (param) value = *param;
+    tRXSVariant *args[1] = {&value};
+    return PropertySetter->FuncCall(0, nullptr, nullptr, nullptr, 1, args, objthis);
+  }
+  if (!membername || !IsClassWithSupers(*this))
+    return tRXSCustomObject::PropSet(flags, membername, hint, param, objthis);
+  const uint32_t reduced = Reduced(flags);
+  int32_t hr = tRXSCustomObject::PropSet(reduced, membername, hint, param, objthis);
+  if (hr != MemberNotFound) return hr;
+  hr = SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->PropSet(reduced, membername, hint, param, t);
+  });
+  if (hr == MemberNotFound && (flags & MemberFlag::MemberEnsure))
+    return tRXSCustomObject::PropSet(flags, membername, hint, param, objthis);
+  return hr;
+}
+
+int32_t tRXSInterCodeContext::GetCount(int32_t *result, const char16_t *, uint32_t *, iRXSDispatch2 *) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!result) return InvalidParam;
+  *result = MemberCount();
+  return Ok;
+}
+
+int32_t tRXSInterCodeContext::DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                           iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!membername) return MemberNotFound;
+  if (Remove(membername)) return Ok;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->DeleteMember(flags, membername, hint, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                         iRXSDispatch2 *objthis) {
+  int32_t hr = tRXSCustomObject::Invalidate(flags, membername, hint, objthis);
+  if (hr != MemberNotFound || !membername) return hr;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->Invalidate(flags, membername, hint, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      iRXSDispatch2 *objthis) {
+  int32_t hr = tRXSCustomObject::IsValid(flags, membername, hint, objthis);
+  if (hr != MemberNotFound || !membername) return hr;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->IsValid(flags, membername, hint, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                        iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params,
+                                        iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (membername) {
+    int32_t hr = tRXSCustomObject::CreateNew(flags, membername, hint, result, numparams, params, objthis);
+    if (hr != MemberNotFound) return hr;
+    return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+      return o->CreateNew(flags, membername, hint, result, numparams, params, t);
+    });
+  }
+  if (ContextKind != kContextClass) return InvalidType;
+  auto *instance = new tRXSCustomObject(3);
+  try {
+    RunAsFunction(instance, nullptr, 0, nullptr, 0);
+    // A class without a constructor member is fine: the answer is not examined.
+    FuncCall(0, ContextName.c_str(), nullptr, nullptr, numparams, params, instance);
+  } catch (...) {
+    instance->Release();
+    throw;
+  }
+  *result = instance;
+  return Ok;
+}
+
+int32_t tRXSInterCodeContext::IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                           const char16_t *classname, iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (!membername && classname) {
+    const std::u16string_view name(classname);
+    if (name == u"Function" && (ContextKind == kContextFunction || ContextKind == kContextExpressionFunction))
+      return True;
+    if (name == u"Property" && ContextKind == kContextProperty) return True;
+    if (name == u"Class" && ContextKind == kContextClass) return True;
+  }
+  int32_t hr = tRXSCustomObject::IsInstanceOf(flags, membername, hint, classname, objthis);
+  if (hr != MemberNotFound || !membername) return hr;
+  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->IsInstanceOf(flags, membername, hint, classname, t);
+  });
+}
+
+int32_t tRXSInterCodeContext::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                        tRXSVariant *result, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (!membername) {
+    if (ContextKind == kContextProperty)
+      return tRXSDispatch::Operation(flags, membername, hint, result, param, objthis);
+    return tRXSCustomObject::Operation(flags, membername, hint, result, param, objthis);
+  }
+  if (!IsClassWithSupers(*this)) return tRXSCustomObject::Operation(flags, membername, hint, result, param, objthis);
+  const uint32_t reduced = Reduced(flags);
+  int32_t hr = tRXSCustomObject::Operation(reduced, membername, hint, result, param, objthis);
+  if (hr != MemberNotFound) return hr;
+  hr = SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+    return o->Operation(reduced, membername, hint, result, param, t);
+  });
+  if (hr == MemberNotFound) return tRXSCustomObject::Operation(flags, membername, hint, result, param, objthis);
+  return hr;
+}
+
+}  // namespace RXS

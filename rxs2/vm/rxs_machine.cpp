@@ -1,0 +1,568 @@
+// The bytecode machine: frames, the dispatch loop over one handler table, and the handlers of
+// the instructions that stay inside the frame. Calls and member access are in
+// rxs_member_access.cpp.
+#include <spdlog/spdlog.h>
+
+#include <exception>
+#include <memory>
+
+#include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_limits.h"
+#include "rxs2/core/rxs_message.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs2/vm/rxs_code_checker.h"
+#include "rxs2/vm/rxs_machine_state.h"
+#include "rxs2/vm/rxs_object_proxy.h"
+
+namespace RXS {
+
+namespace {
+
+constexpr int32_t kHeapFrameValues = 1024;
+
+// A frame from the engine's segments, or from the heap when it is large or the stack is
+// being torn down.
+class tFrame {
+ public:
+  tFrame(tRXSRegisterFrameStack *stack, int32_t n) : stack_(stack), n_(n) {
+    if (n >= kHeapFrameValues || stack->Busy) {
+      heap_.reset(new tRXSVariant[size_t(n)]);
+      values_ = heap_.get();
+      return;
+    }
+    if (stack->InUse > 0) {
+      auto &s = stack->SegmentAt(stack->InUse - 1);
+      if (s.Used + n <= s.Capacity) {
+        values_ = s.Values + s.Used;
+        s.Used += n;
+        return;
+      }
+    }
+    auto &s = stack->SegmentAt(stack->InUse);
+    s.Used = n;
+    ++stack->InUse;
+    values_ = s.Values;
+  }
+  // Pool frames are cleared on release, so what a call held dies when it returns.
+  ~tFrame() {
+    if (heap_) return;
+    for (int32_t i = 0; i < n_; ++i) values_[i].Clear();
+    auto &s = stack_->SegmentAt(stack_->InUse - 1);
+    s.Used -= n_;
+    if (s.Used == 0) --stack_->InUse;
+  }
+  tRXSVariant *Values() const { return values_; }
+
+ private:
+  tRXSRegisterFrameStack *stack_;
+  int32_t n_;
+  std::unique_ptr<tRXSVariant[]> heap_;
+  tRXSVariant *values_ = nullptr;
+};
+
+// The loop reads no word past the end: the last instruction must leave or jump.
+bool EndsWithoutFallingOff(const std::vector<int32_t> &code) {
+  size_t at = 0, last = 0;
+  while (at < code.size()) {
+    const size_t n = InstructionLength(code.data() + at, code.size() - at);
+    if (n == 0) return false;
+    last = at;
+    at += n;
+  }
+  const int32_t op = code[last];
+  return op == VM_RET || op == VM_EXTRY || op == VM_JMP || op == VM_THROW;
+}
+
+class tNesting {
+ public:
+  explicit tNesting(tRXS *engine) : engine_(engine) {
+    if (engine->CallNesting >= GetLimits().maxCallNesting) ThrowError(u"Script calls nested too deeply");
+    ++engine->CallNesting;
+  }
+  ~tNesting() { --engine_->CallNesting; }
+
+ private:
+  tRXS *engine_;
+};
+
+}  // namespace
+
+void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
+                                         tRXSVariant *result, int32_t start) {
+  tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr;
+  if (!engine || !engine->GetGlobal() || !engine->GetFrameStack()) ThrowError(RXSInternalError().GetText());
+  // A context that was never given code (one still being built) has nothing to run.
+  if (CodeWords.empty()) return;
+  if (!CodeChecked) {
+    // Compiled code is ours, but a fault in the generator must stop here, not in the loop.
+    if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
+      ThrowError(RXSInvalidOpecode().GetText());
+    CodeChecked = true;
+  }
+  if (engine->ScriptStopRequested()) throw eRXSSilent();
+  tNesting nesting(engine);
+
+  const int32_t below = ReservedRegisterCount + VariableCount;
+  tFrame frame(engine->GetFrameStack(), below + 1 + MaxTempRegister);
+  tRXSVariant *base = frame.Values() + below;
+  iRXSDispatch2 *global = engine->GetGlobal();
+  tRXSObjectProxy proxy;
+  if (ReservedRegisterCount >= 2) {
+    if (objthis) {
+      proxy.SetObjects(objthis, global);
+      base[kThisProxyRegister].SetObject(&proxy, nullptr);
+    } else {
+      base[kThisProxyRegister].SetObject(global, global);
+    }
+    base[kThisRegister].SetObject(objthis, objthis);
+  }
+  base[0].Clear();
+  struct tProxyRegister {
+    tRXSVariant *reg;
+    ~tProxyRegister() {
+      if (reg) reg->Clear();
+    }
+  } clearProxy{ReservedRegisterCount >= 2 ? &base[kThisProxyRegister] : nullptr};
+
+  const int32_t copied = numargs < ArgumentCount ? numargs : ArgumentCount;
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i] = *args[i];
+  for (int32_t i = copied; i < ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  if (CollectedArgumentsBase >= 0) {
+    if (!Hooks().CreateArrayObject) ThrowError(RXSInternalError().GetText());
+    iRXSDispatch2 *array = Hooks().CreateArrayObject();
+    tRXSVariant &reg = base[kFirstLocalRegister - CollectedArgumentsBase];
+    reg.SetObject(array, array);
+    array->Release();
+    for (int32_t i = CollectedArgumentsBase; i < numargs; ++i)
+      ThrowFromErrorCode(array->PropSetByNum(0, i - CollectedArgumentsBase, args[i], array));
+  }
+  RunCode(base, start, args, numargs, result, false);
+}
+
+namespace {
+
+// Truth of a value for tt, tf and lnot.
+bool Truth(const tRXSVariant &v) { return v.AsBoolean(); }
+
+void Nop(tRXSMachineRun &r) { r.Ip += 1; }
+void Invalid(tRXSMachineRun &) { ThrowError(RXSInvalidOpecode().GetText()); }
+
+void Const(tRXSMachineRun &r) {
+  r.R(1) = r.K(2);
+  r.Ip += 3;
+}
+void Copy(tRXSMachineRun &r) {
+  r.R(1) = r.R(2);
+  r.Ip += 3;
+}
+void ClearOne(tRXSMachineRun &r) {
+  r.R(1).Clear();
+  r.Ip += 2;
+}
+void ClearMany(tRXSMachineRun &r) {
+  tRXSVariant *first = &r.R(1);
+  for (int32_t i = 0; i < r.Ip[2]; ++i) first[i].Clear();
+  r.Ip += 3;
+}
+void TestTrue(tRXSMachineRun &r) {
+  r.Flag = Truth(r.R(1));
+  r.Ip += 2;
+}
+void TestFalse(tRXSMachineRun &r) {
+  r.Flag = !Truth(r.R(1));
+  r.Ip += 2;
+}
+template <bool (*Compare)(const tRXSVariant &, const tRXSVariant &)>
+void CompareRegisters(tRXSMachineRun &r) {
+  r.Flag = Compare(r.R(1), r.R(2));
+  r.Ip += 3;
+}
+bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger) return a.Integer() < b.Integer();
+  return tRXSVariant::LessThan(a, b);
+}
+void SetFlag(tRXSMachineRun &r) {
+  r.R(1).SetInteger(r.Flag ? 1 : 0);
+  r.Ip += 2;
+}
+void SetNotFlag(tRXSMachineRun &r) {
+  r.R(1).SetInteger(r.Flag ? 0 : 1);
+  r.Ip += 2;
+}
+void LogicalNot(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  v.SetInteger(Truth(v) ? 0 : 1);
+  r.Ip += 2;
+}
+void NotFlag(tRXSMachineRun &r) {
+  r.Flag = !r.Flag;
+  r.Ip += 1;
+}
+// A backward jump (or one onto itself) is where a loop comes round: the stop is seen there.
+void JumpBy(tRXSMachineRun &r) {
+  int32_t distance = r.Ip[1];
+  if (distance <= 0) CheckStop(r);
+  r.Ip += distance / kCodeWordBytes;
+}
+void JumpIfFlag(tRXSMachineRun &r) {
+  if (r.Flag) JumpBy(r); else r.Ip += 2;
+}
+void JumpIfNotFlag(tRXSMachineRun &r) {
+  if (!r.Flag) JumpBy(r); else r.Ip += 2;
+}
+
+void Increment(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
+  else v.Increment();
+  r.Ip += 2;
+}
+void Decrement(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
+  else v.Decrement();
+  r.Ip += 2;
+}
+template <uint32_t Code>
+void MemberOperator(tRXSMachineRun &r) { RunMemberOperator(r, Code); }
+
+using AssignOperation = void (tRXSVariant::*)(const tRXSVariant &);
+template <AssignOperation Op>
+void Binary(tRXSMachineRun &r) {
+  (r.R(1).*Op)(r.R(2));
+  r.Ip += 3;
+}
+void Add(tRXSMachineRun &r) {
+  tRXSVariant &a = r.R(1);
+  const tRXSVariant &b = r.R(2);
+  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
+    a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() + b.Real());
+  else
+    a.AddAssign(b);
+  r.Ip += 3;
+}
+void Subtract(tRXSMachineRun &r) {
+  tRXSVariant &a = r.R(1);
+  const tRXSVariant &b = r.R(2);
+  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
+    a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() - b.Real());
+  else
+    a.SubtractAssign(b);
+  r.Ip += 3;
+}
+void Multiply(tRXSMachineRun &r) {
+  tRXSVariant &a = r.R(1);
+  const tRXSVariant &b = r.R(2);
+  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
+    a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
+    a.SetReal(a.Real() * b.Real());
+  else
+    a.MultiplyAssign(b);
+  r.Ip += 3;
+}
+
+void BitNot(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  v.SetInteger(~v.AsInteger());
+  r.Ip += 2;
+}
+void TypeOf(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  tRXSString name = TypeNameOf(v);
+  v.SetStringRecord(name.Detach());
+  r.Ip += 2;
+}
+void Evaluate(tRXSMachineRun &r, bool keep) {
+  tRXSVariant &v = r.R(1);
+  iRXSDispatch2 *self = RequireObject(r.Base[kThisRegister]);
+  tRXSString text = v.AsStringValue();
+  if (text.Length() == 0) {
+    if (keep) v.Clear();
+    r.Ip += 2;
+    return;
+  }
+  self->AddRef();
+  struct Hold {
+    iRXSDispatch2 *o;
+    ~Hold() { o->Release(); }
+  } hold{self};
+  tRXSVariant out;
+  r.Engine->GetScriptCache()->EvaluateExpression(text, keep ? &out : nullptr, self, nullptr, 0);
+  if (keep) v = out;
+  r.Ip += 2;
+}
+void Eval(tRXSMachineRun &r) { Evaluate(r, true); }
+void EvalNoResult(tRXSMachineRun &r) { Evaluate(r, false); }
+void CheckInstance(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  const tRXSVariant &cls = r.R(2);
+  if (cls.Type() == tRXSVariant::kOctet) ThrowVariantConvertError(cls, tRXSVariant::kString);
+  tRXSString name = cls.AsStringValue();
+  if (name.Length() == 0) {
+    v.SetInteger(0);
+  } else {
+    int32_t hr = ValueIsInstanceOf(0, v, name.c_str(), nullptr);
+    if (hr < 0) ThrowFromErrorCode(hr);
+    v.SetInteger(hr == True ? 1 : 0);
+  }
+  r.Ip += 3;
+}
+void CharacterCode(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  tRXSString text = v.AsStringValue();
+  v.SetInteger(text.Length() ? text.c_str()[0] : 0);
+  r.Ip += 2;
+}
+void Character(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  char16_t unit[2] = {char16_t(uint64_t(v.AsInteger()) & 0xFFFF), 0};
+  v.SetString(unit);
+  r.Ip += 2;
+}
+void ToNumber(tRXSMachineRun &r) {
+  r.R(1).ToNumber();
+  r.Ip += 2;
+}
+void ChangeSign(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(0 - uint64_t(v.Integer())));
+  else v.Negate();
+  r.Ip += 2;
+}
+void InvalidateObject(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(v);
+    int32_t hr = o->Invalidate(0, nullptr, nullptr, r.EffectiveThis(v));
+    v.SetInteger(hr == True ? 1 : 0);
+  } else {
+    v.SetInteger(0);
+  }
+  r.Ip += 2;
+}
+void CheckValid(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(v);
+    int32_t hr = o->IsValid(0, nullptr, nullptr, r.EffectiveThis(v));
+    v.SetInteger(hr == True || hr == NotImplemented ? 1 : 0);
+  } else {
+    v.SetInteger(1);
+  }
+  r.Ip += 2;
+}
+void ToInteger(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  v.SetInteger(v.AsInteger());
+  r.Ip += 2;
+}
+void ToReal(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  v.SetReal(v.AsReal());
+  r.Ip += 2;
+}
+void ToText(tRXSMachineRun &r) {
+  r.R(1).ToString();
+  r.Ip += 2;
+}
+void ToOctet(tRXSMachineRun &r) {
+  tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kVoid) v.SetOctet(nullptr);
+  else if (v.Type() != tRXSVariant::kOctet) ThrowVariantConvertError(v, tRXSVariant::kOctet);
+  r.Ip += 2;
+}
+void Call(tRXSMachineRun &r) {
+  CheckStop(r);
+  RunCallInstruction(r);
+}
+void GetByName(tRXSMachineRun &r) { RunGetByName(r); }
+void SetByName(tRXSMachineRun &r) { RunSetByName(r); }
+void GetByKey(tRXSMachineRun &r) { RunGetByKey(r); }
+void SetByKey(tRXSMachineRun &r) { RunSetByKey(r); }
+void SetPropertyValue(tRXSMachineRun &r) { RunSetProperty(r); }
+void GetPropertyValue(tRXSMachineRun &r) { RunGetProperty(r); }
+void Delete(tRXSMachineRun &r) { RunDelete(r); }
+void TypeOfMember(tRXSMachineRun &r) { RunTypeOfMember(r); }
+void SetReturnValue(tRXSMachineRun &r) {
+  if (r.Result) *r.Result = r.R(1);
+  r.Ip += 2;
+}
+void Return(tRXSMachineRun &r) {
+  r.Ip += 1;
+  r.Done = true;
+}
+
+void EnterTry(tRXSMachineRun &r) {
+  const int32_t p = r.Position();
+  const int32_t catchAt = p + r.Ip[1] / kCodeWordBytes;
+  const int32_t exceptionWord = r.Ip[2];
+  int32_t next;
+  try {
+    next = r.Context->RunCode(r.Base, p + 3, r.Args, r.ArgCount, r.Result, true);
+  } catch (const eRXSSilent &) {
+    throw;
+  } catch (const eRXSScriptException &e) {
+    if (exceptionWord) r.Base[exceptionWord / kOperandScale] = e.GetValue();
+    r.Ip = r.Code + catchAt;
+    return;
+  } catch (const eRXSScriptError &e) {
+    if (exceptionWord) {
+      tRXSVariant message, trace, out;
+      message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
+      trace.SetStringRecord(tRXSString(e.GetTrace()).Detach());
+      CreateExceptionObject(r.Engine, &out, message, &trace);
+      r.Base[exceptionWord / kOperandScale] = out;
+    }
+    r.Ip = r.Code + catchAt;
+    return;
+  } catch (const eRXSError &e) {
+    if (exceptionWord) {
+      tRXSVariant message, out;
+      message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
+      CreateExceptionObject(r.Engine, &out, message, nullptr);
+      r.Base[exceptionWord / kOperandScale] = out;
+    }
+    r.Ip = r.Code + catchAt;
+    return;
+  } catch (const std::exception &e) {
+    if (exceptionWord) {
+      tRXSVariant message, out;
+      message.SetStringRecord(tRXSString(std::string(e.what() ? e.what() : "")).Detach());
+      CreateExceptionObject(r.Engine, &out, message, nullptr);
+      r.Base[exceptionWord / kOperandScale] = out;
+    }
+    r.Ip = r.Code + catchAt;
+    return;
+  } catch (...) {
+    if (exceptionWord) r.Base[exceptionWord / kOperandScale].Clear();
+    r.Ip = r.Code + catchAt;
+    return;
+  }
+  r.Ip = r.Code + next;
+}
+
+void Throw(tRXSMachineRun &r) {
+  const tRXSVariant &v = r.R(1);
+  tRXSString message(u"script exception");
+  if (v.Type() == tRXSVariant::kObject && v.Object()) {
+    try {
+      tRXSVariant member;
+      iRXSDispatch2 *self = v.Context() ? v.Context() : v.Object();
+      if (v.Object()->PropGet(0, u"message", nullptr, &member, self) >= 0) {
+        tRXSString text(u"script exception : ");
+        text.Append(member.AsStringValue());
+        message = text;
+      }
+    } catch (...) {
+    }
+  }
+  tRXSVariant value(v);
+  ThrowScriptExceptionAtCode(message, r.Context, r.Position(), value);
+}
+
+void ChangeThis(tRXSMachineRun &r) {
+  tRXSVariant &target = r.R(1);
+  const tRXSVariant &context = r.R(2);
+  if (context.Type() != tRXSVariant::kObject) ThrowVariantConvertError(context, tRXSVariant::kObject);
+  if (target.Type() != tRXSVariant::kObject) ThrowVariantConvertError(target, tRXSVariant::kObject);
+  target.SetObject(target.Object(), context.Object());
+  r.Ip += 3;
+}
+void Global(tRXSMachineRun &r) {
+  r.R(1).SetObject(r.Engine->GetGlobal(), nullptr);
+  r.Ip += 2;
+}
+void AddClassName(tRXSMachineRun &r) {
+  const tRXSVariant &target = r.R(1);
+  if (target.Type() != tRXSVariant::kObject) ThrowVariantConvertError(target, tRXSVariant::kObject);
+  if (target.Object()) target.Object()->ClassInstanceInfo(1, 0, &r.R(2));
+  r.Ip += 3;
+}
+void RegisterMembers(tRXSMachineRun &r) {
+  r.Context->RegisterObjectMember(RequireObject(r.Base[kThisRegister]));
+  r.Ip += 1;
+}
+
+constexpr uint32_t kBand = 1, kBor = 2, kBxor = 3, kSub = 4, kAdd = 5, kMod = 6, kDiv = 7, kIdiv = 8, kMul = 9,
+                   kLor = 10, kLand = 11, kSar = 12, kSal = 13, kSr = 14, kInc = 15, kDec = 16;
+
+#define RXS_MEMBER_FORMS(code) MemberOperator<code>, MemberOperator<code>, MemberOperator<code>
+#define RXS_BINARY_FAMILY(op, code) Binary<&tRXSVariant::op>, RXS_MEMBER_FORMS(code)
+
+const tRXSHandler kHandlers[kOpcodeCount] = {
+    Nop, Const, Copy, ClearOne, ClearMany, TestTrue, TestFalse,
+    CompareRegisters<tRXSVariant::LooseEquals>, CompareRegisters<tRXSVariant::StrictEquals>,
+    CompareRegisters<LessFast>, CompareRegisters<tRXSVariant::GreaterThan>,
+    SetFlag, SetNotFlag, LogicalNot, NotFlag, JumpIfFlag, JumpIfNotFlag, JumpBy,
+    Increment, RXS_MEMBER_FORMS(kInc),
+    Decrement, RXS_MEMBER_FORMS(kDec),
+    RXS_BINARY_FAMILY(LogicalOrAssign, kLor),
+    RXS_BINARY_FAMILY(LogicalAndAssign, kLand),
+    RXS_BINARY_FAMILY(BitOrAssign, kBor),
+    RXS_BINARY_FAMILY(BitXorAssign, kBxor),
+    RXS_BINARY_FAMILY(BitAndAssign, kBand),
+    RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
+    RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
+    RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
+    Add, RXS_MEMBER_FORMS(kAdd),
+    Subtract, RXS_MEMBER_FORMS(kSub),
+    RXS_BINARY_FAMILY(ModuloAssign, kMod),
+    RXS_BINARY_FAMILY(DivideAssign, kDiv),
+    RXS_BINARY_FAMILY(IntDivideAssign, kIdiv),
+    Multiply, RXS_MEMBER_FORMS(kMul),
+    BitNot, TypeOf, TypeOfMember, TypeOfMember, Eval, EvalNoResult, CheckInstance, CharacterCode, Character,
+    ToNumber, ChangeSign, InvalidateObject, CheckValid, ToInteger, ToReal, ToText, ToOctet,
+    Call, Call, Call, Call,
+    GetByName, SetByName, SetByName, SetByName, GetByKey, SetByKey, SetByKey, GetByName, SetByName, GetByKey,
+    SetByKey, SetPropertyValue, GetPropertyValue, Delete, Delete, SetReturnValue, Return, EnterTry, Return, Throw,
+    ChangeThis, Global, AddClassName, RegisterMembers, Nop,
+};
+
+#undef RXS_BINARY_FAMILY
+#undef RXS_MEMBER_FORMS
+
+tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
+
+}  // namespace
+
+int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs,
+                                      tRXSVariant *result, bool inTry) {
+  tRXSMachineRun run{this, OwnerBlock->Owner(), base, CodeWords.data(), CodeWords.data() + start,
+                     args, numargs, result, inTry};
+  tRXSString message;
+  try {
+    while (!run.Done) {
+      const uint32_t op = uint32_t(*run.Ip);
+      if (op >= uint32_t(kOpcodeCount)) Invalid(run);
+      kHandlers[op](run);
+    }
+    return run.Position();
+  } catch (const eRXSSilent &) {
+    throw;
+  } catch (eRXSScriptError &e) {
+    e.AppendTrace(this, run.Position());
+    throw;
+  } catch (const eRXSError &e) {
+    message = e.GetMessageText();
+  } catch (const std::exception &e) {
+    message = MessageOf(e);
+  } catch (const char *text) {
+    message = tRXSString(std::string(text ? text : ""));
+  }
+  if (inTry) {
+    if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
+  } else {
+    ReportFault(run.Position(), base);
+  }
+  ThrowScriptErrorAtCode(message, this, run.Position());
+}
+
+}  // namespace RXS

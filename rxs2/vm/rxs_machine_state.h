@@ -1,0 +1,63 @@
+// The state of one run of the dispatch loop and the operand helpers its handlers share.
+#pragma once
+
+#include <cstdint>
+
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_variant.h"
+#include "rxs2/vm/rxs_code_format.h"
+
+namespace RXS {
+
+struct tRXSMachineRun {
+  tRXSInterCodeContext *Context;
+  tRXS *Engine;
+  tRXSVariant *Base;
+  const int32_t *Code;
+  const int32_t *Ip;
+  tRXSVariant **Args;
+  int32_t ArgCount;
+  tRXSVariant *Result;
+  bool InTry;
+  bool Flag = false;
+  bool Done = false;
+
+  // Operand k (1 = the word after the opcode) as a register or a constant.
+  tRXSVariant &R(int k) const { return Base[Ip[k] / kOperandScale]; }
+  const tRXSVariant &K(int k) const { return Context->Constants[size_t(Ip[k] / kOperandScale)]; }
+  int32_t Position() const { return int32_t(Ip - Code); }
+  iRXSDispatch2 *This() const { return Base[kThisRegister].Object(); }
+  // The objthis of an operation on an object value: its context, else this, else itself.
+  iRXSDispatch2 *EffectiveThis(const tRXSVariant &v) const {
+    if (v.Context()) return v.Context();
+    if (iRXSDispatch2 *t = This()) return t;
+    return v.Object();
+  }
+};
+
+using tRXSHandler = void (*)(tRXSMachineRun &);
+
+// The handlers of the call and member instructions (the others live with the loop).
+void RunCallInstruction(tRXSMachineRun &run);
+void RunGetByName(tRXSMachineRun &run);
+void RunSetByName(tRXSMachineRun &run);
+void RunGetByKey(tRXSMachineRun &run);
+void RunSetByKey(tRXSMachineRun &run);
+void RunGetProperty(tRXSMachineRun &run);
+void RunSetProperty(tRXSMachineRun &run);
+void RunDelete(tRXSMachineRun &run);
+void RunTypeOfMember(tRXSMachineRun &run);
+// The by-name, by-key and property forms of inc, dec and the binary families.
+void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
+
+// The type name `typeof` gives.
+tRXSString TypeNameOf(const tRXSVariant &v);
+// The object of a value that must be an object and not null.
+iRXSDispatch2 *RequireObject(const tRXSVariant &v);
+// Stops the run when the host asked for it.
+inline void CheckStop(const tRXSMachineRun &run) {
+  if (run.Engine->ScriptStopRequested()) throw eRXSSilent();
+}
+
+}  // namespace RXS

@@ -1,0 +1,528 @@
+// The instructions that reach into objects: calls with their argument lists, member reads and
+// writes, property objects, deletes, member type tests and member operators; and the members
+// string and octet values answer for.
+#include "rxs2/vm/rxs_member_access.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rxs2/classes/rxs_octet_pack.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_message.h"
+#include "rxs2/core/rxs_octet_block.h"
+#include "rxs2/vm/rxs_machine_state.h"
+#include "rxs2/vm/rxs_string_methods.h"
+
+namespace RXS {
+
+iRXSDispatch2 *RequireObject(const tRXSVariant &v) {
+  if (v.Type() != tRXSVariant::kObject) ThrowVariantConvertError(v, tRXSVariant::kObject);
+  if (!v.Object()) ThrowError(RXSNullAccess().GetText());
+  return v.Object();
+}
+
+tRXSString TypeNameOf(const tRXSVariant &v) {
+  switch (v.Type()) {
+    case tRXSVariant::kVoid: return tRXSString(u"void");
+    case tRXSVariant::kObject: return tRXSString(u"Object");
+    case tRXSVariant::kString: return tRXSString(u"String");
+    case tRXSVariant::kOctet: return tRXSString(u"Octet");
+    case tRXSVariant::kInteger: return tRXSString(u"Integer");
+    default: return tRXSString(u"Real");
+  }
+}
+
+namespace {
+
+// An index text: codes 1 to 32 skipped, an optional minus with more of them, then digits.
+int64_t ParseIndexText(const char16_t *p) {
+  while (*p >= 1 && *p <= 32) ++p;
+  bool negative = false;
+  if (*p == u'-') {
+    negative = true;
+    ++p;
+    while (*p >= 1 && *p <= 32) ++p;
+  }
+  uint64_t v = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) v = v * 10 + uint64_t(*p - u'0');
+  return negative ? int64_t(0 - v) : int64_t(v);
+}
+
+enum class tKeyKind { kIndex, kLength, kOther };
+
+// How a string or octet value reads a key; `index` is set for kIndex.
+tKeyKind ClassifyKey(const tRXSVariant &key, int64_t &index, tRXSString &text) {
+  switch (key.Type()) {
+    case tRXSVariant::kInteger:
+    case tRXSVariant::kReal: index = key.AsInteger(); return tKeyKind::kIndex;
+    case tRXSVariant::kString: {
+      text = key.AsStringValue();
+      const char16_t *t = text.c_str();
+      if (text.Length() == 6 && std::u16string_view(t, 6) == u"length") return tKeyKind::kLength;
+      if (t[0] >= u'0' && t[0] <= u'9') {
+        index = ParseIndexText(t);
+        return tKeyKind::kIndex;
+      }
+      return tKeyKind::kOther;
+    }
+    default: ThrowVariantConvertError(key, tRXSVariant::kString);
+  }
+}
+
+// The decimal text of an integer key, for error messages.
+std::u16string KeyText(int64_t key) {
+  std::string s = std::to_string(key);
+  return std::u16string(s.begin(), s.end());
+}
+
+// The string form of a key that names a member (void: the empty name).
+tRXSString KeyName(const tRXSVariant &key) {
+  if (key.Type() == tRXSVariant::kOctet) ThrowVariantConvertError(key, tRXSVariant::kString);
+  return key.AsStringValue();
+}
+
+// Holds a reference on an object value's object and context during one operation.
+class tHold {
+ public:
+  explicit tHold(const tRXSVariant &v) : object_(v.Object()), context_(v.Context()) {
+    if (object_) object_->AddRef();
+    if (context_) context_->AddRef();
+  }
+  ~tHold() {
+    if (context_) context_->Release();
+    if (object_) object_->Release();
+  }
+  tHold(const tHold &) = delete;
+  tHold &operator=(const tHold &) = delete;
+
+ private:
+  iRXSDispatch2 *object_;
+  iRXSDispatch2 *context_;
+};
+
+const tRXSVariantString &NameConstant(const tRXSVariant &v) {
+  if (v.Type() != tRXSVariant::kString || !v.StringRecord()) ThrowVariantConvertError(v, tRXSVariant::kString);
+  return *v.StringRecord();
+}
+
+uint32_t *HintOf(const tRXSVariantString &s) { return const_cast<uint32_t *>(&s.HashHint); }
+
+}  // namespace
+
+void GetStringMember(tRXSVariant &result, const tRXSVariant &target, const tRXSVariant &key) {
+  if (target.Type() != tRXSVariant::kString) ThrowVariantConvertError(target, tRXSVariant::kString);
+  tRXSString text;
+  int64_t index = 0;
+  const tRXSVariantString *s = target.StringRecord();
+  const int64_t length = s ? s->Length : 0;
+  switch (ClassifyKey(key, index, text)) {
+    case tKeyKind::kLength: result.SetInteger(length); return;
+    case tKeyKind::kOther: ThrowFromErrorCode(MemberNotFound, text.c_str());
+    case tKeyKind::kIndex: break;
+  }
+  if (index < 0 || index > length) ThrowError(RXSRangeError().GetText());
+  char16_t unit[2] = {index < length ? s->Text()[index] : u'\0', 0};
+  result.SetString(unit);
+}
+
+void GetOctetMember(tRXSVariant &result, const tRXSVariant &target, const tRXSVariant &key) {
+  if (target.Type() != tRXSVariant::kOctet && target.Type() != tRXSVariant::kVoid)
+    ThrowVariantConvertError(target, tRXSVariant::kOctet);
+  const tRXSOctetBlock *block = target.Type() == tRXSVariant::kOctet ? target.Octet() : nullptr;
+  const int64_t length = block ? block->Length : 0;
+  tRXSString text;
+  int64_t index = 0;
+  switch (ClassifyKey(key, index, text)) {
+    case tKeyKind::kLength: result.SetInteger(length); return;
+    case tKeyKind::kOther: ThrowFromErrorCode(MemberNotFound, text.c_str());
+    case tKeyKind::kIndex: break;
+  }
+  if (index < 0 || index >= length) ThrowError(RXSRangeError().GetText());
+  result.SetInteger(block->Bytes[index]);
+}
+
+void SetStringMember(const tRXSVariant &key) {
+  tRXSString text;
+  int64_t index = 0;
+  if (ClassifyKey(key, index, text) == tKeyKind::kOther) ThrowFromErrorCode(MemberNotFound, text.c_str());
+  ThrowFromErrorCode(AccessDenied, u"");
+}
+
+void SetOctetMember(const tRXSVariant &key) { SetStringMember(key); }
+
+// Reads a member of a string or octet target (other types: the conversion error to Object).
+static void GetValueMember(tRXSVariant &result, const tRXSVariant &target, const tRXSVariant &key) {
+  if (target.Type() == tRXSVariant::kString) GetStringMember(result, target, key);
+  else if (target.Type() == tRXSVariant::kOctet) GetOctetMember(result, target, key);
+  else ThrowVariantConvertError(target, tRXSVariant::kObject);
+}
+
+static void SetValueMember(const tRXSVariant &target, const tRXSVariant &key) {
+  if (target.Type() == tRXSVariant::kString || target.Type() == tRXSVariant::kOctet) SetStringMember(key);
+  ThrowVariantConvertError(target, tRXSVariant::kObject);
+}
+
+namespace {
+
+// The argument pointers of one call instruction.
+class tArguments {
+ public:
+  static constexpr int kFixed = 20;
+
+  tArguments(tRXSMachineRun &r, const int32_t *words) {
+    const int32_t a = words[0];
+    if (a >= 0) {
+      Point(a);
+      for (int32_t i = 0; i < a; ++i) list_[i] = &r.Base[words[1 + i] / kOperandScale];
+      count_ = a;
+      end_ = words + 1 + a;
+      return;
+    }
+    if (a == kArgumentsOmitted) {
+      list_ = r.Args;
+      count_ = r.ArgCount;
+      end_ = words + 1;
+      return;
+    }
+    const int32_t n = words[1];
+    const int32_t *pairs = words + 2;
+    end_ = pairs + 2 * n;
+    const int32_t unnamedBase = r.Context->UnnamedArgumentsBase;
+    const int64_t unnamed = r.ArgCount > unnamedBase ? r.ArgCount - unnamedBase : 0;
+    int64_t total = 0, expanded = 0;
+    std::vector<std::pair<iRXSDispatch2 *, int32_t>> arrays;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t kind = pairs[2 * i];
+      if (kind == kArgumentExpandArray) {
+        const tRXSVariant &v = r.Base[pairs[2 * i + 1] / kOperandScale];
+        iRXSDispatch2 *array = RequireObject(v);
+        if (array->IsInstanceOf(0, nullptr, nullptr, u"Array", array) != True)
+          ThrowError(RXSSpecifyArray().GetText());
+        tRXSVariant count;
+        ThrowFromErrorCode(array->PropGet(0, u"count", nullptr, &count, array));
+        int64_t c = count.AsInteger();
+        if (c < 0) c = 0;
+        arrays.emplace_back(array, int32_t(c));
+        expanded += c;
+        total += c;
+      } else if (kind == kArgumentExpandUnnamed) {
+        total += unnamed;
+      } else {
+        total += 1;
+      }
+    }
+    if (total > 0x7FFFFFFF) ThrowError(RXSRangeError().GetText());
+    Point(int32_t(total));
+    temps_.reset(new tRXSVariant[size_t(expanded ? expanded : 1)]);
+    int32_t at = 0, temp = 0;
+    size_t arrayIndex = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t kind = pairs[2 * i];
+      if (kind == kArgumentExpandArray) {
+        auto [array, c] = arrays[arrayIndex++];
+        for (int32_t k = 0; k < c; ++k) {
+          tRXSVariant &slot = temps_[size_t(temp++)];
+          ThrowFromErrorCode(array->PropGetByNum(0, k, &slot, array));
+          list_[at++] = &slot;
+        }
+      } else if (kind == kArgumentExpandUnnamed) {
+        for (int32_t k = unnamedBase; k < r.ArgCount; ++k) list_[at++] = r.Args[k];
+      } else {
+        list_[at++] = &r.Base[pairs[2 * i + 1] / kOperandScale];
+      }
+    }
+    count_ = at;
+  }
+
+  tRXSVariant **List() const { return list_; }
+  int32_t Count() const { return count_; }
+  const int32_t *End() const { return end_; }
+
+ private:
+  void Point(int32_t n) {
+    if (n <= kFixed) {
+      list_ = fixed_;
+    } else {
+      heap_.resize(size_t(n));
+      list_ = heap_.data();
+    }
+  }
+
+  tRXSVariant *fixed_[kFixed];
+  std::vector<tRXSVariant *> heap_;
+  std::unique_ptr<tRXSVariant[]> temps_;
+  tRXSVariant **list_ = nullptr;
+  int32_t count_ = 0;
+  const int32_t *end_ = nullptr;
+};
+
+}  // namespace
+
+void RunCallInstruction(tRXSMachineRun &r) {
+  const int32_t op = r.Ip[0];
+  const int32_t resultWord = r.Ip[1];
+  tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
+  tArguments args(r, r.Ip + FixedWords(op));
+  const tRXSVariant &target = r.R(2);
+  if (op == VM_CALL || op == VM_NEW) {
+    iRXSDispatch2 *callee = RequireObject(target);
+    tRXSVariant held(target);  // the target register may be the result register
+    tHold hold(held);
+    iRXSDispatch2 *objthis = r.EffectiveThis(held);
+    if (op == VM_CALL) {
+      ThrowFromErrorCode(callee->FuncCall(0, nullptr, nullptr, result, args.Count(), args.List(), objthis), u"");
+    } else {
+      iRXSDispatch2 *made = nullptr;
+      int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, args.Count(), args.List(), objthis);
+      if (hr >= 0 && made) {
+        if (result) result->SetObject(made, made);
+        made->Release();
+      }
+      ThrowFromErrorCode(hr, u"");
+    }
+  } else {
+    tRXSString name;
+    uint32_t *hint = nullptr;
+    if (op == VM_CALLD) {
+      const tRXSVariantString &constant = NameConstant(r.K(3));
+      name = tRXSString(constant.Text());
+      hint = HintOf(constant);
+    } else {
+      name = KeyName(r.R(3));
+    }
+    uint32_t localHint = 0;
+    if (!hint) hint = &localHint;
+    if (target.Type() == tRXSVariant::kObject) {
+      iRXSDispatch2 *object = RequireObject(target);
+      tRXSVariant held(target);
+      tHold hold(held);
+      ThrowFromErrorCode(
+          object->FuncCall(0, name.c_str(), hint, result, args.Count(), args.List(), r.EffectiveThis(held)),
+          name.c_str());
+    } else if (target.Type() == tRXSVariant::kString) {
+      tRXSVariant held(target);
+      CallStringMethod(name.c_str(), held, args.List(), args.Count(), result);
+    } else if (target.Type() == tRXSVariant::kOctet) {
+      if (name.ToU16() != u"unpack") ThrowFromErrorCode(MemberNotFound, name.c_str());
+      tRXSVariant held(target);
+      ThrowFromErrorCode(UnpackOctetToArray(held.Octet(), args.List(), args.Count(), result));
+    } else {
+      ThrowVariantConvertError(target, tRXSVariant::kObject);
+    }
+  }
+  r.Ip = args.End();
+}
+
+void RunGetByName(tRXSMachineRun &r) {
+  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+  const tRXSVariant &target = r.R(2);
+  const tRXSVariantString &name = NameConstant(r.K(3));
+  if (target.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(target);
+    tRXSVariant held(target);
+    tHold hold(held);
+    tRXSVariant out;
+    ThrowFromErrorCode(o->PropGet(flags, name.Text(), HintOf(name), &out, r.EffectiveThis(held)), name.Text());
+    r.R(1) = out;
+  } else {
+    tRXSVariant out;
+    GetValueMember(out, target, r.K(3));
+    r.R(1) = out;
+  }
+  r.Ip += 4;
+}
+
+// PropSetByString first; an object that does not implement it gets PropSet.
+static int32_t StoreMember(iRXSDispatch2 *o, uint32_t flags, tRXSVariantString *record, const char16_t *text,
+                           uint32_t *hint, const tRXSVariant *value, iRXSDispatch2 *objthis) {
+  int32_t hr = o->PropSetByString(flags, record, value, objthis);
+  if (hr == NotImplemented) hr = o->PropSet(flags, text, hint, value, objthis);
+  return hr;
+}
+
+void RunSetByName(tRXSMachineRun &r) {
+  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+  const tRXSVariant &target = r.R(1);
+  const tRXSVariantString &name = NameConstant(r.K(2));
+  if (target.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(target);
+    tRXSVariant held(target);
+    tHold hold(held);
+    tRXSVariant value(r.R(3));
+    ThrowFromErrorCode(StoreMember(o, flags, const_cast<tRXSVariantString *>(&name), name.Text(), HintOf(name),
+                                   &value, r.EffectiveThis(held)),
+                       name.Text());
+  } else {
+    SetValueMember(target, r.K(2));
+  }
+  r.Ip += 4;
+}
+
+void RunGetByKey(tRXSMachineRun &r) {
+  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+  const tRXSVariant &target = r.R(2);
+  const tRXSVariant key(r.R(3));
+  tRXSVariant out;
+  if (target.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(target);
+    tRXSVariant held(target);
+    tHold hold(held);
+    if (key.Type() == tRXSVariant::kInteger) {
+      int32_t hr = o->PropGetByNum(flags, int32_t(key.Integer()), &out, r.EffectiveThis(held));
+      if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
+    } else {
+      tRXSString name = KeyName(key);
+      ThrowFromErrorCode(o->PropGet(flags, name.c_str(), nullptr, &out, r.EffectiveThis(held)), name.c_str());
+    }
+  } else {
+    GetValueMember(out, target, key);
+  }
+  r.R(1) = out;
+  r.Ip += 4;
+}
+
+void RunSetByKey(tRXSMachineRun &r) {
+  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+  const tRXSVariant &target = r.R(1);
+  const tRXSVariant key(r.R(2));
+  if (target.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(target);
+    tRXSVariant held(target);
+    tHold hold(held);
+    tRXSVariant value(r.R(3));
+    if (key.Type() == tRXSVariant::kInteger) {
+      int32_t hr = o->PropSetByNum(flags, int32_t(key.Integer()), &value, r.EffectiveThis(held));
+      if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
+    } else {
+      tRXSString name = KeyName(key);
+      tRXSVariantString *record = name.Detach();
+      tRXSString owner = tRXSString::Adopt(record);
+      ThrowFromErrorCode(StoreMember(o, flags, record, owner.c_str(), nullptr, &value, r.EffectiveThis(held)),
+                         owner.c_str());
+    }
+  } else {
+    SetValueMember(target, key);
+  }
+  r.Ip += 4;
+}
+
+void RunGetProperty(tRXSMachineRun &r) {
+  const tRXSVariant &property = r.R(2);
+  iRXSDispatch2 *o = RequireObject(property);
+  tRXSVariant held(property);
+  tHold hold(held);
+  tRXSVariant out;
+  ThrowFromErrorCode(o->PropGet(0, nullptr, nullptr, &out, r.EffectiveThis(held)));
+  r.R(1) = out;
+  r.Ip += 3;
+}
+
+void RunSetProperty(tRXSMachineRun &r) {
+  const tRXSVariant &property = r.R(1);
+  iRXSDispatch2 *o = RequireObject(property);
+  tRXSVariant held(property);
+  tHold hold(held);
+  tRXSVariant value(r.R(2));
+  ThrowFromErrorCode(o->PropSet(0, nullptr, nullptr, &value, r.EffectiveThis(held)));
+  r.Ip += 3;
+}
+
+void RunDelete(tRXSMachineRun &r) {
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *o = RequireObject(target);
+  tRXSVariant held(target);
+  tHold hold(held);
+  int32_t hr;
+  if (r.Ip[0] == VM_DELD) {
+    const tRXSVariantString &name = NameConstant(r.K(3));
+    hr = o->DeleteMember(0, name.Text(), HintOf(name), r.EffectiveThis(held));
+  } else {
+    tRXSString name = KeyName(r.R(3));
+    hr = o->DeleteMember(0, name.c_str(), nullptr, r.EffectiveThis(held));
+  }
+  if (r.Ip[1]) r.R(1).SetInteger(hr >= 0 ? 1 : 0);
+  r.Ip += 4;
+}
+
+void RunTypeOfMember(tRXSMachineRun &r) {
+  constexpr uint32_t kMustExist = 0x400;
+  const bool byName = r.Ip[0] == VM_TYPEOFD;
+  const tRXSVariant &target = r.R(2);
+  tRXSVariant out;
+  auto typeName = [](tRXSVariant &v) { v.SetStringRecord(TypeNameOf(v).Detach()); };
+  if (target.Type() == tRXSVariant::kObject) {
+    iRXSDispatch2 *o = RequireObject(target);
+    tRXSVariant held(target);
+    tHold hold(held);
+    iRXSDispatch2 *objthis = r.EffectiveThis(held);
+    const tRXSVariant key(byName ? r.K(3) : r.R(3));
+    if (byName || key.Type() == tRXSVariant::kInteger) {
+      int32_t hr;
+      std::u16string shown;
+      if (byName) {
+        const tRXSVariantString &name = NameConstant(key);
+        shown = name.Text();
+        hr = o->PropGet(kMustExist, name.Text(), HintOf(name), &out, objthis);
+      } else {
+        shown = KeyText(key.Integer());
+        hr = o->PropGetByNum(kMustExist, int32_t(key.Integer()), &out, objthis);
+      }
+      if (hr == Ok) typeName(out);
+      else if (hr == MemberNotFound) out.SetString(u"undefined");
+      else if (hr < 0) ThrowFromErrorCode(hr, shown.c_str());
+    } else {
+      tRXSString name = KeyName(key);
+      if (o->PropGet(kMustExist, name.c_str(), nullptr, &out, objthis) == Ok) typeName(out);
+      else out.SetString(u"undefined");
+    }
+  } else {
+    GetValueMember(out, target, byName ? r.K(3) : r.R(3));
+    typeName(out);
+  }
+  r.R(1) = out;
+  r.Ip += 4;
+}
+
+void RunMemberOperator(tRXSMachineRun &r, uint32_t code) {
+  const int32_t op = r.Ip[0];
+  const int32_t form = (op - 18) % 4;  // the families start at 18, four forms each
+  const bool unary = code == 15 || code == 16;
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *o = RequireObject(target);
+  tRXSVariant held(target);
+  tHold hold(held);
+  iRXSDispatch2 *objthis = r.EffectiveThis(held);
+  tRXSVariant out;
+  tRXSVariant *slot = result ? &out : nullptr;
+  int32_t words;
+  if (form == kFamilyProperty) {
+    tRXSVariant operand;
+    if (!unary) operand = r.R(3);
+    ThrowFromErrorCode(o->Operation(code, nullptr, nullptr, slot, unary ? nullptr : &operand, objthis));
+    words = unary ? 3 : 4;
+  } else {
+    tRXSVariant operand;
+    if (!unary) operand = r.R(4);
+    const tRXSVariant *param = unary ? nullptr : &operand;
+    if (form == kFamilyByName) {
+      const tRXSVariantString &name = NameConstant(r.K(3));
+      ThrowFromErrorCode(o->Operation(code, name.Text(), HintOf(name), slot, param, objthis), name.Text());
+    } else {
+      const tRXSVariant key(r.R(3));
+      if (key.Type() == tRXSVariant::kInteger) {
+        int32_t hr = o->OperationByNum(code, int32_t(key.Integer()), slot, param, objthis);
+        if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
+      } else {
+        tRXSString name = KeyName(key);
+        ThrowFromErrorCode(o->Operation(code, name.c_str(), nullptr, slot, param, objthis), name.c_str());
+      }
+    }
+    words = unary ? 4 : 5;
+  }
+  if (result) *result = out;
+  r.Ip += words;
+}
+
+}  // namespace RXS

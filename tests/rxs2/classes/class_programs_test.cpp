@@ -1,0 +1,93 @@
+// The built-in classes as whole programs see them, through the runner's code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_native_class.h"
+#include "rxs2/core/rxs_variant.h"
+#include "rxs_test_support.h"
+#include "tools/rxs2_runner/rxs2_runner.h"
+
+namespace {
+
+using namespace RXS;
+
+std::vector<std::string> &Logged() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+int32_t LogValue(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
+  Logged().push_back(numparams > 0 ? rxs2test::U8(params[0]->AsStringValue()) : "");
+  return Ok;
+}
+
+// The program's `log` lines joined by "|", or its error lines after "error: ".
+std::string RunLogged(const std::u16string &source) {
+  Logged().clear();
+  std::vector<std::string> err;
+  tRxs2RunOptions options;
+  options.Err = [&](const std::string &s) { err.push_back(s); };
+  options.Out = [](const std::string &) {};
+  options.Prepare = [](tRXS *engine) {
+    auto *log = new tRXSNativeClassMethod(LogValue);
+    tRXSVariant v;
+    v.SetObject(log, nullptr);
+    log->Release();
+    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"log", nullptr, &v, engine->GetGlobal());
+  };
+  int code = RunRxs2Source("test", source, 5000, options);
+  std::string s;
+  for (const std::string &line : Logged()) s += (s.empty() ? "" : "|") + line;
+  if (code != 0) {
+    s += " error:";
+    for (const std::string &line : err) s += " " + line;
+  }
+  return s;
+}
+
+TEST(RxsClassPrograms, Rows) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"array index names", u"var a = [10, 20, 30]; log(a[1]); log(a[-1]); log(a[' +2 ']); log(a[1.9]);"
+                            u"log(typeof a[-4]);", "20|30|30|20|undefined"},
+      {"array remove by ===", u"var a = [1, '1', 1.0, 1]; log(a.remove(1)); log(a.count);", "2|2"},
+      {"array own method kept", u"var a = []; a.add(a.add); a.count = 0; a = void; log('done');", "done"},
+      {"array count -1", u"var a = [1]; try { a.count = -1; } catch (e) { log(e.message); } log(a.count);",
+       "The value is out of the range|1"},
+      {"sort numeric text", u"var a = ['10', '9', '100']; a.sort('0'); log(a[0] + ',' + a[1] + ',' + a[2]);"
+                            u"a.sort('+'); log(a[0] + ',' + a[1] + ',' + a[2]);", "9,10,100|10,100,9"},
+      {"sort by an emptying function", u"var a = [3, 1, 2, 5, 4]; a.sort(function(x, y) { a.clear(); return x < y; });"
+                                       u"log(a.count);", "0"},
+      {"dictionary += on a missing entry", u"var d = new Dictionary(); d.x += 1; log(d.x); log(typeof d.y);",
+       "1|undefined"},
+      {"random from 0", u"var g = new Math.RandomGenerator(0); log(g.random32()); log(g.random32());"
+                        u"log(g.random32()); g.randomize(0); log(g.random63());",
+       "647325673|1560931061|839849605|6704147858952906729"},
+      {"math constant read-only", u"try { Math.PI = 1; } catch (e) { log(e.message); } log(Math.PI);",
+       "Invalid operation for Read-only or Write-only property|3.14159265358979"},
+      {"math gives reals", u"log(typeof Math.abs(-3)); log(Math.max());", "Real|-Infinity"},
+      {"pack and unpack", u"var u = [1].pack('x2C').unpack('C*'); log(u.count + ':' + u[0] + u[1] + u[2]);"
+                          u"var n = [1, 2, 3].pack('C*').unpack('n2'); log(n[0] + ',' + n[1]);", "3:001|258,768"},
+      {"pack hex error", u"try { var o = ['xy'].pack('H2'); } catch (e) { log(e.message); }", "Unknown Hex string charcter"},
+      {"regexp exec", u"var r = /a(b)?c/; var m = r.exec('xac'); log(m[0] + ',' + m[1] + ',' + r.index + ',' +"
+                      u"r.lastIndex);", "ac,,1,3"},
+      {"regexp global test", u"var r = /a/g; log(r.test('aXaY')); log(r.test('aXaY')); log(r.test('aXaY'));",
+       "1|1|0"},
+      {"regexp replace and split", u"var r = new RegExp('o', 'g'); log(r.replace('foo', '$1'));"
+                                   u"var s = /,/; log(s.split('a,b,,c').count); log(s.split('a,b,,c', void, true).count);",
+       "f$1$1|4|3"},
+      {"regexp unclosed", u"try { new RegExp('('); } catch (e) { log(e.message); }",
+       "end pattern with unmatched parenthesis"},
+      {"exception message", u"try { throw new Exception('boom'); } catch (e) { log(e.message); log(e instanceof 'Exception'); }",
+       "boom|1"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
+}
+
+}  // namespace

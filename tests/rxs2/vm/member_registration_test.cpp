@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "compiler/compiler_test_support.h"
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/core/rxs_custom_object.h"
+
+namespace {
+
+using namespace RXS;
+
+class MemberRegistration : public rxs2test::CompilerWorld {};
+
+TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
+  CompileWith(u"x", u"class A {}", [](tRXSScriptBlock *block) {
+    block->BeginContext(u"global", kContextTopLevel);
+    auto *cls = static_cast<tRXSInterCodeContext *>(block->BeginContext(u"A", kContextClass));
+    auto *method = new tRXSCustomObject;
+    auto *other = new tRXSCustomObject;
+    tRXSVariant v;
+    v.SetObject(method, other);
+    ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure, u"m", nullptr, &v, cls), Ok);
+    v = tRXSVariant::FromText(u"text");
+    ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure, u"s", nullptr, &v, cls), Ok);
+    v = tRXSVariant::FromInteger(5);
+    ASSERT_EQ(cls->PropSet(MemberFlag::MemberEnsure | MemberFlag::StaticMember, u"k", nullptr, &v, cls), Ok);
+
+    auto *instance = new tRXSCustomObject;
+    cls->RegisterObjectMember(instance);
+    tRXSVariant out;
+    ASSERT_EQ(instance->PropGet(MemberFlag::IgnoreProperty, u"m", nullptr, &out, instance), Ok);
+    EXPECT_EQ(out.Object(), method);
+    EXPECT_EQ(out.Context(), instance);
+    ASSERT_EQ(instance->PropGet(0, u"s", nullptr, &out, instance), Ok);
+    EXPECT_EQ(rxs2test::U8(out.AsStringValue()), "text");
+    EXPECT_EQ(instance->PropGet(0, u"k", nullptr, &out, instance), MemberNotFound);
+    out.Clear();
+    instance->ClearMembers();
+    instance->Release();
+    method->Release();
+    other->Release();
+    block->EndContext();
+    block->EndContext();
+  });
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Whole RXS2 programs through the runner's code: what a script sees and what the runner says.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_native_class.h"
+#include "rxs2/core/rxs_variant.h"
+#include "rxs_test_support.h"
+#include "tools/rxs2_runner/rxs2_runner.h"
+
+namespace {
+
+using namespace RXS;
+
+std::vector<std::string> &Logged() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// The programs' `log(value)`: the value's string form.
+int32_t LogValue(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
+  Logged().push_back(numparams > 0 ? rxs2test::U8(params[0]->AsStringValue()) : "");
+  return Ok;
+}
+
+struct Outcome {
+  int code = -1;
+  std::vector<std::string> log, out, err;
+};
+
+// A script class with a message, for throwing without the built-in classes.
+const char16_t *kErrorClass = u"class E { function E(m) { this.message = m; } }\n";
+
+Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopAtOnce = false) {
+  Outcome o;
+  Logged().clear();
+  tRxs2RunOptions options;
+  options.Out = [&](const std::string &s) { o.out.push_back(s); };
+  options.Err = [&](const std::string &s) { o.err.push_back(s); };
+  options.Prepare = [](tRXS *engine) {
+    auto *log = new tRXSNativeClassMethod(LogValue);
+    tRXSVariant v;
+    v.SetObject(log, nullptr);
+    log->Release();
+    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"log", nullptr, &v, engine->GetGlobal());
+  };
+  if (stopAtOnce) options.WaitFor = [](std::mutex &, std::condition_variable &, const bool &, int64_t) { return true; };
+  o.code = RunRxs2Source("test", source, timeMs, options);
+  o.log = Logged();
+  return o;
+}
+
+std::string Joined(const std::vector<std::string> &v) {
+  std::string s;
+  for (const std::string &line : v) s += (s.empty() ? "" : "|") + line;
+  return s;
+}
+
+TEST(RxsWholeProgram, RunnerExitCodes) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    int64_t timeMs;
+    int code;
+    const char *firstErr;
+  } rows[] = {
+      {"ends", u"var a = 1; log(a);", -1, 0, ""},
+      {"runs out of time", u"while (1) {}", 100, 124, ""},
+      {"stop passes try", u"try { for (;;) {} } catch (e) { log('caught'); }", 0, 124, ""},
+      {"uncaught throw", std::u16string(kErrorClass) + u"throw new E('boom');", -1, 1,
+       "test(2): script exception : boom"},
+      {"compile error", u"a = (;", -1, 1, "test(1): "},
+      {"unknown name", u"\nnothing();", -1, 1, "test(2): Member \"nothing\" does not exist"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source, row.timeMs, row.timeMs == 0);
+    EXPECT_EQ(o.code, row.code) << row.name << ": " << Joined(o.err);
+    if (*row.firstErr) {
+      ASSERT_FALSE(o.err.empty()) << row.name;
+      EXPECT_EQ(o.err[0].rfind(row.firstErr, 0), 0u) << row.name << ": " << o.err[0];
+    } else {
+      EXPECT_TRUE(o.err.empty()) << row.name << ": " << Joined(o.err);
+    }
+    EXPECT_TRUE(o.log.empty() || row.code == 0) << row.name << ": " << Joined(o.log);
+  }
+}
+
+TEST(RxsWholeProgram, CommandLineAndFiles) {
+  std::vector<std::string> err;
+  tRxs2RunOptions options;
+  options.Err = [&](const std::string &s) { err.push_back(s); };
+  EXPECT_EQ(RunRxs2Program({}, options), 1);
+  EXPECT_EQ(RunRxs2Program({"--time-ms"}, options), 1);
+  EXPECT_EQ(RunRxs2Program({"--time-ms", "x", "a.rxs"}, options), 1);
+  EXPECT_EQ(RunRxs2Program({"/nonexistent/a.rxs"}, options), 1);
+  EXPECT_EQ(err.size(), 4u);
+  const std::string path = ::testing::TempDir() + "rxs2_runner_ok.rxs";
+  std::ofstream(path) << "var x = 'é';";
+  EXPECT_EQ(RunRxs2Program({"--time-ms", "5000", path, "arg"}, options), 0);
+  EXPECT_EQ(err.size(), 4u) << Joined(err);
+}
+
+TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"call before declaration", u"log(f(2)); function f(x) { return x * 3; }", "6"},
+      {"default for void, not 0", u"function f(x = 5) { return x; } log(f()); log(f(0));", "5|0"},
+      {"fewer and more arguments", u"function f(a, b) { return typeof b; } log(f(1)); log(f(1, 2, 3));",
+       "void|Integer"},
+      {"arguments passed on", u"function g(a, b, c) { return c; } function f(a) { return g(...); } log(f(1, 2, 3));",
+       "3"},
+      {"collected arguments", u"function f(x, a*) { return a.count + ':' + a[2]; } log(f(4, 5, 6, 7));", "3:7"},
+      {"array expansion", u"function f(a, b, c) { return a + b + c; } var v = [2, 3]; log(f(1, v*));", "6"},
+      {"octet unpack", u"var a = <% 41 42 %>.unpack('C*'); log(a.count + ':' + a[1]);", "2:66"},
+      {"default-only switch", u"switch (3) { default: log('d'); }", "d"},
+      {"integer wrap", u"var a = 0x7FFFFFFFFFFFFFFF; a = a + 1; log(a < 0); var m = 0x4000000000000000 * 4; log(m);",
+       "1|0"},
+      {"class members and constructor",
+       u"class A { var v = 2; function A(x) { v = v + x; } function get() { return v; } } var a = new A(3); log(a.get());", "5"},
+      {"both extends clauses",
+       u"class A { function a() { return 'A'; } function m() { return 'mA'; } }"
+       u" class B { function b() { return 'B'; } function m() { return 'mB'; } }"
+       u" class C extends A, B { } var c = new C(); log(c.a() + c.b() + c.m());",
+       "ABmB"},
+      {"thrown object itself", std::u16string(kErrorClass) +
+                                   u"var o = new E('m'); try { throw o; } catch (e) { log(e === o); log(e.message); }",
+       "1|m"},
+      {"nested try and return", u"function f() { try { try { return 7; } catch (e) {} } catch (e) {} return 8; } log(f());",
+       "7"},
+      {"property getter and setter",
+       u"var store = 1; property p { getter { return store * 10; } setter(v) { store = v; } } p = 4; log(p); p += 1; "
+       u"log(store);",
+       "40|41"},
+      {"member operators", u"class A { var n = 1; } var a = new A(); a.n += 4; a.n++; a['n'] *= 2; log(a.n);", "12"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+TEST(RxsWholeProgram, ErrorsScriptsSee) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *message;
+  } rows[] = {
+      {"no getter", u"property p { setter(v) { } } log(p);", "Invalid operation for Read-only or Write-only property"},
+      {"string index past the end", u"log('abc'[4]);", "The value is out of the range"},
+      {"string member write", u"var s = 'abc'; s.length = 1;", "Invalid operation for Read-only or Write-only property"},
+      {"null object", u"var o = null; o.x = 1;", "Accessing to nullptr object"},
+      {"calling a non-function member", u"class A { var v; } var a = new A(); a.v();",
+       "Not a function or invalid method/property type"},
+      {"recursion", u"function f(n) { return f(n + 1); } f(0);", "Script calls nested too deeply"},
+      {"repeat past the text limit", u"log('ab'.repeat(2147483648));", "Cannot allocate the string memory block"},
+      {"string method count", u"log('ab'.trim(1));", "Invalid argument count"},
+      {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 1) << row.name;
+    ASSERT_FALSE(o.err.empty()) << row.name;
+    EXPECT_NE(o.err[0].find(row.message), std::string::npos) << row.name << ": " << o.err[0];
+  }
+}
+
+TEST(RxsWholeProgram, StringsAndValues) {
+  struct Row {
+    std::u16string expression;
+    const char *value;
+  } rows[] = {
+      {u"'abcabc'.indexOf('c', 3)", "5"},
+      {u"'abc'.indexOf('c', 3)", "-1"},
+      {u"'a1b'.indexOf(1)", "1"},
+      {u"'abc'.indexOf('')", "-1"},
+      {u"'abc'.charAt(1) + '|' + 'abc'.charAt(3)", "b|"},
+      {u"'Hello'.toUpperCase() + 'ÀB'.toLowerCase()", "HELLOÀb"},
+      {u"'abcdef'.substr(2) + ',' + 'abcdef'.substr(2, 100) + ',' + 'abcdef'.substr(2, -1) + ','"
+       u" + 'abcdef'.substring(1, 2)",
+       "cdef,cdef,,bc"},
+      {u"'[' + ' \\tx \\n'.trim() + ']'", "[x]"},
+      {u"'ab'.repeat(3) + 'ab'.repeat(0) + ''.repeat(5)", "ababab"},
+      {u"'abc'.reverse()", "cba"},
+      {u"'%d-%s'.sprintf(3, 'x')", "3-x"},
+      {u"'abc'.length + 'abc'['1x'] + 'abc'[3]", "3b"},
+      {u"typeof 'abc'[0] + typeof 1.5 + typeof void", "StringRealvoid"},
+      {u"#'A' + ',' + $66 + ',' + #12", "65,B,49"},
+      {u"int -2.7", "-2"},
+      {u"typeof <% 01 02 %> + <% 01 02 %>[1] + <% 01 02 %>.length", "Octet22"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(u"log(" + row.expression + u");");
+    EXPECT_EQ(o.code, 0) << rxs2test::U8(row.expression) << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.value) << rxs2test::U8(row.expression);
+  }
+}
+
+// A native error inside a try block's own code: one debug line on "rxs2", no fault report; the
+// same error outside any try prints the report.
+TEST(RxsWholeProgram, NativeErrorsReportOnlyOutsideTry) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  auto logger = std::make_shared<spdlog::logger>("rxs2", sink);
+  logger->set_level(spdlog::level::debug);
+  spdlog::register_logger(logger);
+  // The caught error becomes an "Exception" of the global object: a script class here.
+  Outcome inside = RunProgram(
+      u"class Exception { function Exception(m) { this.message = m; } }"
+      u" var o = null; try { o.x = 1; } catch (e) { log(e.message); }");
+  EXPECT_EQ(inside.code, 0) << Joined(inside.err);
+  EXPECT_EQ(Joined(inside.log), "Accessing to nullptr object");
+  EXPECT_TRUE(inside.out.empty()) << Joined(inside.out);
+  auto lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Accessing to nullptr object"), std::string::npos) << lines[0];
+
+  Outcome outside = RunProgram(u"var o = null;\no.x = 1;");
+  EXPECT_EQ(outside.code, 1);
+  ASSERT_GE(outside.out.size(), 4u) << Joined(outside.out);
+  EXPECT_EQ(outside.out[0].rfind("==== An exception occurred at test(2)", 0), 0u) << outside.out[0];
+  EXPECT_EQ(outside.out[1], "-- Disassembled VM code --");
+  EXPECT_NE(Joined(outside.out).find("-- Register dump --"), std::string::npos);
+  // The closing line is as wide as the header.
+  EXPECT_EQ(outside.out.back(), std::string(tRXSString(outside.out[0]).Length(), '-'));
+  spdlog::drop("rxs2");
+}
+
+}  // namespace

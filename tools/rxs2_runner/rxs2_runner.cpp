@@ -1,0 +1,160 @@
+#include "tools/rxs2_runner/rxs2_runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "rxs2/classes/rxs_class_hooks.h"
+#include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_string.h"
+
+namespace RXS {
+
+namespace {
+
+bool WaitOnClock(std::mutex &mutex, std::condition_variable &wake, const bool &finished, int64_t ms) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return !wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return finished; });
+}
+
+class tLineConsole : public iRXSConsole {
+ public:
+  explicit tLineConsole(const std::function<void(const std::string &)> &out) : out_(out) {}
+  void PrintLine(const char16_t *text) override { out_(Utf16ToUtf8(text)); }
+
+ private:
+  const std::function<void(const std::string &)> &out_;
+};
+
+// Stops the engine's run when the time runs out; joined before the engine goes.
+class tWatchdog {
+ public:
+  tWatchdog(tRXS *engine, int64_t ms, const tRxs2RunOptions &options) {
+    if (ms < 0) return;
+    auto wait = options.WaitFor ? options.WaitFor : WaitOnClock;
+    thread_ = std::thread([this, engine, ms, wait] {
+      if (wait(mutex_, wake_, finished_, ms)) {
+        engine->RequestScriptStop();
+        fired_.store(true);
+      }
+    });
+  }
+  ~tWatchdog() { Finish(); }
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  bool Fired() const { return fired_.load(); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool finished_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+void EndEngine(tRXS *engine) {
+  if (tRXSCustomObject *g = engine->TakeGlobal()) {
+    g->ClearMembers();
+    g->Release();
+  }
+  engine->DeleteScriptCache();
+  engine->Shutdown();
+  engine->Release();
+}
+
+}  // namespace
+
+int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t timeMs,
+                  const tRxs2RunOptions &options) {
+  std::function<void(const std::string &)> out =
+      options.Out ? options.Out : [](const std::string &s) { std::cout << s << '\n'; };
+  std::function<void(const std::string &)> err =
+      options.Err ? options.Err : [](const std::string &s) { std::cerr << s << '\n'; };
+  InstallCompilerHooks();
+  InstallClassHooks();
+  tLineConsole console(out);
+  tRXS *engine = new tRXS;
+  engine->SetConsole(&console);
+  if (options.Prepare) options.Prepare(engine);
+  int code = 0;
+  {
+    tWatchdog watchdog(engine, timeMs, options);
+    auto *block = new tRXSScriptBlock(engine);
+    block->SetName(tRXSString(name).c_str());
+    try {
+      block->CompileAndRun(nullptr, source.c_str(), nullptr, false);
+    } catch (const eRXSSilent &) {
+      code = 124;
+    } catch (const eRXSScriptError &e) {
+      std::string where = e.GetBlock() ? Utf16ToUtf8(e.GetBlock()->GetLineDescription(e.GetPosition()).c_str())
+                                       : name;
+      err(where + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
+      if (e.GetTrace().Length()) err(Utf16ToUtf8(e.GetTrace().c_str()));
+      code = 1;
+    } catch (const eRXSError &e) {
+      err(name + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
+      code = 1;
+    } catch (const std::exception &e) {
+      err(name + ": " + e.what());
+      code = 1;
+    }
+    block->Release();
+    watchdog.Finish();
+  }
+  EndEngine(engine);
+  return code;
+}
+
+int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &options) {
+  std::function<void(const std::string &)> err =
+      options.Err ? options.Err : [](const std::string &s) { std::cerr << s << '\n'; };
+  int64_t timeMs = -1;
+  size_t i = 0;
+  if (i < args.size() && args[i] == "--time-ms") {
+    if (i + 1 >= args.size()) {
+      err("usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]");
+      return 1;
+    }
+    char *end = nullptr;
+    const long long v = std::strtoll(args[i + 1].c_str(), &end, 10);
+    if (!end || *end || v < 0 || args[i + 1].empty()) {
+      err("ruxal_rxs2: bad --time-ms value '" + args[i + 1] + "'");
+      return 1;
+    }
+    timeMs = v;
+    i += 2;
+  }
+  if (i >= args.size()) {
+    err("usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]");
+    return 1;
+  }
+  const std::string &file = args[i];
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  if (!in || !(bytes << in.rdbuf())) {
+    if (in && in.peek() == std::char_traits<char>::eof()) {
+      // An empty file is an empty program.
+      return 0;
+    }
+    err(file + ": cannot read the file");
+    return 1;
+  }
+  const std::u16string source = tRXSString(bytes.str()).ToU16();
+  return RunRxs2Source(file, source, timeMs, options);
+}
+
+}  // namespace RXS
