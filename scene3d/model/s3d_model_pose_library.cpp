@@ -6,7 +6,6 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelPose, "MovenaGL::S3DModelPose", SSystem::SObject)
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelPoseLibrary, "MovenaGL::S3DModelPoseLibrary", SSystem::SObject)
 
 namespace {

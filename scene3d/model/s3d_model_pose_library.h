@@ -5,19 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene3d/model/pose/s3d_model_pose.h"
 #include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 
 namespace MovenaGL {
-
-// The key-framed pose; its contents come with the pose files.
-class S3DModelPose : public SSystem::SObject {
-  BSL_DECLARE_RUNTIME_CLASS(S3DModelPose)
-
- public:
-  S3DModelPose() = default;
-  ~S3DModelPose() override = default;
-};
 
 class S3DModelPoseLibrary : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DModelPoseLibrary)
