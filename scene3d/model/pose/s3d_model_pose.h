@@ -14,6 +14,11 @@
 #include "system/string/s_string_map.h"
 #include "system/thread/s_critical_section.h"
 
+namespace SSystem {
+class SChunkFile;
+class SFileInterface;
+}  // namespace SSystem
+
 namespace MovenaGL {
 
 class S3DMaterial;
@@ -121,6 +126,27 @@ class S3DModelPose : public SSystem::SObject {
   uint32_t AddMaterialSelectorEntry(const wchar_t *name, const MaterialSelectorEntry &entry);
 
   SSystem::SCriticalSection &GetLock() const { return poseLock; }
+
+  // The binary pose file: 0, or 1 for failure. Paths open only through the process's open
+  // chain. Readers clear the pose first (a file that is not a pose leaves it unchanged).
+  static constexpr uint32_t kFileID = 0x03001300;
+  virtual int32_t LoadFile(const wchar_t *path);
+  virtual int32_t ReadFile(SSystem::SFileInterface *stream);
+  virtual int32_t ReadRecords(SSystem::SChunkFile &file);
+  virtual int32_t ReadMetaInfo(SSystem::SChunkFile &file);
+  virtual int32_t ReadPoseRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMorphingRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMeshSelectorRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMaterialRecord(SSystem::SChunkFile &file);
+  virtual int32_t SkipRecord(SSystem::SChunkFile &file);
+  virtual int32_t SaveFile(const wchar_t *path);
+  virtual int32_t WriteFile(SSystem::SFileInterface *stream);
+  virtual int32_t WriteRecords(SSystem::SChunkFile &file);
+  virtual int32_t WriteMetaInfo(SSystem::SChunkFile &file);
+  virtual int32_t WritePoseRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMorphingRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMeshSelectorRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMaterialRecord(SSystem::SChunkFile &file);
 
   MetaInfo metaInfo;
   EntryTable<AnimationEntry> animationTable;
