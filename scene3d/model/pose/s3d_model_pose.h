@@ -17,6 +17,7 @@
 namespace SSystem {
 class SChunkFile;
 class SFileInterface;
+class SXMLDocument;
 }  // namespace SSystem
 
 namespace MovenaGL {
@@ -148,6 +149,19 @@ class S3DModelPose : public SSystem::SObject {
   virtual int32_t WriteMeshSelectorRecord(SSystem::SChunkFile &file);
   virtual int32_t WriteMaterialRecord(SSystem::SChunkFile &file);
 
+  // The XML form: the pose's content as child elements of an element. Both always answer 0;
+  // elements that cannot be read are skipped.
+  static constexpr uint32_t kMaxXMLKeys = 1u << 20;  // a larger "frame_count" reads no keys
+  // All tracks and weights one ReadXML makes; a track past what is left stays empty.
+  static constexpr uint64_t kMaxXMLKeyBytes = uint64_t{256} << 20;
+  int32_t ReadXML(const SSystem::SXMLDocument &element);
+  int32_t WriteXML(SSystem::SXMLDocument &element) const;
+  // One element each; 1 when refused (nothing added).
+  static int32_t ReadJointXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMorphingXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMeshSelectorXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMaterialSelectorXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+
   MetaInfo metaInfo;
   EntryTable<AnimationEntry> animationTable;
   EntryTable<MorphingEntry> morphingTable;
@@ -157,6 +171,8 @@ class S3DModelPose : public SSystem::SObject {
   S3DModelBuffer *boundModel = nullptr;
   // The application's binding caches: created empty, never copied.
   std::vector<int64_t> bindingCaches[7];
+  // What the XML readers may still allocate for keys (reset by ReadXML).
+  uint64_t xmlKeyBytesLeft = kMaxXMLKeyBytes;
 
  private:
   mutable SSystem::SCriticalSection poseLock;
