@@ -13,9 +13,9 @@ namespace MovenaGL {
 
 namespace {
 
-constexpr uint64_t kOpenForReading = 0x12;
-constexpr uint64_t kOpenForWriting = 0x85;
-constexpr const char *kDescription = "RuxalTez4 pose binary file";
+constexpr uint64_t kPoseOpenForReading = 0x12;
+constexpr uint64_t kPoseOpenForWriting = 0x85;
+constexpr const char *kPoseDescription = "RuxalTez4 pose binary file";
 constexpr uint32_t kJointBlockBytes = 192;
 constexpr uint32_t kShortJointBlockBytes = 112;
 constexpr uint32_t kJointHasBlockLength = 0x8000;
@@ -95,14 +95,14 @@ uint32_t IndexOf(SSystem::SStringArray &strings, SSystem::SString &text) {
 }  // namespace
 
 int32_t S3DModelPose::LoadFile(const wchar_t *path) {
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kOpenForReading));
+  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kPoseOpenForReading));
   if (file == nullptr) return 1;
   return ReadFile(file.get());
 }
 
 int32_t S3DModelPose::ReadFile(SSystem::SFileInterface *stream) {
   SSystem::SChunkFile file;
-  if (stream == nullptr || file.Open(stream, false, kOpenForReading, nullptr) != 0) return 1;
+  if (stream == nullptr || file.Open(stream, false, kPoseOpenForReading, nullptr) != 0) return 1;
   if (file.GetFileHeader().fileID != kFileID) return 1;
   const int32_t result = ReadRecords(file);
   file.Close();
@@ -315,7 +315,7 @@ int32_t S3DModelPose::SkipRecord(SSystem::SChunkFile &) { return 0; }
 
 int32_t S3DModelPose::SaveFile(const wchar_t *path) {
   // The open chain already confines the path; "accept_other_dir" never widens it.
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kOpenForWriting));
+  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kPoseOpenForWriting));
   if (file == nullptr) return 1;
   return WriteFile(file.get());
 }
@@ -323,8 +323,8 @@ int32_t S3DModelPose::SaveFile(const wchar_t *path) {
 int32_t S3DModelPose::WriteFile(SSystem::SFileInterface *stream) {
   SSystem::SChunkFile file;
   SSystem::SChunkFile::FileHeader header;
-  SSystem::SChunkFile::MakeFileHeader(header, kFileID, kDescription);
-  if (stream == nullptr || file.Open(stream, false, kOpenForWriting, &header) != 0) return 1;
+  SSystem::SChunkFile::MakeFileHeader(header, kFileID, kPoseDescription);
+  if (stream == nullptr || file.Open(stream, false, kPoseOpenForWriting, &header) != 0) return 1;
   const int32_t result = WriteRecords(file);
   const int32_t closed = file.Close();
   return result != 0 ? result : closed;
