@@ -297,6 +297,23 @@ int32_t S3DModelBuffer::RenameGroup(const wchar_t *oldName, const wchar_t *newNa
   const GroupRecord record = groupTable.GetAt(static_cast<uint32_t>(found))->object;
   RemoveGroups(static_cast<uint32_t>(found), 1);
   InsertGroup(newName, record);
+  // Poses name meshes by group: their entries follow the new name.
+  for (uint32_t i = 0; i < poseLibrary.GetPoseCount(); ++i) {
+    S3DModelPose *pose = poseLibrary.GetEntryAt(i)->pose;
+    if (pose == nullptr) continue;
+    SSystem::SCriticalSection::ScopedLock lock(&pose->GetLock());
+    S3DModelPose::MorphingEntry morph;
+    if (pose->morphingTable.Take(oldName, morph)) pose->AddMorphingEntry(newName, morph);
+    S3DModelPose::MeshSelectorEntry selector;
+    const bool hadSelector = pose->meshSelectorTable.Take(oldName, selector);
+    if (hadSelector) pose->AddMeshSelectorEntry(newName, selector);
+    // A material selector follows only beside a mesh selector; alone it is dropped.
+    S3DModelPose::MaterialSelectorEntry materials;
+    if (pose->materialSelectorTable.Take(oldName, materials) && hadSelector) {
+      pose->AddMaterialSelectorEntry(newName, materials);
+    }
+    pose->boundModel = nullptr;
+  }
   return 0;
 }
 

@@ -99,6 +99,15 @@ class S3DModelPose : public SSystem::SObject {
       const uint32_t at = Search(name, &found);
       return found ? &entries_[at]->value : nullptr;
     }
+    // Moves the value of the entry the search meets out of the table; false without one.
+    bool Take(const wchar_t *name, T &value) {
+      bool found = false;
+      const uint32_t at = Search(name, &found);
+      if (!found) return false;
+      value = std::move(entries_[at]->value);
+      entries_.erase(entries_.begin() + at);
+      return true;
+    }
     void RemoveAt(uint32_t index) {
       if (index < entries_.size()) entries_.erase(entries_.begin() + index);
     }

@@ -346,6 +346,43 @@ TEST_F(ModelBufferTest, GroupsAreRenamedOnlyOntoAFreeName) {
   EXPECT_EQ(entry->object.meshCount, 2);
 }
 
+TEST_F(ModelBufferTest, RenamingAGroupMovesItsPoseEntriesAndResetsTheBinding) {
+  S3DModelBuffer model;
+  model.InsertGroup(L"arm", S3DModelBuffer::GroupRecord{});
+  model.InsertGroup(L"leg", S3DModelBuffer::GroupRecord{});
+  auto *pose = new MovenaGL::S3DModelPose;
+  MovenaGL::S3DModelPose::MorphingEntry morph;
+  morph.weights = {0.5f};
+  pose->AddMorphingEntry(L"arm", morph);
+  MovenaGL::S3DModelPose::MeshSelectorEntry hidden;
+  hidden.visible = false;
+  pose->AddMeshSelectorEntry(L"arm", hidden);
+  MovenaGL::S3DModelPose::MaterialSelectorEntry materials;
+  materials.sequence = {2};
+  pose->AddMaterialSelectorEntry(L"arm", materials);
+  pose->AddMaterialSelectorEntry(L"leg", materials);  // no mesh selector beside it
+  pose->AddMorphingEntry(L"other", morph);
+  pose->boundModel = &model;
+  model.poseLibrary.AddPoseAs(L"p", pose);
+
+  ASSERT_EQ(model.RenameGroup(L"arm", L"wing"), 0);
+  EXPECT_EQ(pose->FindMorphingEntry(L"arm"), nullptr);
+  ASSERT_NE(pose->FindMorphingEntry(L"wing"), nullptr);
+  EXPECT_EQ(pose->FindMorphingEntry(L"wing")->weights, morph.weights);
+  ASSERT_NE(pose->FindMeshSelectorEntry(L"wing"), nullptr);
+  EXPECT_FALSE(pose->FindMeshSelectorEntry(L"wing")->visible);
+  ASSERT_EQ(pose->materialSelectorTable.GetCount(), 2u);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(1)->name.Compare(L"wing"), 0);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(1)->value.sequence, materials.sequence);
+  EXPECT_NE(pose->FindMorphingEntry(L"other"), nullptr);
+  EXPECT_EQ(pose->boundModel, nullptr);
+
+  // A material selector without a mesh selector beside it is dropped.
+  ASSERT_EQ(model.RenameGroup(L"leg", L"foot"), 0);
+  ASSERT_EQ(pose->materialSelectorTable.GetCount(), 1u);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(0)->name.Compare(L"wing"), 0);
+}
+
 TEST_F(ModelBufferTest, RebuildingSendsEveryRecordAgain) {
   S3DModelBuffer model;
   ASSERT_EQ(AddMesh(model, Mesh(5)), 0);
