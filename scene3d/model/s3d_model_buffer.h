@@ -195,6 +195,8 @@ class S3DModelBuffer : public S3DVertexBuffer {
   // Swaps i1 and i2 of every triangle whose winding disagrees with its normals; the number
   // swapped.
   uint64_t OrientRecord(MeshRecord &record);
+  // Folds the pose entries of the absorbed meshes' names into the survivor's (the first).
+  void FoldPoseEntries(const std::vector<uint64_t> &listed);
   // Sharing links, kept both ways so that neither side outlives the other's pointers.
   void ReleaseSharedCopies();
   void ForgetSource(S3DModelBuffer *source);
