@@ -1,7 +1,11 @@
 #include "scene3d/model/s3d_model_bone_space.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/graph/s3d_scene_item.h"
 
 namespace MovenaGL {
 
@@ -29,6 +33,22 @@ void WalkBones(S3DModelBoneSpace *root, Visit visit, uint32_t depth = 0) {
   if (depth >= S3DModelBoneSpace::kMaxBoneDepth) return;
   visit(root);
   root->ForEachChildBone([&](S3DModelBoneSpace *child) { WalkBones(child, visit, depth + 1); });
+}
+
+// The inverse through adjugate and determinant; a reciprocal that is not finite gives zero.
+void BoneInvert3(const double m[9], double out[9]) {
+  const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+  double r = 1.0 / (m[0] * a[0] + m[1] * a[3] + m[2] * a[6]);
+  if (!std::isfinite(r)) r = 0.0;
+  for (int i = 0; i < 9; ++i) out[i] = a[i] * r;
+}
+
+void BoneApply3(const double m[9], const double v[3], double out[3]) {
+  const double r[3] = {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+                       m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+  std::memcpy(out, r, sizeof(r));
 }
 
 }  // namespace
@@ -61,6 +81,108 @@ void S3DModelBoneSpace::CalcBoneTransformation(double matrix[9], double position
   }
   std::memcpy(matrix, m, sizeof(m));
   std::memcpy(position, t, sizeof(t));
+}
+
+void S3DModelBoneSpace::CalcTransformationFrom(const S3DModelBoneSpace *ancestor, const double ancestorMatrix[9],
+                                               const double ancestorPosition[3], double matrix[9],
+                                               double position[3]) {
+  double m[9], t[3];
+  std::memcpy(m, SpaceInfo::matrix, sizeof(m));
+  for (int i = 0; i < 3; ++i) t[i] = SpaceInfo::position[i] + boneOffset[i];
+  uint32_t depth = 1;
+  for (S3DModelBoneSpace *up = GetParentBone(); up != nullptr && up != ancestor && depth < kMaxBoneDepth;
+       up = up->GetParentBone(), ++depth) {
+    double ut[3];
+    for (int i = 0; i < 3; ++i) ut[i] = up->SpaceInfo::position[i] + up->boneOffset[i];
+    Compose(up->SpaceInfo::matrix, ut, m, t, m, t);
+  }
+  Compose(ancestorMatrix, ancestorPosition, m, t, matrix, position);
+}
+
+void S3DModelBoneSpace::ApplyLinkTransformation(double matrix[9], double position[3]) {
+  double m[9], t[3];
+  CalcBoneTransformation(m, t);
+  if (modelBuffer != nullptr) {
+    // The model's root places the skeleton; its bone offset moves the drawing only.
+    Compose(modelBuffer->rootTransform.SpaceInfo::matrix, modelBuffer->rootTransform.SpaceInfo::position, m, t, m, t);
+    SSystem::SObject *owner = modelBuffer->ownerLink.GetTarget();
+    auto *item = owner != nullptr ? static_cast<S3DScene::Item *>(owner->DynamicCast(&S3DScene::Item::kClassRecord))
+                                  : nullptr;
+    if (item != nullptr) {
+      double im[9], it[3];
+      item->GetGlobalTransformation(im, it);
+      Compose(im, it, m, t, m, t);
+    }
+  }
+  std::memcpy(matrix, m, sizeof(m));
+  std::memcpy(position, t, sizeof(t));
+}
+
+double *S3DModelBoneSpace::GetGlobalPosition(double position[3]) {
+  double scratch[9];
+  ApplyLinkTransformation(scratch, position);
+  return position;
+}
+
+void S3DModelBoneSpace::ApplyTransformation(const double matrix[9], const double position[3]) {
+  double p[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, pp[3] = {0, 0, 0};
+  if (S3DModelBoneSpace *parent = GetParentBone()) parent->CalcBoneTransformation(p, pp);
+  double inverse[9], local[9], offset[3];
+  BoneInvert3(p, inverse);
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      local[row * 3 + col] = inverse[row * 3] * matrix[col] + inverse[row * 3 + 1] * matrix[3 + col] +
+                             inverse[row * 3 + 2] * matrix[6 + col];
+    }
+  }
+  const double relative[3] = {position[0] - pp[0], position[1] - pp[1], position[2] - pp[2]};
+  BoneApply3(inverse, relative, offset);
+  SetMatrix(local);
+  for (int i = 0; i < 3; ++i) boneOffset[i] = offset[i] - SpaceInfo::position[i];
+}
+
+void S3DModelBoneSpace::ResetPhysicsWeight() {
+  WalkBones(this, [](S3DModelBoneSpace *bone) {
+    bone->previousPhysicsWeight = bone->physicsWeight;
+    bone->physicsWeight = 1.0;
+  });
+}
+
+void S3DModelBoneSpace::BindWeightMap(S3DModelBuffer *model, uint64_t firstPosition, uint64_t firstNormal,
+                                      uint64_t count, const float *weights) {
+  AttachModelBuffer(model);
+  if (model == nullptr || (count > 0 && weights == nullptr)) return;
+  // Ranges from files: one that wraps past the index space is refused whole.
+  if (count > UINT64_MAX - firstPosition || count > UINT64_MAX - firstNormal) return;
+  uint64_t start = firstPosition, end = firstPosition + count;
+  const uint64_t normalEnd = firstNormal + count;
+  for (uint64_t mesh = 0; mesh < model->GetMeshRecordCount(); ++mesh) {
+    const S3DModelMeshRecord *record = model->GetMeshRecord(mesh);
+    if (record == nullptr) continue;
+    const auto overlaps = [&](int64_t index, uint64_t from, uint64_t to) {
+      if (index < 0) return false;
+      const uint64_t a = static_cast<uint64_t>(index);
+      return a < to && from < a + record->vertexCount && record->vertexCount <= UINT64_MAX - a;
+    };
+    const bool positions = overlaps(record->positionIndex, firstPosition, end);
+    if (!positions && !overlaps(record->normalIndex, firstNormal, normalEnd)) continue;
+    if (record->positionIndex >= 0 && record->vertexCount <= UINT64_MAX - uint64_t(record->positionIndex)) {
+      start = std::min<uint64_t>(start, uint64_t(record->positionIndex));
+      end = std::max<uint64_t>(end, uint64_t(record->positionIndex) + record->vertexCount);
+    }
+    if (!positions) continue;
+    const uint64_t from = std::max<uint64_t>(firstPosition, uint64_t(record->positionIndex));
+    const uint64_t to = std::min<uint64_t>(firstPosition + count, uint64_t(record->positionIndex) + record->vertexCount);
+    for (uint64_t i = from; i < to; ++i) {
+      if (weights[i - firstPosition] > 1e-5f) {
+        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        SetMeshBinding(mesh, identity, identity);
+        break;
+      }
+    }
+  }
+  if (!weightMap.ExtendWindow(start, end - start)) return;
+  weightMap.WriteValues(firstPosition, weights, count);
 }
 
 void S3DModelBoneSpace::ResetDynamics(const double parentMatrix[9], const double parentPosition[3]) {

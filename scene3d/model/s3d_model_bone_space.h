@@ -74,6 +74,22 @@ class S3DModelBoneSpace : public S3DScene::Space {
   // Binds the model and empties the weight map and the mesh bindings.
   void AttachModelBuffer(S3DModelBuffer *model);
   void SetMeshBinding(uint64_t mesh, const float inverseMeshMatrix[16], const float relativeMeshMatrix[16]);
+  // The frame of scene items inside the bone: its model-space frame, placed by the model's
+  // root orientation and base position (not its bone offset) and by the item showing it.
+  void ApplyLinkTransformation(double matrix[9], double position[3]) override;
+  double *GetGlobalPosition(double position[3]) override;
+  // Sets orientation and bone offset so that the model-space frame becomes the one given.
+  void ApplyTransformation(const double matrix[9], const double position[3]);
+  // The model-space frame were the ancestor's the one given (the chain stops below it).
+  void CalcTransformationFrom(const S3DModelBoneSpace *ancestor, const double ancestorMatrix[9],
+                              const double ancestorPosition[3], double matrix[9], double position[3]);
+  // Keeps the last physics blend weight and starts this frame's at 1, down the skeleton.
+  void ResetPhysicsWeight();
+  // Weights of `count` pool entries from the first position index; meshes over the range (or
+  // over the normal range from the first normal index) widen the window, and those with a
+  // weight above 1e-5 get a binding.
+  void BindWeightMap(S3DModelBuffer *model, uint64_t firstPosition, uint64_t firstNormal, uint64_t count,
+                     const float *weights);
   // Clears the space change flags of this bone and the bones below.
   void ClearChangeFlags();
   // Removes the bindings of the mesh from this bone and the bones below and moves those of

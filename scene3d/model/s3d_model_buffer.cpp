@@ -16,6 +16,8 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelBuffer, "MovenaGL::S3DModelBuffer", S3DVerte
 S3DModelBuffer::S3DModelBuffer() { materialLibrary.TextureLibrary = &textureLibrary; }
 
 S3DModelBuffer::~S3DModelBuffer() {
+  ReleaseSharedCopies();
+  LeaveSources();
   // A root placed inside another model's bone must not stay in that bone's list.
   for (S3DScene::Space *space : {static_cast<S3DScene::Space *>(&skeletonRoot), static_cast<S3DScene::Space *>(&rootTransform)}) {
     if (S3DScene::Space *owner = space->GetOwnerSpace()) owner->DetachChildSpace(space);
@@ -122,8 +124,36 @@ void S3DModelBuffer::MarkNormalRange(uint64_t start, uint64_t count) {
 
 // ---- clearing, sharing and the skeleton copy ----
 
+void S3DModelBuffer::ReleaseSharedCopies() {
+  std::vector<S3DModelBuffer *> copies;
+  copies.swap(sharedCopies_);
+  for (S3DModelBuffer *copy : copies) copy->ForgetSource(this);
+}
+
+void S3DModelBuffer::ForgetSource(S3DModelBuffer *source) {
+  shareSources_.erase(std::remove(shareSources_.begin(), shareSources_.end(), source), shareSources_.end());
+  // Mesh records name the source's materials and the storage may be its render buffer.
+  if (sharedSource != nullptr) ClearBuffer();
+  if (textureLibrary.GetParentLibrary() == &source->textureLibrary) textureLibrary.SetParentLibrary(nullptr);
+  if (materialLibrary.GetParentLibrary() == &source->materialLibrary) materialLibrary.SetParentLibrary(nullptr);
+  if (poseLibrary.parent.Get() == &source->poseLibrary) poseLibrary.parent = nullptr;
+}
+
+void S3DModelBuffer::LeaveSources() {
+  for (S3DModelBuffer *source : shareSources_) {
+    auto &list = source->sharedCopies_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (textureLibrary.GetParentLibrary() == &source->textureLibrary) textureLibrary.SetParentLibrary(nullptr);
+    if (materialLibrary.GetParentLibrary() == &source->materialLibrary) materialLibrary.SetParentLibrary(nullptr);
+    if (poseLibrary.parent.Get() == &source->poseLibrary) poseLibrary.parent = nullptr;
+  }
+  shareSources_.clear();
+}
+
 int32_t S3DModelBuffer::ClearBuffer() {
   int32_t result = 0;
+  // Copies drawing through this model's storage and materials let go of them first.
+  ReleaseSharedCopies();
   if (sharedSource != nullptr) {
     // The copy drew through the source's storage; from now on it draws through its own.
     ReplaceStorage(new S3DRenderVertexBuffer, true);
@@ -149,7 +179,13 @@ int32_t S3DModelBuffer::ClearBuffer() {
 int32_t S3DModelBuffer::ShareFrom(S3DModelBuffer *source) {
   if (source == nullptr || source == this || source->sharedSource == this) return 1;
   ClearBuffer();
+  LeaveSources();
   sharedSource = source->sharedSource != nullptr ? source->sharedSource : source;
+  for (S3DModelBuffer *linked : {source, sharedSource}) {
+    if (std::find(shareSources_.begin(), shareSources_.end(), linked) != shareSources_.end()) continue;
+    shareSources_.push_back(linked);
+    linked->sharedCopies_.push_back(this);
+  }
   S3DVertexBufferInterface *reference = source->NewReferenceVariantBuffer();
   if (reference == nullptr) reference = new S3DRenderVertexBuffer;
   ReplaceStorage(reference, true);
@@ -261,6 +297,23 @@ int32_t S3DModelBuffer::RenameGroup(const wchar_t *oldName, const wchar_t *newNa
   const GroupRecord record = groupTable.GetAt(static_cast<uint32_t>(found))->object;
   RemoveGroups(static_cast<uint32_t>(found), 1);
   InsertGroup(newName, record);
+  // Poses name meshes by group: their entries follow the new name.
+  for (uint32_t i = 0; i < poseLibrary.GetPoseCount(); ++i) {
+    S3DModelPose *pose = poseLibrary.GetEntryAt(i)->pose;
+    if (pose == nullptr) continue;
+    SSystem::SCriticalSection::ScopedLock lock(&pose->GetLock());
+    S3DModelPose::MorphingEntry morph;
+    if (pose->morphingTable.Take(oldName, morph)) pose->AddMorphingEntry(newName, morph);
+    S3DModelPose::MeshSelectorEntry selector;
+    const bool hadSelector = pose->meshSelectorTable.Take(oldName, selector);
+    if (hadSelector) pose->AddMeshSelectorEntry(newName, selector);
+    // A material selector follows only beside a mesh selector; alone it is dropped.
+    S3DModelPose::MaterialSelectorEntry materials;
+    if (pose->materialSelectorTable.Take(oldName, materials) && hadSelector) {
+      pose->AddMaterialSelectorEntry(newName, materials);
+    }
+    pose->boundModel = nullptr;
+  }
   return 0;
 }
 

@@ -107,7 +107,8 @@ class S3DModelBuffer : public S3DVertexBuffer {
   uint32_t InsertGroup(const wchar_t *name, const GroupRecord &record);
   void RemoveGroups(uint32_t index, uint32_t count);
 
-  // 1 for the model itself or one of its own copies.
+  // 1 for the model itself or one of its own copies. The copy lives on the source's storage,
+  // materials and libraries: clearing or destroying the source clears the copy first.
   int32_t ShareFrom(S3DModelBuffer *source);
   void CopyBoneTree(BoneMap &map, S3DScene::Space *destination, const S3DModelBuffer *source,
                     const S3DScene::Space *sourceSpace);
@@ -194,6 +195,14 @@ class S3DModelBuffer : public S3DVertexBuffer {
   // Swaps i1 and i2 of every triangle whose winding disagrees with its normals; the number
   // swapped.
   uint64_t OrientRecord(MeshRecord &record);
+  // Folds the pose entries of the absorbed meshes' names into the survivor's (the first).
+  void FoldPoseEntries(const std::vector<uint64_t> &listed);
+  // Sharing links, kept both ways so that neither side outlives the other's pointers.
+  void ReleaseSharedCopies();
+  void ForgetSource(S3DModelBuffer *source);
+  void LeaveSources();
+  std::vector<S3DModelBuffer *> sharedCopies_;
+  std::vector<S3DModelBuffer *> shareSources_;
   void CopyMeshUpdate(MeshRecord &record, const float *positions, const float *normals, const float *texCoords,
                       const uint32_t *colours, bool exactArrays);
   void CopyBoneTreeAt(BoneMap &map, S3DScene::Space *destination, const S3DModelBuffer *source,

@@ -99,10 +99,17 @@ uint32_t S3DModelBuffer::AddMarkerCollider(S3DCollision *collision, const S3DMod
   const double at[3] = {marker->x, marker->y, marker->z};
   const float origin[3] = {0, 0, 0};
   switch (marker->shape) {
-    case S3DModelData::MarkerInfo::shapeTube:
-      // Capsules wait for the collision set's tube list; the marker adds no collider yet.
+    case S3DModelData::MarkerInfo::shapeTube: {
       collision->AppendMatrixTransformation(r, at, nullptr, 0);
+      double axis[3] = {marker->dx, marker->dy, marker->dz};
+      const double norm = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+      const double scale = norm > 0.0 ? marker->length / norm : marker->length;
+      const float points[2][3] = {{0, 0, 0},
+                                  {static_cast<float>(axis[0] * scale), static_cast<float>(axis[1] * scale),
+                                   static_cast<float>(axis[2] * scale)}};
+      collision->AddSolidTubeList(points, 2, marker->radius);
       break;
+    }
     case S3DModelData::MarkerInfo::shapeCube: {
       collision->AppendMatrixTransformation(r, at, nullptr, 0);
       const float half[3] = {marker->sx, marker->sy, marker->sz};

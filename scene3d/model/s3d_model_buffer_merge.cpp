@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "scene3d/model/s3d_model_buffer.h"
@@ -26,6 +27,93 @@ std::vector<S3DModelBoneSpace *> UniqueBones(const S3DModelNameTable<S3DModelBon
 }
 
 }  // namespace
+
+// A mesh's name is that of a group holding exactly that mesh (the source's groups for a copy).
+static bool MeshNameOf(const S3DModelBuffer &model, uint64_t mesh, std::wstring &name) {
+  const S3DModelBuffer &tables = model.sharedSource != nullptr ? *model.sharedSource : model;
+  for (uint32_t g = 0; g < tables.groupTable.GetCount(); ++g) {
+    const auto *entry = tables.groupTable.GetAt(g);
+    if (entry->object.meshCount != 1 || entry->object.firstMesh < 0 ||
+        static_cast<uint64_t>(entry->object.firstMesh) != mesh) {
+      continue;
+    }
+    SSystem::SString text(entry->name);
+    name = text.IsEmpty() ? L"" : text.GetWideCharArray();
+    return true;
+  }
+  return false;
+}
+
+// The disabled flag of a folded entry: cleared stays cleared, a disabled survivor takes the
+// absorbed entry's.
+static bool FoldDisabled(bool survivor, bool absorbed) { return survivor ? absorbed : false; }
+
+void S3DModelBuffer::FoldPoseEntries(const std::vector<uint64_t> &listed) {
+  std::wstring survivorName;
+  if (listed.empty() || !MeshNameOf(*this, listed[0], survivorName)) return;
+  std::vector<std::wstring> absorbedNames;
+  for (size_t i = 1; i < listed.size(); ++i) {
+    std::wstring name;
+    if (MeshNameOf(*this, listed[i], name)) absorbedNames.push_back(name);
+  }
+  const wchar_t *to = survivorName.c_str();
+  for (uint32_t p = 0; p < poseLibrary.GetPoseCount(); ++p) {
+    S3DModelPose *pose = poseLibrary.GetEntryAt(p)->pose;
+    if (pose == nullptr) continue;
+    SSystem::SCriticalSection::ScopedLock lock(&pose->GetLock());
+    for (const std::wstring &absorbedName : absorbedNames) {
+      const wchar_t *from = absorbedName.c_str();
+      if (absorbedName == survivorName) continue;
+      S3DModelPose::MorphingEntry morph;
+      if (pose->morphingTable.Take(from, morph)) {
+        S3DModelPose::MorphingEntry *kept = pose->morphingTable.Find(to);
+        if (kept == nullptr) {
+          pose->AddMorphingEntry(to, morph);
+        } else {
+          kept->disabled = FoldDisabled(kept->disabled, morph.disabled);
+          if (kept->target.IsEmpty()) kept->target = morph.target;
+          if (kept->weights.empty() && !morph.weights.empty()) {
+            kept->targetMeshes = morph.targetMeshes;
+            kept->weights = morph.weights;
+          } else if (!kept->targetMeshes.empty() && !morph.targetMeshes.empty() && !morph.weights.empty()) {
+            const size_t a = kept->targetMeshes.size(), b = morph.targetMeshes.size();
+            const size_t frames = std::min(kept->weights.size() / a, morph.weights.size() / b);
+            std::vector<float> weights;
+            weights.reserve(frames * (a + b));
+            for (size_t f = 0; f < frames; ++f) {
+              weights.insert(weights.end(), kept->weights.begin() + f * a, kept->weights.begin() + (f + 1) * a);
+              weights.insert(weights.end(), morph.weights.begin() + f * b, morph.weights.begin() + (f + 1) * b);
+            }
+            kept->targetMeshes.insert(kept->targetMeshes.end(), morph.targetMeshes.begin(), morph.targetMeshes.end());
+            kept->weights.swap(weights);
+          }
+        }
+      }
+      S3DModelPose::MeshSelectorEntry selector;
+      if (pose->meshSelectorTable.Take(from, selector)) {
+        S3DModelPose::MeshSelectorEntry *kept = pose->meshSelectorTable.Find(to);
+        if (kept == nullptr) {
+          pose->AddMeshSelectorEntry(to, selector);
+        } else {
+          kept->disabled = FoldDisabled(kept->disabled, selector.disabled);
+          kept->visible = kept->visible || selector.visible;
+          if (kept->sequence.size() < selector.sequence.size()) kept->sequence.resize(selector.sequence.size(), 0);
+          for (size_t k = 0; k < selector.sequence.size(); ++k) kept->sequence[k] |= selector.sequence[k];
+        }
+      }
+      S3DModelPose::MaterialSelectorEntry materials;
+      if (pose->materialSelectorTable.Take(from, materials)) {
+        S3DModelPose::MaterialSelectorEntry *kept = pose->materialSelectorTable.Find(to);
+        if (kept == nullptr) {
+          pose->AddMaterialSelectorEntry(to, materials);
+        } else {
+          kept->disabled = FoldDisabled(kept->disabled, materials.disabled);
+        }
+      }
+    }
+    pose->boundModel = nullptr;
+  }
+}
 
 void S3DModelBuffer::ConvertStripToList(MeshRecord &record) {
   if (record.primitiveType != 5) return;
@@ -319,6 +407,9 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
       survivor.subListTriangles[list] += absorbed.subListTriangles[list];
     }
   }
+
+  // 10. Poses: entries of the absorbed meshes' names fold into the survivor's.
+  FoldPoseEntries(listed);
 
   // 11. Removal, highest index first.
   std::vector<uint64_t> absorbedIndices(listed.begin() + 1, listed.end());

@@ -17,6 +17,9 @@ class SStringArray : public SObjectArray<SString> {
   void Assign(const SStringArray &other);
   // Appends a copy of the text; returns its index, or -1.
   int64_t AddCopy(const SString &text);
+  // The first element equal to the name (null: the first empty one), else the index of a new
+  // element holding it; -1 when the array cannot grow.
+  int64_t FindOrAdd(const wchar_t *name);
 };
 
 }  // namespace SSystem

@@ -111,6 +111,41 @@ TEST_F(MarkersTest, CollidersTakeTheirGroupBitsOnlyWhileTheyAreAdded) {
   EXPECT_EQ(collision.GetObjectCount(), before);
 }
 
+TEST_F(MarkersTest, TubeMarkersBecomeCapsulesAlongTheirAxisScaledToTheLength) {
+  S3DModelBuffer model;
+  S3DCollision collision;
+  auto *marker = new MarkerInfo;
+  marker->shape = MarkerInfo::shapeTube;
+  marker->x = 10;
+  marker->dx = 0, marker->dy = 0, marker->dz = 2;  // only the direction counts
+  marker->length = 4;
+  marker->radius = 0.5f;
+  model.InsertMarker(L"t", marker);
+  model.AddMarkerCollider(&collision, marker, 0);
+  ASSERT_EQ(collision.GetObjectCount(), 1u);
+  EXPECT_EQ(collision.GetObjectAt(0)->kind, MovenaGL::S3DCollisionObject::kTubeStrip);
+  struct Row {
+    const char *name;
+    double centre[3];
+    bool hit;
+  };
+  for (const Row &row : {Row{"near the start", {10, 0, 0.2}, true}, Row{"near the end", {10, 0, 3.9}, true},
+                         Row{"inside the radius", {10, 0.4, 2}, true}, Row{"past the length", {10, 0, 4.8}, false},
+                         Row{"outside the radius", {10, 0.8, 2}, false}, Row{"at the model origin", {0, 0, 2}, false}}) {
+    MovenaGL::S3DCollider::Result result;
+    result.Reset();
+    EXPECT_EQ(collision.IsHitSphere(row.centre, result, 0.05f), row.hit) << row.name;
+  }
+
+  // A zero axis keeps its direction unchanged: the tube has no extent and is a sphere at the marker.
+  marker->dz = 0;
+  model.AddMarkerCollider(&collision, marker, 0);
+  EXPECT_EQ(collision.GetObjectCount(), 2u);
+  marker->radius = 0;  // refused by the collision set: nothing added
+  model.AddMarkerCollider(&collision, marker, 0);
+  EXPECT_EQ(collision.GetObjectCount(), 2u);
+}
+
 TEST_F(MarkersTest, MarkersAreChosenByKindAndNamePrefix) {
   S3DModelBuffer model;
   struct Row {

@@ -43,6 +43,58 @@ class MergeTest : public model_test::ModelTest {
   S3DMaterial material, other;
 };
 
+TEST_F(MergeTest, PoseEntriesOfAbsorbedMeshesFoldIntoTheSurvivors) {
+  S3DModelBuffer model;
+  AddFan(model, &material, 3, 0);
+  AddFan(model, &material, 3, 10);
+  AddFan(model, &material, 3, 20);
+  Group(model, L"s", 0, 1);
+  Group(model, L"t", 1, 1);
+  Group(model, L"both", 1, 2);  // more than one mesh: names none
+  using MovenaGL::S3DModelPose;
+  auto *pose = new S3DModelPose;
+  S3DModelPose::MorphingEntry a, b;
+  a.targetMeshes = {SSystem::SString(L"A")};
+  a.weights = {1, 2, 3};
+  a.disabled = true;
+  b.targetMeshes = {SSystem::SString(L"B")};
+  b.weights = {10, 20};
+  b.target.AssignWide(L"face");
+  pose->AddMorphingEntry(L"s", a);
+  pose->AddMorphingEntry(L"t", b);
+  S3DModelPose::MeshSelectorEntry hidden, shown;
+  hidden.visible = false;
+  hidden.sequence = {1, 0};
+  shown.sequence = {0, 0, 1};
+  pose->AddMeshSelectorEntry(L"s", hidden);
+  pose->AddMeshSelectorEntry(L"t", shown);
+  S3DModelPose::MaterialSelectorEntry materials;
+  materials.sequence = {4};
+  pose->AddMaterialSelectorEntry(L"t", materials);
+  pose->boundModel = &model;
+  model.poseLibrary.AddPoseAs(L"p", pose);
+
+  const uint64_t meshes[2] = {0, 1};
+  ASSERT_EQ(model.MergeMeshes(meshes, 2), 0);
+  EXPECT_EQ(pose->FindMorphingEntry(L"t"), nullptr);
+  const S3DModelPose::MorphingEntry *folded = pose->FindMorphingEntry(L"s");
+  ASSERT_NE(folded, nullptr);
+  ASSERT_EQ(folded->targetMeshes.size(), 2u);
+  EXPECT_EQ(folded->targetMeshes[1].Compare(L"B"), 0);
+  EXPECT_EQ(folded->weights, (std::vector<float>{1, 10, 2, 20}));  // the shorter frame count
+  EXPECT_EQ(folded->target.Compare(L"face"), 0);
+  EXPECT_FALSE(folded->disabled);
+  const S3DModelPose::MeshSelectorEntry *selector = pose->FindMeshSelectorEntry(L"s");
+  ASSERT_NE(selector, nullptr);
+  EXPECT_TRUE(selector->visible);
+  EXPECT_EQ(selector->sequence, (std::vector<uint8_t>{1, 0, 1}));
+  EXPECT_EQ(pose->FindMeshSelectorEntry(L"t"), nullptr);
+  ASSERT_EQ(pose->materialSelectorTable.GetCount(), 1u);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(0)->name.Compare(L"s"), 0);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(0)->value.sequence, materials.sequence);
+  EXPECT_EQ(pose->boundModel, nullptr);
+}
+
 TEST_F(MergeTest, ListedMeshesJoinTheFirstAndEverythingByIndexFollows) {
   S3DModelBuffer model;
   AddFan(model, &material, 4, 0);

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "tests/movenagl/render/recording_context.h"
+#include "tests/movenagl/render/recording_target.h"
 #include "tests/scene3d/model/model_test_support.h"
 
 namespace {
@@ -232,6 +235,77 @@ TEST_F(SkeletonTest, SharedCopiesTakeTheFirstModelsTablesAndNameUnnamedBones) {
   EXPECT_EQ(StorageMeshes(a), 1u);
 }
 
+TEST_F(SkeletonTest, CopiesLetGoOfASourceThatIsClearedOrDestroyed) {
+  struct Row {
+    const char *name;
+    bool destroy;  // else cleared
+    bool throughCopy;  // the copy shares a copy of the source
+  };
+  for (const Row &row : {Row{"destroyed", true, false}, Row{"cleared", false, false},
+                         Row{"middle copy destroyed", true, true}}) {
+    SCOPED_TRACE(row.name);
+    auto source = std::make_unique<S3DModelBuffer>();
+    auto *material = new MovenaGL::S3DMaterial;
+    ASSERT_EQ(source->materialLibrary.AddMaterial(L"skin", material), 0);
+    const Mesh tri(3);
+    ASSERT_EQ(source->AddIndexedTriangleList(material, 0, tri.Triangles(), tri.Vertices(), tri.positions.data(),
+                                             tri.normals.data(), nullptr, nullptr, tri.indices.data()),
+              0);
+    AddBone(*source, &source->skeletonRoot, L"arm");
+    auto middle = std::make_unique<S3DModelBuffer>();
+    S3DModelBuffer copy;
+    S3DModelBuffer *shared = source.get();
+    if (row.throughCopy) {
+      ASSERT_EQ(middle->ShareFrom(source.get()), 0);
+      shared = middle.get();
+    }
+    ASSERT_EQ(copy.ShareFrom(shared), 0);
+    ASSERT_EQ(copy.materialLibrary.GetMaterialAs(L"skin"), material);
+    ASSERT_EQ(copy.meshRecords[0]->material, material);
+
+    S3DModelBuffer *gone = row.throughCopy ? middle.get() : source.get();
+    if (!row.destroy) {
+      ASSERT_EQ(gone->ClearBuffer(), 0);
+    } else if (row.throughCopy) {
+      middle.reset();
+    } else {
+      source.reset();
+    }
+    EXPECT_EQ(copy.sharedSource, nullptr);
+    EXPECT_TRUE(copy.meshRecords.empty());
+    EXPECT_EQ(copy.materialLibrary.GetMaterialAs(L"skin"), nullptr);
+    EXPECT_EQ(copy.materialLibrary.GetParentLibrary(), nullptr);
+    EXPECT_EQ(copy.textureLibrary.GetParentLibrary(), nullptr);
+    EXPECT_EQ(copy.poseLibrary.parent.Get(), nullptr);
+    render_test::RecordingTarget target;
+    copy.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
+    EXPECT_TRUE(target.adds.empty());
+    // The copy is a model of its own again.
+    ASSERT_EQ(AddMesh(copy, Mesh(4)), 0);
+    EXPECT_EQ(StorageMeshes(copy), 1u);
+  }
+}
+
+TEST_F(ModelBufferTest, ModelIntoViewMovesTheSphereByTheRootPositionOnly) {
+  S3DModelBuffer model;
+  const float line[8] = {1, 2, 3, 0, -1, 0, 5, 0};
+  ASSERT_EQ(model.AddIndexedPrimitiveList(nullptr, 0, 2, 0, 2, line, nullptr, nullptr, nullptr, nullptr), 0);
+  const double at[3] = {10, 0, 0};
+  model.rootTransform.SetPosition(at);
+  model.rootTransform.boneOffset[1] = 5;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // the orientation is not applied
+  std::copy(turn, turn + 9, model.rootTransform.SpaceInfo::matrix);
+  render_test::RecordingContext context;
+  EXPECT_TRUE(model.IsModelIntoView(&context, 0, 0));
+  EXPECT_NEAR(context.sphereCentre[0], 10.0, 1e-5);
+  EXPECT_NEAR(context.sphereCentre[1], 6.0, 1e-5);
+  EXPECT_NEAR(context.sphereCentre[2], 4.0, 1e-5);
+  EXPECT_NEAR(context.sphereRadius, 3.4641, 1e-4);
+  model.IsModelIntoView(&context, 1, 2);
+  EXPECT_NEAR(context.sphereRadius, 3.4641 * 2 + 2, 1e-4);
+  EXPECT_FALSE(model.IsModelIntoView(nullptr, 0, 0));
+}
+
 TEST_F(SkeletonTest, DeepChainsStopAtTheBoneDepth) {
   S3DModelBuffer a;
   MovenaGL::S3DScene::Space *parent = &a.skeletonRoot;
@@ -270,6 +344,43 @@ TEST_F(ModelBufferTest, GroupsAreRenamedOnlyOntoAFreeName) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->object.firstMesh, 3);
   EXPECT_EQ(entry->object.meshCount, 2);
+}
+
+TEST_F(ModelBufferTest, RenamingAGroupMovesItsPoseEntriesAndResetsTheBinding) {
+  S3DModelBuffer model;
+  model.InsertGroup(L"arm", S3DModelBuffer::GroupRecord{});
+  model.InsertGroup(L"leg", S3DModelBuffer::GroupRecord{});
+  auto *pose = new MovenaGL::S3DModelPose;
+  MovenaGL::S3DModelPose::MorphingEntry morph;
+  morph.weights = {0.5f};
+  pose->AddMorphingEntry(L"arm", morph);
+  MovenaGL::S3DModelPose::MeshSelectorEntry hidden;
+  hidden.visible = false;
+  pose->AddMeshSelectorEntry(L"arm", hidden);
+  MovenaGL::S3DModelPose::MaterialSelectorEntry materials;
+  materials.sequence = {2};
+  pose->AddMaterialSelectorEntry(L"arm", materials);
+  pose->AddMaterialSelectorEntry(L"leg", materials);  // no mesh selector beside it
+  pose->AddMorphingEntry(L"other", morph);
+  pose->boundModel = &model;
+  model.poseLibrary.AddPoseAs(L"p", pose);
+
+  ASSERT_EQ(model.RenameGroup(L"arm", L"wing"), 0);
+  EXPECT_EQ(pose->FindMorphingEntry(L"arm"), nullptr);
+  ASSERT_NE(pose->FindMorphingEntry(L"wing"), nullptr);
+  EXPECT_EQ(pose->FindMorphingEntry(L"wing")->weights, morph.weights);
+  ASSERT_NE(pose->FindMeshSelectorEntry(L"wing"), nullptr);
+  EXPECT_FALSE(pose->FindMeshSelectorEntry(L"wing")->visible);
+  ASSERT_EQ(pose->materialSelectorTable.GetCount(), 2u);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(1)->name.Compare(L"wing"), 0);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(1)->value.sequence, materials.sequence);
+  EXPECT_NE(pose->FindMorphingEntry(L"other"), nullptr);
+  EXPECT_EQ(pose->boundModel, nullptr);
+
+  // A material selector without a mesh selector beside it is dropped.
+  ASSERT_EQ(model.RenameGroup(L"leg", L"foot"), 0);
+  ASSERT_EQ(pose->materialSelectorTable.GetCount(), 1u);
+  EXPECT_EQ(pose->materialSelectorTable.GetAt(0)->name.Compare(L"wing"), 0);
 }
 
 TEST_F(ModelBufferTest, RebuildingSendsEveryRecordAgain) {

@@ -1,0 +1,65 @@
+#include "scene3d/model/pose/s3d_model_pose.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelPose, "MovenaGL::S3DModelPose", SSystem::SObject)
+
+S3DModelPose::S3DModelPose(const S3DModelPose &source) : SSystem::SObject(), metaInfo(source.metaInfo) {
+  animationTable.CopyFrom(source.animationTable);
+  morphingTable.CopyFrom(source.morphingTable);
+  meshSelectorTable.CopyFrom(source.meshSelectorTable);
+  materialSelectorTable.CopyFrom(source.materialSelectorTable);
+}
+
+void S3DModelPose::Assign(const S3DModelPose &source) {
+  if (this == &source) return;
+  metaInfo = source.metaInfo;
+  animationTable.CopyFrom(source.animationTable);
+  morphingTable.CopyFrom(source.morphingTable);
+  meshSelectorTable.CopyFrom(source.meshSelectorTable);
+  materialSelectorTable.CopyFrom(source.materialSelectorTable);
+  boundModel = nullptr;
+}
+
+void S3DModelPose::Clear() {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  metaInfo = MetaInfo{};
+  animationTable.Clear();
+  morphingTable.Clear();
+  meshSelectorTable.Clear();
+  materialSelectorTable.Clear();
+  boundModel = nullptr;
+}
+
+S3DModelPose::AnimationEntry *S3DModelPose::FindAnimationEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  return animationTable.Find(name);
+}
+
+S3DModelPose::MorphingEntry *S3DModelPose::FindMorphingEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  return morphingTable.Find(name);
+}
+
+S3DModelPose::MeshSelectorEntry *S3DModelPose::FindMeshSelectorEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  return meshSelectorTable.Find(name);
+}
+
+uint32_t S3DModelPose::AddAnimationEntry(const wchar_t *name, const AnimationEntry &entry) {
+  return animationTable.Insert(name, entry);
+}
+
+uint32_t S3DModelPose::AddMorphingEntry(const wchar_t *name, const MorphingEntry &entry) {
+  return morphingTable.Insert(name, entry);
+}
+
+uint32_t S3DModelPose::AddMeshSelectorEntry(const wchar_t *name, const MeshSelectorEntry &entry) {
+  return meshSelectorTable.Insert(name, entry);
+}
+
+uint32_t S3DModelPose::AddMaterialSelectorEntry(const wchar_t *name, const MaterialSelectorEntry &entry) {
+  return materialSelectorTable.Insert(name, entry);
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,232 @@
+// The pose and key-framed animation of one model, keyed by joint, morphing and mesh names so
+// that one pose fits every model with the same names. Applying it, and the binding caches it
+// keeps for the last model, belong to the pose application.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "system/object/s_object.h"
+#include "system/string/s_string.h"
+#include "system/string/s_string_map.h"
+#include "system/thread/s_critical_section.h"
+
+namespace SSystem {
+class SChunkFile;
+class SFileInterface;
+class SXMLDocument;
+}  // namespace SSystem
+
+namespace MovenaGL {
+
+class S3DMaterial;
+class S3DModelBuffer;
+
+class S3DModelPose : public SSystem::SObject {
+  BSL_DECLARE_RUNTIME_CLASS(S3DModelPose)
+
+ public:
+  // Exchanged whole as three little-endian words.
+  struct MetaInfo {
+    uint32_t reserved = 0;   // carried from file to file
+    uint32_t duration = 0;   // milliseconds
+    uint32_t frameRate = 0;  // frames per second, 16.16 fixed point
+  };
+
+  struct AnimationEntry {
+    enum : uint32_t { flagOriginalMatrix = 0x1 };
+    double rotation[4] = {1, 0, 0, 0};  // w, x, y, z
+    double zoom[3] = {1, 1, 1};
+    double offset[3] = {0, 0, 0};
+    double boneHandle[3] = {0, 0, 0};
+    double zRotationAngle = 0;
+    double physicsBlendWeight = 1.0;
+    uint32_t flags = 0;
+    float originalMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool disabled = false;
+    std::vector<std::array<float, 16>> matrixTrack;  // row by row, translation in 3, 7, 11
+    std::vector<std::array<double, 4>> rotationTrack;
+    std::vector<std::array<double, 3>> offsetTrack;
+    std::vector<std::array<double, 3>> zoomTrack;
+    std::vector<float> physicsBlendTrack;
+  };
+
+  struct MorphingEntry {
+    bool disabled = false;
+    SSystem::SString target;
+    std::vector<SSystem::SString> targetMeshes;
+    std::vector<float> weights;  // key-major: key k, target t at k * targets + t
+  };
+
+  struct MeshSelectorEntry {
+    bool disabled = false;
+    bool visible = true;
+    std::vector<uint8_t> sequence;  // 0 or 1 a key
+  };
+
+  struct MaterialSelectorEntry {
+    bool disabled = false;
+    std::vector<SSystem::SString> materialIds;
+    std::vector<S3DMaterial *> materials;  // resolved by the application, not owned
+    std::vector<uint32_t> sequence;        // an index into materialIds a key
+  };
+
+  // Entries sorted by name (UTF-16 units against the key's characters, a prefix first);
+  // equal names stand side by side.
+  template <class T>
+  class EntryTable {
+   public:
+    struct Entry {
+      SSystem::SString name;
+      T value;
+    };
+
+    EntryTable() = default;
+    EntryTable(const EntryTable &) = delete;
+    EntryTable &operator=(const EntryTable &) = delete;
+
+    uint32_t GetCount() const { return static_cast<uint32_t>(entries_.size()); }
+    Entry *GetAt(uint32_t index) const { return index < entries_.size() ? entries_[index].get() : nullptr; }
+    // The search's meeting point, or the insertion index with *found false.
+    uint32_t Search(const wchar_t *name, bool *found) const;
+    // In front of the equal entry the search meets, never replacing it.
+    uint32_t Insert(const wchar_t *name, const T &value);
+    T *Find(const wchar_t *name) const {
+      bool found = false;
+      const uint32_t at = Search(name, &found);
+      return found ? &entries_[at]->value : nullptr;
+    }
+    // Moves the value of the entry the search meets out of the table; false without one.
+    bool Take(const wchar_t *name, T &value) {
+      bool found = false;
+      const uint32_t at = Search(name, &found);
+      if (!found) return false;
+      value = std::move(entries_[at]->value);
+      entries_.erase(entries_.begin() + at);
+      return true;
+    }
+    void RemoveAt(uint32_t index) {
+      if (index < entries_.size()) entries_.erase(entries_.begin() + index);
+    }
+    void Clear() { entries_.clear(); }
+    void CopyFrom(const EntryTable &other);
+
+   private:
+    std::vector<std::unique_ptr<Entry>> entries_;
+  };
+
+  S3DModelPose() = default;
+  S3DModelPose(const S3DModelPose &source);
+  S3DModelPose &operator=(const S3DModelPose &) = delete;
+  ~S3DModelPose() override = default;
+
+  // Copies tables and meta information; the caches stay until the next application.
+  void Assign(const S3DModelPose &source);
+  void Clear();
+
+  AnimationEntry *FindAnimationEntry(const wchar_t *name);
+  MorphingEntry *FindMorphingEntry(const wchar_t *name);
+  MeshSelectorEntry *FindMeshSelectorEntry(const wchar_t *name);
+  uint32_t AddAnimationEntry(const wchar_t *name, const AnimationEntry &entry);
+  uint32_t AddMorphingEntry(const wchar_t *name, const MorphingEntry &entry);
+  uint32_t AddMeshSelectorEntry(const wchar_t *name, const MeshSelectorEntry &entry);
+  uint32_t AddMaterialSelectorEntry(const wchar_t *name, const MaterialSelectorEntry &entry);
+
+  SSystem::SCriticalSection &GetLock() const { return poseLock; }
+
+  // The binary pose file: 0, or 1 for failure. Paths open only through the process's open
+  // chain. Readers clear the pose first (a file that is not a pose leaves it unchanged).
+  static constexpr uint32_t kFileID = 0x03001300;
+  virtual int32_t LoadFile(const wchar_t *path);
+  virtual int32_t ReadFile(SSystem::SFileInterface *stream);
+  virtual int32_t ReadRecords(SSystem::SChunkFile &file);
+  virtual int32_t ReadMetaInfo(SSystem::SChunkFile &file);
+  virtual int32_t ReadPoseRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMorphingRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMeshSelectorRecord(SSystem::SChunkFile &file);
+  virtual int32_t ReadMaterialRecord(SSystem::SChunkFile &file);
+  virtual int32_t SkipRecord(SSystem::SChunkFile &file);
+  virtual int32_t SaveFile(const wchar_t *path);
+  virtual int32_t WriteFile(SSystem::SFileInterface *stream);
+  virtual int32_t WriteRecords(SSystem::SChunkFile &file);
+  virtual int32_t WriteMetaInfo(SSystem::SChunkFile &file);
+  virtual int32_t WritePoseRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMorphingRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMeshSelectorRecord(SSystem::SChunkFile &file);
+  virtual int32_t WriteMaterialRecord(SSystem::SChunkFile &file);
+
+  // The XML form: the pose's content as child elements of an element. Both always answer 0;
+  // elements that cannot be read are skipped.
+  static constexpr uint32_t kMaxXMLKeys = 1u << 20;  // a larger "frame_count" reads no keys
+  // All tracks and weights one ReadXML makes; a track past what is left stays empty.
+  static constexpr uint64_t kMaxXMLKeyBytes = uint64_t{256} << 20;
+  int32_t ReadXML(const SSystem::SXMLDocument &element);
+  int32_t WriteXML(SSystem::SXMLDocument &element) const;
+  // One element each; 1 when refused (nothing added).
+  static int32_t ReadJointXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMorphingXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMeshSelectorXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+  static int32_t ReadMaterialSelectorXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);
+
+  MetaInfo metaInfo;
+  EntryTable<AnimationEntry> animationTable;
+  EntryTable<MorphingEntry> morphingTable;
+  EntryTable<MeshSelectorEntry> meshSelectorTable;
+  EntryTable<MaterialSelectorEntry> materialSelectorTable;
+  // The model the caches were built for; null (stale) after any change of a table.
+  S3DModelBuffer *boundModel = nullptr;
+  // The application's binding caches: created empty, never copied.
+  std::vector<int64_t> bindingCaches[7];
+  // What the XML readers may still allocate for keys (reset by ReadXML).
+  uint64_t xmlKeyBytesLeft = kMaxXMLKeyBytes;
+
+ private:
+  mutable SSystem::SCriticalSection poseLock;
+};
+
+static_assert(sizeof(S3DModelPose::MetaInfo) == 12, "the meta record is three words");
+
+template <class T>
+uint32_t S3DModelPose::EntryTable<T>::Search(const wchar_t *name, bool *found) const {
+  *found = false;
+  if (entries_.empty()) return 0;
+  int64_t low = 0, high = static_cast<int64_t>(entries_.size()) - 1;
+  while (low <= high) {
+    const int64_t middle = (low + high) / 2;
+    const int32_t order = SSystem::SStringMap::CompareName(entries_[middle]->name, name ? name : L"");
+    if (order == 0) {
+      *found = true;
+      return static_cast<uint32_t>(middle);
+    }
+    if (order > 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return static_cast<uint32_t>(low);
+}
+
+template <class T>
+uint32_t S3DModelPose::EntryTable<T>::Insert(const wchar_t *name, const T &value) {
+  bool found = false;
+  const uint32_t at = Search(name, &found);
+  auto entry = std::make_unique<Entry>(Entry{SSystem::SString(), value});
+  entry->name.AssignWide(name != nullptr ? name : L"");
+  entries_.insert(entries_.begin() + std::min<size_t>(at, entries_.size()), std::move(entry));
+  return at;
+}
+
+template <class T>
+void S3DModelPose::EntryTable<T>::CopyFrom(const EntryTable &other) {
+  if (this == &other) return;
+  std::vector<std::unique_ptr<Entry>> copies;
+  copies.reserve(other.entries_.size());
+  for (const auto &entry : other.entries_) copies.push_back(std::make_unique<Entry>(*entry));
+  entries_.swap(copies);
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "scene3d/model/s3d_model_buffer.h"
+#include "tests/scene3d/model/model_test_support.h"
+
+namespace {
+
+using MovenaGL::S3DModelBoneSpace;
+using MovenaGL::S3DModelBuffer;
+
+class BoneSpaceTest : public model_test::ModelTest {
+ protected:
+  // A bone under the parent, registered in the model.
+  S3DModelBoneSpace *AddBone(S3DModelBuffer &model, MovenaGL::S3DScene::Space *parent, const wchar_t *name,
+                             const double matrix[9], const double position[3]) {
+    auto *bone = new S3DModelBoneSpace;
+    bone->SetMatrix(matrix);
+    bone->SetPosition(position);
+    parent->AddChildSpace(bone);
+    model.RegisterBoneName(name, bone);
+    bone->AttachModelBuffer(&model);
+    return bone;
+  }
+};
+
+const double kTurnZ[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // a quarter turn about z
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+void ExpectFrame(const double m[9], const double t[3], const double em[9], const double et[3]) {
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], em[i], 1e-12) << "matrix " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(t[i], et[i], 1e-12) << "position " << i;
+}
+
+TEST_F(BoneSpaceTest, ApplyingAModelFramePlacesTheBoneThere) {
+  S3DModelBuffer model;
+  const double at[3] = {1, 2, 3}, zero[3] = {0, 0, 0}, rest[3] = {0, 1, 0};
+  S3DModelBoneSpace *arm = AddBone(model, &model.skeletonRoot, L"arm", kTurnZ, at);
+  S3DModelBoneSpace *hand = AddBone(model, arm, L"hand", kIdentity, rest);
+  double m[9], t[3];
+  hand->CalcBoneTransformation(m, t);
+  const double handAt[3] = {0, 2, 3};  // (1, 2, 3) + turn·(0, 1, 0)
+  ExpectFrame(m, t, kTurnZ, handAt);
+
+  // Its own frame again: nothing moves.
+  hand->ApplyTransformation(m, t);
+  ExpectFrame(hand->GetMatrix(), hand->boneOffset, kIdentity, zero);
+  // Another frame: the bone reaches it through orientation and offset; the base stays.
+  const double target[3] = {5, 5, 5};
+  hand->ApplyTransformation(kIdentity, target);
+  hand->CalcBoneTransformation(m, t);
+  ExpectFrame(m, t, kIdentity, target);
+  EXPECT_EQ(hand->GetPosition()[1], 1.0);
+  // The frame computed from the parent given elsewhere.
+  hand->CalcTransformationFrom(arm, kIdentity, zero, m, t);
+  const double fromOrigin[3] = {3, -4, 2};  // the hand's local frame: turned back from (4, 3, 2)
+  double expected[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(t[i], fromOrigin[i], 1e-12) << i;
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], expected[i], 1e-12) << i;
+
+  // A singular parent collapses the bone onto its origin instead of failing.
+  const double flat[9] = {1, 0, 0, 0, 0, 0, 0, 0, 1};
+  arm->SetMatrix(flat);
+  hand->ApplyTransformation(kIdentity, target);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(hand->GetMatrix()[i], 0.0) << i;
+  EXPECT_EQ(hand->boneOffset[1], -1.0);  // zero less the base position
+}
+
+TEST_F(BoneSpaceTest, ItemsInsideABoneFollowTheModelRootButNotItsOffset) {
+  S3DModelBuffer model;
+  const double at[3] = {1, 0, 0}, root[3] = {0, 10, 0};
+  S3DModelBoneSpace *bone = AddBone(model, &model.skeletonRoot, L"b", kIdentity, at);
+  model.rootTransform.SetMatrix(kTurnZ);
+  model.rootTransform.SetPosition(root);
+  model.rootTransform.boneOffset[2] = 7;
+  double m[9], t[3];
+  bone->ApplyLinkTransformation(m, t);
+  const double expected[3] = {0, 11, 0};
+  ExpectFrame(m, t, kTurnZ, expected);
+  double p[3];
+  EXPECT_EQ(bone->GetGlobalPosition(p), p);
+  EXPECT_NEAR(p[1], 11.0, 1e-12);
+  // Without a model: only the bone's own chain.
+  S3DModelBoneSpace loose;
+  loose.SetPosition(at);
+  loose.ApplyLinkTransformation(m, t);
+  ExpectFrame(m, t, kIdentity, at);
+}
+
+TEST_F(BoneSpaceTest, WeightMapsBindTheMeshesTheyReallyWeigh) {
+  S3DModelBuffer model;
+  const float positions[5 * 4] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 2, 2, 0, 1};
+  const uint32_t first[3] = {0, 1, 2}, second[3] = {0, 1, 2};
+  ASSERT_EQ(model.AddIndexedTriangleList(nullptr, 0, 1, 3, positions, nullptr, nullptr, nullptr, first), 0);
+  ASSERT_EQ(model.AddIndexedTriangleList(nullptr, 0, 1, 3, positions + 8, nullptr, nullptr, nullptr, second), 0);
+  ASSERT_EQ(model.meshRecords[1]->positionIndex, 3);
+  S3DModelBoneSpace bone;
+  const float faint[2] = {1e-5f, 0};
+  bone.BindWeightMap(&model, 1, 0, 2, faint);
+  EXPECT_TRUE(bone.meshBindings.empty());
+  EXPECT_EQ(bone.modelBuffer, &model);
+  EXPECT_EQ(bone.weightMap.GetWindowStart(), 0u);  // widened to mesh 0's range
+  EXPECT_EQ(bone.weightMap.GetValue(1), 1e-5f);
+
+  const float real[2] = {0, 0.5f};
+  bone.BindWeightMap(&model, 2, 0, 2, real);  // the weight falls on position 3: mesh 1
+  ASSERT_EQ(bone.meshBindings.size(), 1u);
+  EXPECT_EQ(bone.meshBindings[0].mesh, 1u);
+  EXPECT_EQ(bone.weightMap.GetWindowStart(), 0u);
+  EXPECT_EQ(bone.weightMap.GetWindowLength(), 6u);
+  EXPECT_EQ(bone.weightMap.GetValue(3), 0.5f);
+
+  // A range that wraps the index space binds and stores nothing.
+  bone.BindWeightMap(&model, UINT64_MAX, 0, 2, real);
+  EXPECT_TRUE(bone.meshBindings.empty());
+  EXPECT_EQ(bone.weightMap.GetWindowLength(), 0u);
+}
+
+TEST_F(BoneSpaceTest, PhysicsWeightsRestartDownTheSkeleton) {
+  S3DModelBuffer model;
+  const double zero[3] = {0, 0, 0};
+  S3DModelBoneSpace *a = AddBone(model, &model.skeletonRoot, L"a", kIdentity, zero);
+  S3DModelBoneSpace *b = AddBone(model, a, L"b", kIdentity, zero);
+  a->physicsWeight = 0.25;
+  b->physicsWeight = 0.5;
+  model.skeletonRoot.ResetPhysicsWeight();
+  EXPECT_EQ(a->previousPhysicsWeight, 0.25);
+  EXPECT_EQ(b->previousPhysicsWeight, 0.5);
+  EXPECT_EQ(a->physicsWeight, 1.0);
+  EXPECT_EQ(b->physicsWeight, 1.0);
+}
+
+}  // namespace

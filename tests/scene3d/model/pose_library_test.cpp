@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/s_chunk_file.h"
+#include "scene3d/model/s3d_model_pose_library.h"
+#include "system/xml/s_xml_document.h"
+#include "tests/scene3d/model/byte_file.h"
+#include "tests/scene3d/model/model_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using MovenaGL::S3DModelPose;
+using MovenaGL::S3DModelPoseLibrary;
+
+class PoseLibraryTest : public model_test::ModelTest {};
+
+// A pose told apart by its duration.
+S3DModelPose *Tagged(uint32_t tag) {
+  auto *pose = new S3DModelPose;
+  pose->metaInfo.duration = tag;
+  return pose;
+}
+
+uint32_t TagOf(const S3DModelPose *pose) { return pose != nullptr ? pose->metaInfo.duration : 0; }
+
+TEST_F(PoseLibraryTest, SearchesTheOwnTableTheParentThenNamedReferences) {
+  S3DModelPoseLibrary own, parent, lib, other;
+  lib.name.AssignWide(L"lib");
+  other.name.AssignWide(L"other");
+  own.SetParentLibrary(&parent);
+  EXPECT_EQ(own.AddReferenceLibrary(&other), 0);
+  EXPECT_EQ(own.AddReferenceLibrary(&lib), 1);
+  EXPECT_EQ(own.AddReferenceLibrary(&other), 0);  // linked once
+  own.AddPoseAs(L"mine", Tagged(1));
+  parent.AddPoseAs(L"shared", Tagged(2));
+  other.AddPoseAs(L"shared", Tagged(3));
+  other.AddPoseAs(L"walk", Tagged(4));
+  lib.AddPoseAs(L"walk", Tagged(5));
+  lib.AddPoseAs(L"run", Tagged(6));
+
+  struct Row {
+    const wchar_t *id;
+    bool localOnly;
+    uint32_t tag;  // 0: none
+  };
+  for (const Row &row : {Row{L"mine", false, 1}, Row{L"shared", false, 2}, Row{L"shared", true, 0},
+                         Row{L"walk", false, 4}, Row{L"#walk", false, 4}, Row{L"lib#walk", false, 5},
+                         Row{L"lib#run", false, 6}, Row{L"other#run", false, 0}, Row{L"none#walk", false, 0},
+                         Row{L"missing", false, 0}, Row{nullptr, false, 0}}) {
+    const std::wstring id = row.id != nullptr ? row.id : L"(null)";
+    EXPECT_EQ(TagOf(own.GetPoseAs(row.id, row.localOnly)), row.tag) << std::string(id.begin(), id.end());
+  }
+  const S3DModelPose *run = lib.GetPoseAs(L"run");
+  EXPECT_EQ(std::wstring(own.GetPoseIdentityOf(run)), L"run");
+  EXPECT_EQ(own.GetPoseIdentityOf(run, true), nullptr);
+
+  // Libraries linked both ways: a miss ends.
+  lib.AddReferenceLibrary(&own);
+  lib.SetParentLibrary(&own);
+  parent.AddReferenceLibrary(&lib);
+  EXPECT_EQ(own.GetPoseAs(L"nowhere"), nullptr);
+  EXPECT_EQ(own.GetPoseAs(L"lib#nowhere"), nullptr);
+  EXPECT_EQ(own.GetPoseIdentityOf(nullptr), nullptr);
+  own.ResetPoseBindings(true);
+
+  lib.SetParentLibrary(nullptr);
+  lib.DetachAllReferenceLibraries();
+  parent.DetachAllReferenceLibraries();
+  own.DetachReferenceLibraryOf(&lib);
+  EXPECT_EQ(own.GetReferenceLibraryCount(), 1u);
+  EXPECT_EQ(own.GetPoseAs(L"lib#walk"), nullptr);
+}
+
+TEST_F(PoseLibraryTest, EqualIdsStandSideBySideAndRangesAreClamped) {
+  S3DModelPoseLibrary library;
+  EXPECT_EQ(library.AddPoseAs(L"b", Tagged(1)), 0u);
+  EXPECT_EQ(library.AddPoseAs(L"a", Tagged(2)), 0u);
+  EXPECT_EQ(library.AddPoseAs(L"b", Tagged(3)), 1u);  // in front of the first b
+  EXPECT_EQ(library.AddPoseAs(L"b", Tagged(4)), 1u);
+  EXPECT_EQ(TagOf(library.GetEntryAt(2)->pose), 3u);
+  EXPECT_EQ(TagOf(library.GetEntryAt(3)->pose), 1u);
+  S3DModelPoseLibrary copy(library);
+  EXPECT_EQ(copy.GetPoseCount(), 4u);
+  EXPECT_NE(copy.GetEntryAt(0)->pose, library.GetEntryAt(0)->pose);
+  library.RemovePoseRange(2, 100);
+  EXPECT_EQ(library.GetPoseCount(), 2u);
+  library.RemovePoseRange(5, 1);
+  EXPECT_EQ(library.GetPoseCount(), 2u);
+  EXPECT_EQ(TagOf(copy.GetEntryAt(3)->pose), 1u);
+}
+
+Bytes Header(uint32_t id) {
+  SSystem::SChunkFile::FileHeader header;
+  SSystem::SChunkFile::MakeFileHeader(header, id, "RuxalTez4 pose library file");
+  const auto *p = reinterpret_cast<const uint8_t *>(&header);
+  return Bytes(p, p + sizeof header);
+}
+
+int32_t ReadLibrary(S3DModelPoseLibrary &library, Bytes &bytes) {
+  model_test::ByteFile stream(bytes);
+  SSystem::SChunkFile file;
+  if (file.Open(&stream, false, 0x12, nullptr) != 0) return -1;
+  return library.ReadLibrary(file);
+}
+
+TEST_F(PoseLibraryTest, BinaryLibrariesKeepIdsAndPosesInOrder) {
+  S3DModelPoseLibrary library;
+  library.AddPoseAs(L"walk", Tagged(10));
+  auto *run = Tagged(20);
+  S3DModelPose::AnimationEntry joint;
+  joint.offset[0] = 4;
+  run->AddAnimationEntry(L"hip", joint);
+  library.AddPoseAs(L"run", run);
+  Bytes bytes;
+  model_test::ByteFile stream(bytes);
+  ASSERT_EQ(library.WriteLibrary(&stream), 0);
+  ASSERT_GE(bytes.size(), 64u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 64), Header(0x3001400));
+  // The ids in table order, each with its zero unit.
+  const char16_t ids[] = u"run\0walk";
+  Bytes expected(reinterpret_cast<const uint8_t *>(ids), reinterpret_cast<const uint8_t *>(ids) + sizeof ids);
+  EXPECT_EQ(std::string(bytes.begin() + 64, bytes.begin() + 72), "strings ");
+  EXPECT_EQ(Bytes(bytes.begin() + 80, bytes.begin() + 80 + expected.size()), expected);
+
+  S3DModelPoseLibrary read;
+  read.AddPoseAs(L"old", Tagged(1));
+  ASSERT_EQ(ReadLibrary(read, bytes), 0);
+  ASSERT_EQ(read.GetPoseCount(), 2u);
+  EXPECT_EQ(TagOf(read.GetPoseAs(L"walk")), 10u);
+  EXPECT_EQ(read.GetPoseAs(L"run")->FindAnimationEntry(L"hip")->offset[0], 4.0);
+
+  // One id for two pose records: the second pose is dropped.
+  S3DModelPoseLibrary one;
+  one.AddPoseAs(L"only", Tagged(7));
+  Bytes single;
+  model_test::ByteFile singleStream(single);
+  ASSERT_EQ(one.WriteLibrary(&singleStream), 0);
+  const Bytes tail(single.begin() + 64 + 16 + 10, single.end());  // the pose record
+  single.insert(single.end(), tail.begin(), tail.end());
+  S3DModelPoseLibrary surplus;
+  ASSERT_EQ(ReadLibrary(surplus, single), 0);
+  EXPECT_EQ(surplus.GetPoseCount(), 1u);
+
+  // No "strings " record: refused, the table as it was.
+  Bytes bare = Header(0x3001400);
+  bare.insert(bare.end(), tail.begin(), tail.end());
+  EXPECT_EQ(ReadLibrary(read, bare), 1);
+  EXPECT_EQ(read.GetPoseCount(), 2u);
+}
+
+TEST_F(PoseLibraryTest, XmlLibrariesHoldOnePoseElementPerId) {
+  S3DModelPoseLibrary library;
+  library.AddPoseAs(L"walk", Tagged(10));
+  library.AddPoseAs(L"run", Tagged(20));
+  SSystem::SXMLDocument element;
+  element.type = SSystem::SXMLDocument::xmlTag;
+  element.SetTag(L"library");
+  library.SaveLibraryXML(element);
+  ASSERT_EQ(element.GetChildCount(), 2u);
+  EXPECT_EQ(element.GetChildAt(0)->GetAttrString(L"id").Compare(L"run"), 0);
+  element.AddElement(L"pose");  // without an id: skipped
+  element.AddElement(L"other")->SetAttrString(L"id", L"x");
+  S3DModelPoseLibrary read;
+  read.AddPoseAs(L"old", Tagged(1));
+  read.ReadLibraryXML(element);
+  ASSERT_EQ(read.GetPoseCount(), 2u);
+  EXPECT_EQ(TagOf(read.GetPoseAs(L"walk")), 10u);
+  EXPECT_EQ(read.GetPoseAs(L"old"), nullptr);
+}
+
+}  // namespace
