@@ -71,7 +71,9 @@ TEST(RxsWholeProgram, RunnerExitCodes) {
   } rows[] = {
       {"ends", u"var a = 1; log(a);", -1, 0, ""},
       {"runs out of time", u"while (1) {}", 100, 124, ""},
-      {"stop passes try", u"try { for (;;) {} } catch (e) { log('caught'); }", 0, 124, ""},
+      // No call or backward jump after the catch: only the try itself can pass the stop on.
+      {"stop passes try", u"var x = 0; try { for (;;) {} } catch (e) { x = 1; }", 50, 124, ""},
+      {"stopped before it starts", u"var x = 1;", 0, 124, ""},
       {"uncaught throw", std::u16string(kErrorClass) + u"throw new E('boom');", -1, 1,
        "test(2): script exception : boom"},
       {"compile error", u"a = (;", -1, 1, "test(1): "},
