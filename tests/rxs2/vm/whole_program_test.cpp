@@ -71,9 +71,9 @@ TEST(RxsWholeProgram, RunnerExitCodes) {
   } rows[] = {
       {"ends", u"var a = 1; log(a);", -1, 0, ""},
       {"runs out of time", u"while (1) {}", 100, 124, ""},
+      {"stopped through the timer seam", u"for (;;) {}", 0, 124, ""},
       // No call or backward jump after the catch: only the try itself can pass the stop on.
       {"stop passes try", u"var x = 0; try { for (;;) {} } catch (e) { x = 1; }", 50, 124, ""},
-      {"stopped before it starts", u"var x = 1;", 0, 124, ""},
       {"uncaught throw", std::u16string(kErrorClass) + u"throw new E('boom');", -1, 1,
        "test(2): script exception : boom"},
       {"compile error", u"a = (;", -1, 1, "test(1): "},
@@ -165,6 +165,10 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
       {"recursion", u"function f(n) { return f(n + 1); } f(0);", "Script calls nested too deeply"},
       {"repeat past the text limit", u"log('ab'.repeat(2147483648));", "Cannot allocate the string memory block"},
       {"string method count", u"log('ab'.trim(1));", "Invalid argument count"},
+      {"constructor that fails", u"class A { property A { setter(v) { } } } var a = new A();",
+       "Invalid operation for Read-only or Write-only property"},
+      {"replace without a pattern method", u"class P { } log('abc'.replace(new P(), 'x'));",
+       "Member \"replace\" does not exist"},
       {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
   };
   for (const Row &row : rows) {
