@@ -210,6 +210,18 @@ TEST(RxsWholeProgram, StringsAndValues) {
   }
 }
 
+// A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
+// taking pool frames, and every frame's values are gone when its call returns (ASan).
+TEST(RxsWholeProgram, LargeFramesAndPoolFramesInterleave) {
+  std::u16string big = u"function big(n) { ";
+  for (int i = 0; i < 1100; ++i) big += u"var v" + tRXSString(std::to_string(i)).ToU16() + u" = n; ";
+  big += u"return v0 + v1099 + small(n); }\n";
+  Outcome o = RunProgram(big + u"function small(n) { var s = 'x' + n; return n; }\n"
+                               u"var t = 0; for (var i = 0; i < 3; i++) t += big(i) + small(i); log(t);");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "12");
+}
+
 // A native error inside a try block's own code: one debug line on "rxs2", no fault report; the
 // same error outside any try prints the report.
 TEST(RxsWholeProgram, NativeErrorsReportOnlyOutsideTry) {
