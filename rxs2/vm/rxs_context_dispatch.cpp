@@ -148,8 +148,9 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   auto *instance = new tRXSCustomObject(3);
   try {
     RunAsFunction(instance, nullptr, 0, nullptr, 0);
-    // A class without a constructor member is fine: the answer is not examined.
-    FuncCall(0, ContextName.c_str(), nullptr, nullptr, numparams, params, instance);
+    // A class without a constructor member is fine; any other failure of the call is raised.
+    const int32_t hr = FuncCall(0, ContextName.c_str(), nullptr, nullptr, numparams, params, instance);
+    if (hr < 0 && hr != MemberNotFound) ThrowFromErrorCode(hr, ContextName.c_str());
   } catch (...) {
     instance->Release();
     throw;

@@ -77,9 +77,10 @@ int64_t IndexOf(std::u16string_view t, tRXSVariant **args, int32_t numargs) {
   return at == std::u16string_view::npos ? -1 : int64_t(at);
 }
 
+// A failing answer is raised, not passed off as a result.
 void CallMember(iRXSDispatch2 *o, const char16_t *name, tRXSVariant *result, int32_t n, tRXSVariant **args,
                 iRXSDispatch2 *objthis) {
-  o->FuncCall(0, name, nullptr, result, n, args, objthis);
+  ThrowFromErrorCode(o->FuncCall(0, name, nullptr, result, n, args, objthis), name);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST(RxsWholeProgram, RunnerExitCodes) {
   } rows[] = {
       {"ends", u"var a = 1; log(a);", -1, 0, ""},
       {"runs out of time", u"while (1) {}", 100, 124, ""},
-      {"stop passes try", u"try { for (;;) {} } catch (e) { log('caught'); }", 0, 124, ""},
+      {"stopped through the timer seam", u"for (;;) {}", 0, 124, ""},
+      // No call or backward jump after the catch: only the try itself can pass the stop on.
+      {"stop passes try", u"var x = 0; try { for (;;) {} } catch (e) { x = 1; }", 50, 124, ""},
       {"uncaught throw", std::u16string(kErrorClass) + u"throw new E('boom');", -1, 1,
        "test(2): script exception : boom"},
       {"compile error", u"a = (;", -1, 1, "test(1): "},
@@ -163,6 +165,10 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
       {"recursion", u"function f(n) { return f(n + 1); } f(0);", "Script calls nested too deeply"},
       {"repeat past the text limit", u"log('ab'.repeat(2147483648));", "Cannot allocate the string memory block"},
       {"string method count", u"log('ab'.trim(1));", "Invalid argument count"},
+      {"constructor that fails", u"class A { property A { setter(v) { } } } var a = new A();",
+       "Invalid operation for Read-only or Write-only property"},
+      {"replace without a pattern method", u"class P { } log('abc'.replace(new P(), 'x'));",
+       "Member \"replace\" does not exist"},
       {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
   };
   for (const Row &row : rows) {
@@ -202,6 +208,18 @@ TEST(RxsWholeProgram, StringsAndValues) {
     EXPECT_EQ(o.code, 0) << rxs2test::U8(row.expression) << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.value) << rxs2test::U8(row.expression);
   }
+}
+
+// A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
+// taking pool frames, and every frame's values are gone when its call returns (ASan).
+TEST(RxsWholeProgram, LargeFramesAndPoolFramesInterleave) {
+  std::u16string big = u"function big(n) { ";
+  for (int i = 0; i < 1100; ++i) big += u"var v" + tRXSString(std::to_string(i)).ToU16() + u" = n; ";
+  big += u"return v0 + v1099 + small(n); }\n";
+  Outcome o = RunProgram(big + u"function small(n) { var s = 'x' + n; return n; }\n"
+                               u"var t = 0; for (var i = 0; i < 3; i++) t += big(i) + small(i); log(t);");
+  EXPECT_EQ(o.code, 0) << Joined(o.err);
+  EXPECT_EQ(Joined(o.log), "12");
 }
 
 // A native error inside a try block's own code: one debug line on "rxs2", no fault report; the
