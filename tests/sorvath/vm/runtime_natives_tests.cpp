@@ -22,6 +22,7 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "tests/sorvath/vm/native_call_fixture.h"
 
 namespace {
 
@@ -34,36 +35,13 @@ using Sorvath::LType;
 uint64_t W(LObject *object) { return reinterpret_cast<uint64_t>(object); }
 uint64_t W(int64_t value) { return static_cast<uint64_t>(value); }
 
-class SorvathNatives : public ::testing::Test {
+class SorvathNatives : public sorvath_test::NativeCallFixture {
  protected:
-  LObjPtr m_holder = LObjPtr::Adopt(new Sorvath::LVirtualMachine());
-  Sorvath::LVirtualMachine &vm() { return *static_cast<Sorvath::LVirtualMachine *>(m_holder.Get()); }
-  std::unique_ptr<LContext> m_context;
-
   void SetUp() override {
-    vm().Initialize();
-    Sorvath::g_pCurrentMachine = &vm();
-    m_context = std::make_unique<LContext>(&vm(), 256);
+    StartMachine(Current::Machine);
   }
   void TearDown() override {
-    m_context.reset();
-    Sorvath::g_pCurrentMachine = nullptr;
-    vm().ReleaseAll();
-    Sorvath::SetTypeClassHooks({});
-    Sorvath::SetClassMakerHooks({});
-    Sorvath::g_pfnOnReleaseObject = nullptr;
-    Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
-    Sorvath::g_pfnContextMachine = nullptr;
-  }
-  // Calls a native with these argument words; the test keeps the objects alive.
-  void Call(void (*native)(LContext &), std::vector<uint64_t> words) {
-    Sorvath::LStackBuffer &stack = *m_context->m_spStack;
-    for (size_t i = 0; i < words.size(); ++i) stack.m_pWords[i] = words[i];
-    stack.m_iArgBase = 0;
-    stack.m_nTop = words.size();
-    m_context->m_pCaught = LObjPtr();
-    m_context->m_valResult = Sorvath::LValue();
-    native(*m_context);
+    StopMachine();
   }
   LObject *Result() { return m_context->m_valResult.m_pObject.Get(); }
   int64_t ResultInt() {

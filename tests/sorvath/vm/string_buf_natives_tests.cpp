@@ -14,6 +14,7 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "tests/sorvath/vm/native_call_fixture.h"
 
 namespace {
 
@@ -25,38 +26,16 @@ using Sorvath::LStringBufObj;
 uint64_t Word(LObject *object) { return reinterpret_cast<uint64_t>(object); }
 uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
 
-class SorvathStringBuf : public ::testing::Test {
+class SorvathStringBuf : public sorvath_test::NativeCallFixture {
  protected:
-  LObjPtr m_holder = LObjPtr::Adopt(new Sorvath::LVirtualMachine());
-  Sorvath::LVirtualMachine &vm() { return *static_cast<Sorvath::LVirtualMachine *>(m_holder.Get()); }
-  std::unique_ptr<LContext> m_context;
   LObjPtr m_buf;
-
   void SetUp() override {
-    vm().Initialize();
-    m_context = std::make_unique<LContext>(&vm(), 256);
-    LContext::t_pCurrent = m_context.get();
+    StartMachine(Current::Context);
     m_buf = LObjPtr::Adopt(new LStringBufObj(vm().m_pStringBufClass, U"ab"));
   }
   void TearDown() override {
-    LContext::t_pCurrent = nullptr;
     m_buf = LObjPtr();
-    m_context.reset();
-    vm().ReleaseAll();
-    Sorvath::SetTypeClassHooks({});
-    Sorvath::SetClassMakerHooks({});
-    Sorvath::g_pfnOnReleaseObject = nullptr;
-    Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
-    Sorvath::g_pfnContextMachine = nullptr;
-  }
-  void Call(void (*native)(LContext &), std::vector<uint64_t> words) {
-    Sorvath::LStackBuffer &stack = *m_context->m_spStack;
-    for (size_t i = 0; i < words.size(); ++i) stack.m_pWords[i] = words[i];
-    stack.m_iArgBase = 0;
-    stack.m_nTop = words.size();
-    m_context->m_pCaught = LObjPtr();
-    m_context->m_valResult = Sorvath::LValue();
-    native(*m_context);
+    StopMachine();
   }
   std::u32string Text() { return static_cast<LStringBufObj *>(m_buf.Get())->CopyText().Text(); }
   LObject *Buf() { return m_buf.Get(); }

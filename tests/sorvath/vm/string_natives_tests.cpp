@@ -19,6 +19,7 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "tests/sorvath/vm/native_call_fixture.h"
 
 namespace {
 
@@ -31,36 +32,13 @@ using Sorvath::LType;
 uint64_t Wd(LObject *object) { return reinterpret_cast<uint64_t>(object); }
 uint64_t Wd(int64_t value) { return static_cast<uint64_t>(value); }
 
-class SorvathStringNatives : public ::testing::Test {
+class SorvathStringNatives : public sorvath_test::NativeCallFixture {
  protected:
-  LObjPtr m_holder = LObjPtr::Adopt(new Sorvath::LVirtualMachine());
-  Sorvath::LVirtualMachine &vm() { return *static_cast<Sorvath::LVirtualMachine *>(m_holder.Get()); }
-  std::unique_ptr<LContext> m_context;
-
   void SetUp() override {
-    vm().Initialize();
-    m_context = std::make_unique<LContext>(&vm(), 256);
-    LContext::t_pCurrent = m_context.get();
+    StartMachine(Current::Context);
   }
   void TearDown() override {
-    LContext::t_pCurrent = nullptr;
-    m_context.reset();
-    vm().ReleaseAll();
-    Sorvath::SetTypeClassHooks({});
-    Sorvath::SetClassMakerHooks({});
-    Sorvath::SetSorvathLimits({});
-    Sorvath::g_pfnOnReleaseObject = nullptr;
-    Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
-    Sorvath::g_pfnContextMachine = nullptr;
-  }
-  void Call(void (*native)(LContext &), std::vector<uint64_t> words) {
-    Sorvath::LStackBuffer &stack = *m_context->m_spStack;
-    for (size_t i = 0; i < words.size(); ++i) stack.m_pWords[i] = words[i];
-    stack.m_iArgBase = 0;
-    stack.m_nTop = words.size();
-    m_context->m_pCaught = LObjPtr();
-    m_context->m_valResult = Sorvath::LValue();
-    native(*m_context);
+    StopMachine();
   }
   LObjPtr Str(const char32_t *text) { return LObjPtr::Adopt(new LStringObj(vm().m_pStringClass, text)); }
   static std::u32string TextOf(LObject *object) {
