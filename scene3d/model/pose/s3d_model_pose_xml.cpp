@@ -2,6 +2,7 @@
 // material selector.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/render/context/s3d_quaternion.h"
@@ -132,12 +133,14 @@ SSystem::SString Joined(const wchar_t *format, const double *values, uint32_t co
   return text;
 }
 
-SSystem::SString SequenceText(const std::vector<int64_t> &values) {
-  SSystem::SString text;
+// Long texts are gathered in a standard string: appending to a system string reallocates it
+// exactly each time, which grows with the square of a track's keys.
+std::wstring SequenceText(const std::vector<int64_t> &values) {
+  std::wstring text;
   for (size_t i = 0; i < values.size(); ++i) {
     SSystem::SString number(values[i], 0, 10);
     if (i > 0) text += L" ";
-    text += number;
+    text += Wide(number);
   }
   return text;
 }
@@ -317,16 +320,17 @@ int32_t S3DModelPose::WriteXML(SXMLDocument &element) const {
     }
     const auto track = [&](const wchar_t *tag, size_t keys, const wchar_t *format, uint32_t n, auto valueAt) {
       if (keys == 0) return;
-      SSystem::SString text;
+      std::wstring text;
       for (size_t k = 0; k < keys; ++k) {
         double values[16];
         for (uint32_t j = 0; j < n; ++j) values[j] = valueAt(k, j);
-        text += Joined(format, values, n);
+        SSystem::SString line = Joined(format, values, n);
+        text += Wide(line);
       }
       SXMLDocument *animation = out->AddElement(tag);
       if (animation == nullptr) return;
       animation->SetAttrInteger(L"frame_count", static_cast<int64_t>(keys));
-      animation->AddTextElement(Wide(text));
+      animation->AddTextElement(text.c_str());
     };
     track(L"matrix44_animation", joint.matrixTrack.size(), kMatrix4, 16,
           [&](size_t k, uint32_t j) { return double(joint.matrixTrack[k][j]); });
@@ -357,19 +361,19 @@ int32_t S3DModelPose::WriteXML(SXMLDocument &element) const {
     if (!morph.weights.empty()) {
       const size_t targets = morph.targetMeshes.empty() ? 1 : morph.targetMeshes.size();
       const size_t keys = morph.targetMeshes.empty() ? morph.weights.size() : morph.weights.size() / targets;
-      SSystem::SString text;
+      std::wstring text;
       for (size_t k = 0; k < keys; ++k) {
         for (size_t t = 0; t < targets; ++t) {
           SSystem::SString number;
           number.SetRealNumber(morph.weights[k * targets + t], 8);
           if (t > 0) text += L" ";
-          text += number;
+          text += Wide(number);
         }
         text += L"\n";
       }
       if (SXMLDocument *animation = out->AddElement(L"animation")) {
         animation->SetAttrInteger(L"frame_count", static_cast<int64_t>(keys));
-        animation->AddTextElement(Wide(text));
+        animation->AddTextElement(text.c_str());
       }
     }
   }
@@ -382,8 +386,8 @@ int32_t S3DModelPose::WriteXML(SXMLDocument &element) const {
     out->SetAttrInteger(L"disabled", selector.disabled ? 1 : 0);
     out->SetAttrString(L"visible", selector.visible ? L"true" : L"false");
     if (!selector.sequence.empty()) {
-      SSystem::SString text = SequenceText(std::vector<int64_t>(selector.sequence.begin(), selector.sequence.end()));
-      out->SetAttrString(L"sequence", Wide(text));
+      const std::wstring text = SequenceText(std::vector<int64_t>(selector.sequence.begin(), selector.sequence.end()));
+      out->SetAttrString(L"sequence", text.c_str());
     }
   }
   for (uint32_t i = 0; i < materialSelectorTable.GetCount(); ++i) {
@@ -394,8 +398,8 @@ int32_t S3DModelPose::WriteXML(SXMLDocument &element) const {
     out->SetAttrString(L"id", Wide(entry->name));
     out->SetAttrInteger(L"disabled", selector.disabled ? 1 : 0);
     if (!selector.sequence.empty()) {
-      SSystem::SString text = SequenceText(std::vector<int64_t>(selector.sequence.begin(), selector.sequence.end()));
-      out->SetAttrString(L"sequence", Wide(text));
+      const std::wstring text = SequenceText(std::vector<int64_t>(selector.sequence.begin(), selector.sequence.end()));
+      out->SetAttrString(L"sequence", text.c_str());
     }
     if (SXMLDocument *ids = out->AddElement(L"material_ids")) {
       for (SSystem::SString &id : selector.materialIds) {
