@@ -4,6 +4,7 @@
 // string element after a few fixed ones. Errors are fine; crashes, hangs and leaks are not.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "rxs2/classes/rxs_array.h"
@@ -23,19 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RXS::tRXSVariant t = RXS::tRXSVariant::FromText(templ.c_str()), result;
     RXS::tRXSVariant *args[] = {&t};
     if (pack) {
-      RXS::iRXSDispatch2 *a = RXS::CreateArrayObject();
-      RXS::tRXSArrayNI *ni = RXS::GetArrayNI(a);
+      // Released on every path: a refused template throws.
+      std::unique_ptr<RXS::iRXSDispatch2, void (*)(RXS::iRXSDispatch2 *)> a(
+          RXS::CreateArrayObject(), [](RXS::iRXSDispatch2 *array) { array->Release(); });
+      RXS::tRXSArrayNI *ni = RXS::GetArrayNI(a.get());
       ni->Items.push_back(RXS::tRXSVariant::FromInteger(-2));
       ni->Items.push_back(RXS::tRXSVariant::FromReal(1.5));
       ni->Items.push_back(RXS::tRXSVariant::FromText(u"QUJD"));
       std::u16string text(rest, rest + restSize);
       ni->Items.push_back(RXS::tRXSVariant::FromText(text.c_str()));
       RXS::PackArrayToOctet(args, 1, ni->Items, &result);
-      a->Release();
     } else {
-      RXS::tRXSOctetBlock *block = RXS::tRXSOctetBlock::Create(rest, uint32_t(restSize));
-      RXS::UnpackOctetToArray(block, args, 1, &result);
-      if (block) block->Release();
+      std::unique_ptr<RXS::tRXSOctetBlock, void (*)(RXS::tRXSOctetBlock *)> block(
+          RXS::tRXSOctetBlock::Create(rest, uint32_t(restSize)), [](RXS::tRXSOctetBlock *octet) {
+            if (octet != nullptr) octet->Release();
+          });
+      RXS::UnpackOctetToArray(block.get(), args, 1, &result);
     }
   } catch (const RXS::eRXSError &) {
   }

@@ -54,8 +54,10 @@ class FuzzMapper : public MovenaGL::MGLObjectSavingMapper {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::PrepareObjectClasses(kSceneFuzzClasses);
   if (!MovenaGL::S3DSceneClassesRegistered()) __builtin_trap();
+  // Held by a global as well: the thread's storage is not where the leak checker looks.
+  static FuzzMapper *const mapper = new FuzzMapper;
   SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName,
-                                    static_cast<SSystem::SObject *>(new FuzzMapper));
+                                    static_cast<SSystem::SObject *>(mapper));
   return 0;
 }
 
