@@ -1,16 +1,11 @@
 #include "common/movenagl/render/context/mgl_drawing_cut.h"
 
-#include <atomic>
-
 namespace MovenaGL {
 
-namespace {
-
+namespace drawing_cut_detail {
 std::atomic<bool> g_drawingCut{false};
+}  // namespace drawing_cut_detail
 
-}  // namespace
-
-void mglCutDrawing(bool cut) { g_drawingCut.store(cut, std::memory_order_relaxed); }
-bool mglIsDrawingCut() { return g_drawingCut.load(std::memory_order_relaxed); }
+void mglCutDrawing(bool cut) { drawing_cut_detail::g_drawingCut.store(cut, std::memory_order_relaxed); }
 
 }  // namespace MovenaGL

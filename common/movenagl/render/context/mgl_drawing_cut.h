@@ -4,9 +4,16 @@
 // instead of when it ends. Process-wide; cleared for the next game.
 #pragma once
 
+#include <atomic>
+
 namespace MovenaGL {
 
+namespace drawing_cut_detail {
+extern std::atomic<bool> g_drawingCut;
+}  // namespace drawing_cut_detail
+
 void mglCutDrawing(bool cut);
-bool mglIsDrawingCut();
+// Read once per child drawn or ticked: inline, one relaxed load.
+inline bool mglIsDrawingCut() { return drawing_cut_detail::g_drawingCut.load(std::memory_order_relaxed); }
 
 }  // namespace MovenaGL
