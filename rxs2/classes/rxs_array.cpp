@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "rxs2/classes/rxs_array_forms.h"
 #include "rxs2/classes/rxs_array_sort.h"
 #include "rxs2/classes/rxs_class_limits.h"
 #include "rxs2/classes/rxs_octet_pack.h"
@@ -527,6 +528,14 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
   method(u"unshift", ArrayUnshift);
   method(u"find", ArrayFind);
   method(u"pack", ArrayPack);
+  method(u"load", ArrayLoad);
+  method(u"save", ArraySave);
+  method(u"saveStruct", ArraySaveStruct);
+  method(u"loadStruct", ArrayLoadStruct);
+  method(u"split", ArraySplit);
+  method(u"join", ArrayJoin);
+  method(u"assign", ArrayAssign);
+  method(u"assignStruct", ArrayAssignStruct);
   RegisterNCM(u"count", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
   RegisterNCM(u"length", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_native_class.h"
@@ -17,10 +18,17 @@ extern int32_t ArrayClassID;
 // leading digits with the sign, in 32-bit arithmetic.
 bool ParseArrayIndex(const char16_t *name, int32_t &index);
 
-// Nested Arrays and Dictionaries write each other's forms through this.
+class TextWriteStream;
+class BinaryStream;
+
+// Nested Arrays and Dictionaries write each other's forms through this. `stack` holds the
+// containers being written, outermost first, so one met again is written as a cut cycle.
 class tRXSSaveStructuredDataCallback {
  public:
   virtual ~tRXSSaveStructuredDataCallback() = default;
+  virtual void SaveStructuredData(std::vector<iRXSDispatch2 *> &stack, TextWriteStream *stream,
+                                  const tRXSString &indent) = 0;
+  virtual void SaveStructuredBinary(std::vector<iRXSDispatch2 *> &stack, BinaryStream *stream) = 0;
 };
 
 class tRXSArrayNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCallback {
@@ -30,6 +38,15 @@ class tRXSArrayNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCall
   int32_t Construct(int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   void Invalidate() override {}
   void Destroy() override { delete this; }
+
+  void SaveStructuredData(std::vector<iRXSDispatch2 *> &stack, TextWriteStream *stream,
+                          const tRXSString &indent) override;
+  void SaveStructuredBinary(std::vector<iRXSDispatch2 *> &stack, BinaryStream *stream) override;
+
+  // One object value of an element or entry; `object` may be null.
+  static void WriteObjectText(iRXSDispatch2 *object, std::vector<iRXSDispatch2 *> &stack, TextWriteStream *stream,
+                              const tRXSString &indent);
+  static void WriteObjectBinary(iRXSDispatch2 *object, std::vector<iRXSDispatch2 *> &stack, BinaryStream *stream);
 };
 
 // The Array native part of `object`, or null.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "rxs2/classes/rxs_class_limits.h"
+#include "rxs2/classes/rxs_dictionary_forms.h"
+#include "rxs2/classes/rxs_member_walk.h"
 #include "rxs2/classes/rxs_private_classes.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
@@ -28,40 +30,9 @@ tRXSVariantString *NameOf(const tRXSVariant &name) {
   return name.StringRecord();
 }
 
-bool Hidden(const tRXSVariant &flags) {
-  return (static_cast<uint32_t>(flags.AsInteger()) & MemberFlag::HiddenMember) != 0;
-}
-
-// Walks the visible members of an object with `each(name, flags, value)`.
-template <typename Each>
-class tMemberWalk : public tRXSDispatch {
- public:
-  explicit tMemberWalk(Each each) : each_(std::move(each)) {}
-  int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
-                   tRXSVariant **params, iRXSDispatch2 *) override {
-    if (membername) return MemberNotFound;
-    if (numparams < 3) return BadParamCount;
-    if (!Hidden(*params[1])) each_(*params[0], *params[1], *params[2]);
-    if (result) result->SetInteger(1);
-    return Ok;
-  }
-
- private:
-  Each each_;
-};
-
-template <typename Each>
-void WalkMembers(iRXSDispatch2 *source, Each each) {
-  // Lives on the stack: the walk's own reference is the one it starts with.
-  tMemberWalk<Each> walk(std::move(each));
-  walk.AddRef();
-  ObjectClosure closure{&walk, nullptr};
-  source->EnumMembers(MemberFlag::IgnoreProperty, &closure, nullptr);
-}
-
 int32_t CountMembers(iRXSDispatch2 *source) {
   int32_t count = 0;
-  WalkMembers(source, [&](const tRXSVariant &, const tRXSVariant &, const tRXSVariant &) { ++count; });
+  WalkVisibleMembers(source, [&](const tRXSVariant &, const tRXSVariant &, const tRXSVariant &) { ++count; });
   return count;
 }
 
@@ -159,7 +130,7 @@ void tRXSDictionaryNI::Assign(iRXSDispatch2 *source, bool clear) {
   if (clear) Owner->ClearMembers();
   Owner->Rehash(uint32_t(Owner->MemberCount()) + uint32_t(CountMembers(source)));
   tRXSCustomObject *owner = Owner;
-  WalkMembers(source, [owner](const tRXSVariant &name, const tRXSVariant &flags, const tRXSVariant &value) {
+  WalkVisibleMembers(source, [owner](const tRXSVariant &name, const tRXSVariant &flags, const tRXSVariant &value) {
     tRXSVariantString *record = NameOf(name);
     uint32_t f = static_cast<uint32_t>(flags.AsInteger()) | kStoreFlags;
     if (record) owner->PropSetByString(f, record, &value, owner);
@@ -209,7 +180,7 @@ void tRXSDictionaryNI::AssignStructure(iRXSDispatch2 *source, std::vector<iRXSDi
   tRXSCustomObject *owner = Owner;
   owner->ClearMembers();
   owner->Rehash(uint32_t(owner->MemberCount()) + uint32_t(CountMembers(source)));
-  WalkMembers(source, [owner, &stack](const tRXSVariant &name, const tRXSVariant &, const tRXSVariant &value) {
+  WalkVisibleMembers(source, [owner, &stack](const tRXSVariant &name, const tRXSVariant &, const tRXSVariant &value) {
     tRXSVariantString *record = NameOf(name);
     tRXSVariant copy = CopyStructureValue(value, stack);
     if (record) owner->PropSetByString(kStoreFlags, record, &copy, owner);
@@ -262,6 +233,8 @@ tRXSDictionaryClass::tRXSDictionaryClass() : tRXSNativeClass(tRXSString(u"Dictio
   method(u"assign", DictionaryAssign);
   method(u"assignStruct", DictionaryAssignStruct);
   method(u"clear", DictionaryClear);
+  method(u"saveStruct", DictionarySaveStruct);
+  method(u"loadStruct", DictionaryLoadStruct);
 }
 
 int32_t tRXSDictionaryClass::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,

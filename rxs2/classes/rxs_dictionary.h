@@ -22,6 +22,10 @@ class tRXSDictionaryNI : public iRXSNativeInstance, public tRXSSaveStructuredDat
   void Invalidate() override { Owner = nullptr; }
   void Destroy() override { delete this; }
 
+  void SaveStructuredData(std::vector<iRXSDispatch2 *> &stack, TextWriteStream *stream,
+                          const tRXSString &indent) override;
+  void SaveStructuredBinary(std::vector<iRXSDispatch2 *> &stack, BinaryStream *stream) override;
+
   void Assign(iRXSDispatch2 *source, bool clear);
   // `stack` holds the containers being copied, so a container inside itself copies as null.
   void AssignStructure(iRXSDispatch2 *source, std::vector<iRXSDispatch2 *> &stack);
