@@ -47,3 +47,11 @@ REGEXPS = [('a(b)?c', 0, 'xac'), ('a', 1, 'aXaY'), (',', 1, 'a,b,,c'), ('(', 0, 
            ('(a*)*b', 0, 'aaaaaaaaaaaaaaaaaaaa')]
 for i, (pattern, flags, target) in enumerate(REGEXPS):
     write('rxs2_regexp', 'seed%02d' % i, pattern.encode() + b'\0' + bytes([flags]) + u16(target))
+
+# Date texts, one byte a character.
+DATES = ['Mon, 15 Jan 2024 10:20:30 GMT', '15-Jan-24 10:20 JST (sent by x)', '2024/01/15 10:20:30 +0900',
+         'Tue Jan 16 10:20:30 2024', '01/15/2024 10:20', 'Jan 15, 2024 10:20', '15 Jan 2024 12:30 PM',
+         '15 Jan 2024 PM 3:04', 'Ju 4 2024 10:20', '15 Jan 2024 10:20:30.999 a.m.', 'Sept. 9 99 1:2 GMT-0330',
+         '4294967296 Jan 2147483648 99999:99999']
+for i, text in enumerate(DATES):
+    write('rxs2_date', 'seed%02d' % i, text.encode('latin-1'))

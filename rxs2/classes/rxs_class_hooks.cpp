@@ -1,6 +1,7 @@
 #include "rxs2/classes/rxs_class_hooks.h"
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_date.h"
 #include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_exception_class.h"
 #include "rxs2/classes/rxs_math_class.h"
@@ -26,6 +27,7 @@ void InstallClassHooks() {
   tRXSHooks hooks = Hooks();
   hooks.CreateClass[kArrayClass] = []() -> iRXSDispatch2 * { return new tRXSArrayClass; };
   hooks.CreateClass[kDictionaryClass] = []() -> iRXSDispatch2 * { return new tRXSDictionaryClass; };
+  hooks.CreateClass[kDateClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Date; };
   hooks.CreateClass[kRandomGeneratorClass] = []() -> iRXSDispatch2 * { return new tRXSNC_RandomGenerator; };
   hooks.CreateClass[kExceptionClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Exception; };
   hooks.CreateClass[kMathClass] = []() -> iRXSDispatch2 * { return new tRXSNC_Math; };
