@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "rxs2/classes/rxs_class_hooks.h"
@@ -66,6 +67,10 @@ class tWatchdog {
   std::thread thread_;
 };
 
+bool TraceHasCalls(const tRXSString &trace) {
+  return std::u16string_view(trace.c_str(), trace.Length()).find(u" <-- ") != std::u16string_view::npos;
+}
+
 void EndEngine(tRXS *engine) {
   if (tRXSCustomObject *g = engine->TakeGlobal()) {
     g->ClearMembers();
@@ -103,7 +108,9 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
       std::string where = e.GetBlock() ? Utf16ToUtf8(e.GetBlock()->GetLineDescription(e.GetPosition()).c_str())
                                        : name;
       err(where + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
-      if (e.GetTrace().Length()) err(Utf16ToUtf8(e.GetTrace().c_str()));
+      // A trace of the one frame the error came from restates the line above: only a trace
+      // through calls gets its own line.
+      if (TraceHasCalls(e.GetTrace())) err(Utf16ToUtf8(e.GetTrace().c_str()));
       code = 1;
     } catch (const eRXSError &e) {
       err(name + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rxs2/classes/rxs_class_hooks.h"
+#include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_variant.h"
@@ -32,9 +34,6 @@ struct Outcome {
   int code = -1;
   std::vector<std::string> log, out, err;
 };
-
-// A script class with a message, for throwing without the built-in classes.
-const char16_t *kErrorClass = u"class E { function E(m) { this.message = m; } }\n";
 
 Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopAtOnce = false) {
   Outcome o;
@@ -74,8 +73,7 @@ TEST(RxsWholeProgram, RunnerExitCodes) {
       {"stopped through the timer seam", u"for (;;) {}", 0, 124, ""},
       // No call or backward jump after the catch: only the try itself can pass the stop on.
       {"stop passes try", u"var x = 0; try { for (;;) {} } catch (e) { x = 1; }", 50, 124, ""},
-      {"uncaught throw", std::u16string(kErrorClass) + u"throw new E('boom');", -1, 1,
-       "test(2): script exception : boom"},
+      {"uncaught throw", u"throw new Exception('boom');", -1, 1, "test(1): script exception : boom"},
       {"compile error", u"a = (;", -1, 1, "test(1): "},
       {"unknown name", u"\nnothing();", -1, 1, "test(2): Member \"nothing\" does not exist"},
   };
@@ -107,6 +105,61 @@ TEST(RxsWholeProgram, CommandLineAndFiles) {
   EXPECT_EQ(err.size(), 4u) << Joined(err);
 }
 
+// An uncaught Exception ends the command line tool with 1 and one error line naming the file.
+TEST(RxsWholeProgram, AnUncaughtExceptionIsOneErrorLine) {
+  std::vector<std::string> err;
+  tRxs2RunOptions options;
+  options.Err = [&](const std::string &s) { err.push_back(s); };
+  options.Out = [](const std::string &) {};
+  const std::string path = ::testing::TempDir() + "rxs2_runner_throw.rxs";
+  std::ofstream(path) << "throw new Exception('boom');\n";
+  EXPECT_EQ(RunRxs2Program({path}, options), 1);
+  EXPECT_EQ(err, std::vector<std::string>{path + "(1): script exception : boom"});
+  // Through a call the trace has a line of its own.
+  err.clear();
+  std::ofstream(path) << "function f() {\n  throw new Exception('deep');\n}\nf();\n";
+  EXPECT_EQ(RunRxs2Program({path}, options), 1);
+  ASSERT_EQ(err.size(), 2u);
+  EXPECT_EQ(err[0], path + "(2): script exception : deep");
+  EXPECT_NE(err[1].find(" <-- "), std::string::npos) << err[1];
+}
+
+// Engines share the regular-expression library: one engine's shutdown, here the runner's,
+// leaves another engine's RegExp working; the last one's ends the library, and the next use
+// starts it again.
+TEST(RxsWholeProgram, AnotherEnginesShutdownLeavesRegExpWorking) {
+  InstallCompilerHooks();
+  InstallClassHooks();
+  auto *kept = new tRXS;
+  tRXSVariant cls;
+  ASSERT_EQ(kept->GetGlobal()->PropGet(0, u"RegExp", nullptr, &cls, kept->GetGlobal()), Ok);
+  tRXSVariant pattern = tRXSVariant::FromText(u"a(b+)");
+  tRXSVariant *args[] = {&pattern};
+  iRXSDispatch2 *re = nullptr;
+  ASSERT_EQ(cls.Object()->CreateNew(0, nullptr, nullptr, &re, 1, args, cls.Object()), Ok);
+  Outcome other = RunProgram(u"var r = /x(y)/; log(r.test('axy')); log(RegExp.last === r);");
+  EXPECT_EQ(other.code, 0) << Joined(other.err);
+  EXPECT_EQ(Joined(other.log), "1|1");
+  tRXSVariant target = tRXSVariant::FromText(u"xabbb"), found;
+  tRXSVariant *targetArgs[] = {&target};
+  ASSERT_EQ(re->FuncCall(0, u"exec", nullptr, &found, 1, targetArgs, re), Ok);
+  tRXSVariant paren;
+  ASSERT_EQ(re->PropGet(0, u"lastParen", nullptr, &paren, re), Ok);
+  EXPECT_EQ(rxs2test::U8(paren.AsStringValue()), "bbb");
+  found.Clear();
+  re->Release();
+  cls.Clear();
+  if (tRXSCustomObject *g = kept->TakeGlobal()) {
+    g->ClearMembers();
+    g->Release();
+  }
+  kept->Shutdown();
+  kept->Release();
+  Outcome after = RunProgram(u"var m = /c+/.exec('acc'); log(m[0]);");
+  EXPECT_EQ(after.code, 0) << Joined(after.err);
+  EXPECT_EQ(Joined(after.log), "cc");
+}
+
 TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
   struct Row {
     const char *name;
@@ -132,8 +185,7 @@ TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
        u" class B { function b() { return 'B'; } function m() { return 'mB'; } }"
        u" class C extends A, B { } var c = new C(); log(c.a() + c.b() + c.m());",
        "ABmB"},
-      {"thrown object itself", std::u16string(kErrorClass) +
-                                   u"var o = new E('m'); try { throw o; } catch (e) { log(e === o); log(e.message); }",
+      {"thrown object itself", u"var o = new Exception('m'); try { throw o; } catch (e) { log(e === o); log(e.message); }",
        "1|m"},
       {"nested try and return", u"function f() { try { try { return 7; } catch (e) {} } catch (e) {} return 8; } log(f());",
        "7"},
@@ -229,12 +281,10 @@ TEST(RxsWholeProgram, NativeErrorsReportOnlyOutsideTry) {
   auto logger = std::make_shared<spdlog::logger>("rxs2", sink);
   logger->set_level(spdlog::level::debug);
   spdlog::register_logger(logger);
-  // The caught error becomes an "Exception" of the global object: a script class here.
-  Outcome inside = RunProgram(
-      u"class Exception { function Exception(m) { this.message = m; } }"
-      u" var o = null; try { o.x = 1; } catch (e) { log(e.message); }");
+  // The caught error becomes an Exception carrying the error's text.
+  Outcome inside = RunProgram(u"var o = null; try { o.x = 1; } catch (e) { log(e instanceof 'Exception'); log(e.message); }");
   EXPECT_EQ(inside.code, 0) << Joined(inside.err);
-  EXPECT_EQ(Joined(inside.log), "Accessing to nullptr object");
+  EXPECT_EQ(Joined(inside.log), "1|Accessing to nullptr object");
   EXPECT_TRUE(inside.out.empty()) << Joined(inside.out);
   auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 1u);
