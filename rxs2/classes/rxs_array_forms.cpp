@@ -53,11 +53,12 @@ bool ModeAsksBinary(const tRXSString &mode) {
   return false;
 }
 
-bool ReadStructuredFile(BinaryStream *stream, std::vector<uint8_t> &bytes) {
+bool ReadStructuredFile(BinaryStream *stream, std::vector<uint8_t> &bytes, const std::function<void()> &headerRead) {
   if (stream->GetSize() < sizeof kStructuredMagic) return false;
   uint8_t magic[sizeof kStructuredMagic];
   if (stream->Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kStructuredMagic, sizeof magic) != 0)
     return false;
+  headerRead();
   uint64_t position = stream->Seek(0, BinaryStream::kSeekCurrent), size = stream->GetSize();
   uint64_t length = size > position ? size - position : 0;
   // The stream's size is the file's word: a rest too large to hold is refused unread.
@@ -132,11 +133,12 @@ int32_t ArrayLoadStruct(tRXSVariant *result, int32_t numparams, tRXSVariant **pa
   RXS_ARRAY_FORM_THIS(1);
   tRXSString name, mode;
   FileMemberArguments(numparams, params, name, mode);
-  tRXSArrayObject::Clear(objthis, ni);
   tRXSStreamGuard<BinaryStream> stream(CreateBinaryReadStream(name, mode));
   if (!stream.get()) return InvalidParam;
+  // Emptied only once the file is known to be ours: a load that opens nothing, or another
+  // kind of file, leaves the elements alone.
   std::vector<uint8_t> bytes;
-  if (!ReadStructuredFile(stream.get(), bytes)) return InvalidParam;
+  if (!ReadStructuredFile(stream.get(), bytes, [&] { tRXSArrayObject::Clear(objthis, ni); })) return InvalidParam;
   StructuredReadContext context;
   context.TopArray = objthis;
   uint32_t position = 0;

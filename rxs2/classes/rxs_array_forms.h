@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rxs2/core/rxs_dispatch.h"
@@ -24,10 +25,11 @@ int32_t ArrayAssignStruct(tRXSVariant *result, int32_t numparams, tRXSVariant **
 void FileMemberArguments(int32_t numparams, tRXSVariant **params, tRXSString &name, tRXSString &mode);
 bool ModeAsksBinary(const tRXSString &mode);
 
-// Reads the rest of a binary stream after the magic into `bytes`; false for a stream that is
-// too short or lacks the magic. A short read raises "Read error".
+// Reads the rest of a binary stream after the magic into `bytes`, calling `headerRead` once the
+// magic is read; false for a stream that is too short or lacks the magic. A short read raises
+// "Read error".
 class BinaryStream;
-bool ReadStructuredFile(BinaryStream *stream, std::vector<uint8_t> &bytes);
+bool ReadStructuredFile(BinaryStream *stream, std::vector<uint8_t> &bytes, const std::function<void()> &headerRead);
 
 // Destructs a stream on every path.
 template <typename Stream>

@@ -114,7 +114,8 @@ int32_t Setter(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispa
 template <int std::tm::*Field, int Bias>
 int32_t Getter(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *objthis) {
   RXS_DATE_THIS;
-  if (result) result->SetInteger(int64_t(LocalFields(ni->Timestamp).*Field) + Bias);
+  if (!result) return Ok;
+  result->SetInteger(int64_t(LocalFields(ni->Timestamp).*Field) + Bias);
   return Ok;
 }
 

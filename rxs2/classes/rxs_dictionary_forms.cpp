@@ -35,16 +35,19 @@ int32_t DictionaryLoadStruct(tRXSVariant *result, int32_t numparams, tRXSVariant
   iRXSDispatch2 *target = nullptr;
   if (ni) {
     if (!ni->Owner) return InvalidObject;
-    // Emptied before anything is opened: a failed load leaves it empty.
-    ni->Owner->ClearMembers();
     target = objthis;
   }
   tRXSString name, mode;
   FileMemberArguments(numparams, params, name, mode);
   tRXSStreamGuard<BinaryStream> stream(CreateBinaryReadStream(name, mode));
   if (!stream.get()) return InvalidParam;
+  // Emptied only once the file is known to be ours: a load that opens nothing, or another
+  // kind of file, leaves the entries alone.
   std::vector<uint8_t> bytes;
-  if (!ReadStructuredFile(stream.get(), bytes)) return InvalidParam;
+  if (!ReadStructuredFile(stream.get(), bytes, [&] {
+        if (ni) ni->Owner->ClearMembers();
+      }))
+    return InvalidParam;
   // A Dictionary made here is held by `made` until the result holds its own reference.
   tRXSVariant made;
   if (!target) {

@@ -91,15 +91,15 @@ TEST_F(StructuredForms, LoadStructRefusesWhatItCannotRead) {
       u"function tryLoad(o, name) { try { o.loadStruct(name); return 'read'; } catch (e) { return e.message; } }"
       u"function tryDictionary(d, name) { try { (Dictionary.loadStruct incontextof d)(name); return 'read'; } catch (e) { return e.message; } }"
       u"var a = [1, 2]; log(tryLoad(a, 'magic')); log(a.count);"
-      u"log(tryLoad(a, 'short')); log(tryLoad(a, 'wrong')); log(tryLoad(a, 'none'));"
+      u"a = [1, 2]; log(tryLoad(a, 'short')); log(tryLoad(a, 'wrong')); log(tryLoad(a, 'none')); log(a.count);"
       u"a = [1]; log(tryLoad(a, 'map')); log(a.count);"
       u"log(tryLoad(a, 'deep'));"
-      u"var d = %['x' => 1]; log(tryDictionary(d, 'magic')); log(typeof d.x);"
+      u"var d = %['x' => 1]; log(tryDictionary(d, 'wrong')); log(d.x); log(tryDictionary(d, 'magic')); log(typeof d.x);"
       u"log(tryDictionary(d, 'deep')); log(tryDictionary(d, 'deepMap'));");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(run.Log(),
-            "Invalid argument|0|Invalid argument|Invalid argument|Invalid argument|Invalid argument|0|Read error|"
-            "Invalid argument|undefined|Invalid argument|Read error");
+            "Invalid argument|0|Invalid argument|Invalid argument|Invalid argument|2|Invalid argument|0|Read error|"
+            "Invalid argument|1|Invalid argument|undefined|Invalid argument|Read error");
 }
 
 TEST_F(StructuredForms, AShortReadIsAReadErrorAndTheStreamStillCloses) {
@@ -113,6 +113,7 @@ TEST_F(StructuredForms, AShortReadIsAReadErrorAndTheStreamStillCloses) {
   EXPECT_EQ(run.Log(), "Read error");
 }
 
+// Nothing is opened, so nothing is emptied either.
 TEST_F(StructuredForms, WithoutStreamsTheFileMembersAnswerInvalidArgument) {
   RemoveMemoryStreams();
   ProgramRun run = Run(
@@ -123,8 +124,8 @@ TEST_F(StructuredForms, WithoutStreamsTheFileMembersAnswerInvalidArgument) {
       u"log(typeof d.k);");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(run.Log(),
-            "Invalid argument|Invalid argument|1|Invalid argument|Invalid argument|0|Invalid argument|"
-            "Invalid argument|undefined");
+            "Invalid argument|Invalid argument|1|Invalid argument|Invalid argument|1|Invalid argument|"
+            "Invalid argument|Integer");
 }
 
 TEST_F(StructuredForms, LinesSaveAndLoad) {
