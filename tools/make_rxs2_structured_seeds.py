@@ -108,7 +108,7 @@ PROGRAMS = [
      ['', 'a', 'x' * 31, 'y' * 32, 'z' * 256, '\u3042']),
     ("[<% 01 02 03 04 05 %>, <% 01 02 03 04 05 06 %>, 1.5, -0.25, void, null].saveStruct('f', 'b');",
      [b'\x01\x02\x03\x04\x05', b'\x01\x02\x03\x04\x05\x06', 1.5, -0.25, Void, Null]),
-    ("var d = %[]; d.self = d; (Dictionary.saveStruct incontextof d)('f', 'b');", Map(self=Self)),
+    ("var d = %[]; d.self = d; (Dictionary.saveStruct incontextof d)('f', 'b'); d.self = void;", Map(self=Self)),
     ("[[%['k' => [1, [2]]]]].saveStruct('f', 'b');", [[Map(k=[1, [2]])]]),
     ("var e = %[]; (Dictionary.saveStruct incontextof e)('f', 'b');", Map()),
     ("var a = []; for (var i = 0; i < 16; i++) a.add(i * 20); a.saveStruct('f', 'b');",

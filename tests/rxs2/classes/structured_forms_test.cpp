@@ -38,7 +38,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
       u"var a = [1, 'a', []]; a.saveStruct('a');"
       u"var d = %['a' => 1]; d.n = %['c' => 2]; (Dictionary.saveStruct incontextof d)('d', 'wt');"
       u"[].saveStruct('ea'); var e = new Dictionary(); (Dictionary.saveStruct incontextof e)('ed');"
-      u"var s = [1]; s.add(s); s.saveStruct('self');"
+      u"var s = [1]; s.add(s); s.saveStruct('self'); s.clear();"
       u"var r = [2.5, void, <% 01 ff %>, 'q\"\\n', function() {}]; r.saveStruct('r');");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(TextFile(u"a"), "(const) [\n 1,\n \"a\",\n (const) [\n ]\n]");
@@ -59,7 +59,7 @@ TEST_F(StructuredForms, TheTextFormsNestWithTheirIndents) {
 
 TEST_F(StructuredForms, BinaryFormsAndTheirReadBack) {
   ProgramRun run = Run(
-      u"var d = %[]; d.self = d; (Dictionary.saveStruct incontextof d)('self', 'b');"
+      u"var d = %[]; d.self = d; (Dictionary.saveStruct incontextof d)('self', 'b'); d.self = void;"
       u"var back = Dictionary.loadStruct('self'); log(typeof back.self); log(back.self === null);"
       u"var a = [1, 'x', %['k' => [void, 2.5]], <% 07 %>, -70000]; a.saveStruct('a', 'wb+');"
       u"var b = [9, 9]; var got = b.loadStruct('a'); log(got === b); log(b.count);"
@@ -167,7 +167,7 @@ TEST_F(StructuredForms, SplitJoinAndCopies) {
       {"assign of null", u"try { [].assign(null); } catch (e) { log(e.message); }", "Accessing to nullptr object"},
       {"assignStruct copies deeply", u"var f = function() {}; var b = [1, [2], %['k' => [3]], f]; b.add(b);"
                                      u"var a = []; a.assignStruct(b); b[1][0] = 7; b[2].k[0] = 8;"
-                                     u"log(a[1][0] + ',' + a[2].k[0] + ',' + (a[3] === f) + ',' + (a[4] === null));",
+                                     u"log(a[1][0] + ',' + a[2].k[0] + ',' + (a[3] === f) + ',' + (a[4] === null)); b.clear();",
        "2,3,1,1"},
       {"assignStruct of a Dictionary", u"var a = [1]; try { a.assignStruct(%[]); } catch (e) { log(e.message); } log(a.count);",
        "Specify a Dictionary object or an Array object|0"},
