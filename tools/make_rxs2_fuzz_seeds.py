@@ -55,3 +55,7 @@ DATES = ['Mon, 15 Jan 2024 10:20:30 GMT', '15-Jan-24 10:20 JST (sent by x)', '20
          '4294967296 Jan 2147483648 99999:99999']
 for i, text in enumerate(DATES):
     write('rxs2_date', 'seed%02d' % i, text.encode('latin-1'))
+# The same parser over UTF-16 texts: a first byte 1, then the units.
+WIDE_DATES = ['15 Jan 2024 10\u3000:20', 'Jan\u0100 4 2024 10:20', '15 Jan 2024 \u0102 10:20']
+for i, text in enumerate(WIDE_DATES):
+    write('rxs2_date', 'wide%02d' % i, b'\x01' + u16(text))

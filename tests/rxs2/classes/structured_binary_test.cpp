@@ -102,6 +102,26 @@ TEST(StructuredBinary, EachValueIsWrittenInTheSmallestRecord) {
   RemoveMemoryStreams();
 }
 
+TEST(StructuredBinary, ContainerHeadersGrowWithTheirCounts) {
+  struct Row {
+    bool map;
+    uint32_t count;
+    Bytes bytes;
+  } rows[] = {
+      {true, 0, {0x80}},       {true, 15, {0x8F}},       {true, 16, {0xDE, 0x10, 0x00}},
+      {true, 65536, {0xDF, 0x00, 0x00, 0x01, 0x00}},     {false, 0, {0x90}},
+      {false, 15, {0x9F}},     {false, 65535, {0xDC, 0xFF, 0xFF}}, {false, 65536, {0xDD, 0x00, 0x00, 0x01, 0x00}},
+  };
+  InstallMemoryStreams();
+  for (const Row &row : rows) {
+    MemoryBinaryStream *stream = new MemoryBinaryStream(u"h", true);
+    (row.map ? WriteStructuredMapHeader : WriteStructuredArrayHeader)(stream, row.count);
+    EXPECT_EQ(Hex(Files().binary[u"h"]), Hex(row.bytes)) << (row.map ? "map " : "array ") << row.count;
+    stream->Destruct();
+  }
+  RemoveMemoryStreams();
+}
+
 TEST(StructuredBinary, EveryTagReadsAsItsValue) {
   struct Row {
     const char *name;
