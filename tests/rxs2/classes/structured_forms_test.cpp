@@ -2,6 +2,7 @@
 // stream hooks: the structured text and binary forms, lines, and the string and copy members.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,40 @@ TEST_F(StructuredForms, AShortReadIsAReadErrorAndTheStreamStillCloses) {
   Files().binary[u"f"] = bytes;
   Files().readLimit = 8;
   ProgramRun run = Run(u"try { [].loadStruct('f'); } catch (e) { log(e.message); }");
+  ASSERT_EQ(run.code, 0) << run.Err();
+  EXPECT_EQ(run.Log(), "Read error");
+}
+
+// A stream whose size is far past what it holds: the reader refuses the size before it makes
+// room for it.
+class HugeStream : public RXS::BinaryStream {
+ public:
+  uint64_t Seek(int64_t, int) override { return position_; }
+  uint32_t Read(void *buffer, uint32_t length) override {
+    uint32_t n = position_ == 0 && length >= 8 ? 8 : 0;
+    if (n) std::memcpy(buffer, RXS::kStructuredMagic, 8);
+    position_ += n;
+    return n;
+  }
+  uint32_t Write(const void *, uint32_t length) override { return length; }
+  uint64_t GetSize() override { return uint64_t(1) << 40; }
+  void Destruct() override {
+    --Files().open;
+    delete this;
+  }
+
+ private:
+  uint64_t position_ = 0;
+};
+
+TEST_F(StructuredForms, AFileLargerThanTheReadBudgetIsAReadError) {
+  RXS::tRXSStreamHooks hooks;
+  hooks.BinaryRead = [](const RXS::tRXSString &, const RXS::tRXSString &) -> RXS::BinaryStream * {
+    ++Files().open;
+    return new HugeStream;
+  };
+  RXS::InstallStreamHooks(hooks);
+  ProgramRun run = Run(u"try { [].loadStruct('huge'); } catch (e) { log(e.message); }");
   ASSERT_EQ(run.code, 0) << run.Err();
   EXPECT_EQ(run.Log(), "Read error");
 }
