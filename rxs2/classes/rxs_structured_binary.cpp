@@ -22,6 +22,12 @@ constexpr uint32_t kLargestMapHint = 1u << 18;
 
 [[noreturn]] void ThrowReadError() { ThrowError(RXSReadError().GetText()); }
 
+// A record of the other kind than the pending top-level target.
+[[noreturn]] void ThrowWrongTopLevel() {
+  ThrowFromErrorCode(InvalidParam);
+  ThrowReadError();
+}
+
 class tFields {
  public:
   void Byte(uint8_t b) { bytes_[size_++] = b; }
@@ -245,7 +251,7 @@ void ReadStructuredArray(StructuredReadContext &context, const uint8_t *buffer, 
     context.TopArray = nullptr;
     target->AddRef();
   } else if (context.TopDictionary) {
-    ThrowFromErrorCode(InvalidParam);
+    ThrowWrongTopLevel();
   } else {
     target = CreateArrayObject();
   }
@@ -270,7 +276,7 @@ void ReadStructuredDictionary(StructuredReadContext &context, const uint8_t *buf
     target->AddRef();
     if (tRXSDictionaryNI *ni = GetDictionaryNI(target); ni && ni->Owner) ni->Owner->Rehash(count);
   } else if (context.TopArray) {
-    ThrowFromErrorCode(InvalidParam);
+    ThrowWrongTopLevel();
   } else {
     if (!context.DictionaryClass) CreateDictionaryObject(&context.DictionaryClass)->Release();
     tRXSVariant hint = tRXSVariant::FromInteger(count < kLargestMapHint ? count : kLargestMapHint);
