@@ -242,6 +242,7 @@ void LVirtualMachine::ReleaseAll() {
 
 void InstallMachineHooks() {
   InstallClassModelHooks();
+  InstallContextHooks();
   g_pfnThrowExceptionInCurrent.store(&LContext::ThrowExceptionInCurrent, std::memory_order_release);
   g_pfnContextMachine.store(
       []() -> LVirtualMachine * {
