@@ -79,7 +79,7 @@ const LNativeClassDesc kNativeObjectDesc{kNativeObjectFunctions, nullptr, nullpt
 
 const LNativeFuncDesc kExceptionFunctions[] = {
     {U"<init>", &LExceptionObj::method_init, 0, U"public", U"void", U"String msg", U"メッセージを指定して例外を作ります。", nullptr},
-    {U"getThrownSource", nullptr, 0, U"public", U"String", U"long* lineNum", U"例外が発生したソースファイル名と行番号を取得します。", nullptr},
+    {U"getThrownSource", &LExceptionObj::method_getThrownSource, 0, U"public", U"String", U"long* lineNum", U"例外が送出されたソースファイル名と行番号を取得します。", nullptr},
     kEndFunc,
 };
 const LNativeClassDesc kExceptionDesc{kExceptionFunctions, nullptr, nullptr, nullptr,

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "sorvath/classes/builtin_operators.h"
+#include <cstring>
+
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 #include "word_assembler.h"
 
 namespace {
@@ -206,6 +211,73 @@ TEST_F(Unwinding, WithoutAContextARuntimeMessageOfTheTableIsACompileError) {
   LContext::ThrowExceptionInCurrent(U"no such text", nullptr);
   EXPECT_EQ(compiler.m_nErrorCount, 1u);
   LCompiler::t_pCurrent = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvath_test;
+using namespace Sorvath;
+
+class ThrownSource : public ScriptFixture {};
+
+TEST_F(ThrownSource, TheThrownPlaceNamesItsFileAndLine) {
+  LObjPtr model = LObjPtr::Adopt(new LExceptionObj(vm().m_pExceptionClass, U"x"));
+  std::vector<Word> words = {Enter(), Imm(0), Imm(0), Imm(0), Imm(0),
+                             W(opCloneObject, 0, Ptr(model.Get())), W(opThrow)};
+  LFunctionObj *f = Function(words);
+  auto source = std::make_shared<LSourceFile>();
+  *source = LString(U"a\nbb\nccc");
+  source->m_strFileName = U"a.svs";
+  f->m_spCode->m_spSource = source;
+  // Words 0..3 come from "bb", 4..6 from "ccc".
+  f->m_spCode->m_debugRanges = {{0, 4, 2, 3}, {4, 7, 5, 8}};
+  auto result = Call(f);
+  auto *e = dynamic_cast<LExceptionObj *>(result.m_pException.Get());
+  ASSERT_NE(e, nullptr);
+  LString file;
+  LExceptionObj::SourceLocation where;
+  ASSERT_TRUE(e->GetSourceLocation(file, where));
+  EXPECT_EQ(file, LString(U"a.svs"));
+  EXPECT_EQ(where.line, 3);
+  EXPECT_EQ(where.lineStart, 5);
+  EXPECT_EQ(where.lineEnd, 8);
+  // A place past every range takes the one ending last before it.
+  e->m_iThrownPos = 50;
+  ASSERT_TRUE(e->GetSourceLocation(file, where));
+  EXPECT_EQ(where.line, 3);
+  e->m_iThrownPos = 1;
+  ASSERT_TRUE(e->GetSourceLocation(file, where));
+  EXPECT_EQ(where.line, 2);
+  EXPECT_EQ(where.lineEnd, 5);
+
+  // The native stores the line through an 8-byte pointer and gives the name.
+  auto buffer = LArrayBufStorage::Make(8);
+  auto *line = new LPointerObj(vm().m_pPointerClass);
+  line->SetPointer(buffer, 0, 8);
+  LObjPtr lineHeld = LObjPtr::Adopt(line);
+  e->m_iThrownPos = 6;
+  LStackBuffer &stack = *m_context->m_spStack;
+  stack.m_pWords[0] = Ptr(e);
+  stack.m_pWords[1] = Ptr(static_cast<LObject *>(line));
+  stack.m_iArgBase = 0;
+  stack.m_nTop = 2;
+  LExceptionObj::method_getThrownSource(*m_context);
+  int64_t stored = 0;
+  std::memcpy(&stored, buffer->data(), 8);
+  EXPECT_EQ(stored, 3);
+  LString name;
+  ASSERT_TRUE(m_context->m_valResult.m_pObject);
+  m_context->m_valResult.m_pObject->ToString(name);
+  EXPECT_EQ(name, LString(U"a.svs"));
+  // Without ranges: null, the line untouched.
+  f->m_spCode->m_debugRanges.clear();
+  std::memset(buffer->data(), 0, 8);
+  LExceptionObj::method_getThrownSource(*m_context);
+  EXPECT_FALSE(m_context->m_valResult.m_pObject);
+  EXPECT_EQ(buffer->data()[0], 0);
+  stack.m_nTop = 0;
 }
 
 }  // namespace
