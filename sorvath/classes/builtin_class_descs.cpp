@@ -45,15 +45,15 @@ constexpr LNativeFuncDesc kEndFunc{nullptr, nullptr, 0, nullptr, nullptr, nullpt
 constexpr LNativeVarDesc kEndVar{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 constexpr LNativeOperatorDesc kEndOp{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
-// Object: natives of the monitor and of the class query come with the execution context.
+// Object: the class query, the text and the monitor.
 const LNativeFuncDesc kObjectFunctions[] = {
-    {U"finalize", nullptr, 0, U"private", U"void", U"", U"オブジェクトが解放される前に呼び出されます。", nullptr},
-    {U"getClass", nullptr, 1, U"public const", U"Class", U"", U"オブジェクトのクラスを取得します。", nullptr},
-    {U"toString", nullptr, 1, U"public const", U"String", U"", U"文字列に変換します。", nullptr},
-    {U"notify", nullptr, 0, U"public", U"void", U"", U"待機しているスレッドを一つ再開させます。", nullptr},
-    {U"notifyAll", nullptr, 0, U"public", U"void", U"", U"待機している全てのスレッドを再開させます。", nullptr},
-    {U"wait", nullptr, 0, U"public", U"void", U"", U"通知されるまで待機します。", nullptr},
-    {U"wait", nullptr, 0, U"public", U"void", U"long timeout", U"通知されるか時間が経過するまで待機します。", nullptr},
+    {U"finalize", nullptr, 0, U"private", U"void", U"", U"デストラクタです。", nullptr},
+    {U"getClass", &LObject::method_getClass, 1, U"public const", U"Class", U"", U"オブジェクトのクラスを取得します。", nullptr},
+    {U"toString", &LObject::method_toString, 1, U"public const", U"String", U"", U"オブジェクトを文字列に変換します。", nullptr},
+    {U"notify", &LObject::method_notify, 0, U"public", U"void", U"", U"このオブジェクトに対して wait している１つのスレッドを起床させます。", nullptr},
+    {U"notifyAll", &LObject::method_notifyAll, 0, U"public", U"void", U"", U"このオブジェクトに対して wait している全てのスレッドを起床させます。", nullptr},
+    {U"wait", &LObject::method_wait0, 0, U"public", U"void", U"", U"このオブジェクトへの通知があるまでスレッドを待機状態（休止）にします。\n呼び出し時にこのオブジェクトに対して synchronized 状態でなければなりません。", nullptr},
+    {U"wait", &LObject::method_wait1, 0, U"public", U"void", U"long timeout", U"<summary>このオブジェクトへの通知があるかタイムアウトするまでスレッドを待機状態（休止）にします。<br/>呼び出し時にこのオブジェクトに対して synchronized 状態でなければなりません。</summary>\n<param name=\"timeout\">ミリ秒単位でのタイムアウト時間</param>", nullptr},
     kEndFunc,
 };
 const LNativeOperatorDesc kObjectOperators[] = {

@@ -23,7 +23,7 @@ class LFunctionObj;
 class LPointerObj;
 class LStackBuffer;
 class LVirtualMachine;
-struct LEntryWaiter;
+struct LMonitorWaiter;
 
 class LContext : public Object {
  public:
@@ -131,7 +131,7 @@ class LContext : public Object {
   LObjPtr m_pThrowing;
   LObjPtr m_pNullException;
   LObjPtr m_pCaught;
-  std::unique_ptr<LEntryWaiter, void (*)(LEntryWaiter *)> m_pEntryWaiter{nullptr, nullptr};
+  std::unique_ptr<LMonitorWaiter, void (*)(LMonitorWaiter *)> m_pEntryWaiter{nullptr, nullptr};
   int32_t m_nState = 0;
   std::function<bool(int64_t)> m_fnWaitPredicate;
   std::atomic<bool> m_bBreak{false};
