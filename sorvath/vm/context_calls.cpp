@@ -153,12 +153,8 @@ bool LContext::BeginCall(CallRecord &record, LFunctionObj *function, const LValu
     if (function->m_pfnNative) {
       for (const LValue &capture : function->m_vecCaptures) Push(ValueWord(capture));
       function->m_pfnNative(*this);
+      // Still running, the call ends at the next run, which finds no code.
       if (!m_bBreak.load(std::memory_order_relaxed) && m_nState <= 0) {
-        EndCall(record);
-        return true;
-      }
-      if (m_nState == 1) m_nState = 0;  // a native has no code to go on with
-      if (m_nState <= 0) {
         EndCall(record);
         return true;
       }
