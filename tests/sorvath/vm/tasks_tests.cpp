@@ -172,6 +172,7 @@ TEST_F(Tasks, TheCurrentTaskIsTheOneRunning) {
   EXPECT_TRUE(task->Proceed(-1));
   EXPECT_EQ(task->m_record.m_valResult.m_pObject.Get(), task);
   EXPECT_EQ(LTaskObj::t_pCurrent, nullptr);
+  task->m_record.m_valResult = LValue();  // the task held itself
 }
 
 TEST_F(Tasks, AThrowIntoASleepingTaskEndsTheSleepWithTheException) {
