@@ -28,7 +28,8 @@ struct Machine {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > (1u << 16)) return 0;
-  static Machine machine;
+  // Kept to the end of the process: the thread-locals of the runtime go before statics.
+  static Machine &machine = *new Machine();
   Sorvath::LStringParser parser(
       Sorvath::LString(std::string(reinterpret_cast<const char *>(data), size)));
   const Sorvath::LExprValue value =
