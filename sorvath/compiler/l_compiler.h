@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
 #include "sorvath/vm/l_code_buffer.h"
@@ -17,23 +18,65 @@ namespace Sorvath {
 
 class LExprValue;
 class LLocalVarArray;
+class LNamespace;
+class LObject;
 class LPrototype;
 class LStringParser;
+class LType;
 class LVirtualMachine;
 struct OperatorDesc;
 struct ReservedWordDesc;
 
 class LCompiler : public Object {
  public:
+  class CodePoint;
+  class DelayImplement;
+
+  // Kinds of block; compared as ranges (4-7 take "break", 5-7 "continue", 8-10 unwind).
+  enum NestType : int32_t {
+    nestFunction = 1,
+    nestBlock,
+    nestIf,
+    nestSwitch,
+    nestWhile,
+    nestDo,
+    nestFor,
+    nestTry,
+    nestCatch,
+    nestFinally,
+    nestWith,
+    nestSynchronized,
+    nestClass,
+    nestStruct,
+    nestNamespace,
+  };
+
   // One block of a body; its local variables are made on first use.
   class CodeNest : public Object {
    public:
-    explicit CodeNest(std::shared_ptr<CodeNest> parent = nullptr) : m_spParent(std::move(parent)) {}
+    explicit CodeNest(std::shared_ptr<CodeNest> parent = nullptr, int32_t type = 0)
+        : m_spParent(std::move(parent)), m_nestType(type) {}
     // Its own array, else a new one whose parent is the nearest enclosing nest's array.
     std::shared_ptr<LLocalVarArray> GetLocalVarArray();
 
     std::shared_ptr<CodeNest> m_spParent;
+    int32_t m_nestType = 0;
+    LObjPtr m_pNamespace;  // the class, structure or namespace whose body this is
+    std::vector<LNamespace *> m_vecUsing;
     std::shared_ptr<LLocalVarArray> m_spLocals;
+    std::shared_ptr<LExprValue> m_spSelector;
+    std::shared_ptr<LExprValue> m_spSubject;
+    std::shared_ptr<CodePoint> m_spCatchPosition;
+    std::shared_ptr<CodePoint> m_spFinallyPosition;
+    std::shared_ptr<CodePoint> m_spNextCase;
+    std::shared_ptr<CodePoint> m_spDefaultPoint;
+    std::shared_ptr<CodePoint> m_spContinuePoint;
+    std::vector<std::shared_ptr<CodePoint>> m_vecBreakJumps;
+    std::vector<std::shared_ptr<CodePoint>> m_vecContinueJumps;
+    std::shared_ptr<CodePoint> m_spStartPoint;
+    bool m_bLoopForever = false;
+    bool m_bFlowEnded = false;
+    std::vector<std::shared_ptr<DelayImplement>> m_vecDelayImplements;
   };
 
   class CodePoint : public Object {
@@ -127,31 +170,77 @@ class LCompiler : public Object {
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
                const int64_t *imm64 = nullptr);
   // Drops the evaluation-stack entries nothing else refers to; the count of those at the top.
-  uint64_t CountDiscardableTop();
+  uint64_t CountFreeAtTop();
   // Pops n machine entries, merging into the last word when no code point stands after it.
-  void EmitPop(uint64_t n);
-  // A point at the current end of code; a fixed one stays put when a word is inserted there.
-  std::shared_ptr<CodePoint> CreateCodePoint(bool fixed = false);
-  // A jump to the destination (or to be resolved later); jumps carry the word index.
-  std::shared_ptr<CodePoint> EmitJump(const std::shared_ptr<CodePoint> &destination);
-  // A jump taken when the condition is non-zero (zero); a constant condition gives an
-  // unconditional jump or none (null). The condition must be on the evaluation stack.
-  std::shared_ptr<CodePoint> EmitJumpIfTrue(const std::shared_ptr<LExprValue> &condition);
-  std::shared_ptr<CodePoint> EmitJumpIfFalse(const std::shared_ptr<LExprValue> &condition);
-  void ResolveJump(const std::shared_ptr<CodePoint> &jump,
-                   const std::shared_ptr<CodePoint> &destination);
-  // Inserts before `index`, moving the points, ranges and jump targets after it.
-  void InsertCode(uint64_t index, const LCodeBuffer::Word &word);
+  void AddFreeStack(uint64_t n);
+  // Releases the free entries at the top; their count.
+  uint64_t FlushFreeStack();
+  // Cuts the code back to `count` words; points past the cut lose their position.
+  void TruncateCode(uint64_t count);
+  // A point at the current end of code; one that stays before insert keeps its index when a
+  // word is inserted there (labels, block starts), the others move behind it (jump words).
+  std::shared_ptr<CodePoint> MakeCodePoint(bool stayBeforeInsert = false);
+  // A jump to the destination (or to be linked later); jumps carry the word index.
+  std::shared_ptr<CodePoint> AddJump(const std::shared_ptr<CodePoint> &destination = nullptr);
+  // A jump taken when the condition is false (true); a boolean constant gives an
+  // unconditional jump or none (null).
+  std::shared_ptr<CodePoint> AddJumpIfFalse(std::shared_ptr<LExprValue> condition,
+                                            const std::shared_ptr<CodePoint> &destination = nullptr);
+  std::shared_ptr<CodePoint> AddJumpIfTrue(std::shared_ptr<LExprValue> condition,
+                                           const std::shared_ptr<CodePoint> &destination = nullptr);
+  std::shared_ptr<CodePoint> AddConditionalJump(int opcode, std::shared_ptr<LExprValue> condition,
+                                                const std::shared_ptr<CodePoint> &destination);
+  // Checks the jump against its destination, unwinds the try, catch and finally blocks it
+  // leaves, and writes the destination's index into the word.
+  void LinkJump(const std::shared_ptr<CodePoint> &jump,
+                const std::shared_ptr<CodePoint> &destination);
+  // Inserts before `position`, moving the points, ranges and jump targets after it.
+  void InsertCode(uint64_t position, int opcode, int32_t imm32 = 0, const int64_t *imm64 = nullptr);
+  // The name of the label at the point, empty when none.
+  LString FindLabelName(const std::shared_ptr<CodePoint> &point) const;
   // Resolves the "goto"s against the labels; 126 for a label never defined.
   void ResolveForwardJumps();
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 
-  static thread_local LCompiler *t_pCurrent;
+  // A new nest of the kind, current in the current context (unlinked without one: 158).
+  std::shared_ptr<CodeNest> OpenNest(int32_t type);
 
- private:
-  std::shared_ptr<CodePoint> EmitConditionalJump(const std::shared_ptr<LExprValue> &condition,
-                                                 bool whenTrue);
+  // Writes the source's value into the stack entry of the destination's, so both branches of
+  // a conditional leave their result in one place.
+  void MoveValueToEntry(std::shared_ptr<LExprValue> destination, std::shared_ptr<LExprValue> source);
+
+  // The value a reference stands for, loaded where it needs a word; other values unchanged.
+  std::shared_ptr<LExprValue> LoadReferenceValue(std::shared_ptr<LExprValue> value);
+
+  // The value brought onto the evaluation stack (constants pushed); 37 when it cannot be.
+  std::shared_ptr<LExprValue> EvaluateToStack(std::shared_ptr<LExprValue> value);
+  // A stack entry of its own holding the value, with a reference of its own for an object.
+  std::shared_ptr<LExprValue> PushValueCopy(std::shared_ptr<LExprValue> value);
+  // The operand in a shape a fold can read; errors leave it as it was.
+  std::shared_ptr<LExprValue> ResolveConstOperand(std::shared_ptr<LExprValue> value);
+  // Reports (97) and clears an exception a compile-time run left in this thread's context.
+  void ReportConstEvalException();
+  void ReportException(LObject *exception);
+
+  // Constants pushed onto the stack; other values come back as they are.
+  std::shared_ptr<LExprValue> PushValue(std::shared_ptr<LExprValue> value);
+  std::shared_ptr<LExprValue> PushPrimitiveConst(int32_t type, uint64_t raw);
+  std::shared_ptr<LExprValue> PushObjectConst(const LType &type, LObject *object, bool link,
+                                              bool shared);
+  // The value, or a copy nobody else holds.
+  std::shared_ptr<LExprValue> MakeUniqueValue(std::shared_ptr<LExprValue> value);
+  // Nothing but the caller (and the stack model) holds the value.
+  bool IsOnlyReference(const std::shared_ptr<LExprValue> &value) const;
+
+  // The operand resolved before an operator reads it.
+  std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);
+  void PushStack(std::shared_ptr<LExprValue> value);
+  void PopStack(uint64_t count);
+  // Makes an object on the top entry known to the machine's list the unwinding releases.
+  void RegisterObjectEntry(const std::shared_ptr<LExprValue> &value);
+
+  static thread_local LCompiler *t_pCurrent;
 
  public:
 
