@@ -123,6 +123,8 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
   auto plain = std::make_shared<LExprValue>();
   plain->m_type = value->m_type;
   plain->m_bConstExpr = true;
+  // A named constant object stays that object when it is pushed.
+  plain->m_bNoClone = value->m_bNoClone;
   if (value->m_type.IsPrimitive()) {
     plain->m_value = value->m_value;
   } else {

@@ -19,6 +19,7 @@ struct Diagnostic {
   int code;
   int level;  // 0 for an error
   std::u32string text0;
+  std::u32string text1 = U"";
   bool operator==(const Diagnostic &) const = default;
 };
 
@@ -32,12 +33,13 @@ inline std::ostream &operator<<(std::ostream &out, const Diagnostic &d) {
 // Records every diagnostic, not only a statement's first.
 class RecordingCompiler : public Sorvath::LCompiler {
  public:
-  void OnError(uint32_t code, const char32_t *text0, const char32_t *) override {
-    m_diagnostics.push_back({static_cast<int>(code), 0, text0 != nullptr ? text0 : U""});
+  void OnError(uint32_t code, const char32_t *text0, const char32_t *text1) override {
+    m_diagnostics.push_back({static_cast<int>(code), 0, Text(text0), Text(text1)});
   }
-  void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *) override {
-    m_diagnostics.push_back({static_cast<int>(code), level, text0 != nullptr ? text0 : U""});
+  void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) override {
+    m_diagnostics.push_back({static_cast<int>(code), level, Text(text0), Text(text1)});
   }
+  static std::u32string Text(const char32_t *text) { return text != nullptr ? text : U""; }
   std::vector<Diagnostic> m_diagnostics;
 };
 
