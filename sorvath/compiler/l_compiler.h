@@ -17,6 +17,8 @@
 namespace Sorvath {
 
 class LExprValue;
+class LClass;
+class LLocalVar;
 class LLocalVarArray;
 class LNamespace;
 class LObject;
@@ -232,6 +234,41 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> MakeUniqueValue(std::shared_ptr<LExprValue> value);
   // Nothing but the caller (and the stack model) holds the value.
   bool IsOnlyReference(const std::shared_ptr<LExprValue> &value) const;
+
+  // The value converted to the type: constants folded, conversion words otherwise; 124 when
+  // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
+  std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
+                                         bool explicitCast);
+  // A condition as a boolean: numbers compared with 0, objects with null.
+  std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
+
+  // A binary operator on two operands, by its row; `extra` are further namespaces the
+  // caller's names come from.
+  std::shared_ptr<LExprValue> CompileBinaryOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                    std::shared_ptr<LExprValue> right,
+                                                    const std::vector<LNamespace *> *extra = nullptr);
+  // The call of an operator function on two operands, folded when both are constants.
+  std::shared_ptr<LExprValue> CompileOperatorCall(const LType &result, std::shared_ptr<LExprValue> left,
+                                                  std::shared_ptr<LExprValue> right, int32_t op,
+                                                  uint64_t (*native)(uint64_t, uint64_t, uint64_t),
+                                                  uint64_t data, LObject *script);
+  std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                    std::shared_ptr<LExprValue> right);
+  // The class of "this" of the body being compiled, null when none.
+  LClass *GetThisClass() const;
+  // 3 inside the class, 2 inside a class derived from it, 1 elsewhere.
+  uint32_t GetAccessLevel(const LClass *cls) const;
+
+  // Stores into a variable or an element; an initialisation may write a const target.
+  void StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
+                  bool initialisation);
+  // Element stores by index and by String key.
+  void StoreArrayElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> index,
+                         std::shared_ptr<LExprValue> value);
+  void StoreMapElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> key,
+                       std::shared_ptr<LExprValue> value);
+  // The local variable that owns a frame slot in the open nests, innermost first.
+  std::shared_ptr<LLocalVar> GetLocalVarAt(int64_t slot) const;
 
   // The operand resolved before an operator reads it.
   std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);

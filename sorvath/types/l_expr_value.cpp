@@ -63,6 +63,8 @@ std::shared_ptr<LExprValue> LExprValue::MakePrimitive(int32_t kind, uint64_t wor
   return value;
 }
 
+std::shared_ptr<LExprValue> LExprValue::MakeVoid() { return MakeConstant(LType::typeObject); }
+
 std::shared_ptr<LExprValue> LExprValue::MakeInteger(int64_t v) {
   int32_t kind;
   if (v < 0) {

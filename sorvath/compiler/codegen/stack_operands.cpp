@@ -136,13 +136,16 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
 
 void LCompiler::ReportConstEvalException() {
   LContext *context = LContext::t_pCurrent;
-  if (context == nullptr || context->m_pThrowing.Get() == nullptr) return;
-  ReportException(context->m_pThrowing.Get());
+  if (context == nullptr) return;
+  // A context that runs no code keeps what was raised as its final exception.
+  LObjPtr &slot = context->m_pThrowing.Get() != nullptr ? context->m_pThrowing : context->m_pCaught;
+  if (slot.Get() == nullptr) return;
+  ReportException(slot.Get());
   LObjPtr released;
   {
     std::lock_guard<std::mutex> lock(context->m_mtxState);
-    released = std::move(context->m_pThrowing);
-    context->m_pThrowing = LObjPtr();
+    released = std::move(slot);
+    slot = LObjPtr();
   }
 }
 

@@ -30,11 +30,12 @@ inline std::ostream &operator<<(std::ostream &out, const Diagnostic &d) {
   return out;
 }
 
-// Records every diagnostic, not only a statement's first.
+// Records every diagnostic, not only a statement's first; the first still marks the statement.
 class RecordingCompiler : public Sorvath::LCompiler {
  public:
   void OnError(uint32_t code, const char32_t *text0, const char32_t *text1) override {
     m_diagnostics.push_back({static_cast<int>(code), 0, Text(text0), Text(text1)});
+    if (m_nPendingError == 0) m_nPendingError = code;
   }
   void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) override {
     m_diagnostics.push_back({static_cast<int>(code), level, Text(text0), Text(text1)});

@@ -118,6 +118,9 @@ TEST_F(SorvathStackOperands, OperandsThatCannotBeFoldedAreReported) {
   auto runtime = std::make_shared<LExprValue>(*element);
   runtime->m_bConstExpr = false;
   m_compiler.EvaluateToStack(runtime);
+  EXPECT_EQ(Diagnostics().size(), 2u);  // not while the statement has an error
+  m_compiler.m_nPendingError = 0;
+  m_compiler.EvaluateToStack(runtime);
   EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{36, 0}, {37, 0}, {37, 0}}));
   EXPECT_TRUE(Code().empty());
 }
