@@ -116,28 +116,30 @@ class LCompiler : public Object {
 
   class Context : public Object {
    public:
-    struct ItemRange {
-      std::shared_ptr<Object> item;
-      std::shared_ptr<CodePoint> first;
+    struct LocalScope {
+      std::shared_ptr<LLocalVarArray> locals;
+      std::shared_ptr<CodePoint> begin;
       std::shared_ptr<CodePoint> end;
     };
 
     ~Context() override;
 
-    std::shared_ptr<Context> m_spEnclosing;
+    std::shared_ptr<Context> m_spEnclosing;  // the context current before this one
     LString m_name;
     std::shared_ptr<LPrototype> m_spPrototype;
     std::shared_ptr<CodeNest> m_spNest;
     std::shared_ptr<LCodeBuffer> m_spCode;  // null while a constant expression is evaluated
     bool m_bAtCodePoint = false;
-    uint64_t m_iStatementCode = 0;
+    uint64_t m_iBodyCode = 0;       // the first word after the prologue
+    uint64_t m_iStatementCode = 0;  // the first word of the current statement
     std::vector<std::shared_ptr<LExprValue>> m_vecStack;  // bottom first
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;
     std::vector<std::shared_ptr<CodePoint>> m_vecCodePoints;
     std::vector<JumpPoint> m_vecJumpPoints;
-    std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Object>>> m_vecPairs;
-    std::vector<ItemRange> m_vecItemRanges;
+    // Words whose imm32 receives the final fetch range of a fetch_addr variable.
+    std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
+    std::vector<LocalScope> m_vecLocalScopes;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
@@ -204,6 +206,23 @@ class LCompiler : public Object {
   void ResolveForwardJumps();
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
+
+  // Opens the context of a body and makes it current: its top nest, the locals of this, the
+  // arguments and the captures, and the prologue that takes them from the caller.
+  std::shared_ptr<Context> CreateFunctionContext(const std::shared_ptr<LPrototype> &prototype,
+                                                 const std::shared_ptr<LCodeBuffer> &code,
+                                                 const char32_t *name, int32_t nestType);
+  // Settles the gotos and fetch ranges, closes the top nest, writes the epilogue and makes the
+  // previous context current again.
+  void FinishFunctionContext(const std::shared_ptr<Context> &context);
+  // The words of the current statement belong to this source range.
+  void AddStatementSourceRange(uint64_t sourceBegin, Context *context, uint64_t sourceEnd);
+  // Ends a nest: frees its locals, links its breaks and continues; the parent nest.
+  std::shared_ptr<CodeNest> CloseNest(const std::shared_ptr<CodeNest> &nest);
+  // The type in which a value of the type is passed: a structure becomes a pointer to it.
+  LType ReferenceTypeOf(const LType &type, bool constant) const;
+  // As a reference, and a data array becomes a pointer to its element.
+  LType ArgumentTypeOf(const LType &type, bool constant) const;
 
   // A new nest of the kind, current in the current context (unlinked without one: 158).
   std::shared_ptr<CodeNest> OpenNest(int32_t type);

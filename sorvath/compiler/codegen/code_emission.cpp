@@ -31,8 +31,8 @@ LCompiler::Context::~Context() {
     point->m_spNest.reset();
     point->m_vecSnapshot.clear();
   }
-  m_vecItemRanges.clear();
-  m_vecPairs.clear();
+  m_vecLocalScopes.clear();
+  m_vecFetchFixups.clear();
   m_vecJumpPoints.clear();
   m_vecCodePoints.clear();
   m_vecForwardJumps.clear();
