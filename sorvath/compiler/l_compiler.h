@@ -25,6 +25,7 @@ class LObject;
 class LPrototype;
 class LStringParser;
 class LType;
+class LValue;
 class LVirtualMachine;
 struct OperatorDesc;
 struct ReservedWordDesc;
@@ -231,6 +232,34 @@ class LCompiler : public Object {
   // a conditional leave their result in one place.
   void MoveValueToEntry(std::shared_ptr<LExprValue> destination, std::shared_ptr<LExprValue> source);
 
+  // One expression from the source's position up to a terminator character or an operator
+  // that binds no tighter than `priority`; null or a void value after an error.
+  std::shared_ptr<LExprValue> ParseExpression(LStringParser &source,
+                                              const std::vector<LNamespace *> *extra,
+                                              const char32_t *terminators, int priority);
+  // A number at the source's position, reported to the thread's compiler.
+  static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
+  // A prefix or postfix operator on its operand.
+  std::shared_ptr<LExprValue> EvalUnaryOperator(int32_t op, bool postfix,
+                                                std::shared_ptr<LExprValue> operand);
+  std::shared_ptr<LExprValue> CompileUnaryOperatorCall(const LType &result,
+                                                       std::shared_ptr<LExprValue> operand,
+                                                       int32_t op,
+                                                       uint64_t (*native)(uint64_t, uint64_t),
+                                                       uint64_t data, LObject *script);
+  std::shared_ptr<LExprValue> CompileObjectUnaryOperator(int32_t op,
+                                                         std::shared_ptr<LExprValue> operand);
+  // A constant String of the text.
+  std::shared_ptr<LExprValue> MakeConstString(const LString &text);
+  // The value of an expression text as far as the compiler can work it out, without running
+  // code of its own; a null object value when it cannot.
+  static LValue EvaluateExpression(LStringParser &source, LVirtualMachine *vm,
+                                   const std::vector<LNamespace *> *extra,
+                                   const char32_t *terminators, int priority);
+  static int64_t EvaluateExpressionAsInteger(LStringParser &source, LVirtualMachine *vm,
+                                             const std::vector<LNamespace *> *extra,
+                                             const char32_t *terminators, int priority);
+
   // The value a reference stands for, loaded where it needs a word; other values unchanged.
   std::shared_ptr<LExprValue> LoadReferenceValue(std::shared_ptr<LExprValue> value);
 
@@ -311,6 +340,8 @@ class LCompiler : public Object {
   uint64_t m_nErrorCount = 0;
   uint64_t m_nWarningCount = 0;
   uint32_t m_nPendingError = 0;
+  // Parentheses, prefixes and literals open inside one another at most this deep.
+  uint32_t m_nExpressionDepth = 0;
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.

@@ -1,7 +1,6 @@
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
-#include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -129,10 +128,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
   if (left->IsConstExpr() && right->IsConstExpr() && found->m_pfnFunc != nullptr) {
-    uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
+    const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
-    // A constant of a kind holds a value of that kind.
-    if (!LType(kind).IsFloatKind()) word = CutToKind(kind, word);
     result = LExprValue::MakePrimitive(kind, word, true);
   } else {
     result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
