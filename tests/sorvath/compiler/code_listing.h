@@ -18,7 +18,7 @@ namespace sorvath_test {
 struct Diagnostic {
   int code;
   int level;  // 0 for an error
-  std::u32string text0;
+  std::u32string text0 = U"";
   std::u32string text1 = U"";
   bool operator==(const Diagnostic &) const = default;
 };
