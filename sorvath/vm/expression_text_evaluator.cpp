@@ -401,11 +401,9 @@ LExprValue GetLocalVariableAs(LContext &context, const char32_t *name, bool refe
   LCodeBuffer *code = context.m_pCodeBuf;
   if (code == nullptr || name == nullptr) return Null();
   const auto at = static_cast<uint64_t>(context.m_ip);
-  for (const LCodeBuffer::ItemRange &range : code->m_itemRanges) {
-    if (at < range.first || at >= range.end) continue;
-    auto *scope = dynamic_cast<LLocalVarArray *>(range.item.get());
-    if (scope == nullptr) continue;
-    if (std::shared_ptr<LLocalVar> var = scope->FindVar(name)) {
+  for (const LCodeBuffer::LocalScope &scope : code->m_localScopes) {
+    if (at < scope.first || at >= scope.end || scope.locals == nullptr) continue;
+    if (std::shared_ptr<LLocalVar> var = scope.locals->FindVar(name)) {
       return GetFrameVariableAt(context, var->m_type, var->m_iSlot, reference, var->m_storage);
     }
   }

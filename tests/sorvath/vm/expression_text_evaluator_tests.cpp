@@ -8,6 +8,8 @@
 
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_local_var.h"
+#include "sorvath/types/l_local_var_array.h"
 #include "word_assembler.h"
 
 namespace {
@@ -110,6 +112,38 @@ TEST_F(Evaluator, ValuesAreWrittenBackAsTheyRead) {
   const LExprValue s = Eval(U"\"q\\\"\"");
   EXPECT_EQ(ValueToExpression(s), LString(U"\"q\\\"\""));
   EXPECT_EQ(ExprAsInteger(Eval(ValueToExpression(Eval(U"12 * 12")).c_str())), 144);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvath_test;
+using namespace Sorvath;
+
+class EvaluatorLocals : public ScriptFixture {};
+
+LExprValue g_seen;
+
+void EvaluateInFrame(LContext &context) {
+  LStringParser text(U"count * 2");
+  g_seen = EvaluateExpressionText(context, text, false, nullptr, 1);
+}
+
+TEST_F(EvaluatorLocals, ALocalOfTheCurrentFrameIsReadByName) {
+  LFunctionObj *probe = Native(&EvaluateInFrame);
+  LFunctionObj *f = Function({Enter(1), W(opStoreLocalImmediate, 0, 21, 0, 0, 7),
+                              W(opCall, 0, Ptr(probe)), Imm(0), ResultLong(), Leave(), Ret()});
+  auto scope = std::make_shared<LLocalVarArray>();
+  std::shared_ptr<LLocalVar> count = scope->AllocVar(LType(LType::typeInt64));
+  ASSERT_EQ(count->m_iSlot, 0);
+  scope->AddVarName(U"count", *count);
+  f->m_spCode->m_localScopes.push_back({scope, 1, 4});
+  auto result = Call(f);
+  EXPECT_FALSE(result.m_pException);
+  EXPECT_EQ(g_seen.m_type.m_type, LType::typeInt64);
+  EXPECT_EQ(g_seen.m_value, 42u);
+  g_seen = LExprValue();
 }
 
 }  // namespace
