@@ -241,6 +241,8 @@ TEST_F(Execution, MalformedWordsRaise) {
     SCOPED_TRACE(row.name);
     std::vector<Word> words = {Enter()};
     words.insert(words.end(), row.body.begin(), row.body.end());
+    // Past the faulty word the function would return normally.
+    if (std::string(row.name) != "falling off the end") words.insert(words.end(), {Leave(), Ret()});
     auto result = Call(Function(words));
     EXPECT_EQ(ClassOf(result.m_pException), row.exception);
     EXPECT_EQ(m_context->m_spStack->m_nTop, 0u);
