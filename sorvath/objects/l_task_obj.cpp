@@ -324,11 +324,11 @@ void LThreadObj::JoinThread() {
 void LThreadObj::OnFinished() {
   if (m_bStepped == 0) {
     LVirtualMachine *vm = m_context.m_pVM;
-    std::lock_guard<std::mutex> lock(vm->m_mtxRunning);
+    std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
     if (m_pPrevRunning != nullptr) {
       m_pPrevRunning->m_pNextRunning = m_pNextRunning;
-    } else if (vm->m_pRunningHead == this) {
-      vm->m_pRunningHead = m_pNextRunning;
+    } else if (vm->m_pRunningThreads == this) {
+      vm->m_pRunningThreads = m_pNextRunning;
     }
     if (m_pNextRunning != nullptr) m_pNextRunning->m_pPrevRunning = m_pPrevRunning;
     m_pPrevRunning = nullptr;
@@ -358,7 +358,7 @@ void LThreadObj::method_begin(LContext &context) {
   }
   LVirtualMachine *vm = self->m_context.m_pVM;
   {
-    std::lock_guard<std::mutex> lock(vm->m_mtxRunning);
+    std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
     if (vm->m_nRunning >= MaxSorvathRunningThreads()) {
       context.ThrowException(kThreadLimitMessage, kThreadLimitException);
       return;
@@ -372,12 +372,12 @@ void LThreadObj::method_begin(LContext &context) {
   }
   self->m_bStepped = 0;
   {
-    std::lock_guard<std::mutex> lock(vm->m_mtxRunning);
+    std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
     self->AddRef();  // the running list's reference
     self->m_pPrevRunning = nullptr;
-    self->m_pNextRunning = vm->m_pRunningHead;
-    if (vm->m_pRunningHead != nullptr) vm->m_pRunningHead->m_pPrevRunning = self;
-    vm->m_pRunningHead = self;
+    self->m_pNextRunning = vm->m_pRunningThreads;
+    if (vm->m_pRunningThreads != nullptr) vm->m_pRunningThreads->m_pPrevRunning = self;
+    vm->m_pRunningThreads = self;
     ++vm->m_nRunning;
   }
   try {

@@ -224,8 +224,8 @@ void LVirtualMachine::StopThreads() {
   for (;;) {
     LThreadObj *next = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m_mtxRunning);
-      for (LThreadObj *t = m_pRunningHead; t != nullptr; t = t->m_pNextRunning) {
+      std::lock_guard<std::mutex> lock(m_mtxThreads);
+      for (LThreadObj *t = m_pRunningThreads; t != nullptr; t = t->m_pNextRunning) {
         // The calling thread's own object cannot be waited for here.
         if (!t->IsOwnThread()) {
           next = t;

@@ -98,9 +98,9 @@ class LVirtualMachine : public LObject {
   std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
   std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;
   // Thread objects whose OS thread runs their call; the list holds one reference to each.
-  LThreadObj *m_pRunningHead = nullptr;
+  LThreadObj *m_pRunningThreads = nullptr;
   uint32_t m_nRunning = 0;
-  std::mutex m_mtxRunning;
+  std::mutex m_mtxThreads;
 
  private:
   // The seventeen standard class fields, in field order.

@@ -215,7 +215,7 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   m_functions.clear();
   m_context.reset();
   vm().ReleaseAll();
-  EXPECT_EQ(vm().m_pRunningHead, nullptr);
+  EXPECT_EQ(vm().m_pRunningThreads, nullptr);
   EXPECT_EQ(vm().m_nRunning, 0u);
 }
 
