@@ -219,4 +219,23 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   EXPECT_EQ(vm().m_nRunning, 0u);
 }
 
+TEST_F(Tasks, RunningThreadsStayWithinTheirLimit) {
+  SorvathLimits limits;
+  limits.maxRunningThreads = 1;
+  SetSorvathLimits(limits);
+  LFunctionObj *loop = Function({Enter(), W(opJump, 0, 1)});
+  LThreadObj *first = New<LThreadObj>(vm().m_pThreadClass);
+  LThreadObj *second = New<LThreadObj>(vm().m_pThreadClass);
+  CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(first)),
+                                          static_cast<uint64_t>(Ptr(loop))});
+  m_context->m_pCaught = LObjPtr();
+  CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(second)),
+                                          static_cast<uint64_t>(Ptr(loop))});
+  EXPECT_EQ(ClassOf(m_context->m_pCaught), U"ThreadLimitException");
+  EXPECT_EQ(second->m_pThread, nullptr);
+  first->Finish();
+  EXPECT_TRUE(first->WaitFinished(-1));
+  m_context->m_pCaught = LObjPtr();
+}
+
 }  // namespace
