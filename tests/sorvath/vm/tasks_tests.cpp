@@ -2,7 +2,12 @@
 // natives a script calls.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "sorvath/classes/builtin_operators.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_task_obj.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 #include "word_assembler.h"
 
 namespace {
@@ -236,6 +241,42 @@ TEST_F(Tasks, RunningThreadsStayWithinTheirLimit) {
   first->Finish();
   EXPECT_TRUE(first->WaitFinished(-1));
   m_context->m_pCaught = LObjPtr();
+}
+
+TEST_F(Tasks, SynchronizedThreadsCountWithoutLosingAnIncrement) {
+  // Each thread: 20000 times synchronized (o) { *p = *p + 1 }, o and p captured.
+  LObjPtr o = LObjPtr::Adopt(new LObject(vm().m_pObjectClass));
+  auto buffer = LArrayBufStorage::Make(8);
+  auto *p = new LPointerObj(vm().m_pPointerClass);
+  LObjPtr pointer = LObjPtr::Adopt(p);
+  p->SetPointer(buffer, 0, 8);
+  LFunctionObj *count = Function({
+      Enter(1), W(opStoreLocalImmediate, 0, 20000, 0, 0, 7),
+      W(opSynchronize, 0, -6),                                                  // 2
+      W(opLoadLocalPointer, 0, -5, 0, 0, 7), Imm(1),
+      W(opBinaryOperator, 2, Ptr(s_LongBinaryOperators[0].m_pfnFunc), 1, 0),
+      W(opStoreLocalPointer, 0, -5, 0, 0, 7), W(opFreeStack, 3),               // leaves o
+      W(opLoadLocal, 0, 0, 0, 0, 7), Imm(1),
+      W(opBinaryOperator, 2, Ptr(s_LongBinaryOperators[1].m_pfnFunc), 1, 0),
+      W(opStoreLocal, 1, 0, 0, 0, 7), W(opLoadLocal, 0, 0, 0, 0, 7),
+      W(opJumpIfNonZero, 1, 2, 0), Imm(1), ResultLong(), Leave(), Ret(2),
+  });
+  count->m_vecCaptures.emplace_back(LType(LType::typeObject, 0, vm().m_pObjectClass), o.Get());
+  count->m_vecCaptures.emplace_back(LType(LType::typeObject, 0, vm().m_pPointerClass), p);
+  LThreadObj *threads[2] = {New<LThreadObj>(vm().m_pThreadClass),
+                            New<LThreadObj>(vm().m_pThreadClass)};
+  for (LThreadObj *t : threads) {
+    CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(t)),
+                                            static_cast<uint64_t>(Ptr(count))});
+  }
+  for (LThreadObj *t : threads) {
+    EXPECT_TRUE(t->WaitFinished(-1));
+    EXPECT_FALSE(t->m_record.m_pException);
+    EXPECT_EQ(t->m_record.m_valResult.GetInt(), 1);
+  }
+  int64_t total = 0;
+  std::memcpy(&total, buffer->data(), 8);
+  EXPECT_EQ(total, 40000);
 }
 
 }  // namespace
