@@ -171,8 +171,9 @@ void KeepCurrent(LContext &context) { context.SetResultObject(LTaskObj::t_pCurre
 
 TEST_F(Tasks, TheCurrentTaskIsTheOneRunning) {
   LTaskObj *task = New<LTaskObj>(vm().m_pTaskClass);
+  // The pushed result owns its reference: linked, the frame's end releases it.
   LFunctionObj *f = Function({Enter(), W(opCall, 0, Ptr(Native(&KeepCurrent))), W(opPushResult),
-                              W(opLoadResult, 1, 0, 0, 0, 11), Leave(), Ret()});
+                              W(opLinkTopObject), W(opLoadResult, 0, 0, 1, 0, 11), Leave(), Ret()});
   EXPECT_FALSE(Begin(task, f));
   EXPECT_TRUE(task->Proceed(-1));
   EXPECT_EQ(task->m_record.m_valResult.m_pObject.Get(), task);
