@@ -148,10 +148,11 @@ void LContext::BeginWaiting(std::function<bool(int64_t)> predicate) {
 }
 
 void LContext::PostRequest(int32_t request) {
+  LObjPtr dropped;  // released after the lock: a release may run script code
   std::lock_guard<std::mutex> state(m_mtxState);
   if (request == 3) {
     m_nRequest = 3;
-    m_pPosted = LObjPtr();
+    dropped = std::move(m_pPosted);
   } else if (m_nRequest == 0) {
     m_nRequest = request;
   }
