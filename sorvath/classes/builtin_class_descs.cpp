@@ -10,6 +10,7 @@
 #include "sorvath/classes/l_value_classes.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_task_obj.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_number_obj.h"
@@ -45,15 +46,15 @@ constexpr LNativeFuncDesc kEndFunc{nullptr, nullptr, 0, nullptr, nullptr, nullpt
 constexpr LNativeVarDesc kEndVar{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 constexpr LNativeOperatorDesc kEndOp{nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
-// Object: natives of the monitor and of the class query come with the execution context.
+// Object: the class query, the text and the monitor.
 const LNativeFuncDesc kObjectFunctions[] = {
-    {U"finalize", nullptr, 0, U"private", U"void", U"", U"オブジェクトが解放される前に呼び出されます。", nullptr},
-    {U"getClass", nullptr, 1, U"public const", U"Class", U"", U"オブジェクトのクラスを取得します。", nullptr},
-    {U"toString", nullptr, 1, U"public const", U"String", U"", U"文字列に変換します。", nullptr},
-    {U"notify", nullptr, 0, U"public", U"void", U"", U"待機しているスレッドを一つ再開させます。", nullptr},
-    {U"notifyAll", nullptr, 0, U"public", U"void", U"", U"待機している全てのスレッドを再開させます。", nullptr},
-    {U"wait", nullptr, 0, U"public", U"void", U"", U"通知されるまで待機します。", nullptr},
-    {U"wait", nullptr, 0, U"public", U"void", U"long timeout", U"通知されるか時間が経過するまで待機します。", nullptr},
+    {U"finalize", nullptr, 0, U"private", U"void", U"", U"デストラクタです。", nullptr},
+    {U"getClass", &LObject::method_getClass, 1, U"public const", U"Class", U"", U"オブジェクトのクラスを取得します。", nullptr},
+    {U"toString", &LObject::method_toString, 1, U"public const", U"String", U"", U"オブジェクトを文字列に変換します。", nullptr},
+    {U"notify", &LObject::method_notify, 0, U"public", U"void", U"", U"このオブジェクトに対して wait している１つのスレッドを起床させます。", nullptr},
+    {U"notifyAll", &LObject::method_notifyAll, 0, U"public", U"void", U"", U"このオブジェクトに対して wait している全てのスレッドを起床させます。", nullptr},
+    {U"wait", &LObject::method_wait0, 0, U"public", U"void", U"", U"このオブジェクトへの通知があるまでスレッドを待機状態（休止）にします。\n呼び出し時にこのオブジェクトに対して synchronized 状態でなければなりません。", nullptr},
+    {U"wait", &LObject::method_wait1, 0, U"public", U"void", U"long timeout", U"<summary>このオブジェクトへの通知があるかタイムアウトするまでスレッドを待機状態（休止）にします。<br/>呼び出し時にこのオブジェクトに対して synchronized 状態でなければなりません。</summary>\n<param name=\"timeout\">ミリ秒単位でのタイムアウト時間</param>", nullptr},
     kEndFunc,
 };
 const LNativeOperatorDesc kObjectOperators[] = {
@@ -79,7 +80,7 @@ const LNativeClassDesc kNativeObjectDesc{kNativeObjectFunctions, nullptr, nullpt
 
 const LNativeFuncDesc kExceptionFunctions[] = {
     {U"<init>", &LExceptionObj::method_init, 0, U"public", U"void", U"String msg", U"メッセージを指定して例外を作ります。", nullptr},
-    {U"getThrownSource", nullptr, 0, U"public", U"String", U"long* lineNum", U"例外が発生したソースファイル名と行番号を取得します。", nullptr},
+    {U"getThrownSource", &LExceptionObj::method_getThrownSource, 0, U"public", U"String", U"long* lineNum", U"例外が送出されたソースファイル名と行番号を取得します。", nullptr},
     kEndFunc,
 };
 const LNativeClassDesc kExceptionDesc{kExceptionFunctions, nullptr, nullptr, nullptr,
@@ -88,30 +89,30 @@ const LNativeClassDesc kExceptionDesc{kExceptionFunctions, nullptr, nullptr, nul
 // Task and thread: their runners come with the scheduler; the members are declared now so that
 // scripts compile against them.
 const LNativeFuncDesc kTaskFunctions[] = {
-    {U"begin", nullptr, 0, U"public", U"boolean", U"Function<@Type()> func", U"タスク関数を設定します。", U"Function<void()> func"},
-    {U"proceed", nullptr, 0, U"public", U"boolean", U"long msecTimeout = 0", U"タスクを実行します。", nullptr},
-    {U"isFinished", nullptr, 0, U"public const", U"boolean", U"", U"タスクが終了したか判定します。", nullptr},
-    {U"waitFor", nullptr, 0, U"public", U"boolean", U"", U"タスクが終了するまで待機します。", nullptr},
-    {U"waitFor", nullptr, 0, U"public", U"boolean", U"long msecTimeout", U"タスクが終了するか時間が経過するまで待機します。", nullptr},
-    {U"join", nullptr, 0, U"public", U"boolean", U"", U"タスクが終了するまで待機します。", nullptr},
-    {U"getReturned", nullptr, 0, U"public const", U"@Type", U"", U"タスク関数の返り値を取得します。", U""},
-    {U"getUnhandledException", nullptr, 0, U"public const", U"Object", U"", U"捕捉されなかった例外を取得します。", nullptr},
-    {U"finish", nullptr, 0, U"public", U"void", U"", U"タスクを終了させます。", nullptr},
-    {U"throw", nullptr, 0, U"public", U"void", U"Object obj", U"タスクの中で例外を発生させます。", nullptr},
-    {U"getCurrent", nullptr, 0, U"public static", U"Task", U"", U"実行中のタスクを取得します。", nullptr},
-    {U"rest", nullptr, 0, U"public static", U"void", U"", U"実行中の proceed から抜けます。", nullptr},
+    {U"begin", &LTaskObj::method_begin, 0, U"public", U"boolean", U"Function<@Type()> func", U"タスクに実行する関数を設定します。\n<param name=\"func\">実行する関数。関数の返り値型はジェネリック型によります。</param>", U"Function<void()> func"},
+    {U"proceed", &LTaskObj::method_proceed, 0, U"public", U"boolean", U"long msecTimeout = 0", U"タスクを実行する。\n<param name=\"msecTimeout\">ミリ秒単位でのタイムアウト時間。<br/>最悪の場合この時間内は処理を中断できないため長い時間を指定できません（システムによって大きくない値にクリップされます）。<br/>但し -1 を指定した場合にはタスクが待機状態になるまで実行を継続します。</param><return>タスクの実行が完了すると true が返されます。</return>", nullptr},
+    {U"isFinished", &LTaskObj::method_isFinished, 0, U"public const", U"boolean", U"", U"タスクの実行が完了しているか判定します。", nullptr},
+    {U"waitFor", &LTaskObj::method_waitFor0, 0, U"public", U"boolean", U"", U"タスクの実行が完了するまで待機します。\nこの関数は join の別名です。", nullptr},
+    {U"waitFor", &LTaskObj::method_waitFor1, 0, U"public", U"boolean", U"long msecTimeout", U"タスクの実行が完了するか、タイムアウトするまで待機します。<br/>\nproceed が別のスレッドで実行されていなければ常にタイムアウトすることに注意してください。\n<param name=\"msecTimeout\">ミリ秒単位でのタイムアウト時間</param>\n<return>タスクの実行が完了すると true が返されます。</return>", nullptr},
+    {U"join", &LTaskObj::method_waitFor0, 0, U"public", U"boolean", U"", U"タスクの実行が完了するまで待機します。\nproceed が別のスレッドで実行されていなければこの関数は永遠に復帰しません。", nullptr},
+    {U"getReturned", &LTaskObj::method_getReturned, 0, U"public const", U"@Type", U"", U"完了したタスク関数の返り値を取得します。\n返り値の型はジェネリック型によります。", U""},
+    {U"getUnhandledException", &LTaskObj::method_getUnhandledException, 0, U"public const", U"Object", U"", U"タスク関数でキャッチされない例外が発生して終了した場合、その例外オブジェクトを取得します。", nullptr},
+    {U"finish", &LTaskObj::method_finish, 0, U"public", U"void", U"", U"タスクを即座に終了させます。\n実行中のタスクが保持していたオブジェクトの参照はすべて解放されます。", nullptr},
+    {U"throw", &LTaskObj::method_throw, 0, U"public", U"void", U"Object obj", U"実行中のタスクに例外を送出します。", nullptr},
+    {U"getCurrent", &LTaskObj::method_getCurrent, 0, U"public static", U"Task", U"", U"タスク関数内で実行中のタスクを取得します。", nullptr},
+    {U"rest", &LTaskObj::method_rest, 0, U"public static", U"void", U"", U"タスク関数内で実行中の proceed 関数を脱出させます。\nThread.sleep(0) と同じ効果を得ます。", nullptr},
     kEndFunc,
 };
 const LNativeClassDesc kTaskDesc{kTaskFunctions, nullptr, nullptr, nullptr,
                                  U"軽量スレッドを実行するタスクオブジェクトの基底クラスです。"};
 const LNativeFuncDesc kThreadFunctions[] = {
-    {U"begin", nullptr, 0, U"public", U"boolean", U"Function<@Type()> func", U"スレッドを開始します。", U"Function<void()> func"},
-    {U"getReturned", nullptr, 0, U"public const", U"@Type", U"", U"スレッド関数の返り値を取得します。", U""},
+    {U"begin", &LThreadObj::method_begin, 0, U"public", U"boolean", U"Function<@Type()> func", U"スレッドを開始し関数を実行します。", U"Function<void()> func"},
+    {U"getReturned", &LThreadObj::method_getReturned, 0, U"public const", U"@Type", U"", U"完了したスレッド関数の返り値を取得します。\n返り値の型はジェネリック型によります。", U""},
     kEndFunc,
 };
 const LNativeFuncDesc kThreadStatics[] = {
-    {U"getCurrent", nullptr, 0, U"public static", U"Thread", U"", U"実行中のスレッドを取得します。", nullptr},
-    {U"sleep", nullptr, 0, U"public static", U"void", U"long msecTimeout", U"指定時間待機します。", nullptr},
+    {U"getCurrent", &LThreadObj::method_getCurrent, 0, U"public static", U"Thread", U"", U"スレッド関数内で実行中のスレッドを取得します。", nullptr},
+    {U"sleep", &LThreadObj::method_sleep, 0, U"public static", U"void", U"long msecTimeout", U"スレッドの実行を一時的に休止します。\n<param name=\"msecTimeout\">ミリ秒単位での休止時間</param>", nullptr},
     kEndFunc,
 };
 const LNativeClassDesc kThreadDesc{

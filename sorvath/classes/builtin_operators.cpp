@@ -201,4 +201,10 @@ const LBinaryOperatorDesc s_PointerBinaryOperators[7] = {
     BEnd(),
 };
 
+uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t) { return left == right ? 1 : 0; }
+
+uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t) {
+  return left != right ? 1 : 0;
+}
+
 }  // namespace Sorvath

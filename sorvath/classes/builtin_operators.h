@@ -21,4 +21,8 @@ extern const LBinaryOperatorDesc s_AddressBinaryOperators[7];
 extern const LUnaryOperatorDesc s_PointerUnaryOperators[3];
 extern const LBinaryOperatorDesc s_PointerBinaryOperators[7];
 
+// Identity of two object words, whatever operators their classes declare.
+uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t data);
+
 }  // namespace Sorvath

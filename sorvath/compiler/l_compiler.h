@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
 #include "sorvath/vm/l_code_buffer.h"
@@ -16,24 +17,69 @@
 namespace Sorvath {
 
 class LExprValue;
+class LClass;
+class LLocalVar;
 class LLocalVarArray;
+class LNamespace;
+class LObject;
 class LPrototype;
 class LStringParser;
+class LType;
+class LValue;
 class LVirtualMachine;
 struct OperatorDesc;
 struct ReservedWordDesc;
 
 class LCompiler : public Object {
  public:
+  class CodePoint;
+  class DelayImplement;
+
+  // Kinds of block; compared as ranges (4-7 take "break", 5-7 "continue", 8-10 unwind).
+  enum NestType : int32_t {
+    nestFunction = 1,
+    nestBlock,
+    nestIf,
+    nestSwitch,
+    nestWhile,
+    nestDo,
+    nestFor,
+    nestTry,
+    nestCatch,
+    nestFinally,
+    nestWith,
+    nestSynchronized,
+    nestClass,
+    nestStruct,
+    nestNamespace,
+  };
+
   // One block of a body; its local variables are made on first use.
   class CodeNest : public Object {
    public:
-    explicit CodeNest(std::shared_ptr<CodeNest> parent = nullptr) : m_spParent(std::move(parent)) {}
+    explicit CodeNest(std::shared_ptr<CodeNest> parent = nullptr, int32_t type = 0)
+        : m_spParent(std::move(parent)), m_nestType(type) {}
     // Its own array, else a new one whose parent is the nearest enclosing nest's array.
     std::shared_ptr<LLocalVarArray> GetLocalVarArray();
 
     std::shared_ptr<CodeNest> m_spParent;
+    int32_t m_nestType = 0;
+    LObjPtr m_pNamespace;  // the class, structure or namespace whose body this is
+    std::vector<LNamespace *> m_vecUsing;
     std::shared_ptr<LLocalVarArray> m_spLocals;
+    std::shared_ptr<LExprValue> m_spSelector;
+    std::shared_ptr<LExprValue> m_spSubject;
+    std::shared_ptr<CodePoint> m_spCatchPosition;
+    std::shared_ptr<CodePoint> m_spFinallyPosition;
+    std::shared_ptr<CodePoint> m_spNextCase;
+    std::shared_ptr<CodePoint> m_spDefaultPoint;
+    std::shared_ptr<CodePoint> m_spContinuePoint;
+    std::vector<std::shared_ptr<CodePoint>> m_vecBreakJumps;
+    std::vector<std::shared_ptr<CodePoint>> m_vecContinueJumps;
+    std::shared_ptr<CodePoint> m_spStartPoint;
+    bool m_bLoopForever = false;
+    bool m_bFlowEnded = false;
+    std::vector<std::shared_ptr<DelayImplement>> m_vecDelayImplements;
   };
 
   class CodePoint : public Object {
@@ -71,28 +117,30 @@ class LCompiler : public Object {
 
   class Context : public Object {
    public:
-    struct ItemRange {
-      std::shared_ptr<Object> item;
-      std::shared_ptr<CodePoint> first;
+    struct LocalScope {
+      std::shared_ptr<LLocalVarArray> locals;
+      std::shared_ptr<CodePoint> begin;
       std::shared_ptr<CodePoint> end;
     };
 
     ~Context() override;
 
-    std::shared_ptr<Context> m_spEnclosing;
+    std::shared_ptr<Context> m_spEnclosing;  // the context current before this one
     LString m_name;
     std::shared_ptr<LPrototype> m_spPrototype;
     std::shared_ptr<CodeNest> m_spNest;
     std::shared_ptr<LCodeBuffer> m_spCode;  // null while a constant expression is evaluated
     bool m_bAtCodePoint = false;
-    uint64_t m_iStatementCode = 0;
+    uint64_t m_iBodyCode = 0;       // the first word after the prologue
+    uint64_t m_iStatementCode = 0;  // the first word of the current statement
     std::vector<std::shared_ptr<LExprValue>> m_vecStack;  // bottom first
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;
     std::vector<std::shared_ptr<CodePoint>> m_vecCodePoints;
     std::vector<JumpPoint> m_vecJumpPoints;
-    std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Object>>> m_vecPairs;
-    std::vector<ItemRange> m_vecItemRanges;
+    // Words whose imm32 receives the final fetch range of a fetch_addr variable.
+    std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
+    std::vector<LocalScope> m_vecLocalScopes;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
@@ -127,31 +175,157 @@ class LCompiler : public Object {
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
                const int64_t *imm64 = nullptr);
   // Drops the evaluation-stack entries nothing else refers to; the count of those at the top.
-  uint64_t CountDiscardableTop();
+  uint64_t CountFreeAtTop();
   // Pops n machine entries, merging into the last word when no code point stands after it.
-  void EmitPop(uint64_t n);
-  // A point at the current end of code; a fixed one stays put when a word is inserted there.
-  std::shared_ptr<CodePoint> CreateCodePoint(bool fixed = false);
-  // A jump to the destination (or to be resolved later); jumps carry the word index.
-  std::shared_ptr<CodePoint> EmitJump(const std::shared_ptr<CodePoint> &destination);
-  // A jump taken when the condition is non-zero (zero); a constant condition gives an
-  // unconditional jump or none (null). The condition must be on the evaluation stack.
-  std::shared_ptr<CodePoint> EmitJumpIfTrue(const std::shared_ptr<LExprValue> &condition);
-  std::shared_ptr<CodePoint> EmitJumpIfFalse(const std::shared_ptr<LExprValue> &condition);
-  void ResolveJump(const std::shared_ptr<CodePoint> &jump,
-                   const std::shared_ptr<CodePoint> &destination);
-  // Inserts before `index`, moving the points, ranges and jump targets after it.
-  void InsertCode(uint64_t index, const LCodeBuffer::Word &word);
+  void AddFreeStack(uint64_t n);
+  // Releases the free entries at the top; their count.
+  uint64_t FlushFreeStack();
+  // Cuts the code back to `count` words; points past the cut lose their position.
+  void TruncateCode(uint64_t count);
+  // A point at the current end of code; one that stays before insert keeps its index when a
+  // word is inserted there (labels, block starts), the others move behind it (jump words).
+  std::shared_ptr<CodePoint> MakeCodePoint(bool stayBeforeInsert = false);
+  // A jump to the destination (or to be linked later); jumps carry the word index.
+  std::shared_ptr<CodePoint> AddJump(const std::shared_ptr<CodePoint> &destination = nullptr);
+  // A jump taken when the condition is false (true); a boolean constant gives an
+  // unconditional jump or none (null).
+  std::shared_ptr<CodePoint> AddJumpIfFalse(std::shared_ptr<LExprValue> condition,
+                                            const std::shared_ptr<CodePoint> &destination = nullptr);
+  std::shared_ptr<CodePoint> AddJumpIfTrue(std::shared_ptr<LExprValue> condition,
+                                           const std::shared_ptr<CodePoint> &destination = nullptr);
+  std::shared_ptr<CodePoint> AddConditionalJump(int opcode, std::shared_ptr<LExprValue> condition,
+                                                const std::shared_ptr<CodePoint> &destination);
+  // Checks the jump against its destination, unwinds the try, catch and finally blocks it
+  // leaves, and writes the destination's index into the word.
+  void LinkJump(const std::shared_ptr<CodePoint> &jump,
+                const std::shared_ptr<CodePoint> &destination);
+  // Inserts before `position`, moving the points, ranges and jump targets after it.
+  void InsertCode(uint64_t position, int opcode, int32_t imm32 = 0, const int64_t *imm64 = nullptr);
+  // The name of the label at the point, empty when none.
+  LString FindLabelName(const std::shared_ptr<CodePoint> &point) const;
   // Resolves the "goto"s against the labels; 126 for a label never defined.
   void ResolveForwardJumps();
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 
-  static thread_local LCompiler *t_pCurrent;
+  // Opens the context of a body and makes it current: its top nest, the locals of this, the
+  // arguments and the captures, and the prologue that takes them from the caller.
+  std::shared_ptr<Context> CreateFunctionContext(const std::shared_ptr<LPrototype> &prototype,
+                                                 const std::shared_ptr<LCodeBuffer> &code,
+                                                 const char32_t *name, int32_t nestType);
+  // Settles the gotos and fetch ranges, closes the top nest, writes the epilogue and makes the
+  // previous context current again.
+  void FinishFunctionContext(const std::shared_ptr<Context> &context);
+  // The words of the current statement belong to this source range.
+  void AddStatementSourceRange(uint64_t sourceBegin, Context *context, uint64_t sourceEnd);
+  // Ends a nest: frees its locals, links its breaks and continues; the parent nest.
+  std::shared_ptr<CodeNest> CloseNest(const std::shared_ptr<CodeNest> &nest);
+  // The type in which a value of the type is passed: a structure becomes a pointer to it.
+  LType ReferenceTypeOf(const LType &type, bool constant) const;
+  // As a reference, and a data array becomes a pointer to its element.
+  LType ArgumentTypeOf(const LType &type, bool constant) const;
 
- private:
-  std::shared_ptr<CodePoint> EmitConditionalJump(const std::shared_ptr<LExprValue> &condition,
-                                                 bool whenTrue);
+  // A new nest of the kind, current in the current context (unlinked without one: 158).
+  std::shared_ptr<CodeNest> OpenNest(int32_t type);
+
+  // Writes the source's value into the stack entry of the destination's, so both branches of
+  // a conditional leave their result in one place.
+  void MoveValueToEntry(std::shared_ptr<LExprValue> destination, std::shared_ptr<LExprValue> source);
+
+  // One expression from the source's position up to a terminator character or an operator
+  // that binds no tighter than `priority`; null or a void value after an error.
+  std::shared_ptr<LExprValue> ParseExpression(LStringParser &source,
+                                              const std::vector<LNamespace *> *extra,
+                                              const char32_t *terminators, int priority);
+  // A number at the source's position, reported to the thread's compiler.
+  static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
+  // A prefix or postfix operator on its operand.
+  std::shared_ptr<LExprValue> EvalUnaryOperator(int32_t op, bool postfix,
+                                                std::shared_ptr<LExprValue> operand);
+  std::shared_ptr<LExprValue> CompileUnaryOperatorCall(const LType &result,
+                                                       std::shared_ptr<LExprValue> operand,
+                                                       int32_t op,
+                                                       uint64_t (*native)(uint64_t, uint64_t),
+                                                       uint64_t data, LObject *script);
+  std::shared_ptr<LExprValue> CompileObjectUnaryOperator(int32_t op,
+                                                         std::shared_ptr<LExprValue> operand);
+  // A constant String of the text.
+  std::shared_ptr<LExprValue> MakeConstString(const LString &text);
+  // The value of an expression text as far as the compiler can work it out, without running
+  // code of its own; a null object value when it cannot.
+  static LValue EvaluateExpression(LStringParser &source, LVirtualMachine *vm,
+                                   const std::vector<LNamespace *> *extra,
+                                   const char32_t *terminators, int priority);
+  static int64_t EvaluateExpressionAsInteger(LStringParser &source, LVirtualMachine *vm,
+                                             const std::vector<LNamespace *> *extra,
+                                             const char32_t *terminators, int priority);
+
+  // The value a reference stands for, loaded where it needs a word; other values unchanged.
+  std::shared_ptr<LExprValue> LoadReferenceValue(std::shared_ptr<LExprValue> value);
+
+  // The value brought onto the evaluation stack (constants pushed); 37 when it cannot be.
+  std::shared_ptr<LExprValue> EvaluateToStack(std::shared_ptr<LExprValue> value);
+  // A stack entry of its own holding the value, with a reference of its own for an object.
+  std::shared_ptr<LExprValue> PushValueCopy(std::shared_ptr<LExprValue> value);
+  // The operand in a shape a fold can read; errors leave it as it was.
+  std::shared_ptr<LExprValue> ResolveConstOperand(std::shared_ptr<LExprValue> value);
+  // Reports (97) and clears an exception a compile-time run left in this thread's context.
+  void ReportConstEvalException();
+  void ReportException(LObject *exception);
+
+  // Constants pushed onto the stack; other values come back as they are.
+  std::shared_ptr<LExprValue> PushValue(std::shared_ptr<LExprValue> value);
+  std::shared_ptr<LExprValue> PushPrimitiveConst(int32_t type, uint64_t raw);
+  std::shared_ptr<LExprValue> PushObjectConst(const LType &type, LObject *object, bool link,
+                                              bool shared);
+  // The value, or a copy nobody else holds.
+  std::shared_ptr<LExprValue> MakeUniqueValue(std::shared_ptr<LExprValue> value);
+  // Nothing but the caller (and the stack model) holds the value.
+  bool IsOnlyReference(const std::shared_ptr<LExprValue> &value) const;
+
+  // The value converted to the type: constants folded, conversion words otherwise; 124 when
+  // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
+  std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
+                                         bool explicitCast);
+  // A condition as a boolean: numbers compared with 0, objects with null.
+  std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
+
+  // A binary operator on two operands, by its row; `extra` are further namespaces the
+  // caller's names come from.
+  std::shared_ptr<LExprValue> CompileBinaryOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                    std::shared_ptr<LExprValue> right,
+                                                    const std::vector<LNamespace *> *extra = nullptr);
+  // The call of an operator function on two operands, folded when both are constants.
+  std::shared_ptr<LExprValue> CompileOperatorCall(const LType &result, std::shared_ptr<LExprValue> left,
+                                                  std::shared_ptr<LExprValue> right, int32_t op,
+                                                  uint64_t (*native)(uint64_t, uint64_t, uint64_t),
+                                                  uint64_t data, LObject *script);
+  std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                    std::shared_ptr<LExprValue> right);
+  // The class of "this" of the body being compiled, null when none.
+  LClass *GetThisClass() const;
+  // 3 inside the class, 2 inside a class derived from it, 1 elsewhere.
+  uint32_t GetAccessLevel(const LClass *cls) const;
+
+  // Stores into a variable or an element; an initialisation may write a const target.
+  void StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
+                  bool initialisation);
+  // Element stores by index and by String key.
+  void StoreArrayElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> index,
+                         std::shared_ptr<LExprValue> value);
+  void StoreMapElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> key,
+                       std::shared_ptr<LExprValue> value);
+  // The local variable that owns a frame slot in the open nests, innermost first.
+  std::shared_ptr<LLocalVar> GetLocalVarAt(int64_t slot) const;
+
+  // The operand resolved before an operator reads it.
+  std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);
+  void PushStack(std::shared_ptr<LExprValue> value);
+  void PopStack(uint64_t count);
+  // Makes an object on the top entry known to the machine's list the unwinding releases.
+  void RegisterObjectEntry(const std::shared_ptr<LExprValue> &value);
+
+  static thread_local LCompiler *t_pCurrent;
 
  public:
 
@@ -166,6 +340,8 @@ class LCompiler : public Object {
   uint64_t m_nErrorCount = 0;
   uint64_t m_nWarningCount = 0;
   uint32_t m_nPendingError = 0;
+  // Parentheses, prefixes and literals open inside one another at most this deep.
+  uint32_t m_nExpressionDepth = 0;
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.

@@ -24,6 +24,18 @@ struct OperatorDesc {
 };
 
 inline constexpr int kOperatorCount = 49;
+
+// Rows of the table by name.
+enum OperatorRow : int32_t {
+  kOpAdd = 0, kOpSub, kOpMul, kOpDiv, kOpMod, kOpAnd, kOpOr, kOpXor, kOpNot, kOpShr, kOpShl,
+  kOpEqual, kOpNotEqual, kOpLessEqual, kOpLess, kOpGreaterEqual, kOpGreater, kOpSame, kOpNotSame,
+  kOpLogicalAnd, kOpLogicalOr, kOpLogicalNot, kOpIncrement, kOpDecrement, kOpAssign, kOpStore,
+  kOpAddAssign, kOpSubAssign, kOpMulAssign, kOpDivAssign, kOpModAssign, kOpAndAssign,
+  kOpOrAssign, kOpXorAssign, kOpShrAssign, kOpShlAssign, kOpScope, kOpMember, kOpMemberPointer,
+  kOpCall, kOpSubscript, kOpInstanceOf, kOpSizeOf, kOpNew, kOpFunction, kOpQuestion, kOpColon,
+  kOpComma, kOpSemicolon,
+};
+static_assert(kOpSemicolon + 1 == kOperatorCount);
 extern const OperatorDesc s_OperatorTable[kOperatorCount];
 
 // Operators that may only continue an operand, never begin one.

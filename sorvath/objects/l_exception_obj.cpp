@@ -1,7 +1,9 @@
 #include "sorvath/objects/l_exception_obj.h"
 
 #include "sorvath/classes/l_class.h"
+#include "sorvath/text/l_source_file.h"
 #include "sorvath/text/l_string_parser.h"
+#include "sorvath/vm/l_code_buffer.h"
 
 namespace Sorvath {
 
@@ -29,5 +31,49 @@ LObject *LExceptionObj::Clone() {
 }
 
 LObject *LExceptionObj::Duplicate() { return Clone(); }
+
+bool LExceptionObj::GetSourceLocation(LString &file, SourceLocation &where) const {
+  where = SourceLocation();
+  if (m_pThrownCode == nullptr || m_pThrownCode->m_spSource == nullptr) return false;
+  const auto &ranges = m_pThrownCode->m_debugRanges;
+  if (ranges.empty()) return false;
+  const uint64_t at = m_iThrownPos;
+  const LCodeBuffer::DebugRange *chosen = nullptr;
+  for (const auto &range : ranges) {
+    if (range.first <= at && range.end > at) {
+      chosen = &range;
+      break;
+    }
+  }
+  // Else the range ending last before the place, else the one starting first after it.
+  if (chosen == nullptr) {
+    for (const auto &range : ranges) {
+      if (range.end <= at && (chosen == nullptr || range.end > chosen->end)) chosen = &range;
+    }
+  }
+  if (chosen == nullptr) {
+    for (const auto &range : ranges) {
+      if (range.first > at && (chosen == nullptr || range.first < chosen->first)) chosen = &range;
+    }
+  }
+  const std::u32string &text = m_pThrownCode->m_spSource->Text();
+  const uint64_t p = chosen->sourceFirst;
+  if (!text.empty() && p < text.size()) {
+    int64_t line = 1;
+    uint64_t start = 0;
+    for (uint64_t i = 0; i < p; ++i) {
+      if (text[i] == U'\n') {
+        ++line;
+        start = i + 1;
+      }
+    }
+    const size_t feed = text.find(U'\n', static_cast<size_t>(p));
+    where.line = line;
+    where.lineStart = static_cast<int64_t>(start);
+    where.lineEnd = static_cast<int64_t>(feed == std::u32string::npos ? text.size() : feed + 1);
+  }
+  file = m_pThrownCode->m_spSource->GetFileName();
+  return where.line != 0;
+}
 
 }  // namespace Sorvath

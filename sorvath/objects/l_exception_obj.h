@@ -22,8 +22,20 @@ class LExceptionObj : public LGenericObj {
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *Clone() override;
   LObject *Duplicate() override;
+  // Where the first throw happened: line 1 onwards (0 for none), and the line's first index and
+  // the index past its line feed in the source text.
+  struct SourceLocation {
+    int64_t line = 0;
+    int64_t lineStart = 0;
+    int64_t lineEnd = 0;
+  };
+  // True, with the source's file name, when the thrown place has a line.
+  bool GetSourceLocation(LString &file, SourceLocation &where) const;
+
   // "<init>": the message is the text of argument 1, empty without one.
   static void method_init(LContext &context);
+  // "getThrownSource": the file name, the line stored through argument 1 when it holds 8 bytes.
+  static void method_getThrownSource(LContext &context);
 
   LString m_message;
   LCodeBuffer *m_pThrownCode = nullptr;

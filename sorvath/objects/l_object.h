@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "sorvath/objects/object.h"
 #include "sorvath/types/l_type.h"
@@ -13,7 +14,11 @@
 namespace Sorvath {
 
 class LArrayBuffer;
+class LAwaitingNotification;
 class LClass;
+class LContext;
+struct LMonitorOwner;
+struct LMonitorWaiter;
 class LString;
 class LObject;
 
@@ -88,6 +93,27 @@ class LObject : public Object {
   void SetStringAs(const char32_t *name, const LString &text);
   void SetPointerAs(const char32_t *name, const std::shared_ptr<LArrayBuffer> &buffer);
 
+  // The monitor: taken by a context (re-entries count up), or a place in its queue.
+  static bool TryEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *context);
+  // One poll of at most msec milliseconds (negative: until free) for the monitor.
+  static bool WaitEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *context,
+                               int64_t msec);
+  // Releases the monitor the context owns and starts waiting for a notification; empty after
+  // raising IllegalMonitorStateException when the context does not own it.
+  static std::shared_ptr<LAwaitingNotification> BeginWaitNotification(LObject *object,
+                                                                      LContext *context,
+                                                                      int64_t timeout);
+  // The end of a synchronized block of the context.
+  static void LeaveMonitor(LObject *object, LContext *context, bool acquired);
+  static void method_getClass(LContext &context);
+  static void method_toString(LContext &context);
+  static void method_notify(LContext &context);
+  static void method_notifyAll(LContext &context);
+  static void method_wait0(LContext &context);
+  static void method_wait1(LContext &context);
+
+  static std::mutex s_mtxMonitor;
+
  protected:
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;
@@ -95,6 +121,13 @@ class LObject : public Object {
   void *m_pWaiting = nullptr;
 
  private:
+  friend class LAwaitingNotification;
+  friend void DestroyEntryWaiter(LMonitorWaiter *node);
+  // Under the monitor mutex: take one node out of the list, or every node of a kind.
+  static void UnlinkWaiter(LObject *object, LMonitorWaiter *node);
+  static void SweepWaiters(LObject *object, int32_t kind);
+  static void LinkWaiter(LObject *object, LMonitorWaiter *node);
+
   std::atomic<bool> m_bFinalised{false};
 };
 

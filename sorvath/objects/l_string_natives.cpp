@@ -20,8 +20,6 @@ namespace Sorvath {
 
 namespace {
 
-constexpr const char32_t *kOutOfMemoryException = U"OutOfMemoryException";
-constexpr const char32_t *kOutOfMemoryMessage = U"メモリが不足しています";
 
 LStringObj *Self(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();

@@ -1,6 +1,8 @@
 // The natives of the runtime's own classes: arrays, maps, numbers, pointers and exceptions.
 // Each takes its receiver as argument 0; an absent, null or foreign one raises
 // NullPointerException and sets no result.
+#include <cstring>
+
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
@@ -194,6 +196,22 @@ void LExceptionObj::method_init(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (auto *self = Receiver<LExceptionObj>(context, args, held)) self->m_message = args.NextString();
+}
+
+void LExceptionObj::method_getThrownSource(LContext &context) {
+  LArgumentReader args(context);
+  LObjPtr held;
+  auto *self = Receiver<LExceptionObj>(context, args, held);
+  if (self == nullptr) return;
+  void *line = args.NextPointer(8);
+  LString file;
+  SourceLocation where;
+  if (!self->GetSourceLocation(file, where)) {
+    context.SetResultObject(nullptr);
+    return;
+  }
+  if (line != nullptr) std::memcpy(line, &where.line, sizeof where.line);
+  ResultOwned(context, new LStringObj(context.m_pVM->m_pStringClass, std::move(file)));
 }
 
 }  // namespace Sorvath

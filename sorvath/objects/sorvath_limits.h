@@ -11,7 +11,7 @@ namespace Sorvath {
 struct SorvathLimits {
   // Characters of one text built by repetition, formatting or replacement (16 MiB of text).
   uint64_t maxTextUnits = 1u << 22;
-  // Words (16 bytes each) of one execution context's value stack.
+  // Words (8 bytes each) of one execution context's value stack.
   uint64_t maxStackWords = 1u << 20;
   // Bytes of one source or text file read whole.
   uint64_t maxSourceBytes = 64u << 20;
@@ -19,6 +19,12 @@ struct SorvathLimits {
   uint32_t maxNestingDepth = 256;
   // Elements of one array or map; an index or count at or past it is out of bounds.
   uint64_t maxElements = 1u << 22;
+  // Bytes of one buffer a script allocates.
+  uint64_t maxBufferBytes = 1u << 28;
+  // Script Threads running at once in one machine.
+  uint32_t maxRunningThreads = 64;
+  // Calls from native code into scripts open at once on one context.
+  uint32_t maxNativeNesting = 256;
 };
 
 SorvathLimits GetSorvathLimits();
@@ -29,5 +35,8 @@ uint64_t MaxSorvathStackWords();
 uint64_t MaxSorvathSourceBytes();
 uint32_t MaxSorvathNestingDepth();
 uint64_t MaxSorvathElements();
+uint64_t MaxSorvathBufferBytes();
+uint32_t MaxSorvathRunningThreads();
+uint32_t MaxSorvathNativeNesting();
 
 }  // namespace Sorvath

@@ -55,6 +55,16 @@ LExprValue::~LExprValue() {
   m_spFuncList.reset();
 }
 
+std::shared_ptr<LExprValue> LExprValue::MakePrimitive(int32_t kind, uint64_t word, bool constant) {
+  auto value = std::make_shared<LExprValue>();
+  value->m_type = LType(kind);
+  value->m_value = word;
+  value->m_bConstExpr = constant;
+  return value;
+}
+
+std::shared_ptr<LExprValue> LExprValue::MakeVoid() { return MakeConstant(LType::typeObject); }
+
 std::shared_ptr<LExprValue> LExprValue::MakeInteger(int64_t v) {
   int32_t kind;
   if (v < 0) {

@@ -31,6 +31,11 @@ class LExprValue : public LValue {
   LExprValue &operator=(const LExprValue &other);
   virtual ~LExprValue();
 
+  // A plain value of the kind alone (no modifiers, class or alias) holding the word.
+  static std::shared_ptr<LExprValue> MakePrimitive(int32_t kind, uint64_t word, bool constant);
+  // What stands for the value after an error, and for a call without result: a constant
+  // object of no class.
+  static std::shared_ptr<LExprValue> MakeVoid();
   static std::shared_ptr<LExprValue> MakeInteger(int64_t v);
   static std::shared_ptr<LExprValue> MakeFloat(double d);
   static std::shared_ptr<LExprValue> MakeDouble(double d);

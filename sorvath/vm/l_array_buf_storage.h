@@ -16,8 +16,9 @@ class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
   // A shared buffer of n zero bytes, made in one allocation with its control block.
   static std::shared_ptr<LArrayBufStorage> Make(size_t bytes);
 
-  // Changes the byte count (new bytes zero) and tells the attached pointers.
-  void Resize(size_t bytes);
+  // Changes the byte count (new bytes zero) and tells the attached pointers. A pinned buffer
+  // keeps its bytes: the resize raises PinnedBufferException and gives false.
+  bool Resize(size_t bytes);
 
   uint8_t *GetBufferPointer() override { return empty() ? nullptr : data(); }
   size_t GetBufferBytes() const override { return size(); }

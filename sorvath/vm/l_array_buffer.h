@@ -37,6 +37,12 @@ class LArrayBuffer : public Object {
   void AttachLink(LBufferLink *link);
   void DetachLink(LBufferLink *link);
 
+  // A frame holding a raw address into the bytes pins them: while pinned they neither move nor
+  // shrink, and a resize is refused.
+  void Pin() { m_nPins.fetch_add(1, std::memory_order_relaxed); }
+  void Unpin() { m_nPins.fetch_sub(1, std::memory_order_relaxed); }
+  bool IsPinned() const { return m_nPins.load(std::memory_order_relaxed) != 0; }
+
  protected:
   // Tells every attached link, under the lock, that the storage moved.
   void NotifyReallocated();
@@ -47,6 +53,7 @@ class LArrayBuffer : public Object {
 
   LBufferLink *m_pFirstLink = nullptr;
   std::atomic<uint32_t> m_nLock{0};
+  std::atomic<uint32_t> m_nPins{0};
 };
 
 }  // namespace Sorvath

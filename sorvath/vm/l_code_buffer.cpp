@@ -1,11 +1,13 @@
 #include "sorvath/vm/l_code_buffer.h"
 
 #include "sorvath/objects/l_object.h"
+#include "sorvath/types/l_local_var_array.h"
 #include "sorvath/text/l_source_file.h"
 
 namespace Sorvath {
 
 LCodeBuffer::~LCodeBuffer() {
+  m_localScopes.clear();
   m_itemRanges.clear();
   m_debugRanges.clear();
   m_spSource.reset();
@@ -28,6 +30,10 @@ void LCodeBuffer::ShiftRangesForInsert(uint64_t index) {
   for (ItemRange &range : m_itemRanges) {
     if (range.first > index) ++range.first;
     if (range.end >= index) ++range.end;
+  }
+  for (LocalScope &scope : m_localScopes) {
+    if (scope.first > index) ++scope.first;
+    if (scope.end >= index) ++scope.end;
   }
 }
 

@@ -11,6 +11,7 @@
 
 namespace Sorvath {
 
+class LLocalVarArray;
 class LObject;
 class LSourceFile;
 
@@ -45,6 +46,13 @@ class LCodeBuffer : public Object {
     uint64_t end;
   };
 
+  // The words over which a scope's local variables live.
+  struct LocalScope {
+    std::shared_ptr<LLocalVarArray> locals;
+    uint64_t first;
+    uint64_t end;
+  };
+
   LCodeBuffer() = default;
   LCodeBuffer(const LCodeBuffer &) = delete;
   LCodeBuffer &operator=(const LCodeBuffer &) = delete;
@@ -61,6 +69,7 @@ class LCodeBuffer : public Object {
   std::shared_ptr<LSourceFile> m_spSource;
   std::vector<DebugRange> m_debugRanges;
   std::vector<ItemRange> m_itemRanges;
+  std::vector<LocalScope> m_localScopes;
 };
 
 static_assert(sizeof(LCodeBuffer::Word) == 16);

@@ -1,9 +1,15 @@
 #include "sorvath/vm/l_context.h"
 
+#include <new>
+
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_clock.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/run_fault.h"
 
 namespace Sorvath {
 
@@ -11,45 +17,146 @@ thread_local LContext *LContext::t_pCurrent = nullptr;
 
 LContext::LContext(LVirtualMachine *vm, uint64_t slots)
     : m_pVM(vm), m_spStack(std::make_shared<LStackBuffer>(slots)) {
-  LClass *exception = vm != nullptr ? vm->m_pExceptionClass : nullptr;
+  LClass *exception = vm != nullptr ? vm->GetExceptionClassAs(nullptr) : nullptr;
   m_pNullException = LObjPtr::Adopt(new LExceptionObj(exception, U"null"));
 }
 
 LContext::~LContext() {
   if (t_pCurrent == this) t_pCurrent = nullptr;
+  // Objects the stack still owns go before the stack itself.
+  if (m_spStack) UnwindTo(0);
+  ReleasePinsFrom(-1);
 }
 
-void LContext::ThrowException(const char32_t *message, const char32_t *className) {
-  LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
-  RaiseException(LObjPtr::Adopt(new LExceptionObj(cls, message)));
+uint64_t *LContext::Slots() const { return m_spStack->m_pWords; }
+
+void LContext::GrowStack(uint64_t words) {
+  LStackBuffer &stack = *m_spStack;
+  if (stack.m_nCapacity >= words) return;
+  // Raw addresses into the stack are held by a frame: its words must stay where they are.
+  if (stack.IsPinned()) RaiseRunFault(kPinnedBufferException, kPinnedBufferMessage);
+  if (!stack.EnsureCapacity(words)) RaiseRunFault(kStackOverflowException, kStackOverflowMessage);
 }
 
-void LContext::ThrowExceptionInCurrent(const char32_t *message, const char32_t *className) {
-  // Without a context the compiler's error report would take it; until it exists, it is dropped.
-  if (t_pCurrent != nullptr) t_pCurrent->ThrowException(message, className);
+void LContext::Push(uint64_t word) {
+  LStackBuffer &stack = *m_spStack;
+  if (stack.m_nTop >= stack.m_nCapacity) GrowStack(stack.m_nTop + 1);
+  stack.m_pWords[stack.m_nTop++] = word;
 }
 
-void LContext::RaiseException(LObjPtr exception) {
-  std::lock_guard<std::recursive_mutex> run(m_mtxRun);
-  if (m_nState <= 0 || m_pCodeBuf == nullptr || m_ip == -1) {
-    // Not running: the object is the context's final exception.
-    m_pCaught = std::move(exception);
-    return;
-  }
-  if (t_pCurrent != this) {
-    std::lock_guard<std::mutex> state(m_mtxState);
-    if (m_nRequest < 2) {
-      m_nRequest = 2;
-      m_pPosted = std::move(exception);
+void LContext::Pop(int64_t n) {
+  if (n <= 0) return;
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t count = static_cast<uint64_t>(n);
+  const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
+  UnwindTo(static_cast<int64_t>(top));
+  stack.m_nTop = top;
+}
+
+void LContext::UnwindTo(int64_t k) {
+  LStackBuffer &stack = *m_spStack;
+  while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
+    const int64_t pair = stack.m_iHoldChain;
+    if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
+      // A chain link outside the stack: no word of ours makes one; drop the chain.
+      stack.m_iHoldChain = -1;
+      break;
     }
-    m_bBreak = true;
-    return;
+    uint64_t *words = stack.m_pWords;
+    auto *object = reinterpret_cast<LObject *>(words[pair]);
+    words[pair] = 0;
+    const int64_t next = static_cast<int64_t>(words[pair + 1]);
+    // Links only go down; a link that does not would loop.
+    stack.m_iHoldChain = next < pair ? next : -1;
+    // A finaliser run by the release may use the stack: the slot and the chain are settled.
+    LObject::ReleaseRef(&object);
   }
-  // A raise inside a running slice unwinds through the try records of the run loop; until the
-  // loop exists nothing runs, so the object stays the pending one.
-  m_pThrowing = std::move(exception);
-  m_bRaised = true;
-  m_bBreak = true;
+  if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
+  ReleasePinsFrom(k + 1);
+}
+
+void LContext::ReleasePinsFrom(int64_t frame) {
+  while (!m_vecPins.empty() && m_vecPins.back().frame >= frame) {
+    m_vecPins.back().buffer->Unpin();
+    m_vecPins.pop_back();
+  }
+}
+
+int32_t LContext::Run(int64_t msec) {
+  std::unique_lock<std::recursive_mutex> run(m_mtxRun);
+  // Raises from natives find the context that runs them.
+  struct Current {
+    LContext *saved;
+    explicit Current(LContext *context) : saved(t_pCurrent) { t_pCurrent = context; }
+    ~Current() { t_pCurrent = saved; }
+  } current(this);
+  const int64_t t0 = SorvathNowMicros();
+  if (m_nRequest != 0 && HandleRequest()) return m_nState;
+  if (m_nState == 2) {
+    if (m_fnWaitPredicate && !m_fnWaitPredicate(msec)) return m_nState;
+    std::lock_guard<std::mutex> state(m_mtxState);
+    // A request may have ended the wait while the predicate ran.
+    if (m_nState == 2) {
+      m_nState = 1;
+      m_fnWaitPredicate = nullptr;
+    }
+  }
+  while (m_nState == 1) {
+    if (m_pCodeBuf == nullptr || m_ip == -1) {
+      m_nState = 0;  // the outermost function has returned
+      break;
+    }
+    RunInstructions();
+    if (m_nRequest != 0 && HandleRequest()) break;
+    if (msec >= 0 && (SorvathNowMicros() - t0) / 1000 > msec) break;
+  }
+  return m_nState;
+}
+
+bool LContext::HandleRequest() {
+  std::unique_lock<std::mutex> state(m_mtxState);
+  switch (m_nRequest) {
+    case 3: {
+      m_nRequest = 0;
+      m_nState = -1;
+      std::function<bool(int64_t)> predicate = std::move(m_fnWaitPredicate);
+      m_fnWaitPredicate = nullptr;
+      LValue result = std::move(m_valResult);
+      m_valResult = LValue();
+      state.unlock();  // what the predicate and the value held may finalise
+      return true;
+    }
+    case 2: {
+      LObjPtr posted = std::move(m_pPosted);
+      m_nRequest = 0;
+      state.unlock();
+      RaiseException(std::move(posted));
+      return false;
+    }
+    case 1:
+      m_nRequest = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LContext::BeginWaiting(std::function<bool(int64_t)> predicate) {
+  std::lock_guard<std::mutex> state(m_mtxState);
+  m_nState = 2;
+  m_fnWaitPredicate = std::move(predicate);
+}
+
+void LContext::PostRequest(int32_t request) {
+  LObjPtr dropped;  // released after the lock: a release may run script code
+  std::lock_guard<std::mutex> state(m_mtxState);
+  if (request == 3) {
+    m_nRequest = 3;
+    dropped = std::move(m_pPosted);
+  } else if (m_nRequest == 0) {
+    m_nRequest = request;
+  }
+  m_bBreak.store(true, std::memory_order_relaxed);
 }
 
 void LContext::SetResultInteger(int64_t value) {

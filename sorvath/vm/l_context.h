@@ -1,6 +1,7 @@
 // An execution context: one line of execution with its own value stack, the value register
-// natives give their results in, and the exceptions raised in it. The thread-local current
-// context is the one whose code runs on the thread.
+// natives give their results in, and the exceptions raised in it. It runs compiled words in
+// slices; other threads only post requests to it. The thread-local current context is the one
+// whose code runs on the thread.
 #pragma once
 
 #include <atomic>
@@ -8,29 +9,91 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/types/l_value.h"
+#include "sorvath/vm/l_code_buffer.h"
 
 namespace Sorvath {
 
-class LCodeBuffer;
+class LArrayBuffer;
+class LFunctionObj;
+class LPointerObj;
 class LStackBuffer;
 class LVirtualMachine;
+struct LMonitorWaiter;
 
 class LContext : public Object {
  public:
+  using Word = LCodeBuffer::Word;
+
+  // The state a call from native code interrupts, restored when the call ends.
+  struct SavedState {
+    int32_t m_nState = 0;
+    int64_t sp = 0, ap = 0, fp = 0, lp = 0, tp = -1, op = -1;
+    int64_t m_ip = -1;
+    LValue m_valResult;
+    LObjPtr m_pThrowing;
+    LObjPtr m_pCaught;
+    LCodeBuffer *m_pCodeBuf = nullptr;
+    std::function<bool(int64_t)> m_fnWaitPredicate;
+    // The loop entry the call interrupted keeps its own throw flag and jump count.
+    bool m_bRaised = false;
+    uint64_t m_nJumpCount = 0;
+  };
+
+  struct CallRecord {
+    uint8_t m_bDone = 0;
+    SavedState m_saved;
+    LValue m_valResult;
+    LObjPtr m_pException;
+    // Clones of default argument values, alive until the call ends.
+    std::vector<LValue> m_vecDefaults;
+  };
+
+  struct CallResult {
+    LValue m_valResult;
+    LObjPtr m_pException;
+  };
+
   LContext(LVirtualMachine *vm, uint64_t slots);
   ~LContext() override;
   LContext(const LContext &) = delete;
   LContext &operator=(const LContext &) = delete;
+
+  // Runs for about msec milliseconds of the machine clock (negative: until the context stops
+  // running) and gives the state afterwards.
+  int32_t Run(int64_t msec);
+  // Enters the waiting state; Run polls the predicate with its budget once per slice.
+  void BeginWaiting(std::function<bool(int64_t)> predicate);
+  // Posts a request from another thread: 1 ends the slice, 3 aborts.
+  void PostRequest(int32_t request);
 
   // Raises an exception of the class of that name (the default exception class for none).
   void ThrowException(const char32_t *message, const char32_t *className);
   static void ThrowExceptionInCurrent(const char32_t *message, const char32_t *className);
   // Raises an existing object (the reference is taken over).
   void RaiseException(LObjPtr exception);
+  // Throws the object on top of the stack (its reference moves into the throw).
+  void ThrowFromStack();
+  void LeaveTry();
+  void ThrowNullPointer();
+  void ThrowIndexOutOfBounds();
+  void ThrowAlignmentMismatch();
+
+  // The raw address of `bytes` bytes at `offset` from the position of the pointer in slot s;
+  // null after throwing (or silently for a null slot without the null check).
+  uint8_t *GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t bytes, bool nullCheck);
+  LPointerObj *NewPointerObj(const std::shared_ptr<LArrayBuffer> &buffer);
+  LPointerObj *NewPointerObjOnMemory(const void *address, uint64_t bytes);
+
+  // Calls from native code into scripts.
+  bool BeginCall(CallRecord &record, LFunctionObj *function, const LValue *args, uint64_t argc);
+  void EndCall(CallRecord &record);
+  CallResult SyncCallFunction(LFunctionObj *function, const LValue *args, uint64_t argc);
+  void CallFunctionObject(LFunctionObj *function);
 
   // The value register as a long, a boolean, a double or an object (one reference, null for
   // the empty object value).
@@ -39,7 +102,25 @@ class LContext : public Object {
   void SetResultDouble(double value);
   void SetResultObject(LObject *object);
 
+  // The stack: slot words by index and the stack primitives.
+  uint64_t *Slots() const;
+  void Push(uint64_t word);
+  void Pop(int64_t n);
+  // Releases the object pairs at or above k, newest first.
+  void UnwindTo(int64_t k);
+
   static thread_local LContext *t_pCurrent;
+
+  // Per-word load, slot-to-storage and store functions by type kind; a slot of kind float holds
+  // float bits, every other kind its 64-bit slot form.
+  static constexpr int kKinds = 23;
+  using LoadValueFn = uint64_t (*)(const void *address);
+  using SlotToStorageFn = uint64_t (*)(const uint64_t *slot);
+  using StoreValueFn = void (*)(void *address, const uint64_t *slot);
+  static const uint8_t s_nPrimitiveSize[kKinds];
+  static const LoadValueFn s_pfnLoadValue[kKinds];
+  static const SlotToStorageFn s_pfnSlotToStorage[kKinds];
+  static const StoreValueFn s_pfnStoreValue[kKinds];
 
   LVirtualMachine *m_pVM;
   LCodeBuffer *m_pCodeBuf = nullptr;
@@ -50,6 +131,7 @@ class LContext : public Object {
   LObjPtr m_pThrowing;
   LObjPtr m_pNullException;
   LObjPtr m_pCaught;
+  std::unique_ptr<LMonitorWaiter, void (*)(LMonitorWaiter *)> m_pEntryWaiter{nullptr, nullptr};
   int32_t m_nState = 0;
   std::function<bool(int64_t)> m_fnWaitPredicate;
   std::atomic<bool> m_bBreak{false};
@@ -59,6 +141,64 @@ class LContext : public Object {
   LObjPtr m_pPosted;
   std::recursive_mutex m_mtxRun;
   std::mutex m_mtxState;
+  // Native-side calls open on this context, against the nesting limit.
+  uint32_t m_nCallDepth = 0;
+
+ private:
+  // A buffer a raw-address word resolved into: it neither moves nor shrinks while the frame
+  // that took the address lives, and raw accesses must fall inside one of these windows.
+  struct Pin {
+    int64_t frame;
+    std::shared_ptr<LArrayBuffer> buffer;
+    uintptr_t first;
+    uintptr_t end;
+  };
+
+  bool HandleRequest();
+  void RunInstructions();
+  void ExecuteWords(const Word *words, uint64_t count);
+  // Throws an exception object (null stands for the null exception) through the try records.
+  void ThrowObject(LObjPtr exception);
+  void ThrowNew(const char32_t *className, const char32_t *message);
+  void CountJump();
+  void ReleasePinsFrom(int64_t frame);
+  void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
+  bool InPinnedWindow(uintptr_t address, uint64_t bytes) const;
+  void GrowStack(uint64_t words);
+  void RestoreResult(int32_t kind, uint64_t word);
+  // Pops the try record at t: the stack, the frame base and the record chain as it left them.
+  void LeaveTryRecord(int64_t t);
+
+  // Operand access that raises IndexOutOfBoundsException for slots outside the stack.
+  uint64_t &T(uint8_t k) const;
+  uint64_t &L(int64_t i) const;
+  uint8_t *Address(uint64_t slot, uint64_t offset, uint64_t bytes, uint8_t alignment);
+  uint8_t *RawAddress(uint64_t word, int64_t offset, uint8_t kind);
+
+  void instruction_EnterFunction(const Word &w);
+  void instruction_LeaveFunction(const Word &w);
+  void instruction_EnterTry(const Word &w);
+  void instruction_EndFinally(const Word &w);
+  void instruction_AbandonFinally(const Word &w);
+  void instruction_PopTry(const Word &w);
+  void instruction_Synchronize(const Word &w);
+  void instruction_Return(const Word &w);
+  void instruction_LoadResult(const Word &w);
+  void instruction_CallVirtual(const Word &w);
+  void instruction_CallIndirect(const Word &w);
+  void instruction_PushResult(const Word &w);
+  void instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset);
+  void instruction_NewLocalPointer(const Word &w);
+  void instruction_AllocBuffer(const Word &w);
+  void instruction_ExchangeLocal(const Word &w);
+  void instruction_BinaryOperator(const Word &w);
+  void instruction_SetElement(const Word &w, bool byName);
+  void instruction_GetElement(const Word &w, int how);
+
+  std::vector<Pin> m_vecPins;
 };
+
+// Makes class finalisers run on the thread's context; installed with the machine's hooks.
+void InstallContextHooks();
 
 }  // namespace Sorvath

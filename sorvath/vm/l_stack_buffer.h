@@ -18,6 +18,9 @@ class LStackBuffer : public LArrayBufStorage {
   // limit (the context raises its overflow exception); nothing changes then.
   bool EnsureCapacity(uint64_t words);
 
+  // Pointers into the words re-read the addressable size (a frame has been released).
+  void NotifyPointers() { NotifyReallocated(); }
+
   // Only the words in use are addressable.
   size_t GetBufferBytes() const override { return static_cast<size_t>(m_nTop * 8); }
 

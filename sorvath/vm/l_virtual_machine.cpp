@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include "sorvath/objects/l_task_obj.h"
+
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_package.h"
@@ -128,6 +130,8 @@ void LVirtualMachine::Initialize() {
 
   prototype(m_pStringClass, new LStringObj(m_pStringClass, U""));
   prototype(m_pStringBufClass, new LStringBufObj(m_pStringBufClass, U""));
+  prototype(m_pTaskClass, new LTaskObj(m_pTaskClass));
+  prototype(m_pThreadClass, new LThreadObj(m_pThreadClass));
 
   m_pGlobal = LObjPtr::Adopt(new LNamespace(this, none, m_pNamespaceClass, nullptr));
   m_bSharedGlobal = false;
@@ -216,7 +220,30 @@ void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
   m_pClass = ref.m_pClass;
 }
 
+void LVirtualMachine::StopThreads() {
+  for (;;) {
+    LThreadObj *next = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mtxThreads);
+      for (LThreadObj *t = m_pRunningThreads; t != nullptr; t = t->m_pNextRunning) {
+        // The calling thread's own object cannot be waited for here.
+        if (!t->IsOwnThread()) {
+          next = t;
+          break;
+        }
+      }
+      if (next == nullptr) return;
+      next->AddRef();
+    }
+    LObjPtr held = LObjPtr::Adopt(next);
+    next->Finish();
+    next->WaitFinished(-1);
+    next->JoinThread();
+  }
+}
+
 void LVirtualMachine::ReleaseAll() {
+  StopThreads();
   m_pClass = nullptr;
   m_mapNativeBindings.clear();
   m_mapNativeFuncs.clear();
@@ -242,6 +269,7 @@ void LVirtualMachine::ReleaseAll() {
 
 void InstallMachineHooks() {
   InstallClassModelHooks();
+  InstallContextHooks();
   g_pfnThrowExceptionInCurrent.store(&LContext::ThrowExceptionInCurrent, std::memory_order_release);
   g_pfnContextMachine.store(
       []() -> LVirtualMachine * {

@@ -28,6 +28,7 @@ struct LNativeFuncLink;
 class LPackage;
 class LPointerClass;
 class LPrototype;
+class LThreadObj;
 
 class LVirtualMachine : public LObject {
  public:
@@ -41,7 +42,9 @@ class LVirtualMachine : public LObject {
   void Initialize();
   // Shares ref's classes through a copy of its global namespace.
   void InitializeRef(LVirtualMachine &ref);
-  // Releases the global namespace and the standard classes; a second call releases nothing.
+  // Finishes the running script threads and waits for them (not for the calling thread
+  // itself), then releases the global namespace and the standard classes; a second call
+  // releases nothing.
   void ReleaseAll();
   static LVirtualMachine *GetCurrent();
 
@@ -94,6 +97,10 @@ class LVirtualMachine : public LObject {
   std::vector<std::shared_ptr<LPackage>> m_packages;
   std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
   std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;
+  // Thread objects whose OS thread runs their call; the list holds one reference to each.
+  LThreadObj *m_pRunningThreads = nullptr;
+  uint32_t m_nRunning = 0;
+  std::mutex m_mtxThreads;
 
  private:
   // The seventeen standard class fields, in field order.
@@ -101,6 +108,7 @@ class LVirtualMachine : public LObject {
   // Registers a new class object under its name; null (error 18) when the name is taken by
   // something that is no class.
   LClass *Register(const std::u32string &name, LClass *made, LClass *base);
+  void StopThreads();
 };
 
 // Makes the type rules, the runtime objects and the class objects reach classes through the

@@ -1,0 +1,152 @@
+#include "sorvath/classes/builtin_operators.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kUndefinedOperator = 92;
+constexpr uint32_t kNotAssignable = 93;
+constexpr uint32_t kConstOperand = 94;
+
+const char32_t *OperatorText(int32_t op) {
+  return op >= 0 && op < kOperatorCount ? s_OperatorTable[op].symbol : U"";
+}
+
+// byte and uint8 meet in short, short and uint16 in int, int and uint in long.
+int32_t ResultKind(int32_t a, int32_t b) {
+  if (a == b) return a;
+  if (a == LType::typeFloat || a == LType::typeDouble || b == LType::typeFloat ||
+      b == LType::typeDouble) {
+    return LType::typeDouble;
+  }
+  const int32_t low = std::min(a, b);
+  const int32_t high = std::max(a, b);
+  if (low + 1 == high && (low == LType::typeInt8 || low == LType::typeInt16 || low == LType::typeInt32)) {
+    return high + 1;
+  }
+  return high;
+}
+
+void PrimitiveTable(int32_t kind, const LBinaryOperatorDesc *&records, size_t &count) {
+  if (kind == LType::typeFloat || kind == LType::typeDouble) {
+    records = s_DoubleBinaryOperators;
+    count = std::size(s_DoubleBinaryOperators);
+  } else if (kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
+             kind == LType::typeUint64) {
+    records = s_ULongBinaryOperators;
+    count = std::size(s_ULongBinaryOperators);
+  } else {
+    records = s_LongBinaryOperators;
+    count = std::size(s_LongBinaryOperators);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
+                                                             int32_t op,
+                                                             std::shared_ptr<LExprValue> right,
+                                                             const std::vector<LNamespace *> *) {
+  left = ResolveConstOperand(std::move(left));
+  right = ResolveConstOperand(std::move(right));
+  if (!left || !right || op < 0 || op >= kOperatorCount) return LExprValue::MakeVoid();
+  const char32_t *text = OperatorText(op);
+  if (left->m_type.IsDataArray()) {
+    OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
+  } else if (right->m_type.IsDataArray()) {
+    OnError(kUndefinedOperator, right->m_type.GetTypeName().c_str(), text);
+  }
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+
+  if (op == kOpAssign) {
+    StoreValue(left, std::move(right), false);
+    return left;
+  }
+  if (left->m_type.m_type >= LType::typeObject) {
+    if (left->m_type.IsPointer() ||
+        (left->m_type.IsStructure() && (left->m_exprForm == LExprValue::exprVariable ||
+                                        left->m_exprForm == LExprValue::exprPointerElement))) {
+      // Pointer arithmetic and structure operators compile with the memory addresses.
+      OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
+      return LExprValue::MakeVoid();
+    }
+    return CompileObjectOperator(std::move(left), op, std::move(right));
+  }
+
+  if (op == kOpStore) {
+    StoreValue(left, std::move(right), false);
+    return left;
+  }
+  if (right->m_type.m_type >= LType::typeObject) {
+    if (right->m_type.IsInteger()) {
+      right = CastExprTo(std::move(right), LType(LType::typeInt64), false);
+    } else if (right->m_type.IsDoubleObj()) {
+      right = CastExprTo(std::move(right), LType(LType::typeDouble), false);
+    } else {
+      LString second(text);
+      second.Append(LString(U"("));
+      second.Append(right->m_type.GetTypeName());
+      second.Append(LString(U")"));
+      OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), second.c_str());
+      return LExprValue::MakeVoid();
+    }
+    if (!right) return LExprValue::MakeVoid();
+  }
+
+  std::shared_ptr<LExprValue> target;
+  const int32_t base = s_OperatorTable[op].baseOperator;
+  if ((s_OperatorTable[op].flags & OperatorDesc::flagModifies) != 0 && base >= 0) {
+    if ((left->m_type.m_accMod & LType::modConst) != 0) OnError(kConstOperand, text, nullptr);
+    if (!left->IsAddressable() || left->IsConstExpr()) OnError(kNotAssignable, text, nullptr);
+    target = left;
+    op = base;
+    left = PushValueCopy(std::move(left));
+  }
+
+  const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
+  // Promotion to the common kind is no narrowing the source wrote.
+  left = CastExprTo(std::move(left), LType(kind), true);
+  right = CastExprTo(std::move(right), LType(kind), true);
+  const LBinaryOperatorDesc *records = nullptr;
+  size_t count = 0;
+  PrimitiveTable(kind, records, count);
+  const LBinaryOperatorDesc *found =
+      LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
+  if (found == nullptr || !left || !right) {
+    OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,
+            OperatorText(op));
+    return LExprValue::MakeVoid();
+  }
+  right = CastExprTo(std::move(right), found->m_typeRight, true);
+  std::shared_ptr<LExprValue> result;
+  if (left->IsConstExpr() && right->IsConstExpr() && found->m_pfnFunc != nullptr) {
+    const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
+    ReportConstEvalException();
+    result = LExprValue::MakePrimitive(kind, word, true);
+  } else {
+    result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
+                                 found->m_pfnFunc, found->m_nData, found->m_pFunction.Get());
+  }
+  if (found->m_typeResult.m_type == LType::typeBoolean) {
+    if (result->m_bConstExpr && !IsOnlyReference(result)) {
+      result = std::make_shared<LExprValue>(*result);
+    }
+    result->m_type = LType(LType::typeBoolean);
+    if (result->m_bConstExpr) result->m_value = result->m_value != 0 ? 1 : 0;
+  }
+  if (target) {
+    StoreValue(target, std::move(result), false);
+    return target;
+  }
+  return result;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,155 @@
+#include <algorithm>
+
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/l_local_var_array.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_opcode.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+std::shared_ptr<LLocalVarArray> LCompiler::CodeNest::GetLocalVarArray() {
+  if (m_spLocals) return m_spLocals;
+  std::shared_ptr<LLocalVarArray> parent;
+  for (CodeNest *nest = m_spParent.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+    if (nest->m_spLocals) {
+      parent = nest->m_spLocals;
+      break;
+    }
+  }
+  m_spLocals = std::make_shared<LLocalVarArray>(parent);
+  return m_spLocals;
+}
+
+LCompiler::Context::~Context() {
+  // Nests hold their points and points their nests: the points let go first.
+  for (const auto &point : m_vecCodePoints) {
+    point->m_spNest.reset();
+    point->m_vecSnapshot.clear();
+  }
+  m_vecLocalScopes.clear();
+  m_vecFetchFixups.clear();
+  m_vecJumpPoints.clear();
+  m_vecCodePoints.clear();
+  m_vecForwardJumps.clear();
+  m_mapLabels.clear();
+  m_vecStack.clear();
+  m_spCode.reset();
+  m_spNest.reset();
+  m_spPrototype.reset();
+}
+
+bool LCompiler::AddCode(int opcode, int op1, int op2, int op3, int32_t imm32,
+                        const int64_t *imm64) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return false;
+  }
+  auto fits = [](int v) { return v >= 0 && v < 256; };
+  if (!fits(opcode) || !fits(op1) || !fits(op2) || !fits(op3)) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return false;
+  }
+  LCodeBuffer::Word word;
+  word.opcode = static_cast<uint8_t>(opcode);
+  word.op1 = static_cast<uint8_t>(op1);
+  word.op2 = static_cast<uint8_t>(op2);
+  word.op3 = static_cast<uint8_t>(op3);
+  word.imm32 = imm32;
+  word.imm64 = imm64 != nullptr ? *imm64 : 0;
+  m_spContext->m_spCode->m_code.push_back(word);
+  m_spContext->m_bAtCodePoint = false;
+  return true;
+}
+
+uint64_t LCompiler::CountFreeAtTop() {
+  if (!m_spContext) return 0;
+  return Sorvath::CountFreeAtTop(m_spContext->m_vecStack);
+}
+
+void LCompiler::AddFreeStack(uint64_t n) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
+  if (n == 0) return;
+  Context &context = *m_spContext;
+  auto &code = context.m_spCode->m_code;
+  PopEntries(context.m_vecStack, n);
+  if (!context.m_bAtCodePoint && !code.empty()) {
+    LCodeBuffer::Word &last = code.back();
+    if (n == 1 && OnlyPushes(last.opcode)) {
+      TruncateCode(code.size() - 1);
+      return;
+    }
+    if (last.opcode == opFreeStack && n <= static_cast<uint64_t>(INT32_MAX - last.imm32)) {
+      last.imm32 += static_cast<int32_t>(n);
+      return;
+    }
+  }
+  if (n > static_cast<uint64_t>(INT32_MAX)) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return;
+  }
+  AddCode(opFreeStack, 0, 0, 0, static_cast<int32_t>(n));
+}
+
+uint64_t LCompiler::FlushFreeStack() {
+  if (!m_spContext) return 0;
+  const uint64_t n = CountFreeAtTop();
+  if (n > 0) AddFreeStack(n);
+  return n;
+}
+
+void LCompiler::TruncateCode(uint64_t count) {
+  if (!m_spContext || !m_spContext->m_spCode) return;
+  Context &context = *m_spContext;
+  const auto at = static_cast<int64_t>(count);
+  for (const auto &point : context.m_vecCodePoints) {
+    if (point->m_iCode > at || (point->m_iCode == at && point->m_bMovesOnInsert)) {
+      point->m_iCode = -1;
+    }
+  }
+  context.m_spCode->m_code.resize(count);
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeInsert) {
+  if (m_spContext) FlushFreeStack();
+  auto point = std::make_shared<CodePoint>();
+  point->m_bMovesOnInsert = !stayBeforeInsert;
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return point;
+  }
+  Context &context = *m_spContext;
+  context.m_bAtCodePoint = true;
+  point->m_iSource = m_iStatementSource;
+  point->m_iCode = static_cast<int64_t>(context.m_spCode->m_code.size());
+  point->m_spNest = context.m_spNest;
+  point->m_nStackDepth = context.m_vecStack.size();
+  // Every open nest has its level, an empty one where it declared nothing: jump checks walk
+  // the nests and the levels in step.
+  std::vector<std::shared_ptr<LLocalVarArray>> chain;
+  for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+    chain.push_back(nest->m_spLocals ? std::make_shared<LLocalVarArray>(*nest->m_spLocals)
+                                     : std::make_shared<LLocalVarArray>());
+  }
+  point->m_vecSnapshot.assign(chain.rbegin(), chain.rend());
+  context.m_vecCodePoints.push_back(point);
+  return point;
+}
+
+int64_t LCompiler::GetStackOffset(const LExprValue *value) const {
+  if (!m_spContext || value == nullptr) return -1;
+  const auto &stack = m_spContext->m_vecStack;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (stack[i].get() == value) return static_cast<int64_t>(stack.size() - 1 - i);
+  }
+  return -1;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,249 @@
+#include <algorithm>
+
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/l_local_var_array.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_opcode.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+bool IsJumpWord(uint8_t opcode) {
+  return opcode == opJump || opcode == opJumpIfNonZero || opcode == opJumpIfZero;
+}
+
+int64_t SumOfSlots(const std::vector<std::shared_ptr<LLocalVarArray>> &levels) {
+  int64_t total = 0;
+  for (const auto &level : levels) total += level ? static_cast<int64_t>(level->m_nSlots) : 0;
+  return total;
+}
+
+bool IsBooleanConstant(const LExprValue &value) {
+  return value.IsConstExpr() && value.m_type.m_type == LType::typeBoolean;
+}
+
+}  // namespace
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::AddJump(
+    const std::shared_ptr<CodePoint> &destination) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return MakeCodePoint(false);
+  }
+  // The jump itself releases what nothing holds any more.
+  const uint64_t n = CountFreeAtTop();
+  PopEntries(m_spContext->m_vecStack, n);
+  auto jump = MakeCodePoint(false);
+  AddCode(opJump, 0, 0, 0, static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));
+  if (destination) LinkJump(jump, destination);
+  return jump;
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::AddJumpIfFalse(
+    std::shared_ptr<LExprValue> condition, const std::shared_ptr<CodePoint> &destination) {
+  if (condition && IsBooleanConstant(*condition)) {
+    return condition->m_value != 0 ? nullptr : AddJump(destination);
+  }
+  return AddConditionalJump(opJumpIfZero, std::move(condition), destination);
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::AddJumpIfTrue(
+    std::shared_ptr<LExprValue> condition, const std::shared_ptr<CodePoint> &destination) {
+  if (condition && IsBooleanConstant(*condition)) {
+    return condition->m_value != 0 ? AddJump(destination) : nullptr;
+  }
+  return AddConditionalJump(opJumpIfNonZero, std::move(condition), destination);
+}
+
+std::shared_ptr<LCompiler::CodePoint> LCompiler::AddConditionalJump(
+    int opcode, std::shared_ptr<LExprValue> condition,
+    const std::shared_ptr<CodePoint> &destination) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return MakeCodePoint(false);
+  }
+  condition = EvaluateToStack(std::move(condition));
+  const int64_t offset = GetStackOffset(condition.get());
+  condition.reset();
+  // The machine tests before it releases, so the condition may be among the released.
+  const uint64_t n = CountFreeAtTop();
+  PopEntries(m_spContext->m_vecStack, n);
+  auto jump = MakeCodePoint(false);
+  if (offset < 0 || offset > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return jump;
+  }
+  const int64_t target = destination && destination->m_iCode >= 0 ? destination->m_iCode : 0;
+  AddCode(opcode, static_cast<int>(offset), 0, 0,
+          static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)), &target);
+  if (destination) LinkJump(jump, destination);
+  return jump;
+}
+
+LString LCompiler::FindLabelName(const std::shared_ptr<CodePoint> &point) const {
+  if (m_spContext && point) {
+    for (const auto &[name, entry] : m_spContext->m_mapLabels) {
+      if (entry.m_spPoint == point) return LString(name.c_str());
+    }
+  }
+  return LString();
+}
+
+void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
+                         const std::shared_ptr<CodePoint> &destination) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
+  if (!jump || !destination) return;
+  Context &context = *m_spContext;
+  for (const JumpPoint &linked : context.m_vecJumpPoints) {
+    if (linked.m_spJump != jump) continue;
+    if (linked.m_spDestination == destination) {
+      OnWarning(kJumpMismatch, 3, nullptr, nullptr);
+    } else {
+      OnError(kJumpMismatch, nullptr, nullptr);
+    }
+    return;
+  }
+  auto wordAt = [&]() -> LCodeBuffer::Word * {
+    auto &code = context.m_spCode->m_code;
+    if (jump->m_iCode < 0 || static_cast<uint64_t>(jump->m_iCode) >= code.size()) return nullptr;
+    return &code[static_cast<size_t>(jump->m_iCode)];
+  };
+  LCodeBuffer::Word *word = wordAt();
+  if (word == nullptr) return;
+  const uint8_t opcode = word->opcode;
+  const LString label = FindLabelName(destination);
+  if (!IsJumpWord(opcode)) {
+    OnError(kJumpMismatch, label.c_str(), nullptr);
+    return;
+  }
+
+  const auto &jumpLevels = jump->m_vecSnapshot;
+  const auto &destLevels = destination->m_vecSnapshot;
+  int64_t release = 0;
+  bool consistent = true;
+  if (destination->m_nStackDepth != 0 && destination->m_nStackDepth != jump->m_nStackDepth) {
+    OnError(kStackMismatch, label.c_str(), nullptr);
+    consistent = false;
+  } else if (destLevels.size() > jumpLevels.size()) {
+    OnError(kLocalsAtDestination, label.c_str(), nullptr);
+    consistent = false;
+  } else {
+    for (size_t i = 0; i < destLevels.size() && consistent; ++i) {
+      const bool innermost = i + 1 == destLevels.size();
+      if (!destLevels[i]->IsSubsetOf(*jumpLevels[i], false) ||
+          (!innermost && destLevels[i]->m_nSlots != jumpLevels[i]->m_nSlots)) {
+        OnError(kLocalsAtDestination, label.c_str(), nullptr);
+        consistent = false;
+      }
+    }
+  }
+  if (consistent) {
+    release = static_cast<int64_t>(jump->m_nStackDepth) + SumOfSlots(jumpLevels) -
+              static_cast<int64_t>(destination->m_nStackDepth) - SumOfSlots(destLevels);
+    release = std::max<int64_t>(release, 0);
+  }
+  if (m_nPendingError != 0) return;
+
+  const int64_t destTotal =
+      static_cast<int64_t>(destination->m_nStackDepth) + SumOfSlots(destLevels);
+  const CodeNest *target = destination->m_spNest.get();
+  int64_t crossed = 0;
+  int64_t pending = 0;
+  auto k = static_cast<int64_t>(jumpLevels.size()) - 1;
+  auto insertHere = [&](int op, int32_t imm32) {
+    InsertCode(static_cast<uint64_t>(jump->m_iCode), op, imm32, nullptr);
+  };
+  for (const CodeNest *nest = jump->m_spNest.get(); nest != target; --k) {
+    if (nest == nullptr) {
+      OnError(kCannotJump, label.c_str(), nullptr);
+      return;
+    }
+    const int64_t slots =
+        k >= 0 && k < static_cast<int64_t>(jumpLevels.size()) && jumpLevels[k]
+            ? static_cast<int64_t>(jumpLevels[static_cast<size_t>(k)]->m_nSlots)
+            : 0;
+    const CodeNest *parent = nest->m_spParent.get();
+    const CodeNest *next = parent;
+    bool ended = false;
+    switch (nest->m_nestType) {
+      case nestTry:
+        insertHere(opLeaveTry, 0);
+        ++crossed;
+        pending = 0;
+        break;
+      case nestCatch:
+        pending += slots;
+        if (parent == target) {
+          ended = true;
+          break;
+        }
+        // The clause's try nest is left with it.
+        insertHere(opLeaveTry, 0);
+        next = parent != nullptr ? parent->m_spParent.get() : nullptr;
+        ++crossed;
+        pending = 0;
+        break;
+      case nestFinally:
+        pending += slots;
+        if (pending > 0) insertHere(opFreeStack, static_cast<int32_t>(std::min<int64_t>(pending, INT32_MAX)));
+        insertHere(opAbandonFinally, 0);
+        // A finally nest sits in its try nest; leaving one leaves both.
+        next = parent == target || parent == nullptr ? parent : parent->m_spParent.get();
+        ++crossed;
+        pending = 0;
+        break;
+      default:
+        pending += slots;
+        break;
+    }
+    if (ended) break;
+    nest = next;
+  }
+
+  if (crossed > 0) {
+    if (opcode != opJump) OnError(kCannotJump, label.c_str(), nullptr);
+    InsertCode(static_cast<uint64_t>(jump->m_iCode), opSetStackTop, 0, &destTotal);
+    if ((word = wordAt()) != nullptr) word->imm32 = 0;
+    release = 0;
+  }
+  if ((word = wordAt()) != nullptr) {
+    if (destination->m_iCode != -1) word->imm64 = destination->m_iCode;
+    if (crossed == 0) {
+      if (word->opcode == opJump) {
+        word->imm32 = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(word->imm32) + release, INT32_MAX));
+      } else if (release >= 0x10000) {
+        OnError(kTooComplex, nullptr, nullptr);
+      } else {
+        word->SetExtra(static_cast<uint16_t>(release));
+      }
+    }
+  }
+  context.m_vecJumpPoints.emplace_back(jump, destination);
+}
+
+void LCompiler::ResolveForwardJumps() {
+  if (!m_spContext) return;
+  Context &context = *m_spContext;
+  const std::vector<ForwardJumpPoint> pending = std::move(context.m_vecForwardJumps);
+  context.m_vecForwardJumps.clear();
+  for (const ForwardJumpPoint &jump : pending) {
+    auto found = context.m_mapLabels.find(jump.m_label.Text());
+    if (found == context.m_mapLabels.end()) {
+      m_iStatementSource = jump.m_spJump ? jump.m_spJump->m_iSource : m_iStatementSource;
+      OnError(kNoLabel, jump.m_label.c_str(), nullptr);
+      continue;
+    }
+    LinkJump(jump.m_spJump, found->second.m_spPoint);
+  }
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,46 @@
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_opcode.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+std::shared_ptr<LExprValue> LCompiler::EvaluateOperand(std::shared_ptr<LExprValue> value) {
+  value = LoadReferenceValue(std::move(value));
+  if (value) value = ResolveConstOperand(std::move(value));
+  return value;
+}
+
+void LCompiler::PushStack(std::shared_ptr<LExprValue> value) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
+  m_spContext->m_vecStack.push_back(std::move(value));
+}
+
+void LCompiler::PopStack(uint64_t count) {
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
+  PopEntries(m_spContext->m_vecStack, count);
+}
+
+void LCompiler::RegisterObjectEntry(const std::shared_ptr<LExprValue> &value) {
+  if (!value || value->m_type.IsPrimitive() || !value->IsCountedObject()) return;
+  if (value->m_exprForm > LExprValue::exprNamespace) OnError(kNotSingleValue, nullptr, nullptr);
+  if (GetStackOffset(value.get()) != 0) OnError(kNotStackTop, nullptr, nullptr);
+  // The entry above stands for the list head the machine pushes; the value keeps it alive.
+  auto head = std::make_shared<LExprValue>();
+  head->m_type = LType(LType::typeObject);
+  head->m_bConstExpr = true;
+  value->m_spFirst = head;
+  PushStack(head);
+  AddCode(opLinkTopObject);
+}
+
+}  // namespace Sorvath

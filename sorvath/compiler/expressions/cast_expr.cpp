@@ -1,0 +1,195 @@
+#include <cmath>
+#include <limits>
+
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/expressions/primitive_words.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kCannotConvert = 124;
+constexpr uint32_t kConstantCannotConvert = 125;
+constexpr uint32_t kImplicitConversion = 165;
+constexpr uint32_t kAccessBits = LType::modAccessMask;
+
+bool IsUnsignedKind(int32_t kind) {
+  return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
+         kind == LType::typeUint64;
+}
+
+bool ThroughFetchAddr(const LExprValue &value) {
+  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
+    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
+      return true;
+    }
+    if (v->m_exprForm != LExprValue::exprMember &&
+        v->m_exprForm != LExprValue::exprPointerElement) {
+      break;
+    }
+  }
+  return false;
+}
+
+// Out-of-range and NaN conversions saturate instead of being undefined.
+int64_t DoubleToSigned(double d) {
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
+}
+
+uint64_t DoubleToUnsigned(double d) {
+  if (std::isnan(d) || d <= -1.0) return d <= -1.0 ? static_cast<uint64_t>(DoubleToSigned(d)) : 0;
+  if (d >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(d);
+}
+
+double OperandAsDouble(const LExprValue &value) {
+  if (value.m_type.IsFloatKind()) return value.GetDouble();
+  if (IsUnsignedKind(value.m_type.m_type)) return static_cast<double>(value.m_value);
+  if (value.m_type.m_type == LType::typeBoolean) return (value.m_value & 0xFF) != 0 ? 1.0 : 0.0;
+  return static_cast<double>(value.GetInt());
+}
+
+}  // namespace
+
+uint64_t CutToKind(int32_t kind, uint64_t word) {
+  const uint32_t bytes = LType::PrimitiveSizeOf(kind);
+  if (kind == LType::typeBoolean) return word != 0 ? 1 : 0;
+  if (bytes == 0 || bytes >= 8) return word;
+  const unsigned bits = bytes * 8;
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  word &= mask;
+  if (!IsUnsignedKind(kind) && (word >> (bits - 1)) != 0) word |= ~mask;
+  return word;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> value,
+                                                  const LType &type, bool explicitCast) {
+  if (!value) return value;
+  auto refuse = [&](uint32_t code) {
+    OnError(code, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    return value;
+  };
+  const int code = value->m_type.CanImplicitCastTo(type);
+  if (code == 0) return refuse(kCannotConvert);
+  if (ThroughFetchAddr(*value) && (type.m_accMod & LType::modFetchAddr) == 0) {
+    return refuse(kCannotConvert);
+  }
+  if (value->m_type.m_type == type.m_type && value->m_type.m_pClass == type.m_pClass &&
+      value->m_type.m_accMod == type.m_accMod) {
+    return value;
+  }
+  bool constant = value->IsConstExpr();
+  if (!explicitCast && code >= 10 && !(constant && code == 15)) {
+    OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
+              type.GetTypeName().c_str());
+  }
+  value = LoadReferenceValue(std::move(value));
+  constant = value->IsConstExpr();
+  auto retype = [&](std::shared_ptr<LExprValue> v) {
+    if (v->m_bConstExpr && !IsOnlyReference(v)) v = std::make_shared<LExprValue>(*v);
+    const uint32_t access = (v->m_type.m_accMod | type.m_accMod) & kAccessBits;
+    v->m_type = type;
+    v->m_type.m_accMod = (type.m_accMod & ~kAccessBits) | access;
+    return v;
+  };
+  if (type.m_type == LType::typeBoolean && code != 1 && code != 2) {
+    return ConvertToBoolean(std::move(value));
+  }
+  switch (code) {
+    case 1:
+    case 2:
+      return retype(std::move(value));
+    case 15:
+    case 17:
+    case 19: {
+      LClass *target = type.GetClass();
+      if (target == nullptr && m_pVM != nullptr) target = m_pVM->m_pObjectClass;
+      if (constant) {
+        LObject *object = value->m_pObject.Get();
+        if (object == nullptr) return retype(std::move(value));
+        LClass *cls = object->GetClass();
+        if (target != nullptr && (cls == nullptr || cls->IsInstanceOf(target) == 0)) {
+          return refuse(kConstantCannotConvert);
+        }
+        return retype(std::move(value));
+      }
+      value = EvaluateToStack(std::move(value));
+      const int64_t z = GetStackOffset(value.get());
+      if (z < 0) {
+        OnError(kNotOnStack, nullptr, nullptr);
+        return value;
+      }
+      if (z + 1 > 255) {
+        OnError(kTooComplex, nullptr, nullptr);
+        return value;
+      }
+      const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(target));
+      // The result replaces the operand in its entry; the operand's own reference goes.
+      AddCode(opCastObject, static_cast<int>(z), 0, 0, 0, &address);
+      AddCode(opRelease, static_cast<int>(z + 1));
+      AddCode(opMove, 0, static_cast<int>(z + 1), 0, 1);
+      return retype(std::move(value));
+    }
+    case 9:
+    case 10: {
+      if (!type.IsPrimitive()) break;
+      const bool toFloat = type.IsFloatKind();
+      if (constant) {
+        uint64_t word;
+        if (toFloat) {
+          double d = OperandAsDouble(*value);
+          if (type.m_type == LType::typeFloat) d = static_cast<double>(static_cast<float>(d));
+          word = std::bit_cast<uint64_t>(d);
+        } else if (value->m_type.IsFloatKind()) {
+          const double d = value->GetDouble();
+          word = CutToKind(type.m_type, IsUnsignedKind(type.m_type)
+                                            ? DoubleToUnsigned(d)
+                                            : static_cast<uint64_t>(DoubleToSigned(d)));
+        } else {
+          word = CutToKind(type.m_type, value->m_value);
+        }
+        auto folded = LExprValue::MakePrimitive(type.m_type, word, true);
+        folded->m_type = type;
+        return folded;
+      }
+      value = EvaluateToStack(std::move(value));
+      const int64_t y = GetStackOffset(value.get());
+      if (y < 0) {
+        OnError(kNotOnStack, nullptr, nullptr);
+        return value;
+      }
+      const bool fromFloat = value->m_type.IsFloatKind();
+      int opcode = -1;
+      if (!toFloat && fromFloat) opcode = IsUnsignedKind(type.m_type) ? opDoubleToUInt : opDoubleToInt;
+      if (toFloat && !fromFloat) {
+        opcode = IsUnsignedKind(value->m_type.m_type) ? opUIntToDouble : opIntToDouble;
+      }
+      if (opcode >= 0) {
+        if (y > 255) {
+          OnError(kTooComplex, nullptr, nullptr);
+          return value;
+        }
+        AddCode(opcode, static_cast<int>(y), static_cast<int>(y));
+      }
+      const uint32_t flags = value->m_type.m_accMod;
+      value->m_type = type;
+      value->m_type.m_accMod = flags;
+      return value;
+    }
+    default:
+      break;
+  }
+  return refuse(kCannotConvert);
+}
+
+}  // namespace Sorvath

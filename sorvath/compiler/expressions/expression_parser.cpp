@@ -1,0 +1,351 @@
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/compiler/reserved_words.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/l_local_var.h"
+#include "sorvath/types/l_local_var_array.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kSyntax = 31;
+constexpr uint32_t kCompileFailed = 35;
+constexpr uint32_t kUndefinedSymbol = 56;
+constexpr uint32_t kNoThis = 58;
+constexpr uint32_t kParenthesis = 60;
+constexpr uint32_t kCharNotClosed = 64;
+constexpr uint32_t kStringNotClosed = 65;
+constexpr uint32_t kMissingExpression = 67;
+constexpr uint32_t kConditionalColon = 82;
+constexpr uint32_t kOperatorSyntax = 83;
+constexpr uint32_t kNoOperatorBefore = 84;
+constexpr uint32_t kNotValidOperator = 85;
+constexpr uint32_t kMaxExpressionDepth = 256;
+
+constexpr int kPrefixPriority = 14;
+constexpr int kFirstPrimitiveWord = 46;
+constexpr int kLastPrimitiveWord = 64;
+constexpr int kWordThis = 65;
+constexpr int kWordNull = 68;
+constexpr int kWordFalse = 69;
+constexpr int kWordTrue = 70;
+
+bool IsTerminator(const char32_t *terminators, char32_t c) {
+  if (terminators == nullptr || c == 0) return false;
+  for (const char32_t *t = terminators; *t != 0; ++t) {
+    if (*t == c) return true;
+  }
+  return false;
+}
+
+bool IsContinuationOnly(int32_t op) {
+  return op >= 0 && op < 64 && ((kContinuationOperators >> op) & 1) != 0;
+}
+
+std::shared_ptr<LExprValue> CharacterConstant(char32_t c) {
+  const auto code = static_cast<int64_t>(static_cast<int32_t>(c));
+  int32_t kind;
+  if (code < 0) {
+    kind = code >= -128 ? LType::typeInt8 : code >= -32768 ? LType::typeInt16 : LType::typeInt32;
+  } else {
+    kind = code < 256 ? LType::typeUint8 : code < 65536 ? LType::typeUint16 : LType::typeUint32;
+  }
+  return LExprValue::MakePrimitive(kind, static_cast<uint64_t>(code), true);
+}
+
+// Limits how deep operands open inside one another, on every path out.
+class DepthGuard {
+ public:
+  explicit DepthGuard(uint32_t &depth) : m_depth(depth) { ++m_depth; }
+  ~DepthGuard() { --m_depth; }
+  DepthGuard(const DepthGuard &) = delete;
+  DepthGuard &operator=(const DepthGuard &) = delete;
+  bool TooDeep() const { return m_depth > kMaxExpressionDepth; }
+
+ private:
+  uint32_t &m_depth;
+};
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::MakeConstString(const LString &text) {
+  LClass *string = m_pVM != nullptr ? m_pVM->m_pStringClass : nullptr;
+  LObjPtr object = LObjPtr::Adopt(new LStringObj(string, text));
+  auto value = std::make_shared<LExprValue>();
+  value->m_type = LType(LType::typeObject, 0, string);
+  value->m_pObject = object;
+  value->m_value = reinterpret_cast<uintptr_t>(object.Get());
+  value->m_bConstExpr = true;
+  return value;
+}
+
+namespace {
+
+// The value of a name among the locals of the open nests, innermost first.
+std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t *name) {
+  if (!compiler.m_spContext) return nullptr;
+  for (const LCompiler::CodeNest *nest = compiler.m_spContext->m_spNest.get(); nest != nullptr;
+       nest = nest->m_spParent.get()) {
+    if (!nest->m_spLocals) continue;
+    if (auto found = nest->m_spLocals->FindVar(name)) return found;
+  }
+  return nullptr;
+}
+
+// Drops the words and the stack entries an operand left, so an operand whose value is
+// already decided still reports its errors but leaves nothing behind.
+void SkipOperand(LCompiler &compiler, LStringParser &source, const std::vector<LNamespace *> *extra,
+                 const char32_t *terminators, int priority) {
+  const bool hasCode = compiler.m_spContext && compiler.m_spContext->m_spCode;
+  std::shared_ptr<LCompiler::CodePoint> point;
+  uint64_t depth = 0;
+  if (hasCode) {
+    point = compiler.MakeCodePoint(true);
+    depth = compiler.m_spContext->m_vecStack.size();
+  }
+  // Without code nothing is emitted, and the operand only has to parse.
+  auto value = compiler.ParseExpression(source, extra, terminators, priority);
+  value.reset();
+  if (!hasCode || point->m_iCode < 0) return;
+  compiler.TruncateCode(static_cast<uint64_t>(point->m_iCode));
+  auto &stack = compiler.m_spContext->m_vecStack;
+  if (stack.size() > depth) stack.resize(depth);
+}
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
+                                                       const std::vector<LNamespace *> *extra,
+                                                       const char32_t *terminators, int priority) {
+  DepthGuard depth(m_nExpressionDepth);
+  if (depth.TooDeep()) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  std::shared_ptr<LExprValue> value;
+  if (!source.PassSpace()) {
+    OnError(kMissingExpression, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  const char32_t c = source.CurrentChar();
+  if (IsTerminator(terminators, c)) {
+    OnError(kMissingExpression, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  if (c == U'"' || c == U'\'') {
+    source.SkipIndex(1);
+    LString raw;
+    const bool closed = source.NextEnclosedString(raw, c, U"\r\n");
+    if (!closed) OnError(c == U'"' ? kStringNotClosed : kCharNotClosed, nullptr, nullptr);
+    const LString text = LStringParser::UnescapeString(raw.c_str(), raw.GetLength());
+    value = c == U'"' ? MakeConstString(text)
+                      : CharacterConstant(text.GetLength() > 0 ? text.c_str()[0] : 0);
+  } else if (c >= U'0' && c <= U'9') {
+    value = ParseNumberLiteral(source);
+  } else if (c == U'(') {
+    source.SkipIndex(1);
+    const uint64_t afterParenthesis = source.m_index;
+    LType type;
+    if (source.ParseTypeExpr(type, false, m_pVM, nullptr, 0, true, true) &&
+        source.CheckNextChars(U")") != 0) {
+      source.SkipIndex(1);
+      value = CastExprTo(ParseExpression(source, extra, terminators, kPrefixPriority), type, true);
+    } else {
+      source.m_index = afterParenthesis;
+      value = ParseExpression(source, extra, U")", 1);
+      if (m_nPendingError != 0) return value;
+      if (source.CheckNextChars(U")") == 0) {
+        OnError(kParenthesis, nullptr, nullptr);
+        return value;
+      }
+      source.SkipIndex(1);
+    }
+  } else {
+    const uint64_t start = source.m_index;
+    LString token;
+    const int kind = source.NextToken(token);
+    const int32_t op = FindOperatorIndex(token.c_str());
+    if (op < 0 || IsContinuationOnly(op)) {
+      const int32_t word = FindReservedWordIndex(token.c_str());
+      if (word == kWordTrue || word == kWordFalse) {
+        value = LExprValue::MakePrimitive(LType::typeBoolean, word == kWordTrue ? 1 : 0, true);
+      } else if (word == kWordNull) {
+        value = LExprValue::MakeVoid();
+      } else if (word >= kFirstPrimitiveWord && word <= kLastPrimitiveWord) {
+        // A functional cast: int(x).
+        if (source.CheckNextChars(U"(") == 0) {
+          OnError(kCompileFailed, token.c_str(), nullptr);
+          return LExprValue::MakeVoid();
+        }
+        source.SkipIndex(1);
+        auto inner = ParseExpression(source, extra, U")", 1);
+        if (m_nPendingError != 0) return inner;
+        if (source.CheckNextChars(U")") == 0) {
+          OnError(kParenthesis, nullptr, nullptr);
+          return inner;
+        }
+        source.SkipIndex(1);
+        value = CastExprTo(std::move(inner),
+                           LType(static_cast<int32_t>(s_ReservedWords[word].value)), false);
+      } else if (word == kWordThis) {
+        value = FindLocal(*this, U"this");
+        if (!value) {
+          if (m_nPendingError == 0) OnError(kNoThis, nullptr, nullptr);
+          return LExprValue::MakeVoid();
+        }
+      } else if (word >= 0) {
+        // Other words begin declarations or compile with the names of classes.
+        OnError(kSyntax, token.c_str(), nullptr);
+        return LExprValue::MakeVoid();
+      } else {
+        value = kind == LStringParser::tokenWord ? FindLocal(*this, token.c_str()) : nullptr;
+        if (!value) {
+          OnError(op < 0 ? kUndefinedSymbol : kOperatorSyntax, nullptr, token.c_str());
+          return LExprValue::MakeVoid();
+        }
+      }
+    } else if (op == kOpScope || op == kOpSizeOf || op == kOpNew || op == kOpFunction) {
+      OnError(kSyntax, token.c_str(), nullptr);
+      source.m_index = start;
+      return LExprValue::MakeVoid();
+    } else {
+      auto operand = ParseExpression(source, extra, terminators, kPrefixPriority);
+      if (m_nPendingError != 0) return operand;
+      value = EvalUnaryOperator(op, false, std::move(operand));
+    }
+  }
+  if (m_nPendingError != 0) return value;
+
+  while (m_nPendingError == 0 && value) {
+    if (!source.PassSpace()) break;
+    if (IsTerminator(terminators, source.CurrentChar())) break;
+    const uint64_t before = source.m_index;
+    LString token;
+    const int kind = source.NextToken(token);
+    const int32_t op = FindOperatorIndex(token.c_str());
+    if (op < 0) {
+      OnError(kind == LStringParser::tokenWord ? kNoOperatorBefore : kNotValidOperator,
+              token.c_str(), nullptr);
+      break;
+    }
+    const OperatorDesc &row = s_OperatorTable[op];
+    if (row.postfixPriority != 0) {
+      if (static_cast<int>(row.postfixPriority) <= priority) {
+        source.m_index = before;
+        break;
+      }
+      value = EvalUnaryOperator(op, true, std::move(value));
+      continue;
+    }
+    if (row.binaryPriority == 0) {
+      OnError(kOperatorSyntax, nullptr, token.c_str());
+      break;
+    }
+    const int p = static_cast<int>(row.binaryPriority);
+    if (p <= priority) {
+      source.m_index = before;
+      break;
+    }
+    switch (op) {
+      case kOpLogicalAnd:
+      case kOpLogicalOr: {
+        const bool isAnd = op == kOpLogicalAnd;
+        auto left = ConvertToBoolean(std::move(value));
+        if (m_nPendingError != 0) return left;
+        if (left->IsConstExpr()) {
+          const bool truth = left->m_value != 0;
+          if (truth == isAnd) {
+            value = ConvertToBoolean(ParseExpression(source, extra, terminators, p));
+          } else {
+            SkipOperand(*this, source, extra, terminators, isAnd ? 6 : 5);
+            value = LExprValue::MakePrimitive(LType::typeBoolean, isAnd ? 0 : 1, true);
+          }
+          break;
+        }
+        left = EvaluateToStack(std::move(left));
+        auto jump = isAnd ? AddJumpIfFalse(left) : AddJumpIfTrue(left);
+        auto right = ConvertToBoolean(ParseExpression(source, extra, terminators, p));
+        MoveValueToEntry(left, std::move(right));
+        auto after = MakeCodePoint(true);
+        if (jump) LinkJump(jump, after);
+        value = left;
+        break;
+      }
+      case kOpQuestion: {
+        auto condition = ConvertToBoolean(std::move(value));
+        if (m_nPendingError != 0) return condition;
+        if (condition->IsConstExpr()) {
+          const bool truth = condition->m_value != 0;
+          std::shared_ptr<LExprValue> chosen;
+          if (truth) chosen = ParseExpression(source, extra, terminators, 4);
+          else SkipOperand(*this, source, extra, terminators, 4);
+          if (m_nPendingError != 0) return chosen ? chosen : LExprValue::MakeVoid();
+          if (source.CheckNextChars(U":") == 0) {
+            OnError(kConditionalColon, nullptr, nullptr);
+            source.PassToChars(U":", U";}");
+            return LExprValue::MakeVoid();
+          }
+          source.SkipIndex(1);
+          if (truth) SkipOperand(*this, source, extra, terminators, 4);
+          else chosen = ParseExpression(source, extra, terminators, 4);
+          value = chosen;
+          break;
+        }
+        condition = EvaluateToStack(std::move(condition));
+        auto place = PushPrimitiveConst(LType::typeInt64, 0);
+        auto skipFirst = AddJumpIfFalse(std::move(condition));
+        auto first = ParseExpression(source, extra, terminators, 4);
+        if (m_nPendingError != 0) return LExprValue::MakeVoid();
+        first = EvaluateToStack(std::move(first));
+        place->m_type = first->m_type;
+        MoveValueToEntry(place, std::move(first));
+        FlushFreeStack();
+        auto overSecond = AddJump();
+        auto second = MakeCodePoint(true);
+        if (skipFirst) LinkJump(skipFirst, second);
+        if (source.CheckNextChars(U":") == 0) {
+          OnError(kConditionalColon, nullptr, nullptr);
+          source.PassToChars(U":", U";}");
+          return LExprValue::MakeVoid();
+        }
+        source.SkipIndex(1);
+        auto other = CastExprTo(ParseExpression(source, extra, terminators, 4), place->m_type, false);
+        MoveValueToEntry(place, std::move(other));
+        LinkJump(overSecond, MakeCodePoint(true));
+        value = place;
+        break;
+      }
+      case kOpComma:
+        value.reset();
+        value = ParseExpression(source, extra, terminators, 2);
+        break;
+      case kOpScope:
+      case kOpMember:
+      case kOpMemberPointer:
+      case kOpCall:
+      case kOpSubscript:
+      case kOpInstanceOf:
+        // Members, calls, elements and scopes compile with the names of classes and objects.
+        OnError(kSyntax, token.c_str(), nullptr);
+        return value;
+      default: {
+        auto right = ParseExpression(source, extra, terminators, p);
+        if (m_nPendingError != 0) return value;
+        value = CompileBinaryOperator(std::move(value), op, std::move(right), extra);
+        break;
+      }
+    }
+  }
+  return value;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,909 @@
+// The run loop and the instruction set: one switch over the opcodes. Operands outside the stack
+// and limits raise through LRunFault before a handler changes anything.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "sorvath/classes/builtin_operators.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/run_fault.h"
+
+namespace Sorvath {
+
+namespace {
+
+constexpr uint64_t kJumpsPerEntry = 65536;
+
+[[noreturn]] void OutsideStack() {
+  RaiseRunFault(kIndexOutOfBoundsException, kIndexOutOfBoundsMessage);
+}
+
+uint8_t Kind(uint8_t op3) {
+  if (op3 >= LContext::kKinds) {
+    RaiseRunFault(kIllegalInstructionException, kIllegalInstructionMessage);
+  }
+  return op3;
+}
+
+LObject *AsObject(uint64_t word) { return reinterpret_cast<LObject *>(word); }
+uint64_t AsWord(const LObject *object) { return reinterpret_cast<uint64_t>(object); }
+
+uint64_t DoubleToUInt64(double value) {
+  constexpr double kHalf = 9223372036854775808.0;  // 2^63
+  if (value >= kHalf) return static_cast<uint64_t>(DoubleToInt64(value - kHalf)) + (1ull << 63);
+  return static_cast<uint64_t>(DoubleToInt64(value));
+}
+
+// The long and double rows of the built-in operators the compiler uses most, run in place.
+struct InlineOperators {
+  LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;
+  LBinaryOperatorFunction dAdd, dSub, dMul, dDiv, dLt, dLe, dGt, dGe;
+};
+
+const InlineOperators &Inlined() {
+  static const InlineOperators ops = {
+      s_LongBinaryOperators[0].m_pfnFunc,   s_LongBinaryOperators[1].m_pfnFunc,
+      s_LongBinaryOperators[2].m_pfnFunc,   s_LongBinaryOperators[10].m_pfnFunc,
+      s_LongBinaryOperators[11].m_pfnFunc,  s_LongBinaryOperators[12].m_pfnFunc,
+      s_LongBinaryOperators[13].m_pfnFunc,  s_LongBinaryOperators[14].m_pfnFunc,
+      s_LongBinaryOperators[15].m_pfnFunc,  s_LongBinaryOperators[5].m_pfnFunc,
+      s_LongBinaryOperators[6].m_pfnFunc,   s_LongBinaryOperators[7].m_pfnFunc,
+      s_LongBinaryOperators[9].m_pfnFunc,   s_DoubleBinaryOperators[0].m_pfnFunc,
+      s_DoubleBinaryOperators[1].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
+      s_DoubleBinaryOperators[3].m_pfnFunc, s_DoubleBinaryOperators[7].m_pfnFunc,
+      s_DoubleBinaryOperators[6].m_pfnFunc, s_DoubleBinaryOperators[9].m_pfnFunc,
+      s_DoubleBinaryOperators[8].m_pfnFunc,
+  };
+  return ops;
+}
+
+double D(uint64_t w) { return std::bit_cast<double>(w); }
+uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
+int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
+
+}  // namespace
+
+uint64_t &LContext::T(uint8_t k) const {
+  LStackBuffer &stack = *m_spStack;
+  if (k >= stack.m_nTop) OutsideStack();
+  return stack.m_pWords[stack.m_nTop - 1 - k];
+}
+
+uint64_t &LContext::L(int64_t i) const {
+  LStackBuffer &stack = *m_spStack;
+  const int64_t at = stack.m_iFrameBase + i;
+  if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop) OutsideStack();
+  return stack.m_pWords[at];
+}
+
+void LContext::CountJump() {
+  if (++m_nJumpCount >= kJumpsPerEntry) m_bBreak.store(true, std::memory_order_relaxed);
+}
+
+void LContext::RunInstructions() {
+  if (m_pCodeBuf == nullptr || m_pCodeBuf->m_code.empty()) {
+    ThrowNullPointer();
+    return;
+  }
+  const uint64_t count = m_pCodeBuf->m_code.size();
+  if (static_cast<uint64_t>(m_ip) >= count) {
+    ThrowIndexOutOfBounds();
+    return;
+  }
+  m_bBreak.store(false, std::memory_order_relaxed);
+  m_bRaised = false;
+  m_nJumpCount = 0;
+  const char32_t *className = nullptr;
+  const char32_t *message = nullptr;
+  try {
+    ExecuteWords(m_pCodeBuf->m_code.data(), count);
+    return;
+  } catch (const LRunFault &fault) {
+    className = fault.className;
+    message = fault.message;
+  } catch (const std::bad_alloc &) {
+    className = kOutOfMemoryException;
+    message = kOutOfMemoryMessage;
+  } catch (const std::length_error &) {
+    className = kOutOfMemoryException;
+    message = kOutOfMemoryMessage;
+  }
+  try {
+    ThrowNew(className, message);
+  } catch (...) {
+    // No room even to reach a handler: the run ends with the exception.
+    LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
+    m_pThrowing = LObjPtr();
+    m_pCaught = LObjPtr::Adopt(new LExceptionObj(cls, message));
+    m_nState = 0;
+    m_bBreak.store(true, std::memory_order_relaxed);
+  }
+}
+
+void LContext::ExecuteWords(const Word *words, uint64_t count) {
+  LStackBuffer &stack = *m_spStack;
+  while (!m_bBreak.load(std::memory_order_relaxed)) {
+    // Every fetch is checked: a code buffer is data a compiler wrote.
+    if (static_cast<uint64_t>(m_ip) >= count) [[unlikely]] {
+      ThrowIndexOutOfBounds();
+      return;
+    }
+    const Word &w = words[m_ip++];
+    switch (w.opcode) {
+      case opNoOperation:
+        break;
+      case opEnterFunction:
+        instruction_EnterFunction(w);
+        break;
+      case opLeaveFunction:
+        instruction_LeaveFunction(w);
+        break;
+      case opEnterTry:
+        instruction_EnterTry(w);
+        break;
+      case opLeaveTry:
+        LeaveTry();
+        break;
+      case opEndFinally:
+        instruction_EndFinally(w);
+        break;
+      case opAbandonFinally:
+        instruction_AbandonFinally(w);
+        break;
+      case opPopTry:
+        instruction_PopTry(w);
+        break;
+      case opThrow:
+        ThrowFromStack();
+        break;
+      case opAllocLocals: {
+        const uint64_t n = w.imm32 > 0 ? static_cast<uint64_t>(w.imm32) : 0;
+        GrowStack(stack.m_nTop + n);
+        std::fill_n(stack.m_pWords + stack.m_nTop, n, 0);
+        stack.m_nTop += n;
+        stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
+        break;
+      }
+      case opFreeStack:
+        Pop(w.imm32);
+        break;
+      case opSetStackTop: {
+        const int64_t target = stack.m_iFrameBase + w.imm64;
+        if (target < 0) OutsideStack();
+        const auto top = static_cast<uint64_t>(target);
+        if (top > stack.m_nTop) {
+          GrowStack(top);
+          std::fill(stack.m_pWords + stack.m_nTop, stack.m_pWords + top, 0);
+        } else {
+          UnwindTo(target);
+        }
+        stack.m_nTop = top;
+        break;
+      }
+      case opReleaseLocal: {
+        uint64_t &slot = L(w.imm64);
+        LObject *object = AsObject(slot);
+        slot = 0;
+        LObject::ReleaseRef(&object);
+        break;
+      }
+      case opLinkTopObject: {
+        if (stack.m_nTop == 0) OutsideStack();
+        Push(static_cast<uint64_t>(stack.m_iHoldChain));
+        stack.m_iHoldChain = static_cast<int64_t>(stack.m_nTop) - 2;
+        break;
+      }
+      case opLinkLocalObject: {
+        L(w.imm64 - 1);
+        L(w.imm64) = static_cast<uint64_t>(stack.m_iHoldChain);
+        stack.m_iHoldChain = stack.m_iFrameBase + w.imm64 - 1;
+        break;
+      }
+      case opSynchronize:
+        instruction_Synchronize(w);
+        break;
+      case opReturn:
+        instruction_Return(w);
+        break;
+      case opLoadResult:
+        instruction_LoadResult(w);
+        break;
+      case opSetArgumentBase:
+        if (w.imm32 < 0 || static_cast<uint64_t>(w.imm32) > stack.m_nTop) OutsideStack();
+        stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - w.imm32;
+        break;
+      case opCall:
+        CallFunctionObject(reinterpret_cast<LFunctionObj *>(w.imm64));
+        break;
+      case opCallVirtual:
+        instruction_CallVirtual(w);
+        break;
+      case opCallIndirect:
+        instruction_CallIndirect(w);
+        break;
+      case opSetOperatorData:
+        m_nOperatorData = static_cast<uint64_t>(w.imm64);
+        break;
+      case opClearException:
+        m_pCaught = LObjPtr();
+        break;
+      case opPushResult:
+        instruction_PushResult(w);
+        break;
+      case opPushException:
+        Push(AsWord(m_pCaught.Get()));
+        break;
+      case opPushArgument: {
+        const int64_t at = stack.m_iArgBase + w.imm32;
+        Push(at >= 0 && static_cast<uint64_t>(at) < stack.m_nTop ? stack.m_pWords[at] : 0);
+        break;
+      }
+      case opPushImmediate:
+        Push(static_cast<uint64_t>(w.imm64));
+        break;
+      case opLoadLocal:
+        Push(s_pfnLoadValue[Kind(w.op3)](&L(w.imm64)));
+        break;
+      case opLoadLocalIndexed:
+        Push(s_pfnLoadValue[Kind(w.op3)](&L(static_cast<int64_t>(T(w.op1)) + w.imm64)));
+        break;
+      case opDuplicate:
+        Push(T(w.op1));
+        break;
+      case opPointerAddress:
+        instruction_PointerAddress(w, stack.m_nTop - 1 - (T(w.op1), w.op1),
+                                   static_cast<uint64_t>(w.imm64));
+        break;
+      case opPointerAddressIndexed:
+        instruction_PointerAddress(w, stack.m_nTop - 1 - (T(w.op1), w.op1),
+                                   static_cast<uint64_t>(w.imm64) + T(w.op2));
+        break;
+      case opLocalPointerAddressIndexed:
+        L(w.op1);
+        instruction_PointerAddress(w, static_cast<uint64_t>(stack.m_iFrameBase + w.op1),
+                                   static_cast<uint64_t>(w.imm64) + T(w.op2));
+        break;
+      case opCheckLocalPointer:
+        L(w.imm64);
+        Address(static_cast<uint64_t>(stack.m_iFrameBase + w.imm64),
+                static_cast<uint64_t>(w.imm32) + T(w.op1), 0, w.op3);
+        break;
+      case opCheckPointer:
+        Address(stack.m_nTop - 1 - (T(w.op1), w.op1), static_cast<uint64_t>(w.imm32), 0, w.op3);
+        break;
+      case opLoadLocalPointer:
+      case opLoadLocalPointerIndexed:
+      case opLoadPointer: {
+        const uint8_t k = Kind(w.op3);
+        uint64_t slot;
+        uint64_t offset = static_cast<uint64_t>(w.imm32);
+        if (w.opcode == opLoadPointer) {
+          slot = stack.m_nTop - 1 - (T(w.op1), w.op1);
+        } else {
+          L(w.imm64);
+          slot = static_cast<uint64_t>(stack.m_iFrameBase + w.imm64);
+          if (w.opcode == opLoadLocalPointerIndexed) offset += T(w.op1);
+        }
+        if (uint8_t *a = GetPointerAddress(slot, offset, s_nPrimitiveSize[k], true)) {
+          Push(s_pfnLoadValue[k](a));
+        }
+        break;
+      }
+      case opLoadLocalAddress:
+      case opLoadAddress: {
+        const uint8_t k = Kind(w.op3);
+        const uint64_t word = w.opcode == opLoadAddress ? T(w.op1) : L(w.imm64);
+        if (uint8_t *a = RawAddress(word, w.imm32, k)) Push(s_pfnLoadValue[k](a));
+        break;
+      }
+      case opNewLocalPointer:
+        instruction_NewLocalPointer(w);
+        break;
+      case opGetBufferPointer:
+      case opGetLocalBufferPointer: {
+        LObject *object = AsObject(w.opcode == opGetBufferPointer ? T(w.op1) : L(w.imm64));
+        LObjPtr pointer = LObjPtr::Adopt(object != nullptr ? object->GetBufferPointer() : nullptr);
+        Push(AsWord(pointer.Get()));
+        pointer.Detach();
+        break;
+      }
+      case opCloneObject: {
+        LObject *object = AsObject(static_cast<uint64_t>(w.imm64));
+        LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
+        Push(AsWord(clone.Get()));
+        clone.Detach();
+        break;
+      }
+      case opNewObject: {
+        auto *cls = reinterpret_cast<LClass *>(w.imm64);
+        if (cls == nullptr) {
+          ThrowNullPointer();
+          break;
+        }
+        LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
+        Push(AsWord(made.Get()));
+        made.Detach();
+        break;
+      }
+      case opAllocBuffer:
+        instruction_AllocBuffer(w);
+        break;
+      case opAddRef:
+        if (LObject *object = AsObject(T(w.op1))) object->AddRef();
+        break;
+      case opRelease: {
+        LObject *object = AsObject(T(w.op1));
+        LObject::ReleaseRef(&object);
+        break;
+      }
+      case opMove:
+        T(w.op2) = T(w.op1);
+        Pop(w.imm32);
+        break;
+      case opStoreLocalImmediate: {
+        const uint8_t k = Kind(w.op3);
+        const uint64_t value = static_cast<uint64_t>(w.imm64);
+        L(w.imm32) = s_pfnSlotToStorage[k](&value);
+        break;
+      }
+      case opStoreLocal: {
+        const uint8_t k = Kind(w.op3);
+        const uint64_t value = T(w.op1);
+        L(w.imm64) = s_pfnSlotToStorage[k](&value);
+        Pop(w.imm32);
+        break;
+      }
+      case opExchangeLocal:
+        instruction_ExchangeLocal(w);
+        break;
+      case opStorePointer:
+      case opStoreLocalPointer: {
+        const uint8_t k = Kind(w.op3);
+        const uint64_t value = T(w.op2);
+        uint64_t slot;
+        if (w.opcode == opStorePointer) {
+          slot = stack.m_nTop - 1 - (T(w.op1), w.op1);
+        } else {
+          L(w.imm64);
+          slot = static_cast<uint64_t>(stack.m_iFrameBase + w.imm64);
+        }
+        if (uint8_t *a = GetPointerAddress(slot, static_cast<uint64_t>(w.imm32),
+                                           s_nPrimitiveSize[k], true)) {
+          s_pfnStoreValue[k](a, &value);
+        }
+        break;
+      }
+      case opStoreLocalAddress:
+      case opStoreAddress: {
+        const uint8_t k = Kind(w.op3);
+        const uint64_t value = T(w.op2);
+        const uint64_t word = w.opcode == opStoreAddress ? T(w.op1) : L(w.imm64);
+        if (uint8_t *a = RawAddress(word, w.imm32, k)) s_pfnStoreValue[k](a, &value);
+        break;
+      }
+      case opBinaryOperator:
+        instruction_BinaryOperator(w);
+        break;
+      case opUnaryOperator: {
+        const uint64_t operand = T(w.op1);
+        auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
+        if (fn == nullptr) {
+          ThrowNullPointer();
+          break;
+        }
+        const uint64_t r = fn(operand, m_nOperatorData);
+        if (m_bRaised) break;
+        Pop(w.imm32);
+        Push(r);
+        m_nOperatorData = 0;
+        break;
+      }
+      case opCastObject: {
+        uint64_t r = T(w.op1);
+        auto *target = reinterpret_cast<LClass *>(w.imm64);
+        if (r != 0 && target != nullptr) {
+          r = AsWord(AsObject(r)->CastClassTo(target));
+          if (m_bRaised) {
+            LObject *made = AsObject(r);
+            LObject::ReleaseRef(&made);
+            break;
+          }
+        }
+        Pop(w.imm32);
+        Push(r);
+        break;
+      }
+      case opJump: {
+        if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
+        m_ip = w.imm64;
+        Pop(w.imm32);
+        CountJump();
+        break;
+      }
+      case opJumpIfNonZero:
+      case opJumpIfZero: {
+        const bool taken = (T(w.op1) != 0) == (w.opcode == opJumpIfNonZero);
+        if (taken) {
+          if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
+          m_ip = w.imm64;
+          Pop(static_cast<int64_t>(w.imm32) + w.GetExtra());
+        } else {
+          Pop(w.imm32);
+        }
+        CountJump();
+        break;
+      }
+      case opGetElement:
+        instruction_GetElement(w, 0);
+        break;
+      case opGetElementAs:
+        instruction_GetElement(w, 1);
+        break;
+      case opGetElementName:
+        instruction_GetElement(w, 2);
+        break;
+      case opSetElement:
+        instruction_SetElement(w, false);
+        break;
+      case opSetElementAs:
+        instruction_SetElement(w, true);
+        break;
+      case opObjectToInteger: {
+        LObject *object = AsObject(T(w.op1));
+        uint64_t &result = T(w.op2);
+        int64_t v = 0;
+        if (object != nullptr) object->AsInteger(v);
+        if (!m_bRaised) result = static_cast<uint64_t>(v);
+        break;
+      }
+      case opObjectToDouble: {
+        LObject *object = AsObject(T(w.op1));
+        uint64_t &result = T(w.op2);
+        double v = 0;
+        if (object != nullptr) object->AsDouble(v);
+        if (!m_bRaised) result = W(v);
+        break;
+      }
+      case opObjectToString: {
+        LObject *object = AsObject(T(w.op1));
+        LString text;
+        if (object != nullptr) object->ToString(text);
+        if (m_bRaised) break;
+        LObjPtr made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
+        Push(AsWord(made.Get()));
+        made.Detach();
+        break;
+      }
+      case opNewInteger: {
+        LObjPtr made =
+            LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, static_cast<int64_t>(T(w.op1))));
+        Push(AsWord(made.Get()));
+        made.Detach();
+        break;
+      }
+      case opNewDouble: {
+        LObjPtr made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, D(T(w.op1))));
+        Push(AsWord(made.Get()));
+        made.Detach();
+        break;
+      }
+      case opIntToDouble: {
+        const double v = static_cast<double>(S(T(w.op1)));
+        T(w.op2) = W(v);
+        break;
+      }
+      case opUIntToDouble: {
+        const double v = static_cast<double>(T(w.op1));
+        T(w.op2) = W(v);
+        break;
+      }
+      case opDoubleToInt: {
+        const int64_t v = DoubleToInt64(D(T(w.op1)));
+        T(w.op2) = static_cast<uint64_t>(v);
+        break;
+      }
+      case opDoubleToUInt: {
+        const uint64_t v = DoubleToUInt64(D(T(w.op1)));
+        T(w.op2) = v;
+        break;
+      }
+      default:
+        // No compiler of ours writes such a word.
+        RaiseRunFault(kIllegalInstructionException, kIllegalInstructionMessage);
+    }
+  }
+}
+
+void LContext::instruction_EnterFunction(const Word &w) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t n = w.imm32 > 0 ? static_cast<uint64_t>(w.imm32) : 0;
+  GrowStack(stack.m_nTop + 2 + n);
+  uint64_t *words = stack.m_pWords;
+  words[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iFrameEnd);
+  words[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iFrameBase);
+  stack.m_iFrameBase = static_cast<int64_t>(stack.m_nTop);
+  std::fill_n(words + stack.m_nTop, n, 0);
+  stack.m_nTop += n;
+  stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
+}
+
+void LContext::instruction_LeaveFunction(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  int64_t fp = stack.m_iFrameBase;
+  if (fp < 0 || static_cast<uint64_t>(fp) > stack.m_nTop) OutsideStack();
+  ReleasePinsFrom(fp);
+  UnwindTo(fp);
+  stack.m_nTop = static_cast<uint64_t>(fp);
+  const auto popRaw = [&stack]() -> int64_t {
+    return stack.m_nTop == 0 ? 0 : static_cast<int64_t>(stack.m_pWords[--stack.m_nTop]);
+  };
+  const int64_t savedFp = popRaw();
+  const int64_t savedLp = popRaw();
+  // A saved frame base lies below the frame it was saved by.
+  stack.m_iFrameBase = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+  stack.m_iFrameEnd = savedLp;
+}
+
+void LContext::instruction_EnterTry(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  if (stack.m_nTop < 2) OutsideStack();
+  GrowStack(stack.m_nTop + 3);
+  uint64_t *words = stack.m_pWords;
+  words[stack.m_nTop++] = reinterpret_cast<uint64_t>(m_pCodeBuf);
+  words[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iFrameBase);
+  words[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iTryRecord);
+  stack.m_iTryRecord = static_cast<int64_t>(stack.m_nTop) - 5;
+}
+
+void LContext::instruction_PopTry(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  const int64_t t = stack.m_iTryRecord;
+  if (t < 0 || static_cast<uint64_t>(t) + 5 > stack.m_nTop) OutsideStack();
+  LeaveTryRecord(t);
+}
+
+void LContext::instruction_EndFinally(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  const int64_t t = stack.m_iTryRecord;
+  if (t < 0 || static_cast<uint64_t>(t) + 10 > stack.m_nTop) OutsideStack();
+  uint64_t *words = stack.m_pWords;
+  stack.m_nTop = static_cast<uint64_t>(t + 10);
+  m_pCodeBuf = reinterpret_cast<LCodeBuffer *>(words[t + 9]);
+  m_ip = static_cast<int64_t>(words[t + 8]);
+  RestoreResult(static_cast<int32_t>(words[t + 7]), words[t + 6]);
+  LObjPtr pending = LObjPtr::Adopt(AsObject(words[t + 5]));
+  stack.m_nTop = static_cast<uint64_t>(t + 5);
+  LeaveTryRecord(t);
+  if (pending) {
+    m_ip += 1;  // the throw pointed the return record at the throwing word
+    ThrowObject(std::move(pending));
+  }
+  m_bBreak.store(true, std::memory_order_relaxed);
+}
+
+void LContext::instruction_AbandonFinally(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  const int64_t t = stack.m_iTryRecord;
+  if (t < 0 || static_cast<uint64_t>(t) + 10 > stack.m_nTop) OutsideStack();
+  uint64_t *words = stack.m_pWords;
+  RestoreResult(static_cast<int32_t>(words[t + 7]), words[t + 6]);
+  LObjPtr pending = LObjPtr::Adopt(AsObject(words[t + 5]));
+  stack.m_nTop = static_cast<uint64_t>(t + 5);
+  LeaveTryRecord(t);
+}
+
+void LContext::RestoreResult(int32_t kind, uint64_t word) {
+  if (kind > 10) {
+    LObjPtr object = LObjPtr::Adopt(AsObject(word));
+    LClass *cls = object ? object->GetClass() : nullptr;
+    m_valResult = LValue(LType(LType::typeObject, 0, cls), object.Get());
+  } else {
+    m_valResult = LValue();
+    m_valResult.m_type = LType(kind < 0 ? LType::typeObject : kind);
+    m_valResult.m_value = word;
+  }
+}
+
+void LContext::LeaveTryRecord(int64_t t) {
+  LStackBuffer &stack = *m_spStack;
+  UnwindTo(t);
+  stack.m_nTop = static_cast<uint64_t>(t);
+  stack.m_iFrameBase = static_cast<int64_t>(stack.m_pWords[t + 3]);
+  const int64_t previous = static_cast<int64_t>(stack.m_pWords[t + 4]);
+  stack.m_iTryRecord = previous < t ? previous : -1;
+  m_pThrowing = LObjPtr();
+}
+
+void LContext::instruction_Return(const Word &w) {
+  LStackBuffer &stack = *m_spStack;
+  const auto popRaw = [&stack]() -> uint64_t {
+    return stack.m_nTop == 0 ? 0 : stack.m_pWords[--stack.m_nTop];
+  };
+  m_pCodeBuf = reinterpret_cast<LCodeBuffer *>(popRaw());
+  m_ip = static_cast<int64_t>(popRaw());
+  Pop(w.imm32);
+  // Pointers into the released frame fall out of their window.
+  stack.NotifyPointers();
+  m_bBreak.store(true, std::memory_order_relaxed);
+}
+
+void LContext::instruction_LoadResult(const Word &w) {
+  const uint64_t slot = T(w.op1);
+  if (w.op3 > 10) {
+    LObject *object = AsObject(slot);
+    m_valResult =
+        LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
+  } else {
+    m_valResult = LValue();
+    m_valResult.m_type = LType(w.op3);
+    m_valResult.m_value = slot;
+  }
+  Pop(w.imm32);
+}
+
+void LContext::instruction_CallVirtual(const Word &w) {
+  LStackBuffer &stack = *m_spStack;
+  if (stack.m_iArgBase < 0 || static_cast<uint64_t>(stack.m_iArgBase) >= stack.m_nTop) {
+    ThrowNullPointer();
+    return;
+  }
+  LObject *receiver = AsObject(stack.m_pWords[stack.m_iArgBase]);
+  auto *layout = reinterpret_cast<LClass *>(w.imm64);
+  if (receiver == nullptr || receiver->GetClass() == nullptr) {
+    ThrowNullPointer();
+    return;
+  }
+  LClass *cls = receiver->GetClass();
+  LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(layout);
+  if (vector == nullptr) {
+    LString text = cls->GetFullName();
+    text.Append(U" -> ");
+    if (layout != nullptr) text.Append(layout->GetFullName());
+    text.Append(U" : 仮想関数ベクタを見つけられません");
+    ThrowNew(kNullPointerException, text.c_str());
+    return;
+  }
+  const auto n = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
+  LFunctionObj *function =
+      n < vector->m_vecFunctions.size()
+          ? static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get())
+          : nullptr;
+  CallFunctionObject(function);
+}
+
+void LContext::instruction_CallIndirect(const Word &) {
+  LStackBuffer &stack = *m_spStack;
+  if (stack.m_nTop == 0) {
+    ThrowNullPointer();
+    return;
+  }
+  LObject *object = AsObject(stack.m_pWords[--stack.m_nTop]);
+  auto *function = dynamic_cast<LFunctionObj *>(object);
+  if (function == nullptr) {
+    ThrowNullPointer();
+    return;
+  }
+  CallFunctionObject(function);
+}
+
+void LContext::instruction_PushResult(const Word &) {
+  if (m_valResult.m_type.m_type > 10) {
+    LObject *object = m_valResult.m_pObject.Get();
+    Push(AsWord(object));
+    if (object != nullptr) object->AddRef();
+  } else {
+    Push(m_valResult.m_value);
+  }
+}
+
+uint8_t *LContext::Address(uint64_t slot, uint64_t offset, uint64_t bytes, uint8_t alignment) {
+  uint8_t *a = GetPointerAddress(slot, offset, bytes, alignment != 0);
+  if (a == nullptr) return nullptr;
+  if (alignment != 0 && (reinterpret_cast<uintptr_t>(a) & (alignment - 1u)) != 0) {
+    ThrowAlignmentMismatch();
+    return nullptr;
+  }
+  return a;
+}
+
+void LContext::instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset) {
+  const auto bytes = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
+  uint8_t *a = Address(slot, offset, bytes, w.op3);
+  if (a == nullptr) return;
+  // The address outlives this word: its buffer stays put while the frame holds it.
+  PinWindow(slot, a, bytes);
+  Push(reinterpret_cast<uint64_t>(a));
+}
+
+uint8_t *LContext::RawAddress(uint64_t word, int64_t offset, uint8_t kind) {
+  if (word == 0) {
+    ThrowNullPointer();
+    return nullptr;
+  }
+  const uintptr_t a = static_cast<uintptr_t>(word) + static_cast<uintptr_t>(offset);
+  if (!InPinnedWindow(a, s_nPrimitiveSize[kind])) {
+    ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
+    return nullptr;
+  }
+  return reinterpret_cast<uint8_t *>(a);
+}
+
+void LContext::instruction_NewLocalPointer(const Word &w) {
+  LStackBuffer &stack = *m_spStack;
+  const int64_t at = stack.m_iFrameBase + w.imm64;
+  const auto bytes = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
+  if (at < 0 || static_cast<uint64_t>(at) > stack.m_nTop ||
+      bytes > (stack.m_nTop - static_cast<uint64_t>(at)) * 8) {
+    ThrowIndexOutOfBounds();
+    return;
+  }
+  auto *pointer = new LPointerObj(m_pVM != nullptr ? m_pVM->m_pPointerClass : nullptr);
+  LObjPtr held = LObjPtr::Adopt(pointer);
+  pointer->SetPointer(m_spStack, static_cast<uint64_t>(at) * 8, bytes);
+  Push(AsWord(pointer));
+  held.Detach();
+}
+
+void LContext::instruction_AllocBuffer(const Word &w) {
+  auto *pointer = dynamic_cast<LPointerObj *>(AsObject(T(w.op1)));
+  const uint64_t bytes = T(w.op2);
+  if (pointer == nullptr) {
+    ThrowNullPointer();
+    return;
+  }
+  if (bytes > MaxSorvathBufferBytes()) {
+    ThrowIndexOutOfBounds();
+    return;
+  }
+  auto storage = LArrayBufStorage::Make(static_cast<size_t>(bytes));
+  if (auto *structure = dynamic_cast<LStructureClass *>(reinterpret_cast<LClass *>(w.imm64))) {
+    const uint64_t stride = structure->GetDataSize();
+    std::shared_ptr<LArrayBufStorage> image = structure->m_arrange.GetBuffer();
+    if (stride != 0 && image != nullptr) {
+      const uint64_t have = image->size() < stride ? image->size() : stride;
+      for (uint64_t at = 0; at < bytes; at += stride) {
+        const uint64_t n = bytes - at < have ? bytes - at : have;
+        std::memcpy(storage->data() + at, image->data(), static_cast<size_t>(n));
+      }
+    }
+  }
+  pointer->SetPointer(storage, 0, bytes);
+}
+
+void LContext::instruction_ExchangeLocal(const Word &w) {
+  const uint8_t k = Kind(w.op3);
+  uint64_t &local = L(w.imm64);
+  uint64_t &top = T(w.op1);
+  const uint64_t old = s_pfnLoadValue[k](&local);
+  local = s_pfnSlotToStorage[k](&top);
+  top = old;
+  Pop(w.imm32);
+}
+
+void LContext::instruction_BinaryOperator(const Word &w) {
+  const uint64_t left = T(w.op1);
+  const uint64_t right = T(w.op2);
+  auto fn = reinterpret_cast<LBinaryOperatorFunction>(w.imm64);
+  const InlineOperators &ops = Inlined();
+  uint64_t r;
+  if (fn == ops.lAdd) {
+    r = left + right;
+  } else if (fn == ops.lSub) {
+    r = left - right;
+  } else if (fn == ops.lLt) {
+    r = S(left) < S(right);
+  } else if (fn == ops.lMul) {
+    r = left * right;
+  } else if (fn == ops.lLe) {
+    r = S(left) <= S(right);
+  } else if (fn == ops.lGt) {
+    r = S(left) > S(right);
+  } else if (fn == ops.lGe) {
+    r = S(left) >= S(right);
+  } else if (fn == ops.lEq) {
+    r = left == right;
+  } else if (fn == ops.lNe) {
+    r = left != right;
+  } else if (fn == ops.lAnd) {
+    r = left & right;
+  } else if (fn == ops.lOr) {
+    r = left | right;
+  } else if (fn == ops.lXor) {
+    r = left ^ right;
+  } else if (fn == ops.lShl) {
+    r = left << (right & 63);
+  } else if (fn == ops.dAdd) {
+    r = W(D(left) + D(right));
+  } else if (fn == ops.dSub) {
+    r = W(D(left) - D(right));
+  } else if (fn == ops.dMul) {
+    r = W(D(left) * D(right));
+  } else if (fn == ops.dDiv) {
+    r = W(D(left) / D(right));
+  } else if (fn == ops.dLt) {
+    r = D(left) < D(right);
+  } else if (fn == ops.dLe) {
+    r = D(left) <= D(right);
+  } else if (fn == ops.dGt) {
+    r = D(left) > D(right);
+  } else if (fn == ops.dGe) {
+    r = D(left) >= D(right);
+  } else if (fn == nullptr) {
+    ThrowNullPointer();
+    return;
+  } else {
+    r = fn(left, right, m_nOperatorData);
+    if (m_bRaised) return;
+  }
+  Pop(w.imm32);
+  Push(r);
+  m_nOperatorData = 0;
+}
+
+void LContext::instruction_GetElement(const Word &w, int how) {
+  LObject *object = AsObject(T(w.op1));
+  const uint64_t key = T(w.op2);
+  if (object == nullptr || (how == 1 && key == 0)) {
+    ThrowNullPointer();
+    return;
+  }
+  LObjPtr r;
+  if (how == 0) {
+    r = LObjPtr::Adopt(object->GetElementAt(key));
+  } else if (how == 1) {
+    LString name;
+    AsObject(key)->ToString(name);
+    if (m_bRaised) return;
+    r = LObjPtr::Adopt(object->GetElementAs(name.c_str()));
+  } else {
+    LString name;
+    const char32_t *found = object->GetElementNameAt(name, key);
+    if (found != nullptr && found != name.c_str()) name = LString(found);
+    if (found == nullptr) name = LString();
+    if (m_bRaised) return;
+    r = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(name)));
+  }
+  if (m_bRaised) return;
+  Pop(w.imm32);
+  Push(AsWord(r.Get()));
+  r.Detach();
+}
+
+void LContext::instruction_SetElement(const Word &w, bool byName) {
+  LObject *object = AsObject(T(w.op1));
+  const uint64_t key = T(w.op2);
+  LObject *value = AsObject(T(w.op3));
+  if (object == nullptr || (byName && key == 0)) {
+    ThrowNullPointer();
+    return;
+  }
+  if (value != nullptr) value->AddRef();
+  LObject *back;
+  if (byName) {
+    LString name;
+    AsObject(key)->ToString(name);
+    back = object->SetElementAs(name.c_str(), value);
+  } else {
+    back = object->SetElementAt(key, value);
+  }
+  LObject::ReleaseRef(&back);
+  if (m_bRaised) return;
+  Pop(w.imm32);
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,158 @@
+// Typed loads and stores between slots and memory, the checked resolution of pointer objects to
+// raw addresses, and the windows raw addresses are pinned to.
+#include <bit>
+#include <cstring>
+
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+namespace {
+
+template <typename T>
+T Read(const void *address) {
+  T value;
+  std::memcpy(&value, address, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void Write(void *address, T value) {
+  std::memcpy(address, &value, sizeof(T));
+}
+
+template <typename T>
+uint64_t LoadAs(const void *address) {
+  // Signed kinds sign-extend, unsigned ones zero-extend, through the 64-bit type of their sign.
+  if constexpr (std::is_signed_v<T>) {
+    return static_cast<uint64_t>(static_cast<int64_t>(Read<T>(address)));
+  } else {
+    return static_cast<uint64_t>(Read<T>(address));
+  }
+}
+
+uint64_t LoadFloat(const void *address) {
+  return std::bit_cast<uint64_t>(static_cast<double>(Read<float>(address)));
+}
+
+template <typename T>
+void StoreAs(void *address, const uint64_t *slot) {
+  Write<T>(address, static_cast<T>(*slot));
+}
+
+void StoreFloat(void *address, const uint64_t *slot) {
+  Write<float>(address, static_cast<float>(std::bit_cast<double>(*slot)));
+}
+
+uint64_t SlotUnchanged(const uint64_t *slot) { return *slot; }
+
+// A local of kind float keeps the float's bits; its load reads them back as a double.
+uint64_t SlotToFloatStorage(const uint64_t *slot) {
+  return std::bit_cast<uint32_t>(static_cast<float>(std::bit_cast<double>(*slot)));
+}
+
+}  // namespace
+
+const uint8_t LContext::s_nPrimitiveSize[kKinds] = {1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 8, 8, 8,
+                                                    8, 8, 8, 8, 8, 8, 8, 8, 8};
+
+#define SORVATH_WIDE8 &LoadAs<uint64_t>
+const LContext::LoadValueFn LContext::s_pfnLoadValue[kKinds] = {
+    &LoadAs<uint8_t>,  &LoadAs<int8_t>,  &LoadAs<uint8_t>,  &LoadAs<int16_t>, &LoadAs<uint16_t>,
+    &LoadAs<int32_t>,  &LoadAs<uint32_t>, &LoadAs<int64_t>, &LoadAs<uint64_t>, &LoadFloat,
+    SORVATH_WIDE8,     SORVATH_WIDE8,    SORVATH_WIDE8,     SORVATH_WIDE8,    SORVATH_WIDE8,
+    SORVATH_WIDE8,     SORVATH_WIDE8,    SORVATH_WIDE8,     SORVATH_WIDE8,    SORVATH_WIDE8,
+    SORVATH_WIDE8,     SORVATH_WIDE8,    SORVATH_WIDE8};
+#undef SORVATH_WIDE8
+
+#define SORVATH_SAME &SlotUnchanged
+const LContext::SlotToStorageFn LContext::s_pfnSlotToStorage[kKinds] = {
+    SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME,
+    SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, &SlotToFloatStorage, SORVATH_SAME, SORVATH_SAME,
+    SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME,
+    SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME, SORVATH_SAME};
+#undef SORVATH_SAME
+
+#define SORVATH_WIDE8 &StoreAs<uint64_t>
+const LContext::StoreValueFn LContext::s_pfnStoreValue[kKinds] = {
+    &StoreAs<uint8_t>,  &StoreAs<uint8_t>,  &StoreAs<uint8_t>, &StoreAs<uint16_t>,
+    &StoreAs<uint16_t>, &StoreAs<uint32_t>, &StoreAs<uint32_t>, &StoreAs<uint64_t>,
+    &StoreAs<uint64_t>, &StoreFloat,        SORVATH_WIDE8,      SORVATH_WIDE8,
+    SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8,
+    SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8,
+    SORVATH_WIDE8,      SORVATH_WIDE8,      SORVATH_WIDE8};
+#undef SORVATH_WIDE8
+
+uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t bytes,
+                                     bool nullCheck) {
+  LStackBuffer &stack = *m_spStack;
+  if (slot >= stack.m_nTop) {
+    ThrowIndexOutOfBounds();
+    return nullptr;
+  }
+  auto *object = reinterpret_cast<LObject *>(stack.m_pWords[slot]);
+  if (object == nullptr) {
+    if (nullCheck) ThrowNullPointer();
+    return nullptr;
+  }
+  LObjPtr held = LObjPtr::Adopt(object->GetBufferPointer());
+  auto *p = dynamic_cast<LPointerObj *>(held.Get());
+  if (p == nullptr) {
+    ThrowNullPointer();
+    return nullptr;
+  }
+  const uint64_t pos = offset + p->m_iPos;
+  // Unsigned: a position that wrapped around lies below the window or past its end.
+  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper ||
+      pos > p->m_iUpper - bytes) {
+    ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
+    return nullptr;
+  }
+  return p->m_pData + pos;
+}
+
+LPointerObj *LContext::NewPointerObj(const std::shared_ptr<LArrayBuffer> &buffer) {
+  auto *pointer = new LPointerObj(m_pVM != nullptr ? m_pVM->m_pPointerClass : nullptr);
+  pointer->SetPointer(buffer, 0, UINT64_MAX);
+  return pointer;
+}
+
+LPointerObj *LContext::NewPointerObjOnMemory(const void *address, uint64_t bytes) {
+  if (address == nullptr) return nullptr;
+  auto storage = LArrayBufStorage::Make(static_cast<size_t>(bytes));
+  if (bytes != 0) std::memcpy(storage->data(), address, static_cast<size_t>(bytes));
+  return NewPointerObj(storage);
+}
+
+void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
+  // The pointer's buffer stays put for the frame that holds the address.
+  auto *object = reinterpret_cast<LObject *>(Slots()[slot]);
+  LObjPtr held = LObjPtr::Adopt(object->GetBufferPointer());
+  auto *p = static_cast<LPointerObj *>(held.Get());
+  const int64_t frame = m_spStack->m_iFrameBase;
+  const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
+  const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+  for (const Pin &pin : m_vecPins) {
+    if (pin.frame == frame && pin.buffer == p->m_spBuffer && pin.first == first && pin.end == end) {
+      return;
+    }
+  }
+  (void)address;
+  (void)bytes;
+  p->m_spBuffer->Pin();
+  m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
+}
+
+bool LContext::InPinnedWindow(uintptr_t address, uint64_t bytes) const {
+  for (const Pin &pin : m_vecPins) {
+    if (address >= pin.first && address <= pin.end && bytes <= pin.end - address) return true;
+  }
+  return false;
+}
+
+}  // namespace Sorvath
