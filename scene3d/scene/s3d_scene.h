@@ -19,6 +19,7 @@
 #include "system/thread/s_critical_section.h"
 
 namespace SSystem {
+class SProcedureQueue;
 class SSharableMutex;
 }
 
@@ -64,6 +65,7 @@ class S3DScene : public S3DCollider {
   class EmissiveGlowEffector;
   class CurtainEffector;
   struct EffectState;
+  class SpaceDelayRemoveProc;
 
   // What a pass draws: the main frame, a shadow map, a face of the environment cube.
   enum RenderingStage : int32_t { stageMain = 0, stageShadowMap = 1, stageEnvironmentCube = 2 };
@@ -185,6 +187,11 @@ class S3DScene : public S3DCollider {
   double EndPass();
   double GetLastPassTime() const { return lastPassTime_; }
   S3DSceneTasks &GetTasks() { return *tasks_; }
+  // With the flag set, objects a space removed are deleted by a procedure posted to the
+  // scene's queue, which an owner serves; else the preparation walk deletes them at once.
+  void SetQueueWorkers(bool on) { queueWorkers_.store(on); }
+  bool GetQueueWorkers() const { return queueWorkers_.load(); }
+  SSystem::SProcedureQueue &GetProcedureQueue() { return *procedureQueue_; }
 
   // The per-tick pass: rebuilds collision and steps physics first when no frame did since the
   // last update, banks the time for physics and updates the space tree. A nested call does
@@ -335,6 +342,8 @@ class S3DScene : public S3DCollider {
   std::vector<Space *> effectorSpaces_;  // highest layer order first
 
   std::atomic<bool> updating_{false};
+  std::atomic<bool> queueWorkers_{false};
+  std::unique_ptr<SSystem::SProcedureQueue> procedureQueue_;
   int64_t passStart_ = 0;
   double lastPassTime_ = 0.0;
   std::unique_ptr<S3DSceneTasks> tasks_;

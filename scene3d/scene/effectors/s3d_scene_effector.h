@@ -25,10 +25,9 @@ class S3DScene::Effector : public SSystem::SObject, public S3DScene::DrawLayerEf
 
   int32_t GetLayerOrder() override { return layerOrder_; }
   // Called for every effector of the scene's lists on each tick.
-  virtual void UpdateInScene(S3DScene *scene, uint32_t elapsed) {}
+  virtual void UpdateInScene(S3DScene *, uint32_t) {}
   uint32_t GetLayerMask() override { return 0; }
-  int32_t Apply(S3DScene *scene, S3DRenderContextInterface *context, MGLImageObject *const *images, uint32_t count,
-                MGLImageObject *depth) override {
+  int32_t Apply(S3DScene *, S3DRenderContextInterface *, MGLImageObject *const *, uint32_t, MGLImageObject *) override {
     return 0;
   }
 
@@ -58,7 +57,7 @@ class S3DScene::LayeredEffector : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(LayeredEffector)
 
  public:
-  virtual void UpdateInScene(S3DScene *scene, uint32_t elapsed) {}
+  virtual void UpdateInScene(S3DScene *, uint32_t) {}
   virtual int32_t Apply(S3DScene *scene, S3DRenderContextInterface *context, MGLImageObject *const *images,
                         uint32_t count, MGLImageObject *depth) = 0;
 };
