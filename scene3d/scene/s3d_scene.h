@@ -46,6 +46,9 @@ class S3DScene : public S3DCollider {
   class Item;
   class Space;
   class PhysicsSceneItem;
+  class ModelItem;
+  class BillboardItem;
+  class SoundItem;
   class ShadowMapBuffer;
   class Light;
   class Camera;
