@@ -9,6 +9,7 @@
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/scene/items/s3d_model_item.h"
 #include "scene_frame_support.h"
 #include "scene_test_support.h"
@@ -198,6 +199,44 @@ TEST_F(SceneModelItem, ABodyRoundTripsItsModelsAndRefusesOneCutShort) {
   scene_test::MemoryFile beyond(huge);
   ModelItem refused;
   EXPECT_EQ(refused.LoadObject(&beyond), 1) << "an id longer than the bytes left";
+}
+
+// Notes what is committed to it.
+class CommitDevice : public scene_test::FrameDevice {
+ public:
+  std::vector<std::pair<const void *, int64_t>> images, buffers;
+  int32_t CommitImage(MovenaGL::MGLImageObject *image, int64_t value) override {
+    images.emplace_back(image, value);
+    return 0;
+  }
+  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *buffer, int64_t value) override {
+    buffers.emplace_back(buffer, value);
+    return 0;
+  }
+};
+
+TEST_F(SceneModelItem, ResourcesAreCommittedAsTheModelsKindAsks) {
+  CommitDevice device;
+  ModelItem item;
+  item.CollectRenderResources(&device, 0);
+  EXPECT_TRUE(device.buffers.empty());
+
+  RunsModel plain;
+  item.SetModel(&plain);
+  item.CollectRenderResources(&device, 0);
+  ASSERT_EQ(device.buffers.size(), 1u);
+  EXPECT_EQ(device.buffers[0], std::make_pair(static_cast<const void *>(&plain), int64_t{0}));
+
+  MovenaGL::S3DModelBuffer model;
+  MovenaGL::MGLImage texture;
+  scene_test::MakeImage(texture, 4, 4);
+  ASSERT_EQ(model.textureLibrary.AddTextureAs(L"skin", &texture), 0);
+  item.SetModel(&model);
+  item.CollectRenderResources(&device, 0);
+  ASSERT_EQ(device.images.size(), 1u);
+  EXPECT_EQ(device.images[0].second, 10);
+  ASSERT_EQ(device.buffers.size(), 2u);
+  EXPECT_EQ(device.buffers[1], std::make_pair(static_cast<const void *>(model.GetRenderBuffer()), int64_t{10}));
 }
 
 }  // namespace
