@@ -39,6 +39,20 @@ class ScenePixelsGL : public scene_pixels::PixelScene {
     rig = std::make_unique<gltest::Rig>();
     return new MovenaGL::S3DOpenGLBufferedRenderer(rig->producer);
   }
+  // The lit programs a device builds at its start, which the rig leaves out.
+  void UseLitPrograms() {
+    EXPECT_TRUE(rig->producer->CompileDefaultShader(1));
+    EXPECT_TRUE(rig->producer->CompileDefaultShader(2));
+    EXPECT_EQ(scene.AttachRenderDevice(rig->producer), 0);
+  }
+  void CastShadow() {
+    sun.entry_.typeLight |= MovenaGL::lightShadowMapping;
+    MovenaGL::S3DShadowMapParameter &shadow = sun.shadowParameter_;
+    shadow.width = shadow.height = 256;
+    shadow.pixelDensity = 0.5f;  // the map covers 128 units across
+    shadow.persNear = -200;
+    shadow.persFar = 400;
+  }
   // The two renderers light differently; unlit surfaces show what the scene itself decides.
   void Unlit() {
     for (MovenaGL::S3DMaterial *material : {&grey, &red}) {
@@ -146,6 +160,20 @@ TEST_F(ScenePixelsGL, AGlowSpreadsAnEmissiveSquare) {
   EXPECT_GE(SpreadRight(target), plain + 2) << row;
   scene.RemoveEffector(0, &glow);
   scene.GetRootSpace().UnlinkItems();
+}
+
+TEST_F(ScenePixelsGL, AShadowCastingLightRendersItsLayerOnTheDevice) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  UseLitPrograms();
+  MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity{};
+  scene.GetMainContext().GetRenderingCapacity(&capacity);
+  EXPECT_GT(capacity.maxShadowMaps, 0u);
+  CastShadow();
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  EXPECT_EQ(sun.renderedLayers_, 1u);
+  EXPECT_EQ(sun.depthImage_.GetFrameCount(), 1u);
+  EXPECT_EQ(scene.GetShadowLights(), std::vector<uint32_t>{1});
+  EXPECT_TRUE(IsRed(target.At(64, 64))) << "the view is drawn after the map";
 }
 
 }  // namespace
