@@ -212,6 +212,17 @@ TEST_F(SceneFrame, AShadowLayerDrawsTheFieldPhasesFromTheLight) {
   EXPECT_TRUE(scene.GetShadowLights().empty());
 }
 
+TEST_F(SceneFrame, ALightScaledByItsDistanceStillCastsItsShadow) {
+  context->shadowCapacity = 8;
+  S3DScene::Light &light = AddLight(MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping, 1);
+  light.shadowParameter_.flags = 1;  // the map sits its distance back from the target
+  light.shadowParameter_.distance = 50;
+  ASSERT_EQ(scene.Draw(&camera, 0), 0);
+  EXPECT_EQ(light.renderedLayers_, 1u);
+  // The light looks down (+y) at the target (the origin) from 50 back along its rays.
+  EXPECT_FLOAT_EQ(light.shadowLayers_[0].vLight[1], -50);
+}
+
 TEST_F(SceneFrame, TheCubeFacesAreDrawnInTheirOrderWithTheirTops) {
   MovenaGL::MGLImage cube;
   scene_test::MakeImage(cube, 8, 8, 6);

@@ -200,8 +200,7 @@ void S3DScene::PrepareLightEntries(uint32_t capacity, bool shadows) {
         break;
     }
     light->renderedLayers_ = 0;
-    if (!shadows || (entry.typeLight & lightShadowMapping) == 0 || (light->shadowParameter_.flags & 1) != 0 ||
-        used >= capacity)
+    if (!shadows || (entry.typeLight & lightShadowMapping) == 0 || used >= capacity)
       continue;
     const uint64_t rendered = RenderShadowMaps(light, i, capacity - used);
     used += static_cast<uint32_t>(rendered);
