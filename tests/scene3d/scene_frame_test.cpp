@@ -212,6 +212,19 @@ TEST_F(SceneFrame, AShadowLayerDrawsTheFieldPhasesFromTheLight) {
   EXPECT_TRUE(scene.GetShadowLights().empty());
 }
 
+TEST_F(SceneFrame, ADirectionalMapWithoutPixelDensityIsSkipped) {
+  context->shadowCapacity = 8;
+  for (float density : {0.0f, -1.0f, std::nanf("")}) {
+    SCOPED_TRACE(density);
+    S3DScene::Light &light = AddLight(MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping, 1);
+    light.shadowParameter_.pixelDensity = density;
+    ASSERT_EQ(scene.Draw(&camera, 0), 0);
+    EXPECT_EQ(light.renderedLayers_, 0u) << "an infinite projection scale draws no map";
+    scene.GetRootSpace().UnlinkItems();
+    lights.clear();
+  }
+}
+
 TEST_F(SceneFrame, ALightScaledByItsDistanceStillCastsItsShadow) {
   context->shadowCapacity = 8;
   S3DScene::Light &light = AddLight(MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping, 1);
