@@ -11,6 +11,7 @@
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene3d/scene/s3d_scene_tasks.h"
+#include "system/thread/s_procedure_queue.h"
 #include "system/thread/s_sharable_mutex.h"
 #include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
@@ -59,9 +60,15 @@ S3DScene::S3DScene()
       copyContext_(std::make_unique<S3DRenderContext>()),
       rootSpace_(std::make_unique<Space>()) {
   rootSpace_->AttachToScene(this);
+  procedureQueue_ = std::make_unique<SSystem::SProcedureQueue>();
 }
 
 S3DScene::~S3DScene() {
+  if (queueWorkers_.exchange(false)) {
+    procedureQueue_->RequestStop(1);
+    procedureQueue_->Terminate();
+  }
+  procedureQueue_.reset();
   mainCamera_ = nullptr;
   listenerCamera_ = nullptr;
   rootSpace_.reset();

@@ -11,18 +11,26 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/view/s3d_matrix.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "scene3d/scene/collision/s3d_collider.h"
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"
 
 namespace SSystem {
+class SProcedureQueue;
 class SSharableMutex;
 }
 
 namespace MovenaGL {
 
 class MGLImage;
+class MGLImageObject;
+class MGLSecondaryViewProducer;
 class S3DCollision;
+class S3DCustomShader;
+class S3DRenderContextInterface;
 class S3DRenderContext;
 class S3DRenderDevice;
 class S3DSceneTasks;
@@ -38,6 +46,9 @@ class S3DScene : public S3DCollider {
   class Item;
   class Space;
   class PhysicsSceneItem;
+  class ModelItem;
+  class BillboardItem;
+  class SoundItem;
   class ShadowMapBuffer;
   class Light;
   class Camera;
@@ -51,6 +62,16 @@ class S3DScene : public S3DCollider {
   class TransparencyBezier;
   class ColorBezier;
   class LayeredParamBezier;
+  class Effector;
+  class LayeredEffector;
+  class DepthOfFieldEffector;
+  class EmissiveGlowEffector;
+  class CurtainEffector;
+  struct EffectState;
+  class SpaceDelayRemoveProc;
+
+  // What a pass draws: the main frame, a shadow map, a face of the environment cube.
+  enum RenderingStage : int32_t { stageMain = 0, stageShadowMap = 1, stageEnvironmentCube = 2 };
 
   // Seven floats: centre x and y, focal distance, depth scale, horizontal aspect, near and far
   // clip distances.
@@ -93,6 +114,30 @@ class S3DScene : public S3DCollider {
   // empty reference). Takes the scene lock.
   virtual void DetachCamera(Camera *camera);
   virtual void SetMainCamera(Camera *camera);
+  // Draw, then the automatic view into the context, then EndDraw; Draw's code when it fails.
+  virtual int32_t Render(Camera *camera, S3DRenderContextInterface *context);
+  // Prepares a frame: lights, exposure, shadow maps (flags bit 0 skips them), the environment
+  // cube, collision and physics. 1 when neither the call nor the tree gives a camera.
+  virtual int32_t Draw(Camera *camera, uint32_t flags);
+  virtual int32_t EndDraw();
+  // Draws one view (-1 automatic, 0 right eye, 1 left eye); a null context draws into the
+  // scene's own target.
+  virtual void DrawSecondaryViews(S3DRenderContextInterface *context, int32_t view);
+  void SetViewCamera(Camera *camera);
+  Camera *GetViewCamera() const { return viewCamera_; }
+  // Draws the phases of the mask from a camera into the context (the cube faces use it).
+  void RenderFromCamera(S3DRenderContextInterface *context, Camera *camera, bool clear, uint64_t drawFlags,
+                        uint64_t phaseMask);
+  // The direction from the eye through a screen point of the current projection.
+  void ScreenPointToRay(double direction[3], double eye[3], const double point[2], Camera *camera);
+  static void GetCameraFrame(double matrix[9], double position[3], Camera *camera);
+  // Fog, environment maps, offset border and shading of a context.
+  void ApplyEnvironmentSettings(S3DRenderContextInterface *context, bool environmentPass);
+  // The effectors of the source lists, ascending by layer order; 0 or 1 picks the list.
+  void AddEffector(int list, Effector *effector);
+  void RemoveEffector(int list, Effector *effector);
+  const std::vector<DrawLayerEffector *> &GetSortedEffectors(int list) const { return sortedEffectors_[list & 1]; }
+  void SetLayeredEffector(int group, LayeredEffector *effector);
   virtual const wchar_t *GetScriptClassName() { return L"RuxalTez4.Scene"; }
 
   // The extra targets the main pass draws into, and the list the post effects read (images
@@ -145,6 +190,11 @@ class S3DScene : public S3DCollider {
   double EndPass();
   double GetLastPassTime() const { return lastPassTime_; }
   S3DSceneTasks &GetTasks() { return *tasks_; }
+  // With the flag set, objects a space removed are deleted by a procedure posted to the
+  // scene's queue, which an owner serves; else the preparation walk deletes them at once.
+  void SetQueueWorkers(bool on) { queueWorkers_.store(on); }
+  bool GetQueueWorkers() const { return queueWorkers_.load(); }
+  SSystem::SProcedureQueue &GetProcedureQueue() { return *procedureQueue_; }
 
   // The per-tick pass: rebuilds collision and steps physics first when no frame did since the
   // last update, banks the time for physics and updates the space tree. A nested call does
@@ -168,6 +218,11 @@ class S3DScene : public S3DCollider {
   const std::vector<Light *> &GetCollectedLights() const { return collectedLights_; }
   const std::vector<Space *> &GetEffectorSpaces() const { return effectorSpaces_; }
   void ResetPreparation();
+  // The frame's light entries in world terms and the lights that rendered shadow layers.
+  const std::vector<MovenaGL::Light> &GetLightEntries() const { return lightEntries_; }
+  const std::vector<uint32_t> &GetShadowLights() const { return shadowLights_; }
+  double GetIntensityFactor() const { return intensityFactor_; }
+  double GetAmbientFactor() const { return ambientFactor_; }
   // Microseconds of the pass clock; tests replace it.
   static int64_t (*passClock)();
 
@@ -202,6 +257,45 @@ class S3DScene : public S3DCollider {
   int32_t renderingStage_ = 0;
   int32_t currentView_ = -1;
   uint32_t collisionBuildPhaseMask_ = 0;
+
+  // The view camera's world target, eye and top; the eye's frame (view rotation, position).
+  double worldTarget_[3] = {0, 0, 1};
+  double worldTop_[3] = {0, -1, 0};
+  double viewPosition_[3] = {0, 0, 0};
+  bool recentreOnCamera_ = false;
+  S3DMatrix perspectiveMatrix_ = {};
+  // Environment: an image with its mapping type and matrix, or a cube drawn around a centre.
+  MGLImage *environmentImage_ = nullptr;
+  uint32_t environmentType_ = 0;
+  float environmentMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bool cubeEnabled_ = false;
+  bool cubeUpdateRequested_ = false;
+  bool cubeOnRequestOnly_ = false;
+  double cubeCentre_[3] = {0, 0, 0};
+  int64_t cubeDrawFlags_ = 0x4000000;
+  int64_t cubePhaseMask_ = 0x7C0;
+  MGLImage *cubeImage_ = nullptr;
+  MGLImage *cubeDepthImage_ = nullptr;
+  // Screen-texture modes of the layered groups 15, 16 and 17: colour channel, second channel.
+  uint32_t screenColorModes_[3] = {0, 0, 0};
+  uint32_t screenSecondModes_[3] = {0, 0, 0};
+  uint32_t offsetBorderColor_ = 0;
+  float offsetBorderCoefficients_[2] = {0, 0};
+  // The scene's own target (used when a view is drawn without a context) and the images the
+  // post effects work in; none owned.
+  MGLImage *targetImage_ = nullptr;
+  MGLImage *sourceCopyImage_ = nullptr;
+  MGLImage *zBuffer_ = nullptr;
+  MGLImage *depthSourceImage_ = nullptr;
+  MGLRect viewPort_ = {0, 0, 0, 0};
+  MGLRect lastViewPort_ = {0, 0, 0, 0};
+  MGLImage *secondTargetImage_ = nullptr;
+  MGLImage *secondSourceImage_ = nullptr;
+  MGLImage *workColorImage_ = nullptr;
+  MGLImage *alternateImage_ = nullptr;
+  MGLImage *workDepthImage_ = nullptr;
+  uint32_t requiredTargetMask_ = 0;
+  uint32_t activeTargetMask_ = 0;
   // The physics step's margins and its time banked since the last step.
   float physicsMargins_[2] = {0.0001f, 0.001f};
   bool physicsPaused_ = false;
@@ -214,6 +308,24 @@ class S3DScene : public S3DCollider {
 
  private:
   bool QueueSpaceTask(std::function<void()> &body);
+  void SortEffectors(std::vector<DrawLayerEffector *> &sorted, std::vector<SSystem::SSmartReference<Effector>> &source);
+  void PrepareLightEntries(uint32_t capacity, bool shadows);
+  uint64_t RenderShadowMaps(Light *light, uint32_t index, uint32_t layers);
+  void RenderEnvironmentCube();
+  void RenderRootPhase(S3DRenderContextInterface *context, int32_t phase, uint32_t inherited, uint64_t drawFlags);
+  void RenderEffectorSpaces(S3DRenderContextInterface *context, uint32_t inherited, uint64_t drawFlags);
+  void RenderEffectorSpace(S3DRenderContextInterface *context, Space *space, uint32_t inherited, uint64_t drawFlags);
+  void NotifyPhase(int32_t phase);
+  void BindShadowMaps(S3DRenderContextInterface *context);
+  void BindScreenTextures(S3DRenderContextInterface *context, MGLImageObject *colour, MGLImageObject *depth,
+                          uint32_t colourMode, uint32_t secondMode);
+  void BindEnvironment(S3DRenderContextInterface *context, uint32_t takenChannels);
+  S3DRenderContextInterface *PrepareEffectSource(EffectState &state, S3DRenderContextInterface *context);
+  void ApplyEffectorList(S3DRenderContextInterface *context, S3DRenderContextInterface *work,
+                         const std::vector<DrawLayerEffector *> &list, EffectState &state, uint32_t mask);
+  void RunPostEffects(S3DRenderContextInterface *context, EffectState &state, const std::vector<MGLImageObject *> &views);
+  void RunLayeredGroup(S3DRenderContextInterface *context, S3DRenderContextInterface *work, EffectState &state,
+                       const std::vector<MGLImageObject *> &views, int group);
 
   // Written by the preparation walk under the effector lock.
   SSystem::SCriticalSection effectorLock_;
@@ -221,9 +333,20 @@ class S3DScene : public S3DCollider {
   Camera *viewCamera_ = nullptr;
   std::vector<Light *> collectedLights_;
   double lightTotal_ = 0.0;
+  double previousLightTotal_ = 0.0;
+  double intensityFactor_ = 1.0;
+  double ambientFactor_ = 1.0;
+  std::vector<MovenaGL::Light> lightEntries_;
+  std::vector<uint32_t> shadowLights_;
+  std::vector<SSystem::SSmartReference<Effector>> effectorSources_[2];
+  std::vector<DrawLayerEffector *> sortedEffectors_[2];
+  SSystem::SSmartReference<LayeredEffector> layeredEffectors_[2];  // phases 16 and 17
+  SSystem::SCriticalSection targetLock_;
   std::vector<Space *> effectorSpaces_;  // highest layer order first
 
   std::atomic<bool> updating_{false};
+  std::atomic<bool> queueWorkers_{false};
+  std::unique_ptr<SSystem::SProcedureQueue> procedureQueue_;
   int64_t passStart_ = 0;
   double lastPassTime_ = 0.0;
   std::unique_ptr<S3DSceneTasks> tasks_;
@@ -235,7 +358,7 @@ class S3DScene : public S3DCollider {
   std::unique_ptr<S3DRenderContext> workContext_;
   std::unique_ptr<S3DRenderContext> copyContext_;
   S3DRenderDevice *renderDevice_ = nullptr;
-  SSystem::SObject *shadowFilterShader_ = nullptr;
+  S3DCustomShader *shadowFilterShader_ = nullptr;
   bool shadowFilterUnavailable_ = false;
   std::vector<MGLImage *> multiTargetImages_;
   std::vector<MGLImage *> multiSourceImages_;

@@ -1,6 +1,6 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_system ruxal_base
-// Saved scene objects (items, spaces, lights, cameras, the physics world, timers and Bezier
-// animations): an object record read with a saving mapper that names one item, one space and
+// Saved scene objects (items, spaces, lights, cameras, the physics world, model, billboard and
+// sound items, timers and Bezier animations): an object record read with a saving mapper that names one item, one space and
 // one timer, written back and read again; the copy must load with the same class.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/items/s3d_billboard_item.h"
+#include "scene3d/scene/items/s3d_model_item.h"
+#include "scene3d/scene/items/s3d_sound_item.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "system/thread/s_thread.h"
 #include "tests/fuzz/fuzz_object_round_trip.h"
@@ -26,7 +29,8 @@ const BSLClassRecord *const kSceneFuzzClasses[] = {
     &S3DScene::AngleBezier::kClassRecord,    &S3DScene::ZoomBezier::kClassRecord,
     &S3DScene::MoveBezier::kClassRecord,     &S3DScene::TransparencyBezier::kClassRecord,
     &S3DScene::ColorBezier::kClassRecord,    &S3DScene::LayeredParamBezier::kClassRecord,
-    &S3DScene::PhysicsSceneItem::kClassRecord};
+    &S3DScene::PhysicsSceneItem::kClassRecord, &S3DScene::ModelItem::kClassRecord,
+    &S3DScene::BillboardItem::kClassRecord,  &S3DScene::SoundItem::kClassRecord};
 
 // Names live for the whole run; the timer is not deleted by the spaces that list it.
 class FuzzMapper : public MovenaGL::MGLObjectSavingMapper {

@@ -18,6 +18,9 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/items/s3d_billboard_item.h"
+#include "scene3d/scene/items/s3d_model_item.h"
+#include "scene3d/scene/items/s3d_sound_item.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene_test_support.h"
 
@@ -95,6 +98,20 @@ TEST_F(SceneFuzzSeeds, EveryClassReadsBackAsItself) {
   layered->duration_ = 500;
   layered->points_.assign(4, 0.25);
   objects.emplace_back("layered", std::move(layered));
+  auto model = std::make_unique<S3DScene::ModelItem>();
+  model->SetRenderClass(11);
+  objects.emplace_back("model_item", std::move(model));
+  auto billboard = std::make_unique<S3DScene::BillboardItem>();
+  billboard->positions_ = {0, 1, 2, 3, 4, 5, 6, 7};
+  billboard->frames_ = {0, 1};
+  billboard->colours_ = {0xFFFFFFFF};
+  billboard->scales_ = {1, 2};
+  billboard->orientations_ = {0, 0, 1, 0.5f};
+  billboard->stretches_ = {2, 3};
+  objects.emplace_back("billboard_item", std::move(billboard));
+  auto sound = std::make_unique<S3DScene::SoundItem>();
+  sound->volume_ = 0.75;
+  objects.emplace_back("sound_item", std::move(sound));
 
   for (const auto &entry : objects) {
     scene_test::MemoryFile out;

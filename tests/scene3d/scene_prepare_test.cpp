@@ -10,6 +10,8 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene_tasks.h"
+#include "scene3d/scene/s3d_space_delay_remove_proc.h"
+#include "system/thread/s_procedure_queue.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -139,6 +141,37 @@ TEST_F(ScenePrepare, ExcludedPhasesAndDeferredObjectsAreDropped) {
   EXPECT_EQ(root.DeferredDeletions().count, 0u);
   EXPECT_EQ(root.effectivePhaseMask_, 0x20u);
   root.DetachItem(&item);
+}
+
+TEST_F(ScenePrepare, WithQueueWorkersRemovedObjectsWaitForTheQueue) {
+  S3DScene scene;
+  int deleted = 0;
+  scene.SetQueueWorkers(true);
+  scene.GetRootSpace().DeferDeletion(new CountedObject(&deleted));
+  scene.GetRootSpace().DeferDeletion(new CountedObject(&deleted));
+  scene.PrepareSpace(&scene.GetRootSpace(), true);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(scene.GetRootSpace().DeferredDeletions().count, 0u);
+  EXPECT_EQ(scene.GetProcedureQueue().ProcessPending(), 1u);
+  EXPECT_EQ(deleted, 2);
+  scene.SetQueueWorkers(false);
+}
+
+TEST_F(ScenePrepare, ADelayedRemovalDeletesWhatItHoldsOnceWhetherRunOrNot) {
+  int deleted = 0;
+  {
+    S3DScene::SpaceDelayRemoveProc unrun({new CountedObject(&deleted), nullptr, new CountedObject(&deleted)});
+    EXPECT_TRUE(unrun.IsKindOf(&SSystem::SProcedure::kClassRecord));
+    EXPECT_EQ(unrun.DynamicCast(&SSystem::SProcedure::kClassRecord), static_cast<SSystem::SProcedure *>(&unrun));
+  }
+  EXPECT_EQ(deleted, 2);
+  {
+    S3DScene::SpaceDelayRemoveProc run({new CountedObject(&deleted)});
+    run.Execute();
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(run.GetCount(), 0u);
+  }
+  EXPECT_EQ(deleted, 3);
 }
 
 TEST_F(ScenePrepare, SevenWorkersPrepareATreeOf200SpacesOnceEach) {

@@ -8,6 +8,7 @@
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/physics/s3d_physics_actor.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
+#include "scene_frame_support.h"
 #include "scene_test_support.h"
 #include "system/platform/processor_count.h"
 
@@ -146,6 +147,39 @@ TEST_F(SceneUpdate, OnlyActorsAppendedDuringTheWalksAreStepped) {
   EXPECT_EQ(left.velocity[1], 0.0f);  // dropped, neither stepped nor destroyed
   EXPECT_GT(appended.velocity[1], 0.9f);
   scene.GetRootSpace().DetachItem(&controller);
+}
+
+// A layered effector that notes its ticks.
+class TickingLayered : public S3DScene::LayeredEffector {
+ public:
+  std::vector<uint32_t> ticks;
+  void UpdateInScene(S3DScene *, uint32_t elapsed) override { ticks.push_back(elapsed); }
+  int32_t Apply(S3DScene *, MovenaGL::S3DRenderContextInterface *, MovenaGL::MGLImageObject *const *, uint32_t,
+                MovenaGL::MGLImageObject *) override {
+    return 0;
+  }
+};
+
+TEST_F(SceneUpdate, EveryEffectorIsTickedWithTheElapsedTime) {
+  S3DScene scene;
+  std::vector<int32_t> log;
+  scene_test::NotingEffector first(1, 0, &log), second(2, 0, &log);
+  TickingLayered layered16, layered17;
+  scene.AddEffector(0, &first);
+  scene.AddEffector(1, &second);
+  scene.SetLayeredEffector(0, &layered16);
+  scene.SetLayeredEffector(1, &layered17);
+  scene.Update(16);
+  scene.Update(17);
+  const std::vector<uint32_t> expected = {16, 17};
+  EXPECT_EQ(first.ticks, expected);
+  EXPECT_EQ(second.ticks, expected);
+  EXPECT_EQ(layered16.ticks, expected);
+  EXPECT_EQ(layered17.ticks, expected);
+  scene.RemoveEffector(0, &first);
+  scene.RemoveEffector(1, &second);
+  scene.SetLayeredEffector(0, nullptr);
+  scene.SetLayeredEffector(1, nullptr);
 }
 
 }  // namespace

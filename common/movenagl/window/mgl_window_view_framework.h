@@ -28,6 +28,8 @@ class MGLSecondaryViewProducer {
   virtual bool IsViewEnabled() { return true; }
   // The frame is complete; presenting is 1 for the framework's exclusive view, else 0.
   virtual void EndFrame(MGLAbstractWindow *window, int32_t presenting) { (void)window, (void)presenting; }
+  // The projection (4 x 4, rows first) of the view a scene is drawing for this producer.
+  virtual void NotifyProjection(int32_t view, const float matrix[16]) { (void)view, (void)matrix; }
 };
 
 class MGLPaintContextInterface;

@@ -6,6 +6,8 @@
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/scene/s3d_scene_tasks.h"
+#include "scene3d/scene/s3d_space_delay_remove_proc.h"
+#include "system/thread/s_procedure_queue.h"
 
 namespace MovenaGL {
 
@@ -37,6 +39,13 @@ void S3DScene::PrepareSpace(Space *space, bool visible) {
   // Objects removed during the last frame: entries appended while deleting stay for the next.
   ScenePointerList<MGLObject> &deferred = space->DeferredDeletions();
   const uint32_t handled = deferred.count;
+  if (handled != 0 && queueWorkers_.load()) {
+    std::vector<MGLObject *> objects(deferred.items, deferred.items + handled);
+    std::fill(deferred.items, deferred.items + handled, nullptr);
+    procedureQueue_->PostProcedure(new SpaceDelayRemoveProc(std::move(objects)), nullptr, true, true);
+    // The owner stopped serving the queue meanwhile: nobody else will run it.
+    if (!queueWorkers_.load()) procedureQueue_->ProcessPending();
+  }
   for (uint32_t i = 0; i < handled; ++i) {
     MGLObject *object = deferred.items[i];
     deferred.items[i] = nullptr;

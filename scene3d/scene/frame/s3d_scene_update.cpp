@@ -1,7 +1,10 @@
 // The per-tick update pass and the per-frame collision rebuild with its physics step.
 #include <cmath>
 
+#include <vector>
+
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/scene/effectors/s3d_scene_effector.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -23,6 +26,20 @@ void S3DScene::Update(uint32_t elapsed) {
   if (!physicsPaused_) physicsTimePending_ += static_cast<float>(elapsed) * 0.001f;
   BeginPass();
   rootSpace_->Update(this, elapsed);
+  {
+    // Copies: a hook may change the lists.
+    std::vector<SSystem::SSmartReference<Effector>> effectors;
+    {
+      SSystem::SCriticalSection::ScopedLock hold(&effectorLock_);
+      for (const auto &list : effectorSources_) effectors.insert(effectors.end(), list.begin(), list.end());
+    }
+    for (const auto &reference : effectors)
+      if (Effector *effector = reference.Get()) effector->UpdateInScene(this, elapsed);
+  }
+  for (const auto &reference : layeredEffectors_) {
+    SSystem::SSmartReference<LayeredEffector> held = reference;
+    if (LayeredEffector *layered = held.Get()) layered->UpdateInScene(this, elapsed);
+  }
   EndPass();
   updating_.store(false);
 }
