@@ -18,7 +18,9 @@ class tRXSVariant {
   enum Tag : uint32_t { kVoid = 0, kObject = 1, kString = 2, kOctet = 3, kInteger = 4, kReal = 5 };
 
   tRXSVariant() { payload_.object = {nullptr, nullptr}; }
-  tRXSVariant(const tRXSVariant &o);
+  tRXSVariant(const tRXSVariant &o) : payload_(o.payload_), tag_(o.tag_) {
+    if (HoldsReference()) AddReferences();
+  }
   tRXSVariant &operator=(const tRXSVariant &o) {
     Assign(o);
     return *this;
@@ -54,9 +56,27 @@ class tRXSVariant {
   iRXSDispatch2 *Object() const { return payload_.object.object; }
   iRXSDispatch2 *Context() const { return payload_.object.context; }
 
-  void ReleasePayload();
-  void Clear();
-  void Assign(const tRXSVariant &o);
+  // Void, integers and reals hold nothing, so the register instructions copy and clear them
+  // without leaving the header.
+  void ReleasePayload() {
+    if (HoldsReference()) ReleaseReferences();
+  }
+  void Clear() {
+    if (HoldsReference()) {
+      ClearReferences();
+      return;
+    }
+    tag_ = kVoid;
+    payload_.object = {nullptr, nullptr};
+  }
+  void Assign(const tRXSVariant &o) {
+    if (!HoldsReference() && !o.HoldsReference()) {
+      payload_ = o.payload_;
+      tag_ = o.tag_;
+      return;
+    }
+    AssignReferences(o);
+  }
   void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context);
   void SetString(const char16_t *text);
   // Takes over one holder of the record.
@@ -124,6 +144,13 @@ class tRXSVariant {
   tRXSString AsExpressionText() const;
 
  private:
+  // Objects, strings and octets: the tags 1 to 3.
+  bool HoldsReference() const { return uint32_t(tag_) - 1u < 3u; }
+  void AddReferences();
+  void ReleaseReferences();
+  void ClearReferences();
+  void AssignReferences(const tRXSVariant &o);
+
   union {
     struct {
       iRXSDispatch2 *object;

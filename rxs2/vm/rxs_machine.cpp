@@ -100,6 +100,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     // Compiled code is ours, but a fault in the generator must stop here, not in the loop.
     if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
       ThrowError(RXSInvalidOpecode().GetText());
+    RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
+    if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     CodeChecked = true;
   }
   if (engine->ScriptStopRequested()) throw eRXSSilent();
@@ -145,11 +147,73 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
 namespace {
 
 // Truth of a value for tt, tf and lnot.
-bool Truth(const tRXSVariant &v) { return v.AsBoolean(); }
+inline bool Truth(const tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) return v.Integer() != 0;
+  return v.AsBoolean();
+}
+
+inline tRXSVariant &Reg(tRXSVariant *base, int32_t word) { return RegisterAt(base, word); }
+
+// Two integers or two reals compare here as the variant operations compare them (a real
+// NaN is unequal to everything and neither less nor greater).
+inline bool BothIntegers(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger;
+}
+inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal;
+}
+inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() < b.Integer();
+  if (BothReals(a, b)) return a.Real() < b.Real();
+  return tRXSVariant::LessThan(a, b);
+}
+inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() > b.Integer();
+  if (BothReals(a, b)) return a.Real() > b.Real();
+  return tRXSVariant::GreaterThan(a, b);
+}
+inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
+  if (BothReals(a, b)) return a.Real() == b.Real();
+  return tRXSVariant::LooseEquals(a, b);
+}
+inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
+  if (BothReals(a, b)) return a.Real() == b.Real();
+  return tRXSVariant::StrictEquals(a, b);
+}
+
+// Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
+inline void IncrementValue(tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
+  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() + 1.0);
+  else v.Increment();
+}
+inline void DecrementValue(tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
+  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() - 1.0);
+  else v.Decrement();
+}
+inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() + b.Real());
+  else a.AddAssign(b);
+}
+inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() - b.Real());
+  else a.SubtractAssign(b);
+}
+inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() * b.Real());
+  else a.MultiplyAssign(b);
+}
 
 void Nop(tRXSMachineRun &r) { r.Ip += 1; }
 void Invalid(tRXSMachineRun &) { ThrowError(RXSInvalidOpecode().GetText()); }
 
+// The table's forms of the instructions the loop runs inline.
 void Const(tRXSMachineRun &r) {
   r.R(1) = r.K(2);
   r.Ip += 3;
@@ -161,11 +225,6 @@ void Copy(tRXSMachineRun &r) {
 void ClearOne(tRXSMachineRun &r) {
   r.R(1).Clear();
   r.Ip += 2;
-}
-void ClearMany(tRXSMachineRun &r) {
-  tRXSVariant *first = &r.R(1);
-  for (int32_t i = 0; i < r.Ip[2]; ++i) first[i].Clear();
-  r.Ip += 3;
 }
 void TestTrue(tRXSMachineRun &r) {
   r.Flag = Truth(r.R(1));
@@ -179,10 +238,6 @@ template <bool (*Compare)(const tRXSVariant &, const tRXSVariant &)>
 void CompareRegisters(tRXSMachineRun &r) {
   r.Flag = Compare(r.R(1), r.R(2));
   r.Ip += 3;
-}
-bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger) return a.Integer() < b.Integer();
-  return tRXSVariant::LessThan(a, b);
 }
 void SetFlag(tRXSMachineRun &r) {
   r.R(1).SetInteger(r.Flag ? 1 : 0);
@@ -213,18 +268,21 @@ void JumpIfFlag(tRXSMachineRun &r) {
 void JumpIfNotFlag(tRXSMachineRun &r) {
   if (!r.Flag) JumpBy(r); else r.Ip += 2;
 }
-
-void Increment(tRXSMachineRun &r) {
-  tRXSVariant &v = r.R(1);
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
-  else v.Increment();
+template <void (*Op)(tRXSVariant &)>
+void Unary(tRXSMachineRun &r) {
+  Op(r.R(1));
   r.Ip += 2;
 }
-void Decrement(tRXSMachineRun &r) {
-  tRXSVariant &v = r.R(1);
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
-  else v.Decrement();
-  r.Ip += 2;
+template <void (*Op)(tRXSVariant &, const tRXSVariant &)>
+void Arithmetic(tRXSMachineRun &r) {
+  Op(r.R(1), r.R(2));
+  r.Ip += 3;
+}
+
+void ClearMany(tRXSMachineRun &r) {
+  tRXSVariant *first = &r.R(1);
+  for (int32_t i = 0; i < r.Ip[2]; ++i) first[i].Clear();
+  r.Ip += 3;
 }
 template <uint32_t Code>
 void MemberOperator(tRXSMachineRun &r) { RunMemberOperator(r, Code); }
@@ -233,39 +291,6 @@ using AssignOperation = void (tRXSVariant::*)(const tRXSVariant &);
 template <AssignOperation Op>
 void Binary(tRXSMachineRun &r) {
   (r.R(1).*Op)(r.R(2));
-  r.Ip += 3;
-}
-void Add(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() + b.Real());
-  else
-    a.AddAssign(b);
-  r.Ip += 3;
-}
-void Subtract(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() - b.Real());
-  else
-    a.SubtractAssign(b);
-  r.Ip += 3;
-}
-void Multiply(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() * b.Real());
-  else
-    a.MultiplyAssign(b);
   r.Ip += 3;
 }
 
@@ -410,7 +435,7 @@ void EnterTry(tRXSMachineRun &r) {
   } catch (const eRXSSilent &) {
     throw;
   } catch (const eRXSScriptException &e) {
-    if (exceptionWord) r.Base[exceptionWord / kOperandScale] = e.GetValue();
+    if (exceptionWord) RegisterAt(r.Base, exceptionWord) = e.GetValue();
     r.Ip = r.Code + catchAt;
     return;
   } catch (const eRXSScriptError &e) {
@@ -419,7 +444,7 @@ void EnterTry(tRXSMachineRun &r) {
       message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
       trace.SetStringRecord(tRXSString(e.GetTrace()).Detach());
       CreateExceptionObject(r.Engine, &out, message, &trace);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
@@ -428,7 +453,7 @@ void EnterTry(tRXSMachineRun &r) {
       tRXSVariant message, out;
       message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
@@ -437,12 +462,12 @@ void EnterTry(tRXSMachineRun &r) {
       tRXSVariant message, out;
       message.SetStringRecord(tRXSString(std::string(e.what() ? e.what() : "")).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
   } catch (...) {
-    if (exceptionWord) r.Base[exceptionWord / kOperandScale].Clear();
+    if (exceptionWord) RegisterAt(r.Base, exceptionWord).Clear();
     r.Ip = r.Code + catchAt;
     return;
   }
@@ -499,11 +524,11 @@ constexpr uint32_t kBand = 1, kBor = 2, kBxor = 3, kSub = 4, kAdd = 5, kMod = 6,
 
 const tRXSHandler kHandlers[kOpcodeCount] = {
     Nop, Const, Copy, ClearOne, ClearMany, TestTrue, TestFalse,
-    CompareRegisters<tRXSVariant::LooseEquals>, CompareRegisters<tRXSVariant::StrictEquals>,
-    CompareRegisters<LessFast>, CompareRegisters<tRXSVariant::GreaterThan>,
+    CompareRegisters<LooseEqualsFast>, CompareRegisters<StrictEqualsFast>,
+    CompareRegisters<LessFast>, CompareRegisters<GreaterFast>,
     SetFlag, SetNotFlag, LogicalNot, NotFlag, JumpIfFlag, JumpIfNotFlag, JumpBy,
-    Increment, RXS_MEMBER_FORMS(kInc),
-    Decrement, RXS_MEMBER_FORMS(kDec),
+    Unary<IncrementValue>, RXS_MEMBER_FORMS(kInc),
+    Unary<DecrementValue>, RXS_MEMBER_FORMS(kDec),
     RXS_BINARY_FAMILY(LogicalOrAssign, kLor),
     RXS_BINARY_FAMILY(LogicalAndAssign, kLand),
     RXS_BINARY_FAMILY(BitOrAssign, kBor),
@@ -512,12 +537,12 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
     RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
     RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
     RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
-    Add, RXS_MEMBER_FORMS(kAdd),
-    Subtract, RXS_MEMBER_FORMS(kSub),
+    Arithmetic<AddValues>, RXS_MEMBER_FORMS(kAdd),
+    Arithmetic<SubtractValues>, RXS_MEMBER_FORMS(kSub),
     RXS_BINARY_FAMILY(ModuloAssign, kMod),
     RXS_BINARY_FAMILY(DivideAssign, kDiv),
     RXS_BINARY_FAMILY(IntDivideAssign, kIdiv),
-    Multiply, RXS_MEMBER_FORMS(kMul),
+    Arithmetic<MultiplyValues>, RXS_MEMBER_FORMS(kMul),
     BitNot, TypeOf, TypeOfMember, TypeOfMember, Eval, EvalNoResult, CheckInstance, CharacterCode, Character,
     ToNumber, ChangeSign, InvalidateObject, CheckValid, ToInteger, ToReal, ToText, ToOctet,
     Call, Call, Call, Call,
@@ -535,20 +560,70 @@ tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.
 
 int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs,
                                       tRXSVariant *result, bool inTry) {
-  tRXSMachineRun run{this, OwnerBlock->Owner(), base, CodeWords.data(), CodeWords.data() + start,
+  tRXSMachineRun run{this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
                      args, numargs, result, inTry};
+  // The instruction pointer and the flag live here; the table's handlers see them in `run`.
+  const int32_t *ip = run.Ip;
+  bool flag = false;
   tRXSString message;
   try {
-    while (!run.Done) {
-      const uint32_t op = uint32_t(*run.Ip);
+    for (;;) {
+      const uint32_t op = uint32_t(*ip);
+      // The instructions of loops and arithmetic run inline, with the same operations as
+      // their handlers in the table.
+      switch (op) {
+        case VM_NOP:
+        case VM_DEBUGGER: ip += 1; continue;
+        case VM_CONST: Reg(base, ip[1]) = RegisterAt(Constants.data(), ip[2]); ip += 3; continue;
+        case VM_CP: Reg(base, ip[1]) = Reg(base, ip[2]); ip += 3; continue;
+        case VM_CL: Reg(base, ip[1]).Clear(); ip += 2; continue;
+        case VM_TT: flag = Truth(Reg(base, ip[1])); ip += 2; continue;
+        case VM_TF: flag = !Truth(Reg(base, ip[1])); ip += 2; continue;
+        case VM_CEQ: flag = LooseEqualsFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_CDEQ: flag = StrictEqualsFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_CLT: flag = LessFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_CGT: flag = GreaterFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_SETF: Reg(base, ip[1]).SetInteger(flag ? 1 : 0); ip += 2; continue;
+        case VM_SETNF: Reg(base, ip[1]).SetInteger(flag ? 0 : 1); ip += 2; continue;
+        case VM_NF: flag = !flag; ip += 1; continue;
+        case VM_JF:
+        case VM_JNF:
+          if (flag != (op == VM_JF)) {
+            ip += 2;
+            continue;
+          }
+          [[fallthrough]];
+        case VM_JMP:
+          // A backward jump (or one onto itself) is where a loop comes round: the stop is
+          // seen there.
+          if (ip[1] <= 0) CheckStop(run);
+          ip += ip[1] / kCodeWordBytes;
+          continue;
+        case VM_INC: IncrementValue(Reg(base, ip[1])); ip += 2; continue;
+        case VM_DEC: DecrementValue(Reg(base, ip[1])); ip += 2; continue;
+        case VM_ADD: AddValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_SUB: SubtractValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_MUL: MultiplyValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
+        case VM_SRV:
+          if (result) *result = Reg(base, ip[1]);
+          ip += 2;
+          continue;
+        case VM_RET:
+        case VM_EXTRY: return int32_t(ip - run.Code) + 1;
+        default: break;
+      }
       if (op >= uint32_t(kOpcodeCount)) Invalid(run);
+      run.Ip = ip;
+      run.Flag = flag;
       kHandlers[op](run);
+      ip = run.Ip;
+      flag = run.Flag;
+      if (run.Done) return run.Position();
     }
-    return run.Position();
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
-    e.AppendTrace(this, run.Position());
+    e.AppendTrace(this, int32_t(ip - run.Code));
     throw;
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
@@ -557,12 +632,13 @@ int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVari
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   }
+  const int32_t position = int32_t(ip - run.Code);
   if (inTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    ReportFault(run.Position(), base);
+    ReportFault(position, base);
   }
-  ThrowScriptErrorAtCode(message, this, run.Position());
+  ThrowScriptErrorAtCode(message, this, position);
 }
 
 }  // namespace RXS

@@ -174,7 +174,7 @@ class tArguments {
     const int32_t a = words[0];
     if (a >= 0) {
       Point(a);
-      for (int32_t i = 0; i < a; ++i) list_[i] = &r.Base[words[1 + i] / kOperandScale];
+      for (int32_t i = 0; i < a; ++i) list_[i] = &RegisterAt(r.Base, words[1 + i]);
       count_ = a;
       end_ = words + 1 + a;
       return;
@@ -195,7 +195,7 @@ class tArguments {
     for (int32_t i = 0; i < n; ++i) {
       const int32_t kind = pairs[2 * i];
       if (kind == kArgumentExpandArray) {
-        const tRXSVariant &v = r.Base[pairs[2 * i + 1] / kOperandScale];
+        const tRXSVariant &v = RegisterAt(r.Base, pairs[2 * i + 1]);
         iRXSDispatch2 *array = RequireObject(v);
         if (array->IsInstanceOf(0, nullptr, nullptr, u"Array", array) != True)
           ThrowError(RXSSpecifyArray().GetText());
@@ -229,7 +229,7 @@ class tArguments {
       } else if (kind == kArgumentExpandUnnamed) {
         for (int32_t k = unnamedBase; k < r.ArgCount; ++k) list_[at++] = r.Args[k];
       } else {
-        list_[at++] = &r.Base[pairs[2 * i + 1] / kOperandScale];
+        list_[at++] = &RegisterAt(r.Base, pairs[2 * i + 1]);
       }
     }
     count_ = at;
