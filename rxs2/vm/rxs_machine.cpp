@@ -210,6 +210,20 @@ inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
   else a.MultiplyAssign(b);
 }
 
+// Two integers take the variant operations' integer result directly.
+inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() & b.Integer());
+  else a.BitAndAssign(b);
+}
+inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() | b.Integer());
+  else a.BitOrAssign(b);
+}
+inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() ^ b.Integer());
+  else a.BitXorAssign(b);
+}
+
 void Nop(tRXSMachineRun &r) { r.Ip += 1; }
 void Invalid(tRXSMachineRun &) { ThrowError(RXSInvalidOpecode().GetText()); }
 
@@ -531,9 +545,9 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
     Unary<DecrementValue>, RXS_MEMBER_FORMS(kDec),
     RXS_BINARY_FAMILY(LogicalOrAssign, kLor),
     RXS_BINARY_FAMILY(LogicalAndAssign, kLand),
-    RXS_BINARY_FAMILY(BitOrAssign, kBor),
-    RXS_BINARY_FAMILY(BitXorAssign, kBxor),
-    RXS_BINARY_FAMILY(BitAndAssign, kBand),
+    Arithmetic<BitOrValues>, RXS_MEMBER_FORMS(kBor),
+    Arithmetic<BitXorValues>, RXS_MEMBER_FORMS(kBxor),
+    Arithmetic<BitAndValues>, RXS_MEMBER_FORMS(kBand),
     RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
     RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
     RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
@@ -554,72 +568,153 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #undef RXS_BINARY_FAMILY
 #undef RXS_MEMBER_FORMS
 
+// GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
+// the processor predicts far worse (about twice the time on integer loops).
+#if defined(__GNUC__) && !defined(__clang__)
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
+#else
+#define RXS_KEEP_DISPATCH_JUMPS
+#endif
+
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 }  // namespace
 
-int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs,
-                                      tRXSVariant *result, bool inTry) {
+RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start,
+                                                               tRXSVariant **args, int32_t numargs,
+                                                               tRXSVariant *result, bool inTry) {
+  // Where each opcode goes, in opcode order: the instructions of loops and arithmetic have a
+  // label of their own below, which applies the same operation as their handler in
+  // kHandlers; `table` runs the handler of every other one. Each label ends in its own jump
+  // to the next instruction's label, so the processor predicts each jump by where it is.
+#define RXS_TABLE &&table
+#define RXS_TABLE3 &&table, &&table, &&table
+  static const void *const kLabels[] = {
+      &&nop, &&constant, &&copy, &&clear, RXS_TABLE, &&testTrue, &&testFalse, &&looseEquals, &&strictEquals,
+      &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
+      &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
+      &&bitOr, RXS_TABLE3, &&bitXor, RXS_TABLE3, &&bitAnd, RXS_TABLE3,     // bor, bxor, band
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
+      &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
+      &&multiply, RXS_TABLE3,
+      // bnot to deli
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
+      &&invalid,  // any word above 127
+  };
+#undef RXS_TABLE3
+#undef RXS_TABLE
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kOpcodeCount + 1);
+
   tRXSMachineRun run{this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
                      args, numargs, result, inTry};
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run.Ip;
   bool flag = false;
+  uint32_t op;
   tRXSString message;
   try {
-    for (;;) {
-      const uint32_t op = uint32_t(*ip);
-      // The instructions of loops and arithmetic run inline, with the same operations as
-      // their handlers in the table.
-      switch (op) {
-        case VM_NOP:
-        case VM_DEBUGGER: ip += 1; continue;
-        case VM_CONST: Reg(base, ip[1]) = RegisterAt(Constants.data(), ip[2]); ip += 3; continue;
-        case VM_CP: Reg(base, ip[1]) = Reg(base, ip[2]); ip += 3; continue;
-        case VM_CL: Reg(base, ip[1]).Clear(); ip += 2; continue;
-        case VM_TT: flag = Truth(Reg(base, ip[1])); ip += 2; continue;
-        case VM_TF: flag = !Truth(Reg(base, ip[1])); ip += 2; continue;
-        case VM_CEQ: flag = LooseEqualsFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_CDEQ: flag = StrictEqualsFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_CLT: flag = LessFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_CGT: flag = GreaterFast(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_SETF: Reg(base, ip[1]).SetInteger(flag ? 1 : 0); ip += 2; continue;
-        case VM_SETNF: Reg(base, ip[1]).SetInteger(flag ? 0 : 1); ip += 2; continue;
-        case VM_NF: flag = !flag; ip += 1; continue;
-        case VM_JF:
-        case VM_JNF:
-          if (flag != (op == VM_JF)) {
-            ip += 2;
-            continue;
-          }
-          [[fallthrough]];
-        case VM_JMP:
-          // A backward jump (or one onto itself) is where a loop comes round: the stop is
-          // seen there.
-          if (ip[1] <= 0) CheckStop(run);
-          ip += ip[1] / kCodeWordBytes;
-          continue;
-        case VM_INC: IncrementValue(Reg(base, ip[1])); ip += 2; continue;
-        case VM_DEC: DecrementValue(Reg(base, ip[1])); ip += 2; continue;
-        case VM_ADD: AddValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_SUB: SubtractValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_MUL: MultiplyValues(Reg(base, ip[1]), Reg(base, ip[2])); ip += 3; continue;
-        case VM_SRV:
-          if (result) *result = Reg(base, ip[1]);
-          ip += 2;
-          continue;
-        case VM_RET:
-        case VM_EXTRY: return int32_t(ip - run.Code) + 1;
-        default: break;
-      }
-      if (op >= uint32_t(kOpcodeCount)) Invalid(run);
-      run.Ip = ip;
-      run.Flag = flag;
-      kHandlers[op](run);
-      ip = run.Ip;
-      flag = run.Flag;
-      if (run.Done) return run.Position();
-    }
+// Short enough for the compiler to keep one copy per label rather than one shared jump.
+#define RXS_NEXT(words)                                                   \
+  do {                                                                    \
+    ip += (words);                                                        \
+    op = uint32_t(*ip);                                                   \
+    goto *kLabels[op < uint32_t(kOpcodeCount) ? op : uint32_t(kOpcodeCount)]; \
+  } while (0)
+#define RXS_R(k) Reg(base, ip[k])
+    RXS_NEXT(0);
+  nop:
+    RXS_NEXT(1);
+  constant:
+    RXS_R(1) = RegisterAt(Constants.data(), ip[2]);
+    RXS_NEXT(3);
+  copy:
+    RXS_R(1) = RXS_R(2);
+    RXS_NEXT(3);
+  clear:
+    RXS_R(1).Clear();
+    RXS_NEXT(2);
+  testTrue:
+    flag = Truth(RXS_R(1));
+    RXS_NEXT(2);
+  testFalse:
+    flag = !Truth(RXS_R(1));
+    RXS_NEXT(2);
+  looseEquals:
+    flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  strictEquals:
+    flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  less:
+    flag = LessFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  greater:
+    flag = GreaterFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  setFlag:
+    RXS_R(1).SetInteger(flag ? 1 : 0);
+    RXS_NEXT(2);
+  setNotFlag:
+    RXS_R(1).SetInteger(flag ? 0 : 1);
+    RXS_NEXT(2);
+  notFlag:
+    flag = !flag;
+    RXS_NEXT(1);
+  jumpIfFlag:
+    if (!flag) RXS_NEXT(2);
+    goto jump;
+  jumpIfNotFlag:
+    if (flag) RXS_NEXT(2);
+  jump:
+    // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
+    // there.
+    if (ip[1] <= 0) CheckStop(run);
+    RXS_NEXT(ip[1] / kCodeWordBytes);
+  increment:
+    IncrementValue(RXS_R(1));
+    RXS_NEXT(2);
+  decrement:
+    DecrementValue(RXS_R(1));
+    RXS_NEXT(2);
+  bitOr:
+    BitOrValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  bitXor:
+    BitXorValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  bitAnd:
+    BitAndValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  add:
+    AddValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  subtract:
+    SubtractValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  multiply:
+    MultiplyValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  returnValue:
+    if (result) *result = RXS_R(1);
+    RXS_NEXT(2);
+  leave:
+    return int32_t(ip - run.Code) + 1;
+  invalid:
+    Invalid(run);
+  table:
+    run.Ip = ip;
+    run.Flag = flag;
+    kHandlers[op](run);
+    ip = run.Ip;
+    flag = run.Flag;
+    if (run.Done) return run.Position();
+    RXS_NEXT(0);
+#undef RXS_R
+#undef RXS_NEXT
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
