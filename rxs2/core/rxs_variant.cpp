@@ -80,14 +80,6 @@ void tRXSVariant::AssignReferences(const tRXSVariant &o) {
   copy.tag_ = kVoid;
 }
 
-void tRXSVariant::SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
-  if (object) object->AddRef();
-  if (context) context->AddRef();
-  ReleasePayload();
-  tag_ = kObject;
-  payload_.object = {object, context};
-}
-
 void tRXSVariant::SetString(const char16_t *text) {
   tRXSVariantString *r = AllocVariantString(text);
   ReleasePayload();

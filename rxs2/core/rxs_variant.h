@@ -18,8 +18,13 @@ class tRXSVariant {
   enum Tag : uint32_t { kVoid = 0, kObject = 1, kString = 2, kOctet = 3, kInteger = 4, kReal = 5 };
 
   tRXSVariant() { payload_.object = {nullptr, nullptr}; }
-  tRXSVariant(const tRXSVariant &o) : payload_(o.payload_), tag_(o.tag_) {
-    if (HoldsReference()) AddReferences();
+  tRXSVariant(const tRXSVariant &o) : tag_(o.tag_) {
+    if (HoldsReference()) {
+      payload_ = o.payload_;
+      AddReferences();
+    } else {
+      CopyScalar(o);
+    }
   }
   tRXSVariant &operator=(const tRXSVariant &o) {
     Assign(o);
@@ -71,13 +76,20 @@ class tRXSVariant {
   }
   void Assign(const tRXSVariant &o) {
     if (!HoldsReference() && !o.HoldsReference()) {
-      payload_ = o.payload_;
+      CopyScalar(o);
       tag_ = o.tag_;
       return;
     }
     AssignReferences(o);
   }
-  void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context);
+  // Inline, so that a caller that knows the object's class calls its AddRef directly.
+  void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
+    if (object) object->AddRef();
+    if (context) context->AddRef();
+    ReleasePayload();
+    tag_ = kObject;
+    payload_.object = {object, context};
+  }
   void SetString(const char16_t *text);
   // Takes over one holder of the record.
   void SetStringRecord(tRXSVariantString *record);
@@ -146,6 +158,12 @@ class tRXSVariant {
  private:
   // Objects, strings and octets: the tags 1 to 3.
   bool HoldsReference() const { return uint32_t(tag_) - 1u < 3u; }
+  // A scalar is its first word (void's is null). One 8-byte load: a 16-byte load of a value
+  // just written as an integer or real cannot take the data from the store and stalls.
+  void CopyScalar(const tRXSVariant &o) {
+    payload_.integer = o.payload_.integer;
+    payload_.object.context = nullptr;
+  }
   void AddReferences();
   void ReleaseReferences();
   void ClearReferences();
