@@ -23,6 +23,10 @@ namespace {
 
 constexpr int32_t kHeapFrameValues = 1024;
 
+inline bool HoldsReferences(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kObject || v.Type() == tRXSVariant::kString || v.Type() == tRXSVariant::kOctet;
+}
+
 // A frame from the engine's segments, or from the heap when it is large or the stack is
 // being torn down.
 class tFrame {
@@ -49,7 +53,9 @@ class tFrame {
   // Pool frames are cleared on release, so what a call held dies when it returns.
   ~tFrame() {
     if (heap_) return;
-    for (int32_t i = 0; i < n_; ++i) values_[i].Clear();
+    // Only references need letting go; integers, reals and voids may stay as they are.
+    for (int32_t i = 0; i < n_; ++i)
+      if (HoldsReferences(values_[i])) values_[i].Clear();
     auto &s = stack_->SegmentAt(stack_->InUse - 1);
     s.Used -= n_;
     if (s.Used == 0) --stack_->InUse;
