@@ -267,24 +267,28 @@ class tArguments {
 
 }  // namespace
 
+static void RunGeneralCall(tRXSMachineRun &r);
+
 void RunCallInstruction(tRXSMachineRun &r) {
+  // The common call, a function value given a few registers, without the general argument
+  // list's set-up (its own function, so this one stays small); the same steps as there.
+  if (r.Ip[0] != VM_CALL || r.Ip[3] < 0 || r.Ip[3] > tArguments::kFixed) return RunGeneralCall(r);
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  const int32_t count = r.Ip[3];
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *callee = RequireObject(target);
+  tHold hold(target);
+  const int32_t hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, hold.EffectiveThis(r));
+  if (hr < 0) ThrowFromErrorCode(hr, u"");
+  r.Ip += 4 + count;
+}
+
+__attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
-  // The common call, a function value given a few registers, without the general argument
-  // list's set-up; the same steps as the general path below.
-  if (op == VM_CALL && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) {
-    const int32_t count = r.Ip[3];
-    tRXSVariant *list[tArguments::kFixed];
-    for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
-    const tRXSVariant &target = r.R(2);
-    iRXSDispatch2 *callee = RequireObject(target);
-    tHold hold(target);
-    const int32_t hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, hold.EffectiveThis(r));
-    if (hr < 0) ThrowFromErrorCode(hr, u"");
-    r.Ip += 4 + count;
-    return;
-  }
   tArguments args(r, r.Ip + FixedWords(op));
   const tRXSVariant &target = r.R(2);
   if (op == VM_CALL || op == VM_NEW) {
