@@ -85,7 +85,7 @@ bool EndsWithoutFallingOff(const std::vector<int32_t> &code) {
 class tNesting {
  public:
   explicit tNesting(tRXS *engine) : engine_(engine) {
-    if (engine->CallNesting >= GetLimits().maxCallNesting) ThrowError(u"Script calls nested too deeply");
+    if (engine->CallNesting >= MaxCallNesting()) ThrowError(u"Script calls nested too deeply");
     ++engine->CallNesting;
   }
   ~tNesting() { --engine_->CallNesting; }
