@@ -91,6 +91,18 @@ std::string CheckFinishedCode(const tRXSInterCodeContext &c) {
   return {};
 }
 
+bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position) {
+  if (position < 0) return false;
+  const size_t n = code.size(), target = size_t(position);
+  for (size_t at = 0; at < n && at <= target;) {
+    if (at == target) return true;
+    const size_t length = InstructionLength(code.data() + at, n - at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return false;
+}
+
 std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes) {
   std::vector<int32_t> out(code);
   bool fits = true;

@@ -19,4 +19,7 @@ std::string CheckFinishedCode(const tRXSInterCodeContext &context);
 // of `recordBytes`; empty when an offset would not fit an operand word.
 std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes);
 
+// Whether an instruction of the code begins at `position`.
+bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
+
 }  // namespace RXS

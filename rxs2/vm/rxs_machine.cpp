@@ -110,6 +110,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     CodeChecked = true;
   }
+  // A super class's routine starts inside the code: never between an instruction's words.
+  if (start != 0 && !IsInstructionStart(CodeWords, start)) ThrowError(RXSInvalidOpecode().GetText());
   if (engine->ScriptStopRequested()) throw eRXSSilent();
   tNesting nesting(engine);
 

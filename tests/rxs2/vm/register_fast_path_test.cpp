@@ -196,4 +196,15 @@ TEST(RunnableCode, ScalesRegisterAndDataOperandsOnly) {
   for (const Row &row : rows) EXPECT_EQ(ScaleOperandsToBytes(row.code, 24), row.scaled) << row.name;
 }
 
+// Runs may start only where an instruction does.
+TEST(RunnableCode, InstructionStarts) {
+  const int32_t r = kOperandScale;
+  const std::vector<int32_t> code = {VM_CONST, r, 0, VM_CALL, 0, r, 1, 2 * r, VM_RET};
+  struct Row {
+    int32_t position;
+    bool start;
+  } rows[] = {{0, true}, {1, false}, {3, true}, {6, false}, {8, true}, {9, false}, {-1, false}, {1000, false}};
+  for (const Row &row : rows) EXPECT_EQ(IsInstructionStart(code, row.position), row.start) << row.position;
+}
+
 }  // namespace
