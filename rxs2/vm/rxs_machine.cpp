@@ -50,7 +50,8 @@ class tFrame {
     ++stack->InUse;
     values_ = s.Values;
   }
-  // Pool frames are cleared on release, so what a call held dies when it returns.
+  // Pool frames let go of their references on release, so what a call held dies when it
+  // returns.
   ~tFrame() {
     if (heap_) return;
     // Only references need letting go; integers, reals and voids may stay as they are.
