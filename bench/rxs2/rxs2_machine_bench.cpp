@@ -1,8 +1,12 @@
-// The RXS2 machine on three loops of 10,000,000 iterations (an integer sum, a float
-// multiply-add, calls of a one-line function taking an argument and returning a value), each
-// next to Lua 5.4 running the same loop. Each benchmark alternates runs of ours with runs of
-// Lua's (one of each per round, so both see the same load) and reports the medians and their
-// ratio ours / Lua's; the results must agree. Pin the process to one core (taskset -c N).
+// The RXS2 machine on five loops, each next to Lua 5.4 running the same loop
+// (bench/script_vm/loops.lua): an integer sum, a float multiply-add, calls of a one-line
+// function taking an argument and returning a value, read-modify-writes of a 1,024-element
+// Array (10,000,000 iterations each), and string building (1,000,000 appends, ours in place
+// with `s += ',' + i`, Lua's through table.concat). Our loops run inside a function, as game
+// code does. One untimed run of each side first compares the results; then each benchmark
+// alternates runs of ours with runs of Lua's (one of each per round, so both see the same load)
+// and reports the medians and their ratio ours / Lua's. Pin the process to one core
+// (taskset -c N): the Lua child inherits the affinity.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -12,14 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_string.h"
 
 namespace {
 
-constexpr int64_t kIterations = 10000000;
+constexpr int64_t kLoopIterations = 10000000;
+constexpr int64_t kAppends = 1000000;
 
 int Rounds() {
   const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
@@ -33,14 +40,23 @@ double ThreadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+enum class tResult { kInteger, kReal, kText };
+
+struct tLoop {
+  const char *luaName;
+  const char *body;  // of `function run(n)`
+  int64_t iterations;
+  tResult result;
+};
+
 struct LoopRun {
   double seconds = -1;
   std::string result;
 };
 
-LoopRun RunLua(const char *name) {
+LoopRun RunLua(const tLoop &loop) {
   const std::string command =
-      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations);
+      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + loop.luaName + " " + std::to_string(loop.iterations);
   LoopRun run;
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -53,24 +69,40 @@ LoopRun RunLua(const char *name) {
   return run;
 }
 
+// The form loops.lua prints: an integer in decimal, a real in 17 digits, a text as its
+// length and its last 8 characters.
+std::string ResultText(const RXS::tRXSVariant &out, tResult kind) {
+  char buffer[64];
+  switch (kind) {
+    case tResult::kInteger:
+      std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(out.AsInteger()));
+      return buffer;
+    case tResult::kReal: std::snprintf(buffer, sizeof(buffer), "%.17g", out.AsReal()); return buffer;
+    case tResult::kText: {
+      RXS::tRXSString text = out.AsStringValue();
+      const std::string narrow = RXS::Utf16ToUtf8(text.c_str());
+      return std::to_string(narrow.size()) + ":" + narrow.substr(narrow.size() < 8 ? 0 : narrow.size() - 8);
+    }
+  }
+  return {};
+}
+
 // Compiles outside the timing, then times the call of run() alone.
-LoopRun RunOurs(const std::string &body, bool real) {
+LoopRun RunOurs(const tLoop &loop) {
   RXS::tRXS *engine = new RXS::tRXS;
   auto *block = new RXS::tRXSScriptBlock(engine);
-  const std::string source = "function run(n) {" + body + "}";
+  const std::string source = std::string("function run(n) {") + loop.body + "}";
   RXS::tRXSString text(source);
   block->CompileAndRun(nullptr, text.c_str(), nullptr, false);
-  RXS::tRXSVariant fn, n = RXS::tRXSVariant::FromInteger(kIterations), out;
+  RXS::tRXSVariant fn, n = RXS::tRXSVariant::FromInteger(loop.iterations), out;
   engine->GetGlobal()->PropGet(0, u"run", nullptr, &fn, engine->GetGlobal());
   RXS::tRXSVariant *args[1] = {&n};
   LoopRun run;
   const double start = ThreadSeconds();
   fn.Object()->FuncCall(0, nullptr, nullptr, &out, 1, args, engine->GetGlobal());
   run.seconds = ThreadSeconds() - start;
-  char buffer[64];
-  if (real) std::snprintf(buffer, sizeof(buffer), "%.17g", out.AsReal());
-  else std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(out.AsInteger()));
-  run.result = buffer;
+  run.result = ResultText(out, loop.result);
+  out.Clear();
   fn.Clear();
   block->Release();
   RXS::tRXSCustomObject *g = engine->TakeGlobal();
@@ -87,49 +119,75 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void RunLoop(benchmark::State &state, const char *luaName, const std::string &body, bool real) {
+void RunLoop(benchmark::State &state, const tLoop &loop) {
   RXS::InstallCompilerHooks();
-  std::vector<double> ours, lua;
-  std::string oursResult, luaResult;
+  RXS::InstallClassHooks();
+  // The built text (about 6.9 million units) is past the default text limit.
+  RXS::tRXSLimits limits = RXS::GetLimits();
+  limits.maxStringUnits = 1u << 24;
+  RXS::SetLimits(limits);
+  const LoopRun mineOnce = RunOurs(loop), theirsOnce = RunLua(loop);
+  if (theirsOnce.seconds < 0) {
+    state.SkipWithError("lua5.4 did not run");
+    return;
+  }
+  if (mineOnce.result != theirsOnce.result) {
+    const std::string error = "results differ: ours " + mineOnce.result + ", Lua's " + theirsOnce.result;
+    std::printf("%-24s %s\n", loop.luaName, error.c_str());
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> ours, lua, ratios;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
-      LoopRun mine = RunOurs(body, real);
-      LoopRun theirs = RunLua(luaName);
+      const LoopRun mine = RunOurs(loop);
+      const LoopRun theirs = RunLua(loop);
       if (theirs.seconds < 0) {
         state.SkipWithError("lua5.4 did not run");
         return;
       }
       ours.push_back(mine.seconds);
       lua.push_back(theirs.seconds);
-      oursResult = mine.result;
-      luaResult = theirs.result;
+      ratios.push_back(mine.seconds / theirs.seconds);
     }
   }
   const double o = Median(ours), l = Median(lua);
   state.counters["ours_cpu_s"] = o;
   state.counters["lua_cpu_s"] = l;
   state.counters["ratio"] = o / l;
-  const bool equal = oursResult == luaResult;
-  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-20s ours %.4f s  lua %.4f s  ratio %.2f  %s\n", luaName, o, l, o / l,
-              equal ? "results equal" : "RESULTS DIFFER");
+  state.SetLabel("result " + mineOnce.result + " equal to Lua's");
+  std::printf("%-24s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f)\n", loop.luaName, o, l, o / l,
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
-void BM_IntegerSum(benchmark::State &state) {
-  RunLoop(state, "integer_sum", "var s = 0; for (var i = 1; i <= n; i++) s += i; return s;", false);
-}
-void BM_FloatMultiplyAdd(benchmark::State &state) {
-  RunLoop(state, "float_multiply_add", "var x = 1.0; for (var i = 1; i <= n; i++) x = x * 0.999999 + 0.5; return x;",
-          true);
-}
-void BM_FunctionCalls(benchmark::State &state) {
-  RunLoop(state, "function_calls",
-          "function step(v) { return v + 1; } var s = 0; for (var i = 1; i <= n; i++) s = step(s); return s;", false);
-}
+const tLoop kIntegerSum{"integer_sum", "var s = 0; for (var i = 1; i <= n; i++) s += i; return s;", kLoopIterations,
+                        tResult::kInteger};
+const tLoop kFloatMultiplyAdd{"float_multiply_add",
+                              "var x = 1.0; for (var i = 1; i <= n; i++) x = x * 0.999999 + 0.5; return x;",
+                              kLoopIterations, tResult::kReal};
+const tLoop kFunctionCalls{
+    "function_calls",
+    "function step(v) { return v + 1; } var s = 0; for (var i = 1; i <= n; i++) s = step(s); return s;",
+    kLoopIterations, tResult::kInteger};
+const tLoop kArrayReadModifyWrite{"array_read_modify_write",
+                                  "var a = []; a.count = 1024; for (var k = 0; k < 1024; k++) a[k] = 0;"
+                                  "for (var i = 1; i <= n; i++) { var k = i & 1023; a[k] = a[k] + i; }"
+                                  "var sum = 0; for (var k = 0; k < 1024; k++) sum += a[k]; return sum;",
+                                  kLoopIterations, tResult::kInteger};
+const tLoop kStringBuilding{"string_building", "var s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;",
+                            kAppends, tResult::kText};
+
+void BM_IntegerSum(benchmark::State &state) { RunLoop(state, kIntegerSum); }
+void BM_FloatMultiplyAdd(benchmark::State &state) { RunLoop(state, kFloatMultiplyAdd); }
+void BM_FunctionCalls(benchmark::State &state) { RunLoop(state, kFunctionCalls); }
+void BM_ArrayReadModifyWrite(benchmark::State &state) { RunLoop(state, kArrayReadModifyWrite); }
+void BM_StringBuilding(benchmark::State &state) { RunLoop(state, kStringBuilding); }
 
 BENCHMARK(BM_IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
--- The four loops of the register machine benchmark, each timing itself with os.clock().
+-- The loops of the register machine and RXS2 benchmarks, each timing itself with os.clock().
 -- Usage: lua5.4 loops.lua <name> <iterations>; prints "<cpu seconds> <result>".
 local name, n = arg[1], math.tointeger(tonumber(arg[2]))
 
@@ -35,6 +35,15 @@ function loops.array_read_modify_write()
   local sum = 0
   for k = 1, 1024 do sum = sum + a[k] end
   return string.format("%d", sum), elapsed
+end
+
+-- n appends of ',' and a number, joined once; the result is the length and the last 8
+-- characters.
+function loops.string_building()
+  local t = {}
+  for i = 1, n do t[i] = ',' .. i end
+  local s = table.concat(t)
+  return string.format("%d:%s", #s, s:sub(-8))
 end
 
 local start = os.clock()

@@ -162,6 +162,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   void ReportFault(int32_t codePosition, tRXSVariant *base);
   // Set once the finished code passed the checker; code that fails it never runs.
   bool CodeChecked = false;
+  // The code the machine runs: CodeWords with register and data operands as byte offsets,
+  // made when the check passes, so no operand is scaled at run time.
+  std::vector<int32_t> RunWords;
   // Copies this class context's members into a new instance (`regmember`): statics stay
   // behind, methods are bound to the instance.
   void RegisterObjectMember(iRXSDispatch2 *destination);

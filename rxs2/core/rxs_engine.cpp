@@ -42,7 +42,7 @@ tRXSRegisterFrameStack::~tRXSRegisterFrameStack() {
   segments_.clear();
 }
 
-tRXSRegisterFrameStack::Segment &tRXSRegisterFrameStack::SegmentAt(int32_t index) {
+tRXSRegisterFrameStack::Segment &tRXSRegisterFrameStack::GrowTo(int32_t index) {
   while (int32_t(segments_.size()) <= index) segments_.push_back({new tRXSVariant[kSegmentValues], 0, kSegmentValues});
   return segments_[size_t(index)];
 }

@@ -32,12 +32,16 @@ class tRXSRegisterFrameStack {
   };
   ~tRXSRegisterFrameStack();
   // A segment's values (allocated on first use).
-  Segment &SegmentAt(int32_t index);
+  Segment &SegmentAt(int32_t index) {
+    if (index < int32_t(segments_.size())) return segments_[size_t(index)];
+    return GrowTo(index);
+  }
   int32_t SegmentCount() const { return int32_t(segments_.size()); }
   int32_t InUse = 0;
   int32_t Busy = 0;
 
  private:
+  Segment &GrowTo(int32_t index);
   std::vector<Segment> segments_;
 };
 

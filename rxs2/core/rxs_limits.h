@@ -17,5 +17,6 @@ struct tRXSLimits {
 tRXSLimits GetLimits();
 void SetLimits(const tRXSLimits &limits);
 uint32_t MaxStringUnits();
+int32_t MaxCallNesting();
 
 }  // namespace RXS

@@ -20,7 +20,7 @@ int64_t RealToInt64(double x) {
   return int64_t(x);
 }
 
-tRXSVariant::tRXSVariant(const tRXSVariant &o) : payload_(o.payload_), tag_(o.tag_) {
+void tRXSVariant::AddReferences() {
   switch (tag_) {
     case kString:
       if (payload_.string) payload_.string->AddHolder();
@@ -36,7 +36,7 @@ tRXSVariant::tRXSVariant(const tRXSVariant &o) : payload_(o.payload_), tag_(o.ta
   }
 }
 
-void tRXSVariant::ReleasePayload() {
+void tRXSVariant::ReleaseReferences() {
   switch (tag_) {
     case kObject: {
       iRXSDispatch2 *o = payload_.object.object, *c = payload_.object.context;
@@ -62,7 +62,7 @@ void tRXSVariant::ReleasePayload() {
   }
 }
 
-void tRXSVariant::Clear() {
+void tRXSVariant::ClearReferences() {
   tRXSVariant old;
   old.payload_ = payload_;
   old.tag_ = tag_;
@@ -71,21 +71,13 @@ void tRXSVariant::Clear() {
   // `old` releases the payload by the old tag.
 }
 
-void tRXSVariant::Assign(const tRXSVariant &o) {
+void tRXSVariant::AssignReferences(const tRXSVariant &o) {
   if (this == &o) return;
   tRXSVariant copy(o);
   ReleasePayload();
   payload_ = copy.payload_;
   tag_ = copy.tag_;
   copy.tag_ = kVoid;
-}
-
-void tRXSVariant::SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
-  if (object) object->AddRef();
-  if (context) context->AddRef();
-  ReleasePayload();
-  tag_ = kObject;
-  payload_.object = {object, context};
 }
 
 void tRXSVariant::SetString(const char16_t *text) {

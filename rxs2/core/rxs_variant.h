@@ -18,7 +18,14 @@ class tRXSVariant {
   enum Tag : uint32_t { kVoid = 0, kObject = 1, kString = 2, kOctet = 3, kInteger = 4, kReal = 5 };
 
   tRXSVariant() { payload_.object = {nullptr, nullptr}; }
-  tRXSVariant(const tRXSVariant &o);
+  tRXSVariant(const tRXSVariant &o) : tag_(o.tag_) {
+    if (HoldsReference()) {
+      payload_ = o.payload_;
+      AddReferences();
+    } else {
+      CopyScalar(o);
+    }
+  }
   tRXSVariant &operator=(const tRXSVariant &o) {
     Assign(o);
     return *this;
@@ -54,10 +61,35 @@ class tRXSVariant {
   iRXSDispatch2 *Object() const { return payload_.object.object; }
   iRXSDispatch2 *Context() const { return payload_.object.context; }
 
-  void ReleasePayload();
-  void Clear();
-  void Assign(const tRXSVariant &o);
-  void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context);
+  // Void, integers and reals hold nothing, so the register instructions copy and clear them
+  // without leaving the header.
+  void ReleasePayload() {
+    if (HoldsReference()) ReleaseReferences();
+  }
+  void Clear() {
+    if (HoldsReference()) {
+      ClearReferences();
+      return;
+    }
+    tag_ = kVoid;
+    payload_.object = {nullptr, nullptr};
+  }
+  void Assign(const tRXSVariant &o) {
+    if (!HoldsReference() && !o.HoldsReference()) {
+      CopyScalar(o);
+      tag_ = o.tag_;
+      return;
+    }
+    AssignReferences(o);
+  }
+  // Inline, so that a caller that knows the object's class calls its AddRef directly.
+  void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
+    if (object) object->AddRef();
+    if (context) context->AddRef();
+    ReleasePayload();
+    tag_ = kObject;
+    payload_.object = {object, context};
+  }
   void SetString(const char16_t *text);
   // Takes over one holder of the record.
   void SetStringRecord(tRXSVariantString *record);
@@ -124,6 +156,19 @@ class tRXSVariant {
   tRXSString AsExpressionText() const;
 
  private:
+  // Objects, strings and octets: the tags 1 to 3.
+  bool HoldsReference() const { return uint32_t(tag_) - 1u < 3u; }
+  // A scalar is its first word (void's is null). One 8-byte load: a 16-byte load of a value
+  // just written as an integer or real cannot take the data from the store and stalls.
+  void CopyScalar(const tRXSVariant &o) {
+    payload_.integer = o.payload_.integer;
+    payload_.object.context = nullptr;
+  }
+  void AddReferences();
+  void ReleaseReferences();
+  void ClearReferences();
+  void AssignReferences(const tRXSVariant &o);
+
   union {
     struct {
       iRXSDispatch2 *object;

@@ -91,4 +91,49 @@ std::string CheckFinishedCode(const tRXSInterCodeContext &c) {
   return {};
 }
 
+bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position) {
+  if (position < 0) return false;
+  const size_t n = code.size(), target = size_t(position);
+  for (size_t at = 0; at < n && at <= target;) {
+    if (at == target) return true;
+    const size_t length = InstructionLength(code.data() + at, n - at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return false;
+}
+
+std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes) {
+  std::vector<int32_t> out(code);
+  bool fits = true;
+  auto scale = [&](size_t w) {
+    const int64_t bytes = int64_t(code[w] / kOperandScale) * recordBytes;
+    if (bytes < INT32_MIN || bytes > INT32_MAX) fits = false;
+    out[w] = int32_t(bytes);
+  };
+  const size_t n = code.size();
+  for (size_t at = 0; at < n;) {
+    const size_t length = InstructionLength(code.data() + at, n - at);
+    if (length == 0) return {};
+    size_t w = at + 1;
+    for (const char *k = OpcodeInfo(code[at]).operands; *k; ++k) {
+      if (*k == kOperandArguments) {
+        const int32_t a = code[w++];
+        if (a >= 0) {
+          for (int32_t i = 0; i < a; ++i) scale(w++);
+        } else if (a == kArgumentsExpanded) {
+          const int32_t pairs = code[w++];
+          for (int32_t i = 0; i < pairs; ++i, w += 2) scale(w + 1);
+        }
+        continue;
+      }
+      if (*k == kOperandRegister || *k == kOperandData) scale(w);
+      ++w;
+    }
+    at += length;
+  }
+  if (!fits) return {};
+  return out;
+}
+
 }  // namespace RXS

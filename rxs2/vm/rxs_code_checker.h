@@ -4,7 +4,9 @@
 // code generator instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace RXS {
 
@@ -12,5 +14,12 @@ class tRXSInterCodeContext;
 
 // Empty when the code is sound; else the first fault, with its code index.
 std::string CheckFinishedCode(const tRXSInterCodeContext &context);
+
+// The checked code with each register and data operand turned into a byte offset of records
+// of `recordBytes`; empty when an offset would not fit an operand word.
+std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes);
+
+// Whether an instruction of the code begins at `position`.
+bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
 
 }  // namespace RXS

@@ -246,12 +246,24 @@ inline constexpr const char *OpcodeMnemonic(int32_t opcode) {
   return IsValidOpcode(opcode) ? kOpcodeInfo[opcode].mnemonic : nullptr;
 }
 
-// Words before the argument list (opcode word included); the whole length for the others.
-inline constexpr int32_t FixedWords(int32_t opcode) {
+inline constexpr int32_t CountFixedWords(int32_t opcode) {
   int32_t n = 1;
   for (const char *p = kOpcodeInfo[opcode].operands; *p && *p != kOperandArguments; ++p) ++n;
   return n;
 }
+
+// Counted once at compile time: the machine asks for every call it runs.
+struct tRXSFixedWordTable {
+  int8_t words[kOpcodeCount];
+};
+inline constexpr tRXSFixedWordTable kFixedWordTable = [] {
+  tRXSFixedWordTable table{};
+  for (int32_t op = 0; op < kOpcodeCount; ++op) table.words[op] = int8_t(CountFixedWords(op));
+  return table;
+}();
+
+// Words before the argument list (opcode word included); the whole length for the others.
+inline constexpr int32_t FixedWords(int32_t opcode) { return kFixedWordTable.words[opcode]; }
 
 inline constexpr bool HasArgumentList(int32_t opcode) {
   return opcode == VM_CALL || opcode == VM_CALLD || opcode == VM_CALLI || opcode == VM_NEW;

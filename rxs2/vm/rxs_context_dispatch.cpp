@@ -40,6 +40,12 @@ constexpr uint32_t Reduced(uint32_t flags) {
 
 }  // namespace
 
+// A member call, apart from the plain call so that a call of the context itself, the common
+// case, sets up no more than it needs.
+static int32_t CallMemberOfContext(tRXSInterCodeContext &c, uint32_t flags, const char16_t *membername,
+                                   uint32_t *hint, tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                                   iRXSDispatch2 *objthis);
+
 int32_t tRXSInterCodeContext::FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint,
                                        tRXSVariant *result, int32_t numparams, tRXSVariant **params,
                                        iRXSDispatch2 *objthis) {
@@ -54,9 +60,16 @@ int32_t tRXSInterCodeContext::FuncCall(uint32_t flags, const char16_t *membernam
       default: RunAsFunction(objthis, params, numparams, result, 0); return Ok;
     }
   }
-  int32_t hr = tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
+  return CallMemberOfContext(*this, flags, membername, hint, result, numparams, params, objthis);
+}
+
+__attribute__((noinline)) static int32_t CallMemberOfContext(tRXSInterCodeContext &c, uint32_t flags,
+                                                             const char16_t *membername, uint32_t *hint,
+                                                             tRXSVariant *result, int32_t numparams,
+                                                             tRXSVariant **params, iRXSDispatch2 *objthis) {
+  int32_t hr = c.tRXSCustomObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
   if (hr != MemberNotFound) return hr;
-  return SearchSuperClasses(*this, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
+  return SearchSuperClasses(c, objthis, [&](iRXSDispatch2 *o, iRXSDispatch2 *t) {
     return o->FuncCall(flags, membername, hint, result, numparams, params, t);
   });
 }

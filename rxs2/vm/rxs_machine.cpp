@@ -23,6 +23,10 @@ namespace {
 
 constexpr int32_t kHeapFrameValues = 1024;
 
+inline bool HoldsReferences(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kObject || v.Type() == tRXSVariant::kString || v.Type() == tRXSVariant::kOctet;
+}
+
 // A frame from the engine's segments, or from the heap when it is large or the stack is
 // being torn down.
 class tFrame {
@@ -46,10 +50,13 @@ class tFrame {
     ++stack->InUse;
     values_ = s.Values;
   }
-  // Pool frames are cleared on release, so what a call held dies when it returns.
+  // Pool frames let go of their references on release, so what a call held dies when it
+  // returns.
   ~tFrame() {
     if (heap_) return;
-    for (int32_t i = 0; i < n_; ++i) values_[i].Clear();
+    // Only references need letting go; integers, reals and voids may stay as they are.
+    for (int32_t i = 0; i < n_; ++i)
+      if (HoldsReferences(values_[i])) values_[i].Clear();
     auto &s = stack_->SegmentAt(stack_->InUse - 1);
     s.Used -= n_;
     if (s.Used == 0) --stack_->InUse;
@@ -79,7 +86,7 @@ bool EndsWithoutFallingOff(const std::vector<int32_t> &code) {
 class tNesting {
  public:
   explicit tNesting(tRXS *engine) : engine_(engine) {
-    if (engine->CallNesting >= GetLimits().maxCallNesting) ThrowError(u"Script calls nested too deeply");
+    if (engine->CallNesting >= MaxCallNesting()) ThrowError(u"Script calls nested too deeply");
     ++engine->CallNesting;
   }
   ~tNesting() { --engine_->CallNesting; }
@@ -100,8 +107,12 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     // Compiled code is ours, but a fault in the generator must stop here, not in the loop.
     if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
       ThrowError(RXSInvalidOpecode().GetText());
+    RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
+    if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     CodeChecked = true;
   }
+  // A super class's routine starts inside the code: never between an instruction's words.
+  if (start != 0 && !IsInstructionStart(CodeWords, start)) ThrowError(RXSInvalidOpecode().GetText());
   if (engine->ScriptStopRequested()) throw eRXSSilent();
   tNesting nesting(engine);
 
@@ -145,11 +156,87 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
 namespace {
 
 // Truth of a value for tt, tf and lnot.
-bool Truth(const tRXSVariant &v) { return v.AsBoolean(); }
+inline bool Truth(const tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) return v.Integer() != 0;
+  return v.AsBoolean();
+}
+
+inline tRXSVariant &Reg(tRXSVariant *base, int32_t word) { return RegisterAt(base, word); }
+
+// Two integers or two reals compare here as the variant operations compare them (a real
+// NaN is unequal to everything and neither less nor greater).
+inline bool BothIntegers(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger;
+}
+inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
+  return a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal;
+}
+inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() < b.Integer();
+  if (BothReals(a, b)) return a.Real() < b.Real();
+  return tRXSVariant::LessThan(a, b);
+}
+inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() > b.Integer();
+  if (BothReals(a, b)) return a.Real() > b.Real();
+  return tRXSVariant::GreaterThan(a, b);
+}
+inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
+  if (BothReals(a, b)) return a.Real() == b.Real();
+  return tRXSVariant::LooseEquals(a, b);
+}
+inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
+  if (BothReals(a, b)) return a.Real() == b.Real();
+  return tRXSVariant::StrictEquals(a, b);
+}
+
+// Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
+inline void IncrementValue(tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
+  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() + 1.0);
+  else v.Increment();
+}
+inline void DecrementValue(tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
+  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() - 1.0);
+  else v.Decrement();
+}
+inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() + b.Real());
+  else a.AddAssign(b);
+}
+inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() - b.Real());
+  else a.SubtractAssign(b);
+}
+inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (BothReals(a, b)) a.SetReal(a.Real() * b.Real());
+  else a.MultiplyAssign(b);
+}
+
+// Two integers take the variant operations' integer result directly.
+inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() & b.Integer());
+  else a.BitAndAssign(b);
+}
+inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() | b.Integer());
+  else a.BitOrAssign(b);
+}
+inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
+  if (BothIntegers(a, b)) a.SetInteger(a.Integer() ^ b.Integer());
+  else a.BitXorAssign(b);
+}
 
 void Nop(tRXSMachineRun &r) { r.Ip += 1; }
 void Invalid(tRXSMachineRun &) { ThrowError(RXSInvalidOpecode().GetText()); }
 
+// The table's forms of the instructions the loop runs inline.
 void Const(tRXSMachineRun &r) {
   r.R(1) = r.K(2);
   r.Ip += 3;
@@ -161,11 +248,6 @@ void Copy(tRXSMachineRun &r) {
 void ClearOne(tRXSMachineRun &r) {
   r.R(1).Clear();
   r.Ip += 2;
-}
-void ClearMany(tRXSMachineRun &r) {
-  tRXSVariant *first = &r.R(1);
-  for (int32_t i = 0; i < r.Ip[2]; ++i) first[i].Clear();
-  r.Ip += 3;
 }
 void TestTrue(tRXSMachineRun &r) {
   r.Flag = Truth(r.R(1));
@@ -179,10 +261,6 @@ template <bool (*Compare)(const tRXSVariant &, const tRXSVariant &)>
 void CompareRegisters(tRXSMachineRun &r) {
   r.Flag = Compare(r.R(1), r.R(2));
   r.Ip += 3;
-}
-bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger) return a.Integer() < b.Integer();
-  return tRXSVariant::LessThan(a, b);
 }
 void SetFlag(tRXSMachineRun &r) {
   r.R(1).SetInteger(r.Flag ? 1 : 0);
@@ -213,18 +291,21 @@ void JumpIfFlag(tRXSMachineRun &r) {
 void JumpIfNotFlag(tRXSMachineRun &r) {
   if (!r.Flag) JumpBy(r); else r.Ip += 2;
 }
-
-void Increment(tRXSMachineRun &r) {
-  tRXSVariant &v = r.R(1);
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
-  else v.Increment();
+template <void (*Op)(tRXSVariant &)>
+void Unary(tRXSMachineRun &r) {
+  Op(r.R(1));
   r.Ip += 2;
 }
-void Decrement(tRXSMachineRun &r) {
-  tRXSVariant &v = r.R(1);
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
-  else v.Decrement();
-  r.Ip += 2;
+template <void (*Op)(tRXSVariant &, const tRXSVariant &)>
+void Arithmetic(tRXSMachineRun &r) {
+  Op(r.R(1), r.R(2));
+  r.Ip += 3;
+}
+
+void ClearMany(tRXSMachineRun &r) {
+  tRXSVariant *first = &r.R(1);
+  for (int32_t i = 0; i < r.Ip[2]; ++i) first[i].Clear();
+  r.Ip += 3;
 }
 template <uint32_t Code>
 void MemberOperator(tRXSMachineRun &r) { RunMemberOperator(r, Code); }
@@ -233,39 +314,6 @@ using AssignOperation = void (tRXSVariant::*)(const tRXSVariant &);
 template <AssignOperation Op>
 void Binary(tRXSMachineRun &r) {
   (r.R(1).*Op)(r.R(2));
-  r.Ip += 3;
-}
-void Add(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() + b.Real());
-  else
-    a.AddAssign(b);
-  r.Ip += 3;
-}
-void Subtract(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() - b.Real());
-  else
-    a.SubtractAssign(b);
-  r.Ip += 3;
-}
-void Multiply(tRXSMachineRun &r) {
-  tRXSVariant &a = r.R(1);
-  const tRXSVariant &b = r.R(2);
-  if (a.Type() == tRXSVariant::kInteger && b.Type() == tRXSVariant::kInteger)
-    a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
-  else if (a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal)
-    a.SetReal(a.Real() * b.Real());
-  else
-    a.MultiplyAssign(b);
   r.Ip += 3;
 }
 
@@ -410,7 +458,7 @@ void EnterTry(tRXSMachineRun &r) {
   } catch (const eRXSSilent &) {
     throw;
   } catch (const eRXSScriptException &e) {
-    if (exceptionWord) r.Base[exceptionWord / kOperandScale] = e.GetValue();
+    if (exceptionWord) RegisterAt(r.Base, exceptionWord) = e.GetValue();
     r.Ip = r.Code + catchAt;
     return;
   } catch (const eRXSScriptError &e) {
@@ -419,7 +467,7 @@ void EnterTry(tRXSMachineRun &r) {
       message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
       trace.SetStringRecord(tRXSString(e.GetTrace()).Detach());
       CreateExceptionObject(r.Engine, &out, message, &trace);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
@@ -428,7 +476,7 @@ void EnterTry(tRXSMachineRun &r) {
       tRXSVariant message, out;
       message.SetStringRecord(tRXSString(e.GetMessageText()).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
@@ -437,12 +485,12 @@ void EnterTry(tRXSMachineRun &r) {
       tRXSVariant message, out;
       message.SetStringRecord(tRXSString(std::string(e.what() ? e.what() : "")).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
-      r.Base[exceptionWord / kOperandScale] = out;
+      RegisterAt(r.Base, exceptionWord) = out;
     }
     r.Ip = r.Code + catchAt;
     return;
   } catch (...) {
-    if (exceptionWord) r.Base[exceptionWord / kOperandScale].Clear();
+    if (exceptionWord) RegisterAt(r.Base, exceptionWord).Clear();
     r.Ip = r.Code + catchAt;
     return;
   }
@@ -499,25 +547,25 @@ constexpr uint32_t kBand = 1, kBor = 2, kBxor = 3, kSub = 4, kAdd = 5, kMod = 6,
 
 const tRXSHandler kHandlers[kOpcodeCount] = {
     Nop, Const, Copy, ClearOne, ClearMany, TestTrue, TestFalse,
-    CompareRegisters<tRXSVariant::LooseEquals>, CompareRegisters<tRXSVariant::StrictEquals>,
-    CompareRegisters<LessFast>, CompareRegisters<tRXSVariant::GreaterThan>,
+    CompareRegisters<LooseEqualsFast>, CompareRegisters<StrictEqualsFast>,
+    CompareRegisters<LessFast>, CompareRegisters<GreaterFast>,
     SetFlag, SetNotFlag, LogicalNot, NotFlag, JumpIfFlag, JumpIfNotFlag, JumpBy,
-    Increment, RXS_MEMBER_FORMS(kInc),
-    Decrement, RXS_MEMBER_FORMS(kDec),
+    Unary<IncrementValue>, RXS_MEMBER_FORMS(kInc),
+    Unary<DecrementValue>, RXS_MEMBER_FORMS(kDec),
     RXS_BINARY_FAMILY(LogicalOrAssign, kLor),
     RXS_BINARY_FAMILY(LogicalAndAssign, kLand),
-    RXS_BINARY_FAMILY(BitOrAssign, kBor),
-    RXS_BINARY_FAMILY(BitXorAssign, kBxor),
-    RXS_BINARY_FAMILY(BitAndAssign, kBand),
+    Arithmetic<BitOrValues>, RXS_MEMBER_FORMS(kBor),
+    Arithmetic<BitXorValues>, RXS_MEMBER_FORMS(kBxor),
+    Arithmetic<BitAndValues>, RXS_MEMBER_FORMS(kBand),
     RXS_BINARY_FAMILY(ShiftRightAssign, kSar),
     RXS_BINARY_FAMILY(ShiftLeftAssign, kSal),
     RXS_BINARY_FAMILY(ShiftRightUnsignedAssign, kSr),
-    Add, RXS_MEMBER_FORMS(kAdd),
-    Subtract, RXS_MEMBER_FORMS(kSub),
+    Arithmetic<AddValues>, RXS_MEMBER_FORMS(kAdd),
+    Arithmetic<SubtractValues>, RXS_MEMBER_FORMS(kSub),
     RXS_BINARY_FAMILY(ModuloAssign, kMod),
     RXS_BINARY_FAMILY(DivideAssign, kDiv),
     RXS_BINARY_FAMILY(IntDivideAssign, kIdiv),
-    Multiply, RXS_MEMBER_FORMS(kMul),
+    Arithmetic<MultiplyValues>, RXS_MEMBER_FORMS(kMul),
     BitNot, TypeOf, TypeOfMember, TypeOfMember, Eval, EvalNoResult, CheckInstance, CharacterCode, Character,
     ToNumber, ChangeSign, InvalidateObject, CheckValid, ToInteger, ToReal, ToText, ToOctet,
     Call, Call, Call, Call,
@@ -529,26 +577,157 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #undef RXS_BINARY_FAMILY
 #undef RXS_MEMBER_FORMS
 
+// GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
+// the processor predicts far worse (about twice the time on integer loops).
+#if defined(__GNUC__) && !defined(__clang__)
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
+#else
+#define RXS_KEEP_DISPATCH_JUMPS
+#endif
+
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 }  // namespace
 
-int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVariant **args, int32_t numargs,
-                                      tRXSVariant *result, bool inTry) {
-  tRXSMachineRun run{this, OwnerBlock->Owner(), base, CodeWords.data(), CodeWords.data() + start,
+RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start,
+                                                               tRXSVariant **args, int32_t numargs,
+                                                               tRXSVariant *result, bool inTry) {
+  // Where each opcode goes, in opcode order: the instructions of loops and arithmetic have a
+  // label of their own below, which applies the same operation as their handler in
+  // kHandlers; `table` runs the handler of every other one. Each label ends in its own jump
+  // to the next instruction's label, so the processor predicts each jump by where it is.
+#define RXS_TABLE &&table
+#define RXS_TABLE3 &&table, &&table, &&table
+  static const void *const kLabels[] = {
+      &&nop, &&constant, &&copy, &&clear, RXS_TABLE, &&testTrue, &&testFalse, &&looseEquals, &&strictEquals,
+      &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
+      &&increment, RXS_TABLE3, &&decrement, RXS_TABLE3,
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
+      &&bitOr, RXS_TABLE3, &&bitXor, RXS_TABLE3, &&bitAnd, RXS_TABLE3,     // bor, bxor, band
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // sar, sal, sr
+      &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
+      RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
+      &&multiply, RXS_TABLE3,
+      // bnot to deli
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
+      &&invalid,  // any word above 127
+  };
+#undef RXS_TABLE3
+#undef RXS_TABLE
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kOpcodeCount + 1);
+
+  tRXSMachineRun run{this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
                      args, numargs, result, inTry};
+  // The instruction pointer and the flag live here; the table's handlers see them in `run`.
+  const int32_t *ip = run.Ip;
+  bool flag = false;
+  uint32_t op;
   tRXSString message;
   try {
-    while (!run.Done) {
-      const uint32_t op = uint32_t(*run.Ip);
-      if (op >= uint32_t(kOpcodeCount)) Invalid(run);
-      kHandlers[op](run);
-    }
-    return run.Position();
+// Short enough for the compiler to keep one copy per label rather than one shared jump.
+#define RXS_NEXT(words)                                                   \
+  do {                                                                    \
+    ip += (words);                                                        \
+    op = uint32_t(*ip);                                                   \
+    goto *kLabels[op < uint32_t(kOpcodeCount) ? op : uint32_t(kOpcodeCount)]; \
+  } while (0)
+#define RXS_R(k) Reg(base, ip[k])
+    RXS_NEXT(0);
+  nop:
+    RXS_NEXT(1);
+  constant:
+    RXS_R(1) = RegisterAt(Constants.data(), ip[2]);
+    RXS_NEXT(3);
+  copy:
+    RXS_R(1) = RXS_R(2);
+    RXS_NEXT(3);
+  clear:
+    RXS_R(1).Clear();
+    RXS_NEXT(2);
+  testTrue:
+    flag = Truth(RXS_R(1));
+    RXS_NEXT(2);
+  testFalse:
+    flag = !Truth(RXS_R(1));
+    RXS_NEXT(2);
+  looseEquals:
+    flag = LooseEqualsFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  strictEquals:
+    flag = StrictEqualsFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  less:
+    flag = LessFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  greater:
+    flag = GreaterFast(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  setFlag:
+    RXS_R(1).SetInteger(flag ? 1 : 0);
+    RXS_NEXT(2);
+  setNotFlag:
+    RXS_R(1).SetInteger(flag ? 0 : 1);
+    RXS_NEXT(2);
+  notFlag:
+    flag = !flag;
+    RXS_NEXT(1);
+  jumpIfFlag:
+    if (!flag) RXS_NEXT(2);
+    goto jump;
+  jumpIfNotFlag:
+    if (flag) RXS_NEXT(2);
+  jump:
+    // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
+    // there.
+    if (ip[1] <= 0) CheckStop(run);
+    RXS_NEXT(ip[1] / kCodeWordBytes);
+  increment:
+    IncrementValue(RXS_R(1));
+    RXS_NEXT(2);
+  decrement:
+    DecrementValue(RXS_R(1));
+    RXS_NEXT(2);
+  bitOr:
+    BitOrValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  bitXor:
+    BitXorValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  bitAnd:
+    BitAndValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  add:
+    AddValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  subtract:
+    SubtractValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  multiply:
+    MultiplyValues(RXS_R(1), RXS_R(2));
+    RXS_NEXT(3);
+  returnValue:
+    if (result) *result = RXS_R(1);
+    RXS_NEXT(2);
+  leave:
+    return int32_t(ip - run.Code) + 1;
+  invalid:
+    Invalid(run);
+  table:
+    run.Ip = ip;
+    run.Flag = flag;
+    kHandlers[op](run);
+    ip = run.Ip;
+    flag = run.Flag;
+    if (run.Done) return run.Position();
+    RXS_NEXT(0);
+#undef RXS_R
+#undef RXS_NEXT
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
-    e.AppendTrace(this, run.Position());
+    e.AppendTrace(this, int32_t(ip - run.Code));
     throw;
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
@@ -557,12 +736,13 @@ int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start, tRXSVari
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   }
+  const int32_t position = int32_t(ip - run.Code);
   if (inTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    ReportFault(run.Position(), base);
+    ReportFault(position, base);
   }
-  ThrowScriptErrorAtCode(message, this, run.Position());
+  ThrowScriptErrorAtCode(message, this, position);
 }
 
 }  // namespace RXS

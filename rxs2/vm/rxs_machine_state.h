@@ -10,11 +10,19 @@
 
 namespace RXS {
 
+// The record an operand names: operands of the code the machine runs are byte offsets.
+inline tRXSVariant &RegisterAt(tRXSVariant *base, int32_t bytes) {
+  return *reinterpret_cast<tRXSVariant *>(reinterpret_cast<char *>(base) + bytes);
+}
+inline const tRXSVariant &RegisterAt(const tRXSVariant *base, int32_t bytes) {
+  return *reinterpret_cast<const tRXSVariant *>(reinterpret_cast<const char *>(base) + bytes);
+}
+
 struct tRXSMachineRun {
   tRXSInterCodeContext *Context;
   tRXS *Engine;
   tRXSVariant *Base;
-  const int32_t *Code;
+  const int32_t *Code;  // the context's RunWords
   const int32_t *Ip;
   tRXSVariant **Args;
   int32_t ArgCount;
@@ -24,8 +32,8 @@ struct tRXSMachineRun {
   bool Done = false;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
-  tRXSVariant &R(int k) const { return Base[Ip[k] / kOperandScale]; }
-  const tRXSVariant &K(int k) const { return Context->Constants[size_t(Ip[k] / kOperandScale)]; }
+  tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
+  const tRXSVariant &K(int k) const { return RegisterAt(Context->Constants.data(), Ip[k]); }
   int32_t Position() const { return int32_t(Ip - Code); }
   iRXSDispatch2 *This() const { return Base[kThisRegister].Object(); }
   // The objthis of an operation on an object value: its context, else this, else itself.

@@ -96,6 +96,14 @@ class tHold {
   tHold(const tHold &) = delete;
   tHold &operator=(const tHold &) = delete;
 
+  iRXSDispatch2 *Object() const { return object_; }
+  // The objthis of an operation on the held value, as tRXSMachineRun::EffectiveThis.
+  iRXSDispatch2 *EffectiveThis(const tRXSMachineRun &r) const {
+    if (context_) return context_;
+    if (iRXSDispatch2 *t = r.This()) return t;
+    return object_;
+  }
+
  private:
   iRXSDispatch2 *object_;
   iRXSDispatch2 *context_;
@@ -174,7 +182,7 @@ class tArguments {
     const int32_t a = words[0];
     if (a >= 0) {
       Point(a);
-      for (int32_t i = 0; i < a; ++i) list_[i] = &r.Base[words[1 + i] / kOperandScale];
+      for (int32_t i = 0; i < a; ++i) list_[i] = &RegisterAt(r.Base, words[1 + i]);
       count_ = a;
       end_ = words + 1 + a;
       return;
@@ -195,7 +203,7 @@ class tArguments {
     for (int32_t i = 0; i < n; ++i) {
       const int32_t kind = pairs[2 * i];
       if (kind == kArgumentExpandArray) {
-        const tRXSVariant &v = r.Base[pairs[2 * i + 1] / kOperandScale];
+        const tRXSVariant &v = RegisterAt(r.Base, pairs[2 * i + 1]);
         iRXSDispatch2 *array = RequireObject(v);
         if (array->IsInstanceOf(0, nullptr, nullptr, u"Array", array) != True)
           ThrowError(RXSSpecifyArray().GetText());
@@ -229,7 +237,7 @@ class tArguments {
       } else if (kind == kArgumentExpandUnnamed) {
         for (int32_t k = unnamedBase; k < r.ArgCount; ++k) list_[at++] = r.Args[k];
       } else {
-        list_[at++] = &r.Base[pairs[2 * i + 1] / kOperandScale];
+        list_[at++] = &RegisterAt(r.Base, pairs[2 * i + 1]);
       }
     }
     count_ = at;
@@ -259,7 +267,25 @@ class tArguments {
 
 }  // namespace
 
+static void RunGeneralCall(tRXSMachineRun &r);
+
 void RunCallInstruction(tRXSMachineRun &r) {
+  // The common call, a function value given a few registers, without the general argument
+  // list's set-up (its own function, so this one stays small); the same steps as there.
+  if (r.Ip[0] != VM_CALL || r.Ip[3] < 0 || r.Ip[3] > tArguments::kFixed) return RunGeneralCall(r);
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  const int32_t count = r.Ip[3];
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *callee = RequireObject(target);
+  tHold hold(target);
+  const int32_t hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, hold.EffectiveThis(r));
+  if (hr < 0) ThrowFromErrorCode(hr, u"");
+  r.Ip += 4 + count;
+}
+
+__attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
@@ -267,9 +293,9 @@ void RunCallInstruction(tRXSMachineRun &r) {
   const tRXSVariant &target = r.R(2);
   if (op == VM_CALL || op == VM_NEW) {
     iRXSDispatch2 *callee = RequireObject(target);
-    tRXSVariant held(target);  // the target register may be the result register
-    tHold hold(held);
-    iRXSDispatch2 *objthis = r.EffectiveThis(held);
+    // The target register may be the result register: the pointers held here stay valid.
+    tHold hold(target);
+    iRXSDispatch2 *objthis = hold.EffectiveThis(r);
     if (op == VM_CALL) {
       ThrowFromErrorCode(callee->FuncCall(0, nullptr, nullptr, result, args.Count(), args.List(), objthis), u"");
     } else {
@@ -295,10 +321,9 @@ void RunCallInstruction(tRXSMachineRun &r) {
     if (!hint) hint = &localHint;
     if (target.Type() == tRXSVariant::kObject) {
       iRXSDispatch2 *object = RequireObject(target);
-      tRXSVariant held(target);
-      tHold hold(held);
+      tHold hold(target);
       ThrowFromErrorCode(
-          object->FuncCall(0, name.c_str(), hint, result, args.Count(), args.List(), r.EffectiveThis(held)),
+          object->FuncCall(0, name.c_str(), hint, result, args.Count(), args.List(), hold.EffectiveThis(r)),
           name.c_str());
     } else if (target.Type() == tRXSVariant::kString) {
       tRXSVariant held(target);
@@ -320,10 +345,9 @@ void RunGetByName(tRXSMachineRun &r) {
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
-    tRXSVariant held(target);
-    tHold hold(held);
+    tHold hold(target);
     tRXSVariant out;
-    ThrowFromErrorCode(o->PropGet(flags, name.Text(), HintOf(name), &out, r.EffectiveThis(held)), name.Text());
+    ThrowFromErrorCode(o->PropGet(flags, name.Text(), HintOf(name), &out, hold.EffectiveThis(r)), name.Text());
     r.R(1) = out;
   } else {
     tRXSVariant out;
@@ -347,11 +371,10 @@ void RunSetByName(tRXSMachineRun &r) {
   const tRXSVariantString &name = NameConstant(r.K(2));
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
-    tRXSVariant held(target);
-    tHold hold(held);
+    tHold hold(target);
     tRXSVariant value(r.R(3));
     ThrowFromErrorCode(StoreMember(o, flags, const_cast<tRXSVariantString *>(&name), name.Text(), HintOf(name),
-                                   &value, r.EffectiveThis(held)),
+                                   &value, hold.EffectiveThis(r)),
                        name.Text());
   } else {
     SetValueMember(target, r.K(2));
@@ -366,14 +389,13 @@ void RunGetByKey(tRXSMachineRun &r) {
   tRXSVariant out;
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
-    tRXSVariant held(target);
-    tHold hold(held);
+    tHold hold(target);
     if (key.Type() == tRXSVariant::kInteger) {
-      int32_t hr = o->PropGetByNum(flags, int32_t(key.Integer()), &out, r.EffectiveThis(held));
+      int32_t hr = o->PropGetByNum(flags, int32_t(key.Integer()), &out, hold.EffectiveThis(r));
       if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
     } else {
       tRXSString name = KeyName(key);
-      ThrowFromErrorCode(o->PropGet(flags, name.c_str(), nullptr, &out, r.EffectiveThis(held)), name.c_str());
+      ThrowFromErrorCode(o->PropGet(flags, name.c_str(), nullptr, &out, hold.EffectiveThis(r)), name.c_str());
     }
   } else {
     GetValueMember(out, target, key);
@@ -388,17 +410,16 @@ void RunSetByKey(tRXSMachineRun &r) {
   const tRXSVariant key(r.R(2));
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
-    tRXSVariant held(target);
-    tHold hold(held);
+    tHold hold(target);
     tRXSVariant value(r.R(3));
     if (key.Type() == tRXSVariant::kInteger) {
-      int32_t hr = o->PropSetByNum(flags, int32_t(key.Integer()), &value, r.EffectiveThis(held));
+      int32_t hr = o->PropSetByNum(flags, int32_t(key.Integer()), &value, hold.EffectiveThis(r));
       if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
     } else {
       tRXSString name = KeyName(key);
       tRXSVariantString *record = name.Detach();
       tRXSString owner = tRXSString::Adopt(record);
-      ThrowFromErrorCode(StoreMember(o, flags, record, owner.c_str(), nullptr, &value, r.EffectiveThis(held)),
+      ThrowFromErrorCode(StoreMember(o, flags, record, owner.c_str(), nullptr, &value, hold.EffectiveThis(r)),
                          owner.c_str());
     }
   } else {
@@ -410,10 +431,9 @@ void RunSetByKey(tRXSMachineRun &r) {
 void RunGetProperty(tRXSMachineRun &r) {
   const tRXSVariant &property = r.R(2);
   iRXSDispatch2 *o = RequireObject(property);
-  tRXSVariant held(property);
-  tHold hold(held);
+  tHold hold(property);
   tRXSVariant out;
-  ThrowFromErrorCode(o->PropGet(0, nullptr, nullptr, &out, r.EffectiveThis(held)));
+  ThrowFromErrorCode(o->PropGet(0, nullptr, nullptr, &out, hold.EffectiveThis(r)));
   r.R(1) = out;
   r.Ip += 3;
 }
@@ -421,25 +441,23 @@ void RunGetProperty(tRXSMachineRun &r) {
 void RunSetProperty(tRXSMachineRun &r) {
   const tRXSVariant &property = r.R(1);
   iRXSDispatch2 *o = RequireObject(property);
-  tRXSVariant held(property);
-  tHold hold(held);
+  tHold hold(property);
   tRXSVariant value(r.R(2));
-  ThrowFromErrorCode(o->PropSet(0, nullptr, nullptr, &value, r.EffectiveThis(held)));
+  ThrowFromErrorCode(o->PropSet(0, nullptr, nullptr, &value, hold.EffectiveThis(r)));
   r.Ip += 3;
 }
 
 void RunDelete(tRXSMachineRun &r) {
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *o = RequireObject(target);
-  tRXSVariant held(target);
-  tHold hold(held);
+  tHold hold(target);
   int32_t hr;
   if (r.Ip[0] == VM_DELD) {
     const tRXSVariantString &name = NameConstant(r.K(3));
-    hr = o->DeleteMember(0, name.Text(), HintOf(name), r.EffectiveThis(held));
+    hr = o->DeleteMember(0, name.Text(), HintOf(name), hold.EffectiveThis(r));
   } else {
     tRXSString name = KeyName(r.R(3));
-    hr = o->DeleteMember(0, name.c_str(), nullptr, r.EffectiveThis(held));
+    hr = o->DeleteMember(0, name.c_str(), nullptr, hold.EffectiveThis(r));
   }
   if (r.Ip[1]) r.R(1).SetInteger(hr >= 0 ? 1 : 0);
   r.Ip += 4;
@@ -453,9 +471,8 @@ void RunTypeOfMember(tRXSMachineRun &r) {
   auto typeName = [](tRXSVariant &v) { v.SetStringRecord(TypeNameOf(v).Detach()); };
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
-    tRXSVariant held(target);
-    tHold hold(held);
-    iRXSDispatch2 *objthis = r.EffectiveThis(held);
+    tHold hold(target);
+    iRXSDispatch2 *objthis = hold.EffectiveThis(r);
     const tRXSVariant key(byName ? r.K(3) : r.R(3));
     if (byName || key.Type() == tRXSVariant::kInteger) {
       int32_t hr;
@@ -491,9 +508,8 @@ void RunMemberOperator(tRXSMachineRun &r, uint32_t code) {
   tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *o = RequireObject(target);
-  tRXSVariant held(target);
-  tHold hold(held);
-  iRXSDispatch2 *objthis = r.EffectiveThis(held);
+  tHold hold(target);
+  iRXSDispatch2 *objthis = hold.EffectiveThis(r);
   tRXSVariant out;
   tRXSVariant *slot = result ? &out : nullptr;
   int32_t words;

@@ -2,20 +2,6 @@
 
 namespace RXS {
 
-tRXSObjectProxy::~tRXSObjectProxy() {
-  if (FirstObject) FirstObject->Release();
-  if (SecondObject) SecondObject->Release();
-}
-
-void tRXSObjectProxy::SetObjects(iRXSDispatch2 *first, iRXSDispatch2 *second) {
-  if (first) first->AddRef();
-  if (second) second->AddRef();
-  if (FirstObject) FirstObject->Release();
-  if (SecondObject) SecondObject->Release();
-  FirstObject = first;
-  SecondObject = second;
-}
-
 // An exception from the first object passes through untouched: the second is not tried.
 template <typename Call>
 int32_t tRXSObjectProxy::Forward(iRXSDispatch2 *objthis, Call call) {

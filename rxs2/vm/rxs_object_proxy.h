@@ -13,10 +13,21 @@ class tRXSObjectProxy : public iRXSDispatch2 {
   tRXSObjectProxy() = default;
   tRXSObjectProxy(const tRXSObjectProxy &) = delete;
   tRXSObjectProxy &operator=(const tRXSObjectProxy &) = delete;
-  virtual ~tRXSObjectProxy();
+  // Inline with SetObjects: every script call makes and drops one.
+  virtual ~tRXSObjectProxy() {
+    if (FirstObject) FirstObject->Release();
+    if (SecondObject) SecondObject->Release();
+  }
 
   // Takes a reference on each object that is not null.
-  void SetObjects(iRXSDispatch2 *first, iRXSDispatch2 *second);
+  void SetObjects(iRXSDispatch2 *first, iRXSDispatch2 *second) {
+    if (first) first->AddRef();
+    if (second) second->AddRef();
+    if (FirstObject) FirstObject->Release();
+    if (SecondObject) SecondObject->Release();
+    FirstObject = first;
+    SecondObject = second;
+  }
   iRXSDispatch2 *GetFirstObject() const { return FirstObject; }
   iRXSDispatch2 *GetSecondObject() const { return SecondObject; }
 

@@ -10,6 +10,7 @@
 #include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_variant.h"
 #include "rxs_test_support.h"
@@ -229,6 +230,22 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
     ASSERT_FALSE(o.err.empty()) << row.name;
     EXPECT_NE(o.err[0].find(row.message), std::string::npos) << row.name << ": " << o.err[0];
   }
+}
+
+// The host's call limit is the one scripts meet, not the built-in 1,000.
+TEST(RxsWholeProgram, CallNestingFollowsTheHostsLimit) {
+  const tRXSLimits saved = GetLimits();
+  tRXSLimits lower = saved;
+  lower.maxCallNesting = 50;
+  SetLimits(lower);
+  const Outcome within = RunProgram(u"function f(n) { return n ? f(n - 1) + 1 : 0; } log(f(40));");
+  const Outcome past = RunProgram(u"function f(n) { return n ? f(n - 1) + 1 : 0; } log(f(60));");
+  SetLimits(saved);
+  EXPECT_EQ(within.code, 0);
+  EXPECT_EQ(Joined(within.log), "40");
+  EXPECT_EQ(past.code, 1);
+  ASSERT_FALSE(past.err.empty());
+  EXPECT_NE(past.err[0].find("Script calls nested too deeply"), std::string::npos) << past.err[0];
 }
 
 TEST(RxsWholeProgram, StringsAndValues) {

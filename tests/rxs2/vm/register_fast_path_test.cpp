@@ -1,0 +1,210 @@
+// The loop's inline arithmetic and comparisons against the value operations they stand in for:
+// each script function applies one instruction to its two arguments, and for every pair of
+// operands the result (or the error) must be the one the value operation gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_variant.h"
+#include "rxs2/vm/rxs_code_checker.h"
+#include "rxs2/vm/rxs_code_format.h"
+#include "rxs2/vm/rxs_disassembler.h"
+#include "rxs_test_support.h"
+
+namespace {
+
+using namespace RXS;
+
+// Each function must run the named instruction on registers, or the row proves nothing.
+const char16_t *kFunctions =
+    u"function add(a, b) { return a + b; }\n"
+    u"function sub(a, b) { return a - b; }\n"
+    u"function mul(a, b) { return a * b; }\n"
+    u"function band(a, b) { return a & b; }\n"
+    u"function bor(a, b) { return a | b; }\n"
+    u"function bxor(a, b) { return a ^ b; }\n"
+    u"function inc(a, b) { var x = a; x++; return x; }\n"
+    u"function dec(a, b) { var x = a; x--; return x; }\n"
+    u"function clt(a, b) { return a < b; }\n"
+    u"function cgt(a, b) { return a > b; }\n"
+    u"function ceq(a, b) { return a == b; }\n"
+    u"function cdeq(a, b) { return a === b; }\n";
+
+struct Outcome {
+  tRXSVariant value;
+  std::string error;  // empty when none was raised
+};
+
+class RegisterFastPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCompilerHooks();
+    engine_ = new tRXS;
+    block_ = new tRXSScriptBlock(engine_);
+    block_->CompileAndRun(nullptr, kFunctions, nullptr, false);
+  }
+  void TearDown() override {
+    block_->Release();
+    tRXSCustomObject *g = engine_->TakeGlobal();
+    g->ClearMembers();
+    g->Release();
+    engine_->DeleteScriptCache();
+    engine_->Shutdown();
+    engine_->Release();
+  }
+
+  tRXSVariant Function(const std::u16string &name) {
+    tRXSVariant fn;
+    engine_->GetGlobal()->PropGet(0, name.c_str(), nullptr, &fn, engine_->GetGlobal());
+    return fn;
+  }
+
+  bool Runs(const std::u16string &name, const std::string &mnemonic) {
+    auto *context = dynamic_cast<tRXSInterCodeContext *>(Function(name).Object());
+    if (!context) return false;
+    bool found = false;
+    Disassemble(*context, 0, 0, [&](const std::u16string &line) {
+      const std::string text = rxs2test::U8(line);
+      const size_t at = text.find(' ');
+      if (at != std::string::npos && text.compare(at + 1, mnemonic.size() + 1, mnemonic + " ") == 0) found = true;
+    });
+    return found;
+  }
+
+  Outcome Script(const std::u16string &name, const tRXSVariant &a, const tRXSVariant &b) {
+    Outcome o;
+    tRXSVariant fn = Function(name), x(a), y(b);
+    tRXSVariant *args[2] = {&x, &y};
+    try {
+      fn.Object()->FuncCall(0, nullptr, nullptr, &o.value, 2, args, engine_->GetGlobal());
+    } catch (const eRXSError &e) {
+      o.error = rxs2test::U8(e.GetMessageText());
+    }
+    return o;
+  }
+
+  tRXS *engine_ = nullptr;
+  tRXSScriptBlock *block_ = nullptr;
+};
+
+// What the value operations give for the same operands.
+using Oracle = std::function<void(tRXSVariant &, const tRXSVariant &)>;
+
+Outcome Expected(const Oracle &op, const tRXSVariant &a, const tRXSVariant &b) {
+  Outcome o;
+  o.value = a;
+  try {
+    op(o.value, b);
+  } catch (const eRXSError &e) {
+    o.error = rxs2test::U8(e.GetMessageText());
+  }
+  return o;
+}
+
+Oracle Comparison(bool (*compare)(const tRXSVariant &, const tRXSVariant &)) {
+  return [compare](tRXSVariant &a, const tRXSVariant &b) { a.SetInteger(compare(a, b) ? 1 : 0); };
+}
+
+std::string Describe(const tRXSVariant &v) { return rxs2test::U8(v.AsReadableText(64)) + " #" + std::to_string(v.Type()); }
+
+std::vector<std::pair<tRXSVariant, tRXSVariant>> OperandPairs() {
+  const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  auto I = tRXSVariant::FromInteger;
+  auto R = tRXSVariant::FromReal;
+  auto S = tRXSVariant::FromText;
+  const tRXSVariant none;
+  return {
+      // integers, at and past the 64-bit ends
+      {I(7), I(3)}, {I(-5), I(3)}, {I(max), I(1)}, {I(min), I(1)}, {I(min), I(-1)}, {I(max), I(max)}, {I(3), I(3)},
+      // integers and reals mixed
+      {I(1), R(2.5)}, {R(2.5), I(1)}, {I(max), R(1.0)}, {I(3), R(3.0)}, {R(-0.0), I(0)},
+      // reals: NaN, signed zeros, infinities, overflow
+      {R(0.1), R(0.2)}, {R(nan), R(nan)}, {R(nan), R(1.0)}, {R(-0.0), R(0.0)}, {R(inf), R(-inf)},
+      {R(1e308), R(10.0)}, {R(2.5), R(2.5)},
+      // strings, alone and with numbers
+      {S(u"3"), I(4)}, {I(4), S(u"3")}, {S(u"ab"), S(u"cd")}, {S(u""), I(0)}, {S(u"10"), S(u"9")}, {S(u"x"), R(1.5)},
+      // void on either side
+      {none, I(1)}, {I(1), none}, {none, none}, {none, R(2.5)}, {tRXSVariant::Null(), none},
+  };
+}
+
+TEST_F(RegisterFastPaths, GiveTheValueOperationsResults) {
+  struct Row {
+    std::u16string function;
+    std::string instruction;
+    Oracle oracle;
+  } rows[] = {
+      {u"add", "add", [](tRXSVariant &a, const tRXSVariant &b) { a.AddAssign(b); }},
+      {u"sub", "sub", [](tRXSVariant &a, const tRXSVariant &b) { a.SubtractAssign(b); }},
+      {u"mul", "mul", [](tRXSVariant &a, const tRXSVariant &b) { a.MultiplyAssign(b); }},
+      {u"band", "band", [](tRXSVariant &a, const tRXSVariant &b) { a.BitAndAssign(b); }},
+      {u"bor", "bor", [](tRXSVariant &a, const tRXSVariant &b) { a.BitOrAssign(b); }},
+      {u"bxor", "bxor", [](tRXSVariant &a, const tRXSVariant &b) { a.BitXorAssign(b); }},
+      {u"inc", "inc", [](tRXSVariant &a, const tRXSVariant &) { a.Increment(); }},
+      {u"dec", "dec", [](tRXSVariant &a, const tRXSVariant &) { a.Decrement(); }},
+      {u"clt", "clt", Comparison(tRXSVariant::LessThan)},
+      {u"cgt", "cgt", Comparison(tRXSVariant::GreaterThan)},
+      {u"ceq", "ceq", Comparison(tRXSVariant::LooseEquals)},
+      {u"cdeq", "cdeq", Comparison(tRXSVariant::StrictEquals)},
+  };
+  const auto pairs = OperandPairs();
+  for (const Row &row : rows) {
+    ASSERT_TRUE(Runs(row.function, row.instruction)) << rxs2test::U8(row.function) << " runs no " << row.instruction;
+    for (const auto &[a, b] : pairs) {
+      const Outcome want = Expected(row.oracle, a, b);
+      const Outcome got = Script(row.function, a, b);
+      SCOPED_TRACE(row.instruction + " of " + Describe(a) + " and " + Describe(b));
+      EXPECT_EQ(got.error, want.error);
+      if (want.error.empty()) {
+        // Reals by their bits, so NaN and the sign of zero count.
+        EXPECT_TRUE(tRXSVariant::BitwiseEquals(got.value, want.value))
+            << "got " << Describe(got.value) << ", want " << Describe(want.value);
+      }
+    }
+  }
+}
+
+// The machine runs register and data operands as byte offsets of its 24-byte records; jumps,
+// counts and argument kinds stay as they are.
+TEST(RunnableCode, ScalesRegisterAndDataOperandsOnly) {
+  const int32_t r = kOperandScale;
+  struct Row {
+    const char *name;
+    std::vector<int32_t> code, scaled;
+  } rows[] = {
+      {"const and jump", {VM_CONST, 1 * r, 2 * r, VM_JMP, -3 * 4}, {VM_CONST, 24, 48, VM_JMP, -12}},
+      {"negative register and count", {VM_CCL, -3 * r, 5, VM_RET}, {VM_CCL, -72, 5, VM_RET}},
+      {"plain arguments", {VM_CALL, 1 * r, 2 * r, 2, -3 * r, -4 * r, VM_RET}, {VM_CALL, 24, 48, 2, -72, -96, VM_RET}},
+      {"expanded arguments",
+       {VM_CALLD, 0, 1 * r, 3 * r, kArgumentsExpanded, 2, kArgumentExpandArray, 2 * r, kArgumentPlain, -3 * r, VM_RET},
+       {VM_CALLD, 0, 24, 72, kArgumentsExpanded, 2, kArgumentExpandArray, 48, kArgumentPlain, -72, VM_RET}},
+      {"caller's arguments", {VM_CALL, 0, 1 * r, kArgumentsOmitted, VM_RET}, {VM_CALL, 0, 24, kArgumentsOmitted, VM_RET}},
+      // An offset past 32 bits is refused rather than wrapped.
+      {"register past the operand range", {VM_CL, 100000000 * r, VM_RET}, {}},
+  };
+  for (const Row &row : rows) EXPECT_EQ(ScaleOperandsToBytes(row.code, 24), row.scaled) << row.name;
+}
+
+// Runs may start only where an instruction does.
+TEST(RunnableCode, InstructionStarts) {
+  const int32_t r = kOperandScale;
+  const std::vector<int32_t> code = {VM_CONST, r, 0, VM_CALL, 0, r, 1, 2 * r, VM_RET};
+  struct Row {
+    int32_t position;
+    bool start;
+  } rows[] = {{0, true}, {1, false}, {3, true}, {6, false}, {8, true}, {9, false}, {-1, false}, {1000, false}};
+  for (const Row &row : rows) EXPECT_EQ(IsInstructionStart(code, row.position), row.start) << row.position;
+}
+
+}  // namespace
