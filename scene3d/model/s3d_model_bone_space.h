@@ -93,6 +93,21 @@ class S3DModelBoneSpace : public S3DScene::Space {
                           const S3DPhysMaterialParam &parameters, const double parentMatrix[9],
                           const double parentPosition[3], const PhysicsCollisionContext *context);
   static void ApplyHandles(S3DModelBoneSpace *bone, const double parentMatrix[9]);
+  // Bends the chain above this (tip) bone so that the tip point (the offset in the tip's frame)
+  // reaches the target and turns the tip towards the target rotation; model space throughout.
+  // `effectJoints` joints are moved at most (0: only the tip turns; a negative count: up to the
+  // chain's end).
+  void OperateInverseKinematics(const double target[3], const double targetRotation[9], const double tipOffset[3],
+                                int64_t effectJoints, double ikWeight, double gimbalWeight, double tipWeight);
+  // Sets the orientation (its change flags untouched) so the model-space orientation becomes the
+  // one given, then holds it to the bend limit; false when the limit acted.
+  bool SetModelOrientationLimited(double limitCosine, const double modelOrientation[9]);
+  // Turns the bone about its model-space origin so that `from` moves towards `to`.
+  bool RotateToward(double limitCosine, double gimbalWeight, const double from[3], const double to[3],
+                    const double targetRotation[9]);
+  // cos(max_bent) with the max_bent flag, else -1.
+  double LimitCosine() const;
+
   // Rebuilds the orientation (its change flags untouched) so that the rest handle turns and
   // stretches onto the current one, by the weight.
   void ApplyHandle(double weight, const double restHandle[3], double handle[3]);
