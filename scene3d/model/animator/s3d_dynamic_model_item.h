@@ -29,8 +29,8 @@ class S3DDynamicModelItem : public S3DScene::Item {
     PoseAnimator &operator=(const PoseAnimator &) = delete;
     ~PoseAnimator() override = default;
 
-    virtual bool Advance(S3DDynamicModelItem *item, uint32_t elapsed) { return true; }
-    virtual void Apply(S3DModelBuffer *model) {}
+    virtual bool Advance(S3DDynamicModelItem * /*item*/, uint32_t /*elapsed*/) { return true; }
+    virtual void Apply(S3DModelBuffer * /*model*/) {}
     virtual void Finish() {}
     virtual void Stop() {}
     virtual bool IsReleasable() const { return (flags & 3) != 0; }

@@ -18,10 +18,6 @@ S3DModelPoseAnimator *AsPoseAnimator(S3DDynamicModelItem::PoseAnimator *animator
   return static_cast<S3DModelPoseAnimator *>(animator->DynamicCast(&S3DModelPoseAnimator::kClassRecord));
 }
 
-const S3DModelPoseAnimator *AsPoseAnimator(const S3DDynamicModelItem::PoseAnimator *animator) {
-  return AsPoseAnimator(const_cast<S3DDynamicModelItem::PoseAnimator *>(animator));
-}
-
 // Little-endian fields, as the record keeps them.
 class RecordWriter {
  public:
