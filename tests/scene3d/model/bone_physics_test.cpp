@@ -179,6 +179,32 @@ TEST_F(BonePhysicsTest, TheHandleKeepsItsRestItsStretchAndItsAngle) {
   delete child;
 }
 
+TEST_F(BonePhysicsTest, ATipTouchingAPlaneOfACollisionSetIsPushedOff) {
+  // The plane x = 0.05 facing -x, two triangles; the tip (0, 1, 0) lies 0.05 from it.
+  MovenaGL::S3DCollision collision;
+  const float corners[16] = {0.05f, -5, -5, 0, 0.05f, 5, -5, 0, 0.05f, 5, 5, 0, 0.05f, -5, 5, 0};
+  const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
+  ASSERT_EQ(collision.AddIndexedPrimitiveList(nullptr, 0, 4, 6, 4, corners, nullptr, nullptr, nullptr, indices), 0);
+  S3DModelBoneSpace::PhysicsCollisionContext context;
+  context.collider = &collision;
+  context.group = 0xFFFFFFFF;  // every user class, as a model's own collider set is queried
+  S3DModelBoneSpace bone;
+  MakeQuiet(bone);
+  bone.physics.collision_radius = 0.1;
+  bone.physics.frictional_resistance = 0.5;
+  Step(bone, 1.0 / 60, {}, &context);
+  EXPECT_EQ(bone.physicsState.contactCountdown, 4);
+  EXPECT_LT(bone.physicsState.handle[0], 0);  // away from the plane
+  EXPECT_NEAR(Length(bone.physicsState.handle), 1, 1e-9);
+  EXPECT_NEAR(std::fabs(bone.physicsState.contactNormal[0]), 1, 1e-6);
+  // The countdown then runs out by one a step while nothing is touched.
+  S3DModelBoneSpace::PhysicsCollisionContext empty;
+  MovenaGL::S3DCollision nothing;
+  empty.collider = &nothing;
+  Step(bone, 1.0 / 60, {}, &empty);
+  EXPECT_EQ(bone.physicsState.contactCountdown, 3);
+}
+
 TEST_F(BonePhysicsTest, ATipInsideAColliderIsPushedOut) {
   MovenaGL::S3DCollision collision;
   const float centre[3] = {0.4f, 1, 0};
