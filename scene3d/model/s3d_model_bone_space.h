@@ -14,6 +14,7 @@
 
 namespace MovenaGL {
 
+class S3DCollider;
 class S3DModelBuffer;
 
 class S3DModelBoneSpace : public S3DScene::Space {
@@ -64,8 +65,52 @@ class S3DModelBoneSpace : public S3DScene::Space {
     float relativeMeshMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   };
 
+  // The model's frame in the scene now and one step earlier, and what acts on its bones.
+  struct PhysicsFrame {
+    double currentMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double currentPosition[3] = {0, 0, 0};
+    double previousMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double previousPosition[3] = {0, 0, 0};
+    double gravity[3] = {0, 0, 0};
+    double mediumVelocity[3] = {0, 0, 0};
+  };
+  // What the tips are pushed out of: a collider, its group (in the query mask from bit 22) and
+  // its frame relative to the model.
+  struct PhysicsCollisionContext {
+    S3DCollider *collider = nullptr;
+    uint32_t group = 0;
+    double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double inverse[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double position[3] = {0, 0, 0};
+  };
+
   S3DModelBoneSpace();
   ~S3DModelBoneSpace() override;
+
+  // One physics step of the bone and the bones below, the parent's model frame given. A step of
+  // 1e-7 s or less moves nothing and only rebuilds orientations from the handles.
+  static void StepPhysics(double dt, S3DModelBoneSpace *bone, const PhysicsFrame &frame,
+                          const S3DPhysMaterialParam &parameters, const double parentMatrix[9],
+                          const double parentPosition[3], const PhysicsCollisionContext *context);
+  static void ApplyHandles(S3DModelBoneSpace *bone, const double parentMatrix[9]);
+  // Bends the chain above this (tip) bone so that the tip point (the offset in the tip's frame)
+  // reaches the target and turns the tip towards the target rotation; model space throughout.
+  // `effectJoints` joints are moved at most (0: only the tip turns; a negative count: up to the
+  // chain's end).
+  void OperateInverseKinematics(const double target[3], const double targetRotation[9], const double tipOffset[3],
+                                int64_t effectJoints, double ikWeight, double gimbalWeight, double tipWeight);
+  // Sets the orientation (its change flags untouched) so the model-space orientation becomes the
+  // one given, then holds it to the bend limit; false when the limit acted.
+  bool SetModelOrientationLimited(double limitCosine, const double modelOrientation[9]);
+  // Turns the bone about its model-space origin so that `from` moves towards `to`.
+  bool RotateToward(double limitCosine, double gimbalWeight, const double from[3], const double to[3],
+                    const double targetRotation[9]);
+  // cos(max_bent) with the max_bent flag, else -1.
+  double LimitCosine() const;
+
+  // Rebuilds the orientation (its change flags untouched) so that the rest handle turns and
+  // stretches onto the current one, by the weight.
+  void ApplyHandle(double weight, const double restHandle[3], double handle[3]);
 
   // The bone's model-space frame: its chain composed up to the first parent that is no bone.
   void CalcBoneTransformation(double matrix[9], double position[3]);
@@ -127,6 +172,10 @@ class S3DModelBoneSpace : public S3DScene::Space {
 
  private:
   void ResetDynamicsAt(const double parentMatrix[9], const double parentPosition[3], uint32_t depth);
+  static void StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const PhysicsFrame &frame,
+                            const S3DPhysMaterialParam &parameters, const double parentMatrix[9],
+                            const double parentPosition[3], const PhysicsCollisionContext *context, uint32_t depth);
+  static void ApplyHandlesAt(S3DModelBoneSpace *bone, uint32_t depth);
 };
 
 }  // namespace MovenaGL

@@ -14,6 +14,7 @@
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "scene3d/model/s3d_material_library.h"
 #include "scene3d/model/s3d_model_bone_space.h"
+#include "scene3d/model/s3d_model_division.h"
 #include "scene3d/model/s3d_model_marker_info.h"
 #include "scene3d/model/s3d_model_mesh_record.h"
 #include "scene3d/model/s3d_model_name_table.h"
@@ -39,14 +40,7 @@ class S3DModelBuffer : public S3DVertexBuffer {
     int32_t meshCount = 0;
     double center[3] = {0, 0, 0};
   };
-  struct Division {
-    struct SplitMesh {
-      SSystem::SString name;
-      std::vector<SSystem::SString> morphTargets;
-    };
-    std::vector<SSystem::SString> morphTargets;
-    std::vector<SplitMesh> meshes;
-  };
+  using Division = S3DModelDivision;
   struct MorphMesh {
     uint64_t vertexCount = 0;
     std::vector<float> positions;  // four a vertex
@@ -78,6 +72,8 @@ class S3DModelBuffer : public S3DVertexBuffer {
   int32_t SetExtendVertexAttribute(int64_t mesh, uint64_t width, uint64_t vertexCount, const float *data) override;
   int32_t SetSubMeshDensity(int64_t mesh, int64_t value, float factor) override;
   int32_t SetMorphingApplication(int64_t mesh, const int64_t *targets, const float *weights, uint64_t count) override;
+  // The pair kept in the mesh's record, as it was given; 1 past the last.
+  int32_t GetMorphingApplication(int64_t mesh, int64_t *target, float *weight, uint64_t entry) override;
   int32_t RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh, int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours) override;
   bool IsModelIntoView(S3DRenderContextInterface *context, double scale, double margin) override;
   int32_t ClearBuffer() override;

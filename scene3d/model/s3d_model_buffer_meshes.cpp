@@ -331,6 +331,14 @@ int32_t S3DModelBuffer::SetMorphingApplication(int64_t mesh, const int64_t *targ
   return S3DVertexBuffer::SetMorphingApplication(mesh, targets, weights, count);
 }
 
+int32_t S3DModelBuffer::GetMorphingApplication(int64_t mesh, int64_t *target, float *weight, uint64_t entry) {
+  const MeshRecord *record = mesh >= 0 ? GetMeshRecord(static_cast<uint64_t>(mesh)) : nullptr;
+  if (record == nullptr || entry >= record->morphTargets.size() || entry >= record->morphWeights.size()) return 1;
+  if (target != nullptr) *target = record->morphTargets[static_cast<size_t>(entry)];
+  if (weight != nullptr) *weight = record->morphWeights[static_cast<size_t>(entry)];
+  return 0;
+}
+
 int32_t S3DModelBuffer::RebuildRenderBuffer() {
   S3DVertexBuffer::ClearBuffer();
   for (size_t m = 0; m < meshRecords.size(); ++m) {

@@ -164,8 +164,7 @@ void S3DModelPoseLibrary::ResetPoseBindings(bool recursive) {
       S3DModelPose *pose = entry->pose;
       if (pose == nullptr) continue;
       SSystem::SCriticalSection::ScopedLock lock(&pose->GetLock());
-      pose->boundModel = nullptr;
-      for (auto &cache : pose->bindingCaches) cache.clear();
+      pose->ResetBinding();
       for (uint32_t k = 0; k < pose->materialSelectorTable.GetCount(); ++k) {
         pose->materialSelectorTable.GetAt(k)->value.materials.clear();
       }

@@ -1,6 +1,7 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
 // Binary pose files: the bytes read as a pose, the pose written, the written file read into a
-// second pose, which must hold as many entries in every table, and written again.
+// second pose, which must hold as many entries in every table, applied to a small model and
+// written again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "scene3d/model/pose/s3d_model_pose.h"
+#include "tests/fuzz/pose_fuzz_model.h"
 #include "system/thread/system_locks.h"
 #include "tests/scene3d/model/byte_file.h"
 
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       again.materialSelectorTable.GetCount() != pose.materialSelectorTable.GetCount()) {
     __builtin_trap();
   }
+  pose_fuzz::ApplyToSmallModel(again);
   std::vector<uint8_t> rewritten;
   ByteFile last(rewritten);
   again.WriteFile(&last);

@@ -1,7 +1,8 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
 // Pose libraries: the first byte chooses the form (even: a binary library file, odd: an XML
 // document whose "library" element is read). The library is written in the same form and read
-// into a second library, which must hold as many poses.
+// into a second library, which must hold as many poses; its first poses are applied to a small
+// model.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/pose_fuzz_model.h"
 #include "tests/scene3d/model/byte_file.h"
 
 using model_test::ByteFile;
@@ -52,5 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     again.ReadLibraryXML(written);
   }
   if (again.GetPoseCount() != library.GetPoseCount()) __builtin_trap();
+  for (uint32_t i = 0; i < std::min<uint32_t>(again.GetPoseCount(), 4); ++i) {
+    const auto *entry = again.GetEntryAt(i);
+    if (entry != nullptr && entry->pose != nullptr) pose_fuzz::ApplyToSmallModel(*entry->pose);
+  }
   return 0;
 }

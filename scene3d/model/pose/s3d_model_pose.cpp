@@ -47,19 +47,48 @@ S3DModelPose::MeshSelectorEntry *S3DModelPose::FindMeshSelectorEntry(const wchar
 }
 
 uint32_t S3DModelPose::AddAnimationEntry(const wchar_t *name, const AnimationEntry &entry) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  boundModel = nullptr;
   return animationTable.Insert(name, entry);
 }
 
 uint32_t S3DModelPose::AddMorphingEntry(const wchar_t *name, const MorphingEntry &entry) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  boundModel = nullptr;
   return morphingTable.Insert(name, entry);
 }
 
 uint32_t S3DModelPose::AddMeshSelectorEntry(const wchar_t *name, const MeshSelectorEntry &entry) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  boundModel = nullptr;
   return meshSelectorTable.Insert(name, entry);
 }
 
 uint32_t S3DModelPose::AddMaterialSelectorEntry(const wchar_t *name, const MaterialSelectorEntry &entry) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  boundModel = nullptr;
   return materialSelectorTable.Insert(name, entry);
+}
+
+void S3DModelPose::RemoveMeshSelectorEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  bool found = false;
+  const uint32_t at = meshSelectorTable.Search(name, &found);
+  if (found) meshSelectorTable.RemoveAt(at);
+  boundModel = nullptr;
+}
+
+S3DModelPose::MaterialSelectorEntry *S3DModelPose::FindMaterialSelectorEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  return materialSelectorTable.Find(name);
+}
+
+S3DModelPose::MaterialSelectorEntry *S3DModelPose::DetachMaterialSelectorEntry(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock lock(&poseLock);
+  auto detached = std::make_unique<MaterialSelectorEntry>();
+  if (!materialSelectorTable.Take(name, *detached)) return nullptr;
+  boundModel = nullptr;
+  return detached.release();
 }
 
 }  // namespace MovenaGL

@@ -23,7 +23,10 @@ class SXMLDocument;
 namespace MovenaGL {
 
 class S3DMaterial;
+class S3DModelBoneSpace;
 class S3DModelBuffer;
+struct S3DMatrixDecomposition;
+struct S3DModelDivision;
 
 class S3DModelPose : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DModelPose)
@@ -73,6 +76,30 @@ class S3DModelPose : public SSystem::SObject {
     std::vector<S3DMaterial *> materials;  // resolved by the application, not owned
     std::vector<uint32_t> sequence;        // an index into materialIds a key
   };
+
+  // One entry of a table bound to one mesh name: the entry itself, or one split mesh of the
+  // division named like it.
+  struct BindingItem {
+    uint64_t entryIndex = 0;
+    uint64_t splitIndex = 0;
+    const S3DModelDivision *division = nullptr;  // not owned
+    const void *splitMesh = nullptr;             // the division's split-mesh record, not owned
+  };
+  // The meshes a name resolved to (first .. first + count - 1).
+  struct GroupTarget {
+    bool found = false;
+    int64_t firstMesh = 0;
+    int64_t meshCount = 0;
+  };
+  struct MorphBinding {
+    uint64_t targetMeshCount = 0;
+    int64_t targetIndex = -1;
+    std::vector<int64_t> targetMeshIndices;  // in the mesh's morph target names, or -1
+    std::vector<float> weights;              // one a target mesh
+    GroupTarget group;
+    int64_t mesh = -1;  // the group's first mesh, -1 when it has no record
+  };
+  enum class MorphMode { blend, product };
 
   // Entries sorted by name (UTF-16 units against the key's characters, a prefix first);
   // equal names stand side by side.
@@ -176,10 +203,45 @@ class S3DModelPose : public SSystem::SObject {
   EntryTable<MorphingEntry> morphingTable;
   EntryTable<MeshSelectorEntry> meshSelectorTable;
   EntryTable<MaterialSelectorEntry> materialSelectorTable;
+  // Putting the pose onto a model: `ApplyPoseTo` blends it over what the model holds,
+  // `ProductPoseTo` composes it onto that. Weights below 1e-8 do nothing at all.
+  void ApplyPoseTo(S3DModelBuffer *model, double weight, double seconds);
+  void ProductPoseTo(S3DModelBuffer *model, double weight, double seconds);
+  void BindToModel(S3DModelBuffer *model);
+  void BindMorphingTargets(MorphBinding &binding, const MorphingEntry &entry, const BindingItem &item,
+                           const S3DModelBuffer &model) const;
+  // The joint's transform, offset and physics blend at the time (times are clamped).
+  void EvaluateJoint(const AnimationEntry &entry, double seconds, S3DMatrixDecomposition &transform,
+                     double offset[3], double &physicsBlend) const;
+  void EvaluateMorphing(MorphBinding &binding, const MorphingEntry &entry, double seconds) const;
+  void BlendJoints(S3DModelBuffer *model, double weight, double seconds);
+  void MultiplyJoints(S3DModelBuffer *model, double weight, double seconds);
+  void ApplyMorphing(S3DModelBuffer *model, double weight, double seconds, MorphMode mode);
+  void ApplyMeshSelectors(S3DModelBuffer *model, double seconds);
+  void ApplyMaterialSelectors(S3DModelBuffer *model, double seconds);
+  // Keyframe baking: entries of the other pose this one lacks, one frame of every morphing and
+  // material selector, and the other pose's state at `sourceSeconds` written at `targetSeconds`.
+  void AddMissingEntriesFrom(S3DModelPose &other);
+  void PrepareSingleFrame();
+  void BakePoseAt(S3DModelPose &other, double targetSeconds, double sourceSeconds, double weight);
+
+  void RemoveMeshSelectorEntry(const wchar_t *name);
+  MaterialSelectorEntry *FindMaterialSelectorEntry(const wchar_t *name);
+  // The caller owns what comes back; null when there is no entry of the name.
+  MaterialSelectorEntry *DetachMaterialSelectorEntry(const wchar_t *name);
+  // The binding is rebuilt on the next application.
+  void ResetBinding() { boundModel = nullptr; }
+
   // The model the caches were built for; null (stale) after any change of a table.
   S3DModelBuffer *boundModel = nullptr;
-  // The application's binding caches: created empty, never copied.
-  std::vector<int64_t> bindingCaches[7];
+  // The binding caches, index by index with their tables (never copied, never shrunk).
+  std::vector<S3DModelBoneSpace *> jointTargets;
+  std::vector<std::unique_ptr<MorphBinding>> morphBindings;
+  std::vector<BindingItem> morphBindingItems;
+  std::vector<GroupTarget> meshSelectorTargets;
+  std::vector<BindingItem> meshSelectorBindingItems;
+  std::vector<GroupTarget> materialSelectorTargets;
+  std::vector<BindingItem> materialSelectorBindingItems;
   // What the XML readers may still allocate for keys (reset by ReadXML).
   uint64_t xmlKeyBytesLeft = kMaxXMLKeyBytes;
 

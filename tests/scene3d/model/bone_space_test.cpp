@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/graph/s3d_scene_item.h"
 #include "tests/scene3d/model/model_test_support.h"
 
 namespace {
@@ -82,6 +83,18 @@ TEST_F(BoneSpaceTest, ItemsInsideABoneFollowTheModelRootButNotItsOffset) {
   double p[3];
   EXPECT_EQ(bone->GetGlobalPosition(p), p);
   EXPECT_NEAR(p[1], 11.0, 1e-12);
+  // A model shown by a scene item: the item's frame carries the root's.
+  MovenaGL::S3DScene::Item item;
+  item.SetMatrix(kTurnZ);
+  const double shownAt[3] = {100, 0, 0};
+  item.SetPosition(shownAt);
+  model.ownerLink.Attach(&item);
+  bone->ApplyLinkTransformation(m, t);
+  const double halfTurn[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+  const double shown[3] = {89, 0, 0};
+  ExpectFrame(m, t, halfTurn, shown);
+  EXPECT_NEAR(bone->GetGlobalPosition(p)[0], 89.0, 1e-12);
+  model.ownerLink.Detach();
   // Without a model: only the bone's own chain.
   S3DModelBoneSpace loose;
   loose.SetPosition(at);

@@ -7,6 +7,7 @@
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model/model_test_support.h"
 
 namespace {
@@ -188,6 +189,44 @@ TEST_F(PoseXmlTest, WrittenPosesReadBackAndUseTheirNumberForms) {
   EXPECT_EQ(read.FindMeshSelectorEntry(L"hat")->sequence, hat.sequence);
   EXPECT_TRUE(read.FindMeshSelectorEntry(L"hat")->visible);
   EXPECT_EQ(read.materialSelectorTable.GetAt(0)->value.materialIds.size(), 1u);
+}
+
+// Tracks are written one key a line; the written file must keep the keys apart although the
+// reader trims each line and joins the lines.
+TEST_F(PoseXmlTest, MultiKeyTracksWrittenToAFileReadBackKeyByKey) {
+  S3DModelPose pose;
+  pose.metaInfo = {0, 1000, 30 << 16};
+  S3DModelPose::AnimationEntry joint;
+  joint.rotationTrack = {{1, 0, 0, 0}, {0.5, 0.5, 0.5, 0.5}, {0, 1, 0, 0}};
+  joint.offsetTrack = {{1, 0, 0}, {0, 2, 0}};
+  joint.physicsBlendTrack = {1, 0, 0.25f};
+  pose.AddAnimationEntry(L"arm", joint);
+  S3DModelPose::MorphingEntry morph;
+  morph.targetMeshes = {SSystem::SString(L"a"), SSystem::SString(L"b")};
+  morph.weights = {1, 0, 0.5f, 0.25f};
+  pose.AddMorphingEntry(L"smile", morph);
+
+  SXMLDocument written;
+  written.SetTag(L"pose");
+  pose.WriteXML(written);
+  std::vector<uint8_t> bytes;
+  model_test::ByteFile out(bytes);
+  written.WriteDocument(&out, 0, 1);
+
+  SXMLDocument document;
+  SSystem::SMemoryReferenceFile in(bytes.data(), bytes.size());
+  ASSERT_EQ(document.ReadDocument(&in, &document, 1), 0);
+  const SXMLDocument *element = document.FindElement(SXMLDocument::xmlTag, L"pose");
+  ASSERT_NE(element, nullptr);
+  S3DModelPose read;
+  read.ReadXML(*element);
+  const S3DModelPose::AnimationEntry *back = read.FindAnimationEntry(L"arm");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->rotationTrack, joint.rotationTrack);
+  EXPECT_EQ(back->offsetTrack, joint.offsetTrack);
+  EXPECT_EQ(back->physicsBlendTrack, joint.physicsBlendTrack);
+  ASSERT_NE(read.FindMorphingEntry(L"smile"), nullptr);
+  EXPECT_EQ(read.FindMorphingEntry(L"smile")->weights, morph.weights);
 }
 
 }  // namespace
