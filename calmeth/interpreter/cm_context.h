@@ -23,6 +23,7 @@ class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
 class CMParenthesis;
+class CMSourceParser;
 class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
@@ -42,8 +43,9 @@ class CMContext : public SSystem::SObject {
     int32_t access;                  // the most restricted member reachable through it
   };
 
-  // Takes one reference of the machine and of the owner.
-  CMContext(CMVirtualMachine *machine, CMObject *owner);
+  // Takes one reference of the machine and of the owner. The machine's own contexts pass
+  // countMachine false: the machine outlives them and must not be kept alive by them.
+  CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachine = true);
   ~CMContext() override;
   CMContext(const CMContext &) = delete;
   CMContext &operator=(const CMContext &) = delete;
@@ -114,6 +116,9 @@ class CMContext : public SSystem::SObject {
   CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
   // The stream's expression in a frame whose scope is the machine; a ref result or null.
   CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
+  // The cursor's text as one expression, tokenised in the machine's compile context; a ref
+  // result or null. With a tracer, a raised exception is handed to it and cleared.
+  CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
   // Appends the values of a "(" group's comma-separated expressions to an array.
   void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 
@@ -208,6 +213,7 @@ class CMContext : public SSystem::SObject {
   uint8_t options_ = 0;
   uint32_t evaluationDepth_ = 0;
   std::atomic<int32_t> completion_{0};
+  bool countsMachine_ = true;
 };
 
 }  // namespace Calmeth
