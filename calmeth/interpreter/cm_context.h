@@ -119,6 +119,14 @@ class CMContext : public SSystem::SObject {
   // The cursor's text as one expression, tokenised in the machine's compile context; a ref
   // result or null. With a tracer, a raised exception is handed to it and cleared.
   CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
+  // A type at the cursor: a primitive word, or a class path with its member steps; one
+  // reference, or null with the cursor where it was. Raises nothing.
+  CMObject *ReadTypeName(CMCodeStream &stream);
+  // The class with one array dimension per empty "[]" pair that follows (not referenced).
+  CMClass *ReadArrayDimensions(CMCodeStream &stream, CMClass *cls);
+  // ReadTypeName and its dimensions when it names a class; else null, the cursor put back.
+  CMClass *ReadParameterType(CMCodeStream &stream);
+
   // Appends the values of a "(" group's comma-separated expressions to an array.
   void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 

@@ -77,9 +77,9 @@ CMFunctionPrototype *CMFunctionObject::FindPrototype(CMObject **arguments, uint3
   return nullptr;
 }
 
-void CMFunctionObject::ReleaseCapturedScopes() {
+void CMFunctionObject::ReleaseClosures() {
   for (CMFunctionPrototype *each : prototypes_) {
-    if (each != nullptr) each->ReleaseCapturedScope();
+    if (each != nullptr) each->ReleaseClosure();
   }
 }
 

@@ -34,7 +34,7 @@ class CMFunctionObject : public CMDynamicObject {
   CMFunctionPrototype *GetDefaultPrototype() const { return current_; }
   // The first overload that accepts the arguments, or null.
   CMFunctionPrototype *FindPrototype(CMObject **arguments, uint32_t count) const;
-  void ReleaseCapturedScopes();
+  void ReleaseClosures();
 
   // Native overloads only until script bodies land; matched tells whether one fitted.
   CMObject *Call(CMContext *ctx, CMObject *thisValue, CMObject **arguments, uint32_t count,

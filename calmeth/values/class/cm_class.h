@@ -12,8 +12,6 @@
 
 namespace Calmeth {
 
-class CMFunctionPrototype;
-
 class CMClass : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMClass)
 
@@ -53,6 +51,14 @@ class CMClass : public CMNamespace {
   // Takes over the prototype; the overload index it got.
   uint32_t AddMethodPrototype(CMContext *ctx, const wchar_t *name, CMFunctionPrototype *prototype,
                               bool replace);
+  // One overload from texts: result type ("int[]", null for void) and prototype ("String s,
+  // int n = 0"); the prototype (owned by the method) or null when a text was refused, the
+  // reasons reported to the tracer.
+  CMFunctionPrototype *DeclareMethod(CMContext *ctx, SSystem::SParserErrorInterface *tracer,
+                                     const wchar_t *name, const wchar_t *resultType,
+                                     const wchar_t *prototypeText, const CMParenthesis *body,
+                                     CMNativeCallback callback, void *callbackValue, uint32_t flags,
+                                     const wchar_t *doc);
   // Consumed.
   void SetMethodObject(CMContext *ctx, const wchar_t *name, CMFunctionObject *function);
   const SSystem::SString *AddDocumentation(const wchar_t *text);
