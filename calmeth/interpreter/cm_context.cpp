@@ -25,9 +25,9 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMContext, "Calmeth::CMContext", SSystem::SObject)
 
-CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner)
-    : machine_(machine), owner_(owner) {
-  CMObject::AddRef(machine_);
+CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachine)
+    : machine_(machine), owner_(owner), countsMachine_(countMachine) {
+  if (countsMachine_) CMObject::AddRef(machine_);
   CMObject::AddRef(owner_);
   for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = machine_->GetCachedClass(i);
 }
@@ -45,7 +45,7 @@ CMContext::~CMContext() {
   for (int32_t kind = kRecycledKindCount - 1; kind >= 0; --kind) {
     while (freeCounts_[kind] > 0) CMObject::ReleaseDirect(freeLists_[kind][--freeCounts_[kind]]);
   }
-  CMObject::ReleaseDirect(machine_);
+  if (countsMachine_) CMObject::ReleaseDirect(machine_);
   machine_ = nullptr;
   std::free(scopes_);
 }

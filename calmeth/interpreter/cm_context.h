@@ -24,6 +24,7 @@ class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
 class CMParenthesis;
+class CMSourceParser;
 class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
@@ -43,8 +44,9 @@ class CMContext : public SSystem::SObject {
     int32_t access;                  // the most restricted member reachable through it
   };
 
-  // Takes one reference of the machine and of the owner.
-  CMContext(CMVirtualMachine *machine, CMObject *owner);
+  // Takes one reference of the machine and of the owner. The machine's own contexts pass
+  // countMachine false: the machine outlives them and must not be kept alive by them.
+  CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachine = true);
   ~CMContext() override;
   CMContext(const CMContext &) = delete;
   CMContext &operator=(const CMContext &) = delete;
@@ -115,6 +117,9 @@ class CMContext : public SSystem::SObject {
   CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
   // The stream's expression in a frame whose scope is the machine; a ref result or null.
   CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
+  // The cursor's text as one expression, tokenised in the machine's compile context; a ref
+  // result or null. With a tracer, a raised exception is handed to it and cleared.
+  CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
   // A type at the cursor: a primitive word, or a class path with its member steps; one
   // reference, or null with the cursor where it was. Raises nothing.
   CMObject *ReadTypeName(CMCodeStream &stream);
@@ -303,6 +308,7 @@ class CMContext : public SSystem::SObject {
   CMClass *currentClass_ = nullptr;
   const CMDocComment *currentDoc_ = nullptr;
   std::atomic<int32_t> completion_{0};
+  bool countsMachine_ = true;
 };
 
 }  // namespace Calmeth

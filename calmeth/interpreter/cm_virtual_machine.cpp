@@ -7,10 +7,12 @@
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
+#include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -29,7 +31,9 @@ struct RegistryLock {
 };
 }  // namespace
 
-CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther) {
+CMVirtualMachine::CMVirtualMachine()
+    : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther),
+      compileLock_(std::make_unique<SSystem::SCriticalSection>()) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);
   cached_[kCachedClass] = meta;
@@ -90,6 +94,12 @@ CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr,
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
+  // Scripts first: their literals were made in the compile context and go back through it.
+  loadedScripts_.clear();
+  delete mainContext_;
+  mainContext_ = nullptr;
+  delete compileContext_;
+  compileContext_ = nullptr;
   // Cycles between classes and their functions are broken first; then the registry's
   // references go.
   std::vector<Entry> entries;
@@ -211,6 +221,21 @@ CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObj
 CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
   RegistryLock lock;
   return CMNamespace::DefineMember(ctx, name, value);
+}
+
+CMContext *CMVirtualMachine::GetMainContext() {
+  RegistryLock lock;
+  if (mainContext_ == nullptr) mainContext_ = new CMContext(this, nullptr, false);
+  return mainContext_;
+}
+
+CMContext *CMVirtualMachine::GetCompileContext() {
+  RegistryLock lock;
+  if (compileContext_ == nullptr) {
+    compileContext_ = new CMContext(this, nullptr, false);
+    compileContext_->PushScope(nullptr, compileContext_->NewScope(), 0, 1, nullptr);
+  }
+  return compileContext_;
 }
 
 CMObject *CMVirtualMachine::CloneDeep(CMContext *) {

@@ -2,13 +2,23 @@
 // the contexts' factories.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
 
+namespace SSystem {
+class SCriticalSection;
+class SFileInterface;
+class SFileOpener;
+}
+
 namespace Calmeth {
 
+class CMContext;
 class CMExceptionClass;
+class CMScript;
 
 // The cached classes, in the order contexts copy them.
 enum CMCachedClass : int32_t {
@@ -68,6 +78,41 @@ class CMVirtualMachine : public CMNamespace {
   // registration order.
   void SetUpQueuedClasses();
 
+  // The machine's own contexts, made on first use: the main one for hosts and set-up, and
+  // the one source text is tokenised in (its one scope receives "#define" variables).
+  CMContext *GetMainContext();
+  CMContext *GetCompileContext();
+  // Held while source text is tokenised in the compile context; recursive.
+  SSystem::SCriticalSection &GetCompileLock() { return *compileLock_; }
+
+  // Loading. Openers are tried first, in order; they are not owned.
+  void AddFileOpener(SSystem::SFileOpener *opener);
+  void RemoveFileOpener(SSystem::SFileOpener *opener);
+  void AddIncludeDirectory(const wchar_t *directory);
+  bool GetDebugFlag() const { return debug_; }
+  void SetDebugFlag(bool on) { debug_ = on; }
+  // An opened file the caller deletes, or null.
+  SSystem::SFileInterface *OpenSourceFile(const wchar_t *name);
+  // Compiles the file and runs its top level in ctx with the machine as scope; the script
+  // stays the machine's. Null when it could not be opened or tokenised (errors logged).
+  CMScript *LoadScript(CMContext *ctx, const wchar_t *name);
+  CMScript *CompileScript(CMContext *ctx, const wchar_t *text, const wchar_t *name);
+  CMScript *FindLoadedScript(const wchar_t *name);
+  // The lower-cased last component of a script's name.
+  static SSystem::SString MakeScriptKey(const wchar_t *name);
+
+  struct SErrorRecord {
+    SSystem::SString message;
+    SSystem::SString sourceName;
+    SSystem::SString lineText;
+    int64_t line = 0;
+    int64_t column = 0;
+  };
+  virtual void ReportError(const wchar_t *message, const wchar_t *sourceName, const wchar_t *lineText,
+                           int64_t line, int64_t column);
+  // A copy of the error log, in reporting order.
+  std::vector<SErrorRecord> GetErrorLog();
+
   CMObject *CloneDeep(CMContext *ctx) override;
   // Scripts of several threads share the machine's members.
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
@@ -75,6 +120,8 @@ class CMVirtualMachine : public CMNamespace {
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
 
  private:
+  // The script's top-level statements in ctx, with the machine as scope.
+  void RunTopLevel(CMContext *ctx, CMScript *script);
   // Registers a class just made and hands the maker's reference to the registry.
   void Adopt(CMClass *cls);
 
@@ -82,7 +129,22 @@ class CMVirtualMachine : public CMNamespace {
     SSystem::SString name;
     CMObject *value;
   };
+  struct LoadedScript {
+    SSystem::SString key;
+    std::unique_ptr<CMScript> script;
+  };
+  // Where the key stands or would stand in the loaded-script table; under the table lock.
+  std::vector<LoadedScript>::iterator FindScriptPlace(const wchar_t *key);
+
   CMClass *cached_[kCachedClassCount] = {};
+  CMContext *mainContext_ = nullptr;
+  CMContext *compileContext_ = nullptr;
+  std::unique_ptr<SSystem::SCriticalSection> compileLock_;
+  std::vector<SSystem::SFileOpener *> openers_;
+  std::vector<SSystem::SString> includeDirectories_;
+  std::vector<LoadedScript> loadedScripts_;  // sorted by key
+  std::vector<SErrorRecord> errorLog_;
+  bool debug_ = false;
   std::vector<Entry> registry_;
   std::vector<CMClass *> setUpQueue_;
 };

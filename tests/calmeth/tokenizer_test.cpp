@@ -243,9 +243,5 @@ TEST_F(TokenizerTest, EntryOperationsKeepTheirTexts) {
   EXPECT_TRUE(quiet.messages.empty());
 }
 
-TEST_F(TokenizerTest, DirectiveLinesLeaveNoTokens) {
-  EXPECT_EQ(Tokens("#define N 3\na\n  #pragma \\\n  more\nb # c"), "a b # c");
-}
-
 }  // namespace
 }  // namespace CalmethTest

@@ -13,6 +13,12 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptOwner, "Calmeth::CMScriptOwner", BSLObject)
 
+void CMScriptOwner::SetOwnedObject(BSLObject *object) {
+  if (object == ownedObject_) return;
+  delete ownedObject_;
+  ownedObject_ = object;
+}
+
 CMScriptOwner::~CMScriptOwner() {
   ClearMembers();
   delete ownedObject_;
