@@ -113,7 +113,11 @@ CMObject *CMContext::InvokeBinding(CMContext *ctx, CMFunctionObject *function, C
 CMObject *CMContext::CallPrototype(CMFunctionPrototype *prototype, CMObject *thisValue, CMObject **arguments,
                                    uint32_t count, uint8_t castThis) {
   if (prototype == nullptr) return nullptr;
-  const bool constThis = thisValue != nullptr && (thisValue->GetDeclarationFlags() & kConstBit) != 0;
+  // The const bit marks a const pointer or reference; an object's own declaration flags
+  // don't make calls on it const.
+  const bool constThis = thisValue != nullptr &&
+                         (thisValue->GetKind() == kKindReference || thisValue->GetKind() == kKindPointer) &&
+                         (thisValue->GetDeclarationFlags() & kConstBit) != 0;
   CMObject *object = thisValue != nullptr ? thisValue->Dereference() : nullptr;
   SSavedCompletion saved = SaveCompletion();
   SetCompletionCode(0);
@@ -136,7 +140,7 @@ CMObject *CMContext::CallPrototype(CMFunctionPrototype *prototype, CMObject *thi
   CMObject *cast = nullptr;
   bool ready = true;
   if (castThis != 0 && object != nullptr) {
-    auto *owner = BSLCast<CMStructuredPointerClass>(prototype->ownerClass);
+    auto *owner = BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(prototype->ownerClass));
     if (owner != nullptr && owner != cached_[kCachedStructure]) {
       cast = owner->CastObject(this, object, false);
       if (cast == nullptr) {
