@@ -11,6 +11,7 @@
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
 #include "system/string/s_parser_error_interface.h"
+#include "system/thread/system_locks.h"
 
 namespace CalmethTest {
 namespace {
@@ -36,6 +37,8 @@ CMObject *Log(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments,
 class Statements : public CalmethTestBase {
  protected:
   Statements() {
+    // synchronized takes the process-wide lock, as in a started engine.
+    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     g_log.clear();
     compile_ = std::make_unique<Calmeth::CMContext>(machine_, nullptr);
   }
@@ -50,7 +53,10 @@ class Statements : public CalmethTestBase {
     EXPECT_EQ(script.ParseString(compile_.get(), text, &quiet), 0) << utf8;
     Calmeth::CMNamespace *scope = ctx_->NewScope();
     ctx_->ReleaseObject(scope->DefineMember(ctx_, L"log", new Calmeth::CMFunctionObject(nullptr, &Log, nullptr)));
-    ctx_->PushScope(nullptr, scope, 0, 1, nullptr);
+    // The frame sees the machine's members, as a script's top level does.
+    machine_->AddRef();
+    ctx_->PushScope(nullptr, machine_, 0, 1, nullptr);
+    ctx_->PushScope(nullptr, scope, 0, 0, nullptr);
     const uint32_t depth = ctx_->GetScopeCount();
     Calmeth::CMCodeStream stream(&script);
     ctx_->ExecuteStatements(stream, nullptr);
@@ -147,6 +153,87 @@ TEST_F(Statements, SwitchFallsThroughUntilBreak) {
       {"switch (1) log(1);", "!switch 文ブロックがありません", ""},
   };
 #undef BLOCK
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
+  const Row rows[] = {
+      {"int add(int a, int b = 5) { return a + b; } return add(1) * 100 + add(1, 2);", "603", ""},
+      {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", ""},
+      {"void f(int x) { x = 9; } int a = 1; f(a); return a;", "1", ""},
+      {"int f(int x = 3) { x += 1; return x; } f(); return f();", "4", ""},
+      {"var f(a, b = 2) { return b; } log(f(1), f(1, 7));", "", "2,7;"},
+      // Outside a class a second overload is a second definition of the name.
+      {"int f(String s) { return 1; } int f(int i) { return 2; }", "!f は二重定義です", ""},
+      {"void f(int a) { log(a); } f(1, 2);", "!関数の呼び出しで引数がプロトタイプに一致しません", ""},
+      {"void f() { break; } f(); log(1);", "!break 文が反復文の内側にありません", ""},
+      {"void f() { continue; } f();", "!continue 文が反復文の内側にありません", ""},
+      {"int f() { return \"x\"; } f();", "!String から int へキャストできません", ""},
+      {"void f() { for (int i = 0; i < 5; i++) { if (i == 2) return; log(i); } log(9); } f();", "", "0;1;"},
+      {"int f() { while (true) { switch (1) { case 1: break; } return 4; } } return f();", "4", ""},
+      {"void f() { int local = 1; } f(); return local;", "!未定義シンボル 'local'", ""},
+      {"int g = 5; int f() { return g; } return f();", "5", ""},
+      {"void f(int a int b) {}", "!引数が ',' で区切られていません", ""},
+      {"void f(int a);", "!関数の実装がありません", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, AFunctionReadsTheLocalsItClosedOverAfterTheirFrameEnded) {
+  const Row rows[] = {
+      {"var make(int start) { int n = start; int next() { n += 1; return n; } return next; }"
+       " var c = make(10); c(); return c();",
+       "12", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, RecursionWithoutEndRaisesInsteadOfExhaustingTheStack) {
+  EXPECT_EQ(Run("int f(int n) { return f(n + 1); } return f(0);"), "!式の入れ子が深すぎます");
+}
+
+TEST_F(Statements, TryCatchesByClassAndFinallyRunsLast) {
+  machine_->GetExceptionClass(L"IOException");
+  const Row rows[] = {
+      {"int x; try { throw 1; } catch (e) { x = e; } return x;", "1", ""},
+      {"try { throw 1; log(0); } catch (e) { log(e); } finally { log(2); } log(3);", "", "1;2;3;"},
+      {"try { null.f(); } catch (IOException e) { log(1); }", "!null ポインタに対して f メンバを参照しています", ""},
+      {"try { null.f(); } catch (IOException e) { log(1); } catch (NullPointerException e) { log(2); }"
+       " catch (e) { log(3); }",
+       "", "2;"},
+      {"try { null.f(); } catch (Exception e) { log(1); }", "", "1;"},
+      {"try { throw \"a\"; } finally { throw \"b\"; }", "!b", ""},
+      {"try { throw \"a\"; } finally { log(1); }", "!a", "1;"},
+      {"int f() { try { return 1; } finally { log(9); } } return f();", "1", "9;"},
+      {"int f() { try { return 1; } finally { return 2; } } return f();", "2", ""},
+      {"int i = 0; for (;;) { i++; try { break; } finally { continue; } } return i;", "1", ""},
+      {"int g() { log(5); return 0; } int f() { try { return 1; } finally { g(); } } return f();", "1", "5;"},
+      {"try { throw 1; } catch { log(1); }", "!1", ""},
+      {"try { throw 1; } catch () { log(1); }", "!1", ""},
+      {"try { log(1); } catch (e) { log(2); }", "", "1;"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, WithPutsAnObjectsMembersInScope) {
+  auto *point = new Calmeth::CMGenericObject(nullptr);
+  ctx_->ReleaseObject(point->DefineMember(ctx_, L"x", ctx_->NewInteger(1, 7)));
+  ctx_->ReleaseObject(machine_->DefineMember(ctx_, L"point", point));
+  const Row rows[] = {
+      {"with (point) { x = 5; } return point.x;", "5", ""},
+      {"int y = 1; with (point) { y = 2; var t = 3; } return y;", "2", ""},
+      {"with (point) { var t = 1; } return t;", "!未定義シンボル 't'", ""},
+      {"with point;", "!with 文が不正です", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, SynchronizedHoldsTheMonitorForItsBody) {
+  const Row rows[] = {
+      {"var o = \"lock\"; synchronized (o) { synchronized (o) { log(1); } } return 2;", "2", "1;"},
+      {"synchronized (null) { log(1); }", "!synchronized 文に null が指定されています", ""},
+      {"var o = \"lock\"; int f() { synchronized (o) { return 3; } } f(); synchronized (o) { return 4; }", "4", ""},
+  };
   RunRows(rows, std::size(rows));
 }
 
