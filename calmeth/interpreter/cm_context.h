@@ -127,6 +127,12 @@ class CMContext : public SSystem::SObject {
   // ReadTypeName and its dimensions when it names a class; else null, the cursor put back.
   CMClass *ReadParameterType(CMCodeStream &stream);
 
+  // A class by name: the machine's, else a class path ("A.B", "A::B") read from the text;
+  // not referenced; null without raising.
+  CMClass *FindClass(const wchar_t *name);
+  // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
+  // a failure is left pending.
+  void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
   // Appends the values of a "(" group's comma-separated expressions to an array.
   void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 
@@ -194,11 +200,22 @@ class CMContext : public SSystem::SObject {
                                  int64_t length);
   // A reference to the number at a byte offset of the buffer, whose reference passes to it.
   CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);
+  // count structures of the type text, each its defaults, under one pointer; null (raised)
+  // when the text names no structure.
+  CMObject *NewStructure(const wchar_t *typeText, uint64_t count);
+  // An instance made without arguments; null when the class makes none.
+  CMObject *NewObject(CMClass *cls);
+  // The same of a type text ("int[]", "A.B"); null (raised) when it names no class.
+  CMObject *NewObjectByTypeName(const wchar_t *typeText);
+  // A Pointer to a new instance of the registered class name; null (raised) for none.
+  CMObject *NewObjectByClassName(const wchar_t *className);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  // The class a type text names, not referenced; null (raised unless pending) for none.
+  CMClass *ResolveTypeText(const wchar_t *typeText);
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
 
