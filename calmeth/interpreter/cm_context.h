@@ -6,6 +6,7 @@
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
+#include "system/string/s_string_format_supplier.h"
 
 namespace SSystem {
 class SFileInterface;
@@ -68,6 +69,33 @@ class CMContext : public SSystem::SObject {
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
   // slices that see the stop.
   int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
+  // Sleeps in slices of at most 10 ms: 0 when the time passed, 2 when stopped.
+  int32_t Sleep(uint64_t ms);
+  // The scope records, outermost first, as readable UTF-8 lines: each frame's function, its
+  // this object and its scope object.
+  void DumpCallStack(SSystem::SFileInterface *file, const wchar_t *indent);
+
+  // A native call's arguments as the formatting engine's supplier: each directive takes the
+  // next value; a missing or unfit one prints as 0 or "(null)".
+  class SArgList : public SSystem::SStringFormatSupplier {
+   public:
+    SArgList(CMObject **arguments, uint64_t count) : arguments_(arguments), count_(count) {}
+    int64_t NextInteger() override;
+    double NextReal() override;
+    uint32_t NextCharacter() override;
+    const wchar_t *NextString(SSystem::SString &string) override;
+    // One argument by index, else the default; the supply order is untouched.
+    int64_t GetInteger(uint64_t index, int32_t defaultValue) const;
+    SSystem::SString &GetArgumentText(SSystem::SString &out, uint64_t index, const wchar_t *defaultText) const;
+
+   private:
+    CMObject *Take();
+    CMObject **arguments_;
+    uint64_t count_;
+    uint64_t next_ = 0;
+  };
+  // The format text with its directives replaced by the arguments.
+  void FormatText(SSystem::SString &out, const wchar_t *format, CMObject **arguments, uint64_t count);
 
   // The scope stack. PushScope takes over the caller's references of both objects.
   void PushScope(CMObject *thisObject, CMObject *scope, int32_t access, uint8_t boundary,
