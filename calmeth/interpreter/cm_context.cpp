@@ -130,38 +130,6 @@ CMObject *CMContext::PopFree(int32_t kind) {
   return freeLists_[kind][--freeCounts_[kind]];
 }
 
-CMObject *CMContext::CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                                        CMObject **arguments, uint32_t count, bool *matched) {
-  if (matched != nullptr) *matched = false;
-  if (function == nullptr) return nullptr;
-  bool fitted = false;
-  CMObject *result = function->Call(this, thisValue, arguments, count, &fitted);
-  if (matched != nullptr) {
-    *matched = fitted;
-  } else if (!fitted) {
-    ThrowException(L"関数の呼び出しで引数がプロトタイプに一致しません", nullptr);
-  }
-  return result;
-}
-
-CMObject *CMContext::InvokeFunction(CMFunctionObject *function, CMObject *thisValue,
-                                    CMObject *arguments, int32_t, bool *matched) {
-  std::vector<CMObject *> values;
-  const uint32_t count = arguments != nullptr ? arguments->GetElementCount() : 0;
-  values.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) values.push_back(arguments->GetElement(this, static_cast<int32_t>(i)));
-  bool fitted = false;
-  CMObject *result = CallFunctionObject(function, thisValue, values.data(), count, &fitted);
-  for (CMObject *value : values) ReleaseObject(value);
-  if (matched != nullptr) *matched = fitted;
-  return result;
-}
-
-CMObject *CMContext::InvokeBinding(CMContext *ctx, CMFunctionObject *function,
-                                   CMObject *thisValue, CMObject **arguments, uint32_t count) {
-  return ctx->CallFunctionObject(function, thisValue, arguments, count);
-}
-
 CMObject *CMContext::NewBoolean(bool value) {
   auto *result = static_cast<CMBoolean *>(PopFree(kKindBoolean));
   if (result == nullptr) result = new CMBoolean(cached_[kCachedBoolean]);

@@ -20,6 +20,7 @@ namespace Calmeth {
 
 class CMArrayBuffer;
 class CMCodeStream;
+class CMCodeSymbol;
 class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
@@ -182,15 +183,60 @@ class CMContext : public SSystem::SObject {
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
-  // Calls the first overload that accepts the arguments; ref result or null. When none
-  // does: matched false when given, else the mismatch is raised.
-  CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                               CMObject **arguments, uint32_t count, bool *matched = nullptr);
-  // The same with the elements of an argument array; a mismatch is only reported.
-  CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
-                           int32_t flags, bool *matched);
+  // The completion state a call or a finally block saves around itself: the code, and the
+  // return value taken out of the context when the code was 2.
+  struct SSavedCompletion {
+    CMContext *ctx;
+    int32_t code;
+    CMObject *value;
+    // Back to the saved state; a return pending before stays pending when nothing happened
+    // since, else the saved value is dropped.
+    void Restore();
+  };
+  SSavedCompletion SaveCompletion();
+
+  // Calls. A found flag turns a missing function or overload into a quiet null (flag false);
+  // without one the mismatch is raised. Results carry one reference; arguments stay the
+  // caller's. castThis lets a structure method cast its this to its own class.
+  virtual CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
+                                       CMObject **arguments, uint32_t count, uint8_t castThis = 0,
+                                       bool *found = nullptr);
+  virtual CMObject *CallPrototype(CMFunctionPrototype *prototype, CMObject *thisValue,
+                                  CMObject **arguments, uint32_t count, uint8_t castThis = 0);
+  // The elements of an array value as the arguments.
+  virtual CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
+                                   uint8_t castThis, bool *found);
+  virtual CMObject *CallMethod(CMObject *thisValue, CMClass *cls, const wchar_t *name,
+                               CMObject **arguments, uint32_t count, uint8_t castThis = 0,
+                               bool *found = nullptr);
+  virtual CMObject *CallMethodOnValue(CMObject *value, const wchar_t *name, CMObject **arguments,
+                                      uint32_t count, uint8_t castThis = 0, bool *found = nullptr);
   static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
                                  CMObject **arguments, uint32_t count);
+
+  // The value of the last return statement; the context keeps its reference.
+  CMObject *GetReturnValue() const { return returnValue_; }
+  // Hands the return value and its reference to the caller.
+  CMObject *TakeReturnValue() {
+    CMObject *value = returnValue_;
+    returnValue_ = nullptr;
+    return value;
+  }
+  // The class whose code runs now (private members of it are reachable).
+  CMClass *GetCurrentClass() const { return currentClass_; }
+
+  // Statements. Each stops early when an exception is pending or the completion code is set.
+  void ExecuteStatement(CMCodeStream &stream, CMObject *target);
+  // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
+  void ExecuteBody(CMCodeStream &stream);
+  // Every statement of the stream, to its end.
+  void ExecuteStatements(CMCodeStream &stream, CMObject *target);
+  // Declarator lists, functions and constructors after their type; mode bit 1 variables,
+  // bit 2 functions.
+  void ExecuteDeclaration(CMCodeStream &stream, int32_t flags, CMClass *type, int32_t mode,
+                          CMObject *target, const CMDocComment *doc);
+  // A block scope record: a new empty namespace, no this, public.
+  void PushBlockScope();
 
   // Value records: a kind byte, a class name for objects, the value's own form.
   static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
@@ -244,6 +290,45 @@ class CMContext : public SSystem::SObject {
  private:
   // The class a type text names, not referenced; null (raised unless pending) for none.
   CMClass *ResolveTypeText(const wchar_t *typeText);
+  using StatementHandler = void (CMContext::*)(CMCodeStream &stream, int32_t code, CMObject *target);
+  static const StatementHandler kStatementTable[44];
+  void StatementImport(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementClass(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementFunction(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementMisplaced(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementFor(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementWhile(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementDo(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementIf(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementSwitch(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementCase(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementDefault(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementBreak(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementContinue(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementTry(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementThrow(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementReturn(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementWith(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementSynchronized(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementModifiers(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementTyped(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementThis(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementLineMarker(CMCodeStream &stream, int32_t code, CMObject *target);
+  // One body of a loop or branch in a fresh block scope, the body stream's group current.
+  void RunBlockBody(CMCodeStream &body);
+  // The body of a loop: a "{" group or the one statement at the cursor, as a stream.
+  CMCodeStream TakeBody(CMCodeStream &stream);
+  // After a loop body: true when the loop goes on (continue consumed), false when it ends
+  // (break consumed, or another code or an exception travels on).
+  bool LoopContinues();
+  void DeclareVariables(CMCodeStream &stream, int32_t flags, CMClass *type, CMObject *target,
+                        const CMDocComment *doc, CMCodeSymbol *name);
+  void DeclareFunctionBody(CMCodeStream &stream, int32_t flags, CMClass *type, CMObject *target,
+                           const CMDocComment *doc, CMCodeSymbol *name);
+  void DeclareConstructor(CMCodeStream &stream, int32_t flags, CMObject *target, const CMDocComment *doc);
+  CMObject *RunScriptBody(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                          uint32_t count);
+
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
 
@@ -265,6 +350,8 @@ class CMContext : public SSystem::SObject {
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
   uint32_t evaluationDepth_ = 0;
+  CMClass *currentClass_ = nullptr;
+  const CMDocComment *currentDoc_ = nullptr;
   std::atomic<int32_t> completion_{0};
   bool countsMachine_ = true;
 };

@@ -83,14 +83,6 @@ void CMFunctionObject::ReleaseClosures() {
   }
 }
 
-CMObject *CMFunctionObject::Call(CMContext *ctx, CMObject *thisValue, CMObject **arguments,
-                                 uint32_t count, bool *matched) {
-  CMFunctionPrototype *prototype = FindPrototype(arguments, count);
-  if (matched != nullptr) *matched = prototype != nullptr;
-  if (prototype == nullptr || prototype->callback == nullptr) return nullptr;
-  return prototype->callback(ctx, prototype->callbackValue, thisValue, arguments, count);
-}
-
 const wchar_t *CMFunctionObject::GetScriptClassName() { return L"Function"; }
 
 void CMFunctionObject::ResetForReuse(CMContext *ctx) {

@@ -36,10 +36,6 @@ class CMFunctionObject : public CMDynamicObject {
   CMFunctionPrototype *FindPrototype(CMObject **arguments, uint32_t count) const;
   void ReleaseClosures();
 
-  // Native overloads only until script bodies land; matched tells whether one fitted.
-  CMObject *Call(CMContext *ctx, CMObject *thisValue, CMObject **arguments, uint32_t count,
-                 bool *matched);
-
   const wchar_t *GetScriptClassName() override;
   void ResetForReuse(CMContext *ctx) override;
   CMObject *Clone(CMContext *ctx) override;

@@ -1,5 +1,6 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include "calmeth/corelib/cm_abstract_pointer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
@@ -42,6 +43,9 @@ CMVirtualMachine::CMVirtualMachine()
   Adopt(object);
   cached_[kCachedObject] = object;
   Adopt(meta);
+  auto *var = new CMAbstractPointerClass(meta, L"var");
+  Adopt(var);
+  cached_[kCachedVar] = var;
   // The scalar classes; an integer kind below 0 marks a Number class.
   const struct {
     int32_t slot;
