@@ -6,6 +6,7 @@
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
+#include "system/string/s_string_format_supplier.h"
 
 namespace SSystem {
 class SFileInterface;
@@ -69,6 +70,33 @@ class CMContext : public SSystem::SObject {
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
   // slices that see the stop.
   int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
+  // Sleeps in slices of at most 10 ms: 0 when the time passed, 2 when stopped.
+  int32_t Sleep(uint64_t ms);
+  // The scope records, outermost first, as readable UTF-8 lines: each frame's function, its
+  // this object and its scope object.
+  void DumpCallStack(SSystem::SFileInterface *file, const wchar_t *indent);
+
+  // A native call's arguments as the formatting engine's supplier: each directive takes the
+  // next value; a missing or unfit one prints as 0 or "(null)".
+  class SArgList : public SSystem::SStringFormatSupplier {
+   public:
+    SArgList(CMObject **arguments, uint64_t count) : arguments_(arguments), count_(count) {}
+    int64_t NextInteger() override;
+    double NextReal() override;
+    uint32_t NextCharacter() override;
+    const wchar_t *NextString(SSystem::SString &string) override;
+    // One argument by index, else the default; the supply order is untouched.
+    int64_t GetInteger(uint64_t index, int32_t defaultValue) const;
+    SSystem::SString &GetArgumentText(SSystem::SString &out, uint64_t index, const wchar_t *defaultText) const;
+
+   private:
+    CMObject *Take();
+    CMObject **arguments_;
+    uint64_t count_;
+    uint64_t next_ = 0;
+  };
+  // The format text with its directives replaced by the arguments.
+  void FormatText(SSystem::SString &out, const wchar_t *format, CMObject **arguments, uint64_t count);
 
   // The scope stack. PushScope takes over the caller's references of both objects.
   void PushScope(CMObject *thisObject, CMObject *scope, int32_t access, uint8_t boundary,
@@ -128,6 +156,12 @@ class CMContext : public SSystem::SObject {
   // ReadTypeName and its dimensions when it names a class; else null, the cursor put back.
   CMClass *ReadParameterType(CMCodeStream &stream);
 
+  // A class by name: the machine's, else a class path ("A.B", "A::B") read from the text;
+  // not referenced; null without raising.
+  CMClass *FindClass(const wchar_t *name);
+  // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
+  // a failure is left pending.
+  void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
   // Appends the values of a "(" group's comma-separated expressions to an array.
   void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 
@@ -240,11 +274,22 @@ class CMContext : public SSystem::SObject {
                                  int64_t length);
   // A reference to the number at a byte offset of the buffer, whose reference passes to it.
   CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);
+  // count structures of the type text, each its defaults, under one pointer; null (raised)
+  // when the text names no structure.
+  CMObject *NewStructure(const wchar_t *typeText, uint64_t count);
+  // An instance made without arguments; null when the class makes none.
+  CMObject *NewObject(CMClass *cls);
+  // The same of a type text ("int[]", "A.B"); null (raised) when it names no class.
+  CMObject *NewObjectByTypeName(const wchar_t *typeText);
+  // A Pointer to a new instance of the registered class name; null (raised) for none.
+  CMObject *NewObjectByClassName(const wchar_t *className);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  // The class a type text names, not referenced; null (raised unless pending) for none.
+  CMClass *ResolveTypeText(const wchar_t *typeText);
   using StatementHandler = void (CMContext::*)(CMCodeStream &stream, int32_t code, CMObject *target);
   static const StatementHandler kStatementTable[44];
   void StatementImport(CMCodeStream &stream, int32_t code, CMObject *target);

@@ -167,6 +167,12 @@ void CMVirtualMachine::Adopt(CMClass *cls) {
 CMClass *CMVirtualMachine::FindClass(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   RegistryLock lock;
+  // A class a script defined at top level hides a built-in one of its name.
+  if (CMObject *own = GetMemberValue(name)) {
+    const bool isClass = own->GetKind() == kKindClass;
+    ReleaseDirect(own);
+    if (isClass) return static_cast<CMClass *>(own);
+  }
   for (Entry &entry : registry_) {
     if (entry.name.Compare(name) == 0) {
       return entry.value->GetKind() == kKindClass ? static_cast<CMClass *>(entry.value) : nullptr;

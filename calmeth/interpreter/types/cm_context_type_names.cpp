@@ -38,7 +38,7 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
   stream.Next();
   currentIndex_ = node->GetPosition();
   SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
-  CMObject *found = machine_->FindClass(name.GetWideCharArray());
+  CMObject *found = FindClass(name.GetWideCharArray());
   if (found != nullptr) {
     found->AddRef();
   } else {
