@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
@@ -45,8 +46,8 @@ class Statements : public CalmethTestBase {
 
   // Runs the program in a frame of its own: the returned value's text, or "!" and the
   // pending exception's message.
-  std::string Run(const char *utf8) {
-    Calmeth::CMScript script;
+  std::string Run(const char *utf8, CMObject *target = nullptr) {
+    Calmeth::CMScript &script = *scripts_.emplace_back(std::make_unique<Calmeth::CMScript>());
     SSystem::SString text;
     text.AssignUTF8(utf8);
     SSystem::SParserErrorInterface quiet;
@@ -57,9 +58,14 @@ class Statements : public CalmethTestBase {
     machine_->AddRef();
     ctx_->PushScope(nullptr, machine_, 0, 1, nullptr);
     ctx_->PushScope(nullptr, scope, 0, 0, nullptr);
+    // A class body sees the class's own members, as the class statement arranges.
+    if (target != nullptr) {
+      target->AddRef();
+      ctx_->PushScope(nullptr, target, 2, 0, nullptr);
+    }
     const uint32_t depth = ctx_->GetScopeCount();
     Calmeth::CMCodeStream stream(&script);
-    ctx_->ExecuteStatements(stream, nullptr);
+    ctx_->ExecuteStream(stream, target);
     EXPECT_EQ(ctx_->GetScopeCount(), depth) << utf8;
     std::string out;
     if (ctx_->GetPendingException() != nullptr) {
@@ -89,6 +95,18 @@ class Statements : public CalmethTestBase {
     }
   }
 
+  // A registered class, set up, deriving from base when given.
+  Calmeth::CMClass *DeclareClass(const wchar_t *name, Calmeth::CMClass *base) {
+    auto *cls = new Calmeth::CMClass(ctx_->GetCachedClass(Calmeth::kCachedClass), name);
+    machine_->RegisterClass(cls, true);
+    Calmeth::CMObject::ReleaseDirect(cls);
+    if (base != nullptr) cls->SetBaseClass(ctx_, base);
+    cls->Initialize(ctx_);
+    return cls;
+  }
+
+  // Class bodies keep pointers into their scripts: the scripts live as long as the test.
+  std::vector<std::unique_ptr<Calmeth::CMScript>> scripts_;
   std::unique_ptr<Calmeth::CMContext> compile_;
 };
 
@@ -233,6 +251,54 @@ TEST_F(Statements, SynchronizedHoldsTheMonitorForItsBody) {
       {"var o = \"lock\"; synchronized (o) { synchronized (o) { log(1); } } return 2;", "2", "1;"},
       {"synchronized (null) { log(1); }", "!synchronized 文に null が指定されています", ""},
       {"var o = \"lock\"; int f() { synchronized (o) { return 3; } } f(); synchronized (o) { return 4; }", "4", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, ClassBodiesDeclareMethodsStaticsAndInstanceVariables) {
+  Calmeth::CMClass *base = DeclareClass(L"Base", nullptr);
+  ASSERT_EQ(Run("int n = 3; static int count = 0; int who() { return 1; } int twice(int x) { return x * 2; }"
+                " Base() { count += 1; }"
+                " static int made() { return count; } static int made(int k) { return count * k; }",
+                base),
+            "");
+  Calmeth::CMClass *derived = DeclareClass(L"Derived", base);
+  ASSERT_EQ(Run("int who() { return super.who() + 10; } int twice(String s) { return 0; }", derived), "");
+  const Row rows[] = {
+      {"var a = new Base(); var b = new Base(); a.n = 5; return b.n * 10 + a.n;", "35", ""},
+      // The two of the row before count too.
+      {"new Base(); return Base.made() * 10 + Base.made(2);", "36", ""},
+      {"var d = new Derived(); return d.who();", "11", ""},
+      {"var d = new Derived(); return d.twice(4);", "8", ""},
+      {"var d = new Derived(); return d.twice(\"s\");", "0", ""},
+      {"var a = new Base(); return a.missing();", "!missing メンバが見つかりません", ""},
+      {"var a = new Base(1);", "!構築関数の呼び出しで引数がプロトタイプに一致しません", ""},
+  };
+  RunRows(rows, std::size(rows));
+  // The derived overload stands before the inherited one.
+  Calmeth::CMFunctionObject *twice = derived->FindMethodFunction(L"twice");
+  ASSERT_NE(twice, nullptr);
+  ASSERT_EQ(twice->GetPrototypeCount(), 2u);
+  EXPECT_EQ(twice->GetPrototype(0)->ownerClass, derived);
+  ctx_->ReleaseObject(twice);
+}
+
+TEST_F(Statements, NewLiteralsAndFunctionValues) {
+  const Row rows[] = {
+      {"var a = [1, 2, \"x\"]; return a[2];", "x", ""},
+      {"var a = [1, 2,]; log(a); return a[1];", "2", "[1,2];"},
+      {"var h = { a: 1, (1 + 2): \"v\", }; for (k in h) log(k, h[k]);", "", "3,v;a,1;"},
+      {"var h = { a 1 };", "!連想配列キーが ':' で値と区切られていません", ""},
+      {"var f = function (int x) { return x + 1; }; return f(2);", "3", ""},
+      {"var f = function (x) : int { return x; }; return f(\"s\");", "!String から int へキャストできません", ""},
+      {"var f = function { };", "!関数に引数がありません", ""},
+      {"var f = function () ;", "!関数の実装がありません", ""},
+      {"var k = 0; var add = function () { k += 5; }; add(); add(); return k;", "10", ""},
+      {"var P = function (v) { this.v = v; }; P.prototype.w = 2; var o = new P(7); return o.v * 10 + o.w;",
+       "72", ""},
+      {"var plain = { w: 1 }; var o = new plain; for (k in o) log(k); return 2;", "2", ""},
+      {"var o = new 5;", "!new 演算子の型指定が不正です", ""},
+      {"var f = function () {}; var o = new f[2];", "!new で配列型の指定が不正です", ""},
   };
   RunRows(rows, std::size(rows));
 }

@@ -234,7 +234,7 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
       ThrowException(L"純粋仮想関数を呼び出しています", nullptr);
     } else {
       CMCodeStream stream(body);
-      ExecuteStatements(stream, nullptr);
+      ExecuteStream(stream, nullptr);
     }
   }
   const int32_t code = GetCompletionCode();

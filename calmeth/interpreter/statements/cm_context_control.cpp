@@ -39,7 +39,7 @@ void CMContext::RunBlockBody(CMCodeStream &body) {
   body.SetCursor(0);
   CMParenthesis *saved = currentGroup_;
   PushBlockScope();
-  ExecuteStatements(body, nullptr);
+  ExecuteStream(body, nullptr);
   PopScope();
   currentGroup_ = saved;
 }
@@ -285,7 +285,7 @@ void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {
   if (pendingException_ == nullptr && (matched || defaultAt >= 0)) {
     if (!matched) scan.SetCursor(defaultAt);
     CMParenthesis *saved = currentGroup_;
-    ExecuteStatements(scan, nullptr);
+    ExecuteStream(scan, nullptr);
     currentGroup_ = saved;
     if (GetCompletionCode() == 3) SetCompletionCode(0);
   }

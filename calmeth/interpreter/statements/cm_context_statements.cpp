@@ -100,20 +100,23 @@ void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
   stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
 }
 
-void CMContext::ExecuteStatements(CMCodeStream &stream, CMObject *target) {
+void CMContext::ExecuteStream(CMCodeStream &stream, CMObject *target) {
+  CMParenthesis *saved = currentGroup_;
+  currentGroup_ = stream.GetOwner();
   while (pendingException_ == nullptr && GetCompletionCode() == 0 && stream.Peek(0) != nullptr) {
     const int64_t before = stream.GetCursor();
     ExecuteStatement(stream, target);
     // A statement that read nothing would be read again forever.
     if (stream.GetCursor() == before) stream.SkipStatement();
   }
+  currentGroup_ = saved;
 }
 
 void CMContext::ExecuteBody(CMCodeStream &stream) {
   if (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kCurly)) {
     CMParenthesis *saved = currentGroup_;
     CMCodeStream inner(group);
-    ExecuteStatements(inner, nullptr);
+    ExecuteStream(inner, nullptr);
     currentGroup_ = saved;
     return;
   }
