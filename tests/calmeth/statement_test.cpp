@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
 #include "system/string/s_parser_error_interface.h"
@@ -35,6 +36,15 @@ CMObject *Log(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments,
   return ctx->NewBoolean(false);
 }
 
+// keep(v) holds on to its argument for the test to look at.
+CMObject *g_kept = nullptr;
+CMObject *Keep(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
+  ctx->ReleaseObject(g_kept);
+  g_kept = count > 0 && arguments[0] != nullptr ? arguments[0]->Dereference() : nullptr;
+  CMObject::AddRef(g_kept);
+  return nullptr;
+}
+
 class Statements : public CalmethTestBase {
  protected:
   Statements() {
@@ -54,6 +64,7 @@ class Statements : public CalmethTestBase {
     EXPECT_EQ(script.ParseString(compile_.get(), text, &quiet), 0) << utf8;
     Calmeth::CMNamespace *scope = ctx_->NewScope();
     ctx_->ReleaseObject(scope->DefineMember(ctx_, L"log", new Calmeth::CMFunctionObject(nullptr, &Log, nullptr)));
+    ctx_->ReleaseObject(scope->DefineMember(ctx_, L"keep", new Calmeth::CMFunctionObject(nullptr, &Keep, nullptr)));
     // The frame sees the machine's members, as a script's top level does.
     machine_->AddRef();
     ctx_->PushScope(nullptr, machine_, 0, 1, nullptr);
@@ -94,6 +105,12 @@ class Statements : public CalmethTestBase {
       EXPECT_EQ(g_log, rows[i].log) << rows[i].source;
     }
   }
+
+  ~Statements() override {
+    ctx_->ReleaseObject(g_kept);
+    g_kept = nullptr;
+  }
+  Calmeth::CMArray *KeptArray() { return BSLCast<Calmeth::CMArray>(g_kept); }
 
   // A registered class, set up, deriving from base when given.
   Calmeth::CMClass *DeclareClass(const wchar_t *name, Calmeth::CMClass *base) {
@@ -299,6 +316,39 @@ TEST_F(Statements, NewLiteralsAndFunctionValues) {
       {"var plain = { w: 1 }; var o = new plain; for (k in o) log(k); return 2;", "2", ""},
       {"var o = new 5;", "!new 演算子の型指定が不正です", ""},
       {"var f = function () {}; var o = new f[2];", "!new で配列型の指定が不正です", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, NewArraysAndTypedArrayLiterals) {
+  Calmeth::CMClass *integer = ctx_->GetCachedClass(Calmeth::kCachedInt);
+  ASSERT_EQ(Run("keep(new int[3][4]);"), "");
+  ASSERT_NE(KeptArray(), nullptr);
+  EXPECT_EQ(KeptArray()->GetLimit(), 3u);
+  EXPECT_EQ(KeptArray()->GetElementClass(), machine_->GetArrayClass(integer, 1));
+  ASSERT_EQ(Run("keep(new int[]);"), "");
+  EXPECT_EQ(KeptArray()->GetLimit(), 0x7FFFFFFFu);
+  EXPECT_EQ(KeptArray()->GetElementClass(), integer);
+
+  ASSERT_EQ(Run("keep([\"a\", \"b\"]);"), "");
+  EXPECT_EQ(Utf8(KeptArray()->GetClass()->GetFullName()), "String[]");
+  ASSERT_EQ(Run("keep([1, \"b\"]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementClass(), nullptr);
+  ASSERT_EQ(Run("void nothing() {} keep([1, nothing()]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementClass(), nullptr);
+  ASSERT_EQ(Run("keep([]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementCount(), 0u);
+}
+
+TEST_F(Statements, PrivateMembersAreReachableOnlyFromTheirClassesCode) {
+  Calmeth::CMClass *box = DeclareClass(L"Box", nullptr);
+  ASSERT_EQ(Run("private int secret = 4; int peek(other) { return other.secret; } int own() { return secret; }",
+                box),
+            "");
+  const Row rows[] = {
+      {"var a = new Box(); return a.own();", "4", ""},
+      {"var a = new Box(); var b = new Box(); return a.peek(b);", "4", ""},
+      {"var a = new Box(); return a.secret;", "!secret は保護されたメンバです", ""},
   };
   RunRows(rows, std::size(rows));
 }
