@@ -65,6 +65,13 @@ class CMContext : public SSystem::SObject {
   // Stop requests come from other threads.
   int32_t GetCompletionCode() const { return completion_.load(std::memory_order_acquire); }
   void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
+  // How statements move the code: a stop request (1) stored by another thread is never
+  // overwritten, so every loop up to the entry point sees it.
+  void SetCompletionUnlessStopped(int32_t code) {
+    int32_t current = completion_.load(std::memory_order_acquire);
+    while (current != 1 && !completion_.compare_exchange_weak(current, code, std::memory_order_acq_rel)) {
+    }
+  }
 
   // Waits on the object: 0 signalled (its own result), 4 time-out, 2 the context is being
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms

@@ -45,6 +45,12 @@ CMObject *Keep(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments
   return nullptr;
 }
 
+// stop() asks the context to stop, as another thread would.
+CMObject *Stop(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) {
+  ctx->SetCompletionCode(1);
+  return nullptr;
+}
+
 class Statements : public CalmethTestBase {
  protected:
   Statements() {
@@ -65,6 +71,7 @@ class Statements : public CalmethTestBase {
     Calmeth::CMNamespace *scope = ctx_->NewScope();
     ctx_->ReleaseObject(scope->DefineMember(ctx_, L"log", new Calmeth::CMFunctionObject(nullptr, &Log, nullptr)));
     ctx_->ReleaseObject(scope->DefineMember(ctx_, L"keep", new Calmeth::CMFunctionObject(nullptr, &Keep, nullptr)));
+    ctx_->ReleaseObject(scope->DefineMember(ctx_, L"stop", new Calmeth::CMFunctionObject(nullptr, &Stop, nullptr)));
     // The frame sees the machine's members, as a script's top level does.
     machine_->AddRef();
     ctx_->PushScope(nullptr, machine_, 0, 1, nullptr);
@@ -349,6 +356,16 @@ TEST_F(Statements, PrivateMembersAreReachableOnlyFromTheirClassesCode) {
       {"var a = new Box(); return a.own();", "4", ""},
       {"var a = new Box(); var b = new Box(); return a.peek(b);", "4", ""},
       {"var a = new Box(); return a.secret;", "!secret は保護されたメンバです", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, AStopRequestEndsEveryLoopUpToTheEntryPoint) {
+  const Row rows[] = {
+      {"void f() { while (true) { stop(); } } f(); log(1);", "", ""},
+      // A stopping thread runs no more script, finally blocks neither.
+      {"void g() { log(2); } void f() { try { stop(); } finally { log(1); } g(); } f(); log(3);", "", ""},
+      {"for (;;) { try { stop(); } finally { continue; } }", "", ""},
   };
   RunRows(rows, std::size(rows));
 }

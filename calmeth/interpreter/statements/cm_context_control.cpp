@@ -48,11 +48,11 @@ bool CMContext::LoopContinues() {
   if (pendingException_ != nullptr) return false;
   const int32_t code = GetCompletionCode();
   if (code == 4) {
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
     return true;
   }
   if (code == 3) {
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
     return false;
   }
   return code == 0;
@@ -287,7 +287,7 @@ void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {
     CMParenthesis *saved = currentGroup_;
     ExecuteStream(scan, nullptr);
     currentGroup_ = saved;
-    if (GetCompletionCode() == 3) SetCompletionCode(0);
+    if (GetCompletionCode() == 3) SetCompletionUnlessStopped(0);
   }
   ReleaseObject(value);
 }

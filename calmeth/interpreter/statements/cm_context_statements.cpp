@@ -137,14 +137,14 @@ void CMContext::StatementDefault(CMCodeStream &stream, int32_t, CMObject *) {
   stream.ExpectOperator(static_cast<int32_t>(kOperatorColon));
 }
 
-void CMContext::StatementBreak(CMCodeStream &, int32_t, CMObject *) { SetCompletionCode(3); }
+void CMContext::StatementBreak(CMCodeStream &, int32_t, CMObject *) { SetCompletionUnlessStopped(3); }
 
-void CMContext::StatementContinue(CMCodeStream &, int32_t, CMObject *) { SetCompletionCode(4); }
+void CMContext::StatementContinue(CMCodeStream &, int32_t, CMObject *) { SetCompletionUnlessStopped(4); }
 
 void CMContext::StatementReturn(CMCodeStream &stream, int32_t, CMObject *) {
   if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) != nullptr || stream.Peek(0) == nullptr) {
     ReleaseObject(TakeReturnValue());
-    SetCompletionCode(2);
+    SetCompletionUnlessStopped(2);
     return;
   }
   CMObject *value = EvaluateExpression(stream, 0);
@@ -159,7 +159,7 @@ void CMContext::StatementReturn(CMCodeStream &stream, int32_t, CMObject *) {
   returnValue_ = value != nullptr ? value->Dereference() : nullptr;
   CMObject::AddRef(returnValue_);
   ReleaseObject(value);
-  SetCompletionCode(2);
+  SetCompletionUnlessStopped(2);
 }
 
 void CMContext::StatementThrow(CMCodeStream &stream, int32_t, CMObject *) {
