@@ -96,8 +96,22 @@ class Statements : public CalmethTestBase {
     }
     ctx_->ClearPendingException();
     ctx_->SetCompletionCode(0);
+    ReleaseClosures(scope);
     while (ctx_->GetScopeCount() > 0) ctx_->PopScope();
     return out;
+  }
+
+  // Functions defined in a scope close over it; counting alone never frees such a cycle, so
+  // the program's scope drops its functions' closures when the program is done.
+  void ReleaseClosures(Calmeth::CMNamespace *scope) {
+    for (uint32_t i = 0; i < scope->GetMemberCount(); ++i) {
+      CMObject *member = scope->GetMemberValueAt(i);
+      CMObject *target = member != nullptr ? member->Dereference() : nullptr;
+      if (target != nullptr && target->GetKind() == Calmeth::kKindFunction) {
+        static_cast<Calmeth::CMFunctionObject *>(target)->ReleaseClosures();
+      }
+      ctx_->ReleaseObject(member);
+    }
   }
 
   struct Row {
@@ -116,6 +130,9 @@ class Statements : public CalmethTestBase {
   ~Statements() override {
     ctx_->ReleaseObject(g_kept);
     g_kept = nullptr;
+    // Methods close over the scopes their class body ran in, the machine among them: the
+    // classes let go of their members first, as a machine's teardown does.
+    for (Calmeth::CMClass *cls : classes_) cls->ReleaseMembers();
   }
   Calmeth::CMArray *KeptArray() { return BSLCast<Calmeth::CMArray>(g_kept); }
 
@@ -126,11 +143,13 @@ class Statements : public CalmethTestBase {
     Calmeth::CMObject::ReleaseDirect(cls);
     if (base != nullptr) cls->SetBaseClass(ctx_, base);
     cls->Initialize(ctx_);
+    classes_.push_back(cls);
     return cls;
   }
 
   // Class bodies keep pointers into their scripts: the scripts live as long as the test.
   std::vector<std::unique_ptr<Calmeth::CMScript>> scripts_;
+  std::vector<Calmeth::CMClass *> classes_;
   std::unique_ptr<Calmeth::CMContext> compile_;
 };
 
