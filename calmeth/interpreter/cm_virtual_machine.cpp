@@ -68,14 +68,17 @@ CMVirtualMachine::CMVirtualMachine()
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedFunction, L"Function"}, {kCachedArrayBuffer, L"ArrayBuffer"}};
+  } rows[] = {{kCachedFunction, L"Function"},
+              {kCachedArrayBuffer, L"ArrayBuffer"},
+              {kCachedHashMap, L"HashMap"},
+              {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);
-    cached_[row.slot] = cls;
+    if (row.slot >= 0) cached_[row.slot] = cls;
   }
   static constexpr const wchar_t *kPointerNames[9] = {
       L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
@@ -98,6 +101,7 @@ CMVirtualMachine::CMVirtualMachine()
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
+  TerminateThreads();
   // Scripts first: their literals were made in the compile context and go back through it.
   loadedScripts_.clear();
   delete mainContext_;
