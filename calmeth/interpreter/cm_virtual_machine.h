@@ -82,6 +82,8 @@ class CMVirtualMachine : public CMNamespace {
   void LinkThread(CMThread *thread);
   void UnlinkThread(CMThread *thread);
   uint32_t GetRunningThreadCount();
+  // Stop code 1 to the main context and every running thread's context.
+  void RequestStop();
   // The thread object of the thread that set the machine up; null before.
   CMThread *GetMainThread() const { return mainThread_; }
   // How many names the class registry holds.

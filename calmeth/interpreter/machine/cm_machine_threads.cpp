@@ -73,6 +73,14 @@ uint32_t CMVirtualMachine::GetRunningThreadCount() {
   return runningCount_;
 }
 
+void CMVirtualMachine::RequestStop() {
+  ListLock lock;
+  if (mainContext_ != nullptr) mainContext_->SetCompletionCode(1);
+  for (CMThread *thread = runningThreads_; thread != nullptr; thread = thread->next) {
+    if (CMContext *ctx = thread->GetContext()) ctx->SetCompletionCode(1);
+  }
+}
+
 void CMVirtualMachine::StopScriptThreads() {
   for (;;) {
     std::vector<CMThread *> threads;
