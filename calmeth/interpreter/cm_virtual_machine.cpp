@@ -3,6 +3,7 @@
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
@@ -68,8 +69,7 @@ CMVirtualMachine::CMVirtualMachine()
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedFunction, L"Function"},
-              {kCachedArrayBuffer, L"ArrayBuffer"},
+  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"},
               {kCachedHashMap, L"HashMap"},
               {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
@@ -97,6 +97,10 @@ CMVirtualMachine::CMVirtualMachine()
   auto *exception = new CMExceptionClass(meta, L"Exception");
   Adopt(exception);
   cached_[kCachedException] = exception;
+  // Last: it derives from "HashMap".
+  auto *function = new CMFunctionClass(meta, L"Function");
+  Adopt(function);
+  cached_[kCachedFunction] = function;
   SetUpQueuedClasses();
 }
 
@@ -219,6 +223,22 @@ CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensio
     }
     cls = arrayClass;
   }
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetFunctionClass(const CMFunctionPrototype &prototype) {
+  SSystem::SString name = CMGenericFunctionClass::MakeName(prototype);
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *found = FindClass(name.GetWideCharArray())) return found;
+    cls = new CMGenericFunctionClass(cached_[kCachedClass], name.GetWideCharArray(), prototype);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  // Set up outside the lock: a signature may name classes that are made on demand too.
+  CMContext ctx(this, nullptr);
+  cls->Initialize(&ctx);
   return cls;
 }
 

@@ -18,6 +18,7 @@ namespace Calmeth {
 
 class CMContext;
 class CMExceptionClass;
+class CMFunctionPrototype;
 class CMScript;
 class CMThread;
 
@@ -70,6 +71,8 @@ class CMVirtualMachine : public CMNamespace {
   // The typed array class of the element class, one level per dimension: registered under
   // the element's full name and "[]", made and cached on first use.
   CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+  // The class of a signature, registered by its name on first use; not referenced.
+  CMClass *GetFunctionClass(const CMFunctionPrototype &prototype);
 
   // Registers the library classes the mask selects (-1 all, 0 the core only), then the
   // exception classes, makes the contexts and the main thread, and installs the version

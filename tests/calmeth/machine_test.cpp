@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calmeth/bindings/system/cm_thread.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
@@ -84,6 +85,54 @@ TEST(Machine, TerminatingStopsARunningScriptThread) {
   EXPECT_EQ(machine.GetRunningThreadCount(), 0u);
   EXPECT_EQ(thread->GetContext(), nullptr);
   Calmeth::CMObject::ReleaseDirect(thread);
+}
+
+TEST(Machine, DerivedClassesAreMadeOnceByName) {
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  Calmeth::CMClass *string = ctx->GetCachedClass(Calmeth::kCachedString);
+  Calmeth::CMClass *two = machine.GetArrayClass(string, 2);
+  EXPECT_EQ(Utf8(two->GetFullName()), "String[][]");
+  EXPECT_EQ(machine.GetArrayClass(string, 1), machine.FindClass(L"String[]"));
+  EXPECT_EQ(machine.GetArrayClass(string, 0), string);
+  EXPECT_EQ(machine.GetArrayClass(string, -1), string);
+  auto *outer = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"Image");
+  machine.RegisterClass(outer, false);
+  Calmeth::CMObject::ReleaseDirect(outer);
+  auto *inner = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"BufferInfo");
+  ctx->ReleaseObject(outer->DefineMember(ctx, L"BufferInfo", inner));
+  machine.SetUpQueuedClasses();
+  EXPECT_EQ(Utf8(machine.GetArrayClass(inner, 1)->GetFullName()), "Image.BufferInfo[]");
+
+  Calmeth::CMFunctionPrototype bare;
+  Calmeth::CMClass *plain = machine.GetFunctionClass(bare);
+  EXPECT_EQ(Utf8(plain->GetFullName()), "Function<void,Object>");
+  Calmeth::CMFunctionPrototype typed;
+  typed.AddParameter(ctx->GetCachedClass(Calmeth::kCachedInt), L"a");
+  typed.AddParameter(nullptr, L"b");
+  Calmeth::CMClass *signature = machine.GetFunctionClass(typed);
+  EXPECT_EQ(Utf8(signature->GetFullName()), "Function<void,Object,int,Object>");
+  Calmeth::CMFunctionPrototype same(typed);
+  EXPECT_EQ(machine.GetFunctionClass(same), signature);
+  EXPECT_TRUE(signature->IsInitialized());
+  EXPECT_TRUE(signature->IsDerivedFrom(machine.FindClass(L"HashMap")));
+  EXPECT_EQ(ctx->GetCachedClass(Calmeth::kCachedFunction)->GetBaseClass(), machine.FindClass(L"HashMap"));
+
+  // "var" keeps every value as it is.
+  Calmeth::CMClass *var = ctx->GetCachedClass(Calmeth::kCachedVar);
+  Calmeth::CMObject *text = ctx->NewString(L"s");
+  Calmeth::CMObject *cast = var->CastObject(ctx, text, false);
+  EXPECT_EQ(cast, text);
+  ctx->ReleaseObject(cast);
+  ctx->ReleaseObject(text);
+  EXPECT_EQ(var->CastObject(ctx, nullptr, false), nullptr);
+  Calmeth::CMObject *made = var->NewInstance(ctx, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetKind(), Calmeth::kKindPointer);
+  EXPECT_EQ(made->Dereference(), nullptr);
+  ctx->ReleaseObject(made);
+  machine.TerminateThreads();
 }
 
 TEST(Machine, VersionConditionsEvaluateAgainstTheVersion) {
