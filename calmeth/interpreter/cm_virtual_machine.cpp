@@ -226,6 +226,30 @@ CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensio
   return cls;
 }
 
+CMClass *CMVirtualMachine::GetHashMapClass(CMClass *elementClass) {
+  if (elementClass == nullptr) return cached_[kCachedHashMap];
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *cached = elementClass->GetCachedHashMapClass()) return cached;
+    SSystem::SString name(L"HashMap<");
+    name += elementClass->GetFullName();
+    name += L">";
+    if (CMClass *found = FindClass(name.GetWideCharArray())) {
+      elementClass->SetCachedHashMapClass(found);
+      return found;
+    }
+    cls = new CMClass(cached_[kCachedClass], name.GetWideCharArray());
+    elementClass->SetCachedHashMapClass(cls);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  CMContext ctx(this, nullptr);
+  cls->SetBaseClass(&ctx, cached_[kCachedHashMap]);
+  cls->Initialize(&ctx);
+  return cls;
+}
+
 CMClass *CMVirtualMachine::GetFunctionClass(const CMFunctionPrototype &prototype) {
   SSystem::SString name = CMGenericFunctionClass::MakeName(prototype);
   CMClass *cls;

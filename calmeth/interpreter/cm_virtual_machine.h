@@ -71,6 +71,9 @@ class CMVirtualMachine : public CMNamespace {
   // The typed array class of the element class, one level per dimension: registered under
   // the element's full name and "[]", made and cached on first use.
   CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+  // "HashMap<element>", made, registered and cached in the element class on first use; not
+  // referenced. Its element checks come with the core library's map classes.
+  CMClass *GetHashMapClass(CMClass *elementClass);
   // The class of a signature, registered by its name on first use; not referenced.
   CMClass *GetFunctionClass(const CMFunctionPrototype &prototype);
 

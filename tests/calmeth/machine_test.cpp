@@ -105,6 +105,11 @@ TEST(Machine, DerivedClassesAreMadeOnceByName) {
   machine.SetUpQueuedClasses();
   EXPECT_EQ(Utf8(machine.GetArrayClass(inner, 1)->GetFullName()), "Image.BufferInfo[]");
 
+  Calmeth::CMClass *map = machine.GetHashMapClass(string);
+  EXPECT_EQ(Utf8(map->GetFullName()), "HashMap<String>");
+  EXPECT_EQ(machine.GetHashMapClass(string), map);
+  EXPECT_EQ(map->GetBaseClass(), machine.FindClass(L"HashMap"));
+
   Calmeth::CMFunctionPrototype bare;
   Calmeth::CMClass *plain = machine.GetFunctionClass(bare);
   EXPECT_EQ(Utf8(plain->GetFullName()), "Function<void,Object>");
