@@ -65,6 +65,13 @@ class CMContext : public SSystem::SObject {
   // Stop requests come from other threads.
   int32_t GetCompletionCode() const { return completion_.load(std::memory_order_acquire); }
   void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
+  // How statements move the code: a stop request (1) stored by another thread is never
+  // overwritten, so every loop up to the entry point sees it.
+  void SetCompletionUnlessStopped(int32_t code) {
+    int32_t current = completion_.load(std::memory_order_acquire);
+    while (current != 1 && !completion_.compare_exchange_weak(current, code, std::memory_order_acq_rel)) {
+    }
+  }
 
   // Waits on the object: 0 signalled (its own result), 4 time-out, 2 the context is being
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
@@ -153,6 +160,20 @@ class CMContext : public SSystem::SObject {
   CMObject *ReadTypeName(CMCodeStream &stream);
   // The class with one array dimension per empty "[]" pair that follows (not referenced).
   CMClass *ReadArrayDimensions(CMCodeStream &stream, CMClass *cls);
+  // The class a generic class's "<...>" arguments make; the class itself, the cursor left at
+  // "<", when no well-formed list follows.
+  CMClass *ApplyTypeArguments(CMCodeStream &stream, CMClass *cls);
+  // Raises "<name> は保護されたメンバです" when a protected or private member is used from
+  // code that is not the object's own or its class's.
+  void CheckMemberAccess(CMObject *object, uint32_t flags, const wchar_t *name);
+  // The operands that build values; each answers a ref value, or null with the exception
+  // pending (literals answer what they built so far).
+  CMObject *EvaluateNew(CMCodeStream &stream);
+  CMObject *EvaluateArrayLiteral(CMParenthesis *group);
+  CMObject *EvaluateHashLiteral(CMParenthesis *group);
+  CMObject *EvaluateFunctionLiteral(CMCodeStream &stream);
+  // super "." name, or super "(" arguments ")" calling the base class's constructor.
+  CMObject *EvaluateSuper(CMCodeStream &stream);
   // ReadTypeName and its dimensions when it names a class; else null, the cursor put back.
   CMClass *ReadParameterType(CMCodeStream &stream);
 
@@ -229,8 +250,9 @@ class CMContext : public SSystem::SObject {
   void ExecuteStatement(CMCodeStream &stream, CMObject *target);
   // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
   void ExecuteBody(CMCodeStream &stream);
-  // Every statement of the stream, to its end.
-  void ExecuteStatements(CMCodeStream &stream, CMObject *target);
+  // Every statement of the stream, to its end, with its group as the current one; class
+  // and structure bodies pass themselves as the target.
+  void ExecuteStream(CMCodeStream &stream, CMObject *target);
   // Declarator lists, functions and constructors after their type; mode bit 1 variables,
   // bit 2 functions.
   void ExecuteDeclaration(CMCodeStream &stream, int32_t flags, CMClass *type, int32_t mode,

@@ -4,13 +4,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
 #include "system/string/s_parser_error_interface.h"
+#include "system/thread/system_locks.h"
 
 namespace CalmethTest {
 namespace {
@@ -33,27 +36,54 @@ CMObject *Log(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments,
   return ctx->NewBoolean(false);
 }
 
+// keep(v) holds on to its argument for the test to look at.
+CMObject *g_kept = nullptr;
+CMObject *Keep(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
+  ctx->ReleaseObject(g_kept);
+  g_kept = count > 0 && arguments[0] != nullptr ? arguments[0]->Dereference() : nullptr;
+  CMObject::AddRef(g_kept);
+  return nullptr;
+}
+
+// stop() asks the context to stop, as another thread would.
+CMObject *Stop(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) {
+  ctx->SetCompletionCode(1);
+  return nullptr;
+}
+
 class Statements : public CalmethTestBase {
  protected:
   Statements() {
+    // synchronized takes the process-wide lock, as in a started engine.
+    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     g_log.clear();
     compile_ = std::make_unique<Calmeth::CMContext>(machine_, nullptr);
   }
 
   // Runs the program in a frame of its own: the returned value's text, or "!" and the
   // pending exception's message.
-  std::string Run(const char *utf8) {
-    Calmeth::CMScript script;
+  std::string Run(const char *utf8, CMObject *target = nullptr) {
+    Calmeth::CMScript &script = *scripts_.emplace_back(std::make_unique<Calmeth::CMScript>());
     SSystem::SString text;
     text.AssignUTF8(utf8);
     SSystem::SParserErrorInterface quiet;
     EXPECT_EQ(script.ParseString(compile_.get(), text, &quiet), 0) << utf8;
     Calmeth::CMNamespace *scope = ctx_->NewScope();
     ctx_->ReleaseObject(scope->DefineMember(ctx_, L"log", new Calmeth::CMFunctionObject(nullptr, &Log, nullptr)));
-    ctx_->PushScope(nullptr, scope, 0, 1, nullptr);
+    ctx_->ReleaseObject(scope->DefineMember(ctx_, L"keep", new Calmeth::CMFunctionObject(nullptr, &Keep, nullptr)));
+    ctx_->ReleaseObject(scope->DefineMember(ctx_, L"stop", new Calmeth::CMFunctionObject(nullptr, &Stop, nullptr)));
+    // The frame sees the machine's members, as a script's top level does.
+    machine_->AddRef();
+    ctx_->PushScope(nullptr, machine_, 0, 1, nullptr);
+    ctx_->PushScope(nullptr, scope, 0, 0, nullptr);
+    // A class body sees the class's own members, as the class statement arranges.
+    if (target != nullptr) {
+      target->AddRef();
+      ctx_->PushScope(nullptr, target, 2, 0, nullptr);
+    }
     const uint32_t depth = ctx_->GetScopeCount();
     Calmeth::CMCodeStream stream(&script);
-    ctx_->ExecuteStatements(stream, nullptr);
+    ctx_->ExecuteStream(stream, target);
     EXPECT_EQ(ctx_->GetScopeCount(), depth) << utf8;
     std::string out;
     if (ctx_->GetPendingException() != nullptr) {
@@ -83,6 +113,24 @@ class Statements : public CalmethTestBase {
     }
   }
 
+  ~Statements() override {
+    ctx_->ReleaseObject(g_kept);
+    g_kept = nullptr;
+  }
+  Calmeth::CMArray *KeptArray() { return BSLCast<Calmeth::CMArray>(g_kept); }
+
+  // A registered class, set up, deriving from base when given.
+  Calmeth::CMClass *DeclareClass(const wchar_t *name, Calmeth::CMClass *base) {
+    auto *cls = new Calmeth::CMClass(ctx_->GetCachedClass(Calmeth::kCachedClass), name);
+    machine_->RegisterClass(cls, true);
+    Calmeth::CMObject::ReleaseDirect(cls);
+    if (base != nullptr) cls->SetBaseClass(ctx_, base);
+    cls->Initialize(ctx_);
+    return cls;
+  }
+
+  // Class bodies keep pointers into their scripts: the scripts live as long as the test.
+  std::vector<std::unique_ptr<Calmeth::CMScript>> scripts_;
   std::unique_ptr<Calmeth::CMContext> compile_;
 };
 
@@ -147,6 +195,178 @@ TEST_F(Statements, SwitchFallsThroughUntilBreak) {
       {"switch (1) log(1);", "!switch 文ブロックがありません", ""},
   };
 #undef BLOCK
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
+  const Row rows[] = {
+      {"int add(int a, int b = 5) { return a + b; } return add(1) * 100 + add(1, 2);", "603", ""},
+      {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "6765", ""},
+      {"void f(int x) { x = 9; } int a = 1; f(a); return a;", "1", ""},
+      {"int f(int x = 3) { x += 1; return x; } f(); return f();", "4", ""},
+      {"var f(a, b = 2) { return b; } log(f(1), f(1, 7));", "", "2,7;"},
+      // Outside a class a second overload is a second definition of the name.
+      {"int f(String s) { return 1; } int f(int i) { return 2; }", "!f は二重定義です", ""},
+      {"void f(int a) { log(a); } f(1, 2);", "!関数の呼び出しで引数がプロトタイプに一致しません", ""},
+      {"void f() { break; } f(); log(1);", "!break 文が反復文の内側にありません", ""},
+      {"void f() { continue; } f();", "!continue 文が反復文の内側にありません", ""},
+      {"int f() { return \"x\"; } f();", "!String から int へキャストできません", ""},
+      {"void f() { for (int i = 0; i < 5; i++) { if (i == 2) return; log(i); } log(9); } f();", "", "0;1;"},
+      {"int f() { while (true) { switch (1) { case 1: break; } return 4; } } return f();", "4", ""},
+      {"void f() { int local = 1; } f(); return local;", "!未定義シンボル 'local'", ""},
+      {"int g = 5; int f() { return g; } return f();", "5", ""},
+      {"void f(int a int b) {}", "!引数が ',' で区切られていません", ""},
+      {"void f(int a);", "!関数の実装がありません", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, AFunctionReadsTheLocalsItClosedOverAfterTheirFrameEnded) {
+  const Row rows[] = {
+      {"var make(int start) { int n = start; int next() { n += 1; return n; } return next; }"
+       " var c = make(10); c(); return c();",
+       "12", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, RecursionWithoutEndRaisesInsteadOfExhaustingTheStack) {
+  EXPECT_EQ(Run("int f(int n) { return f(n + 1); } return f(0);"), "!式の入れ子が深すぎます");
+}
+
+TEST_F(Statements, TryCatchesByClassAndFinallyRunsLast) {
+  machine_->GetExceptionClass(L"IOException");
+  const Row rows[] = {
+      {"int x; try { throw 1; } catch (e) { x = e; } return x;", "1", ""},
+      {"try { throw 1; log(0); } catch (e) { log(e); } finally { log(2); } log(3);", "", "1;2;3;"},
+      {"try { null.f(); } catch (IOException e) { log(1); }", "!null ポインタに対して f メンバを参照しています", ""},
+      {"try { null.f(); } catch (IOException e) { log(1); } catch (NullPointerException e) { log(2); }"
+       " catch (e) { log(3); }",
+       "", "2;"},
+      {"try { null.f(); } catch (Exception e) { log(1); }", "", "1;"},
+      {"try { throw \"a\"; } finally { throw \"b\"; }", "!b", ""},
+      {"try { throw \"a\"; } finally { log(1); }", "!a", "1;"},
+      {"int f() { try { return 1; } finally { log(9); } } return f();", "1", "9;"},
+      {"int f() { try { return 1; } finally { return 2; } } return f();", "2", ""},
+      {"int i = 0; for (;;) { i++; try { break; } finally { continue; } } return i;", "1", ""},
+      {"int g() { log(5); return 0; } int f() { try { return 1; } finally { g(); } } return f();", "1", "5;"},
+      {"try { throw 1; } catch { log(1); }", "!1", ""},
+      {"try { throw 1; } catch () { log(1); }", "!1", ""},
+      {"try { log(1); } catch (e) { log(2); }", "", "1;"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, WithPutsAnObjectsMembersInScope) {
+  auto *point = new Calmeth::CMGenericObject(nullptr);
+  ctx_->ReleaseObject(point->DefineMember(ctx_, L"x", ctx_->NewInteger(1, 7)));
+  ctx_->ReleaseObject(machine_->DefineMember(ctx_, L"point", point));
+  const Row rows[] = {
+      {"with (point) { x = 5; } return point.x;", "5", ""},
+      {"int y = 1; with (point) { y = 2; var t = 3; } return y;", "2", ""},
+      {"with (point) { var t = 1; } return t;", "!未定義シンボル 't'", ""},
+      {"with point;", "!with 文が不正です", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, SynchronizedHoldsTheMonitorForItsBody) {
+  const Row rows[] = {
+      {"var o = \"lock\"; synchronized (o) { synchronized (o) { log(1); } } return 2;", "2", "1;"},
+      {"synchronized (null) { log(1); }", "!synchronized 文に null が指定されています", ""},
+      {"var o = \"lock\"; int f() { synchronized (o) { return 3; } } f(); synchronized (o) { return 4; }", "4", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, ClassBodiesDeclareMethodsStaticsAndInstanceVariables) {
+  Calmeth::CMClass *base = DeclareClass(L"Base", nullptr);
+  ASSERT_EQ(Run("int n = 3; static int count = 0; int who() { return 1; } int twice(int x) { return x * 2; }"
+                " Base() { count += 1; }"
+                " static int made() { return count; } static int made(int k) { return count * k; }",
+                base),
+            "");
+  Calmeth::CMClass *derived = DeclareClass(L"Derived", base);
+  ASSERT_EQ(Run("int who() { return super.who() + 10; } int twice(String s) { return 0; }", derived), "");
+  const Row rows[] = {
+      {"var a = new Base(); var b = new Base(); a.n = 5; return b.n * 10 + a.n;", "35", ""},
+      // The two of the row before count too.
+      {"new Base(); return Base.made() * 10 + Base.made(2);", "36", ""},
+      {"var d = new Derived(); return d.who();", "11", ""},
+      {"var d = new Derived(); return d.twice(4);", "8", ""},
+      {"var d = new Derived(); return d.twice(\"s\");", "0", ""},
+      {"var a = new Base(); return a.missing();", "!missing メンバが見つかりません", ""},
+      {"var a = new Base(1);", "!構築関数の呼び出しで引数がプロトタイプに一致しません", ""},
+  };
+  RunRows(rows, std::size(rows));
+  // The derived overload stands before the inherited one.
+  Calmeth::CMFunctionObject *twice = derived->FindMethodFunction(L"twice");
+  ASSERT_NE(twice, nullptr);
+  ASSERT_EQ(twice->GetPrototypeCount(), 2u);
+  EXPECT_EQ(twice->GetPrototype(0)->ownerClass, derived);
+  ctx_->ReleaseObject(twice);
+}
+
+TEST_F(Statements, NewLiteralsAndFunctionValues) {
+  const Row rows[] = {
+      {"var a = [1, 2, \"x\"]; return a[2];", "x", ""},
+      {"var a = [1, 2,]; log(a); return a[1];", "2", "[1,2];"},
+      {"var h = { a: 1, (1 + 2): \"v\", }; for (k in h) log(k, h[k]);", "", "3,v;a,1;"},
+      {"var h = { a 1 };", "!連想配列キーが ':' で値と区切られていません", ""},
+      {"var f = function (int x) { return x + 1; }; return f(2);", "3", ""},
+      {"var f = function (x) : int { return x; }; return f(\"s\");", "!String から int へキャストできません", ""},
+      {"var f = function { };", "!関数に引数がありません", ""},
+      {"var f = function () ;", "!関数の実装がありません", ""},
+      {"var k = 0; var add = function () { k += 5; }; add(); add(); return k;", "10", ""},
+      {"var P = function (v) { this.v = v; }; P.prototype.w = 2; var o = new P(7); return o.v * 10 + o.w;",
+       "72", ""},
+      {"var plain = { w: 1 }; var o = new plain; for (k in o) log(k); return 2;", "2", ""},
+      {"var o = new 5;", "!new 演算子の型指定が不正です", ""},
+      {"var f = function () {}; var o = new f[2];", "!new で配列型の指定が不正です", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, NewArraysAndTypedArrayLiterals) {
+  Calmeth::CMClass *integer = ctx_->GetCachedClass(Calmeth::kCachedInt);
+  ASSERT_EQ(Run("keep(new int[3][4]);"), "");
+  ASSERT_NE(KeptArray(), nullptr);
+  EXPECT_EQ(KeptArray()->GetLimit(), 3u);
+  EXPECT_EQ(KeptArray()->GetElementClass(), machine_->GetArrayClass(integer, 1));
+  ASSERT_EQ(Run("keep(new int[]);"), "");
+  EXPECT_EQ(KeptArray()->GetLimit(), 0x7FFFFFFFu);
+  EXPECT_EQ(KeptArray()->GetElementClass(), integer);
+
+  ASSERT_EQ(Run("keep([\"a\", \"b\"]);"), "");
+  EXPECT_EQ(Utf8(KeptArray()->GetClass()->GetFullName()), "String[]");
+  ASSERT_EQ(Run("keep([1, \"b\"]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementClass(), nullptr);
+  ASSERT_EQ(Run("void nothing() {} keep([1, nothing()]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementClass(), nullptr);
+  ASSERT_EQ(Run("keep([]);"), "");
+  EXPECT_EQ(KeptArray()->GetElementCount(), 0u);
+}
+
+TEST_F(Statements, PrivateMembersAreReachableOnlyFromTheirClassesCode) {
+  Calmeth::CMClass *box = DeclareClass(L"Box", nullptr);
+  ASSERT_EQ(Run("private int secret = 4; int peek(other) { return other.secret; } int own() { return secret; }",
+                box),
+            "");
+  const Row rows[] = {
+      {"var a = new Box(); return a.own();", "4", ""},
+      {"var a = new Box(); var b = new Box(); return a.peek(b);", "4", ""},
+      {"var a = new Box(); return a.secret;", "!secret は保護されたメンバです", ""},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(Statements, AStopRequestEndsEveryLoopUpToTheEntryPoint) {
+  const Row rows[] = {
+      {"void f() { while (true) { stop(); } } f(); log(1);", "", ""},
+      // A stopping thread runs no more script, finally blocks neither.
+      {"void g() { log(2); } void f() { try { stop(); } finally { log(1); } g(); } f(); log(3);", "", ""},
+      {"for (;;) { try { stop(); } finally { continue; } }", "", ""},
+  };
   RunRows(rows, std::size(rows));
 }
 

@@ -36,7 +36,7 @@ void CMContext::SSavedCompletion::Restore() {
   if (code != 2 || ctx->pendingException_ != nullptr || ctx->GetCompletionCode() != 0) {
     ctx->ReleaseObject(value);
     value = nullptr;
-    ctx->SetCompletionCode(code);
+    ctx->SetCompletionUnlessStopped(code);
     return;
   }
   ctx->ReleaseObject(ctx->returnValue_);
@@ -44,7 +44,7 @@ void CMContext::SSavedCompletion::Restore() {
   CMObject::AddRef(ctx->returnValue_);
   ctx->ReleaseObject(value);
   value = nullptr;
-  ctx->SetCompletionCode(2);
+  ctx->SetCompletionUnlessStopped(2);
 }
 
 CMObject *CMContext::CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
@@ -115,12 +115,14 @@ CMObject *CMContext::CallPrototype(CMFunctionPrototype *prototype, CMObject *thi
   if (prototype == nullptr) return nullptr;
   // The const bit marks a const pointer or reference; an object's own declaration flags
   // don't make calls on it const.
+  // A stopped context runs nothing more: the stop travels out to the entry point.
+  if (GetCompletionCode() == 1) return nullptr;
   const bool constThis = thisValue != nullptr &&
                          (thisValue->GetKind() == kKindReference || thisValue->GetKind() == kKindPointer) &&
                          (thisValue->GetDeclarationFlags() & kConstBit) != 0;
   CMObject *object = thisValue != nullptr ? thisValue->Dereference() : nullptr;
   SSavedCompletion saved = SaveCompletion();
-  SetCompletionCode(0);
+  SetCompletionUnlessStopped(0);
   CMObject *result = nullptr;
   if (constThis && (prototype->flags & kProtoConst) == 0) {
     ThrowException(L"const ポインタから非 const な関数を呼び出しています", nullptr);
@@ -234,14 +236,14 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
       ThrowException(L"純粋仮想関数を呼び出しています", nullptr);
     } else {
       CMCodeStream stream(body);
-      ExecuteStatements(stream, nullptr);
+      ExecuteStream(stream, nullptr);
     }
   }
   const int32_t code = GetCompletionCode();
   if (code == 3 || code == 4) {
     ThrowException(code == 4 ? L"continue 文が反復文の内側にありません" : L"break 文が反復文の内側にありません",
                    nullptr);
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
   }
   PopScope();
   PopScope();
@@ -250,7 +252,7 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
   currentIndex_ = savedIndex;
 
   CMObject *value = TakeReturnValue();
-  if (GetCompletionCode() == 2) SetCompletionCode(0);
+  if (GetCompletionCode() == 2) SetCompletionUnlessStopped(0);
   if (value == nullptr || prototype->resultClass == nullptr) return value;
   CMObject *cast = prototype->resultClass->CastObject(this, value, false);
   if (cast == nullptr) {

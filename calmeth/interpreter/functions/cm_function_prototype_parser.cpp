@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/string/s_parser_error_interface.h"
+#include "system/thread/s_critical_section.h"
 
 namespace Calmeth {
 
@@ -45,10 +46,9 @@ int32_t CMFunctionPrototype::ParseText(CMContext *ctx, const wchar_t *text,
   if (text == nullptr) return 0;
   CMScript script;
   {
-    // A context without scopes binds no names while the text is tokenised.
-    CMContext compile(ctx->GetMachine(), nullptr);
-    SSystem::SString source(text);
-    script.ParseString(&compile, source, tracer);
+    CMVirtualMachine *machine = ctx->GetMachine();
+    SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
+    script.ParseString(machine->GetCompileContext(), SSystem::SString(text), tracer);
   }
   CMCodeStream stream(&script);
   return ParseStream(ctx, stream, tracer);

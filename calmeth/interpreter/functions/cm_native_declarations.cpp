@@ -7,6 +7,7 @@
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/string/s_parser_error_interface.h"
+#include "system/thread/s_critical_section.h"
 
 namespace Calmeth {
 
@@ -18,11 +19,12 @@ bool ResolveResultType(CMContext *ctx, SSystem::SParserErrorInterface *tracer, c
                        CMClass *&out) {
   out = nullptr;
   if (text == nullptr) return true;
-  if ((out = ctx->GetMachine()->FindClass(text)) != nullptr) return true;
+  if ((out = ctx->FindClass(text)) != nullptr) return true;
   CMScript script;
   {
-    CMContext compile(ctx->GetMachine(), nullptr);
-    if (script.ParseString(&compile, SSystem::SString(text), tracer) != 0) return false;
+    CMVirtualMachine *machine = ctx->GetMachine();
+    SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
+    if (script.ParseString(machine->GetCompileContext(), SSystem::SString(text), tracer) != 0) return false;
   }
   CMCodeStream stream(&script);
   out = ctx->ReadParameterType(stream);

@@ -39,7 +39,7 @@ void CMContext::RunBlockBody(CMCodeStream &body) {
   body.SetCursor(0);
   CMParenthesis *saved = currentGroup_;
   PushBlockScope();
-  ExecuteStatements(body, nullptr);
+  ExecuteStream(body, nullptr);
   PopScope();
   currentGroup_ = saved;
 }
@@ -48,11 +48,11 @@ bool CMContext::LoopContinues() {
   if (pendingException_ != nullptr) return false;
   const int32_t code = GetCompletionCode();
   if (code == 4) {
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
     return true;
   }
   if (code == 3) {
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
     return false;
   }
   return code == 0;
@@ -285,9 +285,9 @@ void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {
   if (pendingException_ == nullptr && (matched || defaultAt >= 0)) {
     if (!matched) scan.SetCursor(defaultAt);
     CMParenthesis *saved = currentGroup_;
-    ExecuteStatements(scan, nullptr);
+    ExecuteStream(scan, nullptr);
     currentGroup_ = saved;
-    if (GetCompletionCode() == 3) SetCompletionCode(0);
+    if (GetCompletionCode() == 3) SetCompletionUnlessStopped(0);
   }
   ReleaseObject(value);
 }

@@ -98,7 +98,7 @@ void CMContext::StatementTry(CMCodeStream &stream, int32_t, CMObject *) {
   if (IsWord(stream.Peek(0), kWordFinally)) {
     stream.Next();
     SSavedCompletion saved = SaveCompletion();
-    SetCompletionCode(0);
+    SetCompletionUnlessStopped(0);
     ExecuteBody(stream);
     if (pendingException_ == nullptr) {
       if (caught != nullptr) {

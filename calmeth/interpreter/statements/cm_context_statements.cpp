@@ -100,20 +100,23 @@ void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
   stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
 }
 
-void CMContext::ExecuteStatements(CMCodeStream &stream, CMObject *target) {
+void CMContext::ExecuteStream(CMCodeStream &stream, CMObject *target) {
+  CMParenthesis *saved = currentGroup_;
+  currentGroup_ = stream.GetOwner();
   while (pendingException_ == nullptr && GetCompletionCode() == 0 && stream.Peek(0) != nullptr) {
     const int64_t before = stream.GetCursor();
     ExecuteStatement(stream, target);
     // A statement that read nothing would be read again forever.
     if (stream.GetCursor() == before) stream.SkipStatement();
   }
+  currentGroup_ = saved;
 }
 
 void CMContext::ExecuteBody(CMCodeStream &stream) {
   if (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kCurly)) {
     CMParenthesis *saved = currentGroup_;
     CMCodeStream inner(group);
-    ExecuteStatements(inner, nullptr);
+    ExecuteStream(inner, nullptr);
     currentGroup_ = saved;
     return;
   }
@@ -134,14 +137,14 @@ void CMContext::StatementDefault(CMCodeStream &stream, int32_t, CMObject *) {
   stream.ExpectOperator(static_cast<int32_t>(kOperatorColon));
 }
 
-void CMContext::StatementBreak(CMCodeStream &, int32_t, CMObject *) { SetCompletionCode(3); }
+void CMContext::StatementBreak(CMCodeStream &, int32_t, CMObject *) { SetCompletionUnlessStopped(3); }
 
-void CMContext::StatementContinue(CMCodeStream &, int32_t, CMObject *) { SetCompletionCode(4); }
+void CMContext::StatementContinue(CMCodeStream &, int32_t, CMObject *) { SetCompletionUnlessStopped(4); }
 
 void CMContext::StatementReturn(CMCodeStream &stream, int32_t, CMObject *) {
   if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) != nullptr || stream.Peek(0) == nullptr) {
     ReleaseObject(TakeReturnValue());
-    SetCompletionCode(2);
+    SetCompletionUnlessStopped(2);
     return;
   }
   CMObject *value = EvaluateExpression(stream, 0);
@@ -156,7 +159,7 @@ void CMContext::StatementReturn(CMCodeStream &stream, int32_t, CMObject *) {
   returnValue_ = value != nullptr ? value->Dereference() : nullptr;
   CMObject::AddRef(returnValue_);
   ReleaseObject(value);
-  SetCompletionCode(2);
+  SetCompletionUnlessStopped(2);
 }
 
 void CMContext::StatementThrow(CMCodeStream &stream, int32_t, CMObject *) {

@@ -40,6 +40,7 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
   SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
   CMObject *found = FindClass(name.GetWideCharArray());
   if (found != nullptr) {
+    found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
     found->AddRef();
   } else {
     found = FindSymbol(name.GetWideCharArray());

@@ -180,6 +180,10 @@ void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool 
     if (entry == nullptr) continue;
     CMObject *copy = nullptr;
     if (entry->value != nullptr) copy = deep ? entry->value->CloneDeep(ctx) : entry->value->Clone(ctx);
+    // The flags say what the member is (private, const ...): a copied table keeps them.
+    if (copy != nullptr && copy != entry->value) {
+      copy->SetDeclaration(entry->value->GetDeclarationFlags(), entry->value->GetDeclarationNote());
+    }
     AppendEntry(entry->name, copy);
   }
 }
