@@ -30,6 +30,8 @@ TEST(Runner, WholeProgramsExitWithTheirResult) {
       {"return_seven.cm", {}, 7, ""},
       {"return_wraps.cm", {}, 3, ""},
       {"recursion.cm", {}, 0, ""},
+      {"closures.cm", {}, 0, ""},
+      {"arrays.cm", {}, 0, ""},
       {"inheritance.cm", {}, 0, ""},
       {"exceptions.cm", {}, 0, ""},
       {"import_main.cm", {}, 0, ""},

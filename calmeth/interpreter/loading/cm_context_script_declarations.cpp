@@ -276,7 +276,7 @@ void CMContext::RunDeclarationBody(CMCodeStream &stream, CMClass *cls, const wch
   PushScope(nullptr, cls, 2, 0, nullptr);
   CMParenthesis *const group = currentGroup_;
   CMCodeStream inner(body);
-  ExecuteStatements(inner, cls);
+  ExecuteStream(inner, cls);
   currentGroup_ = group;
   PopScope();
   cls->FinishLayout(this);

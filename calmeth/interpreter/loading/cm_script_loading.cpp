@@ -177,7 +177,7 @@ void CMVirtualMachine::RunTopLevel(CMContext *ctx, CMScript *script) {
   CMCodeStream stream(script);
   AddRef();  // for the scope record
   ctx->PushScope(nullptr, this, 0, 1, nullptr);
-  ctx->ExecuteStatements(stream, nullptr);
+  ctx->ExecuteStream(stream, nullptr);
   ctx->PopScope();
 }
 
