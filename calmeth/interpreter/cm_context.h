@@ -317,6 +317,9 @@ class CMContext : public SSystem::SObject {
   void StatementImport(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementClass(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementFunction(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementStruct(CMCodeStream &stream, CMObject *target);
+  // A class or structure body run with the class as scope and declaration target.
+  void RunDeclarationBody(CMCodeStream &stream, CMClass *cls, const wchar_t *missing);
   void StatementMisplaced(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementFor(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementWhile(CMCodeStream &stream, int32_t code, CMObject *target);

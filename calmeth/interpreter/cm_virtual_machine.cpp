@@ -3,6 +3,7 @@
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
@@ -68,14 +69,16 @@ CMVirtualMachine::CMVirtualMachine()
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedFunction, L"Function"}, {kCachedArrayBuffer, L"ArrayBuffer"}};
+  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"},
+              {kCachedHashMap, L"HashMap"},
+              {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);
-    cached_[row.slot] = cls;
+    if (row.slot >= 0) cached_[row.slot] = cls;
   }
   static constexpr const wchar_t *kPointerNames[9] = {
       L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
@@ -94,10 +97,15 @@ CMVirtualMachine::CMVirtualMachine()
   auto *exception = new CMExceptionClass(meta, L"Exception");
   Adopt(exception);
   cached_[kCachedException] = exception;
+  // Last: it derives from "HashMap".
+  auto *function = new CMFunctionClass(meta, L"Function");
+  Adopt(function);
+  cached_[kCachedFunction] = function;
   SetUpQueuedClasses();
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
+  TerminateThreads();
   // Scripts first: their literals were made in the compile context and go back through it.
   loadedScripts_.clear();
   delete mainContext_;
@@ -215,6 +223,46 @@ CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensio
     }
     cls = arrayClass;
   }
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetHashMapClass(CMClass *elementClass) {
+  if (elementClass == nullptr) return cached_[kCachedHashMap];
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *cached = elementClass->GetCachedHashMapClass()) return cached;
+    SSystem::SString name(L"HashMap<");
+    name += elementClass->GetFullName();
+    name += L">";
+    if (CMClass *found = FindClass(name.GetWideCharArray())) {
+      elementClass->SetCachedHashMapClass(found);
+      return found;
+    }
+    cls = new CMClass(cached_[kCachedClass], name.GetWideCharArray());
+    elementClass->SetCachedHashMapClass(cls);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  CMContext ctx(this, nullptr);
+  cls->SetBaseClass(&ctx, cached_[kCachedHashMap]);
+  cls->Initialize(&ctx);
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetFunctionClass(const CMFunctionPrototype &prototype) {
+  SSystem::SString name = CMGenericFunctionClass::MakeName(prototype);
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *found = FindClass(name.GetWideCharArray())) return found;
+    cls = new CMGenericFunctionClass(cached_[kCachedClass], name.GetWideCharArray(), prototype);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  // Set up outside the lock: a signature may name classes that are made on demand too.
+  CMContext ctx(this, nullptr);
+  cls->Initialize(&ctx);
   return cls;
 }
 

@@ -18,7 +18,9 @@ namespace Calmeth {
 
 class CMContext;
 class CMExceptionClass;
+class CMFunctionPrototype;
 class CMScript;
+class CMThread;
 
 // The cached classes, in the order contexts copy them.
 enum CMCachedClass : int32_t {
@@ -69,6 +71,29 @@ class CMVirtualMachine : public CMNamespace {
   // The typed array class of the element class, one level per dimension: registered under
   // the element's full name and "[]", made and cached on first use.
   CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+  // "HashMap<element>", made, registered and cached in the element class on first use; not
+  // referenced. Its element checks come with the core library's map classes.
+  CMClass *GetHashMapClass(CMClass *elementClass);
+  // The class of a signature, registered by its name on first use; not referenced.
+  CMClass *GetFunctionClass(const CMFunctionPrototype &prototype);
+
+  // Registers the library classes the mask selects (-1 all, 0 the core only), then the
+  // exception classes, makes the contexts and the main thread, and installs the version
+  // condition hook. Once, before scripts run.
+  void Initialize(int32_t mask);
+  // Stops the script threads and releases what the machine's scripts defined; safe to call
+  // again and before set-up.
+  void TerminateThreads();
+  // The running script threads: each links itself while its "run" runs.
+  void LinkThread(CMThread *thread);
+  void UnlinkThread(CMThread *thread);
+  uint32_t GetRunningThreadCount();
+  // Stop code 1 to the main context and every running thread's context.
+  void RequestStop();
+  // The thread object of the thread that set the machine up; null before.
+  CMThread *GetMainThread() const { return mainThread_; }
+  // How many names the class registry holds.
+  uint32_t GetRegistryCount();
 
   CMClass *GetCachedClass(int32_t index) const {
     return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
@@ -114,12 +139,19 @@ class CMVirtualMachine : public CMNamespace {
   std::vector<SErrorRecord> GetErrorLog();
 
   CMObject *CloneDeep(CMContext *ctx) override;
+  // Hosts destroy a machine directly; closures over it must not end it.
+  bool IsHostOwned() const override { return true; }
   // Scripts of several threads share the machine's members.
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
 
  private:
+  void CreateMainThread();
+  void ReleaseMainThread();
+  // Asks every running thread's context to stop and waits for each, pass after pass.
+  void StopScriptThreads();
+  void InstallVersionHook();
   // The script's top-level statements in ctx, with the machine as scope.
   void RunTopLevel(CMContext *ctx, CMScript *script);
   // Registers a class just made and hands the maker's reference to the registry.
@@ -138,6 +170,9 @@ class CMVirtualMachine : public CMNamespace {
 
   CMClass *cached_[kCachedClassCount] = {};
   CMContext *mainContext_ = nullptr;
+  CMThread *mainThread_ = nullptr;
+  CMThread *runningThreads_ = nullptr;
+  uint32_t runningCount_ = 0;
   CMContext *compileContext_ = nullptr;
   std::unique_ptr<SSystem::SCriticalSection> compileLock_;
   std::vector<SSystem::SFileOpener *> openers_;

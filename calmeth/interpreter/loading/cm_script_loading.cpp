@@ -138,7 +138,7 @@ CMScript *CMVirtualMachine::LoadScript(CMContext *ctx, const wchar_t *name) {
   CMSourceParser parser;
   parser.LoadTextStream(file.get(), -1);
   file.reset();
-  SSystem::SString text = parser.GetStringFrom(0);
+  SSystem::SString text = parser.GetSubString(0, -1);
   return CompileScript(ctx, text.GetWideCharArray(), name);
 }
 
@@ -177,6 +177,7 @@ void CMVirtualMachine::RunTopLevel(CMContext *ctx, CMScript *script) {
   CMCodeStream stream(script);
   AddRef();  // for the scope record
   ctx->PushScope(nullptr, this, 0, 1, nullptr);
+  ctx->ExecuteStream(stream, nullptr);
   ctx->PopScope();
 }
 

@@ -1,0 +1,168 @@
+// The machine as hosts set it up: the classes a library mask selects, its main thread, its
+// end, and the version conditions it evaluates for the update packages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calmeth/bindings/system/cm_thread.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/class/cm_class.h"
+#include "code_dump.h"
+#include "system/update/version_condition_hooks.h"
+
+namespace CalmethTest {
+namespace {
+
+using Calmeth::CMVirtualMachine;
+
+TEST(Machine, TheMaskSelectsTheLibraryGroups) {
+  struct Row {
+    int32_t mask;
+    uint32_t entries;
+    bool thread;
+    bool window;
+  } rows[] = {
+      {0, 37, false, false},    {0x20, 37, false, false}, {0x40, 37, false, false},
+      {0x01, 47, true, false},  {-1, 123, true, true},
+  };
+  for (const Row &row : rows) {
+    CMVirtualMachine machine;
+    machine.Initialize(row.mask);
+    EXPECT_EQ(machine.GetRegistryCount(), row.entries) << row.mask;
+    EXPECT_EQ(machine.FindClass(L"Thread") != nullptr, row.thread) << row.mask;
+    EXPECT_EQ(machine.FindClass(L"Window") != nullptr, row.window) << row.mask;
+    ASSERT_NE(machine.GetMainThread(), nullptr);
+    EXPECT_EQ(machine.GetMainThread()->GetClassField() != nullptr, row.thread) << row.mask;
+    EXPECT_EQ(machine.GetMainContext()->GetOwner(), machine.GetMainThread());
+    // Every class is set up, the exception classes on "Exception".
+    for (const wchar_t *name : {L"Function", L"HashMap", L"IOException", L"Uint8Pointer"}) {
+      Calmeth::CMClass *cls = machine.FindClass(name);
+      ASSERT_NE(cls, nullptr);
+      EXPECT_TRUE(cls->IsInitialized()) << Utf8(SSystem::SString(name));
+    }
+    EXPECT_TRUE(machine.FindClass(L"NullPointerException")->IsDerivedFrom(machine.FindClass(L"Exception")));
+    machine.TerminateThreads();
+    machine.TerminateThreads();  // a second end does nothing
+  }
+}
+
+TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
+  CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMClass *builtIn = machine.FindClass(L"Window");
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  auto *defined = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"Window");
+  ctx->ReleaseObject(machine.DefineMember(ctx, L"Window", defined));
+  Calmeth::CMClass *own = machine.FindClass(L"Window");
+  EXPECT_EQ(own, defined);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, builtIn);
+  machine.TerminateThreads();
+}
+
+TEST(Machine, TerminatingStopsARunningScriptThread) {
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  // A thread whose run loops until it is stopped.
+  machine.CompileScript(machine.GetMainContext(), L"class Spin { function run() { while (true) { } } }", L"t.cm");
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  Calmeth::CMObject *spin = ctx->NewObjectByClassName(L"Spin");
+  ASSERT_NE(spin, nullptr);
+  auto *thread = new Calmeth::CMThread(&machine, spin->Dereference(), nullptr);
+  ctx->ReleaseObject(spin);
+  // The thread's own "run" is looked up on it: give it the target's class.
+  thread->SetClassField(thread->GetTarget()->GetClassField());
+  ASSERT_TRUE(thread->Start());
+  EXPECT_FALSE(thread->Start());
+  // Bounded: the loop ends only through the stop.
+  for (int i = 0; i < 5000 && machine.GetRunningThreadCount() == 0 && !thread->HasEnded(); ++i) {
+    thread->GetSystemThread().Wait(1);
+  }
+  machine.TerminateThreads();
+  EXPECT_TRUE(thread->HasEnded());
+  EXPECT_EQ(machine.GetRunningThreadCount(), 0u);
+  EXPECT_EQ(thread->GetContext(), nullptr);
+  Calmeth::CMObject::ReleaseDirect(thread);
+}
+
+TEST(Machine, DerivedClassesAreMadeOnceByName) {
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  Calmeth::CMClass *string = ctx->GetCachedClass(Calmeth::kCachedString);
+  Calmeth::CMClass *two = machine.GetArrayClass(string, 2);
+  EXPECT_EQ(Utf8(two->GetFullName()), "String[][]");
+  EXPECT_EQ(machine.GetArrayClass(string, 1), machine.FindClass(L"String[]"));
+  EXPECT_EQ(machine.GetArrayClass(string, 0), string);
+  EXPECT_EQ(machine.GetArrayClass(string, -1), string);
+  auto *outer = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"Image");
+  machine.RegisterClass(outer, false);
+  Calmeth::CMObject::ReleaseDirect(outer);
+  auto *inner = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"BufferInfo");
+  ctx->ReleaseObject(outer->DefineMember(ctx, L"BufferInfo", inner));
+  machine.SetUpQueuedClasses();
+  EXPECT_EQ(Utf8(machine.GetArrayClass(inner, 1)->GetFullName()), "Image.BufferInfo[]");
+
+  Calmeth::CMClass *map = machine.GetHashMapClass(string);
+  EXPECT_EQ(Utf8(map->GetFullName()), "HashMap<String>");
+  EXPECT_EQ(machine.GetHashMapClass(string), map);
+  EXPECT_EQ(map->GetBaseClass(), machine.FindClass(L"HashMap"));
+
+  Calmeth::CMFunctionPrototype bare;
+  Calmeth::CMClass *plain = machine.GetFunctionClass(bare);
+  EXPECT_EQ(Utf8(plain->GetFullName()), "Function<void,Object>");
+  Calmeth::CMFunctionPrototype typed;
+  typed.AddParameter(ctx->GetCachedClass(Calmeth::kCachedInt), L"a");
+  typed.AddParameter(nullptr, L"b");
+  Calmeth::CMClass *signature = machine.GetFunctionClass(typed);
+  EXPECT_EQ(Utf8(signature->GetFullName()), "Function<void,Object,int,Object>");
+  Calmeth::CMFunctionPrototype same(typed);
+  EXPECT_EQ(machine.GetFunctionClass(same), signature);
+  EXPECT_TRUE(signature->IsInitialized());
+  EXPECT_TRUE(signature->IsDerivedFrom(machine.FindClass(L"HashMap")));
+  EXPECT_EQ(ctx->GetCachedClass(Calmeth::kCachedFunction)->GetBaseClass(), machine.FindClass(L"HashMap"));
+
+  // "var" keeps every value as it is.
+  Calmeth::CMClass *var = ctx->GetCachedClass(Calmeth::kCachedVar);
+  Calmeth::CMObject *text = ctx->NewString(L"s");
+  Calmeth::CMObject *cast = var->CastObject(ctx, text, false);
+  EXPECT_EQ(cast, text);
+  ctx->ReleaseObject(cast);
+  ctx->ReleaseObject(text);
+  EXPECT_EQ(var->CastObject(ctx, nullptr, false), nullptr);
+  Calmeth::CMObject *made = var->NewInstance(ctx, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetKind(), Calmeth::kKindPointer);
+  EXPECT_EQ(made->Dereference(), nullptr);
+  ctx->ReleaseObject(made);
+  machine.TerminateThreads();
+}
+
+TEST(Machine, VersionConditionsEvaluateAgainstTheVersion) {
+  CMVirtualMachine installer;
+  installer.Initialize(0);
+  const MovenaGL::VersionConditionHooks *hooks = MovenaGL::GetVersionConditionHooks();
+  ASSERT_NE(hooks, nullptr);
+  struct Row {
+    int64_t version;
+    const wchar_t *condition;
+    int32_t result;
+  } rows[] = {
+      {5, L"version >= 3 && version < 10", 1}, {11, L"version >= 3 && version < 10", 0},
+      {5, L"version +", -1},                   {5, L"missing", -1},
+      {5, L"version == 5", 1},
+  };
+  for (const Row &row : rows) {
+    void *machine = hooks->createMachine(row.version);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(hooks->evaluate(machine, row.condition), row.result) << Utf8(SSystem::SString(row.condition));
+    hooks->destroyMachine(machine);
+  }
+  MovenaGL::SetVersionConditionHooks(nullptr);
+  installer.TerminateThreads();
+}
+
+}  // namespace
+}  // namespace CalmethTest
