@@ -389,5 +389,27 @@ TEST_F(Statements, AStopRequestEndsEveryLoopUpToTheEntryPoint) {
   RunRows(rows, std::size(rows));
 }
 
+TEST_F(Statements, LiteralsAndTypeArgumentsTakeTheDerivedClasses) {
+  auto className = [&](const char *program) {
+    EXPECT_EQ(Run(program), "") << program;
+    Calmeth::CMClass *cls = g_kept == nullptr                             ? nullptr
+                            : g_kept->GetKind() == Calmeth::kKindClass ? static_cast<Calmeth::CMClass *>(g_kept)
+                                                                       : g_kept->GetClass();
+    return cls != nullptr ? Utf8(cls->GetFullName()) : std::string("-");
+  };
+  EXPECT_EQ(className("keep({ a: \"x\", b: \"y\" });"), "HashMap<String>");
+  EXPECT_EQ(className("keep({ a: \"x\", b: 1 });"), "HashMap");
+  EXPECT_EQ(className("keep({});"), "HashMap");
+  EXPECT_EQ(className("keep(function () {});"), "Function<void,Object>");
+  EXPECT_EQ(className("keep(HashMap<String>);"), "HashMap<String>");
+  EXPECT_EQ(className("keep(Function<void, Object, int, String>);"), "Function<void,Object,int,String>");
+  EXPECT_EQ(className("keep(Function<void>);"), "Function<void,Object>");
+  // Without a closing ">" the "<" is a comparison again.
+  EXPECT_EQ(Run("return HashMap < String;"), "!未定義の < 演算子です");
+  EXPECT_EQ(className("HashMap<String> m = { a: \"x\" }; keep(m);"), "HashMap<String>");
+  // Two evaluations of one literal give two function values.
+  EXPECT_EQ(Run("var fs = []; for (int i = 0; i < 2; i++) fs[i] = function () {}; return fs[0] == fs[1];"), "false");
+}
+
 }  // namespace
 }  // namespace CalmethTest

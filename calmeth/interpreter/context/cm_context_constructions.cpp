@@ -172,9 +172,7 @@ CMObject *CMContext::EvaluateHashLiteral(CMParenthesis *group) {
     if (stream.Peek(0) != nullptr) ThrowException(L"連想配列要素が ',' が区切られていません", nullptr);
     break;
   }
-  // A map whose values share a class becomes the map class of that class once derived map
-  // classes exist; until then it stays a plain map.
-  (void)common;
+  if (common != nullptr) object->SetClassField(machine_->GetHashMapClass(common));
   return object;
 }
 
@@ -209,7 +207,7 @@ CMObject *CMContext::EvaluateFunctionLiteral(CMCodeStream &stream) {
   }
   prototype->body = body;
   prototype->SetClosure(CaptureScope());
-  auto *function = new CMFunctionObject(cached_[kCachedFunction], L"");
+  auto *function = new CMFunctionObject(machine_->GetFunctionClass(*prototype), L"");
   function->AddPrototype(prototype, true);
   ReleaseObject(function->DefineMember(this, L"prototype", new CMDynamicObject(nullptr)));
   return function;

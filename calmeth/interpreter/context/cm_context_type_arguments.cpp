@@ -31,9 +31,7 @@ CMClass *CMContext::ApplyTypeArguments(CMCodeStream &stream, CMClass *cls) {
     CMClass *element = ReadParameterType(stream);
     if (element != nullptr && IsOperator(stream.Peek(0), kOperatorGreater)) {
       stream.Next();
-      // The map class of the element type is derived on demand by the machine; a plain map
-      // stands for it until then.
-      return cls;
+      return machine_->GetHashMapClass(element);
     }
     stream.SetCursor(start);
     return cls;
@@ -58,7 +56,7 @@ CMClass *CMContext::ApplyTypeArguments(CMCodeStream &stream, CMClass *cls) {
     }
     if (IsOperator(stream.Peek(0), kOperatorGreater)) {
       stream.Next();
-      return cls;
+      return machine_->GetFunctionClass(type);
     }
     stream.SetCursor(start);
   }
