@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdl3/internal/sdl_clock.h"
+#include "system/thread/system_locks.h"
 #include "tools/calmeth_runner/calmeth_runner.h"
 
 namespace CalmethTest {
@@ -21,6 +22,8 @@ const sdl3::ClockSource kRunnerClock = {RunnerNow, RunnerDelay};
 std::string Fixture(const char *name) { return std::string(RUXAL_FIXTURE_DIR) + "/calmeth/" + name; }
 
 TEST(Runner, WholeProgramsExitWithTheirResult) {
+  // synchronized takes the process-wide lock, which the runner's main makes.
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   struct Row {
     const char *file;
     std::vector<std::string> arguments;
@@ -34,6 +37,8 @@ TEST(Runner, WholeProgramsExitWithTheirResult) {
       {"arrays.cm", {}, 0, ""},
       {"inheritance.cm", {}, 0, ""},
       {"exceptions.cm", {}, 0, ""},
+      {"statements.cm", {}, 0, ""},
+      {"functions.cm", {}, 0, ""},
       {"import_main.cm", {}, 0, ""},
       {"arguments.cm", {"one", "two"}, 0, ""},
       {"arguments.cm", {"one"}, 2, ""},
