@@ -183,8 +183,6 @@ class CMContext : public SSystem::SObject {
   // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
   // a failure is left pending.
   void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
-  // Appends the values of a "(" group's comma-separated expressions to an array.
-  void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
 
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.

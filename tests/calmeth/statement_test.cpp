@@ -236,6 +236,7 @@ TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
       {"int g = 5; int f() { return g; } return f();", "5", ""},
       {"void f(int a int b) {}", "!引数が ',' で区切られていません", ""},
       {"void f(int a);", "!関数の実装がありません", ""},
+      {"log(1 ; 2);", "!引数の書式が不正です", ""},
   };
   RunRows(rows, std::size(rows));
 }

@@ -114,21 +114,6 @@ CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
   return value;
 }
 
-void CMContext::EvaluateArguments(CMObject *arguments, CMParenthesis *group) {
-  CMCodeStream stream(group);
-  int32_t index = 0;
-  while (stream.Peek(0) != nullptr && pendingException_ == nullptr) {
-    CMObject *value = EvaluateExpression(stream, 1);
-    if (pendingException_ != nullptr) {
-      ReleaseObject(value);
-      return;
-    }
-    if (value == nullptr) value = NewPointer(nullptr, nullptr);
-    ReleaseObject(arguments->SetElement(this, index++, value));
-    if (stream.ExpectOperator(44) == nullptr) break;
-  }
-}
-
 CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
   SetBoundObject(nullptr);
   DepthGuard guard(evaluationDepth_);
@@ -427,7 +412,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
         stream.Next();
         if (target->GetKind() == kKindClass) {
           CMObject *arguments = NewArray(kNoLimit, nullptr);
-          EvaluateArguments(arguments, group);
+          CMCodeStream list(group);
+          EvaluateArguments(arguments, list);
           SetBoundObject(nullptr);
           CMObject *made = pendingException_ == nullptr ? static_cast<CMClass *>(target)->NewInstance(this, arguments) : nullptr;
           ReleaseObject(arguments);
@@ -437,7 +423,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
           CMObject *self = boundObject_;
           boundObject_ = nullptr;
           CMObject *arguments = NewArray(kNoLimit, nullptr);
-          EvaluateArguments(arguments, group);
+          CMCodeStream list(group);
+          EvaluateArguments(arguments, list);
           CMObject *result = nullptr;
           if (pendingException_ == nullptr) {
             result = InvokeFunction(static_cast<CMFunctionObject *>(target), self, arguments, 1, nullptr);
