@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/code/cm_doc_comment.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/values/array/cm_array.h"
@@ -410,6 +412,45 @@ TEST_F(Statements, LiteralsAndTypeArgumentsTakeTheDerivedClasses) {
   EXPECT_EQ(className("HashMap<String> m = { a: \"x\" }; keep(m);"), "HashMap<String>");
   // Two evaluations of one literal give two function values.
   EXPECT_EQ(Run("var fs = []; for (int i = 0; i < 2; i++) fs[i] = function () {}; return fs[0] == fs[1];"), "false");
+}
+
+TEST_F(Statements, StructureBodiesDeclareFields) {
+  auto *structure = new Calmeth::CMStructuredPointerClass(ctx_->GetCachedClass(Calmeth::kCachedClass), L"Pair");
+  machine_->RegisterClass(structure, true);
+  CMObject::ReleaseDirect(structure);
+  structure->Initialize(ctx_);
+  classes_.push_back(structure);
+  ASSERT_EQ(Run("int a = 7; int v[4]; static int shared = 2;", structure), "");
+  const Calmeth::CMStructuredPointerClass::FieldEntry *a = structure->FindField(L"a");
+  const Calmeth::CMStructuredPointerClass::FieldEntry *v = structure->FindField(L"v");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(TextOf(a->initialValue), "7");
+  EXPECT_EQ(v->size, 16u);
+  EXPECT_EQ(structure->FindField(L"shared"), nullptr);
+  EXPECT_EQ(Run("return Pair.shared;"), "2");
+  const Row rows[] = {
+      {"int w[2] = 3;", "!構造体メンバの初期値が記述されています", ""},
+      {"int m[2][2];", "!構造体メンバに多次元配列は使用できません", ""},
+      {"int n[\"x\"];", "!構造体メンバの配列長が不正です", ""},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Run(row.source, structure), row.result) << row.source;
+}
+
+TEST_F(Statements, DocumentationCommentsGoToTheVariablesTheyDescribe) {
+  Calmeth::CMClass *cls = DeclareClass(L"Documented", nullptr);
+  // A comment that opens a line documents what follows; one behind a statement documents it.
+  ASSERT_EQ(Run("/** first */ static int a, b;\n/** third */ static int c;\nstatic int d; // fourth\n", cls), "");
+  auto docOf = [&](const wchar_t *name) {
+    CMObject *member = cls->GetMember(ctx_, name);
+    auto *doc = member != nullptr ? static_cast<const Calmeth::CMDocComment *>(member->GetDeclarationNote()) : nullptr;
+    ctx_->ReleaseObject(member);
+    return doc != nullptr ? Utf8(doc->GetText()) : std::string("-");
+  };
+  EXPECT_NE(docOf(L"a").find("first"), std::string::npos);
+  EXPECT_NE(docOf(L"b").find("first"), std::string::npos);
+  EXPECT_NE(docOf(L"c").find("third"), std::string::npos);
+  EXPECT_NE(docOf(L"d").find("fourth"), std::string::npos);
 }
 
 }  // namespace
