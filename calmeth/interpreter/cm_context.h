@@ -244,6 +244,18 @@ class CMContext : public SSystem::SObject {
   // The class whose code runs now (private members of it are reachable).
   CMClass *GetCurrentClass() const { return currentClass_; }
 
+  // A budget of statements and loop rounds for untrusted runs: below 0 no limit; once spent,
+  // every further statement asks the context to stop.
+  void SetStatementBudget(int64_t budget) { statementBudget_ = budget; }
+  void SpendStatementBudget() {
+    if (statementBudget_ < 0) return;
+    if (statementBudget_ == 0) {
+      SetCompletionCode(1);
+    } else {
+      --statementBudget_;
+    }
+  }
+
   // Statements. Each stops early when an exception is pending or the completion code is set.
   void ExecuteStatement(CMCodeStream &stream, CMObject *target);
   // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
@@ -377,6 +389,7 @@ class CMContext : public SSystem::SObject {
   const CMDocComment *currentDoc_ = nullptr;
   std::atomic<int32_t> completion_{0};
   bool countsMachine_ = true;
+  int64_t statementBudget_ = -1;
 };
 
 }  // namespace Calmeth

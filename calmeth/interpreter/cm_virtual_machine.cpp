@@ -10,6 +10,7 @@
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/machine/cm_register_machine_link.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
@@ -35,6 +36,7 @@ struct RegistryLock {
 
 CMVirtualMachine::CMVirtualMachine()
     : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther),
+      link_(std::make_unique<CMRegisterMachineLink>()),
       compileLock_(std::make_unique<SSystem::SCriticalSection>()) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);

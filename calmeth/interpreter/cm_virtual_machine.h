@@ -14,9 +14,16 @@ class SFileInterface;
 class SFileOpener;
 }
 
+namespace BVSMovena2 {
+class ExecutableModule;
+class StandardVM;
+}
+
 namespace Calmeth {
 
 class CMContext;
+class CMParenthesis;
+class CMRegisterMachineLink;
 class CMExceptionClass;
 class CMFunctionPrototype;
 class CMScript;
@@ -92,6 +99,21 @@ class CMVirtualMachine : public CMNamespace {
   void RequestStop();
   // The thread object of the thread that set the machine up; null before.
   CMThread *GetMainThread() const { return mainThread_; }
+  // The game-script runtime's register machine this machine handles exceptions for: while
+  // attached, that machine reports no unhandled exception of its own.
+  void AttachRegisterMachine(BVSMovena2::StandardVM *machine);
+  BVSMovena2::StandardVM *GetRegisterMachine() const;
+  // A module made for the register machine, owned by this machine until it ends.
+  void AddOwnedModule(BVSMovena2::ExecutableModule *module);
+  // The source place of a code address in a made module; false when none is found.
+  bool ResolveCodePosition(CMParenthesis *&group, uint64_t &characterIndex, uint64_t address);
+
+  // Named 16-byte payloads a host fills before scripts run.
+  void SetEntry(const wchar_t *name, const uint8_t payload[16]);
+  // 0 and the payload copied out when the name is there, else 1; the second argument is not
+  // read.
+  virtual int32_t FindEntry(void *out, void *unused, const wchar_t *name);
+
   // How many names the class registry holds.
   uint32_t GetRegistryCount();
 
@@ -168,7 +190,13 @@ class CMVirtualMachine : public CMNamespace {
   // Where the key stands or would stand in the loaded-script table; under the table lock.
   std::vector<LoadedScript>::iterator FindScriptPlace(const wchar_t *key);
 
+  struct EntryRecord {
+    SSystem::SString name;
+    uint8_t payload[16];
+  };
   CMClass *cached_[kCachedClassCount] = {};
+  std::unique_ptr<CMRegisterMachineLink> link_;
+  std::vector<EntryRecord> entries_;  // sorted by name
   CMContext *mainContext_ = nullptr;
   CMThread *mainThread_ = nullptr;
   CMThread *runningThreads_ = nullptr;

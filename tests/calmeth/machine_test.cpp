@@ -10,6 +10,8 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
 #include "code_dump.h"
+#include "script/vm/machine/standard_vm.h"
+#include "script/vm/module/executable_module_maker.h"
 #include "system/update/version_condition_hooks.h"
 
 namespace CalmethTest {
@@ -138,6 +140,74 @@ TEST(Machine, DerivedClassesAreMadeOnceByName) {
   EXPECT_EQ(made->Dereference(), nullptr);
   ctx->ReleaseObject(made);
   machine.TerminateThreads();
+}
+
+TEST(Machine, AnAttachedRegisterMachineMapsCodeBackToSource) {
+  BVSMovena2::StandardVM vm;
+  {
+    CMVirtualMachine machine;
+    machine.Initialize(0);
+    machine.AttachRegisterMachine(&vm);
+    ASSERT_NE(vm.GetExceptionHandler(), nullptr);
+    // The register machine skips its own report of what the Calmeth machine handles.
+    EXPECT_TRUE(vm.GetExceptionHandler()->HandleException(&vm, nullptr, L"failed"));
+
+    auto *made = new BVSMovena2::ExecutableModuleMaker;
+    made->SetIdentifier(7);
+    auto *group = reinterpret_cast<Calmeth::CMParenthesis *>(uintptr_t{0x1000});
+    auto *later = reinterpret_cast<Calmeth::CMParenthesis *>(uintptr_t{0x2000});
+    made->AddSourcePosition(0x40, reinterpret_cast<uintptr_t>(later), 9);
+    made->AddSourcePosition(0x10, reinterpret_cast<uintptr_t>(group), 5);
+    vm.SetModuleAt(0, new BVSMovena2::ExecutableModule);  // a module read from a file
+    vm.SetModuleAt(1, made);
+    machine.AddOwnedModule(made);
+    struct Row {
+      uint64_t address;
+      bool found;
+      Calmeth::CMParenthesis *group;
+      uint64_t index;
+    } rows[] = {
+        {uint64_t{7} << 32 | 0x05, true, group, 5},  // below the first entry: the first
+        {uint64_t{7} << 32 | 0x10, true, group, 5},
+        {uint64_t{7} << 32 | 0x3F, true, group, 5},
+        {uint64_t{7} << 32 | 0x40, true, later, 9},
+        {uint64_t{7} << 32 | 0xFFFF, true, later, 9},
+        {uint64_t{8} << 32 | 0x10, false, nullptr, 77},
+    };
+    for (const Row &row : rows) {
+      Calmeth::CMParenthesis *found = nullptr;
+      uint64_t index = 77;
+      EXPECT_EQ(machine.ResolveCodePosition(found, index, row.address), row.found) << row.address;
+      EXPECT_EQ(found, row.group) << row.address;
+      EXPECT_EQ(index, row.index) << row.address;
+    }
+    machine.TerminateThreads();
+    EXPECT_EQ(vm.GetExceptionHandler(), nullptr);
+    EXPECT_EQ(vm.GetModule(1), nullptr);
+    EXPECT_EQ(machine.GetRegisterMachine(), nullptr);
+  }
+  delete vm.GetModule(0);
+  vm.SetModuleAt(0, nullptr);
+}
+
+TEST(Machine, EntriesAreFoundByExactName) {
+  CMVirtualMachine machine;
+  uint8_t out[16] = {};
+  EXPECT_EQ(machine.FindEntry(out, nullptr, L"a"), 1);
+  const uint8_t one[16] = {1}, two[16] = {2}, empty[16] = {9};
+  machine.SetEntry(L"beta", two);
+  machine.SetEntry(L"alpha", one);
+  machine.SetEntry(nullptr, empty);
+  struct Row {
+    const wchar_t *name;
+    int32_t result;
+    uint8_t first;
+  } rows[] = {{L"alpha", 0, 1}, {L"beta", 0, 2}, {L"alph", 1, 0}, {L"alphas", 1, 0}, {nullptr, 0, 9}, {L"", 0, 9}};
+  for (const Row &row : rows) {
+    uint8_t payload[16] = {};
+    EXPECT_EQ(machine.FindEntry(payload, nullptr, row.name), row.result);
+    EXPECT_EQ(payload[0], row.first);
+  }
 }
 
 TEST(Machine, VersionConditionsEvaluateAgainstTheVersion) {

@@ -97,6 +97,19 @@ TEST_F(ScriptLoading, ATopLevelReturnEndsTheRunAndLeavesItsValue) {
   EXPECT_EQ(Member(L"a"), "1");
 }
 
+TEST_F(ScriptLoading, AStatementBudgetEndsEndlessPrograms) {
+  // Bounded by the budget alone: without it these never end.
+  for (const char *program : {"while (true) { }", "for (;;) ;", "do { } while (true);",
+                              "var i = 0;\nwhile (true) { i++; }"}) {
+    ctx_->SetStatementBudget(5000);
+    Run(program);
+    EXPECT_EQ(ctx_->GetCompletionCode(), 1) << program;
+    ctx_->SetCompletionCode(0);
+    ctx_->ClearPendingException();
+  }
+  ctx_->SetStatementBudget(-1);
+}
+
 TEST_F(ScriptLoading, ScriptsImportingEachOtherStopAtTheLimit) {
   // Each file imports the next under a new name: no key repeats, so only depth can stop it.
   for (int i = 0; i < 300; ++i) {

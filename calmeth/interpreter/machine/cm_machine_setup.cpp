@@ -5,6 +5,7 @@
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_register_machine_link.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "system/thread/system_locks.h"
@@ -113,6 +114,7 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 
 void CMVirtualMachine::TerminateThreads() {
   StopScriptThreads();
+  link_->Detach();
   if (mainContext_ == nullptr) return;
   CMContext *ctx = mainContext_;
   // What scripts defined goes first, while the classes its values name still stand.

@@ -45,6 +45,7 @@ void CMContext::RunBlockBody(CMCodeStream &body) {
 }
 
 bool CMContext::LoopContinues() {
+  SpendStatementBudget();  // an empty body spends nothing else
   if (pendingException_ != nullptr) return false;
   const int32_t code = GetCompletionCode();
   if (code == 4) {

@@ -74,6 +74,7 @@ const CMContext::StatementHandler CMContext::kStatementTable[44] = {
 void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return;
+  SpendStatementBudget();
   currentGroup_ = stream.GetOwner();
   currentIndex_ = node->GetPosition();
   currentDoc_ = node->GetDocumentation();
