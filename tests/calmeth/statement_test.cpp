@@ -2,6 +2,7 @@
 // message of the exception it leaves pending.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ CMObject *Keep(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments
   g_kept = count > 0 && arguments[0] != nullptr ? arguments[0]->Dereference() : nullptr;
   CMObject::AddRef(g_kept);
   return nullptr;
+}
+
+// The implementation of the native functions the programs declare: its argument times the
+// callback value.
+CMObject *Times(Calmeth::CMContext *ctx, void *value, CMObject *, CMObject **arguments, uint32_t count) {
+  int64_t n = 0;
+  if (count > 0 && arguments[0] != nullptr) arguments[0]->GetInteger(n);
+  return ctx->NewInteger(n * static_cast<int64_t>(reinterpret_cast<intptr_t>(value)), 7);
 }
 
 // stop() asks the context to stop, as another thread would.
@@ -451,6 +460,27 @@ TEST_F(Statements, DocumentationCommentsGoToTheVariablesTheyDescribe) {
   EXPECT_NE(docOf(L"b").find("first"), std::string::npos);
   EXPECT_NE(docOf(L"c").find("third"), std::string::npos);
   EXPECT_NE(docOf(L"d").find("fourth"), std::string::npos);
+}
+
+TEST_F(Statements, NativeDeclarationsTakeTheirImplementationFromTheEntryTable) {
+  auto entry = [&](const wchar_t *name, intptr_t factor) {
+    uint8_t payload[16];
+    Calmeth::CMNativeCallback callback = &Times;
+    std::memcpy(payload, &callback, 8);
+    std::memcpy(payload + 8, &factor, 8);
+    machine_->SetEntry(name, payload);
+  };
+  entry(L"Tool.twice", 2);
+  entry(L"thrice", 3);
+  Calmeth::CMClass *tool = DeclareClass(L"Tool", nullptr);
+  ASSERT_EQ(Run("native int twice(int x); native static int unbound(int x); abstract int todo();", tool), "");
+  const Row rows[] = {
+      {"return new Tool().twice(21);", "42", ""},
+      {"native int thrice(int x); return thrice(5);", "15", ""},
+      {"return new Tool().todo();", "!純粋仮想関数を呼び出しています", ""},
+      {"return Tool.unbound(1);", "!純粋仮想関数を呼び出しています", ""},
+  };
+  RunRows(rows, std::size(rows));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Declarations after their type: declarator lists, structure fields, functions and, in a
 // class body, the class's constructor. Where a name goes follows the declaration target: the
 // innermost scope, the class object (static), a structure's fields or the instance template.
+#include <cstring>
+
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
@@ -48,6 +50,17 @@ const CMDocComment *FirstDocumentation(const CMCodeStream &stream, uint64_t from
 SSystem::SString FirstError(SSystem::SParserErrorLogger &log, const wchar_t *fallback) {
   if (log.errors.count > 0 && log.errors.items[0] != nullptr) return log.errors.items[0]->message;
   return SSystem::SString(fallback);
+}
+
+// A native function's implementation from the machine's entry table: the 16-byte payload is
+// the callback and its value.
+void BindNativeEntry(CMVirtualMachine *machine, CMFunctionPrototype *prototype, const SSystem::SString &name) {
+  uint8_t payload[16] = {};
+  SSystem::SString key(name);
+  if (machine->FindEntry(payload, nullptr, key.GetWideCharArray()) != 0) return;
+  static_assert(sizeof(prototype->callback) + sizeof(prototype->callbackValue) == sizeof(payload));
+  std::memcpy(&prototype->callback, payload, sizeof(prototype->callback));
+  std::memcpy(&prototype->callbackValue, payload + sizeof(prototype->callback), sizeof(prototype->callbackValue));
 }
 
 }  // namespace
@@ -247,6 +260,12 @@ void CMContext::DeclareFunctionBody(CMCodeStream &stream, int32_t flags, CMClass
         return;
       }
     }
+    if ((flags & kFlagNative) != 0 && owner != nullptr) {
+      SSystem::SString full = owner->GetFullName();
+      full += L".";
+      full += key;
+      BindNativeEntry(machine_, prototype, full);
+    }
     static_cast<CMFunctionObject *>(found)->AddPrototype(prototype, true);
     ReleaseObject(member);
   } else if (owner != nullptr) {
@@ -258,6 +277,12 @@ void CMContext::DeclareFunctionBody(CMCodeStream &stream, int32_t flags, CMClass
       function->AddRef();
       owner->SetMethodObject(this, wide, function);
     }
+    if ((flags & kFlagNative) != 0) {
+      SSystem::SString full = owner->GetFullName();
+      full += L".";
+      full += key;
+      BindNativeEntry(machine_, prototype, full);
+    }
     function->AddPrototype(prototype, true);
     ReleaseObject(function);
   } else {
@@ -265,7 +290,10 @@ void CMContext::DeclareFunctionBody(CMCodeStream &stream, int32_t flags, CMClass
     function->AddPrototype(prototype, true);
     function->AddRef();
     DefineVariable(wide, function);
-    if (pendingException_ == nullptr) function->SetDeclarationFlags(functionFlags);
+    if (pendingException_ == nullptr) {
+      function->SetDeclarationFlags(functionFlags);
+      if ((flags & kFlagNative) != 0) BindNativeEntry(machine_, prototype, key);
+    }
     ReleaseObject(function);
   }
 }
