@@ -420,7 +420,7 @@ TEST_F(Statements, LiteralsAndTypeArgumentsTakeTheDerivedClasses) {
   EXPECT_EQ(Run("return HashMap < String;"), "!未定義の < 演算子です");
   EXPECT_EQ(className("HashMap<String> m = { a: \"x\" }; keep(m);"), "HashMap<String>");
   // Two evaluations of one literal give two function values.
-  EXPECT_EQ(Run("var fs = []; for (int i = 0; i < 2; i++) fs[i] = function () {}; return fs[0] == fs[1];"), "false");
+  EXPECT_EQ(Run("var make = function () { return function () {}; }; return make() == make();"), "false");
 }
 
 TEST_F(Statements, StructureBodiesDeclareFields) {
