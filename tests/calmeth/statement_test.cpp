@@ -235,6 +235,7 @@ TEST_F(Statements, ScriptFunctionsBindParametersAndReturn) {
       {"void f(int x) { x = 9; } int a = 1; f(a); return a;", "1", ""},
       {"int f(int x = 3) { x += 1; return x; } f(); return f();", "4", ""},
       {"var f(a, b = 2) { return b; } log(f(1), f(1, 7));", "", "2,7;"},
+      {"var f(a, b = 2) { b += 1; return b; } f(1); return f(1);", "3", ""},
       // Outside a class a second overload is a second definition of the name.
       {"int f(String s) { return 1; } int f(int i) { return 2; }", "!f は二重定義です", ""},
       {"void f(int a) { log(a); } f(1, 2);", "!関数の呼び出しで引数がプロトタイプに一致しません", ""},
