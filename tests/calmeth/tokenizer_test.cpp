@@ -11,6 +11,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
+#include "calmeth/values/string/cm_string.h"
 #include "calmeth_fixture.h"
 #include "code_dump.h"
 #include "system/string/s_parser_error_interface.h"
