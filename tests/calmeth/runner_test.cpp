@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "sdl3/internal/sdl_clock.h"
-#include "system/thread/system_locks.h"
 #include "tools/calmeth_runner/calmeth_runner.h"
 
 namespace CalmethTest {
@@ -22,8 +21,6 @@ const sdl3::ClockSource kRunnerClock = {RunnerNow, RunnerDelay};
 std::string Fixture(const char *name) { return std::string(RUXAL_FIXTURE_DIR) + "/calmeth/" + name; }
 
 TEST(Runner, WholeProgramsExitWithTheirResult) {
-  // synchronized takes the process-wide lock, which the runner's main makes.
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   struct Row {
     const char *file;
     std::vector<std::string> arguments;

@@ -150,6 +150,8 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 }
 
 int RunFile(const Options &options, std::string &errors) {
+  // Reference counts, the registry and monitors take the process-wide locks.
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   std::string folder, base;
   SplitPath(options.file, folder, base);
   const std::string resolved = SSystem::ResolveNativePath(folder);
@@ -221,7 +223,6 @@ int Main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", errors.c_str());
     return 1;
   }
-  SSystem::CreateSystemLocks();
   std::atomic<bool> finished{false};
   std::thread reaper;
   if (options.timeMs >= 0) {
