@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth_fixture.h"
+#include "system/file/file_confinement.h"
 #include "tests/fuzz/fuzz_memory_folder.h"
 
 namespace CalmethTest {
@@ -82,6 +84,35 @@ TEST_F(ScriptLoading, ImportsRunOnceAndAMissingOneIsLoggedAtTheImporter) {
   EXPECT_EQ(PendingMessage(), "missing.cm を読み込めませんでした");
   EXPECT_EQ(Member(L"after"), "<none>");
   EXPECT_EQ(Log(), "'missing.cm' を開けませんでした@importer.cm:3:0[  import \"missing.cm\";];");
+}
+
+// Counts what it is asked for and finds nothing.
+class AskedOpener : public fuzz::MemoryFolder {
+ public:
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override {
+    asked.push_back(Utf8(SSystem::SString(path)));
+    return fuzz::MemoryFolder::OpenFile(path, flags);
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(ScriptLoading, IncludeDirectoriesOpenPlainFilesOnlyInsideTheHostsFolders) {
+  AskedOpener opener;
+  machine_->AddFileOpener(&opener);
+  const std::string fixtures = std::string(RUXAL_FIXTURE_DIR) + "/calmeth";
+  SSystem::SString folder;
+  folder.AssignUTF8(fixtures.c_str());
+  machine_->AddIncludeDirectory(folder.GetWideCharArray());
+  // Outside every confinement root the folder gives nothing.
+  SSystem::SetConfinementRoots({"/nonexistent-root"}, {});
+  EXPECT_EQ(machine_->LoadScript(ctx_, L"return_seven.cm"), nullptr);
+  SSystem::SetConfinementRoots({fixtures}, {});
+  ASSERT_NE(machine_->LoadScript(ctx_, L"return_seven.cm"), nullptr);
+  EXPECT_EQ(TextOf(ctx_->GetReturnValue()), "7");
+  SSystem::ClearConfinementRoots();
+  // The machine's openers saw the bare name only, never the joined path.
+  EXPECT_EQ(opener.asked, (std::vector<std::string>{"return_seven.cm", "return_seven.cm"}));
+  machine_->RemoveFileOpener(&opener);
 }
 
 TEST_F(ScriptLoading, AMissingFileFromAFreshContextIsLoggedWithoutAPlace) {
