@@ -33,6 +33,7 @@ CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachi
 }
 
 CMContext::~CMContext() {
+  ReleaseRegisterThread();
   while (scopeCount_ > 0) PopScope();
   SetBoundObject(nullptr);
   ClearPendingException();

@@ -16,6 +16,11 @@ class SSynchronism;
 class SXMLDocument;
 }
 
+namespace BVSMovena2 {
+class StandardVM;
+class ThreadObject;
+}
+
 namespace Calmeth {
 
 class CMArrayBuffer;
@@ -363,6 +368,11 @@ class CMContext : public SSystem::SObject {
   void DeclareConstructor(CMCodeStream &stream, int32_t flags, CMObject *target, const CMDocComment *doc);
   CMObject *RunScriptBody(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
                           uint32_t count);
+  // A prototype compiled for the attached register machine, run on this context's own
+  // thread of it, missing arguments filled from the defaults.
+  CMObject *RunRegisterCode(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                            uint32_t count);
+  void ReleaseRegisterThread();
 
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
@@ -390,6 +400,9 @@ class CMContext : public SSystem::SObject {
   std::atomic<int32_t> completion_{0};
   bool countsMachine_ = true;
   int64_t statementBudget_ = -1;
+  // Made on the first register-machine call, on the machine it was made for.
+  BVSMovena2::ThreadObject *registerThread_ = nullptr;
+  BVSMovena2::StandardVM *registerMachine_ = nullptr;
 };
 
 }  // namespace Calmeth

@@ -155,6 +155,8 @@ CMObject *CMContext::CallPrototype(CMFunctionPrototype *prototype, CMObject *thi
   if (ready) {
     if (prototype->callback != nullptr) {
       result = prototype->callback(this, prototype->callbackValue, object, arguments, count);
+    } else if (prototype->codeAddress != -1 && machine_->GetRegisterMachine() != nullptr) {
+      result = RunRegisterCode(prototype, object, arguments, count);
     } else {
       result = RunScriptBody(prototype, object, arguments, count);
     }

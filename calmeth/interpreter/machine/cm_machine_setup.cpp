@@ -114,8 +114,10 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 
 void CMVirtualMachine::TerminateThreads() {
   StopScriptThreads();
-  link_->Detach();
-  if (mainContext_ == nullptr) return;
+  if (mainContext_ == nullptr) {
+    link_->Detach();
+    return;
+  }
   CMContext *ctx = mainContext_;
   // What scripts defined goes first, while the classes its values name still stand.
   std::vector<CMClass *> classes;
@@ -140,6 +142,8 @@ void CMVirtualMachine::TerminateThreads() {
   mainContext_ = nullptr;
   delete compileContext_;
   compileContext_ = nullptr;
+  // Last: the contexts' register-machine threads went back to it while it was attached.
+  link_->Detach();
 }
 
 }  // namespace Calmeth
