@@ -395,6 +395,7 @@ class CMContext : public SSystem::SObject {
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
   uint32_t evaluationDepth_ = 0;
+  uint32_t statementDepth_ = 0;
   CMClass *currentClass_ = nullptr;
   const CMDocComment *currentDoc_ = nullptr;
   std::atomic<int32_t> completion_{0};

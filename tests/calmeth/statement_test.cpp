@@ -264,6 +264,11 @@ TEST_F(Statements, AFunctionReadsTheLocalsItClosedOverAfterTheirFrameEnded) {
 
 TEST_F(Statements, RecursionWithoutEndRaisesInsteadOfExhaustingTheStack) {
   EXPECT_EQ(Run("int f(int n) { return f(n + 1); } return f(0);"), "!式の入れ子が深すぎます");
+  // Statements nest without brackets as deep as the text goes.
+  std::string chain;
+  for (int i = 0; i < 100000; ++i) chain += "if (1) ";
+  chain += "return 1;";
+  EXPECT_EQ(Run(chain.c_str()), "!文の入れ子が深すぎます");
 }
 
 TEST_F(Statements, TryCatchesByClassAndFinallyRunsLast) {

@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "system/string/s_string.h"
+#include "system/thread/system_locks.h"
 #include "tests/fuzz/fuzz_memory_folder.h"
 
 namespace {
@@ -17,6 +18,8 @@ constexpr int64_t kStatementBudget = 20000;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1 << 14) return 0;
+  // synchronized takes the process-wide lock, as in a started engine.
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   fuzz::MemoryFolder folder;
   folder.Put(u"main.cm", data, size);
   folder.Put(u"lib.cm", "var shared = 1;\nfunction twice(x) { return x * 2; }\n");

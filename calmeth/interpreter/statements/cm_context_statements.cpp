@@ -51,6 +51,16 @@ int32_t ApplyModifier(int32_t flags, int32_t word) {
   }
 }
 
+// Statements nest without brackets ("if (a) if (b) ..."); past this depth the nesting is an
+// error of the script rather than the end of the native stack.
+constexpr uint32_t kMaxStatementDepth = 1024;
+
+struct StatementDepth {
+  explicit StatementDepth(uint32_t &depth) : depth_(depth) { ++depth_; }
+  ~StatementDepth() { --depth_; }
+  uint32_t &depth_;
+};
+
 }  // namespace
 
 const CMContext::StatementHandler CMContext::kStatementTable[44] = {
@@ -74,6 +84,12 @@ const CMContext::StatementHandler CMContext::kStatementTable[44] = {
 void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return;
+  StatementDepth depth(statementDepth_);
+  if (statementDepth_ > kMaxStatementDepth) {
+    ThrowException(L"文の入れ子が深すぎます", nullptr);
+    stream.SkipStatement();
+    return;
+  }
   SpendStatementBudget();
   currentGroup_ = stream.GetOwner();
   currentIndex_ = node->GetPosition();
