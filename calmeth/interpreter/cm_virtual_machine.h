@@ -174,6 +174,7 @@ class CMVirtualMachine : public CMNamespace {
   // Asks every running thread's context to stop and waits for each, pass after pass.
   void StopScriptThreads();
   void InstallVersionHook();
+  void AttachDocumentation();
   // The script's top-level statements in ctx, with the machine as scope.
   void RunTopLevel(CMContext *ctx, CMScript *script);
   // Registers a class just made and hands the maker's reference to the registry.

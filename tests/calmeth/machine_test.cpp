@@ -45,6 +45,18 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
       EXPECT_TRUE(cls->IsInitialized()) << Utf8(SSystem::SString(name));
     }
     EXPECT_TRUE(machine.FindClass(L"NullPointerException")->IsDerivedFrom(machine.FindClass(L"Exception")));
+    Calmeth::CMClass *object = machine.FindClass(L"Object");
+    ASSERT_EQ(object->GetDocumentationCount(), 1u);
+    EXPECT_EQ(Utf8(*object->GetDocumentationAt(0)), "　すべてのクラスの基底クラスです。");
+    if (row.mask == -1) {
+      for (const wchar_t *name : {L"Integer", L"RenderDevice", L"Quaternion", L"SceneManager"}) {
+        Calmeth::CMClass *cls = machine.FindClass(name);
+        ASSERT_NE(cls, nullptr) << Utf8(SSystem::SString(name));
+        // Scene classes have no description of their own.
+        EXPECT_EQ(cls->GetDocumentationCount(), std::wstring(name) == L"SceneManager" ? 0u : 1u)
+            << Utf8(SSystem::SString(name));
+      }
+    }
     machine.TerminateThreads();
     machine.TerminateThreads();  // a second end does nothing
   }

@@ -103,6 +103,7 @@ void CMVirtualMachine::Initialize(int32_t mask) {
   }
   SetUpQueuedClasses();
   for (const wchar_t *name : kExceptionNames) GetExceptionClass(name);
+  AttachDocumentation();
   CreateMainThread();
   InstallVersionHook();
 }

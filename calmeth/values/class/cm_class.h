@@ -62,6 +62,10 @@ class CMClass : public CMNamespace {
   // Consumed.
   void SetMethodObject(CMContext *ctx, const wchar_t *name, CMFunctionObject *function);
   const SSystem::SString *AddDocumentation(const wchar_t *text);
+  uint32_t GetDocumentationCount() const { return static_cast<uint32_t>(documentation_.size()); }
+  const SSystem::SString *GetDocumentationAt(uint32_t i) const {
+    return i < documentation_.size() ? documentation_[i].get() : nullptr;
+  }
   // A method by name, with one reference for the caller; null when there is none.
   CMFunctionObject *FindMethodFunction(const wchar_t *name);
 
