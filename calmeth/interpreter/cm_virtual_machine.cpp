@@ -119,11 +119,55 @@ CMVirtualMachine::~CMVirtualMachine() {
   std::vector<Entry> entries;
   entries.swap(registry_);
   for (Entry &entry : entries) {
-    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+    // Shared classes keep their members for the machine they came from.
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass && !IsSourceClass(entry.value)) {
       static_cast<CMClass *>(entry.value)->ReleaseMembers();
     }
   }
   for (Entry &entry : entries) CMObject::ReleaseDirect(entry.value);
+}
+
+bool CMVirtualMachine::IsSourceClass(CMObject *value) {
+  if (source_ == nullptr) return false;
+  RegistryLock lock;
+  for (const Entry &entry : source_->registry_) {
+    if (entry.value == value) return true;
+  }
+  return false;
+}
+
+void CMVirtualMachine::InitializeShared(CMVirtualMachine *source) {
+  if (source == nullptr || source == this) return;
+  source_ = source;
+  compileScope_ = false;
+  // Contexts made while the own classes were set up copied those classes: they go first.
+  delete mainContext_;
+  mainContext_ = nullptr;
+  delete compileContext_;
+  compileContext_ = nullptr;
+  // The core classes this machine made for itself give way to the source's.
+  std::vector<Entry> own;
+  {
+    RegistryLock lock;
+    own.swap(registry_);
+    setUpQueue_.clear();
+    for (const Entry &entry : source->registry_) {
+      if (entry.value == nullptr) continue;
+      entry.value->AddRef();
+      registry_.push_back(Entry{entry.name, entry.value});
+    }
+    for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = source->cached_[i];
+    entries_ = source->entries_;
+  }
+  for (Entry &entry : own) {
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+      static_cast<CMClass *>(entry.value)->ReleaseMembers();
+    }
+  }
+  for (Entry &entry : own) CMObject::ReleaseDirect(entry.value);
+  GetMainContext();
+  GetCompileContext();
+  CreateMainThread();
 }
 
 void CMVirtualMachine::SetUpQueuedClasses() {
@@ -293,7 +337,7 @@ CMContext *CMVirtualMachine::GetCompileContext() {
   RegistryLock lock;
   if (compileContext_ == nullptr) {
     compileContext_ = new CMContext(this, nullptr, false);
-    compileContext_->PushScope(nullptr, compileContext_->NewScope(), 0, 1, nullptr);
+    if (compileScope_) compileContext_->PushScope(nullptr, compileContext_->NewScope(), 0, 1, nullptr);
   }
   return compileContext_;
 }

@@ -88,6 +88,10 @@ class CMVirtualMachine : public CMNamespace {
   // exception classes, makes the contexts and the main thread, and installs the version
   // condition hook. Once, before scripts run.
   void Initialize(int32_t mask);
+  // Set-up with the classes of another machine, which must outlive this one: its registry,
+  // cached classes and entries are shared, and this machine's own core classes give way.
+  void InitializeShared(CMVirtualMachine *source);
+  bool IsShared() const { return source_ != nullptr; }
   // Stops the script threads and releases what the machine's scripts defined; safe to call
   // again and before set-up.
   void TerminateThreads();
@@ -188,6 +192,8 @@ class CMVirtualMachine : public CMNamespace {
     SSystem::SString key;
     std::unique_ptr<CMScript> script;
   };
+  // Whether the value is a class of the machine this one shares its classes with.
+  bool IsSourceClass(CMObject *value);
   // Where the key stands or would stand in the loaded-script table; under the table lock.
   std::vector<LoadedScript>::iterator FindScriptPlace(const wchar_t *key);
 
@@ -209,6 +215,8 @@ class CMVirtualMachine : public CMNamespace {
   std::vector<LoadedScript> loadedScripts_;  // sorted by key
   std::vector<SErrorRecord> errorLog_;
   bool debug_ = false;
+  CMVirtualMachine *source_ = nullptr;  // the machine whose classes are shared
+  bool compileScope_ = true;            // the compile context gets its "#define" scope
   std::vector<Entry> registry_;
   std::vector<CMClass *> setUpQueue_;
 };

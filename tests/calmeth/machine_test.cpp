@@ -222,6 +222,40 @@ TEST(Machine, EntriesAreFoundByExactName) {
   }
 }
 
+TEST(Machine, ASharedMachineUsesTheClassesOfItsSource) {
+  CMVirtualMachine source;
+  source.Initialize(0);
+  {
+    CMVirtualMachine shared;
+    shared.InitializeShared(&source);
+    EXPECT_TRUE(shared.IsShared());
+    EXPECT_EQ(shared.FindClass(L"Integer"), source.FindClass(L"Integer"));
+    EXPECT_EQ(shared.GetMainContext()->GetCachedClass(Calmeth::kCachedString),
+              source.GetMainContext()->GetCachedClass(Calmeth::kCachedString));
+    // Its compile context has no scope for directive variables.
+    EXPECT_EQ(shared.CompileScript(shared.GetMainContext(), L"#define N 3\nvar n = N;", L"d.cm"), nullptr);
+    ASSERT_FALSE(shared.GetErrorLog().empty());
+    EXPECT_EQ(Utf8(shared.GetErrorLog()[0].message), "名前空間が存在しない為、変数を作成できません");
+    ASSERT_NE(shared.CompileScript(shared.GetMainContext(), L"class Local { int x = 2; }\nvar v = new Local().x + 1;",
+                                   L"s.cm"),
+              nullptr);
+    EXPECT_EQ(shared.GetMainContext()->GetPendingException(), nullptr);
+    shared.TerminateThreads();
+  }
+  // The source's classes keep working after the shared machine ended.
+  Calmeth::CMContext *ctx = source.GetMainContext();
+  ASSERT_NE(source.CompileScript(ctx, L"var s = \"a\" + Number.doubleToLongBits(0.0);\nclass K { }", L"after.cm"),
+            nullptr);
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  Calmeth::CMObject *s = source.GetMember(ctx, L"s");
+  EXPECT_EQ(TextOf(s), "a0");
+  ctx->ReleaseObject(s);
+  EXPECT_TRUE(source.FindClass(L"Object")->IsInitialized());
+  EXPECT_TRUE(source.FindClass(L"NullPointerException")->IsDerivedFrom(source.FindClass(L"Exception")));
+  EXPECT_EQ(source.FindClass(L"Function")->GetBaseClass(), source.FindClass(L"HashMap"));
+  source.TerminateThreads();
+}
+
 TEST(Machine, VersionConditionsEvaluateAgainstTheVersion) {
   CMVirtualMachine installer;
   installer.Initialize(0);
