@@ -25,14 +25,15 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMContext, "Calmeth::CMContext", SSystem::SObject)
 
-CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner)
-    : machine_(machine), owner_(owner) {
-  CMObject::AddRef(machine_);
+CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachine)
+    : machine_(machine), owner_(owner), countsMachine_(countMachine) {
+  if (countsMachine_) CMObject::AddRef(machine_);
   CMObject::AddRef(owner_);
   for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = machine_->GetCachedClass(i);
 }
 
 CMContext::~CMContext() {
+  ReleaseRegisterThread();
   while (scopeCount_ > 0) PopScope();
   SetBoundObject(nullptr);
   ClearPendingException();
@@ -45,7 +46,7 @@ CMContext::~CMContext() {
   for (int32_t kind = kRecycledKindCount - 1; kind >= 0; --kind) {
     while (freeCounts_[kind] > 0) CMObject::ReleaseDirect(freeLists_[kind][--freeCounts_[kind]]);
   }
-  CMObject::ReleaseDirect(machine_);
+  if (countsMachine_) CMObject::ReleaseDirect(machine_);
   machine_ = nullptr;
   std::free(scopes_);
 }
@@ -98,7 +99,7 @@ void CMContext::SetPendingException(CMObject *exception) {
 void CMContext::ClearPendingException() { SetPendingException(nullptr); }
 
 void CMContext::ReleaseObject(CMObject *object) {
-  if (object == nullptr || !object->DropReference()) return;
+  if (object == nullptr || !object->DropReference() || object->IsHostOwned()) return;
   const int32_t kind = object->GetKind();
   if (kind >= 0 && kind < kRecycledKindCount) {
     if (freeCounts_[kind] >= kFreeListLimit) {
@@ -128,38 +129,6 @@ int32_t CMContext::GetFreeCount(int32_t kind) const {
 CMObject *CMContext::PopFree(int32_t kind) {
   if (freeCounts_[kind] == 0) return nullptr;
   return freeLists_[kind][--freeCounts_[kind]];
-}
-
-CMObject *CMContext::CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                                        CMObject **arguments, uint32_t count, bool *matched) {
-  if (matched != nullptr) *matched = false;
-  if (function == nullptr) return nullptr;
-  bool fitted = false;
-  CMObject *result = function->Call(this, thisValue, arguments, count, &fitted);
-  if (matched != nullptr) {
-    *matched = fitted;
-  } else if (!fitted) {
-    ThrowException(L"関数の呼び出しで引数がプロトタイプに一致しません", nullptr);
-  }
-  return result;
-}
-
-CMObject *CMContext::InvokeFunction(CMFunctionObject *function, CMObject *thisValue,
-                                    CMObject *arguments, int32_t, bool *matched) {
-  std::vector<CMObject *> values;
-  const uint32_t count = arguments != nullptr ? arguments->GetElementCount() : 0;
-  values.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) values.push_back(arguments->GetElement(this, static_cast<int32_t>(i)));
-  bool fitted = false;
-  CMObject *result = CallFunctionObject(function, thisValue, values.data(), count, &fitted);
-  for (CMObject *value : values) ReleaseObject(value);
-  if (matched != nullptr) *matched = fitted;
-  return result;
-}
-
-CMObject *CMContext::InvokeBinding(CMContext *ctx, CMFunctionObject *function,
-                                   CMObject *thisValue, CMObject **arguments, uint32_t count) {
-  return ctx->CallFunctionObject(function, thisValue, arguments, count);
 }
 
 CMObject *CMContext::NewBoolean(bool value) {

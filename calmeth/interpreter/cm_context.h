@@ -6,6 +6,7 @@
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
+#include "system/string/s_string_format_supplier.h"
 
 namespace SSystem {
 class SFileInterface;
@@ -15,14 +16,21 @@ class SSynchronism;
 class SXMLDocument;
 }
 
+namespace BVSMovena2 {
+class StandardVM;
+class ThreadObject;
+}
+
 namespace Calmeth {
 
 class CMArrayBuffer;
 class CMCodeStream;
+class CMCodeSymbol;
 class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
 class CMParenthesis;
+class CMSourceParser;
 class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
@@ -42,8 +50,9 @@ class CMContext : public SSystem::SObject {
     int32_t access;                  // the most restricted member reachable through it
   };
 
-  // Takes one reference of the machine and of the owner.
-  CMContext(CMVirtualMachine *machine, CMObject *owner);
+  // Takes one reference of the machine and of the owner. The machine's own contexts pass
+  // countMachine false: the machine outlives them and must not be kept alive by them.
+  CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachine = true);
   ~CMContext() override;
   CMContext(const CMContext &) = delete;
   CMContext &operator=(const CMContext &) = delete;
@@ -61,11 +70,45 @@ class CMContext : public SSystem::SObject {
   // Stop requests come from other threads.
   int32_t GetCompletionCode() const { return completion_.load(std::memory_order_acquire); }
   void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
+  // How statements move the code: a stop request (1) stored by another thread is never
+  // overwritten, so every loop up to the entry point sees it.
+  void SetCompletionUnlessStopped(int32_t code) {
+    int32_t current = completion_.load(std::memory_order_acquire);
+    while (current != 1 && !completion_.compare_exchange_weak(current, code, std::memory_order_acq_rel)) {
+    }
+  }
 
   // Waits on the object: 0 signalled (its own result), 4 time-out, 2 the context is being
   // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
   // slices that see the stop.
   int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
+  // Sleeps in slices of at most 10 ms: 0 when the time passed, 2 when stopped.
+  int32_t Sleep(uint64_t ms);
+  // The scope records, outermost first, as readable UTF-8 lines: each frame's function, its
+  // this object and its scope object.
+  void DumpCallStack(SSystem::SFileInterface *file, const wchar_t *indent);
+
+  // A native call's arguments as the formatting engine's supplier: each directive takes the
+  // next value; a missing or unfit one prints as 0 or "(null)".
+  class SArgList : public SSystem::SStringFormatSupplier {
+   public:
+    SArgList(CMObject **arguments, uint64_t count) : arguments_(arguments), count_(count) {}
+    int64_t NextInteger() override;
+    double NextReal() override;
+    uint32_t NextCharacter() override;
+    const wchar_t *NextString(SSystem::SString &string) override;
+    // One argument by index, else the default; the supply order is untouched.
+    int64_t GetInteger(uint64_t index, int32_t defaultValue) const;
+    SSystem::SString &GetArgumentText(SSystem::SString &out, uint64_t index, const wchar_t *defaultText) const;
+
+   private:
+    CMObject *Take();
+    CMObject **arguments_;
+    uint64_t count_;
+    uint64_t next_ = 0;
+  };
+  // The format text with its directives replaced by the arguments.
+  void FormatText(SSystem::SString &out, const wchar_t *format, CMObject **arguments, uint64_t count);
 
   // The scope stack. PushScope takes over the caller's references of both objects.
   void PushScope(CMObject *thisObject, CMObject *scope, int32_t access, uint8_t boundary,
@@ -114,8 +157,37 @@ class CMContext : public SSystem::SObject {
   CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
   // The stream's expression in a frame whose scope is the machine; a ref result or null.
   CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
-  // Appends the values of a "(" group's comma-separated expressions to an array.
-  void EvaluateArguments(CMObject *arguments, CMParenthesis *group);
+  // The cursor's text as one expression, tokenised in the machine's compile context; a ref
+  // result or null. With a tracer, a raised exception is handed to it and cleared.
+  CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
+  // A type at the cursor: a primitive word, or a class path with its member steps; one
+  // reference, or null with the cursor where it was. Raises nothing.
+  CMObject *ReadTypeName(CMCodeStream &stream);
+  // The class with one array dimension per empty "[]" pair that follows (not referenced).
+  CMClass *ReadArrayDimensions(CMCodeStream &stream, CMClass *cls);
+  // The class a generic class's "<...>" arguments make; the class itself, the cursor left at
+  // "<", when no well-formed list follows.
+  CMClass *ApplyTypeArguments(CMCodeStream &stream, CMClass *cls);
+  // Raises "<name> は保護されたメンバです" when a protected or private member is used from
+  // code that is not the object's own or its class's.
+  void CheckMemberAccess(CMObject *object, uint32_t flags, const wchar_t *name);
+  // The operands that build values; each answers a ref value, or null with the exception
+  // pending (literals answer what they built so far).
+  CMObject *EvaluateNew(CMCodeStream &stream);
+  CMObject *EvaluateArrayLiteral(CMParenthesis *group);
+  CMObject *EvaluateHashLiteral(CMParenthesis *group);
+  CMObject *EvaluateFunctionLiteral(CMCodeStream &stream);
+  // super "." name, or super "(" arguments ")" calling the base class's constructor.
+  CMObject *EvaluateSuper(CMCodeStream &stream);
+  // ReadTypeName and its dimensions when it names a class; else null, the cursor put back.
+  CMClass *ReadParameterType(CMCodeStream &stream);
+
+  // A class by name: the machine's, else a class path ("A.B", "A::B") read from the text;
+  // not referenced; null without raising.
+  CMClass *FindClass(const wchar_t *name);
+  // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
+  // a failure is left pending.
+  void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
 
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.
@@ -135,15 +207,73 @@ class CMContext : public SSystem::SObject {
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
-  // Calls the first overload that accepts the arguments; ref result or null. When none
-  // does: matched false when given, else the mismatch is raised.
-  CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                               CMObject **arguments, uint32_t count, bool *matched = nullptr);
-  // The same with the elements of an argument array; a mismatch is only reported.
-  CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
-                           int32_t flags, bool *matched);
+  // The completion state a call or a finally block saves around itself: the code, and the
+  // return value taken out of the context when the code was 2.
+  struct SSavedCompletion {
+    CMContext *ctx;
+    int32_t code;
+    CMObject *value;
+    // Back to the saved state; a return pending before stays pending when nothing happened
+    // since, else the saved value is dropped.
+    void Restore();
+  };
+  SSavedCompletion SaveCompletion();
+
+  // Calls. A found flag turns a missing function or overload into a quiet null (flag false);
+  // without one the mismatch is raised. Results carry one reference; arguments stay the
+  // caller's. castThis lets a structure method cast its this to its own class.
+  virtual CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
+                                       CMObject **arguments, uint32_t count, uint8_t castThis = 0,
+                                       bool *found = nullptr);
+  virtual CMObject *CallPrototype(CMFunctionPrototype *prototype, CMObject *thisValue,
+                                  CMObject **arguments, uint32_t count, uint8_t castThis = 0);
+  // The elements of an array value as the arguments.
+  virtual CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
+                                   uint8_t castThis, bool *found);
+  virtual CMObject *CallMethod(CMObject *thisValue, CMClass *cls, const wchar_t *name,
+                               CMObject **arguments, uint32_t count, uint8_t castThis = 0,
+                               bool *found = nullptr);
+  virtual CMObject *CallMethodOnValue(CMObject *value, const wchar_t *name, CMObject **arguments,
+                                      uint32_t count, uint8_t castThis = 0, bool *found = nullptr);
   static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
                                  CMObject **arguments, uint32_t count);
+
+  // The value of the last return statement; the context keeps its reference.
+  CMObject *GetReturnValue() const { return returnValue_; }
+  // Hands the return value and its reference to the caller.
+  CMObject *TakeReturnValue() {
+    CMObject *value = returnValue_;
+    returnValue_ = nullptr;
+    return value;
+  }
+  // The class whose code runs now (private members of it are reachable).
+  CMClass *GetCurrentClass() const { return currentClass_; }
+
+  // A budget of statements and loop rounds for untrusted runs: below 0 no limit; once spent,
+  // every further statement asks the context to stop.
+  void SetStatementBudget(int64_t budget) { statementBudget_ = budget; }
+  void SpendStatementBudget() {
+    if (statementBudget_ < 0) return;
+    if (statementBudget_ == 0) {
+      SetCompletionCode(1);
+    } else {
+      --statementBudget_;
+    }
+  }
+
+  // Statements. Each stops early when an exception is pending or the completion code is set.
+  void ExecuteStatement(CMCodeStream &stream, CMObject *target);
+  // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
+  void ExecuteBody(CMCodeStream &stream);
+  // Every statement of the stream, to its end, with its group as the current one; class
+  // and structure bodies pass themselves as the target.
+  void ExecuteStream(CMCodeStream &stream, CMObject *target);
+  // Declarator lists, functions and constructors after their type; mode bit 1 variables,
+  // bit 2 functions.
+  void ExecuteDeclaration(CMCodeStream &stream, int32_t flags, CMClass *type, int32_t mode,
+                          CMObject *target, const CMDocComment *doc);
+  // A block scope record: a new empty namespace, no this, public.
+  void PushBlockScope();
 
   // Value records: a kind byte, a class name for objects, the value's own form.
   static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
@@ -181,11 +311,69 @@ class CMContext : public SSystem::SObject {
                                  int64_t length);
   // A reference to the number at a byte offset of the buffer, whose reference passes to it.
   CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);
+  // count structures of the type text, each its defaults, under one pointer; null (raised)
+  // when the text names no structure.
+  CMObject *NewStructure(const wchar_t *typeText, uint64_t count);
+  // An instance made without arguments; null when the class makes none.
+  CMObject *NewObject(CMClass *cls);
+  // The same of a type text ("int[]", "A.B"); null (raised) when it names no class.
+  CMObject *NewObjectByTypeName(const wchar_t *typeText);
+  // A Pointer to a new instance of the registered class name; null (raised) for none.
+  CMObject *NewObjectByClassName(const wchar_t *className);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  // The class a type text names, not referenced; null (raised unless pending) for none.
+  CMClass *ResolveTypeText(const wchar_t *typeText);
+  using StatementHandler = void (CMContext::*)(CMCodeStream &stream, int32_t code, CMObject *target);
+  static const StatementHandler kStatementTable[44];
+  void StatementImport(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementClass(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementFunction(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementStruct(CMCodeStream &stream, CMObject *target);
+  // A class or structure body run with the class as scope and declaration target.
+  void RunDeclarationBody(CMCodeStream &stream, CMClass *cls, const wchar_t *missing);
+  void StatementMisplaced(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementFor(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementWhile(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementDo(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementIf(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementSwitch(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementCase(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementDefault(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementBreak(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementContinue(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementTry(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementThrow(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementReturn(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementWith(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementSynchronized(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementModifiers(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementTyped(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementThis(CMCodeStream &stream, int32_t code, CMObject *target);
+  void StatementLineMarker(CMCodeStream &stream, int32_t code, CMObject *target);
+  // One body of a loop or branch in a fresh block scope, the body stream's group current.
+  void RunBlockBody(CMCodeStream &body);
+  // The body of a loop: a "{" group or the one statement at the cursor, as a stream.
+  CMCodeStream TakeBody(CMCodeStream &stream);
+  // After a loop body: true when the loop goes on (continue consumed), false when it ends
+  // (break consumed, or another code or an exception travels on).
+  bool LoopContinues();
+  void DeclareVariables(CMCodeStream &stream, int32_t flags, CMClass *type, CMObject *target,
+                        const CMDocComment *doc, CMCodeSymbol *name);
+  void DeclareFunctionBody(CMCodeStream &stream, int32_t flags, CMClass *type, CMObject *target,
+                           const CMDocComment *doc, CMCodeSymbol *name);
+  void DeclareConstructor(CMCodeStream &stream, int32_t flags, CMObject *target, const CMDocComment *doc);
+  CMObject *RunScriptBody(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                          uint32_t count);
+  // A prototype compiled for the attached register machine, run on this context's own
+  // thread of it, missing arguments filled from the defaults.
+  CMObject *RunRegisterCode(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
+                            uint32_t count);
+  void ReleaseRegisterThread();
+
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
 
@@ -207,7 +395,15 @@ class CMContext : public SSystem::SObject {
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
   uint32_t evaluationDepth_ = 0;
+  uint32_t statementDepth_ = 0;
+  CMClass *currentClass_ = nullptr;
+  const CMDocComment *currentDoc_ = nullptr;
   std::atomic<int32_t> completion_{0};
+  bool countsMachine_ = true;
+  int64_t statementBudget_ = -1;
+  // Made on the first register-machine call, on the machine it was made for.
+  BVSMovena2::ThreadObject *registerThread_ = nullptr;
+  BVSMovena2::StandardVM *registerMachine_ = nullptr;
 };
 
 }  // namespace Calmeth

@@ -77,18 +77,10 @@ CMFunctionPrototype *CMFunctionObject::FindPrototype(CMObject **arguments, uint3
   return nullptr;
 }
 
-void CMFunctionObject::ReleaseCapturedScopes() {
+void CMFunctionObject::ReleaseClosures() {
   for (CMFunctionPrototype *each : prototypes_) {
-    if (each != nullptr) each->ReleaseCapturedScope();
+    if (each != nullptr) each->ReleaseClosure();
   }
-}
-
-CMObject *CMFunctionObject::Call(CMContext *ctx, CMObject *thisValue, CMObject **arguments,
-                                 uint32_t count, bool *matched) {
-  CMFunctionPrototype *prototype = FindPrototype(arguments, count);
-  if (matched != nullptr) *matched = prototype != nullptr;
-  if (prototype == nullptr || prototype->callback == nullptr) return nullptr;
-  return prototype->callback(ctx, prototype->callbackValue, thisValue, arguments, count);
 }
 
 const wchar_t *CMFunctionObject::GetScriptClassName() { return L"Function"; }

@@ -34,11 +34,7 @@ class CMFunctionObject : public CMDynamicObject {
   CMFunctionPrototype *GetDefaultPrototype() const { return current_; }
   // The first overload that accepts the arguments, or null.
   CMFunctionPrototype *FindPrototype(CMObject **arguments, uint32_t count) const;
-  void ReleaseCapturedScopes();
-
-  // Native overloads only until script bodies land; matched tells whether one fitted.
-  CMObject *Call(CMContext *ctx, CMObject *thisValue, CMObject **arguments, uint32_t count,
-                 bool *matched);
+  void ReleaseClosures();
 
   const wchar_t *GetScriptClassName() override;
   void ResetForReuse(CMContext *ctx) override;

@@ -26,7 +26,7 @@ CMFunctionPrototype::CMFunctionPrototype(const CMFunctionPrototype &other)
 }
 
 CMFunctionPrototype::~CMFunctionPrototype() {
-  ReleaseCapturedScope();
+  ReleaseClosure();
   for (CMObject *value : defaults_) CMObject::ReleaseDirect(value);
 }
 
@@ -68,7 +68,7 @@ bool CMFunctionPrototype::Accepts(CMObject **arguments, uint32_t count) const {
   return true;
 }
 
-SSystem::SString CMFunctionPrototype::GetParameterText() const {
+SSystem::SString CMFunctionPrototype::ToText() const {
   SSystem::SString out;
   for (uint32_t i = 0; i < GetParameterCount(); ++i) {
     if (i != 0) out += L", ";
@@ -93,6 +93,6 @@ void CMFunctionPrototype::SetClosure(CMObject *closure) {
   CMObject::ReleaseDirect(old);
 }
 
-void CMFunctionPrototype::ReleaseCapturedScope() { SetClosure(nullptr); }
+void CMFunctionPrototype::ReleaseClosure() { SetClosure(nullptr); }
 
 }  // namespace Calmeth

@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "base/bsl_object.h"
+#include "calmeth/interpreter/functions/cm_native_callback.h"
 #include "system/string/s_string.h"
+
+namespace SSystem {
+class SParserErrorInterface;
+}
 
 namespace Calmeth {
 
 class CMClass;
+class CMCodeStream;
 class CMContext;
 class CMFunctionObject;
 class CMObject;
 
-// (ctx, callback value, this, arguments, count) -> ref result or null.
-using CMNativeCallback = CMObject *(*)(CMContext *ctx, void *callbackValue, CMObject *thisValue,
-                                       CMObject **arguments, uint32_t count);
 
 // The overload bits.
 enum CMPrototypeFlag : uint32_t {
@@ -39,6 +42,13 @@ class CMFunctionPrototype : public BSLObject {
   CMFunctionPrototype &operator=(const CMFunctionPrototype &) = delete;
   ~CMFunctionPrototype() override;
 
+  // The parameter list of a text ("String fmt, int n = 0, ..."); null is no parameters.
+  // 0 read, 1 a malformed list (reported to the tracer; what was read stays).
+  int32_t ParseText(CMContext *ctx, const wchar_t *text, SSystem::SParserErrorInterface *tracer);
+  // The same over the nodes of a parameter group; defaults are evaluated in ctx.
+  int32_t ParseStream(CMContext *ctx, CMCodeStream &stream, SSystem::SParserErrorInterface *tracer);
+  void ClearParameters();
+
   // A parameter without default; cls null is untyped.
   void AddParameter(CMClass *cls, const wchar_t *name);
   // Default of parameter index, consumed; the list grows to cover it.
@@ -48,6 +58,7 @@ class CMFunctionPrototype : public BSLObject {
   CMClass *GetParameterClass(uint32_t i) const { return i < classes_.size() ? classes_[i] : nullptr; }
   CMObject *GetDefaultValue(uint32_t i) const { return i < defaults_.size() ? defaults_[i] : nullptr; }
   uint32_t GetDefaultCount() const { return static_cast<uint32_t>(defaults_.size()); }
+  const SSystem::SString *GetParameterName(uint32_t i) const { return i < names_.size() ? &names_[i] : nullptr; }
 
   // Same count, same variadic bit, the same class at every position.
   bool HasSameParameters(const CMFunctionPrototype &other) const;
@@ -55,12 +66,12 @@ class CMFunctionPrototype : public BSLObject {
   bool Accepts(CMObject **arguments, uint32_t count) const;
 
   // The list as declarations show it: "String fmt, int n = 0, ...".
-  SSystem::SString GetParameterText() const;
+  SSystem::SString ToText() const;
 
   // Takes over the caller's reference.
   void SetClosure(CMObject *closure);
   CMObject *GetClosure() const { return closure_; }
-  void ReleaseCapturedScope();
+  void ReleaseClosure();
 
   uint32_t flags = 0;
   CMClass *resultClass = nullptr;

@@ -1,16 +1,21 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include "calmeth/corelib/cm_abstract_pointer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/machine/cm_register_machine_link.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_boolean_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
+#include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -29,7 +34,10 @@ struct RegistryLock {
 };
 }  // namespace
 
-CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther) {
+CMVirtualMachine::CMVirtualMachine()
+    : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther),
+      link_(std::make_unique<CMRegisterMachineLink>()),
+      compileLock_(std::make_unique<SSystem::SCriticalSection>()) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);
   cached_[kCachedClass] = meta;
@@ -38,6 +46,9 @@ CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr,
   Adopt(object);
   cached_[kCachedObject] = object;
   Adopt(meta);
+  auto *var = new CMAbstractPointerClass(meta, L"var");
+  Adopt(var);
+  cached_[kCachedVar] = var;
   // The scalar classes; an integer kind below 0 marks a Number class.
   const struct {
     int32_t slot;
@@ -60,14 +71,16 @@ CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr,
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedFunction, L"Function"}, {kCachedArrayBuffer, L"ArrayBuffer"}};
+  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"},
+              {kCachedHashMap, L"HashMap"},
+              {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);
-    cached_[row.slot] = cls;
+    if (row.slot >= 0) cached_[row.slot] = cls;
   }
   static constexpr const wchar_t *kPointerNames[9] = {
       L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
@@ -86,20 +99,75 @@ CMVirtualMachine::CMVirtualMachine() : CMNamespace(nullptr, 0, nullptr, nullptr,
   auto *exception = new CMExceptionClass(meta, L"Exception");
   Adopt(exception);
   cached_[kCachedException] = exception;
+  // Last: it derives from "HashMap".
+  auto *function = new CMFunctionClass(meta, L"Function");
+  Adopt(function);
+  cached_[kCachedFunction] = function;
   SetUpQueuedClasses();
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
+  TerminateThreads();
+  // Scripts first: their literals were made in the compile context and go back through it.
+  loadedScripts_.clear();
+  delete mainContext_;
+  mainContext_ = nullptr;
+  delete compileContext_;
+  compileContext_ = nullptr;
   // Cycles between classes and their functions are broken first; then the registry's
   // references go.
   std::vector<Entry> entries;
   entries.swap(registry_);
   for (Entry &entry : entries) {
-    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+    // Shared classes keep their members for the machine they came from.
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass && !IsSourceClass(entry.value)) {
       static_cast<CMClass *>(entry.value)->ReleaseMembers();
     }
   }
   for (Entry &entry : entries) CMObject::ReleaseDirect(entry.value);
+}
+
+bool CMVirtualMachine::IsSourceClass(CMObject *value) {
+  if (source_ == nullptr) return false;
+  RegistryLock lock;
+  for (const Entry &entry : source_->registry_) {
+    if (entry.value == value) return true;
+  }
+  return false;
+}
+
+void CMVirtualMachine::InitializeShared(CMVirtualMachine *source) {
+  if (source == nullptr || source == this) return;
+  source_ = source;
+  compileScope_ = false;
+  // Contexts made while the own classes were set up copied those classes: they go first.
+  delete mainContext_;
+  mainContext_ = nullptr;
+  delete compileContext_;
+  compileContext_ = nullptr;
+  // The core classes this machine made for itself give way to the source's.
+  std::vector<Entry> own;
+  {
+    RegistryLock lock;
+    own.swap(registry_);
+    setUpQueue_.clear();
+    for (const Entry &entry : source->registry_) {
+      if (entry.value == nullptr) continue;
+      entry.value->AddRef();
+      registry_.push_back(Entry{entry.name, entry.value});
+    }
+    for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = source->cached_[i];
+    entries_ = source->entries_;
+  }
+  for (Entry &entry : own) {
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+      static_cast<CMClass *>(entry.value)->ReleaseMembers();
+    }
+  }
+  for (Entry &entry : own) CMObject::ReleaseDirect(entry.value);
+  GetMainContext();
+  GetCompileContext();
+  CreateMainThread();
 }
 
 void CMVirtualMachine::SetUpQueuedClasses() {
@@ -153,6 +221,12 @@ void CMVirtualMachine::Adopt(CMClass *cls) {
 CMClass *CMVirtualMachine::FindClass(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   RegistryLock lock;
+  // A class a script defined at top level hides a built-in one of its name.
+  if (CMObject *own = GetMemberValue(name)) {
+    const bool isClass = own->GetKind() == kKindClass;
+    ReleaseDirect(own);
+    if (isClass) return static_cast<CMClass *>(own);
+  }
   for (Entry &entry : registry_) {
     if (entry.name.Compare(name) == 0) {
       return entry.value->GetKind() == kKindClass ? static_cast<CMClass *>(entry.value) : nullptr;
@@ -198,6 +272,46 @@ CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensio
   return cls;
 }
 
+CMClass *CMVirtualMachine::GetHashMapClass(CMClass *elementClass) {
+  if (elementClass == nullptr) return cached_[kCachedHashMap];
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *cached = elementClass->GetCachedHashMapClass()) return cached;
+    SSystem::SString name(L"HashMap<");
+    name += elementClass->GetFullName();
+    name += L">";
+    if (CMClass *found = FindClass(name.GetWideCharArray())) {
+      elementClass->SetCachedHashMapClass(found);
+      return found;
+    }
+    cls = new CMClass(cached_[kCachedClass], name.GetWideCharArray());
+    elementClass->SetCachedHashMapClass(cls);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  CMContext ctx(this, nullptr);
+  cls->SetBaseClass(&ctx, cached_[kCachedHashMap]);
+  cls->Initialize(&ctx);
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetFunctionClass(const CMFunctionPrototype &prototype) {
+  SSystem::SString name = CMGenericFunctionClass::MakeName(prototype);
+  CMClass *cls;
+  {
+    RegistryLock lock;
+    if (CMClass *found = FindClass(name.GetWideCharArray())) return found;
+    cls = new CMGenericFunctionClass(cached_[kCachedClass], name.GetWideCharArray(), prototype);
+    RegisterClass(cls, true);
+    CMObject::ReleaseDirect(cls);
+  }
+  // Set up outside the lock: a signature may name classes that are made on demand too.
+  CMContext ctx(this, nullptr);
+  cls->Initialize(&ctx);
+  return cls;
+}
+
 CMObject *CMVirtualMachine::GetMember(CMContext *ctx, const wchar_t *name) {
   RegistryLock lock;
   return CMNamespace::GetMember(ctx, name);
@@ -211,6 +325,21 @@ CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObj
 CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
   RegistryLock lock;
   return CMNamespace::DefineMember(ctx, name, value);
+}
+
+CMContext *CMVirtualMachine::GetMainContext() {
+  RegistryLock lock;
+  if (mainContext_ == nullptr) mainContext_ = new CMContext(this, nullptr, false);
+  return mainContext_;
+}
+
+CMContext *CMVirtualMachine::GetCompileContext() {
+  RegistryLock lock;
+  if (compileContext_ == nullptr) {
+    compileContext_ = new CMContext(this, nullptr, false);
+    if (compileScope_) compileContext_->PushScope(nullptr, compileContext_->NewScope(), 0, 1, nullptr);
+  }
+  return compileContext_;
 }
 
 CMObject *CMVirtualMachine::CloneDeep(CMContext *) {

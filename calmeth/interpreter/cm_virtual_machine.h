@@ -2,13 +2,32 @@
 // the contexts' factories.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
 
+namespace SSystem {
+class SCriticalSection;
+class SFileInterface;
+class SFileOpener;
+}
+
+namespace BVSMovena2 {
+class ExecutableModule;
+class StandardVM;
+}
+
 namespace Calmeth {
 
+class CMContext;
+class CMParenthesis;
+class CMRegisterMachineLink;
 class CMExceptionClass;
+class CMFunctionPrototype;
+class CMScript;
+class CMThread;
 
 // The cached classes, in the order contexts copy them.
 enum CMCachedClass : int32_t {
@@ -59,6 +78,48 @@ class CMVirtualMachine : public CMNamespace {
   // The typed array class of the element class, one level per dimension: registered under
   // the element's full name and "[]", made and cached on first use.
   CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+  // "HashMap<element>", made, registered and cached in the element class on first use; not
+  // referenced. Its element checks come with the core library's map classes.
+  CMClass *GetHashMapClass(CMClass *elementClass);
+  // The class of a signature, registered by its name on first use; not referenced.
+  CMClass *GetFunctionClass(const CMFunctionPrototype &prototype);
+
+  // Registers the library classes the mask selects (-1 all, 0 the core only), then the
+  // exception classes, makes the contexts and the main thread, and installs the version
+  // condition hook. Once, before scripts run.
+  void Initialize(int32_t mask);
+  // Set-up with the classes of another machine, which must outlive this one: its registry,
+  // cached classes and entries are shared, and this machine's own core classes give way.
+  void InitializeShared(CMVirtualMachine *source);
+  bool IsShared() const { return source_ != nullptr; }
+  // Stops the script threads and releases what the machine's scripts defined; safe to call
+  // again and before set-up.
+  void TerminateThreads();
+  // The running script threads: each links itself while its "run" runs.
+  void LinkThread(CMThread *thread);
+  void UnlinkThread(CMThread *thread);
+  uint32_t GetRunningThreadCount();
+  // Stop code 1 to the main context and every running thread's context.
+  void RequestStop();
+  // The thread object of the thread that set the machine up; null before.
+  CMThread *GetMainThread() const { return mainThread_; }
+  // The game-script runtime's register machine this machine handles exceptions for: while
+  // attached, that machine reports no unhandled exception of its own.
+  void AttachRegisterMachine(BVSMovena2::StandardVM *machine);
+  BVSMovena2::StandardVM *GetRegisterMachine() const;
+  // A module made for the register machine, owned by this machine until it ends.
+  void AddOwnedModule(BVSMovena2::ExecutableModule *module);
+  // The source place of a code address in a made module; false when none is found.
+  bool ResolveCodePosition(CMParenthesis *&group, uint64_t &characterIndex, uint64_t address);
+
+  // Named 16-byte payloads a host fills before scripts run.
+  void SetEntry(const wchar_t *name, const uint8_t payload[16]);
+  // 0 and the payload copied out when the name is there, else 1; the second argument is not
+  // read.
+  virtual int32_t FindEntry(void *out, void *unused, const wchar_t *name);
+
+  // How many names the class registry holds.
+  uint32_t GetRegistryCount();
 
   CMClass *GetCachedClass(int32_t index) const {
     return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
@@ -68,13 +129,58 @@ class CMVirtualMachine : public CMNamespace {
   // registration order.
   void SetUpQueuedClasses();
 
+  // The machine's own contexts, made on first use: the main one for hosts and set-up, and
+  // the one source text is tokenised in (its one scope receives "#define" variables).
+  CMContext *GetMainContext();
+  CMContext *GetCompileContext();
+  // Held while source text is tokenised in the compile context; recursive.
+  SSystem::SCriticalSection &GetCompileLock() { return *compileLock_; }
+
+  // Loading. Openers are tried first, in order; they are not owned.
+  void AddFileOpener(SSystem::SFileOpener *opener);
+  void RemoveFileOpener(SSystem::SFileOpener *opener);
+  void AddIncludeDirectory(const wchar_t *directory);
+  bool GetDebugFlag() const { return debug_; }
+  void SetDebugFlag(bool on) { debug_ = on; }
+  // An opened file the caller deletes, or null.
+  SSystem::SFileInterface *OpenSourceFile(const wchar_t *name);
+  // Compiles the file and runs its top level in ctx with the machine as scope; the script
+  // stays the machine's. Null when it could not be opened or tokenised (errors logged).
+  CMScript *LoadScript(CMContext *ctx, const wchar_t *name);
+  CMScript *CompileScript(CMContext *ctx, const wchar_t *text, const wchar_t *name);
+  CMScript *FindLoadedScript(const wchar_t *name);
+  // The lower-cased last component of a script's name.
+  static SSystem::SString MakeScriptKey(const wchar_t *name);
+
+  struct SErrorRecord {
+    SSystem::SString message;
+    SSystem::SString sourceName;
+    SSystem::SString lineText;
+    int64_t line = 0;
+    int64_t column = 0;
+  };
+  virtual void ReportError(const wchar_t *message, const wchar_t *sourceName, const wchar_t *lineText,
+                           int64_t line, int64_t column);
+  // A copy of the error log, in reporting order.
+  std::vector<SErrorRecord> GetErrorLog();
+
   CMObject *CloneDeep(CMContext *ctx) override;
+  // Hosts destroy a machine directly; closures over it must not end it.
+  bool IsHostOwned() const override { return true; }
   // Scripts of several threads share the machine's members.
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
 
  private:
+  void CreateMainThread();
+  void ReleaseMainThread();
+  // Asks every running thread's context to stop and waits for each, pass after pass.
+  void StopScriptThreads();
+  void InstallVersionHook();
+  void AttachDocumentation();
+  // The script's top-level statements in ctx, with the machine as scope.
+  void RunTopLevel(CMContext *ctx, CMScript *script);
   // Registers a class just made and hands the maker's reference to the registry.
   void Adopt(CMClass *cls);
 
@@ -82,7 +188,35 @@ class CMVirtualMachine : public CMNamespace {
     SSystem::SString name;
     CMObject *value;
   };
+  struct LoadedScript {
+    SSystem::SString key;
+    std::unique_ptr<CMScript> script;
+  };
+  // Whether the value is a class of the machine this one shares its classes with.
+  bool IsSourceClass(CMObject *value);
+  // Where the key stands or would stand in the loaded-script table; under the table lock.
+  std::vector<LoadedScript>::iterator FindScriptPlace(const wchar_t *key);
+
+  struct EntryRecord {
+    SSystem::SString name;
+    uint8_t payload[16];
+  };
   CMClass *cached_[kCachedClassCount] = {};
+  std::unique_ptr<CMRegisterMachineLink> link_;
+  std::vector<EntryRecord> entries_;  // sorted by name
+  CMContext *mainContext_ = nullptr;
+  CMThread *mainThread_ = nullptr;
+  CMThread *runningThreads_ = nullptr;
+  uint32_t runningCount_ = 0;
+  CMContext *compileContext_ = nullptr;
+  std::unique_ptr<SSystem::SCriticalSection> compileLock_;
+  std::vector<SSystem::SFileOpener *> openers_;
+  std::vector<SSystem::SString> includeDirectories_;
+  std::vector<LoadedScript> loadedScripts_;  // sorted by key
+  std::vector<SErrorRecord> errorLog_;
+  bool debug_ = false;
+  CMVirtualMachine *source_ = nullptr;  // the machine whose classes are shared
+  bool compileScope_ = true;            // the compile context gets its "#define" scope
   std::vector<Entry> registry_;
   std::vector<CMClass *> setUpQueue_;
 };

@@ -47,9 +47,11 @@ class CalmethTestBase : public ::testing::Test {
   CalmethTestBase() {
     machine_ = new Calmeth::CMVirtualMachine();
     ctx_ = new Calmeth::CMContext(machine_, nullptr);
-    Calmeth::CMObject::ReleaseDirect(machine_);  // the context holds it now
   }
-  ~CalmethTestBase() override { delete ctx_; }
+  ~CalmethTestBase() override {
+    delete ctx_;
+    delete machine_;
+  }
 
   // The pending exception's message as UTF-8, or "" when none is pending.
   std::string PendingMessage() {

@@ -91,10 +91,10 @@ TEST_F(FunctionObjects, ACopyOwnsEqualButSeparatePrototypes) {
   ASSERT_EQ(copy->GetPrototypeCount(), 1u);
   EXPECT_NE(copy->GetPrototype(0), function->GetPrototype(0));
   EXPECT_EQ(copy->GetPrototype(0)->function, copy);
-  EXPECT_EQ(Utf8(copy->GetPrototype(0)->GetParameterText()), "String p0 = 5");
+  EXPECT_EQ(Utf8(copy->GetPrototype(0)->ToText()), "String p0 = 5");
   EXPECT_EQ(copy->GetPrototype(0)->GetClosure(), scope);
   EXPECT_EQ(scope->GetReferenceCount(), 2);
-  copy->ReleaseCapturedScopes();
+  copy->ReleaseClosures();
   EXPECT_EQ(function->GetPrototype(0)->GetClosure(), scope);
   EXPECT_EQ(scope->GetReferenceCount(), 1);
   ctx_->ReleaseObject(copy);

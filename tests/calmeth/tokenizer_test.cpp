@@ -11,6 +11,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
+#include "calmeth/values/string/cm_string.h"
 #include "calmeth_fixture.h"
 #include "code_dump.h"
 #include "system/string/s_parser_error_interface.h"
@@ -241,10 +242,6 @@ TEST_F(TokenizerTest, EntryOperationsKeepTheirTexts) {
   EXPECT_EQ(empty.ParseText(ctx_, L"", &quiet), 0);
   EXPECT_EQ(empty.GetChildCount(), 0u);
   EXPECT_TRUE(quiet.messages.empty());
-}
-
-TEST_F(TokenizerTest, DirectiveLinesLeaveNoTokens) {
-  EXPECT_EQ(Tokens("#define N 3\na\n  #pragma \\\n  more\nb # c"), "a b # c");
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
   auto *machine = new Calmeth::CMVirtualMachine();
   auto *ctx = new Calmeth::CMContext(machine, nullptr);
-  Calmeth::CMObject::ReleaseDirect(machine);
   CheckRecord(ctx, data, size);
   CheckXML(ctx, data, size);
   delete ctx;
+  delete machine;  // hosts end a machine directly
   return 0;
 }

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1 << 16) return 0;
   auto *machine = new Calmeth::CMVirtualMachine();
   auto *ctx = new Calmeth::CMContext(machine, nullptr);
-  Calmeth::CMObject::ReleaseDirect(machine);
   SSystem::SString text;
   text.AssignUTF8(reinterpret_cast<const char *>(data), static_cast<int64_t>(size));
   CheckedSink sink;
@@ -36,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     script.ParseString(ctx, text, &sink);
   }
   delete ctx;
+  delete machine;  // hosts end a machine directly
   return 0;
 }

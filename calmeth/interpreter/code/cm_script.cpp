@@ -24,6 +24,13 @@ bool CMScript::IsTextActive() const {
   return true;
 }
 
+bool CMScript::EnterImport() {
+  if (importDepth_ >= kMaxImportDepth || importCount_ >= kMaxImports) return false;
+  ++importDepth_;
+  ++importCount_;
+  return true;
+}
+
 int32_t CMScript::LoadSourceFile(CMContext *ctx, const wchar_t *path,
                                  SSystem::SParserErrorInterface *tracer) {
   CMSourceParser parser;

@@ -32,6 +32,10 @@ class CMScript : public CMParenthesis {
   static constexpr uint32_t kNoDirectives = 2;
   // Bracket groups nest at most this deep in one run.
   static constexpr uint32_t kMaxGroupDepth = 256;
+  // Imports nest at most this deep, and one outer run makes at most kMaxImports of them, so
+  // that files importing each other can neither exhaust the stack nor multiply for ever.
+  static constexpr uint32_t kMaxImportDepth = 256;
+  static constexpr uint32_t kMaxImports = 4096;
 
   explicit CMScript(CMParenthesis *parent = nullptr);
   ~CMScript() override;
@@ -59,6 +63,9 @@ class CMScript : public CMParenthesis {
   std::vector<SConditional> &GetConditionals() { return conditionals_; }
   // Active when every open conditional has its current branch taken.
   bool IsTextActive() const;
+  // Counts a nested import run; false (nothing counted) past either limit.
+  bool EnterImport();
+  void LeaveImport() { --importDepth_; }
 
  private:
   std::vector<SConditional> conditionals_;
@@ -66,6 +73,8 @@ class CMScript : public CMParenthesis {
   SSystem::SString sourceName_;
   SSystem::SString sourceText_;
   bool lineMarkers_ = false;
+  uint32_t importDepth_ = 0;
+  uint32_t importCount_ = 0;
 };
 
 }  // namespace Calmeth

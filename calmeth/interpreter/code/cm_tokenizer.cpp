@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_directive.h"
 #include "calmeth/interpreter/code/cm_doc_comment.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/code/cm_script.h"
@@ -102,7 +103,6 @@ class Tokenizer {
   void AttachPendingTo(CMCode *node);
   void LineComment();
   void BlockComment();
-  void SkipDirective();
   void StringLiteral(char16_t quote);
   void NumberLiteral();
   void OpenGroup(int32_t bracket);
@@ -172,21 +172,6 @@ void Tokenizer::BlockComment() {
   if (end > start) pending_.AppendUTF16(text_ + start, static_cast<uint32_t>(end - start));
   parser_.SetPosition(pos + 2);
   if (!lineStart_) AttachPendingTo(current_->GetLastChild());
-}
-
-// Directive lines, continuation lines included, are taken out of the token stream.
-void Tokenizer::SkipDirective() {
-  pending_.SetNull();
-  uint64_t pos = parser_.GetPosition();
-  for (;;) {
-    uint64_t lineStart = pos;
-    while (pos < length_ && text_[pos] != '\n') ++pos;
-    uint64_t end = pos;
-    if (pos < length_) ++pos;
-    while (end > lineStart && text_[end - 1] <= 0x20) --end;
-    if (end == lineStart || text_[end - 1] != '\\' || pos >= length_) break;
-  }
-  parser_.SetPosition(pos);
 }
 
 void Tokenizer::StringLiteral(char16_t quote) {
@@ -365,7 +350,9 @@ void Tokenizer::Run() {
       continue;
     }
     if (directives && lineStart_ && c == '#') {
-      SkipDirective();
+      pending_.SetNull();
+      ProcessDirective(script_, current_, ctx_, flags_, parser_, tracer_);
+      lineStart_ = true;
       continue;
     }
     if (directives && !script_->IsTextActive()) {
@@ -400,6 +387,7 @@ void Tokenizer::Run() {
 int32_t CMScript::Tokenize(CMParenthesis *group, CMContext *ctx, uint32_t flags, CMSourceParser &parser,
                            SSystem::SParserErrorInterface *tracer) {
   CountingTracer counter(tracer);
+  if (importDepth_ == 0) importCount_ = 0;
   Tokenizer(this, group != nullptr ? group : this, ctx, flags, parser, &counter).Run();
   return counter.errors != 0 ? 1 : 0;
 }

@@ -14,6 +14,7 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kWordThis = 40;
+constexpr uint32_t kOperatorNew = 41;
 constexpr uint32_t kWordSuper = 41;
 constexpr uint32_t kWordFirstPrimitive = 32;
 constexpr uint32_t kWordLastPrimitive = 39;
@@ -50,6 +51,59 @@ struct DepthGuard {
 
 }  // namespace
 
+CMObject *CMContext::EvaluateSuper(CMCodeStream &stream) {
+  CMClass *base = currentClass_ != nullptr ? currentClass_->GetBaseClass() : nullptr;
+  if (currentThis_ == nullptr) {
+    ThrowException(L"this は存在しません", nullptr);
+    return nullptr;
+  }
+  if (base == nullptr) {
+    ThrowException(L"super は存在しません", nullptr);
+    return nullptr;
+  }
+  CMCode *next = stream.Peek(0);
+  if (next != nullptr && next->GetKind() == CMCode::kindOperator &&
+      static_cast<CMCodeOperator *>(next)->GetCode() == kOperatorMember) {
+    stream.Next();
+    CMCode *member = stream.Peek(0);
+    if (member == nullptr || member->GetKind() != CMCode::kindSymbol) {
+      ThrowException(L"super メンバが指定されていません", nullptr);
+      return nullptr;
+    }
+    stream.Next();
+    SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
+    const wchar_t *wide = name.GetWideCharArray();
+    if (CMObject *found = base->GetMember(this, wide)) {
+      SetBoundObject(base);
+      return found;
+    }
+    if (CMFunctionObject *method = base->FindMethodFunction(wide)) {
+      SetBoundObject(currentThis_);
+      return method;
+    }
+    ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
+    return nullptr;
+  }
+  if (next != nullptr && next->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(next)->GetBracketKind() == CMParenthesis::kRound) {
+    CMFunctionObject *constructor = base->GetConstructor();
+    if (constructor == nullptr) {
+      ThrowException(L"super クラスにコンストラクタは存在しません", nullptr);
+      return nullptr;
+    }
+    stream.Next();
+    CMObject *arguments = NewArray(kNoLimit, nullptr);
+    CMCodeStream inner(static_cast<CMParenthesis *>(next));
+    EvaluateArguments(arguments, inner);
+    CMObject *result = nullptr;
+    if (pendingException_ == nullptr) result = InvokeFunction(constructor, currentThis_, arguments, 0, nullptr);
+    ReleaseObject(arguments);
+    return result;
+  }
+  ThrowException(L"数式中に不正な予約語が含まれています", nullptr);
+  return nullptr;
+}
+
 CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
   // The record holds the machine and the this object for the run.
   machine_->AddRef();
@@ -58,21 +112,6 @@ CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
   CMObject *value = EvaluateExpression(stream, 0);
   PopScope();
   return value;
-}
-
-void CMContext::EvaluateArguments(CMObject *arguments, CMParenthesis *group) {
-  CMCodeStream stream(group);
-  int32_t index = 0;
-  while (stream.Peek(0) != nullptr && pendingException_ == nullptr) {
-    CMObject *value = EvaluateExpression(stream, 1);
-    if (pendingException_ != nullptr) {
-      ReleaseObject(value);
-      return;
-    }
-    if (value == nullptr) value = NewPointer(nullptr, nullptr);
-    ReleaseObject(arguments->SetElement(this, index++, value));
-    if (stream.ExpectOperator(44) == nullptr) break;
-  }
 }
 
 CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
@@ -98,7 +137,11 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       break;
     case CMCode::kindControl: {
       const uint32_t word = static_cast<CMCodeControl *>(node)->GetCode();
-      if (word == kWordThis) {
+      if (word == kWordFunction) {
+        value = EvaluateFunctionLiteral(stream);
+      } else if (word == kWordSuper) {
+        value = EvaluateSuper(stream);
+      } else if (word == kWordThis) {
         if (currentThis_ == nullptr) {
           ThrowException(L"this は存在しません", nullptr);
         } else {
@@ -129,6 +172,10 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
                        nullptr);
         return nullptr;
       }
+      if (code == kOperatorNew) {
+        value = EvaluateNew(stream);
+        break;
+      }
       CMObject *operand = EvaluateExpression(stream, 15);
       if (pendingException_ != nullptr) return operand;
       value = ApplyUnaryOperator(operand, static_cast<int32_t>(code));
@@ -136,8 +183,12 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
     }
     case CMCode::kindParenthesis: {
       auto *group = static_cast<CMParenthesis *>(node);
-      if (group->GetBracketKind() != CMParenthesis::kRound) {
-        ThrowException(L"内部エラー：未定義コードを解釈できません", nullptr);
+      if (group->GetBracketKind() == CMParenthesis::kCurly) {
+        value = EvaluateHashLiteral(group);
+        break;
+      }
+      if (group->GetBracketKind() == CMParenthesis::kSquare) {
+        value = EvaluateArrayLiteral(group);
         break;
       }
       CMCodeStream inner(group);
@@ -169,6 +220,7 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
       if (CMClass *cls = machine_->FindClass(wide)) {
+        cls = ApplyTypeArguments(stream, cls);
         cls->AddRef();
         value = cls;
       } else if (name.Compare(L"null") == 0) {
@@ -247,6 +299,9 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
           }
           CMObject *found = cls != nullptr ? cls->FindMethodFunction(wide) : nullptr;
           if (found == nullptr) found = value->GetMember(this, wide);
+          if (found != nullptr && (found->GetDeclarationFlags() & 3) != 0) {
+            CheckMemberAccess(value->Dereference(), found->GetDeclarationFlags(), wide);
+          }
           if (found == nullptr) {
             if (value->Dereference() != nullptr) {
               ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
@@ -357,7 +412,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
         stream.Next();
         if (target->GetKind() == kKindClass) {
           CMObject *arguments = NewArray(kNoLimit, nullptr);
-          EvaluateArguments(arguments, group);
+          CMCodeStream list(group);
+          EvaluateArguments(arguments, list);
           SetBoundObject(nullptr);
           CMObject *made = pendingException_ == nullptr ? static_cast<CMClass *>(target)->NewInstance(this, arguments) : nullptr;
           ReleaseObject(arguments);
@@ -367,7 +423,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
           CMObject *self = boundObject_;
           boundObject_ = nullptr;
           CMObject *arguments = NewArray(kNoLimit, nullptr);
-          EvaluateArguments(arguments, group);
+          CMCodeStream list(group);
+          EvaluateArguments(arguments, list);
           CMObject *result = nullptr;
           if (pendingException_ == nullptr) {
             result = InvokeFunction(static_cast<CMFunctionObject *>(target), self, arguments, 1, nullptr);

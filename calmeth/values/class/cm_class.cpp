@@ -413,7 +413,7 @@ void CMClass::FormatMemberDeclaration(CMContext *ctx, SSystem::SString &out, con
       out += L" ";
       out += name;
       out += L"( ";
-      out += overload->GetParameterText();
+      out += overload->ToText();
       out += L" )";
     }
     return;
@@ -565,13 +565,13 @@ void CMClass::ReleaseMembers() {
   for (uint32_t i = 0; i < GetMemberCount(); ++i) {
     CMObject *value = GetEntry(i)->value;
     if (value != nullptr && value->GetKind() == kKindFunction) {
-      static_cast<CMFunctionObject *>(value)->ReleaseCapturedScopes();
+      static_cast<CMFunctionObject *>(value)->ReleaseClosures();
     }
   }
   for (uint32_t i = 0; i < methods_.GetMemberCount(); ++i) {
     CMObject *value = methods_.GetEntry(i)->value;
     if (value != nullptr && value->GetKind() == kKindFunction) {
-      static_cast<CMFunctionObject *>(value)->ReleaseCapturedScopes();
+      static_cast<CMFunctionObject *>(value)->ReleaseClosures();
     }
   }
   methods_.RemoveAllMembers();

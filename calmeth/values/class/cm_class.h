@@ -12,8 +12,6 @@
 
 namespace Calmeth {
 
-class CMFunctionPrototype;
-
 class CMClass : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMClass)
 
@@ -53,9 +51,21 @@ class CMClass : public CMNamespace {
   // Takes over the prototype; the overload index it got.
   uint32_t AddMethodPrototype(CMContext *ctx, const wchar_t *name, CMFunctionPrototype *prototype,
                               bool replace);
+  // One overload from texts: result type ("int[]", null for void) and prototype ("String s,
+  // int n = 0"); the prototype (owned by the method) or null when a text was refused, the
+  // reasons reported to the tracer.
+  CMFunctionPrototype *DeclareMethod(CMContext *ctx, SSystem::SParserErrorInterface *tracer,
+                                     const wchar_t *name, const wchar_t *resultType,
+                                     const wchar_t *prototypeText, const CMParenthesis *body,
+                                     CMNativeCallback callback, void *callbackValue, uint32_t flags,
+                                     const wchar_t *doc);
   // Consumed.
   void SetMethodObject(CMContext *ctx, const wchar_t *name, CMFunctionObject *function);
   const SSystem::SString *AddDocumentation(const wchar_t *text);
+  uint32_t GetDocumentationCount() const { return static_cast<uint32_t>(documentation_.size()); }
+  const SSystem::SString *GetDocumentationAt(uint32_t i) const {
+    return i < documentation_.size() ? documentation_[i].get() : nullptr;
+  }
   // A method by name, with one reference for the caller; null when there is none.
   CMFunctionObject *FindMethodFunction(const wchar_t *name);
 

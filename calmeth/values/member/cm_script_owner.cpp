@@ -13,6 +13,12 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptOwner, "Calmeth::CMScriptOwner", BSLObject)
 
+void CMScriptOwner::SetOwnedObject(BSLObject *object) {
+  if (object == ownedObject_) return;
+  delete ownedObject_;
+  ownedObject_ = object;
+}
+
 CMScriptOwner::~CMScriptOwner() {
   ClearMembers();
   delete ownedObject_;
@@ -174,6 +180,10 @@ void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool 
     if (entry == nullptr) continue;
     CMObject *copy = nullptr;
     if (entry->value != nullptr) copy = deep ? entry->value->CloneDeep(ctx) : entry->value->Clone(ctx);
+    // The flags say what the member is (private, const ...): a copied table keeps them.
+    if (copy != nullptr && copy != entry->value) {
+      copy->SetDeclaration(entry->value->GetDeclarationFlags(), entry->value->GetDeclarationNote());
+    }
     AppendEntry(entry->name, copy);
   }
 }

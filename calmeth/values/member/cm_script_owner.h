@@ -59,7 +59,8 @@ class CMScriptOwner : public BSLObject {
   // Whether the name is there, under the lock, without a reference.
   bool LockedHasMember(const wchar_t *name);
 
-  void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
+  // Takes the object over; one held before is deleted.
+  void SetOwnedObject(BSLObject *object);
 
   // The readable listing: per entry a line "\r\n<indent><name> = <class> : " followed by the
   // value's own dump one tab deeper, or " : null".

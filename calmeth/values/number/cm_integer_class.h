@@ -16,6 +16,7 @@ class CMIntegerClass : public CMClass {
   int32_t GetIntegerKind() const { return integerKind_; }
 
   CMObject *NewInstance(CMContext *ctx, CMObject *arguments) override;
+  void DeclareMembers(CMContext *ctx) override;
   CMObject *NewDefaultValue(CMContext *ctx) override;
   bool AcceptsValue(CMObject *value, bool explicitCast) override;
   CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast) override;

@@ -12,6 +12,7 @@ class CMNumberClass : public CMClass {
   CMNumberClass(CMClass *metaClass, const wchar_t *name) : CMClass(metaClass, name) {}
 
   CMObject *NewInstance(CMContext *ctx, CMObject *arguments) override;
+  void DeclareMembers(CMContext *ctx) override;
   CMObject *NewDefaultValue(CMContext *ctx) override;
   bool AcceptsValue(CMObject *value, bool explicitCast) override;
   CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast) override;

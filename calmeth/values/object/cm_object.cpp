@@ -11,7 +11,7 @@ namespace Calmeth {
 BSL_IMPLEMENT_RUNTIME_CLASS(CMObject, "Calmeth::CMObject", SSystem::SObject)
 
 void CMObject::ReleaseDirect(CMObject *object) {
-  if (object != nullptr && object->DropReference()) delete object;
+  if (object != nullptr && object->DropReference() && !object->IsHostOwned()) delete object;
 }
 
 void CMObject::Raise(CMContext *ctx, const wchar_t *message) {

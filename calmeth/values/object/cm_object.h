@@ -56,6 +56,8 @@ class CMObject : public SSystem::SObject {
   static void ReleaseDirect(CMObject *object);
   // One atomic step; true when this call dropped the last reference.
   bool DropReference() { return count_.fetch_sub(1, std::memory_order_acq_rel) <= 1; }
+  // Objects their host destroys directly (the machine): the last reference does not delete.
+  virtual bool IsHostOwned() const { return false; }
   void ResetCount() { count_.store(1, std::memory_order_relaxed); }
   int32_t GetReferenceCount() const { return count_.load(std::memory_order_relaxed); }
 

@@ -3,9 +3,17 @@
 // the machine are namespaces.
 #pragma once
 
+#include "calmeth/interpreter/functions/cm_native_callback.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 
+namespace SSystem {
+class SParserErrorInterface;
+}
+
 namespace Calmeth {
+
+class CMFunctionPrototype;
+class CMParenthesis;
 
 class CMNamespace : public CMGenericObject {
   BSL_DECLARE_RUNTIME_CLASS(CMNamespace)
@@ -22,6 +30,14 @@ class CMNamespace : public CMGenericObject {
   CMObject *GetScopeObject() const { return scope_; }
   CMObject *GetOuterNamespace() const { return outer_; }
   int32_t GetAccessCeiling() const { return access_; }
+
+  // One overload of a static function from texts (see CMClass::DeclareMethod); overloads of
+  // equal parameter classes replace each other.
+  CMFunctionPrototype *DeclareFunction(CMContext *ctx, SSystem::SParserErrorInterface *tracer,
+                                       const wchar_t *name, const wchar_t *resultType,
+                                       const wchar_t *prototypeText, const CMParenthesis *body,
+                                       CMNativeCallback callback, void *callbackValue,
+                                       const SSystem::SString *doc);
 
   // Drops the outer and scope links and the access ceiling.
   void ReleaseLinks(CMContext *ctx);

@@ -1,0 +1,92 @@
+#include "calmeth/bindings/system/cm_thread.h"
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "system/string/s_parser_error_tracer.h"
+#include "system/thread/system_locks.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMThread, "Calmeth::CMThread", CMObject)
+
+namespace {
+struct ListLock {
+  ListLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
+  }
+  ~ListLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
+  }
+};
+}  // namespace
+
+CMThread::CMThread(CMVirtualMachine *machine, CMObject *target, CMClass *cls)
+    : CMObject(kKindOther, cls), machine_(machine), target_(target) {
+  CMObject::AddRef(machine_);
+  CMObject::AddRef(target_);
+  context_ = new CMContext(machine_, nullptr);
+}
+
+CMThread::~CMThread() {
+  // A started thread is joined first: its steps use the fields below.
+  thread_.EndThread();
+  delete context_;
+  context_ = nullptr;
+  CMObject::ReleaseDirect(target_);
+  target_ = nullptr;
+  CMObject::ReleaseDirect(machine_);
+}
+
+void CMThread::SetTarget(CMObject *target) {
+  CMObject::AddRef(target);
+  CMObject *old = target_;
+  target_ = target;
+  if (context_ != nullptr) {
+    context_->ReleaseObject(old);
+  } else {
+    CMObject::ReleaseDirect(old);
+  }
+}
+
+bool CMThread::Start() {
+  if (WasStarted() || context_ == nullptr) return false;
+  return thread_.BeginThread(this) == 0;
+}
+
+int32_t CMThread::Join(CMContext *waiter, int64_t ms) { return waiter->WaitFor(&thread_, ms); }
+
+CMObject *CMThread::CloneDeep(CMContext *) { return new CMThread(machine_, target_, GetClassField()); }
+
+void CMThread::OnBegin() {
+  if (context_ != nullptr) context_->SetOwner(this);
+}
+
+void CMThread::Execute() {
+  if (context_ == nullptr) return;
+  machine_->LinkThread(this);
+  CMObject *result = context_->CallMethodOnValue(this, L"run", nullptr, 0);
+  context_->ReleaseObject(result);
+  if (context_->GetPendingException() != nullptr) {
+    SSystem::SParserErrorTracer tracer;
+    context_->ReportPendingException(&tracer);
+  }
+}
+
+void CMThread::OnEnd() {
+  if (context_ == nullptr) return;
+  machine_->UnlinkThread(this);
+  CMObject *target = target_;
+  target_ = nullptr;
+  context_->ReleaseObject(target);
+  CMContext *context;
+  {
+    ListLock lock;
+    context = context_;
+    context_ = nullptr;
+  }
+  // The context's owner reference of this object goes with it.
+  delete context;
+}
+
+}  // namespace Calmeth

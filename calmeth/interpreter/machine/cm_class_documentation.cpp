@@ -1,0 +1,108 @@
+// The one-line descriptions the built-in classes carry, attached once the machine is set up.
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/class/cm_class.h"
+
+namespace Calmeth {
+
+namespace {
+
+struct ClassDocumentation {
+  const wchar_t *name;
+  const wchar_t *text;
+};
+
+const ClassDocumentation kDocumentation[] = {
+    {L"Object", L"　すべてのクラスの基底クラスです。"},
+    {L"Integer", L"　Integer クラスは64ビット整数オブジェクトを実装します。"},
+    {L"Number", L"　Number クラスです。"},
+    {L"String", L"　String クラスです。"},
+    {L"Array", L"　Array クラスです。"},
+    {L"HashMap", L"　HashMap クラスです。"},
+    {L"ArrayBuffer", L"　ArrayBuffer クラスです。"},
+    {L"Uint8Pointer", L"　Uint8Pointer クラスです。"},
+    {L"Structure", L"　Structure クラスです。"},
+    {L"Exception", L"　Exception クラスです。"},
+    {L"Runnable", L"　Runnable は run 関数のためのインターフェースです。"},
+    {L"Thread", L"　Thread はスレッドを提供します。"},
+    {L"System", L"　System クラスです。"},
+    {L"Console", L"　Console クラスです。"},
+    {L"Date", L"　Date クラスです。"},
+    {L"Math", L"　Math クラスです。"},
+    {L"File", L"　File クラスです。"},
+    {L"InputStream", L"　InputStream クラスです。"},
+    {L"OutputStream", L"　OutputStream クラスです。"},
+    {L"RandomAccessFile", L"　RandomAccessFile クラスです。"},
+    {L"SmartBufferFile", L"　SmartBufferFile クラスです。"},
+    {L"HttpInputStream", L"　HttpInputStream クラスです。"},
+    {L"KvaFileArchiver", L"　KvaFileArchiver クラスです。"},
+    {L"StringParser", L"　StringParser クラスです。"},
+    {L"UsageMatcher", L"　UsageMatcher クラスです。"},
+    {L"CRC32Context", L"　CRC32Context クラスです。"},
+    {L"MD5DigestContext", L"　MD5DigestContext クラスです。"},
+    {L"Randomizer", L"　Randomizer クラスです。"},
+    {L"Window", L"　Window クラスです。"},
+    {L"Dialog", L"　Dialog クラスです。"},
+    {L"NativeObject", L"　NativeObject クラスです。"},
+    {L"Point", L"　Point クラスです。"},
+    {L"Size", L"　Size クラスです。"},
+    {L"Rect", L"　Rect クラスです。"},
+    {L"RGBColor", L"　RGBColor クラスです。"},
+    {L"Color3D", L"　Color3D クラスです。"},
+    {L"Vector2D", L"　Vector2D クラスです。"},
+    {L"Vector3D", L"　Vector3D クラスです。"},
+    {L"Vector3D4", L"　Vector3D4 クラスです。"},
+    {L"Quaternion", L"　Quaternion クラスです。"},
+    {L"Affine", L"　Affine クラスです。"},
+    {L"Matrix3D", L"　Matrix3D クラスです。"},
+    {L"Matrix4D", L"　Matrix4D クラスです。"},
+    {L"FontStyle", L"　FontStyle クラスです。"},
+    {L"LetteringContext", L"　LetteringContext クラスです。"},
+    {L"LetteringDecoration", L"　LetteringDecoration クラスです。"},
+    {L"Image", L"　Image クラスです。"},
+    {L"ImageComposition", L"　ImageComposition クラスです。"},
+    {L"PaintContext", L"　PaintContext クラスです。"},
+    {L"SoundPlayer", L"　SoundPlayer クラスです。"},
+    {L"AudioPlayer", L"　AudioPlayer クラスです。"},
+    {L"MediaOptionalInfo", L"　MediaOptionalInfo クラスです。"},
+    {L"AudioInputStream", L"　AudioInputStream クラスです。"},
+    {L"AudioOutputStream", L"　AudioOutputStream クラスです。"},
+    {L"VideoInputStream", L"　VideoInputStream クラスです。"},
+    {L"VideoOutputStream", L"　VideoOutputStream クラスです。"},
+    {L"SkinManager", L"　SkinManager クラスです。"},
+    {L"BasicFormParser", L"　BasicFormParser クラスです。"},
+    {L"Sprite", L"　Sprite クラスです。"},
+    {L"SpriteAction", L"　SpriteAction クラスです。"},
+    {L"SpriteKeyListener", L"　SpriteKeyListener クラスです。"},
+    {L"SpriteMouseListener", L"　SpriteMouseListener クラスです。"},
+    {L"SpriteTimer", L"　SpriteTimer クラスです。"},
+    {L"WindowSprite", L"　WindowSprite クラスです。"},
+    {L"VirtualInput", L"　VirtualInput クラスです。"},
+    {L"RectangleSprite", L"　RectangleSprite クラスです。"},
+    {L"TextSprite", L"　TextSprite クラスです。"},
+    {L"ButtonSprite", L"　ButtonSprite クラスです。"},
+    {L"MessageSprite", L"　MessageSprite クラスです。"},
+    {L"MovieSprite", L"　MovieSprite クラスです。"},
+    {L"RenderableSprite", L"　RenderableSprite クラスです。"},
+    {L"TextureLibrary", L"　TextureLibrary クラスです。"},
+    {L"SurfaceAttribute", L"　SurfaceAttribute クラスです。"},
+    {L"Material", L"　Material クラスです。"},
+    {L"MaterialLibrary", L"　MaterialLibrary クラスです。"},
+    {L"RenderBuffer", L"　RenderBuffer クラスです。"},
+    {L"VertexVariantBuffer", L"　VertexVariantBuffer クラスです。"},
+    {L"VertexBuffer", L"　VertexBuffer クラスです。"},
+    {L"ModelBuffer", L"　ModelBuffer クラスです。"},
+    {L"CustomShader", L"　CustomShader クラスです。"},
+    {L"RenderDevice", L"　RenderDevice クラスです。"},
+    {L"RenderContext", L"　RenderContext クラスです。"},
+};
+
+}  // namespace
+
+void CMVirtualMachine::AttachDocumentation() {
+  for (const ClassDocumentation &row : kDocumentation) {
+    // Classes of groups the mask left out find nothing.
+    if (CMClass *cls = FindClass(row.name)) cls->AddDocumentation(row.text);
+  }
+}
+
+}  // namespace Calmeth

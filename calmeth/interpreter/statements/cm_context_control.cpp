@@ -1,0 +1,296 @@
+// Control statements: if/else, while, do-while, both forms of for, and switch. Every body run
+// gets a fresh block scope; loops consume break and continue, switch consumes break.
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/values/class/cm_class.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr int32_t kWordElse = 10;
+constexpr int32_t kWordWhile = 7;
+constexpr int32_t kWordCase = 12;
+constexpr int32_t kWordDefault = 13;
+
+bool IsWord(const CMCode *node, int32_t word) {
+  return node != nullptr && node->GetKind() == CMCode::kindControl &&
+         static_cast<int32_t>(static_cast<const CMCodeControl *>(node)->GetCode()) == word;
+}
+
+bool IsSemicolon(const CMCode *node) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == kOperatorSemicolon;
+}
+
+}  // namespace
+
+CMCodeStream CMContext::TakeBody(CMCodeStream &stream) {
+  if (CMParenthesis *group = stream.ExpectGroup(CMParenthesis::kCurly)) return CMCodeStream(group);
+  stream.SkipLineMarkers();
+  const uint64_t start = stream.GetIndex();
+  stream.SkipStatement();
+  return CMCodeStream(stream, start, stream.GetIndex());
+}
+
+void CMContext::RunBlockBody(CMCodeStream &body) {
+  body.SetCursor(0);
+  CMParenthesis *saved = currentGroup_;
+  PushBlockScope();
+  ExecuteStream(body, nullptr);
+  PopScope();
+  currentGroup_ = saved;
+}
+
+bool CMContext::LoopContinues() {
+  SpendStatementBudget();  // an empty body spends nothing else
+  if (pendingException_ != nullptr) return false;
+  const int32_t code = GetCompletionCode();
+  if (code == 4) {
+    SetCompletionUnlessStopped(0);
+    return true;
+  }
+  if (code == 3) {
+    SetCompletionUnlessStopped(0);
+    return false;
+  }
+  return code == 0;
+}
+
+void CMContext::StatementIf(CMCodeStream &stream, int32_t, CMObject *) {
+  CMParenthesis *condition = stream.ExpectGroup(CMParenthesis::kRound);
+  if (condition == nullptr) {
+    ThrowException(L"if 文の条件式がありません", nullptr);
+    return;
+  }
+  CMCodeStream inner(condition);
+  CMObject *value = EvaluateExpression(inner, 0);
+  SetBoundObject(nullptr);
+  if (pendingException_ != nullptr) {
+    ReleaseObject(value);
+    return;
+  }
+  const bool taken = value != nullptr && value->GetBoolean();
+  ReleaseObject(value);
+  if (taken) {
+    PushBlockScope();
+    ExecuteBody(stream);
+    PopScope();
+  } else {
+    stream.SkipStatement();
+  }
+  if (!IsWord(stream.Peek(0), kWordElse)) return;
+  stream.Next();
+  if (taken) {
+    stream.SkipStatement();
+  } else {
+    PushBlockScope();
+    ExecuteBody(stream);
+    PopScope();
+  }
+}
+
+void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
+  CMParenthesis *condition = stream.ExpectGroup(CMParenthesis::kRound);
+  if (condition == nullptr) {
+    ThrowException(L"while 文の構文エラーです", nullptr);
+    return;
+  }
+  CMCodeStream body = TakeBody(stream);
+  while (pendingException_ == nullptr) {
+    CMCodeStream test(condition);
+    CMObject *value = EvaluateExpression(test, 0);
+    SetBoundObject(nullptr);
+    if (value == nullptr) return;
+    const bool truth = pendingException_ == nullptr && value->GetBoolean();
+    ReleaseObject(value);
+    if (!truth) return;
+    RunBlockBody(body);
+    if (!LoopContinues()) return;
+  }
+}
+
+void CMContext::StatementDo(CMCodeStream &stream, int32_t, CMObject *) {
+  CMCodeStream body = TakeBody(stream);
+  if (stream.ExpectReservedWord(kWordWhile) == nullptr) {
+    ThrowException(L"do ～ while 文の構文エラーです", nullptr);
+    return;
+  }
+  CMParenthesis *condition = stream.ExpectGroup(CMParenthesis::kRound);
+  if (condition == nullptr) {
+    ThrowException(L"do ～ while 文の反復条件がありません", nullptr);
+    return;
+  }
+  if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) == nullptr) {
+    ThrowException(L"do ～ while 文末のセミコロンがありません", nullptr);
+    return;
+  }
+  for (;;) {
+    RunBlockBody(body);
+    if (!LoopContinues()) return;
+    CMCodeStream test(condition);
+    CMObject *value = EvaluateExpression(test, 0);
+    SetBoundObject(nullptr);
+    const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
+    ReleaseObject(value);
+    if (!truth) return;
+  }
+}
+
+void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
+  CMParenthesis *header = stream.ExpectGroup(CMParenthesis::kRound);
+  if (header == nullptr) {
+    ThrowException(L"for 文の構文エラーです", nullptr);
+    return;
+  }
+  CMCodeStream body = TakeBody(stream);
+  CMCodeStream head(header);
+
+  // The "in" form: (name in collection).
+  head.SkipLineMarkers();
+  CMCode *second = head.Peek(1);
+  if (second != nullptr && second->GetKind() == CMCode::kindSymbol &&
+      static_cast<CMCodeSymbol *>(second)->GetName().Compare(L"in") == 0) {
+    CMCode *name = head.Next();
+    if (name->GetKind() != CMCode::kindSymbol) {
+      ThrowException(L"for in 文の反復変数名が不正です", nullptr);
+      return;
+    }
+    head.Next();
+    CMObject *collection = EvaluateExpression(head, 0);
+    SetBoundObject(nullptr);
+    if (pendingException_ != nullptr) {
+      ReleaseObject(collection);
+      return;
+    }
+    CMObject *target = collection != nullptr ? collection->Dereference() : nullptr;
+    PushBlockScope();
+    SSystem::SString key = static_cast<CMCodeSymbol *>(name)->GetName();
+    CMObject *variable = scopes_[scopeCount_ - 1].scope->DefineMember(this, key.GetWideCharArray(),
+                                                                      NewPointer(nullptr, nullptr));
+    for (uint32_t i = 0; variable != nullptr && target != nullptr && i < target->GetElementCount(); ++i) {
+      CMObject *text = NewString(target->GetElementName(static_cast<int32_t>(i)));
+      ReleaseObject(variable->Assign(this, text));
+      ReleaseObject(text);
+      if (pendingException_ != nullptr) break;
+      RunBlockBody(body);
+      if (!LoopContinues()) break;
+    }
+    PopScope();
+    ReleaseObject(variable);
+    ReleaseObject(collection);
+    return;
+  }
+
+  PushBlockScope();
+  const int64_t start = head.GetCursor();
+  CMObject *type = ReadTypeName(head);
+  if (type != nullptr && type->GetKind() == kKindClass) {
+    auto *cls = static_cast<CMClass *>(type);
+    ReleaseObject(type);
+    ExecuteDeclaration(head, 0, ReadArrayDimensions(head, cls), 1, nullptr, nullptr);
+  } else {
+    head.SetCursor(start);
+    ReleaseObject(type);
+    if (head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) == nullptr && pendingException_ == nullptr) {
+      ReleaseObject(EvaluateExpression(head, 0));
+      SetBoundObject(nullptr);
+      head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
+    }
+  }
+  head.SkipLineMarkers();
+  const int64_t conditionAt = head.GetCursor();
+  head.SkipExpression(0);
+  head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
+  head.SkipLineMarkers();
+  const int64_t stepAt = head.GetCursor();
+  while (pendingException_ == nullptr) {
+    head.SetCursor(conditionAt);
+    if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
+      CMObject *value = EvaluateExpression(head, 0);
+      SetBoundObject(nullptr);
+      const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
+      ReleaseObject(value);
+      if (!truth) break;
+    }
+    RunBlockBody(body);
+    if (!LoopContinues()) break;
+    head.SetCursor(stepAt);
+    if (head.Peek(0) != nullptr) {
+      ReleaseObject(EvaluateExpression(head, 0));
+      SetBoundObject(nullptr);
+    }
+  }
+  PopScope();
+}
+
+void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {
+  CMParenthesis *selector = stream.ExpectGroup(CMParenthesis::kRound);
+  if (selector == nullptr) {
+    ThrowException(L"switch 文評価式がありません", nullptr);
+    return;
+  }
+  CMCodeStream inner(selector);
+  CMObject *value = EvaluateExpression(inner, 0);
+  SetBoundObject(nullptr);
+  if (pendingException_ != nullptr) {
+    ReleaseObject(value);
+    return;
+  }
+  CMParenthesis *block = stream.ExpectGroup(CMParenthesis::kCurly);
+  if (block == nullptr) {
+    ReleaseObject(value);
+    ThrowException(L"switch 文ブロックがありません", nullptr);
+    return;
+  }
+  if (value == nullptr) value = NewPointer(nullptr, nullptr);
+  CMCodeStream scan(block);
+  int64_t defaultAt = -1;
+  bool matched = false;
+  while (!matched && scan.Peek(0) != nullptr) {
+    CMCode *node = scan.Peek(0);
+    if (IsWord(node, kWordCase)) {
+      scan.Next();
+      const uint64_t from = scan.GetIndex();
+      CMCodeStream label(scan, from, from);
+      if (scan.FindOperator(static_cast<int32_t>(kOperatorColon)) != nullptr) {
+        label = CMCodeStream(scan, from, scan.GetIndex() - 1);
+      }
+      CMObject *labelValue = EvaluateExpression(label, 0);
+      SetBoundObject(nullptr);
+      if (pendingException_ != nullptr) {
+        ReleaseObject(labelValue);
+        break;
+      }
+      if (labelValue == nullptr) {
+        ThrowException(L"case 値を評価できません", nullptr);
+        break;
+      }
+      CMObject *equal = value->Equal(this, labelValue);
+      matched = equal != nullptr && equal->GetBoolean();
+      ReleaseObject(equal);
+      ReleaseObject(labelValue);
+      if (pendingException_ != nullptr) break;
+    } else if (IsWord(node, kWordDefault)) {
+      scan.Next();
+      scan.ExpectOperator(static_cast<int32_t>(kOperatorColon));
+      defaultAt = scan.GetCursor();
+    } else {
+      const int64_t before = scan.GetCursor();
+      scan.SkipStatement();
+      if (scan.GetCursor() == before) scan.Next();
+    }
+  }
+  if (pendingException_ == nullptr && (matched || defaultAt >= 0)) {
+    if (!matched) scan.SetCursor(defaultAt);
+    CMParenthesis *saved = currentGroup_;
+    ExecuteStream(scan, nullptr);
+    currentGroup_ = saved;
+    if (GetCompletionCode() == 3) SetCompletionUnlessStopped(0);
+  }
+  ReleaseObject(value);
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,70 @@
+// Classes named by text, and the argument lists the evaluator and "new" read.
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/code/cm_source_parser.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/object/cm_value_kind.h"
+
+namespace Calmeth {
+
+namespace {
+
+// The next word of the text, or empty when the next token is no word (or there is none).
+SSystem::SString NextWord(CMSourceParser &parser) {
+  parser.PassSpace();
+  const uint64_t start = parser.GetPosition();
+  if (parser.PassToken() != CMSourceParser::tokenNormal) return SSystem::SString();
+  return parser.GetSubString(start, static_cast<int64_t>(parser.GetPosition() - start));
+}
+
+}  // namespace
+
+CMClass *CMContext::FindClass(const wchar_t *name) {
+  if (name == nullptr) return nullptr;
+  if (CMClass *cls = machine_->FindClass(name)) return cls;
+  CMSourceParser parser(name);
+  SSystem::SString word = NextWord(parser);
+  if (word.IsEmpty()) return nullptr;
+  CMClass *found = machine_->FindClass(word.GetWideCharArray());
+  while (found != nullptr) {
+    parser.PassSpace();
+    if (parser.IsEnd()) return found;
+    if (parser.CurrentChar() == '.') {
+      parser.SetPosition(parser.GetPosition() + 1);
+    } else {
+      const uint64_t start = parser.GetPosition();
+      parser.PassToken();
+      SSystem::SString step = parser.GetSubString(start, static_cast<int64_t>(parser.GetPosition() - start));
+      if (step.Compare(L"::") != 0) return nullptr;
+    }
+    word = NextWord(parser);
+    if (word.IsEmpty()) return nullptr;
+    CMObject *member = found->GetMember(this, word.GetWideCharArray());
+    // Classes live in their namespaces: the lookup's reference is not needed.
+    ReleaseObject(member);
+    found = member != nullptr && member->GetKind() == kKindClass ? static_cast<CMClass *>(member) : nullptr;
+  }
+  return nullptr;
+}
+
+void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
+  if (stream.GetOwner() == nullptr || !stream.HasNode()) return;
+  for (int32_t index = 0;; ++index) {
+    if (!stream.HasNode() || pendingException_ != nullptr) return;
+    currentGroup_ = stream.GetOwner();
+    CMObject *value = EvaluateExpression(stream, 1);
+    ReleaseObject(arguments->SetElement(this, index, value));
+    if (pendingException_ != nullptr) return;
+    stream.SkipLineMarkers();
+    if (!stream.HasNode()) return;
+    if (stream.ExpectOperator(44) == nullptr) break;  // ","
+    if (!stream.HasNode()) return;
+  }
+  CMCode *stray = stream.Next();
+  if (stray != nullptr) currentIndex_ = stray->GetPosition();
+  ThrowException(L"引数の書式が不正です", nullptr);
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,94 @@
+// Types read from the code tree: a primitive word or a class path, and the empty bracket
+// pairs that make array classes of it.
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/values/class/cm_class.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kWordFirstPrimitive = 32;
+constexpr uint32_t kWordLastPrimitive = 39;
+
+int32_t PrimitiveSlot(uint32_t word) {
+  static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                   kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
+  return kSlots[word - kWordFirstPrimitive];
+}
+
+}  // namespace
+
+CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
+  stream.SkipLineMarkers();
+  const int64_t start = stream.GetCursor();
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr) return nullptr;
+  if (node->GetKind() == CMCode::kindControl) {
+    const uint32_t word = static_cast<CMCodeControl *>(node)->GetCode();
+    if (word < kWordFirstPrimitive || word > kWordLastPrimitive) return nullptr;
+    stream.Next();
+    CMClass *cls = cached_[PrimitiveSlot(word)];
+    CMObject::AddRef(cls);
+    return cls;
+  }
+  if (node->GetKind() != CMCode::kindSymbol) return nullptr;
+  stream.Next();
+  currentIndex_ = node->GetPosition();
+  SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
+  CMObject *found = FindClass(name.GetWideCharArray());
+  if (found != nullptr) {
+    found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
+    found->AddRef();
+  } else {
+    found = FindSymbol(name.GetWideCharArray());
+    if (found == nullptr) {
+      stream.SetCursor(start);
+      return nullptr;
+    }
+  }
+  for (;;) {
+    CMCode *step = stream.Peek(0);
+    if (step == nullptr || step->GetKind() != CMCode::kindOperator) return found;
+    const uint32_t code = static_cast<CMCodeOperator *>(step)->GetCode();
+    if (code != kOperatorMember && code != kOperatorClassMember) return found;
+    stream.Next();
+    CMCode *member = stream.Peek(0);
+    if (member == nullptr || member->GetKind() != CMCode::kindSymbol) {
+      stream.SetCursor(start);
+      ReleaseObject(found);
+      return nullptr;
+    }
+    stream.Next();
+    SSystem::SString memberName = static_cast<CMCodeSymbol *>(member)->GetName();
+    CMObject *next = found->GetMember(this, memberName.GetWideCharArray());
+    ReleaseObject(found);
+    if (next == nullptr) {
+      stream.SetCursor(start);
+      return nullptr;
+    }
+    found = next;
+  }
+}
+
+CMClass *CMContext::ReadArrayDimensions(CMCodeStream &stream, CMClass *cls) {
+  int32_t dimensions = 0;
+  for (;;) {
+    CMCode *node = stream.Peek(0);
+    if (node == nullptr || node->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(node)->GetBracketKind() != CMParenthesis::kSquare) {
+      break;
+    }
+    stream.Next();
+    if (static_cast<CMParenthesis *>(node)->GetChildCount() != 0) {
+      ThrowException(L"配列型の記述に配列長が含まれています", nullptr);
+    }
+    ++dimensions;
+  }
+  if (dimensions == 0 || cls == nullptr) return cls;
+  return machine_->GetArrayClass(cls, dimensions);
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,29 @@
+// Runs one Calmeth script file the way a developer tries a program: its top level in a full
+// machine, its words after the file as the String[] "arguments", its result as the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CalmethRunner {
+
+struct Options {
+  int64_t timeMs = -1;  // -1: no limit
+  std::string file;
+  std::vector<std::string> arguments;
+};
+
+// The words after the program name: options first, then FILE, then its arguments. False with
+// the usage line in error.
+bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error);
+
+// Exit codes: 0 normal end; after "return v;" the low 8 bits of v's integer form; 1 when the
+// file does not open or compile or an exception is left (one "NAME:LINE:COLUMN: MESSAGE" line
+// per error in errors); 124 when the time limit stopped it.
+int RunFile(const Options &options, std::string &errors);
+
+// The whole tool: parse, run, print the errors to stderr.
+int Main(int argc, char **argv);
+
+}  // namespace CalmethRunner
