@@ -165,7 +165,9 @@ class RunawayGame : public ::testing::Test {
       log_.lines.clear();
     }
     Start(row.program);
-    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    // The row asks that the game ends, not how fast: multi-megabyte string work on a machine
+    // loaded many times over has taken over 20 s, so the bound only catches a game that never ends.
+    ASSERT_TRUE(EndsWithin(60000)) << Log();
     EXPECT_EQ(ExitCode(), 6);
     const std::string error = pdruxal_error(handle_);
     EXPECT_EQ(error.rfind(std::string("main: ") + row.message, 0), 0u) << error << "\n" << Log();
@@ -403,7 +405,9 @@ EndFunc
     std::filesystem::remove_all(roots_.game);
     std::filesystem::create_directories(roots_.game);
     Start(row.program);
-    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    // The row asks that the game ends, not how fast: multi-megabyte string work on a machine
+    // loaded many times over has taken over 20 s, so the bound only catches a game that never ends.
+    ASSERT_TRUE(EndsWithin(60000)) << Log();
     EXPECT_EQ(ExitCode(), 6);
     const std::string error = pdruxal_error(handle_);
     EXPECT_EQ(error, row.error) << Log();
