@@ -17,6 +17,7 @@
 namespace Sorvath {
 
 class LExprValue;
+class LFunctionObj;
 class LClass;
 class LLocalVar;
 class LLocalVarArray;
@@ -225,6 +226,44 @@ class LCompiler : public Object {
   // As a reference, and a data array becomes a pointer to its element.
   LType ArgumentTypeOf(const LType &type, bool constant) const;
 
+  // One statement at the source's position: a block, a label, a keyword's statement, a
+  // declaration or an expression.
+  void ParseStatement(LStringParser &source, const std::vector<LNamespace *> *extra);
+  // The statement of a reserved word, by the word's row.
+  using StatementHandler = void (LCompiler::*)(LStringParser &source, int word,
+                                               const std::vector<LNamespace *> &names);
+  static const StatementHandler s_StatementHandlers[];
+  void ReportMisplacedWord(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseTypeWordStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseWordExpressionStatement(LStringParser &source, int word,
+                                    const std::vector<LNamespace *> &names);
+  void ParseStatementNotBuilt(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // A declaration of locals that begins with a type, else an expression ending in ';'.
+  void ParseDeclarationOrExpression(LStringParser &source, const std::vector<LNamespace *> &names);
+  void ExpectSemicolon(LStringParser &source);
+  std::shared_ptr<LLocalVar> DeclareLocalVar(const char32_t *name, const LType &type);
+  bool CheckLocalVarName(const char32_t *name, const LType &type);
+  void CheckLocalVarModifiers(const char32_t *name, const LType &type);
+  // The modifier words at the position, added to `flags` unless excluded.
+  uint32_t ParseModifiers(LStringParser &source, uint32_t flags, uint32_t excluded);
+  // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
+  void CollectUsingNamespaces(std::vector<LNamespace *> &out,
+                              const std::vector<LNamespace *> *caller) const;
+
+  // The anonymous body of a script's top-level statements, and its run once compiled.
+  std::shared_ptr<Context> BeginTopLevelCode(LNamespace *scope, int32_t nestType);
+  void FinishTopLevelCode(const std::shared_ptr<Context> &context);
+  // A whole source as the top-level statements of the global namespace.
+  void CompileSource(LStringParser &source);
+  // Text made into a callable function object (one reference for the caller), or null after
+  // an error; the diagnostic lines go to `output`.
+  static LFunctionObj *CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
+                                               LClass *thisClass, LString *output,
+                                               const LType *resultType);
+  static LFunctionObj *CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
+                                               const LType &resultType, LClass *thisClass,
+                                               LString *output);
+
   // A new nest of the kind, current in the current context (unlinked without one: 158).
   std::shared_ptr<CodeNest> OpenNest(int32_t type);
 
@@ -335,6 +374,7 @@ class LCompiler : public Object {
   LStringParser *m_pSource;
   uint64_t m_iStatementSource = 0;
   LString m_sourceName;
+  LString m_strComment;  // the documentation comment before the current statement
   std::shared_ptr<Context> m_spContext;
   int m_nWarningLevel = 3;
   uint64_t m_nErrorCount = 0;
@@ -342,6 +382,8 @@ class LCompiler : public Object {
   uint32_t m_nPendingError = 0;
   // Parentheses, prefixes and literals open inside one another at most this deep.
   uint32_t m_nExpressionDepth = 0;
+  // Blocks open inside one another at most this deep.
+  uint32_t m_nStatementDepth = 0;
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.
