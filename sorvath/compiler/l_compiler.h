@@ -357,6 +357,29 @@ class LCompiler : public Object {
   // The local variable that owns a frame slot in the open nests, innermost first.
   std::shared_ptr<LLocalVar> GetLocalVarAt(int64_t slot) const;
 
+  // Calls: a callee with its this (or none) and arguments; the call of one known function;
+  // the arguments read up to a closing character (not consumed).
+  std::shared_ptr<LExprValue> CompileCall(std::shared_ptr<LExprValue> self,
+                                          std::shared_ptr<LExprValue> callee,
+                                          std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> CallFunctionObject(std::shared_ptr<LExprValue> self,
+                                                 LFunctionObj *function,
+                                                 std::vector<std::shared_ptr<LExprValue>> arguments);
+  bool ParseCallArguments(LStringParser &source, std::vector<std::shared_ptr<LExprValue>> &out,
+                          const std::vector<LNamespace *> *extra, const char32_t *closing);
+  static std::vector<LType> GetArgumentTypes(const std::vector<std::shared_ptr<LExprValue>> &arguments);
+  void PushCallArguments(const LPrototype &prototype, std::shared_ptr<LExprValue> self,
+                         std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> PushCallResult(const LPrototype &prototype);
+  // A function that may run at compile time, run on constant operands: a constant.
+  std::shared_ptr<LExprValue> EvaluateConstCall(std::shared_ptr<LExprValue> self, LFunctionObj *function,
+                                                std::vector<std::shared_ptr<LExprValue>> arguments);
+  // A value made a fresh entry of a call: this, an argument or the function object.
+  std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
+  std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
+  // The value a name stands for in the open nests and the namespaces, or null.
+  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra);
+
   // The operand resolved before an operator reads it.
   std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);
   void PushStack(std::shared_ptr<LExprValue> value);

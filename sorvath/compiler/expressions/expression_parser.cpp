@@ -207,7 +207,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         OnError(kSyntax, token.c_str(), nullptr);
         return LExprValue::MakeVoid();
       } else {
-        value = kind == LStringParser::tokenWord ? FindLocal(*this, token.c_str()) : nullptr;
+        value = kind == LStringParser::tokenWord ? GetSymbolAs(token.c_str(), extra) : nullptr;
         if (!value) {
           OnError(op < 0 ? kUndefinedSymbol : kOperatorSyntax, nullptr, token.c_str());
           return LExprValue::MakeVoid();
@@ -328,10 +328,19 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         value.reset();
         value = ParseExpression(source, extra, terminators, 2);
         break;
+      case kOpCall: {
+        std::vector<std::shared_ptr<LExprValue>> arguments;
+        if (!ParseCallArguments(source, arguments, extra, U")")) {
+          if (m_nPendingError == 0) OnError(kParenthesis, nullptr, nullptr);
+          return value;
+        }
+        source.SkipIndex(1);
+        value = CompileCall(FindLocal(*this, U"this"), std::move(value), std::move(arguments));
+        break;
+      }
       case kOpScope:
       case kOpMember:
       case kOpMemberPointer:
-      case kOpCall:
       case kOpSubscript:
       case kOpInstanceOf:
         // Members, calls, elements and scopes compile with the names of classes and objects.
