@@ -288,6 +288,12 @@ class LCompiler : public Object {
                                                        uint64_t data, LObject *script);
   std::shared_ptr<LExprValue> CompileObjectUnaryOperator(int32_t op,
                                                          std::shared_ptr<LExprValue> operand);
+  // sizeof: of a type (a constant; 49 for object types), of an operand's value.
+  std::shared_ptr<LExprValue> CompileSizeofType(const LType &type);
+  std::shared_ptr<LExprValue> CompileSizeof(std::shared_ptr<LExprValue> operand);
+  std::shared_ptr<LExprValue> ParseSizeofExpression(LStringParser &source,
+                                                    const std::vector<LNamespace *> *extra,
+                                                    const char32_t *terminators);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
   // The value of an expression text as far as the compiler can work it out, without running

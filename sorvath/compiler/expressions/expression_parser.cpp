@@ -213,7 +213,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           return LExprValue::MakeVoid();
         }
       }
-    } else if (op == kOpScope || op == kOpSizeOf || op == kOpNew || op == kOpFunction) {
+    } else if (op == kOpSizeOf) {
+      value = ParseSizeofExpression(source, extra, terminators);
+    } else if (op == kOpScope || op == kOpNew || op == kOpFunction) {
       OnError(kSyntax, token.c_str(), nullptr);
       source.m_index = start;
       return LExprValue::MakeVoid();
