@@ -294,6 +294,9 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseSizeofExpression(LStringParser &source,
                                                     const std::vector<LNamespace *> *extra,
                                                     const char32_t *terminators);
+  // The element a subscript designates: an indexed or keyed element, or a class's operator.
+  std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
+                                                   std::shared_ptr<LExprValue> index);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
   // The value of an expression text as far as the compiler can work it out, without running

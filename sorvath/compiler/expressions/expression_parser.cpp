@@ -22,6 +22,7 @@ constexpr uint32_t kCompileFailed = 35;
 constexpr uint32_t kUndefinedSymbol = 56;
 constexpr uint32_t kNoThis = 58;
 constexpr uint32_t kParenthesis = 60;
+constexpr uint32_t kBracket = 61;
 constexpr uint32_t kCharNotClosed = 64;
 constexpr uint32_t kStringNotClosed = 65;
 constexpr uint32_t kMissingExpression = 67;
@@ -340,10 +341,26 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         value = CompileCall(FindLocal(*this, U"this"), std::move(value), std::move(arguments));
         break;
       }
+      case kOpSubscript: {
+        auto object = LoadReferenceValue(std::move(value));
+        auto index = ParseExpression(source, extra, U"]", 1);
+        if (m_nPendingError != 0) {
+          source.PassToChars(U"]", U"};");
+          if (source.CurrentChar() == U']') source.SkipIndex(1);
+          return object;
+        }
+        if (source.CheckNextChars(U"]") == 0) {
+          OnError(kBracket, nullptr, nullptr);
+          source.PassToChars(U"]", U"};");
+          return object;
+        }
+        source.SkipIndex(1);
+        value = CompileElementAccess(std::move(object), LoadReferenceValue(std::move(index)));
+        break;
+      }
       case kOpScope:
       case kOpMember:
       case kOpMemberPointer:
-      case kOpSubscript:
       case kOpInstanceOf:
         // Members, calls, elements and scopes compile with the names of classes and objects.
         OnError(kSyntax, token.c_str(), nullptr);
