@@ -25,7 +25,8 @@ struct Machine {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > (1u << 16)) return 0;
-  static Machine machine;
+  // Never destroyed: the machine would outlive the thread's own records at exit.
+  static Machine &machine = *new Machine;
   const Sorvath::LString text(std::string(reinterpret_cast<const char *>(data), size));
   Sorvath::LStringParser parser(text);
   Sorvath::LCompiler::EvaluateExpression(parser, &machine.vm(), nullptr, nullptr, 1);
