@@ -250,6 +250,13 @@ class LCompiler : public Object {
   void CollectUsingNamespaces(std::vector<LNamespace *> &out,
                               const std::vector<LNamespace *> *caller) const;
 
+  // The declared arguments of a function up to one of the terminators (not consumed): a type,
+  // a name and a constant default each.
+  void ParseArgumentList(LStringParser &source, LPrototype &prototype,
+                         const std::vector<LNamespace *> *extra, const char32_t *terminators);
+  // A token that may name a label, a variable or an argument.
+  bool IsUserDefinedName(const LString &token) const;
+
   // The anonymous body of a script's top-level statements, and its run once compiled.
   std::shared_ptr<Context> BeginTopLevelCode(LNamespace *scope, int32_t nestType);
   void FinishTopLevelCode(const std::shared_ptr<Context> &context);
