@@ -393,6 +393,14 @@ class LCompiler : public Object {
   // A value made a fresh entry of a call: this, an argument or the function object.
   std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
   std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
+  // The member a scope names after "::" (the source after it).
+  std::shared_ptr<LExprValue> CompileScopeOperator(LStringParser &source,
+                                                   std::shared_ptr<LExprValue> left);
+  std::shared_ptr<LExprValue> ParseGlobalScope(LStringParser &source);
+  // A namespace or class used as a scope.
+  static std::shared_ptr<LExprValue> MakeNamespaceValue(LNamespace *ns);
+  // After the word "operator": the function name "operator" + blank + symbol (+ closing).
+  LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
   // The value a name stands for in the open nests and the namespaces, or null.
   std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra);
 

@@ -358,6 +358,8 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
   if (m_pVM != nullptr && m_pVM->GetGlobal() != nullptr) search.push_back(m_pVM->GetGlobal());
   for (LNamespace *scope : search) {
     for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
+      LObjPtr nested = ns->GetClassAs(name);
+      if (auto *scope = dynamic_cast<LNamespace *>(nested.Get())) return MakeNamespaceValue(scope);
       LFunctionVariation *functions = ns->GetFunctionListAs(name);
       if (functions != nullptr && !functions->m_vecFunctions.empty()) {
         auto value = std::make_shared<LExprValue>();

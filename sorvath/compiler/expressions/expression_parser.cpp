@@ -35,7 +35,9 @@ constexpr uint32_t kMaxExpressionDepth = 256;
 constexpr int kPrefixPriority = 14;
 constexpr int kFirstPrimitiveWord = 46;
 constexpr int kLastPrimitiveWord = 64;
+constexpr int kWordOperator = 32;
 constexpr int kWordThis = 65;
+constexpr int kWordGlobal = 67;
 constexpr int kWordNull = 68;
 constexpr int kWordFalse = 69;
 constexpr int kWordTrue = 70;
@@ -203,6 +205,18 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (m_nPendingError == 0) OnError(kNoThis, nullptr, nullptr);
           return LExprValue::MakeVoid();
         }
+      } else if (word == kWordGlobal) {
+        value = m_pVM != nullptr && m_pVM->GetGlobal() != nullptr ? MakeNamespaceValue(m_pVM->GetGlobal())
+                                                                 : LExprValue::MakeVoid();
+      } else if (word == kWordOperator) {
+        bool ok = false;
+        const LString name = ReadOperatorFunctionName(source, ok);
+        if (!ok && m_nPendingError != 0) return LExprValue::MakeVoid();
+        value = GetSymbolAs(name.c_str(), extra);
+        if (!value) {
+          OnError(kUndefinedSymbol, nullptr, name.c_str());
+          return LExprValue::MakeVoid();
+        }
       } else if (word >= 0) {
         // Other words begin declarations or compile with the names of classes.
         OnError(kSyntax, token.c_str(), nullptr);
@@ -216,7 +230,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       }
     } else if (op == kOpSizeOf) {
       value = ParseSizeofExpression(source, extra, terminators);
-    } else if (op == kOpScope || op == kOpNew || op == kOpFunction) {
+    } else if (op == kOpScope) {
+      value = ParseGlobalScope(source);
+    } else if (op == kOpNew || op == kOpFunction) {
       OnError(kSyntax, token.c_str(), nullptr);
       source.m_index = start;
       return LExprValue::MakeVoid();
@@ -359,6 +375,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         break;
       }
       case kOpScope:
+        value = CompileScopeOperator(source, std::move(value));
+        break;
       case kOpMember:
       case kOpMemberPointer:
       case kOpInstanceOf:

@@ -129,3 +129,44 @@ TEST_F(SorvathFunctionCalls, CallsThatDoNotFitAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathFunctionCalls, TheScopeOperatorReachesNamesALocalHides) {
+  m_join->m_bConstCall = 1;
+  auto locals = m_compiler.OpenNest(LCompiler::nestFunction)->GetLocalVarArray();
+  locals->AddVarName(U"join", *locals->AllocVar(LType(LType::typeInt64)));
+  Code().clear();
+  auto local = Parse(U"join");
+  EXPECT_TRUE(local->m_bLocalVar);
+  auto global = Parse(U"::join(1, 2) + global::join(3, 4)");
+  ASSERT_TRUE(global->IsConstExpr());
+  EXPECT_EQ(global->GetInt(), 12 + 34);
+  EXPECT_TRUE(Code().empty());
+  EXPECT_TRUE(Diagnostics().empty());
+}
+
+TEST_F(SorvathFunctionCalls, ScopesAndOperatorNamesThatDoNotResolveAreReported) {
+  struct Row {
+    const char32_t *text;
+    Diagnostic first;
+  };
+  const Row rows[] = {
+      {U"7::join", {33, 0}},
+      {U"::nothing", {51, 0, U"nothing"}},
+      {U"::7", {51, 0, U"7"}},
+      {U"operator foo", {48, 0, U"", U"foo"}},
+      {U"operator .", {50, 0, U"."}},
+      {U"operator [", {66, 0, U"[", U"]"}},
+      {U"operator +", {56, 0, U"", U"operator +"}},
+  };
+  for (const Row &row : rows) {
+    Reset();
+    Parse(row.text);
+    const std::u32string text = row.text;
+    ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
+  }
+}
+
+}  // namespace
