@@ -393,6 +393,12 @@ class LCompiler : public Object {
   // A value made a fresh entry of a call: this, an argument or the function object.
   std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
   std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
+  // A member of an object value by name: its methods bound to it; null when none.
+  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
+  // The call of the overload among a class's slots that fits the arguments.
+  std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
+                                                 const std::vector<size_t> &slots,
+                                                 std::vector<std::shared_ptr<LExprValue>> arguments);
   // The member a scope names after "::" (the source after it).
   std::shared_ptr<LExprValue> CompileScopeOperator(LStringParser &source,
                                                    std::shared_ptr<LExprValue> left);

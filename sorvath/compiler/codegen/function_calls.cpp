@@ -318,6 +318,14 @@ std::shared_ptr<LExprValue> LCompiler::CompileCall(std::shared_ptr<LExprValue> s
       return LExprValue::MakeVoid();
     }
   }
+  if (callee->m_exprForm == LExprValue::exprBoundFunction && callee->m_spFirst && callee->m_spSecond) {
+    return CompileCall(callee->m_spFirst, callee->m_spSecond, std::move(arguments));
+  }
+  if (callee->m_exprForm == LExprValue::exprVirtualFunction && callee->m_pVirtClass != nullptr &&
+      callee->m_pVirtFunc != nullptr) {
+    return CompileVirtualCall(std::move(self), callee->m_pVirtClass, *callee->m_pVirtFunc,
+                              std::move(arguments));
+  }
   if (callee->IsConstExpr() && callee->m_exprForm == LExprValue::exprValue) {
     return CallFunctionObject(std::move(self), dynamic_cast<LFunctionObj *>(callee->m_pObject.Get()),
                               std::move(arguments));

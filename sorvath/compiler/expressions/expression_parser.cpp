@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kSyntax = 31;
 constexpr uint32_t kCompileFailed = 35;
 constexpr uint32_t kUndefinedSymbol = 56;
+constexpr uint32_t kNotAMember = 51;
 constexpr uint32_t kNoThis = 58;
 constexpr uint32_t kParenthesis = 60;
 constexpr uint32_t kBracket = 61;
@@ -377,7 +378,19 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       case kOpScope:
         value = CompileScopeOperator(source, std::move(value));
         break;
-      case kOpMember:
+      case kOpMember: {
+        LString name;
+        const int nameKind = source.NextToken(name);
+        auto member = nameKind == LStringParser::tokenWord
+                          ? GetMemberOf(LoadReferenceValue(std::move(value)), name.c_str())
+                          : nullptr;
+        if (!member) {
+          OnError(kNotAMember, name.c_str(), nullptr);
+          return LExprValue::MakeVoid();
+        }
+        value = std::move(member);
+        break;
+      }
       case kOpMemberPointer:
       case kOpInstanceOf:
         // Members, calls, elements and scopes compile with the names of classes and objects.

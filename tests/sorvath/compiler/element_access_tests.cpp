@@ -102,3 +102,47 @@ TEST_F(SorvathElementAccess, SubscriptsThatCannotApplyAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathElementAccess, MethodsOfObjectsAreCalledThroughTheirClass) {
+  auto constant = Parse(U"\"abcd\".length()");
+  ASSERT_TRUE(constant->IsConstExpr());
+  EXPECT_EQ(constant->GetInt(), 4);
+  EXPECT_TRUE(Code().empty());
+  EXPECT_TRUE(Diagnostics().empty());
+
+  auto length = Parse(U"s.length()");
+  ASSERT_FALSE(Code().empty());
+  const auto words = Words();
+  EXPECT_EQ(words.back(), (Line{opPushResult}));
+  bool virtualCall = false;
+  for (const auto &w : words) {
+    virtualCall = virtualCall || (w.opcode == opCallVirtual &&
+                                  w.imm64 == static_cast<int64_t>(reinterpret_cast<uintptr_t>(vm().m_pStringClass)));
+  }
+  EXPECT_TRUE(virtualCall);
+  EXPECT_EQ(words.front().opcode, opLoadLocal);
+  EXPECT_EQ(m_compiler.GetStackOffset(length.get()), 0);
+  EXPECT_TRUE(Diagnostics().empty());
+
+  struct Row {
+    const char32_t *text;
+    Diagnostic first;
+  };
+  const Row rows[] = {
+      {U"s.nothing()", {51, 0, U"nothing"}},
+      {U"s.length(1)", {101, 0, U"length", U"uint8"}},
+      {U"i.length()", {51, 0, U"length"}},
+  };
+  for (const Row &row : rows) {
+    Reset();
+    Declare();
+    Parse(row.text);
+    const std::u32string text = row.text;
+    ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
+  }
+}
+
+}  // namespace
