@@ -304,6 +304,11 @@ class LCompiler : public Object {
   // The element a subscript designates: an indexed or keyed element, or a class's operator.
   std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
                                                    std::shared_ptr<LExprValue> index);
+  // new T[n]: a pointer over a new buffer of n elements of a value type.
+  std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
+                                                 const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> PushNewObject(LClass *cls);
+  void AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> bytes);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
   // The value of an expression text as far as the compiler can work it out, without running

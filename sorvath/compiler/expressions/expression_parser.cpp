@@ -233,7 +233,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       value = ParseSizeofExpression(source, extra, terminators);
     } else if (op == kOpScope) {
       value = ParseGlobalScope(source);
-    } else if (op == kOpNew || op == kOpFunction) {
+    } else if (op == kOpNew) {
+      value = ParseNewExpression(source, extra);
+    } else if (op == kOpFunction) {
       OnError(kSyntax, token.c_str(), nullptr);
       source.m_index = start;
       return LExprValue::MakeVoid();
