@@ -167,7 +167,7 @@ TEST_F(SorvathElementAccess, NewMakesAPointerOverABufferOfTheElements) {
     const char32_t *text;
     int code;
   };
-  const Row rows[] = {{U"new int[-1]", 68}, {U"new int[2.0]", 68}, {U"new int[1", 61},
+  const Row rows[] = {{U"new int[-1]", 68}, {U"new byte[-1]", 68}, {U"new int[2.0]", 68}, {U"new int[1", 61},
                       {U"new long[9223372036854775807]", 68}};
   for (const Row &row : rows) {
     Reset();
