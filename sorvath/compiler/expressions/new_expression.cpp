@@ -20,11 +20,6 @@ constexpr uint32_t kBracket = 61;
 constexpr uint32_t kBadCount = 68;
 constexpr uint32_t kNotAPointer = 120;
 
-bool IsUnsigned(int32_t kind) {
-  return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
-         kind == LType::typeUint64;
-}
-
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::PushNewObject(LClass *cls) {
@@ -79,7 +74,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
       return LExprValue::MakeVoid();
     }
     source.SkipIndex(1);
-    const bool negative = count->IsConstExpr() && !IsUnsigned(count->m_type.m_type) && count->GetInt() < 0;
+    // Words are signed 64-bit numbers whatever the kind: -1 folds to an unsigned literal's kind.
+    const bool negative = count->IsConstExpr() && count->GetInt() < 0;
     if (!count->m_type.IsIntegerKind() || negative) {
       OnError(kBadCount, nullptr, nullptr);
       return LExprValue::MakeVoid();
