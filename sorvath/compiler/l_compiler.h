@@ -283,6 +283,10 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseExpression(LStringParser &source,
                                               const std::vector<LNamespace *> *extra,
                                               const char32_t *terminators, int priority);
+  // Compiles an operand whose value a constant has decided: its errors are reported, its words
+  // and stack entries dropped.
+  void SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                      const char32_t *terminators, int priority);
   // A number at the source's position, reported to the thread's compiler.
   static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
   // A prefix or postfix operator on its operand.
