@@ -19,6 +19,7 @@ namespace Sorvath {
 class LExprValue;
 class LFunctionObj;
 class LClass;
+class LDirectory;
 class LLocalVar;
 class LLocalVarArray;
 class LNamespace;
@@ -260,6 +261,9 @@ class LCompiler : public Object {
   // The anonymous body of a script's top-level statements, and its run once compiled.
   std::shared_ptr<Context> BeginTopLevelCode(LNamespace *scope, int32_t nestType);
   void FinishTopLevelCode(const std::shared_ptr<Context> &context);
+  // A script file compiled once per machine into the current (or a new) package; 132 when it
+  // cannot be opened.
+  void IncludeScript(const char32_t *name, LDirectory *includer);
   // A whole source as the top-level statements of the global namespace.
   void CompileSource(LStringParser &source);
   // Text made into a callable function object (one reference for the caller), or null after
