@@ -126,10 +126,12 @@ void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
     return;
   }
   LPackage *current = LPackage::t_pCurrent;
+  // Declared before the holder, so the package outlives its time as the current one.
+  std::shared_ptr<LPackage> package;
   std::unique_ptr<LPackage::Current> holder;
   if (current == nullptr || (current->m_nType != LPackage::typeImport &&
                              current->m_nType != LPackage::typeInclude)) {
-    auto package = std::make_shared<LPackage>(LPackage::typeInclude, name);
+    package = std::make_shared<LPackage>(LPackage::typeInclude, name);
     {
       // Two threads may include on one machine.
       std::lock_guard<std::mutex> lock(m_pVM->m_mtxRunning);
