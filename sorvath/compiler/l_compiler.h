@@ -17,7 +17,9 @@
 namespace Sorvath {
 
 class LExprValue;
+class LFunctionObj;
 class LClass;
+class LDirectory;
 class LLocalVar;
 class LLocalVarArray;
 class LNamespace;
@@ -225,6 +227,54 @@ class LCompiler : public Object {
   // As a reference, and a data array becomes a pointer to its element.
   LType ArgumentTypeOf(const LType &type, bool constant) const;
 
+  // One statement at the source's position: a block, a label, a keyword's statement, a
+  // declaration or an expression.
+  void ParseStatement(LStringParser &source, const std::vector<LNamespace *> *extra);
+  // The statement of a reserved word, by the word's row.
+  using StatementHandler = void (LCompiler::*)(LStringParser &source, int word,
+                                               const std::vector<LNamespace *> &names);
+  static const StatementHandler s_StatementHandlers[];
+  void ReportMisplacedWord(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseTypeWordStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseWordExpressionStatement(LStringParser &source, int word,
+                                    const std::vector<LNamespace *> &names);
+  void ParseStatementNotBuilt(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // A declaration of locals that begins with a type, else an expression ending in ';'.
+  void ParseDeclarationOrExpression(LStringParser &source, const std::vector<LNamespace *> &names);
+  void ExpectSemicolon(LStringParser &source);
+  std::shared_ptr<LLocalVar> DeclareLocalVar(const char32_t *name, const LType &type);
+  bool CheckLocalVarName(const char32_t *name, const LType &type);
+  void CheckLocalVarModifiers(const char32_t *name, const LType &type);
+  // The modifier words at the position, added to `flags` unless excluded.
+  uint32_t ParseModifiers(LStringParser &source, uint32_t flags, uint32_t excluded);
+  // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
+  void CollectUsingNamespaces(std::vector<LNamespace *> &out,
+                              const std::vector<LNamespace *> *caller) const;
+
+  // The declared arguments of a function up to one of the terminators (not consumed): a type,
+  // a name and a constant default each.
+  void ParseArgumentList(LStringParser &source, LPrototype &prototype,
+                         const std::vector<LNamespace *> *extra, const char32_t *terminators);
+  // A token that may name a label, a variable or an argument.
+  bool IsUserDefinedName(const LString &token) const;
+
+  // The anonymous body of a script's top-level statements, and its run once compiled.
+  std::shared_ptr<Context> BeginTopLevelCode(LNamespace *scope, int32_t nestType);
+  void FinishTopLevelCode(const std::shared_ptr<Context> &context);
+  // A script file compiled once per machine into the current (or a new) package; 132 when it
+  // cannot be opened.
+  void IncludeScript(const char32_t *name, LDirectory *includer);
+  // A whole source as the top-level statements of the global namespace.
+  void CompileSource(LStringParser &source);
+  // Text made into a callable function object (one reference for the caller), or null after
+  // an error; the diagnostic lines go to `output`.
+  static LFunctionObj *CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
+                                               LClass *thisClass, LString *output,
+                                               const LType *resultType);
+  static LFunctionObj *CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
+                                               const LType &resultType, LClass *thisClass,
+                                               LString *output);
+
   // A new nest of the kind, current in the current context (unlinked without one: 158).
   std::shared_ptr<CodeNest> OpenNest(int32_t type);
 
@@ -237,6 +287,10 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseExpression(LStringParser &source,
                                               const std::vector<LNamespace *> *extra,
                                               const char32_t *terminators, int priority);
+  // Compiles an operand whose value a constant has decided: its errors are reported, its words
+  // and stack entries dropped.
+  void SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                      const char32_t *terminators, int priority);
   // A number at the source's position, reported to the thread's compiler.
   static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
   // A prefix or postfix operator on its operand.
@@ -249,6 +303,20 @@ class LCompiler : public Object {
                                                        uint64_t data, LObject *script);
   std::shared_ptr<LExprValue> CompileObjectUnaryOperator(int32_t op,
                                                          std::shared_ptr<LExprValue> operand);
+  // sizeof: of a type (a constant; 49 for object types), of an operand's value.
+  std::shared_ptr<LExprValue> CompileSizeofType(const LType &type);
+  std::shared_ptr<LExprValue> CompileSizeof(std::shared_ptr<LExprValue> operand);
+  std::shared_ptr<LExprValue> ParseSizeofExpression(LStringParser &source,
+                                                    const std::vector<LNamespace *> *extra,
+                                                    const char32_t *terminators);
+  // The element a subscript designates: an indexed or keyed element, or a class's operator.
+  std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
+                                                   std::shared_ptr<LExprValue> index);
+  // new T[n]: a pointer over a new buffer of n elements of a value type.
+  std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
+                                                 const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> PushNewObject(LClass *cls);
+  void AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> bytes);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
   // The value of an expression text as far as the compiler can work it out, without running
@@ -318,6 +386,43 @@ class LCompiler : public Object {
   // The local variable that owns a frame slot in the open nests, innermost first.
   std::shared_ptr<LLocalVar> GetLocalVarAt(int64_t slot) const;
 
+  // Calls: a callee with its this (or none) and arguments; the call of one known function;
+  // the arguments read up to a closing character (not consumed).
+  std::shared_ptr<LExprValue> CompileCall(std::shared_ptr<LExprValue> self,
+                                          std::shared_ptr<LExprValue> callee,
+                                          std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> CallFunctionObject(std::shared_ptr<LExprValue> self,
+                                                 LFunctionObj *function,
+                                                 std::vector<std::shared_ptr<LExprValue>> arguments);
+  bool ParseCallArguments(LStringParser &source, std::vector<std::shared_ptr<LExprValue>> &out,
+                          const std::vector<LNamespace *> *extra, const char32_t *closing);
+  static std::vector<LType> GetArgumentTypes(const std::vector<std::shared_ptr<LExprValue>> &arguments);
+  void PushCallArguments(const LPrototype &prototype, std::shared_ptr<LExprValue> self,
+                         std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> PushCallResult(const LPrototype &prototype);
+  // A function that may run at compile time, run on constant operands: a constant.
+  std::shared_ptr<LExprValue> EvaluateConstCall(std::shared_ptr<LExprValue> self, LFunctionObj *function,
+                                                std::vector<std::shared_ptr<LExprValue>> arguments);
+  // A value made a fresh entry of a call: this, an argument or the function object.
+  std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
+  std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
+  // A member of an object value by name: its methods bound to it; null when none.
+  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
+  // The call of the overload among a class's slots that fits the arguments.
+  std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
+                                                 const std::vector<size_t> &slots,
+                                                 std::vector<std::shared_ptr<LExprValue>> arguments);
+  // The member a scope names after "::" (the source after it).
+  std::shared_ptr<LExprValue> CompileScopeOperator(LStringParser &source,
+                                                   std::shared_ptr<LExprValue> left);
+  std::shared_ptr<LExprValue> ParseGlobalScope(LStringParser &source);
+  // A namespace or class used as a scope.
+  static std::shared_ptr<LExprValue> MakeNamespaceValue(LNamespace *ns);
+  // After the word "operator": the function name "operator" + blank + symbol (+ closing).
+  LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
+  // The value a name stands for in the open nests and the namespaces, or null.
+  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra);
+
   // The operand resolved before an operator reads it.
   std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);
   void PushStack(std::shared_ptr<LExprValue> value);
@@ -335,6 +440,7 @@ class LCompiler : public Object {
   LStringParser *m_pSource;
   uint64_t m_iStatementSource = 0;
   LString m_sourceName;
+  LString m_strComment;  // the documentation comment before the current statement
   std::shared_ptr<Context> m_spContext;
   int m_nWarningLevel = 3;
   uint64_t m_nErrorCount = 0;
@@ -342,6 +448,8 @@ class LCompiler : public Object {
   uint32_t m_nPendingError = 0;
   // Parentheses, prefixes and literals open inside one another at most this deep.
   uint32_t m_nExpressionDepth = 0;
+  // Blocks open inside one another at most this deep.
+  uint32_t m_nStatementDepth = 0;
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.

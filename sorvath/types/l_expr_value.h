@@ -58,7 +58,7 @@ class LExprValue : public LValue {
   std::vector<LObjPtr> *m_pFuncList = nullptr;
   std::shared_ptr<std::vector<LObjPtr>> m_spFuncList;
   LClass *m_pVirtClass = nullptr;
-  const std::vector<int64_t> *m_pVirtFunc = nullptr;
+  const std::vector<size_t> *m_pVirtFunc = nullptr;  // the name's slots in m_pVirtClass
   const void *m_pOperator = nullptr;
   LObjPtr m_pNamespace;
   std::shared_ptr<LExprValue> m_spFirst;

@@ -20,8 +20,10 @@ namespace {
 constexpr uint32_t kSyntax = 31;
 constexpr uint32_t kCompileFailed = 35;
 constexpr uint32_t kUndefinedSymbol = 56;
+constexpr uint32_t kNotAMember = 51;
 constexpr uint32_t kNoThis = 58;
 constexpr uint32_t kParenthesis = 60;
+constexpr uint32_t kBracket = 61;
 constexpr uint32_t kCharNotClosed = 64;
 constexpr uint32_t kStringNotClosed = 65;
 constexpr uint32_t kMissingExpression = 67;
@@ -34,7 +36,9 @@ constexpr uint32_t kMaxExpressionDepth = 256;
 constexpr int kPrefixPriority = 14;
 constexpr int kFirstPrimitiveWord = 46;
 constexpr int kLastPrimitiveWord = 64;
+constexpr int kWordOperator = 32;
 constexpr int kWordThis = 65;
+constexpr int kWordGlobal = 67;
 constexpr int kWordNull = 68;
 constexpr int kWordFalse = 69;
 constexpr int kWordTrue = 70;
@@ -101,27 +105,27 @@ std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t 
   return nullptr;
 }
 
+}  // namespace
+
 // Drops the words and the stack entries an operand left, so an operand whose value is
 // already decided still reports its errors but leaves nothing behind.
-void SkipOperand(LCompiler &compiler, LStringParser &source, const std::vector<LNamespace *> *extra,
-                 const char32_t *terminators, int priority) {
-  const bool hasCode = compiler.m_spContext && compiler.m_spContext->m_spCode;
-  std::shared_ptr<LCompiler::CodePoint> point;
+void LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                               const char32_t *terminators, int priority) {
+  const bool hasCode = m_spContext && m_spContext->m_spCode;
+  std::shared_ptr<CodePoint> point;
   uint64_t depth = 0;
-  if (hasCode) {
-    point = compiler.MakeCodePoint(true);
-    depth = compiler.m_spContext->m_vecStack.size();
-  }
   // Without code nothing is emitted, and the operand only has to parse.
-  auto value = compiler.ParseExpression(source, extra, terminators, priority);
+  if (hasCode) {
+    point = MakeCodePoint(true);
+    depth = m_spContext->m_vecStack.size();
+  }
+  auto value = ParseExpression(source, extra, terminators, priority);
   value.reset();
   if (!hasCode || point->m_iCode < 0) return;
-  compiler.TruncateCode(static_cast<uint64_t>(point->m_iCode));
-  auto &stack = compiler.m_spContext->m_vecStack;
+  TruncateCode(static_cast<uint64_t>(point->m_iCode));
+  auto &stack = m_spContext->m_vecStack;
   if (stack.size() > depth) stack.resize(depth);
 }
-
-}  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
                                                        const std::vector<LNamespace *> *extra,
@@ -202,18 +206,36 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (m_nPendingError == 0) OnError(kNoThis, nullptr, nullptr);
           return LExprValue::MakeVoid();
         }
+      } else if (word == kWordGlobal) {
+        value = m_pVM != nullptr && m_pVM->GetGlobal() != nullptr ? MakeNamespaceValue(m_pVM->GetGlobal())
+                                                                 : LExprValue::MakeVoid();
+      } else if (word == kWordOperator) {
+        bool ok = false;
+        const LString name = ReadOperatorFunctionName(source, ok);
+        if (!ok && m_nPendingError != 0) return LExprValue::MakeVoid();
+        value = GetSymbolAs(name.c_str(), extra);
+        if (!value) {
+          OnError(kUndefinedSymbol, nullptr, name.c_str());
+          return LExprValue::MakeVoid();
+        }
       } else if (word >= 0) {
         // Other words begin declarations or compile with the names of classes.
         OnError(kSyntax, token.c_str(), nullptr);
         return LExprValue::MakeVoid();
       } else {
-        value = kind == LStringParser::tokenWord ? FindLocal(*this, token.c_str()) : nullptr;
+        value = kind == LStringParser::tokenWord ? GetSymbolAs(token.c_str(), extra) : nullptr;
         if (!value) {
           OnError(op < 0 ? kUndefinedSymbol : kOperatorSyntax, nullptr, token.c_str());
           return LExprValue::MakeVoid();
         }
       }
-    } else if (op == kOpScope || op == kOpSizeOf || op == kOpNew || op == kOpFunction) {
+    } else if (op == kOpSizeOf) {
+      value = ParseSizeofExpression(source, extra, terminators);
+    } else if (op == kOpScope) {
+      value = ParseGlobalScope(source);
+    } else if (op == kOpNew) {
+      value = ParseNewExpression(source, extra);
+    } else if (op == kOpFunction) {
       OnError(kSyntax, token.c_str(), nullptr);
       source.m_index = start;
       return LExprValue::MakeVoid();
@@ -266,7 +288,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (truth == isAnd) {
             value = ConvertToBoolean(ParseExpression(source, extra, terminators, p));
           } else {
-            SkipOperand(*this, source, extra, terminators, isAnd ? 6 : 5);
+            SkipExpression(source, extra, terminators, isAnd ? 6 : 5);
             value = LExprValue::MakePrimitive(LType::typeBoolean, isAnd ? 0 : 1, true);
           }
           break;
@@ -287,7 +309,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           const bool truth = condition->m_value != 0;
           std::shared_ptr<LExprValue> chosen;
           if (truth) chosen = ParseExpression(source, extra, terminators, 4);
-          else SkipOperand(*this, source, extra, terminators, 4);
+          else SkipExpression(source, extra, terminators, 4);
           if (m_nPendingError != 0) return chosen ? chosen : LExprValue::MakeVoid();
           if (source.CheckNextChars(U":") == 0) {
             OnError(kConditionalColon, nullptr, nullptr);
@@ -295,7 +317,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
             return LExprValue::MakeVoid();
           }
           source.SkipIndex(1);
-          if (truth) SkipOperand(*this, source, extra, terminators, 4);
+          if (truth) SkipExpression(source, extra, terminators, 4);
           else chosen = ParseExpression(source, extra, terminators, 4);
           value = chosen;
           break;
@@ -328,11 +350,50 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         value.reset();
         value = ParseExpression(source, extra, terminators, 2);
         break;
+      case kOpCall: {
+        std::vector<std::shared_ptr<LExprValue>> arguments;
+        if (!ParseCallArguments(source, arguments, extra, U")")) {
+          if (m_nPendingError == 0) OnError(kParenthesis, nullptr, nullptr);
+          return value;
+        }
+        source.SkipIndex(1);
+        value = CompileCall(FindLocal(*this, U"this"), std::move(value), std::move(arguments));
+        break;
+      }
+      case kOpSubscript: {
+        auto object = LoadReferenceValue(std::move(value));
+        auto index = ParseExpression(source, extra, U"]", 1);
+        if (m_nPendingError != 0) {
+          source.PassToChars(U"]", U"};");
+          if (source.CurrentChar() == U']') source.SkipIndex(1);
+          return object;
+        }
+        if (source.CheckNextChars(U"]") == 0) {
+          OnError(kBracket, nullptr, nullptr);
+          source.PassToChars(U"]", U"};");
+          return object;
+        }
+        source.SkipIndex(1);
+        value = CompileElementAccess(std::move(object), LoadReferenceValue(std::move(index)));
+        break;
+      }
       case kOpScope:
-      case kOpMember:
+        value = CompileScopeOperator(source, std::move(value));
+        break;
+      case kOpMember: {
+        LString name;
+        const int nameKind = source.NextToken(name);
+        auto member = nameKind == LStringParser::tokenWord
+                          ? GetMemberOf(LoadReferenceValue(std::move(value)), name.c_str())
+                          : nullptr;
+        if (!member) {
+          OnError(kNotAMember, name.c_str(), nullptr);
+          return LExprValue::MakeVoid();
+        }
+        value = std::move(member);
+        break;
+      }
       case kOpMemberPointer:
-      case kOpCall:
-      case kOpSubscript:
       case kOpInstanceOf:
         // Members, calls, elements and scopes compile with the names of classes and objects.
         OnError(kSyntax, token.c_str(), nullptr);

@@ -8,6 +8,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/stack_model.h"
@@ -21,13 +22,13 @@ using namespace Sorvath;
 // Expressions compiled as the bodies of functions of long arguments a, b, c, then run.
 class SorvathCompiledRun : public sorvath_test::MachineCodegenTest {
  protected:
-  LFunctionObj *Compile(const char32_t *text, size_t arguments) {
+  LFunctionObj *Compile(const char32_t *text, size_t arguments, LType type = LType(LType::typeInt64)) {
     m_compiler.m_spContext.reset();
     auto prototype = std::make_shared<LPrototype>();
     prototype->m_typeReturn = LType(LType::typeInt64);
     const char32_t *names[] = {U"a", U"b", U"c"};
     for (size_t i = 0; i < arguments; ++i) {
-      prototype->m_argList.SetArgTypeAt(i, LType(LType::typeInt64));
+      prototype->m_argList.SetArgTypeAt(i, type);
       prototype->m_argList.SetArgNameAt(i, names[i]);
     }
     auto code = std::make_shared<LCodeBuffer>();
@@ -108,6 +109,21 @@ TEST_F(SorvathCompiledRun, ARunTimeDivisionByZeroThrows) {
   auto *exception = dynamic_cast<LExceptionObj *>(result.m_pException.Get());
   ASSERT_NE(exception, nullptr);
   EXPECT_EQ(std::u32string(exception->m_message.c_str()), U"ゼロで除算しています");
+}
+
+TEST_F(SorvathCompiledRun, AMethodCallRunsOnItsObject) {
+  LFunctionObj *function = Compile(U"a.length() * 10 + b.length()", 2, LType(LType::typeObject, 0, vm().m_pStringClass));
+  LObjPtr hello = LObjPtr::Adopt(new LStringObj(vm().m_pStringClass, U"hello"));
+  LObjPtr abc = LObjPtr::Adopt(new LStringObj(vm().m_pStringClass, U"abc"));
+  std::vector<LValue> values(2);
+  values[0] = LValue(LType(LType::typeObject, 0, vm().m_pStringClass), hello.Get());
+  values[1] = LValue(LType(LType::typeObject, 0, vm().m_pStringClass), abc.Get());
+  auto result = m_context->SyncCallFunction(function, values.data(), values.size());
+  EXPECT_EQ(result.m_pException.Get(), nullptr);
+  EXPECT_EQ(result.m_valResult.AsInteger(-1), 53);
+  // The arguments' references are given back.
+  values.clear();
+  EXPECT_EQ(hello->GetRefCount(), 1);
 }
 
 }  // namespace

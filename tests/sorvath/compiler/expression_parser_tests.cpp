@@ -71,6 +71,9 @@ TEST_F(SorvathExpressions, ConstantTextsFoldToTheirValueAndKind) {
       {U"1, 2", LType::typeUint8, 2, {}},
       {U"'A'", LType::typeUint8, 65, {}},
       {U"''", LType::typeUint8, 0, {}},
+      {U"sizeof(int)", LType::typeUint8, 4, {}},
+      {U"sizeof 1.5 + 1", LType::typeUint8, 9, {}},
+      {U"sizeof \"abc\"", LType::typeUint8, 3, {}},
   };
   for (const Row &row : rows) {
     Reset();
@@ -94,7 +97,7 @@ TEST_F(SorvathExpressions, MalformedTextsReportTheirFirstError) {
       {U"", 67},         {U";", 67},        {U"0b2", 91},      {U"1e3", 91},
       {U"++5", 93},      {U"int 2", 35},    {U"(1", 60},       {U"1 b", 84},
       {U"1 )", 85},      {U"nothing", 56},  {U"1 ? 2 ;", 82},  {U"1 +", 67},
-      {U"~1.5", 92},     {U"\"open", 65},   {U"'x", 64},
+      {U"~1.5", 92},     {U"sizeof(int", 60},     {U"\"open", 65},   {U"'x", 64},
   };
   for (const Row &row : rows) {
     Reset();
@@ -133,6 +136,17 @@ TEST_F(SorvathExpressions, LocalsCompileToLoadsAndOperatorCalls) {
   EXPECT_EQ(Code()[2].opcode, opBinaryOperator);
   EXPECT_EQ(Code()[2].op3, kOpAdd);
   EXPECT_EQ(value->m_type.m_type, LType::typeInt32);
+  EXPECT_TRUE(Diagnostics().empty());
+}
+
+TEST_F(SorvathExpressions, TheSizeOfAnObjectIsCountedAtRunTime) {
+  Local(U"s", LType::typeString);
+  Code().clear();
+  auto size = Parse(U"sizeof s");
+  EXPECT_EQ(size->m_type.m_type, LType::typeUint64);
+  ASSERT_FALSE(Code().empty());
+  EXPECT_EQ(Code().back().opcode, opUnaryOperator);
+  EXPECT_EQ(Code().back().op3, kOpSizeOf);
   EXPECT_TRUE(Diagnostics().empty());
 }
 

@@ -115,8 +115,8 @@ TEST_F(SorvathStackOperands, OperandsThatCannotBeFoldedAreReported) {
   element->SetIndexedElement(ObjectConstant(nullptr, false), LExprValue::MakeInteger(1));
   EXPECT_EQ(m_compiler.ResolveConstOperand(element), element);
   // Not constant and not on the stack: nothing can push it.
-  auto runtime = std::make_shared<LExprValue>(*element);
-  runtime->m_bConstExpr = false;
+  auto runtime = std::make_shared<LExprValue>();
+  runtime->SetMemberOf(Push(true, LType::typeObject), LExprValue::MakeInteger(8));
   m_compiler.EvaluateToStack(runtime);
   EXPECT_EQ(Diagnostics().size(), 2u);  // not while the statement has an error
   m_compiler.m_nPendingError = 0;

@@ -1,0 +1,61 @@
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+namespace {
+
+constexpr uint32_t kNotAnOperator = 48;
+constexpr uint32_t kIndexNotInteger = 160;
+constexpr uint32_t kKeyNotString = 161;
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExprValue> left,
+                                                            std::shared_ptr<LExprValue> index) {
+  if (!left || !index) return left;
+  const LType &type = left->m_type;
+  if (type.IsPrimitive()) {
+    OnError(kNotAnOperator, nullptr, U"[]");
+    return left;
+  }
+  const bool sequence = type.IsString() || type.IsStringBuf() || type.IsArray();
+  if (type.IsPointer()) {
+    // Elements through pointers compile with the memory addresses.
+    OnError(kNotAnOperator, nullptr, U"[]");
+    return left;
+  }
+  if (sequence) {
+    if (!index->m_type.IsIntegerKind()) OnWarning(kIndexNotInteger, 3, nullptr, nullptr);
+    index = CastExprTo(std::move(index), LType(LType::typeInt64), true);
+  } else if (type.IsMap()) {
+    if (!index->m_type.IsIntegerKind()) {
+      if (!index->m_type.IsString() && !index->m_type.IsStringBuf()) {
+        OnWarning(kKeyNotString, 3, nullptr, nullptr);
+      }
+      LClass *string = m_pVM != nullptr ? m_pVM->m_pStringClass : nullptr;
+      index = CastExprTo(std::move(index), LType(LType::typeObject, 0, string), true);
+    }
+  } else {
+    return CompileObjectOperator(std::move(left), kOpSubscript, std::move(index));
+  }
+  if (m_nPendingError != 0 || !index) return left;
+  LType element = type.GetElementType();
+  element.m_accMod |= type.m_accMod & LType::modConst;
+  // A String's characters are read, never assigned, through a subscript.
+  if (type.IsString()) element.m_accMod |= LType::modConst;
+  auto result = std::make_shared<LExprValue>();
+  result->m_type = element;
+  const bool keyed = type.IsMap() && !index->m_type.IsIntegerKind();
+  if (keyed) {
+    result->SetKeyedElement(std::move(left), std::move(index));
+  } else {
+    result->SetIndexedElement(std::move(left), std::move(index));
+  }
+  return result;
+}
+
+}  // namespace Sorvath

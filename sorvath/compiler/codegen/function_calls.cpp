@@ -1,0 +1,385 @@
+#include <mutex>
+
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/l_local_var.h"
+#include "sorvath/types/l_local_var_array.h"
+#include "sorvath/objects/l_namespace.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kNullPointer = 1;
+constexpr uint32_t kNotAFunction = 52;
+constexpr uint32_t kBadThis = 54;
+constexpr uint32_t kConstObjectMethod = 95;
+constexpr uint32_t kArgumentsDoNotFit = 98;
+constexpr uint32_t kNoFunctionFits = 101;
+constexpr uint32_t kMissingArgument = 103;
+constexpr uint32_t kFetchAddrArgument = 116;
+constexpr uint32_t kDeprecated = 166;
+
+bool ThroughFetchAddr(const LExprValue &value) {
+  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
+    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
+      return true;
+    }
+    if (v->m_exprForm != LExprValue::exprMember &&
+        v->m_exprForm != LExprValue::exprPointerElement) {
+      break;
+    }
+  }
+  return false;
+}
+
+bool IsFunctionType(const LType &type) {
+  return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
+}
+
+bool IsVoid(const LType &type) { return type.m_type == LType::typeObject && type.m_pClass == nullptr; }
+
+LString ArgumentList(const std::vector<LType> &types) {
+  LString text;
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i != 0) text.Append(LString(U","));
+    text.Append(types[i].GetTypeName());
+  }
+  return text;
+}
+
+// A default of kind 11 with neither class nor object stands for none.
+bool HasDefault(const LPrototype &prototype, size_t i) {
+  if (i >= prototype.m_vecDefaults.size()) return false;
+  const LValue &value = prototype.m_vecDefaults[i];
+  return !(value.m_type.m_type == LType::typeObject && value.m_type.m_pClass == nullptr &&
+           !value.m_pObject);
+}
+
+std::shared_ptr<LExprValue> DefaultValue(const LPrototype &prototype, size_t i) {
+  auto value = std::make_shared<LExprValue>();
+  static_cast<LValue &>(*value) = prototype.m_vecDefaults[i].Clone();
+  value->m_bConstExpr = true;
+  return value;
+}
+
+class CurrentContext {
+ public:
+  explicit CurrentContext(LContext *context) : m_pSaved(LContext::t_pCurrent) {
+    LContext::t_pCurrent = context;
+  }
+  ~CurrentContext() { LContext::t_pCurrent = m_pSaved; }
+  CurrentContext(const CurrentContext &) = delete;
+  CurrentContext &operator=(const CurrentContext &) = delete;
+
+ private:
+  LContext *m_pSaved;
+};
+
+}  // namespace
+
+std::vector<LType> LCompiler::GetArgumentTypes(const std::vector<std::shared_ptr<LExprValue>> &arguments) {
+  std::vector<LType> types;
+  for (const auto &a : arguments) types.push_back(a ? a->m_type : LType());
+  return types;
+}
+
+std::shared_ptr<LExprValue> LCompiler::PrepareArgument(std::shared_ptr<LExprValue> value,
+                                                       bool keepReference) {
+  if (!value) return value;
+  if (value->IsConstExpr()) {
+    value = ResolveConstOperand(std::move(value));
+    if (!keepReference && value->m_type.m_type >= LType::typeObject &&
+        (value->m_type.m_accMod & LType::modFetchAddr) == 0) {
+      value = PushValueCopy(std::move(value));
+    }
+    return value;
+  }
+  if (value->m_bLocalVar && !value->m_type.IsStructure() && !value->m_type.IsDataArray()) {
+    auto *local = dynamic_cast<LLocalVar *>(value.get());
+    if (local == nullptr || local->m_storage != LLocalVar::storagePointer) return value;
+  }
+  return PushValue(std::move(value));
+}
+
+std::shared_ptr<LExprValue> LCompiler::PushArgumentEntry(std::shared_ptr<LExprValue> value,
+                                                         bool addReference) {
+  if (!value) return value;
+  if (value->IsConstExpr()) {
+    if (value->m_type.m_type >= LType::typeObject) {
+      return PushObjectConst(value->m_type, value->m_pObject.Get(), false,
+                             value->m_bNoClone && value->m_bConstExpr);
+    }
+    return PushPrimitiveConst(value->m_type.m_type, value->m_value);
+  }
+  if (value->m_bLocalVar) {
+    auto *local = dynamic_cast<LLocalVar *>(value.get());
+    const int64_t slot = local != nullptr ? local->m_iSlot : -1;
+    auto entry = std::make_shared<LExprValue>(*value);
+    entry->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
+    if (!AddCode(opLoadLocal, 0, 0, value->m_type.m_type, 0, &slot)) return entry;
+    if (addReference && value->IsCountedObject()) AddCode(opAddRef, 0);
+    PushStack(entry);
+    return entry;
+  }
+  const int64_t depth = GetStackOffset(value.get());
+  if (value->m_exprForm <= LExprValue::exprNamespace && depth >= 0) {
+    auto entry = std::make_shared<LExprValue>();
+    entry->m_type = value->m_type;
+    if (depth > 255) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return value;
+    }
+    PushStack(entry);
+    AddCode(opDuplicate, static_cast<int>(depth));
+    if (addReference && entry->IsCountedObject()) AddCode(opAddRef, 0);
+    return entry;
+  }
+  OnError(kNotOnStack, nullptr, nullptr);
+  return value;
+}
+
+void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<LExprValue> self,
+                                  std::vector<std::shared_ptr<LExprValue>> arguments) {
+  if (prototype.m_pThisClass != nullptr) {
+    if (!self) {
+      OnError(kBadThis, nullptr, nullptr);
+      return;
+    }
+    self = CastExprTo(std::move(self),
+                      ReferenceTypeOf(LType(LType::typeObject, 0, prototype.m_pThisClass),
+                                      prototype.IsConst()),
+                      false);
+    if (m_nPendingError != 0) return;
+    if ((self->m_type.m_accMod & LType::modConst) != 0 && !prototype.IsConst()) {
+      OnError(kConstObjectMethod, nullptr, nullptr);
+      return;
+    }
+    self = PrepareArgument(std::move(self), false);
+  }
+  const auto &types = prototype.m_argList.m_vecArgTypes;
+  std::vector<std::shared_ptr<LExprValue>> kept;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    auto a = CastExprTo(std::move(arguments[i]), i < types.size() ? types[i] : LType(), false);
+    a = PrepareArgument(std::move(a), false);
+    if (a && ThroughFetchAddr(*a)) OnError(kFetchAddrArgument, a->m_type.GetTypeName().c_str(), nullptr);
+    kept.push_back(std::move(a));
+  }
+  for (size_t i = arguments.size(); i < types.size(); ++i) {
+    if (!HasDefault(prototype, i)) {
+      OnError(kMissingArgument, nullptr, nullptr);
+      return;
+    }
+    kept.push_back(PrepareArgument(CastExprTo(DefaultValue(prototype, i), types[i], false), false));
+  }
+  AddCode(opSetArgumentBase);
+  std::vector<std::shared_ptr<LExprValue>> entries;
+  if (prototype.m_pThisClass != nullptr) entries.push_back(PushArgumentEntry(std::move(self), false));
+  for (auto &a : kept) entries.push_back(PushArgumentEntry(std::move(a), false));
+}
+
+std::shared_ptr<LExprValue> LCompiler::PushCallResult(const LPrototype &prototype) {
+  const uint64_t n = CountFreeAtTop();
+  if (n > 0) AddFreeStack(n);
+  if (IsVoid(prototype.m_typeReturn) || m_nPendingError != 0) return LExprValue::MakeVoid();
+  auto result = std::make_shared<LExprValue>();
+  result->m_type = prototype.m_typeReturn;
+  PushStack(result);
+  AddCode(opPushResult);
+  RegisterObjectEntry(result);
+  return result;
+}
+
+std::shared_ptr<LExprValue> LCompiler::EvaluateConstCall(std::shared_ptr<LExprValue> self,
+                                                         LFunctionObj *function,
+                                                         std::vector<std::shared_ptr<LExprValue>> arguments) {
+  LContext context(m_pVM, 32);
+  CurrentContext running(&context);
+  const LPrototype &prototype = *function->m_spPrototype;
+  if ((prototype.m_accMod & LType::modDeprecated) != 0) {
+    OnWarning(kDeprecated, 3, function->m_name.c_str(), nullptr);
+  }
+  std::vector<LValue> values;
+  if (prototype.m_pThisClass != nullptr) {
+    if (!self || !self->m_pObject) {
+      OnError(kNullPointer, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    values.push_back(static_cast<const LValue &>(*self));
+  }
+  const auto &types = prototype.m_argList.m_vecArgTypes;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    auto a = EvaluateOperand(CastExprTo(std::move(arguments[i]), i < types.size() ? types[i] : LType(), false));
+    if (m_nPendingError != 0) break;
+    if (!a || !a->IsConstExpr()) {
+      OnError(kNotConstant, nullptr, nullptr);
+      break;
+    }
+    values.push_back(static_cast<const LValue &>(*a));
+  }
+  for (size_t i = arguments.size(); i < types.size() && m_nPendingError == 0; ++i) {
+    if (!HasDefault(prototype, i)) {
+      OnError(kMissingArgument, nullptr, nullptr);
+      break;
+    }
+    values.push_back(prototype.m_vecDefaults[i].Clone());
+  }
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  LContext::CallResult result;
+  try {
+    result = context.SyncCallFunction(function, values.data(), values.size());
+  } catch (const std::exception &) {
+    // A native's own failure is the expression's failure, never the compiler's.
+    OnError(kConstEvalException, function->m_name.c_str(), nullptr);
+    return LExprValue::MakeVoid();
+  }
+  if (result.m_pException) {
+    ReportException(result.m_pException.Get());
+    return LExprValue::MakeVoid();
+  }
+  if (IsVoid(prototype.m_typeReturn)) return LExprValue::MakeVoid();
+  auto constant = std::make_shared<LExprValue>();
+  constant->m_bConstExpr = true;
+  constant->m_type = prototype.m_typeReturn;
+  if (prototype.m_typeReturn.m_type >= LType::typeObject) {
+    constant->m_pObject = result.m_valResult.m_pObject;
+    constant->m_value = reinterpret_cast<uintptr_t>(constant->m_pObject.Get());
+  } else {
+    constant->m_type = LType(prototype.m_typeReturn.m_type);
+    constant->m_value = result.m_valResult.m_value;
+  }
+  return constant;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CallFunctionObject(std::shared_ptr<LExprValue> self,
+                                                          LFunctionObj *function,
+                                                          std::vector<std::shared_ptr<LExprValue>> arguments) {
+  if (function == nullptr || !function->m_spPrototype) {
+    OnError(kNullPointer, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  const LPrototype &prototype = *function->m_spPrototype;
+  const std::vector<LType> types = GetArgumentTypes(arguments);
+  if (!prototype.IsCallableWith(types)) {
+    OnError(kArgumentsDoNotFit, function->m_name.c_str(), ArgumentList(types).c_str());
+    return LExprValue::MakeVoid();
+  }
+  if ((prototype.m_accMod & LType::modDeprecated) != 0) {
+    OnWarning(kDeprecated, 3, function->m_name.c_str(), nullptr);
+  }
+  // A function of no class takes no this, whatever the caller has.
+  if (prototype.m_pThisClass == nullptr) self.reset();
+  bool constants = !self || self->IsConstExpr();
+  for (const auto &a : arguments) constants = constants && a && a->IsConstExpr();
+  if (function->m_bConstCall != 0 && constants) {
+    return EvaluateConstCall(std::move(self), function, std::move(arguments));
+  }
+  PushCallArguments(prototype, std::move(self), std::move(arguments));
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  if (m_spContext && m_spContext->m_spCode) m_spContext->m_spCode->HoldObject(function);
+  const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(function));
+  AddCode(opCall, 0, 0, 0, 0, &address);
+  return PushCallResult(prototype);
+}
+
+std::shared_ptr<LExprValue> LCompiler::CompileCall(std::shared_ptr<LExprValue> self,
+                                                   std::shared_ptr<LExprValue> callee,
+                                                   std::vector<std::shared_ptr<LExprValue>> arguments) {
+  if (!callee || !IsFunctionType(callee->m_type)) {
+    OnError(kNotAFunction, nullptr, nullptr);
+    return self ? self : LExprValue::MakeVoid();
+  }
+  const std::vector<LType> types = GetArgumentTypes(arguments);
+  if (callee->m_exprForm == LExprValue::exprFunction) {
+    const std::vector<LObjPtr> *candidates =
+        callee->m_spFuncList ? callee->m_spFuncList.get() : callee->m_pFuncList;
+    if (candidates != nullptr) {
+      for (const LObjPtr &candidate : *candidates) {
+        auto *function = dynamic_cast<LFunctionObj *>(candidate.Get());
+        if (function != nullptr && function->m_spPrototype &&
+            function->m_spPrototype->IsCallableWith(types)) {
+          return CallFunctionObject(std::move(self), function, std::move(arguments));
+        }
+      }
+      auto *first = candidates->empty() ? nullptr : dynamic_cast<LFunctionObj *>((*candidates)[0].Get());
+      OnError(kNoFunctionFits, first != nullptr ? first->m_name.c_str() : nullptr,
+              ArgumentList(types).c_str());
+      return LExprValue::MakeVoid();
+    }
+  }
+  if (callee->m_exprForm == LExprValue::exprBoundFunction && callee->m_spFirst && callee->m_spSecond) {
+    return CompileCall(callee->m_spFirst, callee->m_spSecond, std::move(arguments));
+  }
+  if (callee->m_exprForm == LExprValue::exprVirtualFunction && callee->m_pVirtClass != nullptr &&
+      callee->m_pVirtFunc != nullptr) {
+    return CompileVirtualCall(std::move(self), callee->m_pVirtClass, *callee->m_pVirtFunc,
+                              std::move(arguments));
+  }
+  if (callee->IsConstExpr() && callee->m_exprForm == LExprValue::exprValue) {
+    return CallFunctionObject(std::move(self), dynamic_cast<LFunctionObj *>(callee->m_pObject.Get()),
+                              std::move(arguments));
+  }
+  // Methods, bound functions and operator references call through their classes.
+  OnError(kNotAFunction, nullptr, nullptr);
+  return LExprValue::MakeVoid();
+}
+
+bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::shared_ptr<LExprValue>> &out,
+                                   const std::vector<LNamespace *> *extra, const char32_t *closing) {
+  if (source.CheckNextChars(closing) != 0) return true;
+  std::u32string terminators = U",";
+  terminators += closing;
+  for (;;) {
+    auto value = ParseExpression(source, extra, terminators.c_str(), 1);
+    if (m_nPendingError != 0) return false;
+    out.push_back(std::move(value));
+    if (source.CheckNextChars(U",") != 0) {
+      source.SkipIndex(1);
+      continue;
+    }
+    return source.CheckNextChars(closing) != 0;
+  }
+}
+
+std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
+                                                   const std::vector<LNamespace *> *extra) {
+  if (m_spContext) {
+    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+      if (nest->m_spLocals) {
+        if (auto found = nest->m_spLocals->FindVar(name)) return found;
+      }
+    }
+  }
+  std::vector<LNamespace *> search;
+  CollectUsingNamespaces(search, extra);
+  if (m_pVM != nullptr && m_pVM->GetGlobal() != nullptr) search.push_back(m_pVM->GetGlobal());
+  for (LNamespace *scope : search) {
+    for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
+      LObjPtr nested = ns->GetClassAs(name);
+      if (auto *scope = dynamic_cast<LNamespace *>(nested.Get())) return MakeNamespaceValue(scope);
+      LFunctionVariation *functions = ns->GetFunctionListAs(name);
+      if (functions != nullptr && !functions->m_vecFunctions.empty()) {
+        auto value = std::make_shared<LExprValue>();
+        value->m_type = LType(LType::typeFunction);
+        value->m_exprForm = LExprValue::exprFunction;
+        value->m_pFuncList = &functions->m_vecFunctions;
+        value->m_bConstExpr = true;
+        return value;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace Sorvath

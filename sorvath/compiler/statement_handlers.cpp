@@ -1,0 +1,115 @@
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/reserved_words.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_expr_value.h"
+
+namespace Sorvath {
+
+namespace {
+
+constexpr uint32_t kSyntax = 31;
+
+}  // namespace
+
+// The statements of the keywords whose compilers are still to come are refused whole, so that
+// the text behind them is read as the next statement.
+const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCount] = {
+    &LCompiler::ParseStatementNotBuilt,         // @import
+    &LCompiler::ParseStatementNotBuilt,         // @include
+    &LCompiler::ParseStatementNotBuilt,         // @error
+    &LCompiler::ParseStatementNotBuilt,         // @todo
+    &LCompiler::ParseStatementNotBuilt,         // enum
+    &LCompiler::ParseStatementNotBuilt,         // class
+    &LCompiler::ParseStatementNotBuilt,         // struct
+    &LCompiler::ParseStatementNotBuilt,         // namespace
+    &LCompiler::ParseStatementNotBuilt,         // typedef
+    &LCompiler::ParseStatementNotBuilt,         // using
+    &LCompiler::ParseWordExpressionStatement,   // function
+    &LCompiler::ReportMisplacedWord,            // extends
+    &LCompiler::ReportMisplacedWord,            // implements
+    &LCompiler::ParseStatementNotBuilt,         // for
+    &LCompiler::ReportMisplacedWord,            // in
+    &LCompiler::ParseStatementNotBuilt,         // forever
+    &LCompiler::ParseStatementNotBuilt,         // while
+    &LCompiler::ParseStatementNotBuilt,         // do
+    &LCompiler::ParseStatementNotBuilt,         // if
+    &LCompiler::ReportMisplacedWord,            // else
+    &LCompiler::ParseStatementNotBuilt,         // switch
+    &LCompiler::ParseStatementNotBuilt,         // case
+    &LCompiler::ParseStatementNotBuilt,         // default
+    &LCompiler::ParseStatementNotBuilt,         // break
+    &LCompiler::ParseStatementNotBuilt,         // continue
+    &LCompiler::ParseStatementNotBuilt,         // goto
+    &LCompiler::ParseStatementNotBuilt,         // try
+    &LCompiler::ReportMisplacedWord,            // catch
+    &LCompiler::ReportMisplacedWord,            // finally
+    &LCompiler::ParseStatementNotBuilt,         // throw
+    &LCompiler::ParseStatementNotBuilt,         // return
+    &LCompiler::ParseStatementNotBuilt,         // with
+    &LCompiler::ParseWordExpressionStatement,   // operator
+    &LCompiler::ParseStatementNotBuilt,         // synchronized
+    &LCompiler::ParseStatementNotBuilt,         // static
+    &LCompiler::ParseStatementNotBuilt,         // abstract
+    &LCompiler::ParseStatementNotBuilt,         // native
+    &LCompiler::ParseTypeWordStatement,         // const
+    &LCompiler::ParseStatementNotBuilt,         // fetch_addr
+    &LCompiler::ParseStatementNotBuilt,         // public
+    &LCompiler::ParseStatementNotBuilt,         // protected
+    &LCompiler::ParseStatementNotBuilt,         // private
+    &LCompiler::ParseStatementNotBuilt,         // @override
+    &LCompiler::ParseStatementNotBuilt,         // @deprecated
+    &LCompiler::ParseStatementNotBuilt,         // auto
+    &LCompiler::ParseTypeWordStatement,         // void
+    &LCompiler::ParseTypeWordStatement,         // boolean
+    &LCompiler::ParseTypeWordStatement,         // byte
+    &LCompiler::ParseTypeWordStatement,         // ubyte
+    &LCompiler::ParseTypeWordStatement,         // short
+    &LCompiler::ParseTypeWordStatement,         // ushort
+    &LCompiler::ParseTypeWordStatement,         // int
+    &LCompiler::ParseTypeWordStatement,         // uint
+    &LCompiler::ParseTypeWordStatement,         // long
+    &LCompiler::ParseTypeWordStatement,         // ulong
+    &LCompiler::ParseTypeWordStatement,         // float
+    &LCompiler::ParseTypeWordStatement,         // double
+    &LCompiler::ParseTypeWordStatement,         // int8
+    &LCompiler::ParseTypeWordStatement,         // uint8
+    &LCompiler::ParseTypeWordStatement,         // int16
+    &LCompiler::ParseTypeWordStatement,         // uint16
+    &LCompiler::ParseTypeWordStatement,         // int32
+    &LCompiler::ParseTypeWordStatement,         // uint32
+    &LCompiler::ParseTypeWordStatement,         // int64
+    &LCompiler::ParseTypeWordStatement,         // uint64
+    &LCompiler::ParseWordExpressionStatement,   // this
+    &LCompiler::ParseWordExpressionStatement,   // super
+    &LCompiler::ParseWordExpressionStatement,   // global
+    &LCompiler::ParseWordExpressionStatement,   // null
+    &LCompiler::ParseWordExpressionStatement,   // false
+    &LCompiler::ParseWordExpressionStatement,   // true
+};
+
+void LCompiler::ReportMisplacedWord(LStringParser &, int word, const std::vector<LNamespace *> &) {
+  OnError(kSyntax, s_ReservedWords[word].word, nullptr);
+}
+
+void LCompiler::ParseTypeWordStatement(LStringParser &source, int,
+                                       const std::vector<LNamespace *> &names) {
+  source.m_index = m_iStatementSource;
+  ParseDeclarationOrExpression(source, names);
+}
+
+void LCompiler::ParseWordExpressionStatement(LStringParser &source, int,
+                                             const std::vector<LNamespace *> &names) {
+  source.m_index = m_iStatementSource;
+  auto value = ParseExpression(source, &names, U";", 1);
+  value.reset();
+  FlushFreeStack();
+  ExpectSemicolon(source);
+}
+
+void LCompiler::ParseStatementNotBuilt(LStringParser &source, int word,
+                                       const std::vector<LNamespace *> &) {
+  OnError(kSyntax, s_ReservedWords[word].word, nullptr);
+  source.PassStatement();
+}
+
+}  // namespace Sorvath

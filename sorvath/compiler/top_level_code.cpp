@@ -1,0 +1,209 @@
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_package.h"
+#include "sorvath/text/l_source_producer.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/types/stack_model.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+#include <mutex>
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kSourceNotFound = 132;
+
+// Thread-local pointers given back on every path out of a compile.
+template <typename T>
+class Restore {
+ public:
+  Restore(T *&slot, T *value) : m_slot(slot), m_saved(slot) { m_slot = value; }
+  ~Restore() { m_slot = m_saved; }
+  Restore(const Restore &) = delete;
+  Restore &operator=(const Restore &) = delete;
+
+ private:
+  T *&m_slot;
+  T *m_saved;
+};
+
+bool ReachedThroughFetchAddr(const LExprValue &value) {
+  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
+    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
+      return true;
+    }
+    if (v->m_exprForm != LExprValue::exprMember &&
+        v->m_exprForm != LExprValue::exprPointerElement) {
+      break;
+    }
+  }
+  return false;
+}
+
+LFunctionObj *MakeFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prototype,
+                           const std::shared_ptr<LCodeBuffer> &code) {
+  prototype->m_spCode = code;
+  LClass *cls = vm.GetFunctionClassAs(prototype, nullptr);
+  return new LFunctionObj(cls != nullptr ? cls : vm.m_pFunctionClass, prototype);
+}
+
+}  // namespace
+
+std::shared_ptr<LCompiler::Context> LCompiler::BeginTopLevelCode(LNamespace *scope,
+                                                                 int32_t nestType) {
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_accMod = LType::modPublic | LType::modConst;
+  prototype->m_typeReturn = LType(LType::typeObject);
+  auto code = std::make_shared<LCodeBuffer>();
+  auto context = CreateFunctionContext(prototype, code, nullptr, nestType);
+  if (scope != nullptr) {
+    context->m_name = scope->m_name;
+    if (context->m_spNest) context->m_spNest->m_pNamespace = LObjPtr(scope);
+  }
+  return context;
+}
+
+void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
+  if (!context) return;
+  const std::shared_ptr<LPrototype> prototype = context->m_spPrototype;
+  const std::shared_ptr<LCodeBuffer> code = context->m_spCode;
+  const uint64_t words = code ? code->m_code.size() : 0;
+  const uint64_t body = context->m_iBodyCode;
+  FinishFunctionContext(context);
+  if (words == body || m_pVM == nullptr || !prototype) return;
+  LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
+  LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
+  auto *running = static_cast<LThreadObj *>(thread.Get());
+  LContext::CallResult result;
+  {
+    Restore<LTaskObj> current(LTaskObj::t_pCurrent, running);
+    result = running->m_context.SyncCallFunction(static_cast<LFunctionObj *>(function.Get()), nullptr, 0);
+  }
+  if (result.m_pException) ReportException(result.m_pException.Get());
+}
+
+void LCompiler::CompileSource(LStringParser &source) {
+  LCurrentCompiler current(this);
+  LContext context(m_pVM, 256);
+  Restore<LContext> running(LContext::t_pCurrent, &context);
+  LStringParser *saved = m_pSource;
+  m_pSource = &source;
+  m_iStatementSource = 0;
+  struct PutBack {
+    LStringParser *&slot;
+    LStringParser *value;
+    ~PutBack() { slot = value; }
+  } putBack{m_pSource, saved};
+  std::shared_ptr<Context> top =
+      BeginTopLevelCode(m_pVM != nullptr ? m_pVM->GetGlobal() : nullptr, nestNamespace);
+  while (source.PassSpace()) {
+    const uint64_t before = source.m_index;
+    ParseStatement(source, nullptr);
+    m_nPendingError = 0;
+    if (source.m_index == before) source.SkipIndex(1);
+  }
+  FinishTopLevelCode(top);
+}
+
+void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
+  if (m_pVM == nullptr) return;
+  LSourceProducer &sources = m_pVM->m_sources;
+  if (sources.FindSourceFile(name, includer)) return;
+  std::shared_ptr<LSourceFile> file = sources.LoadSourceFile(name, includer);
+  if (!file) {
+    OnError(kSourceNotFound, name, nullptr);
+    return;
+  }
+  LPackage *current = LPackage::t_pCurrent;
+  // Declared before the holder, so the package outlives its time as the current one.
+  std::shared_ptr<LPackage> package;
+  std::unique_ptr<LPackage::Current> holder;
+  if (current == nullptr || (current->m_nType != LPackage::typeImport &&
+                             current->m_nType != LPackage::typeInclude)) {
+    package = std::make_shared<LPackage>(LPackage::typeInclude, name);
+    {
+      // Two threads may include on one machine.
+      std::lock_guard<std::mutex> lock(m_pVM->m_mtxRunning);
+      m_pVM->m_packages.push_back(package);
+    }
+    holder = std::make_unique<LPackage::Current>(package.get());
+  }
+  CompileSource(*file);
+}
+
+LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
+                                                 LClass *thisClass, LString *output,
+                                                 const LType *resultType) {
+  LSourceFile source(expression != nullptr ? expression : U"");
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeObject);
+  prototype->m_pThisClass = thisClass;
+  auto code = std::make_shared<LCodeBuffer>();
+  LCompilerToReceiveOutput compiler(&vm, &source, [output](const LString &line) {
+    if (output != nullptr) output->Append(line);
+  });
+  LCurrentCompiler current(&compiler);
+  auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
+  auto value = compiler.ParseExpression(source, nullptr, nullptr, 1);
+  if (value && resultType != nullptr) {
+    value = compiler.CastExprTo(std::move(value), *resultType, false);
+    prototype->m_typeReturn = *resultType;
+  } else if (value) {
+    prototype->m_typeReturn = value->m_type;
+  }
+  if (value) value = compiler.EvaluateToStack(std::move(value));
+  if (compiler.m_nErrorCount != 0 || !value) return nullptr;
+  const int64_t depth = compiler.GetStackOffset(value.get());
+  if (value->m_type.m_type > LType::typeDouble && !ReachedThroughFetchAddr(*value)) {
+    compiler.AddCode(opAddRef, static_cast<int>(depth));
+  }
+  const int32_t kind = value->m_type.m_type;
+  value.reset();
+  const uint64_t freed = compiler.CountFreeAtTop();
+  PopEntries(context->m_vecStack, freed);
+  compiler.AddCode(opLoadResult, static_cast<int>(depth), 0, kind,
+                   static_cast<int32_t>(std::min<uint64_t>(freed, INT32_MAX)));
+  compiler.AddCode(opLeaveFunction);
+  compiler.AddCode(opReturn);
+  if (context->m_spNest) context->m_spNest->m_bFlowEnded = true;
+  compiler.FinishFunctionContext(context);
+  if (compiler.m_nErrorCount != 0) return nullptr;
+  return MakeFunction(vm, prototype, code);
+}
+
+LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
+                                                 const LType &resultType, LClass *thisClass,
+                                                 LString *output) {
+  LSourceFile source(statements != nullptr ? statements : U"");
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_typeReturn = resultType;
+  prototype->m_pThisClass = thisClass;
+  auto code = std::make_shared<LCodeBuffer>();
+  LCompilerToReceiveOutput compiler(&vm, &source, [output](const LString &line) {
+    if (output != nullptr) output->Append(line);
+  });
+  LCurrentCompiler current(&compiler);
+  auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
+  while (source.PassSpace()) {
+    const uint64_t before = source.m_index;
+    compiler.ParseStatement(source, nullptr);
+    compiler.m_nPendingError = 0;
+    if (source.m_index == before) source.SkipIndex(1);
+  }
+  compiler.FinishFunctionContext(context);
+  if (compiler.m_nErrorCount != 0) return nullptr;
+  return MakeFunction(vm, prototype, code);
+}
+
+}  // namespace Sorvath
