@@ -134,7 +134,7 @@ void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
     package = std::make_shared<LPackage>(LPackage::typeInclude, name);
     {
       // Two threads may include on one machine.
-      std::lock_guard<std::mutex> lock(m_pVM->m_mtxRunning);
+      std::lock_guard<std::mutex> lock(m_pVM->m_mtxPackages);
       m_pVM->m_packages.push_back(package);
     }
     holder = std::make_unique<LPackage::Current>(package.get());

@@ -95,6 +95,8 @@ class LVirtualMachine : public LObject {
   LModuleProducer m_modules;
   LSourceProducer m_sources;
   std::vector<std::shared_ptr<LPackage>> m_packages;
+  // Guards m_packages: two threads may compile includes on one machine.
+  std::mutex m_mtxPackages;
   std::map<std::u32string, std::vector<LObjPtr>> m_mapNativeBindings;
   std::map<std::u32string, void (*)(LContext &)> m_mapNativeFuncs;
   // Thread objects whose OS thread runs their call; the list holds one reference to each.
