@@ -116,7 +116,7 @@ def row(name, values):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "tests", "motion", "controller_vectors.inc")
-    text = "// Written by tools/gen_motion_controller_vectors.py; do not edit.\n"
+    text = "// Written by tools/gen_motion_controller_vectors.py; do not edit.\n#pragma once\n"
     text += row("kTweenQuadratic", tween(0.0, 10.0, 10.0, 2.0, 1.0, 11))
     text += row("kTweenLinearThird", tween(1.0, -2.0, 3.0, 1.0, 0.7, 6))
     text += row("kAngleUpThroughTurn", angle_tween(6.0, 0.5, 4.0, 1.0, 1.0, 6))
