@@ -2,10 +2,16 @@
 #pragma once
 
 #include "motion/controllers/mimic_point.h"
+#include "rxs2/core/rxs_variant.h"
 
 namespace motion {
 
 struct MimicBustPhysics {
+  // Set-up from one "bustControl" element, which must be an object.
+  void ReadParam(const RXS::tRXSVariant &entry);
+  void Step(float nodeX, float nodeY, float forceX, float forceY, float dt, float weight, float angle, float &lr,
+            float &ud);
+
   bool first = true;
   float gravity = 0.0f;
   float spring = 0.0f;

@@ -48,6 +48,17 @@ class MimicController {
   void AdvanceTimelineTo(MimicTimeline &timeline, bool inclusive, double time);
   void AdvanceTimelines(bool force, double delta);
   void AddTimelineContributions(const std::u16string &name, double &value) const;
+  // The per-frame update: timelines, controller substeps of at most 1.1, the hand-over to the
+  // player, the player's frame and, for a non-zero delta, the physics passes.
+  void Update(double delta);
+  void ApplyBaseControls(float step);
+  // The base layer's position, scaled about the player's coordinate; unchanged when the layer
+  // or its point shape is not there.
+  void ReadLayerPosition(const std::u16string &layer, float &first, float &second);
+  bool IsMirrored(const std::u16string &name);
+  void UpdateBustPhysics(float delta, float forceX, float forceY);
+  void UpdateHairPhysics(float forceX, float forceY, std::deque<MimicHairEntry> &list, double weight, float delta);
+
   // A loop needs a finite end after a finite begin of 0 or more; anything else plays once.
   static bool TimelineLoops(const MimicTimeline &timeline);
 
@@ -87,6 +98,7 @@ class MimicController {
 
  private:
   void FinishTimelines();
+  void RunSubstep(float step);
   void ApplyKey(const MimicTimeline &timeline, MimicTimelineTrack &track, const MimicTimelineKey &key,
                 double duration);
 };

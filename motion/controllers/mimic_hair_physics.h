@@ -4,10 +4,17 @@
 #include <cstdint>
 
 #include "motion/controllers/mimic_point.h"
+#include "rxs2/core/rxs_variant.h"
 
 namespace motion {
 
 struct MimicHairPhysics {
+  // Set-up from one "hairControl" or "partsControl" element, which must be an object.
+  void ReadParam(const RXS::tRXSVariant &entry);
+  // ud is written only when `udJoint` is 0 or 1.
+  void Step(float nodeX, float nodeY, float forceX, float forceY, float dt, float weight, float angle, float &lr0,
+            float &lr1, float &ud);
+
   bool first = true;
   float gravity = 0.0f;
   float frictionX = 0.0f;
