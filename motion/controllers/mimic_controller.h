@@ -18,7 +18,12 @@
 #include "motion/player/motion_player.h"
 #include "rxs2/core/rxs_variant.h"
 
+class rxbPropAccessor;
+
 namespace motion {
+
+// Reads a point {"x", "y", "z"} (absent members 0) from an object value.
+void ReadPoint(const RXS::tRXSVariant &value, MimicPoint &point);
 
 // An easing e as a tween exponent: 1 + e above 0, 1 / (1 - e) below, 1 at 0 (NaN stays NaN).
 double EasingToExponent(double easing);
@@ -36,6 +41,11 @@ class MimicController {
   // `scaled` is the runtime's scale times its base scale.
   void SetScale(double scaled, double duration, double exponent);
   void SetPhysicsWeight(double weight) { physicsWeight = double(float(weight)); }
+
+  // Fills the record from the PSB "metadata" value; a conversion error passes out, leaving
+  // what was filled so far.
+  void SetupFromMetadata(const RXS::tRXSVariant &metadata);
+  void ReadHairControls(std::deque<MimicHairEntry> &list, const RXS::tRXSVariant &value, int32_t type);
 
   // Timelines.
   void LoadTimeline(MimicTimeline &timeline);
@@ -99,6 +109,10 @@ class MimicController {
  private:
   void FinishTimelines();
   void RunSubstep(float step);
+  void Bind(const std::u16string &name, int32_t type, size_t index);
+  void ReadBustControls(const RXS::tRXSVariant &value);
+  void ReadFaceControls(const rxbPropAccessor &metadata);
+  void ReadOtherControls(const rxbPropAccessor &metadata);
   void ApplyKey(const MimicTimeline &timeline, MimicTimelineTrack &track, const MimicTimelineKey &key,
                 double duration);
 };

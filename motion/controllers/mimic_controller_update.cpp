@@ -40,6 +40,8 @@ bool StepLoop(MimicLoopController &loop, float s, float &out) {
 
 void MapClamp(const MimicClampEntry &c, double &lr, double &ud) {
   const double range = c.max - c.min;
+  // An empty or unbounded range has nothing to normalise by.
+  if (range == 0.0 || !std::isfinite(range)) return;
   double x = 2.0 * (lr - c.min) / range - 1.0;
   double y = 2.0 * (ud - c.min) / range - 1.0;
   if (x != 0.0 && y != 0.0) {

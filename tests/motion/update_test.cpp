@@ -63,6 +63,13 @@ TEST_F(Record, ClampsMapCopies) {
   rec.Update(0);
   const double r = std::hypot(rec.player->variables.at(u"lr0"), rec.player->variables.at(u"ud0"));
   EXPECT_NEAR(r, 30.0, 1e-3);
+
+  // An empty range leaves the pair as it is.
+  rec.clampList.push_back({1, 5, 5, u"lr2", u"ud2"});
+  rec.variables[u"lr2"] = 7;
+  rec.Update(0);
+  EXPECT_EQ(rec.player->variables.at(u"lr2"), 7.0);
+  EXPECT_EQ(rec.player->variables.at(u"ud2"), 0.0);
 }
 
 TEST_F(Record, LoopsRunTheirSegmentsAndPassOverUnusableOnes) {
