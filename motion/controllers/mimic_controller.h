@@ -25,6 +25,9 @@ namespace motion {
 // Reads a point {"x", "y", "z"} (absent members 0) from an object value.
 void ReadPoint(const RXS::tRXSVariant &value, MimicPoint &point);
 
+RXS::tRXSVariant SaveTweenState(const MimicTween &tween);
+void RestoreTweenState(MimicTween &tween, const RXS::tRXSVariant &value);
+
 // An easing e as a tween exponent: 1 + e above 0, 1 / (1 - e) below, 1 at 0 (NaN stays NaN).
 double EasingToExponent(double easing);
 
@@ -46,6 +49,11 @@ class MimicController {
   // what was filled so far.
   void SetupFromMetadata(const RXS::tRXSVariant &metadata);
   void ReadHairControls(std::deque<MimicHairEntry> &list, const RXS::tRXSVariant &value, int32_t type);
+
+  // The clone snapshot: playing timelines, face, transition and selector controllers, base
+  // tweens and outer forces, as a RXS2 Dictionary.
+  RXS::tRXSVariant SaveState();
+  void RestoreState(const RXS::tRXSVariant &snapshot);
 
   // Timelines.
   void LoadTimeline(MimicTimeline &timeline);
