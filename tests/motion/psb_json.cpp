@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 #include "motion/psb/psb_value_dispatch.h"
 
 namespace motion_test {
@@ -31,8 +33,12 @@ std::u16string Utf16(const std::string &s) {
   return out;
 }
 
-PSB::PSBValue::Ptr Convert(const nlohmann::ordered_json &j) {
+// Deeper documents are refused: the conversion recurses.
+constexpr int kMaxDepth = 256;
+
+PSB::PSBValue::Ptr Convert(const nlohmann::ordered_json &j, int depth = 0) {
   using PSB::PSBValue;
+  if (depth > kMaxDepth) throw std::runtime_error("document nested too deeply");
   switch (j.type()) {
     case nlohmann::ordered_json::value_t::boolean: return PSBValue::MakeInteger(j.get<bool>() ? 1 : 0);
     case nlohmann::ordered_json::value_t::number_integer:
@@ -41,13 +47,13 @@ PSB::PSBValue::Ptr Convert(const nlohmann::ordered_json &j) {
     case nlohmann::ordered_json::value_t::string: return PSBValue::MakeString(Utf16(j.get<std::string>()));
     case nlohmann::ordered_json::value_t::array: {
       auto list = PSBValue::MakeList();
-      for (const auto &e : j) list->elements().push_back(Convert(e));
+      for (const auto &e : j) list->elements().push_back(Convert(e, depth + 1));
       return list;
     }
     case nlohmann::ordered_json::value_t::object: {
       if (j.size() == 1 && j.contains("$octet")) return PSBValue::MakeOctet(j["$octet"].get<std::vector<uint8_t>>());
       auto dict = PSBValue::MakeDictionary();
-      for (const auto &[k, v] : j.items()) dict->Set(Utf16(k), Convert(v));
+      for (const auto &[k, v] : j.items()) dict->Set(Utf16(k), Convert(v, depth + 1));
       return dict;
     }
     default: return PSBValue::MakeVoid();
