@@ -13,8 +13,8 @@ void MimicEyeControl::ReadParam(const rxbPropAccessor &entry) {
   segments.clear();
   phase = 0;
   beginFrame = entry.ReadInt(u"beginFrame", 0, nullptr);
-  endFrame = entry.ReadInt(u"endFrame", 0, nullptr);
   path.Read(entry);
+  endFrame = entry.ReadInt(u"endFrame", 0, nullptr);
   intervalMin = float(entry.ReadReal(u"blinkIntervalMin", 0, nullptr));
   intervalMax = float(entry.ReadReal(u"blinkIntervalMax", 0, nullptr));
   blinkFrameCount = float(entry.ReadReal(u"blinkFrameCount", 0, nullptr));
