@@ -40,6 +40,17 @@ TEST(MimicBustPhysics, AtRestGivesTheOffsetOnly) {
   EXPECT_NEAR(ud, SoftClampInDouble(-6), 1e-4);
 }
 
+TEST(MimicBustPhysics, DisplacementThroughTheSoftClamp) {
+  auto b = Bust(R"({"scale_x": 1, "scale_y": 1})");
+  b.anchor = {0, 0, 0};
+  b.position = {10, 0, 0};
+  float lr = 0, ud = 0;
+  b.Step(0, 0, 0, 0, 1, 1, 0, lr, ud);
+  EXPECT_NEAR(lr, 10.80, 0.005) << "displacement 10, gain 1, weight 1";
+  b.Step(0, 0, 0, 0, 1, 0.5f, 0, lr, ud);
+  EXPECT_NEAR(lr, SoftClampInDouble(5), 1e-4) << "the weight scales the displacement";
+}
+
 TEST(MimicBustPhysics, GravityTurnsWithTheRotation) {
   const struct {
     float angle;
