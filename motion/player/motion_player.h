@@ -58,6 +58,10 @@ class Player {
   void setFrameEventReceiver(RXS::iRXSDispatch2 *receiver);
   RXS::iRXSDispatch2 *frameEventReceiver() const { return receiver_; }
 
+  // The character and motion the player shows ("base" of the metadata).
+  std::u16string chara;
+  std::u16string motion;
+
   std::deque<Node> nodes;
   State state;
   uint32_t color = 0xFF808080u;

@@ -44,6 +44,12 @@ std::unique_ptr<PlayerEntry> PlayerEntry::Create(const RXS::tRXSVariant &resourc
   const bool ok = entry->Guard(error, [&] {
     entry->record_ = std::make_unique<MimicController>(resourceManager);
     const RXS::tRXSVariant metadata = rxbPropAccessor(resource).Read(u"metadata", 0, nullptr);
+    RXS::tRXSVariant base;
+    if (rxbPropAccessor(metadata).Probe(u"base", nullptr, base)) {
+      rxbPropAccessor b(base);
+      entry->record_->player->chara = b.Read(u"chara", 0, nullptr).AsStringValue().ToU16();
+      entry->record_->player->motion = b.Read(u"motion", 0, nullptr).AsStringValue().ToU16();
+    }
     entry->record_->SetupFromMetadata(metadata);
     entry->record_->Update(0.0);
   });

@@ -20,6 +20,7 @@ using motion::PlayerEntry;
 // A project whose metadata has a looping timeline "idle" on "v", a mouth, a transition and an eye.
 std::string Project(const std::string &override = "") {
   auto meta = nlohmann::ordered_json::parse(R"({
+      "base": {"chara": "girl", "motion": "face/idle"},
       "bustControl": [], "hairControl": [], "partsControl": [],
       "eyeControl": [{"enabled": 1, "beginFrame": 0, "endFrame": 10, "edge": [[0, 10], [20, 30]],
                       "node": [[10, 20]], "label": "eye"}],
@@ -82,6 +83,8 @@ TEST(MimicSnapshot, CloneContinuesWhereTheSourceStands) {
 
   auto clone = PlayerEntry::Clone(*source, error);
   ASSERT_TRUE(clone) << error;
+  EXPECT_EQ(clone->record().player->chara, u"girl");
+  EXPECT_EQ(clone->record().player->motion, u"face/idle");
   MimicController &c = clone->record();
   const MimicController &s = source->record();
   ASSERT_EQ(c.playingLabels.size(), 1u);
