@@ -98,7 +98,8 @@ vec3 utilEnvironmentColor(vec3 position, vec3 normal) {
 // light; emission none, ambient as given.
 void utilDefaultShading(out vec3 colour, out vec3 emission, out vec3 ambient, vec4 diffusionTexture,
                         vec3 materialMul, vec3 lightMul, vec3 sourceAmbient, vec3 materialLightShade) {
-  colour = diffusionTexture.rgb * (materialMul + materialLightShade * lightMul);
+  // The shade colour is what a surface keeps without light; the rest of the colour is lit.
+  colour = diffusionTexture.rgb * (materialLightShade + materialMul * lightMul);
   emission = vec3(0.0);
   ambient = sourceAmbient;
 }

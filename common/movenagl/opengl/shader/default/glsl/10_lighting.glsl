@@ -27,7 +27,9 @@ void utilDefaultLighting(out vec3 mulOut, out vec3 addOut, vec3 mulIn, vec3 addI
 
 // Every light of the block at one position: diffuse (ambient and emission included) and specular.
 void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 specular) {
-  diffuse = u_vLightAmbientColor * u_vLightAmbientColorMul * u_fMaterialAmbient + vec3(u_fMaterialEmission);
+  // The surface's ambient level (its emission included) lights it by itself, as on the other
+  // renderers: ambient lights add nothing.
+  diffuse = vec3(u_fMaterialAmbient);
   specular = vec3(0.0);
   vec3 eyeDirection = normalize(position);
   for (int i = 0; i < MAX_LIGHT; i++) {
@@ -35,17 +37,20 @@ void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 spec
     int type = u_typeLighting[i];
     vec3 toLight;
     float focus = u_fpLightBrightness[i];
+    vec3 direction = u_mat3CameraViewForNormal * u_vLightDirection[i];
+    float directionLength = length(direction);
+    if (directionLength > 0.0) direction /= directionLength;
     if (type == LIGHT_VECTOR) {
-      toLight = -u_vLightDirection[i];
+      toLight = -direction;
     } else {
-      vec3 d = u_vLightPosition[i] - position;
+      vec3 d = (u_mat4CameraView * vec4(u_vLightPosition[i], 1.0)).xyz - position;
       float distance = length(d);
       toLight = distance > 0.0 ? d / distance : vec3(0.0, 0.0, 1.0);
       if (u_fpLightAttenuationPower[i] != 0.0) {
         focus /= pow(max(distance, 1.0), u_fpLightAttenuationPower[i]);
       }
       if (type == LIGHT_SPOT) {
-        float c = dot(-toLight, u_vLightDirection[i]);
+        float c = dot(-toLight, direction);
         float edge = cos(u_fpLightAngle[i]);
         float inner = cos(u_fpLightAngle[i] * (1.0 - clamp(u_fpLightGradation[i], 0.0, 1.0)));
         focus *= inner > edge ? clamp((c - edge) / (inner - edge), 0.0, 1.0) : step(edge, c);
