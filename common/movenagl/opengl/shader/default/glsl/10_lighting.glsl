@@ -27,9 +27,7 @@ void utilDefaultLighting(out vec3 mulOut, out vec3 addOut, vec3 mulIn, vec3 addI
 
 // Every light of the block at one position: diffuse (ambient and emission included) and specular.
 void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 specular) {
-  // The surface's ambient level (its emission included) lights it by itself, as on the other
-  // renderers: ambient lights add nothing.
-  diffuse = vec3(u_fMaterialAmbient);
+  diffuse = u_vLightAmbientColor * u_vLightAmbientColorMul * u_fMaterialAmbient + vec3(u_fMaterialEmission);
   specular = vec3(0.0);
   vec3 eyeDirection = normalize(position);
   for (int i = 0; i < MAX_LIGHT; i++) {
