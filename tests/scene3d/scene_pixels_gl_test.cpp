@@ -74,6 +74,7 @@ int Grey(uint32_t argb) { return (argb >> 8) & 0xFF; }
 TEST_F(ScenePixelsGL, RenderDrawsTheSceneThroughOpenGLAsItsGoldenShows) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
   UseLitPrograms();
+  CastShadow();
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   const std::vector<uint32_t> gl = target.Pixels();
   if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
@@ -191,10 +192,18 @@ TEST_F(ScenePixelsGL, TheCubeShadowsTheFloorBehindIt) {
   const auto floorGap = [&] { return Grey(target.At(kLitX, kLitY)) - Grey(target.At(kShadowX, kShadowY)); };
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   EXPECT_LE(std::abs(floorGap()), 2) << "without the shadow map the floor is lit alike";
+  // Away from the shadow: the far floor left of the cube, the cube's front and its top.
+  const std::pair<uint32_t, uint32_t> sunlit[] = {{40, 56}, {100, 90}, {64, 66}, {60, 52}};
+  std::vector<uint32_t> before;
+  for (const auto &[x, y] : sunlit) before.push_back(target.At(x, y));
   CastShadow();
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   // The sun falls towards +x and +z: the point just right of the cube lies in its shadow.
   EXPECT_GE(floorGap(), 40) << std::hex << target.At(kLitX, kLitY) << " " << target.At(kShadowX, kShadowY);
+  for (size_t i = 0; i < before.size(); ++i) {
+    const auto [x, y] = sunlit[i];
+    EXPECT_EQ(CountWithin({target.At(x, y)}, {before[i]}, 2), 1u) << x << "," << y << std::hex << " " << target.At(x, y);
+  }
 }
 
 TEST_F(ScenePixelsGL, AShadowCastingLightRendersItsLayerOnTheDevice) {
