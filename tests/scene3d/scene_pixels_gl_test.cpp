@@ -1,5 +1,5 @@
-// The pixel scene drawn by Render through OpenGL (Mesa's surfaceless EGL) and read back: against
-// its golden picture, and unlit against the software renderer's picture.
+// The pixel scene drawn by Render through OpenGL (Mesa's surfaceless EGL) and read back: lit and
+// shadowed against its golden picture, and against the software renderer's picture, unlit and lit.
 // RUXAL_WRITE_SCENE_GOLDEN=1 rewrites the golden picture after a deliberate change.
 #include <gtest/gtest.h>
 
@@ -33,6 +33,9 @@ size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &
   return near;
 }
 
+// A floor point in the cube's shadow and one in the sun, in the view of the pixel scene.
+constexpr uint32_t kShadowX = 78, kShadowY = 67, kLitX = 16, kLitY = 120;
+
 class ScenePixelsGL : public scene_pixels::PixelScene {
  protected:
   MovenaGL::S3DRenderContextInterface *MakeRenderer() override {
@@ -45,6 +48,8 @@ class ScenePixelsGL : public scene_pixels::PixelScene {
     EXPECT_TRUE(rig->producer->CompileDefaultShader(2));
     EXPECT_EQ(scene.AttachRenderDevice(rig->producer), 0);
   }
+  // Draws the scene on the software renderer, then on OpenGL, and compares the pictures.
+  void CompareWithSoftware();
   void CastShadow() {
     sun.entry_.typeLight |= MovenaGL::lightShadowMapping;
     MovenaGL::S3DShadowMapParameter &shadow = sun.shadowParameter_;
@@ -63,14 +68,21 @@ class ScenePixelsGL : public scene_pixels::PixelScene {
   }
 };
 
+// The grey of a floor pixel (its green channel).
+int Grey(uint32_t argb) { return (argb >> 8) & 0xFF; }
+
 TEST_F(ScenePixelsGL, RenderDrawsTheSceneThroughOpenGLAsItsGoldenShows) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  UseLitPrograms();
+  CastShadow();
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   const std::vector<uint32_t> gl = target.Pixels();
   if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
     ASSERT_TRUE(golden_png::WriteARGB(GoldenPath(), kSize, kSize, gl)) << GoldenPath();
   EXPECT_TRUE(IsRed(target.At(64, 64))) << std::hex << target.At(64, 64);
   EXPECT_EQ(target.At(2, 2), scene_pixels::kBackground);
+  // The lit faces of the cube differ: the top takes the sun nearly head-on, the front aslant.
+  EXPECT_GT((target.At(64, 57) >> 16) & 0xFF, (target.At(64, 72) >> 16) & 0xFF) << std::hex << target.At(64, 57);
   const std::vector<uint32_t> golden = golden_png::ReadARGB(GoldenPath(), kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << GoldenPath();
   EXPECT_EQ(CountWithin(gl, golden, 3), golden.size());
@@ -79,6 +91,18 @@ TEST_F(ScenePixelsGL, RenderDrawsTheSceneThroughOpenGLAsItsGoldenShows) {
 TEST_F(ScenePixelsGL, TheSoftwareRendererDrawsTheSamePicture) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
   Unlit();
+  CompareWithSoftware();
+}
+
+// Both renderers light the surfaces alike: the colour less its shade part is lit, in view space,
+// on the side the eye sees, from the surface's own ambient level and the directional light.
+TEST_F(ScenePixelsGL, TheSoftwareRendererLightsTheScenesAsOpenGLDoes) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  UseLitPrograms();
+  CompareWithSoftware();
+}
+
+void ScenePixelsGL::CompareWithSoftware() {
   // The software picture first: once drawn through OpenGL the models live on the device.
   software_test::SoftImage soft(kSize, kSize), softDepth(kSize, kSize, MovenaGL::formatZ);
   {
@@ -160,6 +184,26 @@ TEST_F(ScenePixelsGL, AGlowSpreadsAnEmissiveSquare) {
   EXPECT_GE(SpreadRight(target), plain + 2) << row;
   scene.RemoveEffector(0, &glow);
   scene.GetRootSpace().UnlinkItems();
+}
+
+TEST_F(ScenePixelsGL, TheCubeShadowsTheFloorBehindIt) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  UseLitPrograms();
+  const auto floorGap = [&] { return Grey(target.At(kLitX, kLitY)) - Grey(target.At(kShadowX, kShadowY)); };
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  EXPECT_LE(std::abs(floorGap()), 2) << "without the shadow map the floor is lit alike";
+  // Away from the shadow: the far floor left of the cube, the cube's front and its top.
+  const std::pair<uint32_t, uint32_t> sunlit[] = {{40, 56}, {100, 90}, {64, 66}, {60, 52}};
+  std::vector<uint32_t> before;
+  for (const auto &[x, y] : sunlit) before.push_back(target.At(x, y));
+  CastShadow();
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  // The sun falls towards +x and +z: the point just right of the cube lies in its shadow.
+  EXPECT_GE(floorGap(), 40) << std::hex << target.At(kLitX, kLitY) << " " << target.At(kShadowX, kShadowY);
+  for (size_t i = 0; i < before.size(); ++i) {
+    const auto [x, y] = sunlit[i];
+    EXPECT_EQ(CountWithin({target.At(x, y)}, {before[i]}, 2), 1u) << x << "," << y << std::hex << " " << target.At(x, y);
+  }
 }
 
 TEST_F(ScenePixelsGL, AShadowCastingLightRendersItsLayerOnTheDevice) {

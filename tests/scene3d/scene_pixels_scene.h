@@ -85,7 +85,9 @@ class PixelScene : public scene_test::SceneTest {
     cubeItem.SetRenderClass(11);
 
     ambient.entry_.typeLight = MovenaGL::lightTypeAmbient;
-    ambient.entry_.rgbColor = 0x404040;
+    // White: the surfaces' ambient level alone then sets their ambient light, which is what the
+    // software renderer (it reads no ambient lights) and OpenGL both draw.
+    ambient.entry_.rgbColor = 0xFFFFFF;
     ambient.entry_.fpBrightness = 1;
     sun.entry_.typeLight = MovenaGL::lightTypeVector;
     sun.entry_.rgbColor = 0xFFFFFF;

@@ -85,12 +85,12 @@ bool StartDrawShader(MGLOpenGLDefaultShader &shader, int32_t kind) {
 }
 
 // Gives the shader a white, fully diffuse, single-sided Gouraud material; the material must
-// outlive the draws made with it.
+// outlive the draws made with it. Its shade colour is black: all of its colour is lit.
 void UseWhiteLitMaterial(MGLOpenGLDefaultShader &shader, MovenaGL::S3DMaterial &material, uint64_t extraFlags = 0) {
   MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
   surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane | extraFlags;
   surface.colorBase = {0xFFFFFF, 0};
-  surface.colorShade = {0xFFFFFF, 0};
+  surface.colorShade = {0, 0};
   surface.nDiffusion = 256;
   material.SetSurfaceAttribute(surface);
   shader.SetMaterial(&material, false, 0, 0);

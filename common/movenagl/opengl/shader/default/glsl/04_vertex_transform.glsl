@@ -1,7 +1,10 @@
 // Vertex inputs, morphing, skinning and instancing, and the shared part of every vertex main.
 uniform mat4 u_mat4PerspectiveView;
+#ifndef CAMERA_VIEW_DECLARED
+#define CAMERA_VIEW_DECLARED 1
 uniform mat4 u_mat4CameraView;
 uniform mat3 u_mat3CameraViewForNormal;
+#endif
 uniform mat4 u_mat4ICameraView;
 uniform mat3 u_mat3ICameraViewForNormal;
 uniform mat4 u_mat4ModelView;

@@ -10,6 +10,12 @@ uniform vec3 u_vLightPosition[5];
 uniform vec3 u_vLightDirection[5];
 uniform float u_fpLightAngle[5];
 uniform float u_fpLightGradation[5];
+// Lights arrive in scene space; positions and normals are lit in view space.
+#ifndef CAMERA_VIEW_DECLARED
+#define CAMERA_VIEW_DECLARED 1
+uniform mat4 u_mat4CameraView;
+uniform mat3 u_mat3CameraViewForNormal;
+#endif
 
 // The default per-light function, defined with the lighting body; a lighting source that
 // replaces it (_USER_SUB_LIGHTING) may still call it.

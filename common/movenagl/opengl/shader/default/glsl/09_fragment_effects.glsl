@@ -45,7 +45,9 @@ float utilShadowFactor(int light, vec3 position, float nl) {
     vec4 p = u_mat4PerspectiveShadowmap[i] * (u_mat4ModelViewShadowmap[i] * vec4(position, 1.0));
     if (p.w <= 0.0) continue;
     vec3 q = p.xyz / p.w;
-    vec2 uv = q.xy * 0.5 + 0.5;
+    // The map's rows run down the light's view from its first texel row, against the
+    // light-space y.
+    vec2 uv = vec2(q.x * 0.5 + 0.5, 0.5 - q.y * 0.5);
     if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) continue;
 #ifdef _LAYERED_SHADOWMAP_
     float depth = texture(u_samplerShadowmap, vec3(uv, float(u_iShadowmapDepthLayer[i]))).r;
@@ -98,7 +100,8 @@ vec3 utilEnvironmentColor(vec3 position, vec3 normal) {
 // light; emission none, ambient as given.
 void utilDefaultShading(out vec3 colour, out vec3 emission, out vec3 ambient, vec4 diffusionTexture,
                         vec3 materialMul, vec3 lightMul, vec3 sourceAmbient, vec3 materialLightShade) {
-  colour = diffusionTexture.rgb * (materialMul + materialLightShade * lightMul);
+  // The shade colour is what a surface keeps without light; the rest of the colour is lit.
+  colour = diffusionTexture.rgb * (materialLightShade + materialMul * lightMul);
   emission = vec3(0.0);
   ambient = sourceAmbient;
 }

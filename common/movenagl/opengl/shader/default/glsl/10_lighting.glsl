@@ -35,17 +35,20 @@ void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 spec
     int type = u_typeLighting[i];
     vec3 toLight;
     float focus = u_fpLightBrightness[i];
+    vec3 direction = u_mat3CameraViewForNormal * u_vLightDirection[i];
+    float directionLength = length(direction);
+    if (directionLength > 0.0) direction /= directionLength;
     if (type == LIGHT_VECTOR) {
-      toLight = -u_vLightDirection[i];
+      toLight = -direction;
     } else {
-      vec3 d = u_vLightPosition[i] - position;
+      vec3 d = (u_mat4CameraView * vec4(u_vLightPosition[i], 1.0)).xyz - position;
       float distance = length(d);
       toLight = distance > 0.0 ? d / distance : vec3(0.0, 0.0, 1.0);
       if (u_fpLightAttenuationPower[i] != 0.0) {
         focus /= pow(max(distance, 1.0), u_fpLightAttenuationPower[i]);
       }
       if (type == LIGHT_SPOT) {
-        float c = dot(-toLight, u_vLightDirection[i]);
+        float c = dot(-toLight, direction);
         float edge = cos(u_fpLightAngle[i]);
         float inner = cos(u_fpLightAngle[i] * (1.0 - clamp(u_fpLightGradation[i], 0.0, 1.0)));
         focus *= inner > edge ? clamp((c - edge) / (inner - edge), 0.0, 1.0) : step(edge, c);

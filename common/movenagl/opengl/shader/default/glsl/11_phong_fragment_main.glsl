@@ -43,7 +43,9 @@ void main() {
   }
 #endif
 #endif
-  if (!gl_FrontFacing && u_bMaterialDoubleSide != 0) normal = -normal;
+  // A double-sided surface is lit on the side the eye sees, whatever its winding (the
+  // projection mirrors y, and models wind either way).
+  if (u_bMaterialDoubleSide != 0 && dot(normal, v_vPosition) > 0.0) normal = -normal;
   vec4 texel;
 #ifdef _USER_SUB_DIFFUSION
   texel = u_bMaterialTexture != 0 ? subSampleDiffusion(uv, v_vPosition) : vec4(1.0);
@@ -68,7 +70,7 @@ void main() {
     diffuse *= utilAmbientOcclusion(uv);
     specular *= utilSpecularMapping(uv);
   }
-  vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
+  vec3 shaded = base * (u_vMaterialMulShade + u_vMaterialMulColor * diffuse);
 #ifndef _DISABLE_SHADING
   if (u_bMaterialShading != 0) {
     vec3 shadeEmission, ambient;
@@ -82,7 +84,7 @@ void main() {
     emission += shadeEmission;
   }
 #endif
-  vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
+  vec3 colour = shaded + u_vMaterialAddShade + u_vMaterialAddColor * diffuse + v_vVertexAddColor.rgb + specular + emission;
   colour += utilEnvironmentColor(v_vPosition, normal);
   colour = colour * u_vEffectMulColor + u_vEffectAddColor;
   colour = utilFog(colour, v_vPosition);

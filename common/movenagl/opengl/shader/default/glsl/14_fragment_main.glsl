@@ -14,7 +14,7 @@ void shadeSurface(vec2 uv, vec3 base, out vec3 shaded, out vec3 emission, out ve
     diffuse = v_vDiffuse * utilAmbientOcclusion(uv);
     specular = v_vSpecular;
   }
-  shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
+  shaded = base * (u_vMaterialMulShade + u_vMaterialMulColor * diffuse);
 #ifndef _DISABLE_SHADING
   if (u_bMaterialShading != 0) {
     vec3 shadeEmission, ambient;
@@ -42,7 +42,7 @@ void untexturedMain() {
   vec3 base = vertexMul.rgb;
   vec3 shaded, emission, diffuse, specular;
   shadeSurface(uv, base, shaded, emission, diffuse, specular);
-  vec3 added = u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
+  vec3 added = u_vMaterialAddShade + u_vMaterialAddColor * diffuse + v_vVertexAddColor.rgb + specular + emission;
 #ifndef _DISABLE_SHADING
   added += utilEnvironmentColor(v_vPosition, normalize(v_vNormal));
 #endif
@@ -71,7 +71,7 @@ void main() {
   vec3 base = texel.rgb * vertexMul.rgb;
   vec3 shaded, emission, diffuse, specular;
   shadeSurface(uv, base, shaded, emission, diffuse, specular);
-  vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
+  vec3 colour = shaded + u_vMaterialAddShade + u_vMaterialAddColor * diffuse + v_vVertexAddColor.rgb + specular + emission;
 #ifndef _DISABLE_SHADING
   colour += utilEnvironmentColor(v_vPosition, normalize(v_vNormal));
 #endif
