@@ -622,6 +622,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&constantAdd, &&constantSubtract, &&constantMultiply, &&constantBitAnd, &&constantBitOr, &&constantBitXor,
       &&copyConstantAdd, &&copyConstantSubtract, &&copyConstantMultiply, &&copyConstantBitAnd,
       &&copyConstantBitOr, &&copyConstantBitXor,
+      &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
+      &&constantBitOrCopy, &&constantBitXorCopy,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -740,7 +742,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     IncrementValue(RXS_R(1));
     ip += 2;
     goto jump;
-#define RXS_CONSTANT_OPERATION(label, copyLabel, operation) \
+#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
   copyLabel:                                                 \
     RXS_R(1) = RXS_R(2);                                     \
     ip += 3;                                                 \
@@ -748,13 +750,20 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     RXS_R(1) = RXS_K(2);                                     \
     ip += 3;                                                 \
     operation(RXS_R(1), RXS_K(-1));                          \
+    RXS_NEXT(3);                                             \
+  labelCopy:                                                 \
+    RXS_R(1) = RXS_K(2);                                     \
+    ip += 3;                                                 \
+    operation(RXS_R(1), RXS_K(-1));                          \
+    ip += 3;                                                 \
+    RXS_R(1) = RXS_R(2);                                     \
     RXS_NEXT(3);
-    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, AddValues)
-    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, SubtractValues)
-    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, MultiplyValues)
-    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, BitAndValues)
-    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, BitOrValues)
-    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, BitXorValues)
+    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues)
+    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues)
+    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues)
+    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues)
+    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
+    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
 #undef RXS_CONSTANT_OPERATION
   returnValue:
     if (result) *result = RXS_R(1);

@@ -57,7 +57,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     }
     if (first == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(second);
-      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1)) run[starts[i]] = kFusedConstantOperation + arithmetic;
+      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1)) {
+        // An assignment of the result copies it on.
+        const bool copied = op(i + 2) == VM_CP && word(i + 2, 2) == word(i + 1, 1);
+        run[starts[i]] = (copied ? kFusedConstantOperationCopy : kFusedConstantOperation) + arithmetic;
+      }
     }
   }
 }

@@ -22,7 +22,9 @@ enum tRXSFusedOpcode : int32_t {
   kFusedConstantOperation,
   // cp %t, %x, const %r, *k then op %a, %r.
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
-  kFusedOpcodeEnd = kFusedCopyConstantOperation + 6,
+  // const %r, *k, op %a, %r then cp %y, %a.
+  kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
+  kFusedOpcodeEnd = kFusedConstantOperationCopy + 6,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -270,6 +270,9 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
                                                   k.text + "; }");
       const tRXSVariant constantOnly = Define(std::string("function f(a, b) { return (a ") + o.symbol + " b) " +
                                               o.symbol + " " + k.text + "; }");
+      // ... and copies the result on into a variable.
+      const tRXSVariant constantThenCopy = Define(std::string("function f(a, b) { var x = (a ") + o.symbol +
+                                                  " b) " + o.symbol + " " + k.text + "; return x; }");
       for (const tRXSVariant &a : operands) {
         SCOPED_TRACE(std::string(o.symbol) + " " + k.text + " on " + Describe(a));
         Outcome want;
@@ -291,9 +294,11 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
           twice.error = rxs2test::U8(e.GetMessageText());
         }
         ExpectSame(Call(constantOnly, a, b), twice);
+        ExpectSame(Call(constantThenCopy, a, b), twice);
       }
       EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
     }
   }
 }
