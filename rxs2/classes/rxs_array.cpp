@@ -363,7 +363,15 @@ int32_t tRXSArrayObject::FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant 
   return CallMemberValue(flags, copy, result, numparams, params, objthis);
 }
 
-int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
+// The deque's index step stays out of line unless forced in; element reads and writes are the
+// hottest calls of an Array.
+#if defined(__GNUC__)
+#define RXS_INLINE_CALLEES __attribute__((flatten))
+#else
+#define RXS_INLINE_CALLEES
+#endif
+
+RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
   // An element that is no object has no property handler to run: read it in place.
   if (result && !IsInvalidated()) {
     if (tRXSArrayNI *ni = NativeOf(objthis ? objthis : this)) {
@@ -418,7 +426,7 @@ int32_t tRXSArrayObject::IsInstanceOfByNum(uint32_t flags, int32_t num, const ch
   return ValueIsInstanceOf(flags, copy, classname, objthis);
 }
 
-int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
+RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
                                       iRXSDispatch2 *objthis) {
   // Over an element that is no object nothing runs but the store: no property handler, no
   // self closure to count again, and letting go of a string or octet runs no script.
