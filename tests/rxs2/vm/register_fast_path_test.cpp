@@ -273,8 +273,20 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       // ... and copies the result on into a variable.
       const tRXSVariant constantThenCopy = Define(std::string("function f(a, b) { var x = (a ") + o.symbol +
                                                   " b) " + o.symbol + " " + k.text + "; return x; }");
+      // k op a loads the constant into the operation's target, which stays a pair of its own.
+      const tRXSVariant constantLeft = Define(std::string("function f(a, b) { return ") + k.text + " " +
+                                              o.symbol + " a; }");
       for (const tRXSVariant &a : operands) {
         SCOPED_TRACE(std::string(o.symbol) + " " + k.text + " on " + Describe(a));
+        Outcome left;
+        left.value = k.value;
+        try {
+          (left.value.*o.op)(a);
+        } catch (const eRXSError &e) {
+          left.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(constantLeft, a, tRXSVariant()), left);
+
         Outcome want;
         want.value = a;
         try {
