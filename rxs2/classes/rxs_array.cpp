@@ -307,7 +307,7 @@ const tRXSVariant *tRXSArrayObject::ReadSlot(uint32_t flags, int32_t num, iRXSDi
     code = InvalidObject;
     return nullptr;
   }
-  tRXSArrayNI *ni = GetArrayNI(objthis ? objthis : this);
+  tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
   if (!ni) {
     code = NativeClassCrash;
     return nullptr;
@@ -327,7 +327,7 @@ template <typename Write>
 int32_t tRXSArrayObject::WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write) {
   if (IsInvalidated()) return InvalidObject;
   iRXSDispatch2 *holder = objthis ? objthis : this;
-  tRXSArrayNI *ni = GetArrayNI(holder);
+  tRXSArrayNI *ni = NativeOf(holder);
   if (!ni) return NativeClassCrash;
   int32_t count = Count(ni);
   if (num < 0) num += count;
@@ -343,7 +343,7 @@ int32_t tRXSArrayObject::WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *o
   tRXSVariant value(before);
   int32_t code = write(value);
   if (tRXSVariant::BitwiseEquals(before, value)) return code;
-  ni = GetArrayNI(holder);
+  ni = NativeOf(holder);
   if (!ni || IsInvalidated()) return code;
   if (size_t(num) >= ni->Items.size()) ni->Items.resize(size_t(num) + 1);
   tDeferredReleases releases;
@@ -363,7 +363,29 @@ int32_t tRXSArrayObject::FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant 
   return CallMemberValue(flags, copy, result, numparams, params, objthis);
 }
 
-int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
+// The deque's index step stays out of line unless forced in; element reads and writes are the
+// hottest calls of an Array.
+#if defined(__GNUC__)
+#define RXS_INLINE_CALLEES __attribute__((flatten))
+#else
+#define RXS_INLINE_CALLEES
+#endif
+
+RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  // An element that is no object has no property handler to run: read it in place.
+  if (result && !IsInvalidated()) {
+    if (tRXSArrayNI *ni = NativeOf(objthis ? objthis : this)) {
+      const int32_t count = Count(ni);
+      const int32_t at = num < 0 ? num + count : num;
+      if (at >= 0 && at < count) {
+        const tRXSVariant &element = ni->Items[size_t(at)];
+        if (element.Type() != tRXSVariant::kObject) {
+          result->Assign(element);
+          return Ok;
+        }
+      }
+    }
+  }
   int32_t code;
   tRXSVariant copy;
   if (!ReadSlot(flags, num, objthis, code, copy)) return code;
@@ -404,8 +426,25 @@ int32_t tRXSArrayObject::IsInstanceOfByNum(uint32_t flags, int32_t num, const ch
   return ValueIsInstanceOf(flags, copy, classname, objthis);
 }
 
-int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
+RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
                                       iRXSDispatch2 *objthis) {
+  // Over an element that is no object nothing runs but the store: no property handler, no
+  // self closure to count again, and letting go of a string or octet runs no script.
+  if (param && !IsInvalidated()) {
+    iRXSDispatch2 *holder = objthis ? objthis : this;
+    if (tRXSArrayNI *ni = NativeOf(holder)) {
+      const int32_t count = Count(ni);
+      const int32_t at = num < 0 ? num + count : num;
+      if (at >= 0 && at < count) {
+        tRXSVariant &slot = ni->Items[size_t(at)];
+        if (slot.Type() != tRXSVariant::kObject) {
+          slot = *param;
+          UncountSelfClosure(holder, slot);
+          return Ok;
+        }
+      }
+    }
+  }
   return WriteSlot(flags, num, objthis,
                    [&](tRXSVariant &value) { return SetMemberValue(flags, value, param, objthis); });
 }

@@ -100,11 +100,20 @@ class tRXSArrayObject : public tRXSCustomObject {
   static void RecountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
 
  private:
+  // The native part of `holder`; this Array's own is looked up once, since it lives as long
+  // as the object.
+  tRXSArrayNI *NativeOf(iRXSDispatch2 *holder) {
+    if (holder != this) return GetArrayNI(holder);
+    if (!ownNI_) ownNI_ = GetArrayNI(this);
+    return ownNI_;
+  }
   // The element of `num` for reading, or -1001 / -1006 / -1008 in `code`.
   const tRXSVariant *ReadSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, int32_t &code,
                               tRXSVariant &copy);
   template <typename Write>
   int32_t WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write);
+
+  tRXSArrayNI *ownNI_ = nullptr;
 };
 
 class tRXSArrayClass : public tRXSNativeClass {

@@ -16,6 +16,7 @@
 #include "rxs2/vm/rxs_code_checker.h"
 #include "rxs2/vm/rxs_machine_state.h"
 #include "rxs2/vm/rxs_object_proxy.h"
+#include "rxs2/vm/rxs_run_fusion.h"
 
 namespace RXS {
 
@@ -109,6 +110,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
+    FuseRunWords(CodeWords, RunWords);
     CodeChecked = true;
   }
   // A super class's routine starts inside the code: never between an instruction's words.
@@ -613,10 +615,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
+      // the run-only opcodes of fused instructions
+      &&lessJumpIfFlag, &&lessJumpIfNotFlag, &&greaterJumpIfFlag, &&greaterJumpIfNotFlag,
+      &&looseEqualsJumpIfFlag, &&looseEqualsJumpIfNotFlag, &&strictEqualsJumpIfFlag, &&strictEqualsJumpIfNotFlag,
+      &&incrementJump,
+      &&constantAdd, &&constantSubtract, &&constantMultiply, &&constantBitAnd, &&constantBitOr, &&constantBitXor,
+      &&copyConstantAdd, &&copyConstantSubtract, &&copyConstantMultiply, &&copyConstantBitAnd,
+      &&copyConstantBitOr, &&copyConstantBitXor,
+      &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
+      &&constantBitOrCopy, &&constantBitXorCopy,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kOpcodeCount + 1);
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kFusedOpcodeEnd);
 
   tRXSMachineRun run{this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
                      args, numargs, result, inTry};
@@ -624,6 +635,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   const int32_t *ip = run.Ip;
   bool flag = false;
   uint32_t op;
+  const tRXSVariant *const constants = Constants.data();
   tRXSString message;
   try {
 // Short enough for the compiler to keep one copy per label rather than one shared jump.
@@ -631,14 +643,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   do {                                                                    \
     ip += (words);                                                        \
     op = uint32_t(*ip);                                                   \
-    goto *kLabels[op < uint32_t(kOpcodeCount) ? op : uint32_t(kOpcodeCount)]; \
+    goto *kLabels[op < uint32_t(kFusedOpcodeEnd) ? op : uint32_t(kOpcodeCount)]; \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
+#define RXS_K(k) RegisterAt(constants, ip[k])
     RXS_NEXT(0);
   nop:
     RXS_NEXT(1);
   constant:
-    RXS_R(1) = RegisterAt(Constants.data(), ip[2]);
+    RXS_R(1) = RXS_K(2);
     RXS_NEXT(3);
   copy:
     RXS_R(1) = RXS_R(2);
@@ -707,6 +720,51 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   multiply:
     MultiplyValues(RXS_R(1), RXS_R(2));
     RXS_NEXT(3);
+  // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
+  // between them. A constant read as the operation's source is the value its const just
+  // stored in that register.
+#define RXS_COMPARE_JUMP(label, test, jumpWhen) \
+  label:                                        \
+    flag = test(RXS_R(1), RXS_R(2));            \
+    ip += 3;                                    \
+    if (flag != (jumpWhen)) RXS_NEXT(2);        \
+    goto jump;
+    RXS_COMPARE_JUMP(lessJumpIfFlag, LessFast, true)
+    RXS_COMPARE_JUMP(lessJumpIfNotFlag, LessFast, false)
+    RXS_COMPARE_JUMP(greaterJumpIfFlag, GreaterFast, true)
+    RXS_COMPARE_JUMP(greaterJumpIfNotFlag, GreaterFast, false)
+    RXS_COMPARE_JUMP(looseEqualsJumpIfFlag, LooseEqualsFast, true)
+    RXS_COMPARE_JUMP(looseEqualsJumpIfNotFlag, LooseEqualsFast, false)
+    RXS_COMPARE_JUMP(strictEqualsJumpIfFlag, StrictEqualsFast, true)
+    RXS_COMPARE_JUMP(strictEqualsJumpIfNotFlag, StrictEqualsFast, false)
+#undef RXS_COMPARE_JUMP
+  incrementJump:
+    IncrementValue(RXS_R(1));
+    ip += 2;
+    goto jump;
+#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
+  copyLabel:                                                 \
+    RXS_R(1) = RXS_R(2);                                     \
+    ip += 3;                                                 \
+  label:                                                     \
+    RXS_R(1) = RXS_K(2);                                     \
+    ip += 3;                                                 \
+    operation(RXS_R(1), RXS_K(-1));                          \
+    RXS_NEXT(3);                                             \
+  labelCopy:                                                 \
+    RXS_R(1) = RXS_K(2);                                     \
+    ip += 3;                                                 \
+    operation(RXS_R(1), RXS_K(-1));                          \
+    ip += 3;                                                 \
+    RXS_R(1) = RXS_R(2);                                     \
+    RXS_NEXT(3);
+    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues)
+    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues)
+    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues)
+    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues)
+    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
+    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
+#undef RXS_CONSTANT_OPERATION
   returnValue:
     if (result) *result = RXS_R(1);
     RXS_NEXT(2);
@@ -722,6 +780,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     flag = run.Flag;
     if (run.Done) return run.Position();
     RXS_NEXT(0);
+#undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
   } catch (const eRXSSilent &) {

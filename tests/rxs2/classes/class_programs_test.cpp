@@ -58,6 +58,11 @@ TEST(RxsClassPrograms, Rows) {
                             u"log(typeof a[-4]);", "20|30|30|20|undefined"},
       {"array remove by ===", u"var a = [1, '1', 1.0, 1]; log(a.remove(1)); log(a.count);", "2|2"},
       {"array own method kept", u"var a = []; a.add(a.add); a.count = 0; a = void; log('done');", "done"},
+      // Stored over a plain element, the Array's own method still holds no reference to it
+      // (LeakSanitizer sees one kept).
+      {"array own method stored over a value", u"var a = [1]; a[0] = a.add; a[0](2); log(a[1]); a = void;", "2"},
+      {"array elements by negative index", u"var a = [1, 2, 3]; a[-1] = 9; a[-3] += 'x'; log(a[2]); log(a[-3]);"
+                                           u"log(a[-4] === void); log(a.count);", "9|1x|1|3"},
       {"array count -1", u"var a = [1]; try { a.count = -1; } catch (e) { log(e.message); } log(a.count);",
        "The value is out of the range|1"},
       {"sort numeric text", u"var a = ['10', '9', '100']; a.sort('0'); log(a[0] + ',' + a[1] + ',' + a[2]);"

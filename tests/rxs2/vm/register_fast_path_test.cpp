@@ -19,6 +19,7 @@
 #include "rxs2/vm/rxs_code_checker.h"
 #include "rxs2/vm/rxs_code_format.h"
 #include "rxs2/vm/rxs_disassembler.h"
+#include "rxs2/vm/rxs_run_fusion.h"
 #include "rxs_test_support.h"
 
 namespace {
@@ -173,6 +174,229 @@ TEST_F(RegisterFastPaths, GiveTheValueOperationsResults) {
       }
     }
   }
+}
+
+// Groups the loop runs as one step (a constant operand, a compare and branch, a step and
+// jump back) must give what their instructions give one by one: the value operations' results
+// and errors, for every operand and constant.
+class FusedGroups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCompilerHooks();
+    engine_ = new tRXS;
+  }
+  void TearDown() override {
+    for (tRXSScriptBlock *b : blocks_) b->Release();
+    tRXSCustomObject *g = engine_->TakeGlobal();
+    g->ClearMembers();
+    g->Release();
+    engine_->DeleteScriptCache();
+    engine_->Shutdown();
+    engine_->Release();
+  }
+
+  tRXSVariant Define(const std::string &source) {
+    auto *block = new tRXSScriptBlock(engine_);
+    blocks_.push_back(block);
+    block->CompileAndRun(nullptr, tRXSString(source).c_str(), nullptr, false);
+    tRXSVariant fn;
+    engine_->GetGlobal()->PropGet(0, u"f", nullptr, &fn, engine_->GetGlobal());
+    return fn;
+  }
+
+  Outcome Call(const tRXSVariant &fn, const tRXSVariant &a, const tRXSVariant &b) {
+    Outcome o;
+    tRXSVariant x(a), y(b);
+    tRXSVariant *args[2] = {&x, &y};
+    try {
+      fn.Object()->FuncCall(0, nullptr, nullptr, &o.value, 2, args, engine_->GetGlobal());
+    } catch (const eRXSError &e) {
+      o.error = rxs2test::U8(e.GetMessageText());
+    }
+    return o;
+  }
+
+  // Whether the function's run words hold the run-only opcode (it has run once by then).
+  static bool RunsFused(const tRXSVariant &fn, int32_t fused) {
+    auto *context = dynamic_cast<tRXSInterCodeContext *>(fn.Object());
+    if (!context) return false;
+    for (size_t at = 0; at < context->CodeWords.size();) {
+      if (context->RunWords.size() != context->CodeWords.size()) return false;
+      if (context->RunWords[at] == fused) return true;
+      at += InstructionLength(context->CodeWords.data() + at, context->CodeWords.size() - at);
+    }
+    return false;
+  }
+
+  void ExpectSame(const Outcome &got, const Outcome &want) {
+    EXPECT_EQ(got.error, want.error);
+    if (want.error.empty()) {
+      EXPECT_TRUE(tRXSVariant::BitwiseEquals(got.value, want.value))
+          << "got " << Describe(got.value) << ", want " << Describe(want.value);
+    }
+  }
+
+  tRXS *engine_ = nullptr;
+  std::vector<tRXSScriptBlock *> blocks_;
+};
+
+TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  struct Operation {
+    const char *symbol;
+    Op op;
+  } operations[] = {
+      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+  };
+  struct Constant {
+    const char *text;
+    tRXSVariant value;
+  } constants[] = {
+      {"3", tRXSVariant::FromInteger(3)},
+      {"9223372036854775807", tRXSVariant::FromInteger(std::numeric_limits<int64_t>::max())},
+      {"2.5", tRXSVariant::FromReal(2.5)},
+      {"'3'", tRXSVariant::FromText(u"3")},
+      {"'ab'", tRXSVariant::FromText(u"ab")},
+  };
+  std::vector<tRXSVariant> operands;
+  for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
+  for (size_t i = 0; i < std::size(operations); ++i) {
+    const Operation &o = operations[i];
+    for (const Constant &k : constants) {
+      // a op k copies a local, loads the constant and operates; (a op b) op k loads the
+      // constant straight into an operation on a temporary.
+      const tRXSVariant copyThenConstant = Define(std::string("function f(a, b) { return a ") + o.symbol + " " +
+                                                  k.text + "; }");
+      const tRXSVariant constantOnly = Define(std::string("function f(a, b) { return (a ") + o.symbol + " b) " +
+                                              o.symbol + " " + k.text + "; }");
+      // ... and copies the result on into a variable.
+      const tRXSVariant constantThenCopy = Define(std::string("function f(a, b) { var x = (a ") + o.symbol +
+                                                  " b) " + o.symbol + " " + k.text + "; return x; }");
+      // k op a loads the constant into the operation's target, which stays a pair of its own.
+      const tRXSVariant constantLeft = Define(std::string("function f(a, b) { return ") + k.text + " " +
+                                              o.symbol + " a; }");
+      for (const tRXSVariant &a : operands) {
+        SCOPED_TRACE(std::string(o.symbol) + " " + k.text + " on " + Describe(a));
+        Outcome left;
+        left.value = k.value;
+        try {
+          (left.value.*o.op)(a);
+        } catch (const eRXSError &e) {
+          left.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(constantLeft, a, tRXSVariant()), left);
+
+        Outcome want;
+        want.value = a;
+        try {
+          (want.value.*o.op)(k.value);
+        } catch (const eRXSError &e) {
+          want.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(copyThenConstant, a, tRXSVariant()), want);
+
+        const tRXSVariant b = tRXSVariant::FromInteger(5);
+        Outcome twice;
+        twice.value = a;
+        try {
+          (twice.value.*o.op)(b);
+          (twice.value.*o.op)(k.value);
+        } catch (const eRXSError &e) {
+          twice.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(constantOnly, a, b), twice);
+        ExpectSame(Call(constantThenCopy, a, b), twice);
+      }
+      EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
+    }
+  }
+}
+
+TEST_F(FusedGroups, CompareAndBranchGivesTheComparisons) {
+  struct Row {
+    const char *symbol;
+    bool (*compare)(const tRXSVariant &, const tRXSVariant &);
+    bool inverted;
+    int32_t fused;
+  } rows[] = {
+      {"<", tRXSVariant::LessThan, false, kFusedCompareJump + 1},
+      {">=", tRXSVariant::LessThan, true, kFusedCompareJump + 0},
+      {">", tRXSVariant::GreaterThan, false, kFusedCompareJump + 3},
+      {"<=", tRXSVariant::GreaterThan, true, kFusedCompareJump + 2},
+      {"==", tRXSVariant::LooseEquals, false, kFusedCompareJump + 5},
+      {"!=", tRXSVariant::LooseEquals, true, kFusedCompareJump + 4},
+      {"===", tRXSVariant::StrictEquals, false, kFusedCompareJump + 7},
+      {"!==", tRXSVariant::StrictEquals, true, kFusedCompareJump + 6},
+  };
+  for (const Row &row : rows) {
+    const tRXSVariant fn =
+        Define(std::string("function f(a, b) { if (a ") + row.symbol + " b) return 'yes'; return 'no'; }");
+    for (const auto &[a, b] : OperandPairs()) {
+      SCOPED_TRACE(Describe(a) + " " + row.symbol + " " + Describe(b));
+      Outcome want;
+      try {
+        want.value = tRXSVariant::FromText(row.compare(a, b) != row.inverted ? u"yes" : u"no");
+      } catch (const eRXSError &e) {
+        want.error = rxs2test::U8(e.GetMessageText());
+      }
+      ExpectSame(Call(fn, a, b), want);
+    }
+    EXPECT_TRUE(RunsFused(fn, row.fused)) << row.symbol;
+  }
+}
+
+TEST_F(FusedGroups, StepAndJumpBackStepsEveryValue) {
+  // The loop body ends in x++ and the jump back.
+  const tRXSVariant fn = Define("function f(a, b) { var x = a; var n = 0; while (n < 3) { n++; x++; } return x; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a));
+    Outcome want;
+    want.value = a;
+    try {
+      for (int i = 0; i < 3; ++i) want.value.Increment();
+    } catch (const eRXSError &e) {
+      want.error = rxs2test::U8(e.GetMessageText());
+    }
+    ExpectSame(Call(fn, a, b), want);
+  }
+  EXPECT_TRUE(RunsFused(fn, kFusedIncrementJump));
+}
+
+// A fault in a later instruction of a group is reported where that instruction came from:
+// here the const and the mul stand on different lines.
+TEST_F(FusedGroups, AFaultIsPlacedAtItsOwnInstruction) {
+  const tRXSVariant fn = Define("function f(a, b) {\n  return (a ? a : a)\n    *\n    2;\n}");
+  auto *context = dynamic_cast<tRXSInterCodeContext *>(fn.Object());
+  ASSERT_NE(context, nullptr);
+  int32_t constantAt = -1, multiplyAt = -1;
+  for (size_t at = 0; at < context->CodeWords.size();) {
+    if (context->CodeWords[at] == VM_CONST) constantAt = int32_t(at);
+    if (context->CodeWords[at] == VM_MUL) multiplyAt = int32_t(at);
+    at += InstructionLength(context->CodeWords.data() + at, context->CodeWords.size() - at);
+  }
+  ASSERT_GE(constantAt, 0);
+  ASSERT_EQ(multiplyAt, constantAt + 3);
+  auto sourceOf = [&](int32_t code) {
+    return FindSourcePosition(context->SourcePairs.data(), int32_t(context->SourcePairs.size()),
+                              context->SourcePairsSorted, code);
+  };
+  ASSERT_NE(sourceOf(constantAt), sourceOf(multiplyAt)) << "the group must span two source places";
+  // An object times 2 raises the conversion error from the mul.
+  tRXSVariant object;
+  object.SetObject(engine_->GetGlobal(), engine_->GetGlobal());
+  tRXSVariant x(object), y;
+  tRXSVariant *args[2] = {&x, &y};
+  int32_t position = -1;
+  try {
+    fn.Object()->FuncCall(0, nullptr, nullptr, nullptr, 2, args, engine_->GetGlobal());
+  } catch (const eRXSScriptError &e) {
+    position = e.GetPosition();
+  }
+  EXPECT_TRUE(RunsFused(fn, kFusedConstantOperation + 2));
+  EXPECT_EQ(position, sourceOf(multiplyAt));
 }
 
 // The machine runs register and data operands as byte offsets of its 24-byte records; jumps,

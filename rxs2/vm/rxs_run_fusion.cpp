@@ -1,0 +1,69 @@
+#include "rxs2/vm/rxs_run_fusion.h"
+
+#include <cstddef>
+
+namespace RXS {
+
+namespace {
+
+int32_t ArithmeticIndex(int32_t op) {
+  for (int32_t i = 0; i < 6; ++i)
+    if (kFusedArithmetic[i] == op) return i;
+  return -1;
+}
+
+int32_t CompareIndex(int32_t op) {
+  switch (op) {
+    case VM_CLT: return 0;
+    case VM_CGT: return 1;
+    case VM_CEQ: return 2;
+    case VM_CDEQ: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
+  if (run.size() != code.size()) return;
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < code.size();) {
+    const size_t n = InstructionLength(code.data() + at, code.size() - at);
+    if (n == 0) return;
+    starts.push_back(at);
+    at += n;
+  }
+  auto op = [&](size_t i) { return i < starts.size() ? code[starts[i]] : -1; };
+  auto word = [&](size_t i, size_t k) { return code[starts[i] + k]; };
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    const int32_t first = op(i), second = op(i + 1);
+    const int32_t compare = CompareIndex(first);
+    if (compare >= 0 && (second == VM_JF || second == VM_JNF)) {
+      run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
+      continue;
+    }
+    if (first == VM_INC && second == VM_JMP) {
+      run[starts[i]] = kFusedIncrementJump;
+      continue;
+    }
+    // The operation's source is the register the constant went to, so the step may read the
+    // constant itself.
+    if (first == VM_CP && second == VM_CONST) {
+      const int32_t arithmetic = ArithmeticIndex(op(i + 2));
+      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1)) {
+        run[starts[i]] = kFusedCopyConstantOperation + arithmetic;
+        continue;
+      }
+    }
+    if (first == VM_CONST) {
+      const int32_t arithmetic = ArithmeticIndex(second);
+      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1)) {
+        // An assignment of the result copies it on.
+        const bool copied = op(i + 2) == VM_CP && word(i + 2, 2) == word(i + 1, 1);
+        run[starts[i]] = (copied ? kFusedConstantOperationCopy : kFusedConstantOperation) + arithmetic;
+      }
+    }
+  }
+}
+
+}  // namespace RXS

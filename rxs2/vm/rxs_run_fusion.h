@@ -1,0 +1,36 @@
+// Pairs and triples of instructions the machine runs as one step of its loop. Only the run
+// words change: the first instruction's opcode word becomes a run-only opcode, every other
+// word stays, so a jump onto a later instruction of the group runs it alone as before. A
+// fused step does exactly what its instructions do one after another (registers, flag,
+// position of a fault); it only leaves out the dispatches between them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rxs2/vm/rxs_code_format.h"
+
+namespace RXS {
+
+// Run-only opcodes, above the invalid-opcode slot of the loop's table.
+enum tRXSFusedOpcode : int32_t {
+  // clt, cgt, ceq, cdeq (in that order), each then jf, then jnf.
+  kFusedCompareJump = kOpcodeCount + 1,
+  // inc then jmp.
+  kFusedIncrementJump = kFusedCompareJump + 8,
+  // const %r, *k then op %a, %r; op in kFusedArithmetic's order.
+  kFusedConstantOperation,
+  // cp %t, %x, const %r, *k then op %a, %r.
+  kFusedCopyConstantOperation = kFusedConstantOperation + 6,
+  // const %r, *k, op %a, %r then cp %y, %a.
+  kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
+  kFusedOpcodeEnd = kFusedConstantOperationCopy + 6,
+};
+
+// The operations with a fused form, in the order of their run-only opcodes.
+inline constexpr int32_t kFusedArithmetic[6] = {VM_ADD, VM_SUB, VM_MUL, VM_BAND, VM_BOR, VM_BXOR};
+
+// Writes the run-only opcodes into `run`, the run words of `code` (same length and layout).
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run);
+
+}  // namespace RXS
