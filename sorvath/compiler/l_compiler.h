@@ -19,6 +19,7 @@ namespace Sorvath {
 class LExprValue;
 class LFunctionObj;
 class LClass;
+class LDirectory;
 class LLocalVar;
 class LLocalVarArray;
 class LNamespace;
@@ -292,6 +293,9 @@ class LCompiler : public Object {
   // The anonymous body of a script's top-level statements, and its run once compiled.
   std::shared_ptr<Context> BeginTopLevelCode(LNamespace *scope, int32_t nestType);
   void FinishTopLevelCode(const std::shared_ptr<Context> &context);
+  // A script file compiled once per machine into the current (or a new) package; 132 when it
+  // cannot be opened.
+  void IncludeScript(const char32_t *name, LDirectory *includer);
   // A whole source as the top-level statements of the global namespace.
   void CompileSource(LStringParser &source);
   // Text made into a callable function object (one reference for the caller), or null after
@@ -315,6 +319,10 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseExpression(LStringParser &source,
                                               const std::vector<LNamespace *> *extra,
                                               const char32_t *terminators, int priority);
+  // Compiles an operand whose value a constant has decided: its errors are reported, its words
+  // and stack entries dropped.
+  void SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                      const char32_t *terminators, int priority);
   // A number at the source's position, reported to the thread's compiler.
   static std::shared_ptr<LExprValue> ParseNumberLiteral(LStringParser &source);
   // A prefix or postfix operator on its operand.
@@ -336,6 +344,11 @@ class LCompiler : public Object {
   // The element a subscript designates: an indexed or keyed element, or a class's operator.
   std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
                                                    std::shared_ptr<LExprValue> index);
+  // new T[n]: a pointer over a new buffer of n elements of a value type.
+  std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
+                                                 const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> PushNewObject(LClass *cls);
+  void AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> bytes);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
   // The value of an expression text as far as the compiler can work it out, without running

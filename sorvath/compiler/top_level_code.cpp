@@ -1,4 +1,6 @@
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_package.h"
+#include "sorvath/text/l_source_producer.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -12,11 +14,15 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include <mutex>
+
 namespace Sorvath {
 
 using namespace codegen_errors;
 
 namespace {
+
+constexpr uint32_t kSourceNotFound = 132;
 
 // Thread-local pointers given back on every path out of a compile.
 template <typename T>
@@ -108,6 +114,32 @@ void LCompiler::CompileSource(LStringParser &source) {
     if (source.m_index == before) source.SkipIndex(1);
   }
   FinishTopLevelCode(top);
+}
+
+void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
+  if (m_pVM == nullptr) return;
+  LSourceProducer &sources = m_pVM->m_sources;
+  if (sources.FindSourceFile(name, includer)) return;
+  std::shared_ptr<LSourceFile> file = sources.LoadSourceFile(name, includer);
+  if (!file) {
+    OnError(kSourceNotFound, name, nullptr);
+    return;
+  }
+  LPackage *current = LPackage::t_pCurrent;
+  // Declared before the holder, so the package outlives its time as the current one.
+  std::shared_ptr<LPackage> package;
+  std::unique_ptr<LPackage::Current> holder;
+  if (current == nullptr || (current->m_nType != LPackage::typeImport &&
+                             current->m_nType != LPackage::typeInclude)) {
+    package = std::make_shared<LPackage>(LPackage::typeInclude, name);
+    {
+      // Two threads may include on one machine.
+      std::lock_guard<std::mutex> lock(m_pVM->m_mtxRunning);
+      m_pVM->m_packages.push_back(package);
+    }
+    holder = std::make_unique<LPackage::Current>(package.get());
+  }
+  CompileSource(*file);
 }
 
 LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,

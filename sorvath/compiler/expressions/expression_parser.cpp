@@ -105,27 +105,27 @@ std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t 
   return nullptr;
 }
 
+}  // namespace
+
 // Drops the words and the stack entries an operand left, so an operand whose value is
 // already decided still reports its errors but leaves nothing behind.
-void SkipOperand(LCompiler &compiler, LStringParser &source, const std::vector<LNamespace *> *extra,
-                 const char32_t *terminators, int priority) {
-  const bool hasCode = compiler.m_spContext && compiler.m_spContext->m_spCode;
-  std::shared_ptr<LCompiler::CodePoint> point;
+void LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespace *> *extra,
+                               const char32_t *terminators, int priority) {
+  const bool hasCode = m_spContext && m_spContext->m_spCode;
+  std::shared_ptr<CodePoint> point;
   uint64_t depth = 0;
-  if (hasCode) {
-    point = compiler.MakeCodePoint(true);
-    depth = compiler.m_spContext->m_vecStack.size();
-  }
   // Without code nothing is emitted, and the operand only has to parse.
-  auto value = compiler.ParseExpression(source, extra, terminators, priority);
+  if (hasCode) {
+    point = MakeCodePoint(true);
+    depth = m_spContext->m_vecStack.size();
+  }
+  auto value = ParseExpression(source, extra, terminators, priority);
   value.reset();
   if (!hasCode || point->m_iCode < 0) return;
-  compiler.TruncateCode(static_cast<uint64_t>(point->m_iCode));
-  auto &stack = compiler.m_spContext->m_vecStack;
+  TruncateCode(static_cast<uint64_t>(point->m_iCode));
+  auto &stack = m_spContext->m_vecStack;
   if (stack.size() > depth) stack.resize(depth);
 }
-
-}  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
                                                        const std::vector<LNamespace *> *extra,
@@ -233,7 +233,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       value = ParseSizeofExpression(source, extra, terminators);
     } else if (op == kOpScope) {
       value = ParseGlobalScope(source);
-    } else if (op == kOpNew || op == kOpFunction) {
+    } else if (op == kOpNew) {
+      value = ParseNewExpression(source, extra);
+    } else if (op == kOpFunction) {
       OnError(kSyntax, token.c_str(), nullptr);
       source.m_index = start;
       return LExprValue::MakeVoid();
@@ -286,7 +288,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (truth == isAnd) {
             value = ConvertToBoolean(ParseExpression(source, extra, terminators, p));
           } else {
-            SkipOperand(*this, source, extra, terminators, isAnd ? 6 : 5);
+            SkipExpression(source, extra, terminators, isAnd ? 6 : 5);
             value = LExprValue::MakePrimitive(LType::typeBoolean, isAnd ? 0 : 1, true);
           }
           break;
@@ -307,7 +309,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           const bool truth = condition->m_value != 0;
           std::shared_ptr<LExprValue> chosen;
           if (truth) chosen = ParseExpression(source, extra, terminators, 4);
-          else SkipOperand(*this, source, extra, terminators, 4);
+          else SkipExpression(source, extra, terminators, 4);
           if (m_nPendingError != 0) return chosen ? chosen : LExprValue::MakeVoid();
           if (source.CheckNextChars(U":") == 0) {
             OnError(kConditionalColon, nullptr, nullptr);
@@ -315,7 +317,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
             return LExprValue::MakeVoid();
           }
           source.SkipIndex(1);
-          if (truth) SkipOperand(*this, source, extra, terminators, 4);
+          if (truth) SkipExpression(source, extra, terminators, 4);
           else chosen = ParseExpression(source, extra, terminators, 4);
           value = chosen;
           break;

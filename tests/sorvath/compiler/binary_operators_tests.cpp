@@ -191,3 +191,20 @@ TEST_F(SorvathBinaryOperators, ConditionsBecomeComparisons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathBinaryOperators, ACopyAssignmentWithoutItsOperatorIsAPlainStore) {
+  auto locals = m_compiler.OpenNest(LCompiler::nestFunction)->GetLocalVarArray();
+  auto target = locals->AllocVar(ClassType(vm().m_pExceptionClass));
+  Code().clear();
+  auto value = Push(true, LType::typeObject);
+  value->m_type = ClassType(vm().m_pExceptionClass);
+  auto result = m_compiler.CompileBinaryOperator(target, kOpStore, std::move(value));
+  EXPECT_EQ(result, target);
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{177, 3, U"Exception"}}));
+  ASSERT_FALSE(Code().empty());
+  EXPECT_EQ(Code().back().opcode, opExchangeLocal);
+}
+
+}  // namespace

@@ -5,6 +5,9 @@
 #include "machine_codegen_fixture.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/vm/l_context.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
@@ -143,6 +146,47 @@ TEST_F(SorvathElementAccess, MethodsOfObjectsAreCalledThroughTheirClass) {
     ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
     EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SorvathElementAccess, NewMakesAPointerOverABufferOfTheElements) {
+  auto pointer = Parse(U"new int[10]");
+  LClass *intPointer = vm().GetPointerClassAs(LType(LType::typeInt32));
+  const auto cls = static_cast<int64_t>(reinterpret_cast<uintptr_t>(intPointer));
+  EXPECT_EQ(Words(), (std::vector<Line>{{opNewObject, 0, 0, 0, 0, cls},
+                                        {opLinkTopObject},
+                                        {opPushImmediate, 0, 0, LType::typeUint8, 0, 40},
+                                        {opAllocBuffer, 2, 0, 0, 0, 0}}));
+  EXPECT_EQ(pointer->m_type.GetClass(), intPointer);
+  EXPECT_TRUE(Diagnostics().empty());
+
+  struct Row {
+    const char32_t *text;
+    int code;
+  };
+  const Row rows[] = {{U"new int[-1]", 68}, {U"new byte[-1]", 68}, {U"new int[2.0]", 68}, {U"new int[1", 61},
+                      {U"new long[9223372036854775807]", 68}};
+  for (const Row &row : rows) {
+    Reset();
+    Declare();
+    Parse(row.text);
+    const std::u32string text = row.text;
+    ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(Diagnostics()[0].code, row.code) << std::string(text.begin(), text.end());
+  }
+
+  // Made at run time, the buffer holds the bytes asked for.
+  m_compiler.m_spContext.reset();
+  LString output;
+  LObjPtr compiled = LObjPtr::Adopt(LCompiler::CompileExpressionAsFunc(vm(), U"sizeof (new int[5])", nullptr,
+                                                                       &output, nullptr));
+  ASSERT_NE(compiled.Get(), nullptr) << std::string(output.Text().begin(), output.Text().end());
+  auto result = m_context->SyncCallFunction(static_cast<LFunctionObj *>(compiled.Get()), nullptr, 0);
+  EXPECT_EQ(result.m_pException.Get(), nullptr);
+  EXPECT_EQ(result.m_valResult.AsInteger(-1), 20);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include <limits>
+
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+using namespace codegen_errors;
+
+namespace {
+
+constexpr uint32_t kSyntax = 31;
+constexpr uint32_t kBracket = 61;
+constexpr uint32_t kBadCount = 68;
+constexpr uint32_t kNotAPointer = 120;
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::PushNewObject(LClass *cls) {
+  auto value = std::make_shared<LExprValue>();
+  value->m_type = LType(LType::typeObject, 0, cls);
+  const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(cls));
+  if (!AddCode(opNewObject, 0, 0, 0, 0, &address)) return value;
+  PushStack(value);
+  RegisterObjectEntry(value);
+  return value;
+}
+
+void LCompiler::AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer,
+                                      std::shared_ptr<LExprValue> bytes) {
+  if (!pointer || !pointer->m_type.IsPointer() ||
+      (pointer->m_type.m_accMod & LType::modFetchAddr) != 0) {
+    OnError(kNotAPointer, nullptr, nullptr);
+    return;
+  }
+  pointer = EvaluateToStack(std::move(pointer));
+  bytes = EvaluateToStack(std::move(bytes));
+  const int64_t p = GetStackOffset(pointer.get());
+  const int64_t n = GetStackOffset(bytes.get());
+  const LType element = pointer->m_type.GetElementType();
+  LClass *structure = nullptr;
+  if (element.m_type == LType::typeStructure && m_pVM != nullptr) structure = m_pVM->m_pStructureClass;
+  else if (element.IsStructure()) structure = element.GetClass();
+  if (p < 0 || p > 255 || n < 0 || n > 255) {
+    OnError(m_spContext && m_spContext->m_spCode ? kTooComplex : kNotConstant, nullptr, nullptr);
+    return;
+  }
+  const auto layout = static_cast<int64_t>(reinterpret_cast<uintptr_t>(structure));
+  AddCode(opAllocBuffer, static_cast<int>(p), static_cast<int>(n), 0, 0, &layout);
+}
+
+std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
+                                                          const std::vector<LNamespace *> *extra) {
+  LType type;
+  if (!source.ParseTypeExpr(type, true, m_pVM, nullptr, 0, false, true)) return LExprValue::MakeVoid();
+  if (!type.IsPrimitive()) {
+    // Objects are made with the classes their names read as.
+    OnError(kSyntax, type.GetTypeName().c_str(), nullptr);
+    return LExprValue::MakeVoid();
+  }
+  std::shared_ptr<LExprValue> count = LExprValue::MakeInteger(1);
+  if (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    count = LoadReferenceValue(ParseExpression(source, extra, U"]};", 1));
+    if (m_nPendingError != 0) return LExprValue::MakeVoid();
+    if (source.CheckNextChars(U"]") == 0) {
+      OnError(kBracket, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    source.SkipIndex(1);
+    // Words are signed 64-bit numbers whatever the kind: -1 folds to an unsigned literal's kind.
+    const bool negative = count->IsConstExpr() && count->GetInt() < 0;
+    if (!count->m_type.IsIntegerKind() || negative) {
+      OnError(kBadCount, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    if (source.CheckNextChars(U"[") != 0) {
+      // Data arrays of several dimensions are made with their classes.
+      OnError(kSyntax, U"[", nullptr);
+      return LExprValue::MakeVoid();
+    }
+  }
+  const uint64_t size = type.GetSizeOf();
+  if (size != 1) {
+    // A constant count may not overflow when scaled to bytes.
+    if (count->IsConstExpr() &&
+        count->m_value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / size) {
+      OnError(kBadCount, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    count = CompileBinaryOperator(std::move(count), kOpMul,
+                                  LExprValue::MakeInteger(static_cast<int64_t>(size)));
+  }
+  if (source.CheckNextChars(U"(") != 0) {
+    // Initial values of the elements compile with the element stores through pointers.
+    OnError(kSyntax, U"(", nullptr);
+    return LExprValue::MakeVoid();
+  }
+  LClass *pointerClass = m_pVM != nullptr ? m_pVM->GetPointerClassAs(type) : nullptr;
+  if (pointerClass == nullptr) {
+    OnError(kNotAPointer, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  auto pointer = PushNewObject(pointerClass);
+  AllocatePointerBuffer(pointer, std::move(count));
+  return pointer;
+}
+
+}  // namespace Sorvath
