@@ -62,7 +62,7 @@ void LCompiler::ParseCollectionLoop(LStringParser &source, const std::vector<LNa
              false);
   FlushFreeStack();
   LinkJump(toTest, MakeCodePoint(true));
-  auto more = CompileBinaryOperator(counter, kOpLess, CompileSizeof(held), &names);
+  auto more = CompileBinaryOperator(counter, kLessOperator, CompileSizeof(held), &names);
   if (auto exit = AddJumpIfFalse(ConvertToBoolean(std::move(more)))) nest.m_vecBreakJumps.push_back(exit);
   if (m_nPendingError != 0) return;
   if (byIndex && map) {

@@ -130,7 +130,7 @@ void LCompiler::ParseCase(LStringParser &source, int, const std::vector<LNamespa
   nest.m_spNextCase.reset();
   auto label = ParseExpression(source, &names, U":", 1);
   // The label is the left operand: its class chooses the "==".
-  auto equal = CompileBinaryOperator(std::move(label), kOpEqual, nest.m_spSelector, &names);
+  auto equal = CompileBinaryOperator(std::move(label), kEqualsOperator, nest.m_spSelector, &names);
   nest.m_spNextCase = AddJumpIfFalse(ConvertToBoolean(std::move(equal)));
   if (!TakeChar(source, U':')) OnError(kNotFound, U":", nullptr);
   if (m_nPendingError != 0) {

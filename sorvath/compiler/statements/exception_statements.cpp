@@ -114,7 +114,7 @@ void LCompiler::ParseTryCatch(LStringParser &source, int, const std::vector<LNam
         RegisterObjectEntry(caught);
         AddCode(opPushException);
         const auto identical = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&OpObjectIdentical));
-        AddCode(opBinaryOperator, 0, 2, kOpEqual, 1, &identical);  // the exception and the cast, below its link
+        AddCode(opBinaryOperator, 0, 2, kEqualsOperator, 1, &identical);  // the exception and the cast, below its link
         // Taken, it also releases the cast's entries.
         notThisClass = MakeCodePoint(false);
         const int64_t open = 0;

@@ -29,8 +29,8 @@ inline constexpr uint32_t kCannotLock = 147;
 inline constexpr uint32_t kEmptyBody = 169;
 
 // Operator rows the statements build with.
-inline constexpr int32_t kOpEqual = 11;
-inline constexpr int32_t kOpLess = 14;
+inline constexpr int32_t kEqualsOperator = 11;
+inline constexpr int32_t kLessOperator = 14;
 
 // Compound statements open inside one another at most this deep.
 inline constexpr uint32_t kMaxCompoundDepth = 256;
