@@ -367,6 +367,24 @@ TEST_F(SorvathKeywordStatements, StatementsOutsideCodeAreRefusedWhole) {
   EXPECT_TRUE(source.HasNextToken(U"return"));
 }
 
+TEST_F(SorvathKeywordStatements, TruncatedStatementsReportAndEnd) {
+  const char32_t *texts[] = {
+      U"if", U"if (", U"if (a", U"if (a)", U"if (a) return 1; else", U"switch", U"switch (a) {",
+      U"switch (a) { case", U"switch (a) { case 1", U"while (", U"do", U"do {", U"do { } while",
+      U"for", U"for (", U"for (long i = 0;", U"for (long i = 0; i < 2;", U"for (i in", U"for (e : x",
+      U"forever", U"break", U"continue", U"goto", U"return", U"return 1", U"try", U"try { } catch",
+      U"try { } catch (", U"try { } catch (String", U"try { } catch (String s", U"try { } finally",
+      U"throw", U"throw \"x\"", U"with", U"with (x", U"synchronized (", U"synchronized (x",
+      U"for (; ; ) { for (i in x) { switch (i) { case 1: try { break; } catch { continue; }",
+  };
+  for (const char32_t *text : texts) {
+    SCOPED_TRACE(std::string(text, text + std::char_traits<char32_t>::length(text)));
+    Compile(text);
+    EXPECT_FALSE(Codes().empty());
+    EXPECT_TRUE(m_compiler.m_spContext == nullptr);
+  }
+}
+
 TEST_F(SorvathKeywordStatements, DeeplyNestedStatementsAreBounded) {
   std::u32string text;
   for (int i = 0; i < 300; ++i) text += U"if (a) ";
