@@ -344,6 +344,9 @@ TEST_F(SorvathKeywordStatements, WithAndSynchronizedKeepTheirValueForTheStatemen
   const std::vector<ProgramRow> rows = {
       {"with over a constant", U"long n = 1; with (\"abc\") { n = 2; } return n;", 0, 2},
       {"with over a local", U"with (x) { return 4; }", 0, 4},
+      {"members of a with value by name", U"with (\"abc\") { return length(); }", 0, 3},
+      {"the inner with hides the outer", U"with (\"ab\") { with (\"wxyz\") { return length(); } }", 0, 4},
+      {"a computed with value", U"String s = \"abcde\"; with (s) { a = length(); } return a;", 0, 5},
       {"synchronized and return", U"synchronized (x) { return 3; }", 0, 3},
       {"synchronized twice and break",
        U"long n = 0; for (long i = 0; i < 3; i++) { synchronized (x) { synchronized (x) { n++; if (i == 1) break; } } } return n;", 0, 2},
