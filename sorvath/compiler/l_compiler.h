@@ -269,6 +269,14 @@ class LCompiler : public Object {
   // The value's entry and its link become a local (named unless `name` is empty).
   std::shared_ptr<LLocalVar> DeclareLocalVarOfValue(const LString &name,
                                                     const std::shared_ptr<LExprValue> &value);
+  // A function of the current namespace after its name and "(": its prototype, its
+  // registration, and its body recorded for the end of the enclosing body.
+  void ParseFunctionDeclaration(LStringParser &source, uint32_t modifiers, const LType &returnType,
+                                const char32_t *name, const std::vector<LNamespace *> &names);
+  void ParseFunctionImplementation(LStringParser &source, const LObjPtr &function,
+                                   const std::vector<LNamespace *> &names);
+  // Compiles the bodies recorded in a root nest, in the order of their declarations.
+  void CompileDelayImplements(CodeNest &nest);
   // An object type that can be caught and locked: no primitive, data array or fetch_addr.
   bool IsLockableType(const LType &type) const;
   // A declaration of locals that begins with a type, else an expression ending in ';'.
