@@ -173,6 +173,7 @@ std::shared_ptr<LCompiler::CodeNest> LCompiler::CloseNest(const std::shared_ptr<
     return nullptr;
   }
   if (!nest) return nullptr;
+  if (!nest->m_vecDelayImplements.empty()) CompileDelayImplements(*nest);
   Context &context = *m_spContext;
   FlushFreeStack();
   const uint64_t slots = nest->m_spLocals ? nest->m_spLocals->m_nSlots : 0;

@@ -239,6 +239,46 @@ class LCompiler : public Object {
   void ParseWordExpressionStatement(LStringParser &source, int word,
                                     const std::vector<LNamespace *> &names);
   void ParseStatementNotBuilt(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // The keyword statements.
+  void ParseIfElse(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseSwitch(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseCase(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseDefault(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseWhile(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseDoWhile(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseForever(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseFor(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseBreak(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseContinue(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseGoto(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseReturn(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseTryCatch(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseThrow(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseWith(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseSynchronized(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // The collection forms of "for", behind the name and "in" or ":"; and the tail every
+  // "for" shares: ")", the body and the jump back.
+  void ParseCollectionLoop(LStringParser &source, const std::vector<LNamespace *> &names,
+                           const LString &name, bool byIndex);
+  void FinishForStatement(LStringParser &source, const std::vector<LNamespace *> &names,
+                          const std::shared_ptr<CodeNest> &nest, uint64_t start);
+  // The words of a statement header map back to its text from `sourceBegin`.
+  void AddHeaderSourceRange(uint64_t sourceBegin, const LStringParser &source);
+  // A hidden local of the current nest that holds the value for the rest of the nest.
+  std::shared_ptr<LLocalVar> MakeLocalVarOfValue(std::shared_ptr<LExprValue> value);
+  // The value's entry and its link become a local (named unless `name` is empty).
+  std::shared_ptr<LLocalVar> DeclareLocalVarOfValue(const LString &name,
+                                                    const std::shared_ptr<LExprValue> &value);
+  // A function of the current namespace after its name and "(": its prototype, its
+  // registration, and its body recorded for the end of the enclosing body.
+  void ParseFunctionDeclaration(LStringParser &source, uint32_t modifiers, const LType &returnType,
+                                const char32_t *name, const std::vector<LNamespace *> &names);
+  void ParseFunctionImplementation(LStringParser &source, const LObjPtr &function,
+                                   const std::vector<LNamespace *> &names);
+  // Compiles the bodies recorded in a root nest, in the order of their declarations.
+  void CompileDelayImplements(CodeNest &nest);
+  // An object type that can be caught and locked: no primitive, data array or fetch_addr.
+  bool IsLockableType(const LType &type) const;
   // A declaration of locals that begins with a type, else an expression ending in ';'.
   void ParseDeclarationOrExpression(LStringParser &source, const std::vector<LNamespace *> &names);
   void ExpectSemicolon(LStringParser &source);

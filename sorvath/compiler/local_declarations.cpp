@@ -142,6 +142,12 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
           if (source.CurrentChar() == U';') source.SkipIndex(1);
           return;
         }
+        if (source.PassSpace() && source.CurrentChar() == U'(' && m_spContext && m_spContext->m_spNest &&
+            m_spContext->m_spNest->m_pNamespace) {
+          source.SkipIndex(1);
+          ParseFunctionDeclaration(source, 0, type, name.c_str(), names);
+          return;
+        }
         std::shared_ptr<LLocalVar> var = DeclareLocalVar(name.c_str(), type);
         if (source.PassSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=') {
           source.SkipIndex(1);

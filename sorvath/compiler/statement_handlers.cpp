@@ -27,27 +27,27 @@ const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCo
     &LCompiler::ParseWordExpressionStatement,   // function
     &LCompiler::ReportMisplacedWord,            // extends
     &LCompiler::ReportMisplacedWord,            // implements
-    &LCompiler::ParseStatementNotBuilt,         // for
+    &LCompiler::ParseFor,                       // for
     &LCompiler::ReportMisplacedWord,            // in
-    &LCompiler::ParseStatementNotBuilt,         // forever
-    &LCompiler::ParseStatementNotBuilt,         // while
-    &LCompiler::ParseStatementNotBuilt,         // do
-    &LCompiler::ParseStatementNotBuilt,         // if
+    &LCompiler::ParseForever,                   // forever
+    &LCompiler::ParseWhile,                     // while
+    &LCompiler::ParseDoWhile,                   // do
+    &LCompiler::ParseIfElse,                    // if
     &LCompiler::ReportMisplacedWord,            // else
-    &LCompiler::ParseStatementNotBuilt,         // switch
-    &LCompiler::ParseStatementNotBuilt,         // case
-    &LCompiler::ParseStatementNotBuilt,         // default
-    &LCompiler::ParseStatementNotBuilt,         // break
-    &LCompiler::ParseStatementNotBuilt,         // continue
-    &LCompiler::ParseStatementNotBuilt,         // goto
-    &LCompiler::ParseStatementNotBuilt,         // try
+    &LCompiler::ParseSwitch,                    // switch
+    &LCompiler::ParseCase,                      // case
+    &LCompiler::ParseDefault,                   // default
+    &LCompiler::ParseBreak,                     // break
+    &LCompiler::ParseContinue,                  // continue
+    &LCompiler::ParseGoto,                      // goto
+    &LCompiler::ParseTryCatch,                  // try
     &LCompiler::ReportMisplacedWord,            // catch
     &LCompiler::ReportMisplacedWord,            // finally
-    &LCompiler::ParseStatementNotBuilt,         // throw
-    &LCompiler::ParseStatementNotBuilt,         // return
-    &LCompiler::ParseStatementNotBuilt,         // with
+    &LCompiler::ParseThrow,                     // throw
+    &LCompiler::ParseReturn,                    // return
+    &LCompiler::ParseWith,                      // with
     &LCompiler::ParseWordExpressionStatement,   // operator
-    &LCompiler::ParseStatementNotBuilt,         // synchronized
+    &LCompiler::ParseSynchronized,              // synchronized
     &LCompiler::ParseStatementNotBuilt,         // static
     &LCompiler::ParseStatementNotBuilt,         // abstract
     &LCompiler::ParseStatementNotBuilt,         // native

@@ -3,6 +3,7 @@
 #include "sorvath/classes/l_package.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 
@@ -101,6 +102,16 @@ void LNamespace::DisposeMembers() {
   m_pParent = LObjPtr();
   m_arrangeStatic.ClearMembers();
   m_arrangeStatic.m_spBuffer.reset();
+  // A function's code holds the functions it calls, itself among them when it recurses: the
+  // code goes with the scope, so that those cycles end here.
+  for (auto &entry : m_mapFunctions) {
+    for (const LObjPtr &held : entry.second.m_vecFunctions) {
+      auto *function = dynamic_cast<LFunctionObj *>(held.Get());
+      if (function == nullptr) continue;
+      function->m_spCode.reset();
+      if (function->m_spPrototype) function->m_spPrototype->m_spCode.reset();
+    }
+  }
   m_mapFunctions.clear();
   m_mapTypeDefs.clear();
   m_mapGenericTypes.clear();

@@ -1,7 +1,9 @@
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_type.h"
+#include "sorvath/vm/l_virtual_machine.h"
 
 namespace Sorvath {
 
@@ -45,11 +47,23 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   return true;
 }
 
-bool LStringParser::ParseTypeName(LType &, bool, const char32_t *, LVirtualMachine *vm,
-                                  const std::vector<LObjPtr> *, uint32_t, bool) {
-  // Names are looked up in the machine's namespaces; without a machine no name is a type.
-  (void)vm;
-  return false;
+bool LStringParser::ParseTypeName(LType &type, bool, const char32_t *name, LVirtualMachine *vm,
+                                  const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
+                                  bool) {
+  // Names are looked up in the namespaces in scope, then the machine's global one; without a
+  // machine no name is a type.
+  if (vm == nullptr || name == nullptr) return false;
+  LClass *cls = nullptr;
+  if (usingNamespaces != nullptr) {
+    for (const LObjPtr &scope : *usingNamespaces) {
+      auto *ns = dynamic_cast<LNamespace *>(scope.Get());
+      if (ns != nullptr && (cls = ns->FindClassAs(name)) != nullptr) break;
+    }
+  }
+  if (cls == nullptr && vm->GetGlobal() != nullptr) cls = vm->GetGlobal()->FindClassAs(name);
+  if (cls == nullptr) return false;
+  type = LType(LType::typeObject, modifiers, cls);
+  return true;
 }
 
 }  // namespace Sorvath

@@ -601,7 +601,9 @@ void LContext::instruction_AbandonFinally(const Word &) {
   const int64_t t = stack.m_iTryRecord;
   if (t < 0 || static_cast<uint64_t>(t) + 10 > stack.m_nTop) OutsideStack();
   uint64_t *words = stack.m_pWords;
-  RestoreResult(static_cast<int32_t>(words[t + 7]), words[t + 6]);
+  // The block is left by a jump or a return of its own: a return that set the result since
+  // the block was entered keeps it, so the saved one is only dropped.
+  if (static_cast<int32_t>(words[t + 7]) > 10) LObjPtr::Adopt(AsObject(words[t + 6]));
   LObjPtr pending = LObjPtr::Adopt(AsObject(words[t + 5]));
   stack.m_nTop = static_cast<uint64_t>(t + 5);
   LeaveTryRecord(t);

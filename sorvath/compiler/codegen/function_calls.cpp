@@ -360,6 +360,11 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
         if (auto found = nest->m_spLocals->FindVar(name)) return found;
       }
     }
+    // Then the members of the "with" values, the innermost first.
+    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+      if (nest->m_nestType != nestWith || !nest->m_spSubject) continue;
+      if (auto member = GetMemberOf(nest->m_spSubject, name)) return member;
+    }
   }
   std::vector<LNamespace *> search;
   CollectUsingNamespaces(search, extra);
