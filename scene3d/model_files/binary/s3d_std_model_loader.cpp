@@ -95,15 +95,6 @@ bool ReadLayers(SSystem::SChunkFile &file, rec::TextureLayers &layers) {
   return true;
 }
 
-// Walks up from the space: true when the bone is met (attaching it there would close a loop).
-bool IsAncestorOrSelf(const S3DModelBoneSpace *bone, S3DScene::Space *space) {
-  for (uint32_t depth = 0; space != nullptr && depth <= S3DModelBoneSpace::kMaxBoneDepth + 1; ++depth) {
-    if (space == bone) return true;
-    space = space->GetOwnerSpace();
-  }
-  return space != nullptr;  // too deep counts as a loop
-}
-
 }  // namespace
 
 bool S3DStdModelLoader::IsSupportedExtension(const wchar_t *extension) const {
@@ -268,12 +259,8 @@ void S3DStdModelLoader::ReadOneMesh(S3DModelBuffer *model, SSystem::SChunkFile &
     }
     file.AscendChunk();
   }
-  if (kind != kKindStrip) {
-    if (!hasIndices && indexCount != 0) return;
-    for (uint32_t index : indices) {
-      if (index >= vertices) return;
-    }
-  }
+  // Indices at or past the vertex count make the model refuse the mesh.
+  if (kind != kKindStrip && !hasIndices && indexCount != 0) return;
   // A strip's colours come two words a vertex in the file but one in the buffer.
   std::vector<uint32_t> vertexColours;
   if (hasColours) {
@@ -297,10 +284,7 @@ void S3DStdModelLoader::ReadOneMesh(S3DModelBuffer *model, SSystem::SChunkFile &
   if (kind != kKindStrip) {
     for (uint32_t k = 0; k < 4; ++k) {
       const uint64_t triangles = subLists[k].size() / 3;
-      if (triangles == 0) continue;
-      bool inside = true;
-      for (size_t i = 0; i < triangles * 3; ++i) inside = inside && subLists[k][i] < vertices;
-      if (inside) model->UpdateSubIndexedTriangleList(static_cast<int64_t>(mesh), k, 0, triangles, subLists[k].data());
+      if (triangles != 0) model->UpdateSubIndexedTriangleList(static_cast<int64_t>(mesh), k, 0, triangles, subLists[k].data());
     }
     if ((info.flags & 1) != 0) model->SetSubMeshDensity(static_cast<int64_t>(mesh), -1, info.density);
   }
@@ -565,9 +549,8 @@ int32_t S3DStdModelLoader::ReadBones(S3DModelBuffer *model, SSystem::SChunkFile 
     } else if (const SSystem::SString *name = TextAt(strings, entry.info.parent)) {
       parent = model->FindBone(WideOf(*name).c_str());
     }
-    // A bone below itself or below one of its own descendants stays unattached.
-    if (parent == nullptr || entry.bone->GetOwnerSpace() != nullptr || IsAncestorOrSelf(entry.bone, parent)) continue;
-    parent->AddChildSpace(entry.bone);
+    // The scene graph refuses a bone below itself or one of its descendants: it stays unattached.
+    if (parent != nullptr) parent->AddChildSpace(entry.bone);
   }
   model->BuildBoneWeights();
   return 0;

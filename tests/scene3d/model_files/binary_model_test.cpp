@@ -286,47 +286,41 @@ TEST_F(BinaryModelTest, MeshesLeftOutMoveLaterIndicesDown) {
   S3DModelBuffer model;
   S3DMaterial stray;  // not in the library
   S3DMaterial *material = AddMaterial(model, L"mat");
-  AddQuad(model, &stray, 0);
-  AddQuad(model, material, 1);
-  model.InsertGroup(L"grp", {1, 1, {0, 0, 0}});
+  AddQuad(model, material, 0);
+  AddQuad(model, &stray, 1);
+  AddQuad(model, material, 2);
+  model.InsertGroup(L"grp", {2, 1, {0, 0, 0}});
   model.RegisterMeshName(L"smile", new S3DModelBuffer::MorphMesh);
-  model.meshRecords[1]->morphTargetNames.emplace_back();
-  model.meshRecords[1]->morphTargetNames.back().AssignWide(L"smile");
+  model.meshRecords[2]->morphTargetNames.emplace_back();
+  model.meshRecords[2]->morphTargetNames.back().AssignWide(L"smile");
   auto *bone = new S3DModelBoneSpace;
   model.skeletonRoot.AddChildSpace(bone);
   model.RegisterBoneName(L"bone", bone);
-  const float weights[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-  bone->BindWeightMap(&model, 0, 0, 8, weights);
+  const float weights[12] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+  bone->BindWeightMap(&model, 0, 0, 12, weights);
   const std::string records = Records(Write(model));
-  EXPECT_EQ(Children(ChildBody(records, "mesh    ")).size(), 1u);
+  EXPECT_EQ(Children(ChildBody(records, "mesh    ")).size(), 2u);
   const std::string group = ChildBody(ChildBody(records, "mesh_grp"), "group   ");
-  EXPECT_EQ(Load<uint32_t>(group, 0), 0u);
+  EXPECT_EQ(Load<uint32_t>(group, 0), 1u);
   EXPECT_EQ(Load<uint32_t>(group, 4), 1u);
   const std::string morph = ChildBody(ChildBody(ChildBody(records, "morphmsh"), "mesh    "), "meshinfo");
   EXPECT_EQ(Load<uint32_t>(morph, 8), 1u);
-  EXPECT_EQ(Load<uint32_t>(morph, 32), 0u);
-  const auto bones = Children(ChildBody(ChildBody(records, "bones   "), "bone    "));
-  int maps = 0;
-  for (auto &[id, body] : bones) {
-    if (id != "weightmp") continue;
-    ++maps;
-    EXPECT_EQ(Load<uint32_t>(body, 0), 0u);
+  EXPECT_EQ(Load<uint32_t>(morph, 32), 1u);
+  std::vector<uint32_t> targets;
+  for (auto &[id, body] : Children(ChildBody(ChildBody(records, "bones   "), "bone    "))) {
+    if (id == "weightmp") targets.push_back(Load<uint32_t>(body, 0));
   }
-  EXPECT_EQ(maps, 1);
+  EXPECT_EQ(targets, (std::vector<uint32_t>{1}));
 }
 
 TEST_F(BinaryModelTest, WriteFailsWhenTheStreamRefusesBytes) {
   class FullFile : public model_test::ByteFile {
    public:
     using ByteFile::ByteFile;
+    // Headers go through; the first large body is cut short.
     uint64_t Write(const void *buffer, uint64_t count) override {
-      const uint64_t room = written_ < 200 ? std::min<uint64_t>(count, 200 - written_) : 0;
-      written_ += room;
-      return ByteFile::Write(buffer, room);
+      return ByteFile::Write(buffer, count > 100 ? count / 2 : count);
     }
-
-   private:
-    uint64_t written_ = 0;
   };
   S3DModelBuffer model;
   AddQuad(model, AddMaterial(model, L"mat"), 0);
