@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,57 @@ class BinaryModelTest : public model_test::ModelTest {
     const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_GE(model.AddIndexedTriangleList(material, 0, 2, 4, positions, normals, uv, colours, indices), 0);
+  }
+  // A model with something in every record.
+  static void BuildRichModel(S3DModelBuffer &model) {
+    auto *image = model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF336699);
+    model.textureLibrary.AddTexture(L"tex", image);
+    S3DMaterial *material = AddMaterial(model, L"mat");
+    material->SetTexture(model.textureLibrary.FindTexture(L"tex"), 2, 2, L"tex", 0.5f, 0.25f);
+    AddQuad(model, material, 0);
+    AddQuad(model, material, 1);
+    const uint32_t sub[3] = {0, 2, 1};
+    model.UpdateSubIndexedTriangleList(1, 0, 0, 1, sub);
+    model.InsertGroup(L"grp", {1, 1, {0.5, 1.5, 2.5}});
+    auto *morph = new S3DModelBuffer::MorphMesh;
+    morph->vertexCount = 4;
+    morph->positions.assign(16, 0.25f);
+    morph->weights.assign(4, 1.0f);
+    model.RegisterMeshName(L"smile", morph);
+    model.meshRecords[1]->morphTargetNames.emplace_back();
+    model.meshRecords[1]->morphTargetNames.back().AssignWide(L"smile");
+    auto *division = new S3DModelBuffer::Division;
+    division->morphTargets.emplace_back();
+    division->morphTargets.back().AssignWide(L"smile");
+    division->meshes.emplace_back();
+    division->meshes.back().name.AssignWide(L"part");
+    division->meshes.back().morphTargets.emplace_back();
+    division->meshes.back().morphTargets.back().AssignWide(L"smile");
+    model.SetMeshDivision(L"whole", division);
+    auto *root = new S3DModelBoneSpace;
+    auto *child = new S3DModelBoneSpace;
+    model.skeletonRoot.AddChildSpace(root);
+    root->AddChildSpace(child);
+    model.RegisterBoneName(L"root", root);
+    model.RegisterBoneName(L"child", child);
+    child->boneOffset[1] = 2.0;
+    child->boneFlags = 0x10101;
+    child->ik.flags = 0x8001;
+    child->physicsMaterialReference.AssignWide(L"soft");
+    child->effectiveBones.push_back({});
+    child->effectiveBones.back().name.AssignWide(L"root");
+    child->effectiveBones.back().weight = 0.75;
+    const float weights[8] = {0, 0, 0, 0, 1, 0.5f, 0.25f, 0};
+    child->BindWeightMap(&model, 0, 0, 8, weights);
+    MovenaGL::S3DPhysMaterialParam soft;
+    soft.hardness = 0.5;
+    model.SetPhysMaterial(L"soft", soft);
+    auto *marker = new MovenaGL::S3DModelData::MarkerInfo;
+    marker->x = 3;
+    marker->WriteXML();
+    model.SetMarker(L"tip", marker);
+    model.poseLibrary.AddPoseAs(L"idle", new MovenaGL::S3DModelPose);
+    model.metaInfo.AddElement(L"info")->SetAttrString(L"author", L"me");
   }
   // Vertices along x, with their weights for one new root bone.
   static S3DModelBoneSpace *AddWeightedMesh(S3DModelBuffer &model, uint32_t vertices, uint32_t weighted) {
@@ -136,55 +189,7 @@ TEST_F(BinaryModelTest, AnEmptyModelGetsTheHeaderAndElevenRecordsInOrder) {
 
 TEST_F(BinaryModelTest, WriteReadWriteGivesTheSameBytes) {
   S3DModelBuffer model;
-  auto *image = model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF336699);
-  model.textureLibrary.AddTexture(L"tex", image);
-  S3DMaterial *material = AddMaterial(model, L"mat");
-  material->SetTexture(model.textureLibrary.FindTexture(L"tex"), 2, 2, L"tex", 0.5f, 0.25f);
-  AddQuad(model, material, 0);
-  AddQuad(model, material, 1);
-  const uint32_t sub[3] = {0, 2, 1};
-  model.UpdateSubIndexedTriangleList(1, 0, 0, 1, sub);
-  model.InsertGroup(L"grp", {1, 1, {0.5, 1.5, 2.5}});
-  auto *morph = new S3DModelBuffer::MorphMesh;
-  morph->vertexCount = 4;
-  morph->positions.assign(16, 0.25f);
-  morph->weights.assign(4, 1.0f);
-  model.RegisterMeshName(L"smile", morph);
-  model.meshRecords[1]->morphTargetNames.emplace_back();
-  model.meshRecords[1]->morphTargetNames.back().AssignWide(L"smile");
-  auto *division = new S3DModelBuffer::Division;
-  division->morphTargets.emplace_back();
-  division->morphTargets.back().AssignWide(L"smile");
-  division->meshes.emplace_back();
-  division->meshes.back().name.AssignWide(L"part");
-  division->meshes.back().morphTargets.emplace_back();
-  division->meshes.back().morphTargets.back().AssignWide(L"smile");
-  model.SetMeshDivision(L"whole", division);
-  auto *root = new S3DModelBoneSpace;
-  auto *child = new S3DModelBoneSpace;
-  model.skeletonRoot.AddChildSpace(root);
-  root->AddChildSpace(child);
-  model.RegisterBoneName(L"root", root);
-  model.RegisterBoneName(L"child", child);
-  child->boneOffset[1] = 2.0;
-  child->boneFlags = 0x10101;
-  child->ik.flags = 0x8001;
-  child->physicsMaterialReference.AssignWide(L"soft");
-  child->effectiveBones.push_back({});
-  child->effectiveBones.back().name.AssignWide(L"root");
-  child->effectiveBones.back().weight = 0.75;
-  const float weights[8] = {0, 0, 0, 0, 1, 0.5f, 0.25f, 0};
-  child->BindWeightMap(&model, 0, 0, 8, weights);
-  MovenaGL::S3DPhysMaterialParam soft;
-  soft.hardness = 0.5;
-  model.SetPhysMaterial(L"soft", soft);
-  auto *marker = new MovenaGL::S3DModelData::MarkerInfo;
-  marker->x = 3;
-  marker->WriteXML();
-  model.SetMarker(L"tip", marker);
-  model.poseLibrary.AddPoseAs(L"idle", new MovenaGL::S3DModelPose);
-  model.metaInfo.AddElement(L"info")->SetAttrString(L"author", L"me");
-
+  BuildRichModel(model);
   const std::string first = Write(model);
   S3DModelBuffer back;
   ASSERT_EQ(Read(back, first), 0);
@@ -403,6 +408,31 @@ TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
             0);
   ASSERT_NE(model.FindBone(L"a"), nullptr);
   EXPECT_EQ(model.FindBone(L"a")->GetOwnerSpace(), nullptr);
+}
+
+// Seeds of the binary model fuzz target, from our writer; RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 writes
+// them into tests/fuzz/corpus/model_file_binary/ (tools/make_fuzz_corpora.sh runs it).
+class ModelFileFuzzSeeds : public BinaryModelTest {};
+
+TEST_F(ModelFileFuzzSeeds, WrittenSeedsReadBack) {
+  S3DModelBuffer empty, rich, weighted;
+  BuildRichModel(rich);
+  AddWeightedMesh(weighted, 40, 10);
+  const std::pair<const char *, S3DModelBuffer *> seeds[] = {{"empty", &empty}, {"rich", &rich}, {"weighted", &weighted}};
+  for (const auto &[name, model] : seeds) {
+    SCOPED_TRACE(name);
+    const std::string bytes = Write(*model);
+    S3DModelBuffer back;
+    EXPECT_EQ(Read(back, bytes), 0);
+    EXPECT_EQ(back.GetMeshRecordCount(), model->GetMeshRecordCount());
+    const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
+    if (flag == nullptr || std::string(flag) != "1") continue;
+    const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/model_file_binary/gen_" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  }
 }
 
 }  // namespace
