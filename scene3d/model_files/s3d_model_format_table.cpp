@@ -4,6 +4,8 @@
 #include "scene3d/model_files/binary/s3d_std_model_loader.h"
 #include "scene3d/model_files/binary/s3d_std_model_saver.h"
 #include "scene3d/model_files/legacy/s3d_model_mdf_loader.h"
+#include "scene3d/model_files/xml/s3d_std_xml_model_loader.h"
+#include "scene3d/model_files/xml/s3d_std_xml_model_saver.h"
 
 namespace MovenaGL {
 
@@ -31,12 +33,15 @@ namespace {
 S3DModelLoaderInterface *MakeLoader(uint32_t kind) {
   switch (kind) {
     case modelFormatStandard: return new S3DStdModelLoader;
+    case modelFormatXML: return new S3DStdXMLModelLoader;
     case modelFormatLegacy: return new S3DModelMDFLoader;
     default: return nullptr;
   }
 }
 
 S3DModelLoaderInterface *MakeBinaryReader() { return new S3DStdModelLoader; }
+S3DModelLoaderInterface *MakeXMLReader() { return new S3DStdXMLModelLoader; }
+S3DModelSaverInterface *MakeXMLWriter() { return new S3DStdXMLModelSaver; }
 
 S3DModelSaverInterface *MakeBinaryWriter(const wchar_t *imageMimeType) {
   auto *writer = new S3DStdModelSaver;
@@ -45,7 +50,7 @@ S3DModelSaverInterface *MakeBinaryWriter(const wchar_t *imageMimeType) {
 }
 
 const S3DModelFileHooks kHooks = {
-    &CreateModelLoaderByMIME, &CreateModelLoaderByExtension, &MakeBinaryReader, nullptr, &MakeBinaryWriter, nullptr,
+    &CreateModelLoaderByMIME, &CreateModelLoaderByExtension, &MakeBinaryReader, &MakeXMLReader, &MakeBinaryWriter, &MakeXMLWriter,
 };
 
 // The scene library is linked whole, so the table is in place before any model is read.

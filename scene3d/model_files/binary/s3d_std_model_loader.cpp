@@ -261,15 +261,9 @@ void S3DStdModelLoader::ReadOneMesh(S3DModelBuffer *model, SSystem::SChunkFile &
   }
   // Indices at or past the vertex count make the model refuse the mesh.
   if (kind != kKindStrip && !hasIndices && indexCount != 0) return;
-  // A strip's colours come two words a vertex in the file but one in the buffer.
-  std::vector<uint32_t> vertexColours;
-  if (hasColours) {
-    vertexColours.resize(static_cast<size_t>(vertices));
-    for (uint64_t i = 0; i < vertices; ++i) vertexColours[i] = colours[i * 2];
-  }
   const float *n = hasNormals ? normals.data() : nullptr;
   const float *t = hasTexCoords ? texCoords.data() : nullptr;
-  const uint32_t *c = hasColours ? vertexColours.data() : nullptr;
+  const uint32_t *c = hasColours ? colours.data() : nullptr;
   const uint64_t mesh = model->GetMeshRecordCount();
   if (kind == kKindStrip) {
     model->AddTriangleStrip(material, 0, info.primitiveCount, positions.data(), n, t, c);

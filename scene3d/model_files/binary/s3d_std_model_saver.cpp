@@ -244,11 +244,9 @@ int32_t S3DStdModelSaver::WriteMeshes(SSystem::SChunkFile &file, S3DModelBuffer 
       Put(file, record->texCoords.data(), vertices * 8);
       file.AscendChunk();
     }
-    if (record->colours.size() >= vertices && vertices != 0) {
-      std::vector<uint32_t> pairs(static_cast<size_t>(vertices * 2), 0);
-      for (uint64_t i = 0; i < vertices; ++i) pairs[i * 2] = record->colours[i];
+    if (record->colours.size() >= vertices * 2 && vertices != 0) {
       if (file.DescendChunk("color   ") != 0) return 1;
-      Put(file, pairs.data(), pairs.size() * 4);
+      Put(file, record->colours.data(), vertices * 8);
       file.AscendChunk();
     }
     const uint64_t extended = vertices * record->extendedAttributeCount;

@@ -59,7 +59,7 @@ class BinaryModelTest : public model_test::ModelTest {
     const float positions[16] = {0, 0, z, 1, 1, 0, z, 1, 1, 1, z, 1, 0, 1, z, 1};
     const float normals[16] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
     const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const uint32_t colours[8] = {0xFF0000, 1, 0x00FF00, 2, 0x0000FF, 3, 0xFFFFFF, 4};
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_GE(model.AddIndexedTriangleList(material, 0, 2, 4, positions, normals, uv, colours, indices), 0);
   }
