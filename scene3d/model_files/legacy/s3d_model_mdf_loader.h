@@ -19,6 +19,14 @@ class S3DModelMDFLoader : public S3DModelLoaderInterface {
   int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *stream) override;
   // The records of an open legacy file, from its top level.
   virtual int32_t ReadRecords(S3DModelBuffer *model, SSystem::SChunkFile &file);
+  virtual int32_t ReadTextures(S3DModelBuffer *model, SSystem::SChunkFile &file);
+  virtual int32_t ReadSurfaces(S3DModelBuffer *model, SSystem::SChunkFile &file);
+  virtual int32_t ReadGeometry(S3DModelBuffer *model, SSystem::SChunkFile &file);
+  // "portion" (the mesh groups); other records are skipped.
+  virtual int32_t ReadOtherRecord(S3DModelBuffer *model, SSystem::SChunkFile &file);
+
+  // The alpha hint flag a texture's pixels give (0 for one that cannot be told).
+  static uint32_t AlphaHintOf(class MGLImageObject *image);
 };
 
 }  // namespace MovenaGL
