@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -166,6 +168,31 @@ TEST_F(LegacyModelTest, PortionReplacesTheGroups) {
   ASSERT_EQ(model.groupTable.GetCount(), 1u);
   EXPECT_EQ(model.groupTable.GetAt(0)->object.firstMesh, 2);
   EXPECT_EQ(model.groupTable.GetAt(0)->object.meshCount, 3);
+}
+
+class LegacyModelFuzzSeeds : public LegacyModelTest {};
+
+// Writes the seed when RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 (tools/make_fuzz_corpora.sh runs it).
+void WriteSeed(const char *target, const char *name, const std::string &bytes) {
+  const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
+  if (flag == nullptr || std::string(flag) != "1") return;
+  const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/" + target + "/gen_" + name;
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+}
+
+TEST_F(LegacyModelFuzzSeeds, SeedsRead) {
+  const std::pair<const char *, std::string> seeds[] = {
+      {"quad", Header(kLegacyID) + Surfaces(Surface(0x1000, 1, u"t")) + Geometry(5, {{0, 1, 2, 3}, {3, 4}})},
+      {"groups", Header(kLegacyID) + Chunk("portion ", Raw(uint32_t{1}) + STR(u"arm") + Raw(uint32_t{0}) + Raw(uint32_t{1}))},
+  };
+  for (const auto &[name, bytes] : seeds) {
+    S3DModelBuffer model;
+    EXPECT_EQ(Read(model, bytes), 0) << name;
+    WriteSeed("model_file_legacy", name, bytes);
+  }
 }
 
 }  // namespace

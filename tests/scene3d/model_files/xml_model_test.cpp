@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <SDL3/SDL_log.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -250,6 +252,34 @@ TEST_F(XMLModelTest, MalformedFilesFail) {
     EXPECT_EQ(model.GetMeshRecordCount(), 0u);
     if (row.log != nullptr) EXPECT_NE(log.text.find(row.log), std::string::npos) << log.text;
   }
+}
+
+class XMLModelFuzzSeeds : public XMLModelTest {};
+
+// Writes the seed when RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 (tools/make_fuzz_corpora.sh runs it).
+void WriteSeed(const char *target, const char *name, const std::string &bytes) {
+  const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
+  if (flag == nullptr || std::string(flag) != "1") return;
+  const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/" + target + "/gen_" + name;
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+}
+
+TEST_F(XMLModelFuzzSeeds, SeedsRead) {
+  const std::string meshes = Model(
+      Materials() +
+      "<meshs><indexed_triangle_list material=\"m\" polygons=\"2\" vertics=\"4\"><vertex>0 0 0 1 0 0 1 1 0 0 1 0</vertex>"
+      "<color_map>FF0000 000000 00FF00 000000 0000FF 000000 FFFFFF 000000</color_map>"
+      "<indexed_list>0 1 2 0 2 3</indexed_list></indexed_triangle_list></meshs>"
+      "<morph_meshs><mesh id=\"s\" vertics=\"4\"><rel_mesh>0</rel_mesh></mesh></morph_meshs>"
+      "<bones><bone id=\"b\" flags=\"physics\"><weight_maps><weight_map target_mesh=\"0\" count=\"4\">1 1 0 0</weight_map>"
+      "</weight_maps></bone><bone id=\"c\" parent=\"b\"/></bones>");
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, meshes), 0);
+  WriteSeed("model_file_xml", "meshes", meshes);
+  WriteSeed("model_file_xml", "written", Write(model));
 }
 
 }  // namespace
