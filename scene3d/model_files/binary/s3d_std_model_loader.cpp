@@ -568,18 +568,27 @@ int32_t S3DStdModelLoader::ReadPoses(S3DModelBuffer *model, SSystem::SChunkFile 
   return OwnerOf(model).poseLibrary.ReadLibrary(file);
 }
 
-int32_t S3DStdModelLoader::ReadMetaInfo(S3DModelBuffer *model, SSystem::SChunkFile &file) {
+namespace {
+
+// A document that does not parse leaves the model's as it was, not half read.
+int32_t ReadDocumentRecord(SSystem::SXMLDocument &target, SSystem::SChunkFile &file) {
   uint32_t reserved = 0;
   file.Read(&reserved, 4);
-  model->metaInfo.Clear();
-  return model->metaInfo.ReadDocument(&file, &model->metaInfo, -1) != 0 ? 1 : 0;
+  SSystem::SXMLDocument document;
+  if (document.ReadDocument(&file, &document, -1) != 0) return 1;
+  target.Clear();
+  target.CopyFrom(document);
+  return 0;
+}
+
+}  // namespace
+
+int32_t S3DStdModelLoader::ReadMetaInfo(S3DModelBuffer *model, SSystem::SChunkFile &file) {
+  return ReadDocumentRecord(model->metaInfo, file);
 }
 
 int32_t S3DStdModelLoader::ReadScene(S3DModelBuffer *model, SSystem::SChunkFile &file) {
-  uint32_t reserved = 0;
-  file.Read(&reserved, 4);
-  model->sceneInfo.Clear();
-  return model->sceneInfo.ReadDocument(&file, &model->sceneInfo, -1) != 0 ? 1 : 0;
+  return ReadDocumentRecord(model->sceneInfo, file);
 }
 
 int32_t S3DStdModelLoader::SkipRecord(S3DModelBuffer *, SSystem::SChunkFile &) { return 0; }

@@ -399,6 +399,16 @@ TEST_F(BinaryModelTest, MalformedFilesAreRefusedOrSkipped) {
   }
 }
 
+TEST_F(BinaryModelTest, DocumentsThatDoNotParseAreNotKeptHalfRead) {
+  S3DModelBuffer model;
+  const std::string meta = Raw(uint32_t{0}) + "<?xml version=\"1.0\"?>\n<info a=\"1\"><broken a></info>";
+  EXPECT_EQ(Read(model, Header(rec::kFileID) + Chunk("metainfo", meta)), 1);
+  EXPECT_EQ(model.metaInfo.GetChildCount(), 0u);
+  // What was read before stays, and the model writes a file that reads back.
+  S3DModelBuffer back;
+  EXPECT_EQ(Read(back, Write(model)), 0);
+}
+
 TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
   rec::BoneInfo a{};
   a.name = 0, a.parent = 1;  // "ghost" names no bone

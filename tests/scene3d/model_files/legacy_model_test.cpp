@@ -13,6 +13,7 @@
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/legacy/s3d_model_mdf_loader.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
+#include "tests/scene3d/allocation_probe.h"
 #include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model/model_test_support.h"
 #include "tests/scene3d/model_files/model_file_bytes.h"
@@ -156,7 +157,9 @@ TEST_F(LegacyModelTest, MalformedFilesFail) {
                     Chunk("model   ", Chunk("vertexes", "") + Chunk("normals ", "") +
                                           Chunk("primitiv", Raw(uint32_t{1}) + Raw(uint32_t{0xFFFFFFF0}) + "abc"));
   S3DModelBuffer model;
+  scene_test::AllocationProbe probe;
   EXPECT_EQ(Read(model, big), 1);
+  EXPECT_LT(probe.Largest(), size_t{1} << 20);
 }
 
 TEST_F(LegacyModelTest, PortionReplacesTheGroups) {
