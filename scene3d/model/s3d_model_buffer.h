@@ -101,6 +101,10 @@ class S3DModelBuffer : public S3DVertexBuffer {
   uint32_t RegisterBoneName(const wchar_t *name, S3DModelBoneSpace *bone);
   uint32_t RegisterMeshName(const wchar_t *name, MorphMesh *morph);
   uint32_t InsertGroup(const wchar_t *name, const GroupRecord &record);
+  // Into the owner model's division table; an equal name stays and the new one goes before it.
+  uint32_t SetMeshDivision(const wchar_t *name, Division *division);
+  // Replaces the palette entry of equal name, else inserts one.
+  void SetPhysMaterial(const wchar_t *name, const S3DPhysMaterialParam &material);
   void RemoveGroups(uint32_t index, uint32_t count);
 
   // 1 for the model itself or one of its own copies. The copy lives on the source's storage,

@@ -167,7 +167,7 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
     if (record->primitiveType != 4) return 1;
     totalVertices += record->vertexCount;
     widestExtended = std::max(widestExtended, record->extendedAttributeCount);
-    anyColours = anyColours || (record->vertexCount != 0 && record->colours.size() >= record->vertexCount);
+    anyColours = anyColours || (record->vertexCount != 0 && record->colours.size() >= record->vertexCount * 2);
     isListed[static_cast<size_t>(meshes[i])] = true;
     listed.push_back(meshes[i]);
   }
@@ -240,7 +240,7 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
       array = std::move(moved);
     };
     rearrange(record.texCoords, 2);
-    rearrange(record.colours, 1);
+    rearrange(record.colours, 2);
     if (record.primitiveType == 4) {
       for (uint32_t &index : record.indices) index = index < used ? static_cast<uint32_t>(local(index)) : 0;
       for (auto &list : record.subLists) {
@@ -255,7 +255,7 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
       rearrange(morph->positions, 4);
       rearrange(morph->normals, 4);
       rearrange(morph->texCoords, 2);
-      rearrange(morph->colours, 1);
+      rearrange(morph->colours, 2);
       rearrange(morph->weights, 1);
       morph->vertexCount = newCount;
     }
@@ -384,11 +384,17 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
     } else {
       survivor.texCoords.resize(static_cast<size_t>((v + n) * 2), 0.0f);
     }
-    if (anyColours) survivor.colours.resize(static_cast<size_t>(v), 0xFFFFFFFFu);
+    // Colours are {multiplied, added} pairs; a vertex without one gets white and no addition.
+    const auto padColours = [](std::vector<uint32_t> &pairs, uint64_t vertices) {
+      pairs.resize(pairs.size() / 2 * 2);
+      while (pairs.size() < vertices * 2) pairs.insert(pairs.end(), {0xFFFFFFFFu, 0u});
+      pairs.resize(static_cast<size_t>(vertices * 2));
+    };
+    if (anyColours) padColours(survivor.colours, v);
     if (anyColours || !survivor.colours.empty()) {
-      const size_t take = std::min<size_t>(absorbed.colours.size(), static_cast<size_t>(n));
+      const size_t take = std::min<size_t>(absorbed.colours.size() / 2 * 2, static_cast<size_t>(n * 2));
       survivor.colours.insert(survivor.colours.end(), absorbed.colours.begin(), absorbed.colours.begin() + take);
-      survivor.colours.resize(static_cast<size_t>(v + n), 0xFFFFFFFFu);
+      padColours(survivor.colours, v + n);
     }
     const uint64_t width = survivor.extendedAttributeCount;
     if (width != 0) {

@@ -94,7 +94,7 @@ int64_t S3DModelBuffer::AppendMeshRecord(S3DMaterial *material, uint32_t type, u
     return -1;
   }
   if (texCoords != nullptr) record->texCoords.assign(texCoords, texCoords + vertexCount * 2);
-  if (colours != nullptr) record->colours.assign(colours, colours + vertexCount);
+  if (colours != nullptr) record->colours.assign(colours, colours + vertexCount * 2);
   if (indexCount != 0) record->indices.assign(indices, indices + indexCount);
   meshRecords.push_back(std::move(record));
   return static_cast<int64_t>(meshRecords.size() - 1);
@@ -236,8 +236,8 @@ void S3DModelBuffer::CopyMeshUpdate(MeshRecord &record, const float *positions, 
     std::memmove(record.texCoords.data(), texCoords, n * 8);
   }
   if (colours != nullptr) {
-    if (exactArrays || record.colours.size() < n) record.colours.resize(n, 0);
-    std::memmove(record.colours.data(), colours, n * 4);
+    if (exactArrays || record.colours.size() < n * 2) record.colours.resize(n * 2, 0);
+    std::memmove(record.colours.data(), colours, n * 8);
   }
 }
 
@@ -352,7 +352,7 @@ int32_t S3DModelBuffer::RebuildRenderBuffer() {
     const float *positions = poolAt(positionPool, record->positionIndex);
     const float *normals = poolAt(normalPool, record->normalIndex);
     const float *texCoords = record->texCoords.size() >= n * 2 && n != 0 ? record->texCoords.data() : nullptr;
-    const uint32_t *colours = record->colours.size() >= n && n != 0 ? record->colours.data() : nullptr;
+    const uint32_t *colours = record->colours.size() >= n * 2 && n != 0 ? record->colours.data() : nullptr;
     const uint32_t *indices = record->indices.empty() ? nullptr : record->indices.data();
     const auto mesh = static_cast<int64_t>(m);
     // Counts are held to what the record's own arrays hold: the render buffer reads that many.

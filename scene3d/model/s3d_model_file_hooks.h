@@ -15,6 +15,15 @@ class S3DModelBuffer;
 class S3DModelLoaderInterface {
  public:
   virtual ~S3DModelLoaderInterface() = default;
+  // Whether the file extension (no dot) or the MIME type names this reader's format.
+  virtual bool IsSupportedExtension(const wchar_t *extension) const {
+    (void)extension;
+    return false;
+  }
+  virtual bool IsSupportedMIME(const wchar_t *mimeType) const {
+    (void)mimeType;
+    return false;
+  }
   // 0, or the reader's error code.
   virtual int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *stream) = 0;
 };
@@ -22,6 +31,10 @@ class S3DModelLoaderInterface {
 class S3DModelSaverInterface {
  public:
   virtual ~S3DModelSaverInterface() = default;
+  virtual bool IsSupportedMIME(const wchar_t *mimeType) const {
+    (void)mimeType;
+    return false;
+  }
   // How textures are written beside an XML model; the third text is passed as null.
   virtual void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *third) {
     (void)imageMimeType;

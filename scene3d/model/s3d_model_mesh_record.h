@@ -30,7 +30,7 @@ struct S3DModelMeshRecord {
   int64_t positionIndex = -1;
   int64_t normalIndex = -1;
   std::vector<float> texCoords;   // two a vertex
-  std::vector<uint32_t> colours;  // one a vertex, as the vertex buffers take them
+  std::vector<uint32_t> colours;  // {multiplied, added} a vertex, as the vertex buffers take them
   std::vector<uint32_t> indices;
   std::vector<uint32_t> subLists[4];
   std::vector<float> extendedData;

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <SDL3/SDL_log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model_files/s3d_model_format_table.h"
+#include "scene3d/model_files/xml/s3d_std_xml_model_saver.h"
+#include "scene3d/model_files/xml/s3d_xml_model_text.h"
+#include "system/string/s_string.h"
+#include "tests/scene3d/model/byte_file.h"
+#include "tests/scene3d/model/model_test_support.h"
+
+namespace {
+
+using MovenaGL::S3DMaterial;
+using MovenaGL::S3DModelBoneSpace;
+using MovenaGL::S3DModelBuffer;
+
+// A folder in memory: the model file, and the files it opens beside itself.
+class FolderFile : public model_test::ByteFile {
+ public:
+  FolderFile(std::vector<uint8_t> &bytes, std::map<std::wstring, std::vector<uint8_t>> &folder)
+      : ByteFile(bytes), folder_(folder) {}
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override {
+    const std::wstring name(path != nullptr ? path : L"");
+    if ((flags & SSystem::OpenCreate) != 0) {
+      folder_[name].clear();
+    } else if (folder_.count(name) == 0) {
+      return nullptr;
+    }
+    return new ByteFile(folder_[name]);
+  }
+  bool IsExisting(const wchar_t *path) override { return path != nullptr && folder_.count(path) != 0; }
+
+ private:
+  std::map<std::wstring, std::vector<uint8_t>> &folder_;
+};
+
+class LogLines {
+ public:
+  LogLines() {
+    SDL_GetLogOutputFunction(&previous_, &previousData_);
+    SDL_SetLogOutputFunction(&LogLines::Write, this);
+  }
+  ~LogLines() { SDL_SetLogOutputFunction(previous_, previousData_); }
+  static void SDLCALL Write(void *self, int, SDL_LogPriority, const char *text) {
+    static_cast<LogLines *>(self)->text += text != nullptr ? text : "";
+  }
+  std::string text;
+
+ private:
+  SDL_LogOutputFunction previous_ = nullptr;
+  void *previousData_ = nullptr;
+};
+
+class XMLModelTest : public model_test::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    MovenaGL::MGLImage::RegisterStandardDecoders();
+    MovenaGL::MGLImage::RegisterStandardEncoders();
+    MovenaGL::S3DInstallModelFileHooks();
+  }
+  std::string Write(S3DModelBuffer &model, int32_t expected = 0) {
+    std::vector<uint8_t> bytes;
+    FolderFile file(bytes, folder_);
+    EXPECT_EQ(model.WriteModel(&file, L"application/x-xmlmdf", nullptr), expected);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  int32_t Read(S3DModelBuffer &model, const std::string &text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    FolderFile file(bytes, folder_);
+    return model.ReadModel(&file, L"application/x-xmlmdf");
+  }
+  static std::string Model(const std::string &sections) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<model>" + sections + "</model>\n";
+  }
+  static std::string Materials() { return "<materials><material id=\"m\"/></materials>"; }
+  std::map<std::wstring, std::vector<uint8_t>> folder_;
+};
+
+TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
+  struct Row {
+    double value;
+    const char *text;
+  } const rows[] = {{0, "0.00000000"}, {1.5, "1.50000000"}, {25, "2.50000000e+1"}, {-0.004, "-4.00000000e-3"}};
+  for (const Row &row : rows) EXPECT_EQ(MovenaGL::xml_model::FormatReal(row.value), row.text) << row.value;
+  const uint32_t pair[2] = {0xFF8000, 0x12345678};
+  std::string colours;
+  MovenaGL::xml_model::AppendColourList(colours, pair, 1);
+  EXPECT_EQ(colours, "FF8000 345678 ");
+  const std::u16string list = u"1 2,3 4";
+  EXPECT_EQ(MovenaGL::xml_model::ReadNumbers(list.data(), list.size(), 10), (std::vector<double>{1, 2}));
+  const std::u16string hex = u"ff 0x10 12";
+  EXPECT_EQ(MovenaGL::xml_model::ReadColours(hex.data(), hex.size(), 10), (std::vector<uint32_t>{0xFF, 0}));
+}
+
+TEST_F(XMLModelTest, BoneFlagsTakeAnySeparator) {
+  struct Row {
+    const wchar_t *text;
+    uint32_t flags;
+  } const rows[] = {{L"physics|track_pos", 0x101}, {L"physics, track_pos", 0x101}, {L"physics track_pos", 0x101},
+                    {L"physics bogus", 0x1}};
+  for (const Row &row : rows) {
+    SSystem::SString text;
+    text.AssignWide(row.text);
+    EXPECT_EQ(MovenaGL::xml_model::ReadFlags(&text, MovenaGL::xml_model::kBoneFlags), row.flags);
+  }
+}
+
+TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
+  S3DModelBuffer model;
+  model.textureLibrary.AddTexture(L"Skin_A", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));
+  model.textureLibrary.AddTexture(L"../up", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));
+  const std::string first = Write(model);
+  EXPECT_NE(first.find("src=\"skin_a.olb\""), std::string::npos);
+  EXPECT_NE(first.find("src=\"_._up.olb\""), std::string::npos);
+  const std::string second = Write(model);
+  EXPECT_NE(second.find("src=\"skin_a1.olb\""), std::string::npos);
+  EXPECT_EQ(folder_.count(L"skin_a1.olb"), 1u);
+  // Every numbered name taken: the save fails rather than replace a file.
+  for (uint32_t n = 1; n <= MovenaGL::S3DStdXMLModelSaver::kMaxTextureNameNumber; ++n) {
+    folder_[L"skin_a" + std::to_wstring(n) + L".olb"];
+  }
+  const auto before = folder_[L"skin_a.olb"];
+  Write(model, 1);
+  EXPECT_EQ(folder_[L"skin_a.olb"], before);
+}
+
+TEST_F(XMLModelTest, WriteReadWriteGivesTheSameDocument) {
+  S3DModelBuffer model;
+  model.materialLibrary.AddMaterial(L"mat", new S3DMaterial);
+  S3DMaterial *material = model.materialLibrary.GetMaterialAs(L"mat");
+  const float positions[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0.5f, 1, 0, 1, -0.25f, 1};
+  const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  const uint32_t colours[8] = {0xFF0000, 1, 0x00FF00, 2, 0x0000FF, 3, 0x123456, 0x654321};
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_GE(model.AddIndexedTriangleList(material, 0, 2, 4, positions, positions, uv, colours, indices), 0);
+  const uint32_t lines[4] = {0, 1, 2, 3};
+  ASSERT_GE(model.AddIndexedPrimitiveList(material, 0, 2, 4, 4, positions, positions, nullptr, nullptr, lines), 0);
+  model.UpdateSubIndexedTriangleList(0, 1, 0, 1, indices);
+  model.InsertGroup(L"grp", {0, 2, {0.5, 1, 2}});
+  auto *morph = new S3DModelBuffer::MorphMesh;
+  morph->vertexCount = 4;
+  morph->positions.assign(16, 0.5f);
+  morph->weights.assign(4, 0.25f);
+  model.RegisterMeshName(L"smile", morph);
+  model.meshRecords[0]->morphTargetNames.emplace_back();
+  model.meshRecords[0]->morphTargetNames.back().AssignWide(L"smile");
+  auto *division = new S3DModelBuffer::Division;
+  division->morphTargets.emplace_back();
+  division->morphTargets.back().AssignWide(L"smile");
+  model.SetMeshDivision(L"whole", division);
+  auto *root = new S3DModelBoneSpace;
+  auto *child = new S3DModelBoneSpace;
+  model.skeletonRoot.AddChildSpace(root);
+  root->AddChildSpace(child);
+  model.RegisterBoneName(L"root", root);
+  model.RegisterBoneName(L"child", child);
+  child->boneOffset[1] = 2.0;
+  child->boneFlags = 0x301;
+  child->originalMatrix[3] = 4.0f;
+  child->ik.flags = 0x8004;
+  child->ik.maxBent = 90.0f;
+  child->effectiveBones.push_back({});
+  child->effectiveBones.back().name.AssignWide(L"root");
+  child->effectiveBones.back().weight = 0.5;
+  const float weights[4] = {1, 0.5f, 0.25f, 0};
+  child->BindWeightMap(&model, 0, 0, 4, weights);
+  MovenaGL::S3DPhysMaterialParam soft;
+  soft.hardness = 0.3;
+  model.SetPhysMaterial(L"soft", soft);
+  model.metaInfo.AddElement(L"meta_info")->SetAttrString(L"author", L"me");
+
+  const std::string first = Write(model);
+  S3DModelBuffer back;
+  ASSERT_EQ(Read(back, first), 0);
+  EXPECT_EQ(Write(back), first);
+  ASSERT_EQ(back.GetMeshRecordCount(), 2u);
+  EXPECT_EQ(back.meshRecords[1]->primitiveType, 2u);
+  ASSERT_EQ(back.meshRecords[0]->colours.size(), 8u);
+  EXPECT_EQ(back.meshRecords[0]->colours[6], 0x123456u);
+  EXPECT_EQ(back.meshRecords[0]->colours[7], 0x654321u);
+  ASSERT_NE(back.FindBone(L"child"), nullptr);
+  EXPECT_EQ(back.FindBone(L"child")->GetParentBone(), back.FindBone(L"root"));
+  EXPECT_FLOAT_EQ(back.FindBone(L"child")->weightMap.GetValue(1), 0.5f);
+}
+
+TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {
+  const std::string meshes =
+      "<meshs>"
+      "<indexed_triangle_list material=\"m\" polygons=\"4\" vertics=\"4\">"
+      "<indexed_list>0 1 2 0 2 3 1 2 3 0 1 3</indexed_list><indexed_list2>0 1 2 0 2 3 1</indexed_list2>"
+      "</indexed_triangle_list>"
+      "<mesh material=\"m\"/>"
+      "<primitive material=\"m\" polygons=\"5\" vertics=\"5\" primitive_type=\"point\">"
+      "<indexed_list>0 1 2 3 4</indexed_list></primitive>"
+      "<triangle_strip material=\"m\" polygons=\"1\" vertics=\"3\"/>"
+      "</meshs>"
+      "<morph_meshs><mesh id=\"smile\" vertics=\"4\"><rel_mesh>0 99</rel_mesh></mesh></morph_meshs>"
+      "<bones><bone id=\"child\" parent=\"root\"/><bone id=\"root\"/></bones>";
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Model(Materials() + meshes)), 0);
+  ASSERT_EQ(model.GetMeshRecordCount(), 3u);
+  EXPECT_EQ(model.meshRecords[0]->subListTriangles[1], 2u);
+  EXPECT_EQ(model.meshRecords[1]->indices.size(), 5u);
+  ASSERT_EQ(model.meshRecords[0]->morphTargetNames.size(), 1u);
+  EXPECT_TRUE(model.meshRecords[1]->morphTargetNames.empty());
+  ASSERT_NE(model.FindBone(L"child"), nullptr);
+  EXPECT_EQ(model.FindBone(L"child")->GetParentBone(), model.FindBone(L"root"));
+}
+
+TEST_F(XMLModelTest, MalformedFilesFail) {
+  struct Row {
+    const char *name;
+    std::string text;
+    const char *log;  // a line the failure writes (the log drops its line end), or null
+  } const rows[] = {
+      {"not XML", "<model", nullptr},
+      {"no model element", "<?xml version=\"1.0\"?>\n<other/>", nullptr},
+      {"unknown material", Model("<meshs><triangle_strip material=\"x\"/></meshs>"), "not found 'x' material."},
+      {"strip without two extra vertices",
+       Model(Materials() + "<meshs><triangle_strip material=\"m\" polygons=\"10\" vertics=\"11\"/></meshs>"), nullptr},
+      {"list without indices", Model(Materials() + "<meshs><indexed_triangle_list material=\"m\" polygons=\"1\" vertics=\"3\"/></meshs>"),
+       nullptr},
+      {"index past the vertices",
+       Model(Materials() + "<meshs><indexed_triangle_list material=\"m\" polygons=\"1\" vertics=\"3\">"
+                           "<indexed_list>0 1 3</indexed_list></indexed_triangle_list></meshs>"),
+       nullptr},
+      {"counts past the file", Model(Materials() + "<meshs><triangle_strip material=\"m\" polygons=\"1\" vertics=\"60000000\"/></meshs>"),
+       nullptr},
+      {"texture outside the folder", Model("<textures><image id=\"t\" src=\"../x\"/></textures>"),
+       "falied to open '../x' for texture."},
+      {"texture that is missing", Model("<textures><image id=\"t\" src=\"x.png\"/></textures>"),
+       "falied to open 'x.png' for texture."},
+  };
+  folder_[L"../x"] = {1, 2, 3};  // reachable only if the path escaped
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    LogLines log;
+    S3DModelBuffer model;
+    EXPECT_EQ(Read(model, row.text), 1);
+    EXPECT_EQ(model.GetMeshRecordCount(), 0u);
+    if (row.log != nullptr) EXPECT_NE(log.text.find(row.log), std::string::npos) << log.text;
+  }
+}
+
+class XMLModelFuzzSeeds : public XMLModelTest {};
+
+// Writes the seed when RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 (tools/make_fuzz_corpora.sh runs it).
+void WriteSeed(const char *target, const char *name, const std::string &bytes) {
+  const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
+  if (flag == nullptr || std::string(flag) != "1") return;
+  const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/" + target + "/gen_" + name;
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+}
+
+TEST_F(XMLModelFuzzSeeds, SeedsRead) {
+  const std::string meshes = Model(
+      Materials() +
+      "<meshs><indexed_triangle_list material=\"m\" polygons=\"2\" vertics=\"4\"><vertex>0 0 0 1 0 0 1 1 0 0 1 0</vertex>"
+      "<color_map>FF0000 000000 00FF00 000000 0000FF 000000 FFFFFF 000000</color_map>"
+      "<indexed_list>0 1 2 0 2 3</indexed_list></indexed_triangle_list></meshs>"
+      "<morph_meshs><mesh id=\"s\" vertics=\"4\"><rel_mesh>0</rel_mesh></mesh></morph_meshs>"
+      "<bones><bone id=\"b\" flags=\"physics\"><weight_maps><weight_map target_mesh=\"0\" count=\"4\">1 1 0 0</weight_map>"
+      "</weight_maps></bone><bone id=\"c\" parent=\"b\"/></bones>");
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, meshes), 0);
+  WriteSeed("model_file_xml", "meshes", meshes);
+  WriteSeed("model_file_xml", "written", Write(model));
+}
+
+}  // namespace
