@@ -59,3 +59,61 @@ class ValueHolder : public S3DSceneComposer::Parameter {
 };
 
 }  // namespace composer_test
+
+#include <memory>
+
+#include "scene3d/composer/sequencer/s3d_sequencer.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/xml/s_xml_document.h"
+
+namespace composer_test {
+
+// The first element of a document given as text (the document keeps it).
+inline const SSystem::SXMLDocument *FirstElement(SSystem::SXMLDocument &document,
+                                                 std::string text) {
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  document.ReadDocument(&file, &document, 1);
+  for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
+    if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) return document.GetChildAt(i);
+  }
+  return nullptr;
+}
+
+inline std::string XmlText(SSystem::SXMLDocument &element) {
+  SSystem::SString text;
+  element.GetXMLText(text, 0);
+  return Utf8(text);
+}
+
+using SequencerPtr = std::unique_ptr<S3DSceneComposer::Sequencer>;
+
+inline SequencerPtr Make(int32_t type) {
+  return SequencerPtr(S3DSceneComposer::CreateSequencerOfType(type));
+}
+
+// A track of the type read from the element text.
+inline SequencerPtr ReadTrack(int32_t type, const std::string &xml) {
+  SequencerPtr track = Make(type);
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *element = FirstElement(document, xml);
+  if (track != nullptr && element != nullptr) track->ReadXML(*element, type);
+  return track;
+}
+
+inline S3DSceneComposer::Sequencer::KeyFrame Key(int32_t frame, float in = 0, float out = 0,
+                                                 uint32_t flags = 0) {
+  S3DSceneComposer::Sequencer::KeyFrame k;
+  k.frame = frame;
+  k.flags = flags;
+  k.in_speed = in;
+  k.out_speed = out;
+  return k;
+}
+
+// 3K^2 - 2K^3 and its general form, written out independently of the tracks.
+inline double Ease(double k, double outSpeed = 0, double inSpeed = 0) {
+  const double p1 = outSpeed / 3, p2 = 1 - inSpeed / 3;
+  return 3 * k * (1 - k) * (1 - k) * p1 + 3 * k * k * (1 - k) * p2 + k * k * k;
+}
+
+}  // namespace composer_test
