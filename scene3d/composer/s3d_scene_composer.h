@@ -55,6 +55,10 @@ class S3DSceneComposer {
   class MatrixSequencer;
   class RotationSequencer;
   class VectorSequencer;
+  class ScalarSequencer;
+  class IntegerSequencer;
+  class BooleanSequencer;
+  class VectorXSequencer;
 
   // The track made for a parameter type with its starting interpolation, or null (binary and
   // unknown types).

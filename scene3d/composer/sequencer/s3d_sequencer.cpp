@@ -124,7 +124,7 @@ uint32_t S3DSceneComposer::Sequencer::ReadXML(const SXMLDocument &element, int32
       }
       const int64_t k = static_cast<int64_t>(low);
       InsertKeyFrame(k, keyframe);
-      if (interpolation_ == interpolationBezier) {
+      if (interpolation_ == interpolationBezier && HasBezierSlots()) {
         ParseAttribute(*this, *child, L"value", type, 3 * k);
         if (k > 0) ParseAttribute(*this, *child, L"handle0", type, 3 * k - 1);
         ParseAttribute(*this, *child, L"handle1", type, 3 * k + 1);
@@ -162,7 +162,7 @@ uint32_t S3DSceneComposer::Sequencer::WriteXML(SXMLDocument &element, int32_t ty
     child->SetAttrFlags(L"flags", kKeyFrameFlagNames, keyframe.flags, L" ");
     child->SetAttrReal(L"in_speed", keyframe.in_speed);
     child->SetAttrReal(L"out_speed", keyframe.out_speed);
-    if (interpolation_ == interpolationBezier) {
+    if (interpolation_ == interpolationBezier && HasBezierSlots()) {
       FormatAttribute(*this, *child, L"value", type, 3 * k);
       if (k > 0) FormatAttribute(*this, *child, L"handle0", type, 3 * k - 1);
       FormatAttribute(*this, *child, L"handle1", type, 3 * k + 1);

@@ -78,6 +78,9 @@ class S3DSceneComposer::Sequencer : public S3DSceneComposer::Parameter {
 
  protected:
   Sequencer(const Sequencer &other) = default;
+  // Whether "bezier" keeps three value slots a keyframe (value, handles); only the vector
+  // track does, the others keep the value at the keyframe's index in every mode.
+  virtual bool HasBezierSlots() const { return false; }
 
   int32_t interpolation_;
   std::vector<KeyFrame> keyframes_;

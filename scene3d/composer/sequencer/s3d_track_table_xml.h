@@ -24,7 +24,7 @@ inline const SSystem::SString *SequenceText(const SSystem::SXMLDocument &element
   return nullptr;
 }
 
-// parse(text, value) -> bool reads one entry; a malformed entry stays zero.
+// parse(text, value) -> bool reads one entry.
 template <uint32_t N, class Parse>
 void ReadTrackTable(S3DTrackValues<N> &values, const SSystem::SXMLDocument &element, Parse parse) {
   const int64_t duration = std::max<int64_t>(0, element.GetAttrInteger(L"duration", 0));
@@ -35,7 +35,7 @@ void ReadTrackTable(S3DTrackValues<N> &values, const SSystem::SXMLDocument &elem
     values.tableValid = false;
     return;
   }
-  values.table.assign(static_cast<size_t>(duration), typename S3DTrackValues<N>::Value{});
+  values.table.resize(static_cast<size_t>(duration), typename S3DTrackValues<N>::Value{});
   values.tableValid = true;
   const SSystem::SString *text = SequenceText(element);
   if (text == nullptr) return;
@@ -50,6 +50,7 @@ void ReadTrackTable(S3DTrackValues<N> &values, const SSystem::SXMLDocument &elem
     SSystem::SString piece;
     piece.AppendUTF16(units + position, end - position);
     typename S3DTrackValues<N>::Value value{};
+    // A token that does not parse leaves its entry as it was.
     if (parse(piece, value)) values.table[static_cast<size_t>(entry)] = value;
     position = end < length ? end + 1 : end;
   }

@@ -33,6 +33,7 @@ class S3DSceneComposer::VectorSequencer : public S3DSceneComposer::Sequencer {
 
  private:
   VectorSequencer(const VectorSequencer &other) = default;
+  bool HasBezierSlots() const override { return true; }
 
   S3DTrackValues<3> values_;
 };
