@@ -59,6 +59,7 @@ class S3DSceneComposer {
   class IntegerSequencer;
   class BooleanSequencer;
   class VectorXSequencer;
+  class CommandSequencer;
 
   // The track made for a parameter type with its starting interpolation, or null (binary and
   // unknown types).

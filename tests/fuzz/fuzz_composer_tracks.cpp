@@ -28,6 +28,7 @@ void Evaluate(S3DSceneComposer::Sequencer &track) {
     track.GetFrameInteger(f);
     track.GetFrameBoolean(f);
     track.GetFramePose(f);
+    for (int32_t mode : {0, 2, 1}) track.GetFrameCommand(mode, f);
     double buffer[16];
     for (uint32_t size : {16u, 32u, 128u, 7u}) track.GetFrameValue(buffer, size, f);
   }

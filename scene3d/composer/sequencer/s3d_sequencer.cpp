@@ -188,7 +188,7 @@ S3DSceneComposer::Vector3 S3DSceneComposer::Sequencer::GetFrameVector(double) { 
 double S3DSceneComposer::Sequencer::GetFrameScalar(double) { return 0; }
 int32_t S3DSceneComposer::Sequencer::GetFrameInteger(double) { return 0; }
 bool S3DSceneComposer::Sequencer::GetFrameBoolean(double) { return false; }
-const wchar_t *S3DSceneComposer::Sequencer::GetFrameCommand(int32_t) { return nullptr; }
+const wchar_t *S3DSceneComposer::Sequencer::GetFrameCommand(int32_t, double) { return nullptr; }
 S3DSceneComposer::PoseValue S3DSceneComposer::Sequencer::GetFramePose(double) { return {}; }
 uint32_t S3DSceneComposer::Sequencer::GetFrameValue(void *, uint32_t, double) { return 0; }
 uint32_t S3DSceneComposer::Sequencer::PrepareFrameTable(int32_t, int64_t) { return 1; }

@@ -59,7 +59,9 @@ class S3DSceneComposer::Sequencer : public S3DSceneComposer::Parameter {
   virtual double GetFrameScalar(double frame);
   virtual int32_t GetFrameInteger(double frame);
   virtual bool GetFrameBoolean(double frame);
-  virtual const wchar_t *GetFrameCommand(int32_t frame);
+  // The text for the frame; the playback mode (0 continuous, 1 the frame again, 2 a jump, 3
+  // frame 0 anew) decides what a signal track delivers.
+  virtual const wchar_t *GetFrameCommand(int32_t mode, double frame);
   virtual PoseValue GetFramePose(double frame);
   virtual uint32_t GetFrameValue(void *buffer, uint32_t size, double frame);
   virtual uint32_t PrepareFrameTable(int32_t firstFrame, int64_t count);

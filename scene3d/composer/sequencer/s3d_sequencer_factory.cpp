@@ -1,5 +1,6 @@
 // The track class and starting interpolation of each parameter type.
 #include "scene3d/composer/sequencer/s3d_boolean_sequencer.h"
+#include "scene3d/composer/sequencer/s3d_command_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_integer_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_matrix_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_rotation_sequencer.h"
@@ -21,6 +22,8 @@ S3DSceneComposer::Sequencer *S3DSceneComposer::CreateSequencerOfType(int32_t typ
     case typeScalar: return new ScalarSequencer();
     case typeInteger: return new IntegerSequencer();
     case typeBoolean: return new BooleanSequencer();
+    case typeSelector: return new CommandSequencer(Sequencer::interpolationSelector);
+    case typeCommand: return new CommandSequencer(Sequencer::interpolationSignal);
     case typeMatrix4: return new VectorXSequencer(16);
     case typeVector4: return new VectorXSequencer(4);
     case typeVector2: return new VectorXSequencer(2);
@@ -40,6 +43,8 @@ bool S3DSceneComposer::IsSequencerOfType(int32_t type, const BSLObject *object) 
     case typeScalar: return object->IsKindOf(BSL_RUNTIME_CLASS(ScalarSequencer));
     case typeInteger: return object->IsKindOf(BSL_RUNTIME_CLASS(IntegerSequencer));
     case typeBoolean: return object->IsKindOf(BSL_RUNTIME_CLASS(BooleanSequencer));
+    case typeSelector:
+    case typeCommand: return object->IsKindOf(BSL_RUNTIME_CLASS(CommandSequencer));
     case typeMatrix4:
     case typeVector4:
     case typeVector2: {
