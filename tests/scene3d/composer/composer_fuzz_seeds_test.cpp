@@ -46,6 +46,8 @@ TEST(ComposerFuzzSeeds, EveryTrackKindWritesAnElementThatReadsBack) {
       {"integer", 7, -1, "-3", "9", "4294967297"},
       {"boolean", 8, -1, "true", "false", "True"},
       {"vector4", 14, -1, "1 2 3 4", "5 6 7 8", "0 0"},
+      {"selector", 9, -1, "open", "閉じる", ""},
+      {"command", 10, -1, "pause", "jump 10", "let x"},
   };
   for (const Row &row : rows) {
     SequencerPtr track = Make(row.type);
