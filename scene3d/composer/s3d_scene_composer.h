@@ -60,6 +60,8 @@ class S3DSceneComposer {
   class BooleanSequencer;
   class VectorXSequencer;
   class CommandSequencer;
+  class ItemCreator;
+  class BSLItemCreator;
 
   // The track made for a parameter type with its starting interpolation, or null (binary and
   // unknown types).
