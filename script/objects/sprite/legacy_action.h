@@ -1,28 +1,19 @@
 // The action a script sprite hands its native sprite: the graphics library's sprite action with
 // a duration per curve piece and a 3D view camera moved along curves, obeying the process-wide
-// animation flags. Also the Bezier chain helpers the composing methods use.
+// animation flags.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "common/movenaglx/sprite/action/bezier_chain.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "script/objects/sprite/legacy_alpha_filter.h"
 #include "script/objects/sprite/legacy_sprite_blend_effect.h"
 #include "system/object/s_smart_reference.h"
 
 namespace BVSSpriteObjects {
-
-// Chains of control points, `dimension` doubles a point; n = 3k + 1 points make k cubic
-// pieces. Values for n < 4 points are all 0.
-void EvaluateBezierChain(const std::vector<double> &chain, uint32_t dimension, double t, double *out);
-// Splits a chain of at least 4 points at t by de Casteljau's construction (head and tail share
-// the point at t); shorter chains are not split (false).
-bool SplitBezierChain(const std::vector<double> &chain, uint32_t dimension, double t,
-                      std::vector<double> *head, std::vector<double> *tail);
-// Keeps the part of the chain after t (chains of fewer than 4 points stay).
-void KeepBezierChainTail(std::vector<double> *chain, uint32_t dimension, double t);
 
 class LegacyAction : public MovenaGL::MGLSpriteAction {
  public:

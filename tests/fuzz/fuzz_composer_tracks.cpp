@@ -1,0 +1,76 @@
+// fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
+// Keyframed tracks from scene-file bytes: the document's first element read as the track of
+// every parameter type, evaluated at awkward frames, written with its frame table and read
+// into a second track, which must hold as many keyframes. The element's "probe" attribute is
+// then parsed as a value text of every type into the track.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "scene3d/composer/sequencer/s3d_sequencer.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/thread/system_locks.h"
+#include "system/xml/s_xml_document.h"
+
+namespace {
+
+using MovenaGL::S3DSceneComposer;
+
+void Evaluate(S3DSceneComposer::Sequencer &track) {
+  const double frames[] = {-1e300, -2147483649.0, -4.5, -0.5, 0, 0.5, 4.5, 17.25,
+                           2147483648.0, 1e300, NAN};
+  for (double f : frames) {
+    track.GetFrameMatrix(f);
+    track.GetFrameVector(f);
+    track.GetFrameScalar(f);
+    track.GetFrameInteger(f);
+    track.GetFrameBoolean(f);
+    track.GetFramePose(f);
+    for (int32_t mode : {0, 2, 1}) track.GetFrameCommand(mode, f);
+    double buffer[16];
+    for (uint32_t size : {16u, 32u, 128u, 7u}) track.GetFrameValue(buffer, size, f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  SSystem::SXMLDocument document;
+  SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(data), size);
+  document.ReadDocument(&file, &document, 1);
+  const SSystem::SXMLDocument *element = nullptr;
+  for (uint32_t i = 0; i < document.GetChildCount() && element == nullptr; ++i) {
+    if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) element = document.GetChildAt(i);
+  }
+  if (element == nullptr) return 0;
+  for (int32_t type = -1; type <= 16; ++type) {
+    std::unique_ptr<S3DSceneComposer::Sequencer> track(S3DSceneComposer::CreateSequencerOfType(type));
+    if (track == nullptr) continue;
+    track->ReadXML(*element, type);
+    Evaluate(*track);
+    SSystem::SXMLDocument written;
+    written.SetTag(L"track");
+    track->WriteXML(written, type, true);
+    std::unique_ptr<S3DSceneComposer::Sequencer> again(S3DSceneComposer::CreateSequencerOfType(type));
+    again->ReadXML(written, type);
+    if (again->GetKeyFrameCount() != track->GetKeyFrameCount()) std::abort();
+    Evaluate(*again);
+    std::unique_ptr<S3DSceneComposer::Sequencer> copy(again->Duplicate());
+    copy->RemoveKeyFrame(0);
+    copy->UpdateAllFrameValues();
+    Evaluate(*copy);
+    const SSystem::SString *probe = element->FindAttrText(L"probe");
+    if (probe != nullptr) {
+      for (int32_t valueType = -1; valueType <= 16; ++valueType) {
+        track->ParseValueText(valueType, 0, *probe);
+        track->ParseValueText(valueType, -1, *probe);
+        SSystem::SString text;
+        track->FormatValueText(text, valueType, 0);
+      }
+    }
+  }
+  return 0;
+}
