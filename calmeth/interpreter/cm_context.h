@@ -198,6 +198,8 @@ class CMContext : public SSystem::SObject {
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);
   CMObject *GetPendingException() const { return pendingException_; }
+  // This context's thread of the attached register machine, or null before its first call.
+  BVSMovena2::ThreadObject *GetRegisterThread() const;
   void SetPendingException(CMObject *exception);  // consumed
   void ClearPendingException();
 
@@ -373,6 +375,8 @@ class CMContext : public SSystem::SObject {
   CMObject *RunRegisterCode(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
                             uint32_t count);
   void ReleaseRegisterThread();
+  // Releases what the entries of a failed call's unwind chain hold, and empties the chain.
+  void UnwindRegisterChain(BVSMovena2::ThreadObject &thread);
 
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
