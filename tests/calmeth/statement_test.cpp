@@ -529,8 +529,6 @@ TEST_F(Statements, ClassStatementsRecordTheirCommentAndTheNativeForm) {
   ASSERT_NE(of(L"N"), nullptr);
   EXPECT_TRUE(of(L"N")->IsNativeClass());
   EXPECT_FALSE(of(L"P")->IsNativeClass());
-  // A class declared in a class body holds its enclosing class, which holds it.
-  for (const wchar_t *name : {L"A", L"B", L"N", L"P", L"S"}) of(name)->ReleaseMembers();
 }
 
 TEST_F(Statements, NativeDeclarationsTakeTheirImplementationFromTheEntryTable) {
