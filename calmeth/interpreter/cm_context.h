@@ -24,6 +24,7 @@ class ThreadObject;
 namespace Calmeth {
 
 class CMArrayBuffer;
+class CMCode;
 class CMCodeStream;
 class CMCodeSymbol;
 struct CMDebugHook;
@@ -381,6 +382,8 @@ class CMContext : public SSystem::SObject {
                             uint32_t count);
   void ReleaseRegisterThread();
   bool AttachClassDocumentation(CMCodeStream &stream, CMClass *cls, const CMDocComment *doc);
+  // Tells the debug hook that the statement at node, behind a line marker, is next.
+  void NotifyLineReached(CMCodeStream &stream, CMCode *node);
   // The script that holds a group, for the debug hook.
   CMScript *HookScriptOf(CMParenthesis *group);
   // The returned value as the prototype's result class (taking the value's reference).

@@ -76,6 +76,7 @@ class Statements : public CalmethTestBase {
   // pending exception's message.
   std::string Run(const char *utf8, CMObject *target = nullptr) {
     Calmeth::CMScript &script = *scripts_.emplace_back(std::make_unique<Calmeth::CMScript>());
+    script.SetLineMarkers(lineMarkers_);
     SSystem::SString text;
     text.AssignUTF8(utf8);
     SSystem::SParserErrorInterface quiet;
@@ -162,6 +163,7 @@ class Statements : public CalmethTestBase {
   // Class bodies keep pointers into their scripts: the scripts live as long as the test.
   std::vector<std::unique_ptr<Calmeth::CMScript>> scripts_;
   std::vector<Calmeth::CMClass *> classes_;
+  bool lineMarkers_ = false;  // as a machine in debug mode compiles
   std::unique_ptr<Calmeth::CMContext> compile_;
 };
 
@@ -502,6 +504,23 @@ TEST_F(Statements, ADebugHookHearsScriptBodiesEnteredAndLeft) {
   heard.events.clear();
   EXPECT_EQ(Run(program), "2");
   EXPECT_EQ(heard.events, "");
+}
+
+TEST_F(Statements, ADebugHookHearsEachMarkedStatementOnce) {
+  std::string heard;
+  Calmeth::CMDebugHook hook;
+  hook.user = &heard;
+  hook.lineReached = [](void *user, Calmeth::CMContext *, Calmeth::CMScript *script, uint64_t index) {
+    *static_cast<std::string *>(user) += (script != nullptr ? std::to_string(index) : "?") + ";";
+  };
+  ctx_->SetDebugHook(&hook);
+  const std::string program = "int a = 1;\nwhile (a < 3) {\n  a++;\n}\nreturn a;\n";
+  const auto at = [&](const char *text) { return std::to_string(program.find(text)) + ";"; };
+  EXPECT_EQ(Run(program.c_str()), "3");
+  EXPECT_EQ(heard, "");  // no markers without the debug mode
+  lineMarkers_ = true;
+  EXPECT_EQ(Run(program.c_str()), "3");
+  EXPECT_EQ(heard, at("int") + at("while") + at("a++") + at("a++") + at("return"));
 }
 
 TEST_F(Statements, ClassStatementsRecordTheirCommentAndTheNativeForm) {
