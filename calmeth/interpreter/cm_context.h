@@ -24,12 +24,15 @@ class ThreadObject;
 namespace Calmeth {
 
 class CMArrayBuffer;
+class CMCode;
 class CMCodeStream;
 class CMCodeSymbol;
+struct CMDebugHook;
 class CMDocComment;
 class CMFunctionPrototype;
 class CMNamespace;
 class CMParenthesis;
+class CMScript;
 class CMSourceParser;
 class CMStructuredPointerClass;
 
@@ -198,6 +201,11 @@ class CMContext : public SSystem::SObject {
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);
   CMObject *GetPendingException() const { return pendingException_; }
+  // A debugger's notifications (null: none), not owned; installed before scripts run.
+  void SetDebugHook(const CMDebugHook *hook) { debugHook_ = hook; }
+  const CMDebugHook *GetDebugHook() const { return debugHook_; }
+  // This context's thread of the attached register machine, or null before its first call.
+  BVSMovena2::ThreadObject *GetRegisterThread() const;
   void SetPendingException(CMObject *exception);  // consumed
   void ClearPendingException();
 
@@ -373,6 +381,15 @@ class CMContext : public SSystem::SObject {
   CMObject *RunRegisterCode(CMFunctionPrototype *prototype, CMObject *object, CMObject **arguments,
                             uint32_t count);
   void ReleaseRegisterThread();
+  bool AttachClassDocumentation(CMCodeStream &stream, CMClass *cls, const CMDocComment *doc);
+  // Tells the debug hook that the statement at node, behind a line marker, is next.
+  void NotifyLineReached(CMCodeStream &stream, CMCode *node);
+  // The script that holds a group, for the debug hook.
+  CMScript *HookScriptOf(CMParenthesis *group);
+  // The returned value as the prototype's result class (taking the value's reference).
+  CMObject *CastResult(CMFunctionPrototype *prototype, CMObject *value);
+  // Releases what the entries of a failed call's unwind chain hold, and empties the chain.
+  void UnwindRegisterChain(BVSMovena2::ThreadObject &thread);
 
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
@@ -390,6 +407,7 @@ class CMContext : public SSystem::SObject {
   CMObject *boundObject_ = nullptr;
   CMObject *returnValue_ = nullptr;
   CMParenthesis *currentGroup_ = nullptr;
+  const CMDebugHook *debugHook_ = nullptr;
   uint64_t currentIndex_ = 0;
   CMParenthesis *exceptionGroup_ = nullptr;
   uint64_t exceptionIndex_ = 0;

@@ -172,7 +172,13 @@ class CMVirtualMachine : public CMNamespace {
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
 
+  // Holds a scope a function closed over until the machine ends (the machine itself and
+  // anything but a plain scope are left alone).
+  void KeepClosureScope(CMObject *scope);
+
  private:
+  // Empties and lets go of every scope kept for closures.
+  void ReleaseClosureScopes(CMContext *ctx);
   void CreateMainThread();
   void ReleaseMainThread();
   // Asks every running thread's context to stop and waits for each, pass after pass.
@@ -219,6 +225,8 @@ class CMVirtualMachine : public CMNamespace {
   bool compileScope_ = true;            // the compile context gets its "#define" scope
   std::vector<Entry> registry_;
   std::vector<CMClass *> setUpQueue_;
+  std::vector<CMObject *> closureScopes_;
+  size_t closureSweepMark_ = 256;
 };
 
 }  // namespace Calmeth

@@ -44,6 +44,13 @@ class RegisterMachine : public vmtest::MachineTest {
   vmtest::DialogRecorder dialogs_;
 };
 
+// The registers a call must give back, in the order compared.
+std::vector<uint64_t> CallerState(const BVSMovena2::ThreadObject &thread) {
+  std::vector<uint64_t> state{thread.ip, thread.codeSelector};
+  for (int r = 3; r <= 15; ++r) state.push_back(thread.registers[r]);
+  return state;
+}
+
 TEST_F(RegisterMachine, AnAttachedMachineTakesOverTheUnhandledReport) {
   {
     Calmeth::CMVirtualMachine calmeth;
@@ -114,6 +121,60 @@ TEST_F(RegisterMachine, CompiledFunctionsRunWithTheirDefaultsAndFaultAtTheirSour
   EXPECT_EQ(ctx->GetExceptionIndex(), 35u);
   ctx->ClearPendingException();
   ctx->ReleaseObject(three);
+  Calmeth::CMObject::ReleaseDirect(function);
+  calmeth.TerminateThreads();
+}
+
+TEST_F(RegisterMachine, AFailedCallReleasesItsUnwindChainAndGivesTheThreadBackAsItWas) {
+  Calmeth::CMVirtualMachine calmeth;
+  calmeth.Initialize(0);
+  calmeth.AttachRegisterMachine(machine_.get());
+  Calmeth::CMContext *ctx = calmeth.GetMainContext();
+
+  // "holding" puts its argument on the unwind chain as a script value, then reads address 0.
+  vmtest::Program program;
+  const uint32_t holding = program.Here();
+  program.Function(u"holding");
+  program.Load(2, 8, 8).Store(8, 14, -24).MoveImm(3, 1).Store(8, 3, -16).Store(8, 2, -8);
+  program.AddImm(14, 8, -24).MoveImm(1, 0).Load(0, 1, 0).Ret();
+  program.End();
+  const uint32_t same = program.Here();
+  program.Function(u"same");
+  program.Load(0, 8, 8).Ret();
+  program.End();
+  SSystem::SSmartBuffer file;
+  vmtest::WriteModule(program.Spec(), file);
+  auto *made = new BVSMovena2::ExecutableModuleMaker;
+  ASSERT_EQ(made->LoadModule(&file), 0);
+  ASSERT_EQ(machine_->AddModule(made, -1), nullptr);
+  calmeth.AddOwnedModule(made);
+  const uint32_t selector = made->GetCode().GetSelector();
+  made->SetIdentifier(selector);
+
+  auto *function = new Calmeth::CMFunctionObject(ctx->GetCachedClass(Calmeth::kCachedFunction), L"f");
+  auto *prototype = new Calmeth::CMFunctionPrototype;
+  prototype->AddParameter(ctx->GetCachedClass(Calmeth::kCachedInt), L"a");
+  prototype->codeAddress = static_cast<int64_t>(BVSMovena2::MakeAddress(selector, same));
+  function->AddPrototype(prototype, true);
+  Calmeth::CMObject *value = ctx->NewInteger(9, 5);
+  ctx->ReleaseObject(ctx->CallFunctionObject(function, nullptr, &value, 1));
+  BVSMovena2::ThreadObject *thread = ctx->GetRegisterThread();
+  ASSERT_NE(thread, nullptr);
+
+  // As if a caller further out had its own handler and chain: both come back after the call.
+  thread->registers[13] = BVSMovena2::MakeAddress(0x7777, 0x40);
+  thread->registers[14] = BVSMovena2::MakeAddress(0x7777, 0x80);
+  const std::vector<uint64_t> before = CallerState(*thread);
+  prototype->codeAddress = static_cast<int64_t>(BVSMovena2::MakeAddress(selector, holding));
+  Calmeth::CMObject::AddRef(value);  // the reference the chain entry holds
+  const int32_t held = value->GetReferenceCount();
+  EXPECT_EQ(ctx->CallFunctionObject(function, nullptr, &value, 1), nullptr);
+  EXPECT_NE(ctx->GetPendingException(), nullptr);
+  ctx->ClearPendingException();
+  EXPECT_EQ(value->GetReferenceCount(), held - 1);
+  EXPECT_EQ(CallerState(*thread), before);
+
+  ctx->ReleaseObject(value);
   Calmeth::CMObject::ReleaseDirect(function);
   calmeth.TerminateThreads();
 }

@@ -31,6 +31,7 @@ TEST(Runner, WholeProgramsExitWithTheirResult) {
       {"return_wraps.cm", {}, 3, ""},
       {"recursion.cm", {}, 0, ""},
       {"closures.cm", {}, 0, ""},
+      {"nested_functions.cm", {}, 0, ""},
       {"arrays.cm", {}, 0, ""},
       {"inheritance.cm", {}, 0, ""},
       {"exceptions.cm", {}, 0, ""},

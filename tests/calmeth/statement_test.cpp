@@ -12,6 +12,7 @@
 #include "calmeth/interpreter/code/cm_doc_comment.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/context/cm_debug_hook.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
@@ -75,6 +76,7 @@ class Statements : public CalmethTestBase {
   // pending exception's message.
   std::string Run(const char *utf8, CMObject *target = nullptr) {
     Calmeth::CMScript &script = *scripts_.emplace_back(std::make_unique<Calmeth::CMScript>());
+    script.SetLineMarkers(lineMarkers_);
     SSystem::SString text;
     text.AssignUTF8(utf8);
     SSystem::SParserErrorInterface quiet;
@@ -161,6 +163,7 @@ class Statements : public CalmethTestBase {
   // Class bodies keep pointers into their scripts: the scripts live as long as the test.
   std::vector<std::unique_ptr<Calmeth::CMScript>> scripts_;
   std::vector<Calmeth::CMClass *> classes_;
+  bool lineMarkers_ = false;  // as a machine in debug mode compiles
   std::unique_ptr<Calmeth::CMContext> compile_;
 };
 
@@ -466,6 +469,85 @@ TEST_F(Statements, DocumentationCommentsGoToTheVariablesTheyDescribe) {
   EXPECT_NE(docOf(L"b").find("first"), std::string::npos);
   EXPECT_NE(docOf(L"c").find("third"), std::string::npos);
   EXPECT_NE(docOf(L"d").find("fourth"), std::string::npos);
+}
+
+TEST_F(Statements, ADebugHookHearsScriptBodiesEnteredAndLeft) {
+  // Entered with the parameters bound; left at the caller's place, but not by an exception.
+  struct Heard {
+    std::string events;
+  } heard;
+  Calmeth::CMDebugHook hook;
+  hook.user = &heard;
+  hook.functionEntered = [](void *user, Calmeth::CMContext *ctx, Calmeth::CMFunctionPrototype *prototype) {
+    CMObject *a = ctx->FindSymbol(L"a");
+    static_cast<Heard *>(user)->events += "in" + std::to_string(prototype->GetParameterCount()) +
+                                          (a != nullptr ? "=" + TextOf(a) : "") + ";";
+    ctx->ReleaseObject(a);
+  };
+  hook.functionLeft = [](void *user, Calmeth::CMContext *, Calmeth::CMScript *script, uint64_t index) {
+    static_cast<Heard *>(user)->events += "out@" + (script != nullptr ? std::to_string(index) : "?") + ";";
+  };
+  ctx_->SetDebugHook(&hook);
+  const char *program =
+      "function f(a) { return a; }\n"
+      "function g() { return missing(); }\n"
+      "log(f(1));\n"
+      "try { g(); } catch (Exception e) {}\n"
+      "return f(2);\n";
+  EXPECT_EQ(Run(program), "2");
+  // Left at the caller's place: just behind the argument it evaluated last.
+  const std::string text(program);
+  const std::string first = std::to_string(text.find("f(1)") + 3);
+  const std::string last = std::to_string(text.find("f(2)") + 3);
+  EXPECT_EQ(heard.events, "in1=1;out@" + first + ";in0;in1=2;out@" + last + ";");
+  ctx_->SetDebugHook(nullptr);
+  heard.events.clear();
+  EXPECT_EQ(Run(program), "2");
+  EXPECT_EQ(heard.events, "");
+}
+
+TEST_F(Statements, ADebugHookHearsEachMarkedStatementOnce) {
+  std::string heard;
+  Calmeth::CMDebugHook hook;
+  hook.user = &heard;
+  hook.lineReached = [](void *user, Calmeth::CMContext *, Calmeth::CMScript *script, uint64_t index) {
+    *static_cast<std::string *>(user) += (script != nullptr ? std::to_string(index) : "?") + ";";
+  };
+  ctx_->SetDebugHook(&hook);
+  const std::string program = "int a = 1;\nwhile (a < 3) {\n  a++;\n}\nreturn a;\n";
+  const auto at = [&](const char *text) { return std::to_string(program.find(text)) + ";"; };
+  EXPECT_EQ(Run(program.c_str()), "3");
+  EXPECT_EQ(heard, "");  // no markers without the debug mode
+  lineMarkers_ = true;
+  EXPECT_EQ(Run(program.c_str()), "3");
+  EXPECT_EQ(heard, at("int") + at("while") + at("a++") + at("a++") + at("return"));
+}
+
+TEST_F(Statements, ClassStatementsRecordTheirCommentAndTheNativeForm) {
+  Calmeth::CMClass *outer = DeclareClass(L"Outer", nullptr);
+  // A forward declaration's comment stays until the body's declaration brings its own.
+  ASSERT_EQ(Run("/** early */ class A;\n/** body */ class A {}\n/** only */ class B;\nclass B {}\n"
+                "class native N {}\nclass P {}\n/** shape */ struct S { int x; }\n",
+                outer),
+            "");
+  auto of = [&](const wchar_t *name) {
+    CMObject *member = outer->GetMember(ctx_, name);
+    auto *cls = member != nullptr && member->GetKind() == Calmeth::kKindClass ? static_cast<Calmeth::CMClass *>(member) : nullptr;
+    ctx_->ReleaseObject(member);
+    return cls;
+  };
+  auto docOf = [&](const wchar_t *name) {
+    Calmeth::CMClass *cls = of(name);
+    const Calmeth::CMDocComment *doc = cls != nullptr ? cls->GetDocRecord() : nullptr;
+    return doc != nullptr ? Utf8(doc->GetText()) : std::string("-");
+  };
+  EXPECT_NE(docOf(L"A").find("body"), std::string::npos);
+  EXPECT_NE(docOf(L"B").find("only"), std::string::npos);
+  EXPECT_NE(docOf(L"S").find("shape"), std::string::npos);
+  EXPECT_EQ(docOf(L"P"), "-");
+  ASSERT_NE(of(L"N"), nullptr);
+  EXPECT_TRUE(of(L"N")->IsNativeClass());
+  EXPECT_FALSE(of(L"P")->IsNativeClass());
 }
 
 TEST_F(Statements, NativeDeclarationsTakeTheirImplementationFromTheEntryTable) {

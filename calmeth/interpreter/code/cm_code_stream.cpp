@@ -49,6 +49,8 @@ CMCode *CMCodeStream::At(int64_t offset) const {
   return owner_->GetChildAt(static_cast<uint32_t>(index));
 }
 
+bool CMCodeStream::AtLineMarker() const { return IsMarker(At(0)); }
+
 void CMCodeStream::SkipLineMarkers() {
   while (IsMarker(At(0))) ++cursor_;
 }

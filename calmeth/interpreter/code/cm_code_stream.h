@@ -33,6 +33,8 @@ class CMCodeStream : public BSLObject {
   // The absolute index of the next node.
   uint64_t GetIndex() const { return start_ + static_cast<uint64_t>(cursor_); }
   bool HasNode() const { return At(0) != nullptr; }
+  // Whether the node at the cursor is a line marker.
+  bool AtLineMarker() const;
 
   // Offset 0 consumes line markers first; any other offset looks without skipping.
   CMCode *Peek(int64_t offset = 0);

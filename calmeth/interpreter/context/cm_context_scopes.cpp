@@ -5,6 +5,7 @@
 #include <new>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/objects/cm_namespace.h"
 
 namespace Calmeth {
@@ -56,6 +57,9 @@ CMObject *CMContext::CaptureScope() {
   uint32_t first = scopeCount_ - 1;
   while (first > 0 && scopes_[first].boundary == 0) --first;
   const SScope &innermost = scopes_[scopeCount_ - 1];
+  if (machine_ != nullptr) {
+    for (uint32_t i = first; i < scopeCount_; ++i) machine_->KeepClosureScope(scopes_[i].scope);
+  }
   if (first == scopeCount_ - 1 && innermost.thisObject == nullptr) {
     CMObject::AddRef(innermost.scope);
     return innermost.scope;

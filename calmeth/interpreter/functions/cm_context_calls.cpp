@@ -9,6 +9,8 @@
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/context/cm_debug_hook.h"
 #include "calmeth/values/class/cm_class.h"
 
 namespace Calmeth {
@@ -233,6 +235,9 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
     ReleaseObject(local->DefineMember(this, key.GetWideCharArray(), variable));
   }
 
+  if (debugHook_ != nullptr && debugHook_->functionEntered != nullptr) {
+    debugHook_->functionEntered(debugHook_->user, this, prototype);
+  }
   if (pendingException_ == nullptr) {
     if (body == nullptr) {
       ThrowException(L"純粋仮想関数を呼び出しています", nullptr);
@@ -255,6 +260,14 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
 
   CMObject *value = TakeReturnValue();
   if (GetCompletionCode() == 2) SetCompletionUnlessStopped(0);
+  CMObject *result = CastResult(prototype, value);
+  if (debugHook_ != nullptr && debugHook_->functionLeft != nullptr && pendingException_ == nullptr) {
+    debugHook_->functionLeft(debugHook_->user, this, HookScriptOf(currentGroup_), currentIndex_);
+  }
+  return result;
+}
+
+CMObject *CMContext::CastResult(CMFunctionPrototype *prototype, CMObject *value) {
   if (value == nullptr || prototype->resultClass == nullptr) return value;
   CMObject *cast = prototype->resultClass->CastObject(this, value, false);
   if (cast == nullptr) {
@@ -267,6 +280,12 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
   }
   ReleaseObject(value);
   return cast;
+}
+
+// Not cached: a group's address may come back for another script once the first is gone.
+CMScript *CMContext::HookScriptOf(CMParenthesis *group) {
+  while (group != nullptr && BSLCast<CMScript>(group) == nullptr) group = group->GetParent();
+  return BSLCast<CMScript>(group);
 }
 
 }  // namespace Calmeth

@@ -74,14 +74,22 @@ void CMContext::StatementImport(CMCodeStream &stream, int32_t, CMObject *) {
   ReleaseObject(value);
 }
 
+// A forward declaration documents a class that has no comment yet; the declaration with the
+// body replaces it. False after the ";" of a forward declaration.
+bool CMContext::AttachClassDocumentation(CMCodeStream &stream, CMClass *cls, const CMDocComment *doc) {
+  if (doc != nullptr && cls->GetDocRecord() == nullptr) cls->SetDocRecord(doc);
+  if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) != nullptr) return false;
+  if (doc != nullptr) cls->SetDocRecord(doc);
+  return true;
+}
+
 void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *target) {
   if (code == kWordStruct) {
     StatementStruct(stream, target);
     return;
   }
-  if (stream.ExpectReservedWord(kWordNative) != nullptr) {
-    // The native form is accepted; nothing here depends on it.
-  }
+  const CMDocComment *doc = currentDoc_;
+  const bool native = stream.ExpectReservedWord(kWordNative) != nullptr;
   CMCodeSymbol *symbol = AsSymbol(stream.Peek(0));
   if (symbol == nullptr) {
     ThrowException(L"クラス名が指定されていません", nullptr);
@@ -105,6 +113,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
     return;
   } else if ((cls = FindClass(wide)) == nullptr) {
     cls = new CMClass(cached_[kCachedClass], wide, target);
+    cls->SetNativeClass(native);
     DefineVariable(wide, cls);
     if (pendingException_ != nullptr) return;
     made = true;
@@ -154,7 +163,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
       return;
     }
   }
-  if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) != nullptr) return;  // forward
+  if (!AttachClassDocumentation(stream, cls, doc)) return;  // forward
 
   if (stream.ExpectReservedWord(kWordExtends) != nullptr) {
     const int64_t start = stream.GetCursor();
@@ -200,6 +209,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
 }
 
 void CMContext::StatementStruct(CMCodeStream &stream, CMObject *target) {
+  const CMDocComment *doc = currentDoc_;
   CMCodeSymbol *symbol = AsSymbol(stream.Peek(0));
   if (symbol == nullptr) {
     ThrowException(L"構造体名が指定されていません", nullptr);
@@ -235,7 +245,7 @@ void CMContext::StatementStruct(CMCodeStream &stream, CMObject *target) {
     DefineVariable(wide, structure);
     if (pendingException_ != nullptr) return;
   }
-  if (stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon)) != nullptr) return;  // forward
+  if (!AttachClassDocumentation(stream, structure, doc)) return;  // forward
 
   if (stream.ExpectReservedWord(kWordExtends) != nullptr) {
     bool first = true;

@@ -116,6 +116,10 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 void CMVirtualMachine::TerminateThreads() {
   StopScriptThreads();
   if (mainContext_ == nullptr) {
+    if (!closureScopes_.empty()) {
+      CMContext ctx(this, nullptr);
+      ReleaseClosureScopes(&ctx);
+    }
     link_->Detach();
     return;
   }
@@ -134,6 +138,7 @@ void CMVirtualMachine::TerminateThreads() {
     }
   }
   CMNamespace::ResetForReuse(ctx);
+  ReleaseClosureScopes(ctx);
   for (CMClass *cls : classes) {
     cls->ReleaseMembers();
     ctx->ReleaseObject(cls);

@@ -5,6 +5,7 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_debug_hook.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_namespace.h"
 
@@ -82,8 +83,10 @@ const CMContext::StatementHandler CMContext::kStatementTable[44] = {
 };
 
 void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
+  const bool marked = stream.AtLineMarker();
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return;
+  if (marked) NotifyLineReached(stream, node);
   StatementDepth depth(statementDepth_);
   if (statementDepth_ > kMaxStatementDepth) {
     ThrowException(L"文の入れ子が深すぎます", nullptr);
@@ -120,7 +123,12 @@ void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
 void CMContext::ExecuteStream(CMCodeStream &stream, CMObject *target) {
   CMParenthesis *saved = currentGroup_;
   currentGroup_ = stream.GetOwner();
-  while (pendingException_ == nullptr && GetCompletionCode() == 0 && stream.Peek(0) != nullptr) {
+  while (pendingException_ == nullptr && GetCompletionCode() == 0) {
+    // Looking at the next statement passes its marker, so it is heard here.
+    const bool marked = stream.AtLineMarker();
+    CMCode *node = stream.Peek(0);
+    if (node == nullptr) break;
+    if (marked) NotifyLineReached(stream, node);
     const int64_t before = stream.GetCursor();
     ExecuteStatement(stream, target);
     // A statement that read nothing would be read again forever.
@@ -200,6 +208,11 @@ void CMContext::StatementThis(CMCodeStream &stream, int32_t, CMObject *) {
 
 // Without a debug hook a line marker does nothing; the next statement runs as usual.
 void CMContext::StatementLineMarker(CMCodeStream &, int32_t, CMObject *) {}
+
+void CMContext::NotifyLineReached(CMCodeStream &stream, CMCode *node) {
+  if (debugHook_ == nullptr || debugHook_->lineReached == nullptr) return;
+  debugHook_->lineReached(debugHook_->user, this, HookScriptOf(stream.GetOwner()), node->GetPosition());
+}
 
 void CMContext::StatementTyped(CMCodeStream &stream, int32_t code, CMObject *target) {
   CMClass *type = nullptr;

@@ -564,6 +564,11 @@ void CMClass::ResetForReuse(CMContext *ctx) {
 void CMClass::ReleaseMembers() {
   for (uint32_t i = 0; i < GetMemberCount(); ++i) {
     CMObject *value = GetEntry(i)->value;
+    // A class declared in this one's body holds it as its enclosing class.
+    if (value != nullptr && value->GetKind() == kKindClass && value != this &&
+        static_cast<CMClass *>(value)->enclosing_ == this) {
+      static_cast<CMClass *>(value)->ReleaseMembers();
+    }
     if (value != nullptr && value->GetKind() == kKindFunction) {
       static_cast<CMFunctionObject *>(value)->ReleaseClosures();
     }

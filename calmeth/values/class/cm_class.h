@@ -12,6 +12,8 @@
 
 namespace Calmeth {
 
+class CMDocComment;
+
 class CMClass : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMClass)
 
@@ -66,6 +68,12 @@ class CMClass : public CMNamespace {
   const SSystem::SString *GetDocumentationAt(uint32_t i) const {
     return i < documentation_.size() ? documentation_[i].get() : nullptr;
   }
+  // The comment that documents the declaring statement (held by its script), or null.
+  const CMDocComment *GetDocRecord() const { return docRecord_; }
+  void SetDocRecord(const CMDocComment *doc) { docRecord_ = doc; }
+  // Declared "class native Name".
+  bool IsNativeClass() const { return nativeClass_; }
+  void SetNativeClass(bool native) { nativeClass_ = native; }
   // A method by name, with one reference for the caller; null when there is none.
   CMFunctionObject *FindMethodFunction(const wchar_t *name);
 
@@ -125,6 +133,8 @@ class CMClass : public CMNamespace {
   CMClass *arrayClass_ = nullptr;
   CMClass *hashMapClass_ = nullptr;
   std::vector<std::unique_ptr<SSystem::SString>> documentation_;
+  const CMDocComment *docRecord_ = nullptr;
+  bool nativeClass_ = false;
 };
 
 }  // namespace Calmeth

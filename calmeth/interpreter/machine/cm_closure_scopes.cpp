@@ -1,0 +1,72 @@
+// Scopes that functions close over. A function declared in a block or a body is a member
+// of the scope it captures, so counting alone never frees either; the machine holds each
+// such scope and empties it when it ends, which frees the functions and with them the
+// scopes. Scopes only the machine still holds are let go on the way, so a closure that
+// leaves its scope and dies costs nothing until the end.
+#include <algorithm>
+#include <vector>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "system/thread/system_locks.h"
+
+namespace Calmeth {
+
+namespace {
+
+struct ClosureLock {
+  ClosureLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
+  }
+  ~ClosureLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
+  }
+};
+
+constexpr size_t kFirstSweepMark = 256;
+// A block declaring several functions captures its scope once for each.
+constexpr size_t kRecentLookBack = 8;
+
+}  // namespace
+
+void CMVirtualMachine::KeepClosureScope(CMObject *scope) {
+  if (scope == nullptr || scope == this || scope->GetKind() != kKindNamespace) return;
+  std::vector<CMObject *> unused;
+  {
+    ClosureLock lock;
+    const size_t count = closureScopes_.size();
+    for (size_t i = count; i > 0 && i + kRecentLookBack > count; --i) {
+      if (closureScopes_[i - 1] == scope) return;
+    }
+    scope->AddRef();
+    closureScopes_.push_back(scope);
+    if (closureScopes_.size() < closureSweepMark_) return;
+    size_t kept = 0;
+    for (CMObject *each : closureScopes_) {
+      // Held by the machine alone: nothing can reach it again.
+      if (each->GetReferenceCount() == 1) {
+        unused.push_back(each);
+      } else {
+        closureScopes_[kept++] = each;
+      }
+    }
+    closureScopes_.resize(kept);
+    closureSweepMark_ = std::max(kFirstSweepMark, kept * 2);
+  }
+  for (CMObject *each : unused) CMObject::ReleaseDirect(each);
+}
+
+void CMVirtualMachine::ReleaseClosureScopes(CMContext *ctx) {
+  std::vector<CMObject *> scopes;
+  {
+    ClosureLock lock;
+    scopes.swap(closureScopes_);
+    closureSweepMark_ = kFirstSweepMark;
+  }
+  // Emptied first, all of them: a scope's functions may hold any other scope of the list.
+  for (CMObject *scope : scopes) scope->ResetForReuse(ctx);
+  for (CMObject *scope : scopes) ctx->ReleaseObject(scope);
+}
+
+}  // namespace Calmeth
