@@ -10,44 +10,14 @@
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model/skeleton/s3d_rotation_between_vectors.h"
+#include "scene3d/model/skeleton/s3d_skeleton_math.h"
 #include "scene3d/scene/collision/s3d_collider.h"
 
 namespace MovenaGL {
 
 namespace {
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const double a[3]) { return std::sqrt(Dot(a, a)); }
-
-void Mul(const double m[9], const double v[3], double out[3]) {
-  const double r[3] = {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-                       m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-  std::memcpy(out, r, sizeof(r));
-}
-
-void MulMat(const double a[9], const double b[9], double out[9]) {
-  double r[9];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-  }
-  std::memcpy(out, r, sizeof(r));
-}
-
-// Adjugate over determinant; a reciprocal that is not finite gives zero.
-void Invert(const double m[9], double out[9]) {
-  const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-  double r = 1.0 / (m[0] * a[0] + m[1] * a[3] + m[2] * a[6]);
-  if (!std::isfinite(r)) r = 0.0;
-  for (int i = 0; i < 9; ++i) out[i] = a[i] * r;
-}
-
-void QuaternionOf(const double m[9], double q[4]) {
-  S3DMatrixDecomposition d;
-  S3DMatrixDecomposition::Decompose(d, m);
-  std::memcpy(q, d.quaternion, sizeof(d.quaternion));
-}
+using namespace Skeleton;
 
 // (a ⊗ b), w first.
 void QuaternionProduct(const double a[4], const double b[4], double out[4]) {
@@ -100,23 +70,23 @@ void TargetHandle(S3DModelBoneSpace *bone, const double P[9], double H[3]) {
     double Pe[9], pe[3];
     parent->CalcBoneTransformation(Pe, pe);
     double a[3], turned[3], b[3];
-    Mul(Pe, other->boneHandle, a);
-    Mul(other->GetMatrix(), other->boneHandle, turned);
-    Mul(Pe, turned, b);
+    Apply3(Pe, other->boneHandle, a);
+    Apply3(other->GetMatrix(), other->boneHandle, turned);
+    Apply3(Pe, turned, b);
     double target[3];
     for (int i = 0; i < 3; ++i) target[i] = a[i] + effective.weight * (b[i] - a[i]);
     double Q[9], qe[4];
     S3DMakeRotationBetweenVectors(Q, a, target);
-    QuaternionOf(Q, qe);
+    QuaternionOfMatrix(Q, qe);
     QuaternionProduct(q, qe, q);
   }
   NormaliseQuaternion(q);
   double R[9], Pinv[9], v[3];
   S3DQuaternionToMatrix(R, q);
-  Invert(P, Pinv);
-  Mul(P, bone->boneHandle, v);
-  Mul(R, v, v);
-  Mul(Pinv, v, H);
+  Inverse3(P, Pinv);
+  Apply3(P, bone->boneHandle, v);
+  Apply3(R, v, v);
+  Apply3(Pinv, v, H);
 }
 
 }  // namespace
@@ -124,27 +94,27 @@ void TargetHandle(S3DModelBoneSpace *bone, const double P[9], double H[3]) {
 void S3DModelBoneSpace::ApplyHandle(double weight, const double restHandle[3], double handle[3]) {
   double Q[9];
   S3DMakeRotationBetweenVectors(Q, restHandle, handle);
-  const double rest = Norm(restHandle);
-  const double s = rest > 0 ? Norm(handle) / rest : 1.0;
+  const double rest = Norm3(restHandle);
+  const double s = rest > 0 ? Norm3(handle) / rest : 1.0;
   double *M = SpaceInfo::matrix;
   if (weight >= 0.99999) {
     double stretch[9];
     S3DMakeStretchAlong(stretch, s, handle);
-    MulMat(Q, stretch, M);
+    Product3(Q, stretch, M);
     return;
   }
   double qm[4], qq[4], q[4];
-  QuaternionOf(M, qm);
-  QuaternionOf(Q, qq);
+  QuaternionOfMatrix(M, qm);
+  QuaternionOfMatrix(Q, qq);
   for (int i = 0; i < 4; ++i) q[i] = (1 - weight) * qm[i] + weight * qq[i];
   NormaliseQuaternion(q);
   double R[9], moved[3], direction[3], stretch[9];
   S3DQuaternionToMatrix(R, q);
-  Mul(M, restHandle, moved);
+  Apply3(M, restHandle, moved);
   for (int i = 0; i < 3; ++i) direction[i] = (1 - weight) * restHandle[i] + weight * moved[i];
   S3DMakeStretchAlong(stretch, s * weight + (1 - weight), direction);
-  MulMat(R, stretch, M);
-  Mul(M, restHandle, handle);
+  Product3(R, stretch, M);
+  Apply3(M, restHandle, handle);
 }
 
 void S3DModelBoneSpace::ApplyHandles(S3DModelBoneSpace *bone, const double *) { ApplyHandlesAt(bone, 0); }
@@ -171,11 +141,11 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
   if (bone == nullptr || depth >= kMaxBoneDepth) return;
   PhysicsState &state = bone->physicsState;
   double B[9];
-  MulMat(P, bone->GetMatrix(), B);
+  Product3(P, bone->GetMatrix(), B);
   double t[3];
   for (int i = 0; i < 3; ++i) t[i] = bone->SpaceInfo::position[i] + bone->boneOffset[i];
   double origin[3];  // the bone's model position
-  Mul(P, t, origin);
+  Apply3(P, t, origin);
   for (int i = 0; i < 3; ++i) origin[i] += p[i];
 
   double H[3];
@@ -183,13 +153,13 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
 
   if ((bone->boneFlags & (bonePhysics | bonePhysicsSuspended)) == bonePhysics) {
     double Binv[9];
-    Invert(B, Binv);
+    Inverse3(B, Binv);
     double *h = state.handle;
     double *v = state.velocity;
 
     double before[3], now[3];
-    Mul(frame.previousMatrix, state.parentPosition, before);
-    Mul(frame.currentMatrix, p, now);
+    Apply3(frame.previousMatrix, state.parentPosition, before);
+    Apply3(frame.currentMatrix, p, now);
     double change[3];
     for (int i = 0; i < 3; ++i) {
       const double moved = (before[i] + frame.previousPosition[i]) - (now[i] + frame.currentPosition[i]);
@@ -203,8 +173,8 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
 
     for (int i = 0; i < 3; ++i) v[i] += (frame.gravity[i] * dt + change[i]) * k.effect;
 
-    const double L = Norm(h);
-    const double L0 = Norm(H);
+    const double L = Norm3(h);
+    const double L0 = Norm3(H);
     double unit[3] = {0, 0, 0};
     if (L > 0) {
       for (int i = 0; i < 3; ++i) unit[i] = h[i] / L;
@@ -223,16 +193,16 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
     const double damp = std::pow(1 - k.attenuation, dt);
     const double hardness = k.hardness > 0 ? std::min(k.hardness, 0.99) * 60 * dt * damp : 0;
     double u[3];
-    Mul(Binv, v, u);
+    Apply3(Binv, v, u);
     for (int i = 0; i < 3; ++i) u[i] += unit[i] * f - (h[i] - H[i]) * hardness / dt;
-    Mul(B, u, v);
+    Apply3(B, u, v);
     for (int i = 0; i < 3; ++i) v[i] = damp * (v[i] - frame.mediumVelocity[i]) + frame.mediumVelocity[i];
 
     double step[3], local[3];
     for (int i = 0; i < 3; ++i) step[i] = v[i] * dt;
-    Mul(Binv, step, local);
+    Apply3(Binv, step, local);
     for (int i = 0; i < 3; ++i) h[i] += local[i];
-    const double length = Norm(h);
+    const double length = Norm3(h);
     const double clamped = std::clamp(length, k.min_stretch * L0, std::max(k.min_stretch, k.max_stretch) * L0);
     if (length > 0 && clamped != length) {
       for (int i = 0; i < 3; ++i) h[i] *= clamped / length;
@@ -243,9 +213,9 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
 
     if (!(bone->boneFlags & boneNoCollision) && context != nullptr && context->collider != nullptr) {
       double tip[3], inCollider[3];
-      Mul(B, h, tip);
+      Apply3(B, h, tip);
       for (int i = 0; i < 3; ++i) tip[i] += origin[i];
-      Mul(context->matrix, tip, inCollider);
+      Apply3(context->matrix, tip, inCollider);
       for (int i = 0; i < 3; ++i) inCollider[i] += context->position[i];
       ContactSum sum;
       sum.radius = k.collision_radius;
@@ -265,28 +235,28 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
       }
       if (sum.count > 0) {
         const double before[3] = {h[0], h[1], h[2]};
-        const double beforeLength = Norm(h);
+        const double beforeLength = Norm3(h);
         double average[3], model[3], relative[3], direction[3];
         for (int i = 0; i < 3; ++i) average[i] = sum.point[i] / static_cast<double>(sum.count) - context->position[i];
-        Mul(context->inverse, average, model);
+        Apply3(context->inverse, average, model);
         for (int i = 0; i < 3; ++i) relative[i] = model[i] - origin[i];
-        Mul(Binv, relative, direction);
-        const double dl = Norm(direction);
+        Apply3(Binv, relative, direction);
+        const double dl = Norm3(direction);
         if (dl > 0) {
           for (int i = 0; i < 3; ++i) h[i] = direction[i] / dl * beforeLength;
         }
         double n[3];
-        Mul(context->inverse, sum.normal, n);
-        const double nl = Norm(n);
+        Apply3(context->inverse, sum.normal, n);
+        const double nl = Norm3(n);
         if (nl > 0) {
           for (double &c : n) c /= nl;
         }
         const double friction = std::pow(k.frictional_resistance, 60 * dt);
-        const double into = std::max(Dot(v, n), 0.0);
+        const double into = std::max(Dot3(v, n), 0.0);
         for (int i = 0; i < 3; ++i) v[i] = (v[i] - into * n[i]) * friction;
         double moved[3], push[3];
         for (int i = 0; i < 3; ++i) moved[i] = (k.effect / dt) * friction * (h[i] - before[i]);
-        Mul(P, moved, push);
+        Apply3(P, moved, push);
         for (int i = 0; i < 3; ++i) v[i] += push[i];
         std::memcpy(state.contactPush, push, sizeof(push));
         std::memcpy(state.contactNormal, n, sizeof(n));
@@ -294,7 +264,7 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
       }
     }
 
-    const double hl = Norm(h);
+    const double hl = Norm3(h);
     if (k.limited_angle > 0 && hl > 0 && L0 > 0) {
       const double wp = bone->previousPhysicsWeight;
       const double maxAngle = (180.0 - k.limited_angle * wp * wp) * M_PI / 180.0;
@@ -303,11 +273,11 @@ void S3DModelBoneSpace::StepPhysicsAt(double dt, S3DModelBoneSpace *bone, const 
         hu[i] = h[i] / hl;
         Hu[i] = H[i] / L0;
       }
-      const double c = Dot(hu, Hu);
+      const double c = Dot3(hu, Hu);
       if (c < std::cos(maxAngle)) {
         double e[3];
         for (int i = 0; i < 3; ++i) e[i] = hu[i] - c * Hu[i];
-        const double el = Norm(e);
+        const double el = Norm3(e);
         if (el > 0) {
           for (int i = 0; i < 3; ++i) h[i] = hl * (std::cos(maxAngle) * Hu[i] + std::sin(maxAngle) * e[i] / el);
         }

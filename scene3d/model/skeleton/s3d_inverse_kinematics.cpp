@@ -9,42 +9,13 @@
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/skeleton/s3d_gimbal_twist.h"
 #include "scene3d/model/skeleton/s3d_rotation_between_vectors.h"
+#include "scene3d/model/skeleton/s3d_skeleton_math.h"
 
 namespace MovenaGL {
 
 namespace {
 
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm3(const double a[3]) { return std::sqrt(Dot3(a, a)); }
-
-void Apply3(const double m[9], const double v[3], double out[3]) {
-  const double r[3] = {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-                       m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-  std::memcpy(out, r, sizeof(r));
-}
-
-void Product3(const double a[9], const double b[9], double out[9]) {
-  double r[9];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-  }
-  std::memcpy(out, r, sizeof(r));
-}
-
-void Inverse3(const double m[9], double out[9]) {
-  const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-  double r = 1.0 / (m[0] * a[0] + m[1] * a[3] + m[2] * a[6]);
-  if (!std::isfinite(r)) r = 0.0;
-  for (int i = 0; i < 9; ++i) out[i] = a[i] * r;
-}
-
-void QuaternionOfMatrix(const double m[9], double q[4]) {
-  S3DMatrixDecomposition d;
-  S3DMatrixDecomposition::Decompose(d, m);
-  std::memcpy(q, d.quaternion, sizeof(d.quaternion));
-}
+using namespace Skeleton;
 
 // The twist measure of an orientation in the frame's first two axes.
 void TwistOf(const double x[9], const double e1[3], const double e2[3], double z[2]) {
