@@ -60,6 +60,7 @@ class S3DSceneComposer {
   class BooleanSequencer;
   class VectorXSequencer;
   class CommandSequencer;
+  class PoseSequencer;
   class ItemCreator;
   class BSLItemCreator;
 

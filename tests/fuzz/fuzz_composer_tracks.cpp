@@ -2,13 +2,15 @@
 // Keyframed tracks from scene-file bytes: the document's first element read as the track of
 // every parameter type, evaluated at awkward frames, written with its frame table and read
 // into a second track, which must hold as many keyframes. The element's "probe" attribute is
-// then parsed as a value text of every type into the track.
+// then parsed as a value text of every type into the track, and as a pose text into the pose
+// track, which bakes what it names into its stock.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
@@ -69,6 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         track->ParseValueText(valueType, -1, *probe);
         SSystem::SString text;
         track->FormatValueText(text, valueType, 0);
+      }
+      if (auto *poses = BSLCast<S3DSceneComposer::PoseSequencer>(track.get())) {
+        SSystem::SString copy(*probe);
+        const wchar_t *wide = copy.GetWideCharArray();
+        const S3DSceneComposer::PoseValue value = poses->ParsePoseValue(wide);
+        poses->SetPoseValue(0, value);
+        poses->SetStringValue(1, wide);
+        poses->SetPoseValue(1, poses->GetPoseValue(0));
+        Evaluate(*poses);
+        SSystem::SXMLDocument rewritten;
+        rewritten.SetTag(L"track");
+        poses->WriteXML(rewritten, type, false);
+        poses->RemoveKeyFrame(0);
+        Evaluate(*poses);
       }
     }
   }

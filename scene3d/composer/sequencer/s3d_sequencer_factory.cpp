@@ -3,6 +3,7 @@
 #include "scene3d/composer/sequencer/s3d_command_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_integer_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_matrix_sequencer.h"
+#include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_rotation_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_scalar_sequencer.h"
@@ -24,6 +25,7 @@ S3DSceneComposer::Sequencer *S3DSceneComposer::CreateSequencerOfType(int32_t typ
     case typeBoolean: return new BooleanSequencer();
     case typeSelector: return new CommandSequencer(Sequencer::interpolationSelector);
     case typeCommand: return new CommandSequencer(Sequencer::interpolationSignal);
+    case typePose: return new PoseSequencer();
     case typeMatrix4: return new VectorXSequencer(16);
     case typeVector4: return new VectorXSequencer(4);
     case typeVector2: return new VectorXSequencer(2);
@@ -45,6 +47,7 @@ bool S3DSceneComposer::IsSequencerOfType(int32_t type, const BSLObject *object) 
     case typeBoolean: return object->IsKindOf(BSL_RUNTIME_CLASS(BooleanSequencer));
     case typeSelector:
     case typeCommand: return object->IsKindOf(BSL_RUNTIME_CLASS(CommandSequencer));
+    case typePose: return object->IsKindOf(BSL_RUNTIME_CLASS(PoseSequencer));
     case typeMatrix4:
     case typeVector4:
     case typeVector2: {

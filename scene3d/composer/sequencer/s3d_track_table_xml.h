@@ -30,9 +30,8 @@ void ReadTrackTable(S3DTrackValues<N> &values, const SSystem::SXMLDocument &elem
   const int64_t duration = std::max<int64_t>(0, element.GetAttrInteger(L"duration", 0));
   values.firstFrame = static_cast<int32_t>(
       std::clamp<int64_t>(element.GetAttrInteger(L"first_frame", 0), INT32_MIN, INT32_MAX));
-  if (duration == 0 || duration > kMaxTrackTableFrames) {
-    values.table.clear();
-    values.tableValid = false;
+  if (duration == 0 || !values.Reserve(duration, false)) {
+    values.DropTable();
     return;
   }
   values.table.resize(static_cast<size_t>(duration), typename S3DTrackValues<N>::Value{});

@@ -11,18 +11,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene3d/composer/sequencer/s3d_frame_table_budget.h"
+
 namespace MovenaGL {
 
-// A longer keyframe range (about 4.8 hours at 60 frames a second) builds no table.
+// A longer keyframe range (about 4.8 hours at 60 frames a second) builds no table; all tables
+// together stay within the frame table budget.
 constexpr int64_t kMaxTrackTableFrames = int64_t{1} << 20;
 
 template <uint32_t N>
 struct S3DTrackValues {
   using Value = std::array<double, N>;
 
+  using Table = std::vector<Value, S3DFrameTableAllocator<Value>>;
+
   Value defaultValue{};
   std::vector<Value> slots;
-  std::vector<Value> table;
+  Table table;
   int32_t firstFrame = 0;
   bool tableValid = false;
 
@@ -51,13 +56,33 @@ struct S3DTrackValues {
     if (a < 0 || b < 0 || static_cast<uint64_t>(a) >= n || static_cast<uint64_t>(b) >= n) return;
     std::swap(slots[a], slots[b]);
   }
+  // Frees the table and gives its bytes back to the budget.
+  void DropTable() {
+    Table().swap(table);
+    tableValid = false;
+  }
+  // Makes room for count entries, within the bound and the budget; false drops the table.
+  // Without keep the old entries are freed first, so a rebuild does not count twice.
+  bool Reserve(int64_t count, bool keep) {
+    if (count < 0 || count > kMaxTrackTableFrames) {
+      DropTable();
+      return false;
+    }
+    if (static_cast<uint64_t>(count) <= table.capacity()) return true;
+    if (!keep) DropTable();
+    if (!FrameTableBudgetAllows(static_cast<uint64_t>(count) * sizeof(Value))) {
+      DropTable();
+      return false;
+    }
+    table.reserve(static_cast<size_t>(count));
+    return true;
+  }
   // Sizes the table for frames first .. last; false (table invalid and empty) when the range
-  // is above the bound.
+  // is above the bound or the budget.
   bool SizeTable(int32_t first, int32_t last) {
     const int64_t count = static_cast<int64_t>(last) - first + 1;
-    if (count <= 0 || count > kMaxTrackTableFrames) {
-      table.clear();
-      tableValid = false;
+    if (count <= 0 || !Reserve(count, false)) {
+      DropTable();
       return false;
     }
     table.assign(static_cast<size_t>(count), Value{});
@@ -66,7 +91,7 @@ struct S3DTrackValues {
   }
   // Keeps the entries that stay, zeroes new ones.
   bool Prepare(int32_t first, int64_t count) {
-    if (count < 0 || count > kMaxTrackTableFrames) return false;
+    if (!Reserve(count, true)) return false;
     table.resize(static_cast<size_t>(count), Value{});
     firstFrame = first;
     tableValid = true;

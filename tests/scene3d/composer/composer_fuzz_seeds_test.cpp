@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "scene3d/model/pose/s3d_model_pose.h"
 #include "tests/scene3d/composer/composer_test_support.h"
 
 namespace {
@@ -48,6 +49,7 @@ TEST(ComposerFuzzSeeds, EveryTrackKindWritesAnElementThatReadsBack) {
       {"vector4", 14, -1, "1 2 3 4", "5 6 7 8", "0 0"},
       {"selector", 9, -1, "open", "閉じる", ""},
       {"command", 10, -1, "pause", "jump 10", "let x"},
+      {"pose", 11, -1, "walk", "run,0.500", "walk,1.000,run,2.000,0.500"},
   };
   for (const Row &row : rows) {
     SequencerPtr track = Make(row.type);
@@ -71,6 +73,25 @@ TEST(ComposerFuzzSeeds, EveryTrackKindWritesAnElementThatReadsBack) {
       EXPECT_EQ(back->GetKeyFrameCount(), 3u) << row.name << ": " << xml;
       WriteSeed(std::string(row.name) + (withTable ? "_table" : ""), xml);
     }
+  }
+  // A pose track whose keyframe holds a blend baked into its stock.
+  {
+    SequencerPtr track = Make(S3DSceneComposer::typePose);
+    MovenaGL::S3DModelPose a, b;
+    a.AddAnimationEntry(L"arm", MovenaGL::S3DModelPose::AnimationEntry{});
+    b.AddAnimationEntry(L"leg", MovenaGL::S3DModelPose::AnimationEntry{});
+    track->InsertKeyFrame(0, Key(0));
+    track->InsertKeyFrame(1, Key(10));
+    track->SetPoseValue(0, S3DSceneComposer::PoseValue{&a, &b, 0, 0.5, 0.5});
+    SSystem::SXMLDocument element;
+    element.SetTag(L"track");
+    element.SetAttrString(L"probe", L"x,0.25,y,1,0.5");
+    track->WriteXML(element, S3DSceneComposer::typePose, false);
+    const std::string xml = XmlText(element);
+    SequencerPtr back = ReadTrack(S3DSceneComposer::typePose, xml);
+    ASSERT_EQ(back->GetKeyFrameCount(), 2u) << xml;
+    EXPECT_NE(back->GetPoseValue(0).poseA, nullptr) << xml;
+    WriteSeed("pose_stock", xml);
   }
   WriteSeed("far_apart", "<track><keyframe frame=\"-2147483648\" value=\"1\"/>"
                          "<keyframe frame=\"2147483647\" value=\"2\"/>"

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "scene3d/composer/sequencer/s3d_frame_table_budget.h"
 #include "scene3d/composer/sequencer/s3d_scalar_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_vector_x_sequencer.h"
 #include "tests/scene3d/composer/composer_test_support.h"
@@ -52,6 +54,46 @@ TEST(SteppedTracks, ScalarTrackWithoutTwoKeyFramesGivesItsOwnValue) {
     for (double f : {-10.0, 4.0, 1e6}) EXPECT_EQ(track->GetFrameScalar(f), 3.5) << f;
   }
   EXPECT_FALSE(static_cast<S3DSceneComposer::ScalarSequencer *>(far.get())->IsTableValid());
+}
+
+// Each 65536-frame scalar table takes 512 KiB; the budget holds two of them.
+TEST(SteppedTracks, FrameTablesTogetherStayWithinTheBudget) {
+  constexpr uint64_t kTableBytes = uint64_t{65536} * sizeof(double);
+  const uint64_t baseline = MovenaGL::FrameTableBytesInUse();
+  const uint64_t previous = MovenaGL::SetFrameTableBudget(baseline + 2 * kTableBytes);
+  auto table = [](const SequencerPtr &track) {
+    return static_cast<S3DSceneComposer::ScalarSequencer *>(track.get())->IsTableValid();
+  };
+  {
+    std::vector<SequencerPtr> tracks;
+    for (int i = 0; i < 4; ++i) {
+      tracks.push_back(Scalar({{0, 0}, {65535, 1}}, 1));
+      tracks.back()->SetRealValue(-1, 3.5);
+      // Past the budget a track evaluates as one without a table: its own value.
+      EXPECT_NEAR(tracks.back()->GetFrameScalar(16383.75), i < 2 ? 0.25 : 3.5, 1e-9)
+          << "track " << i;
+      EXPECT_EQ(table(tracks.back()), i < 2) << "track " << i;
+    }
+    EXPECT_EQ(MovenaGL::FrameTableBytesInUse(), baseline + 2 * kTableBytes);
+
+    // A table read from a file is held to the same budget.
+    SequencerPtr read = ReadTrack(S3DSceneComposer::typeScalar,
+                                  "<t><sequence duration=\"65536\">1 / 2</sequence></t>");
+    EXPECT_FALSE(table(read));
+
+    // Freeing a table gives its bytes back: a track left without one builds it now.
+    tracks[0].reset();
+    EXPECT_NEAR(tracks[2]->GetFrameScalar(49151.25), 0.75, 1e-9);
+    EXPECT_EQ(tracks[3]->GetFrameScalar(49151.25), 3.5);
+    EXPECT_TRUE(table(tracks[2]));
+    EXPECT_FALSE(table(tracks[3]));
+    // A rebuild in place does not count its old table twice.
+    tracks[1]->SetRealValue(1, 2);
+    EXPECT_NEAR(tracks[1]->GetFrameScalar(32767.5), 1, 1e-9);
+    EXPECT_TRUE(table(tracks[1]));
+  }
+  EXPECT_EQ(MovenaGL::FrameTableBytesInUse(), baseline);
+  MovenaGL::SetFrameTableBudget(previous);
 }
 
 TEST(SteppedTracks, ScalarTableFollowsEditsAndRepeatedFrames) {
