@@ -162,6 +162,7 @@ void LCompiler::AddStatementSourceRange(uint64_t sourceBegin, Context *context, 
   if (context == nullptr || !context->m_spCode) return;
   const uint64_t words = context->m_spCode->m_code.size();
   if (context->m_iStatementCode >= words || sourceBegin >= sourceEnd) return;
+  if (!context->m_spCode->m_spSource) context->m_spCode->m_spSource = m_spSourceFile;
   context->m_spCode->m_debugRanges.push_back({context->m_iStatementCode, words, sourceBegin, sourceEnd});
 }
 

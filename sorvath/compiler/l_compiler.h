@@ -16,6 +16,8 @@
 
 namespace Sorvath {
 
+class LSourceFile;
+
 class LExprValue;
 class LFunctionObj;
 class LClass;
@@ -490,6 +492,18 @@ class LCompiler : public Object {
   uint32_t m_nExpressionDepth = 0;
   // Blocks open inside one another at most this deep.
   uint32_t m_nStatementDepth = 0;
+  // Asked between statements and between the slices of every run the compile makes; true
+  // aborts the run (request 3) and ends the compile, with m_bStopped set.
+  std::function<bool()> m_fnStop;
+  bool m_bStopped = false;
+  // The exception the top-level run left uncaught, besides its error 97, and the line it was
+  // first thrown on (0 when not known), read while its code still lives.
+  LObjPtr m_pUncaught;
+  int64_t m_iUncaughtLine = 0;
+  // The file the statements being compiled come from, given to the code they compile into.
+  std::shared_ptr<LSourceFile> m_spSourceFile;
+
+  bool StopRequested();
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.

@@ -139,6 +139,7 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
     context->m_spNest->m_bFlowEnded = false;
   }
   if (emitted && source.m_index > m_iStatementSource) {
+    if (!context->m_spCode->m_spSource) context->m_spCode->m_spSource = m_spSourceFile;
     context->m_spCode->m_debugRanges.push_back(
         {context->m_iStatementCode, words, m_iStatementSource, source.m_index});
   }

@@ -4,6 +4,7 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_task_obj.h"
@@ -85,29 +86,63 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
   LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
   auto *running = static_cast<LThreadObj *>(thread.Get());
+  if (StopRequested()) return;
   LContext::CallResult result;
   {
     Restore<LTaskObj> current(LTaskObj::t_pCurrent, running);
+    running->m_context.m_fnStop = [this] { return StopRequested(); };
     result = running->m_context.SyncCallFunction(static_cast<LFunctionObj *>(function.Get()), nullptr, 0);
+    running->m_context.m_fnStop = nullptr;
   }
-  if (result.m_pException) ReportException(result.m_pException.Get());
+  // An aborted run has nothing to report.
+  if (m_bStopped) return;
+  if (result.m_pException) {
+    m_pUncaught = result.m_pException;
+    m_iUncaughtLine = 0;
+    if (auto *thrown = dynamic_cast<LExceptionObj *>(m_pUncaught.Get())) {
+      LString file;
+      LExceptionObj::SourceLocation where;
+      if (thrown->GetSourceLocation(file, where)) m_iUncaughtLine = where.line;
+    } else {
+      LString file;
+      LExceptionObj::SourceLocation where;
+      if (LExceptionObj::LocateThrow(result.m_pThrownCode, result.m_iThrownPos, file, where)) {
+        m_iUncaughtLine = where.line;
+      }
+    }
+    ReportException(result.m_pException.Get());
+  }
+}
+
+bool LCompiler::StopRequested() {
+  if (!m_bStopped && m_fnStop && m_fnStop()) m_bStopped = true;
+  return m_bStopped;
 }
 
 void LCompiler::CompileSource(LStringParser &source) {
   LCurrentCompiler current(this);
   LContext context(m_pVM, 256);
+  context.m_fnStop = [this] { return StopRequested(); };
   Restore<LContext> running(LContext::t_pCurrent, &context);
   LStringParser *saved = m_pSource;
   m_pSource = &source;
   m_iStatementSource = 0;
+  std::shared_ptr<LSourceFile> savedFile = m_spSourceFile;
+  // Code keeps its file, so that a thrown exception finds its line.
+  if (m_pVM != nullptr) m_spSourceFile = m_pVM->m_sources.GetSourceFileOf(&source, false);
   struct PutBack {
     LStringParser *&slot;
     LStringParser *value;
-    ~PutBack() { slot = value; }
-  } putBack{m_pSource, saved};
+    std::shared_ptr<LSourceFile> &file;
+    std::shared_ptr<LSourceFile> fileValue;
+    ~PutBack() {
+      slot = value;
+      file = std::move(fileValue);
+    }
+  } putBack{m_pSource, saved, m_spSourceFile, savedFile};
   std::shared_ptr<Context> top =
       BeginTopLevelCode(m_pVM != nullptr ? m_pVM->GetGlobal() : nullptr, nestNamespace);
-  while (source.PassSpace()) {
+  while (!StopRequested() && source.PassSpace()) {
     const uint64_t before = source.m_index;
     ParseStatement(source, nullptr);
     m_nPendingError = 0;

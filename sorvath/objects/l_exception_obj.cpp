@@ -33,11 +33,15 @@ LObject *LExceptionObj::Clone() {
 LObject *LExceptionObj::Duplicate() { return Clone(); }
 
 bool LExceptionObj::GetSourceLocation(LString &file, SourceLocation &where) const {
+  return LocateThrow(m_pThrownCode, m_iThrownPos, file, where);
+}
+
+bool LExceptionObj::LocateThrow(const LCodeBuffer *code, uint64_t at, LString &file,
+                                SourceLocation &where) {
   where = SourceLocation();
-  if (m_pThrownCode == nullptr || m_pThrownCode->m_spSource == nullptr) return false;
-  const auto &ranges = m_pThrownCode->m_debugRanges;
+  if (code == nullptr || code->m_spSource == nullptr) return false;
+  const auto &ranges = code->m_debugRanges;
   if (ranges.empty()) return false;
-  const uint64_t at = m_iThrownPos;
   const LCodeBuffer::DebugRange *chosen = nullptr;
   for (const auto &range : ranges) {
     if (range.first <= at && range.end > at) {
@@ -56,7 +60,7 @@ bool LExceptionObj::GetSourceLocation(LString &file, SourceLocation &where) cons
       if (range.first > at && (chosen == nullptr || range.first < chosen->first)) chosen = &range;
     }
   }
-  const std::u32string &text = m_pThrownCode->m_spSource->Text();
+  const std::u32string &text = code->m_spSource->Text();
   const uint64_t p = chosen->sourceFirst;
   if (!text.empty() && p < text.size()) {
     int64_t line = 1;
@@ -72,7 +76,7 @@ bool LExceptionObj::GetSourceLocation(LString &file, SourceLocation &where) cons
     where.lineStart = static_cast<int64_t>(start);
     where.lineEnd = static_cast<int64_t>(feed == std::u32string::npos ? text.size() : feed + 1);
   }
-  file = m_pThrownCode->m_spSource->GetFileName();
+  file = code->m_spSource->GetFileName();
   return where.line != 0;
 }
 

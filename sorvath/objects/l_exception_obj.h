@@ -31,6 +31,8 @@ class LExceptionObj : public LGenericObj {
   };
   // True, with the source's file name, when the thrown place has a line.
   bool GetSourceLocation(LString &file, SourceLocation &where) const;
+  // The same for word `at` of `code`.
+  static bool LocateThrow(const LCodeBuffer *code, uint64_t at, LString &file, SourceLocation &where);
 
   // "<init>": the message is the text of argument 1, empty without one.
   static void method_init(LContext &context);

@@ -50,6 +50,7 @@ std::shared_ptr<LSourceFile> LSourceProducer::GetSourceFileOf(LStringParser *par
     if (found != m_mapAnonymous.end()) return found->second;
   }
   auto file = std::make_shared<LSourceFile>(parser != nullptr ? LString(parser->Text()) : LString());
+  if (parser != nullptr) file->m_strFileName = parser->GetFileName();
   if (!noRegister && parser != nullptr) m_mapAnonymous.emplace(parser->GetSerial(), file);
   return file;
 }

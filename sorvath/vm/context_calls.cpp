@@ -222,6 +222,8 @@ LContext::CallResult LContext::SyncCallFunction(LFunctionObj *function, const LV
     for (;;) {
       std::lock_guard<std::recursive_mutex> run(m_mtxRun);
       CurrentContextScope current(this);
+      // Waits end here too: a waiting context meets the request on its next slice.
+      if (m_fnStop && m_fnStop()) PostRequest(3);
       if (Run(10) > 0) continue;
       EndCall(record);
       break;
@@ -230,6 +232,10 @@ LContext::CallResult LContext::SyncCallFunction(LFunctionObj *function, const LV
   CallResult result;
   result.m_valResult = std::move(record.m_valResult);
   result.m_pException = std::move(record.m_pException);
+  if (result.m_pException && result.m_pException.Get() == m_pPlainThrown) {
+    result.m_pThrownCode = m_pPlainThrownCode;
+    result.m_iThrownPos = m_iPlainThrownPos;
+  }
   return result;
 }
 

@@ -105,6 +105,10 @@ void LContext::ThrowObject(LObjPtr exception) {
     }
   } else if (!m_pThrowing) {
     m_pThrowing = m_pNullException;
+  } else if (m_pThrowing.Get() != m_pPlainThrown) {
+    m_pPlainThrown = m_pThrowing.Get();
+    m_pPlainThrownCode = m_pCodeBuf;
+    m_iPlainThrownPos = static_cast<uint64_t>(m_ip);
   }
   LStackBuffer &stack = *m_spStack;
   uint64_t *words = stack.m_pWords;

@@ -56,6 +56,9 @@ class LContext : public Object {
   struct CallResult {
     LValue m_valResult;
     LObjPtr m_pException;
+    // Where an exception that keeps no place of its own (a thrown String) was first thrown.
+    LCodeBuffer *m_pThrownCode = nullptr;
+    uint64_t m_iThrownPos = 0;
   };
 
   LContext(LVirtualMachine *vm, uint64_t slots);
@@ -143,6 +146,13 @@ class LContext : public Object {
   std::mutex m_mtxState;
   // Native-side calls open on this context, against the nesting limit.
   uint32_t m_nCallDepth = 0;
+  // The last thrown object that keeps no place of its own, by identity only, and where it was
+  // first thrown: a rethrow of the same object keeps the place.
+  const LObject *m_pPlainThrown = nullptr;
+  LCodeBuffer *m_pPlainThrownCode = nullptr;
+  uint64_t m_iPlainThrownPos = 0;
+  // Asked by SyncCallFunction between its slices; true aborts the call as request 3 does.
+  std::function<bool()> m_fnStop;
 
  private:
   // A buffer a raw-address word resolved into: it neither moves nor shrinks while the frame

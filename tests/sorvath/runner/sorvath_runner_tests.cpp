@@ -1,0 +1,110 @@
+// Whole programs through the runner, as a developer runs them: exit codes, the error lines and
+// the time limit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "sorvath/objects/sorvath_clock.h"
+#include "tools/sorvath_runner/sorvath_runner.h"
+
+namespace {
+
+// Every read moves a millisecond on, so a time limit passes without waiting for it.
+std::atomic<int64_t> g_nowMicros{0};
+int64_t SteppingClock() { return g_nowMicros.fetch_add(1000); }
+
+std::string Fixture(const char *name) { return std::string(RUXAL_FIXTURE_DIR) + "/sorvath/" + name; }
+
+struct Ran {
+  int exitCode;
+  std::vector<std::string> errors;
+};
+
+Ran RunFixture(const char *name, int64_t timeMs = -1) {
+  SorvathRunner::Options options;
+  options.file = Fixture(name);
+  options.timeMs = timeMs;
+  Ran ran;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { ran.errors.push_back(line); };
+  ran.exitCode = SorvathRunner::RunFile(options, sinks);
+  return ran;
+}
+
+class SorvathRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Sorvath::SetSorvathClock(SteppingClock); }
+  void TearDown() override { Sorvath::SetSorvathClock(nullptr); }
+};
+
+TEST_F(SorvathRunnerTest, ProgramsThatCheckThemselvesEndWithZero) {
+  for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv"}) {
+    SCOPED_TRACE(name);
+    const Ran ran = RunFixture(name);
+    EXPECT_EQ(ran.exitCode, 0);
+    for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  }
+}
+
+TEST_F(SorvathRunnerTest, FailuresExitWithOneAndTheirPlace) {
+  struct Row {
+    const char *file;
+    std::vector<std::string> lines;  // the start of each error line
+  } rows[] = {
+      {"syntax_error.sv", {Fixture("syntax_error.sv(3:")}},
+      // The compiler's error 97, then the place the exception was thrown from.
+      {"uncaught_throw.sv", {Fixture("uncaught_throw.sv:error: 'String'"),
+                             Fixture("uncaught_throw.sv:4: String: one is not two\n")}},
+      {"uncaught_division.sv", {Fixture("uncaught_division.sv:error: 'ArithmeticException'"),
+                                Fixture("uncaught_division.sv:3: ArithmeticException: ")}},
+      {"missing.sv", {"error: '" + Fixture("missing.sv'")}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.file);
+    const Ran ran = RunFixture(row.file);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_EQ(ran.errors.size(), row.lines.size());
+    for (size_t i = 0; i < row.lines.size(); ++i) {
+      EXPECT_EQ(ran.errors[i].compare(0, row.lines[i].size(), row.lines[i]), 0) << ran.errors[i];
+    }
+  }
+}
+
+TEST_F(SorvathRunnerTest, TheTimeLimitStopsAnEndlessLoop) {
+  const Ran ran = RunFixture("endless_loop.sv", 100);
+  EXPECT_EQ(ran.exitCode, 124);
+  EXPECT_TRUE(ran.errors.empty());
+  // A program that ends within its limit ends normally.
+  EXPECT_EQ(RunFixture("loops_and_collections.sv", 1000000).exitCode, 0);
+}
+
+TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {
+  struct Row {
+    std::vector<std::string> words;
+    bool ok;
+    int64_t timeMs;
+    size_t arguments;
+  } rows[] = {
+      {{"a.sv"}, true, -1, 0},
+      {{"--time-ms", "50", "a.sv", "--time-ms", "x"}, true, 50, 2},
+      {{}, false, -1, 0},
+      {{"--time-ms"}, false, -1, 0},
+      {{"--time-ms", "-5", "a.sv"}, false, -1, 0},
+      {{"--verbose", "a.sv"}, false, -1, 0},
+  };
+  for (const Row &row : rows) {
+    SorvathRunner::Options options;
+    std::string error;
+    EXPECT_EQ(SorvathRunner::ParseCommandLine(row.words, options, error), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(options.timeMs, row.timeMs);
+      EXPECT_EQ(options.arguments.size(), row.arguments);
+    } else {
+      EXPECT_EQ(error, "usage: ruxal_sorvath [--time-ms N] FILE [ARG...]");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "tools/sorvath_runner/sorvath_runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_clock.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/types/current_machine.h"
+#include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace SorvathRunner {
+
+namespace {
+
+using namespace Sorvath;
+
+constexpr const char *kUsage = "usage: ruxal_sorvath [--time-ms N] FILE [ARG...]";
+constexpr int kTimedOut = 124;
+constexpr uint32_t kSourceNotFound = 132;
+
+std::string Utf8(const LString &text) {
+  std::string out;
+  text.ToUtf8(out);
+  return out;
+}
+
+bool ParseCount(const std::string &text, int64_t &out) {
+  if (text.empty() || text.size() > 12) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return true;
+}
+
+bool ReadFile(const std::string &path, std::string &bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = all.str();
+  return true;
+}
+
+// "FILE:LINE: Class: message" for the exception the top-level code left; the line is 0 when the
+// thrown place is not known.
+std::string UncaughtLine(const std::string &file, LObject *exception, int64_t line) {
+  LString className;
+  if (LClass *cls = exception->GetClass()) className = cls->GetFullName();
+  LString text;
+  if (auto *thrown = dynamic_cast<LExceptionObj *>(exception)) {
+    text = thrown->m_message;
+  } else {
+    exception->ToString(text);
+  }
+  return file + ":" + std::to_string(line) + ": " + Utf8(className) + ": " + Utf8(text) + "\n";
+}
+
+// Gives back what a machine installs process-wide, so that the next run starts clean.
+void ResetMachineHooks() {
+  g_pCurrentMachine = nullptr;
+  SetTypeClassHooks({});
+  SetClassMakerHooks({});
+  SetSorvathLimits({});
+  g_pfnOnReleaseObject = nullptr;
+  g_pfnThrowExceptionInCurrent = nullptr;
+  g_pfnContextMachine = nullptr;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error) {
+  options = Options();
+  size_t i = 0;
+  for (; i < words.size() && words[i].size() > 1 && words[i][0] == '-'; ++i) {
+    if (words[i] == "--time-ms" && i + 1 < words.size() && ParseCount(words[i + 1], options.timeMs)) {
+      ++i;
+      continue;
+    }
+    error = kUsage;
+    return false;
+  }
+  if (i >= words.size()) {
+    error = kUsage;
+    return false;
+  }
+  options.file = words[i++];
+  options.arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
+  return true;
+}
+
+int RunFile(const Options &options, const Sinks &sinks) {
+  auto err = [&](const std::string &line) {
+    if (sinks.err) sinks.err(line);
+  };
+  int exitCode = 0;
+  LObjPtr holder = LObjPtr::Adopt(new LVirtualMachine());
+  auto &vm = *static_cast<LVirtualMachine *>(holder.Get());
+  vm.Initialize();
+  g_pCurrentMachine = &vm;
+  InstallCompilerReportHooks();
+  {
+    LClass *stringArray = vm.GetArrayClassAs(vm.m_pStringClass);
+    LObjPtr arguments = LObjPtr::Adopt(new LArrayObj(stringArray));
+    for (size_t i = 0; i < options.arguments.size(); ++i) {
+      LString word;
+      word.FromUtf8(options.arguments[i]);
+      LObject *old = arguments->SetElementAt(i, new LStringObj(vm.m_pStringClass, std::move(word)));
+      LObject::ReleaseRef(&old);
+    }
+    vm.GetGlobal()->DeclareObjectAs(U"arguments", LType(LType::typeObject, 0, stringArray), arguments);
+  }
+  {
+    LCompilerToReceiveOutput compiler(&vm, nullptr, [&](const LString &line) { err(Utf8(line)); });
+    const int64_t start = SorvathNowMicros();
+    if (options.timeMs >= 0) {
+      const int64_t limit = options.timeMs * 1000;
+      compiler.m_fnStop = [start, limit] { return SorvathNowMicros() - start >= limit; };
+    }
+    LString name;
+    name.FromUtf8(options.file);
+    std::string bytes;
+    if (!ReadFile(options.file, bytes)) {
+      LCurrentCompiler current(&compiler);
+      compiler.OnError(kSourceNotFound, name.c_str(), nullptr);
+      exitCode = 1;
+    } else {
+      LString text;
+      text.FromUtf8(bytes);
+      LSourceFile source(text);
+      source.m_strFileName = name;
+      compiler.CompileSource(source);
+      if (compiler.m_bStopped) {
+        exitCode = kTimedOut;
+      } else if (compiler.m_nErrorCount != 0) {
+        if (compiler.m_pUncaught) err(UncaughtLine(options.file, compiler.m_pUncaught.Get(), compiler.m_iUncaughtLine));
+        exitCode = 1;
+      }
+    }
+    compiler.m_pUncaught = LObjPtr();
+    compiler.m_spContext.reset();
+  }
+  // Ends the threads the program left running.
+  vm.ReleaseAll();
+  holder = LObjPtr();
+  ResetMachineHooks();
+  return exitCode;
+}
+
+int Main(int argc, char **argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(words, options, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  Sinks sinks;
+  sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
+  const int code = RunFile(options, sinks);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return code;
+}
+
+}  // namespace SorvathRunner

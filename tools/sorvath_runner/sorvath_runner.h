@@ -1,0 +1,37 @@
+// Runs one Sorvath script file the way a developer tries a program: compiled into a full
+// machine, its words after the file as the global String[] "arguments", its top-level code run
+// once at the end of the compile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SorvathRunner {
+
+struct Options {
+  int64_t timeMs = -1;  // -1: no limit
+  std::string file;
+  std::vector<std::string> arguments;
+};
+
+// Where the lines go, each with its line feed. The limit is measured on the machine's clock,
+// which tests replace.
+struct Sinks {
+  std::function<void(const std::string &)> err;
+};
+
+// The words after the program name: options first, then FILE, then its arguments. False with
+// the usage line in error.
+bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error);
+
+// Exit codes: 0 when the top-level code ended; 1 for an unreadable file, any compile error or
+// an uncaught exception (its error line, then "FILE:LINE: Class: message"); 124 when the time
+// limit stopped the compile or the run.
+int RunFile(const Options &options, const Sinks &sinks);
+
+// The whole tool: parse, run, errors to stderr.
+int Main(int argc, char **argv);
+
+}  // namespace SorvathRunner
