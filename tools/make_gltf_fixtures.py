@@ -98,7 +98,7 @@ def main():
         "accessors.glb": accessors(),
         "image_2x1.glb": with_image(png(2, 1, [bytes([255, 0, 0, 255, 0, 255, 0, 128])])),
         "image_huge.glb": with_image(png(65535, 65535)),
-        "image_wide.glb": with_image(png(16385, 1)),
+        "image_wide.glb": with_image(png(16385, 1, [bytes(16385 * 4)])),
         "image_many_pixels.glb": with_image(png(8192, 8193)),
         "deep_300.glb": deep(300),
         "deep_200.glb": deep(200),
