@@ -3,6 +3,7 @@
 #include "scene3d/model/s3d_model_file_hooks.h"
 #include "scene3d/model_files/binary/s3d_std_model_loader.h"
 #include "scene3d/model_files/binary/s3d_std_model_saver.h"
+#include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
 #include "scene3d/model_files/legacy/s3d_model_mdf_loader.h"
 #include "scene3d/model_files/xml/s3d_std_xml_model_loader.h"
 #include "scene3d/model_files/xml/s3d_std_xml_model_saver.h"
@@ -29,12 +30,13 @@ bool IsSameFormatName(const wchar_t *a, const wchar_t *b) {
 
 namespace {
 
-// Readers not built yet make nothing, so the caller falls back as for an unknown format.
+// One new reader per format kind; an unknown kind makes nothing.
 S3DModelLoaderInterface *MakeLoader(uint32_t kind) {
   switch (kind) {
     case modelFormatStandard: return new S3DStdModelLoader;
     case modelFormatXML: return new S3DStdXMLModelLoader;
     case modelFormatLegacy: return new S3DModelMDFLoader;
+    case modelFormatGLTF: return new S3DModelGLTFImporter;
     default: return nullptr;
   }
 }

@@ -1,0 +1,78 @@
+#include "scene3d/model_files/gltf/s3d_gltf_parse.h"
+
+#include <exception>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#include <tiny_gltf.h>
+
+namespace MovenaGL::gltf {
+
+namespace {
+
+bool NoFile(const std::string &, void *) { return false; }
+std::string SamePath(const std::string &path, void *) { return path; }
+bool RefuseRead(std::vector<unsigned char> *, std::string *err, const std::string &path, void *) {
+  if (err != nullptr) *err += "refused to open '" + path + "'\n";
+  return false;
+}
+bool RefuseWrite(std::string *err, const std::string &, const std::vector<unsigned char> &, void *) {
+  if (err != nullptr) *err += "writing is not allowed\n";
+  return false;
+}
+
+// stb's header read comes first, so a huge declared size never reaches the decoder. A picture
+// that cannot be read arrives without pixels, to be dropped with the rest of the model kept.
+bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, std::string *warn, int, int,
+                      const unsigned char *bytes, int size, void *) {
+  image->width = image->height = image->component = 0;
+  image->bits = 8;
+  image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+  image->image.clear();
+  const auto skip = [&](const char *why) {
+    if (warn != nullptr) *warn += "image[" + std::to_string(index) + "] " + why + "\n";
+    return true;
+  };
+  int w = 0, h = 0, comp = 0;
+  if (size <= 0 || stbi_info_from_memory(bytes, size, &w, &h, &comp) == 0) return skip("is no readable picture");
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+      static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxImagePixels) {
+    return skip("is too large");
+  }
+  unsigned char *pixels = stbi_load_from_memory(bytes, size, &w, &h, &comp, 0);
+  if (pixels == nullptr) return skip("is no readable picture");
+  image->width = w;
+  image->height = h;
+  image->component = comp;
+  image->image.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(comp));
+  stbi_image_free(pixels);
+  return true;
+}
+
+}  // namespace
+
+bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning) {
+  if (size > UINT32_MAX) {
+    error = "Too large data size for glTF Binary.";
+    return false;
+  }
+  tinygltf::TinyGLTF loader;
+  loader.SetFsCallbacks(tinygltf::FsCallbacks{&NoFile, &SamePath, &RefuseRead, &RefuseWrite, nullptr});
+  loader.SetImageLoader(&LoadBoundedImage, nullptr);
+  try {
+    return loader.LoadBinaryFromMemory(&model, &error, &warning, bytes, static_cast<unsigned int>(size), "");
+  } catch (const std::exception &e) {
+    error = e.what();
+  } catch (...) {
+    error = "glTF parse failed";
+  }
+  return false;
+}
+
+}  // namespace MovenaGL::gltf

@@ -1,0 +1,22 @@
+// The one place tinygltf is compiled. The parse never opens a path (data URIs and the BIN
+// chunk still load) and decodes images through a loader that refuses oversized pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tinygltf {
+class Model;
+}
+
+namespace MovenaGL::gltf {
+
+// Pictures past either limit arrive without pixels and components 0.
+constexpr int kMaxImageSide = 16384;
+constexpr uint64_t kMaxImagePixels = uint64_t{64} << 20;
+
+// True when tinygltf read the GLB bytes; its texts go to error and warning either way.
+bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning);
+
+}  // namespace MovenaGL::gltf
