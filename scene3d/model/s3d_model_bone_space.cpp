@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 
 namespace MovenaGL {
@@ -35,21 +36,6 @@ void WalkBones(S3DModelBoneSpace *root, Visit visit, uint32_t depth = 0) {
   root->ForEachChildBone([&](S3DModelBoneSpace *child) { WalkBones(child, visit, depth + 1); });
 }
 
-// The inverse through adjugate and determinant; a reciprocal that is not finite gives zero.
-void BoneInvert3(const double m[9], double out[9]) {
-  const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-  double r = 1.0 / (m[0] * a[0] + m[1] * a[3] + m[2] * a[6]);
-  if (!std::isfinite(r)) r = 0.0;
-  for (int i = 0; i < 9; ++i) out[i] = a[i] * r;
-}
-
-void BoneApply3(const double m[9], const double v[3], double out[3]) {
-  const double r[3] = {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-                       m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-  std::memcpy(out, r, sizeof(r));
-}
 
 }  // namespace
 
@@ -128,7 +114,7 @@ void S3DModelBoneSpace::ApplyTransformation(const double matrix[9], const double
   double p[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, pp[3] = {0, 0, 0};
   if (S3DModelBoneSpace *parent = GetParentBone()) parent->CalcBoneTransformation(p, pp);
   double inverse[9], local[9], offset[3];
-  BoneInvert3(p, inverse);
+  SceneInverse(inverse, p);
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       local[row * 3 + col] = inverse[row * 3] * matrix[col] + inverse[row * 3 + 1] * matrix[3 + col] +
@@ -136,7 +122,7 @@ void S3DModelBoneSpace::ApplyTransformation(const double matrix[9], const double
     }
   }
   const double relative[3] = {position[0] - pp[0], position[1] - pp[1], position[2] - pp[2]};
-  BoneApply3(inverse, relative, offset);
+  SceneApply(offset, inverse, relative);
   SetMatrix(local);
   for (int i = 0; i < 3; ++i) boneOffset[i] = offset[i] - SpaceInfo::position[i];
 }
