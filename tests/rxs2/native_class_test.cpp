@@ -39,12 +39,16 @@ class Thing : public tRXSNativeClass {
 };
 
 TEST(RxsNativeClass, ClassIdsInOrder) {
-  EXPECT_EQ(RegisterNativeClassName(u"A"), 0);
-  EXPECT_EQ(RegisterNativeClassName(u"B"), 1);
-  EXPECT_EQ(RegisterNativeClassName(u"C"), 2);
-  EXPECT_EQ(RegisterNativeClassName(u"A"), 0);
-  EXPECT_EQ(RegisterNativeClassName(u""), 3);
-  EXPECT_EQ(RegisterNativeClassName(nullptr), 3);
+  // Ids are process-wide: other cases in this binary may have registered names already, so
+  // the ids are checked relative to the first new one.
+  const int32_t first = RegisterNativeClassName(u"IdOrderA");
+  EXPECT_GE(first, 0);
+  EXPECT_EQ(RegisterNativeClassName(u"IdOrderB"), first + 1);
+  EXPECT_EQ(RegisterNativeClassName(u"IdOrderC"), first + 2);
+  EXPECT_EQ(RegisterNativeClassName(u"IdOrderA"), first);
+  const int32_t empty = RegisterNativeClassName(u"");
+  EXPECT_GT(empty, first + 2);
+  EXPECT_EQ(RegisterNativeClassName(nullptr), empty);
 }
 
 TEST(RxsNativeClass, NewInstanceGetsBoundNonStaticMembers) {
