@@ -6,12 +6,19 @@
 #include <tiny_gltf.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "scene3d/model/s3d_model_file_hooks.h"
 #include "system/object/s_array.h"
 
 namespace MovenaGL {
+
+class MGLImage;
+class S3DMaterial;
+class S3DModelBoneSpace;
+class S3DPhysMaterialParam;
 
 // One vertex as the engine's vertex pools hold it.
 struct S3DGLTFVector {
@@ -46,9 +53,55 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   // A number member of an extension object, or the fallback for anything else.
   static double GetNumberProperty(const tinygltf::Value &value, const char *key, double fallback);
 
+ // The records the conversion steps share (s3d_gltf_conversion_steps.h).
+  struct NodeEntry;
+  struct MeshSkinData;
+  struct AnimationRecord;
+  struct ImageEntry {
+    const wchar_t *textureId = nullptr;  // the library's own copy
+    MGLImage *image = nullptr;
+  };
+  struct TextureEntry {
+    const ImageEntry *image = nullptr;
+    uint64_t flags = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+  };
+  struct MaterialEntry {
+    S3DMaterial *material = nullptr;
+    float textureWidth = 1.0f;
+    float textureHeight = 1.0f;
+  };
+
  protected:
   void ReportUTF8Error(const std::string &text);
   void ReportUTF8Warning(const std::string &text);
+  // The subject's name (UTF-8) followed by a fixed suffix.
+  void ReportNamed(const std::string &name, const wchar_t *suffix);
+
+  // Steps of the import, in the order ReadModel runs them.
+  void ImportImages();
+  void ImportTextures();
+  void ImportMaterials();
+  // The node walk: an entry, a bone and the meshes for the node, then its children. 0, or the
+  // first nonzero result below. depth counts from 0 at the scene's roots.
+  int32_t ImportNode(int64_t nodeIndex, const tinygltf::Node &node, const double parentMatrix[16],
+                     S3DModelBoneSpace *parentBone, uint32_t depth);
+  // Every primitive of the glTF mesh into meshes, groups and morph meshes: 0, or 3 when one
+  // was refused (and reported).
+  int32_t ImportMesh(int64_t nodeIndex, int64_t meshIndex, const double nodeMatrix[16]);
+  // Handles and the skins of the bone's subtree: 0, or nonzero when a bone has no entry or a
+  // skin could not be bound.
+  int32_t BindSkin(S3DModelBoneSpace *bone);
+  void ApplyBonePhysicsMaterial(S3DModelBoneSpace *bone, const S3DPhysMaterialParam &material);
+  void ImportVRM();
+  int32_t ImportAnimation(const tinygltf::Animation &animation);
+  static void DeleteAnimationRecord(AnimationRecord *record);
+  // The entry of the node, or null.
+  NodeEntry *FindNodeEntry(int64_t nodeIndex) const;
+  // The model whose libraries, groups and morph meshes the import fills: the shared source,
+  // or the target itself.
+  S3DModelBuffer *OwnerModel() const;
 
   bool loaded = false;
   tinygltf::Model gltfModel;
@@ -57,6 +110,14 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   float axisConversionMatrix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
   float axisConversionInverse[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
   double frameRate = 60.0;
+  std::vector<ImageEntry> imageTable;
+  std::vector<TextureEntry> textureTable;
+  std::vector<MaterialEntry> materialTable;
+  std::vector<std::unique_ptr<NodeEntry>> nodeTable;  // per glTF node, made on the first visit
+  std::vector<NodeEntry *> meshNodeTable;               // per glTF mesh: the node that last instanced it
+  std::vector<int64_t> meshOwnerTable;                  // per engine mesh: its glTF node
+  std::vector<std::unique_ptr<MeshSkinData>> meshSkinTable;  // per engine mesh
+  std::vector<AnimationRecord *> animationTable;        // freed by DeleteAnimationRecord
 };
 
 }  // namespace MovenaGL
