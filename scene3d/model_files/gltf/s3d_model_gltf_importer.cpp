@@ -1,5 +1,6 @@
 #include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
 
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/gltf/s3d_gltf_parse.h"
 #include "scene3d/model_files/gltf/s3d_gltf_precheck.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
@@ -50,6 +51,21 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   if (!warning.empty()) ReportUTF8Warning(warning);
   if (!loaded) return 1;
   targetModel = model;
+  if (!gltfModel.scenes.empty()) {
+    const size_t scene = gltfModel.defaultScene >= 0 ? static_cast<size_t>(gltfModel.defaultScene) : 0;
+    if (scene < gltfModel.scenes.size()) {
+      static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      for (const int root : gltfModel.scenes[scene].nodes) {
+        if (root < 0 || static_cast<size_t>(root) >= gltfModel.nodes.size()) continue;
+        ImportNode(root, gltfModel.nodes[static_cast<size_t>(root)], kIdentity, &model->skeletonRoot);
+      }
+    }
+  }
+  model->skeletonRoot.ForEachChildBone([&](S3DModelBoneSpace *bone) { BindSkin(bone); });
+  model->BuildBoneWeights();
+  model->UpdateBoneMatrices();
+  ImportVRM();
+  for (const tinygltf::Animation &animation : gltfModel.animations) ImportAnimation(animation);
   return 0;
 }
 
