@@ -11,9 +11,23 @@
 
 #include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/model/s3d_model_buffer.h"
-#include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
+#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 
 namespace MovenaGL {
+
+struct S3DModelGLTFImporter::AnimationRecord {
+  SSystem::SString name;
+  std::vector<std::unique_ptr<S3DGLTFChannelTrack>> tracks;
+};
+
+void S3DModelGLTFImporter::DeleteAnimationRecord(AnimationRecord *record) { delete record; }
+
+void S3DModelGLTFImporter::ReportNamedWarning(const std::string &name, const wchar_t *suffix) {
+  SSystem::SString text;
+  text.AssignUTF8(name.c_str(), static_cast<int64_t>(name.size()));
+  text += suffix;
+  ReportWarning(text.GetWideCharArray());
+}
 
 namespace gltf_animation {
 
@@ -21,10 +35,6 @@ SSystem::SString FromUTF8(const std::string &text) {
   SSystem::SString out;
   out.AssignUTF8(text.c_str(), static_cast<int64_t>(text.size()));
   return out;
-}
-
-S3DModelBuffer &OwnerOf(S3DModelBuffer *model) {
-  return model->sharedSource != nullptr ? *model->sharedSource : *model;
 }
 
 uint64_t ComponentsOfType(int type) {
@@ -92,13 +102,13 @@ double S3DGLTFChannelTrack::Evaluate(uint64_t c, double t) const {
   return (1.0 - r) * value(k) + r * value(k + 1);
 }
 
-void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation) {
+int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation) {
   using namespace gltf_animation;
   using Track = S3DGLTFChannelTrack;
-  if (targetModel == nullptr) return;
+  if (targetModel == nullptr) return 0;
   auto record = std::make_unique<AnimationRecord>();
   record->name = FromUTF8(animation.name);
-  const SSystem::SString &name = record->name;
+  const std::string &name = animation.name;
   double endTime = 0.0;
 
   // Reads an accessor into doubles within the file's total; false when it cannot be read.
@@ -121,40 +131,41 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
 
   for (const tinygltf::AnimationChannel &channel : animation.channels) {
     if (channel.sampler < 0 || static_cast<size_t>(channel.sampler) >= animation.samplers.size()) {
-      ReportNamed(name, L"：サンプラー指標が不正です", false);
+      ReportNamed(name, L"：サンプラー指標が不正です");
       continue;
     }
-    NodeEntry *target = EntryAt(channel.target_node);
+    NodeEntry *target = FindNodeEntry(channel.target_node);
     if (target == nullptr) {
-      ReportNamed(name, L"：ターゲット指標が不正です", false);
+      ReportNamed(name, L"：ターゲット指標が不正です");
       continue;
     }
     record->tracks.push_back(std::make_unique<Track>());
     Track &track = *record->tracks.back();
-    track.target = target;
+    track.targetNode = channel.target_node;
     const std::string &path = channel.target_path;
     if (path == "translation" || path == "rotation" || path == "scale") {
       track.kind = path == "translation" ? Track::kindTranslation : path == "rotation" ? Track::kindRotation : Track::kindScale;
       track.components = track.kind == Track::kindRotation ? 4 : 3;
       if (target->bone == nullptr) {
-        ReportNamed(name, L"：ターゲットがボーンではありません", false);
+        ReportNamed(name, L"：ターゲットがボーンではありません");
         continue;
       }
     } else if (path == "weights") {
       const std::vector<SSystem::SString> *morphs = MorphNamesOf(target->firstMesh);
       if (morphs == nullptr) {
-        ReportNamed(name, L"：モーフィング対象がメッシュではありません", false);
+        ReportNamed(name, L"：モーフィング対象がメッシュではありません");
         continue;
       }
       if (morphs->empty()) {
-        ReportNamed(name, L"：メッシュにモーフィング対象がありません", false);
+        ReportNamed(name, L"：メッシュにモーフィング対象がありません");
         continue;
       }
       track.kind = Track::kindWeights;
       track.components = morphs->size();
       if (target->morphWeights.size() < track.components) target->morphWeights.resize(track.components, 0.0f);
     } else {
-      SSystem::SString text(name);
+      SSystem::SString text;
+      text.AssignUTF8(name.c_str(), static_cast<int64_t>(name.size()));
       text += L"：未対応のターゲットパス ";
       text += path.c_str();
       ReportError(text.GetWideCharArray());
@@ -171,7 +182,8 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
     } else if (mode == "CUBICSPLINE") {
       track.interpolation = Track::cubicSpline;
     } else {
-      SSystem::SString text(name);
+      SSystem::SString text;
+      text.AssignUTF8(name.c_str(), static_cast<int64_t>(name.size()));
       text += L"：不明な補完法です ";
       text += mode.c_str();
       ReportWarning(text.GetWideCharArray());
@@ -185,7 +197,7 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
     }
     if (!timesRead) {
       track.keyTimes.clear();
-      ReportNamed(name, L"：キーフレーム時間を取得できません", false);
+      ReportNamed(name, L"：キーフレーム時間を取得できません");
       continue;
     }
     if (keys > 0) {
@@ -194,12 +206,12 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
       endTime = std::max(endTime, track.lastTime);
     }
     if (!readDoubles(sampler.output, track.keyValues, nullptr)) {
-      ReportNamed(name, L"：キーフレーム値を取得できません", false);
+      ReportNamed(name, L"：キーフレーム値を取得できません");
       continue;
     }
     const uint64_t perKey = track.interpolation == Track::cubicSpline ? 3 : 1;
     if (track.keyValues.size() / track.components / perKey < keys) {
-      ReportNamed(name, L"：キーフレーム値の数がキーフレームと一致しません", false);
+      ReportNamed(name, L"：キーフレーム値の数がキーフレームと一致しません");
       continue;
     }
     if (track.interpolation == Track::catmullRom || track.interpolation == Track::cubicSpline) {
@@ -217,18 +229,18 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
 
   // The end time, and with it the frames, stops at the last frame an animation may reach.
   endTime = std::min(endTime, static_cast<double>(kMaxAnimationFrames) / frameRate);
-  SSystem::SString id(name);
+  SSystem::SString id(record->name);
   bool renamed = false;
   id = UniquePoseId(id, &renamed);
-  if (renamed) ReportNamed(name, L"：アニメーション名が重複しています", true);
+  if (renamed) ReportNamedWarning(name, L"：アニメーション名が重複しています");
   auto *pose = new S3DModelPose;
-  OwnerOf(targetModel).poseLibrary.AddPoseAs(id.GetWideCharArray(), pose);
+  OwnerModel()->poseLibrary.AddPoseAs(id.GetWideCharArray(), pose);
   pose->metaInfo.duration = static_cast<uint32_t>(std::llround(1000.0 * endTime));
   pose->metaInfo.frameRate = static_cast<uint32_t>(std::llround(65536.0 * frameRate));
 
   for (const auto &owned : record->tracks) {
     const Track &track = *owned;
-    NodeEntry &node = *track.target;
+    NodeEntry &node = *FindNodeEntry(track.targetNode);
     SSystem::SCriticalSection::ScopedLock hold(&pose->GetLock());
     if (track.kind >= Track::kindTranslation && track.kind <= Track::kindScale && node.bone != nullptr) {
       const wchar_t *boneName = node.bone->boneName.GetWideCharArray();
@@ -300,7 +312,7 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
 
   const uint64_t frames = static_cast<uint64_t>(std::floor(endTime * frameRate));
   if (frames > 0 && valuesPerFrame > animationSamplesLeft / frames) {
-    ReportNamed(name, L"：アニメーションが大きすぎます", false);
+    ReportNamed(name, L"：アニメーションが大きすぎます");
   } else {
     animationSamplesLeft -= frames * valuesPerFrame;
     const double *C = axisConversion;
@@ -310,7 +322,7 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
       const double t = static_cast<double>(f) / frameRate;
       for (const Track *track : sampled) {
         if (t < track->firstTime || t > track->lastTime) continue;
-        NodeEntry &node = *track->target;
+        NodeEntry &node = *FindNodeEntry(track->targetNode);
         switch (track->kind) {
           case Track::kindTranslation:
             for (uint64_t c = 0; c < 3; ++c) node.animTranslation[c] = track->Evaluate(c, t);
@@ -366,11 +378,12 @@ void S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animation)
     }
   }
 
-  const auto at = std::upper_bound(animationTable.begin(), animationTable.end(), record,
-                                   [](const std::unique_ptr<AnimationRecord> &a, const std::unique_ptr<AnimationRecord> &b) {
+  const auto at = std::upper_bound(animationTable.begin(), animationTable.end(), record.get(),
+                                   [](AnimationRecord *a, AnimationRecord *b) {
                                      return SSystem::SStringMap::CompareName(b->name, a->name.GetWideCharArray()) > 0;
                                    });
-  animationTable.insert(at, std::move(record));
+  animationTable.insert(at, record.release());
+  return 0;
 }
 
 }  // namespace MovenaGL

@@ -3,12 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "scene3d/composer/sequencer/s3d_spline_curve.h"
-#include "scene3d/model_files/gltf/s3d_gltf_node_entry.h"
-#include "system/string/s_string.h"
 
 namespace MovenaGL {
 
@@ -16,7 +13,7 @@ struct S3DGLTFChannelTrack {
   enum Kind : int32_t { kindNone = 0, kindTranslation = 1, kindRotation = 2, kindScale = 3, kindWeights = 4 };
   enum Interpolation : int32_t { linear = 0, step = 1, catmullRom = 2, cubicSpline = 3 };
 
-  S3DGLTFNodeEntry *target = nullptr;
+  int64_t targetNode = -1;  // the glTF node whose entry the track sets
   int32_t kind = kindNone;
   int32_t interpolation = linear;
   uint64_t components = 1;
@@ -28,11 +25,6 @@ struct S3DGLTFChannelTrack {
 
   // The value of component c at time t.
   double Evaluate(uint64_t c, double t) const;
-};
-
-struct S3DGLTFAnimationRecord {
-  SSystem::SString name;
-  std::vector<std::unique_ptr<S3DGLTFChannelTrack>> tracks;
 };
 
 }  // namespace MovenaGL

@@ -7,7 +7,7 @@
 
 #include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/model/s3d_model_buffer.h"
-#include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
+#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 
 namespace MovenaGL {
 
@@ -63,12 +63,7 @@ SSystem::SString FromUTF8(const std::string &text) {
 
 }  // namespace gltf_nodes
 
-S3DGLTFNodeEntry *S3DModelGLTFImporter::EntryAt(int64_t node) const {
-  if (node < 0 || static_cast<uint64_t>(node) >= nodeTable.size()) return nullptr;
-  return nodeTable[static_cast<size_t>(node)].get();
-}
-
-S3DGLTFNodeEntry *S3DModelGLTFImporter::EntryOfBone(const S3DModelBoneSpace *bone) const {
+S3DModelGLTFImporter::NodeEntry *S3DModelGLTFImporter::EntryOfBone(const S3DModelBoneSpace *bone) const {
   const auto found = boneEntries.find(bone);
   return found != boneEntries.end() ? found->second : nullptr;
 }
@@ -92,16 +87,6 @@ const std::vector<SSystem::SString> *S3DModelGLTFImporter::MorphNamesOf(int64_t 
   if (mesh < 0 || targetModel == nullptr) return nullptr;
   const S3DModelMeshRecord *record = targetModel->GetMeshRecord(static_cast<uint64_t>(mesh));
   return record != nullptr ? &record->morphTargetNames : nullptr;
-}
-
-void S3DModelGLTFImporter::ReportNamed(const SSystem::SString &name, const wchar_t *suffix, bool warning) {
-  SSystem::SString text(name);
-  text += suffix;
-  if (warning) {
-    ReportWarning(text.GetWideCharArray());
-  } else {
-    ReportError(text.GetWideCharArray());
-  }
 }
 
 int32_t S3DModelGLTFImporter::ImportNode(int64_t index, const tinygltf::Node &node, const double parentMatrix[16],

@@ -7,7 +7,7 @@
 
 #include "common/movenagl/opengl/view/s3d_matrix.h"
 #include "scene3d/model/s3d_model_buffer.h"
-#include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
+#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 
 namespace MovenaGL {
 
@@ -128,12 +128,12 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
       const MeshSkinData *data = meshSkinTable[k].get();
       if (record == nullptr || data == nullptr || record->positionIndex < 0) continue;
       const uint64_t v = record->vertexCount;
-      if (v == 0 || data->weights.size() / 4 < v || data->joints.size() / 4 < v) continue;
+      if (v == 0 || data->weights.size() < v || data->joints.size() / 4 < v) continue;
       MeshInfluences info{k, static_cast<uint64_t>(record->positionIndex), v, {}};
       info.influences.reserve(static_cast<size_t>(v * 4));
       for (uint64_t vertex = 0; vertex < v; ++vertex) {
         for (int c = 0; c < 4; ++c) {
-          info.influences.push_back({data->joints[vertex * 4 + c], static_cast<uint32_t>(vertex), data->weights[vertex * 4 + c]});
+          info.influences.push_back({data->joints[vertex * 4 + c], static_cast<uint32_t>(vertex), data->weights[vertex].v[c]});
         }
       }
       std::sort(info.influences.begin(), info.influences.end());
@@ -143,7 +143,7 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
 
   std::vector<float> weights;
   for (size_t j = 0; j < jointCount; ++j) {
-    const NodeEntry *jointEntry = EntryAt(skin.joints[j]);
+    const NodeEntry *jointEntry = FindNodeEntry(skin.joints[j]);
     if (jointEntry == nullptr || jointEntry->bone == nullptr) continue;
     S3DModelBoneSpace *jointBone = jointEntry->bone;
     const double *g = jointEntry->globalMatrix;

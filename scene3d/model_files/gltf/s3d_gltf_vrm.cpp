@@ -3,7 +3,7 @@
 #include <string>
 
 #include "scene3d/model/s3d_model_buffer.h"
-#include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
+#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 
 namespace MovenaGL {
 
@@ -34,14 +34,11 @@ SSystem::SString FromUTF8(const std::string &text) {
   out.AssignUTF8(text.c_str(), static_cast<int64_t>(text.size()));
   return out;
 }
-S3DModelBuffer &OwnerOf(S3DModelBuffer *model) {
-  return model->sharedSource != nullptr ? *model->sharedSource : *model;
-}
 
 }  // namespace gltf_vrm
 
 SSystem::SString S3DModelGLTFImporter::UniquePoseId(SSystem::SString base, bool *renamed) {
-  S3DModelPoseLibrary &library = gltf_vrm::OwnerOf(targetModel).poseLibrary;
+  S3DModelPoseLibrary &library = OwnerModel()->poseLibrary;
   if (renamed != nullptr) *renamed = false;
   if (library.GetPoseAs(base.GetWideCharArray()) == nullptr) return base;
   if (renamed != nullptr) *renamed = true;
@@ -78,7 +75,7 @@ void S3DModelGLTFImporter::ImportVRM() {
   if (found == gltfModel.extensions.end()) found = gltfModel.extensions.find("vrm");
   if (found == gltfModel.extensions.end() || !found->second.IsObject()) return;
   const tinygltf::Value &vrm = found->second;
-  S3DModelBuffer &owner = OwnerOf(targetModel);
+  S3DModelBuffer &owner = *OwnerModel();
 
   const tinygltf::Value &groups = Member(Member(vrm, "blendShapeMaster"), "blendShapeGroups");
   for (size_t g = 0; g < groups.ArrayLen(); ++g) {
@@ -161,7 +158,7 @@ void S3DModelGLTFImporter::ImportVRM() {
     for (size_t b = 0; b < bones.ArrayLen(); ++b) {
       int64_t n = 0;
       if (!Integer(Element(bones, b), n) || !TakeVRMItem()) continue;
-      if (const NodeEntry *node = EntryAt(n); node != nullptr && node->bone != nullptr) {
+      if (const NodeEntry *node = FindNodeEntry(n); node != nullptr && node->bone != nullptr) {
         ApplyBonePhysicsMaterial(node->bone, material);
       }
     }
@@ -175,7 +172,7 @@ void S3DModelGLTFImporter::ImportVRM() {
     SSystem::SString referenceBone;
     int64_t n = 0;
     if (Integer(Member(group, "node"), n)) {
-      if (const NodeEntry *node = EntryAt(n); node != nullptr && node->bone != nullptr) {
+      if (const NodeEntry *node = FindNodeEntry(n); node != nullptr && node->bone != nullptr) {
         for (uint32_t i = 0; i < targetModel->boneIndex.GetCount(); ++i) {
           const auto *entry = targetModel->boneIndex.GetAt(i);
           if (entry != nullptr && entry->object == node->bone) {
