@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scene3d/model/s3d_model_file_hooks.h"
 #include "system/object/s_array.h"
+#include "system/string/s_string.h"
 
 namespace MovenaGL {
 
@@ -113,6 +115,33 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   // or the target itself.
   S3DModelBuffer *OwnerModel() const;
 
+  // Limits on what one file may make, over all its nodes, skins, animations and VRM items.
+  // Node trees nest at most this deep; a deeper node is left out with its subtree.
+  static constexpr uint32_t kMaxNodeDepth = 256;
+  // Weights the skin binding writes: one a vertex for every joint a mesh names.
+  static constexpr uint64_t kMaxSkinWeights = uint64_t{1} << 28;
+  // Key values the animations read, and what their sampling computes and stores (frames times
+  // the values of a frame).
+  static constexpr uint64_t kMaxAnimationKeyValues = uint64_t{1} << 26;
+  static constexpr uint64_t kMaxAnimationSamples = uint64_t{1} << 27;
+  // The last frame an animation may reach.
+  static constexpr uint64_t kMaxAnimationFrames = 65536;
+  // Blend shapes, binds, spring bones and colliders of the VRM extension together.
+  static constexpr uint64_t kMaxVRMItems = uint64_t{1} << 16;
+
+  int32_t BindSkinAt(S3DModelBoneSpace *bone, uint32_t depth);
+  int32_t BindNodeSkin(int64_t nodeIndex, NodeEntry &entry);
+  NodeEntry *EntryOfBone(const S3DModelBoneSpace *bone) const;
+  // The morph meshes listed on an engine mesh, in target order; null for no such mesh.
+  const std::vector<SSystem::SString> *MorphNamesOf(int64_t mesh) const;
+  void ReportNamedWarning(const std::string &name, const wchar_t *suffix);
+  // The name itself when no bone has it, else the first free name with 1 to 9999 appended.
+  SSystem::SString UniqueBoneName(SSystem::SString base);
+  // The same for a pose id of the owner model's library (its reference libraries asked too).
+  SSystem::SString UniquePoseId(SSystem::SString base, bool *renamed);
+  // One more blend shape, bind, spring bone or collider within the file's total.
+  bool TakeVRMItem();
+
   bool loaded = false;
   tinygltf::Model gltfModel;
   S3DModelBuffer *targetModel = nullptr;
@@ -135,6 +164,14 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   uint64_t importedVertices = 0;
   uint64_t importedIndices = 0;
   uint64_t importedMorphVertices = 0;
+  std::vector<uint8_t> nodeWalked;                      // per glTF node: reached by the walk
+  std::unordered_map<const S3DModelBoneSpace *, NodeEntry *> boneEntries;
+  std::unordered_map<std::wstring, uint32_t> boneNameCounters;
+  std::unordered_map<std::wstring, uint32_t> poseIdCounters;
+  uint64_t skinWeightsLeft = kMaxSkinWeights;
+  uint64_t animationKeyValuesLeft = kMaxAnimationKeyValues;
+  uint64_t animationSamplesLeft = kMaxAnimationSamples;
+  uint64_t vrmItemsLeft = kMaxVRMItems;
 };
 
 }  // namespace MovenaGL
