@@ -72,8 +72,15 @@ void S3DModelGLTFImporter::ImportImages() {
   const std::vector<tinygltf::Image> &images = gltfModel.images;
   for (size_t i = 0; i < images.size(); ++i) {
     const tinygltf::Image &source = images[i];
-    SSystem::SString id = FromUTF8(source.name, L"texture");
-    library.MakeUniqueTextureId(id);
+    SSystem::SString id = textureIds.Next(FromUTF8(source.name, L"texture"), [&library](SSystem::SString &name) {
+      return library.GetEntries().Find(name.GetWideCharArray()) >= 0;
+    });
+    if (i >= maxFileItems) {
+      SSystem::SString text(id);
+      text += L"：データ量が上限を超えています";
+      ReportError(text.GetWideCharArray());
+      continue;
+    }
     uint32_t sourceFormat = 0, storedFormat = 0;
     if (!PixelFormats(source.component, sourceFormat, storedFormat)) {
       SSystem::SString text(id);
@@ -188,8 +195,14 @@ void S3DModelGLTFImporter::ImportMaterials() {
   materialTable.resize(materials.size());
   for (size_t i = 0; i < materials.size(); ++i) {
     const tinygltf::Material &source = materials[i];
-    SSystem::SString id = FromUTF8(source.name, L"material");
-    library.MakeUniqueMaterialId(id);
+    if (i >= maxFileItems) {
+      ReportNamed(source.name.empty() ? std::string("material") : source.name, L"：データ量が上限を超えています");
+      materialTable.resize(i);
+      break;
+    }
+    SSystem::SString id = materialIds.Next(FromUTF8(source.name, L"material"), [&library](SSystem::SString &name) {
+      return library.GetEntries().Find(name.GetWideCharArray()) >= 0;
+    });
     auto *material = new S3DMaterial();
     library.AddMaterial(id.GetWideCharArray(), material);
 

@@ -44,19 +44,6 @@ void Normalize(float v[4]) {
   if (length > 0.0f) v[0] /= length, v[1] /= length, v[2] /= length;
 }
 
-// name, then name1 … name9999 while taken; the last candidate when every one is.
-template <class Taken>
-SSystem::SString UniqueName(const SSystem::SString &base, Taken taken) {
-  SSystem::SString name(base);
-  if (!taken(name)) return name;
-  for (uint32_t n = 1; n <= kMaxNameNumber; ++n) {
-    name = base;
-    name += SSystem::SString(static_cast<int64_t>(n), 0, 10);
-    if (!taken(name)) break;
-  }
-  return name;
-}
-
 const tinygltf::Accessor *AccessorAt(const tinygltf::Model &model, int index) {
   if (index < 0 || static_cast<size_t>(index) >= model.accessors.size()) return nullptr;
   return &model.accessors[static_cast<size_t>(index)];
@@ -71,6 +58,15 @@ bool PrimitiveType(int mode, int32_t &type) {
     default: return false;
   }
 }
+
+// What morph meshes may still take of the file's totals.
+struct MorphBudget {
+  uint64_t vertices;
+  uint64_t &verticesUsed;
+  uint64_t meshes;
+  uint64_t &meshesUsed;
+  S3DGLTFNameCounter &names;
+};
 
 // The morph name of target i: the primitive's "targetNames" entry, else group_morph<i + 1>.
 SSystem::SString MorphName(const tinygltf::Primitive &primitive, size_t i, const SSystem::SString &groupName) {
@@ -96,8 +92,7 @@ SSystem::SString MorphName(const tinygltf::Primitive &primitive, size_t i, const
 // positions (and normals) of the mesh's vertices. 0, or 3 when a target was refused.
 int32_t ImportMorphTargets(S3DModelGLTFImporter &importer, const tinygltf::Model &gltf,
                            const tinygltf::Primitive &primitive, S3DModelBuffer &model, uint64_t meshNumber,
-                           const SSystem::SString &groupName, const Transform &transform, uint64_t budget,
-                           uint64_t &budgetUsed) {
+                           const SSystem::SString &groupName, const Transform &transform, MorphBudget &budget) {
   S3DModelBuffer::MeshRecord *record = model.GetMeshRecord(meshNumber);
   if (record == nullptr) return 0;
   const uint64_t vertexCount = record->vertexCount;
@@ -108,9 +103,9 @@ int32_t ImportMorphTargets(S3DModelGLTFImporter &importer, const tinygltf::Model
     const std::map<std::string, int> &target = primitive.targets[i];
     const auto position = target.find("POSITION");
     if (position == target.end()) continue;
-    SSystem::SString name = UniqueName(MorphName(primitive, i, groupName), [&model](SSystem::SString &candidate) {
+    SSystem::SString name = budget.names.Next(MorphName(primitive, i, groupName), [&model](SSystem::SString &candidate) {
       return model.FindMorphMesh(candidate.GetWideCharArray()) != nullptr;
-    });
+    }, kMaxNameNumber);
     const auto fail = [&](const wchar_t *suffix) {
       SSystem::SString text(name);
       text += suffix;
@@ -134,11 +129,13 @@ int32_t ImportMorphTargets(S3DModelGLTFImporter &importer, const tinygltf::Model
       }
     }
     if (displacements.GetLength() == 0) continue;
-    if (vertexCount > budget - std::min(budget, budgetUsed)) {
+    if (budget.meshesUsed >= budget.meshes ||
+        vertexCount > budget.vertices - std::min(budget.vertices, budget.verticesUsed)) {
       fail(kTooMuchData);
       continue;
     }
-    budgetUsed += vertexCount;
+    budget.verticesUsed += vertexCount;
+    budget.meshesUsed += 1;
     auto morph = std::make_unique<S3DModelBuffer::MorphMesh>();
     morph->vertexCount = vertexCount;
     morph->weights.assign(static_cast<size_t>(vertexCount), 0.0f);
@@ -291,7 +288,7 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
       result = kRejected;
       continue;
     }
-    if (vertexCount > maxFileVertices - std::min(importedVertices, maxFileVertices) ||
+    if (importedMeshes >= maxFileItems || vertexCount > maxFileVertices - std::min(importedVertices, maxFileVertices) ||
         indices.size() > maxFileIndices - std::min(importedIndices, maxFileIndices)) {
       report(meshName, kTooMuchData);
       result = kRejected;
@@ -320,6 +317,7 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
       result = kRejected;
       continue;
     }
+    importedMeshes += 1;
     importedVertices += vertexCount;
     importedIndices += indices.size();
     if (meshOwnerTable.size() <= meshNumber) meshOwnerTable.resize(static_cast<size_t>(meshNumber) + 1, 0);
@@ -329,17 +327,17 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
     group.firstMesh = static_cast<int32_t>(meshNumber);
     group.meshCount = 1;
     for (int k = 0; k < 3; ++k) group.center[k] = (static_cast<double>(low[k]) + high[k]) / 2.0;
-    SSystem::SString groupName = UniqueName(meshName, [owner](SSystem::SString &name) {
+    SSystem::SString groupName = groupNames.Next(meshName, [owner](SSystem::SString &name) {
       return owner->groupTable.Find(name.GetWideCharArray()) >= 0;
-    });
+    }, kMaxNameNumber);
     // Every number taken: the last candidate's entry is replaced.
     const int64_t taken = owner->groupTable.Find(groupName.GetWideCharArray());
     if (taken >= 0) owner->RemoveGroups(static_cast<uint32_t>(taken), 1);
     owner->InsertGroup(groupName.GetWideCharArray(), group);
     if (entry != nullptr) entry->meshNames.push_back(groupName);
 
-    if (ImportMorphTargets(*this, gltfModel, primitive, *model, meshNumber, groupName, transform,
-                           maxFileMorphVertices, importedMorphVertices) != 0) {
+    MorphBudget budget{maxFileMorphVertices, importedMorphVertices, maxFileItems, importedMorphMeshes, morphNames};
+    if (ImportMorphTargets(*this, gltfModel, primitive, *model, meshNumber, groupName, transform, budget) != 0) {
       result = kRejected;
     }
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene3d/model/s3d_model_file_hooks.h"
+#include "scene3d/model_files/gltf/s3d_gltf_name_counter.h"
 #include "system/object/s_array.h"
 #include "system/string/s_string.h"
 
@@ -61,6 +62,8 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   static constexpr uint64_t kMaxFileVertices = uint64_t{1} << 23;
   static constexpr uint64_t kMaxFileIndices = uint64_t{1} << 25;
   static constexpr uint64_t kMaxFileMorphVertices = uint64_t{1} << 23;
+  // Images, materials, meshes and morph meshes of one file, each kind counted on its own.
+  static constexpr uint64_t kMaxFileItems = uint64_t{1} << 14;
 
   // A number member of an extension object, or the fallback for anything else.
   static double GetNumberProperty(const tinygltf::Value &value, const char *key, double fallback);
@@ -162,6 +165,10 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   uint64_t maxFileVertices = kMaxFileVertices;
   uint64_t maxFileIndices = kMaxFileIndices;
   uint64_t maxFileMorphVertices = kMaxFileMorphVertices;
+  uint64_t maxFileItems = kMaxFileItems;
+  uint64_t importedMeshes = 0;
+  uint64_t importedMorphMeshes = 0;
+  S3DGLTFNameCounter textureIds, materialIds, groupNames, morphNames;
   uint64_t importedVertices = 0;
   uint64_t importedIndices = 0;
   uint64_t importedMorphVertices = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,17 +19,18 @@ using MovenaGL::SurfaceAttribute;
 class GLTFMaterialTest : public gltf_test::GLTFTest {};
 
 TEST_F(GLTFMaterialTest, ImagesGoToTheLibraryUnderUniqueIdsWithAlphaMultipliedIn) {
-  // A texture the model already holds takes the plain id.
+  // Ids the model already holds are passed over.
   model.textureLibrary.AddTexture(L"texture", new MovenaGL::MGLImage());
+  model.textureLibrary.AddTexture(L"texture2", new MovenaGL::MGLImage());
   ASSERT_EQ(Import("materials.glb"), 0) << gltf_test::Printable(importer->errors);
   ASSERT_EQ(importer->imageTable.size(), 4u);
   const auto idOf = [&](size_t i) {
     return importer->imageTable[i].textureId != nullptr ? std::wstring(importer->imageTable[i].textureId) : L"-";
   };
   EXPECT_EQ(idOf(0), L"texture1");
-  EXPECT_EQ(idOf(1), L"texture2");
+  EXPECT_EQ(idOf(1), L"texture3");
   EXPECT_EQ(importer->imageTable[2].image, nullptr);  // two components
-  EXPECT_EQ(idOf(3), L"texture3");
+  EXPECT_EQ(idOf(3), L"texture4");
   const auto &errors = importer->errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), L"GreyAlpha：未対応の画像形式のためインポートできません"), 1)
       << gltf_test::Printable(errors);
@@ -147,6 +149,41 @@ TEST_F(GLTFMaterialTest, MaterialsTakeFactorsAndTextureLayers) {
       EXPECT_EQ(std::wstring(name.GetWideCharArray()), std::wstring(image.textureId));
     }
   }
+}
+
+TEST_F(GLTFMaterialTest, ImagesAndMaterialsPastTheFileCountAreLeftOut) {
+  ASSERT_EQ(Import("materials.glb", [](gltf_test::OpenImporter &one) { one.maxFileItems = 2; }), 0);
+  const auto &errors = importer->errors;
+  for (const wchar_t *report : {L"GreyAlpha：データ量が上限を超えています", L"texture2：データ量が上限を超えています",
+                                L"material：データ量が上限を超えています"}) {
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), report), 1) << gltf_test::Printable(errors);
+  }
+  EXPECT_EQ(model.textureLibrary.GetTextureCount(), 2);
+  EXPECT_EQ(model.materialLibrary.GetMaterialCount(), 2u);
+  EXPECT_EQ(importer->materialTable.size(), 2u);
+}
+
+// Many equal names must not cost a rescan from 1 each: n names take about n tests.
+TEST(GLTFNameCounter, NumbersFollowOnWithoutRescanning) {
+  std::set<std::wstring> taken = {L"bone", L"bone3"};
+  MovenaGL::S3DGLTFNameCounter counter;
+  uint64_t tests = 0;
+  const auto isTaken = [&](SSystem::SString &name) {
+    ++tests;
+    return taken.count(name.GetWideCharArray()) != 0;
+  };
+  std::vector<std::wstring> first;
+  for (int i = 0; i < 2000; ++i) {
+    SSystem::SString name = counter.Next(SSystem::SString(L"bone"), isTaken);
+    taken.insert(name.GetWideCharArray());
+    if (i < 4) first.emplace_back(name.GetWideCharArray());
+  }
+  EXPECT_EQ(first, (std::vector<std::wstring>{L"bone1", L"bone2", L"bone4", L"bone5"}));
+  EXPECT_LE(tests, 3u * 2000 + 2);  // the base, the last answer, the next
+  // A free base is answered as it is; the last number is answered when everything is taken.
+  EXPECT_EQ(std::wstring(counter.Next(SSystem::SString(L"free"), isTaken).GetWideCharArray()), L"free");
+  SSystem::SString last = counter.Next(SSystem::SString(L"bone"), [](SSystem::SString &) { return true; }, 9999);
+  EXPECT_EQ(std::wstring(last.GetWideCharArray()), L"bone9999");
 }
 
 }  // namespace

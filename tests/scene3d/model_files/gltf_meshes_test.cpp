@@ -205,4 +205,20 @@ TEST_F(GLTFMeshTest, TheFileTotalsAreBudgetedOverEveryInstance) {
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Face_morph4：データ量が上限を超えています"}));
 }
 
+TEST_F(GLTFMeshTest, MeshesAndMorphMeshesPastTheFileCountAreLeftOut) {
+  importer->maxFileItems = 2;
+  EXPECT_EQ(importer->ImportMesh(0, 0, kIdentity), 3);
+  EXPECT_EQ(model.GetMeshCount(), 2u);
+  EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Body：データ量が上限を超えています"}));
+  importer->errors.clear();
+  importer->maxFileItems = 4;  // meshes and morph meshes counted apart
+  EXPECT_EQ(importer->ImportMesh(0, 17, kIdentity), 0);
+  EXPECT_EQ(importer->ImportMesh(1, 17, kIdentity), 3);
+  EXPECT_EQ(model.GetMeshCount(), 4u);
+  EXPECT_EQ(MorphNames(2), (std::vector<std::wstring>{L"Smile", L"Face_morph2", L"Face_morph4"}));
+  EXPECT_EQ(MorphNames(3), (std::vector<std::wstring>{L"Smile1"}));
+  EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Face1_morph2：データ量が上限を超えています",
+                                                         L"Face1_morph4：データ量が上限を超えています"}));
+}
+
 }  // namespace

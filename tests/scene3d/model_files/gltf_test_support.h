@@ -26,6 +26,7 @@ class OpenImporter : public MovenaGL::S3DModelGLTFImporter {
   using S3DModelGLTFImporter::imageTable;
   using S3DModelGLTFImporter::materialTable;
   using S3DModelGLTFImporter::maxFileIndices;
+  using S3DModelGLTFImporter::maxFileItems;
   using S3DModelGLTFImporter::maxFilePixels;
   using S3DModelGLTFImporter::maxFileMorphVertices;
   using S3DModelGLTFImporter::maxFileVertices;
