@@ -92,7 +92,7 @@ def deep(levels):
     return glb({"asset": {"version": "2.0"}, "extras": value})
 
 
-class Buffer:
+class AccessorBuffer:
     """Accessors packed one after another into the BIN chunk."""
 
     def __init__(self):
@@ -120,7 +120,7 @@ class Buffer:
 
 def node_tree():
     """Names, matrices and handles of the node walk; scene 1 is never imported."""
-    skin = Buffer()
+    skin = AccessorBuffer()
     return skin.document(
         scenes=[{"nodes": [0, 4, 6]}, {"nodes": [5]}],
         nodes=[
@@ -193,7 +193,7 @@ def vrm_extension(key="VRM", value=None):
 
 def animated():
     """Bone animations: interpolations, overlapping channels, reports and the limits."""
-    b = Buffer()
+    b = AccessorBuffer()
     t01 = b.add("SCALAR", [0, 1])
     rot = b.add("VEC4", [0, 0, 0, 1, 0, 0.7071, 0, 0.7071])
     t_step = b.add("SCALAR", [0, 0.25, 0.5])
@@ -256,6 +256,156 @@ def node_fixtures():
     }
 
 
+def grey_alpha_png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 4, 0, 0, 0)
+    raw = b"".join(b"\0" + bytes(width * 2) for _ in range(height))
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+class Buffer:
+    """One binary chunk that views are appended to."""
+
+    def __init__(self):
+        self.binary, self.views = b"", []
+
+    def view(self, data, stride=None):
+        self.binary += b"\0" * (-len(self.binary) % 4)
+        view = {"buffer": 0, "byteOffset": len(self.binary), "byteLength": len(data)}
+        if stride:
+            view["byteStride"] = stride
+        self.views.append(view)
+        self.binary += data
+        return len(self.views) - 1
+
+
+def materials():
+    """Images, samplers, textures and materials for the material conversion."""
+    buf = Buffer()
+    red_half = png(2, 2, [bytes([255, 0, 0, 128, 0, 0, 255, 255])] * 2)
+    images = [
+        {"bufferView": buf.view(red_half), "mimeType": "image/png"},
+        {"bufferView": buf.view(png(4, 2, [bytes(16)] * 2)), "mimeType": "image/png"},
+        {"bufferView": buf.view(grey_alpha_png(2, 2)), "mimeType": "image/png", "name": "GreyAlpha"},
+        {"bufferView": buf.view(png(1, 1, [bytes(4)])), "mimeType": "image/png"},
+    ]
+    samplers = [
+        {"magFilter": 9728, "minFilter": 9728, "wrapS": 10497, "wrapT": 33071},
+        {"magFilter": 9729, "wrapS": 10497, "wrapT": 10497},
+        {"minFilter": 9987, "wrapS": 33071},
+    ]
+    textures = [
+        {"source": 0, "sampler": 0},
+        {"source": 1, "sampler": 1},
+        {"source": 0},
+        {"source": 1, "sampler": 2},
+        {"source": 7, "name": "Lost"},
+        {"source": 2},
+    ]
+    def tex(i):
+        return {"index": i}
+    mats = [
+        {"name": "Skin", "pbrMetallicRoughness": {"baseColorTexture": tex(0), "baseColorFactor": [1, 0.5, 0, 0.5]}},
+        {"pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0, 0.5]}},
+        {"pbrMetallicRoughness": {"baseColorFactor": [0.2, 0.4, 0.6], "metallicFactor": 0.5, "roughnessFactor": -1}},
+        {"name": "Skin", "pbrMetallicRoughness": {"metallicFactor": 2, "roughnessFactor": 0.5}},
+        {"emissiveTexture": tex(1), "normalTexture": tex(2), "emissiveFactor": [1, 0.5, 0]},
+        {"pbrMetallicRoughness": {"baseColorTexture": tex(1)}, "emissiveTexture": tex(2), "normalTexture": tex(3)},
+        {"pbrMetallicRoughness": {"baseColorTexture": tex(4), "baseColorFactor": [0.5]}},
+        {"pbrMetallicRoughness": {"baseColorTexture": tex(99)}, "normalTexture": tex(-1)},
+    ]
+    document = {
+        "asset": {"version": "2.0"},
+        "buffers": [{"byteLength": len(buf.binary)}],
+        "bufferViews": buf.views,
+        "images": images,
+        "samplers": samplers,
+        "textures": textures,
+        "materials": mats,
+    }
+    return glb(document, buf.binary)
+
+
+def meshes():
+    """Primitives for the mesh conversion: the good forms, one mesh per refusal, morph targets.
+    The scene lists no nodes, so the tests convert the meshes themselves."""
+    buf = Buffer()
+    acc = []
+
+    def accessor(data, component, count, kind, stride=None):
+        acc.append({"bufferView": buf.view(data, stride), "componentType": component, "count": count, "type": kind})
+        return len(acc) - 1
+
+    quad = floats(0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0)
+    pos = accessor(quad, 5126, 4, "VEC3")
+    nrm = accessor(floats(*[0, 0, 2] * 4), 5126, 4, "VEC3")
+    nrm3 = accessor(floats(*[0, 0, 1] * 3), 5126, 3, "VEC3")
+    uv = accessor(floats(0.5, 0.25, 1, 0, 0, 1, 1, 1), 5126, 4, "VEC2")
+    uv3 = accessor(floats(0.5, 0.25, 1, 0, 0, 1), 5126, 3, "VEC2")
+    idx = accessor(struct.pack("<6H", 0, 1, 2, 2, 1, 3), 5123, 6, "SCALAR")
+    idx_past = accessor(bytes([0, 1, 4]), 5121, 3, "SCALAR")
+    idx_float = accessor(floats(0, 1, 2), 5126, 3, "SCALAR")
+    joints = accessor(struct.pack("<16H", 1, 2, 0, 0, 2, 2, 0, 0, 65535, 0, 0, 0, 3, 0, 0, 0), 5122, 4, "VEC4")
+    weights = accessor(floats(*[0.25, 0.75, 0, 0] * 4), 5126, 4, "VEC4")
+    pos2 = accessor(floats(0, 0, 1, 0, 0, 1, 1, 1), 5126, 4, "VEC2")
+    joints_float = accessor(floats(*[0] * 16), 5126, 4, "VEC4")
+    weights3 = accessor(floats(*[1, 0, 0] * 4), 5126, 4, "VEC3")
+    move = accessor(floats(0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 5126, 4, "VEC3")
+    still = accessor(floats(*[0] * 12), 5126, 4, "VEC3")
+    turn = accessor(floats(*[1, 0, 0] * 4), 5126, 4, "VEC3")
+    past = {"bufferView": 0, "componentType": 5126, "count": 100000, "type": "VEC3"}
+    acc.append(past)
+    pos_past = len(acc) - 1
+
+    good = {"POSITION": pos, "NORMAL": nrm, "TEXCOORD_0": uv}
+
+    def prim(attributes=None, **extra):
+        p = {"attributes": dict(good if attributes is None else attributes), "indices": idx, "material": 1}
+        p.update(extra)
+        return {k: v for k, v in p.items() if v is not None}
+
+    mesh_list = [
+        {"name": "Body", "primitives": [prim(), prim(), prim()]},                       # 0
+        {"primitives": [prim(), prim()]},                                                # 1
+        {"name": "Bad", "primitives": [prim(material=None)]},                             # 2
+        {"name": "Bad", "primitives": [prim(indices=None)]},                              # 3
+        {"name": "Bad", "primitives": [prim(mode=6), prim(), prim(mode=3)]},              # 4
+        {"name": "Bad", "primitives": [prim({"POSITION": pos2})]},                        # 5
+        {"name": "Bad", "primitives": [prim({"POSITION": pos, "NORMAL": uv})]},           # 6
+        {"name": "Bad", "primitives": [prim({"POSITION": pos, "TEXCOORD_0": nrm})]},      # 7
+        {"name": "Bad", "primitives": [prim({"POSITION": pos, "WEIGHTS_0": weights3})]},  # 8
+        {"name": "Bad", "primitives": [prim({"POSITION": pos, "JOINTS_0": joints_float})]},  # 9
+        {"name": "Bad", "primitives": [prim(indices=idx_float)]},                         # 10
+        {"name": "Bad", "primitives": [prim(indices=idx_past)]},                          # 11
+        {"name": "Bad", "primitives": [prim({"POSITION": pos_past})]},                    # 12
+        {"name": "Bad", "primitives": [prim(material=7)]},                                # 13
+        {"name": "Textured", "primitives": [prim(material=0), prim()]},                   # 14
+        {"name": "Fewer", "primitives": [prim({"POSITION": pos, "NORMAL": nrm3, "TEXCOORD_0": uv3})]},  # 15
+        {"name": "Skinned", "primitives": [prim({"POSITION": pos, "JOINTS_0": joints, "WEIGHTS_0": weights})]},  # 16
+        {"name": "Face", "extras": {"targetNames": ["Ignored"]}, "primitives": [prim(
+            targets=[{"POSITION": move, "NORMAL": turn}, {"POSITION": still}, {"NORMAL": turn}, {"POSITION": move}],
+            extras={"targetNames": ["Smile", 5]})]},                                      # 17
+        {"name": "Plain", "extras": {"targetNames": ["Ignored"]},
+         "primitives": [prim(targets=[{"POSITION": move}, {"POSITION": pos2}])]},          # 18
+        {"name": "Lines", "primitives": [prim(mode=1, indices=idx)]},                     # 19
+    ]
+    document = {
+        "asset": {"version": "2.0"},
+        "scene": 0,
+        "scenes": [{"nodes": []}],
+        "buffers": [{"byteLength": len(buf.binary)}],
+        "bufferViews": buf.views,
+        "accessors": acc,
+        "images": [{"bufferView": buf.view(png(256, 128, [bytes(256 * 4)] * 128)), "mimeType": "image/png"}],
+        "textures": [{"source": 0}],
+        "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}, {"name": "Plain"}],
+        "meshes": mesh_list,
+    }
+    document["buffers"][0]["byteLength"] = len(buf.binary)
+    return glb(document, buf.binary)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     files = {
@@ -277,6 +427,8 @@ def main():
         }),
         "short_19.glb": glb({"asset": {"version": "2.0"}})[:19],
         "bad_magic.glb": b"glTX" + glb({"asset": {"version": "2.0"}})[4:],
+        "materials.glb": materials(),
+        "meshes.glb": meshes(),
         "text.gltf": json.dumps({"asset": {"version": "2.0"}}).encode(),
     }
     files.update(node_fixtures())

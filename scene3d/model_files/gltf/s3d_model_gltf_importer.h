@@ -52,6 +52,16 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   static bool ReadAccessorDoubles(const std::vector<tinygltf::Buffer> &buffers,
                                   const std::vector<tinygltf::BufferView> &views, SSystem::SArray<double> &out,
                                   const tinygltf::Accessor &accessor);
+  // Every component of an integer accessor (BYTE to UNSIGNED_INT), widened as unsigned; false
+  // for other component types and for data outside the buffer.
+  static bool ReadAccessorUnsigned(const std::vector<tinygltf::Buffer> &buffers,
+                                   const std::vector<tinygltf::BufferView> &views, std::vector<uint32_t> &out,
+                                   const tinygltf::Accessor &accessor);
+  // What one file may bring in total, over every primitive and every node instancing it.
+  static constexpr uint64_t kMaxFileVertices = uint64_t{1} << 23;
+  static constexpr uint64_t kMaxFileIndices = uint64_t{1} << 25;
+  static constexpr uint64_t kMaxFileMorphVertices = uint64_t{1} << 23;
+
   // A number member of an extension object, or the fallback for anything else.
   static double GetNumberProperty(const tinygltf::Value &value, const char *key, double fallback);
 
@@ -147,6 +157,13 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   std::vector<int64_t> meshOwnerTable;                  // per engine mesh: its glTF node
   std::vector<std::unique_ptr<MeshSkinData>> meshSkinTable;  // per engine mesh
   std::vector<AnimationRecord *> animationTable;        // freed by DeleteAnimationRecord
+  // The totals' limits (tests lower them).
+  uint64_t maxFileVertices = kMaxFileVertices;
+  uint64_t maxFileIndices = kMaxFileIndices;
+  uint64_t maxFileMorphVertices = kMaxFileMorphVertices;
+  uint64_t importedVertices = 0;
+  uint64_t importedIndices = 0;
+  uint64_t importedMorphVertices = 0;
   std::vector<uint8_t> nodeWalked;                      // per glTF node: reached by the walk
   std::unordered_map<const S3DModelBoneSpace *, NodeEntry *> boneEntries;
   std::unordered_map<std::wstring, uint32_t> boneNameCounters;
