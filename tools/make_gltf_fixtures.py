@@ -104,7 +104,7 @@ class AccessorBuffer:
         data += b"\0" * (-len(data) % 4)
         self.views.append({"buffer": 0, "byteOffset": len(self.binary), "byteLength": max(len(data), 4)})
         self.binary += data if data else b"\0" * 4
-        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT4": 16}[kind]
+        size = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT3": 9, "MAT4": 16}[kind]
         self.accessors.append({"bufferView": len(self.views) - 1, "componentType": component,
                                "count": len(values) // size if count is None else count, "type": kind})
         return len(self.accessors) - 1
@@ -243,6 +243,47 @@ def animated():
     )
 
 
+def skinned(inverse_bind="MAT4"):
+    """A leg of six vertices on two joints, a morph target, a weights and a knee animation and
+    a VRM blend shape on the target. inverse_bind: "MAT4", "MAT3" or None."""
+    b = AccessorBuffer()
+    positions = b.add("VEC3", [-0.5, 0, 0, 0.5, 0, 0, -0.5, 1, 0, 0.5, 1, 0, -0.5, 2, 0, 0.5, 2, 0])
+    # The middle pair names joint 1 twice: 0.25 + 0.25.
+    joints = b.add("VEC4", [0, 0, 0, 0] * 2 + [0, 1, 1, 0] * 2 + [1, 0, 0, 0] * 2, component=5123)
+    weights = b.add("VEC4", [1, 0, 0, 0] * 2 + [0.5, 0.25, 0.25, 0] * 2 + [1, 0, 0, 0] * 2)
+    indices = b.add("SCALAR", [0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5], component=5123)
+    bend = b.add("VEC3", [0] * 12 + [1, 0, 0] * 2)
+    skin = {"joints": [1, 2]}
+    if inverse_bind == "MAT4":
+        # The inverses of the joints' rest frames, column by column.
+        skin["inverseBindMatrices"] = b.add("MAT4", [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1,
+                                                     1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1])
+    elif inverse_bind == "MAT3":
+        skin["inverseBindMatrices"] = b.add("MAT3", [1, 0, 0, 0, 1, 0, 0, 0, 1] * 2)
+    times = b.add("SCALAR", [0, 1])
+    amounts = b.add("SCALAR", [0, 1])
+    turns = b.add("VEC4", [0, 0, 0, 1, 0, 0, 0.7071068, 0.7071068])
+    return b.document(
+        scenes=[{"nodes": [0]}],
+        nodes=[{"name": "Root", "children": [1, 3]}, {"name": "Hip", "translation": [0, 1, 0], "children": [2]},
+               {"name": "Knee", "translation": [0, 1, 0]}, {"name": "Body", "mesh": 0, "skin": 0}],
+        skins=[skin],
+        materials=[{"name": "Skin"}],
+        meshes=[{"name": "Leg", "primitives": [{
+            "attributes": {"POSITION": positions, "JOINTS_0": joints, "WEIGHTS_0": weights},
+            "indices": indices, "material": 0, "targets": [{"POSITION": bend}],
+            "extras": {"targetNames": ["Bend"]}}]}],
+        animations=[{"name": "Kick",
+                     "samplers": [{"input": times, "output": amounts}, {"input": times, "output": turns}],
+                     "channels": [{"sampler": 0, "target": {"node": 3, "path": "weights"}},
+                                  {"sampler": 1, "target": {"node": 2, "path": "rotation"}}]}],
+        extensionsUsed=["VRM"],
+        extensions={"VRM": {"blendShapeMaster": {"blendShapeGroups": [
+            {"presetName": "joy", "binds": [{"mesh": 0, "index": 0, "weight": 50}, {"mesh": 0, "index": 5, "weight": 9},
+                                            {"mesh": 7, "index": 0, "weight": 9}]}]}}},
+    )
+
+
 def node_fixtures():
     return {
         "nodes.glb": node_tree(),
@@ -253,6 +294,9 @@ def node_fixtures():
         "vrm_lower_case.glb": vrm_extension("vrm"),
         "vrm_not_object.glb": vrm_extension("VRM", [1, 2]),
         "animated.glb": animated(),
+        "skinned.glb": skinned(),
+        "skinned_mat3.glb": skinned("MAT3"),
+        "skinned_no_inverse.glb": skinned(None),
     }
 
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using gltf_test::GLTFImportTest;
+using gltf_import::GLTFImportTest;
 using MovenaGL::S3DModelPose;
 
 class GLTFAnimationTest : public GLTFImportTest {
@@ -72,8 +72,8 @@ TEST_F(GLTFAnimationTest, ASecondNameIsNumberedAndShortAnimationsHaveNoFrames) {
   const S3DModelPose::AnimationEntry *arm = Joint(L"Walk1", L"Arm");
   ASSERT_NE(arm, nullptr);
   EXPECT_TRUE(arm->matrixTrack.empty());
-  EXPECT_TRUE(gltf_test::Holds(importer->warnings, L"Walk：アニメーション名が重複しています"))
-      << gltf_test::Printable(importer->warnings);
+  EXPECT_TRUE(gltf_import::Holds(importer->warnings, L"Walk：アニメーション名が重複しています"))
+      << gltf_import::Printable(importer->warnings);
 }
 
 TEST_F(GLTFAnimationTest, ANodeOutsideItsTrackKeepsItsRestValue) {
@@ -107,8 +107,8 @@ TEST_F(GLTFAnimationTest, CurveInterpolationsFollowTheirSplinesThroughTheKeyValu
   // The catmull-rom translation, and the unknown interpolation sampled linearly as a scale.
   const double scaled[9] = {0, 0, 0, 0, 3, 0, 0, 0, 0};
   ExpectFrame(*leg, 30, scaled, up);
-  EXPECT_TRUE(gltf_test::Holds(importer->warnings, L"Curve：不明な補完法です HERMITE"))
-      << gltf_test::Printable(importer->warnings);
+  EXPECT_TRUE(gltf_import::Holds(importer->warnings, L"Curve：不明な補完法です HERMITE"))
+      << gltf_import::Printable(importer->warnings);
 }
 
 TEST_F(GLTFAnimationTest, BrokenChannelsAreReportedAndTheRestStillImports) {
@@ -127,7 +127,7 @@ TEST_F(GLTFAnimationTest, BrokenChannelsAreReportedAndTheRestStillImports) {
   for (const std::wstring &e : importer->errors) {
     if (e.rfind(L"Broken", 0) == 0) broken.push_back(e);
   }
-  EXPECT_EQ(broken, expected) << gltf_test::Printable(importer->errors);
+  EXPECT_EQ(broken, expected) << gltf_import::Printable(importer->errors);
   // Only the sound channel (a key list read whole) ends the animation: 1 s.
   S3DModelPose &pose = Pose(L"Broken");
   EXPECT_EQ(pose.metaInfo.duration, 1000u);

@@ -15,7 +15,7 @@
 #include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model/model_test_support.h"
 
-namespace gltf_test {
+namespace gltf_import {
 
 class KeepingImporter : public MovenaGL::S3DModelGLTFImporter {
  public:
@@ -65,4 +65,4 @@ class GLTFImportTest : public model_test::ModelTest {
   std::unique_ptr<MovenaGL::S3DModelBuffer> model = std::make_unique<MovenaGL::S3DModelBuffer>();
 };
 
-}  // namespace gltf_test
+}  // namespace gltf_import

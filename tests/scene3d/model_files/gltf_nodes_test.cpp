@@ -6,7 +6,7 @@
 
 namespace {
 
-using gltf_test::GLTFImportTest;
+using gltf_import::GLTFImportTest;
 using MovenaGL::S3DModelBoneSpace;
 
 std::string Narrow(const wchar_t *text) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-using gltf_test::GLTFImportTest;
+using gltf_import::GLTFImportTest;
 using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DModelData::MarkerInfo;
 
@@ -84,7 +84,7 @@ TEST_F(GLTFVRMTest, BlendShapeGroupsBecomePosesNamedByPresetFirst) {
   EXPECT_EQ(model->poseLibrary.GetPoseCount(), 4u);
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"VRM ブレンドシェイプのバインド指定が不正です",
                                                            L"VRM ブレンドシェイプ名がありません"}))
-      << gltf_test::Printable(importer->errors);
+      << gltf_import::Printable(importer->errors);
 }
 
 TEST_F(GLTFVRMTest, TheExtensionIsFoundUnderEitherKeyAndOnlyAsAnObject) {
@@ -94,7 +94,7 @@ TEST_F(GLTFVRMTest, TheExtensionIsFoundUnderEitherKeyAndOnlyAsAnObject) {
     ASSERT_EQ(Import("vrm_not_object.glb"), 0);
   EXPECT_EQ(model->markerTable.GetCount(), 0u);
   EXPECT_EQ(model->poseLibrary.GetPoseCount(), 0u);
-  EXPECT_TRUE(importer->errors.empty()) << gltf_test::Printable(importer->errors);
+  EXPECT_TRUE(importer->errors.empty()) << gltf_import::Printable(importer->errors);
 }
 
 }  // namespace
