@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ class KeepingImporter : public MovenaGL::S3DModelGLTFImporter {
   void ReportError(const wchar_t *text) override { errors.emplace_back(text); }
   void ReportWarning(const wchar_t *text) override { warnings.emplace_back(text); }
   NodeEntry *Entry(int64_t node) const { return FindNodeEntry(node); }
+  using S3DModelGLTFImporter::animationKeyValuesLeft;
+  using S3DModelGLTFImporter::animationSamplesLeft;
+  using S3DModelGLTFImporter::skinWeightsLeft;
+  using S3DModelGLTFImporter::vrmItemsLeft;
   std::vector<std::wstring> errors, warnings;
 };
 
@@ -51,10 +56,11 @@ inline bool Holds(const std::vector<std::wstring> &texts, const std::wstring &te
 class GLTFImportTest : public model_test::ModelTest {
  protected:
   // Into a new model and through a new importer (one serves one read).
-  int32_t Import(const std::string &name) {
+  int32_t Import(const std::string &name, const std::function<void(KeepingImporter &)> &prepare = nullptr) {
     bytes = Fixture(name);
     model_test::ByteFile file(bytes);
     importer = std::make_unique<KeepingImporter>();
+    if (prepare) prepare(*importer);
     model = std::make_unique<MovenaGL::S3DModelBuffer>();
     return importer->ReadModel(model.get(), &file);
   }
