@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Remakes the GLB fixtures of the glTF importer tests (python3 standard library only):
     python3 tools/make_gltf_fixtures.py
-The fixtures are checked in; the build does not run this."""
+The fixtures are checked in; the build does not run this. The benchmark's large file is not
+checked in: its build writes it with
+    python3 tools/make_gltf_fixtures.py --bench OUT.glb"""
 import json
+import math
 import os
 import struct
+import sys
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "gltf")
@@ -284,6 +288,63 @@ def skinned(inverse_bind="MAT4"):
     )
 
 
+def bench_model(columns=250, rows=100, bones=8, keys=30):
+    """A 50,000-triangle grid skinned to a chain of bones along it, with two morph targets and
+    an animation turning every bone: the benchmark's file."""
+    b = AccessorBuffer()
+    width, height = float(columns), float(rows)
+    positions, joints, weights = [], [], []
+    for y in range(rows + 1):
+        for x in range(columns + 1):
+            positions += [x / width * 8.0, y / height * 2.0, 0.0]
+            along = x / width * (bones - 1)
+            j = min(int(along), bones - 2)
+            f = along - j
+            joints += [j, j + 1, 0, 0]
+            weights += [1.0 - f, f, 0.0, 0.0]
+    indices = []
+    for y in range(rows):
+        for x in range(columns):
+            i = y * (columns + 1) + x
+            indices += [i, i + 1, i + columns + 1, i + columns + 1, i + 1, i + columns + 2]
+    count = (rows + 1) * (columns + 1)
+    pos = b.add("VEC3", positions)
+    jnt = b.add("VEC4", joints, component=5123)
+    wgt = b.add("VEC4", weights)
+    data = struct.pack("<%dI" % len(indices), *indices)
+    b.views.append({"buffer": 0, "byteOffset": len(b.binary), "byteLength": len(data)})
+    b.binary += data
+    b.accessors.append({"bufferView": len(b.views) - 1, "componentType": 5125, "count": len(indices), "type": "SCALAR"})
+    idx = len(b.accessors) - 1
+    lift = b.add("VEC3", [0.0, 0.0, 0.5] * count)
+    wave = b.add("VEC3", [0.0, 0.25, 0.0] * count)
+    chain = [{"name": "bone%d" % i, "translation": [8.0 / (bones - 1) if i else 0.0, 0.0, 0.0],
+              "children": [i + 2] if i + 1 < bones else []} for i in range(bones)]
+    inverse = []
+    for i in range(bones):
+        inverse += [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -8.0 / (bones - 1) * i, 0, 0, 1]
+    ibm = b.add("MAT4", inverse)
+    times = b.add("SCALAR", [k / (keys - 1) * 2.0 for k in range(keys)])
+    channels, samplers = [], []
+    for i in range(bones):
+        turns = []
+        for k in range(keys):
+            a = 0.3 * math.sin(k / (keys - 1) * 2 * math.pi + i)
+            turns += [0.0, 0.0, math.sin(a / 2), math.cos(a / 2)]
+        samplers.append({"input": times, "output": b.add("VEC4", turns)})
+        channels.append({"sampler": i, "target": {"node": i + 1, "path": "rotation"}})
+    nodes = [{"name": "Grid", "mesh": 0, "skin": 0}] + chain
+    return b.document(
+        scenes=[{"nodes": [0, 1]}], nodes=nodes,
+        skins=[{"joints": list(range(1, bones + 1)), "inverseBindMatrices": ibm}],
+        materials=[{"name": "Grid"}],
+        meshes=[{"name": "Grid", "primitives": [{
+            "attributes": {"POSITION": pos, "JOINTS_0": jnt, "WEIGHTS_0": wgt}, "indices": idx, "material": 0,
+            "targets": [{"POSITION": lift}, {"POSITION": wave}]}]}],
+        animations=[{"name": "Wave", "samplers": samplers, "channels": channels}],
+    )
+
+
 def node_fixtures():
     return {
         "nodes.glb": node_tree(),
@@ -451,6 +512,10 @@ def meshes():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        with open(sys.argv[2], "wb") as f:
+            f.write(bench_model())
+        return
     os.makedirs(OUT, exist_ok=True)
     files = {
         "accessors.glb": accessors(),
