@@ -511,6 +511,48 @@ def meshes():
     return glb(document, buf.binary)
 
 
+def textured_board():
+    """A 40 x 40 board facing glTF's +Z on a node 1 up, its 2 x 2 texture red, green (top), blue,
+    white (bottom), for the drawing test; and a second node at (0, 1, 0) under the first."""
+    buf = Buffer()
+    acc = []
+
+    def accessor(data, component, count, kind):
+        acc.append({"bufferView": buf.view(data), "componentType": component, "count": count, "type": kind})
+        return len(acc) - 1
+
+    pos = accessor(floats(-20, 19, 0, 20, 19, 0, 20, -21, 0, -20, -21, 0), 5126, 4, "VEC3")
+    nrm = accessor(floats(*[0, 0, 1] * 4), 5126, 4, "VEC3")
+    uv = accessor(floats(0, 0, 1, 0, 1, 1, 0, 1), 5126, 4, "VEC2")
+    idx = accessor(struct.pack("<6H", 0, 3, 2, 0, 2, 1), 5123, 6, "SCALAR")
+    dot = accessor(floats(0, 0, 0, 1, 0, 0, 0, 1, 0), 5126, 3, "VEC3")
+    dot_idx = accessor(struct.pack("<3H", 0, 1, 2), 5123, 3, "SCALAR")
+    picture = png(2, 2, [bytes([255, 0, 0, 255, 0, 255, 0, 255]), bytes([0, 0, 255, 255, 255, 255, 255, 255])])
+    document = {
+        "asset": {"version": "2.0"},
+        "scene": 0,
+        "scenes": [{"nodes": [0]}],
+        "nodes": [
+            {"name": "Board", "translation": [0, 1, 0], "mesh": 0, "children": [1]},
+            {"name": "Dot", "translation": [0, 1, 0], "mesh": 1},
+        ],
+        "buffers": [{"byteLength": 0}],
+        "bufferViews": buf.views,
+        "accessors": acc,
+        "images": [{"bufferView": buf.view(picture), "mimeType": "image/png", "name": "board"}],
+        "textures": [{"source": 0}],
+        "materials": [{"name": "Board", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}},
+                      {"name": "Dot", "pbrMetallicRoughness": {"baseColorFactor": [0, 0, 0, 1]}}],
+        "meshes": [
+            {"name": "Board", "primitives": [{"attributes": {"POSITION": pos, "NORMAL": nrm, "TEXCOORD_0": uv},
+                                              "indices": idx, "material": 0}]},
+            {"name": "Dot", "primitives": [{"attributes": {"POSITION": dot}, "indices": dot_idx, "material": 1}]},
+        ],
+    }
+    document["buffers"][0]["byteLength"] = len(buf.binary)
+    return glb(document, buf.binary)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--bench":
         with open(sys.argv[2], "wb") as f:
@@ -538,6 +580,7 @@ def main():
         "bad_magic.glb": b"glTX" + glb({"asset": {"version": "2.0"}})[4:],
         "materials.glb": materials(),
         "meshes.glb": meshes(),
+        "textured_board.glb": textured_board(),
         "text.gltf": json.dumps({"asset": {"version": "2.0"}}).encode(),
     }
     files.update(node_fixtures())

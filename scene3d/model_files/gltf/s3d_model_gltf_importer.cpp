@@ -66,7 +66,7 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   const size_t size = bytes.GetLength();
   static const uint8_t kEmpty[1] = {0};
   if (data == nullptr) data = kEmpty;
-  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning);
+  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning, maxFilePixels);
   if (!error.empty()) ReportUTF8Error(error);
   if (!warning.empty()) ReportUTF8Warning(warning);
   if (!loaded) return 1;

@@ -158,6 +158,7 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   std::vector<std::unique_ptr<MeshSkinData>> meshSkinTable;  // per engine mesh
   std::vector<AnimationRecord *> animationTable;        // freed by DeleteAnimationRecord
   // The totals' limits (tests lower them).
+  uint64_t maxFilePixels = uint64_t{128} << 20;
   uint64_t maxFileVertices = kMaxFileVertices;
   uint64_t maxFileIndices = kMaxFileIndices;
   uint64_t maxFileMorphVertices = kMaxFileMorphVertices;

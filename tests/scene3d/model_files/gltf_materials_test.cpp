@@ -42,6 +42,19 @@ TEST_F(GLTFMaterialTest, ImagesGoToTheLibraryUnderUniqueIdsWithAlphaMultipliedIn
             (std::vector<uint32_t>{0x80800000u, 0xFF0000FFu, 0x80800000u, 0xFF0000FFu}));
 }
 
+TEST_F(GLTFMaterialTest, PicturesPastTheFileTotalArriveEmpty) {
+  // 4 + 8 pixels pass 9; the 4 and 1 after them still fit.
+  ASSERT_EQ(Import("materials.glb", [](gltf_test::OpenImporter &one) { one.maxFilePixels = 9; }), 0);
+  ASSERT_EQ(importer->imageTable.size(), 4u);
+  EXPECT_NE(importer->imageTable[0].image, nullptr);
+  EXPECT_EQ(importer->imageTable[1].image, nullptr);
+  EXPECT_EQ(importer->imageTable[2].image, nullptr);  // two components
+  EXPECT_NE(importer->imageTable[3].image, nullptr);
+  EXPECT_EQ(importer->gltfModel.images[2].component, 2);
+  ASSERT_EQ(importer->warnings.size(), 1u);
+  EXPECT_EQ(importer->warnings[0], L"image[1] passes the pictures' total\n");
+}
+
 TEST_F(GLTFMaterialTest, TexturesTakeTheirSamplerFlagsAndImageSizes) {
   ASSERT_EQ(Import("materials.glb"), 0);
   struct Row {

@@ -26,6 +26,7 @@ class OpenImporter : public MovenaGL::S3DModelGLTFImporter {
   using S3DModelGLTFImporter::imageTable;
   using S3DModelGLTFImporter::materialTable;
   using S3DModelGLTFImporter::maxFileIndices;
+  using S3DModelGLTFImporter::maxFilePixels;
   using S3DModelGLTFImporter::maxFileMorphVertices;
   using S3DModelGLTFImporter::maxFileVertices;
   using S3DModelGLTFImporter::meshOwnerTable;
@@ -53,11 +54,17 @@ inline std::string Printable(const std::vector<std::wstring> &texts) {
 
 class GLTFTest : public model_test::ModelTest {
  protected:
-  int32_t Import(const std::string &name) {
+  // prepare sees the fresh importer before it reads.
+  template <class Prepare>
+  int32_t Import(const std::string &name, Prepare prepare) {
     bytes = GLBFixture(name);
     model_test::ByteFile file(bytes);
     importer = std::make_unique<OpenImporter>();
+    prepare(*importer);
     return importer->ReadModel(&model, &file);
+  }
+  int32_t Import(const std::string &name) {
+    return Import(name, [](OpenImporter &) {});
   }
   std::vector<uint8_t> bytes;
   MovenaGL::S3DModelBuffer model;
