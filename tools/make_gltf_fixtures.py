@@ -345,6 +345,34 @@ def bench_model(columns=250, rows=100, bones=8, keys=30):
     )
 
 
+def skinned_leg():
+    """For the drawing test: an orange leg 20 wide and 40 tall facing glTF's +Z, centred on the
+    origin, its upper half on the knee at the centre; "Kick" turns the knee 90 degrees about z
+    in one second."""
+    b = AccessorBuffer()
+    positions = b.add("VEC3", [-10, -20, 0, 10, -20, 0, -10, 0, 0, 10, 0, 0, -10, 20, 0, 10, 20, 0])
+    normals = b.add("VEC3", [0, 0, 1] * 6)
+    joints = b.add("VEC4", [0, 0, 0, 0] * 2 + [0, 1, 0, 0] * 2 + [1, 0, 0, 0] * 2, component=5123)
+    weights = b.add("VEC4", [1, 0, 0, 0] * 2 + [0.5, 0.5, 0, 0] * 2 + [1, 0, 0, 0] * 2)
+    indices = b.add("SCALAR", [0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5], component=5123)
+    ibm = b.add("MAT4", [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 20, 0, 1,
+                         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1])
+    times = b.add("SCALAR", [0, 1])
+    turns = b.add("VEC4", [0, 0, 0, 1, 0, 0, 0.7071068, 0.7071068])
+    return b.document(
+        scene=0, scenes=[{"nodes": [0]}],
+        nodes=[{"name": "Root", "children": [1, 3]}, {"name": "Hip", "translation": [0, -20, 0], "children": [2]},
+               {"name": "Knee", "translation": [0, 20, 0]}, {"name": "Leg", "mesh": 0, "skin": 0}],
+        skins=[{"name": "LegSkin", "joints": [1, 2], "inverseBindMatrices": ibm}],
+        materials=[{"name": "Orange", "pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0, 1]}}],
+        meshes=[{"name": "Leg", "primitives": [{
+            "attributes": {"POSITION": positions, "NORMAL": normals, "JOINTS_0": joints, "WEIGHTS_0": weights},
+            "indices": indices, "material": 0}]}],
+        animations=[{"name": "Kick", "samplers": [{"input": times, "output": turns}],
+                     "channels": [{"sampler": 0, "target": {"node": 2, "path": "rotation"}}]}],
+    )
+
+
 def node_fixtures():
     return {
         "nodes.glb": node_tree(),
@@ -358,6 +386,7 @@ def node_fixtures():
         "skinned.glb": skinned(),
         "skinned_mat3.glb": skinned("MAT3"),
         "skinned_no_inverse.glb": skinned(None),
+        "skinned_leg.glb": skinned_leg(),
     }
 
 

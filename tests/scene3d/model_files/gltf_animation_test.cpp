@@ -41,9 +41,10 @@ void ExpectFrame(const S3DModelPose::AnimationEntry &joint, size_t frame, const 
 }
 
 const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double kZero[3] = {0, 0, 0};
+// Arm and Leg sit at glTF (0, 1, 0) below Root: the pose keeps that offset, y negated.
+const double kRest[3] = {0, -1, 0};
 
-TEST_F(GLTFAnimationTest, KeysToOneSecondGiveSixtyFramesOfChangesFromTheRestPose) {
+TEST_F(GLTFAnimationTest, KeysToOneSecondGiveSixtyFramesMovingTheBoneFromItsRest) {
   S3DModelPose &walk = Pose(L"Walk");
   EXPECT_EQ(walk.metaInfo.duration, 1000u);
   EXPECT_EQ(walk.metaInfo.frameRate, 3932160u);
@@ -52,18 +53,18 @@ TEST_F(GLTFAnimationTest, KeysToOneSecondGiveSixtyFramesOfChangesFromTheRestPose
   const S3DModelPose::AnimationEntry *arm = Joint(L"Walk", L"Arm");
   ASSERT_NE(arm, nullptr);
   EXPECT_EQ(arm->matrixTrack.size(), 60u);
-  ExpectFrame(*arm, 0, kIdentity, kZero);
+  ExpectFrame(*arm, 0, kIdentity, kRest);
   // Halfway the rotation is the normalised mean of its keys: 45 degrees about y, in engine
   // axes (y and z negated) the sine changes sides.
   const double h = std::sqrt(0.5);
   const double turned[9] = {h, 0, -h, 0, 1, 0, h, 0, h};
-  // STEP: key 1 (0, 2, 0) holds from past 0.25 s; the rest is at (0, 1, 0).
-  const double down[3] = {0, -1, 0};
+  // STEP: key 1 (0, 2, 0) holds from past 0.25 s.
+  const double down[3] = {0, -2, 0};
   ExpectFrame(*arm, 30, turned, down);
-  EXPECT_NEAR(arm->matrixTrack[15][3 + 4], 0.0f, 1e-6);   // at 0.25 s still key 0
-  EXPECT_NEAR(arm->matrixTrack[16][3 + 4], -1.0f, 1e-6);  // past it key 1
+  EXPECT_NEAR(arm->matrixTrack[15][3 + 4], -1.0f, 1e-6);  // at 0.25 s still key 0
+  EXPECT_NEAR(arm->matrixTrack[16][3 + 4], -2.0f, 1e-6);  // past it key 1
   // After the translation's last key (0.5 s) the bone keeps what it last received.
-  EXPECT_NEAR(arm->matrixTrack[59][3 + 4], -1.0f, 1e-6);
+  EXPECT_NEAR(arm->matrixTrack[59][3 + 4], -2.0f, 1e-6);
 }
 
 TEST_F(GLTFAnimationTest, ASecondNameIsNumberedAndShortAnimationsHaveNoFrames) {
@@ -80,15 +81,15 @@ TEST_F(GLTFAnimationTest, ANodeOutsideItsTrackKeepsItsRestValue) {
   const S3DModelPose::AnimationEntry *leg = Joint(L"Late", L"Leg");
   ASSERT_NE(leg, nullptr);
   ASSERT_EQ(leg->matrixTrack.size(), 60u);
-  ExpectFrame(*leg, 29, kIdentity, kZero);
-  // (4, 0, 0) against the rest (0, 1, 0), y negated.
-  const double moved[3] = {4, 1, 0};
+  ExpectFrame(*leg, 29, kIdentity, kRest);
+  // At (4, 0, 0) below Root.
+  const double moved[3] = {4, 0, 0};
   ExpectFrame(*leg, 30, kIdentity, moved);
 }
 
 TEST_F(GLTFAnimationTest, CurveInterpolationsFollowTheirSplinesThroughTheKeyValues) {
-  // Two keys make a straight spline: halfway (0, 3, 0) against the rest (0, 1, 0).
-  const double up[3] = {0, -2, 0};
+  // Two keys make a straight spline: halfway at (0, 3, 0), y negated.
+  const double up[3] = {0, -3, 0};
   const S3DModelPose::AnimationEntry *arm = Joint(L"Curve", L"Arm");
   ASSERT_NE(arm, nullptr);
   // The rotation is what Walk left at its last frame: the state carries over to later animations.
