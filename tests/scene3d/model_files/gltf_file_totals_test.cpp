@@ -14,8 +14,9 @@ class GLTFFileTotalsTest : public GLTFImportTest {};
 // The limits hold for the whole file: with a small budget the first items still fit and the
 // rest are refused, whatever item they come in.
 TEST_F(GLTFFileTotalsTest, SkinWeightsStopAtTheFileTotal) {
-  // One joint's six weights fit, the second joint's do not.
-  ASSERT_EQ(Import("skinned.glb", [](KeepingImporter &i) { i.skinWeightsLeft = 6; }), 0);
+  // The walks of the two-joint list (2, and 2 + 6 vertices for the mesh) and one joint's six
+  // weights fit; the second joint's six do not.
+  ASSERT_EQ(Import("skinned.glb", [](KeepingImporter &i) { i.skinWeightsLeft = 2 + 8 + 6; }), 0);
   EXPECT_EQ(Bone(L"Hip")->meshBindings.size(), 1u);
   EXPECT_TRUE(Bone(L"Knee")->meshBindings.empty());
   EXPECT_EQ(Bone(L"Knee")->weightMap.GetWindowLength(), 0u);
