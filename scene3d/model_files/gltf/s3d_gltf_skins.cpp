@@ -26,14 +26,10 @@ S3DMatrix Product(S3DMatrix a, const S3DMatrix &b) {
   return a;
 }
 
-// One joint slot of one vertex, sorted by joint so that each joint's vertices lie together.
+// One joint slot of one vertex that carries weight.
 struct Influence {
-  uint32_t joint;
   uint32_t vertex;
   float weight;
-  bool operator<(const Influence &other) const {
-    return joint != other.joint ? joint < other.joint : vertex < other.vertex;
-  }
 };
 
 }  // namespace gltf_skins
@@ -85,6 +81,9 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
   if (skinIndex < 0 || static_cast<size_t>(skinIndex) >= gltfModel.skins.size()) return 0;
   const tinygltf::Skin &skin = gltfModel.skins[static_cast<size_t>(skinIndex)];
   const size_t jointCount = skin.joints.size();
+  // Each binding walks its joint list (per mesh too): that work counts against the total.
+  if (skinWeightsLeft < jointCount) return 1;
+  skinWeightsLeft -= jointCount;
 
   std::vector<S3DMatrix> inverseBind;
   if (skin.inverseBindMatrices >= 0) {
@@ -113,11 +112,13 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
   S3DMatrix::Inverse(&globalInverse, &global);
   const S3DMatrix relative = Product(Product(axis, globalInverse), axisInverse);
 
-  // Per mesh of the node: its vertices' joint slots grouped by joint, built once.
+  // Per mesh of the node: its vertices' weighted slots grouped by joint position (a counting
+  // sort, so the grouping is linear in the vertices and joints), built once.
   struct MeshInfluences {
     uint64_t mesh;
     uint64_t firstVertex;
     uint64_t vertexCount;
+    std::vector<uint32_t> starts;  // per joint position, and one past the last
     std::vector<Influence> influences;
   };
   std::vector<MeshInfluences> meshes;
@@ -128,15 +129,30 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
       const MeshSkinData *data = meshSkinTable[k].get();
       if (record == nullptr || data == nullptr || record->positionIndex < 0) continue;
       const uint64_t v = record->vertexCount;
-      if (v == 0 || data->weights.size() < v || data->joints.size() / 4 < v) continue;
-      MeshInfluences info{k, static_cast<uint64_t>(record->positionIndex), v, {}};
-      info.influences.reserve(static_cast<size_t>(v * 4));
+      if (v == 0 || v > UINT32_MAX || data->weights.size() < v || data->joints.size() / 4 < v) continue;
+      if (skinWeightsLeft < jointCount + v) return 1;
+      skinWeightsLeft -= jointCount + v;
+      MeshInfluences info{k, static_cast<uint64_t>(record->positionIndex), v, {}, {}};
+      // A slot adds its weight only to the joint it names; one past the joint list, or without
+      // weight, it adds nothing to any.
+      const auto counts = [&](uint64_t vertex, int c) {
+        return data->joints[vertex * 4 + c] < jointCount && data->weights[vertex].v[c] != 0.0f;
+      };
+      info.starts.assign(jointCount + 1, 0);
       for (uint64_t vertex = 0; vertex < v; ++vertex) {
         for (int c = 0; c < 4; ++c) {
-          info.influences.push_back({data->joints[vertex * 4 + c], static_cast<uint32_t>(vertex), data->weights[vertex].v[c]});
+          if (counts(vertex, c)) ++info.starts[data->joints[vertex * 4 + c] + 1];
         }
       }
-      std::sort(info.influences.begin(), info.influences.end());
+      for (size_t j = 0; j < jointCount; ++j) info.starts[j + 1] += info.starts[j];
+      info.influences.resize(info.starts[jointCount]);
+      std::vector<uint32_t> next(info.starts.begin(), info.starts.end() - 1);
+      for (uint64_t vertex = 0; vertex < v; ++vertex) {
+        for (int c = 0; c < 4; ++c) {
+          if (!counts(vertex, c)) continue;
+          info.influences[next[data->joints[vertex * 4 + c]]++] = {static_cast<uint32_t>(vertex), data->weights[vertex].v[c]};
+        }
+      }
       meshes.push_back(std::move(info));
     }
   }
@@ -155,15 +171,15 @@ int32_t S3DModelGLTFImporter::BindNodeSkin(int64_t nodeIndex, NodeEntry &entry) 
     const S3DMatrix inverse =
         Product(Product(Product(Product(translate, axis), Narrowed(g)), inverseBind[j]), axisInverse);
     for (const MeshInfluences &info : meshes) {
-      const Influence key{static_cast<uint32_t>(j), 0, 0};
-      auto first = std::lower_bound(info.influences.begin(), info.influences.end(), key);
-      if (first == info.influences.end() || first->joint != j) continue;
+      if (info.starts[j] == info.starts[j + 1]) continue;
       // Every joint a mesh names costs a window of its vertices: held to a total per file.
       if (skinWeightsLeft < info.vertexCount) return 1;
       skinWeightsLeft -= info.vertexCount;
       weights.assign(static_cast<size_t>(info.vertexCount), 0.0f);
       bool influences = false;
-      for (auto it = first; it != info.influences.end() && it->joint == j; ++it) weights[it->vertex] += it->weight;
+      for (uint32_t i = info.starts[j]; i < info.starts[j + 1]; ++i) {
+        weights[info.influences[i].vertex] += info.influences[i].weight;
+      }
       for (float w : weights) {
         if (std::fabs(w) >= 1e-8f) influences = true;
       }

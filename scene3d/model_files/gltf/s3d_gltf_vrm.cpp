@@ -204,7 +204,7 @@ void S3DModelGLTFImporter::ImportVRM() {
       marker->referenceBone = referenceBone;
       marker->WriteXML();
       SSystem::SString name;
-      name.Format(L"vrm.bone_collider%llu", static_cast<unsigned long long>(counter++));
+      name.Format(L"vrm.bone_collider%d", static_cast<int>(counter++));
       owner.SetMarker(name.GetWideCharArray(), marker);
     }
   }
