@@ -23,7 +23,7 @@ PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzd
   bison)  # the RXS2 grammar's parsers are generated
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
 BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev
-  libbullet-dev)
+  libbullet-dev libassimp-dev)
 
 install_packages() {
   local missing=()

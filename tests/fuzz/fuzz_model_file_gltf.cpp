@@ -1,6 +1,8 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
-// GLB files: the bytes imported into a model, every accessor of a parsed file read both ways,
-// then the model written as a standard binary model and read back, which must succeed.
+// GLB files: the bytes imported into a model (nodes, skins, VRM and animations included), every
+// accessor of a parsed file read both ways, every imported pose put on the model at a few times
+// and the bones posed, then the model written as a standard binary model and read back, which
+// must succeed.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   OpenImporter importer;
   if (importer.ReadModel(&model, &in) != 0) return 0;
   importer.ReadEveryAccessor();
+  for (uint32_t i = 0; i < model.poseLibrary.GetPoseCount(); ++i) {
+    const MovenaGL::S3DModelPoseLibrary::Entry *entry = model.poseLibrary.GetEntryAt(i);
+    if (entry == nullptr || entry->pose == nullptr) continue;
+    for (double seconds : {0.0, 0.5, 1e9}) entry->pose->ApplyPoseTo(&model, 1.0, seconds);
+  }
+  model.UpdateBoneMatrices();
   std::vector<uint8_t> written;
   ByteFile out(written);
   MovenaGL::S3DStdModelSaver saver;

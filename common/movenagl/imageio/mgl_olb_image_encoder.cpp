@@ -1,5 +1,6 @@
 #include "common/movenagl/imageio/mgl_olb_image_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,7 +143,9 @@ int32_t MGLOLBImageEncoder::EncodeImage(SSystem::SFileInterface *output, MGLImag
 
   int32_t side = 0;
   const int64_t selected = image->GetSelectedFrame(&side);
-  const uint32_t frames = image->GetFrameCount();
+  // A single-buffer image counts no frames but holds one picture: without it the file would
+  // carry no pixels while the write reports success.
+  const uint32_t frames = std::max<uint32_t>(image->GetFrameCount(), 1);
   uint32_t palette[256];
   for (uint32_t m = 0; m < frames; ++m) {
     image->SelectFrame(m, 0);

@@ -109,6 +109,38 @@ bool S3DModelGLTFImporter::ReadAccessorDoubles(const std::vector<tinygltf::Buffe
   return true;
 }
 
+bool S3DModelGLTFImporter::ReadAccessorUnsigned(const std::vector<tinygltf::Buffer> &buffers,
+                                                const std::vector<tinygltf::BufferView> &views,
+                                                std::vector<uint32_t> &out, const tinygltf::Accessor &accessor) {
+  const int type = accessor.componentType;
+  if (type < TINYGLTF_COMPONENT_TYPE_BYTE || type > TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) return false;
+  const int32_t components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(accessor.type));
+  Elements at;
+  if (components <= 0 || !Locate(buffers, views, accessor, at)) return false;
+  const uint64_t n = static_cast<uint64_t>(components);
+  if (at.count > UINT32_MAX / n) return false;
+  out.assign(static_cast<size_t>(at.count * n), 0);
+  const uint64_t size = static_cast<uint64_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(type)));
+  for (uint64_t i = 0; i < at.count; ++i) {
+    const uint8_t *p = at.first + i * at.stride;
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint8_t *c = p + k * size;
+      uint32_t value = 0;
+      if (size == 1) {
+        value = c[0];
+      } else if (size == 2) {
+        uint16_t half;
+        std::memcpy(&half, c, sizeof half);
+        value = half;
+      } else {
+        std::memcpy(&value, c, sizeof value);
+      }
+      out[static_cast<size_t>(i * n + k)] = value;
+    }
+  }
+  return true;
+}
+
 double S3DModelGLTFImporter::GetNumberProperty(const tinygltf::Value &value, const char *key, double fallback) {
   // tinygltf asserts on a member lookup in anything but an object.
   if (!value.IsObject()) return fallback;

@@ -29,8 +29,13 @@ bool RefuseWrite(std::string *err, const std::string &, const std::vector<unsign
 
 // stb's header read comes first, so a huge declared size never reaches the decoder. A picture
 // that cannot be read arrives without pixels, to be dropped with the rest of the model kept.
+struct PixelBudget {
+  uint64_t left;
+};
+
 bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, std::string *warn, int, int,
-                      const unsigned char *bytes, int size, void *) {
+                      const unsigned char *bytes, int size, void *data) {
+  PixelBudget &budget = *static_cast<PixelBudget *>(data);
   image->width = image->height = image->component = 0;
   image->bits = 8;
   image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
@@ -45,26 +50,31 @@ bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, st
       static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxImagePixels) {
     return skip("is too large");
   }
-  unsigned char *pixels = stbi_load_from_memory(bytes, size, &w, &h, &comp, 0);
-  if (pixels == nullptr) return skip("is no readable picture");
+  const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  if (pixels > budget.left) return skip("passes the pictures' total");
+  budget.left -= pixels;
+  unsigned char *decoded = stbi_load_from_memory(bytes, size, &w, &h, &comp, 0);
+  if (decoded == nullptr) return skip("is no readable picture");
   image->width = w;
   image->height = h;
   image->component = comp;
-  image->image.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(comp));
-  stbi_image_free(pixels);
+  image->image.assign(decoded, decoded + static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(comp));
+  stbi_image_free(decoded);
   return true;
 }
 
 }  // namespace
 
-bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning) {
+bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning,
+              uint64_t maxFilePixels) {
   if (size > UINT32_MAX) {
     error = "Too large data size for glTF Binary.";
     return false;
   }
   tinygltf::TinyGLTF loader;
   loader.SetFsCallbacks(tinygltf::FsCallbacks{&NoFile, &SamePath, &RefuseRead, &RefuseWrite, nullptr});
-  loader.SetImageLoader(&LoadBoundedImage, nullptr);
+  PixelBudget budget{maxFilePixels};
+  loader.SetImageLoader(&LoadBoundedImage, &budget);
   try {
     return loader.LoadBinaryFromMemory(&model, &error, &warning, bytes, static_cast<unsigned int>(size), "");
   } catch (const std::exception &e) {

@@ -16,7 +16,11 @@ namespace MovenaGL::gltf {
 constexpr int kMaxImageSide = 16384;
 constexpr uint64_t kMaxImagePixels = uint64_t{64} << 20;
 
+// All pictures of one file together; one past the total arrives without pixels too.
+constexpr uint64_t kMaxFilePixels = uint64_t{128} << 20;
+
 // True when tinygltf read the GLB bytes; its texts go to error and warning either way.
-bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning);
+bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning,
+              uint64_t maxFilePixels = kMaxFilePixels);
 
 }  // namespace MovenaGL::gltf

@@ -1,5 +1,7 @@
 #include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
 
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 #include "scene3d/model_files/gltf/s3d_gltf_parse.h"
 #include "scene3d/model_files/gltf/s3d_gltf_precheck.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
@@ -9,7 +11,26 @@
 namespace MovenaGL {
 
 S3DModelGLTFImporter::S3DModelGLTFImporter() = default;
-S3DModelGLTFImporter::~S3DModelGLTFImporter() = default;
+S3DModelGLTFImporter::~S3DModelGLTFImporter() {
+  for (AnimationRecord *record : animationTable) DeleteAnimationRecord(record);
+}
+
+S3DModelGLTFImporter::NodeEntry *S3DModelGLTFImporter::FindNodeEntry(int64_t nodeIndex) const {
+  if (nodeIndex < 0 || static_cast<uint64_t>(nodeIndex) >= nodeTable.size()) return nullptr;
+  return nodeTable[static_cast<size_t>(nodeIndex)].get();
+}
+
+S3DModelBuffer *S3DModelGLTFImporter::OwnerModel() const {
+  if (targetModel == nullptr) return nullptr;
+  return targetModel->sharedSource != nullptr ? targetModel->sharedSource : targetModel;
+}
+
+void S3DModelGLTFImporter::ReportNamed(const std::string &name, const wchar_t *suffix) {
+  SSystem::SString text;
+  text.AssignUTF8(name.c_str(), static_cast<int64_t>(name.size()));
+  text += suffix;
+  ReportError(text.GetWideCharArray());
+}
 
 bool S3DModelGLTFImporter::IsSupportedExtension(const wchar_t *extension) const {
   return IsSameFormatName(extension, L"glb") || IsSameFormatName(extension, L"vrm");
@@ -45,11 +66,41 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   const size_t size = bytes.GetLength();
   static const uint8_t kEmpty[1] = {0};
   if (data == nullptr) data = kEmpty;
-  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning);
+  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning, maxFilePixels);
   if (!error.empty()) ReportUTF8Error(error);
   if (!warning.empty()) ReportUTF8Warning(warning);
   if (!loaded) return 1;
+  // A shared copy reads into its own tables: the sharing ends as a load by MIME type ends it.
+  if (model->sharedSource != nullptr) model->ClearBuffer();
   targetModel = model;
+  ImportImages();
+  ImportTextures();
+  ImportMaterials();
+  const std::vector<tinygltf::Scene> &scenes = gltfModel.scenes;
+  const size_t scene = gltfModel.defaultScene >= 0 ? static_cast<size_t>(gltfModel.defaultScene) : 0;
+  // A file without that scene imports no nodes.
+  if (scene < scenes.size()) {
+    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const int root : scenes[scene].nodes) {
+      if (root < 0 || static_cast<size_t>(root) >= gltfModel.nodes.size()) continue;
+      ImportNode(root, gltfModel.nodes[static_cast<size_t>(root)], kIdentity, &model->skeletonRoot, 0);
+    }
+  }
+  std::vector<S3DModelBoneSpace *> roots;
+  const auto &children = model->skeletonRoot.Children();
+  for (uint32_t c = 0; c < children.count; ++c) {
+    S3DScene::Space *child = children.items[c];
+    if (child == nullptr) continue;
+    if (auto *bone = static_cast<S3DModelBoneSpace *>(child->DynamicCast(&S3DModelBoneSpace::kClassRecord))) {
+      roots.push_back(bone);
+    }
+  }
+  for (S3DModelBoneSpace *bone : roots) BindSkin(bone);
+  model->BuildBoneWeights();
+  model->UpdateBoneMatrices();
+  ImportVRM();
+  for (const tinygltf::Animation &animation : gltfModel.animations) ImportAnimation(animation);
+  model->Flush();
   return 0;
 }
 

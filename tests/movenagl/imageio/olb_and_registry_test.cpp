@@ -7,6 +7,7 @@
 
 #include "common/movenagl/codec/mgl_media_file_writer.h"
 #include "common/movenagl/image/mgl_multi_image.h"
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/imageio/mgl_olb_image_decoder.h"
 #include "common/movenagl/imageio/mgl_olb_image_encoder.h"
 #include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
@@ -292,6 +293,34 @@ TEST(ImageDecoderRegistry, NamesCompareWholeAndWithoutCase) {
   EXPECT_FALSE(bmp.IsLoadableFileExtension(U"BMPX"));
   // Only ASCII letters fold: U+0130 (capital I with dot) is not "i".
   EXPECT_FALSE(MovenaGL::mglEqualsNoCase(U"\u0130MAGE/BMP", "image/bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// A smart image holds one buffer and counts no frames; its picture must still be written.
+TEST(OlbImageEncoder, SingleBufferImagesKeepTheirPixels) {
+  image_io_test::StandardCodecs codecs;
+  for (const char32_t *mime : {U"image/x-olb", U"image/x-olbin"}) {
+    for (uint32_t side : {2u, 9u}) {
+      SCOPED_TRACE(side);
+      MovenaGL::MGLSmartImage source;
+      const auto info = image_io_test::Info(MovenaGL::formatARGB, 32, side, side);
+      ASSERT_EQ(source.CreateBuffer(&info, 0, 1, 0), 0);
+      ASSERT_EQ(source.GetFrameCount(), 0u);
+      image_io_test::Fill(source, [](uint32_t x, uint32_t y, uint8_t *p) {
+        p[0] = uint8_t(x * 30 + 1), p[1] = uint8_t(y * 70 + 2), p[2] = uint8_t(x + y + 3), p[3] = 0xFF;
+      });
+      MemoryFile file;
+      ASSERT_EQ(MGLImage::WriteImage(&file.buffer, &source, mime, nullptr), 0);
+      file.buffer.Seek(0, SSystem::SeekBegin);
+      MGLImage image;
+      MovenaGL::MGLOLBImageDecoder decoder;
+      ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
+      EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(source));
+    }
+  }
 }
 
 }  // namespace

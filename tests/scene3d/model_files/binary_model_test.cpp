@@ -193,17 +193,11 @@ TEST_F(BinaryModelTest, WriteReadWriteGivesTheSameBytes) {
   const std::string first = Write(model);
   S3DModelBuffer back;
   ASSERT_EQ(Read(back, first), 0);
-  // Every record but the encoded images, which belong to the image codecs, comes back alike.
-  const auto withoutTextures = [](const std::string &file) {
-    std::string out;
-    for (auto &[id, body] : Children(Records(file))) {
-      if (id != "texture ") out += Chunk(id.c_str(), body);
-    }
-    return out;
-  };
+  // Every record comes back alike, the encoded texture pixels included.
   const std::string second = Write(back);
-  EXPECT_TRUE(withoutTextures(second) == withoutTextures(first));
+  EXPECT_TRUE(second == first);
   EXPECT_EQ(Children(ChildBody(Records(second), "texture ")).size(), 1u);
+  EXPECT_EQ(model_test::PixelsOf(back.textureLibrary.FindTexture(L"tex")), std::vector<uint32_t>(4, 0xFF336699u));
 
   ASSERT_EQ(back.GetMeshRecordCount(), 2u);
   S3DMaterial *readMaterial = back.materialLibrary.GetMaterialAs(L"mat");
