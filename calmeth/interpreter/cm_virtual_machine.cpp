@@ -1,12 +1,13 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
+#include "calmeth/corelib/cm_array_buffer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
-#include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/cm_structure_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_script.h"
@@ -71,12 +72,14 @@ CMVirtualMachine::CMVirtualMachine()
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"},
-              {kCachedHashMap, L"HashMap"},
+  } rows[] = {{kCachedHashMap, L"HashMap"},
               {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
+  auto *arrayBuffer = new CMArrayBufferClass(meta, L"ArrayBuffer");
+  Adopt(arrayBuffer);
+  cached_[kCachedArrayBuffer] = arrayBuffer;
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);
@@ -90,7 +93,7 @@ CMVirtualMachine::CMVirtualMachine()
     Adopt(cls);
     cached_[kCachedTypedPointer + type] = cls;
   }
-  auto *structure = new CMStructuredPointerClass(meta, L"Structure");
+  auto *structure = new CMStructureClass(meta, L"Structure");
   Adopt(structure);
   cached_[kCachedStructure] = structure;
   auto *array = new CMArrayClass(meta, L"Array");

@@ -27,7 +27,9 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
     bool window;
   } rows[] = {
       {0, 37, false, false},    {0x20, 37, false, false}, {0x40, 37, false, false},
-      {0x01, 47, true, false},  {-1, 123, true, true},
+      // The library classes' declarations make the array and map classes their prototypes
+      // name ("HashMap<String>", "String[]", "long[]" ...) on demand.
+      {0x01, 48, true, false},  {-1, 129, true, true},
   };
   for (const Row &row : rows) {
     CMVirtualMachine machine;
