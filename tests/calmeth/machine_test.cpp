@@ -26,8 +26,9 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
     bool thread;
     bool window;
   } rows[] = {
-      {0, 37, false, false},    {0x20, 37, false, false}, {0x40, 37, false, false},
-      {0x01, 47, true, false},  {-1, 123, true, true},
+      // The core's declarations make the array classes they name ("String[]") on demand.
+      {0, 38, false, false},    {0x20, 38, false, false}, {0x40, 38, false, false},
+      {0x01, 48, true, false},  {-1, 124, true, true},
   };
   for (const Row &row : rows) {
     CMVirtualMachine machine;
