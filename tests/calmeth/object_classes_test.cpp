@@ -87,6 +87,17 @@ TEST_F(ObjectClasses, ObjectMethods) {
   EXPECT_EQ(exceptionClass_, "IllegalArgumentException");
 }
 
+// A function value is also a map of named members; a literal's class names its signature.
+TEST_F(ObjectClasses, FunctionValuesAreMaps) {
+  const Row rows[] = {
+      {"function f() { return 1; } f.put(\"a\", 5); return \"\" + f.get(\"a\") + f.isEmpty(\"a\") + (f instanceof HashMap);",
+       "5falsetrue"},
+      {"var g = function (int x) { return x; }; return g.getClass().getName();", "Function<void,Object,int>"},
+      {"var g = function (int x) { return x; }; return g(4);", "4"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // Methods called on a value of another class, as a function value taken from a class can be.
 TEST_F(ObjectClasses, AMethodOnAnotherKindOfValueRaisesItsThisMessage) {
   Calmeth::CMContext *ctx = machine_->GetMainContext();
