@@ -1,12 +1,22 @@
 // "ArrayBuffer", the typed pointer classes and "Structure" as programs use them: sizes,
 // views, fills and copies, layouts, default bytes, byte comparison and the refusals.
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
-#include "library_program.h"
+#include "program_fixture.h"
 
 namespace CalmethTest {
 namespace {
 
-using MemoryClasses = LibraryProgram;
+class MemoryClasses : public ProgramTest {
+ protected:
+  // The message and the class of the exception a program leaves.
+  void RunRefusals(const Row *rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      exceptionClass_.clear();
+      const std::string out = Run(rows[i].source);
+      EXPECT_EQ(out + "@" + exceptionClass_, rows[i].expected) << rows[i].source;
+    }
+  }
+};
 
 TEST_F(MemoryClasses, TypedPointersOwnOrViewTheirBytes) {
   const Row rows[] = {
@@ -65,7 +75,7 @@ TEST_F(MemoryClasses, MemsetAndMemmoveStayInsideTheirPointers) {
       {"Int64Pointer p = new Int64Pointer(1073741824);", "!メモリが不足しています。@Exception"},
       {"ArrayBuffer b = new ArrayBuffer(-5);", "!バッファの長さが負の値です@Exception"},
   };
-  RunRows(refusals, std::size(refusals), true);
+  RunRefusals(refusals, std::size(refusals));
 }
 
 TEST_F(MemoryClasses, StructuresLayOutTheirFieldsAndDefaults) {
@@ -113,18 +123,19 @@ TEST_F(MemoryClasses, StructureEqualityComparesBytesThroughTheLayout) {
       {"struct P { int x; int y; } P a = new P(); P b = new P(new ArrayBuffer(4)); return a.equals(b);",
        "!ポインタが領域を超えています@IndexOutOfBoundsException"},
   };
-  RunRows(refusals, std::size(refusals), true);
+  RunRefusals(refusals, std::size(refusals));
 }
 
 // Elements made from native code are the structure's size, whether or not its fields have
 // declared values.
 TEST_F(MemoryClasses, NativeStructureArraysTakeTheStructureSize) {
   ASSERT_EQ(Run("struct Z { int a; double b; } return Structure.sizeof(Z);"), "16");
-  Calmeth::CMObject *made = ctx_->NewStructure(L"Z", 3);
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  Calmeth::CMObject *made = ctx->NewStructure(L"Z", 3);
   auto *pointer = BSLCast<Calmeth::CMTypedArrayPointer>(made);
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetByteLength(), 48u);
-  ctx_->ReleaseObject(made);
+  ctx->ReleaseObject(made);
 }
 
 }  // namespace
