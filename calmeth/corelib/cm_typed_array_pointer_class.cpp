@@ -1,11 +1,128 @@
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 
+#include "calmeth/corelib/cm_array_buffer_class.h"
+#include "calmeth/corelib/cm_native_arguments.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_element_type.h"
+#include "calmeth/values/memory/cm_structured_pointer.h"
+#include "calmeth/values/memory/cm_typed_array_pointer.h"
+#include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMTypedArrayPointerClass, "Calmeth::CMTypedArrayPointerClass", CMClass)
+
+namespace {
+
+namespace A = NativeArguments;
+
+constexpr const wchar_t *kClassName = L"TypedArrayPointer";
+
+// Attaches the buffer (reference taken over) with the pointer's own type: a structure keeps
+// its class, so its element size stays the structure's.
+void Attach(CMTypedArrayPointer *self, CMArrayBuffer *buffer, uint64_t offset, int64_t length) {
+  if (auto *structure = BSLCast<CMStructuredPointer>(static_cast<CMObject *>(self))) {
+    if (CMStructuredPointerClass *cls = structure->GetStructureClass()) {
+      structure->AttachBuffer(buffer, cls, offset, length);
+      return;
+    }
+  }
+  self->AttachBuffer(buffer, self->GetElementType(), offset, length);
+}
+
+CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  auto *pointer = BSLCast<CMTypedArrayPointer>(self);
+  if (pointer == nullptr) {
+    A::RaiseWrongThis(ctx, kClassName, nullptr);
+    return nullptr;
+  }
+  const int64_t length = A::Integer(arguments, count, 0);
+  const auto size = static_cast<int64_t>(ElementSize(pointer->GetElementType()));
+  // The byte count is checked before it is formed, so a huge element count cannot wrap.
+  const int64_t bytes = length < 0 ? -1 : (length > int64_t{UINT32_MAX} / size ? int64_t{UINT32_MAX} + 1 : length * size);
+  auto *buffer = new CMArrayBuffer(ctx->FindClass(L"ArrayBuffer"));
+  if (!ResizeBufferOrRaise(ctx, buffer, bytes)) {
+    CMObject::ReleaseDirect(buffer);
+    return nullptr;
+  }
+  Attach(pointer, buffer, 0, -1);
+  return nullptr;
+}
+
+CMObject *ConstructPointer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  auto *pointer = BSLCast<CMTypedArrayPointer>(self);
+  if (pointer == nullptr) {
+    A::RaiseWrongThis(ctx, kClassName, nullptr);
+    return nullptr;
+  }
+  CMTypedArrayPointerClass::AttachFromPointer(pointer, A::Object(arguments, count, 0));
+  return nullptr;
+}
+
+CMObject *ConstructBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  auto *pointer = BSLCast<CMTypedArrayPointer>(self);
+  if (pointer == nullptr) {
+    A::RaiseWrongThis(ctx, kClassName, nullptr);
+    return nullptr;
+  }
+  CMTypedArrayPointerClass::AttachFromBuffer(pointer, arguments, count);
+  return nullptr;
+}
+
+CMTypedArrayPointer *CheckedThis(CMContext *ctx, CMObject *self, const wchar_t *method) {
+  auto *pointer = BSLCast<CMTypedArrayPointer>(self);
+  if (pointer == nullptr) A::RaiseWrongThis(ctx, kClassName, method);
+  return pointer;
+}
+
+CMObject *GetBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMTypedArrayPointer *pointer = CheckedThis(ctx, self, L"getBuffer");
+  if (pointer == nullptr || pointer->GetBuffer() == nullptr) return nullptr;
+  pointer->GetBuffer()->AddRef();
+  return pointer->GetBuffer();
+}
+
+CMObject *GetOffset(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMTypedArrayPointer *pointer = CheckedThis(ctx, self, L"getOffset");
+  return pointer != nullptr ? ctx->NewInteger(static_cast<int64_t>(pointer->GetOffset()), 7) : nullptr;
+}
+
+CMObject *GetBytes(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMTypedArrayPointer *pointer = CheckedThis(ctx, self, L"getBytes");
+  return pointer != nullptr ? ctx->NewInteger(static_cast<int64_t>(pointer->GetByteLength()), 7) : nullptr;
+}
+
+CMObject *Length(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMTypedArrayPointer *pointer = CheckedThis(ctx, self, L"length");
+  if (pointer == nullptr) return nullptr;
+  const uint64_t size = pointer->GetElementSize();
+  return ctx->NewInteger(size != 0 ? static_cast<int64_t>(pointer->GetByteLength() / size) : 0, 7);
+}
+
+}  // namespace
+
+void CMTypedArrayPointerClass::AttachFromPointer(CMTypedArrayPointer *self, CMObject *argument) {
+  auto *source = BSLCast<CMTypedArrayPointer>(argument);
+  if (source == nullptr || source->GetBuffer() == nullptr) return;
+  CMArrayBuffer *buffer = source->GetBuffer();
+  buffer->AddRef();
+  Attach(self, buffer, source->GetOffset(), static_cast<int64_t>(source->GetByteLength()));
+}
+
+void CMTypedArrayPointerClass::AttachFromBuffer(CMTypedArrayPointer *self, CMObject **arguments, uint32_t count) {
+  auto *buffer = BSLCast<CMArrayBuffer>(A::Object(arguments, count, 0));
+  // Both are 32-bit: a negative offset is refused below, a negative length runs to the end.
+  const auto offset = static_cast<int32_t>(A::Integer(arguments, count, 1, 0));
+  const auto length = static_cast<int32_t>(A::Integer(arguments, count, 2, -1));
+  CMObject::AddRef(buffer);
+  if (buffer == nullptr || offset < 0) {
+    // Attached with an empty window: a negative offset lies outside every view.
+    Attach(self, buffer, buffer != nullptr ? buffer->GetViewLength() : 0, 0);
+    return;
+  }
+  Attach(self, buffer, static_cast<uint64_t>(offset), length);
+}
 
 uint64_t CMTypedArrayPointerClass::GetElementSize() { return ElementSize(elementType_); }
 uint64_t CMTypedArrayPointerClass::GetElementAlignment() { return ElementSize(elementType_); }
@@ -16,8 +133,31 @@ const wchar_t *CMTypedArrayPointerClass::GetElementTypeName() {
   return elementType_ < kElementTypeCount ? kNames[elementType_] : L"Object";
 }
 
+void CMTypedArrayPointerClass::Initialize(CMContext *ctx) {
+  if (GetBaseClass() == nullptr && ctx != nullptr) {
+    CMClass *base = elementType_ == kElementUint8 ? ctx->GetCachedClass(kCachedObject)
+                                                  : ctx->GetCachedClass(kCachedTypedPointer + kElementUint8);
+    if (base != nullptr && base != this) SetBaseClass(ctx, base);
+  }
+  CMClass::Initialize(ctx);
+}
+
+void CMTypedArrayPointerClass::DeclareMembers(CMContext *ctx) {
+  SetInstanceTemplate(ctx, ctx->NewTypedArrayPointer(nullptr, elementType_, 0, -1));
+  SSystem::SParserErrorTracer tracer;
+  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"int length", nullptr, &ConstructLength, nullptr, 0, nullptr);
+  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"Uint8Pointer ptr", nullptr, &ConstructPointer, nullptr, 0,
+                nullptr);
+  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"ArrayBuffer buf, int iOffset = 0, int nLength = -1", nullptr,
+                &ConstructBuffer, nullptr, 0, nullptr);
+  DeclareMethod(ctx, &tracer, L"getBuffer", L"ArrayBuffer", L"", nullptr, &GetBuffer, nullptr, 32, nullptr);
+  DeclareMethod(ctx, &tracer, L"getOffset", L"int", L"", nullptr, &GetOffset, nullptr, 32, nullptr);
+  DeclareMethod(ctx, &tracer, L"getBytes", L"int", L"", nullptr, &GetBytes, nullptr, 32, nullptr);
+  DeclareMethod(ctx, &tracer, L"length", L"int", L"", nullptr, &Length, nullptr, 32, nullptr);
+}
+
 CMObject *CMTypedArrayPointerClass::NewDefaultValue(CMContext *ctx) {
-  return ctx->NewTypedArrayPointer(nullptr, elementType_, 0, 0);
+  return ctx->NewTypedArrayPointer(nullptr, elementType_, 0, -1);
 }
 
 }  // namespace Calmeth

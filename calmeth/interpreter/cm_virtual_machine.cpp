@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
+#include "calmeth/corelib/cm_array_buffer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
-#include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/cm_structure_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/corelib/native/cm_native_object_class.h"
 #include "calmeth/corelib/object/cm_class_class.h"
@@ -75,18 +76,12 @@ CMVirtualMachine::CMVirtualMachine()
     Adopt(cls);
     cached_[row.slot] = cls;
   }
-  const struct {
-    int32_t slot;
-    const wchar_t *name;
-  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
-  for (const auto &row : rows) {
-    auto *cls = new CMClass(meta, row.name);
-    Adopt(cls);
-    if (row.slot >= 0) cached_[row.slot] = cls;
-  }
+  auto *arrayBuffer = new CMArrayBufferClass(meta, L"ArrayBuffer");
+  Adopt(arrayBuffer);
+  cached_[kCachedArrayBuffer] = arrayBuffer;
   auto *native = new CMNativeObjectClass(meta, L"NativeObject");
   Adopt(native);
   cached_[kCachedNativeObject] = native;
@@ -101,7 +96,7 @@ CMVirtualMachine::CMVirtualMachine()
     Adopt(cls);
     cached_[kCachedTypedPointer + type] = cls;
   }
-  auto *structure = new CMStructuredPointerClass(meta, L"Structure");
+  auto *structure = new CMStructureClass(meta, L"Structure");
   Adopt(structure);
   cached_[kCachedStructure] = structure;
   auto *array = new CMArrayClass(meta, L"Array");

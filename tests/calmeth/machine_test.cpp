@@ -26,9 +26,10 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
     bool thread;
     bool window;
   } rows[] = {
-      // The core's declarations make the array classes they name ("String[]") on demand.
+      // The classes' declarations make the array and map classes their prototypes name
+      // ("HashMap<String>", "String[]", "long[]" ...) on demand.
       {0, 38, false, false},    {0x20, 38, false, false}, {0x40, 38, false, false},
-      {0x01, 48, true, false},  {-1, 124, true, true},
+      {0x01, 49, true, false},  {-1, 129, true, true},
   };
   for (const Row &row : rows) {
     CMVirtualMachine machine;

@@ -2,6 +2,7 @@
 // and the release of everything scripts defined when it ends.
 #include <vector>
 
+#include "calmeth/corelib/cm_core_library.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -94,7 +95,7 @@ void CMVirtualMachine::Initialize(int32_t mask) {
           structure->SetBaseStructure(&ctx, cached_[kCachedStructure]);
           cls = structure;
         } else {
-          cls = new CMClass(meta, name);
+          cls = NewLibraryClass(meta, name);
         }
         Adopt(cls);
       }
