@@ -1,8 +1,5 @@
 // The String members that treat a text as a file path. '/', '\' and the given separator all
 // separate; texts are never validated.
-#include <algorithm>
-#include <vector>
-
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/corelib/string/cm_string_members.h"
@@ -100,92 +97,13 @@ CMObject *StringFileDrivePart(CMContext *ctx, void *, CMObject *thisValue, CMObj
   return Part(ctx, path, 0, DriveLength(path));
 }
 
-SSystem::SString Combine(const PathText &base, const SSystem::SString &offset) {
-  if (offset.IsEmpty()) return base.text.IsNull() ? SSystem::SString(L"") : base.text;
-  PathText relative{offset, base.separator};
-  const char16_t *units = offset.GetText();
-  const uint32_t n = offset.GetLength();
-  uint32_t first = 0;
-  while (first < n && units[first] != u':' && !relative.IsSeparator(units[first])) ++first;
-  if (first < n && units[first] == u':') return offset;
-  if (n >= 2 && relative.IsSeparator(units[0]) && relative.IsSeparator(units[1])) return offset;
-  SSystem::SString out(L"");
-  if (first == 0) {
-    // Rooted at the base's drive; "res://host/a" with "/b" keeps the two slashes.
-    const uint32_t drive = DriveLength(base);
-    out.AppendUTF16(base.Units(), drive);
-    if (units[0] == u'/' && drive + 2 <= base.Length() && base.Units()[drive] == u'/' &&
-        base.Units()[drive + 1] == u'/') {
-      out += L"/";
-    }
-    out += offset;
-    return out;
-  }
-  out += base.text;
-  if (base.Length() > 0 && !base.IsSeparator(base.Units()[base.Length() - 1])) {
-    const wchar_t separator[2] = {base.separator, 0};
-    out += separator;
-  }
-  out += offset;
-  return out;
-}
-
 CMObject *StringOffsetFilePath(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   PathText path;
   if (!ReadPath(ctx, thisValue, L"offsetFilePath", arguments, count, 1, path)) return nullptr;
   SSystem::SString offset = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
-  SSystem::SString out = Combine(path, offset);
+  SSystem::SString out = path.text.CombinePath(offset.GetWideCharArray(), path.separator);
   if (!CMString::FitsLimit(ctx, out.GetLength())) return nullptr;
   return NewStringResult(ctx, out);
-}
-
-// The segments of a text: [begin, end) of each, and whether a separator follows it.
-struct Segment {
-  uint32_t begin, end;
-  bool separated;
-};
-
-std::vector<Segment> Segments(const PathText &path) {
-  std::vector<Segment> out;
-  uint32_t begin = 0;
-  for (uint32_t i = 0; i < path.Length(); ++i) {
-    if (path.IsSeparator(path.Units()[i])) {
-      out.push_back({begin, i, true});
-      begin = i + 1;
-    }
-  }
-  if (begin < path.Length()) out.push_back({begin, path.Length(), false});
-  return out;
-}
-
-bool SameSegment(const PathText &a, const Segment &x, const PathText &b, const Segment &y) {
-  return x.end - x.begin == y.end - y.begin &&
-         std::equal(a.Units() + x.begin, a.Units() + x.end, b.Units() + y.begin);
-}
-
-SSystem::SString MakeRelative(const PathText &base, const SSystem::SString &full, int64_t limit) {
-  if (full.IsEmpty()) return SSystem::SString(L"");
-  PathText target{full, base.separator};
-  const std::vector<Segment> baseParts = Segments(base);
-  const std::vector<Segment> fullParts = Segments(target);
-  size_t common = 0;
-  uint32_t rest = 0;  // where the full path goes on after the common part
-  while (common < baseParts.size() && common < fullParts.size() &&
-         SameSegment(base, baseParts[common], target, fullParts[common])) {
-    const Segment &f = fullParts[common];
-    // A segment counts when it ends the full path or is followed by a separator there.
-    if (!f.separated && f.end != target.Length()) break;
-    rest = f.separated ? f.end + 1 : f.end;
-    ++common;
-    if (!f.separated) break;
-  }
-  const size_t steps = baseParts.size() - common;
-  if (limit >= 0 && steps > static_cast<uint64_t>(limit)) return full;
-  SSystem::SString out(L"");
-  const wchar_t up[4] = {L'.', L'.', base.separator, 0};
-  for (size_t i = 0; i < steps; ++i) out += up;
-  out.AppendUTF16(target.Units() + rest, target.Length() - rest);
-  return out;
 }
 
 CMObject *StringRelativeFilePath(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments,
@@ -195,51 +113,15 @@ CMObject *StringRelativeFilePath(CMContext *ctx, void *, CMObject *thisValue, CM
   CMNativeArguments args(arguments, count);
   SSystem::SString full = args.GetTextOrEmpty(0);
   const int64_t limit = static_cast<int32_t>(args.GetInteger(1, 5));
-  return NewStringResult(ctx, MakeRelative(path, full, limit));
-}
-
-SSystem::SString Normalize(const PathText &path) {
-  std::vector<char16_t> units(path.Units(), path.Units() + path.Length());
-  size_t i = 0;
-  size_t segment = 0;  // start of the segment being scanned
-  while (i < units.size()) {
-    if (!path.IsSeparator(units[i])) {
-      ++i;
-      continue;
-    }
-    const size_t length = i - segment;
-    if (length == 1 && units[segment] == u'.') {
-      units.erase(units.begin() + static_cast<std::ptrdiff_t>(segment),
-                  units.begin() + static_cast<std::ptrdiff_t>(i + 1));
-      i = segment;
-      continue;
-    }
-    if (length == 2 && units[segment] == u'.' && units[segment + 1] == u'.') {
-      // The segment before goes too, with its separator.
-      size_t previous = segment;
-      if (previous > 0) {
-        previous -= 1;  // its separator
-        while (previous > 0 && !path.IsSeparator(units[previous - 1])) --previous;
-      }
-      units.erase(units.begin() + static_cast<std::ptrdiff_t>(previous),
-                  units.begin() + static_cast<std::ptrdiff_t>(i + 1));
-      i = previous;
-      segment = previous;
-      continue;
-    }
-    segment = i + 1;
-    i = segment;
-  }
-  SSystem::SString out(L"");
-  out.AppendUTF16(units.data(), static_cast<uint32_t>(units.size()));
-  return out;
+  return NewStringResult(ctx, path.text.MakeRelativePath(full.GetWideCharArray(), limit, path.separator));
 }
 
 CMObject *StringNormalizeFilePath(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments,
                                   uint32_t count) {
   PathText path;
   if (!ReadPath(ctx, thisValue, L"normalizeFilePath", arguments, count, 0, path)) return nullptr;
-  return NewStringResult(ctx, Normalize(path));
+  path.text.NormalizePath(path.separator);
+  return NewStringResult(ctx, path.text);
 }
 
 }  // namespace

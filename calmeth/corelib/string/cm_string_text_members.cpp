@@ -137,10 +137,9 @@ CMObject *StringIndexOf(CMContext *ctx, void *, CMObject *thisValue, CMObject **
   if (self == nullptr) return nullptr;
   CMNativeArguments args(arguments, count);
   SSystem::SString needle = args.GetTextOrEmpty(0);
-  // A negative start is a huge one, not below the length.
+  // Taken without sign: a negative start is never below the length.
   const uint64_t first = static_cast<uint32_t>(Int32Argument(args, 1, 0));
-  const uint64_t start = Int32Argument(args, 1, 0) < 0 ? UINT64_MAX : first;
-  return ctx->NewInteger(Find(UnitsOf(self), UnitsOf(needle), start), 7);
+  return ctx->NewInteger(Find(UnitsOf(self), UnitsOf(needle), first), 7);
 }
 
 CMObject *StringCharAt(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
