@@ -92,6 +92,24 @@ TEST_F(StringClass, ConstructorsAndCasts) {
   RunRows(rows, std::size(rows));
 }
 
+// Texts from pointers read only the units the buffer holds; growth stays within the string
+// length limit.
+TEST_F(StringClass, UnitsFromPointersAndGrowthStayInBounds) {
+  const Row rows[] = {
+      {R"(Uint16Pointer p = new Uint16Pointer(3); p[0] = 97; p[1] = 98; return new String(p);)", "ab"},
+      {R"(Uint16Pointer p = new Uint16Pointer(3); p[0] = 97; return new String(p, 3).length();)", "3"},
+      {R"(Uint16Pointer p = new Uint16Pointer(3); p[0] = 97; p[1] = 98; p[2] = 99; return new String(p, 4);)",
+       "abc"},
+      {R"(Uint16Pointer p = new Uint16Pointer(2); p[0] = 97; return new String(p, -1);)", "a"},
+      {R"(Uint16Pointer p; return "[" + new String(p) + "]";)", "[]"},
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; var t = s.replace("a", "aaaaa"); return 0;)",
+       "!メモリが不足しています。"},
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; return s.replace("a", "bbbb").length();)",
+       "4194304"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // Members called on a value that is not a String.
 TEST_F(StringClass, AMemberOnAnotherValueNamesItself) {
   Calmeth::CMContext *ctx = machine_->GetMainContext();
