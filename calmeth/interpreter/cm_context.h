@@ -102,6 +102,8 @@ class CMContext : public SSystem::SObject {
     double NextReal() override;
     uint32_t NextCharacter() override;
     const wchar_t *NextString(SSystem::SString &string) override;
+    // Scripts' zero-filled integers keep exactly their width.
+    bool CutsToWidth() const override { return true; }
     // One argument by index, else the default; the supply order is untouched.
     int64_t GetInteger(uint64_t index, int32_t defaultValue) const;
     SSystem::SString &GetArgumentText(SSystem::SString &out, uint64_t index, const wchar_t *defaultText) const;

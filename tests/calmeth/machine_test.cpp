@@ -26,10 +26,10 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
     bool thread;
     bool window;
   } rows[] = {
-      // The declarations make the array and map classes they name ("String[]",
-      // "HashMap<String>", "long[]" ...) on demand.
-      {0, 38, false, false},    {0x20, 38, false, false}, {0x40, 38, false, false},
-      {0x01, 49, true, false},  {-1, 129, true, true},
+      // The classes' declarations make the array and map classes their prototypes name
+      // ("HashMap<String>", "String[]", "long[]" ...) on demand.
+      {0, 39, false, false},    {0x20, 39, false, false}, {0x40, 39, false, false},
+      {0x01, 50, true, false},  {-1, 129, true, true},
   };
   for (const Row &row : rows) {
     CMVirtualMachine machine;

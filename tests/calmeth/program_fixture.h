@@ -9,6 +9,7 @@
 #include "calmeth/corelib/cm_exception_value.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/class/cm_class.h"
 #include "system/thread/system_locks.h"
 
 namespace CalmethTest {
