@@ -1,8 +1,8 @@
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 
-#include "calmeth/corelib/cm_array_buffer_class.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_element_type.h"

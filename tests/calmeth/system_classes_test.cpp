@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "calmeth/corelib/cm_system_class.h"
+#include "calmeth/corelib/system/cm_system_class.h"
+#include "media/mgl_archive_file.h"
 #include "program_fixture.h"
 #include "system/environment/s_environment.h"
-#include "media/mgl_archive_file.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
 #include "system/file/s_smart_buffer.h"

@@ -1,6 +1,6 @@
 // "StringParser" and "UsageMatcher" as programs use them: the cursor methods, out-parameters,
 // number lists, attached Strings, and usage templates with their parameters and errors.
-#include "calmeth/corelib/cm_string_parser.h"
+#include "calmeth/corelib/text/cm_string_parser.h"
 #include "calmeth/values/string/cm_string.h"
 #include "program_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_structure_class.h"
+#include "calmeth/corelib/memory/cm_structure_class.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_console_class.h"
+#include "calmeth/corelib/system/cm_console_class.h"
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"

@@ -1,9 +1,9 @@
-#include "calmeth/corelib/cm_usage_matcher_class.h"
+#include "calmeth/corelib/text/cm_usage_matcher_class.h"
 
-#include "calmeth/corelib/cm_string_parser.h"
-#include "calmeth/corelib/cm_usage_matcher.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/text/cm_string_parser.h"
+#include "calmeth/corelib/text/cm_usage_matcher.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "system/string/s_parser_error_logger.h"
 #include "system/string/s_string_array.h"

@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_math_class.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_array_buffer_class.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_system_class.h"
+#include "calmeth/corelib/system/cm_system_class.h"
 
 #include <SDL3/SDL_time.h>
 

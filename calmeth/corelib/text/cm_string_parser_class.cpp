@@ -1,11 +1,11 @@
-#include "calmeth/corelib/cm_string_parser_class.h"
+#include "calmeth/corelib/text/cm_string_parser_class.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "calmeth/corelib/cm_string_parser.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/text/cm_string_parser.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/string/cm_string.h"
