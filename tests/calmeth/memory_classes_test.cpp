@@ -138,5 +138,16 @@ TEST_F(MemoryClasses, NativeStructureArraysTakeTheStructureSize) {
   ctx->ReleaseObject(made);
 }
 
+// A structure's declaration lists its fields in layout order, number arrays with their count.
+TEST_F(MemoryClasses, StructureDeclarationsListTheirFieldsInLayoutOrder) {
+  ASSERT_EQ(Run("struct P { float x; float y; } struct S { int z = 7; byte a; float v[3]; P p; } return 0;"), "0");
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  Calmeth::CMClass *cls = ctx->FindClass(L"S");
+  ASSERT_NE(cls, nullptr);
+  SSystem::SString out;
+  cls->WriteMemberDeclarations(ctx, out);
+  EXPECT_EQ(Utf8(out), "\tpublic int z = 7 ;\r\n\tpublic byte a ;\r\n\tpublic float v[3] ;\r\n\tpublic P p ;\r\n");
+}
+
 }  // namespace
 }  // namespace CalmethTest
