@@ -12,6 +12,7 @@
 #include "calmeth/corelib/machine/cm_register_natives.h"
 #include "calmeth/corelib/machine/cm_value_words.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
@@ -180,6 +181,39 @@ TEST_F(RegisterNatives, AssignmentsElementsAndExceptionsRaiseTheirMessages) {
   Call(L"__ncm_throw_exception", {0, 0});
   EXPECT_EQ(TakeMessage(), "first");
   EXPECT_EQ(Call(L"__ncm_is_exception", {}), 0u);
+}
+
+// twice(v): its integer argument doubled.
+CMObject *Twice(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
+  int64_t n = 0;
+  if (count > 0 && arguments[0] != nullptr) arguments[0]->GetInteger(n);
+  return ctx->NewInteger(n * 2, 7);
+}
+
+TEST_F(RegisterNatives, CallsCastsAndNewValuesGoThroughTheContext) {
+  const uint64_t function = Word(new Calmeth::CMFunctionObject(nullptr, &Twice, nullptr));
+  const uint64_t twenty = Word(ctx_->NewInteger(20, 7));
+  const uint64_t text = Word(ctx_->NewString(L"12"));
+  Calmeth::CMClass *integer = ctx_->GetCachedClass(Calmeth::kCachedInteger);
+  integer->AddRef();
+  const uint64_t integerClass = Word(integer);
+  Calmeth::CMClass *array = ctx_->GetCachedClass(Calmeth::kCachedArray);
+  array->AddRef();
+  const uint64_t arrayClass = Word(array);
+  EXPECT_EQ(TextOf(Call(L"__ncm_call_function_obj", {function, 0, 1, twenty})), "40");
+  EXPECT_EQ(Call(L"__ncm_call_function_obj", {twenty, 0, 0}), 0u);
+  EXPECT_EQ(TakeMessage(), "関数ではありません");
+  EXPECT_EQ(TextOf(Call(L"__ncm_cast_object", {integerClass, text, 1})), "12");
+  EXPECT_EQ(Call(L"__ncm_cast_object", {arrayClass, twenty, 0}), 0u);
+  EXPECT_EQ(TakeMessage(), "Integer から Array へキャストできません");
+  const uint64_t made = Call(L"__ncm_new_Object", {arrayClass, 0});
+  ASSERT_NE(ValueOf(made), nullptr);
+  EXPECT_EQ(ValueOf(made)->GetKind(), Calmeth::kKindArray);
+  EXPECT_EQ(Call(L"__ncm_operator_instance_of", {made, arrayClass}), ~uint64_t{0});
+  EXPECT_EQ(Call(L"__ncm_operator_instance_of", {0, arrayClass}), 0u);
+  EXPECT_EQ(TextOf(Call(L"__ncm_clone_object", {twenty})), "20");
+  EXPECT_EQ(Call(L"__ncm_call_function_virtual", {0, 0, 0, 0}), 0u);
+  EXPECT_EQ(TakeMessage(), "関数が見つかりません");
 }
 
 TEST_F(RegisterNatives, MachinePointersMapBufferWindows) {
