@@ -1,6 +1,7 @@
 // "StringParser" and "UsageMatcher" as programs use them: the cursor methods, out-parameters,
 // number lists, attached Strings, and usage templates with their parameters and errors.
 #include "calmeth/corelib/text/cm_string_parser.h"
+#include "calmeth/corelib/text/cm_usage_matcher.h"
 #include "calmeth/values/string/cm_string.h"
 #include "program_fixture.h"
 
@@ -137,6 +138,23 @@ TEST_F(TextClasses, AnAttachedStringIsReadAgainAfterItChanges) {
   ctx->ReleaseObject(parser);
 }
 
+// A copy holds the template of a usage text; the empty usage gives a copy without one.
+TEST_F(TextClasses, CopiesOfMatchersCompileTheirUsageAgain) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  for (const wchar_t *usage : {L"", L"(%t) x"}) {
+    auto *matcher = new Calmeth::CMUsageMatcher(machine_->FindClass(L"UsageMatcher"));
+    matcher->Compile(SSystem::SString(usage), nullptr);
+    EXPECT_TRUE(matcher->Matcher().HasUsage());
+    Calmeth::CMObject *copy = matcher->CloneDeep(ctx);
+    auto *copied = BSLCast<Calmeth::CMUsageMatcher>(copy);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->Matcher().HasUsage(), *usage != 0);
+    EXPECT_EQ(Utf8(copied->GetUsage()), Utf8(SSystem::SString(usage)));
+    ctx->ReleaseObject(copy);
+    ctx->ReleaseObject(matcher);
+  }
+}
+
 TEST_F(TextClasses, UsagesMatchAndReportThroughTheirResult) {
   const Row rows[] = {
       {"UsageMatcher u = new UsageMatcher(\"(%t) is (%t)\"); String[] a = new String[2]; String r = u.parse(\"apple is "
@@ -163,6 +181,7 @@ TEST_F(TextClasses, UsagesMatchAndReportThroughTheirResult) {
       {"UsageMatcher u = new UsageMatcher(\"x y\"); StringParser p = new StringParser(\"a x z\"); String r = "
        "u.parseNext(p); return \"\" + (r != null) + p.getIndex();",
        "true0"},
+      {"return new StringParser(\"\").loadTextFile(\"no/such/file.txt\");", "false"},
       {"UsageMatcher u = new UsageMatcher(\"end\"); StringParser p = new StringParser(\"a b end\"); return \"\" + "
        "u.find(p) + p.getIndex();",
        "40"},
