@@ -72,13 +72,17 @@ class RegisterNatives : public vmtest::MachineTest {
     return word;
   }
   CMObject *ValueOf(uint64_t word) { return ctx_->GetValueWords().Resolve(word); }
+  // A result's text; the reference the result carried for compiled code goes, as compiled
+  // code lets it go.
   std::string TextOf(uint64_t word) {
     CMObject *value = ValueOf(word);
     SSystem::SString text;
     if (value == nullptr) return word == 0 ? "<null>" : "<forged>";
-    if (!value->ToText(text)) return "<none>";
-    return Utf8(text);
+    const bool has = value->ToText(text);
+    Release(word);
+    return has ? Utf8(text) : "<none>";
   }
+  void Release(uint64_t word) { Call(L"__ncm_release_ref", {word}); }
   static std::string Utf8(const SSystem::SString &text) {
     SSystem::SByteArray bytes;
     const char *utf8 = text.GetUTF8(bytes);
@@ -211,6 +215,7 @@ TEST_F(RegisterNatives, CallsCastsAndNewValuesGoThroughTheContext) {
   EXPECT_EQ(ValueOf(made)->GetKind(), Calmeth::kKindArray);
   EXPECT_EQ(Call(L"__ncm_operator_instance_of", {made, arrayClass}), ~uint64_t{0});
   EXPECT_EQ(Call(L"__ncm_operator_instance_of", {0, arrayClass}), 0u);
+  Release(made);
   EXPECT_EQ(TextOf(Call(L"__ncm_clone_object", {twenty})), "20");
   EXPECT_EQ(Call(L"__ncm_call_function_virtual", {0, 0, 0, 0}), 0u);
   EXPECT_EQ(TakeMessage(), "関数が見つかりません");
@@ -241,6 +246,7 @@ TEST_F(RegisterNatives, MachinePointersMapBufferWindows) {
   EXPECT_EQ(view->GetOffset(), 8u);
   EXPECT_EQ(view->GetByteLength(), 8u);
   EXPECT_EQ(view->GetBuffer(), mapper->GetBuffer());
+  Release(typed);
 
   // Each mapper holds the buffer; the last pointer reference frees its mapper only.
   Calmeth::CMArrayBuffer *buffer = mapper->GetBuffer();
@@ -287,7 +293,7 @@ TEST_F(RegisterNatives, WordsNeverHandedOutAreRefused) {
   // An argument count beyond the pushed words reads no further than the stack holds.
   const uint64_t array = Word(ctx_->GetCachedClass(Calmeth::kCachedArray));
   ctx_->GetCachedClass(Calmeth::kCachedArray)->AddRef();
-  Call(L"__ncm_new_Object", {array, ~uint64_t{0}});
+  Release(Call(L"__ncm_new_Object", {array, ~uint64_t{0}}));
   TakeMessage();
   ctx_->ReleaseObject(kept);
 }
