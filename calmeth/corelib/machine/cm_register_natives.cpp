@@ -170,11 +170,18 @@ class Call {
 // ---- references and conversions
 
 NATIVE(AddRef)
-  CMObject::AddRef(call.Value(0));
+  if (CMObject *value = call.Value(0)) ctx->GetValueWords().AddCodeReference(value);
 END_NATIVE
 
 NATIVE(ReleaseRef)
-  if (CMObject *value = call.Value(0)) ctx->ReleaseObject(value);
+  CMObject *value = call.Value(0);
+  if (value == nullptr) return nullptr;
+  // Only a reference compiled code took may be given back.
+  if (!ctx->GetValueWords().TakeCodeReference(value)) {
+    call.Raise(L"値の参照が不正です");
+    return nullptr;
+  }
+  ctx->ReleaseObject(value);
 END_NATIVE
 
 void ChangePointerReference(const Call &call, bool add) {
