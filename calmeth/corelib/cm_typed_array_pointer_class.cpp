@@ -1,13 +1,13 @@
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 
-#include "calmeth/corelib/cm_array_buffer_class.h"
-#include "calmeth/corelib/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_element_type.h"
 #include "calmeth/values/memory/cm_structured_pointer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
-#include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
 
@@ -15,7 +15,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMTypedArrayPointerClass, "Calmeth::CMTypedArrayPoin
 
 namespace {
 
-namespace A = NativeArguments;
 
 constexpr const wchar_t *kClassName = L"TypedArrayPointer";
 
@@ -34,10 +33,9 @@ void Attach(CMTypedArrayPointer *self, CMArrayBuffer *buffer, uint64_t offset, i
 CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   auto *pointer = BSLCast<CMTypedArrayPointer>(self);
   if (pointer == nullptr) {
-    A::RaiseWrongThis(ctx, kClassName, nullptr);
-    return nullptr;
+    return RaiseOnce(ctx, L"TypedArrayPointer 構築関数の this が TypedArrayPointer ではありません");
   }
-  const int64_t length = A::Integer(arguments, count, 0);
+  const int64_t length = CMNativeArguments(arguments, count).GetInteger(0);
   const auto size = static_cast<int64_t>(ElementSize(pointer->GetElementType()));
   // The byte count is checked before it is formed, so a huge element count cannot wrap.
   const int64_t bytes = length < 0 ? -1 : (length > int64_t{UINT32_MAX} / size ? int64_t{UINT32_MAX} + 1 : length * size);
@@ -53,18 +51,16 @@ CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arg
 CMObject *ConstructPointer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   auto *pointer = BSLCast<CMTypedArrayPointer>(self);
   if (pointer == nullptr) {
-    A::RaiseWrongThis(ctx, kClassName, nullptr);
-    return nullptr;
+    return RaiseOnce(ctx, L"TypedArrayPointer 構築関数の this が TypedArrayPointer ではありません");
   }
-  CMTypedArrayPointerClass::AttachFromPointer(pointer, A::Object(arguments, count, 0));
+  CMTypedArrayPointerClass::AttachFromPointer(pointer, CMNativeArguments(arguments, count).GetObject(0));
   return nullptr;
 }
 
 CMObject *ConstructBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   auto *pointer = BSLCast<CMTypedArrayPointer>(self);
   if (pointer == nullptr) {
-    A::RaiseWrongThis(ctx, kClassName, nullptr);
-    return nullptr;
+    return RaiseOnce(ctx, L"TypedArrayPointer 構築関数の this が TypedArrayPointer ではありません");
   }
   CMTypedArrayPointerClass::AttachFromBuffer(pointer, arguments, count);
   return nullptr;
@@ -72,7 +68,7 @@ CMObject *ConstructBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arg
 
 CMTypedArrayPointer *CheckedThis(CMContext *ctx, CMObject *self, const wchar_t *method) {
   auto *pointer = BSLCast<CMTypedArrayPointer>(self);
-  if (pointer == nullptr) A::RaiseWrongThis(ctx, kClassName, method);
+  if (pointer == nullptr) RaiseWrongThis(ctx, kClassName, method);
   return pointer;
 }
 
@@ -111,10 +107,10 @@ void CMTypedArrayPointerClass::AttachFromPointer(CMTypedArrayPointer *self, CMOb
 }
 
 void CMTypedArrayPointerClass::AttachFromBuffer(CMTypedArrayPointer *self, CMObject **arguments, uint32_t count) {
-  auto *buffer = BSLCast<CMArrayBuffer>(A::Object(arguments, count, 0));
+  auto *buffer = BSLCast<CMArrayBuffer>(CMNativeArguments(arguments, count).GetObject(0));
   // Both are 32-bit: a negative offset is refused below, a negative length runs to the end.
-  const auto offset = static_cast<int32_t>(A::Integer(arguments, count, 1, 0));
-  const auto length = static_cast<int32_t>(A::Integer(arguments, count, 2, -1));
+  const auto offset = static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(1, 0));
+  const auto length = static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(2, -1));
   CMObject::AddRef(buffer);
   if (buffer == nullptr || offset < 0) {
     // Attached with an empty window: a negative offset lies outside every view.
@@ -144,16 +140,14 @@ void CMTypedArrayPointerClass::Initialize(CMContext *ctx) {
 
 void CMTypedArrayPointerClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, ctx->NewTypedArrayPointer(nullptr, elementType_, 0, -1));
-  SSystem::SParserErrorTracer tracer;
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"int length", nullptr, &ConstructLength, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"Uint8Pointer ptr", nullptr, &ConstructPointer, nullptr, 0,
-                nullptr);
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"ArrayBuffer buf, int iOffset = 0, int nLength = -1", nullptr,
-                &ConstructBuffer, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"getBuffer", L"ArrayBuffer", L"", nullptr, &GetBuffer, nullptr, 32, nullptr);
-  DeclareMethod(ctx, &tracer, L"getOffset", L"int", L"", nullptr, &GetOffset, nullptr, 32, nullptr);
-  DeclareMethod(ctx, &tracer, L"getBytes", L"int", L"", nullptr, &GetBytes, nullptr, 32, nullptr);
-  DeclareMethod(ctx, &tracer, L"length", L"int", L"", nullptr, &Length, nullptr, 32, nullptr);
+  CMNativeDeclarer declare(ctx, this);
+  declare.Constructor(L"int length", &ConstructLength);
+  declare.Constructor(L"Uint8Pointer ptr", &ConstructPointer);
+  declare.Constructor(L"ArrayBuffer buf, int iOffset = 0, int nLength = -1", &ConstructBuffer);
+  declare.Method(L"getBuffer", L"ArrayBuffer", L"", &GetBuffer, kNativeConst);
+  declare.Method(L"getOffset", L"int", L"", &GetOffset, kNativeConst);
+  declare.Method(L"getBytes", L"int", L"", &GetBytes, kNativeConst);
+  declare.Method(L"length", L"int", L"", &Length, kNativeConst);
 }
 
 CMObject *CMTypedArrayPointerClass::NewDefaultValue(CMContext *ctx) {

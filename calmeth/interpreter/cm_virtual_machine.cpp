@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
-#include "calmeth/corelib/cm_array_buffer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
-#include "calmeth/corelib/cm_structure_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
+#include "calmeth/corelib/memory/cm_structure_class.h"
 #include "calmeth/corelib/native/cm_native_object_class.h"
 #include "calmeth/corelib/object/cm_class_class.h"
 #include "calmeth/corelib/object/cm_dynamic_object_class.h"

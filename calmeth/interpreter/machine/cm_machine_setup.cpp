@@ -2,8 +2,8 @@
 // and the release of everything scripts defined when it ends.
 #include <vector>
 
-#include "calmeth/corelib/cm_core_library.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"

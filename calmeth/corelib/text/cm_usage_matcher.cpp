@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_usage_matcher.h"
+#include "calmeth/corelib/text/cm_usage_matcher.h"
 
 #include "calmeth/interpreter/cm_context.h"
 #include "system/file/s_file_interface.h"

@@ -1,11 +1,12 @@
-#include "calmeth/corelib/cm_structure_class.h"
+#include "calmeth/corelib/memory/cm_structure_class.h"
 
 #include <cstring>
 
-#include "calmeth/corelib/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_structured_pointer.h"
-#include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
 
@@ -13,7 +14,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMStructureClass, "Calmeth::CMStructureClass", CMStr
 
 namespace {
 
-namespace A = NativeArguments;
 
 // The structure value and its class, or null after raising the method's message.
 CMStructuredPointer *CheckedThis(CMContext *ctx, CMObject *self, const wchar_t *method,
@@ -21,7 +21,11 @@ CMStructuredPointer *CheckedThis(CMContext *ctx, CMObject *self, const wchar_t *
   auto *pointer = BSLCast<CMStructuredPointer>(self);
   cls = nullptr;
   if (pointer == nullptr) {
-    A::RaiseWrongThis(ctx, L"Structure", method);
+    if (method != nullptr) {
+      RaiseWrongThis(ctx, L"Structure", method);
+    } else {
+      RaiseOnce(ctx, L"Structure 構築関数の this が Structure ではありません");
+    }
     return nullptr;
   }
   cls = pointer->GetStructureClass();
@@ -36,7 +40,7 @@ CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arg
   CMStructuredPointerClass *cls = nullptr;
   CMStructuredPointer *pointer = CheckedThis(ctx, self, nullptr, cls);
   if (pointer == nullptr) return nullptr;
-  const int64_t n = A::Integer(arguments, count, 0, 1);
+  const int64_t n = CMNativeArguments(arguments, count).GetInteger(0, 1);
   CMArrayBuffer *buffer = pointer->GetBuffer();
   if (buffer == nullptr) {
     CMArrayBuffer *made = cls->NewArrayBuffer(ctx, n);
@@ -67,7 +71,7 @@ CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arg
 CMObject *ConstructPointer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   CMStructuredPointerClass *cls = nullptr;
   CMStructuredPointer *pointer = CheckedThis(ctx, self, nullptr, cls);
-  if (pointer != nullptr) CMTypedArrayPointerClass::AttachFromPointer(pointer, A::Object(arguments, count, 0));
+  if (pointer != nullptr) CMTypedArrayPointerClass::AttachFromPointer(pointer, CMNativeArguments(arguments, count).GetObject(0));
   return nullptr;
 }
 
@@ -82,7 +86,7 @@ CMObject *StructureEquals(CMContext *ctx, void *, CMObject *self, CMObject **arg
   CMStructuredPointerClass *cls = nullptr;
   CMStructuredPointer *pointer = CheckedThis(ctx, self, L"equals", cls);
   if (pointer == nullptr) return nullptr;
-  auto *other = BSLCast<CMStructuredPointer>(A::Object(arguments, count, 0));
+  auto *other = BSLCast<CMStructuredPointer>(CMNativeArguments(arguments, count).GetObject(0));
   if (other == nullptr) return ctx->NewBoolean(false);
   CMStructuredPointerClass *otherClass = other->GetStructureClass();
   if (otherClass == nullptr) {
@@ -112,7 +116,7 @@ CMObject *StructureEquals(CMContext *ctx, void *, CMObject *self, CMObject **arg
 }
 
 CMObject *SizeOf(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  CMObject *argument = A::Object(arguments, count, 0);
+  CMObject *argument = CMNativeArguments(arguments, count).GetObject(0);
   auto *cls = BSLCast<CMStructuredPointerClass>(argument);
   if (cls == nullptr) {
     if (auto *pointer = BSLCast<CMStructuredPointer>(argument)) cls = pointer->GetStructureClass();
@@ -123,15 +127,13 @@ CMObject *SizeOf(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint3
 }  // namespace
 
 void CMStructureClass::DeclareMembers(CMContext *ctx) {
-  SSystem::SParserErrorTracer tracer;
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"int length = 1", nullptr, &ConstructLength, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"Uint8Pointer ptr", nullptr, &ConstructPointer, nullptr, 0,
-                nullptr);
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"ArrayBuffer buf, int iOffset = 0, int nLength = -1", nullptr,
-                &ConstructBuffer, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"equals", L"boolean", L"Object obj", nullptr, &StructureEquals, nullptr, 32, nullptr);
-  DeclareFunction(ctx, &tracer, L"sizeof", L"int", L"Class cls", nullptr, &SizeOf, nullptr, nullptr);
-  DeclareFunction(ctx, &tracer, L"sizeof", L"int", L"Structure cls", nullptr, &SizeOf, nullptr, nullptr);
+  CMNativeDeclarer declare(ctx, this);
+  declare.Constructor(L"int length = 1", &ConstructLength);
+  declare.Constructor(L"Uint8Pointer ptr", &ConstructPointer);
+  declare.Constructor(L"ArrayBuffer buf, int iOffset = 0, int nLength = -1", &ConstructBuffer);
+  declare.Method(L"equals", L"boolean", L"Object obj", &StructureEquals, kNativeConst);
+  declare.Function(L"sizeof", L"int", L"Class cls", &SizeOf);
+  declare.Function(L"sizeof", L"int", L"Structure cls", &SizeOf);
 }
 
 }  // namespace Calmeth

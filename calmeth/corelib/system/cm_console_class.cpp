@@ -1,9 +1,11 @@
-#include "calmeth/corelib/cm_console_class.h"
+#include "calmeth/corelib/system/cm_console_class.h"
 
-#include "calmeth/corelib/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "system/file/standard_streams.h"
-#include "system/string/s_parser_error_tracer.h"
+#include "system/string/s_parser_error_interface.h"
 #include "system/string/text_encoding.h"
 
 namespace Calmeth {
@@ -12,7 +14,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMConsoleClass, "Calmeth::CMConsoleClass", CMClass)
 
 namespace {
 
-namespace A = NativeArguments;
 
 // The console files are the process's: every Console object, of every machine, uses them.
 SSystem::SSyncBufferedFile &Output() { return SSystem::StandardOutput; }
@@ -26,7 +27,7 @@ CMObject *Flush(CMContext *, void *, CMObject *, CMObject **, uint32_t) {
 CMObject *Printf(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   if (count == 0) return nullptr;
   SSystem::SString format;
-  A::Text(arguments, count, 0, format);
+  CMNativeArguments(arguments, count).GetText(0, format);
   SSystem::SString text;
   ctx->FormatText(text, format.GetWideCharArray(), arguments + 1, count - 1);
   Output().WriteText(text.GetWideCharArray(), text.GetLength());
@@ -52,7 +53,7 @@ CMObject *GetCharEncoding(CMContext *ctx, void *, CMObject *, CMObject **, uint3
 
 CMObject *SetCharEncoding(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SString name;
-  if (!A::Text(arguments, count, 0, name)) return ctx->NewBoolean(false);
+  if (!CMNativeArguments(arguments, count).GetText(0, name)) return ctx->NewBoolean(false);
   const int32_t code = SSystem::GetEncodingFromName(name.GetWideCharArray());
   if (code < 0) return ctx->NewBoolean(false);
   Input().SetTextEncoding(code);
@@ -63,21 +64,21 @@ CMObject *SetCharEncoding(CMContext *ctx, void *, CMObject *, CMObject **argumen
 }  // namespace
 
 void CMConsoleClass::DeclareMembers(CMContext *ctx) {
-  SSystem::SParserErrorTracer tracer;
+  SSystem::SParserErrorInterface quiet;
   // The short form: a void method from its prototype text alone.
   auto *flush = new CMFunctionPrototype;
-  if (flush->ParseText(ctx, L"", &tracer) == 0) {
+  if (flush->ParseText(ctx, L"", &quiet) == 0) {
     flush->ownerClass = this;
     flush->callback = &Flush;
     AddMethodPrototype(ctx, L"flush", flush, true);
   } else {
     delete flush;
   }
-  DeclareMethod(ctx, &tracer, L"printf", L"Console", L"String fmt, ...", nullptr, &Printf, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"readLine", L"String", L"", nullptr, &ReadLine, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"getCharEncoding", L"String", L"", nullptr, &GetCharEncoding, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"setCharEncoding", L"boolean", L"String sCharset", nullptr, &SetCharEncoding, nullptr,
-                0, nullptr);
+  CMNativeDeclarer declare(ctx, this);
+  declare.Method(L"printf", L"Console", L"String fmt, ...", &Printf);
+  declare.Method(L"readLine", L"String", L"", &ReadLine);
+  declare.Method(L"getCharEncoding", L"String", L"", &GetCharEncoding);
+  declare.Method(L"setCharEncoding", L"boolean", L"String sCharset", &SetCharEncoding);
 }
 
 }  // namespace Calmeth

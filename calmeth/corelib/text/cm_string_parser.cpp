@@ -1,4 +1,4 @@
-#include "calmeth/corelib/cm_string_parser.h"
+#include "calmeth/corelib/text/cm_string_parser.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,10 @@
-#include "calmeth/corelib/cm_math_class.h"
+#include "calmeth/corelib/system/cm_math_class.h"
 
 #include <cmath>
 
-#include "calmeth/corelib/cm_native_arguments.h"
-#include "system/string/s_parser_error_tracer.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
 
 namespace Calmeth {
 
@@ -11,7 +12,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMMathClass, "Calmeth::CMMathClass", CMClass)
 
 namespace {
 
-namespace A = NativeArguments;
 
 // The nearest integer, halves away from zero; NaN gives 0 and values beyond the 64-bit range
 // the nearest end of it.
@@ -41,16 +41,16 @@ double Rint(double a) {
 
 template <double (*F)(double)>
 CMObject *Unary(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  return ctx->NewNumber(F(A::Number(arguments, count, 0)));
+  return ctx->NewNumber(F(CMNativeArguments(arguments, count).GetNumber(0)));
 }
 
 template <double (*F)(double, double)>
 CMObject *Binary(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  return ctx->NewNumber(F(A::Number(arguments, count, 0), A::Number(arguments, count, 1)));
+  return ctx->NewNumber(F(CMNativeArguments(arguments, count).GetNumber(0), CMNativeArguments(arguments, count).GetNumber(1)));
 }
 
 CMObject *Round(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  return ctx->NewInteger(RoundHalfAway(A::Number(arguments, count, 0)), 7);
+  return ctx->NewInteger(RoundHalfAway(CMNativeArguments(arguments, count).GetNumber(0)), 7);
 }
 
 double Acos(double a) { return std::acos(a); }
@@ -69,8 +69,9 @@ double Floor(double a) { return std::floor(a); }
 }  // namespace
 
 void CMMathClass::DeclareMembers(CMContext *ctx) {
-  A::DefineConstant(ctx, this, L"E", ctx->NewNumber(2.718281828459045));
-  A::DefineConstant(ctx, this, L"PI", ctx->NewNumber(3.141592653589793));
+  CMNativeDeclarer declare(ctx, this);
+  declare.Constant(L"E", ctx->NewNumber(2.718281828459045));
+  declare.Constant(L"PI", ctx->NewNumber(3.141592653589793));
   const struct {
     const wchar_t *name;
     const wchar_t *prototype;
@@ -95,10 +96,8 @@ void CMMathClass::DeclareMembers(CMContext *ctx) {
       {L"rint", L"double a", L"double", &Unary<Rint>},
       {L"round", L"double a", L"long", &Round},
   };
-  SSystem::SParserErrorTracer tracer;
   for (const auto &function : functions) {
-    DeclareFunction(ctx, &tracer, function.name, function.result, function.prototype, nullptr, function.callback,
-                    nullptr, nullptr);
+    declare.Function(function.name, function.result, function.prototype, function.callback);
   }
 }
 

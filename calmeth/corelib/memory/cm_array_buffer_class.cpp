@@ -1,13 +1,14 @@
-#include "calmeth/corelib/cm_array_buffer_class.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "calmeth/corelib/cm_native_arguments.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
-#include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
 
@@ -15,22 +16,20 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMArrayBufferClass, "Calmeth::CMArrayBufferClass", C
 
 namespace {
 
-namespace A = NativeArguments;
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   auto *buffer = BSLCast<CMArrayBuffer>(self);
   if (buffer == nullptr) {
-    A::RaiseWrongThis(ctx, L"ArrayBuffer", nullptr);
-    return nullptr;
+    return RaiseOnce(ctx, L"ArrayBuffer 構築関数の this が ArrayBuffer ではありません");
   }
-  ResizeBufferOrRaise(ctx, buffer, A::Integer(arguments, count, 0));
+  ResizeBufferOrRaise(ctx, buffer, CMNativeArguments(arguments, count).GetInteger(0));
   return nullptr;
 }
 
 CMObject *Length(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   auto *buffer = BSLCast<CMArrayBuffer>(self);
   if (buffer == nullptr) {
-    A::RaiseWrongThis(ctx, L"ArrayBuffer", L"length");
+    RaiseWrongThis(ctx, L"ArrayBuffer", L"length");
     return nullptr;
   }
   return ctx->NewInteger(static_cast<int64_t>(buffer->GetViewLength()), 7);
@@ -44,14 +43,14 @@ uint8_t *WindowOf(CMTypedArrayPointer *pointer) {
 }
 
 CMObject *Memset(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  auto *destination = BSLCast<CMTypedArrayPointer>(A::Object(arguments, count, 0));
+  auto *destination = BSLCast<CMTypedArrayPointer>(CMNativeArguments(arguments, count).GetObject(0));
   if (destination == nullptr) {
     ctx->ThrowException(L"ArrayBuffer.memset 関数の引数が null です", L"NullPointerException");
     return nullptr;
   }
-  const auto fill = static_cast<uint8_t>(A::Integer(arguments, count, 1));
+  const auto fill = static_cast<uint8_t>(CMNativeArguments(arguments, count).GetInteger(1));
   // A negative count means: up to the pointer's end.
-  const auto wanted = static_cast<uint64_t>(A::Integer(arguments, count, 2));
+  const auto wanted = static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(2));
   uint8_t *at = WindowOf(destination);
   if (at == nullptr) return nullptr;
   std::memset(at, fill, std::min(destination->GetByteLength(), wanted));
@@ -59,13 +58,13 @@ CMObject *Memset(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint3
 }
 
 CMObject *Memmove(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  auto *destination = BSLCast<CMTypedArrayPointer>(A::Object(arguments, count, 0));
-  auto *source = BSLCast<CMTypedArrayPointer>(A::Object(arguments, count, 1));
+  auto *destination = BSLCast<CMTypedArrayPointer>(CMNativeArguments(arguments, count).GetObject(0));
+  auto *source = BSLCast<CMTypedArrayPointer>(CMNativeArguments(arguments, count).GetObject(1));
   if (destination == nullptr || source == nullptr) {
     ctx->ThrowException(L"ArrayBuffer.memmove 関数の引数が null です", L"NullPointerException");
     return nullptr;
   }
-  const auto wanted = static_cast<uint64_t>(A::Integer(arguments, count, 2));
+  const auto wanted = static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(2));
   uint8_t *to = WindowOf(destination);
   uint8_t *from = WindowOf(source);
   if (to == nullptr || from == nullptr) return nullptr;
@@ -89,13 +88,11 @@ bool ResizeBufferOrRaise(CMContext *ctx, CMArrayBuffer *buffer, int64_t bytes) {
 
 void CMArrayBufferClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMArrayBuffer(this));
-  SSystem::SParserErrorTracer tracer;
-  DeclareMethod(ctx, &tracer, L"<init>", nullptr, L"int length", nullptr, &Construct, nullptr, 0, nullptr);
-  DeclareMethod(ctx, &tracer, L"length", L"int", L"", nullptr, &Length, nullptr, 32, nullptr);
-  DeclareFunction(ctx, &tracer, L"memset", nullptr, L"Uint8Pointer ptrDst, byte fill, int nBytes", nullptr,
-                  &Memset, nullptr, nullptr);
-  DeclareFunction(ctx, &tracer, L"memmove", nullptr, L"Uint8Pointer ptrDst, Uint8Pointer ptrSrc, int nBytes",
-                  nullptr, &Memmove, nullptr, nullptr);
+  CMNativeDeclarer declare(ctx, this);
+  declare.Constructor(L"int length", &Construct);
+  declare.Method(L"length", L"int", L"", &Length, kNativeConst);
+  declare.Function(L"memset", nullptr, L"Uint8Pointer ptrDst, byte fill, int nBytes", &Memset);
+  declare.Function(L"memmove", nullptr, L"Uint8Pointer ptrDst, Uint8Pointer ptrSrc, int nBytes", &Memmove);
 }
 
 }  // namespace Calmeth

@@ -1,11 +1,13 @@
-#include "calmeth/corelib/cm_system_class.h"
+#include "calmeth/corelib/system/cm_system_class.h"
 
 #include <SDL3/SDL_time.h>
 
 #include <atomic>
 #include <vector>
 
-#include "calmeth/corelib/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
@@ -20,7 +22,6 @@
 #include "system/file/s_smart_buffer.h"
 #include "system/platform/open_url.h"
 #include "system/platform/trace.h"
-#include "system/string/s_parser_error_tracer.h"
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 
@@ -31,7 +32,12 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMSystemClass::ShellResultClass, "Calmeth::CMSystemC
 
 namespace {
 
-namespace A = NativeArguments;
+
+// Releases what a store answered and drops an exception it left pending.
+void DropStoreResult(CMContext *ctx, CMObject *stored) {
+  ctx->ReleaseObject(stored);
+  if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+}
 
 bool SystemLocalTime(SDL_DateTime &now) {
   SDL_Time ticks = 0;
@@ -54,7 +60,7 @@ CMObject *CurrentTimeMillis(CMContext *ctx, void *, CMObject *, CMObject **, uin
 CMObject *TraceLine(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   if (count == 0) return nullptr;
   SSystem::SString format;
-  A::Text(arguments, count, 0, format);
+  CMNativeArguments(arguments, count).GetText(0, format);
   SSystem::SString text;
   ctx->FormatText(text, format.GetWideCharArray(), arguments + 1, count - 1);
   SSystem::SByteArray bytes;
@@ -65,7 +71,7 @@ CMObject *TraceLine(CMContext *ctx, void *, CMObject *, CMObject **arguments, ui
 
 CMObject *Eval(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SString text;
-  if (!A::Text(arguments, count, 0, text)) return nullptr;
+  if (!CMNativeArguments(arguments, count).GetText(0, text)) return nullptr;
   CMSourceParser source;
   source.SetText(text);
   return ctx->EvaluateSourceExpression(source, nullptr);
@@ -89,8 +95,8 @@ CMObject *AddReadableFilePath(CMContext *ctx, void *, CMObject *, CMObject **arg
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   SSystem::SString path, id;
-  A::Text(arguments, count, 0, path);
-  const bool named = A::Text(arguments, count, 1, id);
+  CMNativeArguments(arguments, count).GetText(0, path);
+  const bool named = CMNativeArguments(arguments, count).GetText(1, id);
   environment->ExpandEnvironmentStrings(path);
   if (!MayUseDirectory(path, SSystem::NativeAccess::Read)) return ctx->NewBoolean(false);
   SSystem::SFileOpener *opener = environment->CreateFileOpener(path.GetWideCharArray(), false, -1);
@@ -103,8 +109,8 @@ CMObject *AddReadableStorageFile(CMContext *ctx, void *, CMObject *, CMObject **
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   SSystem::SString path, id;
-  A::Text(arguments, count, 0, path);
-  const bool named = A::Text(arguments, count, 1, id);
+  CMNativeArguments(arguments, count).GetText(0, path);
+  const bool named = CMNativeArguments(arguments, count).GetText(1, id);
   const wchar_t *text = path.GetWideCharArray();
   if (text == nullptr || *text == 0) return ctx->NewBoolean(false);
   constexpr uint64_t kOpenFlags = 18;
@@ -132,7 +138,7 @@ CMObject *RemoveReadableFilePath(CMContext *ctx, void *, CMObject *, CMObject **
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   SSystem::SString id;
-  if (A::Text(arguments, count, 0, id)) environment->RemoveOpener(id.GetWideCharArray());
+  if (CMNativeArguments(arguments, count).GetText(0, id)) environment->RemoveOpener(id.GetWideCharArray());
   return ctx->NewBoolean(true);
 }
 
@@ -140,7 +146,7 @@ CMObject *SetWritableFilePath(CMContext *ctx, void *, CMObject *, CMObject **arg
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   SSystem::SString path;
-  A::Text(arguments, count, 0, path);
+  CMNativeArguments(arguments, count).GetText(0, path);
   environment->ExpandEnvironmentStrings(path);
   if (!MayUseDirectory(path, SSystem::NativeAccess::Write)) return ctx->NewBoolean(false);
   SSystem::SFileOpener *opener = environment->CreateFileOpener(path.GetWideCharArray(), false, -1);
@@ -154,7 +160,7 @@ CMObject *EnableToWriteAllFilePath(CMContext *ctx, void *, CMObject *, CMObject 
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   // Writing outside the writable directory still meets the confinement of the file layer.
-  environment->AcceptAllFileForWriting(A::Boolean(arguments, count, 0));
+  environment->AcceptAllFileForWriting(CMNativeArguments(arguments, count).GetBoolean(0));
   return ctx->NewBoolean(true);
 }
 
@@ -173,32 +179,32 @@ CMObject *GetEnvironmentVariables(CMContext *ctx, void *, CMObject *, CMObject *
     SSystem::SString name(*names[i]);
     SSystem::SString value;
     const wchar_t *text = SSystem::GetEnvironmentVariable(name.GetWideCharArray(), value);
-    A::DropStoreResult(ctx, target->SetMember(ctx, name.GetWideCharArray(), ctx->NewString(text != nullptr ? text : L"")));
+    DropStoreResult(ctx, target->SetMember(ctx, name.GetWideCharArray(), ctx->NewString(text != nullptr ? text : L"")));
   }
   return map;
 }
 
 CMObject *ShellOpenFile(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SString url, application, placement;
-  const bool hasUrl = A::Text(arguments, count, 0, url);
-  const bool hasApplication = A::Text(arguments, count, 1, application);
-  const bool hasPlacement = A::Text(arguments, count, 2, placement);
-  const auto flags = static_cast<uint32_t>(count >= 4 ? A::Integer(arguments, count, 3) : 0);
+  const bool hasUrl = CMNativeArguments(arguments, count).GetText(0, url);
+  const bool hasApplication = CMNativeArguments(arguments, count).GetText(1, application);
+  const bool hasPlacement = CMNativeArguments(arguments, count).GetText(2, placement);
+  const auto flags = static_cast<uint32_t>(count >= 4 ? CMNativeArguments(arguments, count).GetInteger(3) : 0);
   SSystem::OpenURLResult result{0, 0};
   // Only a URL handed to the host: no program is started, whatever the arguments say.
   const int32_t code = SSystem::OpenURL(hasUrl ? url.GetWideCharArray() : nullptr, 0,
                                         hasApplication ? application.GetWideCharArray() : nullptr,
                                         hasPlacement ? placement.GetWideCharArray() : nullptr, flags, &result);
-  if (CMObject *record = count >= 5 ? A::Object(arguments, count, 4) : nullptr) {
-    A::DropStoreResult(ctx, record->SetMember(ctx, L"nFlags", ctx->NewInteger(result.flags, 7)));
-    A::DropStoreResult(ctx, record->SetMember(ctx, L"nExitCode", ctx->NewInteger(result.exitCode, 7)));
+  if (CMObject *record = count >= 5 ? CMNativeArguments(arguments, count).GetObject(4) : nullptr) {
+    DropStoreResult(ctx, record->SetMember(ctx, L"nFlags", ctx->NewInteger(result.flags, 7)));
+    DropStoreResult(ctx, record->SetMember(ctx, L"nExitCode", ctx->NewInteger(result.exitCode, 7)));
   }
   return ctx->NewBoolean(code == 0);
 }
 
 CMObject *SerializeToXML(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SXMLDocument root;
-  SSystem::SXMLDocument *element = CMContext::WriteObjectXML(A::Object(arguments, count, 0), ctx, &root);
+  SSystem::SXMLDocument *element = CMContext::WriteObjectXML(CMNativeArguments(arguments, count).GetObject(0), ctx, &root);
   SSystem::SString text;
   if (element != nullptr) element->GetXMLText(text, 0);
   return ctx->NewString(text.GetWideCharArray() != nullptr ? text.GetWideCharArray() : L"");
@@ -206,7 +212,7 @@ CMObject *SerializeToXML(CMContext *ctx, void *, CMObject *, CMObject **argument
 
 CMObject *RestoreFromXML(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SString text;
-  if (!A::Text(arguments, count, 0, text)) return nullptr;
+  if (!CMNativeArguments(arguments, count).GetText(0, text)) return nullptr;
   SSystem::SByteArray bytes;
   const char *utf8 = text.GetUTF8(bytes);
   if (utf8 == nullptr) return nullptr;
@@ -225,7 +231,7 @@ CMObject *SerializeObject(CMContext *ctx, void *, CMObject *, CMObject **argumen
   SSystem::SSmartBuffer memory;
   uint32_t size = 0;
   memory.Write(&size, 4);
-  if (CMContext::WriteObjectBinary(A::Object(arguments, count, 0), ctx, &memory) == 0) {
+  if (CMContext::WriteObjectBinary(CMNativeArguments(arguments, count).GetObject(0), ctx, &memory) == 0) {
     const uint64_t end = memory.GetPosition();
     if (end - 4 <= UINT32_MAX) {
       size = static_cast<uint32_t>(end - 4);
@@ -250,7 +256,7 @@ CMObject *SerializeObject(CMContext *ctx, void *, CMObject *, CMObject **argumen
 }
 
 CMObject *RestoreObject(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  auto *pointer = BSLCast<CMTypedArrayPointer>(A::Object(arguments, count, 0));
+  auto *pointer = BSLCast<CMTypedArrayPointer>(CMNativeArguments(arguments, count).GetObject(0));
   uint8_t *bytes = nullptr;
   uint64_t length = 0;
   if (pointer != nullptr && pointer->GetBuffer() != nullptr && pointer->GetBuffer()->GetViewAddress() != nullptr) {
@@ -288,8 +294,8 @@ int64_t CMSystemClass::MillisecondsOf(const SDL_DateTime &local, bool offsetKnow
 
 void CMSystemClass::ShellResultClass::DeclareMembers(CMContext *ctx) {
   auto *instance = new CMGenericObject(this, kKindGenericObject);
-  A::DropStoreResult(ctx, instance->DefineMember(ctx, L"nFlags", ctx->NewInteger(0, 7)));
-  A::DropStoreResult(ctx, instance->DefineMember(ctx, L"nExitCode", ctx->NewInteger(0, 7)));
+  DropStoreResult(ctx, instance->DefineMember(ctx, L"nFlags", ctx->NewInteger(0, 7)));
+  DropStoreResult(ctx, instance->DefineMember(ctx, L"nExitCode", ctx->NewInteger(0, 7)));
   SetInstanceTemplate(ctx, instance);
 }
 
@@ -298,16 +304,17 @@ void CMSystemClass::DeclareMembers(CMContext *ctx) {
   // Set up at once: base "Object", its members, initialised, laid out.
   shellResult->Initialize(ctx);
   shellResult->FinishLayout(ctx);
-  A::DropStoreResult(ctx, DefineMember(ctx, L"ShellResult", shellResult));
+  DropStoreResult(ctx, DefineMember(ctx, L"ShellResult", shellResult));
 
-  A::DefineInteger(ctx, this, L"shellOpenSync", 1);
-  A::DefineInteger(ctx, this, L"shellExeSync", 2);
-  A::DefineInteger(ctx, this, L"shellNoConsole", 16);
-  A::DefineInteger(ctx, this, L"shellResultSuccess", 1);
-  A::DefineInteger(ctx, this, L"shellResultExitCode", 2);
+  CMNativeDeclarer declare(ctx, this);
+  declare.IntegerConstant(L"shellOpenSync", 1);
+  declare.IntegerConstant(L"shellExeSync", 2);
+  declare.IntegerConstant(L"shellNoConsole", 16);
+  declare.IntegerConstant(L"shellResultSuccess", 1);
+  declare.IntegerConstant(L"shellResultExitCode", 2);
   CMClass *string = ctx->GetCachedClass(kCachedString);
-  A::DefineConstant(ctx, this, L"languageSigJapanese", ctx->NewPointer(ctx->NewString(L"jp"), string));
-  A::DefineConstant(ctx, this, L"languageSigEnglish", ctx->NewPointer(ctx->NewString(L"en"), string));
+  declare.Constant(L"languageSigJapanese", ctx->NewPointer(ctx->NewString(L"jp"), string));
+  declare.Constant(L"languageSigEnglish", ctx->NewPointer(ctx->NewString(L"en"), string));
 
   const struct {
     const wchar_t *name;
@@ -354,10 +361,8 @@ void CMSystemClass::DeclareMembers(CMContext *ctx) {
       {L"restoreFromXML", L"String xml", L"Object", &RestoreFromXML, nullptr},
       {L"restoreObject", L"Uint8Pointer bin", L"Object", &RestoreObject, nullptr},
   };
-  SSystem::SParserErrorTracer tracer;
   for (const auto &function : functions) {
-    DeclareFunction(ctx, &tracer, function.name, function.result, function.prototype, nullptr, function.callback,
-                    nullptr, function.doc != nullptr ? AddDocumentation(function.doc) : nullptr);
+    declare.Function(function.name, function.result, function.prototype, function.callback, function.doc);
   }
 }
 

@@ -1,14 +1,15 @@
-#include "calmeth/corelib/cm_string_parser_class.h"
+#include "calmeth/corelib/text/cm_string_parser_class.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "calmeth/corelib/cm_native_arguments.h"
-#include "calmeth/corelib/cm_string_parser.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/text/cm_string_parser.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/string/cm_string.h"
 #include "system/file/s_file_interface.h"
-#include "system/string/s_parser_error_tracer.h"
 #include "system/string/s_string_array.h"
 
 namespace Calmeth {
@@ -17,7 +18,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMStringParserClass, "Calmeth::CMStringParserClass",
 
 namespace {
 
-namespace A = NativeArguments;
 using SSystem::SStringParser;
 
 constexpr const wchar_t *kClass = L"StringParser";
@@ -27,14 +27,28 @@ constexpr const wchar_t *kClass = L"StringParser";
 struct WideArgument {
   SSystem::SString text;
   bool present = false;
-  WideArgument(CMObject **arguments, uint32_t count, uint32_t i) { present = A::Text(arguments, count, i, text); }
+  WideArgument(CMObject **arguments, uint32_t count, uint32_t i) { present = CMNativeArguments(arguments, count).GetText(i, text); }
   const wchar_t *Get() { return present ? text.GetWideCharArray() : L""; }
 };
 
 CMStringParser *This(CMContext *ctx, CMObject *self, const wchar_t *method) {
   auto *parser = BSLCast<CMStringParser>(self);
-  if (parser == nullptr) A::RaiseWrongThis(ctx, kClass, method);
+  if (parser == nullptr) {
+    if (method != nullptr) {
+      RaiseWrongThis(ctx, kClass, method);
+    } else {
+      RaiseOnce(ctx, L"StringParser 構築関数の this が StringParser ではありません");
+    }
+  }
   return parser;
+}
+
+// An out-parameter: element 0 of array argument i, when one is given; a wrong or short array
+// changes nothing the caller sees.
+void StoreOut(CMContext *ctx, CMObject **arguments, uint32_t count, uint32_t i, int64_t value) {
+  if (CMObject *array = CMNativeArguments(arguments, count).GetObject(i)) {
+    StoreResultElement(ctx, array, 0, ctx->NewInteger(value, 7));
+  }
 }
 
 CMObject *Int(CMContext *ctx, int64_t value) { return ctx->NewInteger(value, 7); }
@@ -42,10 +56,10 @@ CMObject *Str(CMContext *ctx, SSystem::SString &text) { return ctx->NewString(te
 
 // An int parameter: its low 32 bits sign-extended, met with the 64-bit index unsigned.
 uint64_t IndexArgument(CMObject **arguments, uint32_t count, uint32_t i, int64_t fallback) {
-  return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(A::Integer(arguments, count, i, fallback))));
+  return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(i, fallback))));
 }
 uint32_t FlagsArgument(CMObject **arguments, uint32_t count, uint32_t i) {
-  return static_cast<uint32_t>(A::Integer(arguments, count, i, 0));
+  return static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(i, 0));
 }
 
 #define PARSER_METHOD(Name, method)                                                               \
@@ -62,7 +76,7 @@ CMObject *ConstructText(CMContext *ctx, void *, CMObject *self, CMObject **argum
   CMStringParser *value = This(ctx, self, nullptr);
   if (value == nullptr) return nullptr;
   SSystem::SString text;
-  A::Text(arguments, count, 0, text);
+  CMNativeArguments(arguments, count).GetText(0, text);
   value->ReleaseText(ctx);
   value->SetOwnText(text);
   return nullptr;
@@ -71,7 +85,7 @@ CMObject *ConstructText(CMContext *ctx, void *, CMObject *self, CMObject **argum
 CMObject *ConstructCopy(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   CMStringParser *value = This(ctx, self, nullptr);
   if (value == nullptr) return nullptr;
-  auto *source = BSLCast<CMStringParser>(A::Object(arguments, count, 0));
+  auto *source = BSLCast<CMStringParser>(CMNativeArguments(arguments, count).GetObject(0));
   if (source == nullptr) {
     ctx->ThrowException(L"StringParser 構築関数の引数が null です", L"NullPointerException");
     return nullptr;
@@ -81,7 +95,7 @@ CMObject *ConstructCopy(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 PARSER_METHOD(AttachString, L"attachString")
-  auto *text = BSLCast<CMString>(A::Object(arguments, count, 0));
+  auto *text = BSLCast<CMString>(CMNativeArguments(arguments, count).GetObject(0));
   if (text == nullptr) {
     ctx->ThrowException(L"StringParser.attachString 関数の引数が null です", L"NullPointerException");
     return nullptr;
@@ -96,7 +110,7 @@ PARSER_METHOD(ReleaseString, L"releaseString")
 END_METHOD
 
 int32_t EncodingArgument(CMObject **arguments, uint32_t count) {
-  return static_cast<int32_t>(A::Integer(arguments, count, 1, -1));
+  return static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(1, -1));
 }
 
 PARSER_METHOD(LoadTextFile, L"loadTextFile")
@@ -107,7 +121,7 @@ PARSER_METHOD(LoadTextFile, L"loadTextFile")
 END_METHOD
 
 PARSER_METHOD(ReadTextFile, L"readTextFile")
-  auto *wrapper = BSLCast<CMNativeObject>(A::Object(arguments, count, 0));
+  auto *wrapper = BSLCast<CMNativeObject>(CMNativeArguments(arguments, count).GetObject(0));
   SSystem::SFileInterface *file =
       wrapper != nullptr ? BSLCast<SSystem::SFileInterface>(wrapper->GetNativeObject()) : nullptr;
   if (file == nullptr) {
@@ -173,7 +187,7 @@ END_METHOD
 
 PARSER_METHOD(SubString, L"subString")
   const uint64_t start = IndexArgument(arguments, count, 0, 0);
-  const auto n = static_cast<int64_t>(static_cast<int32_t>(A::Integer(arguments, count, 1, -1)));
+  const auto n = static_cast<int64_t>(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(1, -1)));
   SSystem::SString text = p.GetSubString(start, n);
   return Str(ctx, text);
 END_METHOD
@@ -192,7 +206,7 @@ PARSER_METHOD(GetLineNumberOf, L"getLineNumberOf")
   const uint64_t index = std::min(IndexArgument(arguments, count, 0, 0), p.GetLength());
   uint64_t start = 0;
   const int64_t line = p.GetLinePosition(index, &start);
-  A::StoreOut(ctx, arguments, count, 1, static_cast<int64_t>(start));
+  StoreOut(ctx, arguments, count, 1, static_cast<int64_t>(start));
   return Int(ctx, line);
 END_METHOD
 
@@ -206,17 +220,17 @@ PARSER_METHOD(OffsetAt, L"offsetAt")
 END_METHOD
 
 CMObject *IsCharacterSpace(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  const int64_t c = A::Integer(arguments, count, 0, 0);
+  const int64_t c = CMNativeArguments(arguments, count).GetInteger(0, 0);
   return ctx->NewBoolean(c < 33 || c == 0xA0 || c == 0xFEFF);
 }
 
 CMObject *IsPunctuation(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  const int64_t c = A::Integer(arguments, count, 0, 0);
+  const int64_t c = CMNativeArguments(arguments, count).GetInteger(0, 0);
   return ctx->NewBoolean(c >= 0 && c <= 127 && SStringParser::IsPunctuationUnit(static_cast<uint32_t>(c)));
 }
 
 CMObject *IsSpecialMark(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  const int64_t c = A::Integer(arguments, count, 0, 0);
+  const int64_t c = CMNativeArguments(arguments, count).GetInteger(0, 0);
   return ctx->NewBoolean(c >= 0 && c <= 127 && SStringParser::IsSpecialMarkUnit(static_cast<uint32_t>(c)));
 }
 
@@ -234,7 +248,7 @@ PARSER_METHOD(PassString, L"passString")
 END_METHOD
 
 PARSER_METHOD(PassEnclosedString, L"passEnclosedString")
-  p.SeekChar(static_cast<wchar_t>(A::Integer(arguments, count, 0, 0)), FlagsArgument(arguments, count, 1));
+  p.SeekChar(static_cast<wchar_t>(CMNativeArguments(arguments, count).GetInteger(0, 0)), FlagsArgument(arguments, count, 1));
   return nullptr;
 END_METHOD
 
@@ -262,7 +276,7 @@ END_METHOD
 PARSER_METHOD(GetLine, L"getLine")
   uint32_t code = 0;
   SSystem::SString line = p.GetLine(&code);
-  A::StoreOut(ctx, arguments, count, 0, code);
+  StoreOut(ctx, arguments, count, 0, code);
   return Str(ctx, line);
 END_METHOD
 
@@ -273,16 +287,16 @@ END_METHOD
 
 PARSER_METHOD(GetEnclosedString, L"getEnclosedString")
   wchar_t found = 0;
-  SSystem::SString text = p.GetToChar(static_cast<wchar_t>(A::Integer(arguments, count, 0, 0)),
+  SSystem::SString text = p.GetToChar(static_cast<wchar_t>(CMNativeArguments(arguments, count).GetInteger(0, 0)),
                                       FlagsArgument(arguments, count, 1), &found);
-  A::StoreOut(ctx, arguments, count, 2, found);
+  StoreOut(ctx, arguments, count, 2, found);
   return Str(ctx, text);
 END_METHOD
 
 PARSER_METHOD(GetToken, L"getToken")
   int32_t type = SStringParser::tokenInvalid;
   SSystem::SString token = p.GetToken(&type);
-  A::StoreOut(ctx, arguments, count, 0, type);
+  StoreOut(ctx, arguments, count, 0, type);
   return Str(ctx, token);
 END_METHOD
 
@@ -300,7 +314,7 @@ PARSER_METHOD(GetExpression, L"getExpression")
   WideArgument closes(arguments, count, 0);
   wchar_t found = 0;
   SSystem::SString text = p.GetToDelimiter(closes.Get(), FlagsArgument(arguments, count, 1), &found);
-  A::StoreOut(ctx, arguments, count, 2, found);
+  StoreOut(ctx, arguments, count, 2, found);
   return Str(ctx, text);
 END_METHOD
 
@@ -332,11 +346,11 @@ PARSER_METHOD(IsNextNumber, L"isNextNumber")
 END_METHOD
 
 PARSER_METHOD(NextInteger, L"nextInteger")
-  return Int(ctx, p.ParseIntegerDigits(static_cast<int32_t>(A::Integer(arguments, count, 0, 0))));
+  return Int(ctx, p.ParseIntegerDigits(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0, 0))));
 END_METHOD
 
 PARSER_METHOD(NextRealNumber, L"nextRealNumber")
-  return ctx->NewNumber(p.ParseRealDigits(static_cast<int32_t>(A::Integer(arguments, count, 0, 0))));
+  return ctx->NewNumber(p.ParseRealDigits(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0, 0))));
 END_METHOD
 
 // The number lists: read first, then stored; a missing array raises after the reading.
@@ -347,7 +361,7 @@ CMObject *ParseList(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   CMStringParser *value = This(ctx, self, method);
   if (value == nullptr) return nullptr;
   SStringParser &p = value->Parser();
-  const int64_t wanted = count >= 2 ? A::Integer(arguments, count, 1, 0) : 0;
+  const int64_t wanted = count >= 2 ? CMNativeArguments(arguments, count).GetInteger(1, 0) : 0;
   // A list holds at most one number per character left (and never more than one array
   // takes), so a huge count allocates nothing it cannot fill.
   const uint64_t room = p.GetLength() - std::min(p.GetPosition(), p.GetLength()) + 1;
@@ -391,7 +405,7 @@ CMObject *ParseList(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
       }
     }
   }
-  CMObject *target = A::Object(arguments, count, 0);
+  CMObject *target = CMNativeArguments(arguments, count).GetObject(0);
   if (target == nullptr) {
     ctx->ThrowException(nullMessage, L"NullPointerException");
     return nullptr;
@@ -399,7 +413,7 @@ CMObject *ParseList(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   const uint64_t k = std::min(c, n);
   for (uint64_t i = 0; i < k; ++i) {
     CMObject *number = kind == ListKind::kReal ? ctx->NewNumber(reals[i]) : Int(ctx, integers[i]);
-    A::StoreElement(ctx, target, static_cast<int32_t>(i), number);
+    StoreResultElement(ctx, target, static_cast<int32_t>(i), number);
   }
   return Int(ctx, static_cast<int64_t>(k));
 }
@@ -420,7 +434,7 @@ CMObject *ParseNumberArray(CMContext *ctx, void *, CMObject *self, CMObject **ar
 PARSER_METHOD(ParseCommaSeparatedValues, L"parseCommaSeparatedValues")
   SSystem::SStringArray fields;
   const int32_t code = p.IsEnd() ? 0 : p.ParseCommaSeparatedValues(fields);
-  CMObject *target = A::Object(arguments, count, 0);
+  CMObject *target = CMNativeArguments(arguments, count).GetObject(0);
   if (target == nullptr) {
     ctx->ThrowException(L"StringParser.parseCommaSeparatedValues 関数の引数が null です", L"NullPointerException");
     return nullptr;
@@ -428,7 +442,7 @@ PARSER_METHOD(ParseCommaSeparatedValues, L"parseCommaSeparatedValues")
   for (uint32_t i = 0; i < fields.GetLength() && i <= INT32_MAX; ++i) {
     SSystem::SString *field = fields[i];
     CMObject *text = ctx->NewString(field != nullptr ? field->GetWideCharArray() : L"");
-    A::StoreElement(ctx, target, static_cast<int32_t>(i), text);
+    StoreResultElement(ctx, target, static_cast<int32_t>(i), text);
   }
   return Int(ctx, code);
 END_METHOD
@@ -542,15 +556,13 @@ void CMStringParserClass::DeclareMembers(CMContext *ctx) {
       {L"numberRadix16", 16},    {L"numberStyleOct", 264},    {L"numberStyleHex", 272},
       {L"numberRadixMask", 255}, {L"numberFlagReal", 512},
   };
-  for (const auto &constant : constants) A::DefineInteger(ctx, this, constant.name, constant.value);
-  SSystem::SParserErrorTracer tracer;
+  CMNativeDeclarer declare(ctx, this);
+  for (const auto &constant : constants) declare.IntegerConstant(constant.name, constant.value);
   for (const Method &method : kMethods) {
     if (method.flags == kStatic) {
-      DeclareFunction(ctx, &tracer, method.name, method.result, method.prototype, nullptr, method.callback, nullptr,
-                      method.doc != nullptr ? AddDocumentation(method.doc) : nullptr);
+      declare.Function(method.name, method.result, method.prototype, method.callback, method.doc);
     } else {
-      DeclareMethod(ctx, &tracer, method.name, method.result, method.prototype, nullptr, method.callback, nullptr,
-                    method.flags, method.doc);
+      declare.Method(method.name, method.result, method.prototype, method.callback, method.flags, method.doc);
     }
   }
 }

@@ -1,12 +1,12 @@
-#include "calmeth/corelib/cm_core_library.h"
+#include "calmeth/corelib/system/cm_core_library.h"
 
 #include <string_view>
 
-#include "calmeth/corelib/cm_console_class.h"
-#include "calmeth/corelib/cm_math_class.h"
-#include "calmeth/corelib/cm_string_parser_class.h"
-#include "calmeth/corelib/cm_system_class.h"
-#include "calmeth/corelib/cm_usage_matcher_class.h"
+#include "calmeth/corelib/system/cm_console_class.h"
+#include "calmeth/corelib/system/cm_math_class.h"
+#include "calmeth/corelib/system/cm_system_class.h"
+#include "calmeth/corelib/text/cm_string_parser_class.h"
+#include "calmeth/corelib/text/cm_usage_matcher_class.h"
 
 namespace Calmeth {
 
