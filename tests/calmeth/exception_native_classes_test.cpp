@@ -55,6 +55,20 @@ TEST_F(ExceptionClasses, ClassesNamedByThrowsAreMadeOnceAndDeriveFromException) 
   EXPECT_EQ(Run("try { throw new BrandNewException(\"x\"); } catch (BrandNewException e) { return e; }"), "x");
 }
 
+TEST_F(ExceptionClasses, BothClassesCarryTheirDescriptions) {
+  Calmeth::CMClass *exception = machine_->FindClass(L"Exception");
+  ASSERT_EQ(exception->GetDocumentationCount(), 1u);
+  EXPECT_EQ(Utf8(*exception->GetDocumentationAt(0)),
+            "　Exception は標準的な例外の基底クラスです。\n"
+            "　構築関数に渡した文字列は、(String）キャストか、toString 関数で取り出すことが出来ます。");
+  Calmeth::CMClass *native = machine_->FindClass(L"NativeObject");
+  ASSERT_EQ(native->GetDocumentationCount(), 1u);
+  const std::string text = Utf8(*native->GetDocumentationAt(0));
+  EXPECT_EQ(text.rfind("　ネイティブなオブジェクトコンテナの基底クラスです。\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n　ネイティブオブジェクトの実体が破棄された場合 equals(null) が true を評価します。"),
+            std::string::npos);
+}
+
 TEST_F(ExceptionClasses, TheConstructorWithNullClearsTheMessage) {
   CMContext *ctx = machine_->GetMainContext();
   auto *value = static_cast<Calmeth::CMExceptionValue *>(ctx->NewException(L"old"));

@@ -5,6 +5,9 @@
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "calmeth/values/native/cm_native_object.h"
+#include "system/object/s_smart_object.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
@@ -111,6 +114,47 @@ TEST_F(NativeDeclaration, AMethodOnAValueOfAnotherClassNamesBothInItsMessage) {
   ctx->ClearPendingException();
   ctx->ReleaseObject(text);
   ctx->ReleaseObject(tag);
+}
+
+// The engine object behind a wrapper, as methods of wrapping classes resolve their this.
+class Lamp : public SSystem::SObject {
+  BSL_DECLARE_RUNTIME_CLASS(Lamp)
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(Lamp, "Lamp", SSystem::SObject)
+class Stone : public SSystem::SObject {};
+
+TEST_F(NativeDeclaration, WrappersResolveTheirEngineObjectOrNameTheirClass) {
+  CMContext *ctx = machine_->GetMainContext();
+  auto *lamp = new Lamp;
+  auto *owned = new Calmeth::CMNativeObject(nullptr, new SSystem::SSmartObject(static_cast<SSystem::SObject *>(lamp)));
+  auto *other = new Calmeth::CMNativeObject(nullptr, new SSystem::SSmartObject(new Stone));
+  CMObject *text = ctx->NewString(L"x");
+  using Calmeth::CMThisForm;
+  EXPECT_EQ(Calmeth::ResolveEngineThis<Lamp>(ctx, owned, CMThisForm::kPlain, L"Lamp", L"on"), lamp);
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  const struct {
+    CMObject *value;
+    CMThisForm form;
+    const char *message;
+  } rows[] = {
+      {other, CMThisForm::kPlain, "this が Lamp ではありません"},
+      {text, CMThisForm::kMethod, "Lamp.on の this が Lamp ではありません"},
+      {nullptr, CMThisForm::kFunction, "Lamp.on 関数の this が Lamp ではありません"},
+      {owned, CMThisForm::kNamed, "on の this が Lamp ではありません"},  // after dispose
+  };
+  owned->AddRef();
+  for (const auto &row : rows) {
+    if (row.form == CMThisForm::kNamed) owned->ReleaseNativeObject();
+    EXPECT_EQ(Calmeth::ResolveEngineThis<Lamp>(ctx, row.value, row.form, L"Lamp", L"on"), nullptr);
+    auto *exception = BSLCast<Calmeth::CMExceptionValue>(ctx->GetPendingException());
+    ASSERT_NE(exception, nullptr) << row.message;
+    EXPECT_EQ(Utf8(exception->GetMessage()), row.message);
+    ctx->ClearPendingException();
+  }
+  ctx->ReleaseObject(owned);
+  ctx->ReleaseObject(owned);
+  ctx->ReleaseObject(other);
+  ctx->ReleaseObject(text);
 }
 
 }  // namespace

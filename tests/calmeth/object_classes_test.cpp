@@ -45,6 +45,7 @@ TEST_F(ObjectClasses, HashMapEntries) {
       // Frozen: put still adds, member assignment of a new key does not.
       {"HashMap m = new HashMap(); m.freeze(); m.put(\"b\", 2); return m.get(\"b\");", "2"},
       {"HashMap m = new HashMap(); m.put(\"a\", 1); m.freeze(); m.a = 3; return m.get(\"a\");", "3"},
+      {"HashMap m = new HashMap(); m.freeze(); m.c = 3; return 0;", "!メンバの追加は禁止されています"},
       {"HashMap m = new HashMap(); m.freeze(); try { m.c = 3; } catch (e) { } return m.size();", "0"},
   };
   RunRows(rows, std::size(rows));

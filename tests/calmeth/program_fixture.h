@@ -17,11 +17,18 @@ namespace CalmethTest {
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+    // Reference counts, the registry and monitors take the process-wide locks.
+    if (SSystem::ReferenceLock == nullptr) {
+      SSystem::CreateSystemLocks();
+      ownLocks_ = true;
+    }
     machine_ = new Calmeth::CMVirtualMachine();
     machine_->Initialize(-1);
   }
-  ~ProgramTest() override { EndMachine(); }
+  ~ProgramTest() override {
+    EndMachine();
+    if (ownLocks_) SSystem::DestroySystemLocks();
+  }
 
   void EndMachine() {
     if (machine_ == nullptr) return;
@@ -88,6 +95,7 @@ class ProgramTest : public ::testing::Test {
 
   Calmeth::CMVirtualMachine *machine_;
   bool used_ = false;
+  bool ownLocks_ = false;
   std::string exceptionClass_;  // of the last exception left
 };
 

@@ -1,5 +1,6 @@
 // The String members that read, search, cut and convert texts.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
@@ -211,19 +212,18 @@ CMObject *StringReplace(CMContext *ctx, void *, CMObject *thisValue, CMObject **
     self->AddRef();
     return self;
   }
-  SSystem::SString out(L"");
+  std::u16string out;
   uint64_t from = 0;
-  uint64_t total = 0;
+  const Units with = UnitsOf(newText);
   while (at >= 0) {
-    total += static_cast<uint64_t>(at) - from + newText.GetLength();
-    if (!CMString::FitsLimit(ctx, total)) return nullptr;
-    out.AppendUTF16(hay.data + from, static_cast<uint32_t>(at - from));
-    out += newText;
+    if (!CMString::FitsLimit(ctx, out.size() + (static_cast<uint64_t>(at) - from) + with.n)) return nullptr;
+    out.append(hay.data + from, hay.data + at);
+    out.append(with.data, with.data + with.n);
     from = static_cast<uint64_t>(at) + old.n;
     at = from < hay.n ? Find(hay, old, from) : -1;
   }
-  out.AppendUTF16(hay.data + from, static_cast<uint32_t>(hay.n - from));
-  return NewStringResult(ctx, out);
+  out.append(hay.data + from, hay.data + hay.n);
+  return NewStringOfUnits(ctx, out.data(), static_cast<uint32_t>(out.size()));
 }
 
 CMObject *StringSubstring(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
