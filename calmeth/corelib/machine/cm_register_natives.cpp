@@ -193,7 +193,9 @@ void ChangePointerReference(const Call &call, bool add) {
     mapper->AddPointerReference();
     return;
   }
-  if (mapper->DropPointerReference()) call.Machine()->RemoveObject(BVSMovena2::MakeAddress(BVSMovena2::SelectorOf(pointer), 0), call.Processor());
+  if (mapper->DropPointerReference()) {
+    call.Machine()->RemoveObject(BVSMovena2::MakeAddress(BVSMovena2::SelectorOf(pointer), 0), call.Processor());
+  }
 }
 
 NATIVE(AddPtrRef)
@@ -389,7 +391,8 @@ NATIVE(CallFunctionObj)
   }
   Call::Values values;
   call.CollectValues(3, call.Word(2), values);
-  call.ResultValue(ctx->CallFunctionObject(static_cast<CMFunctionObject *>(target), self, values.items, values.count, 1));
+  auto *function = static_cast<CMFunctionObject *>(target);
+  call.ResultValue(ctx->CallFunctionObject(function, self, values.items, values.count, 1));
 END_NATIVE
 
 NATIVE(CallFunctionProto)
