@@ -1,5 +1,5 @@
-// The class of arrays: "Array" itself (no element class) and, derived from it, the typed
-// array classes of one element class each.
+// The class of arrays: "Array" itself (no element class), which declares every array method,
+// and, derived from it, the typed array classes of one element class each.
 #pragma once
 
 #include "calmeth/values/class/cm_class.h"
@@ -16,10 +16,20 @@ class CMArrayClass : public CMClass {
   // Null for "Array"; not counted (classes live as long as their machine).
   CMClass *GetElementClass() const { return elementClass_; }
   bool IsArrayClass() const override { return true; }
+  void DeclareMembers(CMContext *ctx) override;
+  // The methods whose prototypes name the element type: "Object" for "Array"; a class with an
+  // element class drops the inherited ones and declares them with its element class.
+  void DeclareElementMethods(CMContext *ctx);
   // An empty array of this class's element class.
   CMObject *NewInstance(CMContext *ctx, CMObject *arguments) override;
+  bool AcceptsValue(CMObject *value, bool explicitCast) override;
+  // An explicit cast converts an array of another element class element by element.
+  CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast) override;
 
  private:
+  // Whether an array of that element class fits this class as it is.
+  bool Fits(CMClass *arrayElementClass) const;
+
   CMClass *elementClass_;
 };
 

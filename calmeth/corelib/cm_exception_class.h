@@ -1,4 +1,5 @@
-// The class of exception values; one per exception name, made on demand.
+// The class of exception values; one per exception name, made on demand, all deriving from
+// "Exception" and sharing its constructor.
 #pragma once
 
 #include "calmeth/values/class/cm_class.h"
@@ -10,6 +11,10 @@ class CMExceptionClass : public CMClass {
 
  public:
   CMExceptionClass(CMClass *metaClass, const wchar_t *name) : CMClass(metaClass, name) {}
+
+  void DeclareMembers(CMContext *ctx) override;
+  // new of an exception class: no argument or one with a text form.
+  CMObject *NewInstance(CMContext *ctx, CMObject *arguments) override;
 };
 
 }  // namespace Calmeth

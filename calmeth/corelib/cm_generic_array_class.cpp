@@ -4,4 +4,6 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericArrayClass, "Calmeth::CMGenericArrayClass", CMArrayClass)
 
+void CMGenericArrayClass::DeclareMembers(CMContext *) {}
+
 }  // namespace Calmeth

@@ -1,6 +1,8 @@
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/member/cm_script_owner.h"
@@ -120,9 +122,16 @@ void CMStructuredPointerClass::DeclareField(CMContext *ctx, const wchar_t *name,
     align = structure->alignment_;
   }
   align = std::min(std::max<uint64_t>(align, 1), maxFieldAlignment_);
+  // Sizes are checked before they are formed: an element larger than one buffer can hold is
+  // refused, so no size, offset or default image can wrap or grow without bound.
+  const uint64_t start = (size_ + align - 1) / align * align;
+  if (start > kMaxSize || (count > 0 && size > (kMaxSize - start) / count) || size > kMaxSize - start) {
+    Raise(ctx, L"構造体が大きすぎます");
+    return;
+  }
   FieldEntry field;
   field.name = SSystem::SString(name);
-  field.offset = (size_ + align - 1) / align * align;
+  field.offset = start;
   field.flags = flags;
   field.elementType = type;
   field.fieldClass = fieldClass;
@@ -235,6 +244,65 @@ void CMStructuredPointerClass::Initialize(CMContext *ctx) {
   }
   // The base is set: the class's own step only declares the members and marks it ready.
   CMClass::Initialize(ctx);
+}
+
+CMArrayBuffer *CMStructuredPointerClass::NewArrayBuffer(CMContext *ctx, int64_t n) {
+  if (n < 0) {
+    ctx->ThrowException(L"構造体の個数が負の値です", nullptr);
+    return nullptr;
+  }
+  if (size_ != 0 && static_cast<uint64_t>(n) > kMaxSize / size_) {
+    ctx->ThrowException(L"メモリが不足しています。", nullptr);
+    return nullptr;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(n) * size_;
+  auto *buffer = new CMArrayBuffer(ctx->GetCachedClass(kCachedArrayBuffer));
+  if (!buffer->Resize(static_cast<uint32_t>(bytes))) {
+    CMObject::ReleaseDirect(buffer);
+    ctx->ThrowException(L"メモリが不足しています。", nullptr);
+    return nullptr;
+  }
+  if (!defaultBytes_.empty() && defaultBytes_.size() == size_) {
+    for (uint64_t i = 0; i < static_cast<uint64_t>(n); ++i) {
+      std::memcpy(buffer->GetViewAddress() + i * size_, defaultBytes_.data(), size_);
+    }
+  }
+  return buffer;
+}
+
+void CMStructuredPointerClass::WriteMemberDeclarations(CMContext *ctx, SSystem::SString &out) {
+  CMClass::WriteMemberDeclarations(ctx, out);
+  for (uint32_t position : GetFieldsInLayoutOrder()) {
+    const FieldEntry &field = fields_[position];
+    SSystem::SString line = FormatModifiers(field.flags);
+    line += L" ";
+    auto *typed = BSLCast<CMTypedArrayPointerClass>(static_cast<CMObject *>(field.fieldClass));
+    const bool numberArray = field.elementType == kElementStructure && typed != nullptr &&
+                             BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(field.fieldClass)) == nullptr;
+    if (numberArray) {
+      line += typed->GetElementTypeName();
+      line += L" ";
+      line += field.name;
+      line += L"[";
+      const uint64_t e = typed->GetElementSize();
+      if (e != 0) line += SSystem::SString(std::to_wstring(field.size / e).c_str());
+      line += L"]";
+    } else {
+      line += field.fieldClass != nullptr ? field.fieldClass->GetFullName() : SSystem::SString(L"Object");
+      line += L" ";
+      line += field.name;
+      if (field.elementType < kElementStructure) {
+        const SSystem::SString initial = FormatInitialValue(field.initialValue);
+        if (!initial.IsEmpty()) {
+          line += L" = ";
+          line += initial;
+        }
+      }
+    }
+    out += L"\t";
+    out += line;
+    out += L" ;\r\n";
+  }
 }
 
 void CMStructuredPointerClass::DeclareMembers(CMContext *ctx) {

@@ -8,6 +8,8 @@
 
 namespace Calmeth {
 
+class CMArrayBuffer;
+
 class CMStructuredPointerClass : public CMTypedArrayPointerClass {
   BSL_DECLARE_RUNTIME_CLASS(CMStructuredPointerClass)
 
@@ -50,6 +52,9 @@ class CMStructuredPointerClass : public CMTypedArrayPointerClass {
   const FieldEntry &GetField(uint32_t i) const { return fields_[i]; }
   const std::vector<uint8_t> &GetDefaultBytes() const { return defaultBytes_; }
   uint64_t GetSize() const { return size_; }
+  // A new buffer of n elements, each holding the default bytes; null (raised) when n is
+  // negative or the bytes pass what one buffer holds.
+  CMArrayBuffer *NewArrayBuffer(CMContext *ctx, int64_t n);
 
   uint64_t GetElementSize() override;
   uint64_t GetElementAlignment() override;
@@ -59,6 +64,10 @@ class CMStructuredPointerClass : public CMTypedArrayPointerClass {
   void FinishLayout(CMContext *ctx) override;
   CMObject *NewDefaultValue(CMContext *ctx) override;
   CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast) override;
+  void WriteMemberDeclarations(CMContext *ctx, SSystem::SString &out) override;
+
+  // The largest element a structure may describe: what one buffer holds.
+  static constexpr uint64_t kMaxSize = UINT32_MAX;
 
  private:
   void InsertField(FieldEntry entry);

@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/cm_context.h"
 
 #include "calmeth/corelib/cm_exception_value.h"
+#include "calmeth/corelib/machine/cm_value_words.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/array/cm_array.h"
@@ -32,8 +33,15 @@ CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner, bool countMachi
   for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = machine_->GetCachedClass(i);
 }
 
+CMValueWords &CMContext::GetValueWords() {
+  if (valueWords_ == nullptr) valueWords_ = std::make_unique<CMValueWords>();
+  return *valueWords_;
+}
+
 CMContext::~CMContext() {
   ReleaseRegisterThread();
+  // What compiled code was handed goes while the value classes still stand.
+  valueWords_.reset();
   while (scopeCount_ > 0) PopScope();
   SetBoundObject(nullptr);
   ClearPendingException();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
@@ -34,6 +35,7 @@ class CMNamespace;
 class CMParenthesis;
 class CMScript;
 class CMSourceParser;
+class CMValueWords;
 class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
@@ -100,6 +102,8 @@ class CMContext : public SSystem::SObject {
     double NextReal() override;
     uint32_t NextCharacter() override;
     const wchar_t *NextString(SSystem::SString &string) override;
+    // Scripts' zero-filled integers keep exactly their width.
+    bool CutsToWidth() const override { return true; }
     // One argument by index, else the default; the supply order is untouched.
     int64_t GetInteger(uint64_t index, int32_t defaultValue) const;
     SSystem::SString &GetArgumentText(SSystem::SString &out, uint64_t index, const wchar_t *defaultText) const;
@@ -140,6 +144,12 @@ class CMContext : public SSystem::SObject {
   }
   CMParenthesis *GetExceptionGroup() const { return exceptionGroup_; }
   uint64_t GetExceptionIndex() const { return exceptionIndex_; }
+  void SetExceptionPosition(CMParenthesis *group, uint64_t index) {
+    exceptionGroup_ = group;
+    exceptionIndex_ = index;
+  }
+  // The values and entry points this context handed to register-machine code.
+  CMValueWords &GetValueWords();
   // Name, line text (trailing white space cut), index and 1-based line of a place; false
   // when found, true (outputs empty, line 0) when the group lies in no parsed script.
   static bool LocateSourcePosition(SSystem::SString &name, SSystem::SString &line, uint64_t &index,
@@ -422,6 +432,7 @@ class CMContext : public SSystem::SObject {
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;
+  std::unique_ptr<CMValueWords> valueWords_;
 };
 
 }  // namespace Calmeth

@@ -1,13 +1,21 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include <algorithm>
+
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_function_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/corelib/cm_string_class.h"
-#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
+#include "calmeth/corelib/memory/cm_array_buffer_class.h"
+#include "calmeth/corelib/memory/cm_structure_class.h"
+#include "calmeth/corelib/native/cm_native_object_class.h"
+#include "calmeth/corelib/object/cm_class_class.h"
+#include "calmeth/corelib/object/cm_dynamic_object_class.h"
+#include "calmeth/corelib/object/cm_generic_hash_map_class.h"
+#include "calmeth/corelib/object/cm_genric_object_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
@@ -38,11 +46,11 @@ CMVirtualMachine::CMVirtualMachine()
     : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther),
       link_(std::make_unique<CMRegisterMachineLink>()),
       compileLock_(std::make_unique<SSystem::SCriticalSection>()) {
-  auto *meta = new CMClass(nullptr, L"Class");
+  auto *meta = new CMClassClass(nullptr, L"Class");
   meta->SetClassField(meta);
   cached_[kCachedClass] = meta;
   // "Object" is set up first: every other class derives from it.
-  auto *object = new CMClass(meta, L"Object");
+  auto *object = new CMGenricObjectClass(meta, L"Object");
   Adopt(object);
   cached_[kCachedObject] = object;
   Adopt(meta);
@@ -68,20 +76,18 @@ CMVirtualMachine::CMVirtualMachine()
     Adopt(cls);
     cached_[row.slot] = cls;
   }
-  const struct {
-    int32_t slot;
-    const wchar_t *name;
-  } rows[] = {{kCachedArrayBuffer, L"ArrayBuffer"},
-              {kCachedHashMap, L"HashMap"},
-              {-1, L"NativeObject"}};
   auto *string = new CMStringClass(meta, L"String");
   Adopt(string);
   cached_[kCachedString] = string;
-  for (const auto &row : rows) {
-    auto *cls = new CMClass(meta, row.name);
-    Adopt(cls);
-    if (row.slot >= 0) cached_[row.slot] = cls;
-  }
+  auto *arrayBuffer = new CMArrayBufferClass(meta, L"ArrayBuffer");
+  Adopt(arrayBuffer);
+  cached_[kCachedArrayBuffer] = arrayBuffer;
+  auto *native = new CMNativeObjectClass(meta, L"NativeObject");
+  Adopt(native);
+  cached_[kCachedNativeObject] = native;
+  auto *hashMap = new CMDynamicObjectClass(meta, L"HashMap");
+  Adopt(hashMap);
+  cached_[kCachedHashMap] = hashMap;
   static constexpr const wchar_t *kPointerNames[9] = {
       L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
       L"Int32Pointer", L"Int64Pointer", L"Float32Pointer", L"Float64Pointer"};
@@ -90,7 +96,7 @@ CMVirtualMachine::CMVirtualMachine()
     Adopt(cls);
     cached_[kCachedTypedPointer + type] = cls;
   }
-  auto *structure = new CMStructuredPointerClass(meta, L"Structure");
+  auto *structure = new CMStructureClass(meta, L"Structure");
   Adopt(structure);
   cached_[kCachedStructure] = structure;
   auto *array = new CMArrayClass(meta, L"Array");
@@ -103,7 +109,33 @@ CMVirtualMachine::CMVirtualMachine()
   auto *function = new CMFunctionClass(meta, L"Function");
   Adopt(function);
   cached_[kCachedFunction] = function;
-  SetUpQueuedClasses();
+  SetUpCoreClasses();
+}
+
+void CMVirtualMachine::SetUpCoreClasses() {
+  std::vector<CMClass *> queue;
+  {
+    RegistryLock lock;
+    queue.swap(setUpQueue_);
+  }
+  auto rank = [this](CMClass *cls) {
+    if (cls == cached_[kCachedObject]) return 0;
+    if (cls == cached_[kCachedClass]) return 1;
+    if (cls == cached_[kCachedTypedPointer]) return 2;
+    return cls == cached_[kCachedFunction] ? 4 : 3;
+  };
+  std::stable_sort(queue.begin(), queue.end(), [&rank](CMClass *a, CMClass *b) {
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb;
+    return ra == 3 && CMScriptOwner::CompareName(a->GetName(), b->GetWideName()) < 0;
+  });
+  CMContext ctx(this, nullptr);
+  for (CMClass *cls : queue) {
+    cls->Initialize(&ctx);
+    // The pointer class is laid out with the structures, later.
+    if (cls != cached_[kCachedTypedPointer]) cls->FinishLayout(&ctx);
+  }
+  if (cached_[kCachedTypedPointer] != nullptr) cached_[kCachedTypedPointer]->FinishLayout(&ctx);
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
@@ -285,7 +317,7 @@ CMClass *CMVirtualMachine::GetHashMapClass(CMClass *elementClass) {
       elementClass->SetCachedHashMapClass(found);
       return found;
     }
-    cls = new CMClass(cached_[kCachedClass], name.GetWideCharArray());
+    cls = new CMGenericHashMapClass(cached_[kCachedClass], name.GetWideCharArray(), elementClass);
     elementClass->SetCachedHashMapClass(cls);
     RegisterClass(cls, true);
     CMObject::ReleaseDirect(cls);

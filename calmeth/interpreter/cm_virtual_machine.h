@@ -53,7 +53,8 @@ enum CMCachedClass : int32_t {
   kCachedDouble,
   // The typed pointer classes, by element type code 0 to 8.
   kCachedTypedPointer,
-  kCachedClassCount = kCachedTypedPointer + 9,
+  kCachedNativeObject = kCachedTypedPointer + 9,
+  kCachedClassCount,
 };
 
 // Also the outermost namespace of its scripts: their top-level definitions become its members.
@@ -177,6 +178,9 @@ class CMVirtualMachine : public CMNamespace {
   void KeepClosureScope(CMObject *scope);
 
  private:
+  // The core classes in their set-up order: "Object", "Class", then the others by name
+  // (16-bit code order), "Function" last, so every class a declaration names already stands.
+  void SetUpCoreClasses();
   // Empties and lets go of every scope kept for closures.
   void ReleaseClosureScopes(CMContext *ctx);
   void CreateMainThread();

@@ -17,6 +17,9 @@ class SStringFormatSupplier {
   virtual uint32_t NextCharacter() = 0;
   // A zero-terminated wide text valid while `string` lives, or null.
   virtual const wchar_t *NextString(SString &string) = 0;
+  // Whether a zero-filled integer is cut to exactly its width (the higher digits dropped), as
+  // the script languages' formatting does; the system's own writes keep every digit.
+  virtual bool CutsToWidth() const { return false; }
 };
 
 }  // namespace SSystem

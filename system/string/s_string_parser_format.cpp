@@ -32,13 +32,19 @@ size_t Digits(uint64_t magnitude, uint32_t radix, char *buffer) {
 }
 
 void AppendNumber(std::u16string &out, bool negative, uint64_t magnitude, uint32_t radix,
-                  uint32_t width, bool zero) {
+                  uint32_t width, bool zero, bool cut) {
   char digits[64];
   const size_t n = Digits(magnitude, radix, digits);
   const size_t used = n + (negative ? 1 : 0);
   if (zero && width >= 1) {
     if (negative) out.push_back(u'-');
     for (size_t i = used; i < width; ++i) out.push_back(u'0');
+    if (cut && used > width) {
+      // Exactly width characters, the sign among them: the lowest digits that fit.
+      const size_t room = width - (negative ? 1 : 0);
+      AppendAscii(out, digits + (n - room), room);
+      return;
+    }
   } else {
     for (size_t i = used; i < width; ++i) out.push_back(u' ');
     if (negative) out.push_back(u'-');
@@ -106,11 +112,12 @@ const wchar_t *SStringParser::FormatString(SString &output, SStringFormatSupplie
       case 'd': case 'i': case 'o': {
         const int64_t value = supplier.NextInteger();
         const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        AppendNumber(out, value < 0, magnitude, c == 'o' ? 8 : 10, width, zero);
+        AppendNumber(out, value < 0, magnitude, c == 'o' ? 8 : 10, width, zero, supplier.CutsToWidth());
         break;
       }
       case 'x': case 'X':
-        AppendNumber(out, false, static_cast<uint64_t>(supplier.NextInteger()), 16, width, zero);
+        AppendNumber(out, false, static_cast<uint64_t>(supplier.NextInteger()), 16, width, zero,
+                     supplier.CutsToWidth());
         break;
       case 's': case 'S': {
         SString holder;

@@ -221,10 +221,12 @@ SString SString::ReplaceStrings(const ReplaceEntry *table, uint32_t entries) con
   while (pos < count) {
     const ReplaceEntry *match = nullptr;
     uint32_t keyLength = 0;
-    uint32_t lo = 0;
-    uint32_t hi = entries;
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
+    // Inclusive bounds, the middle rounded down: of two keys that both match ("a", "ab"),
+    // the lower is tried first.
+    int64_t lo = 0;
+    int64_t hi = static_cast<int64_t>(entries) - 1;
+    while (lo <= hi) {
+      const int64_t mid = (lo + hi) / 2;
       const wchar_t *key = table[mid].key;
       uint32_t k = 0;
       int64_t diff = 0;
@@ -240,7 +242,7 @@ SString SString::ReplaceStrings(const ReplaceEntry *table, uint32_t entries) con
         break;
       }
       if (diff < 0) {
-        hi = mid;
+        hi = mid - 1;
       } else {
         lo = mid + 1;
       }

@@ -317,7 +317,17 @@ TEST_F(ClassObjects, TheDeclarationTextListsBaseInterfacesAndMembers) {
   a->Initialize(ctx_);
   SSystem::SString text;
   a->WriteDeclaration(ctx_, text);
-  EXPECT_EQ(Utf8(text), "class A\textends B\timplements I, J\r\n{\r\n\r\n}");
+  // The methods every class inherits from "Object" come along.
+  EXPECT_EQ(Utf8(text),
+            "class A\textends B\timplements I, J\r\n{\r\n"
+            "\tpublic const boolean equals( Object obj ) ;\r\n"
+            "\tpublic void finalize(  ) ;\r\n"
+            "\tpublic const Class getClass(  ) ;\r\n"
+            "\tpublic void notify(  ) ;\r\n"
+            "\tpublic void notifyAll(  ) ;\r\n"
+            "\tpublic const String toString(  ) ;\r\n"
+            "\tpublic void wait(  )public void wait( long timeout ) ;\r\n"
+            "\r\n}");
 
   CMClass *intClass = MakeClass(L"int");
   CMClass *c = MakeClass(L"C", nullptr, false);

@@ -146,7 +146,9 @@ TEST_F(Expression, MalformedExpressionsRaise) {
 
 TEST_F(Expression, CastsAndTypes) {
   EXPECT_EQ(Eval("(Integer) 5"), "5");
-  EXPECT_EQ(Eval("(String) 12"), "!Integer から String へキャストできません");
+  // String's explicit cast takes any value's text form.
+  EXPECT_EQ(Eval("(String) 12"), "12");
+  EXPECT_EQ(Eval("(Integer) new HashMap()"), "!HashMap から Integer へキャストできません");
   EXPECT_EQ(Eval("int[] === int[]"), "true") << "one array class per element class";
 }
 

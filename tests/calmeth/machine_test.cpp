@@ -26,8 +26,10 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
     bool thread;
     bool window;
   } rows[] = {
-      {0, 37, false, false},    {0x20, 37, false, false}, {0x40, 37, false, false},
-      {0x01, 47, true, false},  {-1, 123, true, true},
+      // The classes' declarations make the array and map classes their prototypes name
+      // ("HashMap<String>", "String[]", "long[]" ...) on demand.
+      {0, 39, false, false},    {0x20, 39, false, false}, {0x40, 39, false, false},
+      {0x01, 50, true, false},  {-1, 129, true, true},
   };
   for (const Row &row : rows) {
     CMVirtualMachine machine;

@@ -7,6 +7,7 @@
 
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth_fixture.h"
+#include "code_dump.h"
 #include "system/file/file_confinement.h"
 #include "tests/fuzz/fuzz_memory_folder.h"
 

@@ -19,6 +19,8 @@
 #include "system/file/s_file_interface.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_standard_file_opener.h"
+#include "system/file/standard_streams.h"
+#include "system/string/text_encoding.h"
 #include "system/thread/system_locks.h"
 
 namespace CalmethRunner {
@@ -239,9 +241,15 @@ int Main(int argc, char **argv) {
       }
     });
   }
+  // The console of a developer's terminal speaks UTF-8.
+  SSystem::OpenStandardStreams();
+  SSystem::StandardOutput.SetTextEncoding(SSystem::kEncodingUTF8);
+  SSystem::StandardInput.SetTextEncoding(SSystem::kEncodingUTF8);
   const int code = RunFile(options, errors);
   finished.store(true);
   if (reaper.joinable()) reaper.join();
+  SSystem::StandardOutput.Flush();
+  SSystem::CloseStandardStreams();
   std::fputs(errors.c_str(), stderr);
   std::fflush(stdout);
   return code;

@@ -6,6 +6,7 @@
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "script/runtime/setup/script_limits.h"
 #include "system/string/s_string.h"
 
@@ -303,7 +304,16 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
             CheckMemberAccess(value->Dereference(), found->GetDeclarationFlags(), wide);
           }
           if (found == nullptr) {
-            if (value->Dereference() != nullptr) {
+            auto *map = BSLCast<CMDynamicObject>(value->Dereference());
+            CMCode *after = stream.Peek(0);
+            const bool assigned = after != nullptr && after->GetKind() == CMCode::kindOperator &&
+                                  static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
+            if (map != nullptr && assigned && map->GetChangeMode() != CMDynamicObject::kOpen) {
+              // A frozen map refuses the new member itself, as its own store would.
+              ThrowException(map->GetChangeMode() == CMDynamicObject::kFrozen ? L"メンバの追加は禁止されています"
+                                                                             : L"メンバの変更は禁止されています",
+                             nullptr);
+            } else if (value->Dereference() != nullptr) {
               ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
             } else {
               ThrowException(Text(L"null ポインタに対して ", name, L" メンバを参照しています").GetWideCharArray(),

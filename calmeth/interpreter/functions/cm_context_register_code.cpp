@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+
+#include "calmeth/corelib/machine/cm_value_words.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "script/vm/machine/heap_access_scope.h"
@@ -116,9 +118,14 @@ CMObject *CMContext::RunRegisterCode(CMFunctionPrototype *prototype, CMObject *o
       value = fallback != nullptr ? (target != nullptr ? target->CloneDeep(this) : nullptr) : NewPointer(nullptr, nullptr);
       made.push_back(value);
     }
-    words[i] = reinterpret_cast<uintptr_t>(value);
+    words[i] = GetValueWords().Lend(this, value);
   }
   BVSMovena2::ThreadObject *thread = registerThread_;
+  // The natives find this context through the thread; they trust only what it handed out.
+  thread->SetClientWord(this);
+  GetValueWords().Lend(this, object);
+  GetValueWords().AllowPrototype(prototype);
+  GetValueWords().AllowGroup(prototype->body);
   const SavedRegisters saved = SaveRegisters(*thread);
   thread->registers[BVSMovena2Processor::Register::kTp] = reinterpret_cast<uintptr_t>(object);
   thread->registers[kXp] = 0;

@@ -16,7 +16,6 @@ namespace Calmeth {
 namespace {
 
 constexpr uint32_t kWordVoid = 31;
-constexpr uint32_t kOperatorAssign = 25;
 constexpr uint32_t kOperatorComma = 44;
 
 // Errors of the list itself carry no position.

@@ -21,7 +21,9 @@ const ClassDocumentation kDocumentation[] = {
     {L"ArrayBuffer", L"　ArrayBuffer クラスです。"},
     {L"Uint8Pointer", L"　Uint8Pointer クラスです。"},
     {L"Structure", L"　Structure クラスです。"},
-    {L"Exception", L"　Exception クラスです。"},
+    {L"Exception",
+     L"　Exception は標準的な例外の基底クラスです。\n"
+     L"　構築関数に渡した文字列は、(String）キャストか、toString 関数で取り出すことが出来ます。"},
     {L"Runnable", L"　Runnable は run 関数のためのインターフェースです。"},
     {L"Thread", L"　Thread はスレッドを提供します。"},
     {L"System", L"　System クラスです。"},
@@ -42,7 +44,12 @@ const ClassDocumentation kDocumentation[] = {
     {L"Randomizer", L"　Randomizer クラスです。"},
     {L"Window", L"　Window クラスです。"},
     {L"Dialog", L"　Dialog クラスです。"},
-    {L"NativeObject", L"　NativeObject クラスです。"},
+    {L"NativeObject",
+     L"　ネイティブなオブジェクトコンテナの基底クラスです。\n"
+     L"　同一オブジェクトは === 演算子では必ずしも判定できません。\n"
+     L"　equals 関数で実際のネイティブオブジェクトが同一か判定できます。あるいは getNativePointer の値を比較します。\n"
+     L"　NativeObject はネイティブにはウィークポインタのように振舞います（RuxalTez4 の参照型）。\n"
+     L"　ネイティブオブジェクトの実体が破棄された場合 equals(null) が true を評価します。"},
     {L"Point", L"　Point クラスです。"},
     {L"Size", L"　Size クラスです。"},
     {L"Rect", L"　Rect クラスです。"},

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
@@ -94,7 +95,7 @@ void CMVirtualMachine::Initialize(int32_t mask) {
           structure->SetBaseStructure(&ctx, cached_[kCachedStructure]);
           cls = structure;
         } else {
-          cls = new CMClass(meta, name);
+          cls = NewLibraryClass(meta, name);
         }
         Adopt(cls);
       }

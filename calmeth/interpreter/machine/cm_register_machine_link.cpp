@@ -1,5 +1,6 @@
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
 
+#include "calmeth/corelib/machine/cm_register_natives.h"
 #include "script/vm/module/executable_module_maker.h"
 
 namespace Calmeth {
@@ -14,7 +15,10 @@ bool CMRegisterMachineLink::HandleException(BVSMovena2::StandardVM *, BVSMovena2
 void CMRegisterMachineLink::Attach(BVSMovena2::StandardVM *machine) {
   if (machine_ != nullptr && machine_->GetExceptionHandler() == this) machine_->SetExceptionHandler(nullptr);
   machine_ = machine;
-  if (machine_ != nullptr) machine_->SetExceptionHandler(this);
+  if (machine_ == nullptr) return;
+  machine_->SetExceptionHandler(this);
+  // Compiled Calmeth code reaches script values through these.
+  RegisterCalmethNatives(*machine_);
 }
 
 void CMRegisterMachineLink::Detach() {

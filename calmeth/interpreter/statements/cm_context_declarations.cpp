@@ -24,7 +24,6 @@ constexpr int32_t kFlagAbstract = 0x200;
 constexpr int32_t kFlagConst = 0x400;
 constexpr int32_t kFlagNative = 0x800;
 constexpr int32_t kFlagSynchronized = 0x1000;
-constexpr uint32_t kOperatorAssign = 25;
 constexpr uint32_t kOperatorComma = 44;
 
 bool IsOperator(const CMCode *node, uint32_t code) {

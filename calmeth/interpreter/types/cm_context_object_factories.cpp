@@ -71,21 +71,13 @@ CMObject *CMContext::NewStructure(const wchar_t *typeText, uint64_t count) {
     ThrowException(Join(typeText, L" は構造体ではありません").GetWideCharArray(), nullptr);
     return nullptr;
   }
-  const std::vector<uint8_t> &defaults = structure->GetDefaultBytes();
-  const uint64_t size = defaults.size();
-  if (size != 0 && count > UINT32_MAX / size) {
+  // Elements are the structure's size, whether or not it has default bytes.
+  if (count > INT64_MAX) {
     ThrowException(L"メモリが不足しています。", nullptr);
     return nullptr;
   }
-  auto *buffer = new CMArrayBuffer(cached_[kCachedArrayBuffer]);
-  if (size * count != 0 && !buffer->Resize(static_cast<uint32_t>(size * count))) {
-    CMObject::ReleaseDirect(buffer);
-    ThrowException(L"メモリが不足しています。", nullptr);
-    return nullptr;
-  }
-  for (uint64_t i = 0; i < count && size != 0; ++i) {
-    std::memcpy(buffer->GetViewAddress() + i * size, defaults.data(), size);
-  }
+  CMArrayBuffer *buffer = structure->NewArrayBuffer(this, static_cast<int64_t>(count));
+  if (buffer == nullptr) return nullptr;
   return NewStructuredPointer(structure, buffer, 0, -1);
 }
 

@@ -90,6 +90,14 @@ bool CMArray::InsertSlot(uint32_t index) {
   return true;
 }
 
+CMObject *CMArray::RemoveAt(uint32_t index) {
+  if (index >= count_) return nullptr;
+  CMObject *value = elements_[index];
+  std::memmove(elements_ + index, elements_ + index + 1, sizeof(CMObject *) * (count_ - index - 1));
+  elements_[--count_] = nullptr;
+  return value;
+}
+
 const wchar_t *CMArray::GetScriptClassName() { return L"Array"; }
 
 CMObject *CMArray::IsInstanceOfName(const wchar_t *className) {

@@ -27,6 +27,9 @@ class CMArray : public CMObject {
   bool SetLength(CMContext *ctx, uint32_t n);
   // Opens a null position at min(index, count).
   bool InsertSlot(uint32_t index);
+  // Takes the element at index out, moving the later ones down; the array's reference passes
+  // to the caller. Null beyond the count.
+  CMObject *RemoveAt(uint32_t index);
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;

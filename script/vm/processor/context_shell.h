@@ -76,6 +76,10 @@ class ContextShell : public BSLObject, public Context {
 
   // The machine thread object that owns this shell, or null (script contexts).
   BVSMovena2::ThreadObject *GetThreadObject() const { return threadObject_; }
+  // One word the shell's user keeps for the natives its code calls (a higher layer's context);
+  // the machine never reads it.
+  void *GetClientWord() const { return clientWord_; }
+  void SetClientWord(void *word) { clientWord_ = word; }
 
   // The translate operations installed into the processor state.
   static bool TranslateCached(Context &context, SegmentDescriptor &segment, uint64_t address);
@@ -85,6 +89,7 @@ class ContextShell : public BSLObject, public Context {
   bool failureReported_ = false;
   BVSMovena2::ThreadObject *threadObject_ = nullptr;
   std::atomic<int32_t> activeRuns_{0};
+  void *clientWord_ = nullptr;
 };
 
 // Every processor state that reaches the machine (natives, translation) is embedded in a

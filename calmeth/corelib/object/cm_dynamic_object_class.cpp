@@ -1,0 +1,147 @@
+#include "calmeth/corelib/object/cm_dynamic_object_class.h"
+
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/object/cm_generic_hash_map_class.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMDynamicObjectClass, "Calmeth::CMDynamicObjectClass", CMClass)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericHashMapClass, "Calmeth::CMGenericHashMapClass", CMDynamicObjectClass)
+
+namespace {
+
+// A missing key means the entry with the empty name.
+SSystem::SString HashMapKeyOf(const CMNativeArguments &args) { return args.GetTextOrEmpty(0); }
+
+CMDynamicObject *HashMapMapOf(CMContext *ctx, CMObject *thisValue, const wchar_t *method) {
+  auto *map = BSLCast<CMDynamicObject>(thisValue);
+  if (map == nullptr) RaiseWrongThis(ctx, L"HashMap", method);
+  return map;
+}
+
+CMObject *HashMapConstruct(CMContext *, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  auto *map = BSLCast<CMDynamicObject>(thisValue);
+  if (map == nullptr) return nullptr;
+  CMObject *cls = CMNativeArguments(arguments, count).GetObject(0);
+  map->SetMemberValueClass(cls != nullptr && cls->GetKind() == kKindClass ? static_cast<CMClass *>(cls) : nullptr);
+  return nullptr;
+}
+
+CMObject *HashMapConstructTyped(CMContext *, void *, CMObject *thisValue, CMObject **, uint32_t) {
+  auto *map = BSLCast<CMDynamicObject>(thisValue);
+  auto *cls = map != nullptr ? BSLCast<CMGenericHashMapClass>(static_cast<CMObject *>(map->GetClassField())) : nullptr;
+  if (cls != nullptr) map->SetMemberValueClass(cls->GetValueClass());
+  return nullptr;
+}
+
+CMObject *HashMapKeyAt(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  if (thisValue == nullptr) return nullptr;
+  const int64_t index = CMNativeArguments(arguments, count).GetInteger(0, 0);
+  const wchar_t *name = nullptr;
+  if (index >= 0 && index < static_cast<int64_t>(thisValue->GetElementCount())) {
+    name = thisValue->GetElementName(static_cast<int32_t>(index));
+  }
+  return ctx->NewString(name != nullptr ? name : L"");
+}
+
+CMObject *HashMapKeys(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
+  if (thisValue == nullptr) return nullptr;
+  CMObject *keys = ctx->NewArray(0x7FFFFFFF, ctx->GetCachedClass(kCachedString));
+  const uint32_t n = thisValue->GetElementCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    const wchar_t *name = thisValue->GetElementName(static_cast<int32_t>(i));
+    StoreResultElement(ctx, keys, static_cast<int32_t>(i), ctx->NewString(name != nullptr ? name : L""));
+  }
+  return keys;
+}
+
+CMObject *HashMapSize(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
+  if (thisValue == nullptr) return nullptr;
+  return ctx->NewInteger(thisValue->GetElementCount(), 7);
+}
+
+CMObject *HashMapClear(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
+  if (thisValue != nullptr) thisValue->ResetForReuse(ctx);
+  return nullptr;
+}
+
+CMObject *HashMapRemove(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"remove");
+  if (map == nullptr) return nullptr;
+  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
+  return map->RemoveMember(ctx, key.GetWideCharArray());
+}
+
+CMObject *HashMapFreeze(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
+  CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"freeze");
+  if (map != nullptr) map->SetChangeMode(CMDynamicObject::kFrozen);
+  return nullptr;
+}
+
+CMObject *HashMapIsEmpty(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"isEmpty");
+  if (map == nullptr) return nullptr;
+  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
+  CMObject *entry = map->LockedGetMemberValue(key.GetWideCharArray());
+  const bool empty = entry == nullptr;
+  ctx->ReleaseObject(entry);
+  return ctx->NewBoolean(empty);
+}
+
+CMObject *HashMapGet(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"get");
+  if (map == nullptr) return nullptr;
+  SSystem::SString key = HashMapKeyOf(CMNativeArguments(arguments, count));
+  return map->LockedGetMemberValue(key.GetWideCharArray());
+}
+
+CMObject *HashMapPut(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  CMDynamicObject *map = HashMapMapOf(ctx, thisValue, L"put");
+  if (map == nullptr) return nullptr;
+  CMNativeArguments args(arguments, count);
+  SSystem::SString key = HashMapKeyOf(args);
+  CMObject *value = count >= 2 ? args.GetObject(1) : nullptr;
+  CMObject::AddRef(value);
+  const wchar_t *name = key.GetWideCharArray();
+  CMObject *previous = map->LockedGetMemberValue(name);
+  // An existing entry's pointer is retargeted in place, so previous then shows the new value.
+  ctx->ReleaseObject(map->LockedSetMemberPointer(ctx, name, value));
+  return previous;
+}
+
+}  // namespace
+
+void CMDynamicObjectClass::DeclareMembers(CMContext *ctx) {
+  CMNativeDeclarer d(ctx, this);
+  d.Constructor(L"Class cls", &HashMapConstruct);
+  d.Method(L"keyAt", L"String", L"int index", &HashMapKeyAt, kNativeConst);
+  d.Method(L"keys", L"String[]", L"", &HashMapKeys, kNativeConst);
+  d.Method(L"size", L"int", L"", &HashMapSize, kNativeConst);
+  d.Method(L"clear", nullptr, L"", &HashMapClear);
+  d.Method(L"remove", L"Object", L"String key", &HashMapRemove);
+  d.Method(L"freeze", nullptr, L"", &HashMapFreeze);
+  d.Method(L"isEmpty", L"boolean", L"String key", &HashMapIsEmpty, kNativeConst);
+  d.Method(L"get", L"Object", L"String key", &HashMapGet, kNativeConst);
+  d.Method(L"put", L"Object", L"String key, Object obj", &HashMapPut);
+}
+
+void CMGenericHashMapClass::DeclareMembers(CMContext *ctx) {
+  CMNativeDeclarer d(ctx, this);
+  d.RemoveMethods({L"remove", L"get", L"put"});
+  if (valueClass_ == nullptr) return;
+  SSystem::SString type = valueClass_->GetFullName();
+  SSystem::SString putPrototype(L"String key, ");
+  putPrototype += type;
+  putPrototype += L" obj";
+  const wchar_t *typeName = type.GetWideCharArray();
+  d.Constructor(L"", &HashMapConstructTyped);
+  d.Method(L"remove", typeName, L"String key", &HashMapRemove);
+  d.Method(L"get", typeName, L"String key", &HashMapGet, kNativeConst);
+  d.Method(L"put", typeName, putPrototype.GetWideCharArray(), &HashMapPut);
+}
+
+}  // namespace Calmeth
