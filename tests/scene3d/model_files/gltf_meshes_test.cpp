@@ -223,8 +223,9 @@ TEST_F(GLTFMeshTest, MeshesAndMorphMeshesPastTheFileCountAreLeftOut) {
 }
 
 TEST_F(GLTFMeshTest, AnAccessorPastTheTotalsIsNotRead) {
-  ASSERT_EQ(importer->ImportMesh(0, 20, kIdentity), 0);  // 1,998 vertices fit
-  importer->maxFileVertices = 2000;
+  ASSERT_EQ(importer->ImportMesh(0, 20, kIdentity), 0);
+  EXPECT_EQ(importer->meshSkinTable[0]->joints.size(), 8000u);
+  importer->maxFileVertices = 1000;
   size_t largest = 0;
   {
     scene_test::AllocationProbe probe;
@@ -232,7 +233,7 @@ TEST_F(GLTFMeshTest, AnAccessorPastTheTotalsIsNotRead) {
     largest = probe.Largest();
   }
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Crowd：データ量が上限を超えています"}));
-  EXPECT_LT(largest, 4096u);  // 1,998 vectors would take 31,968 bytes
+  EXPECT_LT(largest, 4096u);  // the joints alone would take 32,000 bytes
 }
 
 }  // namespace
