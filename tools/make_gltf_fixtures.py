@@ -177,7 +177,7 @@ def vrm_extension(key="VRM", value=None):
             ]},
             "secondaryAnimation": {
                 "boneGroups": [
-                    {"colliderGroups": [0, 3, 16, -1, "x"], "bones": [1, 99, "y"]},
+                    {"colliderGroups": [0, 3, 17, -1, "x"], "bones": [1, 99, "y"]},
                     {"stiffiness": 0.8, "hitRadius": 0.05, "bones": [3]},
                 ],
                 "colliderGroups": [

@@ -20,7 +20,7 @@ TEST_F(GLTFVRMTest, SpringBoneGroupsGiveTheirSubtreesAPhysicsMaterial) {
     double stiffness, hardness, radius;
     uint32_t flags;
   } rows[] = {
-      // No "stiffiness": 0.5; collider groups 0 and 3 (16, -1 and a text are not group bits).
+      // No "stiffiness": 0.5; collider groups 0 and 3 (17, -1 and a text are not group bits).
       {L"Hair", true, 0.5, 0.25, 0.0, 0x10009},
       {L"HairTip", true, 0.5, 0.25, 0.0, 0x10009},
       {L"Tail", true, 0.8, 0.64, 0.05, 0x10000},
