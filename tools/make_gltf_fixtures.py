@@ -488,6 +488,10 @@ def meshes():
     move = accessor(floats(0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 5126, 4, "VEC3")
     still = accessor(floats(*[0] * 12), 5126, 4, "VEC3")
     turn = accessor(floats(*[1, 0, 0] * 4), 5126, 4, "VEC3")
+    # 2,000 joint sets over 8,000 bytes.
+    acc.append({"bufferView": buf.view(bytes(8000), stride=4), "componentType": 5121, "count": 2000,
+                "type": "VEC4"})
+    crowd = len(acc) - 1
     past = {"bufferView": 0, "componentType": 5126, "count": 100000, "type": "VEC3"}
     acc.append(past)
     pos_past = len(acc) - 1
@@ -523,6 +527,7 @@ def meshes():
         {"name": "Plain", "extras": {"targetNames": ["Ignored"]},
          "primitives": [prim(targets=[{"POSITION": move}, {"POSITION": pos2}])]},          # 18
         {"name": "Lines", "primitives": [prim(mode=1, indices=idx)]},                     # 19
+        {"name": "Crowd", "primitives": [prim({"POSITION": pos, "JOINTS_0": crowd})]},    # 20
     ]
     document = {
         "asset": {"version": "2.0"},

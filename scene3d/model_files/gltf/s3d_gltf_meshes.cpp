@@ -114,14 +114,21 @@ int32_t ImportMorphTargets(S3DModelGLTFImporter &importer, const tinygltf::Model
     };
     SSystem::SArray<S3DGLTFVector> displacements, normalDisplacements;
     const tinygltf::Accessor *accessor = AccessorAt(gltf, position->second);
+    const auto normal = target.find("NORMAL");
+    const tinygltf::Accessor *normals = normal != target.end() ? AccessorAt(gltf, normal->second) : nullptr;
+    // Past the vertices, a target's elements are cut off; more than the budget is not read.
+    const uint64_t left = budget.vertices - std::min(budget.vertices, budget.verticesUsed);
+    if ((accessor != nullptr && accessor->count > std::max(vertexCount, left)) ||
+        (normals != nullptr && normals->count > std::max(vertexCount, left))) {
+      fail(kTooMuchData);
+      continue;
+    }
     if (accessor == nullptr ||
         !S3DModelGLTFImporter::ReadAccessorVectors(gltf.buffers, gltf.bufferViews, displacements, *accessor)) {
       fail(kBadPositions);
       continue;
     }
-    const auto normal = target.find("NORMAL");
     if (normal != target.end()) {
-      const tinygltf::Accessor *normals = AccessorAt(gltf, normal->second);
       if (normals == nullptr || !S3DModelGLTFImporter::ReadAccessorVectors(gltf.buffers, gltf.bufferViews,
                                                                            normalDisplacements, *normals)) {
         fail(kBadNormals);
@@ -227,6 +234,19 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
     SSystem::SArray<S3DGLTFVector> positions, normals;
     std::vector<float> texCoords;
     bool refused = false;
+    // Nothing is read that the file's totals could not take.
+    const uint64_t verticesLeft = maxFileVertices - std::min(importedVertices, maxFileVertices);
+    for (const auto &[name, index] : primitive.attributes) {
+      const tinygltf::Accessor *accessor = AccessorAt(gltfModel, index);
+      const bool read = name == "POSITION" || name == "NORMAL" || name == "TEXCOORD_0" || name == "WEIGHTS_0" ||
+                        name == "JOINTS_0";
+      if (read && accessor != nullptr && accessor->count > verticesLeft) refused = true;
+    }
+    if (refused) {
+      report(meshName, kTooMuchData);
+      result = kRejected;
+      continue;
+    }
     for (const auto &[name, index] : primitive.attributes) {
       const tinygltf::Accessor *accessor = AccessorAt(gltfModel, index);
       const auto fail = [&](const wchar_t *suffix) {
@@ -273,6 +293,11 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
     const tinygltf::Accessor *indexAccessor = AccessorAt(gltfModel, primitive.indices);
     std::vector<uint32_t> indices;
     const uint64_t vertexCount = positions.GetLength();
+    if (indexAccessor != nullptr && indexAccessor->count > maxFileIndices - std::min(importedIndices, maxFileIndices)) {
+      report(meshName, kTooMuchData);
+      result = kRejected;
+      continue;
+    }
     bool indicesValid = indexAccessor != nullptr && indexAccessor->type == TINYGLTF_TYPE_SCALAR &&
                         ReadAccessorUnsigned(buffers, views, indices, *indexAccessor);
     // An index past the vertices would send later stages outside the vertex arrays.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scene3d/allocation_probe.h"
 #include "tests/scene3d/model_files/gltf_test_support.h"
 
 namespace {
@@ -219,6 +220,20 @@ TEST_F(GLTFMeshTest, MeshesAndMorphMeshesPastTheFileCountAreLeftOut) {
   EXPECT_EQ(MorphNames(3), (std::vector<std::wstring>{L"Smile1"}));
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Face1_morph2：データ量が上限を超えています",
                                                          L"Face1_morph4：データ量が上限を超えています"}));
+}
+
+TEST_F(GLTFMeshTest, AnAccessorPastTheTotalsIsNotRead) {
+  ASSERT_EQ(importer->ImportMesh(0, 20, kIdentity), 0);
+  EXPECT_EQ(importer->meshSkinTable[0]->joints.size(), 8000u);
+  importer->maxFileVertices = 1000;
+  size_t largest = 0;
+  {
+    scene_test::AllocationProbe probe;
+    EXPECT_EQ(importer->ImportMesh(1, 20, kIdentity), 3);
+    largest = probe.Largest();
+  }
+  EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Crowd：データ量が上限を超えています"}));
+  EXPECT_LT(largest, 4096u);  // the joints alone would take 32,000 bytes
 }
 
 }  // namespace

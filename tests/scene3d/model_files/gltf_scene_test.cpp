@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "scene_pixels_scene.h"
 #include "tests/scene3d/model_files/gltf_test_support.h"
 #include "tests/support/golden_png.h"
@@ -63,16 +64,9 @@ class GLTFPixels : public scene_pixels::PixelScene {
   S3DScene::ModelItem item;
 };
 
-TEST_F(GLTFPixels, TheImportedBoardShowsItsTextureUprightAsItsGoldenShows) {
-  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
-  const std::vector<uint32_t> pixels = target.Pixels();
-  const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/gltf/textured_board_128.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN"))
-    ASSERT_TRUE(golden_png::WriteARGB(golden, kSize, kSize, pixels)) << golden;
-  // glTF's upper left texel (red) shows at the upper left, green upper right, blue and white
-  // below: the axes turn the board upright and facing the camera, the texture coordinates are
-  // in texels. The renderer clamps the coordinates to the texel centres, so the corners show
-  // each texel.
+// Each corner of the board shows its own texel (the renderers differ in how they round texture
+// coordinates, not in where the texels land).
+void ExpectUprightBoard(software_test::SoftImage &target) {
   const struct {
     uint32_t x, y, colour;
   } corners[] = {{40, 40, 0xFF0000}, {88, 40, 0x00FF00}, {40, 88, 0x0000FF}, {88, 88, 0xFFFFFF}};
@@ -84,9 +78,38 @@ TEST_F(GLTFPixels, TheImportedBoardShowsItsTextureUprightAsItsGoldenShows) {
     }
   }
   EXPECT_EQ(target.At(2, 2), scene_pixels::kBackground);
+}
+
+TEST_F(GLTFPixels, TheImportedBoardShowsItsTextureUprightAsItsGoldenShows) {
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  const std::vector<uint32_t> pixels = target.Pixels();
+  const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/gltf/textured_board_128.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN"))
+    ASSERT_TRUE(golden_png::WriteARGB(golden, kSize, kSize, pixels)) << golden;
+  // glTF's upper left texel (red) shows at the upper left, green upper right, blue and white
+  // below: the axes turn the board upright and facing the camera, the texture coordinates are
+  // in texels.
+  ExpectUprightBoard(target);
   const std::vector<uint32_t> expected = golden_png::ReadARGB(golden, kSize, kSize);
   ASSERT_EQ(expected.size(), pixels.size()) << golden;
   EXPECT_EQ(golden_png::DifferingPixels(pixels, expected, 2), 0u);
+}
+
+class GLTFPixelsGL : public GLTFPixels {
+ protected:
+  MovenaGL::S3DRenderContextInterface *MakeRenderer() override {
+    rig = std::make_unique<gltest::Rig>();
+    return new MovenaGL::S3DOpenGLBufferedRenderer(rig->producer);
+  }
+};
+
+TEST_F(GLTFPixelsGL, TheImportedBoardShowsItsTextureUprightThroughOpenGL) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  EXPECT_TRUE(rig->producer->CompileDefaultShader(1));
+  EXPECT_TRUE(rig->producer->CompileDefaultShader(2));
+  ASSERT_EQ(scene.AttachRenderDevice(rig->producer), 0);
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  ExpectUprightBoard(target);
 }
 
 }  // namespace
