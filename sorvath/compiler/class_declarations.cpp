@@ -93,6 +93,10 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
       LObjPtr made;
       if (word == kKindClass) {
         made = LObjPtr::Adopt(new LGenericObjClass(m_pVM, held, m_pVM->m_pClassClass, token.c_str()));
+        // Declared before its body, a class can already be named as a base (and refused as
+        // one not defined yet).
+        auto *cls = static_cast<LClass *>(made.Get());
+        cls->SetPrototypeObject(LObjPtr::Adopt(new LGenericObj(cls)).Get());
       } else if (word == kKindStruct) {
         made = LObjPtr::Adopt(new LStructureClass(m_pVM, held, m_pVM->m_pClassClass, token.c_str()));
       } else {
@@ -175,7 +179,12 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
       source.PassStatement();
       return;
     }
-    if (!cls->AddSuperClass(base)) {
+    // The base's prototype, copied, becomes this class's.
+    LObjPtr own = cls->m_pPrototype;
+    cls->m_pPrototype = LObjPtr();
+    const bool derived = cls->AddSuperClass(base);
+    if (!cls->m_pPrototype) cls->m_pPrototype = own;
+    if (!derived) {
       source.PassStatement();
       return;
     }
@@ -198,7 +207,6 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
         if (!source.HasNextToken(U",")) break;
       }
     }
-    if (!cls->m_pPrototype) cls->SetPrototypeObject(LObjPtr::Adopt(new LGenericObj(cls)).Get());
   } else if (kind == kKindStruct) {
     if (source.HasNextToken(U"extends")) {
       bool first = true;

@@ -122,6 +122,7 @@ void LCompiler::ParseConstantData(LStringParser &source, const LType &type, cons
                                   const std::vector<LNamespace *> &names, const char32_t *terminators) {
   if (type.IsPrimitive()) {
     auto value = ParseExpression(source, &names, terminators != nullptr ? terminators : U"", 1);
+    if (m_nPendingError != 0) return;
     value = EvaluateOperand(CastExprTo(std::move(value), type, false));
     if (!value || !value->IsConstExpr()) {
       OnError(kNotConstant, nullptr, nullptr);
@@ -206,6 +207,10 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   LStringParser &source = *delayed.m_pSource;
   SegmentScope segment(source, delayed.m_iBegin, delayed.m_iEnd);
   const char32_t *name = delayed.m_name.c_str();
+  if (!source.PassSpace()) {
+    OnError(kBadInitial, name, nullptr);
+    return;
+  }
   if (delayed.m_pLayout != nullptr) {
     LArrangement::Desc desc;
     if (!delayed.m_pLayout->GetDescAs(name, desc)) return;
@@ -216,10 +221,6 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   LObject *object = delayed.m_pObject.Get();
   if (object == nullptr) return;
   const LType declared = object->GetElementTypeAs(name);
-  if (!source.PassSpace()) {
-    OnError(kBadInitial, name, nullptr);
-    return;
-  }
   auto value = ParseExpression(source, &delayed.m_vecUsing, U"", 1);
   if (m_nPendingError != 0) return;
   if (!value || value->m_type.m_type == LType::typeUnused) {

@@ -308,6 +308,8 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
     LFunctionObj *constructor = k < 0 ? nullptr : target->m_vtable.GetFunctionAt(static_cast<size_t>(k));
     if (constructor == nullptr) {
       OnError(kNoConstructorFits, target->GetFullName().c_str(), ArgumentTypeList(types).c_str());
+      // The body is still compiled: the rest of the list is not read as its statements.
+      source.PassToChars(nullptr, U"{");
       return;
     }
     auto result = CallFunctionObject(std::move(self), constructor, std::move(arguments));
