@@ -446,6 +446,31 @@ class LCompiler : public Object {
 
   // The value a reference stands for, loaded where it needs a word; other values unchanged.
   std::shared_ptr<LExprValue> LoadReferenceValue(std::shared_ptr<LExprValue> value);
+  // A primitive read through a pointer: folded from a constant pointer, else one load word.
+  std::shared_ptr<LExprValue> LoadThroughPointer(std::shared_ptr<LExprValue> value);
+
+  // Memory: the type a pointer type points to (unused kind for others); whether a value or
+  // its base chain is a fetch_addr pointer.
+  static LType PointedTypeOf(const LType &type);
+  static bool IsFetchAddrDerived(const LExprValue &value);
+  // Folds a chain of member forms into its base: the constant offsets summed and returned,
+  // the others gathered into `index`.
+  int64_t SumMemberOffsets(std::shared_ptr<LExprValue> &value, std::shared_ptr<LExprValue> &index,
+                           int64_t offset);
+  // index + offset as one long value.
+  std::shared_ptr<LExprValue> MakeOffsetValue(std::shared_ptr<LExprValue> index, int64_t offset);
+  // The frame slot of a local variable value, -1 when none.
+  int64_t FindLocalSlot(const LExprValue *value) const;
+  // The raw address of a memory reference, checked for `size` bytes, as a fetch_addr value on
+  // the stack; a fix-up writes the variable's final range into the word.
+  std::shared_ptr<LExprValue> FetchAddress(std::shared_ptr<LExprValue> value, int64_t offset,
+                                           int64_t size, const std::shared_ptr<LLocalVar> &fixup,
+                                           bool checkAlignment);
+  // A pointer to the memory a reference or pointer element designates.
+  std::shared_ptr<LExprValue> MakePointerValue(std::shared_ptr<LExprValue> value);
+  // A store of a primitive kind through a pointer (plus an optional run-time index).
+  void CompileStoreThroughPointer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> index,
+                                  int32_t kind, std::shared_ptr<LExprValue> value);
 
   // The value brought onto the evaluation stack (constants pushed); 37 when it cannot be.
   std::shared_ptr<LExprValue> EvaluateToStack(std::shared_ptr<LExprValue> value);
@@ -494,6 +519,10 @@ class LCompiler : public Object {
   // Stores into a variable or an element; an initialisation may write a const target.
   void StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
                   bool initialisation);
+  // A store into memory a pointer reaches: a primitive, or a structure copied.
+  void StoreThroughReference(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value);
+  // A structure's bytes copied from the value's into the target's memory.
+  void CopyStructure(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value);
   // Element stores by index and by String key.
   void StoreArrayElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> index,
                          std::shared_ptr<LExprValue> value);
@@ -534,6 +563,16 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseGlobalScope(LStringParser &source);
   // A namespace or class used as a scope.
   static std::shared_ptr<LExprValue> MakeNamespaceValue(LNamespace *ns);
+  // A name among a scope's variables, functions, nested scopes and aliases, then its bases.
+  std::shared_ptr<LExprValue> GetSymbolInNamespace(const char32_t *name, LStringParser *source,
+                                                   LNamespace *ns,
+                                                   const std::vector<LNamespace *> &list,
+                                                   int depth = 0);
+  // A constant pointer over the bytes of a variable held in the scope's data buffer.
+  std::shared_ptr<LExprValue> MakeNamespacePointer(LNamespace &ns, uint64_t offset, uint64_t size,
+                                                   const LType &type);
+  // Storage of a structure or data array becomes the pointer to it (in place).
+  std::shared_ptr<LExprValue> DecayToPointer(std::shared_ptr<LExprValue> value);
   // After the word "operator": the function name "operator" + blank + symbol (+ closing).
   LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
   // The value a name stands for in the open nests and the namespaces, or null.

@@ -81,12 +81,20 @@ LClass *LType::GetClass() const {
 }
 
 LType LType::GetElementType() const {
-  if (IsStructure()) return *this;
   const TypeClassHooks &hooks = GetTypeClassHooks();
+  LClass *cls = m_type == typeObject ? m_pClass : nullptr;
+  if ((IsPointer() || IsDataArray()) && cls != nullptr && hooks.pfnElementTypeOf != nullptr) {
+    return hooks.pfnElementTypeOf(cls);
+  }
+  if (IsStructure()) return *this;
   auto standard = [&hooks](int kind) {
     return hooks.pfnStandardClass != nullptr ? hooks.pfnStandardClass(kind) : nullptr;
   };
-  if (IsMap() || IsArray()) return LType(typeObject, 0, standard(typeObject));
+  if (IsMap() || IsArray()) {
+    // A container's own element class, "Object" when it names none.
+    LClass *element = cls != nullptr && hooks.pfnElementClassOf != nullptr ? hooks.pfnElementClassOf(cls) : nullptr;
+    return LType(typeObject, 0, element != nullptr ? element : standard(typeObject));
+  }
   if (IsString() || IsStringBuf()) {
     // A character code; without a machine the Integer family stands for its class.
     LClass *integer = standard(typeInteger);

@@ -371,17 +371,7 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
   if (m_pVM != nullptr && m_pVM->GetGlobal() != nullptr) search.push_back(m_pVM->GetGlobal());
   for (LNamespace *scope : search) {
     for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
-      LObjPtr nested = ns->GetClassAs(name);
-      if (auto *scope = dynamic_cast<LNamespace *>(nested.Get())) return MakeNamespaceValue(scope);
-      LFunctionVariation *functions = ns->GetFunctionListAs(name);
-      if (functions != nullptr && !functions->m_vecFunctions.empty()) {
-        auto value = std::make_shared<LExprValue>();
-        value->m_type = LType(LType::typeFunction);
-        value->m_exprForm = LExprValue::exprFunction;
-        value->m_pFuncList = &functions->m_vecFunctions;
-        value->m_bConstExpr = true;
-        return value;
-      }
+      if (auto found = GetSymbolInNamespace(name, nullptr, ns, search)) return found;
     }
   }
   return nullptr;
