@@ -164,13 +164,15 @@ TEST_F(SorvathDeclarations, VariablesTakeTheirScopesDefaultsAndPlaces) {
   // A static member lives with the class's statics, not in its instances.
   EXPECT_EQ(Member(c->m_arrange, U"c").type.m_type, LType::typeUnused);
   EXPECT_EQ(Member(c->m_arrangeStatic, U"c").type.m_type, LType::typeInt32);
-  // An object member is an element of the prototype, with its constant value.
-  LObjPtr s = LObjPtr::Adopt(c->m_pPrototype->GetElementAs(U"s"));
-  auto *text = dynamic_cast<LStringObj *>(s.Get());
-  ASSERT_NE(text, nullptr);
-  LString got;
-  text->ToString(got);
-  EXPECT_EQ(got.Text(), U"x");
+  {
+    // An object member is an element of the prototype, with its constant value.
+    LObjPtr s = LObjPtr::Adopt(c->m_pPrototype->GetElementAs(U"s"));
+    auto *text = dynamic_cast<LStringObj *>(s.Get());
+    ASSERT_NE(text, nullptr);
+    LString got;
+    text->ToString(got);
+    EXPECT_EQ(got.Text(), U"x");
+  }
   EXPECT_EQ(c->m_pPrototype->GetElementTypeAs(U"s").GetClass(), vm().m_pStringClass);
   EXPECT_EQ(Member(Class(U"S")->m_arrange, U"a").type.m_accMod & LType::modAccessMask, LType::modPublic);
 
