@@ -9,6 +9,7 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_enumerative_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -327,6 +328,101 @@ TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArguments) {
   Compile(U"long f() { long x(5); long y = x + 1, z(y * 2); return z; }\n"
           U"if (f() != 12) throw \"f\";\n");
   EXPECT_EQ(Codes(), std::vector<int>{});
+}
+
+TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
+  Compile(U"enum E { a, b, c }\nenum F { x = 8, y, }\nenum M { p = 1, q = 2, r = 8 }\nenum Z { }\n"
+          U"enum using U { u0, u1 }\n"
+          U"if (E::c != 2 || F::y != 9 || u1 != 1) throw \"values\";\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  auto *e = dynamic_cast<LEnumerativeClass *>(Class(U"E"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(ReadInt(e->m_arrangeStatic, U"a"), 0);
+  EXPECT_EQ(ReadInt(e->m_arrangeStatic, U"c"), 2);
+  EXPECT_EQ(ReadInt(Class(U"F")->m_arrangeStatic, U"y"), 9);
+  EXPECT_EQ(static_cast<LEnumerativeClass *>(Class(U"M"))->m_nIntegerMask, 11u);
+  EXPECT_EQ(static_cast<LEnumerativeClass *>(Class(U"Z"))->m_nIntegerMask, 0u);
+  EXPECT_EQ(Member(Global().m_arrangeStatic, U"u1").type.m_type, LType::typeInt32);
+  ASSERT_NE(Global().GetTypeDefAs(U"E"), nullptr);
+  EXPECT_EQ(Global().GetTypeDefAs(U"E")->m_type, LType::typeInt32);
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a real enumerator without a value", U"enum D<double> { a }", {41}},
+      {"a value not constant", U"int f() { return 1; } enum N { a = f() }", {42}},
+      {"an unclosed list", U"enum N { a,", {62}},
+      {"two enumerators without a comma", U"enum N { a b }", {129}},
+      {"a bad name", U"enum 1N { a }", {57}},
+      {"inside a body", U"void f() { enum N { a } }", {46}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
+  }
+}
+
+TEST_F(SorvathDeclarations, AutoTypedefAndUsingDeclareNames) {
+  Compile(U"auto k = 5;\nlong twice(long n) { auto m = n * 2; return m; }\n"
+          U"namespace N { long v = 3; }\nclass C { }\ntypedef Count = long;\n"
+          U"{ using namespace N; if (v != 3) throw \"using\"; }\n"
+          U"if (k != 5 || twice(4) != 8) throw \"auto\";\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  EXPECT_EQ(ReadInt(Global().m_arrangeStatic, U"k"), 5);
+  EXPECT_EQ(Member(Global().m_arrangeStatic, U"k").type.m_accMod & LType::modStatic, LType::modStatic);
+  ASSERT_NE(Global().GetTypeDefAs(U"Count"), nullptr);
+  EXPECT_EQ(Global().GetTypeDefAs(U"Count")->m_type, LType::typeInt64);
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"auto without a value", U"auto q;", {43}},
+      {"auto of a value not constant in a scope", U"long f() { return 1; } auto n = f();", {45}},
+      {"a type named twice", U"typedef T = int; typedef T = long;", {30}},
+      {"a typedef without its semicolon", U"typedef T = int", {127}},
+      {"using without namespace", U"namespace N { } using N;", {129}},
+      {"using a number", U"using namespace 5;", {32}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
+  }
+  // Still declared without its semicolon.
+  Compile(U"typedef T = int");
+  EXPECT_NE(Global().GetTypeDefAs(U"T"), nullptr);
+}
+
+TEST_F(SorvathDeclarations, DirectivesTakeTheRestOfTheirLine) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<Diagnostic> diagnostics;
+  };
+  const Row rows[] = {
+      {"an unknown module", U"@import nowhere\n", {{131, 0, U"nowhere"}}},
+      {"a quoted name left open", U"@import \"two words\n", {{65, 0}, {131, 0, U"two words"}}},
+      {"no module name", U"@import   \n", {{31, 0, U"@import"}}},
+      {"no file name", U"@include\n", {{31, 0, U"@include"}}},
+      {"the author's error", U"@error  stop here\n", {{12, 0, U"stop here"}}},
+      {"a blank error", U"@error\n", {{12, 0}}},
+      {"a reminder keeps its blanks", U"@todo  later\nint a;\n", {{12, 3, U"  later"}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Diagnostics(), row.diagnostics);
+  }
+  // The line after a directive is a statement of its own.
+  Compile(U"@todo x\nint a = 4;\n");
+  EXPECT_EQ(ReadInt(Global().m_arrangeStatic, U"a"), 4);
 }
 
 }  // namespace
