@@ -17,8 +17,10 @@ namespace {
 constexpr int kKindClass = 5;
 constexpr int kKindStruct = 6;
 constexpr int kKindNamespace = 7;
+constexpr uint32_t kMaxBodyDepth = 256;
 constexpr uint32_t kClassTwice = 25;
 constexpr uint32_t kSyntaxError = 31;
+constexpr uint32_t kTooDeep = 38;
 constexpr uint32_t kNoScopeHere = 46;
 constexpr uint32_t kNotUserName = 57;
 constexpr uint32_t kBodyNotClosed = 62;
@@ -240,6 +242,13 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
     return;
   }
   source.SkipIndex(1);
+  // Bodies nest inside one another as far as the text goes: bound it as blocks are.
+  if (m_nStatementDepth >= kMaxBodyDepth) {
+    OnError(kTooDeep, nullptr, nullptr);
+    source.PassToChars(U"}", nullptr);
+    return;
+  }
+  ++m_nStatementDepth;
   std::shared_ptr<CodeNest> nest = OpenNest(nestType);
   nest->m_pNamespace = keep;
   std::vector<LNamespace *> body{declared};
@@ -260,6 +269,7 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
     source.PassToChars(U"}", nullptr);
   }
   if (m_spContext && m_spContext->m_spNest == nest) CloseNest(nest);
+  --m_nStatementDepth;
   if (cls != nullptr) cls->CompleteClass();
 }
 

@@ -425,4 +425,18 @@ TEST_F(SorvathDeclarations, DirectivesTakeTheRestOfTheirLine) {
   EXPECT_EQ(ReadInt(Global().m_arrangeStatic, U"a"), 4);
 }
 
+TEST_F(SorvathDeclarations, BodiesNestedPastTheBoundAreRefused) {
+  std::u32string text;
+  for (int i = 0; i < 300; ++i) text += U"namespace N { ";
+  for (int i = 0; i < 300; ++i) text += U"} ";
+  Compile(text.c_str());
+  ASSERT_FALSE(Codes().empty());
+  EXPECT_EQ(Codes()[0], 38);
+  // Within the bound they nest as written.
+  Compile(U"namespace A { namespace B { class C { int x; } } }");
+  EXPECT_EQ(Codes(), std::vector<int>{});
+  ASSERT_NE(Scope(U"B", Scope(U"A")), nullptr);
+  EXPECT_NE(Class(U"C", Scope(U"B", Scope(U"A"))), nullptr);
+}
+
 }  // namespace
