@@ -439,4 +439,17 @@ TEST_F(SorvathDeclarations, BodiesNestedPastTheBoundAreRefused) {
   EXPECT_NE(Class(U"C", Scope(U"B", Scope(U"A"))), nullptr);
 }
 
+TEST_F(SorvathDeclarations, AReturnedObjectIsHeldOnlyByWhatKeepsIt) {
+  // Made at run time, so nothing but the variable (and this test) holds it afterwards.
+  Compile(U"String f() { String t = \"a\"; t = t + \"b\"; return t; }\n"
+          U"String make() { return f() + \"c\"; }\n"
+          U"String g;\ng = f();\nString h;\nh = make();\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  for (const char32_t *name : {U"g", U"h"}) {
+    LObjPtr held = Global().GetObjectAs(name);
+    ASSERT_NE(held.Get(), nullptr);
+    EXPECT_EQ(held->GetRefCount(), 2);
+  }
+}
+
 }  // namespace
