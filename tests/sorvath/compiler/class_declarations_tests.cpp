@@ -452,4 +452,41 @@ TEST_F(SorvathDeclarations, AReturnedObjectIsHeldOnlyByWhatKeepsIt) {
   }
 }
 
+TEST_F(SorvathDeclarations, DataArraysTakeBracketedListsUpToTheirDimension) {
+  Compile(U"struct P { int x; int y; }");
+  LClass *ints = vm().GetDataArrayClassAs(LType(LType::typeInt32), {3});
+  LClass *points = vm().GetDataArrayClassAs(LType(LType::typeObject, 0, Class(U"P")), {2});
+  ASSERT_NE(ints, nullptr);
+  ASSERT_NE(points, nullptr);
+  struct Row {
+    const char *name;
+    LClass *array;
+    const char32_t *text;
+    std::vector<int32_t> words;  // the buffer's int32 words afterwards
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a trailing comma", ints, U"[1, 2,]", {1, 2, -1}, {}},
+      {"empty brackets", ints, U"[]", {-1, -1, -1}, {}},
+      {"too many", ints, U"[1, 2, 3, 4]", {1, 2, 3}, {40}},
+      {"no brackets", ints, U"5", {-1, -1, -1}, {39}},
+      {"structures in order", points, U"[{1, 2}, {3}]", {1, 2, 3, -1}, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Diagnostics().clear();
+    m_compiler.m_nPendingError = 0;
+    auto buffer = LArrayBufStorage::Make(row.words.size() * 4);
+    std::fill(buffer->begin(), buffer->end(), 0xFF);
+    LCompiler::DataWindow window{buffer, 0, 0, buffer->size()};
+    LSourceFile source(row.text);
+    LCurrentCompiler current(&m_compiler);
+    m_compiler.ParseConstantData(source, LType(LType::typeObject, 0, row.array), window, {}, U";");
+    EXPECT_EQ(Codes(), row.codes);
+    std::vector<int32_t> words(row.words.size());
+    std::memcpy(words.data(), buffer->data(), buffer->size());
+    EXPECT_EQ(words, row.words);
+  }
+}
+
 }  // namespace
