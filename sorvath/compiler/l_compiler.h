@@ -477,7 +477,10 @@ class LCompiler : public Object {
   // A value made a fresh entry of a call: this, an argument or the function object.
   std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
   std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
-  // A member of an object value by name: its methods bound to it; null when none.
+  // A name among the locals, the with-objects and the scopes of the open nests, innermost first.
+  std::shared_ptr<LExprValue> GetLocalSymbol(const char32_t *name);
+  // A member of an object value by name: its variables, its methods bound to it, then its
+  // class's names; null when none.
   std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
   // The call of the overload among a class's slots that fits the arguments.
   std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
