@@ -20,6 +20,8 @@ class LSourceFile;
 
 class LExprValue;
 class LFunctionObj;
+class LArrangementBuffer;
+class LArrayBufStorage;
 class LClass;
 class LDirectory;
 class LLocalVar;
@@ -292,6 +294,78 @@ class LCompiler : public Object {
   // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
   void CollectUsingNamespaces(std::vector<LNamespace *> &out,
                               const std::vector<LNamespace *> *caller) const;
+
+  // Declarations of classes, structures and namespaces (rows 5, 6 and 7 of the reserved words):
+  // the name walk, then the heritage and the body of the object it ends at.
+  void ParseClassStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseClassBody(LStringParser &source, LNamespace *declared, int kind,
+                      const std::vector<LNamespace *> &names);
+  LClass *ParseBaseClassName(LStringParser &source, const std::vector<LNamespace *> &names);
+  // A declaration that begins with a modifier word, with the word's bits.
+  void ParseModifierWord(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseModifiedDeclaration(LStringParser &source, uint32_t modifiers,
+                                const std::vector<LNamespace *> &names);
+  // The bits a declaration in the current scope takes: static and public in a namespace,
+  // public in a structure, private in a class; unchanged for locals.
+  uint32_t ApplyDefaultModifiers(uint32_t modifiers) const;
+  // The names after a declaration's type: variables, one function or one operator function.
+  void ParseDeclarators(LStringParser &source, uint32_t modifiers, const LType &type,
+                        const std::vector<LNamespace *> &names);
+  void ParseOperatorDeclaration(LStringParser &source, uint32_t modifiers, const LType &type,
+                                const std::vector<LNamespace *> &names);
+  // A constructor of the class whose body is open; false, nothing read, for anything else.
+  bool ParseConstructorDeclaration(LStringParser &source, uint32_t modifiers,
+                                   const std::vector<LNamespace *> &names);
+  // The argument-less constructors of the bases not constructed explicitly, called on this.
+  void CallImplicitBaseConstructors(const LPrototype &prototype, const std::vector<LClass *> &explicitly);
+  // ": Base(args), member(args)" of a constructor body.
+  void CompileConstructorInitializers(LStringParser &source, const LFunctionObj &function,
+                                      const std::vector<LNamespace *> &names);
+  // A variable of a class or namespace: its place, then its initial value.
+  void DeclareMemberVariable(LStringParser &source, LNamespace *scope, const LType &type,
+                             const char32_t *name, const std::vector<LNamespace *> &names);
+  void DeclareVariableWithValue(LNamespace *scope, const LType &type, const char32_t *name,
+                                const std::shared_ptr<LExprValue> &value);
+  void DeclarePrototypeMember(LObject *prototype, const LType &type, const char32_t *name,
+                              const std::shared_ptr<LExprValue> &value);
+  void DeclareNamespaceObjectVariable(LNamespace *scope, const LType &type, const char32_t *name,
+                                      const std::shared_ptr<LExprValue> &value);
+  // The object of a constant initial value converted to the type; null without a value (45
+  // when it is not constant).
+  LObjPtr EvaluateInitialObject(const LType &type, const char32_t *name,
+                                const std::shared_ptr<LExprValue> &value);
+  // Places a data member in a layout that owns its buffer and writes a constant value there.
+  void DefineStaticVariable(LArrangementBuffer &layout, const LType &type, const char32_t *name,
+                            const std::shared_ptr<LExprValue> &value);
+  // Bytes of a data value: where they start in a buffer and the window writes must stay in.
+  struct DataWindow {
+    std::shared_ptr<LArrayBufStorage> buffer;
+    uint64_t offset = 0;
+    uint64_t lower = 0;
+    uint64_t upper = 0;
+  };
+  // One constant initialiser (a value, "{...}" for a structure, "[...]" for a data array)
+  // written through the window.
+  void ParseConstantData(LStringParser &source, const LType &type, const DataWindow &window,
+                         const std::vector<LNamespace *> &names, const char32_t *terminators);
+  // The initial value of a class or namespace variable, from its recorded text.
+  void WriteConstantData(const LType &type, const LValue &value, const DataWindow &window);
+  // The recorded initial value of a class or namespace variable: its text, and the object
+  // element (object variables) or the layout member (data variables) it is for.
+  class DelayInitVar : public Object {
+   public:
+    LStringParser *m_pSource = nullptr;
+    uint64_t m_iBegin = 0;
+    uint64_t m_iEnd = 0;
+    LObjPtr m_pObject;
+    LArrangementBuffer *m_pLayout = nullptr;
+    LString m_name;
+    std::vector<LNamespace *> m_vecUsing;
+  };
+  void CompileDelayInitVar(DelayInitVar &delayed);
+  // The value of a local at its declaration: an expression, "[...]" or "{...}".
+  void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
+                         const std::vector<LNamespace *> &names, const char32_t *terminators);
 
   // The declared arguments of a function up to one of the terminators (not consumed): a type,
   // a name and a constant default each.

@@ -19,9 +19,9 @@ const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCo
     &LCompiler::ParseStatementNotBuilt,         // @error
     &LCompiler::ParseStatementNotBuilt,         // @todo
     &LCompiler::ParseStatementNotBuilt,         // enum
-    &LCompiler::ParseStatementNotBuilt,         // class
-    &LCompiler::ParseStatementNotBuilt,         // struct
-    &LCompiler::ParseStatementNotBuilt,         // namespace
+    &LCompiler::ParseClassStatement,            // class
+    &LCompiler::ParseClassStatement,            // struct
+    &LCompiler::ParseClassStatement,            // namespace
     &LCompiler::ParseStatementNotBuilt,         // typedef
     &LCompiler::ParseStatementNotBuilt,         // using
     &LCompiler::ParseWordExpressionStatement,   // function
@@ -48,16 +48,16 @@ const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCo
     &LCompiler::ParseWith,                      // with
     &LCompiler::ParseWordExpressionStatement,   // operator
     &LCompiler::ParseSynchronized,              // synchronized
-    &LCompiler::ParseStatementNotBuilt,         // static
-    &LCompiler::ParseStatementNotBuilt,         // abstract
-    &LCompiler::ParseStatementNotBuilt,         // native
+    &LCompiler::ParseModifierWord,              // static
+    &LCompiler::ParseModifierWord,              // abstract
+    &LCompiler::ParseModifierWord,              // native
     &LCompiler::ParseTypeWordStatement,         // const
-    &LCompiler::ParseStatementNotBuilt,         // fetch_addr
-    &LCompiler::ParseStatementNotBuilt,         // public
-    &LCompiler::ParseStatementNotBuilt,         // protected
-    &LCompiler::ParseStatementNotBuilt,         // private
-    &LCompiler::ParseStatementNotBuilt,         // @override
-    &LCompiler::ParseStatementNotBuilt,         // @deprecated
+    &LCompiler::ParseModifierWord,              // fetch_addr
+    &LCompiler::ParseModifierWord,              // public
+    &LCompiler::ParseModifierWord,              // protected
+    &LCompiler::ParseModifierWord,              // private
+    &LCompiler::ParseModifierWord,              // @override
+    &LCompiler::ParseModifierWord,              // @deprecated
     &LCompiler::ParseStatementNotBuilt,         // auto
     &LCompiler::ParseTypeWordStatement,         // void
     &LCompiler::ParseTypeWordStatement,         // boolean
