@@ -147,6 +147,8 @@ class LCompiler : public Object {
     // Words whose imm32 receives the final fetch range of a fetch_addr variable.
     std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
     std::vector<LocalScope> m_vecLocalScopes;
+    // The compiler's error count when top-level code began: code compiled with errors never runs.
+    uint64_t m_nErrorsAtBegin = 0;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
@@ -443,9 +445,36 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
                                                  const std::vector<LNamespace *> *extra);
   std::shared_ptr<LExprValue> PushNewObject(LClass *cls);
+  // Objects: the constructor for the argument types (null when none), the arguments of a
+  // construction from its "(", a new instance with its constructor called; `new` of an
+  // object type; a class name followed by "(" (null when no "(" follows); and `super`.
+  LFunctionObj *FindConstructor(LClass *cls, const std::vector<LType> &types);
+  bool ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
+                                 std::vector<std::shared_ptr<LExprValue>> &arguments);
+  std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,
+                                              std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, const LType &type,
+                                             const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> ParseClassExpression(LStringParser &source, LClass *cls,
+                                                   const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> CompileSuper();
+  // After super: ".name" of a method of the base, bound to super without a virtual call;
+  // the value unchanged (and the source not moved) otherwise.
+  std::shared_ptr<LExprValue> BindBaseMethod(LStringParser &source, std::shared_ptr<LExprValue> base);
   void AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> bytes);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
+  // A constant holding the object (Object's null for none).
+  std::shared_ptr<LExprValue> MakeConstObject(LObject *object);
+  // A primitive value as an Integer or Double object.
+  std::shared_ptr<LExprValue> BoxPrimitive(std::shared_ptr<LExprValue> value);
+  // A constant Array or Map as the container class of the element class (125 when it cannot).
+  LObjPtr CastConstContainer(LObject *object, LClass *element, bool map);
+  bool ParseMapLiteralKey(LString &key, LStringParser &source);
+  // "[a, b]" and "{k: v}": a constant while the elements are, then stores made by code.
+  std::shared_ptr<LExprValue> ParseContainerLiteral(LStringParser &source,
+                                                    const std::vector<LNamespace *> *extra,
+                                                    LClass *element, bool map);
   // The value of an expression text as far as the compiler can work it out, without running
   // code of its own; a null object value when it cannot.
   static LValue EvaluateExpression(LStringParser &source, LVirtualMachine *vm,
@@ -507,6 +536,10 @@ class LCompiler : public Object {
   // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
   std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
                                          bool explicitCast);
+  // A primitive as an Integer, Double or String object; an Integer or Double object as a
+  // primitive.
+  std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
+  std::shared_ptr<LExprValue> UnboxValue(std::shared_ptr<LExprValue> value, const LType &type);
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
@@ -562,7 +595,10 @@ class LCompiler : public Object {
   // A value made a fresh entry of a call: this, an argument or the function object.
   std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
   std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
-  // A member of an object value by name: its methods bound to it; null when none.
+  // A name among the locals, the with-objects and the scopes of the open nests, innermost first.
+  std::shared_ptr<LExprValue> GetLocalSymbol(const char32_t *name);
+  // A member of an object value by name: its variables, its methods bound to it, then its
+  // class's names; null when none.
   std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
   // The call of the overload among a class's slots that fits the arguments.
   std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,

@@ -352,29 +352,4 @@ bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::share
   }
 }
 
-std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
-                                                   const std::vector<LNamespace *> *extra) {
-  if (m_spContext) {
-    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-      if (nest->m_spLocals) {
-        if (auto found = nest->m_spLocals->FindVar(name)) return found;
-      }
-    }
-    // Then the members of the "with" values, the innermost first.
-    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-      if (nest->m_nestType != nestWith || !nest->m_spSubject) continue;
-      if (auto member = GetMemberOf(nest->m_spSubject, name)) return member;
-    }
-  }
-  std::vector<LNamespace *> search;
-  CollectUsingNamespaces(search, extra);
-  if (m_pVM != nullptr && m_pVM->GetGlobal() != nullptr) search.push_back(m_pVM->GetGlobal());
-  for (LNamespace *scope : search) {
-    for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
-      if (auto found = GetSymbolInNamespace(name, nullptr, ns, search)) return found;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace Sorvath

@@ -2,6 +2,8 @@
 #include <limits>
 
 #include "sorvath/classes/l_class.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -140,6 +142,11 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       AddCode(opMove, 0, static_cast<int>(z + 1), 0, 1);
       return retype(std::move(value));
     }
+    case 7:
+    case 11:
+      return BoxValue(std::move(value), type, code == 11);
+    case 8:
+      return UnboxValue(std::move(value), type);
     case 9:
     case 10: {
       if (!type.IsPrimitive()) break;
@@ -190,6 +197,106 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       break;
   }
   return refuse(kCannotConvert);
+}
+
+std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> value, const LType &type,
+                                                bool toString) {
+  if (m_pVM == nullptr) return value;
+  const bool fromFloat = value->m_type.IsFloatKind();
+  if (value->IsConstExpr()) {
+    LObjPtr made;
+    if (toString) {
+      LString text;
+      if (fromFloat) {
+        LDoubleObj(m_pVM->m_pDoubleClass, value->GetDouble()).ToString(text);
+      } else if (IsUnsignedKind(value->m_type.m_type) && value->GetInt() < 0) {
+        // Unsigned words above INT64_MAX still print their own digits.
+        text.FromUtf8(std::to_string(value->m_value));
+      } else {
+        text = LString::IntegerOf(value->GetInt(), 0, 10);
+      }
+      made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
+    } else if (type.IsDoubleObj()) {
+      made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, OperandAsDouble(*value)));
+    } else {
+      const int64_t v = fromFloat ? DoubleToSigned(value->GetDouble()) : value->GetInt();
+      made = LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, v));
+    }
+    auto constant = std::make_shared<LExprValue>();
+    constant->m_type = LType(LType::typeObject, 0, made->GetClass());
+    constant->m_pObject = made;
+    constant->m_value = reinterpret_cast<uintptr_t>(made.Get());
+    constant->m_bConstExpr = true;
+    return constant;
+  }
+  const bool toDouble = !toString && type.IsDoubleObj();
+  // Integers box as Integer; a Double target takes the operand as a double.
+  const bool asDouble = toString ? fromFloat : toDouble;
+  if (asDouble && !fromFloat) value = CastExprTo(std::move(value), LType(LType::typeDouble), true);
+  value = EvaluateToStack(std::move(value));
+  const int64_t at = GetStackOffset(value.get());
+  if (at < 0) {
+    OnError(kNotOnStack, nullptr, nullptr);
+    return value;
+  }
+  if (at > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return value;
+  }
+  value.reset();
+  AddCode(asDouble ? opNewDouble : opNewInteger, static_cast<int>(at));
+  auto boxed = std::make_shared<LExprValue>();
+  boxed->m_type = LType(LType::typeObject, 0, asDouble ? m_pVM->m_pDoubleClass : m_pVM->m_pIntegerClass);
+  PushStack(boxed);
+  RegisterObjectEntry(boxed);
+  if (!toString) return boxed;
+  const int64_t b = GetStackOffset(boxed.get());
+  if (b < 0 || b > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return boxed;
+  }
+  AddCode(opObjectToString, static_cast<int>(b));
+  auto text = std::make_shared<LExprValue>();
+  text->m_type = LType(LType::typeObject, 0, m_pVM->m_pStringClass);
+  PushStack(text);
+  RegisterObjectEntry(text);
+  return text;
+}
+
+std::shared_ptr<LExprValue> LCompiler::UnboxValue(std::shared_ptr<LExprValue> value, const LType &type) {
+  const bool toFloat = type.IsFloatKind();
+  if (!type.IsPrimitive()) {
+    OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    return value;
+  }
+  if (value->IsConstExpr()) {
+    LObject *object = value->m_pObject.Get();
+    if (toFloat) {
+      double d = 0;
+      if (object != nullptr) object->AsDouble(d);
+      auto folded = LExprValue::MakePrimitive(type.m_type, 0, true);
+      folded->SetDouble(type.m_type == LType::typeFloat ? static_cast<double>(static_cast<float>(d)) : d);
+      return folded;
+    }
+    int64_t v = 0;
+    if (object != nullptr) object->AsInteger(v);
+    return CastExprTo(LExprValue::MakeInteger(v), type, true);
+  }
+  auto result = PushPrimitiveConst(toFloat ? LType::typeDouble : LType::typeInt64, 0);
+  value = EvaluateToStack(std::move(value));
+  const int64_t o = GetStackOffset(value.get());
+  const int64_t r = GetStackOffset(result.get());
+  if (o < 0 || r < 0) {
+    OnError(kNotOnStack, nullptr, nullptr);
+    return result;
+  }
+  if (o > 255 || r > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return result;
+  }
+  AddCode(toFloat ? opObjectToDouble : opObjectToInteger, static_cast<int>(o), static_cast<int>(r));
+  // The integer read becomes the target's kind like any other integer.
+  return CastExprTo(std::move(result), type, true);
 }
 
 }  // namespace Sorvath

@@ -38,6 +38,7 @@ constexpr int kFirstPrimitiveWord = 46;
 constexpr int kLastPrimitiveWord = 64;
 constexpr int kWordOperator = 32;
 constexpr int kWordThis = 65;
+constexpr int kWordSuper = 66;
 constexpr int kWordGlobal = 67;
 constexpr int kWordNull = 68;
 constexpr int kWordFalse = 69;
@@ -153,6 +154,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     const LString text = LStringParser::UnescapeString(raw.c_str(), raw.GetLength());
     value = c == U'"' ? MakeConstString(text)
                       : CharacterConstant(text.GetLength() > 0 ? text.c_str()[0] : 0);
+  } else if (c == U'[' || c == U'{') {
+    value = ParseContainerLiteral(source, extra, nullptr, c == U'{');
   } else if (c >= U'0' && c <= U'9') {
     value = ParseNumberLiteral(source);
   } else if (c == U'(') {
@@ -206,6 +209,10 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (m_nPendingError == 0) OnError(kNoThis, nullptr, nullptr);
           return LExprValue::MakeVoid();
         }
+      } else if (word == kWordSuper) {
+        value = CompileSuper();
+        // A method named through super is the base's own, not the override.
+        if (m_nPendingError == 0) value = BindBaseMethod(source, std::move(value));
       } else if (word == kWordGlobal) {
         value = m_pVM != nullptr && m_pVM->GetGlobal() != nullptr ? MakeNamespaceValue(m_pVM->GetGlobal())
                                                                  : LExprValue::MakeVoid();
@@ -246,6 +253,13 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     }
   }
   if (m_nPendingError != 0) return value;
+  // A class name goes on as a construction.
+  if (value && value->m_exprForm == LExprValue::exprNamespace) {
+    if (auto *cls = dynamic_cast<LClass *>(value->m_pNamespace.Get())) {
+      if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
+      if (m_nPendingError != 0) return value;
+    }
+  }
 
   while (m_nPendingError == 0 && value) {
     if (!source.PassSpace()) break;

@@ -53,7 +53,10 @@ std::shared_ptr<LExprValue> LCompiler::LoadThroughPointer(std::shared_ptr<LExprV
   const int64_t k = SumMemberOffsets(base, rest, 0);
 
   if (constant && !rest && base && base->IsConstExpr() && base->m_exprForm == LExprValue::exprValue) {
-    auto *pointer = dynamic_cast<LPointerObj *>(base->m_pObject.Get());
+    // An object's own data is read through the pointer over its buffer.
+    LObjPtr held = base->m_pObject;
+    if (held && dynamic_cast<LPointerObj *>(held.Get()) == nullptr) held = LObjPtr::Adopt(held->GetBufferPointer());
+    auto *pointer = dynamic_cast<LPointerObj *>(held.Get());
     const uint64_t at = pointer != nullptr ? pointer->m_iPos + static_cast<uint64_t>(k) : 0;
     if (pointer == nullptr || !pointer->m_spBuffer || pointer->m_iPos < pointer->m_iLower ||
         pointer->m_iPos > pointer->m_iUpper || !pointer->CanAccess(at, static_cast<uint64_t>(size))) {

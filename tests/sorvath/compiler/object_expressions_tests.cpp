@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "sorvath/text/l_source_file.h"
+#include "statement_run_fixture.h"
+
+namespace {
+
+using namespace Sorvath;
+
+// Whole texts compiled as a script's top level, for the diagnostics of object expressions.
+class SorvathObjectExpressions : public sorvath_test::StatementRunTest {
+ protected:
+  // Each text on a machine of its own, so that declarations do not meet.
+  std::vector<int> CompileText(const char32_t *text) {
+    if (m_bCompiled) {
+      StatementRunTest::TearDown();
+      m_holder = LObjPtr::Adopt(new LVirtualMachine());
+      StatementRunTest::SetUp();
+    }
+    m_bCompiled = true;
+    Diagnostics().clear();
+    m_compiler.m_spContext.reset();
+    m_source = LSourceFile(text);
+    m_compiler.CompileSource(m_source);
+    std::vector<int> errors;
+    for (const auto &d : Diagnostics()) {
+      if (d.level == 0) errors.push_back(d.code);
+    }
+    return errors;
+  }
+  LSourceFile m_source;
+  bool m_bCompiled = false;
+};
+
+TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> errors;
+  } rows[] = {
+      {"no constructor for the arguments", U"class A { } A a = new A(1);", {100}},
+      {"a class name constructs only with a fitting constructor",
+       U"class A { public A(String s) { } } A a = A(1);", {100}},
+      {"an abstract class constructed", U"class B { public abstract void f(); } B b = B();", {137}},
+      {"super outside a method", U"super;", {59}},
+      {"Array of a primitive", U"Array a = Array<int>[];", {69}},
+      {"Map without its >", U"class F { } Map m = Map<F { };", {63}},
+      {"an array literal without a separator", U"Array a = [1);", {80}},
+      {"a map literal without a separator", U"Map m = {a: 1);", {81}},
+      {"a map key that is no name", U"Map m = {1: 2};", {71}},
+      {"a map key without its colon", U"Map m = {a 1};", {71}},
+      {"a private member from outside", U"class P { int x; } P p = new P; p.x = 1;", {51}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CompileText(row.text), row.errors);
+  }
+}
+
+}  // namespace
