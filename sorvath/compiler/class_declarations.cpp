@@ -5,6 +5,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_type.h"
@@ -89,6 +90,17 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
       if (source.PassSpace() && source.CurrentChar() == U'<') {
         // Generic templates are not compiled yet: the statement is refused whole.
         OnError(kSyntaxError, token.c_str(), nullptr);
+        source.PassStatement();
+        return;
+      }
+      // Scopes are walked (found, disposed, named) through their parents, as deep as the
+      // nesting bound: none is made below it.
+      uint32_t depth = 0;
+      for (LNamespace *up = current; up != nullptr && depth < MaxSorvathNestingDepth(); up = up->GetParent()) {
+        ++depth;
+      }
+      if (depth + 1 >= MaxSorvathNestingDepth()) {
+        OnError(kTooDeep, nullptr, nullptr);
         source.PassStatement();
         return;
       }

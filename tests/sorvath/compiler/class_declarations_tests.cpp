@@ -432,6 +432,12 @@ TEST_F(SorvathDeclarations, BodiesNestedPastTheBoundAreRefused) {
   Compile(text.c_str());
   ASSERT_FALSE(Codes().empty());
   EXPECT_EQ(Codes()[0], 38);
+  // A qualified name makes its missing scopes as deep as it goes: bounded alike.
+  std::u32string qualified = U"class A";
+  for (int i = 0; i < 300; ++i) qualified += U"::A";
+  qualified += U" { }";
+  Compile(qualified.c_str());
+  EXPECT_EQ(Codes(), std::vector<int>{38});
   // Within the bound they nest as written.
   Compile(U"namespace A { namespace B { class C { int x; } } }");
   EXPECT_EQ(Codes(), std::vector<int>{});
