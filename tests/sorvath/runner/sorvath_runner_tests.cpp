@@ -41,7 +41,8 @@ class SorvathRunnerTest : public ::testing::Test {
 };
 
 TEST_F(SorvathRunnerTest, ProgramsThatCheckThemselvesEndWithZero) {
-  for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv", "declarations.sv"}) {
+  for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv", "declarations.sv",
+                           "constructors.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunFixture(name);
     EXPECT_EQ(ran.exitCode, 0);
