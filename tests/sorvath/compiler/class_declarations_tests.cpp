@@ -217,6 +217,17 @@ TEST_F(SorvathDeclarations, ConstantDataIsWrittenIntoTheLayout) {
   EXPECT_EQ(xy[0], 7);
   EXPECT_EQ(xy[1], 0);
 
+  // A structure variable starts as its structure's initial image, then takes its own values.
+  Compile(U"struct Q { int x = 3; int y = 4; }\nQ plain;\nQ first = {8};\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+  LArrangementBuffer &image = Global().m_arrangeStatic;
+  std::memcpy(xy, image.GetBuffer()->data() + Member(image, U"plain").offset, sizeof xy);
+  EXPECT_EQ(xy[0], 3);
+  EXPECT_EQ(xy[1], 4);
+  std::memcpy(xy, image.GetBuffer()->data() + Member(image, U"first").offset, sizeof xy);
+  EXPECT_EQ(xy[0], 8);
+  EXPECT_EQ(xy[1], 4);
+
   struct Row {
     const char *name;
     const char32_t *text;
