@@ -11,6 +11,16 @@ namespace {
 
 constexpr int kErrorNoType = 72;
 constexpr int kErrorUndefinedClass = 55;
+constexpr int kErrorBadLength = 22;
+constexpr int kWarningLongLength = 23;
+constexpr int kErrorBracket = 61;
+constexpr int kErrorAngle = 63;
+constexpr int kErrorArrayElement = 69;
+constexpr int kErrorMapElement = 70;
+constexpr int kWarningConstElement = 86;
+constexpr int64_t kMaxDimension = 0x0FFFFFFF;
+// Dimensions nest like any other reader's levels.
+constexpr size_t kMaxDimensions = 256;
 
 }  // namespace
 
@@ -32,8 +42,11 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   if (kind != LType::typeObject) {
     type = LType(kind, modifiers);
   } else if (word.Text() == U"void") {
-    // A void pointer needs the machine's pointer classes, which come with the class model.
     type = LType(LType::typeObject, modifiers);
+    if (vm != nullptr && CheckNextChars(U"*") != 0) {
+      SkipIndex(1);
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(LType(LType::typeObject)));
+    }
     return true;
   } else if (!ParseTypeName(type, reportErrors, word.c_str(), vm, usingNamespaces, modifiers,
                             allowInstantiation)) {
@@ -43,7 +56,98 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   }
   // Pointer, dimension and element suffixes make derived classes through the machine's class
   // factories; without a machine the type ends here.
-  (void)allowArray;
+  if (vm == nullptr) return true;
+  auto fail = [&]() {
+    m_index = saved;
+    return false;
+  };
+  if (type.IsDataType()) {
+    auto pointerSuffix = [&]() {
+      if (CheckNextChars(U"*") == 0) return;
+      SkipIndex(1);
+      // The pointed type keeps its const only: the declaration's other modifiers are its own.
+      LType pointed = type;
+      pointed.m_accMod &= LType::modConst;
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(pointed));
+      if (HasNextToken(U"const")) type.m_accMod |= LType::modConst;
+    };
+    pointerSuffix();
+    if (!type.IsDataType() || type.IsPointer()) return true;
+    std::vector<uint64_t> dims;
+    while (allowArray && CheckNextChars(U"[") != 0) {
+      SkipIndex(1);
+      int64_t n = 1;
+      EvaluateIntegerFn evaluate = g_pfnEvaluateInteger.load(std::memory_order_acquire);
+      if (evaluate != nullptr) {
+        n = evaluate(*this, vm, U"]");
+      } else {
+        n = 0;
+        PassSpace();
+        while (CurrentChar() >= U'0' && CurrentChar() <= U'9' && n <= kMaxDimension) {
+          n = n * 10 + (NextChar() - U'0');
+        }
+      }
+      if (n < 1) {
+        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return fail();
+      }
+      if (n > kMaxDimension && reportErrors) {
+        ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());
+      }
+      if (CheckNextChars(U"]") == 0) {
+        if (reportErrors) ReportCompileError(kErrorBracket);
+        return fail();
+      }
+      SkipIndex(1);
+      // The limit of the machine's buffers: more dimensions only multiply past it.
+      if (dims.size() >= kMaxDimensions) {
+        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return fail();
+      }
+      dims.push_back(static_cast<uint64_t>(n));
+    }
+    if (!dims.empty()) {
+      LType element = type;
+      element.m_accMod &= LType::modConst;
+      type = LType(LType::typeObject, 0, vm->GetDataArrayClassAs(element, dims));
+    }
+    pointerSuffix();
+    return true;
+  }
+  if ((type.IsArray() || type.IsMap()) && CheckNextChars(U"<") != 0) {
+    const bool map = type.IsMap();
+    SkipIndex(1);
+    LType element;
+    if (!ParseTypeExpr(element, reportErrors, vm, usingNamespaces, 0, true, false)) return fail();
+    if (element.IsDataType()) {
+      if (reportErrors) ReportCompileError(map ? kErrorMapElement : kErrorArrayElement, element.GetTypeName().c_str());
+      return fail();
+    }
+    if ((element.m_accMod & LType::modConst) != 0) {
+      if (reportErrors) ReportCompileWarning(1, kWarningConstElement, element.GetTypeName().c_str());
+      element.m_accMod = 0;
+    }
+    LClass *cls = element.GetClass();
+    type = LType(LType::typeObject, 0, map ? vm->GetMapClassAs(cls) : vm->GetArrayClassAs(cls));
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+  }
+  while (allowArray && CheckNextChars(U"[") != 0) {
+    SkipIndex(1);
+    LClass *cls = type.GetClass();
+    if (type.IsDataType() || cls == nullptr) {
+      if (reportErrors) ReportCompileError(kErrorArrayElement, type.GetTypeName().c_str());
+      return fail();
+    }
+    type = LType(LType::typeObject, 0, vm->GetArrayClassAs(cls));
+    if (CheckNextChars(U"]") == 0) {
+      if (reportErrors) ReportCompileError(kErrorBracket);
+      return fail();
+    }
+    SkipIndex(1);
+  }
   return true;
 }
 
