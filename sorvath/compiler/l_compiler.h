@@ -430,6 +430,16 @@ class LCompiler : public Object {
   // The element a subscript designates: an indexed or keyed element, or a class's operator.
   std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
                                                    std::shared_ptr<LExprValue> index);
+  // Function literals: "[names]" after its "[", the body after the prototype (the closure
+  // made with its captures), and the whole literal after the word "function".
+  bool ParseCaptureList(LStringParser &source, std::vector<LString> &names,
+                        std::vector<std::shared_ptr<LExprValue>> &values, const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> CompileFunctionLiteralBody(LStringParser &source,
+                                                         const std::shared_ptr<LPrototype> &declared,
+                                                         const std::vector<LString> &names,
+                                                         std::vector<std::shared_ptr<LExprValue>> values,
+                                                         const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> ParseFunctionLiteral(LStringParser &source, const std::vector<LNamespace *> *extra);
   // new T[n]: a pointer over a new buffer of n elements of a value type.
   std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
                                                  const std::vector<LNamespace *> *extra);

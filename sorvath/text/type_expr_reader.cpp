@@ -1,3 +1,4 @@
+#include "sorvath/classes/l_prototype.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/compile_report_hooks.h"
@@ -16,11 +17,71 @@ constexpr int kWarningLongLength = 23;
 constexpr int kErrorBracket = 61;
 constexpr int kErrorAngle = 63;
 constexpr int kErrorArrayElement = 69;
+constexpr int kErrorNoArguments = 78;
+constexpr int kErrorArgumentSeparator = 79;
 constexpr int kErrorMapElement = 70;
 constexpr int kWarningConstElement = 86;
 constexpr int64_t kMaxDimension = 0x0FFFFFFF;
 // Dimensions nest like any other reader's levels.
 constexpr size_t kMaxDimensions = 256;
+
+// The inside of a function type's angle brackets: the return type, "(" argument types ")",
+// optional "[" capture types "]", optional const and this-class.
+bool ReadFunctionPrototype(LStringParser &source, LPrototype &prototype, bool report, LVirtualMachine *vm,
+                           const std::vector<LObjPtr> *usingNamespaces) {
+  const bool returned = source.ParseTypeExpr(prototype.m_typeReturn, report, vm, usingNamespaces, 0, true, false);
+  if (source.CheckNextChars(U"(") == 0) {
+    if (returned || source.PassToChars(U"(", U"})>;\n\r") != U'(') {
+      if (report) ReportCompileError(kErrorNoArguments, nullptr, U" '(' ");
+      return false;
+    }
+  }
+  source.SkipIndex(1);
+  auto readList = [&](LArgumentListType &list, const char32_t *close, bool named) {
+    if (source.CheckNextChars(close) != 0) {
+      source.SkipIndex(1);
+      return true;
+    }
+    for (size_t i = 0;; ++i) {
+      LType type;
+      const bool read = source.ParseTypeExpr(type, report, vm, usingNamespaces, 0, true, false);
+      if (read) {
+        list.SetArgTypeAt(i, type);
+        if (named) list.SetArgNameAt(i, U"");
+        if (source.CheckNextChars(U",") != 0) {
+          source.SkipIndex(1);
+          continue;
+        }
+        if (source.CheckNextChars(close) != 0) {
+          source.SkipIndex(1);
+          return true;
+        }
+        if (report) ReportCompileError(kErrorArgumentSeparator);
+      }
+      const std::u32string cancel = close[0] == U')' ? U"}>;\n\r" : U"})>;\n\r";
+      if (source.PassToChars(close, cancel.c_str()) != close[0]) return false;
+      source.SkipIndex(1);
+      return true;
+    }
+  };
+  if (!readList(prototype.m_argList, U")", false)) return false;
+  if (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    if (!readList(prototype.m_captureList, U"]", true)) return false;
+  }
+  const uint64_t after = source.m_index;
+  const bool constant = source.HasNextToken(U"const");
+  LString word;
+  LType self;
+  if (source.NextToken(word) == LStringParser::tokenWord && word.Text() != U">" &&
+      source.ParseTypeName(self, false, word.c_str(), vm, usingNamespaces, 0, false) && self.GetClass() != nullptr) {
+    prototype.m_pThisClass = self.GetClass();
+    if (constant) prototype.m_accMod |= LType::modConst;
+  } else {
+    source.m_index = after;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -129,6 +190,20 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
     }
     LClass *cls = element.GetClass();
     type = LType(LType::typeObject, 0, map ? vm->GetMapClassAs(cls) : vm->GetArrayClassAs(cls));
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+  }
+  if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
+    SkipIndex(1);
+    auto prototype = std::make_shared<LPrototype>();
+    if (ReadFunctionPrototype(*this, *prototype, reportErrors, vm, usingNamespaces)) {
+      type = LType(LType::typeObject, 0, vm->GetFunctionClassAs(prototype, nullptr));
+    } else if (PassToChars(U">", U"})];\"'\n\r") != U'>') {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
     if (HasNextChars(U">") == 0) {
       if (reportErrors) ReportCompileError(kErrorAngle);
       return fail();

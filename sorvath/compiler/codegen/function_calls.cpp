@@ -2,6 +2,7 @@
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -375,9 +376,21 @@ std::shared_ptr<LExprValue> LCompiler::CompileCall(std::shared_ptr<LExprValue> s
     return CallFunctionObject(std::move(self), dynamic_cast<LFunctionObj *>(callee->m_pObject.Get()),
                               std::move(arguments));
   }
-  // Methods, bound functions and operator references call through their classes.
-  OnError(kNotAFunction, nullptr, nullptr);
-  return LExprValue::MakeVoid();
+  // A function object value: called through the prototype its class gives.
+  auto *functionClass = dynamic_cast<LFunctionClass *>(callee->m_type.GetClass());
+  const std::shared_ptr<LPrototype> prototype = functionClass != nullptr ? functionClass->m_spPrototype : nullptr;
+  if (!prototype || !prototype->IsCallableWith(types)) {
+    OnError(kArgumentsDoNotFit, nullptr, ArgumentList(types).c_str());
+    return LExprValue::MakeVoid();
+  }
+  callee = PrepareArgument(std::move(callee), false);
+  PushCallArguments(*prototype, std::move(self), std::move(arguments));
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  auto entry = PushArgumentEntry(std::move(callee), false);
+  entry.reset();
+  if (!AddCode(opCallIndirect)) return LExprValue::MakeVoid();
+  PopStack(1);
+  return PushCallResult(*prototype);
 }
 
 bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::shared_ptr<LExprValue>> &out,
