@@ -441,6 +441,16 @@ class LCompiler : public Object {
   // The element a subscript designates: an indexed or keyed element, or a class's operator.
   std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
                                                    std::shared_ptr<LExprValue> index);
+  // Function literals: "[names]" after its "[", the body after the prototype (the closure
+  // made with its captures), and the whole literal after the word "function".
+  bool ParseCaptureList(LStringParser &source, std::vector<LString> &names,
+                        std::vector<std::shared_ptr<LExprValue>> &values, const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> CompileFunctionLiteralBody(LStringParser &source,
+                                                         const std::shared_ptr<LPrototype> &declared,
+                                                         const std::vector<LString> &names,
+                                                         std::vector<std::shared_ptr<LExprValue>> values,
+                                                         const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> ParseFunctionLiteral(LStringParser &source, const std::vector<LNamespace *> *extra);
   // new T[n]: a pointer over a new buffer of n elements of a value type.
   std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
                                                  const std::vector<LNamespace *> *extra);
@@ -506,6 +516,13 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> FetchAddress(std::shared_ptr<LExprValue> value, int64_t offset,
                                            int64_t size, const std::shared_ptr<LLocalVar> &fixup,
                                            bool checkAlignment);
+  // A value held in the frame by value (a local structure or data array) as a pointer over its
+  // slots; any other value unchanged.
+  std::shared_ptr<LExprValue> MaterializeInlineLocal(std::shared_ptr<LExprValue> value);
+  // A pointer to an object's own data (119 for a primitive).
+  std::shared_ptr<LExprValue> ConvertToPointer(std::shared_ptr<LExprValue> value);
+  // A member form (base + offset) as one pointer value; anything else unchanged.
+  std::shared_ptr<LExprValue> MakeAddressOf(std::shared_ptr<LExprValue> value);
   // A pointer to the memory a reference or pointer element designates.
   std::shared_ptr<LExprValue> MakePointerValue(std::shared_ptr<LExprValue> value);
   // A store of a primitive kind through a pointer (plus an optional run-time index).
@@ -539,6 +556,9 @@ class LCompiler : public Object {
   // A primitive as an Integer, Double or String object; an Integer or Double object as a
   // primitive.
   std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
+  // A pointer as a pointer to a base or derived structure (moved by the base's offset), or
+  // as a non-pointer type.
+  std::shared_ptr<LExprValue> CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type);
   std::shared_ptr<LExprValue> UnboxValue(std::shared_ptr<LExprValue> value, const LType &type);
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);

@@ -16,6 +16,8 @@ using namespace codegen_errors;
 namespace {
 
 constexpr uint32_t kCannotFetch = 113;
+constexpr uint32_t kNotMemoryReference = 119;
+constexpr uint32_t kFetchAddrIndex = 162;
 
 bool IntegerKind(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint64; }
 
@@ -116,7 +118,104 @@ std::shared_ptr<LExprValue> LCompiler::MakePointerValue(std::shared_ptr<LExprVal
     value->m_exprForm = LExprValue::exprValue;
     return value;
   }
-  return value;
+  if (!value->m_bLocalVar) return value;
+  const LType &type = value->m_type;
+  if (!type.IsPrimitive() && !type.IsStructure() && !type.IsDataArray()) return LoadReferenceValue(std::move(value));
+  // A value held in the frame: a pointer over its slots.
+  const int64_t slot = FindLocalSlot(value.get());
+  auto pointer = std::make_shared<LExprValue>();
+  pointer->m_type = pointerTo(type);
+  const uint32_t size = type.GetSizeOf();
+  if (slot < 0 || !AddCode(opNewLocalPointer, 0, 0, 0, static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), &slot)) {
+    return pointer;
+  }
+  PushStack(pointer);
+  RegisterObjectEntry(pointer);
+  return pointer;
+}
+
+std::shared_ptr<LExprValue> LCompiler::MaterializeInlineLocal(std::shared_ptr<LExprValue> value) {
+  if (!value || !value->m_bLocalVar) return value;
+  auto record = GetLocalVarAt(FindLocalSlot(value.get()));
+  const auto *local = record ? record.get() : dynamic_cast<const LLocalVar *>(value.get());
+  if (local == nullptr || local->m_storage != LLocalVar::storageInline) return value;
+  return MakePointerValue(std::move(value));
+}
+
+std::shared_ptr<LExprValue> LCompiler::ConvertToPointer(std::shared_ptr<LExprValue> value) {
+  if (!value || m_pVM == nullptr) return value;
+  auto nullPointer = [this]() {
+    auto none = std::make_shared<LExprValue>();
+    none->m_type = LType(LType::typeObject, 0, m_pVM->m_pPointerClass);
+    none->m_bConstExpr = true;
+    return none;
+  };
+  if (value->IsConstExpr()) {
+    value = EvaluateOperand(std::move(value));
+    if (value && value->IsConstExpr()) {
+      LObjPtr pointer = value->m_pObject ? LObjPtr::Adopt(value->m_pObject->GetBufferPointer()) : LObjPtr();
+      if (pointer) {
+        auto constant = std::make_shared<LExprValue>();
+        constant->m_type = LType(LType::typeObject, 0, pointer->GetClass());
+        constant->m_pObject = pointer;
+        constant->m_value = reinterpret_cast<uintptr_t>(pointer.Get());
+        constant->m_bConstExpr = true;
+        return constant;
+      }
+      if (value->m_type.IsPrimitive()) OnError(kNotMemoryReference, nullptr, nullptr);
+      return nullPointer();
+    }
+  }
+  LType resultType = value->m_type.IsPointer() ? value->m_type : LType(LType::typeObject, 0, m_pVM->m_pPointerClass);
+  if (value->m_bLocalVar) {
+    if (value->m_type.IsStructure() || value->m_type.IsDataArray()) return MakePointerValue(std::move(value));
+    if (value->m_type.IsPrimitive()) {
+      OnError(kNotMemoryReference, nullptr, nullptr);
+      return nullPointer();
+    }
+    const int64_t slot = FindLocalSlot(value.get());
+    if (!AddCode(opGetLocalBufferPointer, 0, 0, 0, 0, &slot)) return value;
+  } else {
+    value = EvaluateToStack(std::move(value));
+    if (value->m_type.IsPrimitive()) OnError(kNotMemoryReference, nullptr, nullptr);
+    const int64_t d = GetStackOffset(value.get());
+    if (!Fits(d)) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return value;
+    }
+    if (!AddCode(opGetBufferPointer, static_cast<int>(d))) return value;
+  }
+  auto pointer = std::make_shared<LExprValue>();
+  pointer->m_type = resultType;
+  PushStack(pointer);
+  RegisterObjectEntry(pointer);
+  return pointer;
+}
+
+std::shared_ptr<LExprValue> LCompiler::MakeAddressOf(std::shared_ptr<LExprValue> value) {
+  if (!value || value->m_exprForm != LExprValue::exprMember || m_nPendingError != 0) return value;
+  for (const LExprValue *v = value.get(); v != nullptr; v = v->m_spFirst.get()) {
+    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
+      OnWarning(kFetchAddrIndex, 1, nullptr, nullptr);
+      break;
+    }
+    if (v->m_exprForm != LExprValue::exprMember && v->m_exprForm != LExprValue::exprPointerElement) break;
+  }
+  LType type = value->m_type;
+  const bool fetch = IsFetchAddrDerived(*value);
+  std::shared_ptr<LExprValue> base = value;
+  std::shared_ptr<LExprValue> index;
+  const int64_t c = SumMemberOffsets(base, index, 0);
+  if (fetch) type.m_accMod |= LType::modFetchAddr;
+  auto pointer = ConvertToPointer(std::move(base));
+  if (!pointer) return value;
+  if (pointer->IsConstExpr() && !IsOnlyReference(pointer)) pointer = std::make_shared<LExprValue>(*pointer);
+  pointer->m_type = type;
+  if (c == 0 && !index) return pointer;
+  auto offset = MakeOffsetValue(std::move(index), c);
+  const bool raw = !type.IsPrimitive() && (type.m_accMod & LType::modFetchAddr) != 0;
+  return CompileOperatorCall(type, std::move(pointer), std::move(offset), kOpAdd,
+                             raw ? &OpAddressOffset : &OpPointerOffset, 1, nullptr);
 }
 
 std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> value, int64_t offset,
@@ -179,6 +278,7 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
     OnError(kTooComplex, nullptr, nullptr);
     return value;
   }
+  base = MaterializeInlineLocal(std::move(base));
   const int64_t slot = base->m_bLocalVar ? FindLocalSlot(base.get()) : -1;
   int opcode = opPointerAddress;
   int op1 = 0;

@@ -62,6 +62,7 @@ void LCompiler::CompileStoreThroughPointer(std::shared_ptr<LExprValue> pointer,
   value = EvaluateOperand(std::move(value));
   if (!pointer || !value) return;
   const int64_t offset = SumMemberOffsets(pointer, index, 0);
+  pointer = MaterializeInlineLocal(std::move(pointer));
   if (!pointer->m_bLocalVar) pointer = LoadReferenceValue(std::move(pointer));
   value = EvaluateToStack(std::move(value));
   const int64_t vd = GetStackOffset(value.get());

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
@@ -17,6 +18,7 @@ using namespace codegen_errors;
 
 namespace {
 
+constexpr uint32_t kNotMemoryReference = 119;
 constexpr uint32_t kCannotConvert = 124;
 constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kImplicitConversion = 165;
@@ -95,6 +97,21 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
     OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
               type.GetTypeName().c_str());
   }
+  if (code == 5 || code == 14) {
+    // The address of the value in memory, converted again.
+    const bool memory = value->m_bLocalVar || value->m_exprForm == LExprValue::exprVariable ||
+                        value->m_exprForm == LExprValue::exprPointerElement;
+    if (!memory) {
+      OnError(kNotMemoryReference, nullptr, nullptr);
+      return value;
+    }
+    auto address = MakePointerValue(value->m_bLocalVar ? value : std::make_shared<LExprValue>(*value));
+    if (address->m_type.CanImplicitCastTo(type) == 0 || address->m_type.IsPrimitive() ||
+        address->m_type.IsStructure()) {
+      return refuse(kCannotConvert);
+    }
+    return CastExprTo(std::move(address), type, explicitCast);
+  }
   value = LoadReferenceValue(std::move(value));
   constant = value->IsConstExpr();
   auto retype = [&](std::shared_ptr<LExprValue> v) {
@@ -142,6 +159,11 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       AddCode(opMove, 0, static_cast<int>(z + 1), 0, 1);
       return retype(std::move(value));
     }
+    case 3:
+    case 16:
+    case 18:
+    case 20:
+      return CastPointerValue(std::move(value), type);
     case 7:
     case 11:
       return BoxValue(std::move(value), type, code == 11);
@@ -197,6 +219,42 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       break;
   }
   return refuse(kCannotConvert);
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type) {
+  const uint32_t access = (value->m_type.m_accMod | type.m_accMod) & kAccessBits;
+  if (!type.IsPointer()) {
+    value = MakeAddressOf(std::move(value));
+    if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+    value->m_type = type;
+    value->m_type.m_accMod = (type.m_accMod & ~kAccessBits) | access;
+    return value;
+  }
+  // A structure's base sits at an offset inside it: the pointer moves by it.
+  const auto *from = dynamic_cast<const LStructureClass *>(PointedTypeOf(value->m_type).GetClass());
+  const auto *to = dynamic_cast<const LStructureClass *>(PointedTypeOf(type).GetClass());
+  int64_t offset = 0;
+  if (from != nullptr && to != nullptr && from != to) {
+    auto down = from->m_mapBaseOffsets.find(to);
+    auto up = to->m_mapBaseOffsets.find(from);
+    if (down != from->m_mapBaseOffsets.end()) offset = static_cast<int64_t>(down->second);
+    else if (up != to->m_mapBaseOffsets.end()) offset = -static_cast<int64_t>(up->second);
+  }
+  LType result = type;
+  result.m_accMod = value->m_type.m_accMod;
+  if (offset != 0) {
+    auto moved = std::make_shared<LExprValue>();
+    moved->m_type = result;
+    moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
+    return moved;
+  }
+  if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+  if (value->m_bLocalVar) {
+    // The variable itself keeps its type: the value read from it is retyped.
+    value = PushValueCopy(std::move(value));
+  }
+  value->m_type = result;
+  return value;
 }
 
 std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> value, const LType &type,

@@ -243,9 +243,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     } else if (op == kOpNew) {
       value = ParseNewExpression(source, extra);
     } else if (op == kOpFunction) {
-      OnError(kSyntax, token.c_str(), nullptr);
-      source.m_index = start;
-      return LExprValue::MakeVoid();
+      value = ParseFunctionLiteral(source, extra);
     } else {
       auto operand = ParseExpression(source, extra, terminators, kPrefixPriority);
       if (m_nPendingError != 0) return operand;

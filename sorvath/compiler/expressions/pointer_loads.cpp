@@ -73,6 +73,7 @@ std::shared_ptr<LExprValue> LCompiler::LoadThroughPointer(std::shared_ptr<LExprV
     return folded;
   }
 
+  base = MaterializeInlineLocal(std::move(base));
   if (base && !base->m_bLocalVar) base = LoadReferenceValue(std::move(base));
   auto loaded = LoadedValue(type);
   if (!base || base->m_exprForm > LExprValue::exprNamespace || base->m_type.m_type < LType::typeObject) {

@@ -50,6 +50,14 @@ TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
       {"a map key that is no name", U"Map m = {1: 2};", {71}},
       {"a map key without its colon", U"Map m = {a 1};", {71}},
       {"a private member from outside", U"class P { int x; } P p = new P; p.x = 1;", {51}},
+      {"a const literal without a class", U"Function f = function () const { };", {31}},
+      {"a capture that is an expression", U"long a = 1; Function f = function [a.b] () { };", {96}},
+      {"a capture of nothing", U"Function f = function [nowhere] () { };", {56}},
+      {"a literal without a body", U"Function f = function () ;", {105}},
+      {"a literal without its arguments", U"Function f = function { };", {103}},
+      {"a this class that is none", U"Function f = function () nothing { };", {55}},
+      {"a call of an untyped function", U"Function f = function () { }; f();", {98}},
+      {"an error inside the body", U"Function f = function () : long { return 1 +; };", {67}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
