@@ -1,5 +1,6 @@
 // Declarations a program makes and then uses: namespaces with their variables and functions,
-// static members of a class, enumerations, auto constants and variables set at run time.
+// static members of a class, enumerations, type aliases, auto constants and variables set at
+// run time.
 namespace Geometry {
   long sides = 4;
   long perimeter(long side) { return side * sides; }
@@ -27,6 +28,14 @@ String dayName(long d) {
   }
 }
 
+typedef Count = long;
+namespace Units {
+  typedef Small = int;
+  Small half(Small v) { return v / 2; }
+}
+Count twice(Count n) { Count m = n * 2; return m; }
+Day today = Day::tue;
+
 auto answer = 42;
 String greeting = dayName(10) + "!";
 
@@ -45,3 +54,6 @@ if (greeting != "mid-week!") throw "a variable set by the top-level run";
   using namespace Geometry;
   if (perimeter(2) != 10) throw "using namespace";
 }
+if (twice(answer) != 84) throw "an alias type";
+if (Units::half(8) != 4) throw "an alias of a namespace";
+if (today != 1) throw "an enumeration type";
