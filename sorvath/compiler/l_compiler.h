@@ -379,6 +379,9 @@ class LCompiler : public Object {
   // The value of a local at its declaration: an expression, "[...]" or "{...}".
   void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
                          const std::vector<LNamespace *> &names, const char32_t *terminators);
+  void ParseInitialValuePart(LStringParser &source, const std::shared_ptr<LExprValue> &target,
+                             const std::vector<LNamespace *> &names, const char32_t *terminators,
+                             bool inList);
 
   // The declared arguments of a function up to one of the terminators (not consumed): a type,
   // a name and a constant default each.

@@ -335,10 +335,33 @@ TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {
   }
 }
 
-TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArguments) {
+TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArgumentsAndLists) {
   Compile(U"long f() { long x(5); long y = x + 1, z(y * 2); return z; }\n"
-          U"if (f() != 12) throw \"f\";\n");
-  EXPECT_EQ(Codes(), std::vector<int>{});
+          U"if (f() != 12) throw \"f\";\n"
+          U"struct P { int x; int y; public P(int a, int b) { x = a; y = b * 10; } }\n"
+          U"struct R { P a; P b; long n; }\n"
+          U"long built() { P p(1, 2); return p.x + p.y; }\n"
+          U"long listed() { R r = {{1, 2}, {3,}, 7}; return r.a.x + r.a.y * 10 + r.b.x * 100 + r.n * 1000; }\n"
+          U"if (built() != 21) throw \"built\";\n"
+          U"if (listed() != 7321) throw \"listed\";\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"too many members", U"struct P { int x; } void f() { P p = {1, 2}; }", {40}},
+      {"no braces", U"struct P { int x; } void f() { P p = 3; }", {39}},
+      {"no comma between lists", U"struct P { int x; } struct Q { P a; P b; } void f() { Q q = {{1} {2}}; }", {80}},
+      {"no constructor fits", U"struct P { int x; public P(int a) { x = a; } } void f() { P p(1, 2); }", {100}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Errors(), row.codes);
+  }
 }
 
 TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
