@@ -177,6 +177,12 @@ TEST_F(SorvathDeclarations, VariablesTakeTheirScopesDefaultsAndPlaces) {
   EXPECT_EQ(c->m_pPrototype->GetElementTypeAs(U"s").GetClass(), vm().m_pStringClass);
   EXPECT_EQ(Member(Class(U"S")->m_arrange, U"a").type.m_accMod & LType::modAccessMask, LType::modPublic);
 
+  // A statement's comment documents its first variable only.
+  Compile(U"class D {\n  /** the first */\n  int a = 1, b;\n}\n");
+  ASSERT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment, nullptr);
+  EXPECT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment->Text().find(U"the first"), std::u32string::npos);
+  EXPECT_EQ(Member(Class(U"D")->m_arrange, U"b").type.m_pComment, nullptr);
+
   struct Row {
     const char *name;
     const char32_t *text;
