@@ -564,6 +564,21 @@ class LCompiler : public Object {
                                                   uint64_t data, LObject *script);
   std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                     std::shared_ptr<LExprValue> right);
+  // The structure class of a structure type (the machine's Structure for kind 14), else null.
+  LClass *StructureOfType(const LType &type) const;
+  // Operators whose left operand is a pointer: a pointed structure's operators, arithmetic in
+  // elements, comparison by address; a structure's own operators called on its address; and
+  // ":=" into a pointed structure, by its operator or by the pointer's "copy".
+  std::shared_ptr<LExprValue> CompilePointerOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                     std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                       std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureCopy(std::shared_ptr<LExprValue> left,
+                                                   std::shared_ptr<LExprValue> right);
+  // An operator function declared in a namespace in view for the two operands, or null.
+  std::shared_ptr<LExprValue> CallNamespaceOperator(std::shared_ptr<LExprValue> &left, int32_t op,
+                                                    std::shared_ptr<LExprValue> &right,
+                                                    const std::vector<LNamespace *> *extra);
   // The class of "this" of the body being compiled, null when none.
   LClass *GetThisClass() const;
   // 3 inside the class, 2 inside a class derived from it, 1 elsewhere.
