@@ -452,8 +452,10 @@ class LCompiler : public Object {
                                  std::vector<std::shared_ptr<LExprValue>> &arguments);
   std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,
                                               std::vector<std::shared_ptr<LExprValue>> arguments);
-  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, const LType &type,
+  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, LType type,
                                              const std::vector<LNamespace *> *extra);
+  // The "*" and "[]" suffixes of a type written in an expression.
+  void ParseTypeSuffix(LStringParser &source, LType &type);
   std::shared_ptr<LExprValue> ParseClassExpression(LStringParser &source, LClass *cls,
                                                    const std::vector<LNamespace *> *extra);
   std::shared_ptr<LExprValue> CompileSuper();
@@ -542,6 +544,11 @@ class LCompiler : public Object {
   // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
   std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
                                          bool explicitCast);
+  // The conversion by the types' kinds and classes, without the target's alias.
+  std::shared_ptr<LExprValue> CastExprToKind(std::shared_ptr<LExprValue> value, const LType &type,
+                                             bool explicitCast);
+  // A constant function name, method list or function object as a value of a function type.
+  std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
   // A primitive as an Integer, Double or String object; an Integer or Double object as a
   // primitive.
   std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
