@@ -5,6 +5,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_type.h"
@@ -17,8 +18,10 @@ namespace {
 constexpr int kKindClass = 5;
 constexpr int kKindStruct = 6;
 constexpr int kKindNamespace = 7;
+constexpr uint32_t kMaxBodyDepth = 256;
 constexpr uint32_t kClassTwice = 25;
 constexpr uint32_t kSyntaxError = 31;
+constexpr uint32_t kTooDeep = 38;
 constexpr uint32_t kNoScopeHere = 46;
 constexpr uint32_t kNotUserName = 57;
 constexpr uint32_t kBodyNotClosed = 62;
@@ -87,6 +90,17 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
       if (source.PassSpace() && source.CurrentChar() == U'<') {
         // Generic templates are not compiled yet: the statement is refused whole.
         OnError(kSyntaxError, token.c_str(), nullptr);
+        source.PassStatement();
+        return;
+      }
+      // Scopes are walked (found, disposed, named) through their parents, as deep as the
+      // nesting bound: none is made below it.
+      uint32_t depth = 0;
+      for (LNamespace *up = current; up != nullptr && depth < MaxSorvathNestingDepth(); up = up->GetParent()) {
+        ++depth;
+      }
+      if (depth + 1 >= MaxSorvathNestingDepth()) {
+        OnError(kTooDeep, nullptr, nullptr);
         source.PassStatement();
         return;
       }
@@ -240,6 +254,13 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
     return;
   }
   source.SkipIndex(1);
+  // Bodies nest inside one another as far as the text goes: bound it as blocks are.
+  if (m_nStatementDepth >= kMaxBodyDepth) {
+    OnError(kTooDeep, nullptr, nullptr);
+    source.PassToChars(U"}", nullptr);
+    return;
+  }
+  ++m_nStatementDepth;
   std::shared_ptr<CodeNest> nest = OpenNest(nestType);
   nest->m_pNamespace = keep;
   std::vector<LNamespace *> body{declared};
@@ -260,6 +281,7 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
     source.PassToChars(U"}", nullptr);
   }
   if (m_spContext && m_spContext->m_spNest == nest) CloseNest(nest);
+  --m_nStatementDepth;
   if (cls != nullptr) cls->CompleteClass();
 }
 

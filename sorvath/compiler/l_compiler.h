@@ -244,7 +244,6 @@ class LCompiler : public Object {
   void ParseTypeWordStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseWordExpressionStatement(LStringParser &source, int word,
                                     const std::vector<LNamespace *> &names);
-  void ParseStatementNotBuilt(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   // The keyword statements.
   void ParseIfElse(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseSwitch(LStringParser &source, int word, const std::vector<LNamespace *> &names);
@@ -303,6 +302,18 @@ class LCompiler : public Object {
   void ParseClassBody(LStringParser &source, LNamespace *declared, int kind,
                       const std::vector<LNamespace *> &names);
   LClass *ParseBaseClassName(LStringParser &source, const std::vector<LNamespace *> &names);
+  // "auto" name "=" value ";": a local of the value's type, or a constant of the scope.
+  void ParseAutoDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // "enum" ["using"] name ["<" type ">"] "{" enumerators "}".
+  void ParseEnumDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // "typedef" name "=" type ";" and "using" "namespace" expression ";".
+  void ParseTypedef(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseUsingNamespace(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // The directives, each the rest of its line.
+  void ParseImportDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseIncludeDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseErrorDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseTodoDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   // A declaration that begins with a modifier word, with the word's bits.
   void ParseModifierWord(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseModifiedDeclaration(LStringParser &source, uint32_t modifiers,
@@ -368,6 +379,9 @@ class LCompiler : public Object {
   // The value of a local at its declaration: an expression, "[...]" or "{...}".
   void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
                          const std::vector<LNamespace *> &names, const char32_t *terminators);
+  void ParseInitialValuePart(LStringParser &source, const std::shared_ptr<LExprValue> &target,
+                             const std::vector<LNamespace *> &names, const char32_t *terminators,
+                             bool inList);
 
   // The declared arguments of a function up to one of the terminators (not consumed): a type,
   // a name and a constant default each.

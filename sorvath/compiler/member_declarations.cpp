@@ -107,6 +107,8 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
   LType declared = type;
   declared.m_accMod = ApplyDefaultModifiers(type.m_accMod | modifiers);
   LNamespace *scope = ScopeOf(*this);
+  // The comment documents the first declarator only; it stays pending for a function.
+  if (scope != nullptr && m_strComment.GetLength() != 0) declared.m_pComment = scope->MakeComment(m_strComment.c_str());
   for (;;) {
     LString name;
     source.NextToken(name);
@@ -199,6 +201,7 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
     }
     if (TakeNext(source, U',')) {
       m_strComment = LString();
+      declared.m_pComment = nullptr;
       if (m_spContext) FlushFreeStack();
       continue;
     }

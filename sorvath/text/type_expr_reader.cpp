@@ -1,6 +1,7 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_type.h"
@@ -229,20 +230,32 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
 bool LStringParser::ParseTypeName(LType &type, bool, const char32_t *name, LVirtualMachine *vm,
                                   const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                   bool) {
-  // Names are looked up in the namespaces in scope, then the machine's global one; without a
-  // machine no name is a type.
+  // Names are looked up in the namespaces in scope, then the machine's global one, each with
+  // its parents; in one namespace a type alias (an enumeration's among them) comes before a
+  // class of that name. Without a machine no name is a type.
   if (vm == nullptr || name == nullptr) return false;
-  LClass *cls = nullptr;
+  auto find = [&](LNamespace *scope) {
+    uint32_t depth = 0;
+    for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
+      if (const LType *alias = ns->GetTypeDefAs(name)) {
+        type = *alias;
+        type.m_accMod |= modifiers;
+        return true;
+      }
+      if (LClass *cls = ns->GetLocalClassAs(name)) {
+        type = LType(LType::typeObject, modifiers, cls);
+        return true;
+      }
+    }
+    return false;
+  };
   if (usingNamespaces != nullptr) {
     for (const LObjPtr &scope : *usingNamespaces) {
       auto *ns = dynamic_cast<LNamespace *>(scope.Get());
-      if (ns != nullptr && (cls = ns->FindClassAs(name)) != nullptr) break;
+      if (ns != nullptr && find(ns)) return true;
     }
   }
-  if (cls == nullptr && vm->GetGlobal() != nullptr) cls = vm->GetGlobal()->FindClassAs(name);
-  if (cls == nullptr) return false;
-  type = LType(LType::typeObject, modifiers, cls);
-  return true;
+  return vm->GetGlobal() != nullptr && find(vm->GetGlobal());
 }
 
 }  // namespace Sorvath

@@ -9,6 +9,7 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_enumerative_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -176,6 +177,12 @@ TEST_F(SorvathDeclarations, VariablesTakeTheirScopesDefaultsAndPlaces) {
   EXPECT_EQ(c->m_pPrototype->GetElementTypeAs(U"s").GetClass(), vm().m_pStringClass);
   EXPECT_EQ(Member(Class(U"S")->m_arrange, U"a").type.m_accMod & LType::modAccessMask, LType::modPublic);
 
+  // A statement's comment documents its first variable only.
+  Compile(U"class D {\n  /** the first */\n  int a = 1, b;\n}\n");
+  ASSERT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment, nullptr);
+  EXPECT_NE(Member(Class(U"D")->m_arrange, U"a").type.m_pComment->Text().find(U"the first"), std::u32string::npos);
+  EXPECT_EQ(Member(Class(U"D")->m_arrange, U"b").type.m_pComment, nullptr);
+
   struct Row {
     const char *name;
     const char32_t *text;
@@ -215,6 +222,17 @@ TEST_F(SorvathDeclarations, ConstantDataIsWrittenIntoTheLayout) {
   std::memcpy(xy, bytes + part, sizeof xy);
   EXPECT_EQ(xy[0], 7);
   EXPECT_EQ(xy[1], 0);
+
+  // A structure variable starts as its structure's initial image, then takes its own values.
+  Compile(U"struct Q { int x = 3; int y = 4; }\nQ plain;\nQ first = {8};\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+  LArrangementBuffer &image = Global().m_arrangeStatic;
+  std::memcpy(xy, image.GetBuffer()->data() + Member(image, U"plain").offset, sizeof xy);
+  EXPECT_EQ(xy[0], 3);
+  EXPECT_EQ(xy[1], 4);
+  std::memcpy(xy, image.GetBuffer()->data() + Member(image, U"first").offset, sizeof xy);
+  EXPECT_EQ(xy[0], 8);
+  EXPECT_EQ(xy[1], 4);
 
   struct Row {
     const char *name;
@@ -323,10 +341,198 @@ TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {
   }
 }
 
-TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArguments) {
+TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArgumentsAndLists) {
   Compile(U"long f() { long x(5); long y = x + 1, z(y * 2); return z; }\n"
-          U"if (f() != 12) throw \"f\";\n");
+          U"if (f() != 12) throw \"f\";\n"
+          U"struct P { int x; int y; public P(int a, int b) { x = a; y = b * 10; } }\n"
+          U"struct R { P a; P b; long n; }\n"
+          U"long built() { P p(1, 2); return p.x + p.y; }\n"
+          U"long listed() { R r = {{1, 2}, {3,}, 7}; return r.a.x + r.a.y * 10 + r.b.x * 100 + r.n * 1000; }\n"
+          U"if (built() != 21) throw \"built\";\n"
+          U"if (listed() != 7321) throw \"listed\";\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"too many members", U"struct P { int x; } void f() { P p = {1, 2}; }", {40}},
+      {"no braces", U"struct P { int x; } void f() { P p = 3; }", {39}},
+      {"no comma between lists", U"struct P { int x; } struct Q { P a; P b; } void f() { Q q = {{1} {2}}; }", {80}},
+      {"no constructor fits", U"struct P { int x; public P(int a) { x = a; } } void f() { P p(1, 2); }", {100}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Errors(), row.codes);
+  }
+}
+
+TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
+  Compile(U"enum E { a, b, c }\nenum F { x = 8, y, }\nenum M { p = 1, q = 2, r = 8 }\nenum Z { }\n"
+          U"enum using U { u0, u1 }\n"
+          U"if (E::c != 2 || F::y != 9 || u1 != 1) throw \"values\";\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  auto *e = dynamic_cast<LEnumerativeClass *>(Class(U"E"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(ReadInt(e->m_arrangeStatic, U"a"), 0);
+  EXPECT_EQ(ReadInt(e->m_arrangeStatic, U"c"), 2);
+  EXPECT_EQ(ReadInt(Class(U"F")->m_arrangeStatic, U"y"), 9);
+  EXPECT_EQ(static_cast<LEnumerativeClass *>(Class(U"M"))->m_nIntegerMask, 11u);
+  EXPECT_EQ(static_cast<LEnumerativeClass *>(Class(U"Z"))->m_nIntegerMask, 0u);
+  EXPECT_EQ(Member(Global().m_arrangeStatic, U"u1").type.m_type, LType::typeInt32);
+  ASSERT_NE(Global().GetTypeDefAs(U"E"), nullptr);
+  EXPECT_EQ(Global().GetTypeDefAs(U"E")->m_type, LType::typeInt32);
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a real enumerator without a value", U"enum D<double> { a }", {41}},
+      {"a value not constant", U"int f() { return 1; } enum N { a = f() }", {42}},
+      {"an unclosed list", U"enum N { a,", {62}},
+      {"two enumerators without a comma", U"enum N { a b }", {129}},
+      {"a bad name", U"enum 1N { a }", {57}},
+      {"inside a body", U"void f() { enum N { a } }", {46}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
+  }
+}
+
+TEST_F(SorvathDeclarations, AutoTypedefAndUsingDeclareNames) {
+  Compile(U"auto k = 5;\nlong twice(long n) { auto m = n * 2; return m; }\n"
+          U"namespace N { long v = 3; }\nclass C { }\ntypedef Count = long;\n"
+          U"{ using namespace N; if (v != 3) throw \"using\"; }\n"
+          U"if (k != 5 || twice(4) != 8) throw \"auto\";\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  EXPECT_EQ(ReadInt(Global().m_arrangeStatic, U"k"), 5);
+  EXPECT_EQ(Member(Global().m_arrangeStatic, U"k").type.m_accMod & LType::modStatic, LType::modStatic);
+  ASSERT_NE(Global().GetTypeDefAs(U"Count"), nullptr);
+  EXPECT_EQ(Global().GetTypeDefAs(U"Count")->m_type, LType::typeInt64);
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"auto without a value", U"auto q;", {43}},
+      {"auto of a value not constant in a scope", U"long f() { return 1; } auto n = f();", {45}},
+      {"a type named twice", U"typedef T = int; typedef T = long;", {30}},
+      {"a typedef without its semicolon", U"typedef T = int", {127}},
+      {"using without namespace", U"namespace N { } using N;", {129}},
+      {"using a number", U"using namespace 5;", {32}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
+  }
+  // Still declared without its semicolon.
+  Compile(U"typedef T = int");
+  EXPECT_NE(Global().GetTypeDefAs(U"T"), nullptr);
+}
+
+TEST_F(SorvathDeclarations, DirectivesTakeTheRestOfTheirLine) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<Diagnostic> diagnostics;
+  };
+  const Row rows[] = {
+      {"an unknown module", U"@import nowhere\n", {{131, 0, U"nowhere"}}},
+      {"a quoted name left open", U"@import \"two words\n", {{65, 0}, {131, 0, U"two words"}}},
+      {"no module name", U"@import   \n", {{31, 0, U"@import"}}},
+      {"no file name", U"@include\n", {{31, 0, U"@include"}}},
+      {"the author's error", U"@error  stop here\n", {{12, 0, U"stop here"}}},
+      {"a blank error", U"@error\n", {{12, 0}}},
+      {"a reminder keeps its blanks", U"@todo  later\nint a;\n", {{12, 3, U"  later"}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Diagnostics(), row.diagnostics);
+  }
+  // The line after a directive is a statement of its own.
+  Compile(U"@todo x\nint a = 4;\n");
+  EXPECT_EQ(ReadInt(Global().m_arrangeStatic, U"a"), 4);
+}
+
+TEST_F(SorvathDeclarations, BodiesNestedPastTheBoundAreRefused) {
+  std::u32string text;
+  for (int i = 0; i < 300; ++i) text += U"namespace N { ";
+  for (int i = 0; i < 300; ++i) text += U"} ";
+  Compile(text.c_str());
+  ASSERT_FALSE(Codes().empty());
+  EXPECT_EQ(Codes()[0], 38);
+  // A qualified name makes its missing scopes as deep as it goes: bounded alike.
+  std::u32string qualified = U"class A";
+  for (int i = 0; i < 300; ++i) qualified += U"::A";
+  qualified += U" { }";
+  Compile(qualified.c_str());
+  EXPECT_EQ(Codes(), std::vector<int>{38});
+  // Within the bound they nest as written.
+  Compile(U"namespace A { namespace B { class C { int x; } } }");
   EXPECT_EQ(Codes(), std::vector<int>{});
+  ASSERT_NE(Scope(U"B", Scope(U"A")), nullptr);
+  EXPECT_NE(Class(U"C", Scope(U"B", Scope(U"A"))), nullptr);
+}
+
+TEST_F(SorvathDeclarations, AReturnedObjectIsHeldOnlyByWhatKeepsIt) {
+  // Made at run time, so nothing but the variable (and this test) holds it afterwards.
+  Compile(U"String f() { String t = \"a\"; t = t + \"b\"; return t; }\n"
+          U"String make() { return f() + \"c\"; }\n"
+          U"String g;\ng = f();\nString h;\nh = make();\n");
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  for (const char32_t *name : {U"g", U"h"}) {
+    LObjPtr held = Global().GetObjectAs(name);
+    ASSERT_NE(held.Get(), nullptr);
+    EXPECT_EQ(held->GetRefCount(), 2);
+  }
+}
+
+TEST_F(SorvathDeclarations, DataArraysTakeBracketedListsUpToTheirDimension) {
+  Compile(U"struct P { int x; int y; }");
+  LClass *ints = vm().GetDataArrayClassAs(LType(LType::typeInt32), {3});
+  LClass *points = vm().GetDataArrayClassAs(LType(LType::typeObject, 0, Class(U"P")), {2});
+  ASSERT_NE(ints, nullptr);
+  ASSERT_NE(points, nullptr);
+  struct Row {
+    const char *name;
+    LClass *array;
+    const char32_t *text;
+    std::vector<int32_t> words;  // the buffer's int32 words afterwards
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a trailing comma", ints, U"[1, 2,]", {1, 2, -1}, {}},
+      {"empty brackets", ints, U"[]", {-1, -1, -1}, {}},
+      {"too many", ints, U"[1, 2, 3, 4]", {1, 2, 3}, {40}},
+      {"no brackets", ints, U"5", {-1, -1, -1}, {39}},
+      {"structures in order", points, U"[{1, 2}, {3}]", {1, 2, 3, -1}, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Diagnostics().clear();
+    m_compiler.m_nPendingError = 0;
+    auto buffer = LArrayBufStorage::Make(row.words.size() * 4);
+    std::fill(buffer->begin(), buffer->end(), 0xFF);
+    LCompiler::DataWindow window{buffer, 0, 0, buffer->size()};
+    LSourceFile source(row.text);
+    LCurrentCompiler current(&m_compiler);
+    m_compiler.ParseConstantData(source, LType(LType::typeObject, 0, row.array), window, {}, U";");
+    EXPECT_EQ(Codes(), row.codes);
+    std::vector<int32_t> words(row.words.size());
+    std::memcpy(words.data(), buffer->data(), buffer->size());
+    EXPECT_EQ(words, row.words);
+  }
 }
 
 }  // namespace
