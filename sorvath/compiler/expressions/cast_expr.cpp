@@ -192,6 +192,11 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
 std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue> value,
                                                       const LType &type, bool explicitCast) {
   if (!value) return value;
+  // Memory reached through a raw address is read first: the value read is a plain one.
+  if ((value->m_exprForm == LExprValue::exprVariable || value->m_exprForm == LExprValue::exprPointerElement) &&
+      ThroughFetchAddr(*value)) {
+    value = LoadReferenceValue(std::move(value));
+  }
   auto refuse = [&](uint32_t code) {
     OnError(code, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
     return value;
