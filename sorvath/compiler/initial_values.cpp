@@ -15,6 +15,7 @@ constexpr uint32_t kMaxListDepth = 256;
 constexpr uint32_t kInitialListSyntax = 39;
 constexpr uint32_t kInitialTooMany = 40;
 constexpr uint32_t kInitialNoComma = 80;
+constexpr uint32_t kFetchAddrNotLocal = 111;
 
 bool TakeListChar(LStringParser &source, char32_t c) {
   if (source.PassSpace() && source.CurrentChar() == c) {
@@ -114,6 +115,18 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
   if (m_nPendingError != 0 || !value) {
     source.PassToChars(nullptr, terminators);
     return;
+  }
+  if (target->m_type.m_type >= LType::typeObject && (target->m_type.m_accMod & LType::modFetchAddr) != 0) {
+    // A fetch_addr variable holds the raw address, checked for the range its uses reach.
+    const int64_t slot = FindLocalSlot(target.get());
+    auto record = slot >= 0 ? GetLocalVarAt(slot) : nullptr;
+    if (!record) {
+      OnError(kFetchAddrNotLocal, nullptr, nullptr);
+      source.PassToChars(nullptr, terminators);
+      return;
+    }
+    value = FetchAddress(std::move(value), 0, 0, record, true);
+    if (m_nPendingError != 0 || !value) return;
   }
   const bool folds = (target->m_type.m_accMod & LType::modConst) != 0 && value->IsConstExpr() &&
                      target->m_type.IsPrimitive();

@@ -466,8 +466,10 @@ class LCompiler : public Object {
                                  std::vector<std::shared_ptr<LExprValue>> &arguments);
   std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,
                                               std::vector<std::shared_ptr<LExprValue>> arguments);
-  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, const LType &type,
+  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, LType type,
                                              const std::vector<LNamespace *> *extra);
+  // The "*" and "[]" suffixes of a type written in an expression.
+  void ParseTypeSuffix(LStringParser &source, LType &type);
   std::shared_ptr<LExprValue> ParseClassExpression(LStringParser &source, LClass *cls,
                                                    const std::vector<LNamespace *> *extra);
   std::shared_ptr<LExprValue> CompileSuper();
@@ -556,6 +558,11 @@ class LCompiler : public Object {
   // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
   std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
                                          bool explicitCast);
+  // The conversion by the types' kinds and classes, without the target's alias.
+  std::shared_ptr<LExprValue> CastExprToKind(std::shared_ptr<LExprValue> value, const LType &type,
+                                             bool explicitCast);
+  // A constant function name, method list or function object as a value of a function type.
+  std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
   // A primitive as an Integer, Double or String object; an Integer or Double object as a
   // primitive.
   std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
@@ -578,6 +585,21 @@ class LCompiler : public Object {
                                                   uint64_t data, LObject *script);
   std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                     std::shared_ptr<LExprValue> right);
+  // The structure class of a structure type (the machine's Structure for kind 14), else null.
+  LClass *StructureOfType(const LType &type) const;
+  // Operators whose left operand is a pointer: a pointed structure's operators, arithmetic in
+  // elements, comparison by address; a structure's own operators called on its address; and
+  // ":=" into a pointed structure, by its operator or by the pointer's "copy".
+  std::shared_ptr<LExprValue> CompilePointerOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                     std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                       std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureCopy(std::shared_ptr<LExprValue> left,
+                                                   std::shared_ptr<LExprValue> right);
+  // An operator function declared in a namespace in view for the two operands, or null.
+  std::shared_ptr<LExprValue> CallNamespaceOperator(std::shared_ptr<LExprValue> &left, int32_t op,
+                                                    std::shared_ptr<LExprValue> &right,
+                                                    const std::vector<LNamespace *> *extra);
   // The class of "this" of the body being compiled, null when none.
   LClass *GetThisClass() const;
   // 3 inside the class, 2 inside a class derived from it, 1 elsewhere.

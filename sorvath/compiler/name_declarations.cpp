@@ -197,6 +197,8 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
       ++counter;
     }
     const std::shared_ptr<LExprValue> none;
+    // The enumerator is one of the enumeration's values as it is stored.
+    enumeration->m_nIntegerMask = mask;
     if (memberType.IsDataType()) {
       DefineStaticVariable(enumeration->m_arrangeStatic, memberType, member.c_str(), value ? value : none);
       if (unqualified) DefineStaticVariable(scope->m_arrangeStatic, memberType, member.c_str(), value);

@@ -267,8 +267,7 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
   if (value->m_exprForm == LExprValue::exprMember) {
     p = SumMemberOffsets(base, index, offset);
     if (value->m_type.IsPrimitive() || value->m_type.IsDataArray() || value->m_type.IsStructure()) return cannot();
-  } else if (value->m_type.IsPrimitive() || value->m_type.IsDataArray() || value->m_type.IsStructure() ||
-             value->m_exprForm > LExprValue::exprNamespace) {
+  } else if (value->m_type.IsPrimitive() || value->m_type.IsDataArray() || value->m_type.IsStructure()) {
     return cannot();
   }
   const LType pointed = PointedTypeOf(value->m_type);

@@ -3,6 +3,9 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_enumerative_class.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
@@ -19,6 +22,8 @@ using namespace codegen_errors;
 namespace {
 
 constexpr uint32_t kNotMemoryReference = 119;
+constexpr uint32_t kNoFittingFunction = 102;
+constexpr uint32_t kSeveralCandidates = 104;
 constexpr uint32_t kCannotConvert = 124;
 constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kImplicitConversion = 165;
@@ -76,9 +81,122 @@ uint64_t CutToKind(int32_t kind, uint64_t word) {
   return word;
 }
 
+namespace {
+
+// Identical kind, class and flags; aliases are not compared.
+bool SameType(const LType &a, const LType &b) {
+  return a.m_type == b.m_type && a.m_pClass == b.m_pClass && a.m_accMod == b.m_accMod;
+}
+
+bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
+  if (!SameType(a.m_typeReturn, b.m_typeReturn) || a.IsConst() != b.IsConst()) return false;
+  const auto &x = a.m_argList.m_vecArgTypes;
+  const auto &y = b.m_argList.m_vecArgTypes;
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (!SameType(x[i], y[i])) return false;
+  }
+  return true;
+}
+
+bool IsFunctionTarget(const LType &type) {
+  return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
+}
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type) {
+  auto *functionClass = dynamic_cast<LFunctionClass *>(type.GetClass());
+  const LPrototype *target = functionClass != nullptr ? functionClass->m_spPrototype.get() : nullptr;
+  auto functionValue = [&](LFunctionObj *function) {
+    auto result = std::make_shared<LExprValue>();
+    result->m_type = type;
+    result->m_pObject = LObjPtr(function);
+    result->m_value = reinterpret_cast<uintptr_t>(function);
+    result->m_bConstExpr = true;
+    return result;
+  };
+  // One overload of a name, or of a class's methods, chosen by the target's prototype.
+  auto choose = [&](const std::vector<LFunctionObj *> &candidates, const char32_t *name, bool named) {
+    if (target != nullptr) {
+      for (LFunctionObj *f : candidates) {
+        if (f != nullptr && f->m_spPrototype && PrototypesMatch(*f->m_spPrototype, *target)) return functionValue(f);
+      }
+      OnError(kNoFittingFunction, named ? name : nullptr, type.GetTypeName().c_str());
+      return value;
+    }
+    if (candidates.size() > 1) OnError(kSeveralCandidates, named ? name : nullptr, nullptr);
+    return candidates.empty() || candidates[0] == nullptr ? value : functionValue(candidates[0]);
+  };
+  if (value->m_exprForm == LExprValue::exprFunction) {
+    const std::vector<LObjPtr> *list = value->m_spFuncList ? value->m_spFuncList.get() : value->m_pFuncList;
+    std::vector<LFunctionObj *> candidates;
+    if (list != nullptr) {
+      for (const LObjPtr &f : *list) candidates.push_back(dynamic_cast<LFunctionObj *>(f.Get()));
+    }
+    const LString name = !candidates.empty() && candidates[0] != nullptr ? candidates[0]->m_name : LString();
+    return choose(candidates, name.c_str(), true);
+  }
+  if (value->m_exprForm == LExprValue::exprVirtualFunction && value->m_pVirtClass != nullptr &&
+      value->m_pVirtFunc != nullptr) {
+    std::vector<LFunctionObj *> candidates;
+    for (size_t slot : *value->m_pVirtFunc) candidates.push_back(value->m_pVirtClass->m_vtable.GetFunctionAt(slot));
+    return choose(candidates, nullptr, false);
+  }
+  if (value->m_exprForm == LExprValue::exprOperator) {
+    OnError(kCannotConvert, U"operator", type.GetTypeName().c_str());
+    return value;
+  }
+  if (auto *function = dynamic_cast<LFunctionObj *>(value->m_pObject.Get())) {
+    if (target != nullptr && (!function->m_spPrototype || !PrototypesMatch(*function->m_spPrototype, *target))) {
+      OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+      return value;
+    }
+    return functionValue(function);
+  }
+  if (value->m_type.IsPrimitive() || value->m_pObject) {
+    OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    return value;
+  }
+  auto none = std::make_shared<LExprValue>();
+  none->m_type = type;
+  none->m_bConstExpr = true;
+  return none;
+}
+
 std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> value,
                                                   const LType &type, bool explicitCast) {
   if (!value) return value;
+  if (IsFunctionTarget(type) && value->IsConstExpr() && value->m_exprForm != LExprValue::exprNamespace &&
+      !(SameType(value->m_type, type) && value->m_exprForm == LExprValue::exprValue)) {
+    return CastToFunctionType(std::move(value), type);
+  }
+  LClass *aliasClass = type.m_pAlias ? type.m_pAlias->m_pClass : nullptr;
+  if (auto *enumeration = dynamic_cast<LEnumerativeClass *>(aliasClass)) {
+    const bool same = value->m_type.m_pAlias && value->m_type.m_pAlias->m_pClass == enumeration;
+    const bool member = value->IsConstExpr() && value->m_type.IsPrimitive() &&
+                        enumeration->IsEnumerativeValue(static_cast<const LValue &>(*value));
+    if (!same && !member) {
+      OnWarning(kImplicitConversion, 2, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    }
+  }
+  auto result = CastExprToKind(std::move(value), type, explicitCast);
+  if (aliasClass == nullptr || !result || m_nPendingError != 0) return result;
+  // The target's alias names the value's type from here on.
+  if (result->m_bLocalVar) result = PushValueCopy(std::move(result));
+  else if (!IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+  result->m_type.m_pAlias = type.m_pAlias;
+  return result;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue> value,
+                                                      const LType &type, bool explicitCast) {
+  if (!value) return value;
+  // Memory reached through a raw address is read first: the value read is a plain one.
+  if ((value->m_exprForm == LExprValue::exprVariable || value->m_exprForm == LExprValue::exprPointerElement) &&
+      ThroughFetchAddr(*value)) {
+    value = LoadReferenceValue(std::move(value));
+  }
   auto refuse = [&](uint32_t code) {
     OnError(code, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
     return value;
@@ -96,6 +214,17 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
   if (!explicitCast && code >= 10 && !(constant && code == 15)) {
     OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
               type.GetTypeName().c_str());
+  }
+  if (code == 4) {
+    // A data array stands for the pointer to its first element.
+    auto pointer = value->m_bLocalVar ? MakePointerValue(value) : DecayToPointer(std::make_shared<LExprValue>(*value));
+    if (pointer->m_type.IsDataArray()) return refuse(kCannotConvert);
+    return CastExprTo(std::move(pointer), type, false);
+  }
+  if (code == 6) {
+    auto pointer = ConvertToPointer(std::move(value));
+    if (!pointer->m_type.IsPointer()) return pointer;
+    return CastExprTo(std::move(pointer), type, explicitCast);
   }
   if (code == 5 || code == 14) {
     // The address of the value in memory, converted again.

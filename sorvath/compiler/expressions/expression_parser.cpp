@@ -95,6 +95,11 @@ std::shared_ptr<LExprValue> LCompiler::MakeConstString(const LString &text) {
 
 namespace {
 
+bool KeepsFetchAddrBase(const LExprValue &value) {
+  return value.m_bLocalVar && value.m_type.m_type >= LType::typeObject &&
+         (value.m_type.m_accMod & LType::modFetchAddr) != 0;
+}
+
 // The value of a name among the locals of the open nests, innermost first.
 std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t *name) {
   if (!compiler.m_spContext) return nullptr;
@@ -373,7 +378,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         break;
       }
       case kOpSubscript: {
-        auto object = LoadReferenceValue(std::move(value));
+        // A fetch_addr variable stays the base, so the range it is used for reaches its fetch.
+        auto object = KeepsFetchAddrBase(*value) ? std::move(value) : LoadReferenceValue(std::move(value));
         auto index = ParseExpression(source, extra, U"]", 1);
         if (m_nPendingError != 0) {
           source.PassToChars(U"]", U"};");
@@ -396,7 +402,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         LString name;
         const int nameKind = source.NextToken(name);
         auto member = nameKind == LStringParser::tokenWord
-                          ? GetMemberOf(LoadReferenceValue(std::move(value)), name.c_str())
+                          ? GetMemberOf(KeepsFetchAddrBase(*value) ? std::move(value)
+                                                                   : LoadReferenceValue(std::move(value)),
+                                        name.c_str())
                           : nullptr;
         if (!member) {
           OnError(kNotAMember, name.c_str(), nullptr);

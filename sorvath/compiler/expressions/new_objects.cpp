@@ -12,6 +12,8 @@ namespace Sorvath {
 namespace {
 
 constexpr uint32_t kParenthesis = 60;
+constexpr uint32_t kBracketUnmatched = 61;
+constexpr uint32_t kConstElement = 86;
 constexpr uint32_t kAngleBracket = 63;
 constexpr uint32_t kNotArrayElement = 69;
 constexpr uint32_t kNotMapElement = 70;
@@ -91,8 +93,33 @@ std::shared_ptr<LExprValue> LCompiler::ConstructObject(LClass *cls, bool withArg
   return object;
 }
 
-std::shared_ptr<LExprValue> LCompiler::ParseNewObject(LStringParser &source, const LType &type,
+void LCompiler::ParseTypeSuffix(LStringParser &source, LType &type) {
+  if (m_pVM == nullptr) return;
+  if (type.IsDataType() && source.CheckNextChars(U"*") != 0) {
+    source.SkipIndex(1);
+    type = LType(LType::typeObject, 0, m_pVM->GetPointerClassAs(type));
+  }
+  if (type.IsPrimitive() || type.IsStructure() || type.IsDataArray()) return;
+  while (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    if ((type.m_accMod & LType::modConst) != 0) {
+      OnWarning(kConstElement, 1, nullptr, type.GetTypeName().c_str());
+      type.m_accMod = 0;
+    }
+    LClass *element = type.GetClass();
+    if (element == nullptr) element = m_pVM->m_pObjectClass;
+    type = LType(LType::typeObject, 0, m_pVM->GetArrayClassAs(element));
+    if (source.CheckNextChars(U"]") == 0) {
+      if (source.PassSpace()) OnError(kBracketUnmatched, nullptr, nullptr);
+      return;
+    }
+    source.SkipIndex(1);
+  }
+}
+
+std::shared_ptr<LExprValue> LCompiler::ParseNewObject(LStringParser &source, LType type,
                                                       const std::vector<LNamespace *> *extra) {
+  ParseTypeSuffix(source, type);
   LClass *cls = type.GetClass();
   if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
   if (cls == nullptr) return LExprValue::MakeVoid();

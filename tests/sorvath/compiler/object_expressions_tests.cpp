@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/text/l_source_file.h"
 #include "statement_run_fixture.h"
 
@@ -63,6 +65,44 @@ TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(CompileText(row.text), row.errors);
   }
+}
+
+TEST_F(SorvathObjectExpressions, PointerAndStructureOperatorsReportTheirErrors) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> errors;
+  } rows[] = {
+      {"a copy into a const structure", U"struct S { int a; } const S* p = new S; S* q = new S; p := q;", {108}},
+      // Without a pointed structure ":=" stores the pointer itself.
+      {"a copy into an int pointer", U"int* p = new int[2]; int* q = p; p := q; p := 3;", {124, 123}},
+      {"multiplying a pointer", U"int* p = new int[2]; int* q = p * 2;", {92}},
+      {"pointers ordered", U"struct S { int a; } S* p = new S; S* q = p; boolean b = p < q;", {92}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CompileText(row.text), row.errors);
+  }
+}
+
+TEST_F(SorvathObjectExpressions, AnOperatorFunctionOfANamespaceTakesAPrimitiveAndAnObject) {
+  ASSERT_TRUE(CompileText(U"class M { public long c; public M(long v) { c = v; } }\n"
+                          U"long times(long k, M m) { return k * m.c; }\n").empty());
+  LFunctionVariation *times = vm().GetGlobal()->GetFunctionListAs(U"times");
+  ASSERT_NE(times, nullptr);
+  vm().GetGlobal()->AddFunctionAs(U"operator *", static_cast<LFunctionObj *>(times->m_vecFunctions[0].Get()));
+  Diagnostics().clear();
+  m_source = LSourceFile(U"M m = new M(7); long r = 0; r = 3 * m; if (r != 21) throw \"r \" + r;\n");
+  m_compiler.CompileSource(m_source);
+  for (const auto &d : Diagnostics()) {
+    if (d.level == 0) ADD_FAILURE() << d;
+  }
+}
+
+TEST_F(SorvathObjectExpressions, ANumberJoinsATextAsItsDigits) {
+  const Outcome out = Run(U"String s = 12 + \"ab\"; return s.length() * 10 + (s == \"12ab\" ? 1 : 0);");
+  EXPECT_FALSE(out.threw);
+  EXPECT_EQ(out.result, 41);
 }
 
 }  // namespace
