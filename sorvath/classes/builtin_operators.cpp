@@ -207,4 +207,8 @@ uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t) {
   return left != right ? 1 : 0;
 }
 
+uint64_t OpPointerOffset(uint64_t left, uint64_t right, uint64_t data) { return Derive(left, right * data); }
+
+uint64_t OpAddressOffset(uint64_t left, uint64_t right, uint64_t data) { return left + right * data; }
+
 }  // namespace Sorvath

@@ -24,5 +24,9 @@ extern const LBinaryOperatorDesc s_PointerBinaryOperators[7];
 // Identity of two object words, whatever operators their classes declare.
 uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t data);
 uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t data);
+// A new pointer object moved by right * data bytes (null for anything but a pointer object);
+// a raw address moved the same way.
+uint64_t OpPointerOffset(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpAddressOffset(uint64_t left, uint64_t right, uint64_t data);
 
 }  // namespace Sorvath

@@ -41,6 +41,11 @@ void LCompiler::ParseArgumentList(LStringParser &source, LPrototype &prototype,
   }
   auto *file = dynamic_cast<LSourceFile *>(&source);
   if (file != nullptr) file->m_strComment = LString();
+  // Argument types may name what the declaring scopes declare.
+  std::vector<LObjPtr> scopes;
+  if (extra != nullptr) {
+    for (LNamespace *ns : *extra) scopes.emplace_back(ns);
+  }
   auto &types = prototype.m_argList.m_vecArgTypes;
   while (source.PassSpace()) {
     if (IsTerminator(terminators, source.CurrentChar())) return;
@@ -52,7 +57,7 @@ void LCompiler::ParseArgumentList(LStringParser &source, LPrototype &prototype,
       source.SkipIndex(1);
     }
     LType type;
-    if (!source.ParseTypeExpr(type, true, m_pVM, nullptr, 0, true, true)) return;
+    if (!source.ParseTypeExpr(type, true, m_pVM, &scopes, 0, true, true)) return;
     if (type.m_type == LType::typeObject && type.m_pClass == nullptr) continue;
     const size_t i = types.size();
     prototype.m_argList.SetArgTypeAt(i, ArgumentTypeOf(type, false));

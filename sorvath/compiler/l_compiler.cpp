@@ -124,6 +124,9 @@ void InstallCompilerReportHooks() {
   g_pfnReportWarning = [](int level, int code, const char32_t *text0, const char32_t *text1) {
     LCompiler::ReportWarning(level, static_cast<uint32_t>(code), text0, text1);
   };
+  g_pfnEvaluateInteger = [](LStringParser &source, LVirtualMachine *vm, const char32_t *terminators) {
+    return LCompiler::EvaluateExpressionAsInteger(source, vm, nullptr, terminators, 1);
+  };
 }
 
 }  // namespace Sorvath

@@ -20,6 +20,8 @@ class LSourceFile;
 
 class LExprValue;
 class LFunctionObj;
+class LArrangementBuffer;
+class LArrayBufStorage;
 class LClass;
 class LDirectory;
 class LLocalVar;
@@ -145,6 +147,8 @@ class LCompiler : public Object {
     // Words whose imm32 receives the final fetch range of a fetch_addr variable.
     std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
     std::vector<LocalScope> m_vecLocalScopes;
+    // The compiler's error count when top-level code began: code compiled with errors never runs.
+    uint64_t m_nErrorsAtBegin = 0;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
@@ -240,7 +244,6 @@ class LCompiler : public Object {
   void ParseTypeWordStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseWordExpressionStatement(LStringParser &source, int word,
                                     const std::vector<LNamespace *> &names);
-  void ParseStatementNotBuilt(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   // The keyword statements.
   void ParseIfElse(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseSwitch(LStringParser &source, int word, const std::vector<LNamespace *> &names);
@@ -292,6 +295,93 @@ class LCompiler : public Object {
   // The namespaces a statement names things in: with-subjects, nests, this class, the caller's.
   void CollectUsingNamespaces(std::vector<LNamespace *> &out,
                               const std::vector<LNamespace *> *caller) const;
+
+  // Declarations of classes, structures and namespaces (rows 5, 6 and 7 of the reserved words):
+  // the name walk, then the heritage and the body of the object it ends at.
+  void ParseClassStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseClassBody(LStringParser &source, LNamespace *declared, int kind,
+                      const std::vector<LNamespace *> &names);
+  LClass *ParseBaseClassName(LStringParser &source, const std::vector<LNamespace *> &names);
+  // "auto" name "=" value ";": a local of the value's type, or a constant of the scope.
+  void ParseAutoDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // "enum" ["using"] name ["<" type ">"] "{" enumerators "}".
+  void ParseEnumDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // "typedef" name "=" type ";" and "using" "namespace" expression ";".
+  void ParseTypedef(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseUsingNamespace(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // The directives, each the rest of its line.
+  void ParseImportDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseIncludeDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseErrorDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseTodoDirective(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  // A declaration that begins with a modifier word, with the word's bits.
+  void ParseModifierWord(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  void ParseModifiedDeclaration(LStringParser &source, uint32_t modifiers,
+                                const std::vector<LNamespace *> &names);
+  // The bits a declaration in the current scope takes: static and public in a namespace,
+  // public in a structure, private in a class; unchanged for locals.
+  uint32_t ApplyDefaultModifiers(uint32_t modifiers) const;
+  // The names after a declaration's type: variables, one function or one operator function.
+  void ParseDeclarators(LStringParser &source, uint32_t modifiers, const LType &type,
+                        const std::vector<LNamespace *> &names);
+  void ParseOperatorDeclaration(LStringParser &source, uint32_t modifiers, const LType &type,
+                                const std::vector<LNamespace *> &names);
+  // A constructor of the class whose body is open; false, nothing read, for anything else.
+  bool ParseConstructorDeclaration(LStringParser &source, uint32_t modifiers,
+                                   const std::vector<LNamespace *> &names);
+  // The argument-less constructors of the bases not constructed explicitly, called on this.
+  void CallImplicitBaseConstructors(const LPrototype &prototype, const std::vector<LClass *> &explicitly);
+  // ": Base(args), member(args)" of a constructor body.
+  void CompileConstructorInitializers(LStringParser &source, const LFunctionObj &function,
+                                      const std::vector<LNamespace *> &names);
+  // A variable of a class or namespace: its place, then its initial value.
+  void DeclareMemberVariable(LStringParser &source, LNamespace *scope, const LType &type,
+                             const char32_t *name, const std::vector<LNamespace *> &names);
+  void DeclareVariableWithValue(LNamespace *scope, const LType &type, const char32_t *name,
+                                const std::shared_ptr<LExprValue> &value);
+  void DeclarePrototypeMember(LObject *prototype, const LType &type, const char32_t *name,
+                              const std::shared_ptr<LExprValue> &value);
+  void DeclareNamespaceObjectVariable(LNamespace *scope, const LType &type, const char32_t *name,
+                                      const std::shared_ptr<LExprValue> &value);
+  // The object of a constant initial value converted to the type; null without a value (45
+  // when it is not constant).
+  LObjPtr EvaluateInitialObject(const LType &type, const char32_t *name,
+                                const std::shared_ptr<LExprValue> &value);
+  // Places a data member in a layout that owns its buffer and writes a constant value there.
+  void DefineStaticVariable(LArrangementBuffer &layout, const LType &type, const char32_t *name,
+                            const std::shared_ptr<LExprValue> &value);
+  // Bytes of a data value: where they start in a buffer and the window writes must stay in.
+  struct DataWindow {
+    std::shared_ptr<LArrayBufStorage> buffer;
+    uint64_t offset = 0;
+    uint64_t lower = 0;
+    uint64_t upper = 0;
+  };
+  // One constant initialiser (a value, "{...}" for a structure, "[...]" for a data array)
+  // written through the window.
+  void ParseConstantData(LStringParser &source, const LType &type, const DataWindow &window,
+                         const std::vector<LNamespace *> &names, const char32_t *terminators);
+  // The initial value of a class or namespace variable, from its recorded text.
+  void WriteConstantData(const LType &type, const LValue &value, const DataWindow &window);
+  // The recorded initial value of a class or namespace variable: its text, and the object
+  // element (object variables) or the layout member (data variables) it is for.
+  class DelayInitVar : public Object {
+   public:
+    LStringParser *m_pSource = nullptr;
+    uint64_t m_iBegin = 0;
+    uint64_t m_iEnd = 0;
+    LObjPtr m_pObject;
+    LArrangementBuffer *m_pLayout = nullptr;
+    LString m_name;
+    std::vector<LNamespace *> m_vecUsing;
+  };
+  void CompileDelayInitVar(DelayInitVar &delayed);
+  // The value of a local at its declaration: an expression, "[...]" or "{...}".
+  void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
+                         const std::vector<LNamespace *> &names, const char32_t *terminators);
+  void ParseInitialValuePart(LStringParser &source, const std::shared_ptr<LExprValue> &target,
+                             const std::vector<LNamespace *> &names, const char32_t *terminators,
+                             bool inList);
 
   // The declared arguments of a function up to one of the terminators (not consumed): a type,
   // a name and a constant default each.
@@ -354,13 +444,52 @@ class LCompiler : public Object {
   // The element a subscript designates: an indexed or keyed element, or a class's operator.
   std::shared_ptr<LExprValue> CompileElementAccess(std::shared_ptr<LExprValue> left,
                                                    std::shared_ptr<LExprValue> index);
+  // Function literals: "[names]" after its "[", the body after the prototype (the closure
+  // made with its captures), and the whole literal after the word "function".
+  bool ParseCaptureList(LStringParser &source, std::vector<LString> &names,
+                        std::vector<std::shared_ptr<LExprValue>> &values, const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> CompileFunctionLiteralBody(LStringParser &source,
+                                                         const std::shared_ptr<LPrototype> &declared,
+                                                         const std::vector<LString> &names,
+                                                         std::vector<std::shared_ptr<LExprValue>> values,
+                                                         const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> ParseFunctionLiteral(LStringParser &source, const std::vector<LNamespace *> *extra);
   // new T[n]: a pointer over a new buffer of n elements of a value type.
   std::shared_ptr<LExprValue> ParseNewExpression(LStringParser &source,
                                                  const std::vector<LNamespace *> *extra);
   std::shared_ptr<LExprValue> PushNewObject(LClass *cls);
+  // Objects: the constructor for the argument types (null when none), the arguments of a
+  // construction from its "(", a new instance with its constructor called; `new` of an
+  // object type; a class name followed by "(" (null when no "(" follows); and `super`.
+  LFunctionObj *FindConstructor(LClass *cls, const std::vector<LType> &types);
+  bool ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
+                                 std::vector<std::shared_ptr<LExprValue>> &arguments);
+  std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,
+                                              std::vector<std::shared_ptr<LExprValue>> arguments);
+  std::shared_ptr<LExprValue> ParseNewObject(LStringParser &source, LType type,
+                                             const std::vector<LNamespace *> *extra);
+  // The "*" and "[]" suffixes of a type written in an expression.
+  void ParseTypeSuffix(LStringParser &source, LType &type);
+  std::shared_ptr<LExprValue> ParseClassExpression(LStringParser &source, LClass *cls,
+                                                   const std::vector<LNamespace *> *extra);
+  std::shared_ptr<LExprValue> CompileSuper();
+  // After super: ".name" of a method of the base, bound to super without a virtual call;
+  // the value unchanged (and the source not moved) otherwise.
+  std::shared_ptr<LExprValue> BindBaseMethod(LStringParser &source, std::shared_ptr<LExprValue> base);
   void AllocatePointerBuffer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> bytes);
   // A constant String of the text.
   std::shared_ptr<LExprValue> MakeConstString(const LString &text);
+  // A constant holding the object (Object's null for none).
+  std::shared_ptr<LExprValue> MakeConstObject(LObject *object);
+  // A primitive value as an Integer or Double object.
+  std::shared_ptr<LExprValue> BoxPrimitive(std::shared_ptr<LExprValue> value);
+  // A constant Array or Map as the container class of the element class (125 when it cannot).
+  LObjPtr CastConstContainer(LObject *object, LClass *element, bool map);
+  bool ParseMapLiteralKey(LString &key, LStringParser &source);
+  // "[a, b]" and "{k: v}": a constant while the elements are, then stores made by code.
+  std::shared_ptr<LExprValue> ParseContainerLiteral(LStringParser &source,
+                                                    const std::vector<LNamespace *> *extra,
+                                                    LClass *element, bool map);
   // The value of an expression text as far as the compiler can work it out, without running
   // code of its own; a null object value when it cannot.
   static LValue EvaluateExpression(LStringParser &source, LVirtualMachine *vm,
@@ -372,6 +501,38 @@ class LCompiler : public Object {
 
   // The value a reference stands for, loaded where it needs a word; other values unchanged.
   std::shared_ptr<LExprValue> LoadReferenceValue(std::shared_ptr<LExprValue> value);
+  // A primitive read through a pointer: folded from a constant pointer, else one load word.
+  std::shared_ptr<LExprValue> LoadThroughPointer(std::shared_ptr<LExprValue> value);
+
+  // Memory: the type a pointer type points to (unused kind for others); whether a value or
+  // its base chain is a fetch_addr pointer.
+  static LType PointedTypeOf(const LType &type);
+  static bool IsFetchAddrDerived(const LExprValue &value);
+  // Folds a chain of member forms into its base: the constant offsets summed and returned,
+  // the others gathered into `index`.
+  int64_t SumMemberOffsets(std::shared_ptr<LExprValue> &value, std::shared_ptr<LExprValue> &index,
+                           int64_t offset);
+  // index + offset as one long value.
+  std::shared_ptr<LExprValue> MakeOffsetValue(std::shared_ptr<LExprValue> index, int64_t offset);
+  // The frame slot of a local variable value, -1 when none.
+  int64_t FindLocalSlot(const LExprValue *value) const;
+  // The raw address of a memory reference, checked for `size` bytes, as a fetch_addr value on
+  // the stack; a fix-up writes the variable's final range into the word.
+  std::shared_ptr<LExprValue> FetchAddress(std::shared_ptr<LExprValue> value, int64_t offset,
+                                           int64_t size, const std::shared_ptr<LLocalVar> &fixup,
+                                           bool checkAlignment);
+  // A value held in the frame by value (a local structure or data array) as a pointer over its
+  // slots; any other value unchanged.
+  std::shared_ptr<LExprValue> MaterializeInlineLocal(std::shared_ptr<LExprValue> value);
+  // A pointer to an object's own data (119 for a primitive).
+  std::shared_ptr<LExprValue> ConvertToPointer(std::shared_ptr<LExprValue> value);
+  // A member form (base + offset) as one pointer value; anything else unchanged.
+  std::shared_ptr<LExprValue> MakeAddressOf(std::shared_ptr<LExprValue> value);
+  // A pointer to the memory a reference or pointer element designates.
+  std::shared_ptr<LExprValue> MakePointerValue(std::shared_ptr<LExprValue> value);
+  // A store of a primitive kind through a pointer (plus an optional run-time index).
+  void CompileStoreThroughPointer(std::shared_ptr<LExprValue> pointer, std::shared_ptr<LExprValue> index,
+                                  int32_t kind, std::shared_ptr<LExprValue> value);
 
   // The value brought onto the evaluation stack (constants pushed); 37 when it cannot be.
   std::shared_ptr<LExprValue> EvaluateToStack(std::shared_ptr<LExprValue> value);
@@ -397,6 +558,18 @@ class LCompiler : public Object {
   // it cannot be, 165 for implicit narrowing. A refused value comes back unconverted.
   std::shared_ptr<LExprValue> CastExprTo(std::shared_ptr<LExprValue> value, const LType &type,
                                          bool explicitCast);
+  // The conversion by the types' kinds and classes, without the target's alias.
+  std::shared_ptr<LExprValue> CastExprToKind(std::shared_ptr<LExprValue> value, const LType &type,
+                                             bool explicitCast);
+  // A constant function name, method list or function object as a value of a function type.
+  std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
+  // A primitive as an Integer, Double or String object; an Integer or Double object as a
+  // primitive.
+  std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
+  // A pointer as a pointer to a base or derived structure (moved by the base's offset), or
+  // as a non-pointer type.
+  std::shared_ptr<LExprValue> CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type);
+  std::shared_ptr<LExprValue> UnboxValue(std::shared_ptr<LExprValue> value, const LType &type);
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
@@ -412,6 +585,21 @@ class LCompiler : public Object {
                                                   uint64_t data, LObject *script);
   std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                     std::shared_ptr<LExprValue> right);
+  // The structure class of a structure type (the machine's Structure for kind 14), else null.
+  LClass *StructureOfType(const LType &type) const;
+  // Operators whose left operand is a pointer: a pointed structure's operators, arithmetic in
+  // elements, comparison by address; a structure's own operators called on its address; and
+  // ":=" into a pointed structure, by its operator or by the pointer's "copy".
+  std::shared_ptr<LExprValue> CompilePointerOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                     std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureOperator(std::shared_ptr<LExprValue> left, int32_t op,
+                                                       std::shared_ptr<LExprValue> right);
+  std::shared_ptr<LExprValue> CompileStructureCopy(std::shared_ptr<LExprValue> left,
+                                                   std::shared_ptr<LExprValue> right);
+  // An operator function declared in a namespace in view for the two operands, or null.
+  std::shared_ptr<LExprValue> CallNamespaceOperator(std::shared_ptr<LExprValue> &left, int32_t op,
+                                                    std::shared_ptr<LExprValue> &right,
+                                                    const std::vector<LNamespace *> *extra);
   // The class of "this" of the body being compiled, null when none.
   LClass *GetThisClass() const;
   // 3 inside the class, 2 inside a class derived from it, 1 elsewhere.
@@ -420,6 +608,10 @@ class LCompiler : public Object {
   // Stores into a variable or an element; an initialisation may write a const target.
   void StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
                   bool initialisation);
+  // A store into memory a pointer reaches: a primitive, or a structure copied.
+  void StoreThroughReference(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value);
+  // A structure's bytes copied from the value's into the target's memory.
+  void CopyStructure(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value);
   // Element stores by index and by String key.
   void StoreArrayElement(std::shared_ptr<LExprValue> object, std::shared_ptr<LExprValue> index,
                          std::shared_ptr<LExprValue> value);
@@ -448,7 +640,10 @@ class LCompiler : public Object {
   // A value made a fresh entry of a call: this, an argument or the function object.
   std::shared_ptr<LExprValue> PrepareArgument(std::shared_ptr<LExprValue> value, bool keepReference);
   std::shared_ptr<LExprValue> PushArgumentEntry(std::shared_ptr<LExprValue> value, bool addReference);
-  // A member of an object value by name: its methods bound to it; null when none.
+  // A name among the locals, the with-objects and the scopes of the open nests, innermost first.
+  std::shared_ptr<LExprValue> GetLocalSymbol(const char32_t *name);
+  // A member of an object value by name: its variables, its methods bound to it, then its
+  // class's names; null when none.
   std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
   // The call of the overload among a class's slots that fits the arguments.
   std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
@@ -460,6 +655,16 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseGlobalScope(LStringParser &source);
   // A namespace or class used as a scope.
   static std::shared_ptr<LExprValue> MakeNamespaceValue(LNamespace *ns);
+  // A name among a scope's variables, functions, nested scopes and aliases, then its bases.
+  std::shared_ptr<LExprValue> GetSymbolInNamespace(const char32_t *name, LStringParser *source,
+                                                   LNamespace *ns,
+                                                   const std::vector<LNamespace *> &list,
+                                                   int depth = 0);
+  // A constant pointer over the bytes of a variable held in the scope's data buffer.
+  std::shared_ptr<LExprValue> MakeNamespacePointer(LNamespace &ns, uint64_t offset, uint64_t size,
+                                                   const LType &type);
+  // Storage of a structure or data array becomes the pointer to it (in place).
+  std::shared_ptr<LExprValue> DecayToPointer(std::shared_ptr<LExprValue> value);
   // After the word "operator": the function name "operator" + blank + symbol (+ closing).
   LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
   // The value a name stands for in the open nests and the namespaces, or null.

@@ -124,53 +124,17 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
     return;
   }
   const uint64_t start = source.m_index;
+  if (ParseConstructorDeclaration(source, 0, names)) return;
+  std::vector<LObjPtr> scopes(names.begin(), names.end());
   LType type;
-  if (source.ParseTypeExpr(type, false, m_pVM, nullptr, 0, true, true)) {
+  if (source.ParseTypeExpr(type, false, m_pVM, &scopes, 0, true, true)) {
     const uint64_t afterType = source.m_index;
     LString token;
     source.NextToken(token);
     if (!token.Text().empty() && FindOperatorIndex(token.c_str()) < 0 &&
         FindReservedWordIndex(token.c_str()) < 0) {
       source.m_index = afterType;
-      // name [= value] {, name [= value]} ;
-      for (;;) {
-        LString name;
-        if (source.NextToken(name) != LStringParser::tokenWord ||
-            FindReservedWordIndex(name.c_str()) >= 0 || FindOperatorIndex(name.c_str()) >= 0) {
-          OnError(kBadName, name.c_str(), nullptr);
-          source.PassToChars(U";", U"}");
-          if (source.CurrentChar() == U';') source.SkipIndex(1);
-          return;
-        }
-        if (source.PassSpace() && source.CurrentChar() == U'(' && m_spContext && m_spContext->m_spNest &&
-            m_spContext->m_spNest->m_pNamespace) {
-          source.SkipIndex(1);
-          ParseFunctionDeclaration(source, 0, type, name.c_str(), names);
-          return;
-        }
-        std::shared_ptr<LLocalVar> var = DeclareLocalVar(name.c_str(), type);
-        if (source.PassSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=') {
-          source.SkipIndex(1);
-          auto value = ParseExpression(source, &names, U",;", 1);
-          if (var && m_nPendingError == 0) StoreValue(var, std::move(value), true);
-          FlushFreeStack();
-        }
-        if (source.PassSpace() && source.CurrentChar() == U',') {
-          source.SkipIndex(1);
-          continue;
-        }
-        break;
-      }
-      if (m_nPendingError != 0 && !(source.PassSpace() && source.CurrentChar() == U';')) {
-        source.PassToChars(U";", U"}");
-      }
-      if (source.PassSpace() && source.CurrentChar() == U';') {
-        source.SkipIndex(1);
-      } else if (m_nPendingError == 0) {
-        OnError(kNotFound, U",", nullptr);
-        source.PassToChars(U";", U"}");
-        if (source.CurrentChar() == U';') source.SkipIndex(1);
-      }
+      ParseDeclarators(source, 0, type, names);
       return;
     }
   }

@@ -11,19 +11,18 @@ constexpr uint32_t kSyntax = 31;
 
 }  // namespace
 
-// The statements of the keywords whose compilers are still to come are refused whole, so that
-// the text behind them is read as the next statement.
+// The handler of each reserved word, by the word's row.
 const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCount] = {
-    &LCompiler::ParseStatementNotBuilt,         // @import
-    &LCompiler::ParseStatementNotBuilt,         // @include
-    &LCompiler::ParseStatementNotBuilt,         // @error
-    &LCompiler::ParseStatementNotBuilt,         // @todo
-    &LCompiler::ParseStatementNotBuilt,         // enum
-    &LCompiler::ParseStatementNotBuilt,         // class
-    &LCompiler::ParseStatementNotBuilt,         // struct
-    &LCompiler::ParseStatementNotBuilt,         // namespace
-    &LCompiler::ParseStatementNotBuilt,         // typedef
-    &LCompiler::ParseStatementNotBuilt,         // using
+    &LCompiler::ParseImportDirective,           // @import
+    &LCompiler::ParseIncludeDirective,          // @include
+    &LCompiler::ParseErrorDirective,            // @error
+    &LCompiler::ParseTodoDirective,             // @todo
+    &LCompiler::ParseEnumDeclaration,           // enum
+    &LCompiler::ParseClassStatement,            // class
+    &LCompiler::ParseClassStatement,            // struct
+    &LCompiler::ParseClassStatement,            // namespace
+    &LCompiler::ParseTypedef,                   // typedef
+    &LCompiler::ParseUsingNamespace,            // using
     &LCompiler::ParseWordExpressionStatement,   // function
     &LCompiler::ReportMisplacedWord,            // extends
     &LCompiler::ReportMisplacedWord,            // implements
@@ -48,17 +47,17 @@ const LCompiler::StatementHandler LCompiler::s_StatementHandlers[kReservedWordCo
     &LCompiler::ParseWith,                      // with
     &LCompiler::ParseWordExpressionStatement,   // operator
     &LCompiler::ParseSynchronized,              // synchronized
-    &LCompiler::ParseStatementNotBuilt,         // static
-    &LCompiler::ParseStatementNotBuilt,         // abstract
-    &LCompiler::ParseStatementNotBuilt,         // native
+    &LCompiler::ParseModifierWord,              // static
+    &LCompiler::ParseModifierWord,              // abstract
+    &LCompiler::ParseModifierWord,              // native
     &LCompiler::ParseTypeWordStatement,         // const
-    &LCompiler::ParseStatementNotBuilt,         // fetch_addr
-    &LCompiler::ParseStatementNotBuilt,         // public
-    &LCompiler::ParseStatementNotBuilt,         // protected
-    &LCompiler::ParseStatementNotBuilt,         // private
-    &LCompiler::ParseStatementNotBuilt,         // @override
-    &LCompiler::ParseStatementNotBuilt,         // @deprecated
-    &LCompiler::ParseStatementNotBuilt,         // auto
+    &LCompiler::ParseModifierWord,              // fetch_addr
+    &LCompiler::ParseModifierWord,              // public
+    &LCompiler::ParseModifierWord,              // protected
+    &LCompiler::ParseModifierWord,              // private
+    &LCompiler::ParseModifierWord,              // @override
+    &LCompiler::ParseModifierWord,              // @deprecated
+    &LCompiler::ParseAutoDeclaration,           // auto
     &LCompiler::ParseTypeWordStatement,         // void
     &LCompiler::ParseTypeWordStatement,         // boolean
     &LCompiler::ParseTypeWordStatement,         // byte
@@ -104,12 +103,6 @@ void LCompiler::ParseWordExpressionStatement(LStringParser &source, int,
   value.reset();
   FlushFreeStack();
   ExpectSemicolon(source);
-}
-
-void LCompiler::ParseStatementNotBuilt(LStringParser &source, int word,
-                                       const std::vector<LNamespace *> &) {
-  OnError(kSyntax, s_ReservedWords[word].word, nullptr);
-  source.PassStatement();
 }
 
 }  // namespace Sorvath

@@ -68,6 +68,7 @@ std::shared_ptr<LCompiler::Context> LCompiler::BeginTopLevelCode(LNamespace *sco
   prototype->m_typeReturn = LType(LType::typeObject);
   auto code = std::make_shared<LCodeBuffer>();
   auto context = CreateFunctionContext(prototype, code, nullptr, nestType);
+  context->m_nErrorsAtBegin = m_nErrorCount;
   if (scope != nullptr) {
     context->m_name = scope->m_name;
     if (context->m_spNest) context->m_spNest->m_pNamespace = LObjPtr(scope);
@@ -83,6 +84,8 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   const uint64_t body = context->m_iBodyCode;
   FinishFunctionContext(context);
   if (words == body || m_pVM == nullptr || !prototype) return;
+  // A text that did not compile runs none of its statements.
+  if (m_nErrorCount != context->m_nErrorsAtBegin) return;
   LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
   LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
   auto *running = static_cast<LThreadObj *>(thread.Get());
@@ -144,7 +147,14 @@ void LCompiler::CompileSource(LStringParser &source) {
       BeginTopLevelCode(m_pVM != nullptr ? m_pVM->GetGlobal() : nullptr, nestNamespace);
   while (!StopRequested() && source.PassSpace()) {
     const uint64_t before = source.m_index;
+    const uint64_t words = top->m_spCode ? top->m_spCode->m_code.size() : 0;
+    const size_t depth = top->m_vecStack.size();
     ParseStatement(source, nullptr);
+    // A statement that failed leaves no words and no stack entries behind.
+    if (m_nPendingError != 0 && m_spContext == top && top->m_spCode && top->m_spCode->m_code.size() > words) {
+      TruncateCode(words);
+      if (top->m_vecStack.size() > depth) PopEntries(top->m_vecStack, top->m_vecStack.size() - depth);
+    }
     m_nPendingError = 0;
     if (source.m_index == before) source.SkipIndex(1);
   }

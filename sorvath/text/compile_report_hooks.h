@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace Sorvath {
 
@@ -11,7 +12,13 @@ using ReportErrorFn = void (*)(int code, const char32_t *text0, const char32_t *
 using ReportWarningFn = void (*)(int level, int code, const char32_t *text0, const char32_t *text1);
 extern std::atomic<ReportErrorFn> g_pfnReportError;
 extern std::atomic<ReportWarningFn> g_pfnReportWarning;
+class LStringParser;
+class LVirtualMachine;
+// The compiler's value of a constant integer expression up to a terminator (data-array lengths).
+using EvaluateIntegerFn = int64_t (*)(LStringParser &source, LVirtualMachine *vm, const char32_t *terminators);
+extern std::atomic<EvaluateIntegerFn> g_pfnEvaluateInteger;
 
 void ReportCompileError(int code, const char32_t *text0 = nullptr, const char32_t *text1 = nullptr);
+void ReportCompileWarning(int level, int code, const char32_t *text0 = nullptr, const char32_t *text1 = nullptr);
 
 }  // namespace Sorvath

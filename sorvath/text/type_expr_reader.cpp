@@ -1,5 +1,7 @@
+#include "sorvath/classes/l_prototype.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_type.h"
@@ -11,6 +13,76 @@ namespace {
 
 constexpr int kErrorNoType = 72;
 constexpr int kErrorUndefinedClass = 55;
+constexpr int kErrorBadLength = 22;
+constexpr int kWarningLongLength = 23;
+constexpr int kErrorBracket = 61;
+constexpr int kErrorAngle = 63;
+constexpr int kErrorArrayElement = 69;
+constexpr int kErrorNoArguments = 78;
+constexpr int kErrorArgumentSeparator = 79;
+constexpr int kErrorMapElement = 70;
+constexpr int kWarningConstElement = 86;
+constexpr int64_t kMaxDimension = 0x0FFFFFFF;
+// Dimensions nest like any other reader's levels.
+constexpr size_t kMaxDimensions = 256;
+
+// The inside of a function type's angle brackets: the return type, "(" argument types ")",
+// optional "[" capture types "]", optional const and this-class.
+bool ReadFunctionPrototype(LStringParser &source, LPrototype &prototype, bool report, LVirtualMachine *vm,
+                           const std::vector<LObjPtr> *usingNamespaces) {
+  const bool returned = source.ParseTypeExpr(prototype.m_typeReturn, report, vm, usingNamespaces, 0, true, false);
+  if (source.CheckNextChars(U"(") == 0) {
+    if (returned || source.PassToChars(U"(", U"})>;\n\r") != U'(') {
+      if (report) ReportCompileError(kErrorNoArguments, nullptr, U" '(' ");
+      return false;
+    }
+  }
+  source.SkipIndex(1);
+  auto readList = [&](LArgumentListType &list, const char32_t *close, bool named) {
+    if (source.CheckNextChars(close) != 0) {
+      source.SkipIndex(1);
+      return true;
+    }
+    for (size_t i = 0;; ++i) {
+      LType type;
+      const bool read = source.ParseTypeExpr(type, report, vm, usingNamespaces, 0, true, false);
+      if (read) {
+        list.SetArgTypeAt(i, type);
+        if (named) list.SetArgNameAt(i, U"");
+        if (source.CheckNextChars(U",") != 0) {
+          source.SkipIndex(1);
+          continue;
+        }
+        if (source.CheckNextChars(close) != 0) {
+          source.SkipIndex(1);
+          return true;
+        }
+        if (report) ReportCompileError(kErrorArgumentSeparator);
+      }
+      const std::u32string cancel = close[0] == U')' ? U"}>;\n\r" : U"})>;\n\r";
+      if (source.PassToChars(close, cancel.c_str()) != close[0]) return false;
+      source.SkipIndex(1);
+      return true;
+    }
+  };
+  if (!readList(prototype.m_argList, U")", false)) return false;
+  if (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    if (!readList(prototype.m_captureList, U"]", true)) return false;
+  }
+  const uint64_t after = source.m_index;
+  const bool constant = source.HasNextToken(U"const");
+  LString word;
+  LType self;
+  if (source.NextToken(word) == LStringParser::tokenWord && word.Text() != U">" &&
+      source.ParseTypeName(self, false, word.c_str(), vm, usingNamespaces, 0, false) && self.GetClass() != nullptr) {
+    prototype.m_pThisClass = self.GetClass();
+    if (constant) prototype.m_accMod |= LType::modConst;
+  } else {
+    source.m_index = after;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -32,8 +104,11 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   if (kind != LType::typeObject) {
     type = LType(kind, modifiers);
   } else if (word.Text() == U"void") {
-    // A void pointer needs the machine's pointer classes, which come with the class model.
     type = LType(LType::typeObject, modifiers);
+    if (vm != nullptr && CheckNextChars(U"*") != 0) {
+      SkipIndex(1);
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(LType(LType::typeObject)));
+    }
     return true;
   } else if (!ParseTypeName(type, reportErrors, word.c_str(), vm, usingNamespaces, modifiers,
                             allowInstantiation)) {
@@ -43,27 +118,144 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   }
   // Pointer, dimension and element suffixes make derived classes through the machine's class
   // factories; without a machine the type ends here.
-  (void)allowArray;
+  if (vm == nullptr) return true;
+  auto fail = [&]() {
+    m_index = saved;
+    return false;
+  };
+  if (type.IsDataType()) {
+    auto pointerSuffix = [&]() {
+      if (CheckNextChars(U"*") == 0) return;
+      SkipIndex(1);
+      // The pointed type keeps its const only: the declaration's other modifiers are its own.
+      LType pointed = type;
+      pointed.m_accMod &= LType::modConst;
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(pointed));
+      if (HasNextToken(U"const")) type.m_accMod |= LType::modConst;
+    };
+    pointerSuffix();
+    if (!type.IsDataType() || type.IsPointer()) return true;
+    std::vector<uint64_t> dims;
+    while (allowArray && CheckNextChars(U"[") != 0) {
+      SkipIndex(1);
+      int64_t n = 1;
+      EvaluateIntegerFn evaluate = g_pfnEvaluateInteger.load(std::memory_order_acquire);
+      if (evaluate != nullptr) {
+        n = evaluate(*this, vm, U"]");
+      } else {
+        n = 0;
+        PassSpace();
+        while (CurrentChar() >= U'0' && CurrentChar() <= U'9' && n <= kMaxDimension) {
+          n = n * 10 + (NextChar() - U'0');
+        }
+      }
+      if (n < 1) {
+        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return fail();
+      }
+      if (n > kMaxDimension && reportErrors) {
+        ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());
+      }
+      if (CheckNextChars(U"]") == 0) {
+        if (reportErrors) ReportCompileError(kErrorBracket);
+        return fail();
+      }
+      SkipIndex(1);
+      // The limit of the machine's buffers: more dimensions only multiply past it.
+      if (dims.size() >= kMaxDimensions) {
+        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return fail();
+      }
+      dims.push_back(static_cast<uint64_t>(n));
+    }
+    if (!dims.empty()) {
+      LType element = type;
+      element.m_accMod &= LType::modConst;
+      type = LType(LType::typeObject, 0, vm->GetDataArrayClassAs(element, dims));
+    }
+    pointerSuffix();
+    return true;
+  }
+  if ((type.IsArray() || type.IsMap()) && CheckNextChars(U"<") != 0) {
+    const bool map = type.IsMap();
+    SkipIndex(1);
+    LType element;
+    if (!ParseTypeExpr(element, reportErrors, vm, usingNamespaces, 0, true, false)) return fail();
+    if (element.IsDataType()) {
+      if (reportErrors) ReportCompileError(map ? kErrorMapElement : kErrorArrayElement, element.GetTypeName().c_str());
+      return fail();
+    }
+    if ((element.m_accMod & LType::modConst) != 0) {
+      if (reportErrors) ReportCompileWarning(1, kWarningConstElement, element.GetTypeName().c_str());
+      element.m_accMod = 0;
+    }
+    LClass *cls = element.GetClass();
+    type = LType(LType::typeObject, 0, map ? vm->GetMapClassAs(cls) : vm->GetArrayClassAs(cls));
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+  }
+  if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
+    SkipIndex(1);
+    auto prototype = std::make_shared<LPrototype>();
+    if (ReadFunctionPrototype(*this, *prototype, reportErrors, vm, usingNamespaces)) {
+      type = LType(LType::typeObject, 0, vm->GetFunctionClassAs(prototype, nullptr));
+    } else if (PassToChars(U">", U"})];\"'\n\r") != U'>') {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+  }
+  while (allowArray && CheckNextChars(U"[") != 0) {
+    SkipIndex(1);
+    LClass *cls = type.GetClass();
+    if (type.IsDataType() || cls == nullptr) {
+      if (reportErrors) ReportCompileError(kErrorArrayElement, type.GetTypeName().c_str());
+      return fail();
+    }
+    type = LType(LType::typeObject, 0, vm->GetArrayClassAs(cls));
+    if (CheckNextChars(U"]") == 0) {
+      if (reportErrors) ReportCompileError(kErrorBracket);
+      return fail();
+    }
+    SkipIndex(1);
+  }
   return true;
 }
 
 bool LStringParser::ParseTypeName(LType &type, bool, const char32_t *name, LVirtualMachine *vm,
                                   const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                   bool) {
-  // Names are looked up in the namespaces in scope, then the machine's global one; without a
-  // machine no name is a type.
+  // Names are looked up in the namespaces in scope, then the machine's global one, each with
+  // its parents; in one namespace a type alias (an enumeration's among them) comes before a
+  // class of that name. Without a machine no name is a type.
   if (vm == nullptr || name == nullptr) return false;
-  LClass *cls = nullptr;
+  auto find = [&](LNamespace *scope) {
+    uint32_t depth = 0;
+    for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
+      if (const LType *alias = ns->GetTypeDefAs(name)) {
+        type = *alias;
+        type.m_accMod |= modifiers;
+        return true;
+      }
+      if (LClass *cls = ns->GetLocalClassAs(name)) {
+        type = LType(LType::typeObject, modifiers, cls);
+        return true;
+      }
+    }
+    return false;
+  };
   if (usingNamespaces != nullptr) {
     for (const LObjPtr &scope : *usingNamespaces) {
       auto *ns = dynamic_cast<LNamespace *>(scope.Get());
-      if (ns != nullptr && (cls = ns->FindClassAs(name)) != nullptr) break;
+      if (ns != nullptr && find(ns)) return true;
     }
   }
-  if (cls == nullptr && vm->GetGlobal() != nullptr) cls = vm->GetGlobal()->FindClassAs(name);
-  if (cls == nullptr) return false;
-  type = LType(LType::typeObject, modifiers, cls);
-  return true;
+  return vm->GetGlobal() != nullptr && find(vm->GetGlobal());
 }
 
 }  // namespace Sorvath

@@ -81,12 +81,20 @@ LClass *LType::GetClass() const {
 }
 
 LType LType::GetElementType() const {
-  if (IsStructure()) return *this;
   const TypeClassHooks &hooks = GetTypeClassHooks();
+  LClass *cls = m_type == typeObject ? m_pClass : nullptr;
+  if ((IsPointer() || IsDataArray()) && cls != nullptr && hooks.pfnElementTypeOf != nullptr) {
+    return hooks.pfnElementTypeOf(cls);
+  }
+  if (IsStructure()) return *this;
   auto standard = [&hooks](int kind) {
     return hooks.pfnStandardClass != nullptr ? hooks.pfnStandardClass(kind) : nullptr;
   };
-  if (IsMap() || IsArray()) return LType(typeObject, 0, standard(typeObject));
+  if (IsMap() || IsArray()) {
+    // A container's own element class, "Object" when it names none.
+    LClass *element = cls != nullptr && hooks.pfnElementClassOf != nullptr ? hooks.pfnElementClassOf(cls) : nullptr;
+    return LType(typeObject, 0, element != nullptr ? element : standard(typeObject));
+  }
   if (IsString() || IsStringBuf()) {
     // A character code; without a machine the Integer family stands for its class.
     LClass *integer = standard(typeInteger);
@@ -165,9 +173,11 @@ int LType::CanImplicitCastTo(const LType &dest) const {
   }
   if (s.IsPrimitive()) {
     if (d.IsPointer()) {
-      // The element type of the pointer class comes with the class model; without it there
-      // is no element to compare with.
-      return 0;
+      // A value in memory to a pointer at it: the same kind, or an untyped element.
+      const LType element = d.GetElementType();
+      const bool untyped = element.m_type == typeObject && element.m_pClass == nullptr;
+      if (element.m_type != s.m_type && !untyped) return 0;
+      return (s.m_accMod & modConst) != 0 && (element.m_accMod & modConst) == 0 ? 14 : 5;
     }
     if (s.IsFloatKind()) {
       if (d.IsDoubleObj()) return 7;
@@ -197,6 +207,13 @@ int LType::CanImplicitCastTo(const LType &dest) const {
   const LClass *classD = d.GetClass();
   if (classS == nullptr || classD == nullptr) return 0;
   if (s.IsDataArray()) return 4;
+  if (s.IsStructure() && d.IsPointer()) {
+    const LType element = d.GetElementType();
+    const bool untyped = element.m_type == typeObject && element.m_pClass == nullptr;
+    const LClass *pointed = element.IsStructure() ? element.GetClass() : nullptr;
+    if (!untyped && (pointed == nullptr || IsSubclassOf(classS, pointed) != 1)) return 0;
+    return (s.m_accMod & modConst) != 0 && (element.m_accMod & modConst) == 0 ? 14 : 5;
+  }
   const bool pointerS = s.IsPointer();
   const bool constS = (s.m_accMod & modConst) != 0;
   const bool constD = (d.m_accMod & modConst) != 0;

@@ -1,7 +1,7 @@
-// Writes one program three times, as Lindrel, as Lua and as RXS2 of the same shape, for measuring the script
-// compiler against luac on equal work: functions of 20-50 lines with integer arithmetic, For
-// loops holding an If, While loops appending to a String, String members, calls of earlier
-// functions and If/Else, then a "main" that calls the last functions. The text depends only on
+// Writes one program four times, as Lindrel, as Lua, as RXS2 and as Sorvath of the same shape,
+// for measuring the script compilers against luac on equal work: functions of 20-50 lines with
+// integer arithmetic, For loops holding an If, While loops appending to a String, String
+// members, calls of earlier functions and If/Else, then a "main" that calls the last functions. The text depends only on
 // the requested line count and the seed, so a test can pin what the compiler makes of it.
 #pragma once
 
@@ -14,9 +14,11 @@ struct GeneratedProgram {
   std::string lindrel;  // UTF-8; starts with the prelude's Include when asked for
   std::string lua;
   std::string rxs2;  // UTF-8, line for line as the Lua
+  std::string sorvath;  // UTF-8; functions only, so its top level runs nothing
   int lindrelLines = 0;
   int luaLines = 0;
   int rxs2Lines = 0;
+  int sorvathLines = 0;
   int functions = 0;
 };
 

@@ -106,6 +106,12 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 }
 
 int RunFile(const Options &options, const Sinks &sinks) {
+  std::string bytes;
+  const bool read = ReadFile(options.file, bytes);
+  return RunSource(options, read ? &bytes : nullptr, sinks);
+}
+
+int RunSource(const Options &options, const std::string *bytes, const Sinks &sinks) {
   auto err = [&](const std::string &line) {
     if (sinks.err) sinks.err(line);
   };
@@ -135,14 +141,13 @@ int RunFile(const Options &options, const Sinks &sinks) {
     }
     LString name;
     name.FromUtf8(options.file);
-    std::string bytes;
-    if (!ReadFile(options.file, bytes)) {
+    if (bytes == nullptr) {
       LCurrentCompiler current(&compiler);
       compiler.OnError(kSourceNotFound, name.c_str(), nullptr);
       exitCode = 1;
     } else {
       LString text;
-      text.FromUtf8(bytes);
+      text.FromUtf8(*bytes);
       LSourceFile source(text);
       source.m_strFileName = name;
       compiler.CompileSource(source);

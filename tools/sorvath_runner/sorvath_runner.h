@@ -30,6 +30,9 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 // an uncaught exception (its error line, then "FILE:LINE: Class: message"); 124 when the time
 // limit stopped the compile or the run.
 int RunFile(const Options &options, const Sinks &sinks);
+// The same for a text already read (UTF-8) under the name options.file; null stands for a file
+// that could not be read.
+int RunSource(const Options &options, const std::string *bytes, const Sinks &sinks);
 
 // The whole tool: parse, run, errors to stderr.
 int Main(int argc, char **argv);

@@ -1,5 +1,11 @@
 #include "sorvath/classes/builtin_operators.h"
+#include <algorithm>
+
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_enumerative_class.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
@@ -54,7 +60,7 @@ void PrimitiveTable(int32_t kind, const LBinaryOperatorDesc *&records, size_t &c
 std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
                                                              int32_t op,
                                                              std::shared_ptr<LExprValue> right,
-                                                             const std::vector<LNamespace *> *) {
+                                                             const std::vector<LNamespace *> *extra) {
   left = ResolveConstOperand(std::move(left));
   right = ResolveConstOperand(std::move(right));
   if (!left || !right || op < 0 || op >= kOperatorCount) return LExprValue::MakeVoid();
@@ -66,19 +72,26 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   if (m_nPendingError != 0) return LExprValue::MakeVoid();
 
+  if (right->m_type.m_type >= LType::typeObject) {
+    if (auto called = CallNamespaceOperator(left, op, right, extra)) return called;
+  }
   if (op == kOpAssign) {
     StoreValue(left, std::move(right), false);
     return left;
   }
   if (left->m_type.m_type >= LType::typeObject) {
-    if (left->m_type.IsPointer() ||
-        (left->m_type.IsStructure() && (left->m_exprForm == LExprValue::exprVariable ||
-                                        left->m_exprForm == LExprValue::exprPointerElement))) {
-      // Pointer arithmetic and structure operators compile with the memory addresses.
-      OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
-      return LExprValue::MakeVoid();
+    if (left->m_type.IsPointer()) return CompilePointerOperator(std::move(left), op, std::move(right));
+    if (left->m_type.IsStructure() && (left->m_exprForm == LExprValue::exprVariable ||
+                                       left->m_exprForm == LExprValue::exprPointerElement)) {
+      return CompileStructureOperator(std::move(left), op, std::move(right));
     }
     return CompileObjectOperator(std::move(left), op, std::move(right));
+  }
+  if (op == kOpAdd && right->m_type.m_type >= LType::typeObject &&
+      (right->m_type.IsString() || right->m_type.IsStringBuf()) && m_pVM != nullptr) {
+    // A number before a text joins it as its own text.
+    left = CastExprTo(std::move(left), LType(LType::typeObject, 0, m_pVM->m_pStringClass), false);
+    return CompileBinaryOperator(std::move(left), op, std::move(right), nullptr);
   }
 
   if (op == kOpStore) {
@@ -111,6 +124,15 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     left = PushValueCopy(std::move(left));
   }
 
+  // Flags of one enumeration joined by "&" or "|" stay of that enumeration.
+  std::shared_ptr<LType::Alias> alias;
+  if ((op == kOpAnd || op == kOpOr) && left->m_type.IsIntegerKind() && right->m_type.IsIntegerKind() &&
+      left->m_type.m_pAlias && right->m_type.m_pAlias &&
+      left->m_type.m_pAlias->m_pClass != nullptr &&
+      left->m_type.m_pAlias->m_pClass == right->m_type.m_pAlias->m_pClass &&
+      dynamic_cast<LEnumerativeClass *>(left->m_type.m_pAlias->m_pClass) != nullptr) {
+    alias = left->m_type.m_pAlias;
+  }
   const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
   // Promotion to the common kind is no narrowing the source wrote.
   left = CastExprTo(std::move(left), LType(kind), true);
@@ -142,11 +164,57 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     result->m_type = LType(LType::typeBoolean);
     if (result->m_bConstExpr) result->m_value = result->m_value != 0 ? 1 : 0;
   }
+  if (alias) {
+    if (!IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+    result->m_type.m_pAlias = alias;
+  }
   if (target) {
     StoreValue(target, std::move(result), false);
     return target;
   }
   return result;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LExprValue> &left, int32_t op,
+                                                             std::shared_ptr<LExprValue> &right,
+                                                             const std::vector<LNamespace *> *extra) {
+  if (op < 0 || op >= kOperatorCount || (s_OperatorTable[op].flags & OperatorDesc::flagOverloadable) == 0) {
+    return nullptr;
+  }
+  LString name(U"operator ");
+  name.Append(LString(s_OperatorTable[op].symbol));
+  if (s_OperatorTable[op].closing != nullptr) name.Append(LString(s_OperatorTable[op].closing));
+  const std::vector<LType> types{left->m_type, right->m_type};
+  std::vector<LNamespace *> order;
+  auto add = [&order](LNamespace *ns) {
+    if (ns != nullptr && std::find(order.begin(), order.end(), ns) == order.end()) order.push_back(ns);
+  };
+  if (LClass *self = GetThisClass()) {
+    LType pointed = PointedTypeOf(LType(LType::typeObject, 0, self));
+    add(pointed.IsStructure() ? StructureOfType(pointed) : self);
+  }
+  if (m_spContext) {
+    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
+      add(dynamic_cast<LNamespace *>(nest->m_pNamespace.Get()));
+    }
+  }
+  if (extra != nullptr) {
+    for (LNamespace *ns : *extra) add(ns);
+  }
+  if (m_pVM != nullptr) add(m_pVM->GetGlobal());
+  for (LNamespace *scope : order) {
+    for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
+      LFunctionVariation *functions = ns->GetFunctionListAs(name.c_str());
+      if (functions == nullptr) continue;
+      for (const LObjPtr &candidate : functions->m_vecFunctions) {
+        auto *function = dynamic_cast<LFunctionObj *>(candidate.Get());
+        if (function == nullptr || !function->m_spPrototype || !function->m_spPrototype->IsCallableWith(types)) continue;
+        std::vector<std::shared_ptr<LExprValue>> arguments{std::move(left), std::move(right)};
+        return CallFunctionObject(nullptr, function, std::move(arguments));
+      }
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace Sorvath

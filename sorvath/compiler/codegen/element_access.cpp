@@ -24,9 +24,20 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
   }
   const bool sequence = type.IsString() || type.IsStringBuf() || type.IsArray();
   if (type.IsPointer()) {
-    // Elements through pointers compile with the memory addresses.
-    OnError(kNotAnOperator, nullptr, U"[]");
-    return left;
+    if (!index->m_type.IsIntegerKind()) OnWarning(kIndexNotInteger, 3, nullptr, nullptr);
+    index = CastExprTo(std::move(index), LType(LType::typeInt64), true);
+    if (m_nPendingError != 0 || !index) return left;
+    LType element = PointedTypeOf(type);
+    const uint32_t size = element.GetSizeOf();
+    if (size != 1) index = CompileBinaryOperator(std::move(index), kOpMul, LExprValue::MakeInteger(size));
+    const bool constant = left->IsConstExpr();
+    auto result = std::make_shared<LExprValue>();
+    result->m_type = element;
+    result->m_pObject = left->m_pObject;
+    result->m_value = left->m_value;
+    result->SetPointerElement(std::move(left), std::move(index));
+    result->m_bConstExpr = constant;
+    return DecayToPointer(std::move(result));
   }
   if (sequence) {
     if (!index->m_type.IsIntegerKind()) OnWarning(kIndexNotInteger, 3, nullptr, nullptr);

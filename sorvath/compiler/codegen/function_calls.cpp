@@ -1,9 +1,12 @@
 #include <mutex>
 
+#include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
@@ -110,6 +113,26 @@ std::shared_ptr<LExprValue> LCompiler::PrepareArgument(std::shared_ptr<LExprValu
     auto *local = dynamic_cast<LLocalVar *>(value.get());
     if (local == nullptr || local->m_storage != LLocalVar::storagePointer) return value;
   }
+  if (keepReference && value->m_exprForm == LExprValue::exprMember && !ThroughFetchAddr(*value)) {
+    // Re-based: the base and the whole offset each in an entry of their own.
+    const LType type = value->m_type;
+    std::shared_ptr<LExprValue> base = std::make_shared<LExprValue>(*value);
+    std::shared_ptr<LExprValue> index;
+    const int64_t c = SumMemberOffsets(base, index, 0);
+    if (!base->m_bLocalVar && !base->m_type.IsStructure() && !base->m_type.IsDataArray()) {
+      base = EvaluateToStack(LoadReferenceValue(std::move(base)));
+    }
+    std::shared_ptr<LExprValue> offset = std::move(index);
+    if (c != 0) {
+      auto constant = PushPrimitiveConst(LType::typeInt64, static_cast<uint64_t>(c));
+      offset = offset ? CompileBinaryOperator(std::move(offset), kOpAdd, std::move(constant)) : std::move(constant);
+    }
+    auto rebased = std::make_shared<LExprValue>();
+    rebased->m_type = type;
+    rebased->SetMemberOf(std::move(base), offset ? EvaluateToStack(std::move(offset))
+                                                 : PushPrimitiveConst(LType::typeInt64, 0));
+    return rebased;
+  }
   return PushValue(std::move(value));
 }
 
@@ -130,6 +153,29 @@ std::shared_ptr<LExprValue> LCompiler::PushArgumentEntry(std::shared_ptr<LExprVa
     entry->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
     if (!AddCode(opLoadLocal, 0, 0, value->m_type.m_type, 0, &slot)) return entry;
     if (addReference && value->IsCountedObject()) AddCode(opAddRef, 0);
+    PushStack(entry);
+    return entry;
+  }
+  if (value->m_exprForm == LExprValue::exprMember && value->m_spFirst) {
+    auto base = PushArgumentEntry(value->m_spFirst, false);
+    // The offset counts bytes, through a raw address as through a pointer object: the
+    // operator's factor is 1 either way (the register would hold 0 otherwise).
+    const bool raw = value->m_type.m_type >= LType::typeObject && (value->m_type.m_accMod & LType::modFetchAddr) != 0;
+    const int64_t one = 1;
+    AddCode(opSetOperatorData, 0, 0, LType::typeInt64, 0, &one);
+    const int64_t c = GetStackOffset(base.get());
+    const int64_t b = GetStackOffset(value->m_spSecond.get());
+    base.reset();
+    if (m_spContext && !m_spContext->m_vecStack.empty()) PopEntries(m_spContext->m_vecStack, 1);
+    auto entry = std::make_shared<LExprValue>();
+    entry->m_type = value->m_type;
+    if (c < 0 || c > 255 || b < 0 || b > 255 || c + 1 > 255) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return entry;
+    }
+    const auto function = static_cast<int64_t>(reinterpret_cast<uintptr_t>(raw ? &OpAddressOffset : &OpPointerOffset));
+    AddCode(opBinaryOperator, static_cast<int>(c), static_cast<int>(b), 0, 0, &function);
+    AddCode(opMove, 0, static_cast<int>(c + 1), 0, 1);
     PushStack(entry);
     return entry;
   }
@@ -330,9 +376,21 @@ std::shared_ptr<LExprValue> LCompiler::CompileCall(std::shared_ptr<LExprValue> s
     return CallFunctionObject(std::move(self), dynamic_cast<LFunctionObj *>(callee->m_pObject.Get()),
                               std::move(arguments));
   }
-  // Methods, bound functions and operator references call through their classes.
-  OnError(kNotAFunction, nullptr, nullptr);
-  return LExprValue::MakeVoid();
+  // A function object value: called through the prototype its class gives.
+  auto *functionClass = dynamic_cast<LFunctionClass *>(callee->m_type.GetClass());
+  const std::shared_ptr<LPrototype> prototype = functionClass != nullptr ? functionClass->m_spPrototype : nullptr;
+  if (!prototype || !prototype->IsCallableWith(types)) {
+    OnError(kArgumentsDoNotFit, nullptr, ArgumentList(types).c_str());
+    return LExprValue::MakeVoid();
+  }
+  callee = PrepareArgument(std::move(callee), false);
+  PushCallArguments(*prototype, std::move(self), std::move(arguments));
+  if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  auto entry = PushArgumentEntry(std::move(callee), false);
+  entry.reset();
+  if (!AddCode(opCallIndirect)) return LExprValue::MakeVoid();
+  PopStack(1);
+  return PushCallResult(*prototype);
 }
 
 bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::shared_ptr<LExprValue>> &out,
@@ -350,41 +408,6 @@ bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::share
     }
     return source.CheckNextChars(closing) != 0;
   }
-}
-
-std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
-                                                   const std::vector<LNamespace *> *extra) {
-  if (m_spContext) {
-    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-      if (nest->m_spLocals) {
-        if (auto found = nest->m_spLocals->FindVar(name)) return found;
-      }
-    }
-    // Then the members of the "with" values, the innermost first.
-    for (const CodeNest *nest = m_spContext->m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-      if (nest->m_nestType != nestWith || !nest->m_spSubject) continue;
-      if (auto member = GetMemberOf(nest->m_spSubject, name)) return member;
-    }
-  }
-  std::vector<LNamespace *> search;
-  CollectUsingNamespaces(search, extra);
-  if (m_pVM != nullptr && m_pVM->GetGlobal() != nullptr) search.push_back(m_pVM->GetGlobal());
-  for (LNamespace *scope : search) {
-    for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
-      LObjPtr nested = ns->GetClassAs(name);
-      if (auto *scope = dynamic_cast<LNamespace *>(nested.Get())) return MakeNamespaceValue(scope);
-      LFunctionVariation *functions = ns->GetFunctionListAs(name);
-      if (functions != nullptr && !functions->m_vecFunctions.empty()) {
-        auto value = std::make_shared<LExprValue>();
-        value->m_type = LType(LType::typeFunction);
-        value->m_exprForm = LExprValue::exprFunction;
-        value->m_pFuncList = &functions->m_vecFunctions;
-        value->m_bConstExpr = true;
-        return value;
-      }
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace Sorvath

@@ -9,7 +9,7 @@ namespace Sorvath {
 using namespace codegen_errors;
 
 std::shared_ptr<LExprValue> LCompiler::EvaluateOperand(std::shared_ptr<LExprValue> value) {
-  value = LoadReferenceValue(std::move(value));
+  value = MakeAddressOf(LoadReferenceValue(std::move(value)));
   if (value) value = ResolveConstOperand(std::move(value));
   return value;
 }

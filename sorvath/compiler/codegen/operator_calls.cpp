@@ -3,6 +3,7 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/stack_model.h"
@@ -89,10 +90,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
     RegisterObjectEntry(value);
     return value;
   }
-  if (script != nullptr) {
-    // Script operator functions are called as functions once calls compile.
-    OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), OperatorText(op));
-    return LExprValue::MakeVoid();
+  if (auto *function = dynamic_cast<LFunctionObj *>(script)) {
+    std::vector<std::shared_ptr<LExprValue>> arguments{std::move(right)};
+    return CallFunctionObject(std::move(left), function, std::move(arguments));
   }
   OnError(kUndefinedOperator, nullptr, OperatorText(op));
   return LExprValue::MakeVoid();

@@ -56,6 +56,10 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
     StoreArrayElement(LoadReferenceValue(target->m_spFirst),
                       LoadReferenceValue(target->m_spSecond), std::move(value));
     return;
+  } else if (target->m_exprForm == LExprValue::exprPointerElement ||
+             target->m_exprForm == LExprValue::exprVariable) {
+    StoreThroughReference(std::move(target), std::move(value));
+    return;
   } else if (target->m_exprForm == LExprValue::exprMember && target->m_spFirst &&
              target->m_spFirst->m_bLocalVar) {
     // A pointer variable is reached through a member form of its own.

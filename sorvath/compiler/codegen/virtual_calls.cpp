@@ -26,26 +26,6 @@ LString ArgumentList(const std::vector<LType> &types) {
 
 }  // namespace
 
-std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> object,
-                                                   const char32_t *name) {
-  if (!object || object->m_type.IsPrimitive()) return nullptr;
-  LClass *cls = object->m_type.GetClass();
-  if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
-  if (cls == nullptr) return nullptr;
-  const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(name);
-  if (slots == nullptr || slots->empty()) return nullptr;
-  auto methods = std::make_shared<LExprValue>();
-  methods->m_type = LType(LType::typeFunction);
-  methods->m_exprForm = LExprValue::exprVirtualFunction;
-  methods->m_pVirtClass = cls;
-  methods->m_pVirtFunc = slots;
-  methods->m_bConstExpr = true;
-  auto bound = std::make_shared<LExprValue>();
-  bound->m_type = LType(LType::typeFunction);
-  bound->SetBoundFunction(std::move(object), std::move(methods));
-  return bound;
-}
-
 std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
                                                           const std::vector<size_t> &slots,
                                                           std::vector<std::shared_ptr<LExprValue>> arguments) {

@@ -2,6 +2,12 @@
 #include <limits>
 
 #include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_object_classes.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_enumerative_class.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -15,6 +21,9 @@ using namespace codegen_errors;
 
 namespace {
 
+constexpr uint32_t kNotMemoryReference = 119;
+constexpr uint32_t kNoFittingFunction = 102;
+constexpr uint32_t kSeveralCandidates = 104;
 constexpr uint32_t kCannotConvert = 124;
 constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kImplicitConversion = 165;
@@ -72,9 +81,122 @@ uint64_t CutToKind(int32_t kind, uint64_t word) {
   return word;
 }
 
+namespace {
+
+// Identical kind, class and flags; aliases are not compared.
+bool SameType(const LType &a, const LType &b) {
+  return a.m_type == b.m_type && a.m_pClass == b.m_pClass && a.m_accMod == b.m_accMod;
+}
+
+bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
+  if (!SameType(a.m_typeReturn, b.m_typeReturn) || a.IsConst() != b.IsConst()) return false;
+  const auto &x = a.m_argList.m_vecArgTypes;
+  const auto &y = b.m_argList.m_vecArgTypes;
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (!SameType(x[i], y[i])) return false;
+  }
+  return true;
+}
+
+bool IsFunctionTarget(const LType &type) {
+  return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
+}
+
+}  // namespace
+
+std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type) {
+  auto *functionClass = dynamic_cast<LFunctionClass *>(type.GetClass());
+  const LPrototype *target = functionClass != nullptr ? functionClass->m_spPrototype.get() : nullptr;
+  auto functionValue = [&](LFunctionObj *function) {
+    auto result = std::make_shared<LExprValue>();
+    result->m_type = type;
+    result->m_pObject = LObjPtr(function);
+    result->m_value = reinterpret_cast<uintptr_t>(function);
+    result->m_bConstExpr = true;
+    return result;
+  };
+  // One overload of a name, or of a class's methods, chosen by the target's prototype.
+  auto choose = [&](const std::vector<LFunctionObj *> &candidates, const char32_t *name, bool named) {
+    if (target != nullptr) {
+      for (LFunctionObj *f : candidates) {
+        if (f != nullptr && f->m_spPrototype && PrototypesMatch(*f->m_spPrototype, *target)) return functionValue(f);
+      }
+      OnError(kNoFittingFunction, named ? name : nullptr, type.GetTypeName().c_str());
+      return value;
+    }
+    if (candidates.size() > 1) OnError(kSeveralCandidates, named ? name : nullptr, nullptr);
+    return candidates.empty() || candidates[0] == nullptr ? value : functionValue(candidates[0]);
+  };
+  if (value->m_exprForm == LExprValue::exprFunction) {
+    const std::vector<LObjPtr> *list = value->m_spFuncList ? value->m_spFuncList.get() : value->m_pFuncList;
+    std::vector<LFunctionObj *> candidates;
+    if (list != nullptr) {
+      for (const LObjPtr &f : *list) candidates.push_back(dynamic_cast<LFunctionObj *>(f.Get()));
+    }
+    const LString name = !candidates.empty() && candidates[0] != nullptr ? candidates[0]->m_name : LString();
+    return choose(candidates, name.c_str(), true);
+  }
+  if (value->m_exprForm == LExprValue::exprVirtualFunction && value->m_pVirtClass != nullptr &&
+      value->m_pVirtFunc != nullptr) {
+    std::vector<LFunctionObj *> candidates;
+    for (size_t slot : *value->m_pVirtFunc) candidates.push_back(value->m_pVirtClass->m_vtable.GetFunctionAt(slot));
+    return choose(candidates, nullptr, false);
+  }
+  if (value->m_exprForm == LExprValue::exprOperator) {
+    OnError(kCannotConvert, U"operator", type.GetTypeName().c_str());
+    return value;
+  }
+  if (auto *function = dynamic_cast<LFunctionObj *>(value->m_pObject.Get())) {
+    if (target != nullptr && (!function->m_spPrototype || !PrototypesMatch(*function->m_spPrototype, *target))) {
+      OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+      return value;
+    }
+    return functionValue(function);
+  }
+  if (value->m_type.IsPrimitive() || value->m_pObject) {
+    OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    return value;
+  }
+  auto none = std::make_shared<LExprValue>();
+  none->m_type = type;
+  none->m_bConstExpr = true;
+  return none;
+}
+
 std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> value,
                                                   const LType &type, bool explicitCast) {
   if (!value) return value;
+  if (IsFunctionTarget(type) && value->IsConstExpr() && value->m_exprForm != LExprValue::exprNamespace &&
+      !(SameType(value->m_type, type) && value->m_exprForm == LExprValue::exprValue)) {
+    return CastToFunctionType(std::move(value), type);
+  }
+  LClass *aliasClass = type.m_pAlias ? type.m_pAlias->m_pClass : nullptr;
+  if (auto *enumeration = dynamic_cast<LEnumerativeClass *>(aliasClass)) {
+    const bool same = value->m_type.m_pAlias && value->m_type.m_pAlias->m_pClass == enumeration;
+    const bool member = value->IsConstExpr() && value->m_type.IsPrimitive() &&
+                        enumeration->IsEnumerativeValue(static_cast<const LValue &>(*value));
+    if (!same && !member) {
+      OnWarning(kImplicitConversion, 2, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    }
+  }
+  auto result = CastExprToKind(std::move(value), type, explicitCast);
+  if (aliasClass == nullptr || !result || m_nPendingError != 0) return result;
+  // The target's alias names the value's type from here on.
+  if (result->m_bLocalVar) result = PushValueCopy(std::move(result));
+  else if (!IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+  result->m_type.m_pAlias = type.m_pAlias;
+  return result;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue> value,
+                                                      const LType &type, bool explicitCast) {
+  if (!value) return value;
+  // Memory reached through a raw address is read first: the value read is a plain one.
+  if ((value->m_exprForm == LExprValue::exprVariable || value->m_exprForm == LExprValue::exprPointerElement) &&
+      ThroughFetchAddr(*value)) {
+    value = LoadReferenceValue(std::move(value));
+  }
   auto refuse = [&](uint32_t code) {
     OnError(code, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
     return value;
@@ -92,6 +214,32 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
   if (!explicitCast && code >= 10 && !(constant && code == 15)) {
     OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
               type.GetTypeName().c_str());
+  }
+  if (code == 4) {
+    // A data array stands for the pointer to its first element.
+    auto pointer = value->m_bLocalVar ? MakePointerValue(value) : DecayToPointer(std::make_shared<LExprValue>(*value));
+    if (pointer->m_type.IsDataArray()) return refuse(kCannotConvert);
+    return CastExprTo(std::move(pointer), type, false);
+  }
+  if (code == 6) {
+    auto pointer = ConvertToPointer(std::move(value));
+    if (!pointer->m_type.IsPointer()) return pointer;
+    return CastExprTo(std::move(pointer), type, explicitCast);
+  }
+  if (code == 5 || code == 14) {
+    // The address of the value in memory, converted again.
+    const bool memory = value->m_bLocalVar || value->m_exprForm == LExprValue::exprVariable ||
+                        value->m_exprForm == LExprValue::exprPointerElement;
+    if (!memory) {
+      OnError(kNotMemoryReference, nullptr, nullptr);
+      return value;
+    }
+    auto address = MakePointerValue(value->m_bLocalVar ? value : std::make_shared<LExprValue>(*value));
+    if (address->m_type.CanImplicitCastTo(type) == 0 || address->m_type.IsPrimitive() ||
+        address->m_type.IsStructure()) {
+      return refuse(kCannotConvert);
+    }
+    return CastExprTo(std::move(address), type, explicitCast);
   }
   value = LoadReferenceValue(std::move(value));
   constant = value->IsConstExpr();
@@ -140,6 +288,16 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       AddCode(opMove, 0, static_cast<int>(z + 1), 0, 1);
       return retype(std::move(value));
     }
+    case 3:
+    case 16:
+    case 18:
+    case 20:
+      return CastPointerValue(std::move(value), type);
+    case 7:
+    case 11:
+      return BoxValue(std::move(value), type, code == 11);
+    case 8:
+      return UnboxValue(std::move(value), type);
     case 9:
     case 10: {
       if (!type.IsPrimitive()) break;
@@ -190,6 +348,142 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
       break;
   }
   return refuse(kCannotConvert);
+}
+
+std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type) {
+  const uint32_t access = (value->m_type.m_accMod | type.m_accMod) & kAccessBits;
+  if (!type.IsPointer()) {
+    value = MakeAddressOf(std::move(value));
+    if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+    value->m_type = type;
+    value->m_type.m_accMod = (type.m_accMod & ~kAccessBits) | access;
+    return value;
+  }
+  // A structure's base sits at an offset inside it: the pointer moves by it.
+  const auto *from = dynamic_cast<const LStructureClass *>(PointedTypeOf(value->m_type).GetClass());
+  const auto *to = dynamic_cast<const LStructureClass *>(PointedTypeOf(type).GetClass());
+  int64_t offset = 0;
+  if (from != nullptr && to != nullptr && from != to) {
+    auto down = from->m_mapBaseOffsets.find(to);
+    auto up = to->m_mapBaseOffsets.find(from);
+    if (down != from->m_mapBaseOffsets.end()) offset = static_cast<int64_t>(down->second);
+    else if (up != to->m_mapBaseOffsets.end()) offset = -static_cast<int64_t>(up->second);
+  }
+  LType result = type;
+  result.m_accMod = value->m_type.m_accMod;
+  if (offset != 0) {
+    auto moved = std::make_shared<LExprValue>();
+    moved->m_type = result;
+    moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
+    return moved;
+  }
+  if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+  if (value->m_bLocalVar) {
+    // The variable itself keeps its type: the value read from it is retyped.
+    value = PushValueCopy(std::move(value));
+  }
+  value->m_type = result;
+  return value;
+}
+
+std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> value, const LType &type,
+                                                bool toString) {
+  if (m_pVM == nullptr) return value;
+  const bool fromFloat = value->m_type.IsFloatKind();
+  if (value->IsConstExpr()) {
+    LObjPtr made;
+    if (toString) {
+      LString text;
+      if (fromFloat) {
+        LDoubleObj(m_pVM->m_pDoubleClass, value->GetDouble()).ToString(text);
+      } else if (IsUnsignedKind(value->m_type.m_type) && value->GetInt() < 0) {
+        // Unsigned words above INT64_MAX still print their own digits.
+        text.FromUtf8(std::to_string(value->m_value));
+      } else {
+        text = LString::IntegerOf(value->GetInt(), 0, 10);
+      }
+      made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
+    } else if (type.IsDoubleObj()) {
+      made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, OperandAsDouble(*value)));
+    } else {
+      const int64_t v = fromFloat ? DoubleToSigned(value->GetDouble()) : value->GetInt();
+      made = LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, v));
+    }
+    auto constant = std::make_shared<LExprValue>();
+    constant->m_type = LType(LType::typeObject, 0, made->GetClass());
+    constant->m_pObject = made;
+    constant->m_value = reinterpret_cast<uintptr_t>(made.Get());
+    constant->m_bConstExpr = true;
+    return constant;
+  }
+  const bool toDouble = !toString && type.IsDoubleObj();
+  // Integers box as Integer; a Double target takes the operand as a double.
+  const bool asDouble = toString ? fromFloat : toDouble;
+  if (asDouble && !fromFloat) value = CastExprTo(std::move(value), LType(LType::typeDouble), true);
+  value = EvaluateToStack(std::move(value));
+  const int64_t at = GetStackOffset(value.get());
+  if (at < 0) {
+    OnError(kNotOnStack, nullptr, nullptr);
+    return value;
+  }
+  if (at > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return value;
+  }
+  value.reset();
+  AddCode(asDouble ? opNewDouble : opNewInteger, static_cast<int>(at));
+  auto boxed = std::make_shared<LExprValue>();
+  boxed->m_type = LType(LType::typeObject, 0, asDouble ? m_pVM->m_pDoubleClass : m_pVM->m_pIntegerClass);
+  PushStack(boxed);
+  RegisterObjectEntry(boxed);
+  if (!toString) return boxed;
+  const int64_t b = GetStackOffset(boxed.get());
+  if (b < 0 || b > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return boxed;
+  }
+  AddCode(opObjectToString, static_cast<int>(b));
+  auto text = std::make_shared<LExprValue>();
+  text->m_type = LType(LType::typeObject, 0, m_pVM->m_pStringClass);
+  PushStack(text);
+  RegisterObjectEntry(text);
+  return text;
+}
+
+std::shared_ptr<LExprValue> LCompiler::UnboxValue(std::shared_ptr<LExprValue> value, const LType &type) {
+  const bool toFloat = type.IsFloatKind();
+  if (!type.IsPrimitive()) {
+    OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
+    return value;
+  }
+  if (value->IsConstExpr()) {
+    LObject *object = value->m_pObject.Get();
+    if (toFloat) {
+      double d = 0;
+      if (object != nullptr) object->AsDouble(d);
+      auto folded = LExprValue::MakePrimitive(type.m_type, 0, true);
+      folded->SetDouble(type.m_type == LType::typeFloat ? static_cast<double>(static_cast<float>(d)) : d);
+      return folded;
+    }
+    int64_t v = 0;
+    if (object != nullptr) object->AsInteger(v);
+    return CastExprTo(LExprValue::MakeInteger(v), type, true);
+  }
+  auto result = PushPrimitiveConst(toFloat ? LType::typeDouble : LType::typeInt64, 0);
+  value = EvaluateToStack(std::move(value));
+  const int64_t o = GetStackOffset(value.get());
+  const int64_t r = GetStackOffset(result.get());
+  if (o < 0 || r < 0) {
+    OnError(kNotOnStack, nullptr, nullptr);
+    return result;
+  }
+  if (o > 255 || r > 255) {
+    OnError(kTooComplex, nullptr, nullptr);
+    return result;
+  }
+  AddCode(toFloat ? opObjectToDouble : opObjectToInteger, static_cast<int>(o), static_cast<int>(r));
+  // The integer read becomes the target's kind like any other integer.
+  return CastExprTo(std::move(result), type, true);
 }
 
 }  // namespace Sorvath

@@ -38,6 +38,7 @@ constexpr int kFirstPrimitiveWord = 46;
 constexpr int kLastPrimitiveWord = 64;
 constexpr int kWordOperator = 32;
 constexpr int kWordThis = 65;
+constexpr int kWordSuper = 66;
 constexpr int kWordGlobal = 67;
 constexpr int kWordNull = 68;
 constexpr int kWordFalse = 69;
@@ -93,6 +94,11 @@ std::shared_ptr<LExprValue> LCompiler::MakeConstString(const LString &text) {
 }
 
 namespace {
+
+bool KeepsFetchAddrBase(const LExprValue &value) {
+  return value.m_bLocalVar && value.m_type.m_type >= LType::typeObject &&
+         (value.m_type.m_accMod & LType::modFetchAddr) != 0;
+}
 
 // The value of a name among the locals of the open nests, innermost first.
 std::shared_ptr<LExprValue> FindLocal(const LCompiler &compiler, const char32_t *name) {
@@ -153,6 +159,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     const LString text = LStringParser::UnescapeString(raw.c_str(), raw.GetLength());
     value = c == U'"' ? MakeConstString(text)
                       : CharacterConstant(text.GetLength() > 0 ? text.c_str()[0] : 0);
+  } else if (c == U'[' || c == U'{') {
+    value = ParseContainerLiteral(source, extra, nullptr, c == U'{');
   } else if (c >= U'0' && c <= U'9') {
     value = ParseNumberLiteral(source);
   } else if (c == U'(') {
@@ -206,6 +214,10 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
           if (m_nPendingError == 0) OnError(kNoThis, nullptr, nullptr);
           return LExprValue::MakeVoid();
         }
+      } else if (word == kWordSuper) {
+        value = CompileSuper();
+        // A method named through super is the base's own, not the override.
+        if (m_nPendingError == 0) value = BindBaseMethod(source, std::move(value));
       } else if (word == kWordGlobal) {
         value = m_pVM != nullptr && m_pVM->GetGlobal() != nullptr ? MakeNamespaceValue(m_pVM->GetGlobal())
                                                                  : LExprValue::MakeVoid();
@@ -236,9 +248,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     } else if (op == kOpNew) {
       value = ParseNewExpression(source, extra);
     } else if (op == kOpFunction) {
-      OnError(kSyntax, token.c_str(), nullptr);
-      source.m_index = start;
-      return LExprValue::MakeVoid();
+      value = ParseFunctionLiteral(source, extra);
     } else {
       auto operand = ParseExpression(source, extra, terminators, kPrefixPriority);
       if (m_nPendingError != 0) return operand;
@@ -246,6 +256,13 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     }
   }
   if (m_nPendingError != 0) return value;
+  // A class name goes on as a construction.
+  if (value && value->m_exprForm == LExprValue::exprNamespace) {
+    if (auto *cls = dynamic_cast<LClass *>(value->m_pNamespace.Get())) {
+      if (auto made = ParseClassExpression(source, cls, extra)) value = std::move(made);
+      if (m_nPendingError != 0) return value;
+    }
+  }
 
   while (m_nPendingError == 0 && value) {
     if (!source.PassSpace()) break;
@@ -361,7 +378,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         break;
       }
       case kOpSubscript: {
-        auto object = LoadReferenceValue(std::move(value));
+        // A fetch_addr variable stays the base, so the range it is used for reaches its fetch.
+        auto object = KeepsFetchAddrBase(*value) ? std::move(value) : LoadReferenceValue(std::move(value));
         auto index = ParseExpression(source, extra, U"]", 1);
         if (m_nPendingError != 0) {
           source.PassToChars(U"]", U"};");
@@ -384,7 +402,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         LString name;
         const int nameKind = source.NextToken(name);
         auto member = nameKind == LStringParser::tokenWord
-                          ? GetMemberOf(LoadReferenceValue(std::move(value)), name.c_str())
+                          ? GetMemberOf(KeepsFetchAddrBase(*value) ? std::move(value)
+                                                                   : LoadReferenceValue(std::move(value)),
+                                        name.c_str())
                           : nullptr;
         if (!member) {
           OnError(kNotAMember, name.c_str(), nullptr);

@@ -59,10 +59,13 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
                                                           const std::vector<LNamespace *> *extra) {
   LType type;
   if (!source.ParseTypeExpr(type, true, m_pVM, nullptr, 0, false, true)) return LExprValue::MakeVoid();
-  if (!type.IsPrimitive()) {
-    // Objects are made with the classes their names read as.
-    OnError(kSyntax, type.GetTypeName().c_str(), nullptr);
-    return LExprValue::MakeVoid();
+  if (!type.IsPrimitive() && !type.IsStructure()) {
+    if (type.IsDataArray()) {
+      // Data arrays of several dimensions are made with their classes.
+      OnError(kSyntax, type.GetTypeName().c_str(), nullptr);
+      return LExprValue::MakeVoid();
+    }
+    return ParseNewObject(source, type, extra);
   }
   std::shared_ptr<LExprValue> count = LExprValue::MakeInteger(1);
   if (source.CheckNextChars(U"[") != 0) {

@@ -35,6 +35,8 @@ bool ChainHasFetchAddr(const LExprValue &value) {
 // else one GetElement word over the two entries.
 static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_ptr<LExprValue> value) {
   const bool keyed = value->m_exprForm == LExprValue::exprKeyedElement;
+  // A scope's variables change while the code runs: only constant objects are read now.
+  const bool variableOfScope = value->m_spFirst && value->m_spFirst->m_exprForm == LExprValue::exprNamespace;
   auto object = compiler.LoadReferenceValue(value->m_spFirst);
   auto key = compiler.LoadReferenceValue(value->m_spSecond);
   LClass *string = compiler.m_pVM != nullptr ? compiler.m_pVM->m_pStringClass : nullptr;
@@ -49,7 +51,7 @@ static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_
     compiler.OnError(kNotObjectContainer, nullptr, nullptr);
     return object;
   }
-  if (object->IsConstExpr() && key->IsConstExpr()) {
+  if (object->IsConstExpr() && key->IsConstExpr() && !variableOfScope) {
     if (!object->m_pObject || (keyed && !key->m_pObject)) {
       compiler.OnError(kNullPointer, nullptr, nullptr);
       return object;
@@ -97,6 +99,11 @@ static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_
 }
 
 std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprValue> value) {
+  if (value && !value->m_bLocalVar &&
+      (value->m_exprForm == LExprValue::exprVariable ||
+       value->m_exprForm == LExprValue::exprPointerElement)) {
+    return LoadThroughPointer(std::move(value));
+  }
   if (value && !value->m_bLocalVar &&
       (value->m_exprForm == LExprValue::exprIndexedElement ||
        value->m_exprForm == LExprValue::exprKeyedElement)) {

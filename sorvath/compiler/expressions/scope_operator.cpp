@@ -101,11 +101,10 @@ std::shared_ptr<LExprValue> LCompiler::CompileScopeOperator(LStringParser &sourc
       return FunctionReference(found->second);
     }
   }
-  if (LFunctionVariation *functions = scope->GetFunctionListAs(name.c_str())) {
-    if (!functions->m_vecFunctions.empty()) return FunctionReference(*functions);
-  }
-  LObjPtr nested = scope->GetClassAs(name.c_str());
-  if (auto *ns = dynamic_cast<LNamespace *>(nested.Get())) return MakeNamespaceValue(ns);
+  // Then the scope's own names and those of the namespaces in view.
+  std::vector<LNamespace *> list{scope};
+  CollectUsingNamespaces(list, nullptr);
+  if (auto found = GetSymbolInNamespace(name.c_str(), &source, scope, list)) return found;
   OnError(kNotAMember, name.c_str(), nullptr);
   return LExprValue::MakeVoid();
 }

@@ -93,7 +93,8 @@ void LCompiler::ParseTryCatch(LStringParser &source, int, const std::vector<LNam
     m_nPendingError = 0;
     if (TakeChar(source, U'(')) {
       LType type;
-      source.ParseTypeExpr(type, true, m_pVM, nullptr, 0, true, true);
+      const std::vector<LObjPtr> scopes(names.begin(), names.end());
+      source.ParseTypeExpr(type, true, m_pVM, &scopes, 0, true, true);
       type = ReferenceTypeOf(type, false);
       if (m_nPendingError == 0 && !IsLockableType(type)) {
         OnError(kCannotCatch, type.GetTypeName().c_str(), nullptr);

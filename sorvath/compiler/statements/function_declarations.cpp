@@ -1,8 +1,13 @@
-// Functions declared in a namespace: registered when the declaration is read, their bodies
-// recorded and compiled when the enclosing body closes, so calls may name later functions.
+// Functions, methods, constructors and operator functions: registered when the declaration is
+// read, their bodies recorded and compiled when the enclosing body closes, so calls may name
+// later functions.
+#include <algorithm>
+
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/operator_table.h"
+#include "sorvath/types/l_expr_value.h"
 #include "sorvath/compiler/statements/statement_support.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
@@ -15,7 +20,15 @@ using namespace statements;
 
 namespace {
 
+constexpr uint32_t kInitialisedTwice = 28;
+constexpr uint32_t kSyntax = 31;
+constexpr uint32_t kNoFunctionArguments = 78;
+constexpr uint32_t kNoConstructorFits = 100;
 constexpr uint32_t kNoImplementation = 105;
+constexpr uint32_t kNotFoundText = 129;
+constexpr uint32_t kCannotInitialiseHere = 140;
+constexpr uint32_t kInvalidFunctionModifier = 173;
+constexpr uint32_t kNothingOverridden = 174;
 constexpr uint32_t kImplementationGiven = 106;
 constexpr uint32_t kNoFunctionHere = 138;
 
@@ -31,34 +44,279 @@ class LCompiler::DelayImplement : public Object {
   std::vector<LNamespace *> m_vecUsing;
 };
 
+namespace {
+
+LNamespace *CurrentScope(const LCompiler &compiler) {
+  if (!compiler.m_spContext || !compiler.m_spContext->m_spNest) return nullptr;
+  return dynamic_cast<LNamespace *>(compiler.m_spContext->m_spNest->m_pNamespace.Get());
+}
+
+std::shared_ptr<LPrototype> NewPrototype(LCompiler &compiler, LNamespace *scope, LClass *thisClass,
+                                         uint32_t modifiers) {
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_pThisClass = thisClass;
+  prototype->m_accMod = modifiers;
+  if (scope != nullptr && compiler.m_strComment.GetLength() != 0) {
+    prototype->m_pComment = scope->MakeComment(compiler.m_strComment.c_str());
+  }
+  compiler.m_strComment = LString();
+  return prototype;
+}
+
+LObjPtr NewFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prototype) {
+  LClass *cls = vm.GetFunctionClassAs(prototype, nullptr);
+  return LObjPtr::Adopt(new LFunctionObj(cls != nullptr ? cls : vm.m_pFunctionClass, prototype));
+}
+
+// By name in the namespace, or as a virtual function of the class; the function replaced.
+LObjPtr RegisterFunction(LNamespace *scope, LClass *thisClass, const char32_t *name,
+                         LFunctionObj *function) {
+  if (thisClass == nullptr) return scope->AddFunctionAs(name, function);
+  return LClass::OverrideVirtualFunction(thisClass, name, function, nullptr).second;
+}
+
+LString ArgumentTypeList(const std::vector<LType> &types) {
+  LString text;
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i != 0) text.Append(LString(U","));
+    text.Append(types[i].GetTypeName());
+  }
+  return text;
+}
+
+}  // namespace
+
 void LCompiler::ParseFunctionDeclaration(LStringParser &source, uint32_t modifiers,
                                          const LType &returnType, const char32_t *name,
                                          const std::vector<LNamespace *> &names) {
-  LNamespace *scope = nullptr;
-  if (m_spContext && m_spContext->m_spNest) {
-    scope = dynamic_cast<LNamespace *>(m_spContext->m_spNest->m_pNamespace.Get());
-  }
-  // Methods come with class bodies; here only functions of a namespace are declared.
-  if (scope == nullptr || scope->AsClass() != nullptr || m_pVM == nullptr) {
+  LNamespace *scope = CurrentScope(*this);
+  if (scope == nullptr || m_pVM == nullptr) {
     OnError(kNoFunctionHere, name, nullptr);
     source.PassStatement();
     return;
   }
-  if ((modifiers & LType::modAccessMask) == 0) modifiers |= LType::modPublic;
-  modifiers |= LType::modStatic;
-  auto prototype = std::make_shared<LPrototype>();
-  prototype->m_accMod = modifiers;
+  modifiers = ApplyDefaultModifiers(modifiers);
+  if ((modifiers & LType::modFetchAddr) != 0) OnWarning(kInvalidFunctionModifier, 3, name, U"fetch_addr");
+  LClass *thisClass = (modifiers & LType::modStatic) != 0 ? nullptr : scope->AsClass();
+  auto prototype = NewPrototype(*this, scope, thisClass, modifiers);
   ParseArgumentList(source, *prototype, &names, U")");
   if (m_nPendingError == 0 && !TakeChar(source, U')')) OnError(kParenNotClosed, nullptr, nullptr);
   if (m_nPendingError != 0) source.PassToChars(U")", U":{}");
   prototype->m_typeReturn = ReferenceTypeOf(returnType, false);
   if (source.HasNextToken(U"const")) prototype->m_accMod |= LType::modConst;
-  auto code = std::make_shared<LCodeBuffer>();
-  prototype->m_spCode = code;
-  LClass *cls = m_pVM->GetFunctionClassAs(prototype, nullptr);
-  LObjPtr function = LObjPtr::Adopt(new LFunctionObj(cls != nullptr ? cls : m_pVM->m_pFunctionClass, prototype));
-  scope->AddFunctionAs(name, static_cast<LFunctionObj *>(function.Get()));
+  LObjPtr function = NewFunction(*m_pVM, prototype);
+  auto *fn = static_cast<LFunctionObj *>(function.Get());
+  const LObjPtr replaced = RegisterFunction(scope, thisClass, name, fn);
+  if (!replaced && (modifiers & LType::modOverride) != 0) OnWarning(kNothingOverridden, 2, name, nullptr);
   ParseFunctionImplementation(source, function, names);
+}
+
+void LCompiler::ParseOperatorDeclaration(LStringParser &source, uint32_t modifiers, const LType &type,
+                                         const std::vector<LNamespace *> &names) {
+  LString token;
+  source.NextToken(token);
+  const int32_t op = FindOperatorIndex(token.c_str());
+  if (op < 0) {
+    OnError(kSyntax, token.c_str(), nullptr);
+    source.PassToChars(U";}", U"{");
+    return;
+  }
+  const OperatorDesc &row = s_OperatorTable[op];
+  LString name(U"operator ");
+  name.Append(LString(row.symbol));
+  if (row.closing != nullptr) {
+    if (!source.HasNextToken(row.closing)) {
+      OnError(kNotFoundText, row.closing, nullptr);
+      source.PassToChars(U";}", U"{");
+      return;
+    }
+    name.Append(LString(row.closing));
+  }
+  LNamespace *scope = CurrentScope(*this);
+  if (scope == nullptr || m_pVM == nullptr) {
+    OnError(kNoFunctionHere, name.c_str(), nullptr);
+    source.PassStatement();
+    return;
+  }
+  LClass *thisClass = (modifiers & LType::modStatic) != 0 ? nullptr : scope->AsClass();
+  if (!TakeChar(source, U'(')) {
+    OnError(kNoFunctionArguments, name.c_str(), nullptr);
+    source.PassToChars(U";}", U"{");
+    return;
+  }
+  auto prototype = NewPrototype(*this, scope, thisClass, modifiers);
+  ParseArgumentList(source, *prototype, &names, U")");
+  if (!TakeChar(source, U')')) {
+    OnError(kParenNotClosed, nullptr, nullptr);
+    source.PassToChars(U")", U"{}");
+  }
+  prototype->m_typeReturn = ReferenceTypeOf(type, false);
+  if (source.HasNextToken(U"const")) prototype->m_accMod |= LType::modConst;
+  LObjPtr function = NewFunction(*m_pVM, prototype);
+  auto *fn = static_cast<LFunctionObj *>(function.Get());
+  const LObjPtr replaced = RegisterFunction(scope, thisClass, name.c_str(), fn);
+  if (!replaced && (modifiers & LType::modOverride) != 0) {
+    OnWarning(kNothingOverridden, 2, name.c_str(), nullptr);
+  }
+  if (thisClass != nullptr) {
+    const size_t count = prototype->m_argList.m_vecArgTypes.size();
+    const bool constant = prototype->IsConst();
+    if (count == 0 && row.prefixPriority != 0) {
+      thisClass->AddUnaryOperator(op, type, nullptr, 0, false, constant, nullptr);
+      for (LUnaryOperatorDesc &record : thisClass->m_vecUnaryOperators) {
+        if (record.m_op == op && record.m_pOwner == thisClass && record.m_pfnFunc == nullptr) {
+          record.m_pFunction = function;
+        }
+      }
+    } else if (count == 1 && row.binaryPriority != 0) {
+      const LType right = prototype->m_argList.m_vecArgTypes[0];
+      thisClass->AddBinaryOperator(op, type, right, nullptr, 0, false, constant, nullptr);
+      for (LBinaryOperatorDesc &record : thisClass->m_vecBinaryOperators) {
+        if (record.m_op == op && record.m_pOwner == thisClass && record.m_pfnFunc == nullptr &&
+            !record.m_pFunction && record.m_typeRight == right) {
+          record.m_pFunction = function;
+        }
+      }
+    }
+  }
+  ParseFunctionImplementation(source, function, names);
+}
+
+bool LCompiler::ParseConstructorDeclaration(LStringParser &source, uint32_t modifiers,
+                                            const std::vector<LNamespace *> &names) {
+  LNamespace *scope = CurrentScope(*this);
+  LClass *cls = scope != nullptr ? scope->AsClass() : nullptr;
+  if (cls == nullptr || m_pVM == nullptr) return false;
+  const uint64_t start = source.m_index;
+  std::vector<LObjPtr> scopes(names.begin(), names.end());
+  LType type;
+  if (!source.ParseTypeExpr(type, false, m_pVM, &scopes, 0, false, false) || type.m_accMod != 0 ||
+      type.GetClass() != cls || !TakeChar(source, U'(')) {
+    source.m_index = start;
+    return false;
+  }
+  auto prototype = NewPrototype(*this, scope, cls, ApplyDefaultModifiers(modifiers));
+  ParseArgumentList(source, *prototype, &names, U")");
+  if (!TakeChar(source, U')')) {
+    OnError(kParenNotClosed, nullptr, nullptr);
+    source.PassToChars(U")", U":{}");
+  }
+  prototype->m_typeReturn = LType(LType::typeObject);
+  if (source.HasNextToken(U"const")) prototype->m_accMod |= LType::modConst;
+  LObjPtr function = NewFunction(*m_pVM, prototype);
+  LClass::OverrideVirtualFunction(cls, U"<init>", static_cast<LFunctionObj *>(function.Get()), nullptr);
+  ParseFunctionImplementation(source, function, names);
+  return true;
+}
+
+void LCompiler::CallImplicitBaseConstructors(const LPrototype &prototype,
+                                             const std::vector<LClass *> &explicitly) {
+  LClass *cls = prototype.m_pThisClass;
+  if (cls == nullptr) return;
+  auto named = [&](LClass *base) {
+    return std::find(explicitly.begin(), explicitly.end(), base) != explicitly.end();
+  };
+  std::vector<LClass *> candidates;
+  if (cls->m_pSuperClass != nullptr && !named(cls->m_pSuperClass)) candidates.push_back(cls->m_pSuperClass);
+  for (LClass *face : cls->m_vecImplements) {
+    if (!named(face)) candidates.push_back(face);
+  }
+  for (LClass *base : candidates) {
+    const LVirtualFunctionTable::Positions *slots = base->m_vtable.GetLocalFunctionsAs(U"<init>");
+    if (slots == nullptr || slots->empty()) continue;
+    const int64_t k = base->m_vtable.FindFunctionOverload(slots, {}, base, GetAccessLevel(base));
+    if (k < 0) continue;
+    LFunctionObj *constructor = base->m_vtable.GetFunctionAt(static_cast<size_t>(k));
+    if (constructor == nullptr || !constructor->m_spPrototype ||
+        !constructor->m_spPrototype->m_argList.m_vecArgTypes.empty()) {
+      continue;
+    }
+    auto self = GetSymbolAs(U"this", nullptr);
+    if (!self) return;
+    auto result = CallFunctionObject(std::move(self), constructor, {});
+    result.reset();
+    FlushFreeStack();
+  }
+}
+
+void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFunctionObj &function,
+                                               const std::vector<LNamespace *> &names) {
+  const LPrototype &prototype = *function.m_spPrototype;
+  LClass *cls = prototype.m_pThisClass;
+  if (cls == nullptr || function.m_name.Text() != U"<init>") {
+    OnError(kSyntax, nullptr, nullptr);
+    source.PassToChars(nullptr, U"{");
+    return;
+  }
+  std::vector<std::u32string> initialised;
+  std::vector<LClass *> constructed;
+  for (;;) {
+    if (!source.PassSpace() || source.CurrentChar() == U'{') {
+      CallImplicitBaseConstructors(prototype, constructed);
+      return;
+    }
+    LString name;
+    if (source.NextToken(name) != LStringParser::tokenWord) {
+      OnError(kSyntax, name.c_str(), nullptr);
+      source.PassToChars(nullptr, U"{");
+      return;
+    }
+    if (std::find(initialised.begin(), initialised.end(), name.Text()) != initialised.end()) {
+      OnError(kInitialisedTwice, name.c_str(), nullptr);
+    } else {
+      initialised.push_back(name.Text());
+    }
+    LClass *target = nullptr;
+    if (cls->m_pSuperClass != nullptr && cls->m_pSuperClass->m_name.Text() == name.Text()) {
+      target = cls->m_pSuperClass;
+    } else {
+      for (LClass *face : cls->m_vecImplements) {
+        if (face->m_name.Text() == name.Text()) {
+          target = face;
+          break;
+        }
+      }
+    }
+    std::shared_ptr<LExprValue> self = target != nullptr ? GetSymbolAs(U"this", nullptr) : nullptr;
+    if (target == nullptr || !self) {
+      // Structure members built by their constructors need member references of this.
+      OnError(kCannotInitialiseHere, name.c_str(), nullptr);
+      source.PassToChars(nullptr, U"{");
+      return;
+    }
+    constructed.push_back(target);
+    if (!TakeChar(source, U'(')) {
+      OnError(kNotFoundText, U"(", nullptr);
+      source.PassToChars(U")", U"{");
+      return;
+    }
+    std::vector<std::shared_ptr<LExprValue>> arguments;
+    if (!ParseCallArguments(source, arguments, &names, U"){}")) {
+      source.PassToChars(U")", U"{");
+      return;
+    }
+    if (!TakeChar(source, U')')) {
+      OnError(kParenNotClosed, nullptr, nullptr);
+      source.PassToChars(U")", U"{");
+      return;
+    }
+    const std::vector<LType> types = GetArgumentTypes(arguments);
+    const LVirtualFunctionTable::Positions *slots = target->m_vtable.GetLocalFunctionsAs(U"<init>");
+    const int64_t k = slots == nullptr ? -1
+                                       : target->m_vtable.FindFunctionOverload(slots, types, target,
+                                                                               GetAccessLevel(target));
+    LFunctionObj *constructor = k < 0 ? nullptr : target->m_vtable.GetFunctionAt(static_cast<size_t>(k));
+    if (constructor == nullptr) {
+      OnError(kNoConstructorFits, target->GetFullName().c_str(), ArgumentTypeList(types).c_str());
+      // The body is still compiled: the rest of the list is not read as its statements.
+      source.PassToChars(nullptr, U"{");
+      return;
+    }
+    auto result = CallFunctionObject(std::move(self), constructor, std::move(arguments));
+    result.reset();
+    FlushFreeStack();
+    TakeChar(source, U',');
+  }
 }
 
 void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr &function,
@@ -66,13 +324,15 @@ void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr
   auto *fn = static_cast<LFunctionObj *>(function.Get());
   const uint32_t modifiers = fn->m_spPrototype ? fn->m_spPrototype->m_accMod : 0;
   if (TakeChar(source, U';')) {
-    if ((modifiers & (LType::modAbstract | LType::modNative)) == 0) {
-      OnError(kNoImplementation, fn->m_name.c_str(), nullptr);
+    if ((modifiers & LType::modNative) != 0) {
+      if (m_pVM != nullptr) m_pVM->BindNativeFunc(function);
+    } else if ((modifiers & LType::modAbstract) == 0) {
+      OnError(kNoImplementation, fn->GetPrintName().c_str(), nullptr);
     }
     return;
   }
-  if ((modifiers & LType::modAbstract) != 0) OnError(kImplementationGiven, fn->m_name.c_str(), U"abstract");
-  if ((modifiers & LType::modNative) != 0) OnError(kImplementationGiven, fn->m_name.c_str(), U"native");
+  if ((modifiers & LType::modAbstract) != 0) OnError(kImplementationGiven, fn->GetPrintName().c_str(), U"abstract");
+  if ((modifiers & LType::modNative) != 0) OnError(kImplementationGiven, fn->GetPrintName().c_str(), U"native");
   if (!HasCodeContext(*this)) {
     source.PassStatement();
     return;
@@ -110,8 +370,14 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     fn->m_spCode = code;
     fn->m_iEntry = 0;
     auto context = CreateFunctionContext(prototype, code, fn->m_name.c_str(), nestFunction);
-    if (context->m_spNest && fn->m_pNamespace != nullptr) context->m_spNest->m_pNamespace = LObjPtr(fn->m_pNamespace);
+    // A body is no declaration scope: its names come from the declaration's namespaces.
     m_nPendingError = 0;
+    if (TakeChar(source, U':')) {
+      CompileConstructorInitializers(source, *fn, body->m_vecUsing);
+      m_nPendingError = 0;
+    } else if (fn->m_name.Text() == U"<init>") {
+      CallImplicitBaseConstructors(*prototype, {});
+    }
     ParseStatement(source, &body->m_vecUsing);
     if (source.m_index != body->m_iEnd) {
       OnError(kBraceNotClosed, nullptr, nullptr);

@@ -113,8 +113,8 @@ void LCompiler::ParseReturn(LStringParser &source, int, const std::vector<LNames
     if (m_nPendingError == 0 && value) {
       const int64_t depth = GetStackOffset(value.get());
       const int32_t kind = value->m_type.m_type;
-      // The result keeps the object alive after the frame's entries are released.
-      if (kind > LType::typeDouble) AddCode(opAddRef, static_cast<int>(depth));
+      // The result register takes a reference of its own, which keeps the object alive after
+      // the frame's entries are released.
       value.reset();
       const uint64_t freed = CountFreeAtTop();
       PopStack(freed);

@@ -55,7 +55,7 @@ void LCompiler::ParseSynchronized(LStringParser &source, int word,
                                   const std::vector<LNamespace *> &names) {
   if (!(source.PassSpace() && source.CurrentChar() == U'(')) {
     // The modifier of a declaration.
-    ParseStatementNotBuilt(source, word, names);
+    ParseModifierWord(source, word, names);
     return;
   }
   source.SkipIndex(1);

@@ -45,9 +45,9 @@ TEST_F(SorvathFunctionDeclarations, ScriptsCallTheFunctionsTheyDeclare) {
                          U"long sum(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i; return s; }\n"
                          U"check(sum(100), 5050);\n"},
       {"exceptions across calls", U"long fail(long n) { if (n > 0) throw \"deep\"; return 0; }\n"
-                                  U"long r = 0;\n"
+                                  U"{ long r = 0;\n"
                                   U"try { fail(3); } catch (String s) { r = s.length(); } finally { r += 10; }\n"
-                                  U"if (r != 14) throw \"r\";\n"},
+                                  U"if (r != 14) throw \"r\"; }\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

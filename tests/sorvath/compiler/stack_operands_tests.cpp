@@ -116,7 +116,7 @@ TEST_F(SorvathStackOperands, OperandsThatCannotBeFoldedAreReported) {
   EXPECT_EQ(m_compiler.ResolveConstOperand(element), element);
   // Not constant and not on the stack: nothing can push it.
   auto runtime = std::make_shared<LExprValue>();
-  runtime->SetMemberOf(Push(true, LType::typeObject), LExprValue::MakeInteger(8));
+  runtime->m_exprForm = LExprValue::exprBoundFunction;
   m_compiler.EvaluateToStack(runtime);
   EXPECT_EQ(Diagnostics().size(), 2u);  // not while the statement has an error
   m_compiler.m_nPendingError = 0;

@@ -156,7 +156,8 @@ class SorvathScripts : public sorvath_test::MachineCodegenTest {
 TEST_F(SorvathScripts, TopLevelStatementsRunOnceCompiledAndReportWhatTheyThrow) {
   std::vector<std::u32string> lines;
   LCompilerToReceiveOutput compiler(&vm(), nullptr, [&](const LString &line) { lines.push_back(line.Text()); });
-  LSourceFile source(U"int a = 0;\nint b = 7 / a;\n");
+  // Top-level declarations are the namespace's: the locals sit in a block.
+  LSourceFile source(U"{ int a = 0;\nint b = 7 / a; }\n");
   compiler.CompileSource(source);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(U"ArithmeticException"), std::u32string::npos);

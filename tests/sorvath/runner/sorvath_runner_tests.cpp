@@ -22,10 +22,11 @@ struct Ran {
   std::vector<std::string> errors;
 };
 
-Ran RunFixture(const char *name, int64_t timeMs = -1) {
+Ran RunFixture(const char *name, int64_t timeMs = -1, std::vector<std::string> arguments = {}) {
   SorvathRunner::Options options;
   options.file = Fixture(name);
   options.timeMs = timeMs;
+  options.arguments = std::move(arguments);
   Ran ran;
   SorvathRunner::Sinks sinks;
   sinks.err = [&](const std::string &line) { ran.errors.push_back(line); };
@@ -40,7 +41,8 @@ class SorvathRunnerTest : public ::testing::Test {
 };
 
 TEST_F(SorvathRunnerTest, ProgramsThatCheckThemselvesEndWithZero) {
-  for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv"}) {
+  for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv", "declarations.sv",
+                           "constructors.sv", "operators.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunFixture(name);
     EXPECT_EQ(ran.exitCode, 0);
@@ -78,6 +80,15 @@ TEST_F(SorvathRunnerTest, TheTimeLimitStopsAnEndlessLoop) {
   EXPECT_TRUE(ran.errors.empty());
   // A program that ends within its limit ends normally.
   EXPECT_EQ(RunFixture("loops_and_collections.sv", 1000000).exitCode, 0);
+}
+
+TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {
+  const Ran ran = RunFixture("arguments.sv", -1, {"one", "二", ""});
+  EXPECT_EQ(ran.exitCode, 0);
+  for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  // The program checks what it was given.
+  EXPECT_EQ(RunFixture("arguments.sv", -1, {"one", "two", ""}).exitCode, 1);
+  EXPECT_EQ(RunFixture("arguments.sv", -1, {"one", "二"}).exitCode, 1);
 }
 
 TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {

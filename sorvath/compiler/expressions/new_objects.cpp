@@ -1,0 +1,228 @@
+#include "sorvath/classes/l_class.h"
+#include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/types/l_expr_value.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+namespace {
+
+constexpr uint32_t kParenthesis = 60;
+constexpr uint32_t kBracketUnmatched = 61;
+constexpr uint32_t kConstElement = 86;
+constexpr uint32_t kAngleBracket = 63;
+constexpr uint32_t kNotArrayElement = 69;
+constexpr uint32_t kNotMapElement = 70;
+constexpr uint32_t kNoSuper = 59;
+constexpr uint32_t kNoConstructorFits = 100;
+constexpr uint32_t kAbstractClass = 137;
+
+LString TypeList(const std::vector<LType> &types) {
+  LString text;
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i != 0) text.Append(LString(U","));
+    text.Append(types[i].GetTypeName());
+  }
+  return text;
+}
+
+bool IsAbstract(const LClass &cls) {
+  for (const LObjPtr &held : cls.m_vtable.m_vecFunctions) {
+    auto *f = dynamic_cast<LFunctionObj *>(held.Get());
+    if (f != nullptr && f->m_spPrototype && (f->m_spPrototype->m_accMod & LType::modAbstract) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+LFunctionObj *LCompiler::FindConstructor(LClass *cls, const std::vector<LType> &types) {
+  if (cls == nullptr) return nullptr;
+  const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(U"<init>");
+  if (slots == nullptr || slots->empty()) return nullptr;
+  const int64_t k = cls->m_vtable.FindFunctionOverload(slots, types, cls, GetAccessLevel(cls));
+  return k >= 0 ? cls->m_vtable.GetFunctionAt(static_cast<size_t>(k)) : nullptr;
+}
+
+bool LCompiler::ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
+                                          std::vector<std::shared_ptr<LExprValue>> &arguments) {
+  source.SkipIndex(1);
+  if (!ParseCallArguments(source, arguments, extra, U")};")) {
+    if (m_nPendingError == 0) OnError(kParenthesis, nullptr, nullptr);
+    source.PassToChars(U")", U";}");
+    if (source.CurrentChar() == U')') source.SkipIndex(1);
+    return false;
+  }
+  if (source.CheckNextChars(U")") == 0) {
+    OnError(kParenthesis, nullptr, nullptr);
+    return false;
+  }
+  source.SkipIndex(1);
+  if (!m_spContext || !m_spContext->m_spCode) {
+    OnError(codegen_errors::kNotConstant, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<LExprValue> LCompiler::ConstructObject(LClass *cls, bool withArguments,
+                                                       std::vector<std::shared_ptr<LExprValue>> arguments) {
+  const std::vector<LType> types = GetArgumentTypes(arguments);
+  LFunctionObj *constructor = FindConstructor(cls, types);
+  if (constructor == nullptr && withArguments && !arguments.empty()) {
+    OnError(kNoConstructorFits, cls->GetFullName().c_str(), TypeList(types).c_str());
+    return LExprValue::MakeVoid();
+  }
+  std::shared_ptr<LExprValue> object;
+  if (LType(LType::typeObject, 0, cls).IsStructure()) {
+    // A structure lives in a buffer of its own size behind a pointer.
+    LClass *pointerClass = m_pVM != nullptr ? m_pVM->GetPointerClassAs(LType(LType::typeObject, 0, cls)) : nullptr;
+    object = PushNewObject(pointerClass);
+    AllocatePointerBuffer(object, LExprValue::MakeInteger(LType(LType::typeObject, 0, cls).GetSizeOf()));
+  } else {
+    object = PushNewObject(cls);
+  }
+  if (constructor != nullptr) {
+    auto result = CallFunctionObject(object, constructor, std::move(arguments));
+    result.reset();
+  }
+  return object;
+}
+
+void LCompiler::ParseTypeSuffix(LStringParser &source, LType &type) {
+  if (m_pVM == nullptr) return;
+  if (type.IsDataType() && source.CheckNextChars(U"*") != 0) {
+    source.SkipIndex(1);
+    type = LType(LType::typeObject, 0, m_pVM->GetPointerClassAs(type));
+  }
+  if (type.IsPrimitive() || type.IsStructure() || type.IsDataArray()) return;
+  while (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    if ((type.m_accMod & LType::modConst) != 0) {
+      OnWarning(kConstElement, 1, nullptr, type.GetTypeName().c_str());
+      type.m_accMod = 0;
+    }
+    LClass *element = type.GetClass();
+    if (element == nullptr) element = m_pVM->m_pObjectClass;
+    type = LType(LType::typeObject, 0, m_pVM->GetArrayClassAs(element));
+    if (source.CheckNextChars(U"]") == 0) {
+      if (source.PassSpace()) OnError(kBracketUnmatched, nullptr, nullptr);
+      return;
+    }
+    source.SkipIndex(1);
+  }
+}
+
+std::shared_ptr<LExprValue> LCompiler::ParseNewObject(LStringParser &source, LType type,
+                                                      const std::vector<LNamespace *> *extra) {
+  ParseTypeSuffix(source, type);
+  LClass *cls = type.GetClass();
+  if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
+  if (cls == nullptr) return LExprValue::MakeVoid();
+  std::vector<std::shared_ptr<LExprValue>> arguments;
+  const bool withArguments = source.CheckNextChars(U"(") != 0;
+  if (withArguments && !ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
+  // new does not refuse abstract classes.
+  return ConstructObject(cls, withArguments, std::move(arguments));
+}
+
+std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &source, LClass *cls,
+                                                            const std::vector<LNamespace *> *extra) {
+  if (cls == nullptr || !source.PassSpace()) return nullptr;
+  const bool array = m_pVM != nullptr && cls == m_pVM->m_pArrayClass;
+  const bool map = m_pVM != nullptr && cls == m_pVM->m_pMapClass;
+  if ((array || map) && source.CheckNextChars(U"<") != 0) {
+    source.SkipIndex(1);
+    LString token;
+    source.NextToken(token);
+    LClass *element = nullptr;
+    if (auto named = GetSymbolAs(token.c_str(), extra)) {
+      if (named->m_exprForm == LExprValue::exprNamespace) element = dynamic_cast<LClass *>(named->m_pNamespace.Get());
+      else if (named->IsConstExpr()) element = dynamic_cast<LClass *>(named->m_pObject.Get());
+    }
+    if (token.Text().find(U'>') == std::u32string::npos) {
+      if (source.CheckNextChars(U">") == 0) {
+        OnError(kAngleBracket, nullptr, nullptr);
+        return LExprValue::MakeVoid();
+      }
+      source.SkipIndex(1);
+    }
+    if (element == nullptr) {
+      OnError(array ? kNotArrayElement : kNotMapElement, nullptr, token.c_str());
+      return LExprValue::MakeVoid();
+    }
+    if (source.CheckNextChars(array ? U"[" : U"{") != 0) return ParseContainerLiteral(source, extra, element, map);
+    cls = array ? m_pVM->GetArrayClassAs(element) : m_pVM->GetMapClassAs(element);
+    if (source.CheckNextChars(U"(") == 0) return MakeNamespaceValue(cls);
+  }
+  if (source.CheckNextChars(U"(") == 0) return nullptr;
+  std::vector<std::shared_ptr<LExprValue>> arguments;
+  if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
+  // The construction of an abstract class still compiles.
+  if (IsAbstract(*cls)) OnError(kAbstractClass, cls->GetFullName().c_str(), nullptr);
+  return ConstructObject(cls, true, std::move(arguments));
+}
+
+std::shared_ptr<LExprValue> LCompiler::CompileSuper() {
+  auto self = GetLocalSymbol(U"this");
+  if (!self || self->m_type.IsPrimitive()) {
+    if (m_nPendingError == 0) OnError(kNoSuper, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  const LType &type = self->m_type;
+  LClass *cls = type.GetClass();
+  if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
+  const bool throughPointer = type.IsPointer() && PointedTypeOf(type).IsStructure();
+  LType pointed = throughPointer ? PointedTypeOf(type) : LType();
+  if (throughPointer) {
+    cls = pointed.m_type == LType::typeStructure ? (m_pVM != nullptr ? m_pVM->m_pStructureClass : nullptr)
+                                                 : pointed.GetClass();
+  }
+  LClass *base = cls != nullptr ? cls->m_pSuperClass : nullptr;
+  if (base == nullptr || m_pVM == nullptr) {
+    if (m_nPendingError == 0) OnError(kNoSuper, nullptr, nullptr);
+    return LExprValue::MakeVoid();
+  }
+  LType target;
+  if (throughPointer) {
+    LType element(LType::typeObject, pointed.m_accMod & LType::modConst, base);
+    target = LType(LType::typeObject, 0, m_pVM->GetPointerClassAs(element));
+  } else {
+    target = LType(LType::typeObject, type.m_accMod & LType::modConst, base);
+  }
+  return CastExprTo(std::move(self), target, false);
+}
+
+std::shared_ptr<LExprValue> LCompiler::BindBaseMethod(LStringParser &source, std::shared_ptr<LExprValue> base) {
+  if (!base || !source.PassSpace() || source.CheckNextChars(U".") == 0) return base;
+  LType pointed = PointedTypeOf(base->m_type);
+  LClass *cls = pointed.IsStructure() ? pointed.GetClass() : base->m_type.GetClass();
+  if (cls == nullptr) return base;
+  const uint64_t before = source.m_index;
+  source.SkipIndex(1);
+  LString name;
+  if (source.NextToken(name) == LStringParser::tokenWord) {
+    // The base's vector holds the functions its own code would call.
+    const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(name.c_str());
+    auto variation = slots != nullptr ? cls->m_vtable.GetFunctionVariationAs(slots) : nullptr;
+    if (variation && !variation->m_vecFunctions.empty()) {
+      auto list = std::make_shared<LExprValue>();
+      list->m_type = LType(LType::typeFunction);
+      list->m_exprForm = LExprValue::exprFunction;
+      list->m_spFuncList = std::make_shared<std::vector<LObjPtr>>(variation->m_vecFunctions);
+      list->m_bConstExpr = true;
+      auto bound = std::make_shared<LExprValue>();
+      bound->m_type = LType(LType::typeFunction);
+      bound->SetBoundFunction(std::move(base), std::move(list));
+      return bound;
+    }
+  }
+  source.m_index = before;
+  return base;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,2 @@
+// Never ends by itself: only the time limit stops it.
+while (true) {}

@@ -1,0 +1,3 @@
+// The second statement is cut short.
+long ok = 1;
+long broken = (1 + ;

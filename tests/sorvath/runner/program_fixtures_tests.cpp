@@ -1,0 +1,43 @@
+// Programs that check themselves: each throws, and so exits with 1, at its first wrong value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/sorvath_runner/sorvath_runner.h"
+
+namespace {
+
+struct Ran {
+  int exitCode;
+  std::vector<std::string> errors;
+};
+
+Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
+  SorvathRunner::Options options;
+  options.file = std::string(RUXAL_FIXTURE_DIR) + "/sorvath/" + name;
+  options.arguments = std::move(arguments);
+  Ran ran;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { ran.errors.push_back(line); };
+  ran.exitCode = SorvathRunner::RunFile(options, sinks);
+  return ran;
+}
+
+TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
+  for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv"}) {
+    SCOPED_TRACE(name);
+    const Ran ran = RunProgram(name, {"one", "three"});
+    EXPECT_EQ(ran.exitCode, 0);
+    for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  }
+}
+
+TEST(SorvathPrograms, ATextWithAnErrorRunsNothing) {
+  const Ran ran = RunProgram("failed_statement.sv");
+  EXPECT_EQ(ran.exitCode, 1);
+  ASSERT_EQ(ran.errors.size(), 1u);
+  EXPECT_NE(ran.errors[0].find("failed_statement.sv(3:"), std::string::npos) << ran.errors[0];
+}
+
+}  // namespace
