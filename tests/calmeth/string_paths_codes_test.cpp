@@ -55,6 +55,9 @@ TEST_F(StringPathsAndCodes, EncodingsAndBytes) {
       {R"(return String.decode(String.encodingUTF16, "FFFE61006200".decodeHex(), 6);)", "ab"},
       {R"(return String.decode(String.encodingUTF8, "61620063".decodeHex());)", "ab"},
       {R"(return String.decode(1, "あ".encodeTo(1)) + String.encodeHex("あ".encodeTo(1));)", "あE38182"},
+      // An empty block reads as UTF-8 and decodes to nothing.
+      {R"(return "" + String.analyzeEncoding("00".decodeHex()) + "[" + String.decode(1, "00".decodeHex()) + "]";)",
+       "1[]"},
       {R"(return String.encodeHex("ab".encodeTo(1), 5);)", "!引数がバッファ長を超えています"},
       {R"(return "[" + String.encodeHex(null) + "]";)", "[]"},
   };
