@@ -38,7 +38,8 @@ CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arg
   const int64_t length = CMNativeArguments(arguments, count).GetInteger(0);
   const auto size = static_cast<int64_t>(ElementSize(pointer->GetElementType()));
   // The byte count is checked before it is formed, so a huge element count cannot wrap.
-  const int64_t bytes = length < 0 ? -1 : (length > int64_t{UINT32_MAX} / size ? int64_t{UINT32_MAX} + 1 : length * size);
+  int64_t bytes = -1;
+  if (length >= 0) bytes = length > int64_t{UINT32_MAX} / size ? int64_t{UINT32_MAX} + 1 : length * size;
   auto *buffer = new CMArrayBuffer(ctx->FindClass(L"ArrayBuffer"));
   if (!ResizeBufferOrRaise(ctx, buffer, bytes)) {
     CMObject::ReleaseDirect(buffer);
@@ -132,7 +133,7 @@ const wchar_t *CMTypedArrayPointerClass::GetElementTypeName() {
 void CMTypedArrayPointerClass::Initialize(CMContext *ctx) {
   if (GetBaseClass() == nullptr && ctx != nullptr) {
     CMClass *base = elementType_ == kElementUint8 ? ctx->GetCachedClass(kCachedObject)
-                                                  : ctx->GetCachedClass(kCachedTypedPointer + kElementUint8);
+                                                  : ctx->GetCachedClass(kCachedTypedPointer);
     if (base != nullptr && base != this) SetBaseClass(ctx, base);
   }
   CMClass::Initialize(ctx);

@@ -65,12 +65,8 @@ class RegisterNatives : public vmtest::MachineTest {
     thread_->ReleaseStackWords(static_cast<int64_t>(words.size()));
     return thread_->registers[0];
   }
-  // A value handed to compiled code; the test's own reference goes to the context's table.
-  uint64_t Word(CMObject *value) {
-    const uint64_t word = ctx_->GetValueWords().HandOut(ctx_, value);
-    ctx_->ReleaseObject(value);
-    return word;
-  }
+  // A value handed to compiled code: the test's reference becomes the one the code holds.
+  uint64_t Word(CMObject *value) { return ctx_->GetValueWords().HandOut(ctx_, value); }
   CMObject *ValueOf(uint64_t word) { return ctx_->GetValueWords().Resolve(word); }
   // A result's text; the reference the result carried for compiled code goes, as compiled
   // code lets it go.
@@ -287,6 +283,17 @@ TEST_F(RegisterNatives, WordsNeverHandedOutAreRefused) {
   EXPECT_EQ(TakeMessage(), "値の参照が不正です");
   EXPECT_EQ(Call(L"__ncm_operator_add", {0x1000, forged}), 0u);
   EXPECT_EQ(TakeMessage(), "値の参照が不正です");
+  // Giving back more references than compiled code took frees nothing others hold.
+  CMObject *shared = ctx_->NewString(L"shared");
+  shared->AddRef();
+  const uint64_t lent = Word(shared);
+  Call(L"__ncm_release_ref", {lent});
+  EXPECT_EQ(TakeMessage(), "");
+  const int32_t held = shared->GetReferenceCount();
+  Call(L"__ncm_release_ref", {lent});
+  EXPECT_EQ(TakeMessage(), "値の参照が不正です");
+  EXPECT_EQ(shared->GetReferenceCount(), held);
+  ctx_->ReleaseObject(shared);
   // A prototype address the context never ran calls nothing.
   EXPECT_EQ(Call(L"__ncm_call_function_proto", {forged, 0, 0}), 0u);
   EXPECT_EQ(TakeMessage(), "");

@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                            Calmeth::kCachedHashMap};
   for (int32_t slot : slots) {
     Calmeth::CMObject *cls = ctx->GetCachedClass(slot);
-    values.push_back(ctx->GetValueWords().HandOut(ctx, cls));
+    values.push_back(ctx->GetValueWords().Lend(ctx, cls));
   }
   for (Calmeth::CMObject *value : {ctx->NewInteger(3, 7), ctx->NewNumber(2.5), ctx->NewString(L"ab"),
                                    ctx->NewArray(8, nullptr), ctx->NewTypedArrayPointer(nullptr, 0, 0, -1)}) {
+    // The maker's reference becomes the one compiled code holds.
     values.push_back(ctx->GetValueWords().HandOut(ctx, value));
-    ctx->ReleaseObject(value);
   }
   std::vector<uint64_t> pointers;
   Reader in{data, size};

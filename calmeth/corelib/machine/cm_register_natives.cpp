@@ -170,11 +170,18 @@ class Call {
 // ---- references and conversions
 
 NATIVE(AddRef)
-  CMObject::AddRef(call.Value(0));
+  if (CMObject *value = call.Value(0)) ctx->GetValueWords().AddCodeReference(value);
 END_NATIVE
 
 NATIVE(ReleaseRef)
-  if (CMObject *value = call.Value(0)) ctx->ReleaseObject(value);
+  CMObject *value = call.Value(0);
+  if (value == nullptr) return nullptr;
+  // Only a reference compiled code took may be given back.
+  if (!ctx->GetValueWords().TakeCodeReference(value)) {
+    call.Raise(L"値の参照が不正です");
+    return nullptr;
+  }
+  ctx->ReleaseObject(value);
 END_NATIVE
 
 void ChangePointerReference(const Call &call, bool add) {
@@ -186,7 +193,9 @@ void ChangePointerReference(const Call &call, bool add) {
     mapper->AddPointerReference();
     return;
   }
-  if (mapper->DropPointerReference()) call.Machine()->RemoveObject(BVSMovena2::MakeAddress(BVSMovena2::SelectorOf(pointer), 0), call.Processor());
+  if (mapper->DropPointerReference()) {
+    call.Machine()->RemoveObject(BVSMovena2::MakeAddress(BVSMovena2::SelectorOf(pointer), 0), call.Processor());
+  }
 }
 
 NATIVE(AddPtrRef)
@@ -382,7 +391,8 @@ NATIVE(CallFunctionObj)
   }
   Call::Values values;
   call.CollectValues(3, call.Word(2), values);
-  call.ResultValue(ctx->CallFunctionObject(static_cast<CMFunctionObject *>(target), self, values.items, values.count, 1));
+  auto *function = static_cast<CMFunctionObject *>(target);
+  call.ResultValue(ctx->CallFunctionObject(function, self, values.items, values.count, 1));
 END_NATIVE
 
 NATIVE(CallFunctionProto)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Calmeth {
@@ -15,16 +16,23 @@ class CMObject;
 class CMValueWords {
  public:
   CMValueWords() = default;
+  // Drops the table's references and those compiled code never gave back.
   ~CMValueWords();
   CMValueWords(const CMValueWords &) = delete;
   CMValueWords &operator=(const CMValueWords &) = delete;
 
-  // The value's word (0 for null); the table keeps one reference of its own, so the address
-  // cannot come back as another value while the word is live.
+  // The value's word (0 for null) for a result that carries one reference for compiled code.
+  // The table keeps one reference of its own, so the address cannot come back as another
+  // value while the word is live.
   uint64_t HandOut(CMContext *ctx, CMObject *value);
+  // The same for a value compiled code is only lent (arguments, this): it holds no reference.
+  uint64_t Lend(CMContext *ctx, CMObject *value);
+  // Compiled code takes one more reference, or gives one back; giving back more than it holds
+  // is refused (false), so unbalanced code cannot free what others hold.
+  void AddCodeReference(CMObject *value);
+  bool TakeCodeReference(CMObject *value);
   // The value a word stands for; null for 0 and for every word never handed out.
   CMObject *Resolve(uint64_t word) const;
-  bool Contains(const CMObject *value) const { return values_.count(const_cast<CMObject *>(value)) != 0; }
   // Function prototypes compiled code may call by address.
   void AllowPrototype(const CMFunctionPrototype *prototype);
   const CMFunctionPrototype *ResolvePrototype(uint64_t word) const;
@@ -32,11 +40,13 @@ class CMValueWords {
   void AllowGroup(const void *group);
   bool IsKnownGroup(uint64_t word) const;
   size_t GetCount() const { return values_.size(); }
-  // Drops the values nothing but this table holds any more.
+  // Drops the values compiled code holds no reference to and nothing but this table holds.
   void Prune(CMContext *ctx);
 
  private:
-  std::unordered_set<CMObject *> values_;
+  // Each value with the references compiled code holds to it.
+  std::unordered_map<CMObject *, uint64_t> values_;
+  uint64_t Enter(CMContext *ctx, CMObject *value, uint64_t codeReferences);
   std::unordered_set<const CMFunctionPrototype *> prototypes_;
   std::unordered_set<const void *> groups_;
   size_t pruneAt_ = 1024;

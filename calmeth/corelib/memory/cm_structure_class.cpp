@@ -71,7 +71,9 @@ CMObject *ConstructLength(CMContext *ctx, void *, CMObject *self, CMObject **arg
 CMObject *ConstructPointer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   CMStructuredPointerClass *cls = nullptr;
   CMStructuredPointer *pointer = CheckedThis(ctx, self, nullptr, cls);
-  if (pointer != nullptr) CMTypedArrayPointerClass::AttachFromPointer(pointer, CMNativeArguments(arguments, count).GetObject(0));
+  if (pointer != nullptr) {
+    CMTypedArrayPointerClass::AttachFromPointer(pointer, CMNativeArguments(arguments, count).GetObject(0));
+  }
   return nullptr;
 }
 

@@ -46,7 +46,8 @@ CMObject *Unary(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32
 
 template <double (*F)(double, double)>
 CMObject *Binary(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
-  return ctx->NewNumber(F(CMNativeArguments(arguments, count).GetNumber(0), CMNativeArguments(arguments, count).GetNumber(1)));
+  const CMNativeArguments args(arguments, count);
+  return ctx->NewNumber(F(args.GetNumber(0), args.GetNumber(1)));
 }
 
 CMObject *Round(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {

@@ -204,7 +204,8 @@ CMObject *ShellOpenFile(CMContext *ctx, void *, CMObject *, CMObject **arguments
 
 CMObject *SerializeToXML(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   SSystem::SXMLDocument root;
-  SSystem::SXMLDocument *element = CMContext::WriteObjectXML(CMNativeArguments(arguments, count).GetObject(0), ctx, &root);
+  CMObject *value = CMNativeArguments(arguments, count).GetObject(0);
+  SSystem::SXMLDocument *element = CMContext::WriteObjectXML(value, ctx, &root);
   SSystem::SString text;
   if (element != nullptr) element->GetXMLText(text, 0);
   return ctx->NewString(text.GetWideCharArray() != nullptr ? text.GetWideCharArray() : L"");
@@ -222,7 +223,9 @@ CMObject *RestoreFromXML(CMContext *ctx, void *, CMObject *, CMObject **argument
   document.ReadDocument(&file, &quiet, 1);
   for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
     SSystem::SXMLDocument *child = document.GetChildAt(i);
-    if (child != nullptr && child->type == SSystem::SXMLDocument::xmlTag) return CMContext::LoadObjectFromXML(ctx, child);
+    if (child != nullptr && child->type == SSystem::SXMLDocument::xmlTag) {
+      return CMContext::LoadObjectFromXML(ctx, child);
+    }
   }
   return nullptr;
 }

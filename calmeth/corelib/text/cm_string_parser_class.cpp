@@ -27,7 +27,9 @@ constexpr const wchar_t *kClass = L"StringParser";
 struct WideArgument {
   SSystem::SString text;
   bool present = false;
-  WideArgument(CMObject **arguments, uint32_t count, uint32_t i) { present = CMNativeArguments(arguments, count).GetText(i, text); }
+  WideArgument(CMObject **arguments, uint32_t count, uint32_t i) {
+    present = CMNativeArguments(arguments, count).GetText(i, text);
+  }
   const wchar_t *Get() { return present ? text.GetWideCharArray() : L""; }
 };
 
@@ -56,7 +58,8 @@ CMObject *Str(CMContext *ctx, SSystem::SString &text) { return ctx->NewString(te
 
 // An int parameter: its low 32 bits sign-extended, met with the 64-bit index unsigned.
 uint64_t IndexArgument(CMObject **arguments, uint32_t count, uint32_t i, int64_t fallback) {
-  return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(i, fallback))));
+  const auto low = static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(i, fallback));
+  return static_cast<uint64_t>(static_cast<int64_t>(low));
 }
 uint32_t FlagsArgument(CMObject **arguments, uint32_t count, uint32_t i) {
   return static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(i, 0));
@@ -248,7 +251,8 @@ PARSER_METHOD(PassString, L"passString")
 END_METHOD
 
 PARSER_METHOD(PassEnclosedString, L"passEnclosedString")
-  p.SeekChar(static_cast<wchar_t>(CMNativeArguments(arguments, count).GetInteger(0, 0)), FlagsArgument(arguments, count, 1));
+  const auto closer = static_cast<wchar_t>(CMNativeArguments(arguments, count).GetInteger(0, 0));
+  p.SeekChar(closer, FlagsArgument(arguments, count, 1));
   return nullptr;
 END_METHOD
 

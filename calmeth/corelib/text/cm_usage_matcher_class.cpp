@@ -122,7 +122,8 @@ void CMUsageMatcherClass::DeclareMembers(CMContext *ctx) {
   declare.Method(L"setUsage", nullptr, L"String usage", &SetUsage);
   declare.Method(L"parse", L"String", L"String text, String[] aParams = null", &Parse, kNativeConst);
   declare.Method(L"parseNext", L"String", L"StringParser parser, String[] aParams = null", &ParseNext, kNativeConst);
-  declare.Method(L"find", L"int", L"StringParser parser, int typeWildCard = UsageMatcher.utWildCardToken", &Find, kNativeConst);
+  declare.Method(L"find", L"int", L"StringParser parser, int typeWildCard = UsageMatcher.utWildCardToken", &Find,
+                 kNativeConst);
 }
 
 }  // namespace Calmeth

@@ -118,12 +118,12 @@ CMObject *CMContext::RunRegisterCode(CMFunctionPrototype *prototype, CMObject *o
       value = fallback != nullptr ? (target != nullptr ? target->CloneDeep(this) : nullptr) : NewPointer(nullptr, nullptr);
       made.push_back(value);
     }
-    words[i] = GetValueWords().HandOut(this, value);
+    words[i] = GetValueWords().Lend(this, value);
   }
   BVSMovena2::ThreadObject *thread = registerThread_;
   // The natives find this context through the thread; they trust only what it handed out.
   thread->SetClientWord(this);
-  GetValueWords().HandOut(this, object);
+  GetValueWords().Lend(this, object);
   GetValueWords().AllowPrototype(prototype);
   GetValueWords().AllowGroup(prototype->body);
   const SavedRegisters saved = SaveRegisters(*thread);
