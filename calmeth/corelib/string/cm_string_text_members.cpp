@@ -385,8 +385,9 @@ CMObject *StringMappingFilter(CMContext *ctx, void *, CMObject *thisValue, CMObj
     if (key != nullptr && *key != 0 && value != nullptr) pairs.push_back({SSystem::SString(key), value->GetText()});
     ctx->ReleaseObject(element);
   }
-  std::sort(pairs.begin(), pairs.end(),
-            [](Pair &a, Pair &b) { return SSystem::CompareWideText(a.key.GetWideCharArray(), b.key.GetWideCharArray()) < 0; });
+  std::sort(pairs.begin(), pairs.end(), [](Pair &a, Pair &b) {
+    return SSystem::CompareWideText(a.key.GetWideCharArray(), b.key.GetWideCharArray()) < 0;
+  });
   std::vector<SSystem::SString::ReplaceEntry> table;
   uint64_t longest = 0;
   for (Pair &pair : pairs) {
