@@ -76,6 +76,13 @@ TEST_F(StringClass, MappingFilterReplacesKeysInOnePass) {
       {R"(HashMap m = new HashMap(); m.put("b", "B"); m.put("c", 3); return "abcb".mappingFilter(m);)", "aBcB"},
       {R"(HashMap m = new HashMap(); m.put("", "x"); m.put("a", "y"); return "aa".mappingFilter(m);)", "yy"},
       {R"(return "abc".mappingFilter(null);)", "abc"},
+      // Growth is measured exactly: a long text with long values passes while the result fits.
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; HashMap m = new HashMap();)"
+       R"( m.put("b", "12345678"); return s.mappingFilter(m).length();)",
+       "1048576"},
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; HashMap m = new HashMap();)"
+       R"( m.put("a", "12345"); return s.mappingFilter(m).length();)",
+       "!メモリが不足しています。"},
   };
   RunRows(rows, std::size(rows));
 }
