@@ -65,6 +65,28 @@ TEST_F(ArrayClasses, TypedArraysConvertWhatTheyStore) {
   RunRows(rows, std::size(rows));
 }
 
+TEST_F(ArrayClasses, ClearKeepsTheRoomItGrew) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  auto *array = static_cast<Calmeth::CMArray *>(ctx->NewArray(0x7FFFFFFF, nullptr));
+  auto pushTen = [&] {
+    for (int i = 0; i < 10; ++i) {
+      Calmeth::CMObject *value = ctx->NewInteger(i, 7);
+      Calmeth::CMObject *one[1] = {value};
+      ctx->ReleaseObject(ctx->CallMethodOnValue(array, L"push", one, 1));
+      ctx->ReleaseObject(value);
+    }
+  };
+  pushTen();
+  const uint32_t capacity = array->GetCapacity();
+  ctx->ReleaseObject(ctx->CallMethodOnValue(array, L"clear", nullptr, 0));
+  EXPECT_EQ(array->GetElementCount(), 0u);
+  EXPECT_EQ(array->GetCapacity(), capacity);
+  pushTen();
+  EXPECT_EQ(array->GetCapacity(), capacity);
+  EXPECT_EQ(array->GetElementCount(), 10u);
+  ctx->ReleaseObject(array);
+}
+
 TEST_F(ArrayClasses, CastsBetweenArrayTypes) {
   Calmeth::CMContext *ctx = machine_->GetMainContext();
   Calmeth::CMClass *strings = machine_->GetArrayClass(machine_->FindClass(L"String"), 1);

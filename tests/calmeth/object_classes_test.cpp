@@ -91,7 +91,8 @@ TEST_F(ObjectClasses, ObjectMethods) {
 // A function value is also a map of named members; a literal's class names its signature.
 TEST_F(ObjectClasses, FunctionValuesAreMaps) {
   const Row rows[] = {
-      {"function f() { return 1; } f.put(\"a\", 5); return \"\" + f.get(\"a\") + f.isEmpty(\"a\") + (f instanceof HashMap);",
+      {"function f() { return 1; } f.put(\"a\", 5);"
+       " return \"\" + f.get(\"a\") + f.isEmpty(\"a\") + (f instanceof HashMap);",
        "5falsetrue"},
       {"var g = function (int x) { return x; }; return g.getClass().getName();", "Function<void,Object,int>"},
       {"var g = function (int x) { return x; }; return g(4);", "4"},

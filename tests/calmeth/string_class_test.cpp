@@ -24,11 +24,13 @@ TEST_F(StringClass, SearchingAndCutting) {
       {R"(var s = "abc"; return s.replace("z", "y") === s;)", "true"},
       {R"(var s = ""; return s.replace("a", "b") === s;)", "true"},
       {R"(return "abc".replace("", "y");)", "abc"},
-      {R"(var s = "hello"; return s.substring(-5) + "|" + s.substring(5) + "|" + s.substring(1, 1) + "|" + s.substring(1, -1) + "|" + s.substring(1, 99);)",
+      {R"(var s = "hello"; return s.substring(-5) + "|" + s.substring(5) + "|" + s.substring(1, 1))"
+       R"( + "|" + s.substring(1, -1) + "|" + s.substring(1, 99);)",
        "hello|||ello|ello"},
       {R"(return "hello".substring(2, 1);)", "!指標が範囲外です"},
       {R"(var s = "abc"; return s.chopRight() + "|" + s.chopRight(3) + "|" + s.chopRight(-1);)", "ab||"},
-      {"return \"[\" + \" \\tabc\\n\".trim() + \"][\" + \"   \".trim() + \"][\" + \" a \".trimLeft() + \"][\" + \" a \".trimRight() + \"]\";",
+      {"return \"[\" + \" \\tabc\\n\".trim() + \"][\" + \"   \".trim() + \"][\" + \" a \".trimLeft()"
+       " + \"][\" + \" a \".trimRight() + \"]\";",
        "[abc][][a ][ a]"},
       {R"(return "äbc".toUpperCase() + "ABC".toLowerCase();)", "äBCabc"},
       {R"(char[] c = "ab".toCharArray(); return "" + c.length() + c[0] + c[1];)", "29798"},
@@ -40,12 +42,15 @@ TEST_F(StringClass, SearchingAndCutting) {
 
 TEST_F(StringClass, ComparingAndNumbers) {
   const Row rows[] = {
-      {R"(var s = "abc"; return "" + s.compareTo("abd") + "," + s.compareTo("ab") + "," + s.compareTo(null);)", "-1,1,3"},
-      {R"(return "" + "abc".compareToIgnoreCase("ABD") + "," + "a".compareToIgnoreCase("B") + "," + "_".compareToIgnoreCase("a");)",
+      {R"(var s = "abc"; return "" + s.compareTo("abd") + "," + s.compareTo("ab") + "," + s.compareTo(null);)",
+       "-1,1,3"},
+      {R"(return "" + "abc".compareToIgnoreCase("ABD") + "," + "a".compareToIgnoreCase("B"))"
+       R"( + "," + "_".compareToIgnoreCase("a");)",
        "-1,-1,30"},
       {R"(return "" + "ff".parseInt(16) + "," + "1z".parseInt(36) + "," + "777".parseInt(8) + "," + "12".parseInt(3);)",
        "255,1,511,5"},
-      {R"(return "" + "42".parseInt() + "," + " -7".parseInt() + "," + "zz".parseInt(10);)", "42,-7,-9223372036854775808"},
+      {R"(return "" + "42".parseInt() + "," + " -7".parseInt() + "," + "zz".parseInt(10);)",
+       "42,-7,-9223372036854775808"},
       {R"(return "" + "12".asInteger() + "," + "2.5".asNumber();)", "12,2.5"},
   };
   RunRows(rows, std::size(rows));
@@ -71,6 +76,13 @@ TEST_F(StringClass, MappingFilterReplacesKeysInOnePass) {
       {R"(HashMap m = new HashMap(); m.put("b", "B"); m.put("c", 3); return "abcb".mappingFilter(m);)", "aBcB"},
       {R"(HashMap m = new HashMap(); m.put("", "x"); m.put("a", "y"); return "aa".mappingFilter(m);)", "yy"},
       {R"(return "abc".mappingFilter(null);)", "abc"},
+      // Growth is measured exactly: a long text with long values passes while the result fits.
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; HashMap m = new HashMap();)"
+       R"( m.put("b", "12345678"); return s.mappingFilter(m).length();)",
+       "1048576"},
+      {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; HashMap m = new HashMap();)"
+       R"( m.put("a", "12345"); return s.mappingFilter(m).length();)",
+       "!メモリが不足しています。"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -363,6 +363,47 @@ CMObject *StringFormat(CMContext *ctx, void *, CMObject *, CMObject **arguments,
   return NewStringResult(ctx, out);
 }
 
+// The length of the text after every key is replaced in one pass: at each position the
+// sorted keys are searched by bisection (the middle of the lowest and highest rounded down; a
+// text unit below the key's goes to the lower half); a hit writes the value and moves past the
+// key.
+uint64_t ReplacedLength(Units text, const std::vector<Units> &keys, const std::vector<uint32_t> &values) {
+  uint64_t length = 0;
+  uint32_t pos = 0;
+  while (pos < text.n) {
+    int64_t lo = 0, hi = static_cast<int64_t>(keys.size()) - 1;
+    int64_t hit = -1;
+    while (lo <= hi) {
+      const int64_t mid = (lo + hi) / 2;
+      const Units &key = keys[static_cast<size_t>(mid)];
+      int64_t diff = 0;
+      uint32_t k = 0;
+      for (; k < key.n; ++k) {
+        const int64_t unit = pos + k < text.n ? text.data[pos + k] : 0;
+        diff = unit - static_cast<int64_t>(key.data[k]);
+        if (diff != 0) break;
+      }
+      if (diff == 0 && key.n > 0) {
+        hit = mid;
+        break;
+      }
+      if (diff < 0) {
+        hi = mid - 1;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    if (hit < 0) {
+      ++length;
+      ++pos;
+    } else {
+      length += values[static_cast<size_t>(hit)];
+      pos += keys[static_cast<size_t>(hit)].n;
+    }
+  }
+  return length;
+}
+
 CMObject *StringMappingFilter(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMString *self = StringThis(ctx, thisValue, L"mappingFilter");
   if (self == nullptr) return nullptr;
@@ -385,18 +426,21 @@ CMObject *StringMappingFilter(CMContext *ctx, void *, CMObject *thisValue, CMObj
     if (key != nullptr && *key != 0 && value != nullptr) pairs.push_back({SSystem::SString(key), value->GetText()});
     ctx->ReleaseObject(element);
   }
-  std::sort(pairs.begin(), pairs.end(),
-            [](Pair &a, Pair &b) { return SSystem::CompareWideText(a.key.GetWideCharArray(), b.key.GetWideCharArray()) < 0; });
+  std::sort(pairs.begin(), pairs.end(), [](Pair &a, Pair &b) {
+    return SSystem::CompareWideText(a.key.GetWideCharArray(), b.key.GetWideCharArray()) < 0;
+  });
   std::vector<SSystem::SString::ReplaceEntry> table;
-  uint64_t longest = 0;
+  std::vector<Units> keys;
+  std::vector<uint32_t> valueLengths;
   for (Pair &pair : pairs) {
     if (pair.value.IsNull()) pair.value = SSystem::SString(L"");
     table.push_back({pair.key.GetWideCharArray(), pair.value.GetWideCharArray()});
-    longest = std::max<uint64_t>(longest, pair.value.GetLength());
+    keys.push_back(UnitsOf(pair.key));
+    valueLengths.push_back(pair.value.GetLength());
   }
-  // Each unit may grow into the longest value.
-  const uint64_t bound = static_cast<uint64_t>(self->GetText().GetLength()) * std::max<uint64_t>(longest, 1);
-  if (!CMString::FitsLimit(ctx, bound)) return nullptr;
+  // The replaced text's exact length first, found the way the replacement searches, so a
+  // text that would pass the string length limit is refused before it is made.
+  if (!CMString::FitsLimit(ctx, ReplacedLength(UnitsOf(self), keys, valueLengths))) return nullptr;
   SSystem::SString out =
       self->GetText().ReplaceStrings(table.data(), static_cast<uint32_t>(table.size()));
   return NewStringResult(ctx, out);
