@@ -22,7 +22,7 @@ namespace MovenaGL {
 class MGLAudioPlayer;
 class MGLBasicFormParser;
 class MGLImageObject;
-class MGLImageMemory;
+struct MGLImageMemory;
 class MGLMediaPlayer;
 class S3DModelBuffer;
 

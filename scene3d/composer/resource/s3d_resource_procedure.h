@@ -15,7 +15,7 @@ class SXMLDocument;
 
 namespace MovenaGL {
 
-class MGLImageMemory;
+struct MGLImageMemory;
 
 class S3DSceneComposer::ResourceProcedure : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(ResourceProcedure)
