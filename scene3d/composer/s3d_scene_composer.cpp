@@ -239,10 +239,6 @@ BSLObject *S3DSceneComposer::LoadModelResource(ResourceAssets &, const wchar_t *
                                                const SSystem::SXMLDocument *) {
   return nullptr;
 }
-BSLObject *S3DSceneComposer::LoadImageResource(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                               const wchar_t *, const SSystem::SXMLDocument *) {
-  return nullptr;
-}
 BSLObject *S3DSceneComposer::LoadAudioResource(ResourceAssets &, const wchar_t *, const wchar_t *,
                                                const SSystem::SXMLDocument *) {
   return nullptr;

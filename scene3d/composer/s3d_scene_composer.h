@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "system/object/s_object.h"
@@ -214,6 +215,20 @@ class S3DSceneComposer : public SSystem::SObject {
                                        const wchar_t *file, const SSystem::SXMLDocument *options);
   virtual BSLObject *LoadUnknownResource(ResourceAssets &table, const wchar_t *kind,
                                          const wchar_t *file, const SSystem::SXMLDocument *options);
+
+  // The options of an "image" asset record; all 0 without options.
+  struct ImageOptions {
+    uint32_t textureFlags = 0;
+    uint32_t normalizeFlags = 0;
+    uint32_t format = 0;
+    uint32_t depth = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t backColor = 0;
+  };
+  static ImageOptions ReadImageOptions(const SSystem::SXMLDocument *options);
+  // The text after the last "." of the path, or the whole path without one.
+  static std::wstring ImageFileExtension(const wchar_t *path);
 
   // Files, factories and messages.
   virtual S3DSceneComposer *NewComposer();
