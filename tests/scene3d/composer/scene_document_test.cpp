@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -237,6 +240,41 @@ TEST(SceneDocument, ImportKeysAreFileNamesInSmallLetters) {
   } rows[] = {{L"Data\\Scenes\\Title.XML", "title.xml"}, {L"Title", "title"}, {L"a/B.xml", "b.xml"},
               {L"ÄB", "Äb"}, {nullptr, ""}};
   for (const Row &row : rows) EXPECT_EQ(Utf8(MovenaGL::MakeImportKey(row.path)), row.key) << row.key;
+}
+
+// Seeds of the scene file fuzz target, written by our own writers: a scene with every section
+// as plain XML and as an archive entry. RUXAL_WRITE_COMPOSER_FUZZ_SEEDS=1 writes them into
+// tests/fuzz/corpus/scene_file/ (files named gen_*); tools/make_fuzz_corpora.sh runs it.
+TEST(SceneFileFuzzSeeds, EverySectionReadsBackFromXmlAndArchive) {
+  const std::string scene =
+      "<scene assets_base_dir=\"data\"><imports><import src=\"import.xml\"/><import src=\"none.xml\"/></imports>"
+      "<assets><folder id=\"dir\" path=\"p\"/><binary id=\"b\" src=\"assets.xml\"><options flag=\"1\"/></binary>"
+      "<pose_lib id=\"made\"><options proc_id=\"atlas_texture\"/></pose_lib></assets>"
+      "<styles><model style_id=\"s\"><position value=\"1 2 3\"/></model></styles>"
+      "<compositions><composition id=\"main\" frames_per_sec=\"30\" frame_scale=\"1\">"
+      "<space id=\"root\"><children/></space></composition><composition id=\"main\"/></compositions></scene>";
+  S3DCompositionManager manager;
+  S3DSceneComposer composer(&manager);
+  ASSERT_EQ(LoadText(composer, scene), 0u);
+  const std::string written = Written(composer);
+  EXPECT_EQ(composer.GetCompositionCount(), 2u);
+  EXPECT_EQ(composer.GetImportCount(), 2u);
+  const std::string archive = ArchiveOf({{L"__default.xmlprs", written}, {L"import.xml", written}});
+  S3DSceneComposer fromArchive(&manager);
+  ASSERT_EQ(LoadText(fromArchive, archive), 0u);
+  EXPECT_EQ(fromArchive.GetCompositionCount(), 2u);
+  EXPECT_EQ(fromArchive.GetStyleCount(), 1u);
+
+  const char *flag = std::getenv("RUXAL_WRITE_COMPOSER_FUZZ_SEEDS");
+  if (flag == nullptr || std::strcmp(flag, "1") != 0) return;
+  for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"scene.xml", written},
+                                    {"scene_archive", archive}}) {
+    const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/scene_file/gen_" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  }
 }
 
 }  // namespace
