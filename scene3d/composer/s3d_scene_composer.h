@@ -130,6 +130,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class ResourceContainer;
   class ResourceAssets;
   class ResourceProcedure;
+  class UserShader;
   class ImageRsrcProcedure;
   class CompositionInfo;
   class ItemCreator;
@@ -229,6 +230,15 @@ class S3DSceneComposer : public SSystem::SObject {
   static ImageOptions ReadImageOptions(const SSystem::SXMLDocument *options);
   // The text after the last "." of the path, or the whole path without one.
   static std::wstring ImageFileExtension(const wchar_t *path);
+
+  // The load mode and volume line of an "audio" or "movie" asset record.
+  struct PlayerOptions {
+    int64_t loadMode = 0;
+    int64_t volumeLine = 0;
+  };
+  static PlayerOptions ReadPlayerOptions(const SSystem::SXMLDocument *options, bool movie);
+  // Lines 0 and 1 and the named one (taken mod 32).
+  static uint32_t SoundVolumeLineMask(int64_t volumeLine);
 
   // Files, factories and messages.
   virtual S3DSceneComposer *NewComposer();

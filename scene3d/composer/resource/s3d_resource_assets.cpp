@@ -9,6 +9,7 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/resource/s3d_resource_procedure.h"
+#include "scene3d/composer/resource/s3d_user_shader.h"
 #include "scene3d/composer/s3d_id_order.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "system/file/s_byte_buffer.h"
@@ -87,6 +88,9 @@ S3DModelPoseLibrary *S3DSceneComposer::ResourceAssets::GetPoseLibrary(const wcha
 }
 S3DMaterialLibrary *S3DSceneComposer::ResourceAssets::GetMaterialLibrary(const wchar_t *id) {
   return GetAs<S3DMaterialLibrary>(id);
+}
+S3DSceneComposer::UserShader *S3DSceneComposer::ResourceAssets::GetUserShader(const wchar_t *id) {
+  return GetAs<UserShader>(id);
 }
 MGLBasicFormParser *S3DSceneComposer::ResourceAssets::GetBasicForm(const wchar_t *id) {
   return GetAs<MGLBasicFormParser>(id);

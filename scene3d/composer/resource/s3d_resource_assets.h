@@ -49,6 +49,7 @@ class S3DSceneComposer::ResourceAssets : public BSLObject {
   virtual MGLMediaPlayer *GetMovie(const wchar_t *id);
   virtual S3DModelPoseLibrary *GetPoseLibrary(const wchar_t *id);
   virtual S3DMaterialLibrary *GetMaterialLibrary(const wchar_t *id);
+  virtual UserShader *GetUserShader(const wchar_t *id);
   virtual MGLBasicFormParser *GetBasicForm(const wchar_t *id);
   virtual SSystem::SByteBuffer *GetBinary(const wchar_t *id);
   // This table first, then each linked table in order.

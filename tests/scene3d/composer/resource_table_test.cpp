@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,19 @@ TEST(ResourceTable, IdsSortByCodeUnitAndASecondContainerReplacesTheFirst) {
   table.RemoveResourceRange(3, 100);
   EXPECT_TRUE(secondGone);
   EXPECT_EQ(Ids(table), (std::vector<std::string>{"", "B", "a"}));
+}
+
+TEST(ResourceTable, AReplacedAssetLivesWhileAUserHoldsItsSmartObject) {
+  Assets table;
+  bool gone = false;
+  table.SetResource(L"tex", Holding(new Watched(&gone)));
+  auto user = std::make_unique<SSystem::SSyncReference>(table.FindResource(L"tex")->GetTarget());
+  table.SetResource(L"tex", Holding(nullptr));
+  EXPECT_FALSE(gone);
+  table.Clear();
+  EXPECT_FALSE(gone);
+  user.reset();
+  EXPECT_TRUE(gone);
 }
 
 TEST(ResourceTable, LookupsFallBackToLinkedTablesInOrder) {
