@@ -235,10 +235,6 @@ BSLObject *S3DSceneComposer::LoadUnknownResource(ResourceAssets &, const wchar_t
 }
 
 // Loaders whose readers belong to the image, sound, model, shader, form and script layers.
-BSLObject *S3DSceneComposer::LoadBasicFormResource(ResourceAssets &, const wchar_t *,
-                                                   const wchar_t *, const SSystem::SXMLDocument *) {
-  return nullptr;
-}
 BSLObject *S3DSceneComposer::LoadCalmethScript(ResourceAssets &, const wchar_t *, const wchar_t *,
                                                const SSystem::SXMLDocument *) {
   return nullptr;

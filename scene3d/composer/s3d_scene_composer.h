@@ -204,7 +204,7 @@ class S3DSceneComposer : public SSystem::SObject {
   virtual BSLObject *LoadShaderResource(ResourceAssets &table, const wchar_t *kind,
                                         const wchar_t *id, const wchar_t *file,
                                         const SSystem::SXMLDocument *options);
-  virtual BSLObject *LoadBasicFormResource(ResourceAssets &table, const wchar_t *kind,
+  virtual BSLObject *LoadFormResource(ResourceAssets &table, const wchar_t *kind,
                                            const wchar_t *file, const SSystem::SXMLDocument *options);
   virtual BSLObject *LoadCalmethScript(ResourceAssets &table, const wchar_t *kind,
                                        const wchar_t *file, const SSystem::SXMLDocument *options);

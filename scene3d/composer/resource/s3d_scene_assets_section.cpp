@@ -102,7 +102,7 @@ BSLObject *S3DSceneComposer::LoadResourceByKind(ResourceAssets &table, const wch
   if (TextEquals(kind, L"pose_lib")) return LoadPoseLibraryResource(table, kind, file, options);
   if (TextEquals(kind, L"material_lib")) return LoadMaterialLibraryResource(table, kind, file, options);
   if (TextEquals(kind, L"shader_def")) return LoadShaderResource(table, kind, id, file, options);
-  if (TextEquals(kind, L"basic_form")) return LoadBasicFormResource(table, kind, file, options);
+  if (TextEquals(kind, L"basic_form")) return LoadFormResource(table, kind, file, options);
   if (TextEquals(kind, L"script_calmeth")) return LoadCalmethScript(table, kind, file, options);
   if (TextEquals(kind, L"script_sellundra")) return LoadScenarioModule(table, kind, file, options);
   if (TextEquals(kind, L"binary")) return LoadBinaryResource(table, kind, file, options);
