@@ -109,10 +109,10 @@ TEST(ResourceTable, LookupsFallBackToLinkedTablesInOrder) {
 }
 
 TEST(ResourceTable, ModelsLendTheirLibrariesUnderTheirId) {
+  auto skin = std::make_unique<MovenaGL::MGLImage>();  // libraries refer to textures, not own them
   Assets table;
   auto *model = new MovenaGL::S3DModelBuffer();
-  auto *skin = new MovenaGL::MGLImage();
-  model->textureLibrary.AddTextureAs(L"skin", skin);
+  model->textureLibrary.AddTextureAs(L"skin", skin.get());
   table.SetResource(L"hero", Holding(AsObject(model), L"model"));
   table.RegisterSharedResource(L"hero", AsObject(model));
 
@@ -182,7 +182,8 @@ TEST(ResourceTable, ADeliveredObjectIsSharedAndImageFramesWaitForPendingProcedur
   table.SetResourceObject(container, next);
   ASSERT_EQ(table.poseLibrary.GetReferenceLibraryCount(), 1u);  // the old one let go
   EXPECT_EQ(table.poseLibrary.GetReferenceLibraryAt(0), next);
-  table.SetResourceObject(Holding(nullptr), new S3DModelPoseLibrary());  // held by no entry
+  std::unique_ptr<Container> loose(Holding(nullptr));
+  table.SetResourceObject(loose.get(), new S3DModelPoseLibrary());  // held by no entry: dropped
 
   auto *image = new MovenaGL::MGLImage();
   MovenaGL::MGLImageBufferInfo info = {};
