@@ -117,6 +117,8 @@ S3DSceneComposer *S3DSceneComposer::LoadImport(SSystem::SFileInterface *file,
   if (cached == nullptr && manager_->GetOuterManager() != nullptr) {
     cached = manager_->GetOuterManager()->FindCachedComposer(key);
   }
+  // A cached scene read again that imports itself would hold and release its own uses.
+  if (cached == this) return nullptr;
   if (cached != nullptr) {
     cached->AddUse();
     return cached;

@@ -233,6 +233,24 @@ TEST(SceneDocument, ACycleOfImportsEndsWithAnEntryWithoutComposer) {
   EXPECT_NE(b->FindCompositionInfo(L"B", true), nullptr);
 }
 
+TEST(SceneDocument, ACachedSceneReadAgainDoesNotImportItself) {
+  S3DCompositionManager manager;
+  MemoryFolder folder;
+  folder.files[L"self.xml"] = "<scene><imports><import src=\"self.xml\"/></imports></scene>";
+  S3DSceneComposer composer(&manager);
+  composer.SetCurrentFileSource(&folder);
+  ASSERT_EQ(LoadText(composer, "<scene><imports><import src=\"self.xml\"/></imports></scene>"), 0u);
+  S3DSceneComposer *cached = composer.GetImportAt(0)->composer;
+  ASSERT_NE(cached, nullptr);
+  cached->SetCurrentFileSource(&folder);
+  ASSERT_EQ(LoadText(*cached, folder.files[L"self.xml"]), 0u);
+  ASSERT_EQ(cached->GetImportCount(), 1u);
+  EXPECT_EQ(cached->GetImportAt(0)->composer, nullptr);
+  EXPECT_EQ(cached->GetUseCount(), 1);
+  composer.ClearScene();
+  EXPECT_EQ(manager.GetCacheCount(), 0u);
+}
+
 TEST(SceneDocument, ImportKeysAreFileNamesInSmallLetters) {
   struct Row {
     const wchar_t *path;
