@@ -3,13 +3,19 @@
 // every parameter type, evaluated at awkward frames, written with its frame table and read
 // into a second track, which must hold as many keyframes. The element's "probe" attribute is
 // then parsed as a value text of every type into the track, and as a pose text into the pose
-// track, which bakes what it names into its stock.
+// track, which bakes what it names into its stock, and as a pose text of a parameter set that
+// holds the pose track, formatted back and handed through the sized text access.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 
+#include <string>
+
+#include "scene3d/composer/parameter/s3d_parameter_descriptor_chain.h"
+#include "scene3d/composer/parameter/s3d_parameter_property.h"
 #include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "system/file/s_memory_reference_file.h"
@@ -36,6 +42,49 @@ void Evaluate(S3DSceneComposer::Sequencer &track) {
   }
 }
 
+const S3DSceneComposer::ParameterDescriptor kProbeEntries[] = {
+    {L"pose", S3DSceneComposer::typePose, 0, nullptr, nullptr, 0, 0},
+    {L"name", S3DSceneComposer::typeSelector, 0, nullptr, nullptr, 0, 0},
+};
+const S3DSceneComposer::ParameterDescriptorTable kProbeTable{nullptr, 2, kProbeEntries};
+
+// A parameter set of the item form: a pose parameter and a text one.
+class ProbeProperty : public S3DSceneComposer::ParameterProperty {
+ public:
+  uint64_t GetParameterCount() const override { return chain_.GetCount(); }
+  const S3DSceneComposer::ParameterDescriptor *GetParameterDescriptor(int64_t index) const override {
+    return chain_.At(index);
+  }
+  int64_t FindParameter(const wchar_t *key) const override { return chain_.Find(key); }
+  const wchar_t *GetStringValue(int64_t) override { return text_.c_str(); }
+  void SetStringValue(int64_t, const wchar_t *text) override { text_ = text != nullptr ? text : L""; }
+
+ private:
+  S3DSceneComposer::ParameterDescriptorChain chain_{&kProbeTable};
+  std::wstring text_;
+};
+
+void ProbePoseText(const SSystem::SXMLDocument &element, const SSystem::SString &probe) {
+  ProbeProperty item;
+  S3DSceneComposer::Sequencer *track = S3DSceneComposer::CreateSequencerOfType(S3DSceneComposer::typePose);
+  track->ReadXML(element, S3DSceneComposer::typePose);
+  item.AttachSequencer(0, track);
+  SSystem::SString copy(probe);
+  const wchar_t *wide = copy.GetWideCharArray();
+  S3DSceneComposer::PoseValue record;
+  item.ParsePoseText(record, wide);
+  SSystem::SString formatted;
+  item.FormatPoseText(formatted, record);
+  item.ParsePoseText(record, formatted.GetWideCharArray());
+  if (wide != nullptr) {
+    const uint32_t bytes = static_cast<uint32_t>(std::wcslen(wide) * sizeof(wchar_t));
+    item.SetValue(1, wide, bytes);  // no terminator inside: refused
+    item.SetValue(1, wide, bytes + sizeof(wchar_t));
+    wchar_t out[8];
+    for (uint32_t size : {0u, 3u, 4u, 8u, 32u}) item.GetValue(out, size, 1);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -48,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) element = document.GetChildAt(i);
   }
   if (element == nullptr) return 0;
+  if (const SSystem::SString *probe = element->FindAttrText(L"probe")) ProbePoseText(*element, *probe);
   for (int32_t type = -1; type <= 16; ++type) {
     std::unique_ptr<S3DSceneComposer::Sequencer> track(S3DSceneComposer::CreateSequencerOfType(type));
     if (track == nullptr) continue;

@@ -1,0 +1,85 @@
+// fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
+// Scene files from bytes: the input is read as a scene document (plain XML or an archive whose
+// "__default.xmlprs" holds it) by a composer whose file source also serves the same bytes as
+// "import.xml" and "assets.xml", so that imports (of themselves too) and separate assets files
+// are read. The composer is then written, its document read into a second composer, written
+// and read into a third, which must hold as many imports, styles, compositions and assets
+// (texts may differ: of two compositions with one id the later is read in front).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <vector>
+
+#include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_scene_composer.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/string/s_string_array.h"
+#include "system/thread/system_locks.h"
+#include "system/xml/s_xml_document.h"
+
+namespace {
+
+using MovenaGL::S3DSceneComposer;
+
+// Serves the input under two names; every file it hands out does the same.
+class InputFolder : public SSystem::SMemoryReferenceFile {
+ public:
+  InputFolder(uint8_t *data, size_t size) : SSystem::SMemoryReferenceFile(data, size), data_(data), size_(size) {}
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t) override {
+    const wchar_t *name = path;
+    for (const wchar_t *p = path; *p != 0; ++p) {
+      if (*p == L'\\' || *p == L'/') name = p + 1;
+    }
+    if (std::wcscmp(name, L"import.xml") != 0 && std::wcscmp(name, L"assets.xml") != 0) return nullptr;
+    return new InputFolder(data_, size_);
+  }
+
+ private:
+  uint8_t *data_;
+  size_t size_;
+};
+
+void TextOf(S3DSceneComposer &composer) {
+  SSystem::SXMLDocument element;
+  composer.WriteSceneXML(element, L"F", nullptr);
+  SSystem::SString text;
+  element.GetXMLText(text, 0);
+  SSystem::SByteArray bytes;
+  text.GetUTF8(bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  std::vector<uint8_t> copy(data, data + size);
+  uint8_t *bytes = copy.data();
+  MovenaGL::S3DCompositionManager manager;
+  InputFolder folder(bytes, size);
+  S3DSceneComposer composer(&manager);
+  composer.SetCurrentFileSource(&folder);
+  InputFolder input(bytes, size);
+  composer.LoadStream(&input, L"F");
+  composer.LoadAssetsFile(composer.GetResourceAssets(), L"assets.xml");
+  SSystem::SStringArray ids;
+  composer.ListCompositionIDs(ids, true);
+  composer.FindCompositionInfo(L"main", true);
+
+  SSystem::SXMLDocument written;
+  composer.WriteSceneXML(written, nullptr, nullptr);
+  S3DSceneComposer again(&manager);
+  again.ReadSceneXML(written, nullptr);
+  TextOf(again);
+  S3DSceneComposer third(&manager);
+  SSystem::SXMLDocument rewritten;
+  again.WriteSceneXML(rewritten, nullptr, nullptr);
+  third.ReadSceneXML(rewritten, nullptr);
+  if (third.GetImportCount() != again.GetImportCount() || third.GetStyleCount() != again.GetStyleCount() ||
+      third.GetCompositionCount() != again.GetCompositionCount() ||
+      third.GetResourceAssets().GetEntryCount() != again.GetResourceAssets().GetEntryCount()) {
+    std::abort();
+  }
+  return 0;
+}
