@@ -125,13 +125,9 @@ void S3DModelGLTFImporter::ImportImages() {
     if (void *pixels = image->LockBuffer(&locked, lockReadWrite, nullptr)) {
       MGLImageMemory to = mglMakeImageBuffer(locked, pixels);
       mglConvertImageBuffer(&to, &from, 0, 0, nullptr);
-      if (source.component == 4 && locked.depth == 32) {
-        for (uint32_t y = 0; y < locked.height; ++y) {
-          void *row = static_cast<uint8_t *>(pixels) + static_cast<int64_t>(y) * locked.pitchLine;
-          mglMultiplyAlpha(row, row, locked.width);
-        }
-      }
       image->UnlockBuffer(lockReadWrite);
+      // Pictures with alpha are kept premultiplied, as every texture of the engine is.
+      if (source.component == 4) MGLImage::MultiplyImageRGBAlpha(image);
     }
     if (imageTable.size() <= i) imageTable.resize(i + 1);
     imageTable[i].textureId = library.GetTextureIdentityAt(library.IndexOfTexture(image));
