@@ -25,7 +25,7 @@ class S3DScene::Animation : public S3DScene::Timer {
   int32_t SaveObject(SSystem::SFileInterface *stream) override;
   int32_t LoadObject(SSystem::SFileInterface *stream) override;
 
-  virtual void ApplyProgress(S3DScene *scene, SpaceInfo *target, double x) {}
+  virtual void ApplyProgress(S3DScene * /*scene*/, SpaceInfo * /*target*/, double /*x*/) {}
 
   // Drives the placement block of an item or a space (null: the block of the running space).
   void SetTarget(Item *item);

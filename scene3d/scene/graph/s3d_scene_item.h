@@ -99,14 +99,14 @@ class S3DScene::Item : public S3DPhysicsScene::Object {
   virtual void GetViewTransformation(double matrix[9], double position[3], Space *space);
   virtual void GetRelativeTransformation(double matrix[9], double position[3], const double frame[9],
                                          const double origin[3]);
-  virtual void UpdateInScene(S3DScene *scene, double elapsed) {}
-  virtual void PrepareInScene(S3DScene *scene) {}
+  virtual void UpdateInScene(S3DScene * /*scene*/, double /*elapsed*/) {}
+  virtual void PrepareInScene(S3DScene * /*scene*/) {}
   virtual void AttachRenderDevice(S3DRenderDevice *device);
   virtual void CollectRenderResources(S3DRenderDevice *device, uint64_t flags);
   virtual void OnRenderPhase(S3DScene *scene, int32_t phase);
   virtual void PreRender(S3DScene *scene, S3DRenderBufferInterface *buffer);
   virtual void Render(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags);
-  virtual void AddToCollision(S3DScene *scene, S3DRenderBufferInterface *buffer) {}
+  virtual void AddToCollision(S3DScene * /*scene*/, S3DRenderBufferInterface * /*buffer*/) {}
   virtual void Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags);
   virtual int32_t LockScene(int64_t timeout_ms);
   virtual int32_t UnlockScene();

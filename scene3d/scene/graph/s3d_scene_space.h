@@ -65,8 +65,8 @@ class S3DScene::Space : public MGLObject,
   virtual void PreRender(S3DScene *scene, S3DRenderBufferInterface *buffer, uint32_t phaseMask);
   virtual void Render(S3DScene *scene, S3DRenderContextInterface *context, uint32_t inheritedShading,
                       int32_t phase, uint64_t drawFlags);
-  virtual void RenderSpaceContent(S3DScene *scene, S3DRenderContextInterface *context, int32_t phase,
-                                  uint64_t drawFlags) {}
+  virtual void RenderSpaceContent(S3DScene * /*scene*/, S3DRenderContextInterface * /*context*/,
+                                  int32_t /*phase*/, uint64_t /*drawFlags*/) {}
   virtual int32_t LockScene(int64_t timeout_ms);
   virtual int32_t UnlockScene();
   virtual int32_t GetSceneLockCount();

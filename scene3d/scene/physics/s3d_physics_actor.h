@@ -38,11 +38,12 @@ class S3DPhysicsScene::Actor : public S3DPhysicsScene::Object {
   virtual bool AcceptCollider(S3DCollider::Result &query, S3DPhysicsScene::Object *other,
                               S3DCollider::ColliderObject *collider);
   // True skips the contact response.
-  virtual bool OnContact(S3DPhysicsScene::Object *hit, const double point[3], const float normal[3], float dt) {
+  virtual bool OnContact(S3DPhysicsScene::Object * /*hit*/, const double /*point*/[3], const float /*normal*/[3],
+                         float /*dt*/) {
     return false;
   }
   // May change the environment copy a step uses.
-  virtual void ApplyEnvironment(Environment &environment) {}
+  virtual void ApplyEnvironment(Environment & /*environment*/) {}
   // One integration step of dt seconds; nothing without parameters.
   virtual void Step(const Environment &environment, float dt);
 
