@@ -42,7 +42,7 @@ class SorvathRunnerTest : public ::testing::Test {
 
 TEST_F(SorvathRunnerTest, ProgramsThatCheckThemselvesEndWithZero) {
   for (const char *name : {"fib.sv", "loops_and_collections.sv", "exceptions.sv", "declarations.sv",
-                           "constructors.sv"}) {
+                           "constructors.sv", "operators.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunFixture(name);
     EXPECT_EQ(ran.exitCode, 0);

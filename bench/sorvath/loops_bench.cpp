@@ -1,0 +1,202 @@
+// The Sorvath machine on the loops of bench/script_vm/loops.lua (10,000,000 iterations: an
+// integer sum, a float multiply-add, calls of a one-line function, and 1,000,000 appends of a
+// comma and a number to a StringBuf), each written as a Sorvath function, compiled by our
+// compiler and called on an execution context, next to Lua 5.4 running the same loop. Each
+// benchmark alternates five runs of ours with five of Lua's and reports the medians and their
+// ratio ours / Lua's; the results of both must agree. The read-modify-write loop over a
+// long[1024] waits for pointer subscripts in the compiler.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/types/current_machine.h"
+#include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace {
+
+constexpr int64_t kIterations = 10000000;
+constexpr int64_t kAppends = 1000000;
+constexpr int kRounds = 5;
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct LoopRun {
+  double seconds = -1;  // negative: the run failed
+  std::string result;
+};
+
+LoopRun RunLua(const char *name, int64_t iterations) {
+  const std::string command =
+      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(iterations);
+  LoopRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char line[256] = {};
+  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
+    char result[200] = {};
+    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
+  }
+  pclose(pipe);
+  return run;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void ResetSorvathHooks() {
+  Sorvath::g_pCurrentMachine = nullptr;
+  Sorvath::SetTypeClassHooks({});
+  Sorvath::SetClassMakerHooks({});
+  Sorvath::SetSorvathLimits({});
+  Sorvath::g_pfnOnReleaseObject = nullptr;
+  Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
+  Sorvath::g_pfnContextMachine = nullptr;
+}
+
+std::string ToUtf8(const Sorvath::LString &text) {
+  std::string out;
+  text.ToUtf8(out);
+  return out;
+}
+
+// Compiles `source` into a fresh machine and times one call of its function `name`; the result
+// as Lua prints it (an integer, a double with 17 digits, or a String).
+LoopRun RunOurs(const std::string &source, const char32_t *name, std::string &error) {
+  LoopRun run;
+  Sorvath::LObjPtr holder = Sorvath::LObjPtr::Adopt(new Sorvath::LVirtualMachine());
+  auto &vm = *static_cast<Sorvath::LVirtualMachine *>(holder.Get());
+  vm.Initialize();
+  Sorvath::g_pCurrentMachine = &vm;
+  {
+    std::string reports;
+    Sorvath::LCompilerToReceiveOutput compiler(&vm, nullptr,
+                                               [&](const Sorvath::LString &line) { reports += ToUtf8(line); });
+    Sorvath::LString text;
+    text.FromUtf8(source);
+    Sorvath::LSourceFile file(text);
+    compiler.CompileSource(file);
+    Sorvath::LFunctionVariation *functions = vm.GetGlobal()->GetFunctionListAs(name);
+    if (!reports.empty() || functions == nullptr || functions->m_vecFunctions.empty()) {
+      error = reports.empty() ? "the loop function is missing" : reports;
+    } else {
+      auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
+      Sorvath::LContext context(&vm, 256);
+      Sorvath::LContext *saved = Sorvath::LContext::t_pCurrent;
+      Sorvath::LContext::t_pCurrent = &context;
+      const double start = ThreadSeconds();
+      Sorvath::LContext::CallResult result = context.SyncCallFunction(function, nullptr, 0);
+      run.seconds = ThreadSeconds() - start;
+      Sorvath::LContext::t_pCurrent = saved;
+      const Sorvath::LValue &value = result.m_valResult;
+      char buffer[64];
+      if (result.m_pException) {
+        error = "the loop threw";
+        run.seconds = -1;
+      } else if (value.m_type.m_type == Sorvath::LType::typeDouble) {
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.GetDouble());
+        run.result = buffer;
+      } else if (value.m_type.m_type > Sorvath::LType::typeDouble) {
+        run.result = ToUtf8(value.ToString(U"null"));
+      } else {
+        std::snprintf(buffer, sizeof buffer, "%" PRId64, value.GetInt());
+        run.result = buffer;
+      }
+    }
+  }
+  vm.ReleaseAll();
+  holder = Sorvath::LObjPtr();
+  ResetSorvathHooks();
+  return run;
+}
+
+void RunLoop(benchmark::State &state, const char *luaName, int64_t iterations, const std::string &source) {
+  std::vector<double> ours, lua;
+  std::string oursResult, luaResult;
+  bool equal = true;
+  std::u32string name(luaName, luaName + std::char_traits<char>::length(luaName));
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::string error;
+      const LoopRun mine = RunOurs(source, name.c_str(), error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const LoopRun theirs = RunLua(luaName, iterations);
+      if (theirs.seconds <= 0) {
+        state.SkipWithError("lua5.4 did not run");
+        return;
+      }
+      ours.push_back(mine.seconds);
+      lua.push_back(theirs.seconds);
+      equal = equal && mine.result == theirs.result;
+      oursResult = mine.result;
+      luaResult = theirs.result;
+    }
+  }
+  const double oursMedian = Median(ours), luaMedian = Median(lua);
+  state.counters["ours_cpu_s"] = oursMedian;
+  state.counters["lua_cpu_s"] = luaMedian;
+  state.counters["ratio"] = oursMedian / luaMedian;
+  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's"
+                       : "MISMATCH ours " + oursResult + " lua " + luaResult);
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 1.0)  %s\n", luaName, oursMedian,
+              luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
+}
+
+const std::string kCount = std::to_string(kIterations);
+
+void IntegerSum(benchmark::State &state) {
+  RunLoop(state, "integer_sum", kIterations,
+          "long integer_sum() { long s = 0; for (long i = 1; i <= " + kCount + "; i++) s += i; return s; }\n");
+}
+
+void FloatMultiplyAdd(benchmark::State &state) {
+  RunLoop(state, "float_multiply_add", kIterations,
+          "double float_multiply_add() { double x = 1.0; for (long i = 1; i <= " + kCount +
+              "; i++) x = x * 0.999999 + 0.5; return x; }\n");
+}
+
+void FunctionCalls(benchmark::State &state) {
+  RunLoop(state, "function_calls", kIterations,
+          "long step(long v) { return v + 1; }\n"
+          "long function_calls() { long s = 0; for (long i = 1; i <= " + kCount +
+              "; i++) s = step(s); return s; }\n");
+}
+
+void StringBuilding(benchmark::State &state) {
+  RunLoop(state, "string_building", kAppends,
+          "String string_building() { StringBuf b = new StringBuf(); for (long i = 1; i <= " +
+              std::to_string(kAppends) +
+              "; i++) b += \",\" + i; String s = b; return \"\" + s.length() + \":\" + s.right(8); }\n");
+}
+
+}  // namespace
+
+BENCHMARK(IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
