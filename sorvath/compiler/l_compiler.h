@@ -526,6 +526,9 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> MaterializeInlineLocal(std::shared_ptr<LExprValue> value);
   // A pointer to an object's own data (119 for a primitive).
   std::shared_ptr<LExprValue> ConvertToPointer(std::shared_ptr<LExprValue> value);
+  // A pointer folded into one pointer-plus-offset value, its alignment checked (90 for a
+  // constant pointer, warning 168 and a CheckPointer word otherwise).
+  std::shared_ptr<LExprValue> CheckPointerValue(std::shared_ptr<LExprValue> value);
   // A member form (base + offset) as one pointer value; anything else unchanged.
   std::shared_ptr<LExprValue> MakeAddressOf(std::shared_ptr<LExprValue> value);
   // A pointer to the memory a reference or pointer element designates.
@@ -568,7 +571,8 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> BoxValue(std::shared_ptr<LExprValue> value, const LType &type, bool toString);
   // A pointer as a pointer to a base or derived structure (moved by the base's offset), or
   // as a non-pointer type.
-  std::shared_ptr<LExprValue> CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type);
+  std::shared_ptr<LExprValue> CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type,
+                                               bool explicitCast);
   std::shared_ptr<LExprValue> UnboxValue(std::shared_ptr<LExprValue> value, const LType &type);
   // A condition as a boolean: numbers compared with 0, objects with null.
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);

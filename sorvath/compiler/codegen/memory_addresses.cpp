@@ -3,6 +3,7 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"
 #include "sorvath/types/l_local_var_array.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr uint32_t kCannotFetch = 113;
 constexpr uint32_t kNotMemoryReference = 119;
 constexpr uint32_t kFetchAddrIndex = 162;
+constexpr uint32_t kMisalignedConstant = 90;
+constexpr uint32_t kNotAPointer = 154;
+constexpr uint32_t kMisaligned = 168;
 
 bool IntegerKind(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint64; }
 
@@ -311,6 +315,57 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
   address->m_type = resultType;
   PushStack(address);
   return address;
+}
+
+std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprValue> value) {
+  if (!value || !value->m_type.IsPointer()) return value;
+  const LType type = value->m_type;
+  std::shared_ptr<LExprValue> base = value;
+  std::shared_ptr<LExprValue> index;
+  const int64_t d = SumMemberOffsets(base, index, 0);
+  if (!base->m_type.IsPointer()) {
+    OnError(kNotAPointer, nullptr, nullptr);
+    return value;
+  }
+  const LType pointed = PointedTypeOf(type);
+  const int64_t m = pointed.m_type != LType::typeUnused ? std::max<int64_t>(pointed.GetAlignment(), 1) : 1;
+  auto moved = [&](std::shared_ptr<LExprValue> on, std::shared_ptr<LExprValue> by) {
+    auto result = std::make_shared<LExprValue>();
+    result->m_type = type;
+    result->SetMemberOf(std::move(on), std::move(by));
+    return result;
+  };
+  if (index) {
+    if (index->IsConstExpr() && (AddWrapping(d, index->GetInt()) % m) != 0) {
+      OnWarning(kMisaligned, 2, nullptr, nullptr);
+    }
+    auto result = moved(std::move(base), std::move(index));
+    return d != 0 ? moved(std::move(result), LExprValue::MakeInteger(d)) : result;
+  }
+  if (base->IsConstExpr()) {
+    if (auto *pointer = dynamic_cast<LPointerObj *>(base->m_pObject.Get())) {
+      const uint64_t at = pointer->m_iPos + static_cast<uint64_t>(d);
+      if ((at & static_cast<uint64_t>(m - 1)) != 0) OnError(kMisalignedConstant, nullptr, nullptr);
+      LObjPtr copy = LObjPtr::Adopt(pointer->Clone());
+      static_cast<LPointerObj *>(copy.Get())->m_iPos = at;
+      auto constant = std::make_shared<LExprValue>();
+      constant->m_type = type;
+      constant->m_pObject = copy;
+      constant->m_value = reinterpret_cast<uintptr_t>(copy.Get());
+      constant->m_bConstExpr = true;
+      return constant;
+    }
+  }
+  if (d % m != 0) OnWarning(kMisaligned, 2, nullptr, nullptr);
+  const int64_t depth = GetStackOffset(base.get());
+  if (depth >= 0) {
+    if (depth > 255 || m > 255 || d < INT32_MIN || d > INT32_MAX) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return value;
+    }
+    AddCode(opCheckPointer, static_cast<int>(depth), 0, static_cast<int>(m), static_cast<int32_t>(d));
+  }
+  return d != 0 ? moved(std::move(base), LExprValue::MakeInteger(d)) : base;
 }
 
 }  // namespace Sorvath

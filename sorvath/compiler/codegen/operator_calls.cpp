@@ -52,7 +52,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
     folded->m_bConstExpr = true;
     if (result.m_type > LType::typeDouble) {
       folded->m_type = result;
-      folded->m_pObject = LObjPtr(reinterpret_cast<LObject *>(static_cast<uintptr_t>(word)));
+      // A native hands back its result with a reference of its own.
+      folded->m_pObject = LObjPtr::Adopt(reinterpret_cast<LObject *>(static_cast<uintptr_t>(word)));
     } else {
       folded->m_type = LType(result.m_type);
     }

@@ -292,7 +292,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
     case 16:
     case 18:
     case 20:
-      return CastPointerValue(std::move(value), type);
+      return CastPointerValue(std::move(value), type, explicitCast);
     case 7:
     case 11:
       return BoxValue(std::move(value), type, code == 11);
@@ -350,7 +350,8 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
   return refuse(kCannotConvert);
 }
 
-std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type) {
+std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type,
+                                                        bool explicitCast) {
   const uint32_t access = (value->m_type.m_accMod | type.m_accMod) & kAccessBits;
   if (!type.IsPointer()) {
     value = MakeAddressOf(std::move(value));
@@ -375,7 +376,12 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
     auto moved = std::make_shared<LExprValue>();
     moved->m_type = result;
     moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
-    return moved;
+    return explicitCast ? CheckPointerValue(std::move(moved)) : moved;
+  }
+  if (explicitCast && value->m_exprForm == LExprValue::exprMember) {
+    auto retyped = std::make_shared<LExprValue>(*value);
+    retyped->m_type = result;
+    return CheckPointerValue(std::move(retyped));
   }
   if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
   if (value->m_bLocalVar) {

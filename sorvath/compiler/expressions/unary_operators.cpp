@@ -3,6 +3,7 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/stack_model.h"
 #include "sorvath/vm/l_opcode.h"
@@ -22,6 +23,10 @@ constexpr uint32_t kConstOperand = 94;
 
 const char32_t *OperatorText(int32_t op) {
   return op >= 0 && op < kOperatorCount ? s_OperatorTable[op].symbol : U"";
+}
+
+bool KeepsFetchAddr(const LExprValue &value) {
+  return value.m_type.m_type >= LType::typeObject && (value.m_type.m_accMod & LType::modFetchAddr) != 0;
 }
 
 const LUnaryOperatorDesc *FindIn(const LUnaryOperatorDesc *records, int32_t op) {
@@ -45,7 +50,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileUnaryOperatorCall(
     folded->m_bConstExpr = true;
     if (result.m_type > LType::typeDouble) {
       folded->m_type = result;
-      folded->m_pObject = LObjPtr(reinterpret_cast<LObject *>(static_cast<uintptr_t>(word)));
+      // A native hands back its result with a reference of its own.
+      folded->m_pObject = LObjPtr::Adopt(reinterpret_cast<LObject *>(static_cast<uintptr_t>(word)));
     } else {
       folded->m_type = LType(result.m_type);
     }
@@ -53,9 +59,10 @@ std::shared_ptr<LExprValue> LCompiler::CompileUnaryOperatorCall(
     return folded;
   }
   if (native == nullptr) {
-    // Script operator functions are called as functions once calls compile.
+    if (auto *function = dynamic_cast<LFunctionObj *>(script)) {
+      return CallFunctionObject(std::move(operand), function, {});
+    }
     OnError(kUndefinedOperator, operand->m_type.GetTypeName().c_str(), OperatorText(op));
-    (void)script;
     return operand;
   }
   operand = EvaluateToStack(std::move(operand));
@@ -114,12 +121,24 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   if (!operand) return operand;
   const char32_t *text = OperatorText(op);
   if (op == kOpMul && !postfix) {
-    operand = LoadReferenceValue(std::move(operand));
-    // Dereferencing pointers compiles with the memory addresses.
+    // *p is the element the pointer stands on.
+    if (!operand->m_bLocalVar || !KeepsFetchAddr(*operand)) operand = LoadReferenceValue(std::move(operand));
+    if (operand->m_type.IsPointer()) return CompileElementAccess(std::move(operand), LExprValue::MakeInteger(0));
     OnError(kNotAnOperator, nullptr, text);
     return operand;
   }
   const LType &type = operand->m_type;
+  if (type.IsPointer() && (op == kOpIncrement || op == kOpDecrement)) {
+    if (!operand->IsAddressable() || operand->IsConstExpr()) {
+      OnError(kNotAssignable, text, nullptr);
+      return operand;
+    }
+    std::shared_ptr<LExprValue> old;
+    if (postfix) old = PushValueCopy(operand);
+    auto moved = CompilePointerOperator(operand, op == kOpIncrement ? kOpAddAssign : kOpSubAssign,
+                                        LExprValue::MakeInteger(1));
+    return postfix ? old : moved;
+  }
   if (type.m_type >= LType::typeObject) {
     if (type.IsStructure() || type.IsDataArray() || type.IsPointer()) {
       OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);

@@ -8,6 +8,8 @@
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_enumerative_class.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/vm/l_opcode.h"
 
@@ -149,6 +151,38 @@ TEST_F(SorvathMemoryOperands, FunctionNamesBecomeTheOverloadAFunctionTypeNames) 
   ASSERT_EQ(Diagnostics().size(), 1u);
   EXPECT_EQ(Diagnostics()[0].code, 104);
   EXPECT_TRUE(Code().empty());
+}
+
+TEST_F(SorvathMemoryOperands, APointerCheckedForItsElementsAlignment) {
+  const LType intPointer(LType::typeObject, 0, vm().GetPointerClassAs(LType(LType::typeInt32)));
+  auto moved = [&](std::shared_ptr<LExprValue> base, int64_t by) {
+    auto member = std::make_shared<LExprValue>();
+    member->m_type = intPointer;
+    member->SetMemberOf(std::move(base), LExprValue::MakeInteger(by));
+    return member;
+  };
+  // A constant pointer moved by 2 bytes cannot hold an int.
+  LObjPtr buffer = LObjPtr::Adopt(new LPointerObj(intPointer.GetClass()));
+  static_cast<LPointerObj *>(buffer.Get())->SetPointer(LArrayBufStorage::Make(16), 0, 16);
+  auto constant = std::make_shared<LExprValue>();
+  constant->m_type = intPointer;
+  constant->m_pObject = buffer;
+  constant->m_bConstExpr = true;
+  auto checked = m_compiler.CheckPointerValue(moved(constant, 2));
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{90, 0}}));
+  EXPECT_EQ(static_cast<LPointerObj *>(checked->m_pObject.Get())->m_iPos, 2u);
+  Diagnostics().clear();
+  m_compiler.m_nPendingError = 0;
+  EXPECT_TRUE(m_compiler.CheckPointerValue(moved(constant, 8))->IsConstExpr());
+  EXPECT_TRUE(Diagnostics().empty());
+
+  // One on the stack is checked when the code runs, after a warning.
+  auto entry = Push(true, LType::typeObject);
+  entry->m_type = intPointer;
+  m_compiler.CheckPointerValue(moved(entry, 6));
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{168, 2}}));
+  ASSERT_EQ(Words().size(), 1u);
+  EXPECT_EQ(Words()[0], (sorvath_test::Line{opCheckPointer, 0, 0, 4, 6, 0}));
 }
 
 }  // namespace

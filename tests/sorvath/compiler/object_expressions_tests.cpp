@@ -78,6 +78,7 @@ TEST_F(SorvathObjectExpressions, PointerAndStructureOperatorsReportTheirErrors) 
       {"a copy into an int pointer", U"int* p = new int[2]; int* q = p; p := q; p := 3;", {124, 123}},
       {"multiplying a pointer", U"int* p = new int[2]; int* q = p * 2;", {92}},
       {"pointers ordered", U"struct S { int a; } S* p = new S; S* q = p; boolean b = p < q;", {92}},
+      {"a pointer at a number that is no memory", U"long f() { uint8* p = 5; return 0; }", {119}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
