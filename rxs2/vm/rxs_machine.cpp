@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
@@ -96,6 +97,58 @@ class tNesting {
   tRXS *engine_;
 };
 
+// The this and this-proxy registers of a call, set before the code runs and let go of after.
+// Names are looked up on this and then on the global object; with no this, or the global object
+// itself as this, the global object alone answers and no proxy is made. The global object's
+// class is known, so its counts are taken inline; every call counts it.
+class tCallRegisters {
+ public:
+  tCallRegisters(tRXSVariant *base, iRXSDispatch2 *objthis, tRXSCustomObject *global)
+      : base_(base), global_(global) {
+    if (!base) return;
+    if (objthis && objthis != global) {
+      proxy_.emplace();
+      proxy_->SetObjects(objthis, global);
+      base[kThisProxyRegister].SetObject(&*proxy_, nullptr);
+    } else {
+      Take(global);
+      Take(global);
+      base[kThisProxyRegister].AdoptObject(global, global);
+    }
+    Take(objthis);
+    Take(objthis);
+    base[kThisRegister].AdoptObject(objthis, objthis);
+  }
+  // The proxy register goes before the proxy does.
+  ~tCallRegisters() {
+    if (!base_) return;
+    LetGo(base_[kThisProxyRegister]);
+    LetGo(base_[kThisRegister]);
+  }
+  tCallRegisters(const tCallRegisters &) = delete;
+  tCallRegisters &operator=(const tCallRegisters &) = delete;
+
+ private:
+  void Take(iRXSDispatch2 *o) const {
+    if (o == global_) global_->AddRef();
+    else if (o) o->AddRef();
+  }
+  void Drop(iRXSDispatch2 *o) const {
+    if (o == global_) global_->Release();
+    else if (o) o->Release();
+  }
+  // Whatever the code left in the register.
+  void LetGo(tRXSVariant &v) const {
+    const ObjectClosure c = v.DetachObject();
+    Drop(c.Object);
+    Drop(c.Context);
+  }
+
+  tRXSVariant *base_;
+  tRXSCustomObject *global_;
+  std::optional<tRXSObjectProxy> proxy_;
+};
+
 }  // namespace
 
 void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
@@ -121,24 +174,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   const int32_t below = ReservedRegisterCount + VariableCount;
   tFrame frame(engine->GetFrameStack(), below + 1 + MaxTempRegister);
   tRXSVariant *base = frame.Values() + below;
-  iRXSDispatch2 *global = engine->GetGlobal();
-  tRXSObjectProxy proxy;
-  if (ReservedRegisterCount >= 2) {
-    if (objthis) {
-      proxy.SetObjects(objthis, global);
-      base[kThisProxyRegister].SetObject(&proxy, nullptr);
-    } else {
-      base[kThisProxyRegister].SetObject(global, global);
-    }
-    base[kThisRegister].SetObject(objthis, objthis);
-  }
+  tCallRegisters registers(ReservedRegisterCount >= 2 ? base : nullptr, objthis, engine->GetGlobal());
   base[0].Clear();
-  struct tProxyRegister {
-    tRXSVariant *reg;
-    ~tProxyRegister() {
-      if (reg) reg->Clear();
-    }
-  } clearProxy{ReservedRegisterCount >= 2 ? &base[kThisProxyRegister] : nullptr};
 
   const int32_t copied = numargs < ArgumentCount ? numargs : ArgumentCount;
   for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i] = *args[i];
