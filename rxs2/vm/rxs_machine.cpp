@@ -732,7 +732,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
     if (ip[1] <= 0) CheckStop(run);
-    RXS_NEXT(ip[1] / kCodeWordBytes);
+    // The checker passed only distances of whole words: step by the bytes, with no division.
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);
+    RXS_NEXT(0);
   increment:
     IncrementValue(RXS_R(1));
     RXS_NEXT(2);
