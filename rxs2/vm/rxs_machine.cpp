@@ -680,7 +680,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   do {                                                                    \
     ip += (words);                                                        \
     op = uint32_t(*ip);                                                   \
-    goto *kLabels[op < uint32_t(kFusedOpcodeEnd) ? op : uint32_t(kOpcodeCount)]; \
+    if (op >= uint32_t(kFusedOpcodeEnd)) goto invalid;                   \
+    goto *kLabels[op];                                                    \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
 #define RXS_K(k) RegisterAt(constants, ip[k])
@@ -825,7 +826,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
-    e.AppendTrace(this, int32_t(ip - run.Code));
+    e.AppendTrace(run.Context, int32_t(ip - run.Code));
     throw;
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
@@ -834,13 +835,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   }
+  // Past the loop only `run` is read, so the loop's registers go to what it uses most.
   const int32_t position = int32_t(ip - run.Code);
-  if (inTry) {
+  if (run.InTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    ReportFault(position, base);
+    run.Context->ReportFault(position, run.Base);
   }
-  ThrowScriptErrorAtCode(message, this, position);
+  ThrowScriptErrorAtCode(message, run.Context, position);
 }
 
 }  // namespace RXS
