@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
@@ -624,6 +625,21 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
 
+// Calls of this many arguments at most may enter a script function directly.
+constexpr int32_t kDirectCallArguments = 8;
+
+// A script function a call instruction may enter itself: the code context's own class (told by
+// the address of its type's record; a "no" only takes the handler), valid, and of a kind its
+// FuncCall runs as a plain call.
+inline tRXSInterCodeContext *DirectCallee(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSInterCodeContext)) return nullptr;
+  auto *callee = static_cast<tRXSInterCodeContext *>(o);
+  if (callee->IsInvalidated()) return nullptr;
+  const int32_t kind = callee->ContextKind;
+  return kind == kContextFunction || kind == kContextExpressionFunction ? callee : nullptr;
+}
+
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 }  // namespace
@@ -647,8 +663,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
       &&multiply, RXS_TABLE3,
-      // bnot to deli
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      // bnot to octet, call, calld to deli
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
+      &&call,
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
@@ -805,6 +822,24 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
 #undef RXS_CONSTANT_OPERATION
+  call:
+    // A script function given a few registers goes straight into its own run, as its FuncCall
+    // would take it; every other call takes the handler. So does a result into the function's
+    // own register, which needs the handler's hold.
+    if (uint32_t(ip[3]) <= uint32_t(kDirectCallArguments)) {
+      const tRXSVariant &target = RXS_R(2);
+      tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
+      tRXSInterCodeContext *callee = DirectCallee(target);
+      if (callee && callResult != &target) {
+        CheckStop(run);
+        tRXSVariant *list[kDirectCallArguments];
+        const int32_t count = ip[3];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
+        callee->RunAsFunction(run.EffectiveThis(target), list, count, callResult, 0);
+        RXS_NEXT(4 + count);
+      }
+    }
+    goto table;
   returnValue:
     if (result) *result = RXS_R(1);
     RXS_NEXT(2);

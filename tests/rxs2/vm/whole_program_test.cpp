@@ -311,6 +311,55 @@ TEST(RxsWholeProgram, UnqualifiedNamesLookOnThisThenOnTheGlobalObject) {
   }
 }
 
+// A call of a script function through a register enters the function's run from the loop;
+// the same function called as a member goes through its FuncCall. Both must give the same
+// values and the same errors, whatever the function is.
+TEST(RxsWholeProgram, ACallThroughARegisterMatchesAMemberCall) {
+  const std::u16string prelude =
+      u"class O { var tag = 'o'; function m(x) { return tag + x; } } var obj = new O();"
+      u" function twice(x) { return x * 2; } function count(a*) { return a.count; }"
+      u" function nine(a, b, c, d, e, f, g, h, i) { return a + i; } function none() { }"
+      u" class K { var v = 3; } function deep(n) { return deep(n + 1); }"
+      u" var holder = new O();";
+  struct Row {
+    const char *name;
+    std::u16string value;  // the function value
+    std::u16string arguments;
+  } rows[] = {
+      {"function", u"twice", u"21"},
+      {"expression function", u"function(x) { return x + 1; }", u"1"},
+      {"method with its object", u"obj.m", u"'!'"},
+      {"collected arguments", u"count", u"1, 2, 3"},
+      {"more arguments than a direct entry takes", u"nine", u"1, 2, 3, 4, 5, 6, 7, 8, 9"},
+      {"missing arguments", u"twice", u""},
+      {"no result", u"none", u"1"},
+      {"class called plainly", u"K", u""},
+      {"recursion past the limit", u"deep", u"0"},
+      {"an object that is no function", u"obj", u""},
+  };
+  for (const Row &row : rows) {
+    // Inside a function, so that the function value is in a register.
+    const std::u16string call = u"log(typeof r + ':' + r); } catch (e) { log('error:' + e.message); } } run();";
+    const Outcome direct = RunProgram(prelude + u"function run() { var g = " + row.value + u"; try { var r = g(" +
+                                      row.arguments + u"); " + call);
+    const Outcome member = RunProgram(prelude + u"function run() { holder.g = " + row.value +
+                                      u"; try { var r = holder.g(" + row.arguments + u"); " + call);
+    EXPECT_EQ(direct.code, 0) << row.name << ": " << Joined(direct.err);
+    EXPECT_EQ(Joined(direct.log), Joined(member.log)) << row.name;
+    EXPECT_EQ(direct.log.size(), 1u) << row.name;
+  }
+  // An invalidated function refuses both ways.
+  const Outcome gone = RunProgram(prelude + u"function run() { var g = function() { return 1; }; holder.g = g;"
+                                             u" invalidate g; try { g(); } catch (e) { log(e.message); }"
+                                             u" try { holder.g(); } catch (e) { log(e.message); } } run();");
+  ASSERT_EQ(gone.log.size(), 2u) << Joined(gone.err);
+  EXPECT_EQ(gone.log[0], gone.log[1]);
+  // Calls see the stop, where no loop comes round.
+  const Outcome stopped = RunProgram(u"function f(d) { if (d < 16) { f(d + 1); f(d + 1); } } f(0); log('ran');", 0, true);
+  EXPECT_EQ(stopped.code, 124);
+  EXPECT_TRUE(stopped.log.empty());
+}
+
 // The machine reads and writes an Array's elements by integer key itself; every other key,
 // target or element takes the object's own operation. Both must give what the Array gives.
 TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
