@@ -112,9 +112,10 @@ class tCallRegisters {
       proxy_->SetObjects(objthis, global);
       base[kThisProxyRegister].SetObject(&*proxy_, nullptr);
     } else {
+      // No context: an operation on it then runs with this, or with the global object when
+      // there is none, as a context of the global object would give.
       Take(global);
-      Take(global);
-      base[kThisProxyRegister].AdoptObject(global, global);
+      base[kThisProxyRegister].AdoptObject(global, nullptr);
     }
     Take(objthis);
     Take(objthis);
