@@ -403,6 +403,24 @@ tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
   return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
 }
 
+// The deque's index step stays out of line unless forced in, and it is most of an access.
+#if defined(__GNUC__)
+#define RXS_INLINE_CALLEES __attribute__((flatten))
+#else
+#define RXS_INLINE_CALLEES
+#endif
+
+RXS_INLINE_CALLEES bool ReadArrayElement(tRXSArrayObject *array, int32_t num, tRXSVariant *result,
+                                         iRXSDispatch2 *objthis) {
+  return array->ReadElementInPlace(num, result, objthis);
+}
+RXS_INLINE_CALLEES bool WriteArrayElement(tRXSArrayObject *array, int32_t num, const tRXSVariant *value,
+                                          iRXSDispatch2 *objthis) {
+  return array->WriteElementInPlace(num, value, objthis);
+}
+
+#undef RXS_INLINE_CALLEES
+
 }  // namespace
 
 void RunGetByKey(tRXSMachineRun &r) {
@@ -411,7 +429,7 @@ void RunGetByKey(tRXSMachineRun &r) {
   // What the Array's own element read does first, without the call.
   if (r.R(3).Type() == tRXSVariant::kInteger) {
     if (tRXSArrayObject *array = AsArrayObject(target)) {
-      if (array->ReadElementInPlace(int32_t(r.R(3).Integer()), &r.R(1), r.EffectiveThis(target))) {
+      if (ReadArrayElement(array, int32_t(r.R(3).Integer()), &r.R(1), r.EffectiveThis(target))) {
         r.Ip += 4;
         return;
       }
@@ -443,7 +461,7 @@ void RunSetByKey(tRXSMachineRun &r) {
   const tRXSVariant &target = r.R(1);
   if (r.R(2).Type() == tRXSVariant::kInteger) {
     if (tRXSArrayObject *array = AsArrayObject(target)) {
-      if (array->WriteElementInPlace(int32_t(r.R(2).Integer()), &r.R(3), r.EffectiveThis(target))) {
+      if (WriteArrayElement(array, int32_t(r.R(2).Integer()), &r.R(3), r.EffectiveThis(target))) {
         r.Ip += 4;
         return;
       }
