@@ -667,7 +667,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       // bnot to octet, call, calld to deli
       RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
       &&call,
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
+      RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
       // the run-only opcodes of fused instructions
@@ -840,6 +841,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
         RXS_NEXT(4 + count);
       }
     }
+    goto table;
+  getByKey:
+    // An Array element by integer key, in place; anything else takes the handler.
+    if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
+    goto table;
+  setByKey:
+    if (WriteArrayElementInPlace(base, ip)) RXS_NEXT(4);
     goto table;
   returnValue:
     if (result) *result = RXS_R(1);

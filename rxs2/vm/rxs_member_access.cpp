@@ -403,6 +403,9 @@ tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
   return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
 }
 
+
+}  // namespace
+
 // The deque's index step stays out of line unless forced in, and it is most of an access.
 #if defined(__GNUC__)
 #define RXS_INLINE_CALLEES __attribute__((flatten))
@@ -410,31 +413,27 @@ tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
 #define RXS_INLINE_CALLEES
 #endif
 
-RXS_INLINE_CALLEES bool ReadArrayElement(tRXSArrayObject *array, int32_t num, tRXSVariant *result,
-                                         iRXSDispatch2 *objthis) {
-  return array->ReadElementInPlace(num, result, objthis);
+RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array &&
+         array->ReadElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[1]), EffectiveThisOf(base, target));
 }
-RXS_INLINE_CALLEES bool WriteArrayElement(tRXSArrayObject *array, int32_t num, const tRXSVariant *value,
-                                          iRXSDispatch2 *objthis) {
-  return array->WriteElementInPlace(num, value, objthis);
+
+RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array &&
+         array->WriteElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[3]), EffectiveThisOf(base, target));
 }
 
 #undef RXS_INLINE_CALLEES
 
-}  // namespace
-
 void RunGetByKey(tRXSMachineRun &r) {
   const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
   const tRXSVariant &target = r.R(2);
-  // What the Array's own element read does first, without the call.
-  if (r.R(3).Type() == tRXSVariant::kInteger) {
-    if (tRXSArrayObject *array = AsArrayObject(target)) {
-      if (ReadArrayElement(array, int32_t(r.R(3).Integer()), &r.R(1), r.EffectiveThis(target))) {
-        r.Ip += 4;
-        return;
-      }
-    }
-  }
   const tRXSVariant key(r.R(3));
   tRXSVariant out;
   if (target.Type() == tRXSVariant::kObject) {
@@ -459,14 +458,6 @@ void RunGetByKey(tRXSMachineRun &r) {
 void RunSetByKey(tRXSMachineRun &r) {
   const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
   const tRXSVariant &target = r.R(1);
-  if (r.R(2).Type() == tRXSVariant::kInteger) {
-    if (tRXSArrayObject *array = AsArrayObject(target)) {
-      if (WriteArrayElement(array, int32_t(r.R(2).Integer()), &r.R(3), r.EffectiveThis(target))) {
-        r.Ip += 4;
-        return;
-      }
-    }
-  }
   const tRXSVariant key(r.R(2));
   if (target.Type() == tRXSVariant::kObject) {
     // No hold: a store writes no register, so the target register keeps the object alive.

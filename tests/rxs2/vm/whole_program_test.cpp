@@ -376,7 +376,7 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
        u" log(t);", "yyyyyyyyyyy"},
       {"from the end", u"log(a[-1] === void); log(a[-4]);", "1|10"},
       {"past either end", u"log((a[4] === void) + (a[-5] === void) + (a[100000] === void));", "3"},
-      {"real key", u"log(a[1.9]);", "ab"},
+      {"real keys", u"log(a[1.9] + ':' + a[2.0]); a[2.0] = 'w'; log(a[2] + ':' + a[0]);", "ab:2.5|w:10"},
       {"key past 32 bits", u"log(a[0x100000001]);", "ab"},
       {"write in place, then past the end", u"a[1] = 7; a[6] = 'z'; log(a[1] + ':' + a.count + ':' + a[6]);",
        "7:7:z"},
