@@ -107,7 +107,17 @@ class tCallRegisters {
   tCallRegisters(tRXSVariant *base, iRXSDispatch2 *objthis, tRXSCustomObject *global)
       : base_(base), global_(global) {
     if (!base) return;
-    if (objthis && objthis != global) {
+    if (objthis == global) {
+      // The common call: every count on the global object at once, before any register is
+      // written, so the three become one step.
+      global->AddRef();
+      global->AddRef();
+      global->AddRef();
+      base[kThisProxyRegister].AdoptObject(global, nullptr);
+      base[kThisRegister].AdoptObject(global, global);
+      return;
+    }
+    if (objthis) {
       proxy_.emplace();
       proxy_->SetObjects(objthis, global);
       base[kThisProxyRegister].SetObject(&*proxy_, nullptr);
