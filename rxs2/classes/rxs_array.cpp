@@ -372,20 +372,7 @@ int32_t tRXSArrayObject::FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant 
 #endif
 
 RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropGetByNum(uint32_t flags, int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
-  // An element that is no object has no property handler to run: read it in place.
-  if (result && !IsInvalidated()) {
-    if (tRXSArrayNI *ni = NativeOf(objthis ? objthis : this)) {
-      const int32_t count = Count(ni);
-      const int32_t at = num < 0 ? num + count : num;
-      if (at >= 0 && at < count) {
-        const tRXSVariant &element = ni->Items[size_t(at)];
-        if (element.Type() != tRXSVariant::kObject) {
-          result->Assign(element);
-          return Ok;
-        }
-      }
-    }
-  }
+  if (ReadElementInPlace(num, result, objthis)) return Ok;
   int32_t code;
   tRXSVariant copy;
   if (!ReadSlot(flags, num, objthis, code, copy)) return code;
@@ -428,23 +415,7 @@ int32_t tRXSArrayObject::IsInstanceOfByNum(uint32_t flags, int32_t num, const ch
 
 RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
                                       iRXSDispatch2 *objthis) {
-  // Over an element that is no object nothing runs but the store: no property handler, no
-  // self closure to count again, and letting go of a string or octet runs no script.
-  if (param && !IsInvalidated()) {
-    iRXSDispatch2 *holder = objthis ? objthis : this;
-    if (tRXSArrayNI *ni = NativeOf(holder)) {
-      const int32_t count = Count(ni);
-      const int32_t at = num < 0 ? num + count : num;
-      if (at >= 0 && at < count) {
-        tRXSVariant &slot = ni->Items[size_t(at)];
-        if (slot.Type() != tRXSVariant::kObject) {
-          slot = *param;
-          UncountSelfClosure(holder, slot);
-          return Ok;
-        }
-      }
-    }
-  }
+  if (WriteElementInPlace(num, param, objthis)) return Ok;
   return WriteSlot(flags, num, objthis,
                    [&](tRXSVariant &value) { return SetMemberValue(flags, value, param, objthis); });
 }

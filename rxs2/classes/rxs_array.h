@@ -99,6 +99,37 @@ class tRXSArrayObject : public tRXSCustomObject {
   static void UncountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
   static void RecountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value);
 
+  // The element read and write that need no handler: an element inside the Array that is no
+  // object is read or replaced in place. False where the general operation must run. Inline,
+  // so that the machine reads and writes an Array's elements without a virtual call.
+  bool ReadElementInPlace(int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
+    if (!result || IsInvalidated()) return false;
+    tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
+    if (!ni) return false;
+    const int32_t count = static_cast<int32_t>(ni->Items.size());
+    const int32_t at = num < 0 ? num + count : num;
+    if (at < 0 || at >= count) return false;
+    const tRXSVariant &element = ni->Items[size_t(at)];
+    if (element.Type() == tRXSVariant::kObject) return false;
+    result->Assign(element);
+    return true;
+  }
+  // Letting go of a string or octet runs no script, and no self closure is there to count again.
+  bool WriteElementInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+    if (!param || IsInvalidated()) return false;
+    iRXSDispatch2 *holder = objthis ? objthis : this;
+    tRXSArrayNI *ni = NativeOf(holder);
+    if (!ni) return false;
+    const int32_t count = static_cast<int32_t>(ni->Items.size());
+    const int32_t at = num < 0 ? num + count : num;
+    if (at < 0 || at >= count) return false;
+    tRXSVariant &slot = ni->Items[size_t(at)];
+    if (slot.Type() == tRXSVariant::kObject) return false;
+    slot = *param;
+    UncountSelfClosure(holder, slot);
+    return true;
+  }
+
  private:
   // The native part of `holder`; this Array's own is looked up once, since it lives as long
   // as the object.

@@ -53,6 +53,11 @@ class tRXSCustomObject : public tRXSDispatch {
   explicit tRXSCustomObject(int hashBits = 3);
   ~tRXSCustomObject() override;
 
+  // Final, so that a caller that knows an object is a custom object (the global object, a code
+  // context) counts it inline.
+  uint32_t AddRef() final { return tRXSDispatch::AddRef(); }
+  uint32_t Release() final { return tRXSDispatch::Release(); }
+
   Member *Find(const char16_t *name, uint32_t *hint);
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);

@@ -56,8 +56,7 @@ void ApplyOperation(uint32_t code, tRXSVariant &value, const tRXSVariant *param)
   }
 }
 
-uint32_t tRXSDispatch::Release() {
-  if (refCount_ != 1) return uint32_t(--refCount_);
+uint32_t tRXSDispatch::ReleaseLast() {
   if (!preDestructionDone_) {
     preDestructionDone_ = true;
     PrepareDestruction();

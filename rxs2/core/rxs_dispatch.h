@@ -110,7 +110,10 @@ class tRXSDispatch : public iRXSDispatch2 {
   tRXSDispatch &operator=(const tRXSDispatch &) = delete;
 
   uint32_t AddRef() override { return uint32_t(++refCount_); }
-  uint32_t Release() override;
+  uint32_t Release() override {
+    if (refCount_ != 1) return uint32_t(--refCount_);
+    return ReleaseLast();
+  }
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant *result, int32_t numparams, tRXSVariant **params,
@@ -156,6 +159,8 @@ class tRXSDispatch : public iRXSDispatch2 {
   int32_t RefCount() const { return refCount_; }
 
  private:
+  uint32_t ReleaseLast();
+
   bool preDestructionDone_ = false;
   int32_t refCount_ = 1;
 };

@@ -90,6 +90,25 @@ class tRXSVariant {
     tag_ = kObject;
     payload_.object = {object, context};
   }
+  // Takes over one reference on each of `object` and `context` that is not null, taken by the
+  // caller (one that knows the objects' class counts them inline).
+  void AdoptObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
+    ReleasePayload();
+    tag_ = kObject;
+    payload_.object = {object, context};
+  }
+  // An object value hands its references to the caller and becomes void; any other value is
+  // cleared and hands over nothing.
+  ObjectClosure DetachObject() {
+    if (tag_ != kObject) {
+      Clear();
+      return {nullptr, nullptr};
+    }
+    const ObjectClosure closure{payload_.object.object, payload_.object.context};
+    tag_ = kVoid;
+    payload_.object = {nullptr, nullptr};
+    return closure;
+  }
   void SetString(const char16_t *text);
   // Takes over one holder of the record.
   void SetStringRecord(tRXSVariantString *record);

@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <typeinfo>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
@@ -96,6 +98,69 @@ class tNesting {
   tRXS *engine_;
 };
 
+// The this and this-proxy registers of a call, set before the code runs and let go of after.
+// Names are looked up on this and then on the global object; with no this, or the global object
+// itself as this, the global object alone answers and no proxy is made. The global object's
+// class is known, so its counts are taken inline; every call counts it.
+class tCallRegisters {
+ public:
+  tCallRegisters(tRXSVariant *base, iRXSDispatch2 *objthis, tRXSCustomObject *global)
+      : base_(base), global_(global) {
+    if (!base) return;
+    if (objthis == global) {
+      // The common call: every count on the global object at once, before any register is
+      // written, so the three become one step.
+      global->AddRef();
+      global->AddRef();
+      global->AddRef();
+      base[kThisProxyRegister].AdoptObject(global, nullptr);
+      base[kThisRegister].AdoptObject(global, global);
+      return;
+    }
+    if (objthis) {
+      proxy_.emplace();
+      proxy_->SetObjects(objthis, global);
+      base[kThisProxyRegister].SetObject(&*proxy_, nullptr);
+    } else {
+      // No context: an operation on it then runs with this, or with the global object when
+      // there is none, as a context of the global object would give.
+      Take(global);
+      base[kThisProxyRegister].AdoptObject(global, nullptr);
+    }
+    Take(objthis);
+    Take(objthis);
+    base[kThisRegister].AdoptObject(objthis, objthis);
+  }
+  // The proxy register goes before the proxy does.
+  ~tCallRegisters() {
+    if (!base_) return;
+    LetGo(base_[kThisProxyRegister]);
+    LetGo(base_[kThisRegister]);
+  }
+  tCallRegisters(const tCallRegisters &) = delete;
+  tCallRegisters &operator=(const tCallRegisters &) = delete;
+
+ private:
+  void Take(iRXSDispatch2 *o) const {
+    if (o == global_) global_->AddRef();
+    else if (o) o->AddRef();
+  }
+  void Drop(iRXSDispatch2 *o) const {
+    if (o == global_) global_->Release();
+    else if (o) o->Release();
+  }
+  // Whatever the code left in the register.
+  void LetGo(tRXSVariant &v) const {
+    const ObjectClosure c = v.DetachObject();
+    Drop(c.Object);
+    Drop(c.Context);
+  }
+
+  tRXSVariant *base_;
+  tRXSCustomObject *global_;
+  std::optional<tRXSObjectProxy> proxy_;
+};
+
 }  // namespace
 
 void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **args, int32_t numargs,
@@ -121,24 +186,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   const int32_t below = ReservedRegisterCount + VariableCount;
   tFrame frame(engine->GetFrameStack(), below + 1 + MaxTempRegister);
   tRXSVariant *base = frame.Values() + below;
-  iRXSDispatch2 *global = engine->GetGlobal();
-  tRXSObjectProxy proxy;
-  if (ReservedRegisterCount >= 2) {
-    if (objthis) {
-      proxy.SetObjects(objthis, global);
-      base[kThisProxyRegister].SetObject(&proxy, nullptr);
-    } else {
-      base[kThisProxyRegister].SetObject(global, global);
-    }
-    base[kThisRegister].SetObject(objthis, objthis);
-  }
+  tCallRegisters registers(ReservedRegisterCount >= 2 ? base : nullptr, objthis, engine->GetGlobal());
   base[0].Clear();
-  struct tProxyRegister {
-    tRXSVariant *reg;
-    ~tProxyRegister() {
-      if (reg) reg->Clear();
-    }
-  } clearProxy{ReservedRegisterCount >= 2 ? &base[kThisProxyRegister] : nullptr};
 
   const int32_t copied = numargs < ArgumentCount ? numargs : ArgumentCount;
   for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i] = *args[i];
@@ -587,6 +636,21 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
 
+// Calls of this many arguments at most may enter a script function directly.
+constexpr int32_t kDirectCallArguments = 8;
+
+// A script function a call instruction may enter itself: the code context's own class (told by
+// the address of its type's record; a "no" only takes the handler), valid, and of a kind its
+// FuncCall runs as a plain call.
+inline tRXSInterCodeContext *DirectCallee(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSInterCodeContext)) return nullptr;
+  auto *callee = static_cast<tRXSInterCodeContext *>(o);
+  if (callee->IsInvalidated()) return nullptr;
+  const int32_t kind = callee->ContextKind;
+  return kind == kContextFunction || kind == kContextExpressionFunction ? callee : nullptr;
+}
+
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 }  // namespace
@@ -610,9 +674,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&add, RXS_TABLE3, &&subtract, RXS_TABLE3,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,  // mod, div, idiv
       &&multiply, RXS_TABLE3,
-      // bnot to deli
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
-      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3,
+      // bnot to octet, call, calld to deli
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE3, RXS_TABLE, RXS_TABLE,
+      &&call,
+      RXS_TABLE3, RXS_TABLE3, RXS_TABLE, &&getByKey, &&setByKey, &&setByKey,  // calld to spie
+      RXS_TABLE, RXS_TABLE, &&getByKey, &&setByKey, RXS_TABLE3, RXS_TABLE,    // gpds to deli
       &&returnValue, &&leave, RXS_TABLE, &&leave, RXS_TABLE3, RXS_TABLE, RXS_TABLE, &&nop,
       &&invalid,  // any word above 127
       // the run-only opcodes of fused instructions
@@ -643,7 +709,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   do {                                                                    \
     ip += (words);                                                        \
     op = uint32_t(*ip);                                                   \
-    goto *kLabels[op < uint32_t(kFusedOpcodeEnd) ? op : uint32_t(kOpcodeCount)]; \
+    if (op >= uint32_t(kFusedOpcodeEnd)) goto invalid;                   \
+    goto *kLabels[op];                                                    \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
 #define RXS_K(k) RegisterAt(constants, ip[k])
@@ -695,7 +762,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
     if (ip[1] <= 0) CheckStop(run);
-    RXS_NEXT(ip[1] / kCodeWordBytes);
+    // The checker passed only distances of whole words: step by the bytes, with no division.
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);
+    RXS_NEXT(0);
   increment:
     IncrementValue(RXS_R(1));
     RXS_NEXT(2);
@@ -765,6 +834,31 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
 #undef RXS_CONSTANT_OPERATION
+  call:
+    // A script function given a few registers goes straight into its own run, as its FuncCall
+    // would take it; every other call takes the handler. So does a result into the function's
+    // own register, which needs the handler's hold.
+    if (uint32_t(ip[3]) <= uint32_t(kDirectCallArguments)) {
+      const tRXSVariant &target = RXS_R(2);
+      tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
+      tRXSInterCodeContext *callee = DirectCallee(target);
+      if (callee && callResult != &target) {
+        CheckStop(run);
+        tRXSVariant *list[kDirectCallArguments];
+        const int32_t count = ip[3];
+        for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
+        callee->RunAsFunction(run.EffectiveThis(target), list, count, callResult, 0);
+        RXS_NEXT(4 + count);
+      }
+    }
+    goto table;
+  getByKey:
+    // An Array element by integer key, in place; anything else takes the handler.
+    if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
+    goto table;
+  setByKey:
+    if (WriteArrayElementInPlace(base, ip)) RXS_NEXT(4);
+    goto table;
   returnValue:
     if (result) *result = RXS_R(1);
     RXS_NEXT(2);
@@ -786,7 +880,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   } catch (const eRXSSilent &) {
     throw;
   } catch (eRXSScriptError &e) {
-    e.AppendTrace(this, int32_t(ip - run.Code));
+    e.AppendTrace(run.Context, int32_t(ip - run.Code));
     throw;
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
@@ -795,13 +889,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
   }
+  // Past the loop only `run` is read, so the loop's registers go to what it uses most.
   const int32_t position = int32_t(ip - run.Code);
-  if (inTry) {
+  if (run.InTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    ReportFault(position, base);
+    run.Context->ReportFault(position, run.Base);
   }
-  ThrowScriptErrorAtCode(message, this, position);
+  ThrowScriptErrorAtCode(message, run.Context, position);
 }
 
 }  // namespace RXS

@@ -18,6 +18,14 @@ inline const tRXSVariant &RegisterAt(const tRXSVariant *base, int32_t bytes) {
   return *reinterpret_cast<const tRXSVariant *>(reinterpret_cast<const char *>(base) + bytes);
 }
 
+// The objthis of an operation on an object value in a frame: its context, else the frame's
+// this, else the object itself.
+inline iRXSDispatch2 *EffectiveThisOf(const tRXSVariant *base, const tRXSVariant &v) {
+  if (v.Context()) return v.Context();
+  if (iRXSDispatch2 *t = base[kThisRegister].Object()) return t;
+  return v.Object();
+}
+
 struct tRXSMachineRun {
   tRXSInterCodeContext *Context;
   tRXS *Engine;
@@ -37,11 +45,7 @@ struct tRXSMachineRun {
   int32_t Position() const { return int32_t(Ip - Code); }
   iRXSDispatch2 *This() const { return Base[kThisRegister].Object(); }
   // The objthis of an operation on an object value: its context, else this, else itself.
-  iRXSDispatch2 *EffectiveThis(const tRXSVariant &v) const {
-    if (v.Context()) return v.Context();
-    if (iRXSDispatch2 *t = This()) return t;
-    return v.Object();
-  }
+  iRXSDispatch2 *EffectiveThis(const tRXSVariant &v) const { return EffectiveThisOf(Base, v); }
 };
 
 using tRXSHandler = void (*)(tRXSMachineRun &);
@@ -56,6 +60,11 @@ void RunGetProperty(tRXSMachineRun &run);
 void RunSetProperty(tRXSMachineRun &run);
 void RunDelete(tRXSMachineRun &run);
 void RunTypeOfMember(tRXSMachineRun &run);
+// The loop's first try at gpi and the spi forms (operands at ip[1..3]): an Array element by
+// integer key, read or replaced in place as the Array's own operation would. False where the
+// handler must run.
+bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
+bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 

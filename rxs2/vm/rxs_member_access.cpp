@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "rxs2/classes/rxs_array.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
@@ -279,8 +281,16 @@ void RunCallInstruction(tRXSMachineRun &r) {
   for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *callee = RequireObject(target);
-  tHold hold(target);
-  const int32_t hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, hold.EffectiveThis(r));
+  int32_t hr;
+  if (result == &target) {
+    // The callee's result replaces the function value while it runs.
+    tHold hold(target);
+    hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, hold.EffectiveThis(r));
+  } else {
+    // Nothing else writes this frame's registers during the call, so the target register
+    // keeps the function and its context alive.
+    hr = callee->FuncCall(0, nullptr, nullptr, result, count, list, r.EffectiveThis(target));
+  }
   if (hr < 0) ThrowFromErrorCode(hr, u"");
   r.Ip += 4 + count;
 }
@@ -382,20 +392,61 @@ void RunSetByName(tRXSMachineRun &r) {
   r.Ip += 4;
 }
 
+namespace {
+
+// An object of the Array class itself (no subclass), whose element reads and writes the machine
+// calls directly. Told by the address of its type's record: a "no" where two records exist for
+// one type only takes the general path.
+tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  return &typeid(*o) == &typeid(tRXSArrayObject) ? static_cast<tRXSArrayObject *>(o) : nullptr;
+}
+
+
+}  // namespace
+
+// The deque's index step stays out of line unless forced in, and it is most of an access.
+#if defined(__GNUC__)
+#define RXS_INLINE_CALLEES __attribute__((flatten))
+#else
+#define RXS_INLINE_CALLEES
+#endif
+
+RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array &&
+         array->ReadElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[1]), EffectiveThisOf(base, target));
+}
+
+RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array &&
+         array->WriteElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[3]), EffectiveThisOf(base, target));
+}
+
+#undef RXS_INLINE_CALLEES
+
 void RunGetByKey(tRXSMachineRun &r) {
   const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
   const tRXSVariant &target = r.R(2);
   const tRXSVariant key(r.R(3));
   tRXSVariant out;
   if (target.Type() == tRXSVariant::kObject) {
+    // No hold: the value lands in `out` first, so no register of this frame changes while the
+    // object runs, and the target register keeps it alive.
     iRXSDispatch2 *o = RequireObject(target);
-    tHold hold(target);
+    iRXSDispatch2 *objthis = r.EffectiveThis(target);
     if (key.Type() == tRXSVariant::kInteger) {
-      int32_t hr = o->PropGetByNum(flags, int32_t(key.Integer()), &out, hold.EffectiveThis(r));
+      int32_t hr = o->PropGetByNum(flags, int32_t(key.Integer()), &out, objthis);
       if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
     } else {
       tRXSString name = KeyName(key);
-      ThrowFromErrorCode(o->PropGet(flags, name.c_str(), nullptr, &out, hold.EffectiveThis(r)), name.c_str());
+      ThrowFromErrorCode(o->PropGet(flags, name.c_str(), nullptr, &out, objthis), name.c_str());
     }
   } else {
     GetValueMember(out, target, key);
@@ -409,18 +460,18 @@ void RunSetByKey(tRXSMachineRun &r) {
   const tRXSVariant &target = r.R(1);
   const tRXSVariant key(r.R(2));
   if (target.Type() == tRXSVariant::kObject) {
+    // No hold: a store writes no register, so the target register keeps the object alive.
     iRXSDispatch2 *o = RequireObject(target);
-    tHold hold(target);
+    iRXSDispatch2 *objthis = r.EffectiveThis(target);
     tRXSVariant value(r.R(3));
     if (key.Type() == tRXSVariant::kInteger) {
-      int32_t hr = o->PropSetByNum(flags, int32_t(key.Integer()), &value, hold.EffectiveThis(r));
+      int32_t hr = o->PropSetByNum(flags, int32_t(key.Integer()), &value, objthis);
       if (hr < 0) ThrowFromErrorCode(hr, KeyText(key.Integer()).c_str());
     } else {
       tRXSString name = KeyName(key);
       tRXSVariantString *record = name.Detach();
       tRXSString owner = tRXSString::Adopt(record);
-      ThrowFromErrorCode(StoreMember(o, flags, record, owner.c_str(), nullptr, &value, hold.EffectiveThis(r)),
-                         owner.c_str());
+      ThrowFromErrorCode(StoreMember(o, flags, record, owner.c_str(), nullptr, &value, objthis), owner.c_str());
     }
   } else {
     SetValueMember(target, key);

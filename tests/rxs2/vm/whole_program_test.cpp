@@ -279,6 +279,131 @@ TEST(RxsWholeProgram, StringsAndValues) {
   }
 }
 
+// Names a function's code reads without a qualifier: on its this first, then on the global
+// object. A call whose this is the global object (or none) looks on the global object alone;
+// one on another object goes through the proxy of both.
+TEST(RxsWholeProgram, UnqualifiedNamesLookOnThisThenOnTheGlobalObject) {
+  const std::u16string prelude =
+      u"var who = 'global'; var g = 1; function globalOnly() { return 'G'; }"
+      u" function plain() { return who + ':' + globalOnly() + ':' + g; }"
+      u" class A { var who = 'A'; function m() { return who + ':' + globalOnly() + ':' + g; }"
+      u"   function store(v) { who = v; g = v; return who; } }"
+      u" var a = new A();";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"plain call", u"log(plain());", "global:G:1"},
+      {"method, own member before the global one", u"log(a.m());", "A:G:1"},
+      {"method put on the global object", u"log((a.m incontextof global)());", "global:G:1"},
+      {"plain function put on an object", u"log((plain incontextof a)());", "A:G:1"},
+      {"stores go where the name is found", u"log(a.store(5)); log(who + ':' + a.who + ':' + g);", "5|global:5:5"},
+      {"stores from a global call", u"log((a.store incontextof global)(7)); log(who + ':' + a.who + ':' + g);",
+       "7|7:A:7"},
+      {"nested plain calls", u"function outer() { return plain() + '/' + a.m(); } log(outer());",
+       "global:G:1/A:G:1"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+// A call of a script function through a register enters the function's run from the loop;
+// the same function called as a member goes through its FuncCall. Both must give the same
+// values and the same errors, whatever the function is.
+TEST(RxsWholeProgram, ACallThroughARegisterMatchesAMemberCall) {
+  const std::u16string prelude =
+      u"class O { var tag = 'o'; function m(x) { return tag + x; } } var obj = new O();"
+      u" function twice(x) { return x * 2; } function count(a*) { return a.count; }"
+      u" function nine(a, b, c, d, e, f, g, h, i) { return a + i; } function none() { }"
+      u" class K { var v = 3; } function deep(n) { return deep(n + 1); }"
+      u" var holder = new O();";
+  struct Row {
+    const char *name;
+    std::u16string value;  // the function value
+    std::u16string arguments;
+  } rows[] = {
+      {"function", u"twice", u"21"},
+      {"expression function", u"function(x) { return x + 1; }", u"1"},
+      {"method with its object", u"obj.m", u"'!'"},
+      {"collected arguments", u"count", u"1, 2, 3"},
+      {"more arguments than a direct entry takes", u"nine", u"1, 2, 3, 4, 5, 6, 7, 8, 9"},
+      {"missing arguments", u"twice", u""},
+      {"no result", u"none", u"1"},
+      {"class called plainly", u"K", u""},
+      {"recursion past the limit", u"deep", u"0"},
+      {"an object that is no function", u"obj", u""},
+  };
+  for (const Row &row : rows) {
+    // Inside a function, so that the function value is in a register.
+    const std::u16string call = u"log(typeof r + ':' + r); } catch (e) { log('error:' + e.message); } } run();";
+    const Outcome direct = RunProgram(prelude + u"function run() { var g = " + row.value + u"; try { var r = g(" +
+                                      row.arguments + u"); " + call);
+    const Outcome member = RunProgram(prelude + u"function run() { holder.g = " + row.value +
+                                      u"; try { var r = holder.g(" + row.arguments + u"); " + call);
+    EXPECT_EQ(direct.code, 0) << row.name << ": " << Joined(direct.err);
+    EXPECT_EQ(Joined(direct.log), Joined(member.log)) << row.name;
+    EXPECT_EQ(direct.log.size(), 1u) << row.name;
+  }
+  // An invalidated function refuses both ways.
+  const Outcome gone = RunProgram(prelude + u"function run() { var g = function() { return 1; }; holder.g = g;"
+                                             u" invalidate g; try { g(); } catch (e) { log(e.message); }"
+                                             u" try { holder.g(); } catch (e) { log(e.message); } } run();");
+  ASSERT_EQ(gone.log.size(), 2u) << Joined(gone.err);
+  EXPECT_EQ(gone.log[0], gone.log[1]);
+  // Calls see the stop, where no loop comes round.
+  const Outcome stopped = RunProgram(u"function f(d) { if (d < 16) { f(d + 1); f(d + 1); } } f(0); log('ran');", 0, true);
+  EXPECT_EQ(stopped.code, 124);
+  EXPECT_TRUE(stopped.log.empty());
+}
+
+// The machine reads and writes an Array's elements by integer key itself; every other key,
+// target or element takes the object's own operation. Both must give what the Array gives.
+TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
+  const std::u16string prelude =
+      u"var a = [10, 'ab', 2.5, void]; var d = %[1 => 'one']; class O { var v = 'o'; } var o = new O();"
+      u" var seen = 0; property p { getter { seen++; return 'got'; } setter(v) { seen += v; } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"each kind of element", u"log(a[0] + a[1] + a[2] + typeof a[3]);", "10ab2.5void"},
+      {"integer and text keys agree", u"var t = ''; for (var k = -5; k < 6; k++) t += (a[k] === a['' + k]) ? 'y' : 'n';"
+       u" log(t);", "yyyyyyyyyyy"},
+      {"from the end", u"log(a[-1] === void); log(a[-4]);", "1|10"},
+      {"past either end", u"log((a[4] === void) + (a[-5] === void) + (a[100000] === void));", "3"},
+      {"real keys", u"log(a[1.9] + ':' + a[2.0]); a[2.0] = 'w'; log(a[2] + ':' + a[0]);", "ab:2.5|w:10"},
+      {"key past 32 bits", u"log(a[0x100000001]);", "ab"},
+      {"write in place, then past the end", u"a[1] = 7; a[6] = 'z'; log(a[1] + ':' + a.count + ':' + a[6]);",
+       "7:7:z"},
+      {"write from the end", u"a[-1] = 'last'; log(a[3]);", "last"},
+      {"property element read runs its getter", u"var q = [&p]; log(q[0]); log(seen);", "got|1"},
+      {"property element write runs its setter", u"var q = [&p]; q[0] = 3; log(seen); log(typeof q[0]);",
+       "3|String"},
+      {"object element", u"var q = [o]; log(q[0].v); q[0] = 5; log(q[0]);", "o|5"},
+      {"own method kept in the Array", u"var q = []; q[0] = 1; q[0] = q.add; q[0](8); log(q.count + ':' + q[1]);",
+       "2:8"},
+      {"dictionary by integer key", u"log(d[1]); d[2] = 'two'; log(d[2] + ':' + d['2']);", "one|two:two"},
+      {"custom object by integer key", u"o[3] = 'x'; log(o[3] + ':' + o['3']);", "x:x"},
+      {"element into the key's own register", u"var k = 1; k = a[k]; log(k);", "ab"},
+      {"Array stored in itself", u"var q = [1]; q[0] = q; log(q[0] === q); q[0] = 0; log(q[0]);", "1|0"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+  // An invalidated Array refuses both, as its own operations do.
+  for (const char16_t *access : {u"log(a[0]);", u"a[0] = 1;"}) {
+    Outcome o = RunProgram(prelude + u"invalidate a; " + access);
+    EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(access));
+  }
+}
+
 // A call whose frame passes a segment's 1,024 values comes from the heap; calls around it keep
 // taking pool frames, and every frame's values are gone when its call returns (ASan).
 TEST(RxsWholeProgram, LargeFramesAndPoolFramesInterleave) {
