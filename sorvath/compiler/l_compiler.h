@@ -147,8 +147,6 @@ class LCompiler : public Object {
     // Words whose imm32 receives the final fetch range of a fetch_addr variable.
     std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
     std::vector<LocalScope> m_vecLocalScopes;
-    // The compiler's error count when top-level code began: code compiled with errors never runs.
-    uint64_t m_nErrorsAtBegin = 0;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);

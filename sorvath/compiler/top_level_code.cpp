@@ -68,7 +68,6 @@ std::shared_ptr<LCompiler::Context> LCompiler::BeginTopLevelCode(LNamespace *sco
   prototype->m_typeReturn = LType(LType::typeObject);
   auto code = std::make_shared<LCodeBuffer>();
   auto context = CreateFunctionContext(prototype, code, nullptr, nestType);
-  context->m_nErrorsAtBegin = m_nErrorCount;
   if (scope != nullptr) {
     context->m_name = scope->m_name;
     if (context->m_spNest) context->m_spNest->m_pNamespace = LObjPtr(scope);
@@ -84,8 +83,6 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   const uint64_t body = context->m_iBodyCode;
   FinishFunctionContext(context);
   if (words == body || m_pVM == nullptr || !prototype) return;
-  // A text that did not compile runs none of its statements.
-  if (m_nErrorCount != context->m_nErrorsAtBegin) return;
   LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
   LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
   auto *running = static_cast<LThreadObj *>(thread.Get());

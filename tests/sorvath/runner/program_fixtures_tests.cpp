@@ -33,11 +33,14 @@ TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   }
 }
 
-TEST(SorvathPrograms, ATextWithAnErrorRunsNothing) {
+TEST(SorvathPrograms, AFailedStatementLeavesNoCodeAndTheRestRuns) {
   const Ran ran = RunProgram("failed_statement.sv");
   EXPECT_EQ(ran.exitCode, 1);
-  ASSERT_EQ(ran.errors.size(), 1u);
-  EXPECT_NE(ran.errors[0].find("failed_statement.sv(3:"), std::string::npos) << ran.errors[0];
+  std::string all;
+  for (const auto &line : ran.errors) all += line + "\n";
+  EXPECT_NE(all.find("failed_statement.sv(6:"), std::string::npos) << all;
+  EXPECT_NE(all.find("the others ran"), std::string::npos) << all;
+  EXPECT_EQ(all.find("the failed statement ran"), std::string::npos) << all;
 }
 
 }  // namespace
