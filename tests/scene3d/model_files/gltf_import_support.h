@@ -2,49 +2,19 @@
 // animation tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "scene3d/model/s3d_model_buffer.h"
-#include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
-#include "tests/scene3d/model/byte_file.h"
-#include "tests/scene3d/model/model_test_support.h"
+#include "tests/scene3d/model_files/gltf_test_support.h"
 
 namespace gltf_import {
 
-class KeepingImporter : public MovenaGL::S3DModelGLTFImporter {
- public:
-  void ReportError(const wchar_t *text) override { errors.emplace_back(text); }
-  void ReportWarning(const wchar_t *text) override { warnings.emplace_back(text); }
-  NodeEntry *Entry(int64_t node) const { return FindNodeEntry(node); }
-  using S3DModelGLTFImporter::animationKeyValuesLeft;
-  using S3DModelGLTFImporter::animationSamplesLeft;
-  using S3DModelGLTFImporter::skinWeightsLeft;
-  using S3DModelGLTFImporter::vrmItemsLeft;
-  std::vector<std::wstring> errors, warnings;
-};
+using KeepingImporter = gltf_test::OpenImporter;
+using gltf_test::Printable;
 
-inline std::vector<uint8_t> Fixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/gltf/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Reports in ASCII with the rest as '?', for failure messages.
-inline std::string Printable(const std::vector<std::wstring> &texts) {
-  std::string out;
-  for (const std::wstring &text : texts) {
-    for (wchar_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-    out.push_back('\n');
-  }
-  return out;
-}
+inline std::vector<uint8_t> Fixture(const std::string &name) { return gltf_test::GLBFixture(name); }
 
 inline bool Holds(const std::vector<std::wstring> &texts, const std::wstring &text) {
   for (const std::wstring &t : texts) {

@@ -21,6 +21,9 @@ class OpenImporter : public MovenaGL::S3DModelGLTFImporter {
  public:
   void ReportError(const wchar_t *text) override { errors.emplace_back(text); }
   void ReportWarning(const wchar_t *text) override { warnings.emplace_back(text); }
+  NodeEntry *Entry(int64_t node) const { return FindNodeEntry(node); }
+  using S3DModelGLTFImporter::animationKeyValuesLeft;
+  using S3DModelGLTFImporter::animationSamplesLeft;
   using S3DModelGLTFImporter::gltfModel;
   using S3DModelGLTFImporter::ImportMesh;
   using S3DModelGLTFImporter::imageTable;
@@ -33,7 +36,9 @@ class OpenImporter : public MovenaGL::S3DModelGLTFImporter {
   using S3DModelGLTFImporter::meshOwnerTable;
   using S3DModelGLTFImporter::meshSkinTable;
   using S3DModelGLTFImporter::nodeTable;
+  using S3DModelGLTFImporter::skinWeightsLeft;
   using S3DModelGLTFImporter::textureTable;
+  using S3DModelGLTFImporter::vrmItemsLeft;
   std::vector<std::wstring> errors, warnings;
 };
 
