@@ -4,8 +4,6 @@
 // `luac5.4 -p` on the Lua program, its process start included. Five single-shot repetitions
 // each, interleaved; the minimum stands for each, and the binary prints our time over luac's.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/compile_peer.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
@@ -26,12 +25,9 @@
 #include "rxs2/core/rxs_string.h"
 #include "tools/script_program_generator/script_program_generator.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kBenchSizes[] = {10000, 100000};
-constexpr char kLuacPath[] = "/usr/bin/luac5.4";
 
 struct BenchProgram {
   RXS::tRXSString rxs2;
@@ -117,44 +113,8 @@ void BM_CompileRxs2(benchmark::State& state) {
 }
 
 void BM_Luac(benchmark::State& state) {
-  const BenchProgram& program = Programs().At(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::string path = program.luaPath;
-    char parse[] = "-p";
-    char luac[sizeof kLuacPath];
-    std::copy(std::begin(kLuacPath), std::end(kLuacPath), luac);
-    char* arguments[] = {luac, parse, path.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, kLuacPath, nullptr, nullptr, arguments, environ) != 0) {
-      state.SkipWithError("luac5.4 cannot be started (./build.sh bench installs lua5.4)");
-      return;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("luac5.4 -p failed on the generated program");
-      return;
-    }
-  }
+  bench::TimeLuacParse(state, Programs().At(static_cast<int>(state.range(0))).luaPath);
 }
-
-class FastestReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
-      const double milliseconds = run.GetAdjustedRealTime();
-      std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      auto it = fastest.find(name);
-      if (it == fastest.end() || milliseconds < it->second) fastest[name] = milliseconds;
-    }
-  }
-  double Of(const std::string& name) const {
-    const auto it = fastest.find(name);
-    return it != fastest.end() ? it->second : std::numeric_limits<double>::quiet_NaN();
-  }
-  std::map<std::string, double> fastest;
-};
 
 }  // namespace
 
@@ -172,7 +132,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   Programs();
   Engine();
-  FastestReporter reporter;
+  bench::FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -5,8 +5,6 @@
 // benchmarks' so a loaded machine slows both alike, and the minimum stands for it. At the end
 // the binary prints our time over luac's at each size and the 100k/10k growth of ours.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,18 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/compile_peer.h"
 #include "base/e_memory_file.h"
 #include "tests/script_compiler/support/whole_program.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"
 #include "tools/script_program_generator/prelude_serving_compiler.h"
 #include "tools/script_program_generator/script_program_generator.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kCompilerBenchSizes[] = {10000, 100000};
-constexpr char kLuacPath[] = "/usr/bin/luac5.4";
 
 struct CompilerBenchProgram {
   std::wstring lindrel;
@@ -110,45 +106,8 @@ void BM_CompileLindrel(benchmark::State& state) {
 }
 
 void BM_Luac(benchmark::State& state) {
-  const CompilerBenchProgram& program = BenchPrograms().At(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::string path = program.luaPath;
-    char parse[] = "-p";
-    char luac[sizeof kLuacPath];
-    std::copy(std::begin(kLuacPath), std::end(kLuacPath), luac);
-    char* arguments[] = {luac, parse, path.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, kLuacPath, nullptr, nullptr, arguments, environ) != 0) {
-      state.SkipWithError("luac5.4 cannot be started (./build.sh bench installs lua5.4)");
-      return;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("luac5.4 -p failed on the generated program");
-      return;
-    }
-  }
+  bench::TimeLuacParse(state, BenchPrograms().At(static_cast<int>(state.range(0))).luaPath);
 }
-
-// Each benchmark's fastest repetition, in milliseconds.
-class CompilerBenchReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
-      const double milliseconds = run.GetAdjustedRealTime();  // the benchmarks report in ms
-      std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      auto it = fastest.find(name);
-      if (it == fastest.end() || milliseconds < it->second) fastest[name] = milliseconds;
-    }
-  }
-  double Of(const std::string& name) const {
-    const auto it = fastest.find(name);
-    return it != fastest.end() ? it->second : std::numeric_limits<double>::quiet_NaN();
-  }
-  std::map<std::string, double> fastest;
-};
 
 }  // namespace
 
@@ -167,7 +126,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   compilertest::ProgramRuntime runtime;
   BenchPrograms();
-  CompilerBenchReporter reporter;
+  bench::FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -5,8 +5,6 @@
 // a loaded machine slows both alike, and the minimum stands for it. At the end the binary
 // prints our time over luac's at each size.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/compile_peer.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/runtime_exceptions.h"
@@ -28,12 +27,9 @@
 #include "sorvath/vm/l_virtual_machine.h"
 #include "tools/script_program_generator/script_program_generator.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kSorvathBenchSizes[] = {10000, 100000};
-constexpr char kLuacPath[] = "/usr/bin/luac5.4";
 
 struct SorvathBenchProgram {
   Sorvath::LString text;
@@ -116,45 +112,8 @@ void BM_CompileSorvath(benchmark::State& state) {
 }
 
 void BM_Luac(benchmark::State& state) {
-  const SorvathBenchProgram& program = BenchPrograms().At(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::string path = program.luaPath;
-    char parse[] = "-p";
-    char luac[sizeof kLuacPath];
-    std::copy(std::begin(kLuacPath), std::end(kLuacPath), luac);
-    char* arguments[] = {luac, parse, path.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, kLuacPath, nullptr, nullptr, arguments, environ) != 0) {
-      state.SkipWithError("luac5.4 cannot be started (./build.sh bench installs lua5.4)");
-      return;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("luac5.4 -p failed on the generated program");
-      return;
-    }
-  }
+  bench::TimeLuacParse(state, BenchPrograms().At(static_cast<int>(state.range(0))).luaPath);
 }
-
-// Each benchmark's fastest repetition, in milliseconds.
-class SorvathBenchReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
-      const double milliseconds = run.GetAdjustedRealTime();
-      std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      auto it = fastest.find(name);
-      if (it == fastest.end() || milliseconds < it->second) fastest[name] = milliseconds;
-    }
-  }
-  double Of(const std::string& name) const {
-    const auto it = fastest.find(name);
-    return it != fastest.end() ? it->second : std::numeric_limits<double>::quiet_NaN();
-  }
-  std::map<std::string, double> fastest;
-};
 
 }  // namespace
 
@@ -172,7 +131,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   BenchPrograms();
-  SorvathBenchReporter reporter;
+  bench::FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
