@@ -53,6 +53,7 @@ uint64_t DoubleToUInt64(double value) {
 struct InlineOperators {
   LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;
   LBinaryOperatorFunction dAdd, dSub, dMul, dDiv, dLt, dLe, dGt, dGe;
+  LUnaryOperatorFunction lInc, lDec;
 };
 
 const InlineOperators &Inlined() {
@@ -67,7 +68,8 @@ const InlineOperators &Inlined() {
       s_DoubleBinaryOperators[1].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
       s_DoubleBinaryOperators[3].m_pfnFunc, s_DoubleBinaryOperators[7].m_pfnFunc,
       s_DoubleBinaryOperators[6].m_pfnFunc, s_DoubleBinaryOperators[9].m_pfnFunc,
-      s_DoubleBinaryOperators[8].m_pfnFunc,
+      s_DoubleBinaryOperators[8].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc,
+      s_LongUnaryOperators[3].m_pfnFunc,
   };
   return ops;
 }
@@ -135,8 +137,52 @@ void LContext::RunInstructions() {
   }
 }
 
+bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
+  const LCodeBuffer *code = m_pCodeBuf;
+  // Missing code or a place outside it: the run loop reports it as when a slice starts.
+  if (code == nullptr || code->m_code.empty() || m_ip < 0 ||
+      static_cast<uint64_t>(m_ip) >= code->m_code.size()) {
+    m_bBreak.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  words = code->m_code.data();
+  count = code->m_code.size();
+  m_bRaised = false;
+  // Calls count like jumps: code that only calls still ends its slice.
+  CountJump();
+  return true;
+}
+
 void LContext::ExecuteWords(const Word *words, uint64_t count) {
   LStackBuffer &stack = *m_spStack;
+  // The stack primitives of the hot words, inline; what owns objects or pins goes the long way.
+  const auto T = [&stack](uint8_t k) -> uint64_t & {
+    if (k >= stack.m_nTop) [[unlikely]] OutsideStack();
+    return stack.m_pWords[stack.m_nTop - 1 - k];
+  };
+  const auto L = [&stack](int64_t i) -> uint64_t & {
+    const int64_t at = stack.m_iFrameBase + i;
+    if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop) [[unlikely]] OutsideStack();
+    return stack.m_pWords[at];
+  };
+  const auto Push = [this, &stack](uint64_t word) {
+    if (stack.m_nTop >= stack.m_nCapacity) [[unlikely]] GrowStack(stack.m_nTop + 1);
+    stack.m_pWords[stack.m_nTop++] = word;
+  };
+  const auto Pop = [this, &stack](int64_t n) {
+    if (n <= 0) return;
+    const uint64_t count = static_cast<uint64_t>(n);
+    const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
+    if (stack.m_iHoldChain >= static_cast<int64_t>(top) || !m_vecPins.empty()) [[unlikely]] {
+      this->Pop(n);
+      return;
+    }
+    if (stack.m_iFrameEnd > static_cast<int64_t>(top)) stack.m_iFrameEnd = static_cast<int64_t>(top);
+    stack.m_nTop = top;
+  };
+  // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
+  const auto Plain = [](uint8_t k) { return k >= 7 && k != 9; };
+  const InlineOperators &ops = Inlined();
   while (!m_bBreak.load(std::memory_order_relaxed)) {
     // Every fetch is checked: a code buffer is data a compiler wrote.
     if (static_cast<uint64_t>(m_ip) >= count) [[unlikely]] {
@@ -219,6 +265,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         break;
       case opReturn:
         instruction_Return(w);
+        if (!SwitchWords(words, count)) return;
         break;
       case opLoadResult:
         instruction_LoadResult(w);
@@ -228,13 +275,16 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - w.imm32;
         break;
       case opCall:
-        CallFunctionObject(reinterpret_cast<LFunctionObj *>(w.imm64));
+        if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(w.imm64)) &&
+            !SwitchWords(words, count)) {
+          return;
+        }
         break;
       case opCallVirtual:
-        instruction_CallVirtual(w);
+        if (instruction_CallVirtual(w) && !SwitchWords(words, count)) return;
         break;
       case opCallIndirect:
-        instruction_CallIndirect(w);
+        if (instruction_CallIndirect(w) && !SwitchWords(words, count)) return;
         break;
       case opSetOperatorData:
         m_nOperatorData = static_cast<uint64_t>(w.imm64);
@@ -256,9 +306,12 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       case opPushImmediate:
         Push(static_cast<uint64_t>(w.imm64));
         break;
-      case opLoadLocal:
-        Push(s_pfnLoadValue[Kind(w.op3)](&L(w.imm64)));
+      case opLoadLocal: {
+        const uint8_t k = Kind(w.op3);
+        uint64_t &slot = L(w.imm64);
+        Push(Plain(k) ? slot : s_pfnLoadValue[k](&slot));
         break;
+      }
       case opLoadLocalIndexed:
         Push(s_pfnLoadValue[Kind(w.op3)](&L(static_cast<int64_t>(T(w.op1)) + w.imm64)));
         break;
@@ -364,7 +417,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       case opStoreLocal: {
         const uint8_t k = Kind(w.op3);
         const uint64_t value = T(w.op1);
-        L(w.imm64) = s_pfnSlotToStorage[k](&value);
+        L(w.imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
         Pop(w.imm32);
         break;
       }
@@ -396,18 +449,44 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         if (uint8_t *a = RawAddress(word, w.imm32, k)) s_pfnStoreValue[k](a, &value);
         break;
       }
-      case opBinaryOperator:
-        instruction_BinaryOperator(w);
+      case opBinaryOperator: {
+        // The long sum and comparisons of counted loops, in place; the rest by the table.
+        const auto fn = reinterpret_cast<LBinaryOperatorFunction>(w.imm64);
+        uint64_t r;
+        if (fn == ops.lAdd) {
+          r = T(w.op1) + T(w.op2);
+        } else if (fn == ops.lLe) {
+          r = S(T(w.op1)) <= S(T(w.op2));
+        } else if (fn == ops.lLt) {
+          r = S(T(w.op1)) < S(T(w.op2));
+        } else if (fn == ops.dMul) {
+          r = W(D(T(w.op1)) * D(T(w.op2)));
+        } else if (fn == ops.dAdd) {
+          r = W(D(T(w.op1)) + D(T(w.op2)));
+        } else {
+          instruction_BinaryOperator(w);
+          break;
+        }
+        Pop(w.imm32);
+        Push(r);
+        m_nOperatorData = 0;
         break;
+      }
       case opUnaryOperator: {
         const uint64_t operand = T(w.op1);
         auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
-        if (fn == nullptr) {
+        uint64_t r;
+        if (fn == ops.lInc) {
+          r = operand + 1;
+        } else if (fn == ops.lDec) {
+          r = operand - 1;
+        } else if (fn == nullptr) {
           ThrowNullPointer();
           break;
+        } else {
+          r = fn(operand, m_nOperatorData);
+          if (m_bRaised) break;
         }
-        const uint64_t r = fn(operand, m_nOperatorData);
-        if (m_bRaised) break;
         Pop(w.imm32);
         Push(r);
         m_nOperatorData = 0;
@@ -641,7 +720,6 @@ void LContext::instruction_Return(const Word &w) {
   Pop(w.imm32);
   // Pointers into the released frame fall out of their window.
   stack.NotifyPointers();
-  m_bBreak.store(true, std::memory_order_relaxed);
 }
 
 void LContext::instruction_LoadResult(const Word &w) {
@@ -658,17 +736,17 @@ void LContext::instruction_LoadResult(const Word &w) {
   Pop(w.imm32);
 }
 
-void LContext::instruction_CallVirtual(const Word &w) {
+bool LContext::instruction_CallVirtual(const Word &w) {
   LStackBuffer &stack = *m_spStack;
   if (stack.m_iArgBase < 0 || static_cast<uint64_t>(stack.m_iArgBase) >= stack.m_nTop) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LObject *receiver = AsObject(stack.m_pWords[stack.m_iArgBase]);
   auto *layout = reinterpret_cast<LClass *>(w.imm64);
   if (receiver == nullptr || receiver->GetClass() == nullptr) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LClass *cls = receiver->GetClass();
   LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(layout);
@@ -678,29 +756,29 @@ void LContext::instruction_CallVirtual(const Word &w) {
     if (layout != nullptr) text.Append(layout->GetFullName());
     text.Append(U" : 仮想関数ベクタを見つけられません");
     ThrowNew(kNullPointerException, text.c_str());
-    return;
+    return false;
   }
   const auto n = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
   LFunctionObj *function =
       n < vector->m_vecFunctions.size()
           ? static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get())
           : nullptr;
-  CallFunctionObject(function);
+  return EnterFunctionObject(function);
 }
 
-void LContext::instruction_CallIndirect(const Word &) {
+bool LContext::instruction_CallIndirect(const Word &) {
   LStackBuffer &stack = *m_spStack;
   if (stack.m_nTop == 0) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LObject *object = AsObject(stack.m_pWords[--stack.m_nTop]);
   auto *function = dynamic_cast<LFunctionObj *>(object);
   if (function == nullptr) {
     ThrowNullPointer();
-    return;
+    return false;
   }
-  CallFunctionObject(function);
+  return EnterFunctionObject(function);
 }
 
 void LContext::instruction_PushResult(const Word &) {
