@@ -823,7 +823,8 @@ void LContext::instruction_LoadResult(const Word &w) {
     m_valResult =
         LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
   } else {
-    m_valResult = LValue();
+    // A plain value over a plain value needs no fresh register (the calls of a loop).
+    if (m_valResult.m_pObject) m_valResult = LValue();
     m_valResult.m_type = LType(w.op3);
     m_valResult.m_value = slot;
   }
