@@ -105,6 +105,7 @@ LoopRun RunOurs(const std::string &source, const char32_t *name, uint64_t maxTex
       error = reports.empty() ? "the loop function is missing" : reports;
     } else {
       auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
+      // RUXAL_DUMP_WORDS=1 lists the loop function's words: what each iteration dispatches.
       if (std::getenv("RUXAL_DUMP_WORDS") != nullptr && function->m_spCode) {
         for (const auto &w : function->m_spCode->m_code) {
           std::fprintf(stderr, "%3d %3d %3d %3d %8d %lld\n", w.opcode, w.op1, w.op2, w.op3, w.imm32,
