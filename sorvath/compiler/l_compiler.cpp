@@ -1,5 +1,7 @@
 #include "sorvath/compiler/l_compiler.h"
 
+#include <string_view>
+
 #include "sorvath/compiler/message_table.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/compiler/reserved_words.h"
@@ -107,13 +109,13 @@ void LCompiler::ReportWarning(int level, uint32_t code, const char32_t *text0,
 
 int32_t LCompiler::FindOperatorIndex(const char32_t *symbol) const {
   if (symbol == nullptr) return -1;
-  auto found = m_mapOperators.find(symbol);
+  auto found = m_mapOperators.find(std::u32string_view(symbol));
   return found != m_mapOperators.end() ? static_cast<int32_t>(found->second->index) : -1;
 }
 
 int32_t LCompiler::FindReservedWordIndex(const char32_t *word) const {
   if (word == nullptr) return -1;
-  auto found = m_mapReservedWords.find(word);
+  auto found = m_mapReservedWords.find(std::u32string_view(word));
   return found != m_mapReservedWords.end() ? static_cast<int32_t>(found->second->id) : -1;
 }
 

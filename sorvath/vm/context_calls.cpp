@@ -39,21 +39,25 @@ uint64_t ValueWord(const LValue &value) {
 }  // namespace
 
 void LContext::CallFunctionObject(LFunctionObj *function) {
+  if (EnterFunctionObject(function)) m_bBreak.store(true, std::memory_order_relaxed);
+}
+
+bool LContext::EnterFunctionObject(LFunctionObj *function) {
   if (function == nullptr) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   if (function->m_pfnNative) {
     function->m_pfnNative(*this);
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
-    return;
+    return false;
   }
   if (function->m_spCode == nullptr) {
     LString text = function->GetFullPrintName();
     text.Append(U": ");
     text.Append(kNoImplementationMessage);
     ThrowNew(kNullPointerException, text.c_str());
-    return;
+    return false;
   }
   LStackBuffer &stack = *m_spStack;
   GrowStack(stack.m_nTop + function->m_vecCaptures.size() + 2);
@@ -64,7 +68,7 @@ void LContext::CallFunctionObject(LFunctionObj *function) {
   stack.m_pWords[stack.m_nTop++] = reinterpret_cast<uint64_t>(m_pCodeBuf);
   m_pCodeBuf = function->m_spCode.get();
   m_ip = function->m_iEntry;
-  m_bBreak.store(true, std::memory_order_relaxed);
+  return true;
 }
 
 bool LContext::BeginCall(CallRecord &record, LFunctionObj *function, const LValue *args,

@@ -53,6 +53,7 @@ uint64_t DoubleToUInt64(double value) {
 struct InlineOperators {
   LBinaryOperatorFunction lAdd, lSub, lMul, lEq, lNe, lLe, lLt, lGe, lGt, lAnd, lOr, lXor, lShl;
   LBinaryOperatorFunction dAdd, dSub, dMul, dDiv, dLt, dLe, dGt, dGe;
+  LUnaryOperatorFunction lInc, lDec;
 };
 
 const InlineOperators &Inlined() {
@@ -67,7 +68,8 @@ const InlineOperators &Inlined() {
       s_DoubleBinaryOperators[1].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
       s_DoubleBinaryOperators[3].m_pfnFunc, s_DoubleBinaryOperators[7].m_pfnFunc,
       s_DoubleBinaryOperators[6].m_pfnFunc, s_DoubleBinaryOperators[9].m_pfnFunc,
-      s_DoubleBinaryOperators[8].m_pfnFunc,
+      s_DoubleBinaryOperators[8].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc,
+      s_LongUnaryOperators[3].m_pfnFunc,
   };
   return ops;
 }
@@ -135,55 +137,191 @@ void LContext::RunInstructions() {
   }
 }
 
+bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
+  const LCodeBuffer *code = m_pCodeBuf;
+  // Missing code or a place outside it: the run loop reports it as when a slice starts.
+  if (code == nullptr || code->m_code.empty() || m_ip < 0 ||
+      static_cast<uint64_t>(m_ip) >= code->m_code.size()) {
+    m_bBreak.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  words = code->m_code.data();
+  count = code->m_code.size();
+  m_bRaised = false;
+  // Calls count like jumps: code that only calls still ends its slice.
+  CountJump();
+  return true;
+}
+
+#if defined(__GNUC__)
+#define SORVATH_INLINE __attribute__((always_inline))
+#else
+#define SORVATH_INLINE
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+// Merging the handlers' tails would bring back the single dispatch point.
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 void LContext::ExecuteWords(const Word *words, uint64_t count) {
   LStackBuffer &stack = *m_spStack;
-  while (!m_bBreak.load(std::memory_order_relaxed)) {
-    // Every fetch is checked: a code buffer is data a compiler wrote.
-    if (static_cast<uint64_t>(m_ip) >= count) [[unlikely]] {
-      ThrowIndexOutOfBounds();
+  // The stack primitives of the hot words, inline; what owns objects or pins goes the long way.
+  const auto T = [&stack](uint8_t k) SORVATH_INLINE -> uint64_t & {
+    if (k >= stack.m_nTop) [[unlikely]] OutsideStack();
+    return stack.m_pWords[stack.m_nTop - 1 - k];
+  };
+  const auto L = [&stack](int64_t i) SORVATH_INLINE -> uint64_t & {
+    const int64_t at = stack.m_iFrameBase + i;
+    if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop) [[unlikely]] OutsideStack();
+    return stack.m_pWords[at];
+  };
+  const auto Push = [this, &stack](uint64_t word) SORVATH_INLINE {
+    if (stack.m_nTop >= stack.m_nCapacity) [[unlikely]] GrowStack(stack.m_nTop + 1);
+    stack.m_pWords[stack.m_nTop++] = word;
+  };
+  const auto Pop = [this, &stack](int64_t n) SORVATH_INLINE {
+    if (n <= 0) return;
+    const uint64_t count = static_cast<uint64_t>(n);
+    const uint64_t top = stack.m_nTop < count ? 0 : stack.m_nTop - count;
+    if (stack.m_iHoldChain >= static_cast<int64_t>(top) || !m_vecPins.empty()) [[unlikely]] {
+      this->Pop(n);
       return;
     }
-    const Word &w = words[m_ip++];
-    switch (w.opcode) {
-      case opNoOperation:
-        break;
-      case opEnterFunction:
-        instruction_EnterFunction(w);
-        break;
-      case opLeaveFunction:
-        instruction_LeaveFunction(w);
-        break;
-      case opEnterTry:
-        instruction_EnterTry(w);
-        break;
-      case opLeaveTry:
+    if (stack.m_iFrameEnd > static_cast<int64_t>(top)) stack.m_iFrameEnd = static_cast<int64_t>(top);
+    stack.m_nTop = top;
+  };
+  // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
+  const auto Plain = [](uint8_t k) SORVATH_INLINE { return k >= 7 && k != 9; };
+  const InlineOperators &ops = Inlined();
+  // Each word ends in a jump of its own to the next handler: one shared dispatch point
+  // predicts far worse. Every fetch is checked: a code buffer is data a compiler wrote.
+  static const void *const kHandlers[kOpcodeCount] = {
+      &&handle_opNoOperation,
+      &&handle_opEnterFunction,
+      &&handle_opLeaveFunction,
+      &&handle_opEnterTry,
+      &&handle_opLeaveTry,
+      &&handle_opEndFinally,
+      &&handle_opAbandonFinally,
+      &&handle_opPopTry,
+      &&handle_opThrow,
+      &&handle_opAllocLocals,
+      &&handle_opFreeStack,
+      &&handle_opSetStackTop,
+      &&handle_opReleaseLocal,
+      &&handle_opLinkTopObject,
+      &&handle_opLinkLocalObject,
+      &&handle_opSynchronize,
+      &&handle_opReturn,
+      &&handle_opLoadResult,
+      &&handle_opSetArgumentBase,
+      &&handle_opCall,
+      &&handle_opCallVirtual,
+      &&handle_opCallIndirect,
+      &&handle_opSetOperatorData,
+      &&handle_opClearException,
+      &&handle_opPushResult,
+      &&handle_opPushException,
+      &&handle_opPushArgument,
+      &&handle_opPushImmediate,
+      &&handle_opLoadLocal,
+      &&handle_opLoadLocalIndexed,
+      &&handle_opDuplicate,
+      &&handle_opPointerAddress,
+      &&handle_opPointerAddressIndexed,
+      &&handle_opLocalPointerAddressIndexed,
+      &&handle_opCheckLocalPointer,
+      &&handle_opCheckPointer,
+      &&handle_opLoadLocalPointer,
+      &&handle_opLoadLocalPointerIndexed,
+      &&handle_opLoadPointer,
+      &&handle_opLoadLocalAddress,
+      &&handle_opLoadAddress,
+      &&handle_opNewLocalPointer,
+      &&handle_opGetBufferPointer,
+      &&handle_opGetLocalBufferPointer,
+      &&handle_opCloneObject,
+      &&handle_opNewObject,
+      &&handle_opAllocBuffer,
+      &&handle_opAddRef,
+      &&handle_opRelease,
+      &&handle_opMove,
+      &&handle_opStoreLocalImmediate,
+      &&handle_opStoreLocal,
+      &&handle_opExchangeLocal,
+      &&handle_opStorePointer,
+      &&handle_opStoreLocalPointer,
+      &&handle_opStoreLocalAddress,
+      &&handle_opStoreAddress,
+      &&handle_opBinaryOperator,
+      &&handle_opUnaryOperator,
+      &&handle_opCastObject,
+      &&handle_opJump,
+      &&handle_opJumpIfNonZero,
+      &&handle_opJumpIfZero,
+      &&handle_opGetElement,
+      &&handle_opGetElementAs,
+      &&handle_opGetElementName,
+      &&handle_opSetElement,
+      &&handle_opSetElementAs,
+      &&handle_opObjectToInteger,
+      &&handle_opObjectToDouble,
+      &&handle_opObjectToString,
+      &&handle_opNewInteger,
+      &&handle_opNewDouble,
+      &&handle_opIntToDouble,
+      &&handle_opUIntToDouble,
+      &&handle_opDoubleToInt,
+      &&handle_opDoubleToUInt,
+  };
+  const Word *pw = nullptr;
+#define SORVATH_NEXT_WORD()                                                           \
+  do {                                                                                \
+    if (m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] return;                \
+    if (static_cast<uint64_t>(m_ip) >= count) [[unlikely]] goto outside_code;         \
+    pw = &words[m_ip++];                                                              \
+    goto *(pw->opcode < kOpcodeCount ? kHandlers[pw->opcode] : &&handle_unknown);     \
+  } while (false)
+  SORVATH_NEXT_WORD();
+      handle_opNoOperation:
+        SORVATH_NEXT_WORD();
+      handle_opEnterFunction:
+        instruction_EnterFunction((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opLeaveFunction:
+        instruction_LeaveFunction((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opEnterTry:
+        instruction_EnterTry((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opLeaveTry:
         LeaveTry();
-        break;
-      case opEndFinally:
-        instruction_EndFinally(w);
-        break;
-      case opAbandonFinally:
-        instruction_AbandonFinally(w);
-        break;
-      case opPopTry:
-        instruction_PopTry(w);
-        break;
-      case opThrow:
+        SORVATH_NEXT_WORD();
+      handle_opEndFinally:
+        instruction_EndFinally((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opAbandonFinally:
+        instruction_AbandonFinally((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opPopTry:
+        instruction_PopTry((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opThrow:
         ThrowFromStack();
-        break;
-      case opAllocLocals: {
-        const uint64_t n = w.imm32 > 0 ? static_cast<uint64_t>(w.imm32) : 0;
+        SORVATH_NEXT_WORD();
+      handle_opAllocLocals: {
+        const uint64_t n = pw->imm32 > 0 ? static_cast<uint64_t>(pw->imm32) : 0;
         GrowStack(stack.m_nTop + n);
         std::fill_n(stack.m_pWords + stack.m_nTop, n, 0);
         stack.m_nTop += n;
         stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opFreeStack:
-        Pop(w.imm32);
-        break;
-      case opSetStackTop: {
-        const int64_t target = stack.m_iFrameBase + w.imm64;
+      handle_opFreeStack:
+        Pop(pw->imm32);
+        SORVATH_NEXT_WORD();
+      handle_opSetStackTop: {
+        const int64_t target = stack.m_iFrameBase + pw->imm64;
         if (target < 0) OutsideStack();
         const auto top = static_cast<uint64_t>(target);
         if (top > stack.m_nTop) {
@@ -193,341 +331,376 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           UnwindTo(target);
         }
         stack.m_nTop = top;
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opReleaseLocal: {
-        uint64_t &slot = L(w.imm64);
+      handle_opReleaseLocal: {
+        uint64_t &slot = L(pw->imm64);
         LObject *object = AsObject(slot);
         slot = 0;
         LObject::ReleaseRef(&object);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opLinkTopObject: {
+      handle_opLinkTopObject: {
         if (stack.m_nTop == 0) OutsideStack();
         Push(static_cast<uint64_t>(stack.m_iHoldChain));
         stack.m_iHoldChain = static_cast<int64_t>(stack.m_nTop) - 2;
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opLinkLocalObject: {
-        L(w.imm64 - 1);
-        L(w.imm64) = static_cast<uint64_t>(stack.m_iHoldChain);
-        stack.m_iHoldChain = stack.m_iFrameBase + w.imm64 - 1;
-        break;
+      handle_opLinkLocalObject: {
+        L(pw->imm64 - 1);
+        L(pw->imm64) = static_cast<uint64_t>(stack.m_iHoldChain);
+        stack.m_iHoldChain = stack.m_iFrameBase + pw->imm64 - 1;
+        SORVATH_NEXT_WORD();
       }
-      case opSynchronize:
-        instruction_Synchronize(w);
-        break;
-      case opReturn:
-        instruction_Return(w);
-        break;
-      case opLoadResult:
-        instruction_LoadResult(w);
-        break;
-      case opSetArgumentBase:
-        if (w.imm32 < 0 || static_cast<uint64_t>(w.imm32) > stack.m_nTop) OutsideStack();
-        stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - w.imm32;
-        break;
-      case opCall:
-        CallFunctionObject(reinterpret_cast<LFunctionObj *>(w.imm64));
-        break;
-      case opCallVirtual:
-        instruction_CallVirtual(w);
-        break;
-      case opCallIndirect:
-        instruction_CallIndirect(w);
-        break;
-      case opSetOperatorData:
-        m_nOperatorData = static_cast<uint64_t>(w.imm64);
-        break;
-      case opClearException:
+      handle_opSynchronize:
+        instruction_Synchronize((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opReturn:
+        instruction_Return((*pw));
+        if (!SwitchWords(words, count)) return;
+        SORVATH_NEXT_WORD();
+      handle_opLoadResult:
+        instruction_LoadResult((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opSetArgumentBase:
+        if (pw->imm32 < 0 || static_cast<uint64_t>(pw->imm32) > stack.m_nTop) OutsideStack();
+        stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - pw->imm32;
+        SORVATH_NEXT_WORD();
+      handle_opCall:
+        if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(pw->imm64)) &&
+            !SwitchWords(words, count)) {
+          return;
+        }
+        SORVATH_NEXT_WORD();
+      handle_opCallVirtual:
+        if (instruction_CallVirtual((*pw)) && !SwitchWords(words, count)) return;
+        SORVATH_NEXT_WORD();
+      handle_opCallIndirect:
+        if (instruction_CallIndirect((*pw)) && !SwitchWords(words, count)) return;
+        SORVATH_NEXT_WORD();
+      handle_opSetOperatorData:
+        m_nOperatorData = static_cast<uint64_t>(pw->imm64);
+        SORVATH_NEXT_WORD();
+      handle_opClearException:
         m_pCaught = LObjPtr();
-        break;
-      case opPushResult:
-        instruction_PushResult(w);
-        break;
-      case opPushException:
+        SORVATH_NEXT_WORD();
+      handle_opPushResult:
+        instruction_PushResult((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opPushException:
         Push(AsWord(m_pCaught.Get()));
-        break;
-      case opPushArgument: {
-        const int64_t at = stack.m_iArgBase + w.imm32;
+        SORVATH_NEXT_WORD();
+      handle_opPushArgument: {
+        const int64_t at = stack.m_iArgBase + pw->imm32;
         Push(at >= 0 && static_cast<uint64_t>(at) < stack.m_nTop ? stack.m_pWords[at] : 0);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opPushImmediate:
-        Push(static_cast<uint64_t>(w.imm64));
-        break;
-      case opLoadLocal:
-        Push(s_pfnLoadValue[Kind(w.op3)](&L(w.imm64)));
-        break;
-      case opLoadLocalIndexed:
-        Push(s_pfnLoadValue[Kind(w.op3)](&L(static_cast<int64_t>(T(w.op1)) + w.imm64)));
-        break;
-      case opDuplicate:
-        Push(T(w.op1));
-        break;
-      case opPointerAddress:
-        instruction_PointerAddress(w, stack.m_nTop - 1 - (T(w.op1), w.op1),
-                                   static_cast<uint64_t>(w.imm64));
-        break;
-      case opPointerAddressIndexed:
-        instruction_PointerAddress(w, stack.m_nTop - 1 - (T(w.op1), w.op1),
-                                   static_cast<uint64_t>(w.imm64) + T(w.op2));
-        break;
-      case opLocalPointerAddressIndexed:
-        L(w.op1);
-        instruction_PointerAddress(w, static_cast<uint64_t>(stack.m_iFrameBase + w.op1),
-                                   static_cast<uint64_t>(w.imm64) + T(w.op2));
-        break;
-      case opCheckLocalPointer:
-        L(w.imm64);
-        Address(static_cast<uint64_t>(stack.m_iFrameBase + w.imm64),
-                static_cast<uint64_t>(w.imm32) + T(w.op1), 0, w.op3);
-        break;
-      case opCheckPointer:
-        Address(stack.m_nTop - 1 - (T(w.op1), w.op1), static_cast<uint64_t>(w.imm32), 0, w.op3);
-        break;
-      case opLoadLocalPointer:
-      case opLoadLocalPointerIndexed:
-      case opLoadPointer: {
-        const uint8_t k = Kind(w.op3);
+      handle_opPushImmediate:
+        Push(static_cast<uint64_t>(pw->imm64));
+        SORVATH_NEXT_WORD();
+      handle_opLoadLocal: {
+        const uint8_t k = Kind(pw->op3);
+        uint64_t &slot = L(pw->imm64);
+        Push(Plain(k) ? slot : s_pfnLoadValue[k](&slot));
+        SORVATH_NEXT_WORD();
+      }
+      handle_opLoadLocalIndexed:
+        Push(s_pfnLoadValue[Kind(pw->op3)](&L(static_cast<int64_t>(T(pw->op1)) + pw->imm64)));
+        SORVATH_NEXT_WORD();
+      handle_opDuplicate:
+        Push(T(pw->op1));
+        SORVATH_NEXT_WORD();
+      handle_opPointerAddress:
+        instruction_PointerAddress((*pw), stack.m_nTop - 1 - (T(pw->op1), pw->op1),
+                                   static_cast<uint64_t>(pw->imm64));
+        SORVATH_NEXT_WORD();
+      handle_opPointerAddressIndexed:
+        instruction_PointerAddress((*pw), stack.m_nTop - 1 - (T(pw->op1), pw->op1),
+                                   static_cast<uint64_t>(pw->imm64) + T(pw->op2));
+        SORVATH_NEXT_WORD();
+      handle_opLocalPointerAddressIndexed:
+        L(pw->op1);
+        instruction_PointerAddress((*pw), static_cast<uint64_t>(stack.m_iFrameBase + pw->op1),
+                                   static_cast<uint64_t>(pw->imm64) + T(pw->op2));
+        SORVATH_NEXT_WORD();
+      handle_opCheckLocalPointer:
+        L(pw->imm64);
+        Address(static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64),
+                static_cast<uint64_t>(pw->imm32) + T(pw->op1), 0, pw->op3);
+        SORVATH_NEXT_WORD();
+      handle_opCheckPointer:
+        Address(stack.m_nTop - 1 - (T(pw->op1), pw->op1), static_cast<uint64_t>(pw->imm32), 0, pw->op3);
+        SORVATH_NEXT_WORD();
+      handle_opLoadLocalPointer:
+      handle_opLoadLocalPointerIndexed:
+      handle_opLoadPointer: {
+        const uint8_t k = Kind(pw->op3);
         uint64_t slot;
-        uint64_t offset = static_cast<uint64_t>(w.imm32);
-        if (w.opcode == opLoadPointer) {
-          slot = stack.m_nTop - 1 - (T(w.op1), w.op1);
+        uint64_t offset = static_cast<uint64_t>(pw->imm32);
+        if (pw->opcode == opLoadPointer) {
+          slot = stack.m_nTop - 1 - (T(pw->op1), pw->op1);
         } else {
-          L(w.imm64);
-          slot = static_cast<uint64_t>(stack.m_iFrameBase + w.imm64);
-          if (w.opcode == opLoadLocalPointerIndexed) offset += T(w.op1);
+          L(pw->imm64);
+          slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
+          if (pw->opcode == opLoadLocalPointerIndexed) offset += T(pw->op1);
         }
         if (uint8_t *a = GetPointerAddress(slot, offset, s_nPrimitiveSize[k], true)) {
           Push(s_pfnLoadValue[k](a));
         }
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opLoadLocalAddress:
-      case opLoadAddress: {
-        const uint8_t k = Kind(w.op3);
-        const uint64_t word = w.opcode == opLoadAddress ? T(w.op1) : L(w.imm64);
-        if (uint8_t *a = RawAddress(word, w.imm32, k)) Push(s_pfnLoadValue[k](a));
-        break;
+      handle_opLoadLocalAddress:
+      handle_opLoadAddress: {
+        const uint8_t k = Kind(pw->op3);
+        const uint64_t word = pw->opcode == opLoadAddress ? T(pw->op1) : L(pw->imm64);
+        if (uint8_t *a = RawAddress(word, pw->imm32, k)) Push(s_pfnLoadValue[k](a));
+        SORVATH_NEXT_WORD();
       }
-      case opNewLocalPointer:
-        instruction_NewLocalPointer(w);
-        break;
-      case opGetBufferPointer:
-      case opGetLocalBufferPointer: {
-        LObject *object = AsObject(w.opcode == opGetBufferPointer ? T(w.op1) : L(w.imm64));
+      handle_opNewLocalPointer:
+        instruction_NewLocalPointer((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opGetBufferPointer:
+      handle_opGetLocalBufferPointer: {
+        LObject *object = AsObject(pw->opcode == opGetBufferPointer ? T(pw->op1) : L(pw->imm64));
         LObjPtr pointer = LObjPtr::Adopt(object != nullptr ? object->GetBufferPointer() : nullptr);
         Push(AsWord(pointer.Get()));
         pointer.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opCloneObject: {
-        LObject *object = AsObject(static_cast<uint64_t>(w.imm64));
+      handle_opCloneObject: {
+        LObject *object = AsObject(static_cast<uint64_t>(pw->imm64));
         LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
         Push(AsWord(clone.Get()));
         clone.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opNewObject: {
-        auto *cls = reinterpret_cast<LClass *>(w.imm64);
+      handle_opNewObject: {
+        auto *cls = reinterpret_cast<LClass *>(pw->imm64);
         if (cls == nullptr) {
           ThrowNullPointer();
-          break;
+          SORVATH_NEXT_WORD();
         }
         LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
         Push(AsWord(made.Get()));
         made.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opAllocBuffer:
-        instruction_AllocBuffer(w);
-        break;
-      case opAddRef:
-        if (LObject *object = AsObject(T(w.op1))) object->AddRef();
-        break;
-      case opRelease: {
-        LObject *object = AsObject(T(w.op1));
+      handle_opAllocBuffer:
+        instruction_AllocBuffer((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opAddRef:
+        if (LObject *object = AsObject(T(pw->op1))) object->AddRef();
+        SORVATH_NEXT_WORD();
+      handle_opRelease: {
+        LObject *object = AsObject(T(pw->op1));
         LObject::ReleaseRef(&object);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opMove:
-        T(w.op2) = T(w.op1);
-        Pop(w.imm32);
-        break;
-      case opStoreLocalImmediate: {
-        const uint8_t k = Kind(w.op3);
-        const uint64_t value = static_cast<uint64_t>(w.imm64);
-        L(w.imm32) = s_pfnSlotToStorage[k](&value);
-        break;
+      handle_opMove:
+        T(pw->op2) = T(pw->op1);
+        Pop(pw->imm32);
+        SORVATH_NEXT_WORD();
+      handle_opStoreLocalImmediate: {
+        const uint8_t k = Kind(pw->op3);
+        const uint64_t value = static_cast<uint64_t>(pw->imm64);
+        L(pw->imm32) = s_pfnSlotToStorage[k](&value);
+        SORVATH_NEXT_WORD();
       }
-      case opStoreLocal: {
-        const uint8_t k = Kind(w.op3);
-        const uint64_t value = T(w.op1);
-        L(w.imm64) = s_pfnSlotToStorage[k](&value);
-        Pop(w.imm32);
-        break;
+      handle_opStoreLocal: {
+        const uint8_t k = Kind(pw->op3);
+        const uint64_t value = T(pw->op1);
+        L(pw->imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+        Pop(pw->imm32);
+        SORVATH_NEXT_WORD();
       }
-      case opExchangeLocal:
-        instruction_ExchangeLocal(w);
-        break;
-      case opStorePointer:
-      case opStoreLocalPointer: {
-        const uint8_t k = Kind(w.op3);
-        const uint64_t value = T(w.op2);
+      handle_opExchangeLocal:
+        instruction_ExchangeLocal((*pw));
+        SORVATH_NEXT_WORD();
+      handle_opStorePointer:
+      handle_opStoreLocalPointer: {
+        const uint8_t k = Kind(pw->op3);
+        const uint64_t value = T(pw->op2);
         uint64_t slot;
-        if (w.opcode == opStorePointer) {
-          slot = stack.m_nTop - 1 - (T(w.op1), w.op1);
+        if (pw->opcode == opStorePointer) {
+          slot = stack.m_nTop - 1 - (T(pw->op1), pw->op1);
         } else {
-          L(w.imm64);
-          slot = static_cast<uint64_t>(stack.m_iFrameBase + w.imm64);
+          L(pw->imm64);
+          slot = static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64);
         }
-        if (uint8_t *a = GetPointerAddress(slot, static_cast<uint64_t>(w.imm32),
+        if (uint8_t *a = GetPointerAddress(slot, static_cast<uint64_t>(pw->imm32),
                                            s_nPrimitiveSize[k], true)) {
           s_pfnStoreValue[k](a, &value);
         }
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opStoreLocalAddress:
-      case opStoreAddress: {
-        const uint8_t k = Kind(w.op3);
-        const uint64_t value = T(w.op2);
-        const uint64_t word = w.opcode == opStoreAddress ? T(w.op1) : L(w.imm64);
-        if (uint8_t *a = RawAddress(word, w.imm32, k)) s_pfnStoreValue[k](a, &value);
-        break;
+      handle_opStoreLocalAddress:
+      handle_opStoreAddress: {
+        const uint8_t k = Kind(pw->op3);
+        const uint64_t value = T(pw->op2);
+        const uint64_t word = pw->opcode == opStoreAddress ? T(pw->op1) : L(pw->imm64);
+        if (uint8_t *a = RawAddress(word, pw->imm32, k)) s_pfnStoreValue[k](a, &value);
+        SORVATH_NEXT_WORD();
       }
-      case opBinaryOperator:
-        instruction_BinaryOperator(w);
-        break;
-      case opUnaryOperator: {
-        const uint64_t operand = T(w.op1);
-        auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
-        if (fn == nullptr) {
-          ThrowNullPointer();
-          break;
+      handle_opBinaryOperator: {
+        // The long sum and comparisons of counted loops, in place; the rest by the table.
+        const auto fn = reinterpret_cast<LBinaryOperatorFunction>(pw->imm64);
+        uint64_t r;
+        if (fn == ops.lAdd) {
+          r = T(pw->op1) + T(pw->op2);
+        } else if (fn == ops.lLe) {
+          r = S(T(pw->op1)) <= S(T(pw->op2));
+        } else if (fn == ops.lLt) {
+          r = S(T(pw->op1)) < S(T(pw->op2));
+        } else if (fn == ops.dMul) {
+          r = W(D(T(pw->op1)) * D(T(pw->op2)));
+        } else if (fn == ops.dAdd) {
+          r = W(D(T(pw->op1)) + D(T(pw->op2)));
+        } else {
+          instruction_BinaryOperator((*pw));
+          SORVATH_NEXT_WORD();
         }
-        const uint64_t r = fn(operand, m_nOperatorData);
-        if (m_bRaised) break;
-        Pop(w.imm32);
+        Pop(pw->imm32);
         Push(r);
         m_nOperatorData = 0;
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opCastObject: {
-        uint64_t r = T(w.op1);
-        auto *target = reinterpret_cast<LClass *>(w.imm64);
+      handle_opUnaryOperator: {
+        const uint64_t operand = T(pw->op1);
+        auto fn = reinterpret_cast<LUnaryOperatorFunction>(pw->imm64);
+        uint64_t r;
+        if (fn == ops.lInc) {
+          r = operand + 1;
+        } else if (fn == ops.lDec) {
+          r = operand - 1;
+        } else if (fn == nullptr) {
+          ThrowNullPointer();
+          SORVATH_NEXT_WORD();
+        } else {
+          r = fn(operand, m_nOperatorData);
+          if (m_bRaised) SORVATH_NEXT_WORD();
+        }
+        Pop(pw->imm32);
+        Push(r);
+        m_nOperatorData = 0;
+        SORVATH_NEXT_WORD();
+      }
+      handle_opCastObject: {
+        uint64_t r = T(pw->op1);
+        auto *target = reinterpret_cast<LClass *>(pw->imm64);
         if (r != 0 && target != nullptr) {
           r = AsWord(AsObject(r)->CastClassTo(target));
           if (m_bRaised) {
             LObject *made = AsObject(r);
             LObject::ReleaseRef(&made);
-            break;
+            SORVATH_NEXT_WORD();
           }
         }
-        Pop(w.imm32);
+        Pop(pw->imm32);
         Push(r);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opJump: {
-        if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
-        m_ip = w.imm64;
-        Pop(w.imm32);
+      handle_opJump: {
+        if (static_cast<uint64_t>(pw->imm64) >= count) OutsideStack();
+        m_ip = pw->imm64;
+        Pop(pw->imm32);
         CountJump();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opJumpIfNonZero:
-      case opJumpIfZero: {
-        const bool taken = (T(w.op1) != 0) == (w.opcode == opJumpIfNonZero);
+      handle_opJumpIfNonZero:
+      handle_opJumpIfZero: {
+        const bool taken = (T(pw->op1) != 0) == (pw->opcode == opJumpIfNonZero);
         if (taken) {
-          if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
-          m_ip = w.imm64;
-          Pop(static_cast<int64_t>(w.imm32) + w.GetExtra());
+          if (static_cast<uint64_t>(pw->imm64) >= count) OutsideStack();
+          m_ip = pw->imm64;
+          Pop(static_cast<int64_t>(pw->imm32) + pw->GetExtra());
         } else {
-          Pop(w.imm32);
+          Pop(pw->imm32);
         }
         CountJump();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opGetElement:
-        instruction_GetElement(w, 0);
-        break;
-      case opGetElementAs:
-        instruction_GetElement(w, 1);
-        break;
-      case opGetElementName:
-        instruction_GetElement(w, 2);
-        break;
-      case opSetElement:
-        instruction_SetElement(w, false);
-        break;
-      case opSetElementAs:
-        instruction_SetElement(w, true);
-        break;
-      case opObjectToInteger: {
-        LObject *object = AsObject(T(w.op1));
-        uint64_t &result = T(w.op2);
+      handle_opGetElement:
+        instruction_GetElement((*pw), 0);
+        SORVATH_NEXT_WORD();
+      handle_opGetElementAs:
+        instruction_GetElement((*pw), 1);
+        SORVATH_NEXT_WORD();
+      handle_opGetElementName:
+        instruction_GetElement((*pw), 2);
+        SORVATH_NEXT_WORD();
+      handle_opSetElement:
+        instruction_SetElement((*pw), false);
+        SORVATH_NEXT_WORD();
+      handle_opSetElementAs:
+        instruction_SetElement((*pw), true);
+        SORVATH_NEXT_WORD();
+      handle_opObjectToInteger: {
+        LObject *object = AsObject(T(pw->op1));
+        uint64_t &result = T(pw->op2);
         int64_t v = 0;
         if (object != nullptr) object->AsInteger(v);
         if (!m_bRaised) result = static_cast<uint64_t>(v);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opObjectToDouble: {
-        LObject *object = AsObject(T(w.op1));
-        uint64_t &result = T(w.op2);
+      handle_opObjectToDouble: {
+        LObject *object = AsObject(T(pw->op1));
+        uint64_t &result = T(pw->op2);
         double v = 0;
         if (object != nullptr) object->AsDouble(v);
         if (!m_bRaised) result = W(v);
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opObjectToString: {
-        LObject *object = AsObject(T(w.op1));
+      handle_opObjectToString: {
+        LObject *object = AsObject(T(pw->op1));
         LString text;
         if (object != nullptr) object->ToString(text);
-        if (m_bRaised) break;
+        if (m_bRaised) SORVATH_NEXT_WORD();
         LObjPtr made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
         Push(AsWord(made.Get()));
         made.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opNewInteger: {
+      handle_opNewInteger: {
         LObjPtr made =
-            LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, static_cast<int64_t>(T(w.op1))));
+            LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, static_cast<int64_t>(T(pw->op1))));
         Push(AsWord(made.Get()));
         made.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opNewDouble: {
-        LObjPtr made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, D(T(w.op1))));
+      handle_opNewDouble: {
+        LObjPtr made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, D(T(pw->op1))));
         Push(AsWord(made.Get()));
         made.Detach();
-        break;
+        SORVATH_NEXT_WORD();
       }
-      case opIntToDouble: {
-        const double v = static_cast<double>(S(T(w.op1)));
-        T(w.op2) = W(v);
-        break;
+      handle_opIntToDouble: {
+        const double v = static_cast<double>(S(T(pw->op1)));
+        T(pw->op2) = W(v);
+        SORVATH_NEXT_WORD();
       }
-      case opUIntToDouble: {
-        const double v = static_cast<double>(T(w.op1));
-        T(w.op2) = W(v);
-        break;
+      handle_opUIntToDouble: {
+        const double v = static_cast<double>(T(pw->op1));
+        T(pw->op2) = W(v);
+        SORVATH_NEXT_WORD();
       }
-      case opDoubleToInt: {
-        const int64_t v = DoubleToInt64(D(T(w.op1)));
-        T(w.op2) = static_cast<uint64_t>(v);
-        break;
+      handle_opDoubleToInt: {
+        const int64_t v = DoubleToInt64(D(T(pw->op1)));
+        T(pw->op2) = static_cast<uint64_t>(v);
+        SORVATH_NEXT_WORD();
       }
-      case opDoubleToUInt: {
-        const uint64_t v = DoubleToUInt64(D(T(w.op1)));
-        T(w.op2) = v;
-        break;
+      handle_opDoubleToUInt: {
+        const uint64_t v = DoubleToUInt64(D(T(pw->op1)));
+        T(pw->op2) = v;
+        SORVATH_NEXT_WORD();
       }
-      default:
-        // No compiler of ours writes such a word.
-        RaiseRunFault(kIllegalInstructionException, kIllegalInstructionMessage);
-    }
-  }
+handle_unknown:
+  // No compiler of ours writes such a word.
+  RaiseRunFault(kIllegalInstructionException, kIllegalInstructionMessage);
+outside_code:
+  ThrowIndexOutOfBounds();
+#undef SORVATH_NEXT_WORD
 }
+#undef SORVATH_INLINE
 
 void LContext::instruction_EnterFunction(const Word &w) {
   LStackBuffer &stack = *m_spStack;
@@ -641,7 +814,6 @@ void LContext::instruction_Return(const Word &w) {
   Pop(w.imm32);
   // Pointers into the released frame fall out of their window.
   stack.NotifyPointers();
-  m_bBreak.store(true, std::memory_order_relaxed);
 }
 
 void LContext::instruction_LoadResult(const Word &w) {
@@ -651,24 +823,25 @@ void LContext::instruction_LoadResult(const Word &w) {
     m_valResult =
         LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
   } else {
-    m_valResult = LValue();
+    // A plain value over a plain value needs no fresh register (the calls of a loop).
+    if (m_valResult.m_pObject) m_valResult = LValue();
     m_valResult.m_type = LType(w.op3);
     m_valResult.m_value = slot;
   }
   Pop(w.imm32);
 }
 
-void LContext::instruction_CallVirtual(const Word &w) {
+bool LContext::instruction_CallVirtual(const Word &w) {
   LStackBuffer &stack = *m_spStack;
   if (stack.m_iArgBase < 0 || static_cast<uint64_t>(stack.m_iArgBase) >= stack.m_nTop) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LObject *receiver = AsObject(stack.m_pWords[stack.m_iArgBase]);
   auto *layout = reinterpret_cast<LClass *>(w.imm64);
   if (receiver == nullptr || receiver->GetClass() == nullptr) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LClass *cls = receiver->GetClass();
   LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(layout);
@@ -678,29 +851,29 @@ void LContext::instruction_CallVirtual(const Word &w) {
     if (layout != nullptr) text.Append(layout->GetFullName());
     text.Append(U" : 仮想関数ベクタを見つけられません");
     ThrowNew(kNullPointerException, text.c_str());
-    return;
+    return false;
   }
   const auto n = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
   LFunctionObj *function =
       n < vector->m_vecFunctions.size()
           ? static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get())
           : nullptr;
-  CallFunctionObject(function);
+  return EnterFunctionObject(function);
 }
 
-void LContext::instruction_CallIndirect(const Word &) {
+bool LContext::instruction_CallIndirect(const Word &) {
   LStackBuffer &stack = *m_spStack;
   if (stack.m_nTop == 0) {
     ThrowNullPointer();
-    return;
+    return false;
   }
   LObject *object = AsObject(stack.m_pWords[--stack.m_nTop]);
   auto *function = dynamic_cast<LFunctionObj *>(object);
   if (function == nullptr) {
     ThrowNullPointer();
-    return;
+    return false;
   }
-  CallFunctionObject(function);
+  return EnterFunctionObject(function);
 }
 
 void LContext::instruction_PushResult(const Word &) {

@@ -167,6 +167,12 @@ class LContext : public Object {
   bool HandleRequest();
   void RunInstructions();
   void ExecuteWords(const Word *words, uint64_t count);
+  // Goes on in the code a call or return switched to; false (and the slice ends) when the run
+  // loop must look at it first.
+  bool SwitchWords(const Word *&words, uint64_t &count);
+  // Enters a function object; true when its script code is to run next, false after a native
+  // ran or the call threw.
+  bool EnterFunctionObject(LFunctionObj *function);
   // Throws an exception object (null stands for the null exception) through the try records.
   void ThrowObject(LObjPtr exception);
   void ThrowNew(const char32_t *className, const char32_t *message);
@@ -194,8 +200,9 @@ class LContext : public Object {
   void instruction_Synchronize(const Word &w);
   void instruction_Return(const Word &w);
   void instruction_LoadResult(const Word &w);
-  void instruction_CallVirtual(const Word &w);
-  void instruction_CallIndirect(const Word &w);
+  // True when the call entered script code: the words to run are now the callee's.
+  bool instruction_CallVirtual(const Word &w);
+  bool instruction_CallIndirect(const Word &w);
   void instruction_PushResult(const Word &w);
   void instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset);
   void instruction_NewLocalPointer(const Word &w);
