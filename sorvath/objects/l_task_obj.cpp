@@ -338,12 +338,25 @@ void LThreadObj::OnFinished() {
   LTaskObj::OnFinished();
 }
 
+namespace {
+// The machine whose script thread this OS thread is, for ReleaseAll called from one.
+thread_local LVirtualMachine *t_pThreadMachine = nullptr;
+}  // namespace
+
 void LThreadObj::ThreadMain() {
+  LVirtualMachine *vm = m_context.m_pVM;
+  t_pThreadMachine = vm;
   while (!IsFinished()) RunSlice(10);
+  if (s_pfnLeavingForTests != nullptr) s_pfnLeavingForTests();
   // The running list's reference goes last: the object may die here.
   LObject *self = this;
   LObject::ReleaseRef(&self);
+  std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
+  --vm->m_nThreadsAlive;
+  vm->m_cvThreadsAlive.notify_all();
 }
+
+bool LThreadObj::IsScriptThreadOf(const LVirtualMachine *vm) { return t_pThreadMachine == vm; }
 
 void LThreadObj::method_begin(LContext &context) {
   LArgumentReader args(context);
@@ -379,10 +392,15 @@ void LThreadObj::method_begin(LContext &context) {
     if (vm->m_pRunningThreads != nullptr) vm->m_pRunningThreads->m_pPrevRunning = self;
     vm->m_pRunningThreads = self;
     ++vm->m_nRunning;
+    ++vm->m_nThreadsAlive;
   }
   try {
     self->m_pThread = std::make_unique<std::thread>([self] { self->ThreadMain(); });
   } catch (const std::system_error &) {
+    {
+      std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
+      --vm->m_nThreadsAlive;
+    }
     // No thread: off the list again, finished, so that nobody waits for it.
     self->m_context.PostRequest(3);
     {

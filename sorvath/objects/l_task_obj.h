@@ -15,6 +15,7 @@
 namespace Sorvath {
 
 class LFunctionObj;
+class LVirtualMachine;
 
 class LTaskObj : public LGenericObj {
  public:
@@ -84,8 +85,13 @@ class LThreadObj : public LTaskObj {
   // Joins the OS thread, or lets it go when it is the calling thread itself.
   void JoinThread();
   bool IsOwnThread() const;
+  // True on an OS thread that runs a script thread of vm.
+  static bool IsScriptThreadOf(const LVirtualMachine *vm);
 
   std::unique_ptr<std::thread> m_pThread;
+  // Tests only: called on a script thread between the end of its call and the release of
+  // its thread object, the window in which the machine may be released.
+  static inline void (*s_pfnLeavingForTests)() = nullptr;
   LThreadObj *m_pPrevRunning = nullptr;
   LThreadObj *m_pNextRunning = nullptr;
 

@@ -232,7 +232,7 @@ void LVirtualMachine::StopThreads() {
           break;
         }
       }
-      if (next == nullptr) return;
+      if (next == nullptr) break;
       next->AddRef();
     }
     LObjPtr held = LObjPtr::Adopt(next);
@@ -240,6 +240,11 @@ void LVirtualMachine::StopThreads() {
     next->WaitFinished(-1);
     next->JoinThread();
   }
+  // Threads that ended by themselves may still be releasing their objects; the calling
+  // thread, when it is one of them, cannot be waited for.
+  std::unique_lock<std::mutex> lock(m_mtxThreads);
+  const uint32_t own = LThreadObj::IsScriptThreadOf(this) ? 1 : 0;
+  m_cvThreadsAlive.wait(lock, [&] { return m_nThreadsAlive <= own; });
 }
 
 void LVirtualMachine::ReleaseAll() {

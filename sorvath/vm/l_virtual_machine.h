@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,6 +103,11 @@ class LVirtualMachine : public LObject {
   // Thread objects whose OS thread runs their call; the list holds one reference to each.
   LThreadObj *m_pRunningThreads = nullptr;
   uint32_t m_nRunning = 0;
+  // OS threads of this machine that have not yet let go of their thread object. A thread
+  // leaves the running list when its call ends but drops its object after that, and the
+  // object's release needs the classes: ReleaseAll waits for this count first.
+  uint32_t m_nThreadsAlive = 0;
+  std::condition_variable m_cvThreadsAlive;
   std::mutex m_mtxThreads;
 
  private:

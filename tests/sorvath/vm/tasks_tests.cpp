@@ -2,7 +2,10 @@
 // natives a script calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -223,6 +226,45 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   vm().ReleaseAll();
   EXPECT_EQ(vm().m_pRunningThreads, nullptr);
   EXPECT_EQ(vm().m_nRunning, 0u);
+}
+
+// The window between a thread's end and the release of its object, held open by the test.
+std::mutex g_windowMutex;
+std::condition_variable g_windowChanged;
+bool g_inWindow = false, g_releaseAllReturned = false, g_leftWindow = false;
+
+TEST_F(Tasks, ReleaseAllWaitsForAThreadStillLettingGoOfItsObject) {
+  LThreadObj::s_pfnLeavingForTests = [] {
+    std::unique_lock<std::mutex> lock(g_windowMutex);
+    g_inWindow = true;
+    g_windowChanged.notify_all();
+    // Open until ReleaseAll has returned; a ReleaseAll that waits for this thread gets it back
+    // after the bound.
+    g_windowChanged.wait_for(lock, std::chrono::milliseconds(300), [] { return g_releaseAllReturned; });
+    g_leftWindow = true;
+  };
+  LThreadObj *quick = New<LThreadObj>(vm().m_pThreadClass);
+  LFunctionObj *seven = Function(Returning({}, 7));
+  CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(quick)), static_cast<uint64_t>(Ptr(seven))});
+  {
+    std::unique_lock<std::mutex> lock(g_windowMutex);
+    ASSERT_TRUE(g_windowChanged.wait_for(lock, std::chrono::seconds(20), [] { return g_inWindow; }));
+  }
+  EXPECT_EQ(vm().m_pRunningThreads, nullptr) << "the thread has left the running list";
+  m_tasks.clear();  // only the ending thread keeps its object now
+  m_functions.clear();
+  m_context.reset();
+  vm().ReleaseAll();
+  bool left;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    left = g_leftWindow;
+    g_releaseAllReturned = true;
+    g_windowChanged.notify_all();
+  }
+  EXPECT_TRUE(left) << "ReleaseAll returned while a thread still held its object";
+  EXPECT_EQ(vm().m_nThreadsAlive, 0u);
+  LThreadObj::s_pfnLeavingForTests = nullptr;
 }
 
 TEST_F(Tasks, RunningThreadsStayWithinTheirLimit) {
