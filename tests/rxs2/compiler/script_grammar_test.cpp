@@ -240,13 +240,18 @@ TEST_F(ScriptGrammar, AFunctionIsKnownByBlockLineKindAndName) {
 }
 
 TEST_F(ScriptGrammar, ManyFunctionsCompileInLinearTime) {
-  // Before, each finished function was looked for among all of the block's contexts: these
-  // took 20 s, now under 2 s (6 s with the address checker).
-  std::u16string text;
-  for (int i = 0; i < 200000; ++i) text += u"function f() {}\n";
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Compile(text.c_str()).error, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+  // Before, each finished function was looked for among all of the block's contexts, so eight
+  // times the functions took sixty times as long (20 s for 200,000). The ratio of two sizes
+  // is checked rather than a time, so a loaded machine or the address checker slows both alike.
+  const auto secondsFor = [&](int functions) {
+    std::u16string text;
+    for (int i = 0; i < functions; ++i) text += u"function f() {}\n";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Compile(text.c_str()).error, "");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double small = secondsFor(25000), large = secondsFor(200000);
+  EXPECT_LT(large, 24 * small) << small << " s for 25,000 functions, " << large << " s for 200,000";
   EXPECT_TRUE(Engine->Blocks().empty());
 }
 
