@@ -69,7 +69,9 @@ int64_t DateTimeToMicros(const LDateTime &date) {
 
 void MicrosToDateTime(LDateTime &date, int64_t micros) {
   const int64_t days = FloorDiv(micros, kMicrosOfDay);
-  const int64_t ofDay = micros - days * kMicrosOfDay;
+  // The remainder, not days * kMicrosOfDay, which overflows for the lowest counts.
+  int64_t ofDay = micros % kMicrosOfDay;
+  if (ofDay < 0) ofDay += kMicrosOfDay;
   const int64_t q = ofDay / 1000000;
   const int64_t r = ofDay % 1000000;
   date.second = static_cast<uint8_t>(q % 60);
