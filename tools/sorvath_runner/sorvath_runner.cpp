@@ -7,6 +7,7 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/library/file/file_roots.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
@@ -177,6 +178,9 @@ int Main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // Scripts reach the program's own folder and nothing else of the file system.
+  const size_t slash = options.file.find_last_of('/');
+  AddFileRoot(slash == std::string::npos ? std::string(".") : options.file.substr(0, slash + 1), true);
   Sinks sinks;
   sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
   const int code = RunFile(options, sinks);

@@ -1,0 +1,19 @@
+// The folders the host lets scripts reach on the system's file system. A script-chosen path
+// is used only when, with links and ".." resolved, it lies inside one of them; writes need a
+// writable root. No roots: nothing is reached.
+#pragma once
+
+#include <string>
+
+namespace Sorvath {
+
+// Adds a root (UTF-8; resolved now, so it must exist). False when it cannot be resolved.
+bool AddFileRoot(const std::string &folder, bool writable);
+void ClearFileRoots();
+
+// The resolved absolute path of `path` (UTF-8, relative to the working directory) when it lies
+// inside a root (a writable one for `forWrite`); false otherwise. A missing file resolves
+// through its nearest existing folder, and what is still missing may not hold "..".
+bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved);
+
+}  // namespace Sorvath
