@@ -117,6 +117,8 @@ class S3DSceneComposer : public SSystem::SObject {
   struct ParameterDescriptorTable;
   class ParameterDescriptorArray;
   class ParameterDescriptorChain;
+  class Controller;
+  class ItemSerializer;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;
