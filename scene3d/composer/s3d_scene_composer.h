@@ -119,6 +119,9 @@ class S3DSceneComposer : public SSystem::SObject {
   class ParameterDescriptorChain;
   class Controller;
   class ItemSerializer;
+  class CommonSerializer;
+  class ItemCommonSerializer;
+  class ItemBasicSerializer;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;
