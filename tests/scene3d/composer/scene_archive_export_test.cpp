@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/mgl_archive_file.h"
+#include "scene3d/composer/file/s3d_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
@@ -278,6 +279,26 @@ TEST_F(ExportFolder, AFailedSaveReportsItAndKeepsThePreviousCopy) {
   ASSERT_EQ(composer.SaveFile(Path("scene.xml").c_str()), 0u);
   EXPECT_NE(Get("scene.xml").find("id=\"new\""), std::string::npos) << Get("scene.xml");
   EXPECT_EQ(Names(), std::vector<std::string>{"scene.xml"});
+}
+
+// A writer that does not look at its write results still cannot commit a short file.
+TEST_F(ExportFolder, AReplacingFileRemembersAShortWrite) {
+  Put("state.bin", "previous");
+  SSystem::PosixIo io;
+  io.write = Faults::Write;
+  {
+    MovenaGL::S3DReplacingFile file(folder_ + "/state.bin");
+    ASSERT_TRUE(file.IsOpen());
+    Faults::failing = Faults::kWrite;
+    const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+    file.Write("new bytes", 9);
+    SSystem::SetPosixIoForTesting(previous);
+    Faults::failing = Faults::kNone;
+    EXPECT_TRUE(file.Write("more", 4) == 4);
+    EXPECT_FALSE(file.Commit());
+  }
+  EXPECT_EQ(Get("state.bin"), "previous");
+  EXPECT_EQ(Names(), std::vector<std::string>{"state.bin"});
 }
 
 TEST_F(ExportFolder, ASaveOutsideTheWritableFoldersIsRefused) {
