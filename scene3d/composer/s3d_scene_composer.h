@@ -136,6 +136,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class ItemCreator;
   class BSLItemCreator;
   class ImportEntry;
+  class ObjectIDIndex;
   class ExportFileList;
 
   // The archive entry that holds the scene document.
