@@ -117,6 +117,11 @@ class S3DSceneComposer : public SSystem::SObject {
   struct ParameterDescriptorTable;
   class ParameterDescriptorArray;
   class ParameterDescriptorChain;
+  class Controller;
+  class ItemSerializer;
+  class CommonSerializer;
+  class ItemCommonSerializer;
+  class ItemBasicSerializer;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;
