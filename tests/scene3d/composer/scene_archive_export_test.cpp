@@ -21,6 +21,7 @@
 #include "system/file/s_byte_buffer.h"
 #include "system/file/s_file.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/composer/composer_test_support.h"
@@ -279,6 +280,25 @@ TEST_F(ExportFolder, AFailedSaveReportsItAndKeepsThePreviousCopy) {
   ASSERT_EQ(composer.SaveFile(Path("scene.xml").c_str()), 0u);
   EXPECT_NE(Get("scene.xml").find("id=\"new\""), std::string::npos) << Get("scene.xml");
   EXPECT_EQ(Names(), std::vector<std::string>{"scene.xml"});
+}
+
+ssize_t FailingRead(int, void *, size_t) { return errno = EIO, -1; }
+
+TEST_F(ExportFolder, ASourceThatFailsToReadMakesTheSaveFail) {
+  Put("src/tex/a.png", "AAAA");
+  Put("src/tex/b.png", "BB");
+  Put("src/bgm.ogg", "M");
+  RecordingComposer composer;
+  ASSERT_EQ(Load(composer, kScene, "src"), 0u);
+  SSystem::PosixIo io;
+  io.read = FailingRead;
+  SSystem::SSmartBuffer archive;
+  const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+  const uint32_t result = composer.SaveArchiveStream(&archive);
+  SSystem::SetPosixIoForTesting(previous);
+  EXPECT_EQ(result, 1u);
+  ASSERT_EQ(composer.messages.size(), 3u);
+  EXPECT_EQ(composer.messages[0].rfind("ファイルを書き込めません （ソース '", 0), 0u) << composer.messages[0];
 }
 
 // A writer that does not look at its write results still cannot commit a short file.
