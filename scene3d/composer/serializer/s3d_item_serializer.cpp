@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/xml/s_xml_document.h"
@@ -132,8 +133,12 @@ uint32_t S3DSceneComposer::ItemSerializer::ReadControllersXML(S3DSceneComposer *
     if (child == nullptr || child->type != SSystem::SXMLDocument::xmlTag) continue;
     SSystem::SString tag(child->tag);
     const wchar_t *name = tag.GetWideCharArray();
-    Controller *controller =
-        controllerFactory != nullptr && name != nullptr ? controllerFactory(composer, name) : nullptr;
+    Controller *controller = nullptr;
+    if (name != nullptr && controllerFactory != nullptr) {
+      controller = controllerFactory(composer, name);
+    } else if (name != nullptr && composer != nullptr && composer->GetManager() != nullptr) {
+      controller = composer->GetManager()->CreateController(name);
+    }
     if (controller == nullptr) {
       // A class not linked here must survive a re-save.
       keptControllers_.push_back(std::make_unique<SSystem::SXMLDocument>(*child));

@@ -23,8 +23,8 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   BSL_DECLARE_RUNTIME_CLASS(ItemSerializer)
 
  public:
-  // Makes the controller registered under an element name; installed by the composition
-  // manager at start-up. Null (or a null answer) drops the element.
+  // Makes the controller of an element name in place of the composer's manager (tests, tools).
+  // Without it the manager's registry makes them; no class keeps the element for re-saving.
   using ControllerFactory = Controller *(*)(S3DSceneComposer *composer, const wchar_t *tag);
   static ControllerFactory controllerFactory;
 
