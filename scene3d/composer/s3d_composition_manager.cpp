@@ -1,7 +1,16 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 
+#include <SDL3/SDL_timer.h>
+
+#include <array>
+#include <utility>
+
 #include "scene3d/composer/composition/s3d_import_entry.h"
+#include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/resource/s3d_resource_procedure.h"
 #include "scene3d/composer/s3d_id_order.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "system/platform/local_time.h"
 
 namespace MovenaGL {
 
@@ -9,6 +18,148 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DCompositionManager, "MovenaGL::S3DCompositionMana
                             SSystem::SObject)
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer::ImportEntry,
                             "MovenaGL::S3DSceneComposer::ImportEntry", BSLObject)
+
+namespace {
+
+thread_local S3DCompositionManager *currentManager = nullptr;
+
+struct BuiltinTable {
+  const S3DCompositionManager::ClassRegistration *entries;
+  uint64_t count;
+};
+
+std::array<std::vector<BuiltinTable>, S3DCompositionManager::kRegistryCount> &BuiltinTables() {
+  static std::array<std::vector<BuiltinTable>, S3DCompositionManager::kRegistryCount> tables;
+  return tables;
+}
+
+// Makes a manager current for a creation and puts the previous one back, also when the
+// creator throws.
+class CurrentManagerScope {
+ public:
+  explicit CurrentManagerScope(S3DCompositionManager *manager) : saved_(currentManager) {
+    currentManager = manager;
+  }
+  ~CurrentManagerScope() { currentManager = saved_; }
+  CurrentManagerScope(const CurrentManagerScope &) = delete;
+  CurrentManagerScope &operator=(const CurrentManagerScope &) = delete;
+
+ private:
+  S3DCompositionManager *saved_;
+};
+
+}  // namespace
+
+S3DCompositionManager *GetCurrentCompositionManager() { return currentManager; }
+
+void S3DCompositionManager::AddBuiltinClasses(RegistryKind kind, const ClassRegistration *table,
+                                              uint64_t count) {
+  if (kind >= kRegistryCount || table == nullptr) return;
+  BuiltinTables()[kind].push_back(BuiltinTable{table, count});
+}
+
+uint32_t S3DCompositionManager::MakeSeed(int64_t ticks, const SSystem::DateTime &date) {
+  const uint32_t low = static_cast<uint32_t>(ticks);
+  const uint32_t x = static_cast<uint32_t>((ticks >> 32) ^ ticks);
+  const uint32_t s = uint32_t{date.year} + date.month + date.day +
+                     ((uint32_t{date.hour} + date.minute) << 8) +
+                     ((uint32_t{date.second} + date.milliSecond) << 16) + x;
+  return (s * 15813251u - 1550539417u) ^ low;
+}
+
+S3DCompositionManager::S3DCompositionManager() {
+  SSystem::DateTime now{};
+  SSystem::CurrentLocalDate(&now);
+  seed_ = MakeSeed(static_cast<int64_t>(SDL_GetTicks()), now);
+  for (uint32_t kind = 0; kind < kRegistryCount; ++kind) {
+    for (const BuiltinTable &table : BuiltinTables()[kind]) {
+      for (uint64_t i = 0; i < table.count; ++i) {
+        const ClassRegistration &record = table.entries[i];
+        Register(static_cast<RegistryKind>(kind), record.name,
+                 new S3DSceneComposer::BSLItemCreator(record.record));
+      }
+    }
+  }
+}
+
+void S3DCompositionManager::Register(RegistryKind kind, const wchar_t *name,
+                                     S3DSceneComposer::ItemCreator *creator) {
+  std::unique_ptr<S3DSceneComposer::ItemCreator> owned(creator);
+  std::vector<RegistryEntry> &registry = registries_[kind];
+  const SSystem::SString key = ComposerId(name);
+  bool found = false;
+  const uint64_t at = LowerBoundComposerId(
+      registry.size(), key, [&registry](uint64_t i) -> const SSystem::SString & { return registry[i].name; },
+      found);
+  if (found) {
+    registry[at].creator = std::move(owned);  // the old creator ends here
+    return;
+  }
+  RegistryEntry entry;
+  entry.name = key;
+  entry.creator = std::move(owned);
+  registry.insert(registry.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+}
+
+void S3DCompositionManager::RegisterItemCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator) {
+  Register(kItemRegistry, name, creator);
+}
+
+void S3DCompositionManager::RegisterControllerCreator(const wchar_t *name,
+                                                      S3DSceneComposer::ItemCreator *creator) {
+  Register(kControllerRegistry, name, creator);
+}
+
+void S3DCompositionManager::RegisterProcedureCreator(const wchar_t *name,
+                                                     S3DSceneComposer::ItemCreator *creator) {
+  Register(kProcedureRegistry, name, creator);
+}
+
+void S3DCompositionManager::RegisterItemClass(const ClassRegistration &record) {
+  RegisterItemCreator(record.name, new S3DSceneComposer::BSLItemCreator(record.record));
+}
+
+void S3DCompositionManager::RegisterControllerClass(const ClassRegistration &record) {
+  RegisterControllerCreator(record.name, new S3DSceneComposer::BSLItemCreator(record.record));
+}
+
+void S3DCompositionManager::RegisterProcedureClass(const ClassRegistration &record) {
+  RegisterProcedureCreator(record.name, new S3DSceneComposer::BSLItemCreator(record.record));
+}
+
+BSLObject *S3DCompositionManager::CreateFrom(RegistryKind kind, const wchar_t *name, const BSLClassRecord *cls) {
+  const std::vector<RegistryEntry> &registry = registries_[kind];
+  bool found = false;
+  const uint64_t at = LowerBoundComposerId(
+      registry.size(), ComposerId(name),
+      [&registry](uint64_t i) -> const SSystem::SString & { return registry[i].name; }, found);
+  if (!found || registry[at].creator == nullptr) return nullptr;
+  BSLObject *object = nullptr;
+  {
+    CurrentManagerScope scope(this);
+    object = registry[at].creator->CreateObject();
+  }
+  if (object == nullptr) return nullptr;
+  if (object->DynamicCast(cls) == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  return object;
+}
+
+S3DSceneComposer::ItemSerializer *S3DCompositionManager::CreateItem(const wchar_t *name) {
+  BSLObject *object = CreateFrom(kItemRegistry, name, &S3DSceneComposer::ItemSerializer::kClassRecord);
+  return object != nullptr ? static_cast<S3DSceneComposer::ItemSerializer *>(
+                                 object->DynamicCast(&S3DSceneComposer::ItemSerializer::kClassRecord))
+                           : nullptr;
+}
+
+S3DSceneComposer::Controller *S3DCompositionManager::CreateController(const wchar_t *name) {
+  BSLObject *object = CreateFrom(kControllerRegistry, name, &S3DSceneComposer::Controller::kClassRecord);
+  return object != nullptr ? static_cast<S3DSceneComposer::Controller *>(
+                                 object->DynamicCast(&S3DSceneComposer::Controller::kClassRecord))
+                           : nullptr;
+}
 
 S3DCompositionManager::~S3DCompositionManager() {
   while (!cache_.empty()) {
@@ -20,8 +171,12 @@ S3DCompositionManager::~S3DCompositionManager() {
 
 S3DSceneComposer *S3DCompositionManager::CreateComposer() { return new S3DSceneComposer(this); }
 
-S3DSceneComposer::ResourceProcedure *S3DCompositionManager::CreateProcedure(const wchar_t *) {
-  return nullptr;
+S3DSceneComposer::ResourceProcedure *S3DCompositionManager::CreateProcedure(const wchar_t *name) {
+  BSLObject *object =
+      CreateFrom(kProcedureRegistry, name, &S3DSceneComposer::ResourceProcedure::kClassRecord);
+  return object != nullptr ? static_cast<S3DSceneComposer::ResourceProcedure *>(
+                                 object->DynamicCast(&S3DSceneComposer::ResourceProcedure::kClassRecord))
+                           : nullptr;
 }
 
 S3DSceneComposer *S3DCompositionManager::FindCachedComposer(const SSystem::SString &key) const {

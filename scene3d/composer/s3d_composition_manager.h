@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "scene3d/composer/s3d_item_creator.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "system/platform/date_time.h"
 #include "system/object/s_object.h"
 #include "system/string/s_string.h"
 
@@ -17,16 +19,42 @@ class S3DCompositionManager : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DCompositionManager)
 
  public:
-  S3DCompositionManager() = default;
+  S3DCompositionManager();
   S3DCompositionManager(const S3DCompositionManager &) = delete;
   S3DCompositionManager &operator=(const S3DCompositionManager &) = delete;
   // Deletes the cached composers, the last first.
   ~S3DCompositionManager() override;
 
+  // A built-in class of a tag: its subsystem lists these where its classes live.
+  struct ClassRegistration {
+    const wchar_t *name;
+    const BSLClassRecord *record;
+  };
+  enum RegistryKind : uint32_t { kItemRegistry, kControllerRegistry, kProcedureRegistry, kRegistryCount };
+  // Adds a static table of built-in classes that every manager made afterwards registers
+  // (at start-up, before managers are made). Tags without table answer null, as unknown ones.
+  static void AddBuiltinClasses(RegistryKind kind, const ClassRegistration *table, uint64_t count);
+
+  // The manager takes the creator; a name registered before has its old creator deleted.
+  virtual void RegisterItemCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
+  virtual void RegisterControllerCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
+  virtual void RegisterProcedureCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
+  virtual void RegisterItemClass(const ClassRegistration &record);
+  virtual void RegisterControllerClass(const ClassRegistration &record);
+  virtual void RegisterProcedureClass(const ClassRegistration &record);
+
   // A new empty composer of this manager, owned by the caller.
   virtual S3DSceneComposer *CreateComposer();
-  // The resource procedure of the name, or null; the caller owns it.
+  // New objects by tag, owned by the caller; null for an unknown tag or an object of another
+  // kind (which is deleted). This manager is the thread's current one meanwhile.
+  virtual S3DSceneComposer::ItemSerializer *CreateItem(const wchar_t *name);
+  virtual S3DSceneComposer::Controller *CreateController(const wchar_t *name);
   virtual S3DSceneComposer::ResourceProcedure *CreateProcedure(const wchar_t *name);
+  uint64_t GetRegistryCount(RegistryKind kind) const { return registries_[kind].size(); }
+
+  // Mixed from the tick count and the local date when the manager is made.
+  uint32_t GetSeed() const { return seed_; }
+  static uint32_t MakeSeed(int64_t ticks, const SSystem::DateTime &date);
 
   void SetOuterManager(S3DCompositionManager *outer) { outer_ = outer; }
   S3DCompositionManager *GetOuterManager() const { return outer_; }
@@ -54,9 +82,21 @@ class S3DCompositionManager : public SSystem::SObject {
     S3DSceneComposer *composer = nullptr;  // owned
   };
 
+  struct RegistryEntry {
+    SSystem::SString name;
+    std::unique_ptr<S3DSceneComposer::ItemCreator> creator;
+  };
+  void Register(RegistryKind kind, const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
+  BSLObject *CreateFrom(RegistryKind kind, const wchar_t *name, const BSLClassRecord *cls);
+
   S3DCompositionManager *outer_ = nullptr;
+  uint32_t seed_ = 0;
+  std::vector<RegistryEntry> registries_[kRegistryCount];  // each sorted by name
   std::vector<CacheEntry> cache_;  // sorted by key
   std::vector<SSystem::SString> loading_;
 };
+
+// The manager that is creating objects on this thread, or null.
+S3DCompositionManager *GetCurrentCompositionManager();
 
 }  // namespace MovenaGL

@@ -17,4 +17,11 @@ S3DSceneComposer::Parameter *S3DSceneComposer::BSLItemCreator::CreateItem() {
   return parameter;
 }
 
+BSLObject *S3DSceneComposer::ItemCreator::CreateObject() { return CreateItem(); }
+
+BSLObject *S3DSceneComposer::BSLItemCreator::CreateObject() {
+  if (record_ == nullptr || record_->create == nullptr) return nullptr;
+  return record_->create();
+}
+
 }  // namespace MovenaGL

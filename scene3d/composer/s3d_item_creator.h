@@ -13,6 +13,9 @@ class S3DSceneComposer::ItemCreator : public SSystem::SObject {
  public:
   // A new object the caller owns, or null.
   virtual Parameter *CreateItem() = 0;
+  // A new object of any class, for registries whose objects are not parameter objects (the
+  // resource procedures): the item by default.
+  virtual BSLObject *CreateObject();
 };
 
 class S3DSceneComposer::BSLItemCreator : public S3DSceneComposer::ItemCreator {
@@ -25,6 +28,7 @@ class S3DSceneComposer::BSLItemCreator : public S3DSceneComposer::ItemCreator {
   // Null when the class cannot be created or its objects are not parameter objects (such an
   // object is destroyed).
   Parameter *CreateItem() override;
+  BSLObject *CreateObject() override;
   const BSLClassRecord *GetClassRecord() const { return record_; }
 
  private:

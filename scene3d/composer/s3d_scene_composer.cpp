@@ -5,6 +5,7 @@
 #include "media/mgl_archive_file.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/composition/s3d_import_entry.h"
+#include "scene3d/composer/file/s3d_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -24,7 +25,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer, "MovenaGL::S3DSceneComposer", SSys
 namespace {
 
 constexpr uint64_t kOpenForReading = 18;
-constexpr uint64_t kOpenForWriting = 133;
 
 const wchar_t *WideOrNull(SSystem::SString &text) { return text.GetWideCharArray(); }
 
@@ -106,14 +106,14 @@ uint32_t S3DSceneComposer::LoadStream(SSystem::SFileInterface *file, const wchar
 
 uint32_t S3DSceneComposer::SaveFile(const wchar_t *path) {
   if (path == nullptr) return 1;
-  // The open chain refuses writes outside what the environment grants and confines the rest.
-  std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kOpenForWriting));
-  if (file == nullptr) return 1;
+  // Written beside the target and renamed over it, so a failed save keeps the previous copy.
+  S3DReplacingFile file(S3DReplacingFile::ResolveTarget(path));
+  if (!file.IsOpen()) return 1;
   SSystem::SString folder = FolderOf(path);
   folder.NormalizePath(L'\\');
-  const uint32_t result =
-      SaveStream(file.get(), WideOrNull(folder) != nullptr ? WideOrNull(folder) : L"");
-  return result;
+  const uint32_t result = SaveStream(&file, WideOrNull(folder) != nullptr ? WideOrNull(folder) : L"");
+  if (result != 0) return result;
+  return file.Commit() ? 0 : 1;
 }
 
 uint32_t S3DSceneComposer::SaveStream(SSystem::SFileInterface *file, const wchar_t *folder) {

@@ -117,6 +117,11 @@ class S3DSceneComposer : public SSystem::SObject {
   struct ParameterDescriptorTable;
   class ParameterDescriptorArray;
   class ParameterDescriptorChain;
+  class Controller;
+  class ItemSerializer;
+  class CommonSerializer;
+  class ItemCommonSerializer;
+  class ItemBasicSerializer;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;
@@ -136,6 +141,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class ItemCreator;
   class BSLItemCreator;
   class ImportEntry;
+  class ObjectIDIndex;
   class ExportFileList;
 
   // The archive entry that holds the scene document.
@@ -153,7 +159,12 @@ class S3DSceneComposer : public SSystem::SObject {
   virtual uint32_t LoadFile(const wchar_t *path);
   virtual uint32_t LoadStream(SSystem::SFileInterface *file, const wchar_t *folder);
   virtual uint32_t ReadSceneXML(const SSystem::SXMLDocument &node, const wchar_t *folder);
+  // Saves replace the file only once it is written whole; 1 when anything failed.
   virtual uint32_t SaveFile(const wchar_t *path);
+  // The scene as an archive with the asset files it refers to.
+  virtual uint32_t SaveArchiveFile(const wchar_t *path);
+  // The same into a file opened for writing (positionable).
+  virtual uint32_t SaveArchiveStream(SSystem::SFileInterface *file);
   virtual uint32_t SaveStream(SSystem::SFileInterface *file, const wchar_t *folder);
   virtual uint32_t WriteSceneXML(SSystem::SXMLDocument &element, const wchar_t *folder,
                                  ExportFileList *exports);

@@ -4,7 +4,10 @@
 // "import.xml" and "assets.xml", so that imports (of themselves too) and separate assets files
 // are read. The composer is then written, its document read into a second composer, written
 // and read into a third, which must hold as many imports, styles, compositions and assets
-// (texts may differ: of two compositions with one id the later is read in front).
+// (texts may differ: of two compositions with one id the later is read in front). The first
+// composer is also saved as an archive in memory (its asset sources lie outside every folder
+// the file layer may read, so only the document is stored) and read back with as many
+// compositions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_array.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
@@ -80,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       third.GetCompositionCount() != again.GetCompositionCount() ||
       third.GetResourceAssets().GetEntryCount() != again.GetResourceAssets().GetEntryCount()) {
     std::abort();
+  }
+
+  SSystem::SSmartBuffer archive;
+  if (composer.SaveArchiveStream(&archive) == 0) {
+    archive.Seek(0, SSystem::SeekBegin);
+    S3DSceneComposer fromArchive(&manager);
+    if (fromArchive.LoadStream(&archive, nullptr) == 0 &&
+        fromArchive.GetCompositionCount() != again.GetCompositionCount()) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -32,6 +32,7 @@ class S3DSceneComposer::ExportFileList {
   // Sorted by path; an equal path goes before the one present.
   void Add(const SSystem::SString &path, ResourceContainer *container);
   const std::vector<File> &GetFiles() const { return files_; }
+  void RemoveAt(uint64_t index) { files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(index)); }
 
  private:
   std::vector<File> files_;

@@ -1,0 +1,57 @@
+// The id index of a composition: the objects of its tree that have an id, owned here and kept
+// sorted by id (the composer's id order), with the making of unique ids for new objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/bsl_object.h"
+#include "scene3d/composer/s3d_scene_composer.h"
+#include "system/string/s_string.h"
+
+namespace MovenaGL {
+
+class S3DSceneComposer::ObjectIDIndex {
+ public:
+  ObjectIDIndex() = default;
+  ObjectIDIndex(const ObjectIDIndex &) = delete;
+  ObjectIDIndex &operator=(const ObjectIDIndex &) = delete;
+  // Destroys every object, the last first.
+  ~ObjectIDIndex();
+
+  // Makes the id unique among the entries that hold an object: taken, its trailing digits
+  // (never its first character) give the base, and base1, base2, ... are tried until one is
+  // free (past 65535 as well: a taken id is never handed out).
+  void MakeUniqueID(SSystem::SString &id) const;
+  // Takes the object under the id made unique; returns the id it got.
+  SSystem::SString Register(const SSystem::SString &id, BSLObject *object);
+
+  // The object of the id, or null (a null id finds the empty one).
+  BSLObject *Find(const wchar_t *id) const;
+  BSLObject *Find(const SSystem::SString &id) const;
+  // The entry holding the object, or -1.
+  int64_t IndexOf(const BSLObject *object) const;
+  // Removes the entry of the object and destroys it; false when no entry holds it.
+  bool Remove(const BSLObject *object);
+  // Removes the entry of the object and hands the object back to the caller; null when no
+  // entry holds it.
+  BSLObject *Release(const BSLObject *object);
+
+  uint64_t GetCount() const { return entries_.size(); }
+  const SSystem::SString &GetIDAt(uint64_t index) const { return entries_[index].id; }
+  BSLObject *GetObjectAt(uint64_t index) const { return entries_[index].object.get(); }
+  // Appends every object that is of the class, in index order.
+  void CollectObjectsOfClass(std::vector<BSLObject *> &objects, const BSLClassRecord *cls) const;
+
+ private:
+  struct Entry {
+    SSystem::SString id;
+    std::unique_ptr<BSLObject> object;
+  };
+  bool IsTaken(const SSystem::SString &id) const;
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace MovenaGL

@@ -1,0 +1,160 @@
+#include "scene3d/composer/file/s3d_replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "system/file/file_confinement.h"
+#include "system/file/posix_io.h"
+#include "system/file/s_native_path.h"
+#include "system/file/s_virtual_url_opener.h"
+#include "system/string/s_string.h"
+
+namespace MovenaGL {
+namespace {
+
+constexpr uint64_t kMaxTransfer = 1u << 20;
+
+const SSystem::PosixIo &Io() { return SSystem::CurrentPosixIo(); }
+
+std::string FolderOf(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+S3DReplacingFile::S3DReplacingFile(const std::string &target) : target_(target) {
+  if (target_.empty()) return;
+  std::vector<char> name(target_.begin(), target_.end());
+  static const char kSuffix[] = ".tmp-XXXXXX";
+  name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
+  const int fd = Io().mkstemp(name.data());
+  if (fd == -1) return;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::fchmod(fd, 0644);  // mkstemp makes it private; a scene file is not
+  descriptor_ = fd;
+  temporary_.assign(name.data());
+}
+
+S3DReplacingFile::~S3DReplacingFile() { Discard(); }
+
+std::string S3DReplacingFile::ResolveTarget(const wchar_t *path) {
+  if (path == nullptr || *path == 0) return "";
+  SSystem::SString full;
+  if (SSystem::GetFullPath(full, path) != 0) return "";
+  const wchar_t *wide = full.GetWideCharArray();
+  if (wide == nullptr || *wide == 0) return "";
+  std::string native = SSystem::MakeNativePathUTF8(wide);
+  if (native.empty() || !SSystem::IsNativeAccessAllowed(native, SSystem::NativeAccess::Write)) return "";
+  return native;
+}
+
+void S3DReplacingFile::Discard() {
+  if (descriptor_ != -1) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  }
+  if (!temporary_.empty()) {
+    const int saved = errno;
+    Io().unlink(temporary_.c_str());
+    errno = saved;
+    temporary_.clear();
+  }
+}
+
+bool S3DReplacingFile::Commit() {
+  if (descriptor_ == -1 || failed_) {
+    Discard();
+    return false;
+  }
+  bool done = false;
+  for (;;) {
+    if (Io().fsync(descriptor_) == 0) {
+      done = true;
+      break;
+    }
+    if (errno != EINTR) break;
+  }
+  // A failed close can lose written data on some file systems: it fails the save too.
+  const bool closed = ::close(descriptor_) == 0;
+  descriptor_ = -1;
+  if (!done || !closed || Io().rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  return SSystem::SyncFolder(FolderOf(target_));
+}
+
+uint64_t S3DReplacingFile::Read(void *buffer, uint64_t count) {
+  if (descriptor_ == -1 || buffer == nullptr) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t got = Io().read(descriptor_, out + done, std::min(count - done, kMaxTransfer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed_ = true;
+    if (got <= 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  return done;
+}
+
+uint64_t S3DReplacingFile::Write(const void *buffer, uint64_t count) {
+  if (descriptor_ == -1 || (buffer == nullptr && count != 0)) {
+    failed_ = true;
+    return 0;
+  }
+  const auto *in = static_cast<const uint8_t *>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t put = Io().write(descriptor_, in + done, std::min(count - done, kMaxTransfer));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<uint64_t>(put);
+  }
+  if (done != count) failed_ = true;
+  return done;
+}
+
+uint64_t S3DReplacingFile::GetLength() {
+  if (descriptor_ == -1) return 0;
+  struct stat status;
+  if (Io().fstat(descriptor_, &status) != 0 || status.st_size < 0) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
+
+uint64_t S3DReplacingFile::Seek(int64_t offset, int32_t origin) {
+  if (descriptor_ == -1) return 0;
+  const int whence = origin == SSystem::SeekEnd ? SEEK_END : origin == SSystem::SeekCurrent ? SEEK_CUR : SEEK_SET;
+  const off_t at = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+  if (at < 0) {
+    failed_ = true;
+    return 0;
+  }
+  return static_cast<uint64_t>(at);
+}
+
+uint64_t S3DReplacingFile::GetPosition() {
+  if (descriptor_ == -1) return 0;
+  const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<uint64_t>(at);
+}
+
+int32_t S3DReplacingFile::SetEndOfFile() {
+  if (descriptor_ == -1) return 1;
+  const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (at < 0 || Io().ftruncate(descriptor_, at) != 0) {
+    failed_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace MovenaGL

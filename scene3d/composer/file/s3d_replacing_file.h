@@ -1,0 +1,48 @@
+// A file that replaces a target only once it is whole: it writes a temporary beside the target,
+// and Commit checks every write, syncs it, renames it over the target and syncs the folder.
+// Until then (and when anything fails) the target keeps its previous content; a file that is
+// not committed removes its temporary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "system/file/s_file_interface.h"
+
+namespace MovenaGL {
+
+class S3DReplacingFile : public SSystem::SFileInterface {
+ public:
+  // `target` is a native path (UTF-8); the file is open when IsOpen answers true.
+  explicit S3DReplacingFile(const std::string &target);
+  S3DReplacingFile(const S3DReplacingFile &) = delete;
+  S3DReplacingFile &operator=(const S3DReplacingFile &) = delete;
+  ~S3DReplacingFile() override;
+
+  // The engine path of a target as the open chain resolves it to a native path, or "" when it
+  // resolves to none or lies outside the folders that may be written.
+  static std::string ResolveTarget(const wchar_t *path);
+
+  // True when every write went through and the target now holds the bytes written.
+  bool Commit();
+  bool HasFailed() const { return failed_; }
+
+  uint64_t Read(void *buffer, uint64_t count) override;
+  uint64_t Write(const void *buffer, uint64_t count) override;
+  SSystem::SFileInterface *Duplicate() override { return nullptr; }
+  bool IsOpen() override { return descriptor_ != -1; }
+  uint64_t GetLength() override;
+  uint64_t Seek(int64_t offset, int32_t origin) override;
+  uint64_t GetPosition() override;
+  int32_t SetEndOfFile() override;
+
+ private:
+  void Discard();
+
+  std::string target_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace MovenaGL

@@ -1,0 +1,257 @@
+#include "scene3d/composer/serializer/s3d_item_common_serializer.h"
+
+#include <cmath>
+#include <cwchar>
+
+#include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "system/string/s_string_array.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer::ItemCommonSerializer,
+                            "MovenaGL::S3DSceneComposer::ItemCommonSerializer",
+                            S3DSceneComposer::CommonSerializer)
+
+namespace {
+
+using C = S3DSceneComposer;
+
+const C::ParameterDescriptor kItemEntries[] = {
+    {L"item_class", C::typeSelector, 0xD, L"アイテムクラス", nullptr, 0, 0},
+    {L"render_priority", C::typeInteger, 0x1, L"描画優先度", L"0～15の描画順優先度（数値が小さい順に描画）", 0, 0},
+};
+
+const wchar_t *const kRenderClassNames[C::ItemCommonSerializer::kRenderClassCount] = {
+    L"camera",        L"light",        L"prerender",     L"prerender2",    L"prerender_frame", L"begin_frame",
+    L"backscape",     L"scape",        L"field",         L"static_item1",  L"static_item2",    L"dynamic_item1",
+    L"dynamic_item2", L"dynamic_item3", L"effect_item",  L"layered_space", L"layered1",        L"layered2",
+    L"effect1",       L"effect2",      L"effect3",       L"end_frame",
+};
+
+// Render toggle bits of indices 7-10 and item flag bits of indices 11-16.
+constexpr uint32_t kToggleBits[4] = {1u << 0, 1u << 1, 1u << 16, 1u << 17};
+constexpr uint32_t kItemFlagBits[6] = {1u << 1, 1u << 4, 1u << 5, 1u << 6, 1u << 9, 1u << 10};
+
+// Clamped in double first, so that no out-of-range value reaches an integer conversion.
+uint32_t ColorByte(double component) {
+  if (!(component >= 1)) return 0;  // NaN too
+  if (component > 255) return 255;
+  const long n = std::lround(static_cast<float>(component));
+  return n < 1 ? 0 : (n > 255 ? 255 : static_cast<uint32_t>(n));
+}
+
+C::Vector3 UnpackColor(uint32_t word) {
+  C::Vector3 v;
+  v.v[0] = (word >> 16) & 0xFF;
+  v.v[1] = (word >> 8) & 0xFF;
+  v.v[2] = word & 0xFF;
+  return v;
+}
+
+}  // namespace
+
+const S3DSceneComposer::ParameterDescriptorTable S3DSceneComposer::ItemCommonSerializer::kItemTable{
+    &CommonSerializer::kCommonTable, 2, kItemEntries};
+
+const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetRenderClassName(int32_t renderClass) {
+  if (renderClass < 0 || renderClass >= kRenderClassCount) return nullptr;
+  return kRenderClassNames[renderClass];
+}
+
+uint32_t S3DSceneComposer::ItemCommonSerializer::PackColor(const Vector3 &color) {
+  return ColorByte(color.v[0]) << 16 | ColorByte(color.v[1]) << 8 | ColorByte(color.v[2]);
+}
+
+int32_t S3DSceneComposer::ItemCommonSerializer::TransparencyOf(double value) {
+  const double scaled = value * 256;
+  if (!(scaled > 0)) return 0;  // NaN too
+  if (scaled >= 256) return 256;
+  return static_cast<int32_t>(std::lround(scaled));
+}
+
+S3DSceneComposer::ItemCommonSerializer::ItemCommonSerializer(const wchar_t *tagName,
+                                                             const ParameterDescriptorTable *table,
+                                                             S3DScene::Item *item)
+    : CommonSerializer(tagName, table), item_(item) {}
+
+const S3DScene::SpaceInfo *S3DSceneComposer::ItemCommonSerializer::GetColorEffect() const {
+  return item_ != nullptr ? &item_->Info() : nullptr;
+}
+
+S3DScene::SpaceInfo *S3DSceneComposer::ItemCommonSerializer::GetColorEffect() {
+  return item_ != nullptr ? &item_->Info() : nullptr;
+}
+
+bool S3DSceneComposer::ItemCommonSerializer::IsVisible() {
+  return item_ != nullptr && (item_->GetItemFlags() & sceneItemRender) != 0;
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetVisible(bool visible) {
+  if (item_ == nullptr) return;
+  const uint32_t flags = item_->GetItemFlags();
+  item_->SetItemFlags(visible ? flags | sceneItemRender : flags & ~sceneItemRender);
+}
+
+uint32_t S3DSceneComposer::ItemCommonSerializer::GetItemFlags() {
+  return item_ != nullptr ? item_->GetItemFlags() : 0;
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetItemFlags(uint32_t flags) {
+  if (item_ != nullptr) item_->SetItemFlags(flags);
+}
+
+S3DSceneComposer::Vector3 S3DSceneComposer::ItemCommonSerializer::GetVectorValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return Parameter::GetVectorValue(index);
+  switch (index) {
+    case indexPosition: return Vector3{{info->position[0], info->position[1], info->position[2]}};
+    case indexZoom: return zoom_;
+    case indexColorMul: return UnpackColor(info->colorMultiplier);
+    case indexColorAdd: return UnpackColor(info->colorOffset);
+    default: return Parameter::GetVectorValue(index);
+  }
+}
+
+double S3DSceneComposer::ItemCommonSerializer::GetRealValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr || index != indexTransparency) return Parameter::GetRealValue(index);
+  return info->transparency / 256.0;
+}
+
+bool S3DSceneComposer::ItemCommonSerializer::GetBooleanValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return false;
+  if (index == indexVisible) return IsVisible();
+  if (index >= indexForceToon && index <= indexFreeBorder) {
+    return (info->shadingOverride & kToggleBits[index - indexForceToon]) != 0;
+  }
+  if (index >= indexUseCollision && index <= indexHideFar) {
+    return (GetItemFlags() & kItemFlagBits[index - indexUseCollision]) != 0;
+  }
+  return false;
+}
+
+int32_t S3DSceneComposer::ItemCommonSerializer::GetIntegerValue(int64_t index) {
+  if (item_ == nullptr || index != indexRenderPriority) return Parameter::GetIntegerValue(index);
+  return item_->GetOrderPriority();
+}
+
+const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetStringValue(int64_t index) {
+  if (item_ == nullptr || index != indexItemClass) return Parameter::GetStringValue(index);
+  return GetRenderClassName(item_->GetRenderClass());
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetVectorValue(int64_t index, const Vector3 &value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return;
+  switch (index) {
+    case indexPosition: CommitPosition(value); break;
+    case indexZoom:
+      zoom_ = value;
+      CommitTransformation();
+      break;
+    case indexColorMul:
+      info->colorMultiplier = PackColor(value);
+      info->changedFlags |= changedColorMul;
+      break;
+    case indexColorAdd:
+      info->colorOffset = PackColor(value);
+      info->changedFlags |= changedColorAdd;
+      break;
+    default: break;
+  }
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetRealValue(int64_t index, double value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr || index != indexTransparency) return;
+  info->transparency = TransparencyOf(value);
+  info->changedFlags |= changedTransparency;
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetBooleanValue(int64_t index, bool value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return;
+  if (index == indexVisible) {
+    SetVisible(value);
+  } else if (index >= indexForceToon && index <= indexFreeBorder) {
+    const uint32_t bit = kToggleBits[index - indexForceToon];
+    info->shadingOverride = value ? info->shadingOverride | bit : info->shadingOverride & ~bit;
+  } else if (index >= indexUseCollision && index <= indexHideFar) {
+    const uint32_t bit = kItemFlagBits[index - indexUseCollision];
+    const uint32_t flags = GetItemFlags();
+    SetItemFlags(value ? flags | bit : flags & ~bit);
+  }
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetIntegerValue(int64_t index, int32_t value) {
+  if (item_ != nullptr && index == indexRenderPriority) item_->SetOrderPriority(value);
+}
+
+void S3DSceneComposer::ItemCommonSerializer::SetStringValue(int64_t index, const wchar_t *text) {
+  if (item_ == nullptr || index != indexItemClass || text == nullptr) return;
+  const wchar_t *current = GetRenderClassName(item_->GetRenderClass());
+  if (current != nullptr && std::wcscmp(current, text) == 0) return;
+  for (int32_t i = 0; i < kRenderClassCount; ++i) {
+    if (std::wcscmp(kRenderClassNames[i], text) == 0) {
+      item_->SetRenderClass(i);
+      return;
+    }
+  }
+}
+
+bool S3DSceneComposer::ItemCommonSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
+  if (index != indexItemClass) return false;
+  for (const wchar_t *name : kRenderClassNames) choices.AddCopy(SSystem::SString(name));
+  return true;
+}
+
+bool S3DSceneComposer::ItemCommonSerializer::IsParameterActive(int64_t index) {
+  return index < indexForceToon || index > indexFreeBorder;
+}
+
+const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetParameterCategoryName(uint32_t category) {
+  return category == 0 ? L"基本設定" : nullptr;
+}
+
+void S3DSceneComposer::ItemCommonSerializer::AddControllerRenderClasses() {
+  const uint64_t wanted = Controller::flagRenderEvent | Controller::flagRenderModel | Controller::flagAroundRenderModel;
+  if (item_ == nullptr || (controllerFlags_ & wanted) == 0) return;
+  item_->SetExtraPhaseMask(item_->GetExtraPhaseMask() |
+                           static_cast<uint32_t>(controllerFlags_ >> Controller::kRenderClassShift));
+}
+
+void S3DSceneComposer::ItemCommonSerializer::PrepareFrameControllers(S3DScene *scene, double elapsedMs) {
+  ItemSerializer::PrepareFrameControllers(scene, elapsedMs);
+  AddControllerRenderClasses();
+}
+
+void S3DSceneComposer::ItemCommonSerializer::ProgressFrame(int32_t mode, double position) {
+  ItemSerializer::ProgressFrame(mode, position);
+  AddControllerRenderClasses();
+  // Bit 0x20 of a controller asks for the item's update.
+  if (item_ != nullptr && (controllerFlags_ & 0x20) != 0) item_->SetItemFlags(item_->GetItemFlags() | sceneItemUpdate);
+}
+
+void S3DSceneComposer::ItemCommonSerializer::GetItemLinkTransformation(Matrix3 &m, Vector3 &v) {
+  if (item_ == nullptr) return ItemSerializer::GetItemLinkTransformation(m, v);
+  item_->GetLinkTransformation(m.m, v.v);
+}
+
+void S3DSceneComposer::ItemCommonSerializer::GetGlobalTransformation(Matrix3 &m, Vector3 &v) {
+  if (item_ == nullptr) return ItemSerializer::GetGlobalTransformation(m, v);
+  item_->GetGlobalTransformation(m.m, v.v);
+}
+
+uint32_t S3DSceneComposer::ItemCommonSerializer::GetGlobalColorEffect(S3DSceneColorPair &pair) {
+  if (item_ == nullptr) {
+    pair.multiplier = 0xFFFFFFFF;
+    pair.offset = 0;
+    return 0xFFFFFFFF;
+  }
+  item_->GetGlobalColorEffect(&pair);
+  return pair.multiplier;
+}
+
+}  // namespace MovenaGL

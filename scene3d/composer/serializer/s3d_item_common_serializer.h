@@ -1,0 +1,67 @@
+// The common parameters mapped onto the fields of a scene item, and the two that only items
+// have: the render class and the render priority.
+#pragma once
+
+#include <cstdint>
+
+#include "scene3d/composer/serializer/s3d_common_serializer.h"
+
+namespace MovenaGL {
+
+class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSerializer {
+  BSL_DECLARE_RUNTIME_CLASS(ItemCommonSerializer)
+
+ public:
+  enum ItemIndex : int64_t { indexItemClass = 17, indexRenderPriority = 18 };
+  static constexpr int32_t kRenderClassCount = 22;
+
+  // "item_class" and "render_priority", chained before the common table: indices 17-18.
+  static const ParameterDescriptorTable kItemTable;
+  // The name of a render class number, null out of range.
+  static const wchar_t *GetRenderClassName(int32_t renderClass);
+  // 0xRRGGBB from components rounded to 0-255; NaN gives 0.
+  static uint32_t PackColor(const Vector3 &color);
+  // 0 (opaque) to 256 from 0.0-1.0; NaN gives 0.
+  static int32_t TransparencyOf(double value);
+
+  ItemCommonSerializer(const wchar_t *tagName, const ParameterDescriptorTable *table, S3DScene::Item *item);
+
+  S3DScene::Item *GetDescribedItem() const { return item_; }
+
+  const S3DScene::SpaceInfo *GetColorEffect() const override;
+  S3DScene::SpaceInfo *GetColorEffect() override;
+  bool IsVisible() override;
+  void SetVisible(bool visible) override;
+  uint32_t GetItemFlags() override;
+  void SetItemFlags(uint32_t flags) override;
+
+  Vector3 GetVectorValue(int64_t index) override;
+  double GetRealValue(int64_t index) override;
+  bool GetBooleanValue(int64_t index) override;
+  int32_t GetIntegerValue(int64_t index) override;
+  const wchar_t *GetStringValue(int64_t index) override;
+  void SetVectorValue(int64_t index, const Vector3 &value) override;
+  void SetRealValue(int64_t index, double value) override;
+  void SetBooleanValue(int64_t index, bool value) override;
+  void SetIntegerValue(int64_t index, int32_t value) override;
+  void SetStringValue(int64_t index, const wchar_t *text) override;
+  bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
+  bool IsParameterActive(int64_t index) override;
+  const wchar_t *GetParameterCategoryName(uint32_t category) override;
+
+  // Runs the controllers' frame hooks, then lets the item take part in the render classes
+  // they ask for.
+  void PrepareFrameControllers(S3DScene *scene, double elapsedMs) override;
+  void ProgressFrame(int32_t mode, double position) override;
+  void GetItemLinkTransformation(Matrix3 &m, Vector3 &v) override;
+  void GetGlobalTransformation(Matrix3 &m, Vector3 &v) override;
+  uint32_t GetGlobalColorEffect(S3DSceneColorPair &pair) override;
+
+ private:
+  // The controllers' render-class bits join the item's when they ask for render hooks.
+  void AddControllerRenderClasses();
+
+  S3DScene::Item *item_;
+};
+
+}  // namespace MovenaGL

@@ -1,0 +1,138 @@
+// The reading, writing, animating and controller driving of one scene object (item or space):
+// the item element of scene files, the parameter tracks, and the attached controllers with
+// their pending additions and removals.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scene3d/composer/parameter/s3d_parameter_descriptor_chain.h"
+#include "scene3d/composer/parameter/s3d_parameter_property.h"
+#include "scene3d/scene/graph/s3d_scene_item.h"
+#include "system/thread/s_critical_section.h"
+
+namespace SSystem {
+class SXMLDocument;
+}
+
+namespace MovenaGL {
+
+class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterProperty,
+                                         public S3DScene::ItemEventListener {
+  BSL_DECLARE_RUNTIME_CLASS(ItemSerializer)
+
+ public:
+  // Makes the controller of an element name in place of the composer's manager (tests, tools).
+  // Without it the manager's registry makes them; no class keeps the element for re-saving.
+  using ControllerFactory = Controller *(*)(S3DSceneComposer *composer, const wchar_t *tag);
+  static ControllerFactory controllerFactory;
+
+  ItemSerializer(const wchar_t *tagName, const ParameterDescriptorTable *table);
+  ~ItemSerializer() override;
+
+  uint64_t GetParameterCount() const override { return chain_.GetCount(); }
+  const ParameterDescriptor *GetParameterDescriptor(int64_t index) const override {
+    return chain_.At(index);
+  }
+  int64_t FindParameter(const wchar_t *key) const override { return chain_.Find(key); }
+
+  virtual uint32_t ReadXML(S3DSceneComposer *composer, void *x, void *y, const SSystem::SXMLDocument &element);
+  virtual uint32_t ReadXMLBody(S3DSceneComposer *composer, void *x, void *y,
+                               const SSystem::SXMLDocument &element);
+  virtual uint32_t KeepUnknownElement(S3DSceneComposer *composer, void *x, void *y,
+                                      const SSystem::SXMLDocument &element);
+  virtual uint32_t ReadControllersXML(S3DSceneComposer *composer, void *x, void *y,
+                                      const SSystem::SXMLDocument &element);
+  virtual uint32_t WriteXML(void *x, SSystem::SXMLDocument &element, bool withSequence);
+  virtual void ApplyInitialState() { ApplySequencers(3, 0); }
+  virtual void ApplySequencers(int32_t mode, double position);
+  virtual const wchar_t *GetStyleID() const;
+  virtual const wchar_t *GetTagName() const { return tagName_; }
+
+  // Controllers; out-of-range indices answer null, -1 or 1 and change nothing.
+  uint64_t GetControllerCount();
+  int64_t FindControllerID(const wchar_t *id);
+  int64_t IndexOfController(const Controller *controller);
+  int64_t FindNextControllerOfClass(const BSLClassRecord *cls, int64_t start);
+  Controller *GetControllerAt(int64_t index);
+  Controller *GetControllerAs(const wchar_t *id);
+  virtual int64_t AddController(Controller *controller);
+  virtual int64_t InsertControllerAt(int64_t index, Controller *controller);
+  virtual uint32_t RemoveControllerAt(int64_t index);
+  virtual uint32_t RemoveControllerAs(const wchar_t *id);
+  virtual Controller *DetachControllerAt(int64_t index);
+  virtual Controller *DetachControllerAs(const wchar_t *id);
+  virtual void NotifyControllerAttached(Controller *controller, void *argument);
+  virtual void NotifyControllerDetached(Controller *controller, void *argument);
+  // Changes made while a pass may walk the array; applied by the next committing pass.
+  void PostControllerAddition(Controller *controller);
+  void PostControllerRemoval(uint32_t index);
+  void CommitControllerChanges();
+  uint64_t GetControllerFlags() const { return controllerFlags_; }
+
+  // Scene links; the serializers joined with a scene object answer these.
+  virtual ItemSerializer *GetParentSpaceItem() { return nullptr; }
+  virtual void GetItemLinkTransformation(Matrix3 &m, Vector3 &v);
+  virtual void GetGlobalTransformation(Matrix3 &m, Vector3 &v);
+  virtual void GetItemTransformation(Matrix3 &m, Vector3 &v, ItemSerializer *other);
+  // The frame (F, q) in this object's own coordinates; a singular frame gives zeros.
+  virtual void GetViewTransformation(Matrix3 &m, Vector3 &v, const Matrix3 &f, const Vector3 &q);
+  virtual uint32_t GetGlobalColorEffect(S3DSceneColorPair &pair);
+  virtual uint64_t GetChildItemCount() { return 0; }
+  virtual ItemSerializer *GetChildItemAt(int64_t) { return nullptr; }
+  int64_t FindChildItem(const ItemSerializer *child);
+
+  uint32_t CollectAllSequenceFlags(int32_t frame) { return CollectSequenceFlags(frame, 15); }
+  virtual uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask);
+
+  // The controller passes. Every pass holds the serializer lock, so another thread's change
+  // waits for the pass to end.
+  int32_t InitializeControllers(void *x, void *y, void *z);
+  void FinishControllers(void *x, void *y);
+  void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z);
+  virtual void PrepareFrameControllers(S3DScene *scene, double elapsedMs);
+  virtual void ProgressFrame(int32_t mode, double position);
+  void AttachRenderDeviceControllers(S3DRenderDevice *device);
+  void PrepareToRenderControllers(void *x, void *y);
+  void RenderEventControllers(void *x, void *y);
+  void RenderCollisionControllers(void *x, S3DRenderBufferInterface *collision);
+  void RenderModelControllers(S3DRenderContextInterface *context, void *x, void *y);
+  void BeforeRenderModelControllers(S3DRenderContextInterface *context, void *x, void *y);
+  void AfterRenderModelControllers(S3DRenderContextInterface *context, void *x, void *y);
+
+  // Scene events, each the pass of the same event.
+  void OnAttachRenderDevice(S3DRenderDevice *device) override;
+  void OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) override;
+  void OnRenderPhase(S3DScene *scene, int32_t phase) override;
+  void OnPreRender(S3DScene *scene, S3DRenderBufferInterface *buffer) override;
+  void OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
+  void OnBeforeDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
+  void OnAfterDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
+
+  const wchar_t *GetScriptClassName() const override;
+  uint64_t GetKeptElementCount() const { return kept_.size(); }
+  SSystem::SCriticalSection &GetSerializerLock() { return lock_; }
+
+ protected:
+  // The phase the render context draws, for the model hooks.
+  virtual int32_t CurrentRenderPhase(S3DScene *scene) const;
+
+  uint64_t controllerFlags_ = 0;
+  SSystem::SCriticalSection lock_;
+  std::vector<Controller *> controllers_;  // owned, never null
+
+ private:
+  void DestroyControllers();
+
+  const wchar_t *tagName_;
+  ParameterDescriptorChain chain_;
+  SSystem::SString styleID_;
+  std::vector<std::unique_ptr<SSystem::SXMLDocument>> kept_;
+  // Unknown controller elements, written back after the live ones.
+  std::vector<std::unique_ptr<SSystem::SXMLDocument>> keptControllers_;
+  std::vector<Controller *> pendingAdditions_;  // owned
+  std::vector<uint32_t> pendingRemovals_;
+};
+
+}  // namespace MovenaGL

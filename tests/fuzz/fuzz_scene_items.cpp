@@ -1,0 +1,111 @@
+// fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
+// Item elements from scene-file bytes: the document's first element is read as a basic item
+// with controllers of a linked class and foreign ones, written, read into a second item and
+// written again; the two writes must be equal. The items' passes then run over what was read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/thread/system_locks.h"
+#include "system/xml/s_xml_document.h"
+
+namespace {
+
+using MovenaGL::S3DSceneComposer;
+
+class FuzzController : public S3DSceneComposer::Controller {
+ public:
+  FuzzController() : Controller(L"fuzz_controller") {
+    AppendParameter({L"speed", S3DSceneComposer::typeScalar, 0, nullptr, nullptr, 0, 0});
+    AppendParameter({L"place", S3DSceneComposer::typePosition, 0, nullptr, nullptr, 0, 0});
+    AppendParameter({L"mode", S3DSceneComposer::typeSelector, 0, nullptr, nullptr, 0, 0});
+    AppendParameter({L"hidden", S3DSceneComposer::typeBoolean, S3DSceneComposer::attrEditorCommand, nullptr,
+                     nullptr, 0, 0});
+    flags_ = 0x5;
+  }
+};
+
+S3DSceneComposer::Controller *MakeController(S3DSceneComposer *, const wchar_t *tag) {
+  return std::wcscmp(tag, L"fuzz_controller") == 0 ? new FuzzController : nullptr;
+}
+
+std::unique_ptr<S3DSceneComposer::ItemBasicSerializer> NewItem() {
+  return std::make_unique<S3DSceneComposer::ItemBasicSerializer>(
+      L"basic", &S3DSceneComposer::ItemCommonSerializer::kItemTable);
+}
+
+// The written tree's tags, attribute names and element values outside tracks. Keyframes
+// sharing a frame may change places when a track is read again, so track contents are left
+// out of the comparison.
+void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack) {
+  SSystem::SString tag(node.tag);
+  SSystem::SByteArray bytes;
+  const char *name = tag.GetUTF8(bytes);
+  out += "<";
+  out += name != nullptr ? name : "";
+  const bool track = inTrack || SSystem::IsXmlTag(&node, L"sequencer");
+  if (!track) {
+    if (const SSystem::SString *value = node.FindAttrText(L"value")) {
+      SSystem::SString copy(*value);
+      SSystem::SByteArray valueBytes;
+      const char *text = copy.GetUTF8(valueBytes);
+      out += text != nullptr ? text : "";
+    }
+  }
+  for (uint32_t i = 0; i < node.GetChildCount(); ++i) Skeleton(*node.GetChildAt(i), out, track);
+  out += ">";
+}
+
+std::string Written(S3DSceneComposer::ItemBasicSerializer &item) {
+  SSystem::SXMLDocument element;
+  item.WriteXML(nullptr, element, true);
+  std::string out;
+  Skeleton(element, out, false);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > 1 << 16) return 0;
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  S3DSceneComposer::ItemSerializer::controllerFactory = &MakeController;
+  SSystem::SXMLDocument document;
+  SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(data), size);
+  document.ReadDocument(&file, &document, 1);
+  const SSystem::SXMLDocument *element = nullptr;
+  for (uint32_t i = 0; i < document.GetChildCount() && element == nullptr; ++i) {
+    if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) element = document.GetChildAt(i);
+  }
+  if (element == nullptr) return 0;
+  auto first = NewItem();
+  first->ReadXML(nullptr, nullptr, nullptr, *element);
+  const std::string once = Written(*first);
+
+  auto second = NewItem();
+  {
+    SSystem::SXMLDocument written;
+    first->WriteXML(nullptr, written, true);
+    second->ReadXML(nullptr, nullptr, nullptr, written);
+  }
+  const std::string twice = Written(*second);
+  if (once != twice) std::abort();
+
+  for (auto *item : {first.get(), second.get()}) {
+    item->ApplyInitialState();
+    for (int32_t mode : {0, 1, 2, 3}) item->ApplySequencers(mode, 7.5);
+    item->UpdateInScene(nullptr, 16);
+    item->ProgressFrame(0, 3);
+    item->RenderEventControllers(nullptr, nullptr);
+    item->CollectAllSequenceFlags(4);
+    item->PostControllerRemoval(0);
+    item->CommitControllerChanges();
+  }
+  return 0;
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/resource/s3d_resource_procedure.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_item_creator.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
+
+namespace {
+
+using MovenaGL::S3DCompositionManager;
+using MovenaGL::S3DSceneComposer;
+
+int liveObjects = 0;
+
+struct FakeItem : S3DSceneComposer::ItemSerializer {
+  FakeItem() : ItemSerializer(L"fake", nullptr) { ++liveObjects; }
+  ~FakeItem() override { --liveObjects; }
+  int made_by = 0;
+};
+
+struct FakeController : S3DSceneComposer::Controller {
+  FakeController() : Controller(L"fake") { ++liveObjects; }
+  ~FakeController() override { --liveObjects; }
+};
+
+// A creator that runs a function and tells when it ends.
+class FunctionCreator : public S3DSceneComposer::ItemCreator {
+ public:
+  FunctionCreator(std::function<S3DSceneComposer::Parameter *()> make, bool *ended = nullptr)
+      : make_(std::move(make)), ended_(ended) {}
+  ~FunctionCreator() override {
+    if (ended_ != nullptr) *ended_ = true;
+  }
+  S3DSceneComposer::Parameter *CreateItem() override { return make_(); }
+
+ private:
+  std::function<S3DSceneComposer::Parameter *()> make_;
+  bool *ended_;
+};
+
+TEST(CompositionManagerRegistry, ARegisteredNameTakesTheNewCreatorAndDeletesTheOld) {
+  S3DCompositionManager manager;
+  bool firstEnded = false, secondEnded = false;
+  manager.RegisterItemCreator(L"space", new FunctionCreator([] {
+    auto *item = new FakeItem();
+    item->made_by = 1;
+    return item;
+  }, &firstEnded));
+  const uint64_t count = manager.GetRegistryCount(S3DCompositionManager::kItemRegistry);
+  manager.RegisterItemCreator(L"space", new FunctionCreator([] {
+    auto *item = new FakeItem();
+    item->made_by = 2;
+    return item;
+  }, &secondEnded));
+  EXPECT_TRUE(firstEnded);
+  EXPECT_EQ(manager.GetRegistryCount(S3DCompositionManager::kItemRegistry), count);
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> item(manager.CreateItem(L"space"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(static_cast<FakeItem *>(item.get())->made_by, 2);
+  item.reset();
+  {
+    S3DCompositionManager other;
+    other.RegisterItemCreator(L"x", new FunctionCreator([] { return nullptr; }, &secondEnded));
+    secondEnded = false;
+  }
+  EXPECT_TRUE(secondEnded);
+  EXPECT_EQ(liveObjects, 0);
+}
+
+TEST(CompositionManagerRegistry, EachRegistryMakesOnlyItsOwnKind) {
+  S3DCompositionManager manager;
+  manager.RegisterControllerCreator(L"timeline_controller", new FunctionCreator([] { return new FakeController(); }));
+  manager.RegisterItemCreator(L"space", new FunctionCreator([] { return new FakeItem(); }));
+  // A creator under the wrong registry: its object is deleted.
+  manager.RegisterItemCreator(L"wrong", new FunctionCreator([] { return new FakeController(); }));
+  manager.RegisterItemCreator(L"none", nullptr);
+  const struct {
+    const char *name;
+    bool item;
+    const wchar_t *tag;
+    bool made;
+  } rows[] = {
+      {"controller tag as item", true, L"timeline_controller", false},
+      {"item tag as controller", false, L"space", false},
+      {"controller", false, L"timeline_controller", true},
+      {"item", true, L"space", true},
+      {"wrong kind", true, L"wrong", false},
+      {"no creator", true, L"none", false},
+      {"unknown", true, L"nothing", false},
+      {"null tag", true, nullptr, false},
+  };
+  for (const auto &row : rows) {
+    std::unique_ptr<BSLObject> made(row.item ? static_cast<BSLObject *>(manager.CreateItem(row.tag))
+                                             : manager.CreateController(row.tag));
+    EXPECT_EQ(made != nullptr, row.made) << row.name;
+    made.reset();
+    EXPECT_EQ(liveObjects, 0) << row.name;
+  }
+  EXPECT_EQ(manager.CreateProcedure(L"space"), nullptr);
+}
+
+TEST(CompositionManagerRegistry, TheManagerIsCurrentWhileItCreatesAndTheOldOneAfterEvenOnAThrow) {
+  S3DCompositionManager outer, manager;
+  S3DCompositionManager *seen = nullptr;
+  manager.RegisterItemCreator(L"look", new FunctionCreator([&seen] {
+    seen = MovenaGL::GetCurrentCompositionManager();
+    return new FakeItem();
+  }));
+  manager.RegisterItemCreator(L"throw", new FunctionCreator([]() -> S3DSceneComposer::Parameter * {
+    throw std::runtime_error("creator failed");
+  }));
+  outer.RegisterItemCreator(L"nest", new FunctionCreator([&manager, &outer] {
+    std::unique_ptr<S3DSceneComposer::ItemSerializer>(manager.CreateItem(L"look"));
+    EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), &outer);
+    return nullptr;
+  }));
+  EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), nullptr);
+  std::unique_ptr<S3DSceneComposer::ItemSerializer>(manager.CreateItem(L"look"));
+  EXPECT_EQ(seen, &manager);
+  EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), nullptr);
+  EXPECT_THROW(manager.CreateItem(L"throw"), std::runtime_error);
+  EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), nullptr);
+  EXPECT_EQ(outer.CreateItem(L"nest"), nullptr);
+  EXPECT_EQ(seen, &manager);
+  EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), nullptr);
+  EXPECT_EQ(liveObjects, 0);
+}
+
+BSLObject *MakeFakeController() { return new FakeController(); }
+
+TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {
+  static const BSLClassRecord fakeClass{"test::FakeController", &S3DSceneComposer::Controller::kClassRecord,
+                                        &MakeFakeController};
+  static const S3DCompositionManager::ClassRegistration table[] = {{L"script_obj_instance", &fakeClass},
+                                                                   {L"calmeth_instance", &fakeClass}};
+  S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, table, 2);
+  S3DCompositionManager manager;
+  for (const wchar_t *tag : {L"script_obj_instance", L"calmeth_instance"}) {
+    std::unique_ptr<S3DSceneComposer::Controller> made(manager.CreateController(tag));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<FakeController *>(made.get()), nullptr);
+  }
+  EXPECT_EQ(manager.CreateItem(L"script_obj_instance"), nullptr);
+  EXPECT_EQ(liveObjects, 0);
+}
+
+TEST(CompositionManagerSeed, TheSeedMixesTicksAndDate) {
+  SSystem::DateTime date{2026, 12, 28, 1, 10, 20, 30, 400};
+  const uint32_t dateSum = 2026 + 12 + 28 + (30u << 8) + (430u << 16);
+  EXPECT_EQ(S3DCompositionManager::MakeSeed(5, date), ((dateSum + 5) * 15813251u - 1550539417u) ^ 5u);
+  // The high half of the ticks folds into x: 3 ^ 5 = 6.
+  const int64_t ticks = (int64_t{3} << 32) | 5;
+  EXPECT_EQ(S3DCompositionManager::MakeSeed(ticks, date), ((dateSum + 6) * 15813251u - 1550539417u) ^ 5u);
+}
+
+}  // namespace
