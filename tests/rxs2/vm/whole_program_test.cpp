@@ -391,6 +391,12 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
       {"custom object by integer key", u"o[3] = 'x'; log(o[3] + ':' + o['3']);", "x:x"},
       {"element into the key's own register", u"var k = 1; k = a[k]; log(k);", "ab"},
       {"Array stored in itself", u"var q = [1]; q[0] = q; log(q[0] === q); q[0] = 0; log(q[0]);", "1|0"},
+      {"after the front moves and the store grows",
+       u"var q = []; for (var i = 0; i < 40; i++) q.unshift(i); q.shift(); q.insert(0, 'f'); q.erase(1);"
+       u" q.push('e'); log(q[0] + q[1] + ':' + q[38] + q[-1] + ':' + q.count);"
+       u" var bad = 0; for (var k = -41; k < 41; k++) if (q[k] !== q['' + k]) bad++; log(bad);"
+       u" q[1] = q[1] + 100; log(q[1] + ':' + q['1']);",
+       "f37:0e:40|0|137:137"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
