@@ -363,8 +363,7 @@ int32_t tRXSArrayObject::FuncCallByNum(uint32_t flags, int32_t num, tRXSVariant 
   return CallMemberValue(flags, copy, result, numparams, params, objthis);
 }
 
-// The deque's index step stays out of line unless forced in; element reads and writes are the
-// hottest calls of an Array.
+// Element reads and writes are the hottest calls of an Array: everything they call goes inline.
 #if defined(__GNUC__)
 #define RXS_INLINE_CALLEES __attribute__((flatten))
 #else

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "rxs2/core/rxs_custom_object.h"
@@ -33,7 +32,9 @@ class tRXSSaveStructuredDataCallback {
 
 class tRXSArrayNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCallback {
  public:
-  std::deque<tRXSVariant> Items;
+  // Contiguous, so an element by index is one step; nothing keeps a place in it across a call
+  // that may change the Array.
+  std::vector<tRXSVariant> Items;
 
   int32_t Construct(int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   void Invalidate() override {}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "rxs2/core/rxs_octet_block.h"
@@ -18,7 +17,7 @@ struct tRXSPackItem {
 
 std::vector<tRXSPackItem> ParsePackTemplate(const char16_t *text);
 
-int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const std::deque<tRXSVariant> &items,
+int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const std::vector<tRXSVariant> &items,
                          tRXSVariant *result);
 int32_t UnpackOctetToArray(const tRXSOctetBlock *octet, tRXSVariant **params, int32_t numparams,
                            tRXSVariant *result);

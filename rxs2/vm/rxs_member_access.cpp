@@ -406,7 +406,7 @@ tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
 
 }  // namespace
 
-// The deque's index step stays out of line unless forced in, and it is most of an access.
+// An element access is the whole of an Array loop's work: everything it calls goes inline.
 #if defined(__GNUC__)
 #define RXS_INLINE_CALLEES __attribute__((flatten))
 #else

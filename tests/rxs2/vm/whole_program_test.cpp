@@ -31,6 +31,17 @@ int32_t LogValue(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDis
   return Ok;
 }
 
+tRXS *&RunningEngine() {
+  static tRXS *engine = nullptr;
+  return engine;
+}
+
+// The programs' `globalCount()`: the counts on the global object.
+int32_t GlobalCount(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *) {
+  if (result) result->SetInteger(RunningEngine()->GetGlobal()->RefCount());
+  return Ok;
+}
+
 struct Outcome {
   int code = -1;
   std::vector<std::string> log, out, err;
@@ -48,6 +59,11 @@ Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopA
     v.SetObject(log, nullptr);
     log->Release();
     engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"log", nullptr, &v, engine->GetGlobal());
+    RunningEngine() = engine;
+    auto *count = new tRXSNativeClassMethod(GlobalCount);
+    v.SetObject(count, nullptr);
+    count->Release();
+    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"globalCount", nullptr, &v, engine->GetGlobal());
   };
   if (stopAtOnce) options.WaitFor = [](std::mutex &, std::condition_variable &, const bool &, int64_t) { return true; };
   o.code = RunRxs2Source("test", source, timeMs, options);
@@ -360,6 +376,34 @@ TEST(RxsWholeProgram, ACallThroughARegisterMatchesAMemberCall) {
   EXPECT_TRUE(stopped.log.empty());
 }
 
+// A call on the global object counts it as it enters and lets the counts go as it leaves,
+// however the call ends; a call on any other this counts the global object through its proxy.
+TEST(RxsWholeProgram, CallsOnTheGlobalObjectGiveBackItsCounts) {
+  const std::u16string prelude =
+      u"function f(x) { return x + 1; } function g() { throw new Exception('out'); }"
+      u" function h() { return globalCount(); } class C { function m(x) { return f(x) * 2; } } var c = new C();"
+      u" var before = globalCount();";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"plain calls in a loop", u"function run() { var s = 0; for (var i = 0; i < 100; i++) s = f(s); return s; }"
+       u" log(run()); log(globalCount() - before);", "100|0"},
+      {"calls that throw", u"for (var i = 0; i < 10; i++) try { g(); } catch (e) { log(e.message); }"
+       u" log(globalCount() - before);", "out|out|out|out|out|out|out|out|out|out|0"},
+      {"method calls around global calls", u"var s = 0; for (var i = 0; i < 10; i++) s += c.m(i); log(s);"
+       u" log(globalCount() - before);", "110|0"},
+      {"counts held while a call runs", u"function run() { return h(); } log(run() - before > 0); log(globalCount() - before);",
+       "1|0"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // The machine reads and writes an Array's elements by integer key itself; every other key,
 // target or element takes the object's own operation. Both must give what the Array gives.
 TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
@@ -391,6 +435,12 @@ TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
       {"custom object by integer key", u"o[3] = 'x'; log(o[3] + ':' + o['3']);", "x:x"},
       {"element into the key's own register", u"var k = 1; k = a[k]; log(k);", "ab"},
       {"Array stored in itself", u"var q = [1]; q[0] = q; log(q[0] === q); q[0] = 0; log(q[0]);", "1|0"},
+      {"after the front moves and the store grows",
+       u"var q = []; for (var i = 0; i < 40; i++) q.unshift(i); q.shift(); q.insert(0, 'f'); q.erase(1);"
+       u" q.push('e'); log(q[0] + q[1] + ':' + q[38] + q[-1] + ':' + q.count);"
+       u" var bad = 0; for (var k = -41; k < 41; k++) if (q[k] !== q['' + k]) bad++; log(bad);"
+       u" q[1] = q[1] + 100; log(q[1] + ':' + q['1']);",
+       "f37:0e:40|0|137:137"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
