@@ -139,7 +139,17 @@ void CMVirtualMachine::SetUpCoreClasses() {
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
-  TerminateThreads();
+  if (!TerminateThreads()) {
+    // A thread still runs on what the machine holds: leave all of it behind rather than free
+    // it under that thread.
+    new std::vector<LoadedScript>(std::move(loadedScripts_));
+    new std::vector<Entry>(std::move(registry_));
+    link_.release();
+    compileLock_.release();
+    mainContext_ = nullptr;
+    compileContext_ = nullptr;
+    return;
+  }
   // Scripts first: their literals were made in the compile context and go back through it.
   loadedScripts_.clear();
   delete mainContext_;

@@ -94,12 +94,20 @@ class CMVirtualMachine : public CMNamespace {
   void InitializeShared(CMVirtualMachine *source);
   bool IsShared() const { return source_ != nullptr; }
   // Stops the script threads and releases what the machine's scripts defined; safe to call
-  // again and before set-up.
-  void TerminateThreads();
+  // again and before set-up. False when a thread did not end within 10 s of the clock: that
+  // thread and everything of the machine stay alive, nothing is released.
+  bool TerminateThreads();
   // The running script threads: each links itself while its "run" runs.
   void LinkThread(CMThread *thread);
   void UnlinkThread(CMThread *thread);
   uint32_t GetRunningThreadCount();
+  // A thread whose work has ended hands its last own reference here, since it cannot end
+  // itself on its own native thread; the machine joins and releases it later.
+  void RetireThread(CMThread *thread);
+  // Joins and releases the retired threads: only those whose native thread has finished
+  // unless `all`, which waits for each.
+  void ReapRetiredThreads(bool all);
+  uint32_t GetRetiredThreadCount();
   // Stop code 1 to the main context and every running thread's context.
   void RequestStop();
   // The thread object of the thread that set the machine up; null before.
@@ -186,7 +194,7 @@ class CMVirtualMachine : public CMNamespace {
   void CreateMainThread();
   void ReleaseMainThread();
   // Asks every running thread's context to stop and waits for each, pass after pass.
-  void StopScriptThreads();
+  bool StopScriptThreads();
   void InstallVersionHook();
   void AttachDocumentation();
   // The script's top-level statements in ctx, with the machine as scope.
@@ -218,6 +226,8 @@ class CMVirtualMachine : public CMNamespace {
   CMThread *mainThread_ = nullptr;
   CMThread *runningThreads_ = nullptr;
   uint32_t runningCount_ = 0;
+  std::vector<CMThread *> retiredThreads_;  // each holds one reference
+  std::vector<CMThread *> strandedThreads_; // did not stop in time; each holds one reference
   CMContext *compileContext_ = nullptr;
   std::unique_ptr<SSystem::SCriticalSection> compileLock_;
   std::vector<SSystem::SFileOpener *> openers_;

@@ -51,16 +51,21 @@ void CMThread::SetTarget(CMObject *target) {
 
 bool CMThread::Start() {
   if (WasStarted() || context_ == nullptr) return false;
-  return thread_.BeginThread(this) == 0;
+  // Threads that ended since the last start are joined now, so they never pile up.
+  machine_->ReapRetiredThreads(false);
+  // The context's reference keeps the object while it runs; taken here, before the thread
+  // exists, so that the caller may drop its own at once.
+  context_->SetOwner(this);
+  if (thread_.BeginThread(this) == 0) return true;
+  context_->SetOwner(nullptr);
+  return false;
 }
 
 int32_t CMThread::Join(CMContext *waiter, int64_t ms) { return waiter->WaitFor(&thread_, ms); }
 
 CMObject *CMThread::CloneDeep(CMContext *) { return new CMThread(machine_, target_, GetClassField()); }
 
-void CMThread::OnBegin() {
-  if (context_ != nullptr) context_->SetOwner(this);
-}
+void CMThread::OnBegin() {}
 
 void CMThread::Execute() {
   if (context_ == nullptr) return;
@@ -85,8 +90,11 @@ void CMThread::OnEnd() {
     context = context_;
     context_ = nullptr;
   }
-  // The context's owner reference of this object goes with it.
+  // The context's reference may be the last, and this thread cannot end the object it still
+  // runs in: the machine takes it over and releases it after joining this thread.
+  AddRef();
   delete context;
+  machine_->RetireThread(this);
 }
 
 }  // namespace Calmeth

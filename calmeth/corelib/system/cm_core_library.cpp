@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "calmeth/bindings/system/cm_runnable_class.h"
+#include "calmeth/bindings/system/cm_thread_class.h"
 #include "calmeth/corelib/system/cm_console_class.h"
 #include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/corelib/system/cm_system_class.h"
@@ -17,6 +19,8 @@ CMClass *NewLibraryClass(CMClass *metaClass, const wchar_t *name) {
   if (text == L"System") return new CMSystemClass(metaClass, name);
   if (text == L"Console") return new CMConsoleClass(metaClass, name);
   if (text == L"Math") return new CMMathClass(metaClass, name);
+  if (text == L"Runnable") return new CMRunnableClass(metaClass, name);
+  if (text == L"Thread") return new CMThreadClass(metaClass, name);
   return new CMClass(metaClass, name);
 }
 

@@ -114,15 +114,15 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
   return static_cast<uint32_t>(registry_.size());
 }
 
-void CMVirtualMachine::TerminateThreads() {
-  StopScriptThreads();
+bool CMVirtualMachine::TerminateThreads() {
+  if (!StopScriptThreads()) return false;
   if (mainContext_ == nullptr) {
     if (!closureScopes_.empty()) {
       CMContext ctx(this, nullptr);
       ReleaseClosureScopes(&ctx);
     }
     link_->Detach();
-    return;
+    return true;
   }
   CMContext *ctx = mainContext_;
   // What scripts defined goes first, while the classes its values name still stand.
@@ -151,6 +151,7 @@ void CMVirtualMachine::TerminateThreads() {
   compileContext_ = nullptr;
   // Last: the contexts' register-machine threads went back to it while it was attached.
   link_->Detach();
+  return true;
 }
 
 }  // namespace Calmeth

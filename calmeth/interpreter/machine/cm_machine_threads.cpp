@@ -5,7 +5,10 @@
 #include "calmeth/bindings/system/cm_thread.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
+
+#include <SDL3/SDL_timer.h>
 
 namespace Calmeth {
 
@@ -20,8 +23,9 @@ struct ListLock {
   }
 };
 
-// Each pass waits this many times 1 ms for one thread that ignores its stop.
-constexpr int32_t kStopAttempts = 10000;
+// How long the stop waits, on the layer's clock, for one thread that ignores it (a native
+// wait that never sees the stop).
+constexpr uint64_t kStopLimitMs = 10000;
 
 }  // namespace
 
@@ -81,28 +85,79 @@ void CMVirtualMachine::RequestStop() {
   }
 }
 
-void CMVirtualMachine::StopScriptThreads() {
+void CMVirtualMachine::RetireThread(CMThread *thread) {
+  ListLock lock;
+  retiredThreads_.push_back(thread);
+}
+
+void CMVirtualMachine::ReapRetiredThreads(bool all) {
+  std::vector<CMThread *> done;
+  {
+    ListLock lock;
+    auto kept = retiredThreads_.begin();
+    for (CMThread *thread : retiredThreads_) {
+      if (all || thread->HasEnded()) {
+        done.push_back(thread);
+      } else {
+        *kept++ = thread;
+      }
+    }
+    retiredThreads_.erase(kept, retiredThreads_.end());
+  }
+  for (CMThread *thread : done) {
+    // Its native thread only signals the end after the last step: join it before the release.
+    thread->GetSystemThread().EndThread();
+    ReleaseDirect(thread);
+  }
+}
+
+uint32_t CMVirtualMachine::GetRetiredThreadCount() {
+  ListLock lock;
+  return static_cast<uint32_t>(retiredThreads_.size());
+}
+
+bool CMVirtualMachine::StopScriptThreads() {
   for (;;) {
     std::vector<CMThread *> threads;
     {
       ListLock lock;
+      // Those a former call gave up on come first, with the references it kept.
+      threads.swap(strandedThreads_);
       for (CMThread *thread = runningThreads_; thread != nullptr; thread = thread->next) {
         thread->AddRef();
         threads.push_back(thread);
       }
     }
-    if (threads.empty()) return;
+    if (threads.empty()) break;
+    std::vector<CMThread *> stranded;
     for (CMThread *thread : threads) {
-      for (int32_t attempt = 0; attempt < kStopAttempts && !thread->HasEnded(); ++attempt) {
+      const uint64_t start = SDL_GetTicks();
+      while (!thread->HasEnded()) {
         {
           ListLock lock;
           if (CMContext *ctx = thread->GetContext()) ctx->SetCompletionCode(1);
         }
         if (thread->GetSystemThread().Wait(1) == 0) break;
+        if (SDL_GetTicks() - start >= kStopLimitMs) break;
       }
-      ReleaseDirect(thread);
+      if (thread->HasEnded()) {
+        ReleaseDirect(thread);
+      } else {
+        // Still running: the reference taken above keeps it, its context and its target.
+        stranded.push_back(thread);
+      }
+    }
+    if (!stranded.empty()) {
+      {
+        ListLock lock;
+        strandedThreads_.swap(stranded);
+      }
+      SSystem::Trace("%s", "calmeth: a script thread did not stop; the machine is kept\n");
+      return false;
     }
   }
+  ReapRetiredThreads(true);
+  return true;
 }
 
 }  // namespace Calmeth

@@ -1,0 +1,187 @@
+// The Calmeth interpreter on five loops (an integer sum, a float multiply-add, calls of a
+// one-line function, read-modify-writes over a 1,024-element array, a text built by appends),
+// each next to Lua 5.4 running the same loop. Each loop is compiled once as a function; the
+// timing covers its call only. Each benchmark alternates five runs of ours with five of
+// Lua's and reports the medians and their ratio ours / Lua's; the results must agree. Pin the
+// process to one core (taskset -c N): the Lua child inherits the affinity.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_object.h"
+#include "system/thread/system_locks.h"
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+
+int Rounds() {
+  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : kDefaultRounds;
+}
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct LoopRun {
+  double seconds = -1;  // negative: the run failed
+  std::string result;
+};
+
+LoopRun RunLua(const char *name, int64_t n) {
+  const std::string command =
+      std::string("lua5.4 '") + RUXAL_CALMETH_LOOPS_LUA + "' " + name + " " + std::to_string(n);
+  LoopRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char line[256] = {};
+  if (std::fgets(line, sizeof(line), pipe) != nullptr) {
+    char result[200] = {};
+    if (std::sscanf(line, "%lf %199s", &run.seconds, result) == 2) run.result = result;
+  }
+  pclose(pipe);
+  return run;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string Utf8(const SSystem::SString &text) {
+  SSystem::SByteArray bytes;
+  const char *utf8 = text.GetUTF8(bytes);
+  return utf8 != nullptr ? utf8 : "";
+}
+
+// The loop's function is compiled on a fresh machine; the timed part is the call alone (a
+// one-statement script that calls it). `shape` turns the returned text into the result.
+LoopRun RunOurs(const std::wstring &source, const std::wstring &call, std::string (*shape)(const std::string &),
+                std::string &error) {
+  LoopRun run;
+  Calmeth::CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  if (machine.CompileScript(ctx, source.c_str(), L"loops.cm") == nullptr || ctx->GetPendingException() != nullptr) {
+    error = "the loop did not compile";
+    for (const auto &record : machine.GetErrorLog()) error += ": " + Utf8(record.message);
+    machine.TerminateThreads();
+    return run;
+  }
+  ctx->SetCompletionCode(0);
+  const double start = ThreadSeconds();
+  Calmeth::CMScript *script = machine.CompileScript(ctx, call.c_str(), L"call.cm");
+  const double seconds = ThreadSeconds() - start;
+  Calmeth::CMObject *value = ctx->GetReturnValue();
+  SSystem::SString text;
+  if (script == nullptr || ctx->GetPendingException() != nullptr || value == nullptr || !value->ToText(text)) {
+    error = "the loop did not return a value";
+  } else {
+    run.seconds = seconds;
+    run.result = shape(Utf8(text));
+  }
+  ctx->ClearPendingException();
+  ctx->SetCompletionCode(0);
+  machine.TerminateThreads();
+  return run;
+}
+
+std::string Plain(const std::string &text) { return text; }
+std::string LengthAndTail(const std::string &text) {
+  return std::to_string(text.size()) + ":" + text.substr(text.size() >= 8 ? text.size() - 8 : 0);
+}
+
+void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::wstring &source,
+             std::string (*shape)(const std::string &) = &Plain) {
+  std::vector<double> ours, lua;
+  std::string oursResult, luaResult;
+  bool equal = true;
+  const std::wstring call = L"return " + std::wstring(name, name + std::char_traits<char>::length(name)) + L"(" +
+                            std::to_wstring(n) + L");";
+  for (auto _ : state) {
+    for (int round = 0; round < Rounds(); ++round) {
+      std::string error;
+      const LoopRun mine = RunOurs(source, call, shape, error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const LoopRun theirs = RunLua(name, n);
+      if (theirs.seconds <= 0) {
+        state.SkipWithError("lua5.4 did not run");
+        return;
+      }
+      ours.push_back(mine.seconds);
+      lua.push_back(theirs.seconds);
+      equal = equal && mine.result == theirs.result;
+      oursResult = mine.result;
+      luaResult = theirs.result;
+    }
+  }
+  const double oursMedian = Median(ours), luaMedian = Median(lua);
+  state.counters["ours_cpu_s"] = oursMedian;
+  state.counters["lua_cpu_s"] = luaMedian;
+  state.counters["ratio"] = oursMedian / luaMedian;
+  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
+  std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f  %s\n", name, static_cast<long long>(n), oursMedian,
+              luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
+}
+
+constexpr int64_t kIterations = 1000000;
+
+void IntegerSum(benchmark::State &state) {
+  RunLoop(state, "integer_sum", kIterations,
+          L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }");
+}
+
+void FloatMultiplyAdd(benchmark::State &state) {
+  RunLoop(state, "float_multiply_add", kIterations,
+          L"function float_multiply_add(long n) { double x = 1.0;"
+          L" for (long i = 1; i <= n; i++) { x = x * 0.999999 + 0.5; }"
+          L" return Number.doubleToLongBits(x); }");
+}
+
+void FunctionCalls(benchmark::State &state) {
+  RunLoop(state, "function_calls", kIterations,
+          L"function step(long v) { return v + 1; }\n"
+          L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }");
+}
+
+void ArrayReadModifyWrite(benchmark::State &state) {
+  RunLoop(state, "array_read_modify_write", kIterations,
+          L"function array_read_modify_write(long n) { long[] a = new long[1024];"
+          L" for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+          L" long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; }");
+}
+
+void StringBuilding(benchmark::State &state) {
+  RunLoop(state, "string_building", 100000,
+          L"function string_building(long n) { String s = \"\"; for (long i = 1; i <= n; i++) { s += \",\" + i; }"
+          L" return s; }",
+          &LengthAndTail);
+}
+
+struct Locks {
+  Locks() { SSystem::CreateSystemLocks(); }
+} g_locks;
+
+}  // namespace
+
+BENCHMARK(IntegerSum)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FloatMultiplyAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ArrayReadModifyWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
