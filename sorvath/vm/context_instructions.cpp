@@ -461,17 +461,21 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       handle_opGetBufferPointer:
       handle_opGetLocalBufferPointer: {
-        LObject *object = AsObject(pw->opcode == opGetBufferPointer ? T(pw->op1) : L(pw->imm64));
-        LObjPtr pointer = LObjPtr::Adopt(object != nullptr ? object->GetBufferPointer() : nullptr);
-        Push(AsWord(pointer.Get()));
-        pointer.Detach();
+        {
+          LObject *object = AsObject(pw->opcode == opGetBufferPointer ? T(pw->op1) : L(pw->imm64));
+          LObjPtr pointer = LObjPtr::Adopt(object != nullptr ? object->GetBufferPointer() : nullptr);
+          Push(AsWord(pointer.Get()));
+          pointer.Detach();
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opCloneObject: {
-        LObject *object = AsObject(static_cast<uint64_t>(pw->imm64));
-        LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
-        Push(AsWord(clone.Get()));
-        clone.Detach();
+        {
+          LObject *object = AsObject(static_cast<uint64_t>(pw->imm64));
+          LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
+          Push(AsWord(clone.Get()));
+          clone.Detach();
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opNewObject: {
@@ -480,9 +484,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           ThrowNullPointer();
           SORVATH_NEXT_WORD();
         }
-        LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
-        Push(AsWord(made.Get()));
-        made.Detach();
+        {
+          LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
+          Push(AsWord(made.Get()));
+          made.Detach();
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opAllocBuffer:
@@ -651,26 +657,33 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opObjectToString: {
-        LObject *object = AsObject(T(pw->op1));
-        LString text;
-        if (object != nullptr) object->ToString(text);
-        if (m_bRaised) SORVATH_NEXT_WORD();
-        LObjPtr made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
-        Push(AsWord(made.Get()));
-        made.Detach();
+        {
+          LObject *object = AsObject(T(pw->op1));
+          LString text;
+          if (object != nullptr) object->ToString(text);
+          if (!m_bRaised) {
+            LObjPtr made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
+            Push(AsWord(made.Get()));
+            made.Detach();
+          }
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opNewInteger: {
-        LObjPtr made =
-            LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, static_cast<int64_t>(T(pw->op1))));
-        Push(AsWord(made.Get()));
-        made.Detach();
+        {
+          LObjPtr made =
+              LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, static_cast<int64_t>(T(pw->op1))));
+          Push(AsWord(made.Get()));
+          made.Detach();
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opNewDouble: {
-        LObjPtr made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, D(T(pw->op1))));
-        Push(AsWord(made.Get()));
-        made.Detach();
+        {
+          LObjPtr made = LObjPtr::Adopt(new LDoubleObj(m_pVM->m_pDoubleClass, D(T(pw->op1))));
+          Push(AsWord(made.Get()));
+          made.Detach();
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opIntToDouble: {
