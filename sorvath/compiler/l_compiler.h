@@ -370,10 +370,14 @@ class LCompiler : public Object {
     uint64_t m_iEnd = 0;
     LObjPtr m_pObject;
     LArrangementBuffer *m_pLayout = nullptr;
+    // The namespace whose static data holds the variable; a value known only when the
+    // enclosing code runs is then stored by that code.
+    LNamespace *m_pStaticScope = nullptr;
     LString m_name;
     std::vector<LNamespace *> m_vecUsing;
   };
   void CompileDelayInitVar(DelayInitVar &delayed);
+  void StoreStaticInitialValue(DelayInitVar &delayed, const LType &type, const DataWindow &window);
   // The value of a local at its declaration: an expression, "[...]" or "{...}".
   void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
                          const std::vector<LNamespace *> &names, const char32_t *terminators);

@@ -241,6 +241,7 @@ void LCompiler::DeclareMemberVariable(LStringParser &source, LNamespace *scope, 
   delayed->m_iEnd = source.m_index;
   delayed->m_pObject = LObjPtr(holder);
   delayed->m_pLayout = layout;
+  if (layout != nullptr && !instance) delayed->m_pStaticScope = scope;
   delayed->m_name = LString(name);
   delayed->m_vecUsing = names;
   CompileDelayInitVar(*delayed);

@@ -52,6 +52,13 @@ bool IsTerminator(const char32_t *terminators, char32_t c) {
   return false;
 }
 
+// A ':' that starts "::" is the scope operator, never the end of a "case" label.
+bool EndsHere(const char32_t *terminators, const LStringParser &source) {
+  const char32_t c = source.CurrentChar();
+  if (!IsTerminator(terminators, c)) return false;
+  return !(c == U':' && source.m_index + 1 < source.m_end && source.Text()[source.m_index + 1] == U':');
+}
+
 bool IsContinuationOnly(int32_t op) {
   return op >= 0 && op < 64 && ((kContinuationOperators >> op) & 1) != 0;
 }
@@ -147,7 +154,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     return LExprValue::MakeVoid();
   }
   const char32_t c = source.CurrentChar();
-  if (IsTerminator(terminators, c)) {
+  if (EndsHere(terminators, source)) {
     OnError(kMissingExpression, nullptr, nullptr);
     return LExprValue::MakeVoid();
   }
@@ -266,7 +273,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
 
   while (m_nPendingError == 0 && value) {
     if (!source.PassSpace()) break;
-    if (IsTerminator(terminators, source.CurrentChar())) break;
+    if (EndsHere(terminators, source)) break;
     const uint64_t before = source.m_index;
     LString token;
     const int kind = source.NextToken(token);

@@ -243,7 +243,10 @@ TEST_F(SorvathDeclarations, ConstantDataIsWrittenIntoTheLayout) {
       {"too many members", U"struct P { int x; } P p = {1, 2};", {40}},
       {"no comma", U"struct P { int x; } struct Q { P a; P b; } Q q = {{1} {2}};", {80}},
       {"no braces", U"struct P { int x; } P p = 1;", {39}},
-      {"a value not constant", U"long f() { return 1; } long n = f();", {88}},
+      // A global's value known only at run time is stored by the top-level code; a member of
+      // a structure's constant image has no such code.
+      {"a global not constant", U"long f() { return 1; } long n = f();", {176}},
+      {"a member not constant", U"int f() { return 1; } struct P { int x; } P p = {f()};", {88}},
       {"a value missing", U"long n = ;", {39}},
       {"a name twice", U"long n; long n;", {26}},
   };
