@@ -16,6 +16,7 @@
 
 namespace Sorvath {
 
+struct LGenericTypeDef;
 class LSourceFile;
 
 class LExprValue;
@@ -299,6 +300,18 @@ class LCompiler : public Object {
   void ParseClassStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseClassBody(LStringParser &source, LNamespace *declared, int kind,
                       const std::vector<LNamespace *> &names);
+  // "class Name<T, U> ..." records the parameters and the text after them; "class Name<A, B>;"
+  // makes that instance at once.
+  void ParseGenericClassTemplate(LStringParser &source, LNamespace *scope, const char32_t *name, int kind);
+  void ParseGenericInstantiation(LStringParser &source, const char32_t *name,
+                                 const std::vector<LNamespace *> &names);
+  // The heritage and body of one instance, compiled from its template's recorded text.
+  std::shared_ptr<LExprValue> ParseGenericInstanceValue(LStringParser &source, const LString &name,
+                                                        const std::vector<LNamespace *> *extra);
+  void PassInitialValueText(LStringParser &source, const std::vector<LNamespace *> &names);
+  bool NamesGenericType(const char32_t *name, const std::vector<LNamespace *> &names) const;
+  void CompileGenericInstance(LNamespace *instance, const LGenericTypeDef &def, LStringParser &source,
+                              const std::vector<LNamespace *> &names);
   LClass *ParseBaseClassName(LStringParser &source, const std::vector<LNamespace *> &names);
   // "auto" name "=" value ";": a local of the value's type, or a constant of the scope.
   void ParseAutoDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);

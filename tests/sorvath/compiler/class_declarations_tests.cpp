@@ -539,3 +539,44 @@ TEST_F(SorvathDeclarations, DataArraysTakeBracketedListsUpToTheirDimension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SorvathDeclarations, AGenericTemplateCompilesOnlyItsInstances) {
+  // The body names no defined type: recording it reports nothing.
+  Compile(U"class Pair<A, B> { A first; B second; Undefined u; }\n");
+  EXPECT_EQ(Codes(), std::vector<int>{});
+  EXPECT_NE(Global().GetGenericTypeAs(U"Pair"), nullptr);
+  EXPECT_EQ(Class(U"Pair"), nullptr);
+
+  Compile(U"class Pair<A, B> { public A first; public B second; }\n"
+          U"class Pair<int, String>;\nclass Pair<int, String>;\nPair<int, String> p;\n");
+  EXPECT_EQ(Codes(), std::vector<int>{});
+  LClass *cls = Class(U"Pair<int,String>");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->m_arrange.GetOrderedNames(), (std::vector<std::u32string>{U"first"}));
+  EXPECT_EQ(cls->m_pPrototype->GetElementTypeAs(U"second").GetTypeName().Text(), U"String");
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a template twice", U"class T<A> { } class T<B> { }", {25}},
+      // Nothing is recorded, so the use is no type.
+      {"a bad parameter", U"class Bad<1T> { } Bad<int> b;", {57, 56}},
+      {"parameters not separated", U"class T<A B> { }", {79}},
+      {"no template", U"class Nope<int>;", {73}},
+      {"no semicolon", U"class T<A> { } class T<int>; class T<long> x", {25}},
+      {"a wrong count", U"class T<A, B> { } T<int> t;", {75}},
+      {"an unseen instance as an argument", U"class T<A> { } T<T<int> > t;", {76, 55}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
+  }
+}
+
+}  // namespace
