@@ -477,6 +477,9 @@ class LCompiler : public Object {
   // construction from its "(", a new instance with its constructor called; `new` of an
   // object type; a class name followed by "(" (null when no "(" follows); and `super`.
   LFunctionObj *FindConstructor(LClass *cls, const std::vector<LType> &types);
+  bool StartsBodyLiteral(LStringParser &source);
+  std::shared_ptr<LExprValue> ParseTaskBody(LStringParser &source, LClass *cls, const LType &result,
+                                            const std::vector<LNamespace *> *extra);
   bool ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
                                  std::vector<std::shared_ptr<LExprValue>> &arguments);
   std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,

@@ -200,6 +200,18 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       return fail();
     }
   }
+  if (type.GetClass() != nullptr && (type.GetClass() == vm->m_pTaskClass || type.GetClass() == vm->m_pThreadClass) &&
+      CheckNextChars(U"<") != 0) {
+    const bool thread = type.GetClass() == vm->m_pThreadClass;
+    SkipIndex(1);
+    LType result;
+    if (!ParseTypeExpr(result, reportErrors, vm, usingNamespaces, 0, true, false)) return fail();
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+    type = LType(LType::typeObject, type.m_accMod, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
+  }
   if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
     SkipIndex(1);
     auto prototype = std::make_shared<LPrototype>();

@@ -1,0 +1,22 @@
+// Task and thread bodies: each is a closure returning the type in angle brackets, handed to the
+// new object's "begin"; a task runs as it is proceeded, a thread on its own.
+long base = 10;
+Task<long> t = Task<long> { return 41 + 1; };
+long steps = 0;
+while (!t.isFinished() && steps < 100) {
+  t.proceed();
+  steps = steps + 1;
+}
+if (t.getReturned() != 42) throw "a task body";
+
+Task<long> captured = Task<long> [base] { return base * 3; };
+steps = 0;
+while (!captured.isFinished() && steps < 100) {
+  captured.proceed();
+  steps = steps + 1;
+}
+if (captured.getReturned() != 30) throw "a task body with captures";
+
+Thread<String> th = Thread<String> { return "done"; };
+th.join();
+if (th.getReturned() != "done") throw "a thread body";
