@@ -26,7 +26,8 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
-                           "globals_and_labels.sv", "generics.sv", "tasks_and_threads.sv"}) {
+                           "globals_and_labels.sv", "generics.sv", "tasks_and_threads.sv",
+                           "map_loops.sv", "synchronized_threads.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
     EXPECT_EQ(ran.exitCode, 0);
