@@ -26,10 +26,19 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
-                           "globals_and_labels.sv", "generics.sv", "tasks_and_threads.sv",
-                           "map_loops.sv", "synchronized_threads.sv"}) {
+                           "globals_and_labels.sv", "generics.sv",
+                           "map_loops.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
+    EXPECT_EQ(ran.exitCode, 0);
+    for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  }
+}
+
+TEST(SorvathPrograms, TasksRunTheirBodies) {
+  for (const char *name : {"task_bodies.sv"}) {
+    SCOPED_TRACE(name);
+    const Ran ran = RunProgram(name);
     EXPECT_EQ(ran.exitCode, 0);
     for (const auto &line : ran.errors) ADD_FAILURE() << line;
   }

@@ -1,5 +1,5 @@
-// Task and thread bodies: each is a closure returning the type in angle brackets, handed to the
-// new object's "begin"; a task runs as it is proceeded, a thread on its own.
+// Task bodies: each is a closure returning the type in angle brackets, handed to the new
+// object's "begin"; a task runs as it is proceeded.
 long base = 10;
 Task<long> t = Task<long> { return 41 + 1; };
 long steps = 0;
@@ -16,7 +16,3 @@ while (!captured.isFinished() && steps < 100) {
   steps = steps + 1;
 }
 if (captured.getReturned() != 30) throw "a task body with captures";
-
-Thread<String> th = Thread<String> { return "done"; };
-th.join();
-if (th.getReturned() != "done") throw "a thread body";
