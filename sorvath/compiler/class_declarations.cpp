@@ -56,6 +56,24 @@ std::vector<LObjPtr> ObjectList(const std::vector<LNamespace *> &names) {
   return list;
 }
 
+// "Name<A, B>;": the angle brackets close and a ";" follows, so an instance is asked for.
+bool ClosesWithSemicolon(LStringParser &source) {
+  const uint64_t start = source.m_index;
+  uint32_t depth = 0;
+  bool closed = false;
+  for (char32_t c = source.CurrentChar(); c != 0 && c != U'{' && c != U';'; c = source.CurrentChar()) {
+    source.SkipIndex(1);
+    if (c == U'<') ++depth;
+    if (c == U'>' && depth > 0 && --depth == 0) {
+      closed = true;
+      break;
+    }
+  }
+  const bool instance = closed && source.PassSpace() && source.CurrentChar() == U';';
+  source.m_index = start;
+  return instance;
+}
+
 }  // namespace
 
 void LCompiler::ParseClassStatement(LStringParser &source, int word,
@@ -88,9 +106,11 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
         return;
       }
       if (source.PassSpace() && source.CurrentChar() == U'<') {
-        // Generic templates are not compiled yet: the statement is refused whole.
-        OnError(kSyntaxError, token.c_str(), nullptr);
-        source.PassStatement();
+        if (ClosesWithSemicolon(source)) {
+          ParseGenericInstantiation(source, token.c_str(), names);
+        } else {
+          ParseGenericClassTemplate(source, current, token.c_str(), word);
+        }
         return;
       }
       // Scopes are walked (found, disposed, named) through their parents, as deep as the

@@ -7,6 +7,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/statements/statement_support.h"
 #include "sorvath/objects/l_object.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/text/l_string_parser.h"
@@ -202,6 +203,34 @@ void LCompiler::ParseConstantData(LStringParser &source, const LType &type, cons
   OnError(kBadInitial, nullptr, nullptr);
 }
 
+// A global such as "long h = g + 1;" reads other variables: the enclosing code stores it when it
+// runs, in text order, as an object variable's value would be.
+void LCompiler::StoreStaticInitialValue(DelayInitVar &delayed, const LType &type, const DataWindow &window) {
+  LStringParser &source = *delayed.m_pSource;
+  const char32_t *name = delayed.m_name.c_str();
+  auto value = ParseExpression(source, &delayed.m_vecUsing, U"", 1);
+  if (m_nPendingError != 0) return;
+  if (!value || value->m_type.m_type == LType::typeUnused) {
+    OnError(kBadInitial, name, nullptr);
+    return;
+  }
+  value = EvaluateOperand(CastExprTo(std::move(value), type, false));
+  if (m_nPendingError != 0 || !value) return;
+  if (value->IsConstExpr()) {
+    WriteConstantData(type, *value, window);
+    return;
+  }
+  auto variable = GetSymbolInNamespace(name, &source, delayed.m_pStaticScope, delayed.m_vecUsing);
+  if (m_nPendingError != 0) return;
+  if (!variable) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
+  OnWarning(kNonConstantMember, 4, name, nullptr);
+  StoreValue(variable, std::move(value), true);
+  FlushFreeStack();
+}
+
 void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   if (delayed.m_pSource == nullptr) return;
   LStringParser &source = *delayed.m_pSource;
@@ -215,6 +244,10 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
     LArrangement::Desc desc;
     if (!delayed.m_pLayout->GetDescAs(name, desc)) return;
     DataWindow window{delayed.m_pLayout->GetBuffer(), desc.offset, desc.offset, desc.offset + desc.size};
+    if (delayed.m_pStaticScope != nullptr && desc.type.IsPrimitive() && statements::HasCodeContext(*this)) {
+      StoreStaticInitialValue(delayed, desc.type, window);
+      return;
+    }
     ParseConstantData(source, desc.type, window, delayed.m_vecUsing, nullptr);
     return;
   }

@@ -129,6 +129,14 @@ void InstallCompilerReportHooks() {
   g_pfnEvaluateInteger = [](LStringParser &source, LVirtualMachine *vm, const char32_t *terminators) {
     return LCompiler::EvaluateExpressionAsInteger(source, vm, nullptr, terminators, 1);
   };
+  g_pfnInstantiateGeneric = [](const LGenericTypeDef &def, const std::vector<LType> &args) -> LObject * {
+    if (LCompiler::t_pCurrent == nullptr) return nullptr;
+    return def.Instantiate(*LCompiler::t_pCurrent, args);
+  };
+  g_pfnCompileGenericBody = [](LCompiler &compiler, LNamespace *instance, const LGenericTypeDef &def,
+                               LStringParser &source, const LNamespaceList &names) {
+    compiler.CompileGenericInstance(instance, def, source, names.m_vecNamespaces);
+  };
 }
 
 }  // namespace Sorvath

@@ -16,6 +16,7 @@
 
 namespace Sorvath {
 
+struct LGenericTypeDef;
 class LSourceFile;
 
 class LExprValue;
@@ -299,6 +300,18 @@ class LCompiler : public Object {
   void ParseClassStatement(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseClassBody(LStringParser &source, LNamespace *declared, int kind,
                       const std::vector<LNamespace *> &names);
+  // "class Name<T, U> ..." records the parameters and the text after them; "class Name<A, B>;"
+  // makes that instance at once.
+  void ParseGenericClassTemplate(LStringParser &source, LNamespace *scope, const char32_t *name, int kind);
+  void ParseGenericInstantiation(LStringParser &source, const char32_t *name,
+                                 const std::vector<LNamespace *> &names);
+  // The heritage and body of one instance, compiled from its template's recorded text.
+  std::shared_ptr<LExprValue> ParseGenericInstanceValue(LStringParser &source, const LString &name,
+                                                        const std::vector<LNamespace *> *extra);
+  void PassInitialValueText(LStringParser &source, const std::vector<LNamespace *> &names);
+  bool NamesGenericType(const char32_t *name, const std::vector<LNamespace *> &names) const;
+  void CompileGenericInstance(LNamespace *instance, const LGenericTypeDef &def, LStringParser &source,
+                              const std::vector<LNamespace *> &names);
   LClass *ParseBaseClassName(LStringParser &source, const std::vector<LNamespace *> &names);
   // "auto" name "=" value ";": a local of the value's type, or a constant of the scope.
   void ParseAutoDeclaration(LStringParser &source, int word, const std::vector<LNamespace *> &names);
@@ -370,10 +383,14 @@ class LCompiler : public Object {
     uint64_t m_iEnd = 0;
     LObjPtr m_pObject;
     LArrangementBuffer *m_pLayout = nullptr;
+    // The namespace whose static data holds the variable; a value known only when the
+    // enclosing code runs is then stored by that code.
+    LNamespace *m_pStaticScope = nullptr;
     LString m_name;
     std::vector<LNamespace *> m_vecUsing;
   };
   void CompileDelayInitVar(DelayInitVar &delayed);
+  void StoreStaticInitialValue(DelayInitVar &delayed, const LType &type, const DataWindow &window);
   // The value of a local at its declaration: an expression, "[...]" or "{...}".
   void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,
                          const std::vector<LNamespace *> &names, const char32_t *terminators);
@@ -460,6 +477,9 @@ class LCompiler : public Object {
   // construction from its "(", a new instance with its constructor called; `new` of an
   // object type; a class name followed by "(" (null when no "(" follows); and `super`.
   LFunctionObj *FindConstructor(LClass *cls, const std::vector<LType> &types);
+  bool StartsBodyLiteral(LStringParser &source);
+  std::shared_ptr<LExprValue> ParseTaskBody(LStringParser &source, LClass *cls, const LType &result,
+                                            const std::vector<LNamespace *> *extra);
   bool ReadConstructionArguments(LStringParser &source, const std::vector<LNamespace *> *extra,
                                  std::vector<std::shared_ptr<LExprValue>> &arguments);
   std::shared_ptr<LExprValue> ConstructObject(LClass *cls, bool withArguments,

@@ -131,8 +131,10 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
     const uint64_t afterType = source.m_index;
     LString token;
     source.NextToken(token);
-    if (!token.Text().empty() && FindOperatorIndex(token.c_str()) < 0 &&
-        FindReservedWordIndex(token.c_str()) < 0) {
+    // "T operator + (...)" declares an operator function, though "operator" is a reserved word.
+    const bool declarator = !token.Text().empty() && FindOperatorIndex(token.c_str()) < 0 &&
+                            FindReservedWordIndex(token.c_str()) < 0;
+    if (declarator || token.Text() == U"operator") {
       source.m_index = afterType;
       ParseDeclarators(source, 0, type, names);
       return;

@@ -9,6 +9,7 @@
 #include "sorvath/compiler/reserved_words.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"
@@ -16,6 +17,14 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
 namespace Sorvath {
+
+namespace {
+
+bool IsWordChar(char32_t c) {
+  return c == U'_' || (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0x80;
+}
+
+}  // namespace
 
 using namespace codegen_errors;
 
@@ -212,6 +221,41 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
   }
 }
 
+// Up to the "," or ";" that ends an initial value; the commas of a generic instance's type
+// arguments ("new Pair<long, String>(...)") belong to the value.
+void LCompiler::PassInitialValueText(LStringParser &source, const std::vector<LNamespace *> &names) {
+  for (;;) {
+    const uint64_t from = source.m_index;
+    source.PassToChars(nullptr, U",;<");
+    if (source.CurrentChar() != U'<') return;
+    uint64_t word = source.m_index;
+    while (word > from && (IsWordChar(source.Text()[word - 1]))) --word;
+    const std::u32string name = source.Text().substr(word, source.m_index - word);
+    source.SkipIndex(1);
+    if (name.empty() || !NamesGenericType(name.c_str(), names)) continue;
+    uint32_t depth = 1;
+    for (char32_t c = source.CurrentChar(); c != 0 && c != U';' && c != U'{' && c != U'}'; c = source.CurrentChar()) {
+      source.SkipIndex(1);
+      if (c == U'<') ++depth;
+      if (c == U'>' && --depth == 0) break;
+    }
+  }
+}
+
+bool LCompiler::NamesGenericType(const char32_t *name, const std::vector<LNamespace *> &names) const {
+  auto declares = [&](LNamespace *scope) {
+    uint32_t depth = 0;
+    for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
+      if (ns->GetGenericTypeAs(name) != nullptr) return true;
+    }
+    return false;
+  };
+  for (LNamespace *ns : names) {
+    if (declares(ns)) return true;
+  }
+  return m_pVM != nullptr && declares(m_pVM->GetGlobal());
+}
+
 void LCompiler::DeclareMemberVariable(LStringParser &source, LNamespace *scope, const LType &type,
                                       const char32_t *name, const std::vector<LNamespace *> &names) {
   LClass *cls = scope->AsClass();
@@ -237,10 +281,11 @@ void LCompiler::DeclareMemberVariable(LStringParser &source, LNamespace *scope, 
   delayed->m_pSource = &source;
   source.PassSpace();
   delayed->m_iBegin = source.m_index;
-  source.PassToChars(nullptr, U",;");
+  PassInitialValueText(source, names);
   delayed->m_iEnd = source.m_index;
   delayed->m_pObject = LObjPtr(holder);
   delayed->m_pLayout = layout;
+  if (layout != nullptr && !instance) delayed->m_pStaticScope = scope;
   delayed->m_name = LString(name);
   delayed->m_vecUsing = names;
   CompileDelayInitVar(*delayed);

@@ -5,6 +5,7 @@ namespace Sorvath {
 std::atomic<ReportErrorFn> g_pfnReportError{nullptr};
 std::atomic<ReportWarningFn> g_pfnReportWarning{nullptr};
 std::atomic<EvaluateIntegerFn> g_pfnEvaluateInteger{nullptr};
+std::atomic<InstantiateGenericFn> g_pfnInstantiateGeneric{nullptr};
 
 void ReportCompileError(int code, const char32_t *text0, const char32_t *text1) {
   ReportErrorFn report = g_pfnReportError.load(std::memory_order_acquire);

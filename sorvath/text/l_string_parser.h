@@ -66,6 +66,15 @@ class LStringParser : public LString {
   bool ParseTypeName(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                      bool allowInstantiation);
+  // After a name that is no class or alias: "<" type arguments ">" of the generic type of that
+  // name, its instance found or, when allowed, made.
+  bool ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                            const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
+                            bool allowInstantiation);
+  // "<" types ">": the arguments and the instance name, base name then the type names.
+  bool ParseGenericTypeArgs(std::vector<LType> &args, LString &instanceName, bool reportErrors,
+                            const char32_t *baseName, LVirtualMachine *vm,
+                            const std::vector<LObjPtr> *usingNamespaces);
 
   // The line of `index`: its number (from 1), its start and its end (just after the line
   // character ending it, or the text length); all zero when `index` is past the text.

@@ -1,4 +1,5 @@
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_generic_type_def.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/sorvath_limits.h"
@@ -21,6 +22,9 @@ constexpr int kErrorArrayElement = 69;
 constexpr int kErrorNoArguments = 78;
 constexpr int kErrorArgumentSeparator = 79;
 constexpr int kErrorMapElement = 70;
+constexpr int kErrorNoGenericArguments = 74;
+constexpr int kErrorGenericArguments = 75;
+constexpr int kErrorNestedInstance = 76;
 constexpr int kWarningConstElement = 86;
 constexpr int64_t kMaxDimension = 0x0FFFFFFF;
 // Dimensions nest like any other reader's levels.
@@ -196,6 +200,18 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       return fail();
     }
   }
+  if (type.GetClass() != nullptr && (type.GetClass() == vm->m_pTaskClass || type.GetClass() == vm->m_pThreadClass) &&
+      CheckNextChars(U"<") != 0) {
+    const bool thread = type.GetClass() == vm->m_pThreadClass;
+    SkipIndex(1);
+    LType result;
+    if (!ParseTypeExpr(result, reportErrors, vm, usingNamespaces, 0, true, false)) return fail();
+    if (HasNextChars(U">") == 0) {
+      if (reportErrors) ReportCompileError(kErrorAngle);
+      return fail();
+    }
+    type = LType(LType::typeObject, type.m_accMod, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
+  }
   if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
     SkipIndex(1);
     auto prototype = std::make_shared<LPrototype>();
@@ -227,9 +243,9 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   return true;
 }
 
-bool LStringParser::ParseTypeName(LType &type, bool, const char32_t *name, LVirtualMachine *vm,
+bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                                   const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
-                                  bool) {
+                                  bool allowInstantiation) {
   // Names are looked up in the namespaces in scope, then the machine's global one, each with
   // its parents; in one namespace a type alias (an enumeration's among them) comes before a
   // class of that name. Without a machine no name is a type.
@@ -255,7 +271,93 @@ bool LStringParser::ParseTypeName(LType &type, bool, const char32_t *name, LVirt
       if (ns != nullptr && find(ns)) return true;
     }
   }
-  return vm->GetGlobal() != nullptr && find(vm->GetGlobal());
+  if (vm->GetGlobal() != nullptr && find(vm->GetGlobal())) return true;
+  return ParseGenericInstance(type, reportErrors, name, vm, usingNamespaces, modifiers, allowInstantiation);
+}
+
+bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                                         const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
+                                         bool allowInstantiation) {
+  // Only "Name<" can name an instance: anything else is no type, silently.
+  const uint64_t saved = m_index;
+  if (CheckNextChars(U"<") == 0) return false;
+  const LGenericTypeDef *def = nullptr;
+  auto findIn = [&](LNamespace *scope) {
+    uint32_t depth = 0;
+    for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
+      if ((def = ns->GetGenericTypeAs(name)) != nullptr) return true;
+    }
+    return false;
+  };
+  bool found = false;
+  if (usingNamespaces != nullptr) {
+    for (const LObjPtr &scope : *usingNamespaces) {
+      auto *ns = dynamic_cast<LNamespace *>(scope.Get());
+      if (ns != nullptr && (found = findIn(ns))) break;
+    }
+  }
+  if (!found && (vm->GetGlobal() == nullptr || !findIn(vm->GetGlobal()))) return false;
+  // The record may move when its namespace's table grows during the instantiation.
+  const LGenericTypeDef record = *def;
+  std::vector<LType> args;
+  LString instanceName;
+  if (!ParseGenericTypeArgs(args, instanceName, reportErrors, name, vm, usingNamespaces)) {
+    m_index = saved;
+    return false;
+  }
+  auto *declaring = static_cast<LNamespace *>(record.m_pNamespace.Get());
+  if (declaring != nullptr) {
+    if (LClass *cls = declaring->FindClassAs(instanceName.c_str())) {
+      type = LType(LType::typeObject, modifiers, cls);
+      return true;
+    }
+  }
+  if (!allowInstantiation) {
+    if (reportErrors) ReportCompileError(kErrorNestedInstance, instanceName.c_str());
+    m_index = saved;
+    return false;
+  }
+  if (args.size() != record.m_vecParamNames.size()) {
+    if (reportErrors) ReportCompileError(kErrorGenericArguments, instanceName.c_str());
+    m_index = saved;
+    return false;
+  }
+  InstantiateGenericFn instantiate = g_pfnInstantiateGeneric.load(std::memory_order_acquire);
+  LObjPtr made = instantiate != nullptr ? LObjPtr::Adopt(instantiate(record, args)) : LObjPtr();
+  auto *cls = dynamic_cast<LClass *>(made.Get());
+  if (cls == nullptr) {
+    m_index = saved;
+    return false;
+  }
+  type = LType(LType::typeObject, modifiers, cls);
+  return true;
+}
+
+bool LStringParser::ParseGenericTypeArgs(std::vector<LType> &args, LString &instanceName, bool reportErrors,
+                                         const char32_t *baseName, LVirtualMachine *vm,
+                                         const std::vector<LObjPtr> *usingNamespaces) {
+  if (HasNextChars(U"<") == 0) {
+    if (reportErrors) ReportCompileError(kErrorNoGenericArguments);
+    return false;
+  }
+  std::u32string text = std::u32string(baseName) + U"<";
+  for (;;) {
+    LType arg;
+    if (!ParseTypeExpr(arg, reportErrors, vm, usingNamespaces, 0, true, false)) return false;
+    args.push_back(arg);
+    text += arg.GetTypeName().Text();
+    const char32_t next = HasNextChars(U",>");
+    if (next == U',') {
+      text += U",";
+      continue;
+    }
+    if (next == U'>') break;
+    if (reportErrors) ReportCompileError(kErrorAngle);
+    return false;
+  }
+  text += U">";
+  instanceName = LString(std::move(text));
+  return true;
 }
 
 }  // namespace Sorvath

@@ -52,6 +52,13 @@ bool IsTerminator(const char32_t *terminators, char32_t c) {
   return false;
 }
 
+// A ':' that starts "::" is the scope operator, never the end of a "case" label.
+bool EndsHere(const char32_t *terminators, const LStringParser &source) {
+  const char32_t c = source.CurrentChar();
+  if (!IsTerminator(terminators, c)) return false;
+  return !(c == U':' && source.m_index + 1 < source.m_end && source.Text()[source.m_index + 1] == U':');
+}
+
 bool IsContinuationOnly(int32_t op) {
   return op >= 0 && op < 64 && ((kContinuationOperators >> op) & 1) != 0;
 }
@@ -133,6 +140,21 @@ void LCompiler::SkipExpression(LStringParser &source, const std::vector<LNamespa
   if (stack.size() > depth) stack.resize(depth);
 }
 
+// "Name<A, B>" in an expression: the instance class of a generic type, made on first use.
+std::shared_ptr<LExprValue> LCompiler::ParseGenericInstanceValue(LStringParser &source, const LString &name,
+                                                                 const std::vector<LNamespace *> *extra) {
+  if (source.CheckNextChars(U"<") == 0) return nullptr;
+  const std::vector<LNamespace *> none;
+  const std::vector<LNamespace *> &names = extra != nullptr ? *extra : none;
+  if (!NamesGenericType(name.c_str(), names)) return nullptr;
+  std::vector<LObjPtr> scopes(names.begin(), names.end());
+  LType type;
+  if (!source.ParseTypeName(type, true, name.c_str(), m_pVM, &scopes, 0, true) || type.GetClass() == nullptr) {
+    return nullptr;
+  }
+  return MakeNamespaceValue(type.GetClass());
+}
+
 std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
                                                        const std::vector<LNamespace *> *extra,
                                                        const char32_t *terminators, int priority) {
@@ -147,7 +169,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     return LExprValue::MakeVoid();
   }
   const char32_t c = source.CurrentChar();
-  if (IsTerminator(terminators, c)) {
+  if (EndsHere(terminators, source)) {
     OnError(kMissingExpression, nullptr, nullptr);
     return LExprValue::MakeVoid();
   }
@@ -236,6 +258,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         return LExprValue::MakeVoid();
       } else {
         value = kind == LStringParser::tokenWord ? GetSymbolAs(token.c_str(), extra) : nullptr;
+        if (!value && kind == LStringParser::tokenWord) value = ParseGenericInstanceValue(source, token, extra);
+        if (m_nPendingError != 0) return LExprValue::MakeVoid();
         if (!value) {
           OnError(op < 0 ? kUndefinedSymbol : kOperatorSyntax, nullptr, token.c_str());
           return LExprValue::MakeVoid();
@@ -266,7 +290,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
 
   while (m_nPendingError == 0 && value) {
     if (!source.PassSpace()) break;
-    if (IsTerminator(terminators, source.CurrentChar())) break;
+    if (EndsHere(terminators, source)) break;
     const uint64_t before = source.m_index;
     LString token;
     const int kind = source.NextToken(token);

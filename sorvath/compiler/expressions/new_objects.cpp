@@ -19,6 +19,7 @@ constexpr uint32_t kNotArrayElement = 69;
 constexpr uint32_t kNotMapElement = 70;
 constexpr uint32_t kNoSuper = 59;
 constexpr uint32_t kNoConstructorFits = 100;
+constexpr uint32_t kNoFittingFunction = 102;
 constexpr uint32_t kAbstractClass = 137;
 
 LString TypeList(const std::vector<LType> &types) {
@@ -159,12 +160,76 @@ std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &sourc
     cls = array ? m_pVM->GetArrayClassAs(element) : m_pVM->GetMapClassAs(element);
     if (source.CheckNextChars(U"(") == 0) return MakeNamespaceValue(cls);
   }
-  if (source.CheckNextChars(U"(") == 0) return nullptr;
+  const bool task = m_pVM != nullptr && (cls == m_pVM->m_pTaskClass || cls == m_pVM->m_pThreadClass);
+  bool typed = false;
+  LType result(LType::typeObject);
+  if (task && source.CheckNextChars(U"<") != 0) {
+    source.SkipIndex(1);
+    if (!source.ParseTypeExpr(result, true, m_pVM, nullptr, 0, true, true)) return LExprValue::MakeVoid();
+    if (source.HasNextChars(U">") == 0) {
+      OnError(kAngleBracket, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    cls = cls == m_pVM->m_pTaskClass ? m_pVM->GetTaskClassAs(result) : m_pVM->GetThreadClassAs(result);
+    typed = true;
+  }
+  if (task && cls != nullptr && StartsBodyLiteral(source)) return ParseTaskBody(source, cls, result, extra);
+  if (source.CheckNextChars(U"(") == 0) return typed && cls != nullptr ? MakeNamespaceValue(cls) : nullptr;
   std::vector<std::shared_ptr<LExprValue>> arguments;
   if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
   // The construction of an abstract class still compiles.
   if (IsAbstract(*cls)) OnError(kAbstractClass, cls->GetFullName().c_str(), nullptr);
   return ConstructObject(cls, true, std::move(arguments));
+}
+
+// "{" or "[...] {" after a task or thread class: its body. The position stays where it was.
+bool LCompiler::StartsBodyLiteral(LStringParser &source) {
+  if (!source.PassSpace()) return false;
+  if (source.CurrentChar() == U'{') return true;
+  if (source.CurrentChar() != U'[') return false;
+  const uint64_t start = source.m_index;
+  while (source.CurrentChar() != 0 && source.CurrentChar() != U']') source.SkipIndex(1);
+  bool body = false;
+  if (source.CurrentChar() == U']') {
+    source.SkipIndex(1);
+    body = source.PassSpace() && source.CurrentChar() == U'{';
+  }
+  source.m_index = start;
+  return body;
+}
+
+// A new task or thread whose "begin" is given the body, compiled as a closure returning the
+// class's result type.
+std::shared_ptr<LExprValue> LCompiler::ParseTaskBody(LStringParser &source, LClass *cls, const LType &result,
+                                                     const std::vector<LNamespace *> *extra) {
+  auto object = PushNewObject(cls);
+  std::vector<LString> names;
+  std::vector<std::shared_ptr<LExprValue>> values;
+  if (source.CheckNextChars(U"[") != 0) {
+    source.SkipIndex(1);
+    if (!ParseCaptureList(source, names, values, extra)) return LExprValue::MakeVoid();
+  }
+  auto prototype = std::make_shared<LPrototype>();
+  prototype->m_typeReturn = result;
+  auto body = CompileFunctionLiteralBody(source, prototype, names, std::move(values), extra);
+  if (m_nPendingError != 0 || !body) return object;
+  LFunctionObj *begin = nullptr;
+  const std::vector<LType> types{body->m_type};
+  for (LClass *at = cls; at != nullptr && begin == nullptr; at = at->m_pSuperClass) {
+    const LVirtualFunctionTable::Positions *slots = at->m_vtable.GetLocalFunctionsAs(U"begin");
+    if (slots == nullptr || slots->empty()) continue;
+    const int64_t k = at->m_vtable.FindFunctionOverload(slots, types, cls, GetAccessLevel(cls));
+    if (k >= 0) begin = at->m_vtable.GetFunctionAt(static_cast<size_t>(k));
+  }
+  if (begin == nullptr) {
+    OnError(kNoFittingFunction, U"begin", nullptr);
+    return object;
+  }
+  std::vector<std::shared_ptr<LExprValue>> arguments;
+  arguments.push_back(std::move(body));
+  auto started = CallFunctionObject(object, begin, std::move(arguments));
+  started.reset();
+  return object;
 }
 
 std::shared_ptr<LExprValue> LCompiler::CompileSuper() {

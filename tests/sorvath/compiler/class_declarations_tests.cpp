@@ -243,7 +243,10 @@ TEST_F(SorvathDeclarations, ConstantDataIsWrittenIntoTheLayout) {
       {"too many members", U"struct P { int x; } P p = {1, 2};", {40}},
       {"no comma", U"struct P { int x; } struct Q { P a; P b; } Q q = {{1} {2}};", {80}},
       {"no braces", U"struct P { int x; } P p = 1;", {39}},
-      {"a value not constant", U"long f() { return 1; } long n = f();", {88}},
+      // A global's value known only at run time is stored by the top-level code; a member of
+      // a structure's constant image has no such code.
+      {"a global not constant", U"long f() { return 1; } long n = f();", {176}},
+      {"a member not constant", U"int f() { return 1; } struct P { int x; } P p = {f()};", {88}},
       {"a value missing", U"long n = ;", {39}},
       {"a name twice", U"long n; long n;", {26}},
   };
@@ -532,6 +535,47 @@ TEST_F(SorvathDeclarations, DataArraysTakeBracketedListsUpToTheirDimension) {
     std::vector<int32_t> words(row.words.size());
     std::memcpy(words.data(), buffer->data(), buffer->size());
     EXPECT_EQ(words, row.words);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SorvathDeclarations, AGenericTemplateCompilesOnlyItsInstances) {
+  // The body names no defined type: recording it reports nothing.
+  Compile(U"class Pair<A, B> { A first; B second; Undefined u; }\n");
+  EXPECT_EQ(Codes(), std::vector<int>{});
+  EXPECT_NE(Global().GetGenericTypeAs(U"Pair"), nullptr);
+  EXPECT_EQ(Class(U"Pair"), nullptr);
+
+  Compile(U"class Pair<A, B> { public A first; public B second; }\n"
+          U"class Pair<int, String>;\nclass Pair<int, String>;\nPair<int, String> p;\n");
+  EXPECT_EQ(Codes(), std::vector<int>{});
+  LClass *cls = Class(U"Pair<int,String>");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->m_arrange.GetOrderedNames(), (std::vector<std::u32string>{U"first"}));
+  EXPECT_EQ(cls->m_pPrototype->GetElementTypeAs(U"second").GetTypeName().Text(), U"String");
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a template twice", U"class T<A> { } class T<B> { }", {25}},
+      // Nothing is recorded, so the use is no type.
+      {"a bad parameter", U"class Bad<1T> { } Bad<int> b;", {57, 56}},
+      {"parameters not separated", U"class T<A B> { }", {79}},
+      {"no template", U"class Nope<int>;", {73}},
+      {"no semicolon", U"class T<A> { } class T<int>; class T<long> x", {25}},
+      {"a wrong count", U"class T<A, B> { } T<int> t;", {75}},
+      {"an unseen instance as an argument", U"class T<A> { } T<T<int> > t;", {76, 55}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Codes(), row.codes);
   }
 }
 

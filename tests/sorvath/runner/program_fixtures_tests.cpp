@@ -25,9 +25,20 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 }
 
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
-  for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv"}) {
+  for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
+                           "globals_and_labels.sv", "generics.sv",
+                           "map_loops.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
+    EXPECT_EQ(ran.exitCode, 0);
+    for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  }
+}
+
+TEST(SorvathPrograms, TasksRunTheirBodies) {
+  for (const char *name : {"task_bodies.sv"}) {
+    SCOPED_TRACE(name);
+    const Ran ran = RunProgram(name);
     EXPECT_EQ(ran.exitCode, 0);
     for (const auto &line : ran.errors) ADD_FAILURE() << line;
   }
@@ -41,6 +52,21 @@ TEST(SorvathPrograms, AFailedStatementLeavesNoCodeAndTheRestRuns) {
   EXPECT_NE(all.find("failed_statement.sv(6:"), std::string::npos) << all;
   EXPECT_NE(all.find("the others ran"), std::string::npos) << all;
   EXPECT_EQ(all.find("the failed statement ran"), std::string::npos) << all;
+}
+
+// Cut-off declarations leave half-built functions and namespaces behind: the program is refused
+// and everything it made is let go (the sanitizer build watches for leaks).
+TEST(SorvathPrograms, TextCutOffInsideDeclarationsIsRefused) {
+  const std::string text =
+      "namespace Geometry{long perimeter(long{}String dayName(long d{switch(d){default:return\"other\";}}"
+      "String=dayName(10)+perimeter(3)";
+  SorvathRunner::Options options;
+  options.file = "cut.sv";
+  std::vector<std::string> errors;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { errors.push_back(line); };
+  EXPECT_EQ(SorvathRunner::RunSource(options, &text, sinks), 1);
+  EXPECT_FALSE(errors.empty());
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+namespace Geometry{long perimeter(long{}String dayName(long d{switch(d){default:return"other";}}String=dayName(10)+perimeter(3)
