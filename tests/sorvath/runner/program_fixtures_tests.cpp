@@ -44,6 +44,17 @@ TEST(SorvathPrograms, TasksRunTheirBodies) {
   }
 }
 
+// A program after a thread program runs on a new machine, while the old machine's threads may
+// still be letting go of their objects.
+TEST(SorvathPrograms, ThreadsRunTheirBodiesAndTheNextProgramRunsAfterThem) {
+  for (const char *name : {"thread_body.sv", "synchronized_threads.sv", "objects.sv"}) {
+    SCOPED_TRACE(name);
+    const Ran ran = RunProgram(name, {"one", "three"});
+    EXPECT_EQ(ran.exitCode, 0);
+    for (const auto &line : ran.errors) ADD_FAILURE() << line;
+  }
+}
+
 TEST(SorvathPrograms, AFailedStatementLeavesNoCodeAndTheRestRuns) {
   const Ran ran = RunProgram("failed_statement.sv");
   EXPECT_EQ(ran.exitCode, 1);
