@@ -10,8 +10,12 @@
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/scene3d/scene_frame_support.h"
+#include "tests/scene3d/composer/composer_files_support.h"
 
 namespace {
+
+using composer_test::MemoryFolder;
+using composer_test::RecordingComposer;
 
 using MovenaGL::S3DSceneComposer;
 
@@ -49,26 +53,6 @@ TEST(UserShader, EachDeviceBuildsOnceUntilItLetsGo) {
   first.NotifyReleaseDevice();
   second.NotifyReleaseDevice();
 }
-
-class MemoryFolder : public SSystem::SMemoryReferenceFile {
- public:
-  std::map<std::wstring, std::string> files;
-  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t) override {
-    auto it = files.find(path);
-    return it == files.end() ? nullptr : new SSystem::SMemoryReferenceFile(it->second.data(), it->second.size());
-  }
-};
-
-class RecordingComposer : public S3DSceneComposer {
- public:
-  using S3DSceneComposer::S3DSceneComposer;
-  std::vector<std::string> messages;
-  void ReportError(const wchar_t *message, const wchar_t *, int64_t, const wchar_t *) override {
-    SSystem::SByteArray bytes;
-    const char *utf8 = SSystem::SString(message).GetUTF8(bytes);
-    messages.push_back(utf8 != nullptr ? utf8 : "");
-  }
-};
 
 TEST(UserShader, ShaderAssetsReadTheFirstShaderElementUnderTheirId) {
   RecordingComposer composer(nullptr);
