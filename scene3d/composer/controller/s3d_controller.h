@@ -61,23 +61,25 @@ class S3DSceneComposer::Controller : public S3DSceneComposer::ParameterProperty 
   virtual const wchar_t *GetTagName() const { return tagName_; }
   virtual uint32_t CollectSequenceFlags(int32_t frame, BSLObject *item, uint32_t request);
 
-  virtual int32_t OnInitialize(void *argument, ItemSerializer *item, void *a, void *b) { return 0; }
-  virtual void OnFinish(void *argument, ItemSerializer *item, void *a) {}
-  virtual void OnExtendNotify(const wchar_t *notification, void *a, void *b, void *c) {}
-  virtual void PrepareFrame(S3DScene *scene, ItemSerializer *item, double elapsedMs) {}
-  virtual void ProgressFrame(ItemSerializer *item, int32_t mode, double position) {}
-  virtual void OnAttachRenderDevice(S3DRenderDevice *device) {}
-  virtual void OnPrepareToRender(void *x, void *y) {}
-  virtual void OnRenderEvent(void *x, void *y, ItemSerializer *item) {}
-  virtual void OnRenderCollision(void *x, ItemSerializer *item, S3DRenderBufferInterface *collision) {}
-  virtual void OnRenderModel(S3DRenderContextInterface *context, int32_t phase, ItemSerializer *item,
-                             void *x, void *y) {}
-  virtual void OnBeforeRenderModel(S3DRenderContextInterface *context, int32_t phase,
-                                   ItemSerializer *item, void *x, void *y) {}
-  virtual void OnAfterRenderModel(S3DRenderContextInterface *context, int32_t phase,
-                                  ItemSerializer *item, void *x, void *y) {}
-  virtual void OnAttached(ItemSerializer *item, void *argument) {}
-  virtual void OnDetached(ItemSerializer *item, void *argument) {}
+  virtual int32_t OnInitialize(void * /*argument*/, ItemSerializer * /*item*/, void * /*a*/, void * /*b*/) {
+    return 0;
+  }
+  virtual void OnFinish(void * /*argument*/, ItemSerializer * /*item*/, void * /*a*/) {}
+  virtual void OnExtendNotify(const wchar_t * /*notification*/, void * /*a*/, void * /*b*/, void * /*c*/) {}
+  virtual void PrepareFrame(S3DScene * /*scene*/, ItemSerializer * /*item*/, double /*elapsedMs*/) {}
+  virtual void ProgressFrame(ItemSerializer * /*item*/, int32_t /*mode*/, double /*position*/) {}
+  virtual void OnAttachRenderDevice(S3DRenderDevice * /*device*/) {}
+  virtual void OnPrepareToRender(void * /*x*/, void * /*y*/) {}
+  virtual void OnRenderEvent(void * /*x*/, void * /*y*/, ItemSerializer * /*item*/) {}
+  virtual void OnRenderCollision(void * /*x*/, ItemSerializer * /*item*/, S3DRenderBufferInterface * /*collision*/) {}
+  virtual void OnRenderModel(S3DRenderContextInterface * /*context*/, int32_t /*phase*/, ItemSerializer * /*item*/,
+                             void * /*x*/, void * /*y*/) {}
+  virtual void OnBeforeRenderModel(S3DRenderContextInterface * /*context*/, int32_t /*phase*/,
+                                   ItemSerializer * /*item*/, void * /*x*/, void * /*y*/) {}
+  virtual void OnAfterRenderModel(S3DRenderContextInterface * /*context*/, int32_t /*phase*/,
+                                  ItemSerializer * /*item*/, void * /*x*/, void * /*y*/) {}
+  virtual void OnAttached(ItemSerializer * /*item*/, void * /*argument*/) {}
+  virtual void OnDetached(ItemSerializer * /*item*/, void * /*argument*/) {}
 
   // Values live in the tracks' defaults; without a track the Parameter defaults answer and
   // setters change nothing.

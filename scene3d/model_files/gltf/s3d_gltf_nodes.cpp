@@ -69,18 +69,9 @@ S3DModelGLTFImporter::NodeEntry *S3DModelGLTFImporter::EntryOfBone(const S3DMode
 }
 
 SSystem::SString S3DModelGLTFImporter::UniqueBoneName(SSystem::SString base) {
-  const std::wstring name(base.GetWideCharArray());
-  if (targetModel->FindBone(name.c_str()) == nullptr) return base;
-  // Taken candidates stay taken, so each base resumes where its last search ended.
-  uint32_t &counter = boneNameCounters[name];
-  SSystem::SString candidate;
-  while (counter < gltf_nodes::kMaxNameCounter) {
-    ++counter;
-    candidate.Format(L"%s%d", name.c_str(), static_cast<int>(counter));
-    if (targetModel->FindBone(candidate.GetWideCharArray()) == nullptr) return candidate;
-  }
-  candidate.Format(L"%s%d", name.c_str(), static_cast<int>(gltf_nodes::kMaxNameCounter));
-  return candidate;
+  return boneNames.Next(
+      base, [&](SSystem::SString &name) { return targetModel->FindBone(name.GetWideCharArray()) != nullptr; },
+      gltf_nodes::kMaxNameCounter);
 }
 
 const std::vector<SSystem::SString> *S3DModelGLTFImporter::MorphNamesOf(int64_t mesh) const {

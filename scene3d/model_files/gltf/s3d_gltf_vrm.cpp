@@ -42,15 +42,9 @@ SSystem::SString S3DModelGLTFImporter::UniquePoseId(SSystem::SString base, bool 
   if (renamed != nullptr) *renamed = false;
   if (library.GetPoseAs(base.GetWideCharArray()) == nullptr) return base;
   if (renamed != nullptr) *renamed = true;
-  const std::wstring name(base.GetWideCharArray());
-  uint32_t &counter = poseIdCounters[name];
-  SSystem::SString candidate;
-  while (counter < gltf_vrm::kMaxIdCounter) {
-    ++counter;
-    candidate.Format(L"%s%d", name.c_str(), static_cast<int>(counter));
-    if (library.GetPoseAs(candidate.GetWideCharArray()) == nullptr) return candidate;
-  }
-  candidate.Format(L"%s%d", name.c_str(), static_cast<int>(gltf_vrm::kMaxIdCounter));
+  const auto taken = [&](SSystem::SString &id) { return library.GetPoseAs(id.GetWideCharArray()) != nullptr; };
+  SSystem::SString candidate = poseIds.Next(base, taken, gltf_vrm::kMaxIdCounter);
+  if (!taken(candidate)) return candidate;
   // The last candidate replaces its pose.
   for (uint32_t i = 0; i < library.GetPoseCount(); ++i) {
     const S3DModelPoseLibrary::Entry *entry = library.GetEntryAt(i);

@@ -174,8 +174,7 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   uint64_t importedMorphVertices = 0;
   std::vector<uint8_t> nodeWalked;                      // per glTF node: reached by the walk
   std::unordered_map<const S3DModelBoneSpace *, NodeEntry *> boneEntries;
-  std::unordered_map<std::wstring, uint32_t> boneNameCounters;
-  std::unordered_map<std::wstring, uint32_t> poseIdCounters;
+  S3DGLTFNameCounter boneNames, poseIds;
   uint64_t skinWeightsLeft = kMaxSkinWeights;
   uint64_t animationKeyValuesLeft = kMaxAnimationKeyValues;
   uint64_t animationSamplesLeft = kMaxAnimationSamples;
