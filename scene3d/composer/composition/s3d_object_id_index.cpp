@@ -13,6 +13,13 @@ std::u16string Units(const SSystem::SString &text) {
   return std::u16string(u != nullptr ? u : u"", text.GetLength());
 }
 
+// The id's length without its trailing digits, never less than one unit.
+std::size_t BaseLength(const std::u16string &units) {
+  std::size_t end = units.size();
+  while (end > 1 && units[end - 1] >= u'0' && units[end - 1] <= u'9') --end;
+  return end;
+}
+
 SSystem::SString FromUnits(const std::u16string &units) {
   SSystem::SString text;
   text.AssignUTF16(units.c_str(), static_cast<int64_t>(units.size()));
@@ -39,18 +46,29 @@ bool S3DSceneComposer::ObjectIDIndex::IsTaken(const SSystem::SString &id) const 
 void S3DSceneComposer::ObjectIDIndex::MakeUniqueID(SSystem::SString &id) const {
   if (!IsTaken(id)) return;
   const std::u16string units = Units(id);
-  std::size_t end = units.size();
-  while (end > 1 && units[end - 1] >= u'0' && units[end - 1] <= u'9') --end;
-  const std::u16string base = units.substr(0, end);
+  const std::u16string base = units.substr(0, BaseLength(units));
+  uint64_t &from = searchFrom_[base];
   // Past the search limit the count goes on: a taken id is never handed out.
-  for (uint64_t n = 1;; ++n) {
+  for (uint64_t n = from > 1 ? from : 1;; ++n) {
     const std::string digits = std::to_string(n);
     SSystem::SString candidate = FromUnits(base + std::u16string(digits.begin(), digits.end()));
     if (!IsTaken(candidate)) {
+      from = n;  // n itself may stay free when the caller does not register it
       id = candidate;
       return;
     }
   }
+}
+
+void S3DSceneComposer::ObjectIDIndex::ForgetNumberOf(const SSystem::SString &id) {
+  const std::u16string units = Units(id);
+  const std::size_t end = BaseLength(units);
+  const auto found = searchFrom_.find(units.substr(0, end));
+  if (found == searchFrom_.end()) return;
+  uint64_t number = 0;
+  for (std::size_t i = end; i < units.size() && number < found->second; ++i) number = number * 10 + (units[i] - u'0');
+  // A base id or a number past the mark frees nothing below it; "x01" rescans from 1.
+  if (end < units.size() && number < found->second) found->second = number > 0 ? number : 1;
 }
 
 SSystem::SString S3DSceneComposer::ObjectIDIndex::Register(const SSystem::SString &id, BSLObject *object) {
@@ -89,6 +107,7 @@ bool S3DSceneComposer::ObjectIDIndex::Remove(const BSLObject *object) {
   if (at < 0) return false;
   // Out of the table first: a destructor that looks the index up finds it no more.
   std::unique_ptr<BSLObject> owned = std::move(entries_[static_cast<uint64_t>(at)].object);
+  ForgetNumberOf(entries_[static_cast<uint64_t>(at)].id);
   entries_.erase(entries_.begin() + at);
   owned.reset();
   return true;
@@ -98,6 +117,7 @@ BSLObject *S3DSceneComposer::ObjectIDIndex::Release(const BSLObject *object) {
   const int64_t at = IndexOf(object);
   if (at < 0) return nullptr;
   BSLObject *released = entries_[static_cast<uint64_t>(at)].object.release();
+  ForgetNumberOf(entries_[static_cast<uint64_t>(at)].id);
   entries_.erase(entries_.begin() + at);
   return released;
 }

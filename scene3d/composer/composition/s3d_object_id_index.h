@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/bsl_object.h"
@@ -50,8 +52,13 @@ class S3DSceneComposer::ObjectIDIndex {
     std::unique_ptr<BSLObject> object;
   };
   bool IsTaken(const SSystem::SString &id) const;
+  // Lowers the number a base's search starts from when an id of that base leaves.
+  void ForgetNumberOf(const SSystem::SString &id);
 
   std::vector<Entry> entries_;
+  // Per base, where its numbered search starts: every number below it was found taken, so
+  // many objects of one id cost no rescan from 1 each. Lowered again when such an id leaves.
+  mutable std::unordered_map<std::u16string, uint64_t> searchFrom_;
 };
 
 }  // namespace MovenaGL

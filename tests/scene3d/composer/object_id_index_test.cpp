@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,29 @@ TEST(ObjectIDIndex, CountingGoesPastTheSearchLimitRatherThanReuseATakenId) {
   }
   EXPECT_EQ(Add(index, "x"), "x65536");
   EXPECT_EQ(Add(index, "x"), "x65537");
+}
+
+TEST(ObjectIDIndex, AFreedNumberIsHandedOutAgain) {
+  Index index;
+  std::vector<BSLObject *> boxes;
+  for (int i = 0; i < 4; ++i) {
+    boxes.push_back(new BSLObject());
+    index.Register(SSystem::SString("box"), boxes.back());  // box, box1, box2, box3
+  }
+  EXPECT_TRUE(index.Remove(boxes[1]));
+  EXPECT_EQ(Add(index, "box"), "box1");
+  delete index.Release(boxes[2]);
+  EXPECT_EQ(Add(index, "box"), "box2");
+  EXPECT_EQ(Add(index, "box"), "box4");
+}
+
+TEST(ObjectIDIndex, ManyObjectsOfOneIdCostNoRescanEach) {
+  // Searching each new id from 1 made n equal ids cost n * n / 2 lookups: 8,000 took seconds.
+  Index index;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8000; ++i) index.Register(SSystem::SString("item"), new BSLObject());
+  EXPECT_EQ(Add(index, "item"), "item8000");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(ObjectIDIndex, RemovingDestroysReleasingHandsBack) {
