@@ -130,8 +130,9 @@ bool CMVirtualMachine::StopScriptThreads() {
     }
     if (threads.empty()) break;
     std::vector<CMThread *> stranded;
+    // One limit for the whole round: several stuck threads do not add up their waits.
+    const uint64_t start = SDL_GetTicks();
     for (CMThread *thread : threads) {
-      const uint64_t start = SDL_GetTicks();
       while (!thread->HasEnded()) {
         {
           ListLock lock;
