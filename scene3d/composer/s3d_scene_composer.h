@@ -122,6 +122,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class CommonSerializer;
   class ItemCommonSerializer;
   class ItemBasicSerializer;
+  class SpaceSerializer;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;

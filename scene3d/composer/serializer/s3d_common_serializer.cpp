@@ -35,10 +35,41 @@ const C::ParameterDescriptor kCommonEntries[] = {
     {L"hide_far", C::typeBoolean, 0x1, L"カメラから遠い場合非表示", nullptr, 0, 0},
 };
 
+// Render toggle bits of indices 7-10 and item flag bits of indices 11-16.
+constexpr uint32_t kToggleBits[4] = {1u << 0, 1u << 1, 1u << 16, 1u << 17};
+constexpr uint32_t kItemFlagBits[6] = {1u << 1, 1u << 4, 1u << 5, 1u << 6, 1u << 9, 1u << 10};
+
+// Clamped in double first, so that no out-of-range value reaches an integer conversion.
+uint32_t ColorByte(double component) {
+  if (!(component >= 1)) return 0;  // NaN too
+  if (component > 255) return 255;
+  const long n = std::lround(static_cast<float>(component));
+  return n < 1 ? 0 : (n > 255 ? 255 : static_cast<uint32_t>(n));
+}
+
+C::Vector3 UnpackColor(uint32_t word) {
+  C::Vector3 v;
+  v.v[0] = (word >> 16) & 0xFF;
+  v.v[1] = (word >> 8) & 0xFF;
+  v.v[2] = word & 0xFF;
+  return v;
+}
+
 }  // namespace
 
 const S3DSceneComposer::ParameterDescriptorTable S3DSceneComposer::CommonSerializer::kCommonTable{
     nullptr, sizeof(kCommonEntries) / sizeof(kCommonEntries[0]), kCommonEntries};
+
+uint32_t S3DSceneComposer::CommonSerializer::PackColor(const Vector3 &color) {
+  return ColorByte(color.v[0]) << 16 | ColorByte(color.v[1]) << 8 | ColorByte(color.v[2]);
+}
+
+int32_t S3DSceneComposer::CommonSerializer::TransparencyOf(double value) {
+  const double scaled = value * 256;
+  if (!(scaled > 0)) return 0;  // NaN too
+  if (scaled >= 256) return 256;
+  return static_cast<int32_t>(std::lround(scaled));
+}
 
 S3DSceneComposer::CommonSerializer::CommonSerializer(const wchar_t *tagName,
                                                      const ParameterDescriptorTable *table)
@@ -90,6 +121,80 @@ void S3DSceneComposer::CommonSerializer::SetMatrixValue(int64_t index, const Mat
 void S3DSceneComposer::CommonSerializer::ApplySequencers(int32_t mode, double position) {
   if (S3DScene::SpaceInfo *info = GetColorEffect()) info->changedFlags = 0;
   ItemSerializer::ApplySequencers(mode, position);
+}
+
+S3DSceneComposer::Vector3 S3DSceneComposer::CommonSerializer::GetVectorValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return Parameter::GetVectorValue(index);
+  switch (index) {
+    case indexPosition: return Vector3{{info->position[0], info->position[1], info->position[2]}};
+    case indexZoom: return zoom_;
+    case indexColorMul: return UnpackColor(info->colorMultiplier);
+    case indexColorAdd: return UnpackColor(info->colorOffset);
+    default: return Parameter::GetVectorValue(index);
+  }
+}
+
+double S3DSceneComposer::CommonSerializer::GetRealValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr || index != indexTransparency) return Parameter::GetRealValue(index);
+  return info->transparency / 256.0;
+}
+
+bool S3DSceneComposer::CommonSerializer::GetBooleanValue(int64_t index) {
+  const S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return false;
+  if (index == indexVisible) return IsVisible();
+  if (index >= indexForceToon && index <= indexFreeBorder) {
+    return (info->shadingOverride & kToggleBits[index - indexForceToon]) != 0;
+  }
+  if (index >= indexUseCollision && index <= indexHideFar) {
+    return (GetItemFlags() & kItemFlagBits[index - indexUseCollision]) != 0;
+  }
+  return false;
+}
+
+void S3DSceneComposer::CommonSerializer::SetVectorValue(int64_t index, const Vector3 &value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return;
+  switch (index) {
+    case indexPosition: CommitPosition(value); break;
+    case indexZoom:
+      zoom_ = value;
+      CommitTransformation();
+      break;
+    case indexColorMul:
+      info->colorMultiplier = PackColor(value);
+      info->changedFlags |= changedColorMul;
+      break;
+    case indexColorAdd:
+      info->colorOffset = PackColor(value);
+      info->changedFlags |= changedColorAdd;
+      break;
+    default: break;
+  }
+}
+
+void S3DSceneComposer::CommonSerializer::SetRealValue(int64_t index, double value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr || index != indexTransparency) return;
+  info->transparency = TransparencyOf(value);
+  info->changedFlags |= changedTransparency;
+}
+
+void S3DSceneComposer::CommonSerializer::SetBooleanValue(int64_t index, bool value) {
+  S3DScene::SpaceInfo *info = GetColorEffect();
+  if (info == nullptr) return;
+  if (index == indexVisible) {
+    SetVisible(value);
+  } else if (index >= indexForceToon && index <= indexFreeBorder) {
+    const uint32_t bit = kToggleBits[index - indexForceToon];
+    info->shadingOverride = value ? info->shadingOverride | bit : info->shadingOverride & ~bit;
+  } else if (index >= indexUseCollision && index <= indexHideFar) {
+    const uint32_t bit = kItemFlagBits[index - indexUseCollision];
+    const uint32_t flags = GetItemFlags();
+    SetItemFlags(value ? flags | bit : flags & ~bit);
+  }
 }
 
 }  // namespace MovenaGL

@@ -42,6 +42,10 @@ class S3DSceneComposer::CommonSerializer : public S3DSceneComposer::ItemSerializ
 
   // The last table of every chain: indices 0-16.
   static const ParameterDescriptorTable kCommonTable;
+  // 0xRRGGBB from components rounded to 0-255; NaN gives 0.
+  static uint32_t PackColor(const Vector3 &color);
+  // 0 (opaque) to 256 from 0.0-1.0; NaN gives 0.
+  static int32_t TransparencyOf(double value);
 
   CommonSerializer(const wchar_t *tagName, const ParameterDescriptorTable *table);
 
@@ -58,6 +62,13 @@ class S3DSceneComposer::CommonSerializer : public S3DSceneComposer::ItemSerializ
   // The record's matrix = rotation with column j scaled by zoom[j].
   virtual void CommitTransformation();
 
+  // Indices 0-16 on the described object's record and flags word.
+  Vector3 GetVectorValue(int64_t index) override;
+  double GetRealValue(int64_t index) override;
+  bool GetBooleanValue(int64_t index) override;
+  void SetVectorValue(int64_t index, const Vector3 &value) override;
+  void SetRealValue(int64_t index, double value) override;
+  void SetBooleanValue(int64_t index, bool value) override;
   Matrix3 GetMatrixValue(int64_t index) override;
   void SetMatrixValue(int64_t index, const Matrix3 &value) override;
   void ApplySequencers(int32_t mode, double position) override;

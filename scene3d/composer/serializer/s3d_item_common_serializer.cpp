@@ -5,6 +5,7 @@
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -29,26 +30,6 @@ const wchar_t *const kRenderClassNames[C::ItemCommonSerializer::kRenderClassCoun
     L"effect1",       L"effect2",      L"effect3",       L"end_frame",
 };
 
-// Render toggle bits of indices 7-10 and item flag bits of indices 11-16.
-constexpr uint32_t kToggleBits[4] = {1u << 0, 1u << 1, 1u << 16, 1u << 17};
-constexpr uint32_t kItemFlagBits[6] = {1u << 1, 1u << 4, 1u << 5, 1u << 6, 1u << 9, 1u << 10};
-
-// Clamped in double first, so that no out-of-range value reaches an integer conversion.
-uint32_t ColorByte(double component) {
-  if (!(component >= 1)) return 0;  // NaN too
-  if (component > 255) return 255;
-  const long n = std::lround(static_cast<float>(component));
-  return n < 1 ? 0 : (n > 255 ? 255 : static_cast<uint32_t>(n));
-}
-
-C::Vector3 UnpackColor(uint32_t word) {
-  C::Vector3 v;
-  v.v[0] = (word >> 16) & 0xFF;
-  v.v[1] = (word >> 8) & 0xFF;
-  v.v[2] = word & 0xFF;
-  return v;
-}
-
 }  // namespace
 
 const S3DSceneComposer::ParameterDescriptorTable S3DSceneComposer::ItemCommonSerializer::kItemTable{
@@ -57,17 +38,6 @@ const S3DSceneComposer::ParameterDescriptorTable S3DSceneComposer::ItemCommonSer
 const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetRenderClassName(int32_t renderClass) {
   if (renderClass < 0 || renderClass >= kRenderClassCount) return nullptr;
   return kRenderClassNames[renderClass];
-}
-
-uint32_t S3DSceneComposer::ItemCommonSerializer::PackColor(const Vector3 &color) {
-  return ColorByte(color.v[0]) << 16 | ColorByte(color.v[1]) << 8 | ColorByte(color.v[2]);
-}
-
-int32_t S3DSceneComposer::ItemCommonSerializer::TransparencyOf(double value) {
-  const double scaled = value * 256;
-  if (!(scaled > 0)) return 0;  // NaN too
-  if (scaled >= 256) return 256;
-  return static_cast<int32_t>(std::lround(scaled));
 }
 
 S3DSceneComposer::ItemCommonSerializer::ItemCommonSerializer(const wchar_t *tagName,
@@ -101,36 +71,8 @@ void S3DSceneComposer::ItemCommonSerializer::SetItemFlags(uint32_t flags) {
   if (item_ != nullptr) item_->SetItemFlags(flags);
 }
 
-S3DSceneComposer::Vector3 S3DSceneComposer::ItemCommonSerializer::GetVectorValue(int64_t index) {
-  const S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr) return Parameter::GetVectorValue(index);
-  switch (index) {
-    case indexPosition: return Vector3{{info->position[0], info->position[1], info->position[2]}};
-    case indexZoom: return zoom_;
-    case indexColorMul: return UnpackColor(info->colorMultiplier);
-    case indexColorAdd: return UnpackColor(info->colorOffset);
-    default: return Parameter::GetVectorValue(index);
-  }
-}
 
-double S3DSceneComposer::ItemCommonSerializer::GetRealValue(int64_t index) {
-  const S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr || index != indexTransparency) return Parameter::GetRealValue(index);
-  return info->transparency / 256.0;
-}
 
-bool S3DSceneComposer::ItemCommonSerializer::GetBooleanValue(int64_t index) {
-  const S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr) return false;
-  if (index == indexVisible) return IsVisible();
-  if (index >= indexForceToon && index <= indexFreeBorder) {
-    return (info->shadingOverride & kToggleBits[index - indexForceToon]) != 0;
-  }
-  if (index >= indexUseCollision && index <= indexHideFar) {
-    return (GetItemFlags() & kItemFlagBits[index - indexUseCollision]) != 0;
-  }
-  return false;
-}
 
 int32_t S3DSceneComposer::ItemCommonSerializer::GetIntegerValue(int64_t index) {
   if (item_ == nullptr || index != indexRenderPriority) return Parameter::GetIntegerValue(index);
@@ -142,48 +84,8 @@ const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetStringValue(int64_t in
   return GetRenderClassName(item_->GetRenderClass());
 }
 
-void S3DSceneComposer::ItemCommonSerializer::SetVectorValue(int64_t index, const Vector3 &value) {
-  S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr) return;
-  switch (index) {
-    case indexPosition: CommitPosition(value); break;
-    case indexZoom:
-      zoom_ = value;
-      CommitTransformation();
-      break;
-    case indexColorMul:
-      info->colorMultiplier = PackColor(value);
-      info->changedFlags |= changedColorMul;
-      break;
-    case indexColorAdd:
-      info->colorOffset = PackColor(value);
-      info->changedFlags |= changedColorAdd;
-      break;
-    default: break;
-  }
-}
 
-void S3DSceneComposer::ItemCommonSerializer::SetRealValue(int64_t index, double value) {
-  S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr || index != indexTransparency) return;
-  info->transparency = TransparencyOf(value);
-  info->changedFlags |= changedTransparency;
-}
 
-void S3DSceneComposer::ItemCommonSerializer::SetBooleanValue(int64_t index, bool value) {
-  S3DScene::SpaceInfo *info = GetColorEffect();
-  if (info == nullptr) return;
-  if (index == indexVisible) {
-    SetVisible(value);
-  } else if (index >= indexForceToon && index <= indexFreeBorder) {
-    const uint32_t bit = kToggleBits[index - indexForceToon];
-    info->shadingOverride = value ? info->shadingOverride | bit : info->shadingOverride & ~bit;
-  } else if (index >= indexUseCollision && index <= indexHideFar) {
-    const uint32_t bit = kItemFlagBits[index - indexUseCollision];
-    const uint32_t flags = GetItemFlags();
-    SetItemFlags(value ? flags | bit : flags & ~bit);
-  }
-}
 
 void S3DSceneComposer::ItemCommonSerializer::SetIntegerValue(int64_t index, int32_t value) {
   if (item_ != nullptr && index == indexRenderPriority) item_->SetOrderPriority(value);
@@ -232,6 +134,13 @@ void S3DSceneComposer::ItemCommonSerializer::ProgressFrame(int32_t mode, double 
   AddControllerRenderClasses();
   // Bit 0x20 of a controller asks for the item's update.
   if (item_ != nullptr && (controllerFlags_ & 0x20) != 0) item_->SetItemFlags(item_->GetItemFlags() | sceneItemUpdate);
+}
+
+S3DSceneComposer::ItemSerializer *S3DSceneComposer::ItemCommonSerializer::GetParentSpaceItem() {
+  S3DScene::Space *parent = item_ != nullptr ? item_->GetOwnerSpace() : nullptr;
+  if (parent == nullptr) return nullptr;
+  auto *space = BSLCast<SpaceSerializer>(static_cast<MGLObject *>(parent));
+  return space != nullptr ? static_cast<ItemSerializer *>(space) : nullptr;
 }
 
 void S3DSceneComposer::ItemCommonSerializer::GetItemLinkTransformation(Matrix3 &m, Vector3 &v) {

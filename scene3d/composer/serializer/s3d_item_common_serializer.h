@@ -19,10 +19,6 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   static const ParameterDescriptorTable kItemTable;
   // The name of a render class number, null out of range.
   static const wchar_t *GetRenderClassName(int32_t renderClass);
-  // 0xRRGGBB from components rounded to 0-255; NaN gives 0.
-  static uint32_t PackColor(const Vector3 &color);
-  // 0 (opaque) to 256 from 0.0-1.0; NaN gives 0.
-  static int32_t TransparencyOf(double value);
 
   ItemCommonSerializer(const wchar_t *tagName, const ParameterDescriptorTable *table, S3DScene::Item *item);
 
@@ -35,14 +31,8 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   uint32_t GetItemFlags() override;
   void SetItemFlags(uint32_t flags) override;
 
-  Vector3 GetVectorValue(int64_t index) override;
-  double GetRealValue(int64_t index) override;
-  bool GetBooleanValue(int64_t index) override;
   int32_t GetIntegerValue(int64_t index) override;
   const wchar_t *GetStringValue(int64_t index) override;
-  void SetVectorValue(int64_t index, const Vector3 &value) override;
-  void SetRealValue(int64_t index, double value) override;
-  void SetBooleanValue(int64_t index, bool value) override;
   void SetIntegerValue(int64_t index, int32_t value) override;
   void SetStringValue(int64_t index, const wchar_t *text) override;
   bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
@@ -53,6 +43,8 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   // they ask for.
   void PrepareFrameControllers(S3DScene *scene, double elapsedMs) override;
   void ProgressFrame(int32_t mode, double position) override;
+  // The serializer of the parent space, when that space is a serializer.
+  ItemSerializer *GetParentSpaceItem() override;
   void GetItemLinkTransformation(Matrix3 &m, Vector3 &v) override;
   void GetGlobalTransformation(Matrix3 &m, Vector3 &v) override;
   uint32_t GetGlobalColorEffect(S3DSceneColorPair &pair) override;

@@ -88,9 +88,9 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
 
   // The controller passes. Every pass holds the serializer lock, so another thread's change
   // waits for the pass to end.
-  int32_t InitializeControllers(void *x, void *y, void *z);
-  void FinishControllers(void *x, void *y);
-  void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z);
+  virtual int32_t InitializeControllers(void *x, void *y, void *z);
+  virtual void FinishControllers(void *x, void *y);
+  virtual void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z);
   virtual void PrepareFrameControllers(S3DScene *scene, double elapsedMs);
   virtual void ProgressFrame(int32_t mode, double position);
   void AttachRenderDeviceControllers(S3DRenderDevice *device);
