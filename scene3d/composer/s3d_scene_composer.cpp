@@ -203,6 +203,39 @@ SSystem::SFileInterface *S3DSceneComposer::OpenFile(const wchar_t *path) {
   return OpenThroughSystem(nameText);
 }
 
+namespace {
+
+thread_local S3DSceneComposer *currentComposer = nullptr;
+
+// Makes a composer current around a creation and puts the previous one back, also when the
+// creator throws.
+class CurrentComposerScope {
+ public:
+  explicit CurrentComposerScope(S3DSceneComposer *composer) : saved_(currentComposer) { currentComposer = composer; }
+  ~CurrentComposerScope() { currentComposer = saved_; }
+  CurrentComposerScope(const CurrentComposerScope &) = delete;
+  CurrentComposerScope &operator=(const CurrentComposerScope &) = delete;
+
+ private:
+  S3DSceneComposer *saved_;
+};
+
+}  // namespace
+
+S3DSceneComposer *GetCurrentSceneComposer() { return currentComposer; }
+
+S3DSceneComposer::ItemSerializer *S3DSceneComposer::CreateItemSerializer(const wchar_t *classId) {
+  if (manager_ == nullptr) return nullptr;
+  CurrentComposerScope scope(this);
+  return manager_->CreateItem(classId);
+}
+
+S3DSceneComposer::Controller *S3DSceneComposer::CreateController(const wchar_t *classId) {
+  if (manager_ == nullptr) return nullptr;
+  CurrentComposerScope scope(this);
+  return manager_->CreateController(classId);
+}
+
 void S3DSceneComposer::ReportError(const wchar_t *, const wchar_t *, int64_t, const wchar_t *) {}
 
 void S3DSceneComposer::TraceMessage(const wchar_t *message) {

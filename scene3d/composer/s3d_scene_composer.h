@@ -143,6 +143,8 @@ class S3DSceneComposer : public SSystem::SObject {
   class BSLItemCreator;
   class ImportEntry;
   class ObjectIDIndex;
+  class CompositionClock;
+  class Composition;
   class ExportFileList;
 
   // The archive entry that holds the scene document.
@@ -257,6 +259,10 @@ class S3DSceneComposer : public SSystem::SObject {
   // The current file source, the base folder, the path as given, then the file name alone;
   // owned by the caller, or null.
   virtual SSystem::SFileInterface *OpenFile(const wchar_t *path);
+  // New objects of a registered tag, owned by the caller, or null; this composer is the
+  // thread's current one meanwhile.
+  virtual ItemSerializer *CreateItemSerializer(const wchar_t *classId);
+  virtual Controller *CreateController(const wchar_t *classId);
   // The error sink; the plain composer writes nothing.
   virtual void ReportError(const wchar_t *message, const wchar_t *source, int64_t line,
                            const wchar_t *detail);
@@ -329,6 +335,9 @@ class S3DSceneComposer : public SSystem::SObject {
   std::vector<std::unique_ptr<StyleRecord>> styles_;              // sorted by id, each once
   std::vector<std::unique_ptr<CompositionRecord>> compositions_;  // sorted by id
 };
+
+// The composer creating objects on this thread, or null.
+S3DSceneComposer *GetCurrentSceneComposer();
 
 static_assert(sizeof(S3DSceneComposer::PoseValue) == 40);
 static_assert(offsetof(S3DSceneComposer::PoseValue, timeA) == 16);

@@ -1,6 +1,9 @@
 #include "scene3d/model/s3d_model_pose_library.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "media/s_chunk_file.h"
 #include "scene3d/model/s3d_model_string_table.h"
@@ -189,24 +192,49 @@ int32_t S3DModelPoseLibrary::LoadLibrary(const wchar_t *path) {
   return result;
 }
 
+namespace {
+
+// Whether the record just entered claims more bytes than the file has: the file was cut.
+bool RecordRunsPastFile(SSystem::SChunkFile &file) {
+  const SSystem::SChunkFile::ChunkEntry *chunk = file.GetCurrentChunk();
+  SSystem::SFileInterface *under = file.GetFile();
+  if (chunk == nullptr || under == nullptr) return true;
+  const uint64_t end = under->GetLength();
+  return chunk->dataStart > end || chunk->length > end - chunk->dataStart;
+}
+
+}  // namespace
+
 int32_t S3DModelPoseLibrary::ReadLibrary(SSystem::SChunkFile &file) {
   if (file.DescendChunk("strings ") != 0) return 1;
+  if (RecordRunsPastFile(file)) return 1;
   SSystem::SStringArray ids;
   ReadStringTable(ids, file);
   file.AscendChunk();
-  RemovePoseRange(0, GetPoseCount());
+  // Read whole before the table changes: a cut file keeps the table as it was.
+  std::vector<std::pair<uint32_t, std::unique_ptr<S3DModelPose>>> read;
   uint32_t next = 0;
-  while (file.DescendChunk(nullptr) == 0) {
+  for (;;) {
+    const uint64_t before = file.GetFile() != nullptr ? file.GetFile()->GetPosition() : 0;
+    if (file.DescendChunk(nullptr) != 0) {
+      // A library file of its own ends where its last record ends; a few bytes more are a
+      // record header cut short (inside a model file the records go on after it).
+      if (file.GetDepth() == 1 && file.GetFile() != nullptr && before < file.GetFile()->GetLength()) return 1;
+      break;
+    }
+    if (RecordRunsPastFile(file)) return 1;
     // Pose records past the ids are dropped; each one consumes its id, read or not.
     if (SSystem::SChunkFile::IsChunkID(file.GetCurrentChunk()->id, "pose    ") && next < ids.GetLength()) {
       const uint32_t index = next++;
       auto pose = std::make_unique<S3DModelPose>();
-      if (pose->ReadRecords(file) == 0) {
-        SSystem::SString *id = ids[index];
-        AddPoseAs(id != nullptr ? IdText(*id) : L"", pose.release());
-      }
+      if (pose->ReadRecords(file) == 0) read.emplace_back(index, std::move(pose));
     }
     file.AscendChunk();
+  }
+  RemovePoseRange(0, GetPoseCount());
+  for (auto &[index, pose] : read) {
+    SSystem::SString *id = ids[index];
+    AddPoseAs(id != nullptr ? IdText(*id) : L"", pose.release());
   }
   return 0;
 }

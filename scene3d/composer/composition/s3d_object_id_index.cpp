@@ -1,9 +1,8 @@
 #include "scene3d/composer/composition/s3d_object_id_index.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
-
-#include "scene3d/composer/s3d_id_order.h"
 
 namespace MovenaGL {
 namespace {
@@ -29,18 +28,7 @@ SSystem::SString FromUnits(const std::u16string &units) {
 }  // namespace
 
 S3DSceneComposer::ObjectIDIndex::~ObjectIDIndex() {
-  while (!entries_.empty()) entries_.pop_back();
-}
-
-bool S3DSceneComposer::ObjectIDIndex::IsTaken(const SSystem::SString &id) const {
-  bool found = false;
-  uint64_t at = LowerBoundComposerId(
-      entries_.size(), id, [this](uint64_t i) -> const SSystem::SString & { return entries_[i].id; }, found);
-  // Entries of one id sit together; any of them holding an object takes it.
-  for (; at < entries_.size() && CompareComposerIds(entries_[at].id, id) == 0; ++at) {
-    if (entries_[at].object != nullptr) return true;
-  }
-  return false;
+  while (!entries_.empty()) delete Take(std::prev(entries_.end()));
 }
 
 void S3DSceneComposer::ObjectIDIndex::MakeUniqueID(SSystem::SString &id) const {
@@ -74,58 +62,45 @@ void S3DSceneComposer::ObjectIDIndex::ForgetNumberOf(const SSystem::SString &id)
 SSystem::SString S3DSceneComposer::ObjectIDIndex::Register(const SSystem::SString &id, BSLObject *object) {
   SSystem::SString unique = id;
   MakeUniqueID(unique);
-  bool found = false;
-  const uint64_t at = LowerBoundComposerId(
-      entries_.size(), unique, [this](uint64_t i) -> const SSystem::SString & { return entries_[i].id; },
-      found);
-  Entry entry;
-  entry.id = unique;
-  entry.object.reset(object);
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+  // Only entries that hold an object take their id.
+  if (object == nullptr) return unique;
+  byObject_[object] = entries_.emplace(unique, std::unique_ptr<BSLObject>(object)).first;
   return unique;
 }
 
 BSLObject *S3DSceneComposer::ObjectIDIndex::Find(const wchar_t *id) const { return Find(ComposerId(id)); }
 
 BSLObject *S3DSceneComposer::ObjectIDIndex::Find(const SSystem::SString &id) const {
-  bool found = false;
-  const uint64_t at = LowerBoundComposerId(
-      entries_.size(), id, [this](uint64_t i) -> const SSystem::SString & { return entries_[i].id; }, found);
-  return found ? entries_[at].object.get() : nullptr;
+  const auto at = entries_.find(id);
+  return at != entries_.end() ? at->second.get() : nullptr;
 }
 
-int64_t S3DSceneComposer::ObjectIDIndex::IndexOf(const BSLObject *object) const {
-  if (object == nullptr) return -1;
-  for (uint64_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].object.get() == object) return static_cast<int64_t>(i);
-  }
-  return -1;
+BSLObject *S3DSceneComposer::ObjectIDIndex::Take(Entries::iterator at) {
+  BSLObject *object = at->second.release();
+  byObject_.erase(object);
+  ForgetNumberOf(at->first);
+  entries_.erase(at);
+  return object;
 }
 
 bool S3DSceneComposer::ObjectIDIndex::Remove(const BSLObject *object) {
-  const int64_t at = IndexOf(object);
-  if (at < 0) return false;
   // Out of the table first: a destructor that looks the index up finds it no more.
-  std::unique_ptr<BSLObject> owned = std::move(entries_[static_cast<uint64_t>(at)].object);
-  ForgetNumberOf(entries_[static_cast<uint64_t>(at)].id);
-  entries_.erase(entries_.begin() + at);
-  owned.reset();
+  BSLObject *owned = Release(object);
+  if (owned == nullptr) return false;
+  delete owned;
   return true;
 }
 
 BSLObject *S3DSceneComposer::ObjectIDIndex::Release(const BSLObject *object) {
-  const int64_t at = IndexOf(object);
-  if (at < 0) return nullptr;
-  BSLObject *released = entries_[static_cast<uint64_t>(at)].object.release();
-  ForgetNumberOf(entries_[static_cast<uint64_t>(at)].id);
-  entries_.erase(entries_.begin() + at);
-  return released;
+  if (object == nullptr) return nullptr;
+  const auto found = byObject_.find(object);
+  return found != byObject_.end() ? Take(found->second) : nullptr;
 }
 
 void S3DSceneComposer::ObjectIDIndex::CollectObjectsOfClass(std::vector<BSLObject *> &objects,
                                                            const BSLClassRecord *cls) const {
-  for (const Entry &entry : entries_) {
-    if (entry.object != nullptr && entry.object->IsKindOf(cls)) objects.push_back(entry.object.get());
+  for (const auto &[id, object] : entries_) {
+    if (object != nullptr && object->IsKindOf(cls)) objects.push_back(object.get());
   }
 }
 

@@ -1,6 +1,8 @@
 #include "scene3d/composer/file/s3d_replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,16 +29,59 @@ std::string FolderOf(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char kTemporarySuffix[] = ".tmp-";
+constexpr std::size_t kTemporaryRandom = 6;  // what mkstemp puts in place of XXXXXX
+
+bool IsTemporaryOf(const std::string &name, const std::string &base) {
+  const std::size_t prefix = base.size() + sizeof kTemporarySuffix - 1;
+  if (name.size() != prefix + kTemporaryRandom || name.compare(0, base.size(), base) != 0 ||
+      name.compare(base.size(), sizeof kTemporarySuffix - 1, kTemporarySuffix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the temporaries of this target that a save killed before its rename left behind. A
+// live save holds a lock on its temporary, which the system drops when its process ends, so
+// only the temporaries nobody holds go.
+void SweepStaleTemporaries(const std::string &target) {
+  const std::string folder = FolderOf(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR *dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryOf(name, base)) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd == -1) continue;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      stale.push_back(path);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  for (const std::string &path : stale) Io().unlink(path.c_str());
+}
+
 }  // namespace
 
 S3DReplacingFile::S3DReplacingFile(const std::string &target) : target_(target) {
   if (target_.empty()) return;
+  SweepStaleTemporaries(target_);
   std::vector<char> name(target_.begin(), target_.end());
   static const char kSuffix[] = ".tmp-XXXXXX";
   name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
   const int fd = Io().mkstemp(name.data());
   if (fd == -1) return;
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // Held until the file closes, so that another save's sweep leaves this one alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   ::fchmod(fd, 0644);  // mkstemp makes it private; a scene file is not
   descriptor_ = fd;
   temporary_.assign(name.data());

@@ -131,6 +131,46 @@ TEST(CompositionManagerRegistry, TheManagerIsCurrentWhileItCreatesAndTheOldOneAf
   EXPECT_EQ(liveObjects, 0);
 }
 
+TEST(CompositionManagerRegistry, AComposerIsCurrentWhileItCreatesAndTheOldOneAfterEvenOnAThrow) {
+  S3DCompositionManager manager;
+  std::unique_ptr<S3DSceneComposer> composer(manager.CreateComposer());
+  std::unique_ptr<S3DSceneComposer> other(manager.CreateComposer());
+  S3DSceneComposer *seen = nullptr;
+  const auto look = [&seen]() -> S3DSceneComposer::Parameter * {
+    seen = MovenaGL::GetCurrentSceneComposer();
+    return new FakeItem();
+  };
+  manager.RegisterItemCreator(L"item", new FunctionCreator(look));
+  manager.RegisterControllerCreator(L"ctrl", new FunctionCreator([&] {
+    seen = MovenaGL::GetCurrentSceneComposer();
+    return new FakeController();
+  }));
+  manager.RegisterItemCreator(L"throw", new FunctionCreator([]() -> S3DSceneComposer::Parameter * {
+    throw std::runtime_error("creator failed");
+  }));
+  // One composer's creation inside another's.
+  manager.RegisterItemCreator(L"nest", new FunctionCreator([&]() -> S3DSceneComposer::Parameter * {
+    std::unique_ptr<S3DSceneComposer::ItemSerializer>(other->CreateItemSerializer(L"item"));
+    EXPECT_EQ(MovenaGL::GetCurrentSceneComposer(), composer.get());
+    return nullptr;
+  }));
+  std::unique_ptr<S3DSceneComposer::ItemSerializer>(composer->CreateItemSerializer(L"item"));
+  EXPECT_EQ(seen, composer.get());
+  seen = nullptr;
+  std::unique_ptr<S3DSceneComposer::Controller>(composer->CreateController(L"ctrl"));
+  EXPECT_EQ(seen, composer.get());
+  // Each factory makes only its own kind.
+  EXPECT_EQ(composer->CreateController(L"item"), nullptr);
+  EXPECT_EQ(composer->CreateItemSerializer(L"ctrl"), nullptr);
+  EXPECT_EQ(MovenaGL::GetCurrentSceneComposer(), nullptr);
+  EXPECT_THROW(composer->CreateItemSerializer(L"throw"), std::runtime_error);
+  EXPECT_EQ(MovenaGL::GetCurrentSceneComposer(), nullptr);
+  EXPECT_EQ(composer->CreateItemSerializer(L"nest"), nullptr);
+  EXPECT_EQ(seen, other.get());
+  EXPECT_EQ(MovenaGL::GetCurrentSceneComposer(), nullptr);
+  EXPECT_EQ(liveObjects, 0);
+}
+
 BSLObject *MakeFakeController() { return new FakeController(); }
 
 TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {

@@ -36,7 +36,7 @@ TEST(ObjectIDIndex, ATakenIdCountsOnFromItsBaseWithoutItsTrailingDigits) {
   for (const auto &row : rows) EXPECT_EQ(Add(index, row.asked), row.given) << row.asked;
   // Kept in id order, so lookups find each.
   std::vector<std::string> ids;
-  for (uint64_t i = 0; i < index.GetCount(); ++i) ids.push_back(Utf8(index.GetIDAt(i)));
+  index.ForEach([&](const SSystem::SString &id, BSLObject *) { ids.push_back(Utf8(id)); });
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << ::testing::PrintToString(ids);
   for (const auto &row : rows) EXPECT_NE(index.Find(SSystem::SString(row.given)), nullptr) << row.given;
   EXPECT_NE(index.Find(static_cast<const wchar_t *>(nullptr)), nullptr);  // the empty id
@@ -82,6 +82,28 @@ TEST(ObjectIDIndex, ManyObjectsOfOneIdCostNoRescanEach) {
   for (int i = 0; i < 8000; ++i) index.Register(SSystem::SString("item"), new BSLObject());
   EXPECT_EQ(Add(index, "item"), "item8000");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(ObjectIDIndex, ObjectsArrivingInReverseIdOrderCostNoShiftEach) {
+  // A sorted array moved every later entry at each insert: ids arriving from the last to the
+  // first cost n * n / 2 moves, which a scene file of many objects can ask for.
+  Index index;
+  const int count = 100000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = count; i > 0; --i) {
+    const std::string digits = std::to_string(i);
+    index.Register(SSystem::SString(("o" + std::string(7 - digits.size(), '0') + digits).c_str()), new BSLObject());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_EQ(index.GetCount(), static_cast<uint64_t>(count));
+  std::string previous;
+  bool sorted = true;
+  index.ForEach([&](const SSystem::SString &id, BSLObject *) {
+    sorted = sorted && previous < Utf8(id);
+    previous = Utf8(id);
+  });
+  EXPECT_TRUE(sorted);
+  EXPECT_EQ(previous, "o0100000");
 }
 
 TEST(ObjectIDIndex, RemovingDestroysReleasingHandsBack) {

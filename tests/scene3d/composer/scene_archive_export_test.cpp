@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -330,6 +333,45 @@ TEST_F(ExportFolder, ASaveOutsideTheWritableFoldersIsRefused) {
   EXPECT_EQ(composer.SaveArchiveFile(Wide(outside).c_str()), 1u);
   EXPECT_NE(access(outside.c_str(), F_OK), 0);
   EXPECT_EQ(std::system((std::string("rm -rf '") + pattern + "'").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A save killed before its rename leaves its temporary; the next save of that target removes
+// it, and nothing else: not another target's, not a look-alike, not one a live save holds.
+TEST_F(ExportFolder, ASaveSweepsTheStaleTemporariesOfItsTargetOnly) {
+  Put("state.bin", "previous");
+  const char *kept[] = {"other.bin.tmp-Ab12Cd", "state.bin.tmp-Ab12C", "state.bin.tmp-Ab_2Cd",
+                        "state.bin.tmp-Ab12Cde", "xstate.bin.tmp-Ab12Cd"};
+  for (const char *name : kept) Put(name, "x");
+  Put("state.bin.tmp-Zz9900", "stale");
+  Put("state.bin.tmp-Qq1234", "stale");
+  ASSERT_EQ(mkdir((folder_ + "/state.bin.tmp-Dir000").c_str(), 0755), 0);
+
+  MovenaGL::S3DReplacingFile live(folder_ + "/state.bin");
+  ASSERT_TRUE(live.IsOpen());
+  const std::vector<std::string> withLive = Names();
+  {
+    MovenaGL::S3DReplacingFile next(folder_ + "/state.bin");
+    ASSERT_TRUE(next.IsOpen());
+    EXPECT_EQ(next.Write("second", 6), 6u);
+    EXPECT_TRUE(next.Commit());
+  }
+  // The live save's temporary survived the second save's sweep and still commits.
+  EXPECT_EQ(live.Write("first", 5), 5u);
+  EXPECT_TRUE(live.Commit());
+  EXPECT_EQ(Get("state.bin"), "first");
+
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  expected.push_back("state.bin");
+  expected.push_back("state.bin.tmp-Dir000");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(withLive.size(), expected.size() + 1) << ::testing::PrintToString(withLive);
 }
 
 }  // namespace

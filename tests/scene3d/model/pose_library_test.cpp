@@ -152,6 +152,26 @@ TEST_F(PoseLibraryTest, BinaryLibrariesKeepIdsAndPosesInOrder) {
   EXPECT_EQ(read.GetPoseCount(), 2u);
 }
 
+TEST_F(PoseLibraryTest, ACutLibraryFileIsRefusedAndTheTableKept) {
+  S3DModelPoseLibrary library;
+  library.AddPoseAs(L"walk", Tagged(10));
+  library.AddPoseAs(L"run", Tagged(20));
+  Bytes whole;
+  model_test::ByteFile stream(whole);
+  ASSERT_EQ(library.WriteLibrary(&stream), 0);
+  // Inside the ids, half way, inside the last record, inside a record header.
+  const size_t firstPose = 64 + 16 + sizeof(u"run\0walk");
+  const size_t cuts[] = {64 + 20, whole.size() / 2, whole.size() - 1, firstPose + 7};
+  for (const size_t cut : cuts) {
+    Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    S3DModelPoseLibrary read;
+    read.AddPoseAs(L"old", Tagged(1));
+    EXPECT_EQ(ReadLibrary(read, bytes), 1) << cut << " of " << whole.size();
+    EXPECT_EQ(TagOf(read.GetPoseAs(L"old")), 1u) << cut;
+    EXPECT_EQ(read.GetPoseCount(), 1u) << cut;
+  }
+}
+
 TEST_F(PoseLibraryTest, XmlLibrariesHoldOnePoseElementPerId) {
   S3DModelPoseLibrary library;
   library.AddPoseAs(L"walk", Tagged(10));
