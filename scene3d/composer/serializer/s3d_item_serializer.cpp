@@ -6,7 +6,6 @@
 #include <string>
 
 #include "scene3d/composer/controller/s3d_controller.h"
-#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/xml/s_xml_document.h"
@@ -136,8 +135,8 @@ uint32_t S3DSceneComposer::ItemSerializer::ReadControllersXML(S3DSceneComposer *
     Controller *controller = nullptr;
     if (name != nullptr && controllerFactory != nullptr) {
       controller = controllerFactory(composer, name);
-    } else if (name != nullptr && composer != nullptr && composer->GetManager() != nullptr) {
-      controller = composer->GetManager()->CreateController(name);
+    } else if (name != nullptr && composer != nullptr) {
+      controller = composer->CreateController(name);
     }
     if (controller == nullptr) {
       // A class not linked here must survive a re-save.

@@ -5,7 +5,6 @@
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
-#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
@@ -203,8 +202,8 @@ uint32_t S3DSceneComposer::SpaceSerializer::KeepUnknownElement(S3DSceneComposer 
     if (SkipsReservedChildIDs() && id != nullptr && id[0] == L'@') continue;
     SSystem::SString tag(child->tag);
     const wchar_t *name = tag.GetWideCharArray();
-    if (name == nullptr || composer == nullptr || composer->GetManager() == nullptr) continue;
-    ItemSerializer *object = composer->GetManager()->CreateItem(name);
+    if (name == nullptr || composer == nullptr) continue;
+    ItemSerializer *object = composer->CreateItemSerializer(name);
     if (object == nullptr) continue;
     tree->AddChildObject(this, object, id);
     const uint32_t r = object->ReadXML(composer, x, y, *child);
