@@ -144,6 +144,11 @@ S3DScene *S3DSceneComposer::SpaceSerializer::GetScene() {
   return Space::GetScene();
 }
 
+S3DSceneComposer *S3DSceneComposer::SpaceSerializer::GetComposer() {
+  SpaceSerializer *composition = GetCompositionSpace();
+  return composition != nullptr && composition != this ? composition->GetComposer() : nullptr;
+}
+
 S3DSceneComposer::ItemSerializer *S3DSceneComposer::SpaceSerializer::GetParentSpaceItem() {
   S3DScene::Space *parent = GetOwnerSpace();
   return parent != nullptr ? SerializerOf(static_cast<MGLObject *>(parent)) : nullptr;
