@@ -119,18 +119,35 @@ void S3DSceneComposer::Composition::AddChildObject(SpaceSerializer *parent, Item
   }
 }
 
-void S3DSceneComposer::Composition::Detach(SpaceSerializer *parent, ItemSerializer *object) {
-  if (parent == nullptr) return;
-  if (S3DScene::Space *space = AsSpace(AsIndexed(object))) {
-    parent->DetachChildSpace(space);
-  } else if (S3DScene::Item *item = AsItem(AsIndexed(object))) {
-    parent->DetachItem(item);
+void S3DSceneComposer::Composition::Detach(SpaceSerializer *parent, ItemSerializer *object, bool held) {
+  S3DScene::Space *space = AsSpace(AsIndexed(object));
+  S3DScene::Item *item = space == nullptr ? AsItem(AsIndexed(object)) : nullptr;
+  if (parent != nullptr) {
+    if (space != nullptr) parent->DetachChildSpace(space);
+    if (item != nullptr) parent->DetachItem(item);
   }
+  if (!held) return;
+  // A script may name the wrong parent: an object about to be destroyed leaves the space that
+  // really holds it, or that space would keep a freed pointer.
+  if (space != nullptr) {
+    if (S3DScene::Space *owner = space->GetOwnerSpace()) owner->DetachChildSpace(space);
+  } else if (item != nullptr) {
+    if (S3DScene::Space *owner = item->GetOwnerSpace()) owner->DetachItem(item);
+  }
+}
+
+bool S3DSceneComposer::Composition::HoldsChild(SpaceSerializer *parent, ItemSerializer *object) const {
+  if (index_.Holds(AsIndexed(object))) return true;
+  if (parent == nullptr) return false;
+  for (uint64_t i = 0; i < parent->GetOwnedChildCount(); ++i) {
+    if (parent->GetOwnedChildAt(i) == object) return true;
+  }
+  return false;
 }
 
 uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object) {
   if (object == nullptr) return 1;
-  Detach(parent, object);
+  Detach(parent, object, HoldsChild(parent, object));
   if (index_.Remove(AsIndexed(object))) return 0;
   if (parent != nullptr && parent->ReleaseOwnedChild(object)) {
     delete object;
@@ -152,7 +169,7 @@ void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, I
 
 void S3DSceneComposer::Composition::ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
   if (object == nullptr) return;
-  Detach(parent, object);
+  Detach(parent, object, HoldsChild(parent, object));
   BSLObject *taken = index_.Release(AsIndexed(object));
   if (taken == nullptr && !(parent != nullptr && parent->ReleaseOwnedChild(object))) return;
   // A pass may still reach it this frame: the space deletes it later.

@@ -122,8 +122,11 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   BSLObject *FindPath(const wchar_t *path, uint32_t &steps);
   CompositionClock::Timing Timing() const;
   void ApplyPendingRemovals();
-  // Unlinks the object from the parent's space (as child space or as item).
-  static void Detach(SpaceSerializer *parent, ItemSerializer *object);
+  // Unlinks the object from the parent's space (as child space or as item), and from the
+  // space really holding it when this tree holds it.
+  static void Detach(SpaceSerializer *parent, ItemSerializer *object, bool held);
+  // Whether the index or the parent's list of owned children holds the object.
+  bool HoldsChild(SpaceSerializer *parent, ItemSerializer *object) const;
   // The sub-composition item this composition is linked into, or null.
   S3DScene::Item *HolderItem() const;
   // Whether the link frame starts from the link item.

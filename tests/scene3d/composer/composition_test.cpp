@@ -236,8 +236,15 @@ TEST_F(CompositionTest, PathsClimbToEnclosingCompositionsAndDescendThroughSubCom
 }
 
 TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
-  auto info = Descriptor("<children><thing id=\"a\"/><thing id=\"\"/><space id=\"s\"/><thing id=\"b\"/></children>");
+  auto info = Descriptor("<children><thing id=\"a\"/><thing id=\"\"/><space id=\"s\"/><thing id=\"b\"/>"
+                         "<space id=\"room\"><children><thing id=\"lamp\"/></children></space></children>");
   auto composition = Build(info.get());
+  // Named with the wrong parent, an indexed object still leaves the space that holds it.
+  auto *room = BSLCast<Space>(composition->FindItemByPath(L"room"));
+  ASSERT_NE(room, nullptr);
+  ASSERT_EQ(room->Items().count, 1u);
+  EXPECT_EQ(composition->RemoveChildObject(composition.get(), BSLCast<ItemSerializer>(composition->FindItemByPath(L"lamp"))), 0u);
+  EXPECT_EQ(room->Items().count, 0u);
   auto *a = BSLCast<ItemSerializer>(composition->FindItemByPath(L"a"));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(composition->RemoveChildObject(composition.get(), a), 0u);
@@ -263,7 +270,7 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->FindItemByPath(L"b"), nullptr);
   EXPECT_EQ(composition->FindItemByPath(L"s"), nullptr);
   EXPECT_EQ(composition->Items().count, 0u);
-  EXPECT_EQ(composition->Children().count, 0u);
+  EXPECT_EQ(composition->Children().count, 1u);  // room
   EXPECT_EQ(liveThings, 1);
   EXPECT_EQ(composition->DeferredDeletions().count, 2u);
 }
