@@ -2,13 +2,16 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/resource/s3d_resource_procedure.h"
 #include "scene3d/composer/s3d_id_order.h"
+#include "scene3d/composer/s3d_scene_composer_plugin.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "system/platform/local_time.h"
 
@@ -162,11 +165,36 @@ S3DSceneComposer::Controller *S3DCompositionManager::CreateController(const wcha
 }
 
 S3DCompositionManager::~S3DCompositionManager() {
+  // Plug-ins get back what they answered at the start before they go.
+  EndScene();
   while (!cache_.empty()) {
     S3DSceneComposer *composer = cache_.back().composer;
     cache_.pop_back();
     delete composer;
   }
+}
+
+void S3DCompositionManager::AddPlugin(S3DSceneComposerPluginInstance *plugin) {
+  if (plugin != nullptr) plugins_.push_back(PluginEntry{std::unique_ptr<S3DSceneComposerPluginInstance>(plugin)});
+}
+
+void S3DCompositionManager::StartScene(const void *context, uint64_t size) {
+  // A start without end would lose what the plug-ins answered.
+  if (sceneActive_) EndScene();
+  std::memset(sceneContext_, 0, sizeof sceneContext_);
+  if (context != nullptr) std::memcpy(sceneContext_, context, std::min<uint64_t>(size, sizeof sceneContext_));
+  sceneActive_ = true;
+  for (PluginEntry &entry : plugins_) entry.started = entry.plugin->StartScene(sceneContext_);
+}
+
+void S3DCompositionManager::EndScene() {
+  if (!sceneActive_) return;
+  for (PluginEntry &entry : plugins_) {
+    void *started = entry.started;
+    entry.started = nullptr;
+    entry.plugin->EndScene(started);
+  }
+  sceneActive_ = false;
 }
 
 S3DSceneComposer *S3DCompositionManager::CreateComposer() { return new S3DSceneComposer(this); }

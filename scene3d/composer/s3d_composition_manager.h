@@ -15,6 +15,8 @@
 
 namespace MovenaGL {
 
+class S3DSceneComposerPluginInstance;
+
 class S3DCompositionManager : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DCompositionManager)
 
@@ -56,6 +58,18 @@ class S3DCompositionManager : public SSystem::SObject {
   uint32_t GetSeed() const { return seed_; }
   static uint32_t MakeSeed(int64_t ticks, const SSystem::DateTime &date);
 
+  // Plug-ins told when a scene starts and ends; the manager takes each.
+  void AddPlugin(S3DSceneComposerPluginInstance *plugin);
+  uint64_t GetPluginCount() const { return plugins_.size(); }
+  // The scene context: its record is copied whole (the rest zero) and every plug-in's start
+  // hook gets it; ending hands each plug-in its answer back. A start while a scene is active
+  // ends that one first.
+  static constexpr uint32_t kSceneContextBytes = 256;
+  void StartScene(const void *context, uint64_t size);
+  void EndScene();
+  bool IsSceneActive() const { return sceneActive_; }
+  const uint8_t *GetSceneContext() const { return sceneContext_; }
+
   void SetOuterManager(S3DCompositionManager *outer) { outer_ = outer; }
   S3DCompositionManager *GetOuterManager() const { return outer_; }
 
@@ -89,8 +103,16 @@ class S3DCompositionManager : public SSystem::SObject {
   void Register(RegistryKind kind, const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
   BSLObject *CreateFrom(RegistryKind kind, const wchar_t *name, const BSLClassRecord *cls);
 
+  struct PluginEntry {
+    std::unique_ptr<S3DSceneComposerPluginInstance> plugin;
+    void *started = nullptr;  // the start hook's answer while a scene runs
+  };
+
   S3DCompositionManager *outer_ = nullptr;
   uint32_t seed_ = 0;
+  bool sceneActive_ = false;
+  uint8_t sceneContext_[kSceneContextBytes] = {};
+  std::vector<PluginEntry> plugins_;
   std::vector<RegistryEntry> registries_[kRegistryCount];  // each sorted by name
   std::vector<CacheEntry> cache_;  // sorted by key
   std::vector<SSystem::SString> loading_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "media/mgl_archive_file.h"
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/file/s3d_replacing_file.h"
@@ -171,6 +172,23 @@ const SSystem::SXMLDocument *S3DSceneComposer::FindStyle(const wchar_t *id) cons
       styles_.size(), key, [this](uint64_t i) -> const SSystem::SString & { return styles_[i]->id; },
       found);
   return found ? styles_[at]->element.get() : nullptr;
+}
+
+S3DSceneComposer::Composition *S3DSceneComposer::CreateComposition(CompositionInfo *descriptor,
+                                                                  Composition *parent, int32_t value) {
+  uint32_t depth = 0;
+  for (Composition *up = parent; up != nullptr; up = up->GetParentComposition()) {
+    // A composition never contains itself, and nesting is bounded.
+    if (up->GetDescriptor() == descriptor || ++depth >= Composition::kMaxNesting) return nullptr;
+  }
+  auto composition = std::make_unique<Composition>(this, parent, descriptor, value);
+  if (descriptor != nullptr) {
+    composition->ReadXML(this, composition.get(), composition.get(), descriptor->space);
+  }
+  // Subsystems that keep state in their sequence-flag queries rely on this pass.
+  composition->CollectSequenceFlags(0, 2);
+  composition->ApplyInitialState();
+  return composition.release();
 }
 
 // Files, factories and messages.

@@ -149,6 +149,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class ObjectIDIndex;
   class CompositionClock;
   class Composition;
+  class CompositionHolder;
   class ExportFileList;
 
   // The archive entry that holds the scene document.
@@ -176,6 +177,11 @@ class S3DSceneComposer : public SSystem::SObject {
   virtual uint32_t WriteSceneXML(SSystem::SXMLDocument &element, const wchar_t *folder,
                                  ExportFileList *exports);
   virtual void ClearScene();
+  // A new composition built from the descriptor (none: an empty one) inside the parent, owned
+  // by the caller; null when the parent or one of its ancestors was built from the same
+  // descriptor, or when compositions would nest too deep. The value decides whether child ids
+  // beginning with "@" are skipped.
+  virtual Composition *CreateComposition(CompositionInfo *descriptor, Composition *parent, int32_t value);
   virtual uint32_t RegisterOwnResource(const wchar_t *id, BSLObject *object, const wchar_t *kind,
                                        const wchar_t *source, const wchar_t *path,
                                        const SSystem::SXMLDocument *options);

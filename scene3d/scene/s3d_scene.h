@@ -164,6 +164,8 @@ class S3DScene : public S3DCollider {
 
   // Called by a space after it ran a non-empty timer list; hosts override it to redraw.
   virtual void OnSpaceTimers() {}
+  // Called after a composition played into another frame; hosts override it.
+  virtual void OnFrameChanged() {}
   // The scene lock: the process-wide system mutex. 0 when taken.
   virtual int32_t Lock(int64_t timeout_ms);
   virtual int32_t Unlock();
@@ -281,6 +283,9 @@ class S3DScene : public S3DCollider {
   uint32_t screenSecondModes_[3] = {0, 0, 0};
   uint32_t offsetBorderColor_ = 0;
   float offsetBorderCoefficients_[2] = {0, 0};
+  // Where the layered passes take their environment maps: per pair {reflection, refraction},
+  // 0 the default source, 1 the viewport.
+  int32_t mapSources_[2][2] = {{0, 0}, {0, 0}};
   // The scene's own target (used when a view is drawn without a context) and the images the
   // post effects work in; none owned.
   MGLImage *targetImage_ = nullptr;

@@ -7,14 +7,19 @@
 // (texts may differ: of two compositions with one id the later is read in front). The first
 // composer is also saved as an archive in memory (its asset sources lie outside every folder
 // the file layer may read, so only the document is stored) and read back with as many
-// compositions.
+// compositions. Every descriptor read is built into a composition (a space and a plain item
+// class are registered), played for a few frames, searched and written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <vector>
 
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/s_memory_reference_file.h"
@@ -45,6 +50,44 @@ class InputFolder : public SSystem::SMemoryReferenceFile {
   size_t size_;
 };
 
+class PlainItem : public S3DSceneComposer::ItemBasicSerializer {
+ public:
+  PlainItem() : ItemBasicSerializer(L"item", &kItemTable) {}
+};
+BSLObject *MakePlainItem() { return static_cast<MovenaGL::S3DScene::Item *>(new PlainItem); }
+const BSLClassRecord kPlainItemClass{"fuzz::PlainItem", &S3DSceneComposer::ItemBasicSerializer::kClassRecord,
+                                     &MakePlainItem};
+
+// Builds, plays, searches and writes a composition of every descriptor.
+void BuildEach(S3DSceneComposer &composer) {
+  SSystem::SStringArray ids;
+  composer.ListCompositionIDs(ids, true);
+  for (uint32_t i = 0; i < ids.GetLength(); ++i) {
+    const wchar_t *id = ids[i]->GetWideCharArray();
+    S3DSceneComposer::CompositionInfo *info = composer.FindCompositionInfo(id, true);
+    std::unique_ptr<S3DSceneComposer::Composition> composition(composer.CreateComposition(info, nullptr, 0));
+    if (composition == nullptr) std::abort();
+    // A composition never contains one of its own descriptor.
+    if (composer.CreateComposition(info, composition.get(), 1) != nullptr) std::abort();
+    composition->Play();
+    composition->Update(nullptr, 16);
+    composition->PostTimelineFrame(3);
+    composition->Update(nullptr, 100);
+    SSystem::SStringArray paths;
+    composition->ListItemIDs(paths, &S3DSceneComposer::ItemSerializer::kClassRecord, nullptr);
+    for (uint32_t p = 0; p < paths.GetLength() && p < 64; ++p) {
+      const wchar_t *path = paths[p]->GetWideCharArray();
+      // An id without backslash is a path to itself.
+      if (path != nullptr && std::wcschr(path, L'\\') == nullptr && composition->FindItemByPath(path) == nullptr) {
+        std::abort();
+      }
+      composition->FindItemInIndex(path);
+    }
+    SSystem::SXMLDocument element;
+    composition->WriteXML(nullptr, element, true);
+  }
+}
+
 void TextOf(S3DSceneComposer &composer) {
   SSystem::SXMLDocument element;
   composer.WriteSceneXML(element, L"F", nullptr);
@@ -61,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);
   uint8_t *bytes = copy.data();
   MovenaGL::S3DCompositionManager manager;
+  manager.RegisterItemClass({L"space", &S3DSceneComposer::SpaceSerializer::kClassRecord});
+  manager.RegisterItemClass({L"item", &kPlainItemClass});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);
   composer.SetCurrentFileSource(&folder);
@@ -70,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SSystem::SStringArray ids;
   composer.ListCompositionIDs(ids, true);
   composer.FindCompositionInfo(L"main", true);
+  BuildEach(composer);
 
   SSystem::SXMLDocument written;
   composer.WriteSceneXML(written, nullptr, nullptr);

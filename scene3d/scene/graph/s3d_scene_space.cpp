@@ -97,6 +97,11 @@ void S3DScene::Space::GetLinkTransformation(double matrix[9], double position[3]
   SceneMultiply(matrix, s, linkMatrix_);
 }
 
+void S3DScene::Space::GetLinkFrame(double matrix[9], double offset[3]) const {
+  std::memcpy(matrix, linkMatrix_, sizeof linkMatrix_);
+  std::memcpy(offset, linkOffset_, sizeof linkOffset_);
+}
+
 void S3DScene::Space::ApplyLinkTransformation(double m[9], double p[3]) {
   if (GetLinkSpace() == nullptr || (effectiveFlags_ & sceneItemUnlinked) != 0) {
     std::memcpy(m, SpaceInfo::matrix, sizeof SpaceInfo::matrix);

@@ -93,6 +93,7 @@ class S3DScene::Space : public MGLObject,
   SSystem::SSyncReference &LinkReference() { return link_; }
   SpaceInfo &Info() { return *this; }
   void SetLinkFrame(const double matrix[9], const double offset[3]);
+  void GetLinkFrame(double matrix[9], double offset[3]) const;
 
   const ScenePointerList<Space> &Children() const { return children_; }
   const ScenePointerList<Item> &Items() const { return items_; }

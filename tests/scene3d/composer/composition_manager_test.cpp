@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/resource/s3d_resource_procedure.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_item_creator.h"
+#include "scene3d/composer/s3d_scene_composer_plugin.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 
 namespace {
@@ -172,6 +176,49 @@ TEST(CompositionManagerRegistry, AComposerIsCurrentWhileItCreatesAndTheOldOneAft
 }
 
 BSLObject *MakeFakeController() { return new FakeController(); }
+
+// Logs the hooks it gets; its start answer is a number of its own.
+class LoggingPlugin : public MovenaGL::S3DSceneComposerPluginInstance {
+ public:
+  LoggingPlugin(std::vector<std::string> *log, int tag) : log_(log), tag_(tag) {}
+  ~LoggingPlugin() override { log_->push_back("gone " + std::to_string(tag_)); }
+  void *StartScene(const uint8_t *context) override {
+    log_->push_back("start " + std::to_string(tag_) + " " + std::to_string(context[0]) + " " +
+                    std::to_string(context[255]));
+    return &answers_[tag_];
+  }
+  void EndScene(void *started) override {
+    log_->push_back("end " + std::to_string(tag_) + (started == &answers_[tag_] ? " own" : " other"));
+  }
+
+ private:
+  std::vector<std::string> *log_;
+  int tag_;
+  int answers_[4] = {};
+};
+
+TEST(CompositionManagerScene, PluginsSeeTheContextAndGetTheirAnswersBackAtTheEnd) {
+  std::vector<std::string> log;
+  {
+    S3DCompositionManager manager;
+    manager.AddPlugin(new LoggingPlugin(&log, 1));
+    manager.AddPlugin(new LoggingPlugin(&log, 2));
+    manager.EndScene();  // nothing runs: nothing ended
+    uint8_t record[300];
+    std::memset(record, 7, sizeof record);
+    manager.StartScene(record, sizeof record);  // only 256 bytes are kept
+    EXPECT_TRUE(manager.IsSceneActive());
+    EXPECT_EQ(manager.GetSceneContext()[255], 7);
+    record[0] = 9;
+    manager.StartScene(record, 1);  // ends the first; the rest of the record is zero
+    manager.EndScene();
+    EXPECT_FALSE(manager.IsSceneActive());
+    manager.StartScene(nullptr, 0);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"start 1 7 7", "start 2 7 7", "end 1 own", "end 2 own", "start 1 9 0",
+                                           "start 2 9 0", "end 1 own", "end 2 own", "start 1 0 0", "start 2 0 0",
+                                           "end 1 own", "end 2 own", "gone 1", "gone 2"}));
+}
 
 TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {
   static const BSLClassRecord fakeClass{"test::FakeController", &S3DSceneComposer::Controller::kClassRecord,

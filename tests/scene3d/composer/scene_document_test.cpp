@@ -270,7 +270,11 @@ TEST(SceneFileFuzzSeeds, EverySectionReadsBackFromXmlAndArchive) {
       "<pose_lib id=\"made\"><options proc_id=\"atlas_texture\"/></pose_lib></assets>"
       "<styles><model style_id=\"s\"><position value=\"1 2 3\"/></model></styles>"
       "<compositions><composition id=\"main\" frames_per_sec=\"30\" frame_scale=\"1\">"
-      "<space id=\"root\"><children/></space></composition><composition id=\"main\"/></compositions></scene>";
+      "<space id=\"root\"><position value=\"1 2 3\"/><children><space id=\"a\"><children><item id=\"box\"/>"
+      "<item id=\"box\"><transparency value=\"0\"><sequencer><keyframe frame=\"0\" value=\"0\"/>"
+      "<keyframe frame=\"10\" value=\"1\"/></sequencer></transparency></item><item id=\"\"/></children></space>"
+      "<space id=\"\"><space_ignore value=\"true\"/><children/></space></children></space></composition>"
+      "<composition id=\"main\"/></compositions></scene>";
   S3DCompositionManager manager;
   S3DSceneComposer composer(&manager);
   ASSERT_EQ(LoadText(composer, scene), 0u);
