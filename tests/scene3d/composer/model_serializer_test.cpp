@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/serializer/s3d_model_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
@@ -100,6 +103,28 @@ TEST_F(ModelSerializerTest, TheModelIsFoundByAssetIdOnlyWhenTheIdChanges) {
   SSystem::SStringArray none;
   EXPECT_TRUE(loose.ListValueChoices(19, none));
   EXPECT_EQ(none.GetLength(), 0u);
+}
+
+TEST(ModelSerializerInComposition, AModelReadInACompositionFindsItsAssetThroughTheComposer) {
+  MovenaGL::S3DCompositionManager manager;
+  std::unique_ptr<S3DSceneComposer> composer(manager.CreateComposer());
+  auto *hero = new S3DModelBuffer;
+  composer->GetResourceAssets().SetResource(
+      L"hero", new S3DSceneComposer::ResourceContainer(new SSystem::SSmartObject(AsObject(hero)), L"model", nullptr,
+                                                      nullptr, nullptr));
+  S3DSceneComposer::CompositionInfo info;
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *space = FirstElement(
+      document, "<space id=\"\"><children><space id=\"room\"><children><model id=\"m\"><model value=\"hero\"/>"
+                "</model></children></space></children></space>");
+  ASSERT_NE(space, nullptr);
+  info.space.CopyFrom(*space);
+  std::unique_ptr<S3DSceneComposer::Composition> composition(composer->CreateComposition(&info, nullptr, 0));
+  ASSERT_NE(composition, nullptr);
+  auto *model = BSLCast<Model>(composition->FindItemByPath(L"m"));
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetComposer(), composer.get());
+  EXPECT_EQ(model->GetModelData(), hero);
 }
 
 TEST_F(ModelSerializerTest, AnAssetReplacedOrClearedUnderALiveItemKeepsItsModel) {
