@@ -60,7 +60,8 @@ std::unique_ptr<S3DSceneComposer::ItemBasicSerializer> NewItem() {
 
 // The written tree's tags, attribute names and element values outside tracks. Keyframes
 // sharing a frame may change places when a track is read again, so track contents are left
-// out of the comparison.
+// out of the comparison, and so are the values of tracked parameters, which a composition
+// sets from their tracks when it is built.
 void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack) {
   SSystem::SString tag(node.tag);
   SSystem::SByteArray bytes;
@@ -68,7 +69,9 @@ void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack)
   out += "<";
   out += name != nullptr ? name : "";
   const bool track = inTrack || SSystem::IsXmlTag(&node, L"sequencer");
-  if (!track) {
+  bool tracked = false;
+  for (uint32_t i = 0; i < node.GetChildCount() && !tracked; ++i) tracked = SSystem::IsXmlTag(node.GetChildAt(i), L"sequencer");
+  if (!track && !tracked) {
     if (const SSystem::SString *value = node.FindAttrText(L"value")) {
       SSystem::SString copy(*value);
       SSystem::SByteArray valueBytes;
