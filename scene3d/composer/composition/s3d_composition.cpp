@@ -146,14 +146,24 @@ bool S3DSceneComposer::Composition::HoldsChild(SpaceSerializer *parent, ItemSeri
 }
 
 uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object) {
-  if (object == nullptr) return 1;
-  Detach(parent, object, HoldsChild(parent, object));
-  if (index_.Remove(AsIndexed(object))) return 0;
-  if (parent != nullptr && parent->ReleaseOwnedChild(object)) {
+  // Only what this tree holds is touched: a pointer named again after its removal is freed.
+  if (object == nullptr || !HoldsChild(parent, object)) return 1;
+  Detach(parent, object, true);
+  ForgetPendingRemovals(object);
+  if (!index_.Remove(AsIndexed(object))) {
+    parent->ReleaseOwnedChild(object);
     delete object;
-    return 0;
   }
-  return 1;
+  return 0;
+}
+
+void S3DSceneComposer::Composition::ForgetPendingRemovals(ItemSerializer *object) {
+  SSystem::SCriticalSection::ScopedLock hold(&removalLock_);
+  for (std::vector<PendingRemoval> *list : {&pendingItems_, &pendingSpaces_}) {
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [object](const PendingRemoval &pending) { return pending.object == object; }),
+                list->end());
+  }
 }
 
 void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
@@ -168,10 +178,10 @@ void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, I
 }
 
 void S3DSceneComposer::Composition::ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
-  if (object == nullptr) return;
-  Detach(parent, object, HoldsChild(parent, object));
+  if (object == nullptr || !HoldsChild(parent, object)) return;
+  Detach(parent, object, true);
   BSLObject *taken = index_.Release(AsIndexed(object));
-  if (taken == nullptr && !(parent != nullptr && parent->ReleaseOwnedChild(object))) return;
+  if (taken == nullptr && !parent->ReleaseOwnedChild(object)) return;
   // A pass may still reach it this frame: the space deletes it later.
   if (S3DScene::Space *space = AsSpace(AsIndexed(object))) {
     DeferDeletion(space);

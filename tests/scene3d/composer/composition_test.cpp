@@ -273,6 +273,14 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->Children().count, 1u);  // room
   EXPECT_EQ(liveThings, 1);
   EXPECT_EQ(composition->DeferredDeletions().count, 2u);
+
+  // A queued object removed at once before the update is not touched again by it.
+  auto *last = BSLCast<ItemSerializer>(composition->FindItemByPath(L"room"));
+  composition->QueueChildRemoval(composition.get(), last);
+  EXPECT_EQ(composition->RemoveChildObject(composition.get(), last), 0u);
+  EXPECT_EQ(composition->GetPendingRemovalCount(), 0u);
+  composition->Update(nullptr, 0);
+  EXPECT_EQ(composition->Children().count, 0u);
 }
 
 TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd) {
