@@ -403,10 +403,13 @@ void S3DSceneComposer::Composition::FrameChanged() {
 
 void S3DSceneComposer::Composition::UpdateSpace(uint32_t elapsedMs) {
   S3DScene *scene = updateScene_;
-  // Parallel procedures of the update end with the batch.
-  if (scene != nullptr) scene->BeginPass();
+  // Parallel procedures of the update end with the batch. Inside the scene's own pass (its
+  // update, perhaps on a worker) that pass's end waits for them: a nested end run by a worker
+  // would wait for itself.
+  const bool batch = scene != nullptr && scene->GetPassDepth() == 0;
+  if (batch) scene->BeginPass();
   SpaceSerializer::Update(scene, elapsedMs);
-  if (scene != nullptr) scene->EndPass();
+  if (batch) scene->EndPass();
 }
 
 void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double position) {

@@ -307,6 +307,27 @@ TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd
   EXPECT_DOUBLE_EQ(fade->GetRealValue(3), 0.0);
 }
 
+// Counts the frames a composition tells it of.
+class CountingScene : public S3DScene {
+ public:
+  void OnFrameChanged() override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(CompositionTest, ACompositionInASceneAdvancesWithTheScenesUpdate) {
+  auto info = Descriptor("<children><thing id=\"a\"/></children>");
+  auto composition = Build(info.get());
+  CountingScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  EXPECT_EQ(composition->GetScene(), &scene);
+  composition->Play();
+  for (int i = 0; i < 3; ++i) scene.Update(16);
+  EXPECT_EQ(composition->GetCurrentFrame(), 3);
+  EXPECT_EQ(scene.changes, 3);
+  EXPECT_EQ(scene.GetPassDepth(), 0);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
 TEST_F(CompositionTest, ALinkedSubCompositionItemLendsItsFrameAndColour) {
   auto info = Descriptor("");
   auto composition = Build(info.get());
