@@ -84,14 +84,22 @@ S3DSceneComposer::Composition::~Composition() {
     pendingSpaces_.clear();
     pendingItems_.clear();
   }
-  // Out of their spaces first: a destroyed child would stay in its parent's lists.
-  index_.ForEach([](const SSystem::SString &, BSLObject *object) {
-    if (S3DScene::Space *space = AsSpace(object)) {
-      if (S3DScene::Space *owner = space->GetOwnerSpace()) owner->DetachChildSpace(space);
-    } else if (S3DScene::Item *item = AsItem(object)) {
-      if (S3DScene::Space *owner = item->GetOwnerSpace()) owner->DetachItem(item);
+  // Every space of the tree lets go of its children in one sweep before the index destroys
+  // its objects: a destroyed child must not stay in a list, and detaching each on its own
+  // would scan its parent's lists once per child. Nested compositions keep their own trees.
+  std::vector<S3DScene::Space *> spaces{this};
+  for (size_t i = 0; i < spaces.size(); ++i) {
+    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
+    const auto &children = spaces[i]->Children();
+    for (uint32_t c = 0; c < children.count; ++c) {
+      if (children.items[c] != nullptr) spaces.push_back(children.items[c]);
     }
-  });
+  }
+  for (size_t i = spaces.size(); i-- > 0;) {
+    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
+    spaces[i]->UnlinkItems();
+    spaces[i]->UnlinkChildSpaces();
+  }
   // The index goes with its objects before the references, the owned children with the space.
 }
 

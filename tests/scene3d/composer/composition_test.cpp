@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +306,21 @@ TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd
   composition->ApplyInitialState();
   EXPECT_EQ(composition->GetCurrentFrame(), 0);
   EXPECT_DOUBLE_EQ(fade->GetRealValue(3), 0.0);
+}
+
+TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
+  // Detaching each destroyed child on its own scanned its parent's list once per child.
+  const int count = 40000;
+  std::string children = "<children>";
+  for (int i = 0; i < count; ++i) children += "<thing id=\"t" + std::to_string(count - 1 - i) + "\"/>";
+  auto info = Descriptor(children + "</children>");
+  auto composition = Build(info.get());
+  ASSERT_EQ(composition->Items().count, static_cast<uint32_t>(count));
+  EXPECT_EQ(liveThings, count);
+  const auto start = std::chrono::steady_clock::now();
+  composition.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(liveThings, 0);
 }
 
 // Counts the frames a composition tells it of.
