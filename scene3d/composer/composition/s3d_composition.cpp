@@ -103,6 +103,8 @@ S3DSceneComposer::Composition::~Composition() {
   // The index goes with its objects before the references, the owned children with the space.
 }
 
+S3DSceneComposer::CompositionInfo *S3DSceneComposer::Composition::GetDescriptor() const { return descriptor_.Get(); }
+
 // The tree.
 
 void S3DSceneComposer::Composition::AddChildObject(SpaceSerializer *parent, ItemSerializer *object,

@@ -36,7 +36,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
 
   S3DSceneComposer *GetComposer() const { return composer_; }
   Composition *GetParentComposition() const { return parent_; }
-  CompositionInfo *GetDescriptor() const { return descriptor_.Get(); }
+  CompositionInfo *GetDescriptor() const;
   // How many compositions enclose this one.
   uint32_t GetNesting() const { return nesting_; }
 
