@@ -84,16 +84,26 @@ S3DSceneComposer::Composition::~Composition() {
     pendingSpaces_.clear();
     pendingItems_.clear();
   }
-  // Out of their spaces first: a destroyed child would stay in its parent's lists.
-  index_.ForEach([](const SSystem::SString &, BSLObject *object) {
-    if (S3DScene::Space *space = AsSpace(object)) {
-      if (S3DScene::Space *owner = space->GetOwnerSpace()) owner->DetachChildSpace(space);
-    } else if (S3DScene::Item *item = AsItem(object)) {
-      if (S3DScene::Space *owner = item->GetOwnerSpace()) owner->DetachItem(item);
+  // Every space of the tree lets go of its children in one sweep before the index destroys
+  // its objects: a destroyed child must not stay in a list, and detaching each on its own
+  // would scan its parent's lists once per child. Nested compositions keep their own trees.
+  std::vector<S3DScene::Space *> spaces{this};
+  for (size_t i = 0; i < spaces.size(); ++i) {
+    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
+    const auto &children = spaces[i]->Children();
+    for (uint32_t c = 0; c < children.count; ++c) {
+      if (children.items[c] != nullptr) spaces.push_back(children.items[c]);
     }
-  });
+  }
+  for (size_t i = spaces.size(); i-- > 0;) {
+    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
+    spaces[i]->UnlinkItems();
+    spaces[i]->UnlinkChildSpaces();
+  }
   // The index goes with its objects before the references, the owned children with the space.
 }
+
+S3DSceneComposer::CompositionInfo *S3DSceneComposer::Composition::GetDescriptor() const { return descriptor_.Get(); }
 
 // The tree.
 
@@ -146,14 +156,24 @@ bool S3DSceneComposer::Composition::HoldsChild(SpaceSerializer *parent, ItemSeri
 }
 
 uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object) {
-  if (object == nullptr) return 1;
-  Detach(parent, object, HoldsChild(parent, object));
-  if (index_.Remove(AsIndexed(object))) return 0;
-  if (parent != nullptr && parent->ReleaseOwnedChild(object)) {
+  // Only what this tree holds is touched: a pointer named again after its removal is freed.
+  if (object == nullptr || !HoldsChild(parent, object)) return 1;
+  Detach(parent, object, true);
+  ForgetPendingRemovals(object);
+  if (!index_.Remove(AsIndexed(object))) {
+    parent->ReleaseOwnedChild(object);
     delete object;
-    return 0;
   }
-  return 1;
+  return 0;
+}
+
+void S3DSceneComposer::Composition::ForgetPendingRemovals(ItemSerializer *object) {
+  SSystem::SCriticalSection::ScopedLock hold(&removalLock_);
+  for (std::vector<PendingRemoval> *list : {&pendingItems_, &pendingSpaces_}) {
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [object](const PendingRemoval &pending) { return pending.object == object; }),
+                list->end());
+  }
 }
 
 void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
@@ -168,10 +188,10 @@ void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, I
 }
 
 void S3DSceneComposer::Composition::ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
-  if (object == nullptr) return;
-  Detach(parent, object, HoldsChild(parent, object));
+  if (object == nullptr || !HoldsChild(parent, object)) return;
+  Detach(parent, object, true);
   BSLObject *taken = index_.Release(AsIndexed(object));
-  if (taken == nullptr && !(parent != nullptr && parent->ReleaseOwnedChild(object))) return;
+  if (taken == nullptr && !parent->ReleaseOwnedChild(object)) return;
   // A pass may still reach it this frame: the space deletes it later.
   if (S3DScene::Space *space = AsSpace(AsIndexed(object))) {
     DeferDeletion(space);
@@ -393,10 +413,13 @@ void S3DSceneComposer::Composition::FrameChanged() {
 
 void S3DSceneComposer::Composition::UpdateSpace(uint32_t elapsedMs) {
   S3DScene *scene = updateScene_;
-  // Parallel procedures of the update end with the batch.
-  if (scene != nullptr) scene->BeginPass();
+  // Parallel procedures of the update end with the batch. Inside the scene's own pass (its
+  // update, perhaps on a worker) that pass's end waits for them: a nested end run by a worker
+  // would wait for itself.
+  const bool batch = scene != nullptr && scene->GetPassDepth() == 0;
+  if (batch) scene->BeginPass();
   SpaceSerializer::Update(scene, elapsedMs);
-  if (scene != nullptr) scene->EndPass();
+  if (batch) scene->EndPass();
 }
 
 void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double position) {

@@ -36,17 +36,19 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
 
   S3DSceneComposer *GetComposer() const { return composer_; }
   Composition *GetParentComposition() const { return parent_; }
-  CompositionInfo *GetDescriptor() const { return descriptor_.Get(); }
+  CompositionInfo *GetDescriptor() const;
   // How many compositions enclose this one.
   uint32_t GetNesting() const { return nesting_; }
 
   // The tree. An object with an id is owned by the index, one without by its parent's list.
   void AddChildObject(SpaceSerializer *parent, ItemSerializer *object, const wchar_t *id) override;
   void MakeUniqueID(SSystem::SString &id) const { index_.MakeUniqueID(id); }
-  // 0 when the object was found and destroyed, 1 when neither the index nor the parent held it.
+  // 0 when the object was found and destroyed, 1 when neither the index nor the parent held it
+  // (it is then left alone).
   uint32_t RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object);
   // Removal at the start of the next update (once per parent and object).
   void QueueChildRemoval(SpaceSerializer *parent, ItemSerializer *object);
+  // Leaves objects that this tree does not hold (any more) alone.
   void ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object);
   uint64_t GetPendingRemovalCount();
   const ObjectIDIndex &GetIndex() const { return index_; }
@@ -122,6 +124,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   BSLObject *FindPath(const wchar_t *path, uint32_t &steps);
   CompositionClock::Timing Timing() const;
   void ApplyPendingRemovals();
+  void ForgetPendingRemovals(ItemSerializer *object);
   // Unlinks the object from the parent's space (as child space or as item), and from the
   // space really holding it when this tree holds it.
   static void Detach(SpaceSerializer *parent, ItemSerializer *object, bool held);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,14 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->Children().count, 1u);  // room
   EXPECT_EQ(liveThings, 1);
   EXPECT_EQ(composition->DeferredDeletions().count, 2u);
+
+  // A queued object removed at once before the update is not touched again by it.
+  auto *last = BSLCast<ItemSerializer>(composition->FindItemByPath(L"room"));
+  composition->QueueChildRemoval(composition.get(), last);
+  EXPECT_EQ(composition->RemoveChildObject(composition.get(), last), 0u);
+  EXPECT_EQ(composition->GetPendingRemovalCount(), 0u);
+  composition->Update(nullptr, 0);
+  EXPECT_EQ(composition->Children().count, 0u);
 }
 
 TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd) {
@@ -297,6 +306,42 @@ TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd
   composition->ApplyInitialState();
   EXPECT_EQ(composition->GetCurrentFrame(), 0);
   EXPECT_DOUBLE_EQ(fade->GetRealValue(3), 0.0);
+}
+
+TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
+  // Detaching each destroyed child on its own scanned its parent's list once per child.
+  const int count = 40000;
+  std::string children = "<children>";
+  for (int i = 0; i < count; ++i) children += "<thing id=\"t" + std::to_string(count - 1 - i) + "\"/>";
+  auto info = Descriptor(children + "</children>");
+  auto composition = Build(info.get());
+  ASSERT_EQ(composition->Items().count, static_cast<uint32_t>(count));
+  EXPECT_EQ(liveThings, count);
+  const auto start = std::chrono::steady_clock::now();
+  composition.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(liveThings, 0);
+}
+
+// Counts the frames a composition tells it of.
+class CountingScene : public S3DScene {
+ public:
+  void OnFrameChanged() override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(CompositionTest, ACompositionInASceneAdvancesWithTheScenesUpdate) {
+  auto info = Descriptor("<children><thing id=\"a\"/></children>");
+  auto composition = Build(info.get());
+  CountingScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  EXPECT_EQ(composition->GetScene(), &scene);
+  composition->Play();
+  for (int i = 0; i < 3; ++i) scene.Update(16);
+  EXPECT_EQ(composition->GetCurrentFrame(), 3);
+  EXPECT_EQ(scene.changes, 3);
+  EXPECT_EQ(scene.GetPassDepth(), 0);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
 TEST_F(CompositionTest, ALinkedSubCompositionItemLendsItsFrameAndColour) {
