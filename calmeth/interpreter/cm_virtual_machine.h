@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
@@ -238,6 +239,11 @@ class CMVirtualMachine : public CMNamespace {
   CMVirtualMachine *source_ = nullptr;  // the machine whose classes are shared
   bool compileScope_ = true;            // the compile context gets its "#define" scope
   std::vector<Entry> registry_;
+  // Registry positions by a hash of the name: names are looked up at nearly every statement.
+  std::unordered_multimap<uint64_t, uint32_t> registryIndex_;
+  // The registry position of the name, or -1; under the registry lock.
+  int64_t FindRegistryPosition(const wchar_t *name) const;
+  void RebuildRegistryIndex();
   std::vector<CMClass *> setUpQueue_;
   std::vector<CMObject *> closureScopes_;
   size_t closureSweepMark_ = 256;

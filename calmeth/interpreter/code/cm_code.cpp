@@ -14,6 +14,12 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMCodeOperator, "Calmeth::CMCodeOperator", CMCode)
 BSL_IMPLEMENT_RUNTIME_CLASS(CMCodeSymbol, "Calmeth::CMCodeSymbol", CMCode)
 BSL_IMPLEMENT_RUNTIME_CLASS(CMParenthesis, "Calmeth::CMParenthesis", CMCode)
 
+CMCodeSymbol::CMCodeSymbol(const SSystem::SString &name, uint64_t position)
+    : CMCode(kindSymbol, position), name_(name) {
+  const char16_t *units = name_.GetText();
+  if (units != nullptr) wide_.assign(units, units + name_.GetLength());
+}
+
 CMCodeLiteral::~CMCodeLiteral() { CMObject::ReleaseDirect(value_); }
 
 CMParenthesis::~CMParenthesis() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/bsl_object.h"
 #include "system/string/s_string.h"
@@ -84,12 +85,15 @@ class CMCodeSymbol : public CMCode {
   BSL_DECLARE_RUNTIME_CLASS(CMCodeSymbol)
 
  public:
-  CMCodeSymbol(const SSystem::SString &name, uint64_t position)
-      : CMCode(kindSymbol, position), name_(name) {}
+  CMCodeSymbol(const SSystem::SString &name, uint64_t position);
   const SSystem::SString &GetName() const { return name_; }
+  // The name as wide text, made once with the node: lookups run on every evaluation and
+  // must not convert it each time. Null for an empty name.
+  const wchar_t *GetWideName() const { return wide_.empty() ? nullptr : wide_.c_str(); }
 
  private:
   SSystem::SString name_;
+  std::wstring wide_;
 };
 
 class CMParenthesis : public CMCode {

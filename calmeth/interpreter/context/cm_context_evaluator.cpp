@@ -72,8 +72,8 @@ CMObject *CMContext::EvaluateSuper(CMCodeStream &stream) {
       return nullptr;
     }
     stream.Next();
-    SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
-    const wchar_t *wide = name.GetWideCharArray();
+    const SSystem::SString &name = static_cast<CMCodeSymbol *>(member)->GetName();
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(member)->GetWideName();
     if (CMObject *found = base->GetMember(this, wide)) {
       SetBoundObject(base);
       return found;
@@ -216,8 +216,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       break;
     }
     case CMCode::kindSymbol: {
-      SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
-      const wchar_t *wide = name.GetWideCharArray();
+      const SSystem::SString &name = static_cast<CMCodeSymbol *>(node)->GetName();
+      const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
       if (CMClass *cls = machine_->FindClass(wide)) {
@@ -287,8 +287,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
             ThrowException(L"数式の書式エラー：メンバが指定されていません", nullptr);
             return value;
           }
-          SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
-          const wchar_t *wide = name.GetWideCharArray();
+          const SSystem::SString &name = static_cast<CMCodeSymbol *>(member)->GetName();
+          const wchar_t *wide = static_cast<CMCodeSymbol *>(member)->GetWideName();
           CMClass *cls;
           if (code == kOperatorClassMember) {
             CMObject *target = value->Dereference();

@@ -19,14 +19,26 @@ SSystem::SString NextWord(CMSourceParser &parser) {
   return parser.GetSubString(start, static_cast<int64_t>(parser.GetPosition() - start));
 }
 
+// One identifier of ASCII letters, digits and underscores: its path is itself.
+bool IsPlainWord(const wchar_t *name) {
+  if (*name == 0) return false;
+  for (; *name != 0; ++name) {
+    const wchar_t c = *name;
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CMClass *CMContext::FindClass(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   if (CMClass *cls = machine_->FindClass(name)) return cls;
+  if (IsPlainWord(name)) return nullptr;  // no path steps: the machine's answer stands
   CMSourceParser parser(name);
   SSystem::SString word = NextWord(parser);
-  if (word.IsEmpty()) return nullptr;
+  // A plain word was the machine's question already.
+  if (word.IsEmpty() || word.Compare(name) == 0) return nullptr;
   CMClass *found = machine_->FindClass(word.GetWideCharArray());
   while (found != nullptr) {
     parser.PassSpace();
