@@ -1,0 +1,79 @@
+// The interpreter's quick ways against what the general way gives, through whole programs:
+// appends kept in a String's own text, names found through the registry's index, numbers
+// held in values the free lists recycle.
+#include <gtest/gtest.h>
+
+#include "calmeth/corelib/cm_exception_class.h"
+#include "program_fixture.h"
+#include "script/runtime/setup/script_limits.h"
+
+namespace CalmethTest {
+namespace {
+
+class FastPaths : public ProgramTest {};
+
+TEST_F(FastPaths, AppendingToAStringLeavesEveryOtherHolderWithItsText) {
+  const Row rows[] = {
+      // Only the variable holds the String: it grows in place, the program sees the sum.
+      {R"(String s = "ab"; s += "c"; s += 1; return s;)", "abc1"},
+      {R"(String s = "x"; s += s; s += s; return s;)", "xxxx"},
+      // Another variable, an array element, a map value, a caller's argument keep the old text.
+      {R"(String s = "ab"; String t = s; s += "c"; return t + "|" + s;)", "ab|abc"},
+      {R"(String s = "a"; var a = new Array(); a.push(s); s += "b"; return a[0] + "|" + s;)", "a|ab"},
+      // A var names the String itself: an append changes it for every name of it.
+      {R"(var s = "ab"; var t = s; s += "c"; return t + "|" + s;)", "abc|abc"},
+      // An array literal holds the variable, and sees what it holds.
+      {R"(String s = "a"; var a = [s]; s += "b"; return a[0] + "|" + s;)", "ab|ab"},
+      {R"(String s = "a"; var m = {k: s}; s += "b"; return m.k + "|" + s;)", "a|ab"},
+      {R"(function f(String p) { p += "!"; return p; } String s = "a"; String r = f(s); return s + "|" + r;)",
+       "a|a!"},
+      // A new variable after the append holds the grown text, not the first one.
+      {R"(String s = "a"; s += "b"; String t = s; s += "c"; return t + "|" + s;)", "ab|abc"},
+      // The same String under two names: the append is a new String, the two no longer meet.
+      {R"(String s = "a"; String t = s; s += "b"; return s === t;)", "false"},
+      {R"(const String s = "a"; s += "b"; return s;)", "!const オブジェクトへの代入です"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(FastPaths, AppendsBuildTheTextThatJoiningBuilds) {
+  EXPECT_EQ(Run(R"(String a = ""; String b = "";
+                  for (long i = 0; i < 200; i++) { a += "," + i; b = b + "," + i; }
+                  return "" + (a == b) + a.length();)"),
+            "true690");
+}
+
+TEST_F(FastPaths, AnAppendPastTheLengthLimitRaises) {
+  const BVSRuntime::ScriptLimits saved = BVSRuntime::GetScriptLimits();
+  BVSRuntime::ScriptLimits small = saved;
+  small.maxStringUnits = 8;
+  BVSRuntime::SetScriptLimits(small);
+  const Row rows[] = {
+      {R"(String s = "abcdef"; s += "xyz"; return s;)", "!メモリが不足しています。"},
+      {R"(String s = "abcdef"; s += "xy"; return s;)", "abcdefxy"},
+  };
+  RunRows(rows, std::size(rows));
+  BVSRuntime::SetScriptLimits(saved);
+}
+
+// Classes made while the machine runs, and a name registered a second time, are found by
+// every later lookup: a program's type names and the machine's own.
+TEST_F(FastPaths, LateClassesAreFoundAndTheLastOfANameWins) {
+  EXPECT_EQ(machine_->FindClass(L"ProbeException"), nullptr);
+  Calmeth::CMClass *first = machine_->GetExceptionClass(L"ProbeException");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(machine_->FindClass(L"ProbeException"), first);
+  auto *second = new Calmeth::CMExceptionClass(machine_->GetMainContext()->GetCachedClass(Calmeth::kCachedClass),
+                                               L"ProbeException");
+  machine_->RegisterClass(second, true);
+  Calmeth::CMObject::ReleaseDirect(second);
+  second->SetBaseClass(machine_->GetMainContext(), machine_->FindClass(L"Exception"));
+  second->Initialize(machine_->GetMainContext());
+  EXPECT_EQ(machine_->FindClass(L"ProbeException"), second);
+  EXPECT_EQ(Run(R"(try { throw new ProbeException("late"); } catch (ProbeException e) {)"
+                R"( return "" + (e instanceof ProbeException) + e; } return "missed";)"),
+            "truelate");
+}
+
+}  // namespace
+}  // namespace CalmethTest
