@@ -75,5 +75,24 @@ TEST_F(FastPaths, LateClassesAreFoundAndTheLastOfANameWins) {
             "truelate");
 }
 
+// A statement that opens with a name that is no type goes on from what the name was found
+// to be: indexing, calls of functions and of this's methods, member steps, assignments, and
+// the nesting bound all behave as in any other expression.
+TEST_F(FastPaths, StatementsOpeningWithANameActOnWhatItNames) {
+  const Row rows[] = {
+      {"var a = [1, 2]; a[0] = a[1] + 5; a[1]++; return \"\" + a[0] + a[1];", "73"},
+      {"class C { int v = 1; function bump() { v = v + 1; } function run() { bump(); bump(); return v; } }"
+       " return new C().run();",
+       "3"},
+      {"var m = {n: 1}; m.n = m.n + 1; m.n += 2; return m.n;", "4"},
+      {"var t = 0; function f() { t += 1; return t; } f(); f(); t = t * 10; return t;", "20"},
+      {"long s = 0; for (long i = 1; i <= 10; i++) { s = s + i; } s; return s;", "55"},
+      {"undefinedName = 3; return 1;", "!未定義シンボル 'undefinedName'"},
+      {"var x = 1; x 2; return x;", "!数式の書式エラー：項間に演算子がありません"},
+      {"function r(long d) { r(d + 1); } r(0); return 1;", "!式の入れ子が深すぎます"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

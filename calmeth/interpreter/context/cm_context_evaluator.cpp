@@ -242,8 +242,20 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       break;
   }
   if (pendingException_ != nullptr) return value;
+  return ApplyOperators(stream, level, value);
+}
 
-  // Operators.
+bool CMContext::ContinueExpression(CMCodeStream &stream, int32_t level, CMObject *&value) {
+  if (evaluationDepth_ + 1 > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+    return false;
+  }
+  DepthGuard guard(evaluationDepth_);
+  currentGroup_ = stream.GetOwner();
+  value = ApplyOperators(stream, level, value);
+  return true;
+}
+
+CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
   for (;;) {
     CMCode *next = stream.Peek(0);
     if (next == nullptr) return value;
