@@ -152,6 +152,10 @@ const wchar_t kFloatMultiplyAddSource[] =
     L" for (long i = 1; i <= n; i++) { x = x * c + 0.5; }"
     L" return Number.doubleToLongBits(x); }";
 
+const wchar_t kFunctionCallsSource[] =
+    L"function step(long v) { return v + 1; }\n"
+    L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }";
+
 void IntegerSum(benchmark::State &state) {
   RunLoop(state, "integer_sum", kIterations, kIntegerSumSource);
 }
@@ -160,11 +164,7 @@ void FloatMultiplyAdd(benchmark::State &state) {
   RunLoop(state, "float_multiply_add", kIterations, kFloatMultiplyAddSource);
 }
 
-void FunctionCalls(benchmark::State &state) {
-  RunLoop(state, "function_calls", kIterations,
-          L"function step(long v) { return v + 1; }\n"
-          L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }");
-}
+void FunctionCalls(benchmark::State &state) { RunLoop(state, "function_calls", kIterations, kFunctionCallsSource); }
 
 void ArrayReadModifyWrite(benchmark::State &state) {
   RunLoop(state, "array_read_modify_write", kIterations,
@@ -238,6 +238,11 @@ void FloatMultiplyAddAllocations(benchmark::State &state) {
   WarmLoopAllocations(state, "float_multiply_add", kFloatMultiplyAddSource);
 }
 
+// Calls too: a call's frame, scope and argument list come back from the free lists.
+void FunctionCallsAllocations(benchmark::State &state) {
+  WarmLoopAllocations(state, "function_calls", kFunctionCallsSource);
+}
+
 struct Locks {
   Locks() { SSystem::CreateSystemLocks(); }
 } g_locks;
@@ -251,5 +256,6 @@ BENCHMARK(ArrayReadModifyWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(IntegerSumAllocations)->Iterations(1);
 BENCHMARK(FloatMultiplyAddAllocations)->Iterations(1);
+BENCHMARK(FunctionCallsAllocations)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -94,5 +94,25 @@ TEST_F(FastPaths, StatementsOpeningWithANameActOnWhatItNames) {
   RunRows(rows, std::size(rows));
 }
 
+// Scopes, argument lists and member tables come back from the free lists with the entries
+// and slots they had: every reuse starts empty and under its own names.
+TEST_F(FastPaths, RecycledScopesAndArgumentListsStartEmpty) {
+  const Row rows[] = {
+      {"function f(long a) { return a; } function g(long b, long c) { return b * 10 + c; }"
+       " String r = \"\"; for (long i = 0; i < 3; i++) { r += \"\" + f(i) + g(i, 1) + \",\"; } return r;",
+       "01,111,221,"},
+      {"function d(long a = 5, long b = 6) { return a * 10 + b; } d(1, 2); d(3); return \"\" + d() + d(7);", "5676"},
+      {"function h(long x) { long y = x + 1; if (true) { long z = y + 1; x = z; } return x; }"
+       " long t = 0; for (long i = 0; i < 4; i++) { t = t + h(i); } return t;",
+       "14"},
+      {"function a1() { long secret = 1; return secret; } function b1() { return secret; } a1(); return b1();",
+       "!未定義シンボル 'secret'"},
+      {"String s = \"\"; for (long i = 0; i < 3; i++) { var m = {}; if (i == 0) m.a = 1; if (i == 2) m.b = 2;"
+       " s += \"\" + (m.a == null) + (m.b == null) + \";\"; } return s;",
+       "falsetrue;truetrue;truefalse;"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -24,6 +24,36 @@ CMScriptOwner::~CMScriptOwner() {
   delete ownedObject_;
 }
 
+CMScriptOwner::Entry *CMScriptOwner::TakeEntry() {
+  Entry *entry = spares_;
+  if (entry == nullptr) return new Entry;
+  spares_ = entry->nextSpare;
+  --spareCount_;
+  entry->nextSpare = nullptr;
+  return entry;
+}
+
+void CMScriptOwner::ParkEntry(Entry *entry) {
+  if (entry == nullptr) return;
+  if (spareCount_ >= kSpareEntryLimit) {
+    delete entry;
+    return;
+  }
+  entry->value = nullptr;
+  entry->nextSpare = spares_;
+  spares_ = entry;
+  ++spareCount_;
+}
+
+void CMScriptOwner::FreeSpareEntries() {
+  while (spares_ != nullptr) {
+    Entry *next = spares_->nextSpare;
+    delete spares_;
+    spares_ = next;
+  }
+  spareCount_ = 0;
+}
+
 int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wchar_t *key) {
   const uint32_t n = entryName.GetLength();
   const char16_t *units = entryName.GetText();
@@ -123,8 +153,12 @@ uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   uint32_t position = 0;
   Search(name, position);
   InsertEmptySlots(position, 1);
-  auto *entry = new Entry;
-  if (name != nullptr) entry->name.AssignWide(name);
+  Entry *entry = TakeEntry();
+  if (name != nullptr) {
+    entry->name.AssignWide(name);
+  } else {
+    entry->name.SetNull();
+  }
   entry->value = value;
   entries_[position] = entry;
   return position;
@@ -133,7 +167,7 @@ uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
 void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
   if (index >= count_) return;
   if (n > count_ - index) n = count_ - index;
-  for (uint32_t i = index; i < index + n; ++i) delete entries_[i];
+  for (uint32_t i = index; i < index + n; ++i) ParkEntry(entries_[i]);
   std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
   count_ -= n;
 }
@@ -154,11 +188,12 @@ void CMScriptOwner::ClearMembers() {
   delete[] entries_;
   entries_ = nullptr;
   capacity_ = 0;
+  FreeSpareEntries();
 }
 
 void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
   Reserve(count_ + 1);
-  auto *entry = new Entry;
+  Entry *entry = TakeEntry();
   entry->name = name;
   entry->value = value;
   entries_[count_++] = entry;

@@ -14,7 +14,11 @@ class CMScriptOwner : public BSLObject {
   struct Entry {
     SSystem::SString name;
     CMObject *value = nullptr;
+    Entry *nextSpare = nullptr;  // while kept for reuse
   };
+  // Entries a table keeps for reuse after their members left: a scope emptied and filled
+  // again on every call or loop round then makes no entries and no name texts anew.
+  static constexpr uint32_t kSpareEntryLimit = 8;
 
   CMScriptOwner() = default;
   CMScriptOwner(const CMScriptOwner &) = delete;
@@ -78,10 +82,18 @@ class CMScriptOwner : public BSLObject {
   void AppendEntry(const SSystem::SString &name, CMObject *value);
   void CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep);
 
+  // A kept entry, else a new one; its name is whatever it held before.
+  Entry *TakeEntry();
+  // Keeps an entry whose value has gone, or deletes it past the limit.
+  void ParkEntry(Entry *entry);
+  void FreeSpareEntries();
+
   BSLObject *ownedObject_ = nullptr;
   Entry **entries_ = nullptr;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
+  Entry *spares_ = nullptr;
+  uint32_t spareCount_ = 0;
 };
 
 }  // namespace Calmeth
