@@ -202,6 +202,10 @@ class CMContext : public SSystem::SObject {
   // A class by name: the machine's, else a class path ("A.B", "A::B") read from the text;
   // not referenced; null without raising.
   CMClass *FindClass(const wchar_t *name);
+  // The class a symbol of the code names, as FindClass finds it (paths too) or, with
+  // machineOnly, as the machine alone does; a plain word's answer is kept with the symbol
+  // until the machine's members or registry change.
+  CMClass *FindClassOfSymbol(const CMCodeSymbol *symbol, bool machineOnly);
   // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
   // a failure is left pending.
   void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);

@@ -158,6 +158,7 @@ CMVirtualMachine::~CMVirtualMachine() {
     // A thread still runs on what the machine holds: leave all of it behind rather than free
     // it under that thread.
     new std::vector<LoadedScript>(std::move(loadedScripts_));
+    new std::vector<std::unique_ptr<CMScript>>(std::move(replacedScripts_));
     new std::vector<Entry>(std::move(registry_));
     link_.release();
     compileLock_.release();
@@ -167,6 +168,7 @@ CMVirtualMachine::~CMVirtualMachine() {
   }
   // Scripts first: their literals were made in the compile context and go back through it.
   loadedScripts_.clear();
+  replacedScripts_.clear();
   delete mainContext_;
   mainContext_ = nullptr;
   delete compileContext_;
@@ -176,6 +178,7 @@ CMVirtualMachine::~CMVirtualMachine() {
   std::vector<Entry> entries;
   entries.swap(registry_);
   registryIndex_.clear();
+  registryVersion_.fetch_add(1, std::memory_order_acq_rel);
   for (Entry &entry : entries) {
     // Shared classes keep their members for the machine they came from.
     if (entry.value != nullptr && entry.value->GetKind() == kKindClass && !IsSourceClass(entry.value)) {
@@ -215,6 +218,7 @@ void CMVirtualMachine::InitializeShared(CMVirtualMachine *source) {
       registry_.push_back(Entry{entry.name, entry.value});
     }
     RebuildRegistryIndex();
+    registryVersion_.fetch_add(1, std::memory_order_acq_rel);
     for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = source->cached_[i];
     entries_ = source->entries_;
   }
@@ -265,6 +269,7 @@ void CMVirtualMachine::RegisterClass(CMClass *cls, bool doNotQueue) {
       }
     }
     if (!doNotQueue) setUpQueue_.push_back(cls);
+    registryVersion_.fetch_add(1, std::memory_order_acq_rel);
   }
   // Released outside the lock: its destructor may reach other locks.
   CMObject::ReleaseDirect(old);

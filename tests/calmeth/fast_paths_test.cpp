@@ -114,5 +114,38 @@ TEST_F(FastPaths, RecycledScopesAndArgumentListsStartEmpty) {
   RunRows(rows, std::size(rows));
 }
 
+// A name's class is kept with the code that names it; a class defined by a later script, or
+// registered by the host, is seen by the same code at its next run.
+TEST_F(FastPaths, CodeSeesClassesDefinedAfterItFirstRan) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  auto run = [&](const wchar_t *source) {
+    Calmeth::CMScript *script = machine_->CompileScript(ctx, source, L"late.cm");
+    std::string out = script == nullptr ? "!!" : "";
+    if (Calmeth::CMObject *pending = ctx->GetPendingException()) {
+      SSystem::SString text;
+      pending->ToText(text);
+      out = "!" + Utf8(text);
+    } else if (ctx->GetCompletionCode() == 2 && ctx->GetReturnValue() != nullptr) {
+      SSystem::SString text;
+      ctx->GetReturnValue()->ToText(text);
+      out = Utf8(text);
+    }
+    ctx->ClearPendingException();
+    ctx->SetCompletionCode(0);
+    return out;
+  };
+  ASSERT_EQ(run(L"function probe() { for (long i = 0; i < 3; i++) { Later x = null; } return \"declared\"; }\n"
+                L"function fault() { return new ProbeFault(\"x\") instanceof Exception; }"),
+            "");
+  EXPECT_EQ(run(L"return probe();"), "!未定義シンボル 'Later'");
+  EXPECT_EQ(run(L"return fault();"), "!new 演算子の型指定が不正です");
+  // Only the registry changes here, only the machine's members next.
+  ASSERT_NE(machine_->GetExceptionClass(L"ProbeFault"), nullptr);
+  EXPECT_EQ(run(L"return fault();"), "true");
+  EXPECT_EQ(run(L"return probe();"), "!未定義シンボル 'Later'");
+  ASSERT_EQ(run(L"class Later { }"), "");
+  EXPECT_EQ(run(L"return probe();"), "declared");
+}
+
 }  // namespace
 }  // namespace CalmethTest

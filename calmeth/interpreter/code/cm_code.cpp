@@ -18,6 +18,40 @@ CMCodeSymbol::CMCodeSymbol(const SSystem::SString &name, uint64_t position)
     : CMCode(kindSymbol, position), name_(name) {
   const char16_t *units = name_.GetText();
   if (units != nullptr) wide_.assign(units, units + name_.GetLength());
+  plainWord_ = !wide_.empty();
+  for (wchar_t c : wide_) {
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_')) {
+      plainWord_ = false;
+    }
+  }
+}
+
+bool CMCodeSymbol::GetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *&cls) const {
+  const uint64_t before = cacheSequence_.load(std::memory_order_acquire);
+  if (before == 0 || (before & 1) != 0) return false;
+  const bool same = cacheMachine_.load(std::memory_order_relaxed) == machine &&
+                    cacheMembers_.load(std::memory_order_relaxed) == members &&
+                    cacheRegistry_.load(std::memory_order_relaxed) == registry;
+  CMClass *found = cacheClass_.load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (!same || cacheSequence_.load(std::memory_order_relaxed) != before) return false;
+  cls = found;
+  return true;
+}
+
+void CMCodeSymbol::SetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *cls) const {
+  uint64_t sequence = cacheSequence_.load(std::memory_order_relaxed);
+  // One writer at a time; another thread's write in progress wins.
+  if ((sequence & 1) != 0 ||
+      !cacheSequence_.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire)) {
+    return;
+  }
+  std::atomic_thread_fence(std::memory_order_release);
+  cacheMachine_.store(machine, std::memory_order_relaxed);
+  cacheMembers_.store(members, std::memory_order_relaxed);
+  cacheRegistry_.store(registry, std::memory_order_relaxed);
+  cacheClass_.store(cls, std::memory_order_relaxed);
+  cacheSequence_.store(sequence + 2, std::memory_order_release);
 }
 
 CMCodeLiteral::~CMCodeLiteral() { CMObject::ReleaseDirect(value_); }

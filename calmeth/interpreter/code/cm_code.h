@@ -2,6 +2,7 @@
 // bracket groups that own their children.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 namespace Calmeth {
 
+class CMClass;
 class CMDocComment;
 class CMObject;
 
@@ -90,10 +92,25 @@ class CMCodeSymbol : public CMCode {
   // The name as wide text, made once with the node: lookups run on every evaluation and
   // must not convert it each time. Null for an empty name.
   const wchar_t *GetWideName() const { return wide_.empty() ? nullptr : wide_.c_str(); }
+  // One word of ASCII letters, digits and underscores: no path to walk, so what class it
+  // names depends on the machine's members and registry alone.
+  bool IsPlainWord() const { return plainWord_; }
+
+  // The class (or null) the name gave on a machine whose member and registry versions were
+  // these; the lookup runs at nearly every statement. Threads running the same code share
+  // the record: a read that meets a write in progress is a miss.
+  bool GetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *&cls) const;
+  void SetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *cls) const;
 
  private:
   SSystem::SString name_;
   std::wstring wide_;
+  bool plainWord_ = false;
+  mutable std::atomic<uint64_t> cacheSequence_{0};  // odd while written
+  mutable std::atomic<const void *> cacheMachine_{nullptr};
+  mutable std::atomic<uint64_t> cacheMembers_{0};
+  mutable std::atomic<uint64_t> cacheRegistry_{0};
+  mutable std::atomic<CMClass *> cacheClass_{nullptr};
 };
 
 class CMParenthesis : public CMCode {

@@ -220,7 +220,7 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
-      if (CMClass *cls = machine_->FindClass(wide)) {
+      if (CMClass *cls = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true)) {
         cls = ApplyTypeArguments(stream, cls);
         cls->AddRef();
         value = cls;

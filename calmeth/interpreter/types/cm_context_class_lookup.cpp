@@ -61,6 +61,19 @@ CMClass *CMContext::FindClass(const wchar_t *name) {
   return nullptr;
 }
 
+CMClass *CMContext::FindClassOfSymbol(const CMCodeSymbol *symbol, bool machineOnly) {
+  const wchar_t *name = symbol->GetWideName();
+  if (!symbol->IsPlainWord()) return machineOnly ? machine_->FindClass(name) : FindClass(name);
+  // The versions are read first: a change during the lookup leaves the record already stale.
+  const uint64_t members = machine_->GetMemberVersion();
+  const uint64_t registry = machine_->GetRegistryVersion();
+  CMClass *cls = nullptr;
+  if (symbol->GetCachedClass(machine_, members, registry, cls)) return cls;
+  cls = machine_->FindClass(name);
+  symbol->SetCachedClass(machine_, members, registry, cls);
+  return cls;
+}
+
 void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
   if (stream.GetOwner() == nullptr || !stream.HasNode()) return;
   for (int32_t index = 0;; ++index) {

@@ -38,7 +38,7 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
   stream.Next();
   currentIndex_ = node->GetPosition();
   const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
-  CMObject *found = FindClass(name);
+  CMObject *found = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), false);
   if (found != nullptr) {
     found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
     found->AddRef();

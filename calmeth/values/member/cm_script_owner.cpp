@@ -117,6 +117,7 @@ CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMO
   if (Search(name, position)) {
     CMObject *old = entries_[position]->value;
     entries_[position]->value = value;
+    Changed();
     CMObject::AddRef(value);
     if (ctx != nullptr) {
       ctx->ReleaseObject(old);
@@ -147,6 +148,7 @@ void CMScriptOwner::InsertEmptySlots(uint32_t index, uint32_t n) {
   std::memmove(entries_ + index + n, entries_ + index, sizeof(Entry *) * (count_ - index));
   for (uint32_t i = 0; i < n; ++i) entries_[index + i] = nullptr;
   count_ += n;
+  Changed();
 }
 
 uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
@@ -161,6 +163,7 @@ uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   }
   entry->value = value;
   entries_[position] = entry;
+  Changed();
   return position;
 }
 
@@ -170,6 +173,7 @@ void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
   for (uint32_t i = index; i < index + n; ++i) ParkEntry(entries_[i]);
   std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
   count_ -= n;
+  Changed();
 }
 
 void CMScriptOwner::RemoveAllMembers() {
@@ -178,6 +182,7 @@ void CMScriptOwner::RemoveAllMembers() {
     if (entries_[i] == nullptr) continue;
     CMObject *value = entries_[i]->value;
     entries_[i]->value = nullptr;
+    Changed();
     CMObject::ReleaseDirect(value);
   }
   RemoveMembers(0, count_);
@@ -197,6 +202,7 @@ void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
   entry->name = name;
   entry->value = value;
   entries_[count_++] = entry;
+  Changed();
 }
 
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
@@ -303,6 +309,7 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
         result = ctx->NewPointer(target, nullptr);
         oldValue = entry->value;
         entry->value = result;
+        Changed();
       }
     } else {
       result = ctx->NewPointer(target, nullptr);
