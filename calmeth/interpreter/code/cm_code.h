@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "base/bsl_object.h"
 #include "system/string/s_string.h"
@@ -88,29 +87,35 @@ class CMCodeSymbol : public CMCode {
 
  public:
   CMCodeSymbol(const SSystem::SString &name, uint64_t position);
+  ~CMCodeSymbol() override;
   const SSystem::SString &GetName() const { return name_; }
   // The name as wide text, made once with the node: lookups run on every evaluation and
   // must not convert it each time. Null for an empty name.
-  const wchar_t *GetWideName() const { return wide_.empty() ? nullptr : wide_.c_str(); }
+  const wchar_t *GetWideName() const { return wide_; }
   // One word of ASCII letters, digits and underscores: no path to walk, so what class it
   // names depends on the machine's members and registry alone.
   bool IsPlainWord() const { return plainWord_; }
 
   // The class (or null) the name gave on a machine whose member and registry versions were
   // these; the lookup runs at nearly every statement. Threads running the same code share
-  // the record: a read that meets a write in progress is a miss.
+  // the record, made at the first use (most names never look for a class): a read that
+  // meets a write in progress is a miss.
   bool GetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *&cls) const;
   void SetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *cls) const;
 
  private:
+  struct ClassCache {
+    std::atomic<uint64_t> sequence{0};  // odd while written
+    std::atomic<const void *> machine{nullptr};
+    std::atomic<uint64_t> members{0};
+    std::atomic<uint64_t> registry{0};
+    std::atomic<CMClass *> cls{nullptr};
+  };
+
   SSystem::SString name_;
-  std::wstring wide_;
+  const wchar_t *wide_ = nullptr;  // the name's own wide copy, made in the constructor
   bool plainWord_ = false;
-  mutable std::atomic<uint64_t> cacheSequence_{0};  // odd while written
-  mutable std::atomic<const void *> cacheMachine_{nullptr};
-  mutable std::atomic<uint64_t> cacheMembers_{0};
-  mutable std::atomic<uint64_t> cacheRegistry_{0};
-  mutable std::atomic<CMClass *> cacheClass_{nullptr};
+  mutable std::atomic<ClassCache *> classCache_{nullptr};
 };
 
 class CMParenthesis : public CMCode {
