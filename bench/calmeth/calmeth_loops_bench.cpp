@@ -156,6 +156,11 @@ const wchar_t kFunctionCallsSource[] =
     L"function step(long v) { return v + 1; }\n"
     L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }";
 
+const wchar_t kArrayReadModifyWriteSource[] =
+    L"function array_read_modify_write(long n) { long[] a = new long[1024];"
+    L" for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+    L" long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; }";
+
 void IntegerSum(benchmark::State &state) {
   RunLoop(state, "integer_sum", kIterations, kIntegerSumSource);
 }
@@ -167,10 +172,7 @@ void FloatMultiplyAdd(benchmark::State &state) {
 void FunctionCalls(benchmark::State &state) { RunLoop(state, "function_calls", kIterations, kFunctionCallsSource); }
 
 void ArrayReadModifyWrite(benchmark::State &state) {
-  RunLoop(state, "array_read_modify_write", kIterations,
-          L"function array_read_modify_write(long n) { long[] a = new long[1024];"
-          L" for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
-          L" long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; }");
+  RunLoop(state, "array_read_modify_write", kIterations, kArrayReadModifyWriteSource);
 }
 
 void StringBuilding(benchmark::State &state) {
@@ -195,7 +197,8 @@ int64_t CountCallAllocations(Calmeth::CMContext *ctx, Calmeth::CMFunctionObject 
 }
 
 // A warm loop makes no allocation per round: after a first call has filled the free lists, a
-// call of 100,000 rounds allocates what a call of 10 rounds does (the call's own frame).
+// call of 100,000 rounds allocates what a call of 10 rounds does (what the loop makes once,
+// such as an array's elements).
 void WarmLoopAllocations(benchmark::State &state, const char *name, const wchar_t *source) {
   Calmeth::CMVirtualMachine machine;
   machine.Initialize(-1);
@@ -224,7 +227,10 @@ void WarmLoopAllocations(benchmark::State &state, const char *name, const wchar_
     state.SkipWithError("the loop did not run");
     return;
   }
-  const char *verdict = many == few ? "no allocation per round" : "ALLOCATES PER ROUND";
+  // The free lists hold at most kFreeListLimit values of a kind, so what a call finds in them
+  // (and allocates besides) may differ by that much; a round's allocation would add 99,990.
+  const bool none = many <= few + Calmeth::CMContext::kFreeListLimit;
+  const char *verdict = none ? "no allocation per round" : "ALLOCATES PER ROUND";
   state.counters["allocations_10_rounds"] = static_cast<double>(few);
   state.counters["allocations_100000_rounds"] = static_cast<double>(many);
   state.SetLabel(verdict);
@@ -243,6 +249,11 @@ void FunctionCallsAllocations(benchmark::State &state) {
   WarmLoopAllocations(state, "function_calls", kFunctionCallsSource);
 }
 
+// And a variable declared in every round, with the array's elements read and written.
+void ArrayReadModifyWriteAllocations(benchmark::State &state) {
+  WarmLoopAllocations(state, "array_read_modify_write", kArrayReadModifyWriteSource);
+}
+
 struct Locks {
   Locks() { SSystem::CreateSystemLocks(); }
 } g_locks;
@@ -257,5 +268,6 @@ BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(IntegerSumAllocations)->Iterations(1);
 BENCHMARK(FloatMultiplyAddAllocations)->Iterations(1);
 BENCHMARK(FunctionCallsAllocations)->Iterations(1);
+BENCHMARK(ArrayReadModifyWriteAllocations)->Iterations(1);
 
 BENCHMARK_MAIN();
