@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
+#include "counting_allocator.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -140,29 +142,37 @@ void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::ws
 
 constexpr int64_t kIterations = 1000000;
 
+const wchar_t kIntegerSumSource[] =
+    L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }";
+// The factor is a quotient of two whole numbers: the language reads a fraction literal digit
+// by digit (each digit times its power of ten), so 0.999999 is one unit in the last place off
+// the nearest double, which Lua reads. Both sides divide, which rounds alike.
+const wchar_t kFloatMultiplyAddSource[] =
+    L"function float_multiply_add(long n) { double x = 1.0; double c = 999999.0 / 1000000.0;"
+    L" for (long i = 1; i <= n; i++) { x = x * c + 0.5; }"
+    L" return Number.doubleToLongBits(x); }";
+
+const wchar_t kFunctionCallsSource[] =
+    L"function step(long v) { return v + 1; }\n"
+    L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }";
+
+const wchar_t kArrayReadModifyWriteSource[] =
+    L"function array_read_modify_write(long n) { long[] a = new long[1024];"
+    L" for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+    L" long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; }";
+
 void IntegerSum(benchmark::State &state) {
-  RunLoop(state, "integer_sum", kIterations,
-          L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }");
+  RunLoop(state, "integer_sum", kIterations, kIntegerSumSource);
 }
 
 void FloatMultiplyAdd(benchmark::State &state) {
-  RunLoop(state, "float_multiply_add", kIterations,
-          L"function float_multiply_add(long n) { double x = 1.0;"
-          L" for (long i = 1; i <= n; i++) { x = x * 0.999999 + 0.5; }"
-          L" return Number.doubleToLongBits(x); }");
+  RunLoop(state, "float_multiply_add", kIterations, kFloatMultiplyAddSource);
 }
 
-void FunctionCalls(benchmark::State &state) {
-  RunLoop(state, "function_calls", kIterations,
-          L"function step(long v) { return v + 1; }\n"
-          L"function function_calls(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = step(s); } return s; }");
-}
+void FunctionCalls(benchmark::State &state) { RunLoop(state, "function_calls", kIterations, kFunctionCallsSource); }
 
 void ArrayReadModifyWrite(benchmark::State &state) {
-  RunLoop(state, "array_read_modify_write", kIterations,
-          L"function array_read_modify_write(long n) { long[] a = new long[1024];"
-          L" for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
-          L" long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; }");
+  RunLoop(state, "array_read_modify_write", kIterations, kArrayReadModifyWriteSource);
 }
 
 void StringBuilding(benchmark::State &state) {
@@ -170,6 +180,78 @@ void StringBuilding(benchmark::State &state) {
           L"function string_building(long n) { String s = \"\"; for (long i = 1; i <= n; i++) { s += \",\" + i; }"
           L" return s; }",
           &LengthAndTail);
+}
+
+// The allocations of one call of a compiled loop; -1 when the call failed.
+int64_t CountCallAllocations(Calmeth::CMContext *ctx, Calmeth::CMFunctionObject *function, int64_t n) {
+  Calmeth::CMObject *argument = ctx->NewInteger(n, 7);
+  CalmethBench::StartCountingAllocations();
+  Calmeth::CMObject *result = ctx->CallFunctionObject(function, nullptr, &argument, 1);
+  const uint64_t count = CalmethBench::StopCountingAllocations();
+  const bool failed = result == nullptr || ctx->GetPendingException() != nullptr;
+  ctx->ReleaseObject(result);
+  ctx->ReleaseObject(argument);
+  ctx->ClearPendingException();
+  ctx->SetCompletionCode(0);
+  return failed ? -1 : static_cast<int64_t>(count);
+}
+
+// A warm loop makes no allocation per round: after a first call has filled the free lists, a
+// call of 100,000 rounds allocates what a call of 10 rounds does (what the loop makes once,
+// such as an array's elements).
+void WarmLoopAllocations(benchmark::State &state, const char *name, const wchar_t *source) {
+  Calmeth::CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  Calmeth::CMObject *found = nullptr;
+  if (machine.CompileScript(ctx, source, L"loops.cm") != nullptr && ctx->GetPendingException() == nullptr) {
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    found = machine.GetMember(ctx, wide.c_str());
+  }
+  auto *function = found != nullptr ? BSLCast<Calmeth::CMFunctionObject>(found->Dereference()) : nullptr;
+  if (function == nullptr) {
+    ctx->ReleaseObject(found);
+    machine.TerminateThreads();
+    state.SkipWithError("the loop did not compile");
+    return;
+  }
+  int64_t few = -1, many = -1;
+  for (auto _ : state) {
+    CountCallAllocations(ctx, function, 1000);
+    few = CountCallAllocations(ctx, function, 10);
+    many = CountCallAllocations(ctx, function, 100000);
+  }
+  ctx->ReleaseObject(found);
+  machine.TerminateThreads();
+  if (few < 0 || many < 0) {
+    state.SkipWithError("the loop did not run");
+    return;
+  }
+  // The free lists hold at most kFreeListLimit values of a kind, so what a call finds in them
+  // (and allocates besides) may differ by that much; a round's allocation would add 99,990.
+  const bool none = many <= few + Calmeth::CMContext::kFreeListLimit;
+  const char *verdict = none ? "no allocation per round" : "ALLOCATES PER ROUND";
+  state.counters["allocations_10_rounds"] = static_cast<double>(few);
+  state.counters["allocations_100000_rounds"] = static_cast<double>(many);
+  state.SetLabel(verdict);
+  std::printf("%-26s allocations of a warm call: 10 rounds %lld, 100000 rounds %lld  %s\n", name,
+              static_cast<long long>(few), static_cast<long long>(many), verdict);
+}
+
+void IntegerSumAllocations(benchmark::State &state) { WarmLoopAllocations(state, "integer_sum", kIntegerSumSource); }
+
+void FloatMultiplyAddAllocations(benchmark::State &state) {
+  WarmLoopAllocations(state, "float_multiply_add", kFloatMultiplyAddSource);
+}
+
+// Calls too: a call's frame, scope and argument list come back from the free lists.
+void FunctionCallsAllocations(benchmark::State &state) {
+  WarmLoopAllocations(state, "function_calls", kFunctionCallsSource);
+}
+
+// And a variable declared in every round, with the array's elements read and written.
+void ArrayReadModifyWriteAllocations(benchmark::State &state) {
+  WarmLoopAllocations(state, "array_read_modify_write", kArrayReadModifyWriteSource);
 }
 
 struct Locks {
@@ -183,5 +265,9 @@ BENCHMARK(FloatMultiplyAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ArrayReadModifyWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(IntegerSumAllocations)->Iterations(1);
+BENCHMARK(FloatMultiplyAddAllocations)->Iterations(1);
+BENCHMARK(FunctionCallsAllocations)->Iterations(1);
+BENCHMARK(ArrayReadModifyWriteAllocations)->Iterations(1);
 
 BENCHMARK_MAIN();

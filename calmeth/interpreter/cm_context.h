@@ -168,6 +168,10 @@ class CMContext : public SSystem::SObject {
   // Evaluates from the stream's cursor up to the first operator that does not bind at the
   // level; a ref result or null. Nesting deeper than the script call depth raises.
   CMObject *EvaluateExpression(CMCodeStream &stream, int32_t level);
+  // The operators at the stream's cursor applied to value, a first operand already evaluated
+  // (its reference is taken over), as EvaluateExpression goes on after its operand; at most
+  // one nesting level more than now, else false with nothing done.
+  bool ContinueExpression(CMCodeStream &stream, int32_t level, CMObject *&value);
   // The stream's expression in a frame whose scope is the machine; a ref result or null.
   CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
   // The cursor's text as one expression, tokenised in the machine's compile context; a ref
@@ -198,6 +202,10 @@ class CMContext : public SSystem::SObject {
   // A class by name: the machine's, else a class path ("A.B", "A::B") read from the text;
   // not referenced; null without raising.
   CMClass *FindClass(const wchar_t *name);
+  // The class a symbol of the code names, as FindClass finds it (paths too) or, with
+  // machineOnly, as the machine alone does; a plain word's answer is kept with the symbol
+  // until the machine's members or registry change.
+  CMClass *FindClassOfSymbol(const CMCodeSymbol *symbol, bool machineOnly);
   // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
   // a failure is left pending.
   void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
@@ -403,6 +411,8 @@ class CMContext : public SSystem::SObject {
 
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
+  // EvaluateExpression's operator loop after its first operand.
+  CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
   CMVirtualMachine *machine_;
   CMObject *owner_;

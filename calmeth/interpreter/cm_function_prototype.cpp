@@ -19,6 +19,7 @@ CMFunctionPrototype::CMFunctionPrototype(const CMFunctionPrototype &other)
       documentation(other.documentation),
       classes_(other.classes_),
       names_(other.names_),
+      wideNames_(other.wideNames_),
       defaults_(other.defaults_),
       closure_(other.closure_) {
   for (CMObject *value : defaults_) CMObject::AddRef(value);
@@ -30,9 +31,15 @@ CMFunctionPrototype::~CMFunctionPrototype() {
   for (CMObject *value : defaults_) CMObject::ReleaseDirect(value);
 }
 
+void CMFunctionPrototype::AddName(const SSystem::SString &name) {
+  names_.push_back(name);
+  const char16_t *units = name.GetText();
+  wideNames_.emplace_back(units != nullptr ? std::wstring(units, units + name.GetLength()) : std::wstring());
+}
+
 void CMFunctionPrototype::AddParameter(CMClass *cls, const wchar_t *name) {
   classes_.push_back(cls);
-  names_.emplace_back(name);
+  AddName(SSystem::SString(name));
   if (defaults_.size() < classes_.size()) defaults_.resize(classes_.size(), nullptr);
 }
 

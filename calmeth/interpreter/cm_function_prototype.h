@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/bsl_object.h"
@@ -59,6 +60,10 @@ class CMFunctionPrototype : public BSLObject {
   CMObject *GetDefaultValue(uint32_t i) const { return i < defaults_.size() ? defaults_[i] : nullptr; }
   uint32_t GetDefaultCount() const { return static_cast<uint32_t>(defaults_.size()); }
   const SSystem::SString *GetParameterName(uint32_t i) const { return i < names_.size() ? &names_[i] : nullptr; }
+  // The same name as wide text, made with the list: every call binds its parameters by it.
+  const wchar_t *GetParameterWideName(uint32_t i) const {
+    return i < wideNames_.size() ? wideNames_[i].c_str() : nullptr;
+  }
 
   // Same count, same variadic bit, the same class at every position.
   bool HasSameParameters(const CMFunctionPrototype &other) const;
@@ -86,6 +91,9 @@ class CMFunctionPrototype : public BSLObject {
  private:
   std::vector<CMClass *> classes_;
   std::vector<SSystem::SString> names_;
+  std::vector<std::wstring> wideNames_;
+  // Appends a name to both lists.
+  void AddName(const SSystem::SString &name);
   std::vector<CMObject *> defaults_;
   CMObject *closure_ = nullptr;
 };

@@ -31,6 +31,21 @@ namespace Calmeth {
 BSL_IMPLEMENT_RUNTIME_CLASS(CMVirtualMachine, "Calmeth::CMVirtualMachine", CMNamespace)
 
 namespace {
+// FNV-1a over the code units; a wide text and a registry name hash alike when their units do.
+uint64_t HashUnit(uint64_t hash, uint32_t unit) { return (hash ^ unit) * 0x100000001B3ull; }
+
+uint64_t NameHash(const wchar_t *name) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (; *name != 0; ++name) hash = HashUnit(hash, static_cast<uint32_t>(*name));
+  return hash;
+}
+
+uint64_t NameHash(const char16_t *units, uint32_t count) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (uint32_t i = 0; i < count; ++i) hash = HashUnit(hash, units[i]);
+  return hash;
+}
+
 // The registry lock; absent before the system started (tests of bare values).
 struct RegistryLock {
   RegistryLock() {
@@ -143,6 +158,7 @@ CMVirtualMachine::~CMVirtualMachine() {
     // A thread still runs on what the machine holds: leave all of it behind rather than free
     // it under that thread.
     new std::vector<LoadedScript>(std::move(loadedScripts_));
+    new std::vector<std::unique_ptr<CMScript>>(std::move(replacedScripts_));
     new std::vector<Entry>(std::move(registry_));
     link_.release();
     compileLock_.release();
@@ -152,6 +168,7 @@ CMVirtualMachine::~CMVirtualMachine() {
   }
   // Scripts first: their literals were made in the compile context and go back through it.
   loadedScripts_.clear();
+  replacedScripts_.clear();
   delete mainContext_;
   mainContext_ = nullptr;
   delete compileContext_;
@@ -160,6 +177,8 @@ CMVirtualMachine::~CMVirtualMachine() {
   // references go.
   std::vector<Entry> entries;
   entries.swap(registry_);
+  registryIndex_.clear();
+  registryVersion_.fetch_add(1, std::memory_order_acq_rel);
   for (Entry &entry : entries) {
     // Shared classes keep their members for the machine they came from.
     if (entry.value != nullptr && entry.value->GetKind() == kKindClass && !IsSourceClass(entry.value)) {
@@ -198,6 +217,8 @@ void CMVirtualMachine::InitializeShared(CMVirtualMachine *source) {
       entry.value->AddRef();
       registry_.push_back(Entry{entry.name, entry.value});
     }
+    RebuildRegistryIndex();
+    registryVersion_.fetch_add(1, std::memory_order_acq_rel);
     for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = source->cached_[i];
     entries_ = source->entries_;
   }
@@ -234,22 +255,21 @@ void CMVirtualMachine::RegisterClass(CMClass *cls, bool doNotQueue) {
     RegistryLock lock;
     cls->AddRef();
     const wchar_t *name = cls->GetWideName();
-    bool replaced = false;
-    for (Entry &entry : registry_) {
-      if (entry.name.Compare(name) == 0) {
-        old = entry.value;
-        entry.value = cls;
-        replaced = true;
-        break;
-      }
+    const int64_t position = FindRegistryPosition(name);
+    if (position >= 0) {
+      old = registry_[static_cast<size_t>(position)].value;
+      registry_[static_cast<size_t>(position)].value = cls;
+    } else {
+      registry_.push_back(Entry{SSystem::SString(name), cls});
+      registryIndex_.emplace(NameHash(name), static_cast<uint32_t>(registry_.size() - 1));
     }
-    if (!replaced) registry_.push_back(Entry{SSystem::SString(name), cls});
     if (old != nullptr && old != cls) {
       for (CMClass *&queued : setUpQueue_) {
         if (queued == old) queued = nullptr;
       }
     }
     if (!doNotQueue) setUpQueue_.push_back(cls);
+    registryVersion_.fetch_add(1, std::memory_order_acq_rel);
   }
   // Released outside the lock: its destructor may reach other locks.
   CMObject::ReleaseDirect(old);
@@ -269,12 +289,27 @@ CMClass *CMVirtualMachine::FindClass(const wchar_t *name) {
     ReleaseDirect(own);
     if (isClass) return static_cast<CMClass *>(own);
   }
-  for (Entry &entry : registry_) {
-    if (entry.name.Compare(name) == 0) {
-      return entry.value->GetKind() == kKindClass ? static_cast<CMClass *>(entry.value) : nullptr;
-    }
+  const int64_t position = FindRegistryPosition(name);
+  if (position < 0) return nullptr;
+  CMObject *value = registry_[static_cast<size_t>(position)].value;
+  return value->GetKind() == kKindClass ? static_cast<CMClass *>(value) : nullptr;
+}
+
+int64_t CMVirtualMachine::FindRegistryPosition(const wchar_t *name) const {
+  if (name == nullptr) return -1;
+  const auto range = registryIndex_.equal_range(NameHash(name));
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second < registry_.size() && registry_[it->second].name.Compare(name) == 0) return it->second;
   }
-  return nullptr;
+  return -1;
+}
+
+void CMVirtualMachine::RebuildRegistryIndex() {
+  registryIndex_.clear();
+  for (size_t i = 0; i < registry_.size(); ++i) {
+    const SSystem::SString &name = registry_[i].name;
+    registryIndex_.emplace(NameHash(name.GetText(), name.GetLength()), static_cast<uint32_t>(i));
+  }
 }
 
 CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {

@@ -2,8 +2,10 @@
 // the contexts' factories.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
@@ -70,6 +72,9 @@ class CMVirtualMachine : public CMNamespace {
   // Enters the class under its name (the registry keeps one reference), replacing and
   // releasing any other value of that name; queued for set-up unless doNotQueue.
   void RegisterClass(CMClass *cls, bool doNotQueue);
+  // Moves on whenever a class is registered or the registry is replaced; with the machine's
+  // member version it tells whether a class found by name earlier is still the one.
+  uint64_t GetRegistryVersion() const { return registryVersion_.load(std::memory_order_acquire); }
   // A registered class, not referenced, or null.
   CMClass *FindClass(const wchar_t *name);
   // The exception class of that name, made and registered on first use; null gives the
@@ -233,11 +238,19 @@ class CMVirtualMachine : public CMNamespace {
   std::vector<SSystem::SFileOpener *> openers_;
   std::vector<SSystem::SString> includeDirectories_;
   std::vector<LoadedScript> loadedScripts_;  // sorted by key
+  // Scripts a new one of their key replaced: the functions they defined still run their code.
+  std::vector<std::unique_ptr<CMScript>> replacedScripts_;
   std::vector<SErrorRecord> errorLog_;
   bool debug_ = false;
   CMVirtualMachine *source_ = nullptr;  // the machine whose classes are shared
   bool compileScope_ = true;            // the compile context gets its "#define" scope
   std::vector<Entry> registry_;
+  // Registry positions by a hash of the name: names are looked up at nearly every statement.
+  std::unordered_multimap<uint64_t, uint32_t> registryIndex_;
+  std::atomic<uint64_t> registryVersion_{0};  // moves on with every change of the registry
+  // The registry position of the name, or -1; under the registry lock.
+  int64_t FindRegistryPosition(const wchar_t *name) const;
+  void RebuildRegistryIndex();
   std::vector<CMClass *> setUpQueue_;
   std::vector<CMObject *> closureScopes_;
   size_t closureSweepMark_ = 256;

@@ -68,6 +68,20 @@ TEST_F(ScriptLoading, TheTopLevelDefinesIntoTheMachine) {
   EXPECT_NE(machine_->FindLoadedScript(L"other/Main.CM"), nullptr);
 }
 
+// The table answers the newer script of a key, while the functions the older one defined
+// keep running its code.
+TEST_F(ScriptLoading, FunctionsOfAReplacedScriptStillRun) {
+  Calmeth::CMScript *first =
+      Run("function counted(long n) { long s = 0; for (long i = 0; i < n; i++) { s = s + i; } return s; }", L"same.cm");
+  ASSERT_NE(first, nullptr);
+  Calmeth::CMScript *second = Run("var later = 1;", L"Same.CM");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(machine_->FindLoadedScript(L"same.cm"), second);
+  ASSERT_NE(Run("var r = counted(4);", L"caller.cm"), nullptr);
+  EXPECT_EQ(PendingMessage(), "");
+  EXPECT_EQ(Member(L"r"), "6");
+}
+
 TEST_F(ScriptLoading, TokenizerErrorsGoToTheLogAndNothingRuns) {
   EXPECT_EQ(Run("var a = 1;\nvar b = (2;\n", L"bad.cm"), nullptr);
   EXPECT_EQ(Member(L"a"), "<none>");

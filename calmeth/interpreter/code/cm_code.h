@@ -2,6 +2,7 @@
 // bracket groups that own their children.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/bsl_object.h"
@@ -9,6 +10,7 @@
 
 namespace Calmeth {
 
+class CMClass;
 class CMDocComment;
 class CMObject;
 
@@ -84,12 +86,36 @@ class CMCodeSymbol : public CMCode {
   BSL_DECLARE_RUNTIME_CLASS(CMCodeSymbol)
 
  public:
-  CMCodeSymbol(const SSystem::SString &name, uint64_t position)
-      : CMCode(kindSymbol, position), name_(name) {}
+  CMCodeSymbol(const SSystem::SString &name, uint64_t position);
+  ~CMCodeSymbol() override;
   const SSystem::SString &GetName() const { return name_; }
+  // The name as wide text, made once with the node: lookups run on every evaluation and
+  // must not convert it each time. Null for an empty name.
+  const wchar_t *GetWideName() const { return wide_; }
+  // One word of ASCII letters, digits and underscores: no path to walk, so what class it
+  // names depends on the machine's members and registry alone.
+  bool IsPlainWord() const { return plainWord_; }
+
+  // The class (or null) the name gave on a machine whose member and registry versions were
+  // these; the lookup runs at nearly every statement. Threads running the same code share
+  // the record, made at the first use (most names never look for a class): a read that
+  // meets a write in progress is a miss.
+  bool GetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *&cls) const;
+  void SetCachedClass(const void *machine, uint64_t members, uint64_t registry, CMClass *cls) const;
 
  private:
+  struct ClassCache {
+    std::atomic<uint64_t> sequence{0};  // odd while written
+    std::atomic<const void *> machine{nullptr};
+    std::atomic<uint64_t> members{0};
+    std::atomic<uint64_t> registry{0};
+    std::atomic<CMClass *> cls{nullptr};
+  };
+
   SSystem::SString name_;
+  const wchar_t *wide_ = nullptr;  // the name's own wide copy, made in the constructor
+  bool plainWord_ = false;
+  mutable std::atomic<ClassCache *> classCache_{nullptr};
 };
 
 class CMParenthesis : public CMCode {

@@ -40,32 +40,6 @@ CMCodeStream::CMCodeStream(CMParenthesis *group)
 CMCodeStream::CMCodeStream(const CMCodeStream &outer, uint64_t start, uint64_t end)
     : owner_(outer.owner_), start_(start), end_(end) {}
 
-CMCode *CMCodeStream::At(int64_t offset) const {
-  if (owner_ == nullptr) return nullptr;
-  const int64_t relative = cursor_ + offset;
-  if (relative < 0) return nullptr;
-  const uint64_t index = start_ + static_cast<uint64_t>(relative);
-  if (index >= end_ || index >= owner_->GetChildCount()) return nullptr;
-  return owner_->GetChildAt(static_cast<uint32_t>(index));
-}
-
-bool CMCodeStream::AtLineMarker() const { return IsMarker(At(0)); }
-
-void CMCodeStream::SkipLineMarkers() {
-  while (IsMarker(At(0))) ++cursor_;
-}
-
-CMCode *CMCodeStream::Peek(int64_t offset) {
-  if (offset == 0) SkipLineMarkers();
-  return At(offset);
-}
-
-CMCode *CMCodeStream::Next(int64_t offset) {
-  CMCode *node = At(offset);
-  cursor_ += offset + 1;
-  return node;
-}
-
 CMCodeControl *CMCodeStream::ExpectReservedWord(int32_t code) {
   SkipLineMarkers();
   const int32_t found = WordCode(At(0));

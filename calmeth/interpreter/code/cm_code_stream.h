@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
 
 namespace Calmeth {
-
-class CMCode;
-class CMCodeControl;
-class CMCodeOperator;
-class CMParenthesis;
 
 class CMCodeStream : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(CMCodeStream)
@@ -34,13 +31,23 @@ class CMCodeStream : public BSLObject {
   uint64_t GetIndex() const { return start_ + static_cast<uint64_t>(cursor_); }
   bool HasNode() const { return At(0) != nullptr; }
   // Whether the node at the cursor is a line marker.
-  bool AtLineMarker() const;
+  // The cursor steps are inline: the evaluator takes several per node it runs.
+  bool AtLineMarker() const { return IsMarker(At(0)); }
 
   // Offset 0 consumes line markers first; any other offset looks without skipping.
-  CMCode *Peek(int64_t offset = 0);
+  CMCode *Peek(int64_t offset = 0) {
+    if (offset == 0) SkipLineMarkers();
+    return At(offset);
+  }
   // The node at the cursor plus offset; the cursor moves past it.
-  CMCode *Next(int64_t offset = 0);
-  void SkipLineMarkers();
+  CMCode *Next(int64_t offset = 0) {
+    CMCode *node = At(offset);
+    cursor_ += offset + 1;
+    return node;
+  }
+  void SkipLineMarkers() {
+    while (IsMarker(At(0))) ++cursor_;
+  }
   // Markers skipped; the node is consumed only when it matches (-1: any of its sort).
   CMCodeControl *ExpectReservedWord(int32_t code);
   CMCodeOperator *ExpectOperator(int32_t code);
@@ -53,7 +60,18 @@ class CMCodeStream : public BSLObject {
   void SkipStatement();
 
  private:
-  CMCode *At(int64_t offset) const;
+  static bool IsMarker(const CMCode *node) {
+    return node != nullptr && node->GetKind() == CMCode::kindControl &&
+           static_cast<const CMCodeControl *>(node)->GetCode() == kLineMarkerCode;
+  }
+  CMCode *At(int64_t offset) const {
+    if (owner_ == nullptr) return nullptr;
+    const int64_t relative = cursor_ + offset;
+    if (relative < 0) return nullptr;
+    const uint64_t index = start_ + static_cast<uint64_t>(relative);
+    if (index >= end_ || index >= owner_->GetChildCount()) return nullptr;
+    return owner_->GetChildAt(static_cast<uint32_t>(index));
+  }
   void SkipExpressionAt(int32_t level, uint32_t depth);
   void SkipStatementAt(uint32_t depth);
   void SkipToStatementEnd();

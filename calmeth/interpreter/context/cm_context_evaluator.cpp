@@ -72,8 +72,8 @@ CMObject *CMContext::EvaluateSuper(CMCodeStream &stream) {
       return nullptr;
     }
     stream.Next();
-    SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
-    const wchar_t *wide = name.GetWideCharArray();
+    const SSystem::SString &name = static_cast<CMCodeSymbol *>(member)->GetName();
+    const wchar_t *wide = static_cast<CMCodeSymbol *>(member)->GetWideName();
     if (CMObject *found = base->GetMember(this, wide)) {
       SetBoundObject(base);
       return found;
@@ -216,11 +216,11 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       break;
     }
     case CMCode::kindSymbol: {
-      SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
-      const wchar_t *wide = name.GetWideCharArray();
+      const SSystem::SString &name = static_cast<CMCodeSymbol *>(node)->GetName();
+      const wchar_t *wide = static_cast<CMCodeSymbol *>(node)->GetWideName();
       value = FindSymbol(wide);
       if (value != nullptr || pendingException_ != nullptr) break;
-      if (CMClass *cls = machine_->FindClass(wide)) {
+      if (CMClass *cls = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), true)) {
         cls = ApplyTypeArguments(stream, cls);
         cls->AddRef();
         value = cls;
@@ -242,8 +242,20 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
       break;
   }
   if (pendingException_ != nullptr) return value;
+  return ApplyOperators(stream, level, value);
+}
 
-  // Operators.
+bool CMContext::ContinueExpression(CMCodeStream &stream, int32_t level, CMObject *&value) {
+  if (evaluationDepth_ + 1 > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+    return false;
+  }
+  DepthGuard guard(evaluationDepth_);
+  currentGroup_ = stream.GetOwner();
+  value = ApplyOperators(stream, level, value);
+  return true;
+}
+
+CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
   for (;;) {
     CMCode *next = stream.Peek(0);
     if (next == nullptr) return value;
@@ -287,8 +299,8 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
             ThrowException(L"数式の書式エラー：メンバが指定されていません", nullptr);
             return value;
           }
-          SSystem::SString name = static_cast<CMCodeSymbol *>(member)->GetName();
-          const wchar_t *wide = name.GetWideCharArray();
+          const SSystem::SString &name = static_cast<CMCodeSymbol *>(member)->GetName();
+          const wchar_t *wide = static_cast<CMCodeSymbol *>(member)->GetWideName();
           CMClass *cls;
           if (code == kOperatorClassMember) {
             CMObject *target = value->Dereference();

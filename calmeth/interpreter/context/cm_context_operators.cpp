@@ -63,10 +63,10 @@ CMObject *Target(CMObject *value) { return value != nullptr ? value->Dereference
 }  // namespace
 
 CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code) {
-  const SSystem::SString text = OperatorText(code);
+  // The operator's text is made only for a message: operations run far more often than fail.
   auto raise = [&](const wchar_t *prefix, const wchar_t *suffix) {
     SSystem::SString message(prefix);
-    message += text;
+    message += OperatorText(code);
     message += suffix;
     ThrowException(message.GetWideCharArray(), nullptr);
   };
@@ -138,7 +138,6 @@ CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_
 }
 
 CMObject *CMContext::ApplyUnaryOperator(CMObject *operand, int32_t code) {
-  const SSystem::SString text = OperatorText(code);
   CMObject *result = nullptr;
   if (operand != nullptr) {
     const bool constant = (operand->GetDeclarationFlags() & kDeclConst) != 0;
@@ -167,7 +166,7 @@ CMObject *CMContext::ApplyUnaryOperator(CMObject *operand, int32_t code) {
         break;
       default: {
         SSystem::SString message(L"内部エラー：");
-        message += text;
+        message += OperatorText(code);
         message += L" は定義されない単項演算子です";
         ThrowException(message.GetWideCharArray(), nullptr);
         break;
@@ -175,7 +174,7 @@ CMObject *CMContext::ApplyUnaryOperator(CMObject *operand, int32_t code) {
     }
   }
   if (result == nullptr) {
-    SSystem::SString message = text;
+    SSystem::SString message = OperatorText(code);
     message += L" 単項演算子は評価されませんでした";
     ThrowException(message.GetWideCharArray(), nullptr);
   }

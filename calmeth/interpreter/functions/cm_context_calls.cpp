@@ -231,8 +231,7 @@ CMObject *CMContext::RunScriptBody(CMFunctionPrototype *prototype, CMObject *obj
         variable = NewPointer(initial, nullptr);
       }
     }
-    SSystem::SString key(*name);
-    ReleaseObject(local->DefineMember(this, key.GetWideCharArray(), variable));
+    ReleaseObject(local->DefineMember(this, prototype->GetParameterWideName(i), variable));
   }
 
   if (debugHook_ != nullptr && debugHook_->functionEntered != nullptr) {

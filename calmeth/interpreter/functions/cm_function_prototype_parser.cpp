@@ -37,6 +37,7 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 void CMFunctionPrototype::ClearParameters() {
   classes_.clear();
   names_.clear();
+  wideNames_.clear();
 }
 
 int32_t CMFunctionPrototype::ParseText(CMContext *ctx, const wchar_t *text,
@@ -95,7 +96,7 @@ int32_t CMFunctionPrototype::ParseStream(CMContext *ctx, CMCodeStream &stream,
       stream.Next();
     }
     classes_.push_back(cls);
-    names_.push_back(static_cast<CMCodeSymbol *>(name)->GetName());
+    AddName(static_cast<CMCodeSymbol *>(name)->GetName());
   }
 }
 

@@ -164,6 +164,8 @@ CMScript *CMVirtualMachine::CompileScript(CMContext *ctx, const wchar_t *text, c
     TableLock lock;
     auto place = FindScriptPlace(key.GetWideCharArray());
     if (place != loadedScripts_.end() && CMScriptOwner::CompareName(place->key, key.GetWideCharArray()) == 0) {
+      // Functions the old script defined may still be called: its tree stays until the end.
+      replacedScripts_.push_back(std::move(place->script));
       place->script = std::move(script);
     } else {
       loadedScripts_.insert(place, LoadedScript{key, std::move(script)});

@@ -93,8 +93,7 @@ void CMContext::DeclareVariables(CMCodeStream &stream, int32_t flags, CMClass *t
   for (;;) {
     if (pendingException_ != nullptr) return;
     const uint64_t declaratorStart = stream.GetIndex() - 1;
-    SSystem::SString key = name->GetName();
-    const wchar_t *wide = key.GetWideCharArray();
+    const wchar_t *wide = name->GetWideName();
     CMObject *variable = nullptr;
     bool field = false;
     if (target != nullptr && (flags & kFlagStatic) == 0 && structure != nullptr) {

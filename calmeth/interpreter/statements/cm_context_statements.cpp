@@ -104,11 +104,23 @@ void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
     return;
   }
   const int64_t start = stream.GetCursor();
+  const bool symbolHead = node->GetKind() == CMCode::kindSymbol;
+  // As an expression's first operand would be found: without a bound object of its own.
+  if (symbolHead) SetBoundObject(nullptr);
   CMObject *type = ReadTypeName(stream);
   if (type != nullptr && type->GetKind() == kKindClass) {
     auto *cls = static_cast<CMClass *>(type);
     ReleaseObject(type);
     ExecuteDeclaration(stream, 0, ReadArrayDimensions(stream, cls), 3, target, currentDoc_);
+    return;
+  }
+  // A single name that is no type opens an expression, and what it was found to be is that
+  // expression's first operand: the evaluator would look it up the same way again.
+  if (symbolHead && type != nullptr && pendingException_ == nullptr && stream.GetCursor() == start + 1 &&
+      ContinueExpression(stream, 0, type)) {
+    ReleaseObject(type);
+    SetBoundObject(nullptr);
+    stream.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
     return;
   }
   stream.SetCursor(start);

@@ -19,14 +19,26 @@ SSystem::SString NextWord(CMSourceParser &parser) {
   return parser.GetSubString(start, static_cast<int64_t>(parser.GetPosition() - start));
 }
 
+// One identifier of ASCII letters, digits and underscores: its path is itself.
+bool IsPlainWord(const wchar_t *name) {
+  if (*name == 0) return false;
+  for (; *name != 0; ++name) {
+    const wchar_t c = *name;
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CMClass *CMContext::FindClass(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   if (CMClass *cls = machine_->FindClass(name)) return cls;
+  if (IsPlainWord(name)) return nullptr;  // no path steps: the machine's answer stands
   CMSourceParser parser(name);
   SSystem::SString word = NextWord(parser);
-  if (word.IsEmpty()) return nullptr;
+  // A plain word was the machine's question already.
+  if (word.IsEmpty() || word.Compare(name) == 0) return nullptr;
   CMClass *found = machine_->FindClass(word.GetWideCharArray());
   while (found != nullptr) {
     parser.PassSpace();
@@ -47,6 +59,19 @@ CMClass *CMContext::FindClass(const wchar_t *name) {
     found = member != nullptr && member->GetKind() == kKindClass ? static_cast<CMClass *>(member) : nullptr;
   }
   return nullptr;
+}
+
+CMClass *CMContext::FindClassOfSymbol(const CMCodeSymbol *symbol, bool machineOnly) {
+  const wchar_t *name = symbol->GetWideName();
+  if (!symbol->IsPlainWord()) return machineOnly ? machine_->FindClass(name) : FindClass(name);
+  // The versions are read first: a change during the lookup leaves the record already stale.
+  const uint64_t members = machine_->GetMemberVersion();
+  const uint64_t registry = machine_->GetRegistryVersion();
+  CMClass *cls = nullptr;
+  if (symbol->GetCachedClass(machine_, members, registry, cls)) return cls;
+  cls = machine_->FindClass(name);
+  symbol->SetCachedClass(machine_, members, registry, cls);
+  return cls;
 }
 
 void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {

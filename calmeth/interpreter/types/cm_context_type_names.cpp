@@ -37,13 +37,13 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
   if (node->GetKind() != CMCode::kindSymbol) return nullptr;
   stream.Next();
   currentIndex_ = node->GetPosition();
-  SSystem::SString name = static_cast<CMCodeSymbol *>(node)->GetName();
-  CMObject *found = FindClass(name.GetWideCharArray());
+  const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
+  CMObject *found = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), false);
   if (found != nullptr) {
     found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
     found->AddRef();
   } else {
-    found = FindSymbol(name.GetWideCharArray());
+    found = FindSymbol(name);
     if (found == nullptr) {
       stream.SetCursor(start);
       return nullptr;
@@ -62,8 +62,7 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
       return nullptr;
     }
     stream.Next();
-    SSystem::SString memberName = static_cast<CMCodeSymbol *>(member)->GetName();
-    CMObject *next = found->GetMember(this, memberName.GetWideCharArray());
+    CMObject *next = found->GetMember(this, static_cast<CMCodeSymbol *>(member)->GetWideName());
     ReleaseObject(found);
     if (next == nullptr) {
       stream.SetCursor(start);

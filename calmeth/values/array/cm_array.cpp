@@ -158,12 +158,22 @@ void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar
 void CMArray::ResetForReuse(CMContext *ctx) {
   const uint32_t n = count_;
   CMObject **elements = elements_;
-  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+  // A few slots stay with the recycled array (still counted against the heap): an argument
+  // list made for every call then finds its room ready.
+  constexpr uint32_t kKeptSlots = 8;
+  const bool keep = capacity_ <= kKeptSlots;
+  if (!keep) {
+    BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+    capacity_ = 0;
+    elements_ = nullptr;
+  }
   count_ = 0;
-  capacity_ = 0;
-  elements_ = nullptr;
-  for (uint32_t i = 0; i < n; ++i) ctx->ReleaseObject(elements[i]);
-  delete[] elements;
+  for (uint32_t i = 0; i < n; ++i) {
+    CMObject *element = elements[i];
+    elements[i] = nullptr;
+    ctx->ReleaseObject(element);
+  }
+  if (!keep) delete[] elements;
   CMObject::ResetForReuse(ctx);
 }
 

@@ -24,6 +24,36 @@ CMScriptOwner::~CMScriptOwner() {
   delete ownedObject_;
 }
 
+CMScriptOwner::Entry *CMScriptOwner::TakeEntry() {
+  Entry *entry = spares_;
+  if (entry == nullptr) return new Entry;
+  spares_ = entry->nextSpare;
+  --spareCount_;
+  entry->nextSpare = nullptr;
+  return entry;
+}
+
+void CMScriptOwner::ParkEntry(Entry *entry) {
+  if (entry == nullptr) return;
+  if (spareCount_ >= kSpareEntryLimit) {
+    delete entry;
+    return;
+  }
+  entry->value = nullptr;
+  entry->nextSpare = spares_;
+  spares_ = entry;
+  ++spareCount_;
+}
+
+void CMScriptOwner::FreeSpareEntries() {
+  while (spares_ != nullptr) {
+    Entry *next = spares_->nextSpare;
+    delete spares_;
+    spares_ = next;
+  }
+  spareCount_ = 0;
+}
+
 int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wchar_t *key) {
   const uint32_t n = entryName.GetLength();
   const char16_t *units = entryName.GetText();
@@ -87,6 +117,7 @@ CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMO
   if (Search(name, position)) {
     CMObject *old = entries_[position]->value;
     entries_[position]->value = value;
+    Changed();
     CMObject::AddRef(value);
     if (ctx != nullptr) {
       ctx->ReleaseObject(old);
@@ -117,25 +148,32 @@ void CMScriptOwner::InsertEmptySlots(uint32_t index, uint32_t n) {
   std::memmove(entries_ + index + n, entries_ + index, sizeof(Entry *) * (count_ - index));
   for (uint32_t i = 0; i < n; ++i) entries_[index + i] = nullptr;
   count_ += n;
+  Changed();
 }
 
 uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   uint32_t position = 0;
   Search(name, position);
   InsertEmptySlots(position, 1);
-  auto *entry = new Entry;
-  if (name != nullptr) entry->name.AssignWide(name);
+  Entry *entry = TakeEntry();
+  if (name != nullptr) {
+    entry->name.AssignWide(name);
+  } else {
+    entry->name.SetNull();
+  }
   entry->value = value;
   entries_[position] = entry;
+  Changed();
   return position;
 }
 
 void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
   if (index >= count_) return;
   if (n > count_ - index) n = count_ - index;
-  for (uint32_t i = index; i < index + n; ++i) delete entries_[i];
+  for (uint32_t i = index; i < index + n; ++i) ParkEntry(entries_[i]);
   std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
   count_ -= n;
+  Changed();
 }
 
 void CMScriptOwner::RemoveAllMembers() {
@@ -144,6 +182,7 @@ void CMScriptOwner::RemoveAllMembers() {
     if (entries_[i] == nullptr) continue;
     CMObject *value = entries_[i]->value;
     entries_[i]->value = nullptr;
+    Changed();
     CMObject::ReleaseDirect(value);
   }
   RemoveMembers(0, count_);
@@ -154,14 +193,16 @@ void CMScriptOwner::ClearMembers() {
   delete[] entries_;
   entries_ = nullptr;
   capacity_ = 0;
+  FreeSpareEntries();
 }
 
 void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
   Reserve(count_ + 1);
-  auto *entry = new Entry;
+  Entry *entry = TakeEntry();
   entry->name = name;
   entry->value = value;
   entries_[count_++] = entry;
+  Changed();
 }
 
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
@@ -268,6 +309,7 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
         result = ctx->NewPointer(target, nullptr);
         oldValue = entry->value;
         entry->value = result;
+        Changed();
       }
     } else {
       result = ctx->NewPointer(target, nullptr);

@@ -1,6 +1,7 @@
 // The sorted member table of every value with named members, held as a second base.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "calmeth/values/object/cm_object.h"
@@ -14,7 +15,11 @@ class CMScriptOwner : public BSLObject {
   struct Entry {
     SSystem::SString name;
     CMObject *value = nullptr;
+    Entry *nextSpare = nullptr;  // while kept for reuse
   };
+  // Entries a table keeps for reuse after their members left: a scope emptied and filled
+  // again on every call or loop round then makes no entries and no name texts anew.
+  static constexpr uint32_t kSpareEntryLimit = 8;
 
   CMScriptOwner() = default;
   CMScriptOwner(const CMScriptOwner &) = delete;
@@ -28,6 +33,9 @@ class CMScriptOwner : public BSLObject {
   static uint32_t GrownCapacity(uint32_t capacity, uint32_t needed);
 
   uint32_t GetMemberCount() const { return count_; }
+  // Moves on with every change of which members there are or which value an entry holds:
+  // lookups cached elsewhere compare it to know they still hold. Readable from any thread.
+  uint64_t GetMemberVersion() const { return version_.load(std::memory_order_acquire); }
   uint32_t GetMemberCapacity() const { return capacity_; }
   const Entry *GetEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
 
@@ -78,10 +86,21 @@ class CMScriptOwner : public BSLObject {
   void AppendEntry(const SSystem::SString &name, CMObject *value);
   void CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep);
 
+  // A kept entry, else a new one; its name is whatever it held before.
+  Entry *TakeEntry();
+  // Keeps an entry whose value has gone, or deletes it past the limit.
+  void ParkEntry(Entry *entry);
+  void FreeSpareEntries();
+
   BSLObject *ownedObject_ = nullptr;
   Entry **entries_ = nullptr;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
+  Entry *spares_ = nullptr;
+  uint32_t spareCount_ = 0;
+  // Written by the table's one writer at a time (its lock or its thread), read by any.
+  std::atomic<uint64_t> version_{0};
+  void Changed() { version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 };
 
 }  // namespace Calmeth

@@ -62,15 +62,29 @@ void CMGenericObject::DumpText(SSystem::SFileInterface *file, int64_t depth, con
 }
 
 void CMGenericObject::ResetForReuse(CMContext *ctx) {
-  // The entries leave the table first, so a member that leads back here finds it empty.
-  std::vector<CMObject *> values;
-  for (uint32_t i = 0; i < GetMemberCount(); ++i) {
-    if (GetEntry(i) != nullptr && GetEntry(i)->value != nullptr) values.push_back(GetEntry(i)->value);
+  // The entries leave the table first, so a member that leads back here finds it empty. A
+  // few values, as a scope holds, are gathered on the stack: recycling allocates nothing.
+  constexpr uint32_t kFew = 16;
+  CMObject *few[kFew];
+  std::vector<CMObject *> many;
+  const uint32_t n = GetMemberCount();
+  uint32_t gathered = 0;
+  if (n > kFew) many.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    CMObject *value = GetEntry(i) != nullptr ? GetEntry(i)->value : nullptr;
+    if (value == nullptr) continue;
+    if (n > kFew) {
+      many.push_back(value);
+    } else {
+      few[gathered++] = value;
+    }
   }
-  RemoveMembers(0, GetMemberCount());
-  for (CMObject *value : values) {
-    value->ResetForReuse(ctx);
-    ctx->ReleaseObject(value);
+  RemoveMembers(0, n);
+  CMObject **values = n > kFew ? many.data() : few;
+  const size_t count = n > kFew ? many.size() : gathered;
+  for (size_t i = 0; i < count; ++i) {
+    values[i]->ResetForReuse(ctx);
+    ctx->ReleaseObject(values[i]);
   }
   CMObject::ResetForReuse(ctx);
 }

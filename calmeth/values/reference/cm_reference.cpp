@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_binary_io.h"
+#include "calmeth/values/string/cm_string.h"
 #include "system/xml/s_xml_document.h"
 #include "system/file/s_file_interface.h"
 #include <cinttypes>
@@ -305,6 +306,22 @@ void CMReference::DumpText(SSystem::SFileInterface *file, int64_t depth, const w
   line.GetUTF8(bytes);
   if (bytes.count > 0) file->Write(bytes.items, bytes.count);
   if (target_ != nullptr && depth != 0) target_->DumpText(file, depth - 1, indent);
+}
+
+// A plain String that only this variable holds grows in place: a new String per append makes
+// a text built by appends cost the square of its length. Anyone else holding the String
+// would see it change, so a shared one (and any other value) is given a new String as usual.
+CMObject *CMPointer::AddAssign(CMContext *ctx, CMObject *other) {
+  CMObject *target = target_;
+  if (target != nullptr && other != nullptr && target->GetKind() == kKindString &&
+      target->GetReferenceCount() == 1 && (target->GetDeclarationFlags() & kDeclConst) == 0 &&
+      target->GetClassField() == ctx->GetCachedClass(kCachedString) &&
+      (declaredClass_ == nullptr || declaredClass_ == target->GetClassField())) {
+    if (!static_cast<CMString *>(target)->AppendText(ctx, other)) return nullptr;
+    AddRef();
+    return this;
+  }
+  return CMReference::AddAssign(ctx, other);
 }
 
 }  // namespace Calmeth

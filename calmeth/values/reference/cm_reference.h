@@ -113,6 +113,7 @@ class CMPointer : public CMReference {
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  CMObject *AddAssign(CMContext *ctx, CMObject *other) override;
 
  private:
   CMClass *declaredClass_;

@@ -160,6 +160,14 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
   return NewStringOf(ctx, joined);
 }
 
+bool CMString::AppendText(CMContext *ctx, CMObject *other) {
+  SSystem::SString tail;
+  if (other == nullptr || !other->ToText(tail)) return false;
+  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return false;
+  text_ += tail;
+  return true;
+}
+
 CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
   CMObject *target = other != nullptr ? other->Dereference() : nullptr;
   SSystem::SString text;

@@ -38,6 +38,9 @@ class CMString : public CMObject {
   CMObject *Negate(CMContext *ctx) override;
   CMObject *Multiply(CMContext *ctx, CMObject *other) override;
   CMObject *Add(CMContext *ctx, CMObject *other) override;
+  // Add's text kept in this String instead of a new one; false, nothing changed, when other
+  // has no text or the sum passes the length limit (raised). For a String no one else holds.
+  bool AppendText(CMContext *ctx, CMObject *other);
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
