@@ -7,7 +7,7 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
-#include "sorvath/library/file/file_roots.h"
+#include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"

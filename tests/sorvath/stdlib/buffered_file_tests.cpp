@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvath/library/file/l_buffered_file.h"
+#include "sorvath/stdlib/file/l_buffered_file.h"
 #include "sorvath/objects/sorvath_limits.h"
 
 namespace {

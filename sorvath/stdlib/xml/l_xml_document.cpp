@@ -1,4 +1,4 @@
-#include "sorvath/library/xml/l_xml_document.h"
+#include "sorvath/stdlib/xml/l_xml_document.h"
 
 #include <unordered_set>
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "sorvath/library/file/file_roots.h"
+#include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/text/l_string.h"
 
 namespace sorvath_library_test {

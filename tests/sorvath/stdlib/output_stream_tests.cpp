@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvath/library/stream/l_output_stream.h"
+#include "sorvath/stdlib/stream/l_output_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sorvath/library/file/l_buffered_file.h"
+#include "sorvath/stdlib/file/l_buffered_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sorvath/library/file/file_roots.h"
+#include "sorvath/stdlib/file/file_roots.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "sorvath/library/time/date_time_calendar.h"
+#include "sorvath/stdlib/time/date_time_calendar.h"
 
 #include <cstdlib>
 

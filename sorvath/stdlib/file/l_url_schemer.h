@@ -2,7 +2,7 @@
 // schemer of the process with the path text functions scripts use.
 #pragma once
 
-#include "sorvath/library/file/l_directory_schemer.h"
+#include "sorvath/stdlib/file/l_directory_schemer.h"
 
 namespace Sorvath {
 

@@ -1,4 +1,4 @@
-#include "sorvath/library/stream/l_output_stream.h"
+#include "sorvath/stdlib/stream/l_output_stream.h"
 
 #include <string>
 #include <vector>

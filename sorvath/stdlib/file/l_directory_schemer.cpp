@@ -1,4 +1,4 @@
-#include "sorvath/library/file/l_directory_schemer.h"
+#include "sorvath/stdlib/file/l_directory_schemer.h"
 
 namespace Sorvath {
 

@@ -1,9 +1,9 @@
-#include "sorvath/library/xml/l_xml_doc_parser.h"
+#include "sorvath/stdlib/xml/l_xml_doc_parser.h"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "sorvath/library/stream/l_output_stream.h"
+#include "sorvath/stdlib/stream/l_output_stream.h"
 #include "sorvath/objects/sorvath_limits.h"
 
 namespace Sorvath {

@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sorvath/library/file/file_roots.h"
-#include "sorvath/library/file/l_file_state.h"
-#include "sorvath/library/file/l_std_file_directory.h"
-#include "sorvath/library/file/l_url_schemer.h"
+#include "sorvath/stdlib/file/file_roots.h"
+#include "sorvath/stdlib/file/l_file_state.h"
+#include "sorvath/stdlib/file/l_std_file_directory.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
 #include "sorvath/text/l_directory.h"
-#include "tests/sorvath/library/scratch_folder.h"
+#include "tests/sorvath/stdlib/scratch_folder.h"
 
 namespace {
 

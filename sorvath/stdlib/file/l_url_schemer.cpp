@@ -1,6 +1,6 @@
-#include "sorvath/library/file/l_url_schemer.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
 
-#include "sorvath/library/file/l_std_file_directory.h"
+#include "sorvath/stdlib/file/l_std_file_directory.h"
 
 namespace Sorvath {
 

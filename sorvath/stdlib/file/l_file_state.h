@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sorvath/library/time/l_date_time.h"
+#include "sorvath/stdlib/time/l_date_time.h"
 
 namespace Sorvath {
 

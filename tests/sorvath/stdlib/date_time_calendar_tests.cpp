@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvath/library/time/date_time_calendar.h"
+#include "sorvath/stdlib/time/date_time_calendar.h"
 
 namespace {
 

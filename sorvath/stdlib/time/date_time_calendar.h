@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sorvath/library/time/l_date_time.h"
+#include "sorvath/stdlib/time/l_date_time.h"
 #include "sorvath/text/l_string.h"
 
 namespace Sorvath {

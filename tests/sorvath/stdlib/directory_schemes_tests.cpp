@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sorvath/library/file/l_directory_schemer.h"
-#include "sorvath/library/file/l_file_state.h"
-#include "sorvath/library/file/l_url_schemer.h"
+#include "sorvath/stdlib/file/l_directory_schemer.h"
+#include "sorvath/stdlib/file/l_file_state.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
 #include "sorvath/text/l_directory.h"
 
 namespace {

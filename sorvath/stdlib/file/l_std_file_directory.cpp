@@ -1,4 +1,4 @@
-#include "sorvath/library/file/l_std_file_directory.h"
+#include "sorvath/stdlib/file/l_std_file_directory.h"
 
 #include <ctime>
 
@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sorvath/library/file/file_roots.h"
-#include "sorvath/library/file/l_file_state.h"
-#include "sorvath/library/file/l_std_file.h"
-#include "sorvath/library/file/l_url_schemer.h"
+#include "sorvath/stdlib/file/file_roots.h"
+#include "sorvath/stdlib/file/l_file_state.h"
+#include "sorvath/stdlib/file/l_std_file.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
 
 namespace Sorvath {
 

@@ -1,4 +1,4 @@
-#include "sorvath/library/file/l_std_file.h"
+#include "sorvath/stdlib/file/l_std_file.h"
 
 #include <cerrno>
 

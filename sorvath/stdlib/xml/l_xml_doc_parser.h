@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "sorvath/library/xml/l_xml_document.h"
+#include "sorvath/stdlib/xml/l_xml_document.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
 
