@@ -1,0 +1,25 @@
+// Installs the standard library's class makers into the machine's library-class table, so every
+// machine declares them.
+#include "sorvath/stdlib/console/l_console_class.h"
+#include "sorvath/stdlib/math/l_math_class.h"
+#include "sorvath/vm/library_classes.h"
+
+namespace Sorvath {
+
+namespace {
+
+template <typename T>
+LClass *Make(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char32_t *name) {
+  return new T(vm, parent, cls, name);
+}
+
+struct InstallLibraryClasses {
+  InstallLibraryClasses() {
+    SetLibraryClassMaker(U"Console", &Make<LConsoleClass>);
+    SetLibraryClassMaker(U"Math", &Make<LMathClass>);
+  }
+} g_installLibraryClasses;
+
+}  // namespace
+
+}  // namespace Sorvath
