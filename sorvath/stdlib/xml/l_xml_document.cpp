@@ -22,7 +22,19 @@ bool StartsWithDigit(const std::u32string &text, int radix) {
 
 }  // namespace
 
-LXMLDocument::~LXMLDocument() = default;
+LXMLDocument::~LXMLDocument() {
+  // Scripts can build trees deeper than the stack: a child whose last holder this is hands its
+  // own children to the list before it goes, so no destructor recurses.
+  std::vector<Ptr> pending = std::move(elements);
+  while (!pending.empty()) {
+    Ptr node = std::move(pending.back());
+    pending.pop_back();
+    if (node && node.use_count() == 1) {
+      for (Ptr &child : node->elements) pending.push_back(std::move(child));
+      node->elements.clear();
+    }
+  }
+}
 
 LXMLDocument &LXMLDocument::operator=(const LXMLDocument &other) {
   if (this == &other) return *this;

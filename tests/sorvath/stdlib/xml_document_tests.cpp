@@ -184,3 +184,35 @@ TEST(SorvathXMLDocument, PathsCopiesAndCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain far deeper than any stack holds one frame per level for: letting go of it must not
+// recurse, and a subtree that another node still shares must survive its old parent.
+TEST(SorvathXMLDocument, ADeepTreeIsFreedWithoutRecursionAndSharedChildrenStay) {
+  constexpr int kDepth = 200000;
+  auto root = std::make_shared<LXMLDocument>();
+  LXMLDocument *at = root.get();
+  LXMLDocument::Ptr shared;
+  for (int i = 0; i < kDepth; ++i) {
+    auto child = std::make_shared<LXMLDocument>();
+    child->type = LXMLDocument::typeTag;
+    at->elements.push_back(child);
+    if (i == kDepth / 2) shared = child;
+    at = child.get();
+  }
+  at->tag = LString(U"leaf");
+  root.reset();
+  ASSERT_EQ(shared.use_count(), 1);
+  const LXMLDocument *walk = shared.get();
+  int below = 0;
+  while (!walk->elements.empty()) {
+    walk = walk->elements[0].get();
+    ++below;
+  }
+  EXPECT_EQ(below, kDepth - kDepth / 2 - 1);
+  EXPECT_EQ(walk->tag.Text(), U"leaf");
+  shared.reset();
+}
+
+}  // namespace
