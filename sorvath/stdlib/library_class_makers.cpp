@@ -2,6 +2,8 @@
 // machine declares them.
 #include "sorvath/stdlib/console/l_console_class.h"
 #include "sorvath/stdlib/math/l_math_class.h"
+#include "sorvath/stdlib/time/l_clock_class.h"
+#include "sorvath/stdlib/time/l_date_time_structure.h"
 #include "sorvath/vm/library_classes.h"
 
 namespace Sorvath {
@@ -16,6 +18,8 @@ LClass *Make(LVirtualMachine *vm, const LObjPtr &parent, LClass *cls, const char
 struct InstallLibraryClasses {
   InstallLibraryClasses() {
     SetLibraryClassMaker(U"Console", &Make<LConsoleClass>);
+    SetLibraryClassMaker(U"DateTime", &Make<LDateTimeStructure>);
+    SetLibraryClassMaker(U"Clock", &Make<LClockClass>);
     SetLibraryClassMaker(U"Math", &Make<LMathClass>);
   }
 } g_installLibraryClasses;
