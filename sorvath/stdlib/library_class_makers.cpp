@@ -1,7 +1,9 @@
 // Installs the standard library's class makers into the machine's library-class table, so every
 // machine declares them.
 #include "sorvath/stdlib/console/l_console_class.h"
+#include "sorvath/stdlib/file/l_file_class.h"
 #include "sorvath/stdlib/math/l_math_class.h"
+#include "sorvath/stdlib/stream/l_output_stream_class.h"
 #include "sorvath/stdlib/time/l_clock_class.h"
 #include "sorvath/stdlib/time/l_date_time_structure.h"
 #include "sorvath/vm/library_classes.h"
@@ -21,6 +23,8 @@ struct InstallLibraryClasses {
     SetLibraryClassMaker(U"DateTime", &Make<LDateTimeStructure>);
     SetLibraryClassMaker(U"Clock", &Make<LClockClass>);
     SetLibraryClassMaker(U"Math", &Make<LMathClass>);
+    SetLibraryClassMaker(U"File", &Make<LFileClass>);
+    SetLibraryClassMaker(U"OutputStream", &Make<LOutputStreamClass>);
   }
 } g_installLibraryClasses;
 
