@@ -2,6 +2,7 @@
 // machine declares them.
 #include "sorvath/stdlib/console/l_console_class.h"
 #include "sorvath/stdlib/file/l_file_class.h"
+#include "sorvath/stdlib/machine/l_sorvath_class.h"
 #include "sorvath/stdlib/math/l_math_class.h"
 #include "sorvath/stdlib/stream/l_output_stream_class.h"
 #include "sorvath/stdlib/time/l_clock_class.h"
@@ -25,6 +26,7 @@ struct InstallLibraryClasses {
     SetLibraryClassMaker(U"Math", &Make<LMathClass>);
     SetLibraryClassMaker(U"File", &Make<LFileClass>);
     SetLibraryClassMaker(U"OutputStream", &Make<LOutputStreamClass>);
+    SetLibraryClassMaker(U"Sorvath", &Make<LSorvathClass>);
   }
 } g_installLibraryClasses;
 
