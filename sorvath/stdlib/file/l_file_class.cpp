@@ -189,7 +189,7 @@ LObjPtr NewFileObject(LContext &context, std::shared_ptr<LPureFile> file) {
 std::shared_ptr<LPureFile> OpenPath(LArgumentReader &args) {
   const LString path = args.NextString();
   const bool hasFlags = args.HasArgument(2);
-  const auto flags = static_cast<uint32_t>(hasFlags ? args.NextInteger() : LPureFile::modeRead);
+  const auto flags = static_cast<uint32_t>(hasFlags ? args.NextInteger() : static_cast<int64_t>(LPureFile::modeRead));
   return OpenFileGlobal(path.c_str(), flags);
 }
 
@@ -412,7 +412,7 @@ void LFileClass::method_deleteDirectory(LContext &context) {
 
 void LFileClass::method_makeBuffer(LContext &context) {
   LArgumentReader args(context);
-  const auto flags = static_cast<uint32_t>(args.HasArgument(0) ? args.NextInteger() : LPureFile::modeRead);
+  const auto flags = static_cast<uint32_t>(args.HasArgument(0) ? args.NextInteger() : static_cast<int64_t>(LPureFile::modeRead));
   LObjPtr buffer = args.NextObject();
   const auto bytes = static_cast<uint64_t>(args.NextInteger());
   LObjPtr held;

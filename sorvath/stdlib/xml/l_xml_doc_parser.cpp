@@ -40,6 +40,27 @@ LXMLDocument::Ptr LXMLDocParser::NewElement() { return std::make_shared<LXMLDocu
 
 void LXMLDocParser::OnError(const LString &) { ++errorCount; }
 
+void LXMLDocParser::AssignText(const LString &text) {
+  m_text = text.Text();
+  m_pos = 0;
+  m_depth = 0;
+  m_bTooDeep = false;
+  entities.clear();
+  strictText = false;
+  errorCount = 0;
+}
+
+void LXMLDocParser::AssignParser(const LXMLDocParser &other) {
+  if (&other == this) return;
+  m_text = other.m_text;
+  m_pos = other.m_pos;
+  m_depth = other.m_depth;
+  m_bTooDeep = other.m_bTooDeep;
+  entities = other.entities;
+  strictText = other.strictText;
+  errorCount = other.errorCount;
+}
+
 void LXMLDocParser::Report(const LString &message) {
   if (!m_bTooDeep) OnError(message);
 }

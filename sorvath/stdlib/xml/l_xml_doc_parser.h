@@ -44,6 +44,10 @@ class LXMLDocParser : public Object {
                               uint64_t width, const char32_t *indent);
 
   size_t GetPosition() const { return m_pos; }
+  // A fresh start over a new text: position 0, no entities, loose text, no errors counted.
+  void AssignText(const LString &text);
+  // Takes over the other's text, position, entities, mode and count.
+  void AssignParser(const LXMLDocParser &other);
 
   Entities entities;
   bool strictText = false;
