@@ -10,6 +10,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/types/l_value.h"
@@ -225,8 +226,21 @@ LType ParseTypeText(const char32_t *text, const Scope &scope) {
   return type;
 }
 
-// A literal default or initial value: null, true, false or a number; false for anything else.
-bool ParseLiteral(const std::u32string &text, const LType &type, LValue &value) {
+// A literal default or initial value: null, true, false, a number, a character in single
+// quotes or a text in double quotes (without escapes); false for anything else.
+bool ParseLiteral(const std::u32string &text, const LType &type, LValue &value, LVirtualMachine *vm) {
+  if (text.size() == 3 && text.front() == U'\'' && text.back() == U'\'') {
+    value = LValue();
+    value.m_type = LType(LType::typeInt64);
+    value.SetInt(static_cast<int64_t>(text[1]));
+    return true;
+  }
+  if (text.size() >= 2 && text.front() == U'"' && text.back() == U'"' && vm != nullptr &&
+      vm->m_pStringClass != nullptr && text.find_first_of(U"\\\"", 1) == text.size() - 1) {
+    LObjPtr made = LObjPtr::Adopt(new LStringObj(vm->m_pStringClass, text.substr(1, text.size() - 2).c_str()));
+    value = LValue(LType(LType::typeObject, 0, vm->m_pStringClass), made.Get());
+    return true;
+  }
   if (text == U"null") {
     value = LValue(LType(LType::typeObject, 0, type.m_pClass), nullptr);
     return true;
@@ -285,7 +299,12 @@ void ParseArguments(const char32_t *text, const Scope &scope, LPrototype &protot
       part.PassSpace();
       const std::u32string rest(part.m_text.substr(part.m_pos));
       LValue value;
-      if (ParseLiteral(rest, type, value)) {
+      if (ParseLiteral(rest, type, value, scope.vm)) {
+        // A whole-number default takes the argument's integer kind ("int prec = 0", "uint deli
+        // = '/'"), which a long would not pass to implicitly.
+        if (value.m_type.m_type == LType::typeInt64 && type.IsIntegerKind()) {
+          value.m_type = LType(type.m_type);
+        }
         prototype.m_vecDefaults[index] = value;
       } else {
         ReportCompileError(kErrorNotConstant, rest.c_str());
@@ -373,7 +392,7 @@ void StoreDataInitial(const Scope &scope, LArrangementBuffer &layout, const char
     reader.PassSpace();
     std::u32string text(reader.m_text.substr(reader.m_pos));
     while (!text.empty() && text.back() <= 32) text.pop_back();
-    if (!ParseLiteral(text, desc.type, value) || value.m_type.m_type == LType::typeObject) {
+    if (!ParseLiteral(text, desc.type, value, nullptr) || value.m_type.m_type == LType::typeObject) {
       ReportCompileError(kErrorNotConstant, record.pwszInitText);
       return;
     }

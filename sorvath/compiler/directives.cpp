@@ -1,4 +1,5 @@
 // The directives "@import", "@include", "@error" and "@todo": each takes the rest of its line.
+#include <functional>
 #include <mutex>
 
 #include "sorvath/classes/l_package.h"
@@ -51,7 +52,13 @@ void LCompiler::ParseImportDirective(LStringParser &source, int, const std::vect
   if (m_pVM == nullptr) return;
   // Names reach only the machine's module producer, never the system's loader.
   if (m_pVM->m_modules.FindModule(name.c_str())) return;
-  std::shared_ptr<LModule> module = m_pVM->m_modules.ProduceModule(name.c_str());
+  std::shared_ptr<LModule> module;
+  try {
+    module = m_pVM->m_modules.ProduceModule(name.c_str());
+  } catch (const std::bad_function_call &) {
+    // An empty producer in the list knows no module; the compile goes on.
+    module = nullptr;
+  }
   if (!module) {
     OnError(kModuleNotFound, name.c_str(), nullptr);
   } else {

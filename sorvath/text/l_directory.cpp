@@ -1,7 +1,7 @@
 #include "sorvath/text/l_directory.h"
 
-#include "sorvath/library/file/l_file_state.h"
-#include "sorvath/library/file/l_url_schemer.h"
+#include "sorvath/stdlib/file/l_file_state.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
 
 namespace Sorvath {
 

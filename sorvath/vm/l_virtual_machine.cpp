@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include <algorithm>
+
 #include "sorvath/objects/l_task_obj.h"
 
 #include "sorvath/classes/class_maker_hooks.h"
@@ -20,6 +22,7 @@
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
+#include "sorvath/vm/library_classes.h"
 
 namespace Sorvath {
 
@@ -189,6 +192,26 @@ void LVirtualMachine::Initialize() {
          entry = entry->pNext) {
       AddNativeFunc(NativeSymbolToName(entry->pwszName).c_str(), entry->pfnNative);
     }
+  }
+
+  // The library classes: all registered and derived first, so that their members may name
+  // one another, then each declares its members.
+  std::vector<LClass *> library;
+  for (const LLibraryClassRow &row : g_libraryClasses) {
+    if (row.pfnMake == nullptr) continue;
+    LObjPtr cls = LObjPtr::Adopt(row.pfnMake(this, m_pGlobal, cc, row.pwszName));
+    if (!cls || !global->DeclareClassAs(row.pwszName, cls)) continue;
+    auto *made = static_cast<LClass *>(cls.Get());
+    made->AddSuperClass(row.bStructure ? m_pStructureClass : m_pObjectClass);
+    library.push_back(made);
+  }
+  for (LClass *cls : library) {
+    cls->ImportNativeClass();
+    cls->CompleteClass();
+  }
+  // A machine is an instance of "Sorvath"; the namespace holds the class.
+  if (LClass *machineClass = GetClassPathAs(U"Sorvath")) {
+    if (std::find(library.begin(), library.end(), machineClass) != library.end()) m_pClass = machineClass;
   }
 }
 

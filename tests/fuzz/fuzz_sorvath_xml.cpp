@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "sorvath/library/file/l_buffered_file.h"
-#include "sorvath/library/stream/l_output_stream.h"
-#include "sorvath/library/xml/l_xml_doc_parser.h"
+#include "sorvath/stdlib/file/l_buffered_file.h"
+#include "sorvath/stdlib/stream/l_output_stream.h"
+#include "sorvath/stdlib/xml/l_xml_doc_parser.h"
 
 namespace {
 

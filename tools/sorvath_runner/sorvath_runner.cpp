@@ -7,7 +7,8 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
-#include "sorvath/library/file/file_roots.h"
+#include "sorvath/stdlib/console/console_device.h"
+#include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
@@ -117,6 +118,7 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
     if (sinks.err) sinks.err(line);
   };
   int exitCode = 0;
+  if (sinks.out) SetConsoleWriter(sinks.out);
   LObjPtr holder = LObjPtr::Adopt(new LVirtualMachine());
   auto &vm = *static_cast<LVirtualMachine *>(holder.Get());
   vm.Initialize();
@@ -166,6 +168,7 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   vm.ReleaseAll();
   holder = LObjPtr();
   ResetMachineHooks();
+  if (sinks.out) SetConsoleWriter({});
   return exitCode;
 }
 

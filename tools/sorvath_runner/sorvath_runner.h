@@ -20,6 +20,8 @@ struct Options {
 // which tests replace.
 struct Sinks {
   std::function<void(const std::string &)> err;
+  // What the script prints through Console, as the bytes come; empty: standard output.
+  std::function<void(const std::string &)> out;
 };
 
 // The words after the program name: options first, then FILE, then its arguments. False with

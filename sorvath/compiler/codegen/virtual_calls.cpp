@@ -39,7 +39,10 @@ std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprV
   LFunctionObj *function = cls->m_vtable.GetFunctionAt(static_cast<size_t>(k));
   if (function == nullptr || !function->m_spPrototype) return LExprValue::MakeVoid();
   const LPrototype &prototype = *function->m_spPrototype;
-  if (self && self->m_type.IsPointer() && self->m_type.GetElementType().IsStructure()) {
+  // A structure has no virtual vector at run time: its functions are called directly, on a
+  // local structure as on one behind a pointer.
+  if (self && (self->m_type.IsStructure() ||
+               (self->m_type.IsPointer() && self->m_type.GetElementType().IsStructure()))) {
     return CallFunctionObject(std::move(self), function, std::move(arguments));
   }
   if (!prototype.IsCallableWith(types)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,18 @@ TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {
   // The program checks what it was given.
   EXPECT_EQ(RunFixture("arguments.sv", -1, {"one", "two", ""}).exitCode, 1);
   EXPECT_EQ(RunFixture("arguments.sv", -1, {"one", "二"}).exitCode, 1);
+}
+
+TEST(SorvathRunnerTool, ConsolePrintsGoToStandardOutputAsTheyAre) {
+  const std::string command = std::string(RUXAL_SORVATH_TOOL) + " " + Fixture("console_lines.sv") + " </dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\nline 2\n");
 }
 
 TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {

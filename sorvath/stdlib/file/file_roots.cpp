@@ -1,0 +1,88 @@
+#include "sorvath/stdlib/file/file_roots.h"
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
+
+namespace Sorvath {
+
+namespace {
+
+struct Root {
+  std::string folder;
+  bool writable;
+};
+
+std::mutex &RootsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<Root> &Roots() {
+  static std::vector<Root> roots;
+  return roots;
+}
+
+bool RealPath(const std::string &path, std::string &out) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return false;
+  out = buffer;
+  return true;
+}
+
+bool Inside(const std::string &path, const std::string &root) {
+  if (root == "/") return true;
+  return path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+bool AddFileRoot(const std::string &folder, bool writable) {
+  std::string resolved;
+  if (folder.empty() || !RealPath(folder, resolved)) return false;
+  std::lock_guard<std::mutex> hold(RootsLock());
+  Roots().push_back({resolved, writable});
+  return true;
+}
+
+void ClearFileRoots() {
+  std::lock_guard<std::mutex> hold(RootsLock());
+  Roots().clear();
+}
+
+bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved) {
+  if (path.empty() || path.size() >= PATH_MAX || path.find('\0') != std::string::npos) return false;
+  std::string full = path;
+  if (full[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+    full = std::string(cwd) + "/" + full;
+  }
+  // Walk back to the nearest part that exists; the missing rest is plain names only.
+  std::string head = full;
+  std::string missing;
+  std::string real;
+  while (!RealPath(head, real)) {
+    const size_t slash = head.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const std::string name = head.substr(slash + 1);
+    if (name == "..") return false;
+    if (!name.empty() && name != ".") missing = missing.empty() ? name : name + "/" + missing;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  if (!missing.empty()) real += (real == "/" ? "" : "/") + missing;
+  std::lock_guard<std::mutex> hold(RootsLock());
+  for (const Root &root : Roots()) {
+    if ((root.writable || !forWrite) && Inside(real, root.folder)) {
+      resolved = real;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace Sorvath

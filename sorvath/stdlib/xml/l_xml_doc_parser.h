@@ -1,0 +1,75 @@
+// The XML reader and writer of the standard library. The reader never throws: each error goes
+// to OnError and parsing goes on, always yielding a document node. Nesting is capped, so no
+// text can exhaust the stack.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "sorvath/stdlib/xml/l_xml_document.h"
+#include "sorvath/objects/object.h"
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LOutputStream;
+
+class LXMLDocParser : public Object {
+ public:
+  using Entities = std::map<std::u32string, LString>;
+
+  explicit LXMLDocParser(const LString &text) : m_text(text.Text()) {}
+  ~LXMLDocParser() override;
+
+  // Continues from where the previous call stopped.
+  virtual LXMLDocument::Ptr ParseDocument();
+  virtual LXMLDocument::Ptr ParseElement();
+  // Skips past the first terminator (returned) or stops before a stop character (0); quoted
+  // runs and nested "<...>" and "[...]" groups go whole.
+  virtual char32_t SkipTo(const char32_t *terminators, const char32_t *stops);
+  virtual LXMLDocument::Ptr NewElement();
+  virtual void OnError(const LString &message);
+
+  LString NextXMLName(const char32_t *delimiters);
+  void ParseAttributes(LXMLDocument &element, const char32_t *delimiters, bool recordOrder);
+  LString NextAttrValue(const char32_t *delimiters);
+  void ParseDocType();
+
+  static LString DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities);
+  static LString EncodeXMLString(const std::u32string &text, const char32_t *indent);
+  static void Serialize(LOutputStream &out, const LXMLDocument &node, uint64_t width, const char32_t *indent);
+  static LString MakeStartTag(const LXMLDocument &node, const char32_t *open, const char32_t *close,
+                              uint64_t width, const char32_t *indent);
+
+  size_t GetPosition() const { return m_pos; }
+  // A fresh start over a new text: position 0, no entities, loose text, no errors counted.
+  void AssignText(const LString &text);
+  // Takes over the other's text, position, entities, mode and count.
+  void AssignParser(const LXMLDocParser &other);
+
+  Entities entities;
+  bool strictText = false;
+  uint64_t errorCount = 0;
+
+ private:
+  bool AtEnd() const { return m_pos >= m_text.size(); }
+  bool LooksAt(const char32_t *text) const;
+  // Skips white space; false when the text has ended.
+  bool PassSpace();
+  void PassToken();
+  bool PassIdentifier();
+  // Finds `text` from the position; past it when found, at the end otherwise.
+  bool SeekString(const char32_t *text, size_t &start, size_t &end);
+  LXMLDocument::Ptr ParseTag();
+  void ReportTooDeep();
+  void Report(const LString &message);
+
+  std::u32string m_text;
+  size_t m_pos = 0;
+  uint32_t m_depth = 0;
+  bool m_bTooDeep = false;
+};
+
+}  // namespace Sorvath

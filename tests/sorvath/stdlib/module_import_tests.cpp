@@ -1,0 +1,73 @@
+// "@import" as a script meets it: no producer is registered, so every name is unknown; with a
+// producer a test installs, each name is asked for once per machine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compiler/machine_codegen_fixture.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_module_producer.h"
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using namespace Sorvath;
+
+struct EmptyModule : LModule {
+  void ImportTo(LVirtualMachine *) override { ++imports; }
+  int imports = 0;
+};
+
+class SorvathImport : public sorvath_test::MachineCodegenTest {
+ protected:
+  std::vector<std::u32string> Compile(const char32_t *text) {
+    std::vector<std::u32string> lines;
+    LCompilerToReceiveOutput compiler(&vm(), nullptr, [&](const LString &line) { lines.push_back(line.Text()); });
+    LSourceFile source{LString(text)};
+    source.m_strFileName = LString(U"m.sv");
+    compiler.CompileSource(source);
+    compiler.m_spContext.reset();
+    return lines;
+  }
+  static bool Mentions(const std::vector<std::u32string> &lines, const std::u32string &text) {
+    for (const auto &line : lines) {
+      if (line.find(text) != std::u32string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST(SorvathModuleImport, WithoutAProducerEveryModuleIsMissing) {
+  const auto ran = SorvathTest::RunScript("@import \"net\"\n@import gfx\n");
+  EXPECT_EQ(ran.exitCode, 1);
+  ASSERT_EQ(ran.errors.size(), 2u) << ran.AllErrors();
+  EXPECT_NE(ran.errors[0].find("モジュールが見つかりません"), std::string::npos) << ran.errors[0];
+  EXPECT_NE(ran.errors[0].find("net"), std::string::npos) << ran.errors[0];
+}
+
+TEST_F(SorvathImport, AProducerIsAskedOncePerNameAndAgainForOtherCaseOrNothing) {
+  auto module = std::make_shared<EmptyModule>();
+  std::vector<std::u32string> asked;
+  vm().m_modules.m_vecProducers.push_back([&](const char32_t *name) -> std::shared_ptr<LModule> {
+    asked.emplace_back(name);
+    return std::u32string(name) == U"net" ? module : nullptr;
+  });
+  EXPECT_TRUE(Compile(U"@import net\n@import \"net\"\n").empty());
+  EXPECT_EQ(module->imports, 1);
+  EXPECT_TRUE(Mentions(Compile(U"@import Net\n@import Net\n"), U"モジュールが見つかりません"));
+  EXPECT_EQ(asked, (std::vector<std::u32string>{U"net", U"Net", U"Net"}));
+  EXPECT_EQ(module->imports, 1);
+}
+
+TEST_F(SorvathImport, AnEmptyProducerReportsTheModuleMissingInsteadOfThrowing) {
+  vm().m_modules.m_vecProducers.push_back(LModuleProducer::Producer());
+  std::vector<std::u32string> lines;
+  EXPECT_NO_THROW(lines = Compile(U"@import net\nint after = 1;\n"));
+  EXPECT_TRUE(Mentions(lines, U"モジュールが見つかりません"));
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The "Sorvath" class as scripts use it: further machines, files included into them, texts
+// compiled into functions, expression text out and constant text in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "tests/sorvath/stdlib/scratch_folder.h"
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::RunScript;
+using SorvathTest::ScriptRun;
+
+class SorvathMachineClass : public sorvath_library_test::ScratchFolder {
+ protected:
+  std::string Rooted(std::string text) const {
+    for (size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, m_folder);
+    return text;
+  }
+  ScriptRun Run(const std::string &source) { return RunScript(Rooted(source)); }
+  void Spit(const std::string &name, const std::string &text) {
+    std::ofstream(m_folder + "/" + name, std::ios::binary) << Rooted(text);
+  }
+};
+
+TEST_F(SorvathMachineClass, IncludeScriptCountsErrorsAndCompilesAFileOnce) {
+  Spit("inc.sv", "Console.print(\"compiled \");\n");
+  const auto ran = Run(
+      "Sorvath vm = new Sorvath(); StringBuf err = new StringBuf();"
+      "int missing = vm.includeScript(\"ROOT/nothere.sv\", err);"
+      "Console.print(missing + \" [\" + err + \"] \");"
+      "int first = vm.includeScript(\"ROOT/inc.sv\"); int second = vm.includeScript(\"ROOT/inc.sv\");"
+      "Console.print(first + \" \" + second);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, Rooted("1 [error: 'ROOT/nothere.sv' : ソースファイルが見つかりません\n] compiled 0 0"));
+}
+
+TEST_F(SorvathMachineClass, CompiledTextsBecomeFunctionsOrNullWithTheirErrors) {
+  const auto ran = Run(
+      "Sorvath vm = new Sorvath(); Function<long()> sum = vm.compileAsInteger(\"1+2\");"
+      "Function<double()> root = vm.compileAsNumber(\"Math.sqrt(2.25)\");"
+      "Function<Object()> list = vm.compileAsObject(\"[1, 2]\");"
+      "Function<void()> both = vm.compileAsVoid(\"Console.print(\\\"a\\\"); Console.print(\\\"b\\\");\");"
+      "both(); Console.print(\" \" + sum() + \" \" + root() + \" \" + Sorvath.express(list()) + \"\\n\");"
+      "StringBuf err = new StringBuf(); boolean none = vm.compileAsInteger(\"\", err) == null;"
+      "StringBuf two = new StringBuf(); boolean broken = vm.compileAsVoid(\"long a = ; long b = ;\", two) == null;"
+      "Console.print(none + \"[\" + err + \"]\" + broken + \"[\" + two + \"]\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out.substr(0, ran.out.find('\n') + 1), "ab 3 1.5 [ 1, 2 ]\n");
+  const std::string rest = ran.out.substr(ran.out.find('\n') + 1);
+  EXPECT_EQ(rest.rfind("1[error: ", 0), 0u) << rest;
+  // Each faulty statement reports its own first error.
+  const size_t brokenAt = rest.find("]1[");
+  ASSERT_NE(brokenAt, std::string::npos) << rest;
+  const std::string second = rest.substr(brokenAt + 3);
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2) << second;
+}
+
+TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
+  Spit("self.sv",
+       "Console.print(\".\"); Sorvath m = new Sorvath(); StringBuf e = new StringBuf();"
+       "int n = m.includeScript(\"ROOT/self.sv\", e); if (n != 0) Console.print(\"[\" + n + \"]\");\n");
+  const auto ran = Run("Sorvath top = new Sorvath(); int n = top.includeScript(\"ROOT/self.sv\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, std::string(16, '.') + "[1]");
+}
+
+TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
+  struct Row {
+    const char *expression;
+    const char *printed;
+  } rows[] = {
+      {"Sorvath.express([1, 2])", "[ 1, 2 ]"},
+      {"Sorvath.express([1, 2], Sorvath.expressJSON)", "[1,2]"},
+      {"Sorvath.express(null)", "null"},
+      {"Sorvath.express(\"a\\\"b\")", "\"a\\\"b\""},
+      {"Sorvath.evalConstExpr(\"true\").getClass().toString() + Sorvath.evalConstExpr(\"true\")", "Integer1"},
+      {"Sorvath.evalConstExpr(\"2.5\").getClass().toString() + Sorvath.evalConstExpr(\"2.5\")", "Double2.5"},
+      {"Sorvath.evalConstExpr(\"3 * 7\")", "21"},
+      {"(Sorvath.evalConstExpr(\"1 +\") == null)", "1"},
+      {"(Sorvath.evalConstExpr(\"\") == null)", "1"},
+      {"(Sorvath.getCurrent() != null)", "1"},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunScript(std::string("Console.print(\"\" + ") + row.expression + ");");
+    EXPECT_EQ(ran.exitCode, 0) << row.expression << ran.AllErrors();
+    EXPECT_EQ(ran.out, row.printed) << row.expression;
+  }
+}
+
+// Functions compiled into a second machine keep it until they go: their constants are objects
+// of its classes.
+TEST(SorvathMachineStatics, AFunctionOutlivesTheVariableOfItsMachine) {
+  const auto ran = RunScript(
+      "Function<void()> keep() { Sorvath vm = new Sorvath(); return vm.compileAsVoid(\"Console.print(\\\"kept\\\");\"); }"
+      "Function<void()> f = keep(); f();");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "kept");
+}
+
+}  // namespace
