@@ -333,6 +333,8 @@ class LCompiler : public Object {
   // public in a structure, private in a class; unchanged for locals.
   uint32_t ApplyDefaultModifiers(uint32_t modifiers) const;
   // The names after a declaration's type: variables, one function or one operator function.
+  // A declarator's type: `common`, or the data array that "[" n "]" after its name makes.
+  LType DeclaratorType(LStringParser &source, const LType &common, LType::LComment *comment);
   void ParseDeclarators(LStringParser &source, uint32_t modifiers, const LType &type,
                         const std::vector<LNamespace *> &names);
   void ParseOperatorDeclaration(LStringParser &source, uint32_t modifiers, const LType &type,

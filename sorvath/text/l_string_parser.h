@@ -62,6 +62,8 @@ class LStringParser : public LString {
   bool ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachine *vm,
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                      bool allowArray, bool allowInstantiation);
+  // "[" n "]" dimensions after a data type: the type becomes their data-array class.
+  bool ParseDimensionSuffix(LType &type, bool reportErrors, LVirtualMachine *vm);
   // Resolves a type name already read (`name`) through the namespaces in scope.
   bool ParseTypeName(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
