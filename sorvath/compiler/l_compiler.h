@@ -169,6 +169,8 @@ class LCompiler : public Object {
                            const char32_t *text1);
   static LString FormatErrorMessage(const char32_t *kind, uint32_t code, const char32_t *text0,
                                     const char32_t *text1);
+  // The type reader's report and length hooks, where none is installed yet.
+  static void InstallMissingCompilerHooks();
   // Always written to the thread's compiler; without one, raised in the thread's context.
   static void ReportError(uint32_t code, const char32_t *text0 = nullptr,
                           const char32_t *text1 = nullptr);
