@@ -36,7 +36,7 @@ TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
 }
 
 TEST(SorvathPrograms, TasksRunTheirBodies) {
-  for (const char *name : {"task_bodies.sv"}) {
+  for (const char *name : {"task_bodies.sv", "stepped_tasks.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name);
     EXPECT_EQ(ran.exitCode, 0);
