@@ -73,6 +73,9 @@ class LStringParser : public LString {
   bool ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                             const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                             bool allowInstantiation);
+  // The same, for the class or namespace the instance is (held in `scope`).
+  bool ParseGenericScope(LObjPtr &scope, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                         const std::vector<LObjPtr> *usingNamespaces, bool allowInstantiation);
   // "<" types ">": the arguments and the instance name, base name then the type names.
   bool ParseGenericTypeArgs(std::vector<LType> &args, LString &instanceName, bool reportErrors,
                             const char32_t *baseName, LVirtualMachine *vm,

@@ -287,9 +287,25 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
 bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                                          const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                          bool allowInstantiation) {
+  const uint64_t saved = m_index;
+  LObjPtr scope;
+  if (!ParseGenericScope(scope, reportErrors, name, vm, usingNamespaces, allowInstantiation)) return false;
+  // A namespace instance names no type.
+  auto *ns = dynamic_cast<LNamespace *>(scope.Get());
+  LClass *cls = ns != nullptr ? ns->AsClass() : nullptr;
+  if (cls == nullptr) {
+    m_index = saved;
+    return false;
+  }
+  type = LType(LType::typeObject, modifiers, cls);
+  return true;
+}
+
+bool LStringParser::ParseGenericScope(LObjPtr &scope, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                                      const std::vector<LObjPtr> *usingNamespaces, bool allowInstantiation) {
   // Only "Name<" can name an instance: anything else is no type, silently.
   const uint64_t saved = m_index;
-  if (CheckNextChars(U"<") == 0) return false;
+  if (vm == nullptr || CheckNextChars(U"<") == 0) return false;
   const LGenericTypeDef *def = nullptr;
   auto findIn = [&](LNamespace *scope) {
     uint32_t depth = 0;
@@ -317,9 +333,11 @@ bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const c
   auto *declaring = static_cast<LNamespace *>(record.m_pNamespace.Get());
   if (declaring != nullptr) {
     if (LClass *cls = declaring->FindClassAs(instanceName.c_str())) {
-      type = LType(LType::typeObject, modifiers, cls);
+      scope = LObjPtr(cls);
       return true;
     }
+    // Namespace instances sit in the same table as classes.
+    if ((scope = declaring->GetClassAs(instanceName.c_str()))) return true;
   }
   if (!allowInstantiation) {
     if (reportErrors) ReportCompileError(kErrorNestedInstance, instanceName.c_str());
@@ -332,13 +350,12 @@ bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const c
     return false;
   }
   InstantiateGenericFn instantiate = g_pfnInstantiateGeneric.load(std::memory_order_acquire);
-  LObjPtr made = instantiate != nullptr ? LObjPtr::Adopt(instantiate(record, args)) : LObjPtr();
-  auto *cls = dynamic_cast<LClass *>(made.Get());
-  if (cls == nullptr) {
+  scope = instantiate != nullptr ? LObjPtr::Adopt(instantiate(record, args)) : LObjPtr();
+  if (dynamic_cast<LNamespace *>(scope.Get()) == nullptr) {
+    scope = LObjPtr();
     m_index = saved;
     return false;
   }
-  type = LType(LType::typeObject, modifiers, cls);
   return true;
 }
 
