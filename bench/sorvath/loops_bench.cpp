@@ -106,11 +106,20 @@ LoopRun RunOurs(const std::string &source, const char32_t *name, uint64_t maxTex
       error = reports.empty() ? "the loop function is missing" : reports;
     } else {
       auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
-      // RUXAL_DUMP_WORDS=1 lists the loop function's words: what each iteration dispatches.
-      if (std::getenv("RUXAL_DUMP_WORDS") != nullptr && function->m_spCode) {
-        for (const auto &w : function->m_spCode->m_code) {
-          std::fprintf(stderr, "%3d %3d %3d %3d %8d %lld\n", w.opcode, w.op1, w.op2, w.op3, w.imm32,
-                       static_cast<long long>(w.imm64));
+      // RUXAL_DUMP_WORDS=1 lists the words of every function of the program: what each
+      // iteration dispatches (a fused word stands for the run it begins).
+      if (std::getenv("RUXAL_DUMP_WORDS") != nullptr) {
+        for (const auto &[functionName, variation] : vm.GetGlobal()->m_mapFunctions) {
+          for (const auto &each : variation.m_vecFunctions) {
+            auto *f = static_cast<Sorvath::LFunctionObj *>(each.Get());
+            if (f == nullptr || !f->m_spCode) continue;
+            std::fprintf(stderr, "%s\n", ToUtf8(f->m_name).c_str());
+            int index = 0;
+            for (const auto &w : f->m_spCode->m_code) {
+              std::fprintf(stderr, "%3d: %3d %3d %3d %3d %8d %lld\n", index++, w.opcode, w.op1, w.op2,
+                           w.op3, w.imm32, static_cast<long long>(w.imm64));
+            }
+          }
         }
       }
       Sorvath::LContext context(&vm, 256);
