@@ -74,6 +74,9 @@ class LCompiler : public Object {
     LObjPtr m_pNamespace;  // the class, structure or namespace whose body this is
     std::vector<LNamespace *> m_vecUsing;
     std::shared_ptr<LLocalVarArray> m_spLocals;
+    // The copy of the locals the last code point took, shared by the points after it until
+    // the locals change.
+    std::shared_ptr<LLocalVarArray> m_spSnapshot;
     std::shared_ptr<LExprValue> m_spSelector;
     std::shared_ptr<LExprValue> m_spSubject;
     std::shared_ptr<CodePoint> m_spCatchPosition;

@@ -210,6 +210,16 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       Push(value);
     }
   };
+  // The operators of counted loops first: tests the branch predictor learns are cheaper than
+  // the switch's table jump.
+  const auto Apply = [](uint8_t op, uint64_t a, uint64_t b) SORVATH_INLINE -> uint64_t {
+    if (op == fusedLongAdd) return a + b;
+    if (op == fusedLongLe) return S(a) <= S(b);
+    if (op == fusedLongLt) return S(a) < S(b);
+    if (op == fusedDoubleMul) return W(D(a) * D(b));
+    if (op == fusedDoubleAdd) return W(D(a) + D(b));
+    return ApplyFusedOperation(op, a, b);
+  };
   // The Jump that ends a fused run, checked as the Jump word checks itself.
   const auto JumpOf = [this, &Pop, &count](const Word &w) SORVATH_INLINE {
     if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
@@ -752,7 +762,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         const uint64_t a = LoadOf(run[0]);
         const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
         const Word &branch = run[3];
-        const bool taken = (ApplyFusedOperation(run->op2, a, b) != 0) == (branch.opcode == opJumpIfNonZero);
+        const bool taken = (Apply(run->op2, a, b) != 0) == (branch.opcode == opJumpIfNonZero);
         m_nOperatorData = 0;
         if (taken) {
           if (static_cast<uint64_t>(branch.imm64) >= count) OutsideStack();
@@ -780,7 +790,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         const uint64_t a = LoadOf(run[0]);
         const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
-        const uint64_t r = ApplyFusedOperation(run->op2, a, b);
+        const uint64_t r = Apply(run->op2, a, b);
         m_nOperatorData = 0;
         m_ip += 2;
         if (!store) {
@@ -801,7 +811,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
             (jump && run[3].opcode != opJump)) [[unlikely]] {
           goto handle_opPushImmediate;
         }
-        const uint64_t r = ApplyFusedOperation(run->op2, T(0), static_cast<uint64_t>(run->imm64));
+        const uint64_t r = Apply(run->op2, T(0), static_cast<uint64_t>(run->imm64));
         m_nOperatorData = 0;
         m_ip += 1;
         Pop(1);
