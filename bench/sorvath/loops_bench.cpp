@@ -4,7 +4,8 @@
 // compiler and called on an execution context, next to Lua 5.4 running the same loop. Each
 // benchmark alternates five runs of ours with five of Lua's and reports the medians and their
 // ratio ours / Lua's; the results of both must agree. The read-modify-write loop over a
-// long[1024] waits for pointer subscripts in the compiler.
+// long[1024] is timed whole on our side, its clearing and summing included; Lua times its loop
+// alone, so its ratio is a bound from above.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -105,11 +106,20 @@ LoopRun RunOurs(const std::string &source, const char32_t *name, uint64_t maxTex
       error = reports.empty() ? "the loop function is missing" : reports;
     } else {
       auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
-      // RUXAL_DUMP_WORDS=1 lists the loop function's words: what each iteration dispatches.
-      if (std::getenv("RUXAL_DUMP_WORDS") != nullptr && function->m_spCode) {
-        for (const auto &w : function->m_spCode->m_code) {
-          std::fprintf(stderr, "%3d %3d %3d %3d %8d %lld\n", w.opcode, w.op1, w.op2, w.op3, w.imm32,
-                       static_cast<long long>(w.imm64));
+      // RUXAL_DUMP_WORDS=1 lists the words of every function of the program: what each
+      // iteration dispatches (a fused word stands for the run it begins).
+      if (std::getenv("RUXAL_DUMP_WORDS") != nullptr) {
+        for (const auto &[functionName, variation] : vm.GetGlobal()->m_mapFunctions) {
+          for (const auto &each : variation.m_vecFunctions) {
+            auto *f = static_cast<Sorvath::LFunctionObj *>(each.Get());
+            if (f == nullptr || !f->m_spCode) continue;
+            std::fprintf(stderr, "%s\n", ToUtf8(f->m_name).c_str());
+            int index = 0;
+            for (const auto &w : f->m_spCode->m_code) {
+              std::fprintf(stderr, "%3d: %3d %3d %3d %3d %8d %lld\n", index++, w.opcode, w.op1, w.op2,
+                           w.op3, w.imm32, static_cast<long long>(w.imm64));
+            }
+          }
         }
       }
       Sorvath::LContext context(&vm, 256);
@@ -199,6 +209,13 @@ void FunctionCalls(benchmark::State &state) {
               "; i++) s = step(s); return s; }\n");
 }
 
+void ArrayReadModifyWrite(benchmark::State &state) {
+  RunLoop(state, "array_read_modify_write", kIterations,
+          "long array_read_modify_write() { long a[1024]; for (long k = 0; k < 1024; k++) a[k] = 0;"
+          " for (long i = 1; i <= " + kCount + "; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+          " long sum = 0; for (long k = 0; k < 1024; k++) sum += a[k]; return sum; }\n");
+}
+
 void StringBuilding(benchmark::State &state) {
   RunLoop(state, "string_building", kAppends,
           "String string_building() { StringBuf b = new StringBuf(); for (long i = 1; i <= " +
@@ -213,6 +230,7 @@ void StringBuilding(benchmark::State &state) {
 BENCHMARK(IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

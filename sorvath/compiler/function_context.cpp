@@ -6,6 +6,7 @@
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/word_fusion.h"
 
 namespace Sorvath {
 
@@ -141,6 +142,8 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
       context->m_spPrototype ? context->m_spPrototype->m_captureList.m_vecArgTypes.size() : 0);
   AddCode(opLeaveFunction);
   AddCode(opReturn, 0, 0, 0, captures);
+  // The code is complete: runs of words become the machine's fused words in place.
+  if (context->m_spCode) FuseWords(context->m_spCode->m_code);
   if (context->m_spCode) {
     for (const Context::LocalScope &scope : context->m_vecLocalScopes) {
       const int64_t first = scope.begin ? scope.begin->m_iCode : -1;

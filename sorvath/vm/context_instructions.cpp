@@ -22,6 +22,7 @@
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "sorvath/vm/run_fault.h"
+#include "sorvath/vm/word_fusion.h"
 
 namespace Sorvath {
 
@@ -193,6 +194,39 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
   const auto Plain = [](uint8_t k) SORVATH_INLINE { return k >= 7 && k != 9; };
   const InlineOperators &ops = Inlined();
+  // A LoadLocal's value; a StoreLocal of a value that was never pushed, and the slots it pops
+  // besides (a store that pops nothing leaves the value pushed).
+  const auto LoadOf = [&L, &Plain](const Word &w) SORVATH_INLINE -> uint64_t {
+    const uint8_t k = Kind(w.op3);
+    uint64_t &slot = L(w.imm64);
+    return Plain(k) ? slot : s_pfnLoadValue[k](&slot);
+  };
+  const auto StoreOf = [&L, &Plain, &Pop, &Push](const Word &w, uint64_t value) SORVATH_INLINE {
+    const uint8_t k = Kind(w.op3);
+    L(w.imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+    if (w.imm32 >= 1) {
+      Pop(w.imm32 - 1);
+    } else {
+      Push(value);
+    }
+  };
+  // The operators of counted loops first: tests the branch predictor learns are cheaper than
+  // the switch's table jump.
+  const auto Apply = [](uint8_t op, uint64_t a, uint64_t b) SORVATH_INLINE -> uint64_t {
+    if (op == fusedLongAdd) return a + b;
+    if (op == fusedLongLe) return S(a) <= S(b);
+    if (op == fusedLongLt) return S(a) < S(b);
+    if (op == fusedDoubleMul) return W(D(a) * D(b));
+    if (op == fusedDoubleAdd) return W(D(a) + D(b));
+    return ApplyFusedOperation(op, a, b);
+  };
+  // The Jump that ends a fused run, checked as the Jump word checks itself.
+  const auto JumpOf = [this, &Pop, &count](const Word &w) SORVATH_INLINE {
+    if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
+    m_ip = w.imm64;
+    Pop(w.imm32);
+    CountJump();
+  };
   // Each word ends in a jump of its own to the next handler: one shared dispatch point
   // predicts far worse. Every fetch is checked: a code buffer is data a compiler wrote.
   static const void *const kHandlers[kOpcodeCount] = {
@@ -273,6 +307,12 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opUIntToDouble,
       &&handle_opDoubleToInt,
       &&handle_opDoubleToUInt,
+      &&handle_opLocalCompareJump,
+      &&handle_opLocalBinary,
+      &&handle_opImmediateBinary,
+      &&handle_opIncrementLocal,
+      &&handle_opCallWithLocal,
+      &&handle_opStoreResult,
   };
   const Word *pw = nullptr;
 #define SORVATH_NEXT_WORD()                                                           \
@@ -704,6 +744,134 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opDoubleToUInt: {
         const uint64_t v = DoubleToUInt64(D(T(pw->op1)));
         T(pw->op2) = v;
+        SORVATH_NEXT_WORD();
+      }
+      // The fused words: a run whose words are not all there, or no longer what the fuser saw,
+      // goes word by word from its first.
+      handle_opLocalCompareJump: {
+        const Word *run = pw;
+        const bool jump = (run->op1 & kFusedJump) != 0;
+        const bool immediate = (run->op1 & kFusedImmediate) != 0;
+        if (static_cast<uint64_t>(m_ip) + 3 + jump > count ||
+            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
+            run[2].opcode != opBinaryOperator ||
+            (run[3].opcode != opJumpIfZero && run[3].opcode != opJumpIfNonZero) ||
+            (jump && run[4].opcode != opJump)) [[unlikely]] {
+          goto handle_opLoadLocal;
+        }
+        const uint64_t a = LoadOf(run[0]);
+        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const Word &branch = run[3];
+        const bool taken = (Apply(run->op2, a, b) != 0) == (branch.opcode == opJumpIfNonZero);
+        m_nOperatorData = 0;
+        if (taken) {
+          if (static_cast<uint64_t>(branch.imm64) >= count) OutsideStack();
+          m_ip = branch.imm64;
+          Pop(static_cast<int64_t>(branch.imm32) - 1 + branch.GetExtra());
+          CountJump();
+        } else {
+          Pop(static_cast<int64_t>(branch.imm32) - 1);
+          m_ip += 3;
+          CountJump();
+          if (jump) JumpOf(run[4]);
+        }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opLocalBinary: {
+        const Word *run = pw;
+        const bool immediate = (run->op1 & kFusedImmediate) != 0;
+        const bool store = (run->op1 & kFusedStore) != 0;
+        const bool jump = store && (run->op1 & kFusedJump) != 0;
+        if (static_cast<uint64_t>(m_ip) + 2 + store + jump > count ||
+            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
+            run[2].opcode != opBinaryOperator || (store && run[3].opcode != opStoreLocal) ||
+            (jump && run[4].opcode != opJump)) [[unlikely]] {
+          goto handle_opLoadLocal;
+        }
+        const uint64_t a = LoadOf(run[0]);
+        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const uint64_t r = Apply(run->op2, a, b);
+        m_nOperatorData = 0;
+        m_ip += 2;
+        if (!store) {
+          Push(r);
+          SORVATH_NEXT_WORD();
+        }
+        StoreOf(run[3], r);
+        m_ip += 1;
+        if (jump) JumpOf(run[4]);
+        SORVATH_NEXT_WORD();
+      }
+      handle_opImmediateBinary: {
+        const Word *run = pw;
+        const bool store = (run->op1 & kFusedStore) != 0;
+        const bool jump = store && (run->op1 & kFusedJump) != 0;
+        if (static_cast<uint64_t>(m_ip) + 1 + store + jump > count ||
+            run[1].opcode != opBinaryOperator || (store && run[2].opcode != opStoreLocal) ||
+            (jump && run[3].opcode != opJump)) [[unlikely]] {
+          goto handle_opPushImmediate;
+        }
+        const uint64_t r = Apply(run->op2, T(0), static_cast<uint64_t>(run->imm64));
+        m_nOperatorData = 0;
+        m_ip += 1;
+        Pop(1);
+        if (store) {
+          StoreOf(run[2], r);
+          m_ip += 1;
+          if (jump) JumpOf(run[3]);
+        } else {
+          Push(r);
+        }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opIncrementLocal: {
+        const Word *run = pw;
+        const bool jump = (run->op1 & kFusedJump) != 0;
+        if (static_cast<uint64_t>(m_ip) + 4 + jump > count || run[1].opcode != opDuplicate ||
+            run[2].opcode != opUnaryOperator || run[3].opcode != opStoreLocal ||
+            run[4].opcode != opFreeStack || (jump && run[5].opcode != opJump)) [[unlikely]] {
+          goto handle_opLoadLocal;
+        }
+        const uint64_t v = LoadOf(run[0]);
+        const uint64_t r = run->op2 == fusedLongAdd ? v + 1 : v - 1;
+        const Word &stored = run[3];
+        const uint8_t k = Kind(stored.op3);
+        L(stored.imm64) = Plain(k) ? r : s_pfnSlotToStorage[k](&r);
+        // The old value, its copy and the new one were never pushed.
+        Pop(static_cast<int64_t>(stored.imm32) + run[4].imm32 - 3);
+        m_nOperatorData = 0;
+        m_ip += 4;
+        if (jump) JumpOf(run[5]);
+        SORVATH_NEXT_WORD();
+      }
+      handle_opCallWithLocal: {
+        const Word *run = pw;
+        if (static_cast<uint64_t>(m_ip) + 2 > count || run[1].opcode != opLoadLocal ||
+            run[2].opcode != opCall) [[unlikely]] {
+          goto handle_opSetArgumentBase;
+        }
+        if (run->imm32 < 0 || static_cast<uint64_t>(run->imm32) > stack.m_nTop) OutsideStack();
+        stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - run->imm32;
+        Push(LoadOf(run[1]));
+        m_ip += 2;
+        if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(run[2].imm64)) &&
+            !SwitchWords(words, count)) {
+          return;
+        }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opStoreResult: {
+        const Word *run = pw;
+        const bool jump = (run->op1 & kFusedJump) != 0;
+        if (static_cast<uint64_t>(m_ip) + 2 + jump > count || run[1].opcode != opPushResult ||
+            run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump) ||
+            m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] {
+          goto handle_opFreeStack;
+        }
+        Pop(run->imm32);
+        StoreOf(run[2], m_valResult.m_value);
+        m_ip += 2;
+        if (jump) JumpOf(run[3]);
         SORVATH_NEXT_WORD();
       }
 handle_unknown:

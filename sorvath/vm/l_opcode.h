@@ -84,10 +84,22 @@ enum Opcode : uint8_t {
   opUIntToDouble,
   opDoubleToInt,
   opDoubleToUInt,
+  // Fused words: each stands for the run of words it begins, which stay in place behind it (a
+  // jump into the run, or a run that no longer matches, takes the words one by one). Only the
+  // word fuser writes them, when a function's code is complete.
+  opLocalCompareJump,  // 77: LoadLocal, LoadLocal or PushImmediate, a compare, a conditional jump
+  opLocalBinary,       // LoadLocal, LoadLocal or PushImmediate, an operator [, StoreLocal]
+  opImmediateBinary,   // PushImmediate, an operator [, StoreLocal]
+  opIncrementLocal,    // LoadLocal, Duplicate, increment or decrement, StoreLocal, FreeStack
+  opCallWithLocal,     // SetArgumentBase, LoadLocal, Call
+  opStoreResult,       // FreeStack, PushResult, StoreLocal
 };
 
-inline constexpr int kOpcodeCount = 77;
-static_assert(opDoubleToUInt + 1 == kOpcodeCount);
+// The words the compiler writes; the fused words follow them.
+inline constexpr int kPlainOpcodeCount = 77;
+inline constexpr int kOpcodeCount = 83;
+static_assert(opDoubleToUInt + 1 == kPlainOpcodeCount);
+static_assert(opStoreResult + 1 == kOpcodeCount);
 static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
 
 // Words that only push a value: dropping their result may drop the word itself.

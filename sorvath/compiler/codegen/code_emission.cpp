@@ -12,6 +12,29 @@ namespace Sorvath {
 
 using namespace codegen_errors;
 
+namespace {
+
+// The nest's locals as they stand: the copy the last point took while they are unchanged (no
+// one changes a copy), a new one when they changed.
+std::shared_ptr<LLocalVarArray> SnapshotOf(LCompiler::CodeNest &nest) {
+  std::shared_ptr<LLocalVarArray> &kept = nest.m_spSnapshot;
+  if (!nest.m_spLocals) {
+    if (!kept || kept->m_pParent || kept->m_nSlots != 0 || !kept->m_mapVars.empty() ||
+        !kept->m_mapNames.empty()) {
+      kept = std::make_shared<LLocalVarArray>();
+    }
+    return kept;
+  }
+  const LLocalVarArray &live = *nest.m_spLocals;
+  if (!kept || kept->m_pParent != live.m_pParent || kept->m_nSlots != live.m_nSlots ||
+      kept->m_mapVars != live.m_mapVars || kept->m_mapNames != live.m_mapNames) {
+    kept = std::make_shared<LLocalVarArray>(live);
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::shared_ptr<LLocalVarArray> LCompiler::CodeNest::GetLocalVarArray() {
   if (m_spLocals) return m_spLocals;
   std::shared_ptr<LLocalVarArray> parent;
@@ -133,12 +156,12 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeIn
   point->m_nStackDepth = context.m_vecStack.size();
   // Every open nest has its level, an empty one where it declared nothing: jump checks walk
   // the nests and the levels in step.
-  std::vector<std::shared_ptr<LLocalVarArray>> chain;
+  size_t levels = 0;
+  for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) ++levels;
+  point->m_vecSnapshot.resize(levels);
   for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-    chain.push_back(nest->m_spLocals ? std::make_shared<LLocalVarArray>(*nest->m_spLocals)
-                                     : std::make_shared<LLocalVarArray>());
+    point->m_vecSnapshot[--levels] = SnapshotOf(*nest);
   }
-  point->m_vecSnapshot.assign(chain.rbegin(), chain.rend());
   context.m_vecCodePoints.push_back(point);
   return point;
 }

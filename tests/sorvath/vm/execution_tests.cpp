@@ -225,7 +225,7 @@ TEST_F(Execution, MalformedWordsRaise) {
     std::vector<Word> body;
     const char32_t *exception;
   } rows[] = {
-      {"opcode 77", {W(77)}, U"IllegalInstructionException"},
+      {"first opcode past the fused words", {W(kOpcodeCount)}, U"IllegalInstructionException"},
       {"opcode 255", {W(255)}, U"IllegalInstructionException"},
       {"type kind 23", {W(opLoadLocal, 0, 0, 0, 0, 23)}, U"IllegalInstructionException"},
       {"operand below the stack", {W(opDuplicate, 0, 0, 200)}, U"IndexOutOfBoundsException"},

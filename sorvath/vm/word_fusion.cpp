@@ -1,0 +1,216 @@
+#include "sorvath/vm/word_fusion.h"
+
+#include "sorvath/classes/builtin_operators.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
+
+namespace Sorvath {
+
+namespace {
+
+using Word = LCodeBuffer::Word;
+
+int64_t FunctionWord(LBinaryOperatorFunction fn) {
+  return static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn));
+}
+
+int64_t FunctionWord(LUnaryOperatorFunction fn) {
+  return static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn));
+}
+
+bool IsLoadLocal(const Word &w) { return w.opcode == opLoadLocal && w.op3 < LContext::kKinds; }
+
+bool IsStoreLocal(const Word &w) {
+  return w.opcode == opStoreLocal && w.op1 == 0 && w.op3 < LContext::kKinds && w.imm32 >= 0;
+}
+
+bool IsPlainJump(const Word &w) { return w.opcode == opJump && w.imm32 == 0; }
+
+// A BinaryOperator over the two words pushed just before it, which it pops.
+FusedOperation BinaryOverTwo(const Word &w) {
+  if (w.opcode != opBinaryOperator || w.op1 != 1 || w.op2 != 0 || w.imm32 != 2) return fusedNone;
+  return FusedOperationOf(w.imm64);
+}
+
+bool IsSecondOperand(const Word &w) { return IsLoadLocal(w) || w.opcode == opPushImmediate; }
+
+class Fuser {
+ public:
+  explicit Fuser(std::vector<Word> &code) : m_code(code) {}
+
+  void Run() {
+    for (size_t i = 0; i < m_code.size();) {
+      const uint64_t length = FuseAt(i);
+      i += length > 0 ? length : 1;
+    }
+  }
+
+ private:
+  const Word *At(size_t i) const { return i < m_code.size() ? &m_code[i] : nullptr; }
+
+  // Fuses the run at `i`; its length, or 0 when none matches.
+  uint64_t FuseAt(size_t i) {
+    Word &first = m_code[i];
+    switch (first.opcode) {
+      case opLoadLocal:
+        if (!IsLoadLocal(first)) return 0;
+        if (uint64_t n = IncrementAt(i)) return n;
+        if (uint64_t n = CompareJumpAt(i)) return n;
+        return LocalBinaryAt(i);
+      case opPushImmediate:
+        return ImmediateBinaryAt(i);
+      case opSetArgumentBase: {
+        const Word *load = At(i + 1), *call = At(i + 2);
+        if (!load || !call || !IsLoadLocal(*load) || call->opcode != opCall) return 0;
+        first.opcode = opCallWithLocal;
+        return 3;
+      }
+      case opFreeStack: {
+        const Word *push = At(i + 1), *store = At(i + 2);
+        if (!push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
+            store->imm32 < 1 || store->op3 > LType::typeDouble) {
+          return 0;
+        }
+        first.opcode = opStoreResult;
+        first.op1 = 0;
+        return 3 + TakeJump(first, i + 3);
+      }
+      default:
+        return 0;
+    }
+  }
+
+  // A Jump that pops nothing at `i` ends the run: 1 and the flag, else 0.
+  uint64_t TakeJump(Word &first, size_t i) {
+    const Word *jump = At(i);
+    if (!jump || !IsPlainJump(*jump)) return 0;
+    first.op1 |= kFusedJump;
+    return 1;
+  }
+
+  // x++ or x-- as a statement: the old value is loaded, kept, stepped, stored and both freed.
+  uint64_t IncrementAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *dup = At(i + 1), *step = At(i + 2), *store = At(i + 3), *free = At(i + 4);
+    if (!free || dup->opcode != opDuplicate || dup->op1 != 0 || step->opcode != opUnaryOperator ||
+        step->op1 != 1 || step->imm32 != 0 || !IsStoreLocal(*store) || store->imm32 != 1 ||
+        free->opcode != opFreeStack || free->imm32 < 2) {
+      return 0;
+    }
+    const LUnaryOperatorFunction inc = s_LongUnaryOperators[2].m_pfnFunc;
+    const LUnaryOperatorFunction dec = s_LongUnaryOperators[3].m_pfnFunc;
+    if (step->imm64 != FunctionWord(inc) && step->imm64 != FunctionWord(dec)) return 0;
+    first.opcode = opIncrementLocal;
+    first.op1 = 0;
+    first.op2 = step->imm64 == FunctionWord(inc) ? fusedLongAdd : fusedLongSub;
+    return 5 + TakeJump(first, i + 5);
+  }
+
+  uint64_t CompareJumpAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *second = At(i + 1), *compare = At(i + 2), *branch = At(i + 3);
+    if (!branch || !IsSecondOperand(*second)) return 0;
+    const FusedOperation op = BinaryOverTwo(*compare);
+    if (op < fusedLongLt ||
+        (branch->opcode != opJumpIfZero && branch->opcode != opJumpIfNonZero) || branch->op1 != 0 ||
+        branch->imm32 < 1) {
+      return 0;
+    }
+    first.opcode = opLocalCompareJump;
+    first.op1 = second->opcode == opPushImmediate ? kFusedImmediate : 0;
+    first.op2 = op;
+    return 4 + TakeJump(first, i + 4);
+  }
+
+  uint64_t LocalBinaryAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *second = At(i + 1), *binary = At(i + 2);
+    if (!binary || !IsSecondOperand(*second)) return 0;
+    const FusedOperation op = BinaryOverTwo(*binary);
+    if (op == fusedNone) return 0;
+    first.opcode = opLocalBinary;
+    first.op1 = second->opcode == opPushImmediate ? kFusedImmediate : 0;
+    first.op2 = op;
+    return 3 + TakeStore(first, i + 3);
+  }
+
+  uint64_t ImmediateBinaryAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *binary = At(i + 1);
+    if (!binary) return 0;
+    const FusedOperation op = BinaryOverTwo(*binary);
+    if (op == fusedNone) return 0;
+    first.opcode = opImmediateBinary;
+    first.op1 = 0;
+    first.op2 = op;
+    return 2 + TakeStore(first, i + 2);
+  }
+
+  // A StoreLocal of the result at `i`, and a Jump after it.
+  uint64_t TakeStore(Word &first, size_t i) {
+    const Word *store = At(i);
+    if (!store || !IsStoreLocal(*store)) return 0;
+    first.op1 |= kFusedStore;
+    return 1 + TakeJump(first, i + 1);
+  }
+
+  std::vector<Word> &m_code;
+};
+
+}  // namespace
+
+FusedOperation FusedOperationOf(int64_t fn) {
+  if (fn == 0) return fusedNone;
+  struct Row {
+    const LBinaryOperatorDesc *table;
+    int index;
+    FusedOperation op;
+  };
+  static const Row kRows[] = {
+      {s_LongBinaryOperators, 0, fusedLongAdd},     {s_LongBinaryOperators, 1, fusedLongSub},
+      {s_LongBinaryOperators, 2, fusedLongMul},     {s_LongBinaryOperators, 5, fusedLongAnd},
+      {s_LongBinaryOperators, 6, fusedLongOr},      {s_LongBinaryOperators, 7, fusedLongXor},
+      {s_LongBinaryOperators, 9, fusedLongShl},     {s_DoubleBinaryOperators, 0, fusedDoubleAdd},
+      {s_DoubleBinaryOperators, 1, fusedDoubleSub}, {s_DoubleBinaryOperators, 2, fusedDoubleMul},
+      {s_DoubleBinaryOperators, 3, fusedDoubleDiv}, {s_LongBinaryOperators, 13, fusedLongLt},
+      {s_LongBinaryOperators, 12, fusedLongLe},     {s_LongBinaryOperators, 15, fusedLongGt},
+      {s_LongBinaryOperators, 14, fusedLongGe},     {s_LongBinaryOperators, 10, fusedLongEq},
+      {s_LongBinaryOperators, 11, fusedLongNe},     {s_DoubleBinaryOperators, 7, fusedDoubleLt},
+      {s_DoubleBinaryOperators, 6, fusedDoubleLe},  {s_DoubleBinaryOperators, 9, fusedDoubleGt},
+      {s_DoubleBinaryOperators, 8, fusedDoubleGe},
+  };
+  for (const Row &row : kRows) {
+    if (FunctionWord(row.table[row.index].m_pfnFunc) == fn) return row.op;
+  }
+  return fusedNone;
+}
+
+uint64_t FusedRunLength(const Word &word) {
+  const uint64_t jump = (word.op1 & kFusedJump) != 0 ? 1 : 0;
+  const uint64_t store = (word.op1 & kFusedStore) != 0 ? 1 : 0;
+  switch (word.opcode) {
+    case opLocalCompareJump: return 4 + jump;
+    case opLocalBinary: return 3 + store + jump;
+    case opImmediateBinary: return 2 + store + jump;
+    case opIncrementLocal: return 5 + jump;
+    case opCallWithLocal: return 3;
+    case opStoreResult: return 3 + jump;
+    default: return 1;
+  }
+}
+
+uint8_t UnfusedOpcode(uint8_t opcode) {
+  switch (opcode) {
+    case opLocalCompareJump:
+    case opLocalBinary:
+    case opIncrementLocal: return opLoadLocal;
+    case opImmediateBinary: return opPushImmediate;
+    case opCallWithLocal: return opSetArgumentBase;
+    case opStoreResult: return opFreeStack;
+    default: return opcode;
+  }
+}
+
+void FuseWords(std::vector<Word> &code) { Fuser(code).Run(); }
+
+}  // namespace Sorvath
