@@ -65,6 +65,18 @@ class Fuser {
         first.opcode = opCallWithLocal;
         return 3;
       }
+      case opPushArgument: {
+        const Word *store = At(i + 1);
+        if (!store || !IsStoreLocal(*store)) return 0;
+        first.opcode = opArgumentToLocal;
+        return 2;
+      }
+      case opLoadResult: {
+        const Word *leave = At(i + 1), *ret = At(i + 2);
+        if (!ret || leave->opcode != opLeaveFunction || ret->opcode != opReturn) return 0;
+        first.opcode = opReturnResult;
+        return 3;
+      }
       case opFreeStack: {
         const Word *push = At(i + 1), *store = At(i + 2);
         if (!push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
@@ -195,6 +207,8 @@ uint64_t FusedRunLength(const Word &word) {
     case opIncrementLocal: return 5 + jump;
     case opCallWithLocal: return 3;
     case opStoreResult: return 3 + jump;
+    case opArgumentToLocal: return 2;
+    case opReturnResult: return 3;
     default: return 1;
   }
 }
@@ -207,6 +221,8 @@ uint8_t UnfusedOpcode(uint8_t opcode) {
     case opImmediateBinary: return opPushImmediate;
     case opCallWithLocal: return opSetArgumentBase;
     case opStoreResult: return opFreeStack;
+    case opArgumentToLocal: return opPushArgument;
+    case opReturnResult: return opLoadResult;
     default: return opcode;
   }
 }
