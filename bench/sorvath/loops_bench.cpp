@@ -4,7 +4,8 @@
 // compiler and called on an execution context, next to Lua 5.4 running the same loop. Each
 // benchmark alternates five runs of ours with five of Lua's and reports the medians and their
 // ratio ours / Lua's; the results of both must agree. The read-modify-write loop over a
-// long[1024] waits for pointer subscripts in the compiler.
+// long[1024] is timed whole on our side, its clearing and summing included; Lua times its loop
+// alone, so its ratio is a bound from above.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -208,6 +209,13 @@ void FunctionCalls(benchmark::State &state) {
               "; i++) s = step(s); return s; }\n");
 }
 
+void ArrayReadModifyWrite(benchmark::State &state) {
+  RunLoop(state, "array_read_modify_write", kIterations,
+          "long array_read_modify_write() { long a[1024]; for (long k = 0; k < 1024; k++) a[k] = 0;"
+          " for (long i = 1; i <= " + kCount + "; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+          " long sum = 0; for (long k = 0; k < 1024; k++) sum += a[k]; return sum; }\n");
+}
+
 void StringBuilding(benchmark::State &state) {
   RunLoop(state, "string_building", kAppends,
           "String string_building() { StringBuf b = new StringBuf(); for (long i = 1; i <= " +
@@ -222,6 +230,7 @@ void StringBuilding(benchmark::State &state) {
 BENCHMARK(IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

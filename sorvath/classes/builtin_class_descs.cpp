@@ -99,11 +99,15 @@ const LNativeFuncDesc kTaskFunctions[] = {
     {U"getUnhandledException", &LTaskObj::method_getUnhandledException, 0, U"public const", U"Object", U"", U"タスク関数でキャッチされない例外が発生して終了した場合、その例外オブジェクトを取得します。", nullptr},
     {U"finish", &LTaskObj::method_finish, 0, U"public", U"void", U"", U"タスクを即座に終了させます。\n実行中のタスクが保持していたオブジェクトの参照はすべて解放されます。", nullptr},
     {U"throw", &LTaskObj::method_throw, 0, U"public", U"void", U"Object obj", U"実行中のタスクに例外を送出します。", nullptr},
+    kEndFunc,
+};
+// The static members work on the calling task, not on an instance.
+const LNativeFuncDesc kTaskStatics[] = {
     {U"getCurrent", &LTaskObj::method_getCurrent, 0, U"public static", U"Task", U"", U"タスク関数内で実行中のタスクを取得します。", nullptr},
     {U"rest", &LTaskObj::method_rest, 0, U"public static", U"void", U"", U"タスク関数内で実行中の proceed 関数を脱出させます。\nThread.sleep(0) と同じ効果を得ます。", nullptr},
     kEndFunc,
 };
-const LNativeClassDesc kTaskDesc{kTaskFunctions, nullptr, nullptr, nullptr,
+const LNativeClassDesc kTaskDesc{kTaskFunctions, kTaskStatics, nullptr, nullptr,
                                  U"軽量スレッドを実行するタスクオブジェクトの基底クラスです。"};
 const LNativeFuncDesc kThreadFunctions[] = {
     {U"begin", &LThreadObj::method_begin, 0, U"public", U"boolean", U"Function<@Type()> func", U"スレッドを開始し関数を実行します。", U"Function<void()> func"},

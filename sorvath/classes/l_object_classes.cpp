@@ -8,8 +8,10 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_context.h"
 
 namespace Sorvath {
 
@@ -135,9 +137,16 @@ uint64_t LStructureClass::CopyPointerStructure(uint64_t left, uint64_t right, ui
 }
 
 uint64_t LStructureClass::CopyAddressStructure(uint64_t left, uint64_t right, uint64_t n) {
-  if (left != 0 && right != 0 && n != 0) {
-    std::memmove(reinterpret_cast<void *>(left), reinterpret_cast<const void *>(right), n);
+  if (left == 0 || right == 0 || n == 0) return n;
+  // Raw addresses were checked only where they were fetched: both ranges must still lie in a
+  // window of the running frames.
+  const LContext *context = LContext::t_pCurrent;
+  if (context == nullptr || !context->InPinnedWindow(static_cast<uintptr_t>(left), n) ||
+      !context->InPinnedWindow(static_cast<uintptr_t>(right), n)) {
+    ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
+    return n;
   }
+  std::memmove(reinterpret_cast<void *>(left), reinterpret_cast<const void *>(right), n);
   return n;
 }
 

@@ -1,5 +1,6 @@
 // The value a local variable starts with, compiled into the body at its declaration: an
 // expression, "[...]" for a data array, "{...}" for a structure, lists nested to any depth.
+#include "sorvath/classes/l_arrangement.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/text/l_string_parser.h"
@@ -96,6 +97,17 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
       std::shared_ptr<LExprValue> part =
           array != nullptr ? CompileElementAccess(target, LExprValue::MakeInteger(static_cast<int64_t>(i)))
                            : GetMemberOf(target, members[i].c_str());
+      LType declared = array != nullptr ? array->GetElementType() : LType(LType::typeUnused);
+      LArrangement::Desc desc;
+      if (array == nullptr && structure->m_arrange.GetDescAs(members[i].c_str(), desc)) declared = desc.type;
+      if (part && part->m_exprForm == LExprValue::exprMember && DataArrayOf(declared, m_pVM) != nullptr) {
+        // An inner array decays to the pointer to its first element; its own list needs its
+        // dimensions back.
+        part = std::make_shared<LExprValue>(*part);
+        part->m_type = declared;
+        part->m_type.m_accMod &= LType::modConst;
+        part->m_exprForm = LExprValue::exprPointerElement;
+      }
       if (!part || m_nPendingError != 0) {
         if (m_nPendingError == 0) OnError(kInitialListSyntax, nullptr, nullptr);
         source.PassToChars(close, U";");

@@ -17,6 +17,9 @@ thread_local LCompiler *LCompiler::t_pCurrent = nullptr;
 LCompiler::LCompiler(LVirtualMachine *vm, LStringParser *source) : m_pVM(vm), m_pSource(source) {
   for (const ReservedWordDesc &row : s_ReservedWords) m_mapReservedWords.emplace(row.word, &row);
   for (const OperatorDesc &row : s_OperatorTable) m_mapOperators.emplace(row.symbol, &row);
+  // The type reader below reports and evaluates lengths through these: a compiler made by any
+  // host has them, not only the runner's. Hooks someone installed already stay.
+  InstallMissingCompilerHooks();
 }
 
 LCompiler::~LCompiler() {
@@ -117,6 +120,30 @@ int32_t LCompiler::FindReservedWordIndex(const char32_t *word) const {
   if (word == nullptr) return -1;
   auto found = m_mapReservedWords.find(std::u32string_view(word));
   return found != m_mapReservedWords.end() ? static_cast<int32_t>(found->second->id) : -1;
+}
+
+namespace {
+
+template <typename Fn>
+void InstallIfMissing(std::atomic<Fn> &hook, Fn fn) {
+  Fn none = nullptr;
+  hook.compare_exchange_strong(none, fn, std::memory_order_acq_rel);
+}
+
+}  // namespace
+
+void LCompiler::InstallMissingCompilerHooks() {
+  InstallIfMissing<ReportErrorFn>(g_pfnReportError, [](int code, const char32_t *text0, const char32_t *text1) {
+    LCompiler::ReportError(static_cast<uint32_t>(code), text0, text1);
+  });
+  InstallIfMissing<ReportWarningFn>(g_pfnReportWarning,
+                                    [](int level, int code, const char32_t *text0, const char32_t *text1) {
+                                      LCompiler::ReportWarning(level, static_cast<uint32_t>(code), text0, text1);
+                                    });
+  InstallIfMissing<EvaluateIntegerFn>(
+      g_pfnEvaluateInteger, [](LStringParser &source, LVirtualMachine *vm, const char32_t *terminators) {
+        return LCompiler::EvaluateExpressionAsInteger(source, vm, nullptr, terminators, 1);
+      });
 }
 
 void InstallCompilerReportHooks() {

@@ -172,6 +172,8 @@ class LCompiler : public Object {
                            const char32_t *text1);
   static LString FormatErrorMessage(const char32_t *kind, uint32_t code, const char32_t *text0,
                                     const char32_t *text1);
+  // The type reader's report and length hooks, where none is installed yet.
+  static void InstallMissingCompilerHooks();
   // Always written to the thread's compiler; without one, raised in the thread's context.
   static void ReportError(uint32_t code, const char32_t *text0 = nullptr,
                           const char32_t *text1 = nullptr);
@@ -336,6 +338,8 @@ class LCompiler : public Object {
   // public in a structure, private in a class; unchanged for locals.
   uint32_t ApplyDefaultModifiers(uint32_t modifiers) const;
   // The names after a declaration's type: variables, one function or one operator function.
+  // A declarator's type: `common`, or the data array that "[" n "]" after its name makes.
+  LType DeclaratorType(LStringParser &source, const LType &common, LType::LComment *comment);
   void ParseDeclarators(LStringParser &source, uint32_t modifiers, const LType &type,
                         const std::vector<LNamespace *> &names);
   void ParseOperatorDeclaration(LStringParser &source, uint32_t modifiers, const LType &type,

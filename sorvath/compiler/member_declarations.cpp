@@ -111,6 +111,19 @@ uint32_t LCompiler::ApplyDefaultModifiers(uint32_t modifiers) const {
   return modifiers;
 }
 
+LType LCompiler::DeclaratorType(LStringParser &source, const LType &common, LType::LComment *comment) {
+  LType type = common;
+  type.m_pComment = comment;
+  if (source.CheckNextChars(U"[") == 0 || !type.IsDataType() || type.IsPointer()) return type;
+  // The dimensions take the element's const; the declaration's other modifiers stay the variable's.
+  const uint32_t own = type.m_accMod & ~LType::modConst;
+  type.m_accMod &= LType::modConst;
+  if (!source.ParseDimensionSuffix(type, true, m_pVM)) return common;
+  type.m_accMod = own;
+  type.m_pComment = comment;
+  return type;
+}
+
 void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, const LType &type,
                                  const std::vector<LNamespace *> &names) {
   LType declared = type;
@@ -118,6 +131,7 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
   LNamespace *scope = ScopeOf(*this);
   // The comment documents the first declarator only; it stays pending for a function.
   if (scope != nullptr && m_strComment.GetLength() != 0) declared.m_pComment = scope->MakeComment(m_strComment.c_str());
+  const LType common = declared;
   for (;;) {
     LString name;
     source.NextToken(name);
@@ -127,6 +141,12 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
         return;
       }
       OnError(kUserName, name.c_str(), nullptr);
+      source.PassToChars(U";", U"}");
+      return;
+    }
+    // "long a[1024]": dimensions after the name make this declarator's own data array.
+    declared = DeclaratorType(source, common, declared.m_pComment);
+    if (m_nPendingError != 0) {
       source.PassToChars(U";", U"}");
       return;
     }

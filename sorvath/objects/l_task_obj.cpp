@@ -52,6 +52,39 @@ class CurrentContextScope {
   LContext *m_pSaved;
 };
 
+// The contexts whose natives run a task's slice on this OS thread, innermost first: a wait
+// inside the slice that would block for good looks at them, since their stops cannot reach
+// it until the slice returns.
+struct OuterRun {
+  LContext *context;
+  const OuterRun *next;
+};
+thread_local const OuterRun *t_pOuterRuns = nullptr;
+
+// The poll of an unbounded wait: it blocks in slices of this length and looks for a stop
+// between them.
+constexpr int64_t kUnboundedWaitSliceMsec = 10;
+
+bool AbortPosted(LContext &context) {
+  std::lock_guard<std::mutex> state(context.m_mtxState);
+  return context.m_nRequest == 3;
+}
+
+// True when the waiting context or a context that runs it on this thread is to stop. A stop
+// function that answers yes is turned into that context's abort, which ends its slice.
+bool StopPostedAround(LContext &waiting) {
+  if (AbortPosted(waiting)) return true;
+  for (const OuterRun *run = t_pOuterRuns; run != nullptr; run = run->next) {
+    LContext &outer = *run->context;
+    if (AbortPosted(outer)) return true;
+    if (outer.m_fnStop && outer.m_fnStop()) {
+      outer.PostRequest(3);
+      return true;
+    }
+  }
+  return false;
+}
+
 template <typename T>
 T *Receiver(LContext &context, LArgumentReader &args, LObjPtr &held) {
   held = args.NextObject();
@@ -106,6 +139,15 @@ bool LTaskObj::BeginTask(LFunctionObj *function) {
 
 void LTaskObj::RunSlice(int64_t msec) {
   CurrentTaskScope task(this);
+  // The caller's context, when a native of it runs this slice.
+  const OuterRun outer{LContext::t_pCurrent, t_pOuterRuns};
+  struct OuterScope {
+    const OuterRun *saved;
+    OuterScope(const OuterRun *run, const LContext &owner) : saved(t_pOuterRuns) {
+      if (run->context != nullptr && run->context != &owner) t_pOuterRuns = run;
+    }
+    ~OuterScope() { t_pOuterRuns = saved; }
+  } outerScope(&outer, m_context);
   bool ended = false;
   {
     std::lock_guard<std::recursive_mutex> run(m_context.m_mtxRun);
@@ -246,7 +288,17 @@ void WaitForTask(LContext &context, bool timed) {
       const int64_t left = remaining->Remaining();
       if (a < 0 || a > left) a = left;
     }
-    if (static_cast<LTaskObj *>(task.Get())->WaitFinished(a)) {
+    auto *awaited = static_cast<LTaskObj *>(task.Get());
+    bool finished = false;
+    if (a < 0) {
+      // Unbounded: in slices, so that an abort or a stop around the wait ends it.
+      while (!(finished = awaited->WaitFinished(kUnboundedWaitSliceMsec))) {
+        if (StopPostedAround(*waiting)) return false;
+      }
+    } else {
+      finished = awaited->WaitFinished(a);
+    }
+    if (finished) {
       remaining->m_bCompleted = 1;
       remaining->m_nTimeout = 0;
       waiting->SetResultBoolean(true);

@@ -62,6 +62,8 @@ class LStringParser : public LString {
   bool ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachine *vm,
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                      bool allowArray, bool allowInstantiation);
+  // "[" n "]" dimensions after a data type: the type becomes their data-array class.
+  bool ParseDimensionSuffix(LType &type, bool reportErrors, LVirtualMachine *vm);
   // Resolves a type name already read (`name`) through the namespaces in scope.
   bool ParseTypeName(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
@@ -71,6 +73,9 @@ class LStringParser : public LString {
   bool ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                             const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                             bool allowInstantiation);
+  // The same, for the class or namespace the instance is (held in `scope`).
+  bool ParseGenericScope(LObjPtr &scope, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                         const std::vector<LObjPtr> *usingNamespaces, bool allowInstantiation);
   // "<" types ">": the arguments and the instance name, base name then the type names.
   bool ParseGenericTypeArgs(std::vector<LType> &args, LString &instanceName, bool reportErrors,
                             const char32_t *baseName, LVirtualMachine *vm,

@@ -90,6 +90,52 @@ bool ReadFunctionPrototype(LStringParser &source, LPrototype &prototype, bool re
 
 }  // namespace
 
+// "[" n "]" suffixes after a data type make the data-array class of the type and the
+// dimensions; a type without "[" is left as it is. False, with the reason told when reporting,
+// for a bad length or a missing "]".
+bool LStringParser::ParseDimensionSuffix(LType &type, bool reportErrors, LVirtualMachine *vm) {
+  if (vm == nullptr || !type.IsDataType() || type.IsPointer()) return true;
+  std::vector<uint64_t> dims;
+  while (CheckNextChars(U"[") != 0) {
+    SkipIndex(1);
+    int64_t n = 1;
+    EvaluateIntegerFn evaluate = g_pfnEvaluateInteger.load(std::memory_order_acquire);
+    if (evaluate != nullptr) {
+      n = evaluate(*this, vm, U"]");
+    } else {
+      n = 0;
+      PassSpace();
+      while (CurrentChar() >= U'0' && CurrentChar() <= U'9' && n <= kMaxDimension) {
+        n = n * 10 + (NextChar() - U'0');
+      }
+    }
+    if (n < 1) {
+      if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+      return false;
+    }
+    if (n > kMaxDimension && reportErrors) {
+      ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());
+    }
+    if (CheckNextChars(U"]") == 0) {
+      if (reportErrors) ReportCompileError(kErrorBracket);
+      return false;
+    }
+    SkipIndex(1);
+    // The limit of the machine's buffers: more dimensions only multiply past it.
+    if (dims.size() >= kMaxDimensions) {
+      if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+      return false;
+    }
+    dims.push_back(static_cast<uint64_t>(n));
+  }
+  if (!dims.empty()) {
+    LType element = type;
+    element.m_accMod &= LType::modConst;
+    type = LType(LType::typeObject, 0, vm->GetDataArrayClassAs(element, dims));
+  }
+  return true;
+}
+
 bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachine *vm,
                                   const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                   bool allowArray, bool allowInstantiation) {
@@ -139,44 +185,7 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
     };
     pointerSuffix();
     if (!type.IsDataType() || type.IsPointer()) return true;
-    std::vector<uint64_t> dims;
-    while (allowArray && CheckNextChars(U"[") != 0) {
-      SkipIndex(1);
-      int64_t n = 1;
-      EvaluateIntegerFn evaluate = g_pfnEvaluateInteger.load(std::memory_order_acquire);
-      if (evaluate != nullptr) {
-        n = evaluate(*this, vm, U"]");
-      } else {
-        n = 0;
-        PassSpace();
-        while (CurrentChar() >= U'0' && CurrentChar() <= U'9' && n <= kMaxDimension) {
-          n = n * 10 + (NextChar() - U'0');
-        }
-      }
-      if (n < 1) {
-        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
-        return fail();
-      }
-      if (n > kMaxDimension && reportErrors) {
-        ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());
-      }
-      if (CheckNextChars(U"]") == 0) {
-        if (reportErrors) ReportCompileError(kErrorBracket);
-        return fail();
-      }
-      SkipIndex(1);
-      // The limit of the machine's buffers: more dimensions only multiply past it.
-      if (dims.size() >= kMaxDimensions) {
-        if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
-        return fail();
-      }
-      dims.push_back(static_cast<uint64_t>(n));
-    }
-    if (!dims.empty()) {
-      LType element = type;
-      element.m_accMod &= LType::modConst;
-      type = LType(LType::typeObject, 0, vm->GetDataArrayClassAs(element, dims));
-    }
+    if (allowArray && !ParseDimensionSuffix(type, reportErrors, vm)) return fail();
     pointerSuffix();
     return true;
   }
@@ -278,9 +287,25 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
 bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
                                          const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                          bool allowInstantiation) {
+  const uint64_t saved = m_index;
+  LObjPtr scope;
+  if (!ParseGenericScope(scope, reportErrors, name, vm, usingNamespaces, allowInstantiation)) return false;
+  // A namespace instance names no type.
+  auto *ns = dynamic_cast<LNamespace *>(scope.Get());
+  LClass *cls = ns != nullptr ? ns->AsClass() : nullptr;
+  if (cls == nullptr) {
+    m_index = saved;
+    return false;
+  }
+  type = LType(LType::typeObject, modifiers, cls);
+  return true;
+}
+
+bool LStringParser::ParseGenericScope(LObjPtr &scope, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                                      const std::vector<LObjPtr> *usingNamespaces, bool allowInstantiation) {
   // Only "Name<" can name an instance: anything else is no type, silently.
   const uint64_t saved = m_index;
-  if (CheckNextChars(U"<") == 0) return false;
+  if (vm == nullptr || CheckNextChars(U"<") == 0) return false;
   const LGenericTypeDef *def = nullptr;
   auto findIn = [&](LNamespace *scope) {
     uint32_t depth = 0;
@@ -308,9 +333,11 @@ bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const c
   auto *declaring = static_cast<LNamespace *>(record.m_pNamespace.Get());
   if (declaring != nullptr) {
     if (LClass *cls = declaring->FindClassAs(instanceName.c_str())) {
-      type = LType(LType::typeObject, modifiers, cls);
+      scope = LObjPtr(cls);
       return true;
     }
+    // Namespace instances sit in the same table as classes.
+    if ((scope = declaring->GetClassAs(instanceName.c_str()))) return true;
   }
   if (!allowInstantiation) {
     if (reportErrors) ReportCompileError(kErrorNestedInstance, instanceName.c_str());
@@ -323,13 +350,12 @@ bool LStringParser::ParseGenericInstance(LType &type, bool reportErrors, const c
     return false;
   }
   InstantiateGenericFn instantiate = g_pfnInstantiateGeneric.load(std::memory_order_acquire);
-  LObjPtr made = instantiate != nullptr ? LObjPtr::Adopt(instantiate(record, args)) : LObjPtr();
-  auto *cls = dynamic_cast<LClass *>(made.Get());
-  if (cls == nullptr) {
+  scope = instantiate != nullptr ? LObjPtr::Adopt(instantiate(record, args)) : LObjPtr();
+  if (dynamic_cast<LNamespace *>(scope.Get()) == nullptr) {
+    scope = LObjPtr();
     m_index = saved;
     return false;
   }
-  type = LType(LType::typeObject, modifiers, cls);
   return true;
 }
 

@@ -153,6 +153,9 @@ class LContext : public Object {
   uint64_t m_iPlainThrownPos = 0;
   // Asked by SyncCallFunction between its slices; true aborts the call as request 3 does.
   std::function<bool()> m_fnStop;
+  // Whether raw addresses [address, address + bytes) lie inside one buffer window a frame of
+  // this context fetched.
+  bool InPinnedWindow(uintptr_t address, uint64_t bytes) const;
 
  private:
   // A buffer a raw-address word resolved into: it neither moves nor shrinks while the frame
@@ -179,7 +182,6 @@ class LContext : public Object {
   void CountJump();
   void ReleasePinsFrom(int64_t frame);
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
-  bool InPinnedWindow(uintptr_t address, uint64_t bytes) const;
   void GrowStack(uint64_t words);
   void RestoreResult(int32_t kind, uint64_t word);
   // Pops the try record at t: the stack, the frame base and the record chain as it left them.

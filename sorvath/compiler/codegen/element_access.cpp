@@ -22,6 +22,11 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
     OnError(kNotAnOperator, nullptr, U"[]");
     return left;
   }
+  if (type.IsDataArray()) {
+    // A data array is indexed through the pointer to its first element.
+    auto pointer = left->m_bLocalVar ? MakePointerValue(left) : DecayToPointer(std::make_shared<LExprValue>(*left));
+    if (pointer && pointer->m_type.IsPointer()) return CompileElementAccess(std::move(pointer), std::move(index));
+  }
   const bool sequence = type.IsString() || type.IsStringBuf() || type.IsArray();
   if (type.IsPointer()) {
     if (!index->m_type.IsIntegerKind()) OnWarning(kIndexNotInteger, 3, nullptr, nullptr);

@@ -171,6 +171,10 @@ std::shared_ptr<LExprValue> LCompiler::ConvertToPointer(std::shared_ptr<LExprVal
     }
   }
   LType resultType = value->m_type.IsPointer() ? value->m_type : LType(LType::typeObject, 0, m_pVM->m_pPointerClass);
+  if (!value->m_type.IsPrimitive() && (value->m_type.m_accMod & LType::modFetchAddr) != 0) {
+    // A fetch_addr value is a raw address already, no object to ask for a pointer.
+    return EvaluateToStack(std::move(value));
+  }
   if (value->m_bLocalVar) {
     if (value->m_type.IsStructure() || value->m_type.IsDataArray()) return MakePointerValue(std::move(value));
     if (value->m_type.IsPrimitive()) {

@@ -202,6 +202,25 @@ std::shared_ptr<LExprValue> LCompiler::CompileStructureCopy(std::shared_ptr<LExp
     return left;
   }
   LType constStructure(LType::typeObject, LType::modConst, structure);
+  const bool rawLeft = IsFetchAddrDerived(*left);
+  right = LoadReferenceValue(std::move(right));
+  const bool rawRight = IsFetchAddrDerived(*right);
+  if (rawLeft || rawRight) {
+    // "copy" runs on pointer objects: a raw address side makes both raw, fetched for the
+    // structure's size, and OpCopyMemory checks both ranges against the fetched windows.
+    const uint64_t size = LType(LType::typeObject, 0, structure).GetSizeOf();
+    right = CastExprTo(std::move(right),
+                       LType(LType::typeObject, rawRight ? LType::modFetchAddr : 0, m_pVM->GetPointerClassAs(constStructure)),
+                       false);
+    if (m_nPendingError != 0) return left;
+    auto destination = FetchAddress(left, 0, static_cast<int64_t>(size), nullptr, true);
+    auto source = FetchAddress(std::move(right), 0, static_cast<int64_t>(size), nullptr, true);
+    if (m_nPendingError != 0) return left;
+    auto copied = CompileOperatorCall(LType(LType::typeInt64), std::move(destination), std::move(source), kOpAssign,
+                                      &LStructureClass::CopyAddressStructure, size, nullptr);
+    copied.reset();
+    return left;
+  }
   right = CastExprTo(std::move(right), LType(LType::typeObject, 0, m_pVM->GetPointerClassAs(constStructure)), false);
   std::vector<std::shared_ptr<LExprValue>> arguments;
   arguments.push_back(std::move(right));

@@ -148,11 +148,11 @@ std::shared_ptr<LExprValue> LCompiler::ParseGenericInstanceValue(LStringParser &
   const std::vector<LNamespace *> &names = extra != nullptr ? *extra : none;
   if (!NamesGenericType(name.c_str(), names)) return nullptr;
   std::vector<LObjPtr> scopes(names.begin(), names.end());
-  LType type;
-  if (!source.ParseTypeName(type, true, name.c_str(), m_pVM, &scopes, 0, true) || type.GetClass() == nullptr) {
-    return nullptr;
-  }
-  return MakeNamespaceValue(type.GetClass());
+  // A class or a namespace instance: "H<long>::x" reaches into either.
+  LObjPtr scope;
+  if (!source.ParseGenericScope(scope, true, name.c_str(), m_pVM, &scopes, true)) return nullptr;
+  auto *ns = dynamic_cast<LNamespace *>(scope.Get());
+  return ns != nullptr ? MakeNamespaceValue(ns) : nullptr;
 }
 
 std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,

@@ -2,6 +2,8 @@
 // machine into a bare function context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "machine_codegen_fixture.h"
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_prototype.h"
@@ -47,6 +49,21 @@ TEST_F(SorvathMemoryOperands, AMemberUsedAsAValueIsAPointerMovedByItsOffsetInByt
   EXPECT_EQ(Code()[4].imm64, Address(&OpPointerOffset));
   ASSERT_TRUE(pointer);
   EXPECT_TRUE(pointer->m_type.IsPointer());
+}
+
+TEST_F(SorvathMemoryOperands, AMemberOfARawAddressStaysARawAddress) {
+  auto address = Push(true, LType::typeObject);
+  address->m_type.m_accMod |= LType::modFetchAddr;
+  auto pointer = m_compiler.EvaluateOperand(Member(address, 8));
+  // Asking a raw address for its pointer object would have the machine take it for an object.
+  const std::vector<int> opcodes = Opcodes();
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), opGetBufferPointer), 0);
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), opGetLocalBufferPointer), 0);
+  const auto call = std::find(opcodes.begin(), opcodes.end(), opBinaryOperator);
+  ASSERT_NE(call, opcodes.end());
+  EXPECT_EQ(Code()[static_cast<size_t>(call - opcodes.begin())].imm64, Address(&OpAddressOffset));
+  ASSERT_TRUE(pointer);
+  EXPECT_NE(pointer->m_type.m_accMod & LType::modFetchAddr, 0u);
 }
 
 TEST_F(SorvathMemoryOperands, AMemberPushedAsAnArgumentMovesItsBaseInBytes) {

@@ -135,6 +135,12 @@ TEST_F(SorvathStatements, StatementErrorsAreEachTheirOwn) {
       {U"int 5;", {{57, 0, U"5"}}},
       {U"int a b;", {{129, 0, U","}}},
       {U"x = 1; y = 2;", {{56, 0, U"", U"x"}, {56, 0, U"", U"y"}}},
+      // Local arrays: dimensions after the name, and their lists.
+      {U"int a[3] = [1, 2, 3, 4];", {{172, 4, U"a", U"int[3]"}, {40, 0}}},
+      {U"int a[2] = 5;", {{172, 4, U"a", U"int[2]"}, {39, 0}}},
+      {U"int a[0];", {{22, 0, U"0"}}},
+      {U"int a[2;", {{61, 0}}},
+      {U"int a[2][2] = [[1, 2], [3, 4, 5]];", {{172, 4, U"a", U"int[2][2]"}, {40, 0}}},
   };
   for (const Row &row : rows) {
     Reset();

@@ -114,9 +114,14 @@ TEST_F(SorvathValueConversions, WhatCannotConvertIsRefusedAndComesBackUnchanged)
     LType type;
   };
   auto structure = Push(true, LType::typeStructure);
+  auto exception = Push(true, LType::typeObject);
+  exception->m_type = ClassType(vm().GetExceptionClassAs(nullptr));
   const Row rows[] = {
       {"a structure to int", structure, LType(LType::typeInt32)},
       {"fetch_addr to a counted String", raw, ClassType(vm().m_pStringClass)},
+      // Text is made of numbers only, and numbers are not read from text, by a conversion.
+      {"an unrelated object to String", exception, ClassType(vm().m_pStringClass)},
+      {"a String to int", text, LType(LType::typeInt32)},
   };
   for (const Row &row : rows) {
     Diagnostics().clear();

@@ -26,7 +26,7 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
-                           "globals_and_labels.sv", "generics.sv",
+                           "globals_and_labels.sv", "generics.sv", "local_arrays.sv",
                            "map_loops.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
@@ -36,7 +36,7 @@ TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
 }
 
 TEST(SorvathPrograms, TasksRunTheirBodies) {
-  for (const char *name : {"task_bodies.sv"}) {
+  for (const char *name : {"task_bodies.sv", "stepped_tasks.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name);
     EXPECT_EQ(ran.exitCode, 0);

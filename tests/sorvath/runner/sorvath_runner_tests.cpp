@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,21 @@ TEST_F(SorvathRunnerTest, TheTimeLimitStopsAnEndlessLoop) {
   EXPECT_TRUE(ran.errors.empty());
   // A program that ends within its limit ends normally.
   EXPECT_EQ(RunFixture("loops_and_collections.sv", 1000000).exitCode, 0);
+}
+
+// The wait blocks inside a native of the top level, where the limit cannot reach until it
+// returns: it must look for the stop itself.
+TEST_F(SorvathRunnerTest, TheTimeLimitEndsAWaitInsideAProceed) {
+  // Each read a tenth of the limit on: the wait's slices are real, the limit need not be.
+  Sorvath::SetSorvathClock([] { return g_nowMicros.fetch_add(10000); });
+  auto ran = std::async(std::launch::async, [] { return RunFixture("nested_join.sv", 100); });
+  if (ran.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the wait did not see the stop";
+    std::_Exit(1);  // the runner's thread is stuck; nothing can join it
+  }
+  const Ran result = ran.get();
+  EXPECT_EQ(result.exitCode, 124);
+  EXPECT_TRUE(result.errors.empty());
 }
 
 TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {

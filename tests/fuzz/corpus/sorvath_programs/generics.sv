@@ -35,3 +35,16 @@ long cells() {
   return c.a + c.b + local.getSecond();
 }
 if (cells() != 14) throw "instances in a function body";
+
+// Instances of a namespace template are reached with "::" in expressions, each its own.
+namespace Holder<T> {
+  T x = 5;
+  T twice(T v) { return v + v; }
+}
+Holder<long>::x = 7;
+long held = Holder<long>::x;
+if (held != 7) throw "a namespace instance's variable: " + held;
+if (Holder<long>::twice(4) != 8) throw "a namespace instance's function";
+if (Holder<int>::x != 5) throw "another instance keeps its own variable";
+class Counter<T> { public static T k = 3; }
+if (Counter<long>::k + Counter<long>.k != 6) throw "a class instance's static";
