@@ -313,6 +313,8 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opIncrementLocal,
       &&handle_opCallWithLocal,
       &&handle_opStoreResult,
+      &&handle_opArgumentToLocal,
+      &&handle_opReturnResult,
   };
   const Word *pw = nullptr;
 #define SORVATH_NEXT_WORD()                                                           \
@@ -872,6 +874,30 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         StoreOf(run[2], m_valResult.m_value);
         m_ip += 2;
         if (jump) JumpOf(run[3]);
+        SORVATH_NEXT_WORD();
+      }
+      handle_opArgumentToLocal: {
+        const Word *run = pw;
+        if (static_cast<uint64_t>(m_ip) + 1 > count || run[1].opcode != opStoreLocal) [[unlikely]] {
+          goto handle_opPushArgument;
+        }
+        const int64_t at = stack.m_iArgBase + run->imm32;
+        StoreOf(run[1], at >= 0 && static_cast<uint64_t>(at) < stack.m_nTop ? stack.m_pWords[at] : 0);
+        m_ip += 1;
+        SORVATH_NEXT_WORD();
+      }
+      handle_opReturnResult: {
+        const Word *run = pw;
+        if (static_cast<uint64_t>(m_ip) + 2 > count || run[1].opcode != opLeaveFunction ||
+            run[2].opcode != opReturn) [[unlikely]] {
+          goto handle_opLoadResult;
+        }
+        const Word leave = run[1], ret = run[2];
+        instruction_LoadResult(*run);
+        instruction_LeaveFunction(leave);
+        m_ip += 2;
+        instruction_Return(ret);
+        if (!SwitchWords(words, count)) return;
         SORVATH_NEXT_WORD();
       }
 handle_unknown:
