@@ -24,6 +24,7 @@ class S3DImageProcedure : public S3DSceneComposer::ImageRsrcProcedure, public S3
  public:
   using ResourceAssets = S3DSceneComposer::ResourceAssets;
   using ParameterDescriptor = S3DSceneComposer::ParameterDescriptor;
+  using Vector3 = S3DSceneComposer::Vector3;
 
   static constexpr uint32_t kNotReady = S3DSceneComposer::ResourceProcedure::kNotReady;
   static constexpr int32_t kMaxReferences = 128;

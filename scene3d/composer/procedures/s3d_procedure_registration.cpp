@@ -1,6 +1,7 @@
 // The resource procedures of scene files, made by the composition managers by "proc_id".
 #include "scene3d/composer/procedures/s3d_atlas_procedures.h"
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
+#include "scene3d/composer/procedures/s3d_perlin_procedure.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 
 namespace MovenaGL {
@@ -11,6 +12,7 @@ const S3DCompositionManager::ClassRegistration kProcedures[] = {
     {L"atlas_texture", &S3DResourceAtlasTextureProc::kClassRecord},
     {L"texture3d_builder", &S3DRsrc3DTextureBuilderProc::kClassRecord},
     {L"image_rep", &S3DRsrcImageRepeaterProc::kClassRecord},
+    {L"perlin_image", &S3DRsrcImagePerlinProc::kClassRecord},
     {L"image_inverser", &S3DRsrcImageNormalInverseProc::kClassRecord},
     {L"bump_normal", &S3DRsrcImageBumpNormalProc::kClassRecord},
 };
