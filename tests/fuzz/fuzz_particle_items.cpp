@@ -91,7 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int64_t index = in.Byte() % 64;
     switch (op % 10) {
       case 0: emitter.SetRealValue(index, in.Real()); break;
-      case 1: emitter.SetIntegerValue(index, static_cast<int32_t>(in.Real())); break;
+      case 1: {
+        int32_t value = 0;
+        for (int b = 0; b < 4; ++b) value = static_cast<int32_t>(static_cast<uint32_t>(value) << 8 | in.Byte());
+        emitter.SetIntegerValue(index, value);
+        break;
+      }
       case 2: emitter.SetBooleanValue(index, (in.Byte() & 1) != 0); break;
       case 3: emitter.SetStringValue(index, kTexts[in.Byte() % 7]); break;
       case 4: {

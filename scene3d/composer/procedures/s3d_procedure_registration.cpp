@@ -1,5 +1,6 @@
 // The resource procedures of scene files, made by the composition managers by "proc_id".
 #include "scene3d/composer/procedures/s3d_atlas_procedures.h"
+#include "scene3d/composer/procedures/s3d_composition_baker_procedure.h"
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/procedures/s3d_perlin_procedure.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -15,6 +16,7 @@ const S3DCompositionManager::ClassRegistration kProcedures[] = {
     {L"perlin_image", &S3DRsrcImagePerlinProc::kClassRecord},
     {L"image_inverser", &S3DRsrcImageNormalInverseProc::kClassRecord},
     {L"bump_normal", &S3DRsrcImageBumpNormalProc::kClassRecord},
+    {L"comp_baker", &S3DResourceCompositionBakerProc::kClassRecord},
 };
 
 struct ProcedureRegistration {
