@@ -12,9 +12,10 @@ import os
 import re
 import sys
 
-# Folders compiled into a lower layer than their path says: the host's SDL drivers are built
-# into our SDL layer, the way SDL builds its drivers into its bootstrap list.
-COMPILED_WITH = {"host/sdl": "sdl3"}
+# Folders compiled into another layer than their path says: the host's SDL drivers are built
+# into our SDL layer, the way SDL builds its drivers into its bootstrap list, and the scene
+# sprites (a sprite and a scene at once) into the scene's.
+COMPILED_WITH = {"host/sdl": "sdl3", "common/movenaglx/render": "scene3d"}
 SKIPPED_TOP = ("tests", "tools", "bench", "build", "cmake", ".git", "docs")
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".glsl")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.MULTILINE)

@@ -36,9 +36,10 @@ class InterfaceProbeSprite : public MGLSprite {
   int32_t lastPriority = -100;
   std::wstring lastCommand;
 
-  void GlobalToLocal(double point[2]) override {
+  bool GlobalToLocal(double point[2]) override {
     point[0] -= 100;
     point[1] -= 50;
+    return true;
   }
   bool OnButtonUp(double x, double y, uint64_t flags) override {
     Note("up", x, y, flags);

@@ -177,11 +177,13 @@ class MGLSprite : public MGLObject {
   virtual bool ComputeTransform(MGLPaintParam *param, MGLAffine *affine, const Virtual3DParam *camera,
                                 int32_t view);
 
-  // Measurement and coordinates (one level: own space to the parent's).
+  // Measurement and coordinates (one level: own space to the parent's). The point mappings
+  // answer whether the point could be mapped; the plain sprite always can (a transform it
+  // cannot invert leaves the point as it was).
   virtual bool GetRectangle(MGLSpriteRect *rect);
-  virtual void LocalToGlobal(double point[2]);
+  virtual bool LocalToGlobal(double point[2]);
   virtual bool LocalToGlobalRect(MGLSpriteRect *rect);
-  virtual void GlobalToLocal(double point[2]);
+  virtual bool GlobalToLocal(double point[2]);
 
   // The tree.
   virtual void AddChild(MGLSprite *child);

@@ -461,12 +461,13 @@ bool MGLSprite::ComputeLocalAffine(MGLAffine *affine) {
   return ComputeTransform(&param, affine, camera, -1);
 }
 
-void MGLSprite::LocalToGlobal(double point[2]) {
+bool MGLSprite::LocalToGlobal(double point[2]) {
   MGLAffine m;
-  if (!ComputeLocalAffine(&m)) return;
+  if (!ComputeLocalAffine(&m)) return true;
   const double x = point[0], y = point[1];
   point[0] = x * m.a11 + y * m.a12 + m.a13;
   point[1] = x * m.a21 + y * m.a22 + m.a23;
+  return true;
 }
 
 bool MGLSprite::LocalToGlobalRect(MGLSpriteRect *rect) {
@@ -508,15 +509,16 @@ bool MGLSprite::LocalToGlobalRect(MGLSpriteRect *rect) {
   return true;
 }
 
-void MGLSprite::GlobalToLocal(double point[2]) {
+bool MGLSprite::GlobalToLocal(double point[2]) {
   MGLAffine m;
-  if (!ComputeLocalAffine(&m)) return;
+  if (!ComputeLocalAffine(&m)) return true;
   const double det = static_cast<double>(m.a11) * m.a22 - static_cast<double>(m.a12) * m.a21;
-  if (!(std::fabs(det) > 1e-8)) return;
+  if (!(std::fabs(det) > 1e-8)) return true;
   const double f = 1.0 / det;
   const double x = point[0], y = point[1];
   point[0] = ((x * m.a22 - y * m.a12) - (static_cast<double>(m.a13) * m.a22 - static_cast<double>(m.a23) * m.a12)) * f;
   point[1] = ((-x * m.a21 + y * m.a11) - (-static_cast<double>(m.a13) * m.a21 + static_cast<double>(m.a23) * m.a11)) * f;
+  return true;
 }
 
 // Buffer operations.

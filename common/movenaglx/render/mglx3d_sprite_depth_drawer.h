@@ -1,0 +1,39 @@
+// A sprite drawer that draws the image against the depth a bound sprite's off-screen buffer
+// holds, through the device's "DRAW_WITH_DEPTH" effect with that buffer's perspective.
+#pragma once
+
+#include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
+#include "system/object/s_reference.h"
+
+namespace MovenaGL {
+
+class S3DCustomShader;
+class S3DDrawWithDepthShaderInterface;
+class S3DRenderDevice;
+
+class MGLSpriteDepthDrawer : public MGLSpriteDrawer {
+  BSL_DECLARE_RUNTIME_CLASS(MGLSpriteDepthDrawer)
+
+ public:
+  MGLSpriteDepthDrawer() = default;
+  MGLSpriteDepthDrawer(const MGLSpriteDepthDrawer &) = delete;
+  MGLSpriteDepthDrawer &operator=(const MGLSpriteDepthDrawer &) = delete;
+
+  // A new drawer, unbound.
+  MGLObject *Duplicate() override { return new MGLSpriteDepthDrawer; }
+  void BindSprite(MGLSprite *sprite) override;
+  void DrawImage(MGLPaintContextInterface *context, const MGLPaintParam &param, MGLImageObject *image) override;
+
+  MGLSprite *GetBoundSprite() const;
+  S3DRenderDevice *GetDevice() const { return device_; }
+  S3DCustomShader *GetEffectShader() const { return shader_; }
+
+ private:
+  // Clears itself when the sprite ends.
+  SSystem::SSyncReference bound_;
+  S3DRenderDevice *device_ = nullptr;
+  S3DCustomShader *shader_ = nullptr;  // the device's
+  S3DDrawWithDepthShaderInterface *depth_ = nullptr;
+};
+
+}  // namespace MovenaGL

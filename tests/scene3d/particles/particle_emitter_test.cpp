@@ -1,0 +1,227 @@
+// The emitter as a scene sees it: its rate, the lives of its particles, absorption and
+// collision, its parameters and its cap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "particles/particle_support.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/scene/s3d_scene.h"
+
+#include <memory>
+
+namespace {
+
+using namespace particle_test;
+
+TEST(ParticleEmitter, FiftyASecondAtSixteenMillisecondsEmitsOneFourFramesInFive) {
+  S3DParticleSerializer emitter;
+  emitter.SetSeed(12345);
+  emitter.SetBooleanValue(S3DParticleSerializer::indexUseDuration, true);
+  emitter.SetRealValue(S3DParticleSerializer::indexLifeDuration, 1e9);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 50);
+  int ones = 0;
+  for (int frame = 0; frame < 10000; ++frame) {
+    emitter.Particles().clear();  // each frame's emission alone
+    emitter.UpdateInScene(nullptr, 16);
+    const size_t now = emitter.GetParticles().size();
+    ASSERT_LE(now, 1u) << frame;
+    ones += static_cast<int>(now);
+  }
+  EXPECT_NEAR(ones / 10000.0, 0.8, 0.02);
+  // Serials count on from 1.
+  EXPECT_EQ(emitter.GetNextSerial(), static_cast<uint64_t>(ones) + 1);
+}
+
+TEST(ParticleEmitter, WithoutADurationOrAnAnimatedTargetNoParticleSurvives) {
+  RecordingTarget still;
+  still.animated = true;  // an image of one frame: duration 0
+  RecordingTarget *targets[] = {nullptr, &still};
+  for (RecordingTarget *target : targets) {
+    S3DParticleSerializer emitter;
+    emitter.SetRenderTarget(target);
+    const double origin[3] = {0, 0, 0};
+    emitter.EmitParticles(5, origin, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 0);
+    ASSERT_EQ(emitter.GetParticles().size(), 5u);
+    emitter.UpdateInScene(nullptr, 16);
+    EXPECT_TRUE(emitter.GetParticles().empty()) << (target != nullptr ? "still target" : "no target");
+  }
+  // An animated target of two seconds at double speed: one second of life.
+  RecordingTarget moving;
+  moving.animated = true;
+  moving.duration = 2;
+  S3DParticleSerializer emitter;
+  emitter.SetRenderTarget(&moving);
+  emitter.SetRealValue(S3DParticleSerializer::indexAnimationSpeed, 2);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 0);
+  const double origin[3] = {0, 0, 0};
+  emitter.EmitParticles(1, origin, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0);
+  emitter.UpdateInScene(nullptr, 900);
+  EXPECT_EQ(emitter.GetParticles().size(), 1u);
+  EXPECT_NEAR(emitter.GetParticles()[0].animationTime, 1.8, 1e-6);
+  emitter.UpdateInScene(nullptr, 100);
+  EXPECT_TRUE(emitter.GetParticles().empty());
+}
+
+TEST(ParticleEmitter, ParameterTextsAndClamps) {
+  S3DParticleSerializer emitter;
+  struct IntegerRow {
+    int32_t set, read;
+  } blurs[] = {{7, 7}, {4, 4}, {-2, 0}, {INT32_MIN, 0}};
+  for (const IntegerRow &row : blurs) {
+    emitter.SetIntegerValue(S3DParticleSerializer::indexBlurFrames, row.set);
+    EXPECT_EQ(emitter.GetIntegerValue(S3DParticleSerializer::indexBlurFrames), row.read) << row.set;
+  }
+  struct TextRow {
+    int64_t index;
+    const wchar_t *set;
+    const wchar_t *read;
+  } texts[] = {
+      {S3DParticleSerializer::indexRotationType, L"rotation_3d", L"rotation_3d"},
+      {S3DParticleSerializer::indexRotationType, L"spin", L"no_rotation"},
+      {S3DParticleSerializer::indexRotationType, L"rotation_2d", L"rotation_2d"},
+      {S3DParticleSerializer::indexRotationType, nullptr, L"no_rotation"},
+      {S3DParticleSerializer::indexEmissionShape, L"disc", L"disc"},
+      {S3DParticleSerializer::indexEmissionShape, L"cube", L"disc"},  // unknown shapes are ignored
+      {S3DParticleSerializer::indexEmissionShape, L"sphere", L"sphere"},
+  };
+  for (const TextRow &row : texts) {
+    emitter.SetStringValue(row.index, row.set);
+    EXPECT_STREQ(emitter.GetStringValue(row.index), row.read) << (row.set != nullptr ? row.set : L"(null)");
+  }
+  // The acceleration is the direction times the velocity, whichever is set.
+  emitter.SetRealValue(S3DParticleSerializer::indexAccelerationVelocity, 2);
+  S3DParticleSerializer::Vector3 down;
+  down.v[1] = -1;
+  emitter.SetVectorValue(S3DParticleSerializer::indexAccelerationDirection, down);
+  emitter.SetRealValue(S3DParticleSerializer::indexAttenuation, 0);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 0);
+  emitter.SetBooleanValue(S3DParticleSerializer::indexUseDuration, true);
+  emitter.SetRealValue(S3DParticleSerializer::indexLifeDuration, 10);
+  emitter.Particles().push_back(MakeParticle(0, 0, 0));
+  emitter.UpdateInScene(nullptr, 1000);
+  ASSERT_EQ(emitter.GetParticles().size(), 1u);
+  EXPECT_NEAR(emitter.GetParticles()[0].velocity[1], -2, 1e-6);
+  // The categories and what does not apply.
+  EXPECT_STREQ(emitter.GetParameterCategoryName(3), L"物理設定");
+  EXPECT_EQ(emitter.GetParameterCategoryName(4), nullptr);
+  EXPECT_FALSE(emitter.IsParameterActive(1));
+  EXPECT_TRUE(emitter.IsParameterActive(S3DParticleSerializer::indexBlurFrames));
+  EXPECT_EQ(emitter.FindParameter(L"absorb_radius"), S3DParticleSerializer::indexAbsorbRadius);
+}
+
+TEST(ParticleEmitter, APathThroughTheAbsorptionSphereIsAbsorbed) {
+  struct Row {
+    const char *name;
+    bool absorb;
+    float start, speed;
+    bool survives;
+  } rows[] = {
+      {"through the centre", true, -5, 1000, false},  // from -5 to 11 in one frame
+      {"without absorption", false, -5, 1000, true},
+      {"short of the sphere", true, -5, 100, true},  // to -3.4
+      {"ending inside", true, -0.5f, 31.25f, false},
+  };
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    MakeQuiet(emitter);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexWithAbsorption, row.absorb);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbAccel, 0);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbExAccel, 0);
+    emitter.SetRealValue(S3DParticleSerializer::indexAbsorbRadius, 0.1);
+    emitter.Particles().push_back(MakeParticle(row.start, 0.05f, 0, row.speed));
+    emitter.UpdateInScene(nullptr, 16);
+    EXPECT_EQ(emitter.GetParticles().size(), row.survives ? 1u : 0u) << row.name;
+  }
+}
+
+// A scene whose geometry is the plane y = 0, facing up.
+class FloorScene : public MovenaGL::S3DScene {
+ public:
+  bool HitTestSegment(const double start[3], const double end[3], Result &result, float) override {
+    if (!(start[1] > 0 && end[1] <= 0)) return false;
+    const double t = start[1] / (start[1] - end[1]);
+    for (int i = 0; i < 3; ++i) result.point[i] = static_cast<float>(start[i] + t * (end[i] - start[i]));
+    result.normal[0] = 0;
+    result.normal[1] = 1;
+    result.normal[2] = 0;
+    return true;
+  }
+};
+
+TEST(ParticleEmitter, ACollisionReflectsByTheReactionOrEndsTheParticle) {
+  FloorScene scene;
+  for (bool extinction : {false, true}) {
+    S3DParticleSerializer emitter;
+    MakeQuiet(emitter);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexWithCollision, true);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexWithExtinction, extinction);
+    emitter.SetRealValue(S3DParticleSerializer::indexReaction, 0.5);
+    emitter.Particles().push_back(MakeParticle(0, 1, 0, 3, -100, 0));
+    emitter.UpdateInScene(&scene, 100);
+    if (extinction) {
+      EXPECT_TRUE(emitter.GetParticles().empty());
+      continue;
+    }
+    ASSERT_EQ(emitter.GetParticles().size(), 1u);
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    EXPECT_NEAR(p.position[1], 0, 1e-6);  // at the hit point
+    EXPECT_NEAR(p.position[0], 0.03, 1e-5);
+    // v - (1 + 0.5)(v . n) n: (3, -100) becomes (3, 50).
+    EXPECT_NEAR(p.velocity[0], 3, 1e-5);
+    EXPECT_NEAR(p.velocity[1], 50, 1e-4);
+  }
+}
+
+TEST(ParticleEmitter, EmissionStopsAtTheCap) {
+  S3DParticleSerializer emitter;
+  emitter.SetBooleanValue(S3DParticleSerializer::indexUseDuration, true);
+  emitter.SetRealValue(S3DParticleSerializer::indexLifeDuration, 1e9);
+  // Rates that ask for nothing emit nothing.
+  for (double rate : {std::nan(""), -1.0, -HUGE_VAL}) {
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, rate);
+    emitter.UpdateInScene(nullptr, 1000);
+    EXPECT_TRUE(emitter.GetParticles().empty()) << rate;
+  }
+  // 10^9 a second asks for gigabytes; the emitter holds the cap and drops the rest.
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 1e9);
+  emitter.UpdateInScene(nullptr, 16);
+  EXPECT_EQ(emitter.GetParticles().size(), S3DParticleSerializer::kMaxParticles);
+  const double origin[3] = {0, 0, 0};
+  emitter.EmitParticles(UINT64_MAX, origin, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0);
+  EXPECT_EQ(emitter.GetParticles().size(), S3DParticleSerializer::kMaxParticles);
+  // A rate past 2^64 a frame counts as the cap, not as a wrapped count.
+  emitter.Particles().resize(10);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionCount, 1e30);
+  EXPECT_EQ(emitter.DrawCount(1e30), S3DParticleSerializer::kMaxParticles);
+}
+
+TEST(ParticleEmitter, TheSerialNeverHandsOutZero) {
+  S3DParticleSerializer emitter;
+  emitter.SetNextSerial(UINT64_MAX);
+  const double origin[3] = {0, 0, 0};
+  emitter.EmitParticles(2, origin, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0);
+  EXPECT_EQ(emitter.GetParticles()[1].serial, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParticleItems, ScenesMakeThemByTag) {
+  MovenaGL::S3DCompositionManager manager;
+  std::unique_ptr<MovenaGL::S3DSceneComposer::ItemSerializer> emitter(manager.CreateItem(L"particle_emitter"));
+  std::unique_ptr<MovenaGL::S3DSceneComposer::ItemSerializer> shooter(manager.CreateItem(L"particle_shooter"));
+  ASSERT_NE(emitter, nullptr);
+  ASSERT_NE(shooter, nullptr);
+  auto *made = BSLCast<S3DParticleSerializer>(static_cast<BSLObject *>(emitter.get()));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetRenderClass(), 2);  // "prerender"
+  EXPECT_NE(made->MovenaGL::S3DScene::Item::GetItemFlags() & MovenaGL::sceneItemUpdate, 0u);
+  EXPECT_STREQ(made->GetStringValue(S3DParticleSerializer::indexEmissionShape), L"sphere");
+  EXPECT_NEAR(made->GetRealValue(S3DParticleSerializer::indexAccelerationVelocity), 9.8, 1e-12);
+  EXPECT_NE(BSLCast<S3DParticleShootSerializer>(static_cast<BSLObject *>(shooter.get())), nullptr);
+}
+
+}  // namespace

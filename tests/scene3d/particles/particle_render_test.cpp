@@ -1,0 +1,194 @@
+// What the render target is handed: transparency, fades and stretch, blur copies, frames, and
+// what the shooter makes its emitter emit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "particles/particle_support.h"
+
+namespace {
+
+using namespace particle_test;
+
+TEST(ParticleRender, TransparencyScalesTheAlphaOrHandsNothingOver) {
+  struct Row {
+    double transparency;
+    int calls;
+    uint32_t alpha;
+  } rows[] = {{1.0, 0, 0}, {0.0, 1, 255}, {0.5, 1, 127}};  // 0.5: A = 128 * 255 >> 8 = 127
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    emitter.SetRenderTarget(&target);
+    emitter.SetRealValue(S3DParticleSerializer::indexTransparency, row.transparency);
+    emitter.Particles().push_back(MakeParticle(1, 2, 3));
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_EQ(target.calls, row.calls) << row.transparency;
+    if (row.calls == 0) continue;
+    EXPECT_EQ(target.count, 1u);
+    EXPECT_EQ(target.colours[0] >> 24, row.alpha) << row.transparency;
+    EXPECT_EQ(target.positions[1], 2);
+    EXPECT_FALSE(target.withOrientations);  // no orientation mode
+  }
+  // Only the "prerender" phase builds.
+  S3DParticleSerializer emitter;
+  RecordingTarget target;
+  emitter.SetRenderTarget(&target);
+  emitter.Particles().push_back(MakeParticle(0, 0, 0));
+  emitter.OnRenderPhase(nullptr, 9);
+  EXPECT_EQ(target.calls, 0);
+}
+
+TEST(ParticleRender, AFastParticleIsStretchedAlongItsMotion) {
+  S3DParticleSerializer emitter;
+  RecordingTarget target;
+  emitter.SetRenderTarget(&target);
+  emitter.SetBooleanValue(S3DParticleSerializer::indexUseMoveAspect, true);
+  emitter.SetRealValue(S3DParticleSerializer::indexBaseAspectSpeed, 1);
+  emitter.Particles().push_back(MakeParticle(0, 0, 0, 4, 0, 0));
+  emitter.Particles().push_back(MakeParticle(0, 0, 0, 0.5f, 0, 0));
+  emitter.OnRenderPhase(nullptr, 2);
+  ASSERT_EQ(target.count, 2u);
+  ASSERT_TRUE(target.withAspects && target.withOrientations);
+  EXPECT_FLOAT_EQ(target.sizes[0], 4);
+  EXPECT_FLOAT_EQ(target.aspects[0], 0.25f);
+  // The facing stays across the motion.
+  EXPECT_NEAR(target.orientations[0], 0, 1e-6);
+  // Slower than the base speed: unchanged, facing the default (0, 0, -1).
+  EXPECT_FLOAT_EQ(target.sizes[1], 1);
+  EXPECT_FLOAT_EQ(target.aspects[1], 1);
+  EXPECT_FLOAT_EQ(target.orientations[6], -1);
+}
+
+TEST(ParticleRender, BlurCopiesPerFrameAreThirtyTwoOverTheFrames) {
+  struct Row {
+    int32_t frames;
+    uint64_t entries;
+  } rows[] = {{1, 1 + 32}, {2, 1 + 2 * 16}, {3, 1 + 3 * 10}, {4, 1 + 4 * 8}, {7, 1 + 4 * 8}, {0, 1}};
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    emitter.SetRenderTarget(&target);
+    emitter.SetIntegerValue(S3DParticleSerializer::indexBlurFrames, row.frames);
+    emitter.SetRealValue(S3DParticleSerializer::indexBlurSupplement, 0.001);
+    S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
+    p.historyCount = 4;
+    for (int h = 0; h < 4; ++h) p.history[h][0] = -10.0f * (h + 1);
+    emitter.Particles().push_back(p);
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_EQ(target.count, row.entries) << row.frames;
+    if (row.frames == 0) continue;
+    // The last copy sits on the oldest history point used, faded out.
+    const int32_t used = std::min(row.frames, 4);
+    EXPECT_FLOAT_EQ(target.positions[(row.entries - 1) * 4], -10.0f * used) << row.frames;
+    EXPECT_EQ(target.colours[(row.entries - 1) * 2] >> 24, 0u) << row.frames;
+  }
+}
+
+TEST(ParticleRender, FramesFollowTheAnimationAndAStillTargetShowsFrameZero) {
+  struct Row {
+    bool animated;
+    double duration;
+    int32_t frames;
+    float time;
+    int64_t frame;
+  } rows[] = {{false, 0, 8, 0.5f, 0}, {true, 1, 5, 0.5f, 2}, {true, 1, 5, 7, 4}, {true, 0, 5, 0.5f, 0}};
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    target.animated = row.animated;
+    target.duration = row.duration;
+    target.frameCount = row.frames;
+    emitter.SetRenderTarget(&target);
+    S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
+    p.animationTime = row.time;
+    emitter.Particles().push_back(p);
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_EQ(target.count, 1u);
+    EXPECT_EQ(target.frames[0], row.frame) << row.duration << " " << row.time;
+  }
+}
+
+TEST(ParticleRender, InstancesCarryTheirHistoryAndASizedMatrix) {
+  S3DParticleSerializer emitter;
+  RecordingTarget target;
+  target.instanceMode = true;
+  emitter.SetRenderTarget(&target);
+  S3DParticleSerializer::Particle p = MakeParticle(1, 0, 0);
+  p.size = 2;
+  p.historyCount = 2;
+  p.serial = 9;
+  emitter.Particles().push_back(p);
+  emitter.OnRenderPhase(nullptr, 2);
+  ASSERT_EQ(target.instances.size(), 1u);
+  EXPECT_EQ(target.instances[0].positionCount, 3);
+  EXPECT_EQ(target.instances[0].serial, 9);
+  // The identity facing (0, 0, 0, 1): rolled by 1 radian, scaled by the size.
+  EXPECT_NEAR(target.matrices[0], 2 * std::cos(1.0), 1e-6);
+  EXPECT_NEAR(target.matrices[10], 2, 1e-6);
+}
+
+class ShooterFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeQuiet(emitter);
+    emitter.SetSeed(777);
+    shooter.SetTarget(static_cast<MovenaGL::S3DScene::Item *>(&emitter));
+  }
+  S3DParticleSerializer emitter;
+  S3DParticleShootSerializer shooter;
+};
+
+TEST_F(ShooterFixture, TwoAndAHalfPerFrameEmitsTwoOrThree) {
+  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 2.5);
+  shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  int threes = 0;
+  for (int frame = 0; frame < 4000; ++frame) {
+    emitter.Particles().clear();
+    shooter.Shoot(frame % 2 == 0 ? 16 : 1000);  // the frame time does not count
+    const size_t n = emitter.GetParticles().size();
+    ASSERT_TRUE(n == 2 || n == 3) << n;
+    threes += n == 3 ? 1 : 0;
+  }
+  EXPECT_NEAR(threes / 4000.0, 0.5, 0.03);
+}
+
+TEST_F(ShooterFixture, ANegativeCountEmitsNothingAndDrawsNothing) {
+  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, -10);
+  const uint32_t seed = emitter.GetSeed();
+  shooter.Shoot(1000);
+  EXPECT_TRUE(emitter.GetParticles().empty());
+  EXPECT_EQ(emitter.GetSeed(), seed);
+  // A linked item that is no emitter takes nothing either.
+  S3DParticleShootSerializer other;
+  shooter.SetTarget(static_cast<MovenaGL::S3DScene::Item *>(&other));
+  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 10);
+  shooter.Shoot(1000);
+  EXPECT_TRUE(emitter.GetParticles().empty());
+}
+
+TEST_F(ShooterFixture, TheSpaceScaleScalesSizeAndSpeeds) {
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionIndefinition, 0);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionSpeed, 10);
+  emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 0);
+  shooter.SetRealValue(S3DParticleShootSerializer::indexGenCount, 1);
+  shooter.SetBooleanValue(S3DParticleShootSerializer::indexCountPerFrame, true);
+  shooter.SetRealValue(S3DParticleShootSerializer::indexEmissionSpeed, 3);
+  const double doubled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+  shooter.SetMatrix(doubled);
+  shooter.SetBooleanValue(S3DParticleShootSerializer::indexUseSpeed, true);  // speed 0: no base speed
+  for (bool useScale : {true, false}) {
+    emitter.Particles().clear();
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexUseSpaceScale, useScale);
+    shooter.Shoot(16);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u);
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    const double s = useScale ? 2 : 1;
+    EXPECT_NEAR(p.size, s, 1e-6) << useScale;
+    const double speed = std::sqrt(p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] +
+                                   p.velocity[2] * p.velocity[2]);
+    EXPECT_NEAR(speed, 10 * s + 3 * s, 1e-4) << useScale;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+// Resource procedures as a scene's assets see them: their parameters and XML, the build
+// protocol, atlases, volumes, repeats, channel inversion and bump normals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "procedures/procedure_support.h"
+#include "scene3d/composer/procedures/s3d_atlas_procedures.h"
+#include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "system/xml/s_xml_document.h"
+
+namespace {
+
+using namespace procedure_test;
+using MovenaGL::S3DResourceAtlasTextureProc;
+using MovenaGL::S3DRsrc3DTextureBuilderProc;
+using MovenaGL::S3DRsrcImageBumpNormalProc;
+using MovenaGL::S3DRsrcImageNormalInverseProc;
+using MovenaGL::S3DRsrcImageRepeaterProc;
+
+uint32_t Solid(uint32_t, uint32_t, uint32_t) { return 0xFF336699; }
+
+// Builds and takes the result.
+struct Built {
+  uint32_t status = 99;
+  std::unique_ptr<BSLObject> object;
+};
+template <class Procedure>
+Built Build(Procedure &procedure, Assets &assets) {
+  Built built;
+  BSLObject *result = nullptr;
+  built.status = procedure.BuildResource(result, assets);
+  built.object.reset(result);
+  return built;
+}
+
+MGLImageMemory *MemoryOf(BSLObject *object) {
+  auto *image = object != nullptr ? BSLCast<MovenaGL::MGLImageObject>(object) : nullptr;
+  return image != nullptr ? image->GetImageMemory() : nullptr;
+}
+
+TEST(ResourceProcedures, TheReferenceCountClampsAndKeepsDroppedIds) {
+  S3DResourceAtlasTextureProc atlas;
+  const uint64_t fixed = 5;  // four parameters and "ref_count"
+  EXPECT_EQ(atlas.GetParameterCount(), fixed + 4);
+  struct Row {
+    int32_t set, read;
+  } rows[] = {{-5, 0}, {1000, 128}, {3, 3}};
+  for (const Row &row : rows) {
+    atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, row.set);
+    EXPECT_EQ(atlas.GetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount), row.read) << row.set;
+    EXPECT_EQ(atlas.GetParameterCount(), fixed + row.read) << row.set;
+  }
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, 1000);
+  EXPECT_STREQ(atlas.GetParameterKey(fixed + 127), L"ref_image127");
+  EXPECT_STREQ(atlas.GetParameterFriendlyName(fixed), L"参照画像[1]");
+
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, 4);
+  for (int i = 0; i < 4; ++i) atlas.SetStringValue(fixed + i, (L"img" + std::to_wstring(i)).c_str());
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, 2);
+  EXPECT_EQ(atlas.FindParameter(L"ref_image2"), -1);
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, 4);
+  EXPECT_STREQ(atlas.GetStringValue(fixed + 2), L"img2");
+  EXPECT_STREQ(atlas.GetStringValue(fixed + 3), L"img3");
+  atlas.SetStringValue(fixed + 3, nullptr);
+  EXPECT_EQ(atlas.GetStringValue(fixed + 3), nullptr);
+}
+
+TEST(ResourceProcedures, WrittenParametersReadBackAndReplaceTheChildren) {
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, 300);
+  atlas.SetBooleanValue(S3DResourceAtlasTextureProc::indexSizePot, true);
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount, 8);
+  atlas.SetStringValue(5 + 6, L"far");
+  SSystem::SXMLDocument element;
+  element.SetTag(L"image");
+  element.AddElement(L"unrelated");
+  atlas.WriteXML(element);
+  const SSystem::SString *proc = element.FindAttrText(L"proc_id");
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(proc->Compare(L"atlas_texture"), 0);
+  EXPECT_EQ(element.FindElement(SSystem::SXMLDocument::xmlTag, L"unrelated"), nullptr);
+  EXPECT_EQ(element.GetChildCount(), 5u + 8u);
+
+  // "ref_count" is written before the references, so index 6 exists when it is read.
+  S3DResourceAtlasTextureProc again;
+  again.ReadXML(element);
+  EXPECT_EQ(again.GetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth), 300);
+  EXPECT_TRUE(again.GetBooleanValue(S3DResourceAtlasTextureProc::indexSizePot));
+  EXPECT_EQ(again.GetIntegerValue(S3DResourceAtlasTextureProc::indexRefCount), 8);
+  EXPECT_STREQ(again.GetStringValue(5 + 6), L"far");
+
+  // A reference before its count: index 3 exists by default, index 6 does not yet.
+  SSystem::SXMLDocument early;
+  early.AddElement(L"ref_image3")->SetAttrString(L"value", L"three");
+  early.AddElement(L"ref_image6")->SetAttrString(L"value", L"six");
+  early.AddElement(L"ref_count")->SetAttrString(L"value", L"8");
+  S3DResourceAtlasTextureProc third;
+  third.ReadXML(early);
+  EXPECT_STREQ(third.GetStringValue(5 + 3), L"three");
+  EXPECT_EQ(third.GetStringValue(5 + 6), nullptr);
+}
+
+TEST(ResourceProcedures, PendingMissingAndForeignReferences) {
+  Assets assets;
+  AddImage(assets, L"later", MakeImage(4, 4, Solid), true);
+  AddImage(assets, L"nothing", nullptr);
+  S3DRsrcImageRepeaterProc repeater;
+  repeater.SetStringValue(0, L"later");
+  EXPECT_EQ(Build(repeater, assets).status, 5u);
+  assets.FindResource(L"later")->procedurePending = false;
+  EXPECT_EQ(Build(repeater, assets).status, 0u);
+  for (const wchar_t *id : {L"nothing", L"absent", L""}) {
+    repeater.SetStringValue(0, id);
+    Built built = Build(repeater, assets);
+    EXPECT_EQ(built.status, 1u) << id;
+    EXPECT_EQ(built.object, nullptr);
+  }
+  // A list skips what is missing and defers on what is pending.
+  S3DRsrc3DTextureBuilderProc volume;
+  volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 2);
+  volume.SetStringValue(4, L"absent");
+  volume.SetStringValue(5, L"nothing");
+  EXPECT_EQ(InfoOf(Build(volume, assets).object.get()).width, 16u);
+  assets.FindResource(L"later")->procedurePending = true;
+  volume.SetStringValue(5, L"later");
+  EXPECT_EQ(Build(volume, assets).status, 5u);
+}
+
+TEST(ResourceProcedures, TheCompositionManagerMakesThemByName) {
+  MovenaGL::S3DCompositionManager manager;
+  for (const wchar_t *name : {L"atlas_texture", L"texture3d_builder", L"image_rep", L"image_inverser", L"bump_normal"}) {
+    std::unique_ptr<MovenaGL::S3DSceneComposer::ResourceProcedure> made(manager.CreateProcedure(name));
+    ASSERT_NE(made, nullptr) << name;
+    SSystem::SXMLDocument element;
+    made->WriteXML(element);
+    const SSystem::SString *proc = element.FindAttrText(L"proc_id");
+    ASSERT_NE(proc, nullptr) << name;
+    EXPECT_EQ(proc->Compare(name), 0) << name;
+  }
+}
+
+TEST(AtlasProcedure, TwoSourcesPackIntoCellsWithAOnePixelFrame) {
+  Assets assets;
+  AddImage(assets, L"a", MakeImage(30, 30, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | x << 8 | y; }));
+  AddImage(assets, L"b", MakeImage(30, 30, Solid));
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetStringValue(5, L"a");
+  atlas.SetStringValue(6, L"b");
+  Built built = Build(atlas, assets);
+  ASSERT_EQ(built.status, 0u);
+  const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
+  EXPECT_EQ(info.width, 128u);
+  EXPECT_EQ(info.height, 128u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  ASSERT_NE(N, nullptr);
+  // Each source is now a view of its cell, one pixel in from the cell's corner.
+  for (const wchar_t *id : {L"a", L"b"}) {
+    MGLImageMemory *source = assets.GetImage(id)->GetImageMemory();
+    ASSERT_EQ(MGLImageMemory::ChainRoot(source), N) << id;
+    int32_t x = 0, y = 0;
+    MGLImageMemory::OffsetInRoot(source, &x, &y);
+    EXPECT_EQ(x % 32, 1) << id;
+    EXPECT_EQ(y % 32, 1) << id;
+    EXPECT_EQ(source->info.width, 30u);
+  }
+  MGLImageMemory *a = assets.GetImage(L"a")->GetImageMemory();
+  EXPECT_EQ(PixelOf(a, 7, 9), 0xFF000709u);
+  int32_t ax = 0, ay = 0;
+  MGLImageMemory::OffsetInRoot(a, &ax, &ay);
+  EXPECT_EQ(PixelOf(N, ax + 7, ay + 9), 0xFF000709u);
+  EXPECT_EQ(PixelOf(N, ax - 1, ay), 0u) << "the frame stays transparent";
+}
+
+TEST(AtlasProcedure, SizesFramesAndBorders) {
+  struct Row {
+    const char *name;
+    bool pot;
+    int32_t initWidth;
+    uint32_t frames;
+    uint32_t width, height;
+  } rows[] = {
+      {"power of two", true, 128, 1, 64, 32},
+      {"power of two, small start", true, 1, 1, 64, 32},
+      {"grown past the start", false, 40, 1, 0, 0},  // the allocator's growth decides the shape
+  };
+  for (const Row &row : rows) {
+    Assets assets;
+    AddImage(assets, L"a", MakeImage(30, 30, Solid));
+    AddImage(assets, L"b", MakeImage(30, 30, Solid));
+    S3DResourceAtlasTextureProc atlas;
+    atlas.SetBooleanValue(S3DResourceAtlasTextureProc::indexSizePot, row.pot);
+    atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, row.initWidth);
+    atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitHeight, row.pot ? 128 : 32);
+    atlas.SetStringValue(5, L"a");
+    atlas.SetStringValue(6, L"b");
+    Built built = Build(atlas, assets);
+    ASSERT_EQ(built.status, 0u) << row.name;
+    const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
+    if (row.width == 0) {
+      EXPECT_GE(info.width, 40u) << row.name;
+      EXPECT_GE(info.height, 32u) << row.name;
+      EXPECT_GE(uint64_t{info.width} * info.height, 2u * 32 * 32) << row.name;
+      continue;
+    }
+    EXPECT_EQ(info.width, row.width) << row.name;
+    EXPECT_EQ(info.height, row.height) << row.name;
+  }
+  // Three frames make three cells, and the selected frame is selected again.
+  Assets assets;
+  MGLImage *frames = MakeImage(10, 10, [](uint32_t, uint32_t, uint32_t f) { return 0xFF000000u | (f + 1); }, 3);
+  frames->SelectFrame(1, 0);
+  AddImage(assets, L"f", frames);
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetBooleanValue(S3DResourceAtlasTextureProc::indexClampBorder, true);
+  atlas.SetStringValue(5, L"f");
+  Built built = Build(atlas, assets);
+  ASSERT_EQ(built.status, 0u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  int32_t side = 0;
+  EXPECT_EQ(frames->GetSelectedFrame(&side), 1);
+  for (uint32_t f = 0; f < 3; ++f) {
+    frames->SelectFrame(f, 0);
+    MGLImageMemory *m = frames->GetImageMemory();
+    ASSERT_EQ(MGLImageMemory::ChainRoot(m), N) << f;
+    int32_t x = 0, y = 0;
+    MGLImageMemory::OffsetInRoot(m, &x, &y);
+    EXPECT_EQ(PixelOf(N, x, y), 0xFF000000u | (f + 1));
+    // The clamped frame repeats the edges and the corners.
+    EXPECT_EQ(PixelOf(N, x - 1, y + 3), 0xFF000000u | (f + 1)) << f;
+    EXPECT_EQ(PixelOf(N, x - 1, y - 1), 0xFF000000u | (f + 1)) << f;
+    EXPECT_EQ(PixelOf(N, x + 10, y + 10), 0xFF000000u | (f + 1)) << f;
+  }
+}
+
+TEST(TextureVolumeProcedure, LayersTakeTheLargestSidesAndTheFlags) {
+  Assets assets;
+  AddImage(assets, L"wide", MakeImage(64, 32, Solid));
+  AddImage(assets, L"tall", MakeImage(32, 64, Solid));
+  S3DRsrc3DTextureBuilderProc volume;
+  volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 2);
+  volume.SetStringValue(4, L"wide");
+  volume.SetStringValue(5, L"tall");
+  Built built = Build(volume, assets);
+  ASSERT_EQ(built.status, 0u);
+  const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
+  EXPECT_EQ(info.width, 64u);
+  EXPECT_EQ(info.height, 64u);
+  EXPECT_EQ(BSLCast<MovenaGL::MGLImageObject>(built.object.get())->GetFrameCount(), 2u);
+  EXPECT_EQ(volume.GetLastBufferFlags(), 0x20000u | 0x1000 | 0x20 | 0x800);
+  volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexTexArray, true);
+  volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexMipmap, false);
+  volume.SetBooleanValue(S3DRsrc3DTextureBuilderProc::indexCompressed, false);
+  ASSERT_EQ(Build(volume, assets).status, 0u);
+  EXPECT_EQ(volume.GetLastBufferFlags(), 0x22000u);
+  volume.SetIntegerValue(S3DRsrc3DTextureBuilderProc::indexRefCount, 0);
+  const MovenaGL::MGLImageBufferInfo empty = InfoOf(Build(volume, assets).object.get());
+  EXPECT_EQ(empty.width, 16u);
+  EXPECT_EQ(empty.height, 16u);
+}
+
+TEST(RepeaterProcedure, RepeatsTheSourceAndMakesItTheFirstCell) {
+  Assets assets;
+  AddImage(assets, L"s", MakeImage(16, 8, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | x << 8 | y; }));
+  S3DRsrcImageRepeaterProc repeater;
+  repeater.SetStringValue(0, L"s");
+  repeater.SetIntegerValue(S3DRsrcImageRepeaterProc::indexXRepeat, 3);
+  repeater.SetIntegerValue(S3DRsrcImageRepeaterProc::indexYRepeat, 2);
+  Built built = Build(repeater, assets);
+  ASSERT_EQ(built.status, 0u);
+  const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
+  EXPECT_EQ(info.width, 48u);
+  EXPECT_EQ(info.height, 16u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  for (uint32_t cy = 0; cy < 2; ++cy)
+    for (uint32_t cx = 0; cx < 3; ++cx) EXPECT_EQ(PixelOf(N, cx * 16 + 5, cy * 8 + 3), 0xFF000503u);
+  MGLImageMemory *source = assets.GetImage(L"s")->GetImageMemory();
+  EXPECT_EQ(MGLImageMemory::ChainRoot(source), N);
+  EXPECT_EQ(PixelOf(source, 5, 3), 0xFF000503u);
+  struct Row {
+    int32_t set, read;
+  } rows[] = {{0, 1}, {-4, 1}, {100, 32}};
+  for (const Row &row : rows) {
+    repeater.SetIntegerValue(S3DRsrcImageRepeaterProc::indexXRepeat, row.set);
+    EXPECT_EQ(repeater.GetIntegerValue(S3DRsrcImageRepeaterProc::indexXRepeat), row.read) << row.set;
+  }
+}
+
+TEST(InverterProcedure, InvertsTheChosenChannelsAround128) {
+  const uint32_t pixels[2] = {0xFF0A00C8u, 0xFF0AC880u};  // (10, 0, 200, 255), (10, 200, 128, 255)
+  Assets assets;
+  AddImage(assets, L"n", MakeImage(2, 1, [&](uint32_t x, uint32_t, uint32_t) { return pixels[x]; }));
+  S3DRsrcImageNormalInverseProc inverter;
+  inverter.SetStringValue(0, L"n");
+  Built built = Build(inverter, assets);
+  ASSERT_EQ(built.status, 0u);
+  MGLImageMemory *I = MemoryOf(built.object.get());
+  EXPECT_EQ(PixelOf(I, 0, 0), 0xFF0AFFC8u);  // (10, 255, 200, 255)
+  EXPECT_EQ(PixelOf(I, 1, 0), 0xFF0A3880u);  // (10, 56, 128, 255)
+  uint8_t table[256];
+  S3DRsrcImageNormalInverseProc::MakeChannelTable(table, true);
+  EXPECT_EQ(table[255], 1);
+  EXPECT_EQ(table[128], 128);
+  EXPECT_EQ(table[0], 255);
+  EXPECT_EQ(table[1], 255);
+  S3DRsrcImageNormalInverseProc::MakeChannelTable(table, false);
+  for (int v : {0, 1, 127, 128, 255}) EXPECT_EQ(table[v], v);
+}
+
+TEST(BumpNormalProcedure, AFlatHeightFacesStraightUp) {
+  for (double height : {1.0, 0.0, 5.0}) {
+    for (uint32_t side : {1u, 8u}) {
+      Assets assets;
+      AddImage(assets, L"h", MakeImage(side, side, Solid));
+      S3DRsrcImageBumpNormalProc bump;
+      bump.SetStringValue(0, L"h");
+      bump.SetRealValue(S3DRsrcImageBumpNormalProc::indexHeight, height);
+      Built built = Build(bump, assets);
+      ASSERT_EQ(built.status, 0u);
+      MGLImageMemory *B = MemoryOf(built.object.get());
+      EXPECT_EQ(PixelOf(B, side - 1, 0), 0xFF8080FFu) << height << " " << side;
+    }
+  }
+}
+
+TEST(ResourceProcedures, ImagesPastTheirPixelBudgetAreRefusedAndChangeNothing) {
+  Assets assets;
+  AddImage(assets, L"s", MakeImage(2048, 1024, Solid));  // 2 Mi pixels
+  S3DRsrcImageRepeaterProc repeater;
+  repeater.SetStringValue(0, L"s");
+  repeater.SetIntegerValue(S3DRsrcImageRepeaterProc::indexXRepeat, 32);
+  repeater.SetIntegerValue(S3DRsrcImageRepeaterProc::indexYRepeat, 32);
+  Built built = Build(repeater, assets);
+  EXPECT_EQ(built.status, 1u);
+  EXPECT_EQ(built.object, nullptr);
+  EXPECT_EQ(assets.GetImage(L"s")->GetImageMemory()->parent, nullptr);
+
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, 16384);
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitHeight, 16384);
+  atlas.SetStringValue(5, L"s");
+  EXPECT_EQ(Build(atlas, assets).status, 1u);
+  EXPECT_EQ(assets.GetImage(L"s")->GetImageMemory()->parent, nullptr);
+}
+
+}  // namespace
