@@ -88,7 +88,8 @@ class tRXSVariant {
   __attribute__((always_inline))
 #endif
   void AssignInline(const tRXSVariant &o) {
-    if (!HoldsReference() && !o.HoldsReference()) {
+    // Registers mostly hold numbers: their copy stays in line with the instruction's code.
+    if (!HoldsReference() && !o.HoldsReference()) [[likely]] {
       CopyScalar(o);
       tag_ = o.tag_;
       return;
