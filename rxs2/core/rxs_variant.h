@@ -82,6 +82,20 @@ class tRXSVariant {
     }
     AssignReferences(o);
   }
+  // Assign with its scalar case always inline, for the machine's loop, where the compiler
+  // otherwise calls Assign out of line for every register copy.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  void AssignInline(const tRXSVariant &o) {
+    // Registers mostly hold numbers: their copy stays in line with the instruction's code.
+    if (!HoldsReference() && !o.HoldsReference()) [[likely]] {
+      CopyScalar(o);
+      tag_ = o.tag_;
+      return;
+    }
+    AssignReferences(o);
+  }
   // Inline, so that a caller that knows the object's class calls its AddRef directly.
   void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context) {
     if (object) object->AddRef();

@@ -190,7 +190,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   base[0].Clear();
 
   const int32_t copied = numargs < ArgumentCount ? numargs : ArgumentCount;
-  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i] = *args[i];
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
   for (int32_t i = copied; i < ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
   if (CollectedArgumentsBase >= 0) {
     if (!Hooks().CreateArrayObject) ThrowError(RXSInternalError().GetText());
@@ -700,7 +700,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run.Ip;
   bool flag = false;
-  uint32_t op;
   const tRXSVariant *const constants = Constants.data();
   tRXSString message;
   try {
@@ -708,9 +707,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
 #define RXS_NEXT(words)                                                   \
   do {                                                                    \
     ip += (words);                                                        \
-    op = uint32_t(*ip);                                                   \
-    if (op >= uint32_t(kFusedOpcodeEnd)) goto invalid;                   \
-    goto *kLabels[op];                                                    \
+    const uint32_t next = uint32_t(*ip);                                  \
+    if (next >= uint32_t(kFusedOpcodeEnd)) goto invalid;                 \
+    goto *kLabels[next];                                                  \
   } while (0)
 #define RXS_R(k) Reg(base, ip[k])
 #define RXS_K(k) RegisterAt(constants, ip[k])
@@ -718,10 +717,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   nop:
     RXS_NEXT(1);
   constant:
-    RXS_R(1) = RXS_K(2);
+    RXS_R(1).AssignInline(RXS_K(2));
     RXS_NEXT(3);
   copy:
-    RXS_R(1) = RXS_R(2);
+    RXS_R(1).AssignInline(RXS_R(2));
     RXS_NEXT(3);
   clear:
     RXS_R(1).Clear();
@@ -813,19 +812,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     goto jump;
 #define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
   copyLabel:                                                 \
-    RXS_R(1) = RXS_R(2);                                     \
+    RXS_R(1).AssignInline(RXS_R(2));                         \
     ip += 3;                                                 \
   label:                                                     \
-    RXS_R(1) = RXS_K(2);                                     \
+    RXS_R(1).AssignInline(RXS_K(2));                         \
     ip += 3;                                                 \
     operation(RXS_R(1), RXS_K(-1));                          \
     RXS_NEXT(3);                                             \
   labelCopy:                                                 \
-    RXS_R(1) = RXS_K(2);                                     \
+    RXS_R(1).AssignInline(RXS_K(2));                         \
     ip += 3;                                                 \
     operation(RXS_R(1), RXS_K(-1));                          \
     ip += 3;                                                 \
-    RXS_R(1) = RXS_R(2);                                     \
+    RXS_R(1).AssignInline(RXS_R(2));                         \
     RXS_NEXT(3);
     RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues)
     RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues)
@@ -860,7 +859,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     if (WriteArrayElementInPlace(base, ip)) RXS_NEXT(4);
     goto table;
   returnValue:
-    if (result) *result = RXS_R(1);
+    if (result) result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
   leave:
     return int32_t(ip - run.Code) + 1;
@@ -869,7 +868,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   table:
     run.Ip = ip;
     run.Flag = flag;
-    kHandlers[op](run);
+    // The opcode is read again here rather than kept from the dispatch: one register fewer
+    // for the whole loop.
+    kHandlers[uint32_t(*ip)](run);
     ip = run.Ip;
     flag = run.Flag;
     if (run.Done) return run.Position();
