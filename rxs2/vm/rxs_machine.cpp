@@ -30,6 +30,12 @@ inline bool HoldsReferences(const tRXSVariant &v) {
   return v.Type() == tRXSVariant::kObject || v.Type() == tRXSVariant::kString || v.Type() == tRXSVariant::kOctet;
 }
 
+#if defined(__GNUC__)
+#define RXS_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define RXS_ALWAYS_INLINE
+#endif
+
 // A frame from the engine's segments, or from the heap when it is large or the stack is
 // being torn down.
 class tFrame {
@@ -55,7 +61,7 @@ class tFrame {
   }
   // Pool frames let go of their references on release, so what a call held dies when it
   // returns.
-  ~tFrame() {
+  RXS_ALWAYS_INLINE ~tFrame() {
     if (heap_) return;
     // Only references need letting go; integers, reals and voids may stay as they are.
     for (int32_t i = 0; i < n_; ++i)
@@ -160,6 +166,56 @@ class tCallRegisters {
   tRXSCustomObject *global_;
   std::optional<tRXSObjectProxy> proxy_;
 };
+
+// The this and this-proxy registers of a call on the global object, as tCallRegisters sets
+// them there, without its other cases.
+class tGlobalCallRegisters {
+ public:
+  tGlobalCallRegisters(tRXSVariant *base, tRXSCustomObject *global) : base_(base), global_(global) {
+    global->AddRef();
+    global->AddRef();
+    global->AddRef();
+    base[kThisProxyRegister].AdoptObject(global, nullptr);
+    base[kThisRegister].AdoptObject(global, global);
+  }
+  RXS_ALWAYS_INLINE ~tGlobalCallRegisters() {
+    LetGo(base_[kThisProxyRegister]);
+    LetGo(base_[kThisRegister]);
+  }
+  tGlobalCallRegisters(const tGlobalCallRegisters &) = delete;
+  tGlobalCallRegisters &operator=(const tGlobalCallRegisters &) = delete;
+
+ private:
+  void Drop(iRXSDispatch2 *o) const {
+    if (o == global_) global_->Release();
+    else if (o) o->Release();
+  }
+  void LetGo(tRXSVariant &v) const {
+    const ObjectClosure c = v.DetachObject();
+    Drop(c.Object);
+    Drop(c.Context);
+  }
+
+  tRXSVariant *base_;
+  tRXSCustomObject *global_;
+};
+
+// The loop's call of a plain script function on the global object: RunAsFunction's steps less
+// the checks the loop has made (the callee's code checked and of the caller's engine, no
+// collected arguments, the stop seen).
+__attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
+                                            int32_t numargs, tRXSVariant *result) {
+  tNesting nesting(engine);
+  const int32_t below = callee.ReservedRegisterCount + callee.VariableCount;
+  tFrame frame(engine->GetFrameStack(), below + 1 + callee.MaxTempRegister);
+  tRXSVariant *base = frame.Values() + below;
+  tGlobalCallRegisters registers(base, engine->GetGlobal());
+  base[0].Clear();
+  const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
+  for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
+  for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
+  callee.RunCode(base, 0, args, numargs, result, false);
+}
 
 }  // namespace
 
@@ -846,7 +902,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
         tRXSVariant *list[kDirectCallArguments];
         const int32_t count = ip[3];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
-        callee->RunAsFunction(run.EffectiveThis(target), list, count, callResult, 0);
+        iRXSDispatch2 *objthis = run.EffectiveThis(target);
+        if (objthis == run.Engine->GetGlobal() && callee->CodeChecked && callee->CollectedArgumentsBase < 0 &&
+            callee->ReservedRegisterCount >= 2 && callee->OwnerBlock && callee->OwnerBlock->Owner() == run.Engine &&
+            run.Engine->GetFrameStack())
+          RunPlainCall(*callee, run.Engine, list, count, callResult);
+        else
+          callee->RunAsFunction(objthis, list, count, callResult, 0);
         RXS_NEXT(4 + count);
       }
     }

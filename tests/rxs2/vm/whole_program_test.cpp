@@ -404,6 +404,66 @@ TEST(RxsWholeProgram, CallsOnTheGlobalObjectGiveBackItsCounts) {
   }
 }
 
+// A function value in a register, called on the global object, takes the loop's own entry;
+// called through the global object by name it takes the object call. Both must see the same
+// arguments, this, frame and errors.
+TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
+  const std::u16string prelude =
+      u"function second(a, b) { return typeof b + ':' + b; } function same(a) { return a; }"
+      u" function add(a, b) { return a + b; } function fib(n) { var f = fib; return n < 2 ? n : f(n - 1) + f(n - 2); }"
+      u" var tag = 'g'; function who() { return this.tag + tag; }"
+      u" function fails(o) { return o.missing.x; } function deep(n) { var f = deep; return f(n + 1); }"
+      u" function named() { var f = second; return f(1, 2); }"
+      u" function holds() { var g = global, h = [global]; return globalCount(); }"
+      u" function run() { var Lsecond = second, Lsame = same, Ladd = add, Lfib = fib, Lwho = who, Lfails = fails,"
+      u" Lnamed = named, Lholds = holds, Ldeep = deep; ";
+  struct Row {
+    const char *name;
+    std::u16string body;  // of run(); CALL stands before each function called
+    const char *log;
+  } rows[] = {
+      {"missing arguments after a call that passed them", u"CALLsecond(1, 2); log(CALLsecond(1));", "void:"},
+      {"more arguments than parameters", u"log(CALLsame(4, 5, 6));", "4"},
+      {"result into an argument's register", u"var s = 1; for (var i = 0; i < 5; i++) s = CALLadd(s, s); log(s);",
+       "32"},
+      {"recursion", u"log(CALLfib(15));", "610"},
+      {"this and names are the global object's", u"log(CALLwho());", "gg"},
+      {"a call inside the callee", u"log(CALLnamed());", "Integer:2"},
+      {"the callee's values die as it returns",
+       u"var before = globalCount(); log(CALLholds() > before); log(globalCount() - before);", "1|0"},
+      {"an error in the callee, caught by the caller",
+       u"try { CALLfails(1); } catch (e) { log(typeof e.message); } log(CALLsame('after'));", "String|after"},
+  };
+  // A function's first run checks its code through the object call, so each body runs twice.
+  const auto program = [&](std::u16string body, const std::u16string &way) {
+    for (size_t at; (at = body.find(u"CALL")) != std::u16string::npos;) body.replace(at, 4, way);
+    return prelude + u"for (var pass = 0; pass < 2; pass++) { " + body + u" } } run();";
+  };
+  for (const Row &row : rows) {
+    const std::string twice = std::string(row.log) + "|" + row.log;
+    const Outcome plain = RunProgram(program(row.body, u"L"));
+    const Outcome object = RunProgram(program(row.body, u"global."));
+    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
+    EXPECT_EQ(Joined(plain.log), twice) << row.name;
+    EXPECT_EQ(Joined(object.log), twice) << row.name << " (through the global object)";
+  }
+  // Plain calls count their nesting.
+  const tRXSLimits saved = GetLimits();
+  tRXSLimits lower = saved;
+  lower.maxCallNesting = 50;
+  SetLimits(lower);
+  const Outcome deep = RunProgram(program(u"try { CALLdeep(0); } catch (e) { log(e.message); }", u"L"));
+  SetLimits(saved);
+  EXPECT_NE(Joined(deep.log).find("Script calls nested too deeply"), std::string::npos) << Joined(deep.err);
+  // A native error inside a plain call prints the report an object call prints, naming the
+  // callee's line and the caller's.
+  const Outcome plain = RunProgram(program(u"if (pass) CALLfails(1); else try { CALLfails(1); } catch (e) { }", u"L"));
+  const Outcome object = RunProgram(program(u"if (pass) CALLfails(1); else try { CALLfails(1); } catch (e) { }", u"global."));
+  EXPECT_EQ(plain.code, 1);
+  EXPECT_FALSE(plain.err.empty());
+  EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
 // The machine reads and writes an Array's elements by integer key itself; every other key,
 // target or element takes the object's own operation. Both must give what the Array gives.
 TEST(RxsWholeProgram, ElementAccessByIntegerKeyMatchesTheArraysOwn) {
