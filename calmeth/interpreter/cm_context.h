@@ -133,7 +133,11 @@ class CMContext : public SSystem::SObject {
   // A new variable in the innermost scope; the value's reference passes to it.
   void DefineVariable(const wchar_t *name, CMObject *value);
   CMObject *GetBoundObject() const { return boundObject_; }
-  void SetBoundObject(CMObject *object);  // a new reference is taken
+  // A new reference is taken. Every expression starts by clearing it, mostly when it is clear
+  // already: the same object again changes nothing.
+  void SetBoundObject(CMObject *object) {
+    if (object != boundObject_) ReplaceBoundObject(object);
+  }
 
   // Source places: the group being run and the index of its node being run.
   CMParenthesis *GetCurrentGroup() const { return currentGroup_; }
@@ -411,6 +415,7 @@ class CMContext : public SSystem::SObject {
 
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
+  void ReplaceBoundObject(CMObject *object);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 

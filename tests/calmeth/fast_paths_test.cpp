@@ -90,6 +90,9 @@ TEST_F(FastPaths, StatementsOpeningWithANameActOnWhatItNames) {
       {"undefinedName = 3; return 1;", "!未定義シンボル 'undefinedName'"},
       {"var x = 1; x 2; return x;", "!数式の書式エラー：項間に演算子がありません"},
       {"function r(long d) { r(d + 1); } r(0); return 1;", "!式の入れ子が深すぎます"},
+      // A block's scope is passed over while empty and searched once it holds a variable.
+      {"long s = 0; long y = 100; for (long i = 0; i < 3; i++) { s = s + y; long y = i * 10; s = s + y; } return s;",
+       "330"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -4,6 +4,7 @@
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string.h"
@@ -23,13 +24,23 @@ SSystem::SString Joined(const wchar_t *name, const wchar_t *suffix) {
   return text;
 }
 
+// A block's namespace with nothing in it yet: no member, no link to look through and no class
+// with methods, so no name is found there. Only plain namespaces have this kind (the
+// machine's and the classes' have others), so its own table and links are all it looks at.
+bool FindsNothing(CMObject *scope) {
+  if (scope->GetKind() != kKindNamespace) return false;
+  auto *space = static_cast<CMNamespace *>(scope);
+  return space->GetMemberCount() == 0 && space->GetScopeObject() == nullptr &&
+         space->GetOuterNamespace() == nullptr && space->GetClassField() == nullptr;
+}
+
 }  // namespace
 
 CMObject *CMContext::FindSymbol(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
-    if (record.scope != nullptr) {
+    if (record.scope != nullptr && !FindsNothing(record.scope)) {
       if (CMObject *found = record.scope->GetMember(this, name)) {
         if (Reachable(found, record.access)) return found;
         ReleaseObject(found);

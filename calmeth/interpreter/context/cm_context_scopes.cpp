@@ -73,7 +73,7 @@ CMObject *CMContext::CaptureScope() {
   return chain;
 }
 
-void CMContext::SetBoundObject(CMObject *object) {
+void CMContext::ReplaceBoundObject(CMObject *object) {
   CMObject::AddRef(object);
   CMObject *old = boundObject_;
   boundObject_ = object;
