@@ -71,11 +71,50 @@ bool TraceHasCalls(const tRXSString &trace) {
   return std::u16string_view(trace.c_str(), trace.Length()).find(u" <-- ") != std::u16string_view::npos;
 }
 
-void EndEngine(tRXS *engine) {
-  if (tRXSCustomObject *g = engine->TakeGlobal()) {
-    g->ClearMembers();
-    g->Release();
+// Reports the error being handled as the program's last words and answers the exit code.
+int ReportError(const std::string &name, const std::function<void(const std::string &)> &err) {
+  try {
+    throw;
+  } catch (const eRXSSilent &) {
+    return 124;
+  } catch (const eRXSScriptError &e) {
+    std::string where = e.GetBlock() ? Utf16ToUtf8(e.GetBlock()->GetLineDescription(e.GetPosition()).c_str())
+                                     : name;
+    err(where + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
+    // A trace of the one frame the error came from restates the line above: only a trace
+    // through calls gets its own line.
+    if (TraceHasCalls(e.GetTrace())) err(Utf16ToUtf8(e.GetTrace().c_str()));
+  } catch (const eRXSError &e) {
+    err(name + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
+  } catch (const std::exception &e) {
+    err(name + ": " + e.what());
   }
+  return 1;
+}
+
+// Clearing the program's globals releases its objects, and their "finalize" methods are script
+// code: they run while the global object is still in place, and what they raise is reported
+// like any other error rather than escaping the teardown; the time limit still holds for them.
+// Answers the exit code of the teardown.
+int ReleaseGlobals(tRXS *engine, const std::string &name, const std::function<void(const std::string &)> &err) {
+  int code = 0;
+  try {
+    if (tRXSCustomObject *g = engine->GetGlobal()) g->ClearMembers();
+  } catch (...) {
+    code = ReportError(name, err);
+  }
+  if (tRXSCustomObject *g = engine->TakeGlobal()) {
+    try {
+      g->Release();
+    } catch (...) {
+      int c = ReportError(name, err);
+      if (code == 0) code = c;
+    }
+  }
+  return code;
+}
+
+void EndEngine(tRXS *engine) {
   engine->DeleteScriptCache();
   engine->Shutdown();
   engine->Release();
@@ -102,24 +141,12 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
     block->SetName(tRXSString(name).c_str());
     try {
       block->CompileAndRun(nullptr, source.c_str(), nullptr, false);
-    } catch (const eRXSSilent &) {
-      code = 124;
-    } catch (const eRXSScriptError &e) {
-      std::string where = e.GetBlock() ? Utf16ToUtf8(e.GetBlock()->GetLineDescription(e.GetPosition()).c_str())
-                                       : name;
-      err(where + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
-      // A trace of the one frame the error came from restates the line above: only a trace
-      // through calls gets its own line.
-      if (TraceHasCalls(e.GetTrace())) err(Utf16ToUtf8(e.GetTrace().c_str()));
-      code = 1;
-    } catch (const eRXSError &e) {
-      err(name + ": " + Utf16ToUtf8(e.GetMessageText().c_str()));
-      code = 1;
-    } catch (const std::exception &e) {
-      err(name + ": " + e.what());
-      code = 1;
+    } catch (...) {
+      code = ReportError(name, err);
     }
     block->Release();
+    int endCode = ReleaseGlobals(engine, name, err);
+    if (code == 0) code = endCode;
     watchdog.Finish();
   }
   EndEngine(engine);

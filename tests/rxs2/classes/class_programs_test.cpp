@@ -95,4 +95,22 @@ TEST(RxsClassPrograms, Rows) {
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
 
+// Objects still held by globals when the program ends are finalized by the runner's teardown:
+// their script runs, and an error it raises is reported instead of ending the process.
+TEST(RxsClassPrograms, FinalizersRunWhenTheProgramEnds) {
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    const char *log;
+  } rows[] = {
+      {"quiet finalizer", u"class A { function finalize() { var x = 0; for (var i = 0; i < 3; i++) x += i; } }"
+                          u"var a = new A(); log('made');",
+       "made"},
+      {"finalizer that throws", u"class A { function finalize() { throw 'late'; } }"
+                                u"var a = new A(); log('made');",
+       "made error: test(1): script exception"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
+}
+
 }  // namespace
