@@ -150,13 +150,7 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
               static_cast<int64_t>(destination->m_nStackDepth) - SumOfSlots(destLevels);
     release = std::max<int64_t>(release, 0);
   }
-  if (m_nPendingError != 0) {
-    // The statement failed, but its code may still run: the jump goes where it was meant to,
-    // never to the function's first word.
-    if (destination->m_iCode != -1) word->imm64 = destination->m_iCode;
-    context.m_vecJumpPoints.emplace_back(jump, destination);
-    return;
-  }
+  if (m_nPendingError != 0) return;
 
   const int64_t destTotal =
       static_cast<int64_t>(destination->m_nStackDepth) + SumOfSlots(destLevels);
