@@ -927,7 +927,8 @@ void LContext::instruction_LeaveFunction(const Word &) {
   int64_t fp = stack.m_iFrameBase;
   if (fp < 0 || static_cast<uint64_t>(fp) > stack.m_nTop) OutsideStack();
   ReleasePinsFrom(fp);
-  UnwindTo(fp);
+  // Nothing the frame holds: no chain to walk (the frame end is set below).
+  if (stack.m_iHoldChain >= fp) UnwindTo(fp);
   stack.m_nTop = static_cast<uint64_t>(fp);
   const auto popRaw = [&stack]() -> int64_t {
     return stack.m_nTop == 0 ? 0 : static_cast<int64_t>(stack.m_pWords[--stack.m_nTop]);
