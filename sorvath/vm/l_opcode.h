@@ -93,13 +93,15 @@ enum Opcode : uint8_t {
   opIncrementLocal,    // LoadLocal, Duplicate, increment or decrement, StoreLocal, FreeStack
   opCallWithLocal,     // SetArgumentBase, LoadLocal, Call
   opStoreResult,       // FreeStack, PushResult, StoreLocal
+  opArgumentToLocal,   // PushArgument, StoreLocal
+  opReturnResult,      // LoadResult, LeaveFunction, Return
 };
 
 // The words the compiler writes; the fused words follow them.
 inline constexpr int kPlainOpcodeCount = 77;
-inline constexpr int kOpcodeCount = 83;
+inline constexpr int kOpcodeCount = 85;
 static_assert(opDoubleToUInt + 1 == kPlainOpcodeCount);
-static_assert(opStoreResult + 1 == kOpcodeCount);
+static_assert(opReturnResult + 1 == kOpcodeCount);
 static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
 
 // Words that only push a value: dropping their result may drop the word itself.

@@ -51,23 +51,37 @@ class Fuser {
   // Fuses the run at `i`; its length, or 0 when none matches.
   uint64_t FuseAt(size_t i) {
     Word &first = m_code[i];
+    // Fused words keep their flags and operator in op1 and op2.
+    const bool spare = first.op1 == 0 && first.op2 == 0;
     switch (first.opcode) {
       case opLoadLocal:
-        if (!IsLoadLocal(first)) return 0;
+        if (!IsLoadLocal(first) || !spare) return 0;
         if (uint64_t n = IncrementAt(i)) return n;
         if (uint64_t n = CompareJumpAt(i)) return n;
         return LocalBinaryAt(i);
       case opPushImmediate:
-        return ImmediateBinaryAt(i);
+        return spare ? ImmediateBinaryAt(i) : 0;
       case opSetArgumentBase: {
         const Word *load = At(i + 1), *call = At(i + 2);
         if (!load || !call || !IsLoadLocal(*load) || call->opcode != opCall) return 0;
         first.opcode = opCallWithLocal;
         return 3;
       }
+      case opPushArgument: {
+        const Word *store = At(i + 1);
+        if (!store || !IsStoreLocal(*store)) return 0;
+        first.opcode = opArgumentToLocal;
+        return 2;
+      }
+      case opLoadResult: {
+        const Word *leave = At(i + 1), *ret = At(i + 2);
+        if (!ret || leave->opcode != opLeaveFunction || ret->opcode != opReturn) return 0;
+        first.opcode = opReturnResult;
+        return 3;
+      }
       case opFreeStack: {
         const Word *push = At(i + 1), *store = At(i + 2);
-        if (!push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
+        if (!spare || !push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
             store->imm32 < 1 || store->op3 > LType::typeDouble) {
           return 0;
         }
@@ -195,6 +209,8 @@ uint64_t FusedRunLength(const Word &word) {
     case opIncrementLocal: return 5 + jump;
     case opCallWithLocal: return 3;
     case opStoreResult: return 3 + jump;
+    case opArgumentToLocal: return 2;
+    case opReturnResult: return 3;
     default: return 1;
   }
 }
@@ -207,8 +223,28 @@ uint8_t UnfusedOpcode(uint8_t opcode) {
     case opImmediateBinary: return opPushImmediate;
     case opCallWithLocal: return opSetArgumentBase;
     case opStoreResult: return opFreeStack;
+    case opArgumentToLocal: return opPushArgument;
+    case opReturnResult: return opLoadResult;
     default: return opcode;
   }
+}
+
+Word UnfusedWord(const Word &word) {
+  Word written = word;
+  written.opcode = UnfusedOpcode(word.opcode);
+  switch (word.opcode) {
+    case opLocalCompareJump:
+    case opLocalBinary:
+    case opImmediateBinary:
+    case opIncrementLocal:
+    case opStoreResult:
+      written.op1 = 0;
+      written.op2 = 0;
+      break;
+    default:
+      break;
+  }
+  return written;
 }
 
 void FuseWords(std::vector<Word> &code) { Fuser(code).Run(); }

@@ -87,6 +87,9 @@ uint64_t FusedRunLength(const LCodeBuffer::Word &word);
 // The opcode the run's first word had; the opcode itself for words that are not fused.
 uint8_t UnfusedOpcode(uint8_t opcode);
 
+// The word as the compiler wrote it: the fuser only fuses first words whose op1 and op2 were 0.
+LCodeBuffer::Word UnfusedWord(const LCodeBuffer::Word &word);
+
 // Fuses every run that matches, from the front; the words of a fused run start no other.
 void FuseWords(std::vector<LCodeBuffer::Word> &code);
 

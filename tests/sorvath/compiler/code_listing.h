@@ -12,6 +12,7 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/vm/l_code_buffer.h"
+#include "sorvath/vm/word_fusion.h"
 
 namespace sorvath_test {
 
@@ -59,9 +60,11 @@ inline std::ostream &operator<<(std::ostream &out, const Line &l) {
              << l.imm32 << ", " << l.imm64 << "}";
 }
 
+// The words as the compiler wrote them, before finished code was fused.
 inline std::vector<Line> Listing(const Sorvath::LCodeBuffer &code) {
   std::vector<Line> out;
-  for (const auto &w : code.m_code) {
+  for (const auto &fused : code.m_code) {
+    const Sorvath::LCodeBuffer::Word w = Sorvath::UnfusedWord(fused);
     out.push_back({w.opcode, w.op1, w.op2, w.op3, w.imm32, w.imm64});
   }
   return out;

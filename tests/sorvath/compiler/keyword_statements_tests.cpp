@@ -105,7 +105,7 @@ class SorvathKeywordStatements : public sorvath_test::MachineCodegenTest {
   }
   int Count(int opcode) {
     int n = 0;
-    for (const auto &w : m_code->m_code) n += w.opcode == opcode ? 1 : 0;
+    for (const auto &w : m_code->m_code) n += UnfusedOpcode(w.opcode) == opcode ? 1 : 0;
     return n;
   }
   void TearDown() override {

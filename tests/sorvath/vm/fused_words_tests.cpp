@@ -187,20 +187,35 @@ TEST_F(FusedWords, IncrementsWrapAsTheirLocalsKindDoes) {
   }
 }
 
-TEST_F(FusedWords, CallsAndTheirResultsStoreAsTheirWordsDo) {
-  // long step(long v) { return v + 1; } as the compiler writes it, fused too.
-  std::vector<Word> step = {Enter(1), W(opPushArgument, 0), StoreL(0, 1), LoadL(0), Imm(1),
-                            Bin(s_LongBinaryOperators[0].m_pfnFunc), ResultLong(), Leave(), Ret()};
-  FuseWords(step);
-  ASSERT_EQ(step[3].opcode, opLocalBinary);
-  LFunctionObj *callee = Function(step);
-  for (int64_t v : {int64_t{41}, kMax}) {
-    SCOPED_TRACE(v);
-    const std::vector<Word> body = {W(opSetArgumentBase, 0), LoadL(0), W(opCall, 0, Ptr(callee)),
-                                    W(opFreeStack, 1), W(opPushResult), StoreL(1, 1), Jmp(8),
-                                    W(opNoOperation), LoadL(1)};
-    ExpectSame(Program(body, static_cast<uint64_t>(v), 0), opCallWithLocal);
-    ExpectSame(Program(body, static_cast<uint64_t>(v), 0), opStoreResult, 3);
+TEST_F(FusedWords, CallsArgumentsReturnsAndResultsGoAsTheirWordsDo) {
+  // long step(long v) { return v + 1; } as the compiler writes it, as written and fused.
+  const std::vector<Word> step = {Enter(1), W(opPushArgument, 0), StoreL(0, 1), LoadL(0), Imm(1),
+                                  Bin(s_LongBinaryOperators[0].m_pfnFunc), ResultLong(), Leave(), Ret()};
+  std::vector<Word> fusedStep = step;
+  FuseWords(fusedStep);
+  ASSERT_EQ(fusedStep[1].opcode, opArgumentToLocal);
+  ASSERT_EQ(fusedStep[3].opcode, opLocalBinary);
+  ASSERT_EQ(fusedStep[6].opcode, opReturnResult);
+  LFunctionObj *plainCallee = Function(step);
+  for (LFunctionObj *callee : {plainCallee, Function(fusedStep)}) {
+    for (int64_t v : {int64_t{41}, kMax}) {
+      SCOPED_TRACE(testing::Message() << (callee->m_spCode->m_code[1].opcode == opPushArgument ? "plain" : "fused")
+                                      << " callee of " << v);
+      const std::vector<Word> body = {W(opSetArgumentBase, 0), LoadL(0), W(opCall, 0, Ptr(callee)),
+                                      W(opFreeStack, 1), W(opPushResult), StoreL(1, 1), Jmp(8),
+                                      W(opNoOperation), LoadL(1)};
+      ExpectSame(Program(body, static_cast<uint64_t>(v), 0), opCallWithLocal);
+      ExpectSame(Program(body, static_cast<uint64_t>(v), 0), opStoreResult, 3);
+      EXPECT_EQ(Run(Program(body, static_cast<uint64_t>(v), 0)).value, static_cast<uint64_t>(v) + 1);
+      // No argument pushed: the callee reads the slot above the argument base, as written.
+      const auto bare = [&](LFunctionObj *f) {
+        return Program({W(opSetArgumentBase, 0), W(opCall, 0, Ptr(f)), W(opFreeStack, 0), W(opPushResult),
+                        StoreL(1, 1), LoadL(1)},
+                       static_cast<uint64_t>(v), 0);
+      };
+      ExpectSame(bare(callee), opStoreResult, 2);
+      EXPECT_EQ(Run(bare(callee)), Run(bare(plainCallee)));
+    }
   }
   // A call of nothing raises at the call on both.
   const std::vector<Word> none = {W(opSetArgumentBase, 0), LoadL(0), W(opCall, 0, 0), LoadL(0)};
@@ -251,6 +266,8 @@ TEST_F(FusedWords, JumpsIntoRunsAndRunsCutShortGoWordByWord) {
        {W(opDuplicate), W(opUnaryOperator, 0, Ptr(s_LongUnaryOperators[2].m_pfnFunc), 1), StoreL(0, 1), W(opFreeStack, 2)}, true},
       {"a call cut off", as(W(opSetArgumentBase, 0), opCallWithLocal, 0, 0), {LoadL(0)}, true},
       {"a result store cut off", as(W(opFreeStack, 0), opStoreResult, kFusedJump, 0), {W(opPushResult), StoreL(0, 1)}, true},
+      {"an argument store cut off", as(W(opPushArgument, 0), opArgumentToLocal, 0, 0), {}, true},
+      {"a return cut off", as(W(opLoadResult, 1, 0, 0, 0, 8), opReturnResult, 0, 0), {Leave()}, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
