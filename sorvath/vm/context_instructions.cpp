@@ -138,7 +138,10 @@ void LContext::RunInstructions() {
   }
 }
 
-bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
   const LCodeBuffer *code = m_pCodeBuf;
   // Missing code or a place outside it: the run loop reports it as when a slice starts.
   if (code == nullptr || code->m_code.empty() || m_ip < 0 ||
@@ -327,9 +330,19 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   SORVATH_NEXT_WORD();
       handle_opNoOperation:
         SORVATH_NEXT_WORD();
-      handle_opEnterFunction:
-        instruction_EnterFunction((*pw));
+      handle_opEnterFunction: {
+        // As instruction_EnterFunction, in place: every call's callee starts here.
+        const uint64_t n = pw->imm32 > 0 ? static_cast<uint64_t>(pw->imm32) : 0;
+        if (stack.m_nTop + 2 + n > stack.m_nCapacity) [[unlikely]] GrowStack(stack.m_nTop + 2 + n);
+        uint64_t *slots = stack.m_pWords + stack.m_nTop;
+        slots[0] = static_cast<uint64_t>(stack.m_iFrameEnd);
+        slots[1] = static_cast<uint64_t>(stack.m_iFrameBase);
+        for (uint64_t i = 0; i < n; ++i) slots[2 + i] = 0;
+        stack.m_iFrameBase = static_cast<int64_t>(stack.m_nTop + 2);
+        stack.m_nTop += 2 + n;
+        stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
         SORVATH_NEXT_WORD();
+      }
       handle_opLeaveFunction:
         instruction_LeaveFunction((*pw));
         SORVATH_NEXT_WORD();
@@ -927,7 +940,8 @@ void LContext::instruction_LeaveFunction(const Word &) {
   int64_t fp = stack.m_iFrameBase;
   if (fp < 0 || static_cast<uint64_t>(fp) > stack.m_nTop) OutsideStack();
   ReleasePinsFrom(fp);
-  UnwindTo(fp);
+  // Nothing the frame holds: no chain to walk (the frame end is set below).
+  if (stack.m_iHoldChain >= fp) UnwindTo(fp);
   stack.m_nTop = static_cast<uint64_t>(fp);
   const auto popRaw = [&stack]() -> int64_t {
     return stack.m_nTop == 0 ? 0 : static_cast<int64_t>(stack.m_pWords[--stack.m_nTop]);

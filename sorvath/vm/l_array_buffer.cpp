@@ -14,6 +14,7 @@ void LArrayBuffer::AttachLink(LBufferLink *link) {
   Lock();
   link->m_pNextLink = m_pFirstLink;
   m_pFirstLink = link;
+  m_nLinks.fetch_add(1, std::memory_order_release);
   Unlock();
 }
 
@@ -23,6 +24,7 @@ void LArrayBuffer::DetachLink(LBufferLink *link) {
     if (*at == link) {
       *at = link->m_pNextLink;
       link->m_pNextLink = nullptr;
+      m_nLinks.fetch_sub(1, std::memory_order_release);
       break;
     }
   }
@@ -30,6 +32,7 @@ void LArrayBuffer::DetachLink(LBufferLink *link) {
 }
 
 void LArrayBuffer::NotifyReallocated() {
+  if (m_nLinks.load(std::memory_order_acquire) == 0) return;
   Lock();
   for (LBufferLink *link = m_pFirstLink; link != nullptr; link = link->m_pNextLink) {
     link->OnBufferReallocated(*this);

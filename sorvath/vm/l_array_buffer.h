@@ -52,6 +52,9 @@ class LArrayBuffer : public Object {
   void Unlock() { m_nLock.store(0, std::memory_order_release); }
 
   LBufferLink *m_pFirstLink = nullptr;
+  // The links attached, read without the lock: a buffer no pointer follows (the stack at most
+  // returns) tells no one and takes no lock.
+  std::atomic<uint32_t> m_nLinks{0};
   std::atomic<uint32_t> m_nLock{0};
   std::atomic<uint32_t> m_nPins{0};
 };

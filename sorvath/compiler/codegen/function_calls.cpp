@@ -31,6 +31,7 @@ constexpr uint32_t kConstObjectMethod = 95;
 constexpr uint32_t kArgumentsDoNotFit = 98;
 constexpr uint32_t kNoFunctionFits = 101;
 constexpr uint32_t kMissingArgument = 103;
+constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kFetchAddrArgument = 116;
 constexpr uint32_t kDeprecated = 166;
 
@@ -262,7 +263,18 @@ std::shared_ptr<LExprValue> LCompiler::EvaluateConstCall(std::shared_ptr<LExprVa
       OnError(kNullPointer, nullptr, nullptr);
       return LExprValue::MakeVoid();
     }
-    values.push_back(static_cast<const LValue &>(*self));
+    // The call sees this as its own class sees it.
+    LObjPtr cast = LObjPtr::Adopt(self->m_pObject->CastClassTo(prototype.m_pThisClass));
+    if (!cast || context.m_bRaised) {
+      OnError(kConstantCannotConvert, self->m_type.GetTypeName().c_str(),
+              prototype.m_pThisClass->GetFullName().c_str());
+      return LExprValue::MakeVoid();
+    }
+    if ((self->m_type.m_accMod & LType::modConst) != 0 && !prototype.IsConst()) {
+      OnError(kConstObjectMethod, nullptr, nullptr);
+      return LExprValue::MakeVoid();
+    }
+    values.emplace_back(LType(LType::typeObject, 0, cast->GetClass()), cast.Get());
   }
   const auto &types = prototype.m_argList.m_vecArgTypes;
   for (size_t i = 0; i < arguments.size(); ++i) {

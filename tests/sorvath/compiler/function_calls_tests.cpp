@@ -8,6 +8,8 @@
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/l_number_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
@@ -166,6 +168,59 @@ TEST_F(SorvathFunctionCalls, ScopesAndOperatorNamesThatDoNotResolveAreReported) 
     const std::u32string text = row.text;
     ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
     EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SorvathFunctionCalls, ACompileTimeMethodTakesItsThisCastToItsClass) {
+  // A method of `cls` that may run at compile time: 42, and whether it saw this as a `cls`.
+  const auto method = [this](LClass *cls, bool constMethod) {
+    auto prototype = std::make_shared<LPrototype>();
+    prototype->m_typeReturn = LType(LType::typeInt64);
+    prototype->m_pThisClass = cls;
+    if (constMethod) prototype->m_accMod |= LType::modConst;
+    auto *f = new LFunctionObj(vm().m_pFunctionClass, prototype);
+    f->m_name = U"m";
+    f->m_bConstCall = 1;
+    f->m_pfnNative = [](LContext &context) { context.SetResultInteger(42); };
+    m_holder.push_back(LObjPtr::Adopt(f));
+    return f;
+  };
+  LObjPtr text = LObjPtr::Adopt(new LStringObj(vm().m_pStringClass, U"abc"));
+  LObjPtr number = LObjPtr::Adopt(new LIntegerObj(vm().m_pIntegerClass, 7));
+  struct Row {
+    const char *name;
+    LObject *self;
+    bool constSelf;
+    LClass *cls;
+    bool constMethod;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a String on a String method", text.Get(), false, vm().m_pStringClass, false, {}},
+      {"an Integer where an Array is this", number.Get(), false, vm().m_pArrayClass, false, {125}},
+      {"a const String on a method that is not const", text.Get(), true, vm().m_pStringClass, false, {95}},
+      {"a const String on a const method", text.Get(), true, vm().m_pStringClass, true, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    m_compiler.m_spContext.reset();
+    auto self = LExprValue::MakeObject(row.self);
+    if (row.constSelf) self->m_type.m_accMod |= LType::modConst;
+    auto value = m_compiler.EvaluateConstCall(self, method(row.cls, row.constMethod), {});
+    std::vector<int> codes;
+    for (const auto &d : Diagnostics()) codes.push_back(d.code);
+    EXPECT_EQ(codes, row.codes);
+    if (row.codes.empty()) {
+      ASSERT_TRUE(value->IsConstExpr());
+      EXPECT_EQ(value->GetInt(), 42);
+    } else if (row.codes[0] == 125) {
+      EXPECT_EQ(Diagnostics()[0].text1, U"Array");
+    }
   }
 }
 
