@@ -123,6 +123,10 @@ class S3DSceneComposer : public SSystem::SObject {
   class ItemCommonSerializer;
   class ItemBasicSerializer;
   class SpaceSerializer;
+  class LightSerializer;
+  class CameraSerializer;
+  class ModelSerializer;
+  class ColliderController;
   class Sequencer;
   class MatrixSequencer;
   class RotationSequencer;

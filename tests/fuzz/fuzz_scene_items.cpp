@@ -2,6 +2,9 @@
 // Item elements from scene-file bytes: the document's first element is read as a basic item
 // with controllers of a linked class and foreign ones, written, read into a second item and
 // written again; the two writes must be equal. The items' passes then run over what was read.
+// A "space" element is built into a composition instead, with the space, light, camera and
+// model classes and the collider controller registered, written, built again from what was
+// written and written again: the two writes must be equal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
@@ -31,6 +37,18 @@ class FuzzController : public S3DSceneComposer::Controller {
   }
 };
 
+BSLObject *NewFuzzController() { return new FuzzController; }
+const BSLClassRecord kFuzzControllerClass{"fuzz::FuzzController", &S3DSceneComposer::Controller::kClassRecord,
+                                          &NewFuzzController};
+
+class BasicItem : public S3DSceneComposer::ItemBasicSerializer {
+ public:
+  BasicItem() : ItemBasicSerializer(L"basic", &kItemTable) {}
+};
+BSLObject *NewBasicItem() { return static_cast<MovenaGL::S3DScene::Item *>(new BasicItem); }
+const BSLClassRecord kBasicItemClass{"fuzz::BasicItem", &S3DSceneComposer::ItemBasicSerializer::kClassRecord,
+                                     &NewBasicItem};
+
 S3DSceneComposer::Controller *MakeController(S3DSceneComposer *, const wchar_t *tag) {
   return std::wcscmp(tag, L"fuzz_controller") == 0 ? new FuzzController : nullptr;
 }
@@ -42,7 +60,8 @@ std::unique_ptr<S3DSceneComposer::ItemBasicSerializer> NewItem() {
 
 // The written tree's tags, attribute names and element values outside tracks. Keyframes
 // sharing a frame may change places when a track is read again, so track contents are left
-// out of the comparison.
+// out of the comparison, and so are the values of tracked parameters, which a composition
+// sets from their tracks when it is built.
 void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack) {
   SSystem::SString tag(node.tag);
   SSystem::SByteArray bytes;
@@ -50,7 +69,9 @@ void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack)
   out += "<";
   out += name != nullptr ? name : "";
   const bool track = inTrack || SSystem::IsXmlTag(&node, L"sequencer");
-  if (!track) {
+  bool tracked = false;
+  for (uint32_t i = 0; i < node.GetChildCount() && !tracked; ++i) tracked = SSystem::IsXmlTag(node.GetChildAt(i), L"sequencer");
+  if (!track && !tracked) {
     if (const SSystem::SString *value = node.FindAttrText(L"value")) {
       SSystem::SString copy(*value);
       SSystem::SByteArray valueBytes;
@@ -62,12 +83,40 @@ void Skeleton(const SSystem::SXMLDocument &node, std::string &out, bool inTrack)
   out += ">";
 }
 
-std::string Written(S3DSceneComposer::ItemBasicSerializer &item) {
+std::string Written(S3DSceneComposer::ItemSerializer &item) {
   SSystem::SXMLDocument element;
   item.WriteXML(nullptr, element, true);
   std::string out;
   Skeleton(element, out, false);
   return out;
+}
+
+// Builds a composition of the element, written once; then one of that write, written again.
+void FuzzSpace(const SSystem::SXMLDocument &element) {
+  S3DSceneComposer::ItemSerializer::controllerFactory = nullptr;
+  MovenaGL::S3DCompositionManager manager;
+  manager.RegisterItemClass({L"basic", &kBasicItemClass});
+  manager.RegisterControllerClass({L"fuzz_controller", &kFuzzControllerClass});
+  std::unique_ptr<S3DSceneComposer> composer(manager.CreateComposer());
+  S3DSceneComposer::CompositionInfo info;
+  info.space.CopyFrom(element);
+  std::unique_ptr<S3DSceneComposer::Composition> first(composer->CreateComposition(&info, nullptr, 0));
+  if (first == nullptr) return;
+  const std::string once = Written(*first);
+  S3DSceneComposer::CompositionInfo again;
+  first->WriteXML(nullptr, again.space, true);
+  std::unique_ptr<S3DSceneComposer::Composition> second(composer->CreateComposition(&again, nullptr, 0));
+  if (second == nullptr) std::abort();
+  if (Written(*second) != once) std::abort();
+  for (auto *composition : {first.get(), second.get()}) {
+    composition->ApplySpaceSequencers(0, 2.5);
+    composition->Update(nullptr, 16);
+    composition->ProgressFrame(0, 3);
+    composition->OnRenderPhase(nullptr, 9);
+    composition->CollectAllSequenceFlags(1);
+    composition->InitializeControllers(nullptr, nullptr, nullptr);
+    composition->FinishControllers(nullptr, nullptr);
+  }
 }
 
 }  // namespace
@@ -84,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) element = document.GetChildAt(i);
   }
   if (element == nullptr) return 0;
+  if (SSystem::IsXmlTag(element, L"space")) {
+    FuzzSpace(*element);
+    return 0;
+  }
   auto first = NewItem();
   first->ReadXML(nullptr, nullptr, nullptr, *element);
   const std::string once = Written(*first);

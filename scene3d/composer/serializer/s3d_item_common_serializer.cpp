@@ -143,6 +143,11 @@ S3DSceneComposer::ItemSerializer *S3DSceneComposer::ItemCommonSerializer::GetPar
   return space != nullptr ? static_cast<ItemSerializer *>(space) : nullptr;
 }
 
+S3DSceneComposer *S3DSceneComposer::ItemCommonSerializer::GetComposer() {
+  ItemSerializer *parent = GetParentSpaceItem();
+  return parent != nullptr ? parent->GetComposer() : nullptr;
+}
+
 void S3DSceneComposer::ItemCommonSerializer::GetItemLinkTransformation(Matrix3 &m, Vector3 &v) {
   if (item_ == nullptr) return ItemSerializer::GetItemLinkTransformation(m, v);
   item_->GetLinkTransformation(m.m, v.v);

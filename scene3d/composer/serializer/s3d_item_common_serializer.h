@@ -45,6 +45,8 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   void ProgressFrame(int32_t mode, double position) override;
   // The serializer of the parent space, when that space is a serializer.
   ItemSerializer *GetParentSpaceItem() override;
+  // The parent space's composer.
+  S3DSceneComposer *GetComposer() override;
   void GetItemLinkTransformation(Matrix3 &m, Vector3 &v) override;
   void GetGlobalTransformation(Matrix3 &m, Vector3 &v) override;
   uint32_t GetGlobalColorEffect(S3DSceneColorPair &pair) override;

@@ -18,6 +18,9 @@ class SXMLDocument;
 
 namespace MovenaGL {
 
+class S3DCollision;
+class S3DModelBuffer;
+
 class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterProperty,
                                          public S3DScene::ItemEventListener {
   BSL_DECLARE_RUNTIME_CLASS(ItemSerializer)
@@ -73,6 +76,11 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
 
   // Scene links; the serializers joined with a scene object answer these.
   virtual ItemSerializer *GetParentSpaceItem() { return nullptr; }
+  // The composer of the composition the object lies in, or null.
+  virtual S3DSceneComposer *GetComposer() { return nullptr; }
+  // The model drawn and the object's own collision, for the classes that have them.
+  virtual S3DModelBuffer *GetModelData() { return nullptr; }
+  virtual S3DCollision *GetItemCollision() { return nullptr; }
   virtual void GetItemLinkTransformation(Matrix3 &m, Vector3 &v);
   virtual void GetGlobalTransformation(Matrix3 &m, Vector3 &v);
   virtual void GetItemTransformation(Matrix3 &m, Vector3 &v, ItemSerializer *other);

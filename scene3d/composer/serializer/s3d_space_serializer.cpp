@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
@@ -142,6 +143,15 @@ S3DScene *S3DSceneComposer::SpaceSerializer::GetScene() {
   SpaceSerializer *composition = GetCompositionSpace();
   if (composition != nullptr && composition != this) return composition->GetScene();
   return Space::GetScene();
+}
+
+S3DSceneComposer *S3DSceneComposer::SpaceSerializer::GetComposer() {
+  SpaceSerializer *root = GetCompositionSpace();
+  if (root == nullptr) return nullptr;
+  if (Composition *composition = BSLCast<Composition>(static_cast<MGLObject *>(root))) {
+    return composition->GetComposer();
+  }
+  return root != this ? root->GetComposer() : nullptr;
 }
 
 S3DSceneComposer::ItemSerializer *S3DSceneComposer::SpaceSerializer::GetParentSpaceItem() {

@@ -59,6 +59,8 @@ class S3DSceneComposer::SpaceSerializer : public S3DScene::Space, public S3DScen
   bool ReleaseOwnedChild(ItemSerializer *object);
 
   S3DScene *GetScene() override;
+  // The composition's composer; compositions answer their own.
+  S3DSceneComposer *GetComposer() override;
   ItemSerializer *GetParentSpaceItem() override;
   void GetItemLinkTransformation(Matrix3 &m, Vector3 &v) override;
   void GetGlobalTransformation(Matrix3 &m, Vector3 &v) override;

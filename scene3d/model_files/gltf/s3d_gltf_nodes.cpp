@@ -16,7 +16,7 @@ namespace gltf_nodes {
 constexpr uint32_t kOriginalMatrixFlag = 0x200;
 constexpr uint32_t kMaxNameCounter = 9999;
 
-void Multiply(double out[16], const double a[16], const double b[16]) {
+void MultiplyMatrix4(double out[16], const double a[16], const double b[16]) {
   double r[16];
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -93,7 +93,7 @@ int32_t S3DModelGLTFImporter::ImportNode(int64_t index, const tinygltf::Node &no
   NodeEntry &entry = *slot;
 
   LocalMatrixOf(node, entry.localMatrix);
-  Multiply(entry.globalMatrix, parentMatrix, entry.localMatrix);
+  MultiplyMatrix4(entry.globalMatrix, parentMatrix, entry.localMatrix);
   entry.node = &node;
   const double *local = entry.localMatrix;
   const double w = WeightOf(local);
