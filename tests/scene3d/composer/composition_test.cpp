@@ -393,6 +393,28 @@ TEST_F(CompositionTest, TheDescriptorsScreenIsScaledToTheTargetOnTheScene) {
   EXPECT_EQ(scene.mapSources_[1][1], 0);
   // The default camera names an item that is no camera: none is set.
   EXPECT_EQ(scene.GetMainCamera(), nullptr);
+
+  // A camera of the composition, named or not; without a descriptor only the map sources.
+  auto withCamera = Descriptor("<children><camera id=\"view\"/></children>");
+  auto viewed = Build(withCamera.get());
+  auto *view = BSLCast<S3DScene::Camera>(viewed->FindItemByPath(L"view"));
+  ASSERT_NE(view, nullptr);
+  const struct {
+    const char *camera;
+    bool set;
+  } rows[] = {{"view", true}, {"nothing", false}, {"", false}};
+  for (const auto &row : rows) {
+    scene.SetMainCamera(nullptr);
+    withCamera->defaultCamera = SSystem::SString(row.camera);
+    viewed->ApplyToScene(&scene, 1280, 720);
+    EXPECT_EQ(scene.GetMainCamera(), row.set ? view : nullptr) << row.camera;
+  }
+  auto bare = Build(nullptr);
+  scene.SetMainCamera(view);
+  bare->ApplyToScene(&scene, 640, 720);
+  EXPECT_EQ(scene.GetMainCamera(), view);
+  EXPECT_EQ(scene.mapSources_[0][0], 0);
+  scene.SetMainCamera(nullptr);
 }
 
 }  // namespace
