@@ -8,6 +8,7 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_holder.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
@@ -321,6 +322,38 @@ TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
   composition.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(liveThings, 0);
+}
+
+// Logs the notifications it gets.
+class Listener : public S3DSceneComposer::Controller {
+ public:
+  Listener(std::vector<std::string> *log, const char *name) : Controller(L"listener"), log_(log), name_(name) {}
+  void OnExtendNotify(const wchar_t *text, void *, void *, void *) override {
+    log_->push_back(name_ + " " + Utf8(SSystem::SString(text)));
+  }
+
+ private:
+  std::vector<std::string> *log_;
+  std::string name_;
+};
+
+TEST_F(CompositionTest, PlaybackCommandsTellEveryControllerOfTheTree) {
+  auto info = Descriptor("<children><space id=\"room\"><children><thing id=\"lamp\"/></children></space></children>");
+  auto composition = Build(info.get());
+  std::vector<std::string> log;
+  composition->AddController(new Listener(&log, "root"));
+  BSLCast<ItemSerializer>(composition->FindItemByPath(L"lamp"))->AddController(new Listener(&log, "lamp"));
+  S3DScene scene;
+  composition->InitializeItems(&scene);
+  EXPECT_EQ(composition->GetAttachedScene(), nullptr);  // only for the call
+  composition->Play();
+  EXPECT_TRUE(composition->IsPlaying());
+  composition->Stop();
+  composition->Finish();
+  EXPECT_TRUE(composition->IsFinished());
+  EXPECT_EQ(log, (std::vector<std::string>{"root InitializeItem", "lamp InitializeItem", "root StartItem",
+                                           "lamp StartItem", "root StopItem", "lamp StopItem", "root FinishItem",
+                                           "lamp FinishItem"}));
 }
 
 // Counts the frames a composition tells it of.
