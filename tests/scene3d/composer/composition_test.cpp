@@ -209,9 +209,19 @@ TEST_F(CompositionTest, PathsClimbToEnclosingCompositionsAndDescendThroughSubCom
   auto lonelyInner = Build(innerInfo.get(), lonely.get());
   EXPECT_EQ(lonelyInner->FindItemByPath(L"\\cam"), lonelyInner->FindItemByPath(L"cam"));
 
-  // A holder that plays the composition holding it: the lookup still ends.
+  // Holders that play the composition holding them: lookups end, lists do not go round.
   holder->held = outer.get();
   EXPECT_EQ(outer->FindItemByPath(L"sub\\sub\\sub\\sub\\nothing"), nullptr);
+  auto loopInfo = Descriptor("<children><holder id=\"h1\"/><holder id=\"h2\"/></children>");
+  auto loop = Build(loopInfo.get());
+  for (const wchar_t *id : {L"h1", L"h2"}) BSLCast<Holder>(loop->FindItemByPath(id))->held = loop.get();
+  SSystem::SStringArray looped;
+  loop->ListItemIDs(looped, &Thing::kClassRecord, nullptr);
+  EXPECT_EQ(looped.GetLength(), 2u);
+  std::vector<BSLObject *> loopedObjects;
+  loop->CollectObjectsOfClass(loopedObjects, &Thing::kClassRecord);
+  EXPECT_EQ(loopedObjects.size(), 2u);
+  for (const wchar_t *id : {L"h1", L"h2"}) BSLCast<Holder>(loop->FindItemByPath(id))->held = nullptr;
   holder->held = inner.get();
 
   // The index alone: spaces and model bones only.
