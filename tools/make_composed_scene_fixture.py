@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes tests/fixtures/scene3d/composed_scene.xml: a scene file whose composition "main"
 holds the pixel scene of the scene tests (a camera, an ambient and a directional light, a floor
-and a cube model item naming the model assets "floor" and "cube"), for the composer's pixel
-test. The projection matches the pixel scene's 128 x 128 view."""
+and a cube model item naming the model assets "floor" and "cube") and a model item of the
+textured quad "sign", for the composer's pixel test. The projection matches the pixel scene's 128 x 128 view."""
 import os
 import sys
 
@@ -25,6 +25,7 @@ ITEMS = [
                       ("light_direction", "0.3 1 0.4")]),
     ("model", "floor", [("item_class", "field"), ("model", "floor")]),
     ("model", "cube", [("item_class", "dynamic_item1"), ("model", "cube")]),
+    ("model", "sign", [("item_class", "dynamic_item1"), ("model", "sign")]),
 ]
 
 

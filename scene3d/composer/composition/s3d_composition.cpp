@@ -273,30 +273,59 @@ S3DScene::Space *S3DSceneComposer::Composition::FindItemInIndex(const wchar_t *p
   return buffer->FindBone(at + 1);
 }
 
+// A walk into the compositions that items play: a composition already on the way down is not
+// entered again (a holder may play the composition holding it), and the whole walk visits a
+// bounded number of entries (several holders may play one composition).
+struct S3DSceneComposer::Composition::NestedWalk {
+  static constexpr uint64_t kMaxVisits = 1u << 20;
+  uint64_t visits = 0;
+  std::vector<const Composition *> path;
+
+  bool Enter(const Composition *composition) {
+    if (path.size() > kMaxNesting || std::find(path.begin(), path.end(), composition) != path.end()) return false;
+    path.push_back(composition);
+    return true;
+  }
+  void Leave() { path.pop_back(); }
+  bool Visit() { return ++visits <= kMaxVisits; }
+};
+
 void S3DSceneComposer::Composition::ListItemIDs(SSystem::SStringArray &list, const BSLClassRecord *cls,
                                                 const wchar_t *prefix) {
-  if (nesting_ > kMaxNesting) return;
+  NestedWalk walk;
+  ListItemIDsIn(list, cls, prefix, walk);
+}
+
+void S3DSceneComposer::Composition::ListItemIDsIn(SSystem::SStringArray &list, const BSLClassRecord *cls,
+                                                  const wchar_t *prefix, NestedWalk &walk) {
+  if (!walk.Enter(this)) return;
   const SSystem::SString base(prefix != nullptr ? prefix : L"");
   index_.ForEach([&](const SSystem::SString &id, BSLObject *object) {
+    if (!walk.Visit()) return;
     SSystem::SString copy(id);
     const wchar_t *text = copy.GetWideCharArray();
     SSystem::SString path = prefix != nullptr ? base.CombinePath(text != nullptr ? text : L"", L'\\') : id;
     if (object->IsKindOf(cls)) list.AddCopy(path);
-    if (Composition *nested = NestedComposition(object)) {
-      if (nested != this) nested->ListItemIDs(list, cls, path.GetWideCharArray());
-    }
+    if (Composition *nested = NestedComposition(object)) nested->ListItemIDsIn(list, cls, path.GetWideCharArray(), walk);
   });
+  walk.Leave();
 }
 
 void S3DSceneComposer::Composition::CollectObjectsOfClass(std::vector<BSLObject *> &objects,
                                                           const BSLClassRecord *cls) {
-  if (nesting_ > kMaxNesting) return;
+  NestedWalk walk;
+  CollectObjectsIn(objects, cls, walk);
+}
+
+void S3DSceneComposer::Composition::CollectObjectsIn(std::vector<BSLObject *> &objects, const BSLClassRecord *cls,
+                                                     NestedWalk &walk) {
+  if (!walk.Enter(this)) return;
   index_.ForEach([&](const SSystem::SString &, BSLObject *object) {
+    if (!walk.Visit()) return;
     if (object->IsKindOf(cls)) objects.push_back(object);
-    if (Composition *nested = NestedComposition(object)) {
-      if (nested != this) nested->CollectObjectsOfClass(objects, cls);
-    }
+    if (Composition *nested = NestedComposition(object)) nested->CollectObjectsIn(objects, cls, walk);
   });
+  walk.Leave();
 }
 
 // The scene and the frame.

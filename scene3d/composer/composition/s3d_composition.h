@@ -122,6 +122,9 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   // Bounds the climbs and descents of one path lookup.
   static constexpr uint32_t kMaxPathSteps = 4096;
   BSLObject *FindPath(const wchar_t *path, uint32_t &steps);
+  struct NestedWalk;
+  void ListItemIDsIn(SSystem::SStringArray &list, const BSLClassRecord *cls, const wchar_t *prefix, NestedWalk &walk);
+  void CollectObjectsIn(std::vector<BSLObject *> &objects, const BSLClassRecord *cls, NestedWalk &walk);
   CompositionClock::Timing Timing() const;
   void ApplyPendingRemovals();
   void ForgetPendingRemovals(ItemSerializer *object);

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "system/string/s_string_array.h"
@@ -141,6 +142,16 @@ S3DSceneComposer::ItemSerializer *S3DSceneComposer::ItemCommonSerializer::GetPar
   if (parent == nullptr) return nullptr;
   auto *space = BSLCast<SpaceSerializer>(static_cast<MGLObject *>(parent));
   return space != nullptr ? static_cast<ItemSerializer *>(space) : nullptr;
+}
+
+S3DSceneComposer::Composition *S3DSceneComposer::ItemCommonSerializer::GetComposition() {
+  ItemSerializer *parent = GetParentSpaceItem();
+  return parent != nullptr ? parent->GetComposition() : nullptr;
+}
+
+S3DScene *S3DSceneComposer::ItemCommonSerializer::GetScene() {
+  Composition *composition = GetComposition();
+  return composition != nullptr ? composition->GetScene() : nullptr;
 }
 
 S3DSceneComposer *S3DSceneComposer::ItemCommonSerializer::GetComposer() {

@@ -45,8 +45,10 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   void ProgressFrame(int32_t mode, double position) override;
   // The serializer of the parent space, when that space is a serializer.
   ItemSerializer *GetParentSpaceItem() override;
-  // The parent space's composer.
+  // The parent space's composition and composer, and the composition's scene.
+  Composition *GetComposition() override;
   S3DSceneComposer *GetComposer() override;
+  S3DScene *GetScene() override;
   void GetItemLinkTransformation(Matrix3 &m, Vector3 &v) override;
   void GetGlobalTransformation(Matrix3 &m, Vector3 &v) override;
   uint32_t GetGlobalColorEffect(S3DSceneColorPair &pair) override;

@@ -76,8 +76,10 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
 
   // Scene links; the serializers joined with a scene object answer these.
   virtual ItemSerializer *GetParentSpaceItem() { return nullptr; }
-  // The composer of the composition the object lies in, or null.
+  // The composition the object lies in, its composer and its scene, or null.
+  virtual Composition *GetComposition() { return nullptr; }
   virtual S3DSceneComposer *GetComposer() { return nullptr; }
+  virtual S3DScene *GetScene() { return nullptr; }
   // The model drawn and the object's own collision, for the classes that have them.
   virtual S3DModelBuffer *GetModelData() { return nullptr; }
   virtual S3DCollision *GetItemCollision() { return nullptr; }

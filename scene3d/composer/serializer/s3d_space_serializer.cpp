@@ -145,6 +145,11 @@ S3DScene *S3DSceneComposer::SpaceSerializer::GetScene() {
   return Space::GetScene();
 }
 
+S3DSceneComposer::Composition *S3DSceneComposer::SpaceSerializer::GetComposition() {
+  SpaceSerializer *root = GetCompositionSpace();
+  return root != nullptr ? BSLCast<Composition>(static_cast<MGLObject *>(root)) : nullptr;
+}
+
 S3DSceneComposer *S3DSceneComposer::SpaceSerializer::GetComposer() {
   SpaceSerializer *root = GetCompositionSpace();
   if (root == nullptr) return nullptr;

@@ -58,7 +58,9 @@ class S3DSceneComposer::SpaceSerializer : public S3DScene::Space, public S3DScen
   // Takes the object out of the owned list without destroying it; false when absent.
   bool ReleaseOwnedChild(ItemSerializer *object);
 
+  // Also the serializer's: the scene of the composition, or the scene the space hangs in.
   S3DScene *GetScene() override;
+  Composition *GetComposition() override;
   // The composition's composer; compositions answer their own.
   S3DSceneComposer *GetComposer() override;
   ItemSerializer *GetParentSpaceItem() override;

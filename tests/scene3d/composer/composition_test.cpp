@@ -8,6 +8,7 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_holder.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
@@ -208,9 +209,19 @@ TEST_F(CompositionTest, PathsClimbToEnclosingCompositionsAndDescendThroughSubCom
   auto lonelyInner = Build(innerInfo.get(), lonely.get());
   EXPECT_EQ(lonelyInner->FindItemByPath(L"\\cam"), lonelyInner->FindItemByPath(L"cam"));
 
-  // A holder that plays the composition holding it: the lookup still ends.
+  // Holders that play the composition holding them: lookups end, lists do not go round.
   holder->held = outer.get();
   EXPECT_EQ(outer->FindItemByPath(L"sub\\sub\\sub\\sub\\nothing"), nullptr);
+  auto loopInfo = Descriptor("<children><holder id=\"h1\"/><holder id=\"h2\"/></children>");
+  auto loop = Build(loopInfo.get());
+  for (const wchar_t *id : {L"h1", L"h2"}) BSLCast<Holder>(loop->FindItemByPath(id))->held = loop.get();
+  SSystem::SStringArray looped;
+  loop->ListItemIDs(looped, &Thing::kClassRecord, nullptr);
+  EXPECT_EQ(looped.GetLength(), 2u);
+  std::vector<BSLObject *> loopedObjects;
+  loop->CollectObjectsOfClass(loopedObjects, &Thing::kClassRecord);
+  EXPECT_EQ(loopedObjects.size(), 2u);
+  for (const wchar_t *id : {L"h1", L"h2"}) BSLCast<Holder>(loop->FindItemByPath(id))->held = nullptr;
   holder->held = inner.get();
 
   // The index alone: spaces and model bones only.
@@ -323,6 +334,38 @@ TEST_F(CompositionTest, ManyChildrenOfOneSpaceAreDestroyedWithoutAScanEach) {
   EXPECT_EQ(liveThings, 0);
 }
 
+// Logs the notifications it gets.
+class Listener : public S3DSceneComposer::Controller {
+ public:
+  Listener(std::vector<std::string> *log, const char *name) : Controller(L"listener"), log_(log), name_(name) {}
+  void OnExtendNotify(const wchar_t *text, void *, void *, void *) override {
+    log_->push_back(name_ + " " + Utf8(SSystem::SString(text)));
+  }
+
+ private:
+  std::vector<std::string> *log_;
+  std::string name_;
+};
+
+TEST_F(CompositionTest, PlaybackCommandsTellEveryControllerOfTheTree) {
+  auto info = Descriptor("<children><space id=\"room\"><children><thing id=\"lamp\"/></children></space></children>");
+  auto composition = Build(info.get());
+  std::vector<std::string> log;
+  composition->AddController(new Listener(&log, "root"));
+  BSLCast<ItemSerializer>(composition->FindItemByPath(L"lamp"))->AddController(new Listener(&log, "lamp"));
+  S3DScene scene;
+  composition->InitializeItems(&scene);
+  EXPECT_EQ(composition->GetAttachedScene(), nullptr);  // only for the call
+  composition->Play();
+  EXPECT_TRUE(composition->IsPlaying());
+  composition->Stop();
+  composition->Finish();
+  EXPECT_TRUE(composition->IsFinished());
+  EXPECT_EQ(log, (std::vector<std::string>{"root InitializeItem", "lamp InitializeItem", "root StartItem",
+                                           "lamp StartItem", "root StopItem", "lamp StopItem", "root FinishItem",
+                                           "lamp FinishItem"}));
+}
+
 // Counts the frames a composition tells it of.
 class CountingScene : public S3DScene {
  public:
@@ -393,6 +436,28 @@ TEST_F(CompositionTest, TheDescriptorsScreenIsScaledToTheTargetOnTheScene) {
   EXPECT_EQ(scene.mapSources_[1][1], 0);
   // The default camera names an item that is no camera: none is set.
   EXPECT_EQ(scene.GetMainCamera(), nullptr);
+
+  // A camera of the composition, named or not; without a descriptor only the map sources.
+  auto withCamera = Descriptor("<children><camera id=\"view\"/></children>");
+  auto viewed = Build(withCamera.get());
+  auto *view = BSLCast<S3DScene::Camera>(viewed->FindItemByPath(L"view"));
+  ASSERT_NE(view, nullptr);
+  const struct {
+    const char *camera;
+    bool set;
+  } rows[] = {{"view", true}, {"nothing", false}, {"", false}};
+  for (const auto &row : rows) {
+    scene.SetMainCamera(nullptr);
+    withCamera->defaultCamera = SSystem::SString(row.camera);
+    viewed->ApplyToScene(&scene, 1280, 720);
+    EXPECT_EQ(scene.GetMainCamera(), row.set ? view : nullptr) << row.camera;
+  }
+  auto bare = Build(nullptr);
+  scene.SetMainCamera(view);
+  bare->ApplyToScene(&scene, 640, 720);
+  EXPECT_EQ(scene.GetMainCamera(), view);
+  EXPECT_EQ(scene.mapSources_[0][0], 0);
+  scene.SetMainCamera(nullptr);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ TEST(ModelSerializerInComposition, AModelReadInACompositionFindsItsAssetThroughT
   auto *model = BSLCast<Model>(composition->FindItemByPath(L"m"));
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->GetComposer(), composer.get());
+  EXPECT_EQ(model->GetComposition(), composition.get());
+  EXPECT_EQ(model->GetScene(), composition->GetScene());
   EXPECT_EQ(model->GetModelData(), hero);
 }
 

@@ -107,6 +107,10 @@ TEST_F(SpaceSerializerTest, ATreeOfSpacesAndItemsWritesReadsAndWritesTheSame) {
   EXPECT_EQ(root.GetChildItemAt(-1), nullptr);
   EXPECT_DOUBLE_EQ(root.GetChildItemAt(1)->GetRealValue(3), 0.5);
   EXPECT_EQ(root.GetChildItemAt(1)->GetParentSpaceItem(), static_cast<S3DSceneComposer::ItemSerializer *>(&root));
+  // Outside a composition there is none, nor its composer or scene.
+  EXPECT_EQ(root.GetChildItemAt(1)->GetComposition(), nullptr);
+  EXPECT_EQ(root.GetChildItemAt(1)->GetComposer(), nullptr);
+  EXPECT_EQ(root.GetChildItemAt(1)->GetScene(), nullptr);
   auto *inner = dynamic_cast<Space *>(root.GetChildItemAt(0));
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->GetParentSpaceItem(), static_cast<S3DSceneComposer::ItemSerializer *>(&root));
