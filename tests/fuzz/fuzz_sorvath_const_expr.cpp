@@ -1,6 +1,7 @@
-// fuzz-libs: ruxal_sorvath
+// fuzz-libs: ruxal_sorvath_runner
 // Constant-expression texts as Sorvath.evalConstExpr reads them: parsed and evaluated at once
-// in a started machine, the value then written as expression text in both forms.
+// in a started machine (the runner's library links every class in), the value then written as
+// expression text in both forms.
 #include <cstddef>
 #include <cstdint>
 #include <string>
