@@ -91,6 +91,16 @@ TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
   }
 }
 
+// The declared results name the function classes, so a variable of that type takes them as
+// they are, without a conversion warning.
+TEST(SorvathMachineStatics, CompiledFunctionsHaveTheirDeclaredFunctionClasses) {
+  const auto ran = RunScript(
+      "Sorvath vm = new Sorvath(); Function<long()> a = vm.compileAsInteger(\"1\");"
+      "Function<double()> b = vm.compileAsNumber(\"1.0\"); Function<void()> c = vm.compileAsVoid(\"\");");
+  EXPECT_EQ(ran.exitCode, 0);
+  EXPECT_TRUE(ran.errors.empty()) << ran.AllErrors();
+}
+
 // Functions compiled into a second machine keep it until they go: their constants are objects
 // of its classes.
 TEST(SorvathMachineStatics, AFunctionOutlivesTheVariableOfItsMachine) {
