@@ -68,6 +68,21 @@ TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
   EXPECT_EQ(ran.out, std::string(16, '.') + "[1]");
 }
 
+TEST(SorvathMachineStatics, TraceLocalVarsPrintsThePlaceAndTheLiveLocals) {
+  const auto ran = RunScript(
+      "long f(long n) {\n"
+      "  String s = \"t\";\n"
+      "  Object none = null;\n"
+      "  double d = 2.5;\n"
+      "  Sorvath.traceLocalVars();\n"
+      "  return n;\n"
+      "}\n"
+      "f(7);\n",
+      "trace.sv");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "'trace.sv' at line 5\nd: double: 2.5\nnone: Object: null\ns: String: \"t\"\nn: long: 7\n");
+}
+
 TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
   struct Row {
     const char *expression;
