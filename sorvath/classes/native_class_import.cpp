@@ -164,8 +164,12 @@ bool LookUpTypeName(const Scope &scope, const std::u32string &name, LType &type)
   return false;
 }
 
-// A type expression: "const"? name, then "<...>" (read as the class itself), "*" and "[]"
-// suffixes. Reports 72 or 55 and answers false on a text that names no type.
+LType ParseTypeText(const char32_t *text, const Scope &scope);
+void ParseArguments(const char32_t *text, const Scope &scope, LPrototype &prototype);
+
+// A type expression: "const"? name, then "<...>" (the function class of "Function<R(A)>", the
+// class itself otherwise), "*" and "[]" suffixes. Reports 72 or 55 and answers false on a text
+// that names no type.
 bool ParseType(DescReader &reader, const Scope &scope, LType &type) {
   const size_t saved = reader.m_pos;
   uint32_t modifiers = 0;
@@ -192,9 +196,27 @@ bool ParseType(DescReader &reader, const Scope &scope, LType &type) {
     type = LType();
     return false;
   }
-  if (reader.Take(U'<') && !reader.SkipEnclosed(U'<', U'>')) {
-    ReportCompileError(kErrorNoType);
-    return false;
+  if (reader.Take(U'<')) {
+    const size_t open = reader.m_pos;
+    if (!reader.SkipEnclosed(U'<', U'>')) {
+      ReportCompileError(kErrorNoType);
+      return false;
+    }
+    // "Function<R(A, ...)>" names the function class of that prototype, so a declared result
+    // is what the caller's variable expects.
+    if (scope.vm != nullptr && type.m_pClass != nullptr && type.m_pClass == scope.vm->m_pFunctionClass) {
+      const std::u32string inner(reader.m_text.substr(open, reader.m_pos - 1 - open));
+      const size_t paren = inner.find(U'(');
+      const size_t close = inner.rfind(U')');
+      if (paren != std::u32string::npos && close != std::u32string::npos && close > paren) {
+        auto prototype = std::make_shared<LPrototype>();
+        prototype->m_typeReturn = ParseTypeText(inner.substr(0, paren).c_str(), scope);
+        ParseArguments(inner.substr(paren + 1, close - paren - 1).c_str(), scope, *prototype);
+        if (LClass *cls = scope.vm->GetFunctionClassAs(prototype, nullptr)) {
+          type = LType(LType::typeObject, type.m_accMod, cls);
+        }
+      }
+    }
   }
   for (;;) {
     if (reader.Take(U'*')) {

@@ -1,6 +1,8 @@
 #include "sorvath/stdlib/machine/l_sorvath_class.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "sorvath/classes/l_native_class_desc.h"
 #include "sorvath/classes/l_prototype.h"
@@ -11,10 +13,14 @@
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
+#include "sorvath/stdlib/console/console_device.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/types/l_local_var.h"
+#include "sorvath/types/l_local_var_array.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_code_buffer.h"
+#include "sorvath/vm/expression_text_evaluator.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -49,6 +55,7 @@ const LNativeFuncDesc kSorvathStatics[] = {
     {U"getCurrent", &LSorvathClass::method_getCurrent, 0, U"public static", U"Sorvath", U"", U"呼び出し元を実行している仮想マシンを取得します。", nullptr},
     {U"express", &LSorvathClass::method_express, 0, U"public static", U"String", U"Object obj, ulong flags = 0", U"オブジェクトを式表現の文字列に変換します。", nullptr},
     {U"evalConstExpr", &LSorvathClass::method_evalConstExpr, 0, U"public static", U"Object", U"String expr", U"定数式を評価します。\n数値は Integer か Double になります。", nullptr},
+    {U"traceLocalVars", &LSorvathClass::method_traceLocalVars, 0, U"public static", U"void", U"", U"実行中の関数のローカル変数を標準出力へ出力します。", nullptr},
     kEndFunc,
 };
 
@@ -268,4 +275,57 @@ void LSorvathClass::method_evalConstExpr(LContext &context) {
   context.SetResultObject(made.Get());
 }
 
+namespace {
+
+std::string Utf8(const LString &text) {
+  std::string bytes;
+  text.ToUtf8(bytes);
+  return bytes;
+}
+
+// The source range holding the position; else the nearest one ending before it; else the
+// nearest one starting after it.
+const LCodeBuffer::DebugRange *RangeAt(const LCodeBuffer &code, uint64_t at) {
+  const LCodeBuffer::DebugRange *before = nullptr;
+  const LCodeBuffer::DebugRange *after = nullptr;
+  for (const LCodeBuffer::DebugRange &range : code.m_debugRanges) {
+    if (range.first <= at && at < range.end) return &range;
+    if (range.end <= at && (before == nullptr || range.end > before->end)) before = &range;
+    if (range.first > at && (after == nullptr || range.first < after->first)) after = &range;
+  }
+  return before != nullptr ? before : after;
+}
+
+}  // namespace
+
+void LSorvathClass::method_traceLocalVars(LContext &context) {
+  const LCodeBuffer *code = context.m_pCodeBuf;
+  if (code == nullptr) return;
+  // The fetch has moved past the call word: the call sits one word back.
+  const auto at = static_cast<uint64_t>(context.m_ip > 0 ? context.m_ip - 1 : 0);
+  std::string out;
+  const LCodeBuffer::DebugRange *range = RangeAt(*code, at);
+  if (range != nullptr && code->m_spSource && code->m_spSource->GetFileName().GetLength() != 0) {
+    const std::u32string &text = code->m_spSource->Text();
+    int64_t line = 0;
+    if (range->sourceFirst <= text.size()) {
+      line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(range->sourceFirst), U'\n');
+    }
+    out += "'" + Utf8(code->m_spSource->GetFileName()) + "' at line " + std::to_string(line) + "\n";
+  }
+  for (const LCodeBuffer::LocalScope &scope : code->m_localScopes) {
+    if (at < scope.first || at >= scope.end || scope.locals == nullptr) continue;
+    for (const auto &[name, offset] : scope.locals->m_mapNames) {
+      auto found = scope.locals->m_mapVars.find(offset);
+      if (found == scope.locals->m_mapVars.end() || !found->second) continue;
+      const LLocalVar &var = *found->second;
+      const LExprValue value = GetFrameVariableAt(context, var.m_type, var.m_iSlot, false, var.m_storage);
+      if (value.m_type.m_type >= LType::typeObject && var.m_type.m_pClass == nullptr && !value.m_pObject) continue;
+      out += Utf8(LString(name.c_str())) + ": " + Utf8(var.m_type.GetTypeName()) + ": " + Utf8(ValueToExpression(value)) + "\n";
+    }
+  }
+  if (!out.empty()) ConsoleWrite(out);
+}
+
 }  // namespace Sorvath
+

@@ -26,6 +26,8 @@ class LSorvathClass : public LClass {
   static void method_getCurrent(LContext &context);
   static void method_express(LContext &context);
   static void method_evalConstExpr(LContext &context);
+  // The running function's place and local variables, to the console's writer.
+  static void method_traceLocalVars(LContext &context);
 };
 
 }  // namespace Sorvath

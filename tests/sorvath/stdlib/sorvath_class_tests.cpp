@@ -68,6 +68,21 @@ TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
   EXPECT_EQ(ran.out, std::string(16, '.') + "[1]");
 }
 
+TEST(SorvathMachineStatics, TraceLocalVarsPrintsThePlaceAndTheLiveLocals) {
+  const auto ran = RunScript(
+      "long f(long n) {\n"
+      "  String s = \"t\";\n"
+      "  Object none = null;\n"
+      "  double d = 2.5;\n"
+      "  Sorvath.traceLocalVars();\n"
+      "  return n;\n"
+      "}\n"
+      "f(7);\n",
+      "trace.sv");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "'trace.sv' at line 5\nd: double: 2.5\nnone: Object: null\ns: String: \"t\"\nn: long: 7\n");
+}
+
 TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
   struct Row {
     const char *expression;
@@ -89,6 +104,16 @@ TEST(SorvathMachineStatics, ExpressAndEvalConstExprTurnObjectsIntoTextAndBack) {
     EXPECT_EQ(ran.exitCode, 0) << row.expression << ran.AllErrors();
     EXPECT_EQ(ran.out, row.printed) << row.expression;
   }
+}
+
+// The declared results name the function classes, so a variable of that type takes them as
+// they are, without a conversion warning.
+TEST(SorvathMachineStatics, CompiledFunctionsHaveTheirDeclaredFunctionClasses) {
+  const auto ran = RunScript(
+      "Sorvath vm = new Sorvath(); Function<long()> a = vm.compileAsInteger(\"1\");"
+      "Function<double()> b = vm.compileAsNumber(\"1.0\"); Function<void()> c = vm.compileAsVoid(\"\");");
+  EXPECT_EQ(ran.exitCode, 0);
+  EXPECT_TRUE(ran.errors.empty()) << ran.AllErrors();
 }
 
 // Functions compiled into a second machine keep it until they go: their constants are objects
