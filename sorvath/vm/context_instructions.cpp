@@ -846,6 +846,18 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opIncrementLocal: {
         const Word *run = pw;
         const bool jump = (run->op1 & kFusedJump) != 0;
+        if ((run->op1 & kFusedPrefix) != 0) {
+          if (static_cast<uint64_t>(m_ip) + 2 + jump > count || run[1].opcode != opUnaryOperator ||
+              run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump)) [[unlikely]] {
+            goto handle_opLoadLocal;
+          }
+          const uint64_t v = LoadOf(run[0]);
+          StoreOf(run[2], run->op2 == fusedLongAdd ? v + 1 : v - 1);
+          m_nOperatorData = 0;
+          m_ip += 2;
+          if (jump) JumpOf(run[3]);
+          SORVATH_NEXT_WORD();
+        }
         if (static_cast<uint64_t>(m_ip) + 4 + jump > count || run[1].opcode != opDuplicate ||
             run[2].opcode != opUnaryOperator || run[3].opcode != opStoreLocal ||
             run[4].opcode != opFreeStack || (jump && run[5].opcode != opJump)) [[unlikely]] {
