@@ -210,7 +210,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileStructureCopy(std::shared_ptr<LExp
     // structure's size, and OpCopyMemory checks both ranges against the fetched windows.
     const uint64_t size = LType(LType::typeObject, 0, structure).GetSizeOf();
     right = CastExprTo(std::move(right),
-                       LType(LType::typeObject, rawRight ? LType::modFetchAddr : 0, m_pVM->GetPointerClassAs(constStructure)),
+                       LType(LType::typeObject, rawRight ? uint32_t{LType::modFetchAddr} : 0u, m_pVM->GetPointerClassAs(constStructure)),
                        false);
     if (m_nPendingError != 0) return left;
     auto destination = FetchAddress(left, 0, static_cast<int64_t>(size), nullptr, true);

@@ -359,11 +359,18 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     if (fn == nullptr || !fn->m_spPrototype || body->m_pSource == nullptr) continue;
     LStringParser &source = *body->m_pSource;
     const uint64_t savedIndex = source.m_index;
+    const uint64_t savedBegin = source.m_begin;
+    const uint64_t savedEnd = source.m_end;
     const uint64_t savedStatement = m_iStatementSource;
     const uint32_t savedPending = m_nPendingError;
     const uint32_t savedDepth = m_nStatementDepth;
     m_nStatementDepth = 0;
-    source.m_index = body->m_iBegin;
+    // The body alone is the text: a statement that runs past its "}" meets the end, not the
+    // declarations and statements after it.
+    const uint64_t length = source.GetLength();
+    source.m_begin = std::min(body->m_iBegin, length);
+    source.m_end = std::min(body->m_iEnd, length);
+    source.m_index = source.m_begin;
     const std::shared_ptr<LPrototype> prototype = fn->m_spPrototype;
     std::shared_ptr<LCodeBuffer> code = prototype->m_spCode ? prototype->m_spCode : std::make_shared<LCodeBuffer>();
     prototype->m_spCode = code;
@@ -384,6 +391,8 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     }
     FinishFunctionContext(context);
     source.m_index = savedIndex;
+    source.m_begin = savedBegin;
+    source.m_end = savedEnd;
     m_iStatementSource = savedStatement;
     m_nPendingError = savedPending;
     m_nStatementDepth = savedDepth;

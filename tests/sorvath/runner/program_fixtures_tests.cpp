@@ -80,4 +80,24 @@ TEST(SorvathPrograms, TextCutOffInsideDeclarationsIsRefused) {
   EXPECT_FALSE(errors.empty());
 }
 
+// A body whose last statement fails reads up to its own "}" and no further: the statements
+// after the declaration run once, at the top level, and not inside the function.
+TEST(SorvathPrograms, AFailedBodyKeepsToItsOwnText) {
+  for (const char *body : {"{ count = }", "{ long x = }", "{ with (count) }", "{ goto }", "{ do }"}) {
+    SCOPED_TRACE(body);
+    const std::string text = std::string("long count = 0;\nvoid f() ") + body +
+                             "\ncount = count + 10;\nf();\nif (count != 10) throw \"count \" + count;\n";
+    SorvathRunner::Options options;
+    options.file = "body.sv";
+    std::string all;
+    SorvathRunner::Sinks sinks;
+    sinks.err = [&](const std::string &line) { all += line + "\n"; };
+    EXPECT_EQ(SorvathRunner::RunSource(options, &text, sinks), 1);
+    // Errors only, all in the body's line; the run itself raised nothing.
+    EXPECT_NE(all.find("body.sv(2:"), std::string::npos) << all;
+    EXPECT_EQ(all.find("body.sv:"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Exception"), std::string::npos) << all;
+  }
+}
+
 }  // namespace
