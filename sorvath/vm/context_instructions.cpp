@@ -337,7 +337,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         uint64_t *slots = stack.m_pWords + stack.m_nTop;
         slots[0] = static_cast<uint64_t>(stack.m_iFrameEnd);
         slots[1] = static_cast<uint64_t>(stack.m_iFrameBase);
-        for (uint64_t i = 0; i < n; ++i) slots[2 + i] = 0;
+        if (n == 1) {
+          slots[2] = 0;
+        } else {
+          std::fill_n(slots + 2, n, 0);
+        }
         stack.m_iFrameBase = static_cast<int64_t>(stack.m_nTop + 2);
         stack.m_nTop += 2 + n;
         stack.m_iFrameEnd = static_cast<int64_t>(stack.m_nTop);
@@ -842,6 +846,18 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opIncrementLocal: {
         const Word *run = pw;
         const bool jump = (run->op1 & kFusedJump) != 0;
+        if ((run->op1 & kFusedPrefix) != 0) {
+          if (static_cast<uint64_t>(m_ip) + 2 + jump > count || run[1].opcode != opUnaryOperator ||
+              run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump)) [[unlikely]] {
+            goto handle_opLoadLocal;
+          }
+          const uint64_t v = LoadOf(run[0]);
+          StoreOf(run[2], run->op2 == fusedLongAdd ? v + 1 : v - 1);
+          m_nOperatorData = 0;
+          m_ip += 2;
+          if (jump) JumpOf(run[3]);
+          SORVATH_NEXT_WORD();
+        }
         if (static_cast<uint64_t>(m_ip) + 4 + jump > count || run[1].opcode != opDuplicate ||
             run[2].opcode != opUnaryOperator || run[3].opcode != opStoreLocal ||
             run[4].opcode != opFreeStack || (jump && run[5].opcode != opJump)) [[unlikely]] {
@@ -906,7 +922,15 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           goto handle_opLoadResult;
         }
         const Word leave = run[1], ret = run[2];
-        instruction_LoadResult(*run);
+        if (run->op3 <= LType::typeDouble && !m_valResult.m_pObject) {
+          // A plain value over a plain value, as instruction_LoadResult sets it.
+          const uint64_t slot = T(run->op1);
+          m_valResult.m_type = LType(run->op3);
+          m_valResult.m_value = slot;
+          Pop(run->imm32);
+        } else {
+          instruction_LoadResult(*run);
+        }
         instruction_LeaveFunction(leave);
         m_ip += 2;
         instruction_Return(ret);

@@ -102,17 +102,27 @@ class Fuser {
     return 1;
   }
 
-  // x++ or x-- as a statement: the old value is loaded, kept, stepped, stored and both freed.
+  // x++ or x-- as a statement: the old value is loaded, kept, stepped, stored and both freed;
+  // ++x or --x: the value is loaded, stepped and stored.
   uint64_t IncrementAt(size_t i) {
     Word &first = m_code[i];
+    const LUnaryOperatorFunction inc = s_LongUnaryOperators[2].m_pfnFunc;
+    const LUnaryOperatorFunction dec = s_LongUnaryOperators[3].m_pfnFunc;
+    const Word *prefixStep = At(i + 1), *prefixStore = At(i + 2);
+    if (prefixStore && prefixStep->opcode == opUnaryOperator && prefixStep->op1 == 0 &&
+        prefixStep->imm32 == 1 && IsStoreLocal(*prefixStore) &&
+        (prefixStep->imm64 == FunctionWord(inc) || prefixStep->imm64 == FunctionWord(dec))) {
+      first.opcode = opIncrementLocal;
+      first.op1 = kFusedPrefix;
+      first.op2 = prefixStep->imm64 == FunctionWord(inc) ? fusedLongAdd : fusedLongSub;
+      return 3 + TakeJump(first, i + 3);
+    }
     const Word *dup = At(i + 1), *step = At(i + 2), *store = At(i + 3), *free = At(i + 4);
     if (!free || dup->opcode != opDuplicate || dup->op1 != 0 || step->opcode != opUnaryOperator ||
         step->op1 != 1 || step->imm32 != 0 || !IsStoreLocal(*store) || store->imm32 != 1 ||
         free->opcode != opFreeStack || free->imm32 < 2) {
       return 0;
     }
-    const LUnaryOperatorFunction inc = s_LongUnaryOperators[2].m_pfnFunc;
-    const LUnaryOperatorFunction dec = s_LongUnaryOperators[3].m_pfnFunc;
     if (step->imm64 != FunctionWord(inc) && step->imm64 != FunctionWord(dec)) return 0;
     first.opcode = opIncrementLocal;
     first.op1 = 0;
@@ -206,7 +216,7 @@ uint64_t FusedRunLength(const Word &word) {
     case opLocalCompareJump: return 4 + jump;
     case opLocalBinary: return 3 + store + jump;
     case opImmediateBinary: return 2 + store + jump;
-    case opIncrementLocal: return 5 + jump;
+    case opIncrementLocal: return ((word.op1 & kFusedPrefix) != 0 ? 3 : 5) + jump;
     case opCallWithLocal: return 3;
     case opStoreResult: return 3 + jump;
     case opArgumentToLocal: return 2;

@@ -181,6 +181,14 @@ TEST_F(FusedWords, IncrementsWrapAsTheirLocalsKindDoes) {
           if (thenJump) body.insert(body.end(), {Jmp(9), W(opNoOperation)});
           body.insert(body.end(), {LoadL(0, 8), Bin(s_LongBinaryOperators[0].m_pfnFunc)});
           ExpectSame(Program(body, static_cast<uint64_t>(v), 0, kind), opIncrementLocal, 2);
+          // ++x; and ++x as a value kept by its store (the store pops nothing).
+          for (int32_t pops : {1, 0}) {
+            std::vector<Word> prefix = {Imm(66), LoadL(0, kind), W(opUnaryOperator, 1, Ptr(fn)), StoreL(0, pops, kind)};
+            if (thenJump) prefix.insert(prefix.end(), {Jmp(6), W(opNoOperation)});
+            if (pops == 0) prefix.push_back(Bin(s_LongBinaryOperators[1].m_pfnFunc));
+            prefix.insert(prefix.end(), {LoadL(0, 8), Bin(s_LongBinaryOperators[0].m_pfnFunc)});
+            ExpectSame(Program(prefix, static_cast<uint64_t>(v), 0, kind), opIncrementLocal, 1);
+          }
         }
       }
     }
@@ -264,6 +272,8 @@ TEST_F(FusedWords, JumpsIntoRunsAndRunsCutShortGoWordByWord) {
        {Bin(add), StoreL(0, 1)}, true},
       {"an increment cut off", as(LoadL(0), opIncrementLocal, kFusedJump, fusedLongAdd),
        {W(opDuplicate), W(opUnaryOperator, 0, Ptr(s_LongUnaryOperators[2].m_pfnFunc), 1), StoreL(0, 1), W(opFreeStack, 2)}, true},
+      {"a prefix increment cut off", as(LoadL(0), opIncrementLocal, kFusedPrefix | kFusedJump, fusedLongAdd),
+       {W(opUnaryOperator, 1, Ptr(s_LongUnaryOperators[2].m_pfnFunc)), StoreL(0, 1)}, true},
       {"a call cut off", as(W(opSetArgumentBase, 0), opCallWithLocal, 0, 0), {LoadL(0)}, true},
       {"a result store cut off", as(W(opFreeStack, 0), opStoreResult, kFusedJump, 0), {W(opPushResult), StoreL(0, 1)}, true},
       {"an argument store cut off", as(W(opPushArgument, 0), opArgumentToLocal, 0, 0), {}, true},
