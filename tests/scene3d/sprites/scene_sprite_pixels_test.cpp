@@ -7,7 +7,11 @@
 #include <memory>
 
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
+#include "tests/support/golden_png.h"
 #include "scene_pixels_scene.h"
 #include "sprites/scene_sprite_support.h"
 
@@ -17,6 +21,9 @@ using scene_pixels::kSize;
 using scene_sprite_test::PlaneSprite;
 
 MovenaGL::S3DRenderContextInterface *MakeSoftware(int32_t) { return new MovenaGL::S3DSoftwareBufferedRenderer; }
+MovenaGL::S3DRenderContextInterface *MakeOpenGL(int32_t) {
+  return MovenaGL::mglCreateRenderContext(MovenaGL::renderModeOpenGL);
+}
 
 MovenaGL::MGLImage *SolidImage(uint32_t width, uint32_t height, uint32_t argb) {
   auto *image = new MovenaGL::MGLImage;
@@ -38,7 +45,7 @@ class SceneSpritePixels : public scene_pixels::PixelScene {
  protected:
   void SetUp() override {
     PixelScene::SetUp();
-    MovenaGL::mglxSetSpriteRenderContextFactory(&MakeSoftware);
+    MovenaGL::mglxSetSpriteRenderContextFactory(useOpenGL ? &MakeOpenGL : &MakeSoftware);
     // The pixel scene's items move from its scene to the sprite's.
     scene.GetRootSpace().UnlinkItems();
     sprite = std::make_unique<MovenaGL::S3DSceneSprite>();
@@ -77,15 +84,18 @@ class SceneSpritePixels : public scene_pixels::PixelScene {
   }
   // One frame of the tree into the window image.
   void DrawFrame(software_test::SoftImage &window) {
-    MovenaGL::S3DSoftwareBufferedRenderer context;
-    ASSERT_EQ(context.AttachTargetImage(&window.image, nullptr, nullptr), 0);
+    std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(useOpenGL ? MakeOpenGL(0) : MakeSoftware(0));
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->AttachTargetImage(&window.image, nullptr, nullptr), 0);
     sprite->PrepareFrame();
     sprite->PostUpdate(nullptr);
     root.UpdateBufferImage(0);
-    root.Draw(&context, nullptr, 0);
-    context.Finish();
-    context.DetachTargetImage();
+    root.Draw(context.get(), nullptr, 0);
+    context->Finish();
+    context->DetachTargetImage();
   }
+
+  bool useOpenGL = false;
 
   std::unique_ptr<MovenaGL::MGLImage> green;
   PlaneSprite plane;
@@ -131,6 +141,60 @@ TEST_F(SceneSpritePixels, TheSceneAndATiltedPlaneAreDrawnAndThePlaneTakesClicks)
   EXPECT_NEAR(inside[1], 10, 1e-4);
   double beside[2] = {4, 120};
   EXPECT_NE(sprite->GetHitSpriteAt(beside), plane.child);
+}
+
+// The same tree drawn through OpenGL on the rig: within 2 of its golden on llvmpipe, and within
+// 8 of the software renderer's picture in 98% of the pixels.
+class SceneSpritePixelsGL : public SceneSpritePixels {
+ protected:
+  MovenaGL::S3DRenderContextInterface *MakeRenderer() override {
+    rig = std::make_unique<gltest::Rig>();
+    return new MovenaGL::S3DOpenGLBufferedRenderer(rig->producer);
+  }
+  void SetUp() override {
+    useOpenGL = true;
+    SceneSpritePixels::SetUp();
+  }
+};
+
+size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
+  size_t near = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    bool ok = true;
+    for (int c = 0; c < 32; c += 8) ok = ok && std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) <= tolerance;
+    near += ok ? 1 : 0;
+  }
+  return near;
+}
+
+TEST_F(SceneSpritePixelsGL, OpenGLDrawsTheTreeAsItsGoldenAndTheSoftwareRendererShow) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  ASSERT_EQ(sprite->AttachRenderDevice(rig->producer), 0);
+  EXPECT_TRUE(rig->producer->CompileDefaultShader(1));
+  EXPECT_TRUE(rig->producer->CompileDefaultShader(2));
+  software_test::SoftImage window(kSize, kSize);
+  DrawFrame(window);
+  const std::vector<uint32_t> gl = window.Pixels();
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/scene_sprite_gl_128.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
+  ASSERT_EQ(golden.size(), gl.size()) << path;
+  EXPECT_EQ(CountWithin(gl, golden, 2), golden.size());
+  double centre[2] = {20, 12};
+  ASSERT_TRUE(plane.LocalToGlobal(centre));
+  EXPECT_TRUE(IsGreen(window.At(static_cast<uint32_t>(std::lround(centre[0])), static_cast<uint32_t>(std::lround(centre[1])))));
+
+  // The software renderer's picture of the same tree.
+  useOpenGL = false;
+  MovenaGL::mglxSetSpriteRenderContextFactory(&MakeSoftware);
+  sprite->ReleaseBuffer();
+  ASSERT_EQ(sprite->CreateBuffer(kSize, kSize, MovenaGL::formatARGB, 32, 0, true, false, 1), 0);
+  sprite->SetFillBackColor(scene_pixels::kBackground, true);
+  sprite->AttachRenderDevice(nullptr);
+  software_test::SoftImage soft(kSize, kSize);
+  DrawFrame(soft);
+  const size_t near = CountWithin(gl, soft.Pixels(), 8);
+  EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 
 }  // namespace
