@@ -387,3 +387,57 @@ TEST(AtlasProcedure, TheAtlasOfTwoSmallImagesEqualsItsGolden) {
 }
 
 }  // namespace
+
+namespace {
+
+// Re-pointing walks view links that a damaged table may loop or stretch: it stops after 256.
+TEST(ResourceProcedures, RepointingFollowsAtMost256ViewLinks) {
+  std::unique_ptr<MovenaGL::MGLImage> target(MakeImage(8, 8, Solid));
+  MGLImageMemory *N = target->GetImageMemory();
+  ASSERT_NE(N, nullptr);
+  MGLImageMemory loopA{}, loopB{};
+  loopA.parent = &loopB;
+  loopB.parent = &loopA;
+  std::vector<MGLImageMemory> chain(300);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].parent = &chain[i + 1];
+  chain.back().parent = N;
+  MovenaGL::S3DImageProcedure::RepointInto({&loopA, &chain[0], &chain[100]}, nullptr);
+  std::vector<MGLImageMemory *> list = {&loopA, &chain[0]};
+  MovenaGL::S3DImageProcedure::RepointInto(list, N);  // ends, and changes neither
+  EXPECT_EQ(loopA.parent, &loopB);
+  EXPECT_EQ(chain[0].parent, &chain[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// An atlas packed into a larger atlas: the first atlas's sources end up pointing straight into
+// the newest image, at their summed offsets.
+TEST(AtlasProcedure, SourcesOfAnAtlasInsideAnAtlasPointIntoTheNewest) {
+  Assets assets;
+  AddImage(assets, L"x", MakeImage(6, 6, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | x << 8 | y; }));
+  auto *inner = new S3DResourceAtlasTextureProc;
+  inner->SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, 8);
+  inner->SetIntegerValue(S3DResourceAtlasTextureProc::indexInitHeight, 8);
+  inner->SetStringValue(5, L"x");
+  BSLObject *first = nullptr;
+  ASSERT_EQ(inner->BuildResource(first, assets), 0u);
+  AddImage(assets, L"inner", BSLCast<MovenaGL::MGLImageObject>(first));
+  assets.FindResource(L"inner")->SetProcedure(inner);
+  assets.FindResource(L"inner")->procedurePending = false;
+
+  S3DResourceAtlasTextureProc outer;
+  outer.SetStringValue(5, L"inner");
+  Built built = Build(outer, assets);
+  ASSERT_EQ(built.status, 0u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  MGLImageMemory *x = assets.GetImage(L"x")->GetImageMemory();
+  EXPECT_EQ(x->parent, N);  // one link, not through the first atlas
+  int32_t ox = 0, oy = 0;
+  MGLImageMemory::OffsetInRoot(x, &ox, &oy);
+  EXPECT_EQ(PixelOf(N, ox + 4, oy + 3), 0xFF000403u);
+  EXPECT_EQ(PixelOf(x, 4, 3), 0xFF000403u);
+}
+
+}  // namespace
