@@ -172,6 +172,22 @@ S3DCompositionManager::~S3DCompositionManager() {
     cache_.pop_back();
     delete composer;
   }
+  // The dynamic plug-in goes before the other plug-ins.
+  for (auto it = plugins_.begin(); it != plugins_.end(); ++it) {
+    if (it->plugin.get() != dynamicPlugin_) continue;
+    plugins_.erase(it);
+    break;
+  }
+  dynamicPlugin_ = nullptr;
+}
+
+void S3DCompositionManager::AddPluginDescriptor(S3DSceneComposerDynamicPlugin::Descriptor *descriptor) {
+  if (descriptor == nullptr) return;
+  if (dynamicPlugin_ == nullptr) {
+    dynamicPlugin_ = new S3DSceneComposerDynamicPlugin(this);
+    plugins_.push_back(PluginEntry{std::unique_ptr<S3DSceneComposerPluginInstance>(dynamicPlugin_)});
+  }
+  dynamicPlugin_->AddDescriptor(descriptor);
 }
 
 void S3DCompositionManager::AddPlugin(S3DSceneComposerPluginInstance *plugin) {
@@ -190,8 +206,8 @@ void S3DCompositionManager::StartScene(const void *context, uint64_t size) {
 void S3DCompositionManager::EndScene() {
   if (!sceneActive_) return;
   for (PluginEntry &entry : plugins_) {
-    void *started = entry.started;
-    entry.started = nullptr;
+    const int64_t started = entry.started;
+    entry.started = 0;
     entry.plugin->EndScene(started);
   }
   sceneActive_ = false;

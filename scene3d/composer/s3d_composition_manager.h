@@ -9,13 +9,12 @@
 
 #include "scene3d/composer/s3d_item_creator.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/s3d_scene_composer_plugin.h"
 #include "system/platform/date_time.h"
 #include "system/object/s_object.h"
 #include "system/string/s_string.h"
 
 namespace MovenaGL {
-
-class S3DSceneComposerPluginInstance;
 
 class S3DCompositionManager : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DCompositionManager)
@@ -61,6 +60,10 @@ class S3DCompositionManager : public SSystem::SObject {
   // Plug-ins told when a scene starts and ends; the manager takes each.
   void AddPlugin(S3DSceneComposerPluginInstance *plugin);
   uint64_t GetPluginCount() const { return plugins_.size(); }
+  // Hands a script-described menu entry to the manager's dynamic plug-in, made (and added to
+  // the plug-ins) the first time; the plug-in takes the descriptor.
+  void AddPluginDescriptor(S3DSceneComposerDynamicPlugin::Descriptor *descriptor);
+  S3DSceneComposerDynamicPlugin *GetDynamicPlugin() const { return dynamicPlugin_; }
   // The scene context: its record is copied whole (the rest zero) and every plug-in's start
   // hook gets it; ending hands each plug-in its answer back. A start while a scene is active
   // ends that one first.
@@ -105,7 +108,7 @@ class S3DCompositionManager : public SSystem::SObject {
 
   struct PluginEntry {
     std::unique_ptr<S3DSceneComposerPluginInstance> plugin;
-    void *started = nullptr;  // the start hook's answer while a scene runs
+    int64_t started = 0;  // the start hook's answer while a scene runs
   };
 
   S3DCompositionManager *outer_ = nullptr;
@@ -113,6 +116,7 @@ class S3DCompositionManager : public SSystem::SObject {
   bool sceneActive_ = false;
   uint8_t sceneContext_[kSceneContextBytes] = {};
   std::vector<PluginEntry> plugins_;
+  S3DSceneComposerDynamicPlugin *dynamicPlugin_ = nullptr;  // one of plugins_, once made
   std::vector<RegistryEntry> registries_[kRegistryCount];  // each sorted by name
   std::vector<CacheEntry> cache_;  // sorted by key
   std::vector<SSystem::SString> loading_;

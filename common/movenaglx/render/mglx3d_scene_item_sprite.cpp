@@ -240,9 +240,12 @@ void S3DSceneItemSprite::DrawImagePlane(S3DScene *scene, S3DRenderContextInterfa
   MGLAffine affine = kMGLIdentityAffine;
   if (!ComputeTransform(&param, &affine, nullptr, -1)) return;
   MGLRect rect{0, 0, 0, 0};
-  if (MGLImageNoShadeMaterialInterface::GetImageNoShadeMaterials(image, &rect) == nullptr) return;
-  bool smoothing = false;
-  S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(image, param.nFlags, 0, &smoothing);
+  MGLImageNoShadeMaterialInterface *materials = MGLImageNoShadeMaterialInterface::GetImageNoShadeMaterials(image, &rect);
+  if (materials == nullptr) return;
+  // The transformation's flag 4 variant, else its flag 2 one, else the plain one, which tests
+  // and writes depth like the scene's other surfaces.
+  const uint32_t depth = (param.nFlags & 4) != 0 ? 2 : (param.nFlags & 2) != 0 ? 1 : 0;
+  S3DMaterial *material = materials->GetMaterial(0, depth);
   if (material == nullptr) return;
   context->PushTransformation();
   const double matrix[9] = {affine.a11, affine.a12, 0, affine.a21, affine.a22, 0, 0, 0, 1};

@@ -162,11 +162,24 @@ MGLImage *S3DImageProcedure::NewImage(uint32_t format, uint32_t depth, uint64_t 
 void S3DImageProcedure::RepointInto(const std::vector<MGLImageMemory *> &memories, MGLImageMemory *root) {
   if (root == nullptr) return;
   for (MGLImageMemory *m : memories) {
-    // Only memories whose views lead to the new image; one that shows nothing stays.
-    if (m == nullptr || m == root || m->parent == nullptr || MGLImageMemory::ChainRoot(m) != root) continue;
-    int32_t x = 0, y = 0;
-    MGLImageMemory::OffsetInRoot(m, &x, &y);
-    const MGLRect rect{x, y, static_cast<int32_t>(m->info.width), static_cast<int32_t>(m->info.height)};
+    if (m == nullptr || m == root) continue;
+    // The views' offsets summed up the chain, which a damaged table may loop or make long:
+    // at most kMaxViewLinks links are followed, and a memory that leads elsewhere stays.
+    int64_t x = 0, y = 0;
+    const MGLImageMemory *step = m;
+    bool reached = false;
+    for (int links = 0; links < kMaxViewLinks && step->parent != nullptr; ++links) {
+      x += step->viewX;
+      y += step->viewY;
+      step = step->parent;
+      if (step == root) {
+        reached = true;
+        break;
+      }
+    }
+    if (!reached) continue;
+    const MGLRect rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(m->info.width),
+                       static_cast<int32_t>(m->info.height)};
     MGLImageMemory::ReferTo(m, root, &rect);
   }
 }

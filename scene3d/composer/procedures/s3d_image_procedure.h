@@ -30,6 +30,8 @@ class S3DImageProcedure : public S3DSceneComposer::ImageRsrcProcedure, public S3
   static constexpr int32_t kMaxReferences = 128;
   // The most pixels a built image may hold over all its frames.
   static constexpr uint64_t kMaxBuiltPixels = uint64_t{64} << 20;
+  // The most view links re-pointing follows from one memory.
+  static constexpr int kMaxViewLinks = 256;
 
   explicit S3DImageProcedure(const wchar_t *procedureName);
   ~S3DImageProcedure() override;

@@ -177,24 +177,35 @@ TEST(CompositionManagerRegistry, AComposerIsCurrentWhileItCreatesAndTheOldOneAft
 
 BSLObject *MakeFakeController() { return new FakeController(); }
 
-// Logs the hooks it gets; its start answer is a number of its own.
+// A plug-in reached through its function table, as a native plug-in is: it logs the scene
+// hooks it gets, and its start answer is a number of its own.
 class LoggingPlugin : public MovenaGL::S3DSceneComposerPluginInstance {
  public:
-  LoggingPlugin(std::vector<std::string> *log, int tag) : log_(log), tag_(tag) {}
-  ~LoggingPlugin() override { log_->push_back("gone " + std::to_string(tag_)); }
-  void *StartScene(const uint8_t *context) override {
-    log_->push_back("start " + std::to_string(tag_) + " " + std::to_string(context[0]) + " " +
-                    std::to_string(context[255]));
-    return &answers_[tag_];
+  LoggingPlugin(std::vector<std::string> *log, int tag) : log_(log), tag_(tag) {
+    table_ = &kTable;
+    instance_ = this;
   }
-  void EndScene(void *started) override {
-    log_->push_back("end " + std::to_string(tag_) + (started == &answers_[tag_] ? " own" : " other"));
+  ~LoggingPlugin() override {
+    instance_ = nullptr;  // nothing to release through the table
+    log_->push_back("gone " + std::to_string(tag_));
   }
 
  private:
+  static int64_t Start(void *instance, intptr_t a) {
+    auto *self = static_cast<LoggingPlugin *>(instance);
+    const auto *context = reinterpret_cast<const uint8_t *>(a);
+    self->log_->push_back("start " + std::to_string(self->tag_) + " " + std::to_string(context[0]) + " " +
+                          std::to_string(context[255]));
+    return 100 + self->tag_;
+  }
+  static void End(void *instance, intptr_t started) {
+    auto *self = static_cast<LoggingPlugin *>(instance);
+    self->log_->push_back("end " + std::to_string(self->tag_) + (started == 100 + self->tag_ ? " own" : " other"));
+  }
+  static constexpr FunctionTable kTable{nullptr, nullptr, nullptr, &Start, &End, nullptr, nullptr};
+
   std::vector<std::string> *log_;
   int tag_;
-  int answers_[4] = {};
 };
 
 TEST(CompositionManagerScene, PluginsSeeTheContextAndGetTheirAnswersBackAtTheEnd) {
@@ -218,6 +229,49 @@ TEST(CompositionManagerScene, PluginsSeeTheContextAndGetTheirAnswersBackAtTheEnd
   EXPECT_EQ(log, (std::vector<std::string>{"start 1 7 7", "start 2 7 7", "end 1 own", "end 2 own", "start 1 9 0",
                                            "start 2 9 0", "end 1 own", "end 2 own", "start 1 0 0", "start 2 0 0",
                                            "end 1 own", "end 2 own", "gone 1", "gone 2"}));
+}
+
+class MenuDescriptor : public MovenaGL::S3DSceneComposerDynamicPlugin::Descriptor {
+ public:
+  MenuDescriptor(uint32_t kind, const wchar_t *first, int *alive)
+      : Descriptor(kind, SSystem::SString(first), SSystem::SString(L"")), alive_(alive) {
+    ++*alive_;
+  }
+  ~MenuDescriptor() override { --*alive_; }
+  int64_t Invoke(const MovenaGL::S3DSceneComposerPluginInstance::Entry *, void *, uint64_t index, intptr_t,
+                 intptr_t) override {
+    return static_cast<int64_t>(index) + 1;
+  }
+
+ private:
+  int *alive_;
+};
+
+// Script-described menu entries all go to one dynamic plug-in, made on the first and kept among
+// the plug-ins until the manager goes, descriptors and all.
+TEST(CompositionManagerScene, MenuDescriptorsShareOneDynamicPlugin) {
+  int alive = 0;
+  {
+    S3DCompositionManager manager;
+    EXPECT_EQ(manager.GetDynamicPlugin(), nullptr);
+    manager.AddPluginDescriptor(new MenuDescriptor(1, L"one", &alive));
+    MovenaGL::S3DSceneComposerDynamicPlugin *plugin = manager.GetDynamicPlugin();
+    ASSERT_NE(plugin, nullptr);
+    manager.AddPluginDescriptor(new MenuDescriptor(2, L"two", &alive));
+    manager.AddPluginDescriptor(new MenuDescriptor(3, L"three", &alive));
+    EXPECT_EQ(manager.GetDynamicPlugin(), plugin);
+    EXPECT_EQ(manager.GetPluginCount(), 1u);
+    ASSERT_EQ(plugin->GetPublishedCount(), 3u);
+    const auto *entries = plugin->GetPublishedEntries();
+    EXPECT_EQ(std::u32string(entries[0].first), U"one");
+    EXPECT_EQ(std::u32string(entries[2].first), U"three");
+    EXPECT_EQ(entries[1].invoke(plugin->GetInstance(), &entries[1], nullptr, nullptr, 0, 0), 2);
+    // The dynamic plug-in's own scene hooks answer nothing.
+    manager.StartScene(nullptr, 0);
+    manager.EndScene();
+    EXPECT_EQ(alive, 3);
+  }
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {

@@ -11,6 +11,7 @@
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -344,6 +345,99 @@ TEST(ResourceProcedures, ImagesPastTheirPixelBudgetAreRefusedAndChangeNothing) {
   atlas.SetStringValue(5, L"s");
   EXPECT_EQ(Build(atlas, assets).status, 1u);
   EXPECT_EQ(assets.GetImage(L"s")->GetImageMemory()->parent, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The atlas of two small images, pixel for pixel. RUXAL_WRITE_ATLAS_GOLDEN=1 rewrites it after
+// a deliberate change; the cells are also checked against their sources here.
+TEST(AtlasProcedure, TheAtlasOfTwoSmallImagesEqualsItsGolden) {
+  Assets assets;
+  AddImage(assets, L"ramp", MakeImage(6, 4, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | x * 40 << 16 | y * 60; }));
+  AddImage(assets, L"dots", MakeImage(5, 5, [](uint32_t x, uint32_t y, uint32_t) {
+             return (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0x80204080u;
+           }));
+  S3DResourceAtlasTextureProc atlas;
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, 16);
+  atlas.SetIntegerValue(S3DResourceAtlasTextureProc::indexInitHeight, 16);
+  atlas.SetBooleanValue(S3DResourceAtlasTextureProc::indexClampBorder, true);
+  atlas.SetStringValue(5, L"ramp");
+  atlas.SetStringValue(6, L"dots");
+  Built built = Build(atlas, assets);
+  ASSERT_EQ(built.status, 0u);
+  const MovenaGL::MGLImageBufferInfo info = InfoOf(built.object.get());
+  ASSERT_EQ(info.width, 16u);
+  ASSERT_EQ(info.height, 16u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x) pixels.push_back(PixelOf(N, x, y));
+  for (const wchar_t *id : {L"ramp", L"dots"}) {
+    MGLImageMemory *m = assets.GetImage(id)->GetImageMemory();
+    int32_t ox = 0, oy = 0;
+    MGLImageMemory::OffsetInRoot(m, &ox, &oy);
+    for (uint32_t y = 0; y < m->info.height; ++y)
+      for (uint32_t x = 0; x < m->info.width; ++x) ASSERT_EQ(pixels[(oy + y) * 16 + ox + x], PixelOf(m, x, y));
+  }
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/atlas_two_16.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_ATLAS_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, 16, 16, pixels));
+  EXPECT_EQ(golden_png::ReadARGB(path, 16, 16), pixels) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// Re-pointing walks view links that a damaged table may loop or stretch: it stops after 256.
+TEST(ResourceProcedures, RepointingFollowsAtMost256ViewLinks) {
+  std::unique_ptr<MovenaGL::MGLImage> target(MakeImage(8, 8, Solid));
+  MGLImageMemory *N = target->GetImageMemory();
+  ASSERT_NE(N, nullptr);
+  MGLImageMemory loopA{}, loopB{};
+  loopA.parent = &loopB;
+  loopB.parent = &loopA;
+  std::vector<MGLImageMemory> chain(300);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].parent = &chain[i + 1];
+  chain.back().parent = N;
+  MovenaGL::S3DImageProcedure::RepointInto({&loopA, &chain[0], &chain[100]}, nullptr);
+  std::vector<MGLImageMemory *> list = {&loopA, &chain[0]};
+  MovenaGL::S3DImageProcedure::RepointInto(list, N);  // ends, and changes neither
+  EXPECT_EQ(loopA.parent, &loopB);
+  EXPECT_EQ(chain[0].parent, &chain[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// An atlas packed into a larger atlas: the first atlas's sources end up pointing straight into
+// the newest image, at their summed offsets.
+TEST(AtlasProcedure, SourcesOfAnAtlasInsideAnAtlasPointIntoTheNewest) {
+  Assets assets;
+  AddImage(assets, L"x", MakeImage(6, 6, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | x << 8 | y; }));
+  auto *inner = new S3DResourceAtlasTextureProc;
+  inner->SetIntegerValue(S3DResourceAtlasTextureProc::indexInitWidth, 8);
+  inner->SetIntegerValue(S3DResourceAtlasTextureProc::indexInitHeight, 8);
+  inner->SetStringValue(5, L"x");
+  BSLObject *first = nullptr;
+  ASSERT_EQ(inner->BuildResource(first, assets), 0u);
+  AddImage(assets, L"inner", BSLCast<MovenaGL::MGLImageObject>(first));
+  assets.FindResource(L"inner")->SetProcedure(inner);
+  assets.FindResource(L"inner")->procedurePending = false;
+
+  S3DResourceAtlasTextureProc outer;
+  outer.SetStringValue(5, L"inner");
+  Built built = Build(outer, assets);
+  ASSERT_EQ(built.status, 0u);
+  MGLImageMemory *N = MemoryOf(built.object.get());
+  MGLImageMemory *x = assets.GetImage(L"x")->GetImageMemory();
+  EXPECT_EQ(x->parent, N);  // one link, not through the first atlas
+  int32_t ox = 0, oy = 0;
+  MGLImageMemory::OffsetInRoot(x, &ox, &oy);
+  EXPECT_EQ(PixelOf(N, ox + 4, oy + 3), 0xFF000403u);
+  EXPECT_EQ(PixelOf(x, 4, 3), 0xFF000403u);
 }
 
 }  // namespace

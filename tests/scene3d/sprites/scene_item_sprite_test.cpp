@@ -140,8 +140,9 @@ MovenaGL::MGLImage *MakeImage(uint32_t width, uint32_t height) {
 }
 
 MovenaGL::S3DMaterial *MaterialOf(MovenaGL::MGLImageObject *image) {
-  bool smoothing = false;
-  return MovenaGL::MGLImageNoShadeMaterialInterface::SelectImageMaterial(image, 0x100, 0, &smoothing);
+  MovenaGL::MGLRect rect{};
+  auto *materials = MovenaGL::MGLImageNoShadeMaterialInterface::GetImageNoShadeMaterials(image, &rect);
+  return materials != nullptr ? materials->GetMaterial(0, 0) : nullptr;
 }
 
 TEST_F(SceneSpriteFixture, TheViewBeingDrawnChoosesTheImage) {
