@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -47,6 +48,8 @@ class LVirtualMachine : public LObject {
   // itself), then releases the global namespace and the standard classes; a second call
   // releases nothing.
   void ReleaseAll();
+  // Finishes the running script threads and waits for them (not for the calling thread).
+  void StopThreads();
   static LVirtualMachine *GetCurrent();
 
   LClass *GetClassPathAs(const char32_t *path);
@@ -109,6 +112,9 @@ class LVirtualMachine : public LObject {
   uint32_t m_nThreadsAlive = 0;
   std::condition_variable m_cvThreadsAlive;
   std::mutex m_mtxThreads;
+  // Code compiled into this machine for another one: its constants are objects of this
+  // machine's classes, so while any of it lives the classes must stay.
+  std::atomic<uint32_t> m_nOutsideCodeHolds{0};
 
  private:
   // The seventeen standard class fields, in field order.
@@ -116,7 +122,6 @@ class LVirtualMachine : public LObject {
   // Registers a new class object under its name; null (error 18) when the name is taken by
   // something that is no class.
   LClass *Register(const std::u32string &name, LClass *made, LClass *base);
-  void StopThreads();
 };
 
 // Makes the type rules, the runtime objects and the class objects reach classes through the

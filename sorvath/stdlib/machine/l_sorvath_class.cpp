@@ -28,6 +28,26 @@ namespace Sorvath {
 
 namespace {
 
+// Holds a machine for code compiled into it and counts the hold, so that the machine's
+// release waits for the code.
+class OutsideCodeHold : public Object {
+ public:
+  explicit OutsideCodeHold(LVirtualMachine *machine) : m_machine(machine) {
+    machine->AddRef();
+    machine->m_nOutsideCodeHolds.fetch_add(1);
+  }
+  ~OutsideCodeHold() override {
+    m_machine->m_nOutsideCodeHolds.fetch_sub(1);
+    LObject *held = m_machine;
+    LObject::ReleaseRef(&held);
+  }
+  OutsideCodeHold(const OutsideCodeHold &) = delete;
+  OutsideCodeHold &operator=(const OutsideCodeHold &) = delete;
+
+ private:
+  LVirtualMachine *m_machine;
+};
+
 constexpr const char32_t *kNullMessage = U"null ポインタを参照しています";
 constexpr const char32_t *kNullException = U"NullPointerException";
 // Machines that include or compile into themselves from their own scripts would otherwise nest
@@ -155,9 +175,9 @@ void CompileAsFunction(LContext &context, LType result) {
   }
   compiler.m_spContext.reset();
   if (compiler.m_nErrorCount != 0) return;
-  // The code's constants are objects of the target's classes: the machine stays until the
-  // last of them is let go (held last, so released last).
-  code->HoldObject(target);
+  // The code's constants are objects of the target's classes: the machine, and its classes,
+  // stay until the code goes (its records go after its held objects).
+  code->m_records.push_back(std::make_shared<OutsideCodeHold>(target));
   prototype->m_spCode = code;
   LVirtualMachine *caller = context.m_pVM;
   if (objectResult) prototype->m_typeReturn.m_pClass = caller->m_pObjectClass;
@@ -203,7 +223,14 @@ void LSorvathClass::method_release(LContext &context) {
   LObjPtr self;
   LVirtualMachine *vm = This(context, args, self);
   // The running machine cannot let go of the classes its own code runs on.
-  if (vm != nullptr && vm != context.m_pVM) vm->ReleaseAll();
+  if (vm == nullptr || vm == context.m_pVM) return;
+  // Nor can a machine whose compiled functions are still held elsewhere: its threads end now,
+  // its objects when the last holder lets go of the machine.
+  if (vm->m_nOutsideCodeHolds.load() != 0) {
+    vm->StopThreads();
+    return;
+  }
+  vm->ReleaseAll();
 }
 
 void LSorvathClass::method_includeScript(LContext &context) {

@@ -126,4 +126,14 @@ TEST(SorvathMachineStatics, AFunctionOutlivesTheVariableOfItsMachine) {
   EXPECT_EQ(ran.out, "kept");
 }
 
+// Releasing a machine while functions compiled into it live elsewhere keeps its classes for
+// them; the machine goes with the last of them.
+TEST(SorvathMachineStatics, ReleasingAMachineLeavesItsCompiledFunctionsWorking) {
+  const auto ran = RunScript(
+      "Sorvath vm = new Sorvath(); Function<void()> f = vm.compileAsVoid(\"Console.print(\\\"x\\\");\");"
+      "vm.release(); f(); vm = null; f(); f = null; Console.print(\"done\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "xxdone");
+}
+
 }  // namespace
