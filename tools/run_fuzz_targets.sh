@@ -20,6 +20,8 @@ run_one() {
   case $name in
     compiler_module|compiler_program) args+=(-max_len=65536 -len_control=0) ;;
     polygon_triangulation) args+=(-max_len=65536) ;;
+    # The runner's test programs are seeds as they stand; the corpus folder keeps only the rest.
+    sorvath_programs) args+=("$ROOT/tests/fixtures/sorvath") ;;
   esac
   (cd "$ROOT/build-fuzz/findings/$name" && timeout $((seconds + 120)) "$bin" "${args[@]}" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 >"$out/$name.log" 2>&1)

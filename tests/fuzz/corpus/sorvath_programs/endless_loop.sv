@@ -1,2 +1,0 @@
-// Never ends by itself: only the time limit stops it.
-while (true) {}
