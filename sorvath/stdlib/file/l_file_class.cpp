@@ -173,6 +173,23 @@ Window WindowOf(LObject *argument, uint64_t bytes, LObjPtr &held) {
   return window;
 }
 
+// read and write: (buffer, bytes) through the window the buffer gives, clipped to it; the
+// result is the count moved.
+void TransferBytes(LContext &context, bool writing) {
+  LArgumentReader args(context);
+  LNativeObj *self = Self(context, args);
+  if (self == nullptr) return;
+  const std::shared_ptr<LPureFile> file = FileOf(self);
+  LObjPtr buffer = args.NextObject();
+  const auto bytes = static_cast<uint64_t>(args.NextInteger());
+  LObjPtr held;
+  const Window window = WindowOf(buffer.Get(), bytes, held);
+  uint64_t done = 0;
+  if (file && window.address != nullptr)
+    done = writing ? file->Write(window.address, window.length) : file->Read(window.address, window.length);
+  context.SetResultInteger(static_cast<int64_t>(done));
+}
+
 void ResultText(LContext &context, LString text) {
   LObjPtr made = LObjPtr::Adopt(new LStringObj(context.m_pVM->m_pStringClass, std::move(text)));
   context.SetResultObject(made.Get());
@@ -253,31 +270,9 @@ void LFileClass::method_close(LContext &context) {
   if (LNativeObj *self = Self(context, args)) self->SetNativeObject(nullptr);
 }
 
-void LFileClass::method_read(LContext &context) {
-  LArgumentReader args(context);
-  LNativeObj *self = Self(context, args);
-  if (self == nullptr) return;
-  const std::shared_ptr<LPureFile> file = FileOf(self);
-  LObjPtr buffer = args.NextObject();
-  const auto bytes = static_cast<uint64_t>(args.NextInteger());
-  LObjPtr held;
-  const Window window = WindowOf(buffer.Get(), bytes, held);
-  const uint64_t done = file && window.address != nullptr ? file->Read(window.address, window.length) : 0;
-  context.SetResultInteger(static_cast<int64_t>(done));
-}
+void LFileClass::method_read(LContext &context) { TransferBytes(context, false); }
 
-void LFileClass::method_write(LContext &context) {
-  LArgumentReader args(context);
-  LNativeObj *self = Self(context, args);
-  if (self == nullptr) return;
-  const std::shared_ptr<LPureFile> file = FileOf(self);
-  LObjPtr buffer = args.NextObject();
-  const auto bytes = static_cast<uint64_t>(args.NextInteger());
-  LObjPtr held;
-  const Window window = WindowOf(buffer.Get(), bytes, held);
-  const uint64_t done = file && window.address != nullptr ? file->Write(window.address, window.length) : 0;
-  context.SetResultInteger(static_cast<int64_t>(done));
-}
+void LFileClass::method_write(LContext &context) { TransferBytes(context, true); }
 
 void LFileClass::method_flush(LContext &context) {
   LArgumentReader args(context);
