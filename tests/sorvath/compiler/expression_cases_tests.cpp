@@ -1,6 +1,6 @@
 // Expression cases of the compiler's own edges: operands used through their address, an index
-// converted on its way into an element store, failed creations and literals, and names and
-// constructions as whole programs see them.
+// converted on its way into an element store, failed creations and literals, an abstract
+// construction, and names in nested scopes as a whole program sees them.
 #include <gtest/gtest.h>
 
 #include <string>
