@@ -1,4 +1,5 @@
 #include <limits>
+#include <vector>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr uint32_t kSyntax = 31;
 constexpr uint32_t kBracket = 61;
 constexpr uint32_t kBadCount = 68;
+constexpr uint32_t kNoInitialValueFits = 100;
 constexpr uint32_t kNotAPointer = 120;
 
 }  // namespace
@@ -101,7 +103,22 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
                                   LExprValue::MakeInteger(static_cast<int64_t>(size)));
   }
   if (source.CheckNextChars(U"(") != 0) {
-    // Initial values of the elements compile with the element stores through pointers.
+    std::vector<std::shared_ptr<LExprValue>> arguments;
+    if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
+    const std::vector<LType> types = GetArgumentTypes(arguments);
+    LString list;
+    for (size_t i = 0; i < types.size(); ++i) {
+      if (i != 0) list.Append(LString(U","));
+      list.Append(types[i].GetTypeName());
+    }
+    // A primitive element takes exactly one initial value; a structure needs a fitting constructor.
+    LClass *structure = type.IsStructure() ? type.GetClass() : nullptr;
+    if ((type.IsPrimitive() && arguments.size() != 1) ||
+        (structure != nullptr && FindConstructor(structure, types) == nullptr)) {
+      OnError(kNoInitialValueFits, structure != nullptr ? structure->GetFullName().c_str() : U"", list.c_str());
+      return LExprValue::MakeVoid();
+    }
+    // Filling the elements one by one is not compiled yet.
     OnError(kSyntax, U"(", nullptr);
     return LExprValue::MakeVoid();
   }

@@ -177,9 +177,14 @@ std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &sourc
   if (source.CheckNextChars(U"(") == 0) return typed && cls != nullptr ? MakeNamespaceValue(cls) : nullptr;
   std::vector<std::shared_ptr<LExprValue>> arguments;
   if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
-  // The construction of an abstract class still compiles.
-  if (IsAbstract(*cls)) OnError(kAbstractClass, cls->GetFullName().c_str(), nullptr);
-  return ConstructObject(cls, true, std::move(arguments));
+  if (!IsAbstract(*cls)) return ConstructObject(cls, true, std::move(arguments));
+  // The construction of an abstract class still compiles. A pending error would stop the
+  // constructor's call, so the error follows the words unless no constructor fits anyway.
+  const bool fits = arguments.empty() || FindConstructor(cls, GetArgumentTypes(arguments)) != nullptr;
+  if (!fits) OnError(kAbstractClass, cls->GetFullName().c_str(), nullptr);
+  auto object = ConstructObject(cls, true, std::move(arguments));
+  if (fits) OnError(kAbstractClass, cls->GetFullName().c_str(), nullptr);
+  return object;
 }
 
 // "{" or "[...] {" after a task or thread class: its body. The position stays where it was.
