@@ -104,6 +104,7 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   bool plain = true;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
+    bool searched = false;  // a plain scope's table, all it holds, was searched
     if (plain && !HoldsNothing(record)) {
       CMNamespace *space = PlainScope(record);
       if (space == nullptr) {
@@ -111,20 +112,27 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
       } else {
         seen.foundStamp = record.stamp;
         seen.foundVersion = space->GetMemberVersion();
-      }
-    }
-    if (record.scope != nullptr && !FindsNothing(record.scope)) {
-      if (CMObject *found = record.scope->GetMember(this, name)) {
-        if (Reachable(found, record.access)) {
-          uint32_t position = 0;
-          if (plain && static_cast<CMNamespace *>(record.scope)->Search(name, position) &&
-              static_cast<CMNamespace *>(record.scope)->GetMemberVersion() == seen.foundVersion) {
-            seen.name = name;
-            seen.position = position;
-            memo = seen;
+        // Its own table is all a plain scope holds: the entry found is the one memoized.
+        uint32_t position = 0;
+        searched = true;
+        const CMScriptOwner::Entry *entry = space->Search(name, position) ? space->GetEntry(position) : nullptr;
+        if (entry != nullptr && entry->value != nullptr) {
+          CMObject *found = entry->value;
+          if (!Reachable(found, record.access)) {
+            ThrowException(Joined(name, L" はプライベートなメンバ参照です").GetWideCharArray(), nullptr);
+            return nullptr;
           }
+          CMObject::AddRef(found);
+          seen.name = name;
+          seen.position = position;
+          memo = seen;
           return found;
         }
+      }
+    }
+    if (!searched && record.scope != nullptr && !FindsNothing(record.scope)) {
+      if (CMObject *found = record.scope->GetMember(this, name)) {
+        if (Reachable(found, record.access)) return found;
         ReleaseObject(found);
         ThrowException(Joined(name, L" はプライベートなメンバ参照です").GetWideCharArray(), nullptr);
         return nullptr;
