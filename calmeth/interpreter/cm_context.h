@@ -53,6 +53,7 @@ class CMContext : public SSystem::SObject {
     CMObject *scope;                 // where names are found and declared
     CMObject *thisObject;
     int32_t access;                  // the most restricted member reachable through it
+    uint64_t stamp;                  // tells this push from every other of the context
   };
 
   // Takes one reference of the machine and of the owner. The machine's own contexts pass
@@ -448,6 +449,24 @@ class CMContext : public SSystem::SObject {
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;
   std::unique_ptr<CMValueWords> valueWords_;
+
+  // Where a name was last found through plain block scopes only: the pushes it passed that
+  // held members, each with its table version, and the entry that held it. Any push, pop or
+  // table change since shows as a different stamp or version and the walk runs again.
+  static constexpr uint32_t kMemoPassed = 3;
+  static constexpr uint32_t kMemoCount = 64;
+  struct SLookupMemo {
+    const wchar_t *name = nullptr;
+    uint64_t foundStamp = 0;
+    uint64_t foundVersion = 0;
+    uint64_t passedStamp[kMemoPassed] = {};
+    uint64_t passedVersion[kMemoPassed] = {};
+    uint32_t passedCount = 0;
+    uint32_t position = 0;
+  };
+  CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name);
+  uint64_t scopeStamp_ = 0;
+  std::unique_ptr<SLookupMemo[]> lookupMemos_;
 };
 
 }  // namespace Calmeth

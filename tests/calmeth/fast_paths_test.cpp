@@ -150,5 +150,46 @@ TEST_F(FastPaths, CodeSeesClassesDefinedAfterItFirstRan) {
   EXPECT_EQ(run(L"return probe();"), "declared");
 }
 
+// A name run again in a loop is found where the walk through the scopes would find it now:
+// after a declaration that shadows it, in a deeper frame, through this, past a private member.
+TEST_F(FastPaths, NamesRunAgainFindWhatTheScopesHoldNow) {
+  const Row rows[] = {
+      // Shadowed from the middle of a loop body, in every round anew.
+      {R"(function f() { long x = 1; long s = 0;
+          for (long i = 0; i < 3; i++) { s = s * 10 + x; long x = i + 5; s = s * 10 + x; }
+          return s; } return f();)",
+       "151617"},
+      // An inner loop's body shadows an outer body's variable; the outer one is seen after it.
+      {R"(function f() { long s = 0;
+          for (long j = 0; j < 2; j++) {
+            long v = 1;
+            for (long i = 0; i < 2; i++) { s = s * 10 + v; long v = 7; s = s * 10 + v; }
+            s = s * 10 + v;
+          }
+          return s; } return f();)",
+       "1717117171"},
+      // One use reached with and without a declaration before it in the same block.
+      {R"(function f() { long x = 1; long s = 0;
+          for (long k = 0; k < 4; k++) { switch (k % 2) { case 1: long x = 9; case 0: s = s * 10 + x; } }
+          return s; } return f();)",
+       "1919"},
+      // The same names in frames of other depths.
+      {R"(function fib(long n) { if (n < 2) return n; long a = fib(n - 1); return a + fib(n - 2); }
+          function g() { long s = 0; for (long i = 0; i < 3; i++) { s = s * 1000 + fib(15 + i); } return s; }
+          return g();)",
+       "610988597"},
+      {R"(function f(long n) { long s = 0; for (long i = 0; i < n; i++) { s = s + n; } return s; }
+          function g() { long t = 0; for (long i = 1; i <= 3; i++) { t = t * 100 + f(i); } return t; }
+          return g();)",
+       "10409"},
+      // A member of this, then a local of the same name.
+      {R"(class C { long x = 3; long m() { long s = 0; for (long i = 0; i < 2; i++) { s = s * 10 + x; long x = 8;
+            s = s * 10 + x; } return s; } }
+          return new C().m();)",
+       "3838"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

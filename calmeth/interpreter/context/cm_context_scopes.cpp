@@ -27,7 +27,7 @@ void CMContext::PushScope(CMObject *thisObject, CMObject *scope, int32_t access,
     scopes_ = records;
     scopeCapacity_ = static_cast<uint32_t>(grown);
   }
-  scopes_[scopeCount_++] = SScope{prototype, boundary, scope, thisObject, access};
+  scopes_[scopeCount_++] = SScope{prototype, boundary, scope, thisObject, access, ++scopeStamp_};
 }
 
 void CMContext::PopScope() {
