@@ -285,17 +285,9 @@ BSLObject *S3DSceneComposer::LoadUnknownResource(ResourceAssets &, const wchar_t
   return nullptr;
 }
 
-// Loaders whose readers belong to the image, sound, model, shader, form and script layers.
-BSLObject *S3DSceneComposer::LoadCalmethScript(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                               const SSystem::SXMLDocument *) {
-  return nullptr;
-}
+// Scenario modules belong to the scenario kernel, which is not built yet.
 BSLObject *S3DSceneComposer::LoadScenarioModule(ResourceAssets &, const wchar_t *, const wchar_t *,
                                                 const SSystem::SXMLDocument *) {
-  return nullptr;
-}
-BSLObject *S3DSceneComposer::LoadSorvathScript(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                               const SSystem::SXMLDocument *) {
   return nullptr;
 }
 
