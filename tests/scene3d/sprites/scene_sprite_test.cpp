@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "sprites/scene_sprite_support.h"
 
 namespace {
