@@ -143,6 +143,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class PoseSequencer;
   class ResourceContainer;
   class ResourceAssets;
+  class NGLSubManager;
   class ResourceProcedure;
   class UserShader;
   class ImageRsrcProcedure;
