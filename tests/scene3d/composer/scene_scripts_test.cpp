@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/composer/composition/s3d_script_instance_ref.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
@@ -80,7 +81,10 @@ class CalmethDouble : public MovenaGL::S3DCalmethHooks {
     out = nullptr;
     return nullptr;
   }
-  void ReleaseObject(Calmeth::CMObject *, Calmeth::CMContext *) override {}
+  void ReleaseObject(Calmeth::CMObject *object, Calmeth::CMContext *owner) override {
+    events->push_back(std::string("calmeth object released") +
+                      (object != nullptr && owner == reinterpret_cast<Calmeth::CMContext *>(&context) ? " in its context" : ""));
+  }
 };
 
 class SorvathDouble : public MovenaGL::S3DSorvathHooks {
@@ -120,7 +124,9 @@ class SorvathDouble : public MovenaGL::S3DSorvathHooks {
     composer->ReportError(L"warning: unused", nullptr, 0, nullptr);
     return new SSystem::SStringParser(keyPath);
   }
-  void ReleaseValue(Sorvath::LValue *) override {}
+  void ReleaseValue(Sorvath::LValue *value) override {
+    if (value != nullptr) events->push_back("sorvath value released");
+  }
 };
 
 // Installs both doubles for one test; managers made meanwhile use them.
@@ -217,6 +223,24 @@ TEST(ScriptMachines, DestructionStopsThreadsAndDropsScriptCreatorsBeforeTheMachi
             (std::vector<std::string>{"calmeth threads stopped", "script creator gone", "sorvath machine released",
                                       "calmeth machine gone"}));
   EXPECT_EQ(languages.calmeth.liveContexts, 0);
+}
+
+TEST(ScriptMachines, AScriptInstanceReleasesEachLanguageOnceSorvathFirst) {
+  InstalledLanguages languages;
+  Token value;
+  {
+    MovenaGL::ScriptInstanceRef holder;
+    holder.language = 1;
+    holder.sorvathValue = reinterpret_cast<Sorvath::LValue *>(&value);
+    holder.calmethObject = reinterpret_cast<Calmeth::CMObject *>(&value);
+    holder.calmethContext = reinterpret_cast<Calmeth::CMContext *>(&languages.calmeth.context);
+    holder.Release();
+    EXPECT_EQ(holder.calmethObject, nullptr);
+    EXPECT_EQ(holder.sorvathValue, nullptr);
+    EXPECT_EQ(holder.language, -1);
+  }  // the destructor finds nothing left to release
+  EXPECT_EQ(languages.events,
+            (std::vector<std::string>{"sorvath value released", "calmeth object released in its context"}));
 }
 
 TEST(SceneScripts, ASecondCalmethFileOfOneNameStoresNothing) {
