@@ -25,50 +25,50 @@ using MovenaGL::S3DScenarioModuleManager;
 using MovenaGL::S3DSceneComposer;
 using SubManager = S3DSceneComposer::NGLSubManager;
 
-std::string Narrow(const wchar_t *text) { return text != nullptr ? Utf8(SSystem::SString(text)) : ""; }
+std::string ModuleText(const wchar_t *text) { return text != nullptr ? Utf8(SSystem::SString(text)) : ""; }
 
 // The scenario kernel's plain module table, as a recorder: modules are records of this file.
-struct Module {
+struct ModuleRecord {
   std::string name, body;
   int uses = 1;
 };
-SellundraGL::NGLModule *AsModule(Module *module) { return reinterpret_cast<SellundraGL::NGLModule *>(module); }
-Module *Of(SellundraGL::NGLModule *module) { return reinterpret_cast<Module *>(module); }
+SellundraGL::NGLModule *AsKernelModule(ModuleRecord *module) { return reinterpret_cast<SellundraGL::NGLModule *>(module); }
+ModuleRecord *RecordOf(SellundraGL::NGLModule *module) { return reinterpret_cast<ModuleRecord *>(module); }
 
 class TableDouble : public S3DScenarioModuleManager {
  public:
   TableDouble(std::string tableName, std::vector<std::string> *log) : name(std::move(tableName)), events(log) {}
   std::string name;
   std::vector<std::string> *events;
-  std::vector<std::unique_ptr<Module>> modules;
+  std::vector<std::unique_ptr<ModuleRecord>> modules;
 
   SellundraGL::NGLModule *AcquireModule(const wchar_t *path) override { return LoadModule(path); }
   SellundraGL::NGLModule *AcquireModuleStream(const wchar_t *moduleName, SSystem::SFileInterface *file) override {
     std::unique_ptr<SSystem::SFileInterface> owned(file);
     std::string body(16, '\0');
     body.resize(static_cast<size_t>(owned->Read(body.data(), body.size())));
-    modules.push_back(std::make_unique<Module>(Module{Narrow(moduleName), body}));
-    events->push_back(name + " read " + Narrow(moduleName) + ": " + body);
-    return AsModule(modules.back().get());
+    modules.push_back(std::make_unique<ModuleRecord>(ModuleRecord{ModuleText(moduleName), body}));
+    events->push_back(name + " read " + ModuleText(moduleName) + ": " + body);
+    return AsKernelModule(modules.back().get());
   }
   SellundraGL::NGLModule *LoadModule(const wchar_t *moduleName) override {
     for (auto &module : modules) {
-      if (module->name == Narrow(moduleName)) {
+      if (module->name == ModuleText(moduleName)) {
         ++module->uses;
-        return AsModule(module.get());
+        return AsKernelModule(module.get());
       }
     }
     return nullptr;
   }
   uint32_t ReleaseModule(SellundraGL::NGLModule *module) override {
-    --Of(module)->uses;
-    events->push_back(name + " released " + Of(module)->name);
+    --RecordOf(module)->uses;
+    events->push_back(name + " released " + RecordOf(module)->name);
     return 0;
   }
   SSystem::SFileInterface *OpenModuleFile(const wchar_t *) override { return nullptr; }
   bool HoldsModule(const SellundraGL::NGLModule *module) override {
     for (auto &held : modules) {
-      if (AsModule(held.get()) == module) return true;
+      if (AsKernelModule(held.get()) == module) return true;
     }
     return false;
   }
@@ -107,25 +107,25 @@ struct KernelDouble : MovenaGL::S3DScenarioHooks {
 
 // A folder whose files open their neighbours too, as files inside one archive do: an imported
 // scene reads from the file it came from.
-class ArchiveFolder : public SSystem::SMemoryReferenceFile {
+class ModuleArchiveFolder : public SSystem::SMemoryReferenceFile {
  public:
-  ArchiveFolder(std::map<std::wstring, std::string> *entries, std::string *bytes)
+  ModuleArchiveFolder(std::map<std::wstring, std::string> *entries, std::string *bytes)
       : SSystem::SMemoryReferenceFile(bytes != nullptr ? bytes->data() : nullptr, bytes != nullptr ? bytes->size() : 0),
         files(entries) {}
   std::map<std::wstring, std::string> *files;
   SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t) override {
     auto it = files->find(path);
-    return it == files->end() ? nullptr : new ArchiveFolder(files, &it->second);
+    return it == files->end() ? nullptr : new ModuleArchiveFolder(files, &it->second);
   }
 };
 
-uint32_t LoadText(S3DSceneComposer &composer, std::string text) {
+uint32_t LoadModuleScene(S3DSceneComposer &composer, std::string text) {
   SSystem::SMemoryReferenceFile file(text.data(), text.size());
   return composer.LoadStream(&file, nullptr);
 }
 
 // Puts a module straight into a manager's table.
-SellundraGL::NGLModule *Put(SubManager &manager, const wchar_t *name) {
+SellundraGL::NGLModule *PutModule(SubManager &manager, const wchar_t *name) {
   static char body[] = "m";
   return manager.AcquireModuleStream(name, new SSystem::SMemoryReferenceFile(body, 1));
 }
@@ -136,10 +136,10 @@ TEST(ScenarioSubManager, AModuleFoundAndReleasedThroughAnImportsSubManager) {
   std::map<std::wstring, std::string> files;
   files[L"b.xml"] = "<scene><assets><script_sellundra id=\"m\" src=\"mod.nsc\"/></assets></scene>";
   files[L"mod.nsc"] = "module body";
-  ArchiveFolder folder(&files, nullptr);
+  ModuleArchiveFolder folder(&files, nullptr);
   auto importer = std::make_unique<RecordingComposer>(&manager);
   importer->SetCurrentFileSource(&folder);
-  ASSERT_EQ(LoadText(*importer,
+  ASSERT_EQ(LoadModuleScene(*importer,
                      "<scene><imports><import src=\"b.xml\"/></imports>"
                      "<assets><script_sellundra id=\"m\" src=\"mod.nsc\"/></assets></scene>"),
             0u);
@@ -154,7 +154,7 @@ TEST(ScenarioSubManager, AModuleFoundAndReleasedThroughAnImportsSubManager) {
   ASSERT_NE(asset, nullptr);
   auto *hold = static_cast<HoldDouble *>(asset->GetObject());
   ASSERT_NE(hold, nullptr);
-  EXPECT_EQ(hold->module, AsModule(imported->modules[0].get()));
+  EXPECT_EQ(hold->module, AsKernelModule(imported->modules[0].get()));
   EXPECT_TRUE(kernel.tables[0]->modules.empty());
   EXPECT_TRUE(importer->messages.empty());
 
@@ -175,10 +175,10 @@ TEST(ScenarioSubManager, LookupsTryTheOwnTableThenEachImportInOrder) {
   here.AddLinkedManager(gone.get());
   here.AddLinkedManager(&first);
   here.AddLinkedManager(&second);
-  SellundraGL::NGLModule *mine = Put(here, L"both");
-  Put(first, L"both");
-  SellundraGL::NGLModule *later = Put(second, L"later");
-  Put(*gone, L"later");
+  SellundraGL::NGLModule *mine = PutModule(here, L"both");
+  PutModule(first, L"both");
+  SellundraGL::NGLModule *later = PutModule(second, L"later");
+  PutModule(*gone, L"later");
   gone.reset();  // its reference is left empty and skipped
 
   struct Row {
@@ -186,7 +186,7 @@ TEST(ScenarioSubManager, LookupsTryTheOwnTableThenEachImportInOrder) {
     SellundraGL::NGLModule *expected;
   } rows[] = {{L"both", mine}, {L"later", later}, {L"none", nullptr}};
   for (const Row &row : rows) {
-    SCOPED_TRACE(Narrow(row.name));
+    SCOPED_TRACE(ModuleText(row.name));
     EXPECT_EQ(here.LoadModule(row.name), row.expected);
   }
   EXPECT_EQ(here.GetLinkedManagerCount(), 3u);
@@ -194,8 +194,8 @@ TEST(ScenarioSubManager, LookupsTryTheOwnTableThenEachImportInOrder) {
   kernel.events.clear();
   EXPECT_EQ(here.ReleaseModule(later), 0u);
   EXPECT_EQ(here.ReleaseModule(mine), 0u);
-  Module stranger;
-  EXPECT_EQ(here.ReleaseModule(AsModule(&stranger)), 1u);  // no manager holds it
+  ModuleRecord stranger;
+  EXPECT_EQ(here.ReleaseModule(AsKernelModule(&stranger)), 1u);  // no manager holds it
   EXPECT_EQ(kernel.events, (std::vector<std::string>{"table2 released later", "table0 released both"}));
 }
 
@@ -222,7 +222,7 @@ TEST(ScenarioSubManager, WithoutTheKernelAModuleAssetStoresNothing) {
   MemoryFolder folder;
   folder.files[L"mod.nsc"] = "module body";
   composer.SetCurrentFileSource(&folder);
-  ASSERT_EQ(LoadText(composer, "<scene><assets><script_sellundra id=\"m\" src=\"mod.nsc\"/></assets></scene>"), 0u);
+  ASSERT_EQ(LoadModuleScene(composer, "<scene><assets><script_sellundra id=\"m\" src=\"mod.nsc\"/></assets></scene>"), 0u);
   ASSERT_NE(composer.GetResourceAssets().FindResource(L"m"), nullptr);
   EXPECT_EQ(composer.GetResourceAssets().FindResource(L"m")->GetObject(), nullptr);
   EXPECT_TRUE(composer.messages.empty());

@@ -26,10 +26,10 @@ using composer_test::Utf8;
 using MovenaGL::S3DCompositionManager;
 using MovenaGL::S3DSceneComposer;
 
-std::string Narrow(const wchar_t *text) { return text != nullptr ? Utf8(SSystem::SString(text)) : ""; }
+std::string ScriptText(const wchar_t *text) { return text != nullptr ? Utf8(SSystem::SString(text)) : ""; }
 
 // The language sides stand in as recorders: machines and contexts are tokens of this file.
-struct Token {
+struct MachineToken {
   int id = 0;
 };
 
@@ -40,7 +40,7 @@ class CalmethDouble : public MovenaGL::S3DCalmethHooks {
   std::string pendingError;       // raised by the next load
   std::vector<std::string> listedWhileLoading;
   S3DCompositionManager *manager = nullptr;
-  Token machine, context;
+  MachineToken machine, context;
   int liveContexts = 0;
 
   explicit CalmethDouble(std::vector<std::string> *log) : events(log) {}
@@ -58,10 +58,10 @@ class CalmethDouble : public MovenaGL::S3DCalmethHooks {
   }
   void DestroyContext(Calmeth::CMContext *) override { --liveContexts; }
   bool FindScript(Calmeth::CMVirtualMachine *, const wchar_t *fileName) override {
-    return scripts.count(Narrow(fileName)) != 0;
+    return scripts.count(ScriptText(fileName)) != 0;
   }
   void LoadScript(Calmeth::CMContext *, SSystem::SStringParser &text, const wchar_t *path) override {
-    std::string name = Narrow(path);
+    std::string name = ScriptText(path);
     scripts.insert(name.substr(name.find_last_of("\\/") + 1));
     events->push_back("loaded " + name + ": " + std::to_string(text.GetLength()));
     if (manager != nullptr) listedWhileLoading.push_back(std::to_string(manager->GetCalmethFileSources().size()));
@@ -93,7 +93,7 @@ class SorvathDouble : public MovenaGL::S3DSorvathHooks {
   std::set<std::string> sources;  // key paths the machine knows
   bool loads = true;
   std::vector<S3DCompositionManager *> currentWhileLoading;
-  Token machine;
+  MachineToken machine;
 
   explicit SorvathDouble(std::vector<std::string> *log) : events(log) {}
 
@@ -104,7 +104,7 @@ class SorvathDouble : public MovenaGL::S3DSorvathHooks {
   void ReleaseMachine(Sorvath::LVirtualMachine *) override { events->push_back("sorvath machine released"); }
   MovenaGL::S3DSorvathExpression *CompileExpression(Sorvath::LVirtualMachine *, const wchar_t *text,
                                                     SSystem::SString &error) override {
-    if (Narrow(text) == "ok") return new MovenaGL::S3DSorvathExpression();
+    if (ScriptText(text) == "ok") return new MovenaGL::S3DSorvathExpression();
     error = SSystem::SString(L"bad %d");
     return nullptr;
   }
@@ -112,15 +112,15 @@ class SorvathDouble : public MovenaGL::S3DSorvathHooks {
   void ParseLiteral(Sorvath::LVirtualMachine *, const wchar_t *, Sorvath::LValue &) override {}
   BSLObject *FindSource(Sorvath::LVirtualMachine *, const wchar_t *keyPath, const wchar_t *fileName) override {
     currentWhileLoading.push_back(MovenaGL::GetCurrentCompositionManager());
-    if (sources.count(Narrow(keyPath)) == 0 && sources.count(Narrow(fileName)) == 0) return nullptr;
-    events->push_back("found " + Narrow(keyPath));
+    if (sources.count(ScriptText(keyPath)) == 0 && sources.count(ScriptText(fileName)) == 0) return nullptr;
+    events->push_back("found " + ScriptText(keyPath));
     return new SSystem::SStringParser(keyPath);
   }
   BSLObject *LoadSource(Sorvath::LVirtualMachine *, const wchar_t *keyPath, SSystem::SFileInterface *file,
                         S3DSceneComposer *composer) override {
-    events->push_back("compiled " + Narrow(keyPath) + (file != nullptr ? "" : " without file"));
+    events->push_back("compiled " + ScriptText(keyPath) + (file != nullptr ? "" : " without file"));
     if (!loads) return nullptr;
-    sources.insert(Narrow(keyPath));
+    sources.insert(ScriptText(keyPath));
     composer->ReportError(L"warning: unused", nullptr, 0, nullptr);
     return new SSystem::SStringParser(keyPath);
   }
@@ -144,20 +144,20 @@ struct InstalledLanguages {
   }
 };
 
-uint32_t LoadText(S3DSceneComposer &composer, std::string text) {
+uint32_t LoadScriptScene(S3DSceneComposer &composer, std::string text) {
   SSystem::SMemoryReferenceFile file(text.data(), text.size());
   return composer.LoadStream(&file, nullptr);
 }
 
-BSLObject *ObjectOf(S3DSceneComposer &composer, const wchar_t *id) {
+BSLObject *ScriptAssetObject(S3DSceneComposer &composer, const wchar_t *id) {
   S3DSceneComposer::ResourceContainer *container = composer.GetResourceAssets().FindResource(id);
   return container != nullptr ? container->GetObject() : nullptr;
 }
 
-struct RecordingOutput : MovenaGL::S3DSceneDebugOutput {
+struct ScriptTraceOutput : MovenaGL::S3DSceneDebugOutput {
   std::vector<std::string> texts;
   void ReportSceneError(const wchar_t *, const wchar_t *, int64_t, const wchar_t *) override {}
-  void OutputText(const wchar_t *text) override { texts.push_back(Narrow(text)); }
+  void OutputText(const wchar_t *text) override { texts.push_back(ScriptText(text)); }
 };
 
 TEST(ScriptMachines, WithoutLanguagesNothingCompilesAndScriptAssetsStoreNothing) {
@@ -165,7 +165,7 @@ TEST(ScriptMachines, WithoutLanguagesNothingCompilesAndScriptAssetsStoreNothing)
   manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
   EXPECT_EQ(manager.GetSorvathMachine(), nullptr);
   EXPECT_EQ(manager.GetCalmethMachine(), nullptr);
-  RecordingOutput output;
+  ScriptTraceOutput output;
   MovenaGL::S3DSceneDebugTracer tracer(&output);
   MovenaGL::S3DScriptExpression holder;
   EXPECT_EQ(manager.CompileSorvathExpression(holder, L"ok", &tracer), 0u);
@@ -179,12 +179,12 @@ TEST(ScriptMachines, WithoutLanguagesNothingCompilesAndScriptAssetsStoreNothing)
   folder.files[L"s.cm"] = "class A {}";
   folder.files[L"s.svs"] = "class B {}";
   composer.SetCurrentFileSource(&folder);
-  ASSERT_EQ(LoadText(composer,
+  ASSERT_EQ(LoadScriptScene(composer,
                      "<scene><assets><script_calmeth id=\"c\" src=\"s.cm\"/>"
                      "<script_sorvath id=\"s\" src=\"s.svs\"/></assets></scene>"),
             0u);
-  EXPECT_EQ(ObjectOf(composer, L"c"), nullptr);
-  EXPECT_EQ(ObjectOf(composer, L"s"), nullptr);
+  EXPECT_EQ(ScriptAssetObject(composer, L"c"), nullptr);
+  EXPECT_EQ(ScriptAssetObject(composer, L"s"), nullptr);
   EXPECT_TRUE(composer.messages.empty());
 }
 
@@ -192,7 +192,7 @@ TEST(ScriptMachines, ASorvathExpressionThatFailsReportsOnceInTheShortForm) {
   InstalledLanguages languages;
   S3DCompositionManager manager;
   manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
-  RecordingOutput output;
+  ScriptTraceOutput output;
   MovenaGL::S3DSceneDebugTracer tracer(&output);
   MovenaGL::S3DScriptExpression holder;
   EXPECT_EQ(manager.CompileSorvathExpression(holder, L"ok", &tracer), 1u);
@@ -227,7 +227,7 @@ TEST(ScriptMachines, DestructionStopsThreadsAndDropsScriptCreatorsBeforeTheMachi
 
 TEST(ScriptMachines, AScriptInstanceReleasesEachLanguageOnceSorvathFirst) {
   InstalledLanguages languages;
-  Token value;
+  MachineToken value;
   {
     MovenaGL::ScriptInstanceRef holder;
     holder.language = 1;
@@ -255,14 +255,14 @@ TEST(SceneScripts, ASecondCalmethFileOfOneNameStoresNothing) {
   composer.SetCurrentFileSource(&folder);
   languages.events.clear();
   languages.calmeth.pendingError.clear();
-  ASSERT_EQ(LoadText(composer,
+  ASSERT_EQ(LoadScriptScene(composer,
                      "<scene><assets><script_calmeth id=\"first\" src=\"a\\s.cm\"/>"
                      "<script_calmeth id=\"second\" src=\"b/s.cm\"/></assets></scene>"),
             0u);
-  auto *text = static_cast<SSystem::SStringParser *>(ObjectOf(composer, L"first"));
+  auto *text = static_cast<SSystem::SStringParser *>(ScriptAssetObject(composer, L"first"));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetLength(), 10u);
-  EXPECT_EQ(ObjectOf(composer, L"second"), nullptr);
+  EXPECT_EQ(ScriptAssetObject(composer, L"second"), nullptr);
   EXPECT_EQ(languages.events.size(), 1u);  // the second was never read into the machine
   // The file is listed while its script loads, and no longer afterwards.
   EXPECT_EQ(languages.calmeth.listedWhileLoading, std::vector<std::string>{"1"});
@@ -278,19 +278,19 @@ TEST(SceneScripts, ALoadErrorIsReportedWithItsPositionAndTheTextIsStillStored) {
     using S3DSceneComposer::S3DSceneComposer;
     std::vector<std::string> reports;
     void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *detail) override {
-      reports.push_back(Narrow(message) + "|" + Narrow(source) + "|" + std::to_string(line) + "|" + Narrow(detail));
+      reports.push_back(ScriptText(message) + "|" + ScriptText(source) + "|" + std::to_string(line) + "|" + ScriptText(detail));
     }
   } composer(&manager);
   MemoryFolder folder;
   folder.files[L"bad.cm"] = "x = ;";
   composer.SetCurrentFileSource(&folder);
   languages.calmeth.pendingError = "syntax error";
-  ASSERT_EQ(LoadText(composer,
+  ASSERT_EQ(LoadScriptScene(composer,
                      "<scene><assets><script_calmeth id=\"bad\" src=\"bad.cm\"/>"
                      "<script_calmeth id=\"gone\" src=\"gone.cm\"/></assets></scene>"),
             0u);
-  EXPECT_NE(ObjectOf(composer, L"bad"), nullptr);
-  EXPECT_EQ(ObjectOf(composer, L"gone"), nullptr);
+  EXPECT_NE(ScriptAssetObject(composer, L"bad"), nullptr);
+  EXPECT_EQ(ScriptAssetObject(composer, L"gone"), nullptr);
   EXPECT_EQ(composer.reports,
             (std::vector<std::string>{"syntax error|s.cm|3|x = ;", "gone.cm : 開けませんでした||0|"}));
 }
@@ -306,13 +306,13 @@ TEST(SceneScripts, ASorvathSourceIsCompiledOncePerMachineWithTheManagerCurrent) 
   first.SetCurrentFileSource(&folder);
   second.SetCurrentFileSource(&folder);
   languages.events.clear();
-  ASSERT_EQ(LoadText(first, "<scene><assets><script_sorvath id=\"a\" src=\"lib\\a.svs\"/></assets></scene>"), 0u);
-  ASSERT_EQ(LoadText(second,
+  ASSERT_EQ(LoadScriptScene(first, "<scene><assets><script_sorvath id=\"a\" src=\"lib\\a.svs\"/></assets></scene>"), 0u);
+  ASSERT_EQ(LoadScriptScene(second,
                      "<scene><assets><script_sorvath id=\"a\" src=\"lib\\a.svs\"/>"
                      "<script_sorvath id=\"gone\" src=\"gone.svs\"/></assets></scene>"),
             0u);
-  EXPECT_NE(ObjectOf(first, L"a"), nullptr);
-  EXPECT_NE(ObjectOf(second, L"a"), nullptr);  // a hold of the same source
+  EXPECT_NE(ScriptAssetObject(first, L"a"), nullptr);
+  EXPECT_NE(ScriptAssetObject(second, L"a"), nullptr);  // a hold of the same source
   EXPECT_EQ(languages.events, (std::vector<std::string>{"compiled lib\\a.svs", "found lib\\a.svs"}));
   EXPECT_EQ(first.messages, std::vector<std::string>{"warning: unused"});
   EXPECT_EQ(second.messages, std::vector<std::string>{"gone.svs : 開けませんでした"});
@@ -323,8 +323,8 @@ TEST(SceneScripts, ASorvathSourceIsCompiledOncePerMachineWithTheManagerCurrent) 
   languages.sorvath.loads = false;
   RecordingComposer third(&manager);
   third.SetCurrentFileSource(&folder);
-  ASSERT_EQ(LoadText(third, "<scene><assets><script_sorvath id=\"b\" src=\"lib\\b.svs\"/></assets></scene>"), 0u);
-  EXPECT_EQ(ObjectOf(third, L"b"), nullptr);
+  ASSERT_EQ(LoadScriptScene(third, "<scene><assets><script_sorvath id=\"b\" src=\"lib\\b.svs\"/></assets></scene>"), 0u);
+  EXPECT_EQ(ScriptAssetObject(third, L"b"), nullptr);
   EXPECT_EQ(third.messages, std::vector<std::string>{"lib\\b.svs : 開けませんでした"});
   EXPECT_EQ(MovenaGL::GetCurrentCompositionManager(), nullptr);
 }
