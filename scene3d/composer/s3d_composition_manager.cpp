@@ -10,9 +10,13 @@
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/resource/s3d_resource_procedure.h"
+#include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "scene3d/composer/s3d_id_order.h"
 #include "scene3d/composer/s3d_scene_composer_plugin.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string_parser.h"
 #include "system/platform/local_time.h"
 
 namespace MovenaGL {
@@ -55,6 +59,15 @@ class CurrentManagerScope {
 
 S3DCompositionManager *GetCurrentCompositionManager() { return currentManager; }
 
+S3DCompositionManager *ExchangeCurrentCompositionManager(S3DCompositionManager *manager) {
+  S3DCompositionManager *previous = currentManager;
+  currentManager = manager;
+  return previous;
+}
+
+S3DScriptExpression::S3DScriptExpression() = default;
+S3DScriptExpression::~S3DScriptExpression() = default;
+
 void S3DCompositionManager::AddBuiltinClasses(RegistryKind kind, const ClassRegistration *table,
                                               uint64_t count) {
   if (kind >= kRegistryCount || table == nullptr) return;
@@ -70,7 +83,8 @@ uint32_t S3DCompositionManager::MakeSeed(int64_t ticks, const SSystem::DateTime 
   return (s * 15813251u - 1550539417u) ^ low;
 }
 
-S3DCompositionManager::S3DCompositionManager() {
+S3DCompositionManager::S3DCompositionManager()
+    : calmethHooks_(MovenaGL::GetCalmethHooks()), sorvathHooks_(MovenaGL::GetSorvathHooks()) {
   SSystem::DateTime now{};
   SSystem::CurrentLocalDate(&now);
   seed_ = MakeSeed(static_cast<int64_t>(SDL_GetTicks()), now);
@@ -83,6 +97,8 @@ S3DCompositionManager::S3DCompositionManager() {
       }
     }
   }
+  // Empty until a script binding initialises it.
+  if (calmethHooks_ != nullptr) calmethMachine_ = calmethHooks_->CreateMachine();
 }
 
 void S3DCompositionManager::Register(RegistryKind kind, const wchar_t *name,
@@ -172,6 +188,12 @@ S3DCompositionManager::~S3DCompositionManager() {
     cache_.pop_back();
     delete composer;
   }
+  if (calmethHooks_ != nullptr && calmethMachine_ != nullptr) {
+    calmethHooks_->TerminateThreads(calmethMachine_);
+    if (calmethContext_ != nullptr) calmethHooks_->DestroyContext(calmethContext_);
+  }
+  calmethContext_ = nullptr;
+  outer_ = nullptr;
   // The dynamic plug-in goes before the other plug-ins.
   for (auto it = plugins_.begin(); it != plugins_.end(); ++it) {
     if (it->plugin.get() != dynamicPlugin_) continue;
@@ -179,6 +201,19 @@ S3DCompositionManager::~S3DCompositionManager() {
     break;
   }
   dynamicPlugin_ = nullptr;
+  // Creators made by scripts run on the machines: they go before the machines do.
+  for (std::vector<RegistryEntry> &registry : registries_) {
+    std::erase_if(registry, [](const RegistryEntry &entry) {
+      return entry.creator == nullptr ||
+             !entry.creator->IsKindOf(&S3DSceneComposer::BSLItemCreator::kClassRecord);
+    });
+  }
+  if (sorvathMachine_ != nullptr) sorvathHooks_->ReleaseMachine(sorvathMachine_);
+  sorvathMachine_ = nullptr;
+  for (std::vector<RegistryEntry> &registry : registries_) registry.clear();
+  plugins_.clear();
+  if (calmethMachine_ != nullptr) calmethHooks_->DestroyMachine(calmethMachine_);
+  calmethMachine_ = nullptr;
 }
 
 void S3DCompositionManager::AddPluginDescriptor(S3DSceneComposerDynamicPlugin::Descriptor *descriptor) {
@@ -188,6 +223,69 @@ void S3DCompositionManager::AddPluginDescriptor(S3DSceneComposerDynamicPlugin::D
     plugins_.push_back(PluginEntry{std::unique_ptr<S3DSceneComposerPluginInstance>(dynamicPlugin_)});
   }
   dynamicPlugin_->AddDescriptor(descriptor);
+}
+
+void S3DCompositionManager::InitializeScriptMachines(Calmeth::CMVirtualMachine *calmethParent,
+                                                     void *owner, uint8_t flag,
+                                                     Sorvath::LVirtualMachine *sorvathParent) {
+  if (sorvathMachine_ == nullptr && sorvathHooks_ != nullptr) {
+    sorvathMachine_ = sorvathHooks_->CreateMachine(sorvathParent);
+  }
+  if (calmethHooks_ == nullptr) return;
+  if (calmethMachine_ == nullptr) calmethMachine_ = calmethHooks_->CreateMachine();
+  if (calmethMachine_ == nullptr) return;
+  calmethHooks_->InitializeMachine(calmethMachine_, calmethParent, owner, flag);
+  Calmeth::CMContext *context = calmethHooks_->CreateContext(calmethMachine_);
+  if (calmethContext_ != nullptr) calmethHooks_->DestroyContext(calmethContext_);
+  calmethContext_ = context;
+}
+
+uint32_t S3DCompositionManager::CompileSorvathExpression(S3DScriptExpression &holder,
+                                                         const wchar_t *text,
+                                                         SSystem::SParserErrorInterface *tracer) {
+  if (sorvathMachine_ == nullptr) return 0;
+  SSystem::SString error;
+  holder.language = 1;
+  holder.sorvath.reset(sorvathHooks_->CompileExpression(sorvathMachine_, text != nullptr ? text : L"", error));
+  if (holder.sorvath != nullptr) return 1;
+  if (tracer != nullptr) {
+    // No parser position: the tracer writes the short form.
+    SSystem::SStringParser empty;
+    const wchar_t *message = error.GetWideCharArray();
+    tracer->ReportError(&empty, message != nullptr ? message : L"");
+  }
+  return 0;
+}
+
+void S3DCompositionManager::EvaluateSorvathExpression(S3DScriptExpression &holder,
+                                                      Sorvath::LValue &result) {
+  if (holder.sorvath == nullptr || sorvathHooks_ == nullptr) return;
+  sorvathHooks_->EvaluateExpression(*holder.sorvath, result);
+}
+
+void S3DCompositionManager::ParseSorvathLiteral(const wchar_t *text, Sorvath::LValue &result) {
+  if (sorvathMachine_ == nullptr) return;
+  sorvathHooks_->ParseLiteral(sorvathMachine_, text != nullptr ? text : L"", result);
+}
+
+Calmeth::CMObject *S3DCompositionManager::CompileCalmethCode(const wchar_t *text,
+                                                             SSystem::SParserErrorInterface *tracer,
+                                                             Calmeth::CMContext *&context) {
+  context = nullptr;
+  if (calmethMachine_ == nullptr) return nullptr;
+  return calmethHooks_->CompileCode(calmethMachine_, text != nullptr ? text : L"", tracer, context);
+}
+
+bool S3DCompositionManager::AddCalmethFileSource(SSystem::SFileInterface *file) {
+  if (file == nullptr || std::find(calmethFiles_.begin(), calmethFiles_.end(), file) != calmethFiles_.end()) {
+    return false;
+  }
+  calmethFiles_.push_back(file);
+  return true;
+}
+
+void S3DCompositionManager::RemoveCalmethFileSource(SSystem::SFileInterface *file) {
+  std::erase(calmethFiles_, file);
 }
 
 void S3DCompositionManager::AddPlugin(S3DSceneComposerPluginInstance *plugin) {

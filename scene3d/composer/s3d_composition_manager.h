@@ -14,7 +14,35 @@
 #include "system/object/s_object.h"
 #include "system/string/s_string.h"
 
+namespace Calmeth {
+class CMContext;
+class CMObject;
+class CMVirtualMachine;
+}  // namespace Calmeth
+
+namespace Sorvath {
+class LValue;
+class LVirtualMachine;
+}  // namespace Sorvath
+
+namespace SSystem {
+class SFileInterface;
+class SParserErrorInterface;
+}  // namespace SSystem
+
 namespace MovenaGL {
+
+class S3DCalmethHooks;
+class S3DSorvathExpression;
+class S3DSorvathHooks;
+
+// The compiled condition of a condition-evaluating controller.
+struct S3DScriptExpression {
+  int32_t language = 0;  // 1: Sorvath
+  std::unique_ptr<S3DSorvathExpression> sorvath;
+  S3DScriptExpression();
+  ~S3DScriptExpression();
+};
 
 class S3DCompositionManager : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DCompositionManager)
@@ -23,7 +51,7 @@ class S3DCompositionManager : public SSystem::SObject {
   S3DCompositionManager();
   S3DCompositionManager(const S3DCompositionManager &) = delete;
   S3DCompositionManager &operator=(const S3DCompositionManager &) = delete;
-  // Deletes the cached composers, the last first.
+  // Deletes the cached composers, the last first, then stops the script machines.
   ~S3DCompositionManager() override;
 
   // A built-in class of a tag: its subsystem lists these where its classes live.
@@ -73,6 +101,34 @@ class S3DCompositionManager : public SSystem::SObject {
   bool IsSceneActive() const { return sceneActive_; }
   const uint8_t *GetSceneContext() const { return sceneContext_; }
 
+  // Script machines, through the hooks the languages installed before the manager was made
+  // (none installed: no machine). Sets up the Sorvath machine once, from the parent's classes
+  // when given; then the Calmeth machine and a fresh context.
+  void InitializeScriptMachines(Calmeth::CMVirtualMachine *calmethParent, void *owner, uint8_t flag,
+                                Sorvath::LVirtualMachine *sorvathParent);
+  // 1 when compiled into the holder; 0 without a machine, or after one "error:%s\n" report to
+  // the tracer when the text does not compile.
+  uint32_t CompileSorvathExpression(S3DScriptExpression &holder, const wchar_t *text,
+                                    SSystem::SParserErrorInterface *tracer);
+  // Leaves the result as it is (empty) without a compiled expression.
+  void EvaluateSorvathExpression(S3DScriptExpression &holder, Sorvath::LValue &result);
+  void ParseSorvathLiteral(const wchar_t *text, Sorvath::LValue &result);
+  // The function object of the text and the context that owns it (the caller owns both);
+  // null without a machine.
+  Calmeth::CMObject *CompileCalmethCode(const wchar_t *text, SSystem::SParserErrorInterface *tracer,
+                                        Calmeth::CMContext *&context);
+  Calmeth::CMVirtualMachine *GetCalmethMachine() const { return calmethMachine_; }
+  Calmeth::CMContext *GetCalmethContext() const { return calmethContext_; }
+  Sorvath::LVirtualMachine *GetSorvathMachine() const { return sorvathMachine_; }
+  S3DCalmethHooks *GetCalmethHooks() const { return calmethHooks_; }
+  S3DSorvathHooks *GetSorvathHooks() const { return sorvathHooks_; }
+
+  // Files of Calmeth scripts being read, which the language's opener looks into first.
+  // False when the file is listed already.
+  bool AddCalmethFileSource(SSystem::SFileInterface *file);
+  void RemoveCalmethFileSource(SSystem::SFileInterface *file);
+  const std::vector<SSystem::SFileInterface *> &GetCalmethFileSources() const { return calmethFiles_; }
+
   void SetOuterManager(S3DCompositionManager *outer) { outer_ = outer; }
   S3DCompositionManager *GetOuterManager() const { return outer_; }
 
@@ -112,6 +168,12 @@ class S3DCompositionManager : public SSystem::SObject {
   };
 
   S3DCompositionManager *outer_ = nullptr;
+  S3DCalmethHooks *calmethHooks_ = nullptr;
+  S3DSorvathHooks *sorvathHooks_ = nullptr;
+  Sorvath::LVirtualMachine *sorvathMachine_ = nullptr;  // one count held
+  Calmeth::CMVirtualMachine *calmethMachine_ = nullptr;  // owned
+  Calmeth::CMContext *calmethContext_ = nullptr;         // owned
+  std::vector<SSystem::SFileInterface *> calmethFiles_;  // not owned
   uint32_t seed_ = 0;
   bool sceneActive_ = false;
   uint8_t sceneContext_[kSceneContextBytes] = {};
@@ -124,5 +186,7 @@ class S3DCompositionManager : public SSystem::SObject {
 
 // The manager that is creating objects on this thread, or null.
 S3DCompositionManager *GetCurrentCompositionManager();
+// Makes the manager current and gives the one it replaces.
+S3DCompositionManager *ExchangeCurrentCompositionManager(S3DCompositionManager *manager);
 
 }  // namespace MovenaGL

@@ -9,6 +9,7 @@
 #include "scene3d/composer/file/s3d_replacing_file.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_id_order.h"
 #include "system/file/s_byte_buffer.h"
@@ -53,7 +54,9 @@ SSystem::SString FileNameOf(const wchar_t *path) {
 }  // namespace
 
 S3DSceneComposer::S3DSceneComposer(S3DCompositionManager *manager)
-    : manager_(manager), resources_(std::make_unique<ResourceAssets>()) {}
+    : manager_(manager), resources_(std::make_unique<ResourceAssets>()) {
+  resources_->SetModuleManager(new NGLSubManager(this));
+}
 
 S3DSceneComposer::~S3DSceneComposer() {
   ClearScene();
@@ -282,20 +285,6 @@ BSLObject *S3DSceneComposer::LoadUnknownResource(ResourceAssets &, const wchar_t
   SSystem::SString message(kind != nullptr ? kind : L"");
   message += L" : 未定義のアセット種別です";
   ReportError(message.GetWideCharArray(), nullptr, 0, nullptr);
-  return nullptr;
-}
-
-// Loaders whose readers belong to the image, sound, model, shader, form and script layers.
-BSLObject *S3DSceneComposer::LoadCalmethScript(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                               const SSystem::SXMLDocument *) {
-  return nullptr;
-}
-BSLObject *S3DSceneComposer::LoadScenarioModule(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                                const SSystem::SXMLDocument *) {
-  return nullptr;
-}
-BSLObject *S3DSceneComposer::LoadSorvathScript(ResourceAssets &, const wchar_t *, const wchar_t *,
-                                               const SSystem::SXMLDocument *) {
   return nullptr;
 }
 

@@ -15,6 +15,10 @@
 class BSLObject;
 struct BSLClassRecord;
 
+namespace Calmeth {
+class CMContext;
+}  // namespace Calmeth
+
 namespace SSystem {
 class SFileInterface;
 class SStringArray;
@@ -139,6 +143,7 @@ class S3DSceneComposer : public SSystem::SObject {
   class PoseSequencer;
   class ResourceContainer;
   class ResourceAssets;
+  class NGLSubManager;
   class ResourceProcedure;
   class UserShader;
   class ImageRsrcProcedure;
@@ -277,6 +282,8 @@ class S3DSceneComposer : public SSystem::SObject {
   virtual void ReportError(const wchar_t *message, const wchar_t *source, int64_t line,
                            const wchar_t *detail);
   virtual void TraceMessage(const wchar_t *message);
+  // Reports the context's pending Calmeth exception with its position and clears it.
+  virtual void ReportScriptException(Calmeth::CMContext *context);
 
   // A descriptor by id; with the flag, then each directly imported scene's.
   CompositionInfo *FindCompositionInfo(const wchar_t *id, bool searchImports);

@@ -6,6 +6,7 @@
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/file/s3d_scene_records.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/resource/s3d_resource_procedure.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -100,6 +101,7 @@ void S3DSceneComposer::ReadImports(const SSystem::SXMLDocument &imports) {
     if (composer == nullptr) continue;
     ResourceAssets &theirs = composer->GetResourceAssets();
     resources_->AddLinkedTable(&theirs);
+    if (NGLSubManager *mine = resources_->GetModuleManager()) mine->AddLinkedManager(theirs.GetModuleManager());
     resources_->poseLibrary.AddReferenceLibrary(&theirs.poseLibrary);
     resources_->textureLibrary.AddReferenceLibrary(&theirs.textureLibrary);
     resources_->materialLibrary.AddReferenceLibrary(&theirs.materialLibrary);

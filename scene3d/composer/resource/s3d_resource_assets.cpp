@@ -1,5 +1,7 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 
+#include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -26,11 +28,25 @@ const wchar_t *const S3DSceneComposer::ResourceAssets::kKindNames[kKindCount] = 
     L"pose_lib",   L"material_lib",   L"shader_def", L"basic_form",    L"script_calmeth",
     L"script_sellundra", L"binary",   L"script_sorvath"};
 
-S3DSceneComposer::ResourceAssets::~ResourceAssets() { Clear(); }
+S3DSceneComposer::ResourceAssets::~ResourceAssets() {
+  // Module holds release through the module manager, so it goes last.
+  Clear();
+  delete moduleManager_;
+}
+
+void S3DSceneComposer::ResourceAssets::SetModuleManager(NGLSubManager *manager) {
+  if (manager == moduleManager_) return;
+  delete moduleManager_;
+  moduleManager_ = manager;
+}
 
 void S3DSceneComposer::ResourceAssets::Clear() {
   RemoveResourceRange(0, entries_.size());
   linked_.clear();
+  if (moduleManager_ != nullptr) {
+    moduleManager_->RemoveAllModules();
+    moduleManager_->ClearLinkedManagers();
+  }
   poseLibrary.RemovePoseRange(0, poseLibrary.GetPoseCount());
   poseLibrary.SetParentLibrary(nullptr);
   poseLibrary.DetachAllReferenceLibraries();

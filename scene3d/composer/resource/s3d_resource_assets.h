@@ -75,6 +75,9 @@ class S3DSceneComposer::ResourceAssets : public BSLObject {
   }
   // The entry holding the container, or null (linear search, this table only).
   Entry *FindEntryOf(const ResourceContainer *container);
+  // The scene's module manager (taken), or null.
+  void SetModuleManager(NGLSubManager *manager);
+  NGLSubManager *GetModuleManager() const { return moduleManager_; }
   void AddLinkedTable(ResourceAssets *table) { linked_.push_back(table); }
   uint64_t GetLinkedTableCount() const { return linked_.size(); }
   ResourceAssets *GetLinkedTableAt(uint64_t index) const {
@@ -92,6 +95,7 @@ class S3DSceneComposer::ResourceAssets : public BSLObject {
 
   std::vector<Entry> entries_;           // sorted by id
   std::vector<ResourceAssets *> linked_;  // not owned
+  NGLSubManager *moduleManager_ = nullptr;  // owned
 };
 
 }  // namespace MovenaGL

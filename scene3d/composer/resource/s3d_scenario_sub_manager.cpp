@@ -1,0 +1,121 @@
+#include "scene3d/composer/resource/s3d_scenario_sub_manager.h"
+
+#include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "system/file/s_file_interface.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer::NGLSubManager, "MovenaGL::S3DSceneComposer::NGLSubManager",
+                            S3DScenarioModuleManager)
+
+namespace {
+constexpr uint64_t kModuleOpenForReading = 18;
+}  // namespace
+
+S3DSceneComposer::NGLSubManager::NGLSubManager(S3DSceneComposer *owner)
+    : owner_(owner), hooks_(GetScenarioHooks()) {
+  if (hooks_ != nullptr) table_.reset(hooks_->CreateModuleTable(this, kReleasedModuleLimit));
+}
+
+S3DSceneComposer::NGLSubManager::~NGLSubManager() {
+  ClearLinkedManagers();
+  table_.reset();
+}
+
+void S3DSceneComposer::NGLSubManager::AddLinkedManager(S3DScenarioModuleManager *manager) {
+  if (manager == nullptr || manager == this) return;
+  auto reference = std::make_unique<SSystem::SSyncReference>(manager);
+  std::lock_guard<std::mutex> hold(lock_);
+  linked_.push_back(std::move(reference));
+}
+
+uint64_t S3DSceneComposer::NGLSubManager::GetLinkedManagerCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return linked_.size();
+}
+
+void S3DSceneComposer::NGLSubManager::ClearLinkedManagers() {
+  std::vector<std::unique_ptr<SSystem::SSyncReference>> dropped;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    dropped.swap(linked_);
+  }
+}
+
+S3DScenarioModuleManager *S3DSceneComposer::NGLSubManager::LinkedAt(uint64_t index, bool &more) {
+  std::lock_guard<std::mutex> hold(lock_);
+  more = index < linked_.size();
+  if (!more) return nullptr;
+  SSystem::SObject *target = linked_[index]->GetTarget();
+  if (target == nullptr) return nullptr;
+  return static_cast<S3DScenarioModuleManager *>(target->DynamicCast(&S3DScenarioModuleManager::kClassRecord));
+}
+
+SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::LoadModule(const wchar_t *name) {
+  if (table_ != nullptr) {
+    if (SellundraGL::NGLModule *module = table_->LoadModule(name)) return module;
+  }
+  bool more = true;
+  for (uint64_t i = 0; more; ++i) {
+    S3DScenarioModuleManager *linked = LinkedAt(i, more);
+    if (linked == nullptr) continue;
+    // An import's manager asks its own imports in turn.
+    if (SellundraGL::NGLModule *module = linked->LoadModule(name)) return module;
+  }
+  return nullptr;
+}
+
+uint32_t S3DSceneComposer::NGLSubManager::ReleaseModule(SellundraGL::NGLModule *module) {
+  if (table_ != nullptr && table_->HoldsModule(module)) return table_->ReleaseModule(module);
+  bool more = true;
+  for (uint64_t i = 0; more; ++i) {
+    S3DScenarioModuleManager *linked = LinkedAt(i, more);
+    if (linked != nullptr && linked->HoldsModule(module)) return linked->ReleaseModule(module);
+  }
+  return 1;
+}
+
+SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::AcquireModule(const wchar_t *path) {
+  if (path == nullptr || *path == 0) return nullptr;
+  if (SellundraGL::NGLModule *module = LoadModule(path)) return module;
+  if (table_ == nullptr) return nullptr;
+  SSystem::SFileInterface *file = OpenModuleFile(path);
+  if (file == nullptr) return nullptr;
+  return table_->AcquireModuleStream(path, file);
+}
+
+SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::AcquireModuleStream(const wchar_t *name,
+                                                                            SSystem::SFileInterface *file) {
+  if (table_ == nullptr) {
+    delete file;
+    return nullptr;
+  }
+  return table_->AcquireModuleStream(name, file);
+}
+
+SSystem::SFileInterface *S3DSceneComposer::NGLSubManager::OpenModuleFile(const wchar_t *path) {
+  if (path == nullptr || *path == 0) return nullptr;
+  if (owner_ != nullptr) {
+    if (SSystem::SFileInterface *file = owner_->OpenFile(path)) return file;
+  }
+  // The environment, the virtual-URL opener, then a plain file confined to the host's folders.
+  return SSystem::OpenFile(path, kModuleOpenForReading);
+}
+
+bool S3DSceneComposer::NGLSubManager::HoldsModule(const SellundraGL::NGLModule *module) {
+  return table_ != nullptr && module != nullptr && table_->HoldsModule(module);
+}
+
+void S3DSceneComposer::NGLSubManager::RemoveAllModules() {
+  if (table_ != nullptr) table_->RemoveAllModules();
+}
+
+BSLObject *S3DSceneComposer::LoadScenarioModule(ResourceAssets &table, const wchar_t *, const wchar_t *file,
+                                                const SSystem::SXMLDocument *) {
+  NGLSubManager *manager = table.GetModuleManager();
+  if (manager == nullptr || !manager->HasModuleTable()) return nullptr;
+  // Stored also when the module was not found: the hold then refers to nothing.
+  return manager->GetHooks()->CreateModuleHold(manager->AcquireModule(file), manager);
+}
+
+}  // namespace MovenaGL
