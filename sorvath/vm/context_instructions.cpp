@@ -1120,11 +1120,7 @@ uint8_t *LContext::Address(uint64_t slot, uint64_t offset, uint64_t bytes, uint8
 void LContext::instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset) {
   const auto bytes = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
   uint8_t *a = Address(slot, offset, bytes, w.op3);
-  if (a == nullptr) {
-    // Unchecked, a null pointer is the address 0 (a condition compares it with null).
-    if (!m_pThrowing) Push(0);
-    return;
-  }
+  if (a == nullptr) return;
   // The address outlives this word: its buffer stays put while the frame holds it.
   PinWindow(slot, a, bytes);
   Push(reinterpret_cast<uint64_t>(a));

@@ -1,7 +1,4 @@
-#include <iterator>
-
 #include "sorvath/classes/builtin_operators.h"
-#include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -32,18 +29,8 @@ std::shared_ptr<LExprValue> LCompiler::ConvertToBoolean(std::shared_ptr<LExprVal
     OnError(kCannotConvert, type.GetTypeName().c_str(), U"boolean");
     return value;
   }
-  if (type.IsPointer()) {
-    // A pointer is true when it designates memory: its address, fetched for no bytes, is not null.
-    auto null = PushPrimitiveConst(LType::typeInt64, 0);
-    null->m_type = LType(LType::typeObject, LType::modFetchAddr);
-    auto address = FetchAddress(std::move(value), 0, 0, nullptr, false);
-    // Both are raw words: compared as numbers, not as pointers moved by elements.
-    const LBinaryOperatorDesc *notEqual = LClass::FindBinaryOperatorIn(
-        kOpNotEqual, nullptr, LType(LType::typeInt64), s_LongBinaryOperators, std::size(s_LongBinaryOperators), 1);
-    if (notEqual == nullptr) return address;
-    return CompileOperatorCall(LType(LType::typeBoolean), std::move(address), std::move(null), kOpNotEqual,
-                               notEqual->m_pfnFunc, notEqual->m_nData, nullptr);
-  }
+  // A pointer, as every other object, is true when it is not null. Its fetched address would
+  // not do: the unchecked address word pushes nothing for a null pointer.
   return CompileOperatorCall(LType(LType::typeBoolean), std::move(value),
                              LExprValue::MakePrimitive(LType::typeObject, 0, true), kOpNotSame,
                              OpObjectNotIdentical, 0, nullptr);

@@ -84,18 +84,14 @@ class SorvathCodegenCases : public sorvath_test::StatementRunTest {
   LStringParser m_source;
 };
 
-TEST_F(SorvathCodegenCases, APointerConditionComparesItsAddressWithNull) {
-  // A pointer's address is fetched for no bytes, unchecked, and compared with null.
+TEST_F(SorvathCodegenCases, APointerConditionComparesItWithNull) {
+  // A pointer is compared with null by identity, as other objects are.
   Compile(U"int* p = new int[2]; if (p) return 1; return 0;");
   EXPECT_TRUE(Diagnostics().empty());
-  const size_t at = IndexOf(opPointerAddress);
-  ASSERT_LT(at, Words().size());
-  const Line address = Words()[at];
-  EXPECT_EQ(address.op3, 0);
-  EXPECT_EQ(address.imm32, 0);
-  EXPECT_EQ(address.imm64, 0);
-  EXPECT_EQ(Words()[at + 1].opcode, opBinaryOperator);
-  EXPECT_EQ(Words()[at + 1].op3, kOpNotEqual);
+  EXPECT_EQ(Count(opPointerAddress), 0);
+  const Line test = Find(opBinaryOperator);
+  EXPECT_EQ(test.op3, kOpNotSame);
+  EXPECT_EQ(test.imm64, Address(&OpObjectNotIdentical));
 
   struct Row {
     const char32_t *text;
