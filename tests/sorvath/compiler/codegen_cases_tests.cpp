@@ -104,6 +104,7 @@ TEST_F(SorvathCodegenCases, APointerConditionComparesItWithNull) {
       {U"int* p = null; if (a == 1) p = new int[2]; if (p) return 1; return 2;", 1, 1},
       // What the test leaves on the stack must be what the model counts.
       {U"int* p = null; long k = 5; if (p) k = 0; return k + 1;", 0, 6},
+      {U"S* s = new S; S* t = null; return (s ? 1 : 0) + (t ? 10 : 0);", 0, 1},
   };
   for (const Row &row : rows) {
     const Outcome out = Run(row.text, row.a);
