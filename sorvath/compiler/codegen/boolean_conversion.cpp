@@ -25,11 +25,12 @@ std::shared_ptr<LExprValue> LCompiler::ConvertToBoolean(std::shared_ptr<LExprVal
     return CompileBinaryOperator(std::move(value), kOpNotEqual,
                                  LExprValue::MakePrimitive(LType::typeUint8, 0, true));
   }
-  if (type.IsDataArray() || type.IsStructure() || type.IsPointer()) {
-    // Pointers test their address, which compiles with the memory addresses.
+  if (type.IsDataArray() || type.IsStructure()) {
     OnError(kCannotConvert, type.GetTypeName().c_str(), U"boolean");
     return value;
   }
+  // A pointer, as every other object, is true when it is not null. Its fetched address would
+  // not do: the unchecked address word pushes nothing for a null pointer.
   return CompileOperatorCall(LType(LType::typeBoolean), std::move(value),
                              LExprValue::MakePrimitive(LType::typeObject, 0, true), kOpNotSame,
                              OpObjectNotIdentical, 0, nullptr);

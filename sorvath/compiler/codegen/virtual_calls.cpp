@@ -34,6 +34,16 @@ std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprV
   if (k < 0) {
     const LString first = cls->m_vtable.GetFirstFunctionName(&slots);
     OnError(kNoFunctionFits, first.c_str(), ArgumentList(types).c_str());
+    // Then what there was to choose from, a line each.
+    for (size_t slot : slots) {
+      LFunctionObj *candidate = cls->m_vtable.GetFunctionAt(slot);
+      if (candidate == nullptr || !candidate->m_spPrototype) continue;
+      LString line = candidate->GetFullPrintName();
+      line.Append(LString(U": "));
+      line.Append(candidate->m_spPrototype->GetTypeString());
+      line.Append(LString(U"\n"));
+      OnOutput(line);
+    }
     return LExprValue::MakeVoid();
   }
   LFunctionObj *function = cls->m_vtable.GetFunctionAt(static_cast<size_t>(k));

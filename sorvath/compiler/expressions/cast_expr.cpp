@@ -120,7 +120,11 @@ std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprV
   auto choose = [&](const std::vector<LFunctionObj *> &candidates, const char32_t *name, bool named) {
     if (target != nullptr) {
       for (LFunctionObj *f : candidates) {
-        if (f != nullptr && f->m_spPrototype && PrototypesMatch(*f->m_spPrototype, *target)) return functionValue(f);
+        // A method needs its this: a function type without one would call it on nothing.
+        if (f != nullptr && f->m_spPrototype && PrototypesMatch(*f->m_spPrototype, *target) &&
+            (f->m_spPrototype->m_pThisClass == nullptr || target->m_pThisClass != nullptr)) {
+          return functionValue(f);
+        }
       }
       OnError(kNoFittingFunction, named ? name : nullptr, type.GetTypeName().c_str());
       return value;

@@ -100,6 +100,18 @@ std::shared_ptr<LExprValue> LCompiler::CompileScopeOperator(LStringParser &sourc
     if (found != scope->m_mapFunctions.end() && !found->second.m_vecFunctions.empty()) {
       return FunctionReference(found->second);
     }
+    // Methods and operator functions are the class's virtual functions.
+    const LClass *cls = scope->AsClass();
+    if (const auto *slots = cls->m_vtable.GetLocalFunctionsAs(name.c_str()); slots != nullptr && !slots->empty()) {
+      if (auto variation = cls->m_vtable.GetFunctionVariationAs(slots); variation && !variation->m_vecFunctions.empty()) {
+        auto value = std::make_shared<LExprValue>();
+        value->m_type = LType(LType::typeFunction);
+        value->m_exprForm = LExprValue::exprFunction;
+        value->m_spFuncList = std::make_shared<std::vector<LObjPtr>>(variation->m_vecFunctions);
+        value->m_bConstExpr = true;
+        return value;
+      }
+    }
   }
   // Then the scope's own names and those of the namespaces in view.
   std::vector<LNamespace *> list{scope};
