@@ -1,6 +1,8 @@
 #include "sorvath/compiler/l_compiler.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sorvath/compiler/message_table.h"
 #include "sorvath/compiler/operator_table.h"
@@ -14,9 +16,58 @@ namespace Sorvath {
 
 thread_local LCompiler *LCompiler::t_pCurrent = nullptr;
 
+namespace {
+
+// Looked up by each token: rows bucketed by their first character, so a lookup compares the
+// few rows that can match and makes no string. Rows keep the table's order (the first wins).
+class FirstCharIndex {
+ public:
+  void Add(const char32_t *text, int32_t value) {
+    if (text == nullptr || *text == 0) return;
+    std::vector<Entry> &bucket = text[0] < 128 ? m_buckets[text[0]] : m_other;
+    bucket.push_back({std::u32string_view(text), value});
+  }
+  int32_t Find(const char32_t *text) const {
+    if (text == nullptr || *text == 0) return -1;
+    const std::vector<Entry> &bucket = text[0] < 128 ? m_buckets[text[0]] : m_other;
+    if (bucket.empty()) return -1;
+    const std::u32string_view wanted(text);
+    for (const Entry &entry : bucket) {
+      if (entry.text == wanted) return entry.value;
+    }
+    return -1;
+  }
+
+ private:
+  struct Entry {
+    std::u32string_view text;
+    int32_t value;
+  };
+  std::vector<Entry> m_buckets[128];
+  std::vector<Entry> m_other;
+};
+
+const FirstCharIndex &ReservedWordIndex() {
+  static const FirstCharIndex index = [] {
+    FirstCharIndex made;
+    for (const ReservedWordDesc &row : s_ReservedWords) made.Add(row.word, static_cast<int32_t>(row.id));
+    return made;
+  }();
+  return index;
+}
+
+const FirstCharIndex &OperatorIndex() {
+  static const FirstCharIndex index = [] {
+    FirstCharIndex made;
+    for (const OperatorDesc &row : s_OperatorTable) made.Add(row.symbol, static_cast<int32_t>(row.index));
+    return made;
+  }();
+  return index;
+}
+
+}  // namespace
+
 LCompiler::LCompiler(LVirtualMachine *vm, LStringParser *source) : m_pVM(vm), m_pSource(source) {
-  for (const ReservedWordDesc &row : s_ReservedWords) m_mapReservedWords.emplace(row.word, &row);
-  for (const OperatorDesc &row : s_OperatorTable) m_mapOperators.emplace(row.symbol, &row);
   // The type reader below reports and evaluates lengths through these: a compiler made by any
   // host has them, not only the runner's. Hooks someone installed already stay.
   InstallMissingCompilerHooks();
@@ -111,15 +162,11 @@ void LCompiler::ReportWarning(int level, uint32_t code, const char32_t *text0,
 }
 
 int32_t LCompiler::FindOperatorIndex(const char32_t *symbol) const {
-  if (symbol == nullptr) return -1;
-  auto found = m_mapOperators.find(std::u32string_view(symbol));
-  return found != m_mapOperators.end() ? static_cast<int32_t>(found->second->index) : -1;
+  return OperatorIndex().Find(symbol);
 }
 
 int32_t LCompiler::FindReservedWordIndex(const char32_t *word) const {
-  if (word == nullptr) return -1;
-  auto found = m_mapReservedWords.find(std::u32string_view(word));
-  return found != m_mapReservedWords.end() ? static_cast<int32_t>(found->second->id) : -1;
+  return ReservedWordIndex().Find(word);
 }
 
 namespace {

@@ -710,9 +710,6 @@ class LCompiler : public Object {
 
  public:
 
-  // Looked up by each token: transparent, so a lookup makes no string.
-  std::map<std::u32string, const ReservedWordDesc *, std::less<>> m_mapReservedWords;
-  std::map<std::u32string, const OperatorDesc *, std::less<>> m_mapOperators;
   LVirtualMachine *m_pVM;
   LStringParser *m_pSource;
   uint64_t m_iStatementSource = 0;

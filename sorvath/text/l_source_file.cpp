@@ -58,7 +58,7 @@ LSourceFile::Step LSourceFile::ReadStep(bool &read, bool inLine) {
   }
   if (!IsCharSpace(c)) return Step::kToken;
   ++m_index;
-  if (c == 10 && !read) m_strComment = LString();
+  if (c == 10 && !read && !m_strComment.IsEmpty()) m_strComment = LString();
   (void)inLine;
   return Step::kSpace;
 }
@@ -70,6 +70,17 @@ bool LSourceFile::PassSpace() {
   }
   bool read = false;
   while (m_index < m_end) {
+    // Blanks, tabs and the start of a token, the most of what is met, need none of the
+    // comment steps.
+    const char32_t c = m_str[m_index];
+    if (c == U' ' || c == U'\t') {
+      ++m_index;
+      continue;
+    }
+    if (c != U'/' && !IsCharSpace(c)) {
+      m_bReadComment = read;
+      return true;
+    }
     if (ReadStep(read, false) == Step::kToken) {
       m_bReadComment = read;
       return true;

@@ -68,6 +68,11 @@ LString &LString::operator=(const char32_t *text) {
 
 void LString::OnModified() {}
 
+void LString::Assign(std::u32string_view text) {
+  m_str.assign(text);
+  OnModified();
+}
+
 void LString::Append(const LString &text) {
   m_str += text.m_str;
   OnModified();

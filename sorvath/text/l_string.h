@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sorvath/objects/object.h"
@@ -34,6 +35,8 @@ class LString : public Object {
 
   // Appends in place (amortised: a buffer built piece by piece is not copied each time).
   void Append(const LString &text);
+  // Replaces the text in place, keeping the buffer: a token read again and again reuses it.
+  void Assign(std::u32string_view text);
 
   const std::u32string &Text() const { return m_str; }
   const char32_t *c_str() const { return m_str.c_str(); }

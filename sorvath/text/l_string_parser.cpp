@@ -117,15 +117,24 @@ int LStringParser::NextToken(LString &token) {
   }
   const uint64_t s = m_index;
   const int cls = PassToken();
-  token = Substring(s, m_index);
+  token.Assign(TokenText(s, m_index));
   return cls;
+}
+
+std::u32string_view LStringParser::TokenText(uint64_t from, uint64_t to) const {
+  // Bounded as Substring is: a token at the end may have stepped one past m_end.
+  const uint64_t limit = m_end < m_str.size() ? m_end : m_str.size();
+  if (to > limit) to = limit;
+  if (from > to) from = to;
+  return std::u32string_view(m_str).substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
 bool LStringParser::HasNextToken(const char32_t *token) {
   const uint64_t saved = m_index;
-  LString next;
-  if (token != nullptr && *token != 0 && NextToken(next) != tokenEnd && next.Text() == token) {
-    return true;
+  if (token != nullptr && *token != 0 && PassSpace()) {
+    const uint64_t s = m_index;
+    PassToken();
+    if (TokenText(s, m_index) == std::u32string_view(token)) return true;
   }
   m_index = saved;
   return false;

@@ -110,6 +110,8 @@ class LStringParser : public LString {
   char32_t CurrentChar() const { return m_index < m_end ? m_str[m_index] : 0; }
   // The text between two positions, each clamped to the range's end.
   LString Substring(uint64_t from, uint64_t to) const;
+  // The same range as a view into the text, valid until the text changes.
+  std::u32string_view TokenText(uint64_t from, uint64_t to) const;
 
   // Identity of this parser for registries: unique in the process, never reused (copies get
   // their own), unlike the address.

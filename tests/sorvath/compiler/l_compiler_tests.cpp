@@ -123,8 +123,13 @@ TEST_F(SorvathCompilerDiagnostics, ADyingCompilerStopsBeingCurrentAndReportsWith
 
 TEST_F(SorvathCompilerDiagnostics, TheTablesFindWordsAndOperatorsByText) {
   LCompiler compiler;
-  EXPECT_EQ(compiler.m_mapReservedWords.size(), 71u);
-  EXPECT_EQ(compiler.m_mapOperators.size(), 49u);
+  // Every row is found by its own text.
+  for (const ReservedWordDesc &row : s_ReservedWords) {
+    EXPECT_EQ(compiler.FindReservedWordIndex(row.word), static_cast<int32_t>(row.id));
+  }
+  for (const OperatorDesc &row : s_OperatorTable) {
+    EXPECT_EQ(compiler.FindOperatorIndex(row.symbol), static_cast<int32_t>(row.index));
+  }
   struct Row {
     const char32_t *text;
     int32_t word;
