@@ -944,15 +944,25 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           ThrowAlignmentMismatch();
           SORVATH_NEXT_WORD();
         }
+        // The 64-bit kinds are the word itself, copied without the table's call.
         if (load) {
-          const uint64_t value = s_pfnLoadValue[next->op3](address());
+          uint64_t value;
+          if (Plain(next->op3)) {
+            std::memcpy(&value, address(), 8);
+          } else {
+            value = s_pfnLoadValue[next->op3](address());
+          }
           Push(reinterpret_cast<uint64_t>(address()));
           Push(value);
           m_ip += 1;
         } else if (store) {
           Push(reinterpret_cast<uint64_t>(address()));
           const uint64_t value = T(next->op2);
-          s_pfnStoreValue[next->op3](address(), &value);
+          if (Plain(next->op3)) {
+            std::memcpy(address(), &value, 8);
+          } else {
+            s_pfnStoreValue[next->op3](address(), &value);
+          }
           m_ip += 1;
         } else {
           PinFrameWindow(reinterpret_cast<uint8_t *>(stack.m_pWords + at), bytes);
