@@ -815,6 +815,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         m_ip += 2;
         if (!store) {
           Push(r);
+          if ((run->op1 & kFusedElement) != 0 && static_cast<uint64_t>(m_ip) < count &&
+              words[m_ip].opcode == opFrameElementAddress) {
+            pw = &words[m_ip++];
+            goto handle_opFrameElementAddress;
+          }
           SORVATH_NEXT_WORD();
         }
         StoreOf(run[3], r);
