@@ -318,6 +318,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opStoreResult,
       &&handle_opArgumentToLocal,
       &&handle_opReturnResult,
+      &&handle_opFrameElementAddress,
   };
   const Word *pw = nullptr;
 #define SORVATH_NEXT_WORD()                                                           \
@@ -814,6 +815,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         m_ip += 2;
         if (!store) {
           Push(r);
+          if ((run->op1 & kFusedElement) != 0 && static_cast<uint64_t>(m_ip) < count &&
+              words[m_ip].opcode == opFrameElementAddress) {
+            pw = &words[m_ip++];
+            goto handle_opFrameElementAddress;
+          }
           SORVATH_NEXT_WORD();
         }
         StoreOf(run[3], r);
@@ -913,6 +919,60 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         const int64_t at = stack.m_iArgBase + run->imm32;
         StoreOf(run[1], at >= 0 && static_cast<uint64_t>(at) < stack.m_nTop ? stack.m_pWords[at] : 0);
         m_ip += 1;
+        SORVATH_NEXT_WORD();
+      }
+      handle_opFrameElementAddress: {
+        const auto slot = static_cast<uint64_t>(pw->imm64) & 0xFFFFFFFFu;
+        const uint64_t bytes = static_cast<uint64_t>(pw->imm64) >> 32;
+        const int64_t at = stack.m_iFrameBase + static_cast<int64_t>(slot);
+        // The array lies in the frame, as a pointer made over it would check.
+        if (at < 0 || static_cast<uint64_t>(at) > stack.m_nTop ||
+            bytes > (stack.m_nTop - static_cast<uint64_t>(at)) * 8) [[unlikely]] {
+          ThrowIndexOutOfBounds();
+          SORVATH_NEXT_WORD();
+        }
+        // Unsigned: an index below the array wraps past its end.
+        const uint64_t pos = static_cast<uint64_t>(static_cast<int64_t>(pw->imm32)) + T(pw->op1);
+        const Word *next = static_cast<uint64_t>(m_ip) < count ? &words[m_ip] : nullptr;
+        const bool load = next != nullptr && next->opcode == opLoadAddress && next->op1 == 0 && next->imm32 == 0;
+        const bool store = next != nullptr && next->opcode == opStoreAddress && next->op1 == 0 && next->imm32 == 0;
+        uint64_t size = pw->op2;
+        if (load || store) size = std::max<uint64_t>(size, s_nPrimitiveSize[Kind(next->op3)]);
+        if (size > bytes || pos > bytes - size) [[unlikely]] {
+          ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
+          SORVATH_NEXT_WORD();
+        }
+        const auto address = [&stack, at, pos]() SORVATH_INLINE {
+          return reinterpret_cast<uint8_t *>(stack.m_pWords + at) + pos;
+        };
+        if (pw->op3 != 0 && (reinterpret_cast<uintptr_t>(address()) & (pw->op3 - 1u)) != 0) [[unlikely]] {
+          ThrowAlignmentMismatch();
+          SORVATH_NEXT_WORD();
+        }
+        // The 64-bit kinds are the word itself, copied without the table's call.
+        if (load) {
+          uint64_t value;
+          if (Plain(next->op3)) {
+            std::memcpy(&value, address(), 8);
+          } else {
+            value = s_pfnLoadValue[next->op3](address());
+          }
+          Push(reinterpret_cast<uint64_t>(address()));
+          Push(value);
+          m_ip += 1;
+        } else if (store) {
+          Push(reinterpret_cast<uint64_t>(address()));
+          const uint64_t value = T(next->op2);
+          if (Plain(next->op3)) {
+            std::memcpy(address(), &value, 8);
+          } else {
+            s_pfnStoreValue[next->op3](address(), &value);
+          }
+          m_ip += 1;
+        } else {
+          PinFrameWindow(reinterpret_cast<uint8_t *>(stack.m_pWords + at), bytes);
+          Push(reinterpret_cast<uint64_t>(address()));
+        }
         SORVATH_NEXT_WORD();
       }
       handle_opReturnResult: {

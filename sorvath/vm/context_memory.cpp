@@ -148,6 +148,17 @@ void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
   m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
 }
 
+void LContext::PinFrameWindow(uint8_t *first, uint64_t bytes) {
+  const int64_t frame = m_spStack->m_iFrameBase;
+  const auto begin = reinterpret_cast<uintptr_t>(first);
+  const uintptr_t end = begin + bytes;
+  for (const Pin &pin : m_vecPins) {
+    if (pin.frame == frame && pin.buffer == m_spStack && pin.first == begin && pin.end == end) return;
+  }
+  m_spStack->Pin();
+  m_vecPins.push_back(Pin{frame, m_spStack, begin, end});
+}
+
 bool LContext::InPinnedWindow(uintptr_t address, uint64_t bytes) const {
   for (const Pin &pin : m_vecPins) {
     if (address >= pin.first && address <= pin.end && bytes <= pin.end - address) return true;

@@ -182,6 +182,8 @@ class LContext : public Object {
   void CountJump();
   void ReleasePinsFrom(int64_t frame);
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
+  // Pins the stack while this frame holds a raw address into its window of `bytes` at `first`.
+  void PinFrameWindow(uint8_t *first, uint64_t bytes);
   void GrowStack(uint64_t words);
   void RestoreResult(int32_t kind, uint64_t word);
   // Pops the try record at t: the stack, the frame base and the record chain as it left them.

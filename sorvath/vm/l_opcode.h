@@ -95,13 +95,19 @@ enum Opcode : uint8_t {
   opStoreResult,       // FreeStack, PushResult, StoreLocal
   opArgumentToLocal,   // PushArgument, StoreLocal
   opReturnResult,      // LoadResult, LeaveFunction, Return
+  // The compiler writes this one; it comes after the fused words so theirs keep their numbers.
+  // The address of a subscript of a data array in the frame, checked against the array (slot
+  // in imm64's low half, bytes in its high half; index depth op1, access size op2, alignment
+  // op3, constant offset imm32). A LoadAddress or StoreAddress of it right behind is done in
+  // the same word, without the pin a raw address needs.
+  opFrameElementAddress,
 };
 
 // The words the compiler writes; the fused words follow them.
 inline constexpr int kPlainOpcodeCount = 77;
-inline constexpr int kOpcodeCount = 85;
+inline constexpr int kOpcodeCount = 86;
 static_assert(opDoubleToUInt + 1 == kPlainOpcodeCount);
-static_assert(opReturnResult + 1 == kOpcodeCount);
+static_assert(opFrameElementAddress + 1 == kOpcodeCount);
 static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
 
 // Words that only push a value: dropping their result may drop the word itself.

@@ -155,7 +155,11 @@ class Fuser {
     first.opcode = opLocalBinary;
     first.op1 = second->opcode == opPushImmediate ? kFusedImmediate : 0;
     first.op2 = op;
-    return 3 + TakeStore(first, i + 3);
+    if (const uint64_t n = TakeStore(first, i + 3)) return 3 + n;
+    // A subscript's scaled index goes on into its address without a dispatch between.
+    const Word *address = At(i + 3);
+    if (address && address->opcode == opFrameElementAddress && address->op1 == 0) first.op1 |= kFusedElement;
+    return 3;
   }
 
   uint64_t ImmediateBinaryAt(size_t i) {

@@ -1,4 +1,5 @@
 #include "sorvath/classes/l_class.h"
+#include "sorvath/compiler/codegen/frame_array_pointer.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -23,7 +24,20 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
     return left;
   }
   if (type.IsDataArray()) {
-    // A data array is indexed through the pointer to its first element.
+    // A data array is indexed through the pointer to its first element. One of primitives in
+    // the frame keeps its pointer unmade until a word needs the object.
+    if (left->m_bLocalVar && type.GetClass() != nullptr && type.GetClass()->GetElementType().IsPrimitive()) {
+      const int64_t slot = FindLocalSlot(left.get());
+      const uint32_t bytes = type.GetSizeOf();
+      if (slot >= 0 && slot <= INT32_MAX && bytes <= INT32_MAX) {
+        auto frame = std::make_shared<LFrameArrayPointer>();
+        frame->m_type = LType(LType::typeObject, 0,
+                              m_pVM != nullptr ? m_pVM->GetPointerClassAs(type.GetClass()->GetElementType()) : nullptr);
+        frame->m_iArraySlot = slot;
+        frame->m_nArrayBytes = bytes;
+        return CompileElementAccess(std::move(frame), std::move(index));
+      }
+    }
     auto pointer = left->m_bLocalVar ? MakePointerValue(left) : DecayToPointer(std::make_shared<LExprValue>(*left));
     if (pointer && pointer->m_type.IsPointer()) return CompileElementAccess(std::move(pointer), std::move(index));
   }

@@ -1,6 +1,7 @@
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/frame_array_pointer.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -284,6 +285,26 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
   if (size < INT32_MIN || size > INT32_MAX) {
     OnError(kTooComplex, nullptr, nullptr);
     return value;
+  }
+  const auto *frame = dynamic_cast<const LFrameArrayPointer *>(base.get());
+  if (frame != nullptr && index && !fixup && GetStackOffset(frame) < 0 && size >= 0 && size <= 255 &&
+      p >= INT32_MIN && p <= INT32_MAX) {
+    // A subscript of a frame array: its slots are addressed in place, checked against the array.
+    const int64_t place = frame->m_iArraySlot | (static_cast<int64_t>(frame->m_nArrayBytes) << 32);
+    index = EvaluateToStack(std::move(index));
+    const int64_t d = GetStackOffset(index.get());
+    if (!Fits(d)) {
+      OnError(kTooComplex, nullptr, nullptr);
+      return value;
+    }
+    if (!AddCode(opFrameElementAddress, static_cast<int>(d), static_cast<int>(size), align, static_cast<int32_t>(p),
+                 &place)) {
+      return value;
+    }
+    auto address = std::make_shared<LExprValue>();
+    address->m_type = resultType;
+    PushStack(address);
+    return address;
   }
   base = MaterializeInlineLocal(std::move(base));
   const int64_t slot = base->m_bLocalVar ? FindLocalSlot(base.get()) : -1;

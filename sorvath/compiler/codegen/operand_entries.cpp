@@ -1,4 +1,5 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/frame_array_pointer.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/stack_model.h"
@@ -9,6 +10,14 @@ namespace Sorvath {
 using namespace codegen_errors;
 
 std::shared_ptr<LExprValue> LCompiler::EvaluateOperand(std::shared_ptr<LExprValue> value) {
+  if (auto *frame = dynamic_cast<LFrameArrayPointer *>(value.get()); frame != nullptr && GetStackOffset(frame) < 0) {
+    // The frame array's pointer object, made where a word first needs it.
+    const int64_t slot = frame->m_iArraySlot;
+    if (!AddCode(opNewLocalPointer, 0, 0, 0, static_cast<int32_t>(frame->m_nArrayBytes), &slot)) return value;
+    PushStack(value);
+    RegisterObjectEntry(value);
+    return value;
+  }
   value = MakeAddressOf(LoadReferenceValue(std::move(value)));
   if (value) value = ResolveConstOperand(std::move(value));
   return value;
