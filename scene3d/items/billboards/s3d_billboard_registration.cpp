@@ -3,15 +3,18 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
+#include "scene3d/items/billboards/s3d_string_billboard_serializer.h"
 
 namespace MovenaGL {
 
 namespace {
 
 const MGLClassRegistration kBillboardRegistration(S3DBillboardSerializer::kClassRecord);
+const MGLClassRegistration kStringBillboardRegistration(S3DStringBillboardSerializer::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kBillboardItemTags[] = {
     {L"billboard", &S3DBillboardSerializer::kClassRecord},
+    {L"string_billboard", &S3DStringBillboardSerializer::kClassRecord},
 };
 
 struct BillboardTagTables {
