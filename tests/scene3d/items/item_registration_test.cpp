@@ -10,6 +10,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
+#include "scene3d/items/billboards/s3d_lens_flare_serializer.h"
 #include "scene3d/items/billboards/s3d_string_billboard_serializer.h"
 #include "scene3d/scene/s3d_scene_math.h"
 
@@ -26,6 +27,7 @@ TEST(SceneItemRegistration, ItemTagsMakeTheirClassAndControllerTagsMakeNoItem) {
   } rows[] = {
       {L"billboard", &MovenaGL::S3DBillboardSerializer::kClassRecord},
       {L"string_billboard", &MovenaGL::S3DStringBillboardSerializer::kClassRecord},
+      {L"lens_flare", &MovenaGL::S3DLensFlareSerializer::kClassRecord},
       {L"bullet_drawer", nullptr},
       {L"billboards", nullptr},
   };
