@@ -14,6 +14,7 @@ namespace {
 using composer_test::FirstElement;
 using composer_test::XmlText;
 using MovenaGL::S3DStringBillboardRenderer;
+using MovenaGL::S3DSceneComposer;
 using Text = MovenaGL::S3DStringBillboardSerializer;
 
 std::u16string Expanded(const std::u16string &expr) {
