@@ -9,6 +9,7 @@
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_scene_stream.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "system/file/s_file_interface.h"
 
 namespace MovenaGL {
 
