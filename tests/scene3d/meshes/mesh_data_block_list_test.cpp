@@ -199,6 +199,16 @@ TEST(MeshDataBlockList, NamedRecordsKeepTheLaterOfOneNameAndAreWrittenInNameOrde
   EXPECT_EQ(newAt % 4, 0u);
   EXPECT_EQ(newAt, U32(written, a + 8) + 4) << "\"aa\" padded to four";
   EXPECT_EQ(std::memcmp(&written[e + newAt], "new!", 4), 0);
+
+  // Records that overlap copy more than the block holds: the block is refused.
+  Bytes overlapping = form;
+  for (uint32_t j = 0; j < 3; ++j) {
+    Put(overlapping, 32 + 28 + 16 * j + 8, 16);
+    Put(overlapping, 32 + 28 + 16 * j + 12, 144);
+  }
+  S3DMeshDataBlockList refused;
+  EXPECT_FALSE(refused.ReadBinary(overlapping.data(), overlapping.size()));
+  EXPECT_EQ(refused.GetBlockCount(), 0u);
 }
 
 TEST(MeshDataBlockList, AFormThatDoesNotReadKeepsItsTextAndOnlyTheBlocksThatRead) {
