@@ -1,0 +1,427 @@
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/render/buffer/s3d_primitive_merger.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
+#include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/model/s3d_material_library.h"
+#include "system/string/s_string_array.h"
+
+namespace MovenaGL {
+
+namespace {
+
+using C = S3DSceneComposer;
+using Self = S3DMeshBufferItemSerializer;
+
+BSLObject *CreateMeshBuffer() { return static_cast<MGLObject *>(new Self); }
+
+constexpr uint32_t kMesh = 1u << C::attrCategoryShift;
+constexpr uint32_t kInstances = 2u << C::attrCategoryShift;
+
+const C::ParameterDescriptor kMeshBufferEntries[] = {
+    {L"dynamic_mesh", C::typeSelector, kMesh | 0x5, L"動的メッシュ", L"メッシュバッファの更新モードを指定します", 0, 1},
+    {L"material_count", C::typeInteger, kMesh | 0x11, L"マテリアル数", nullptr, 0, 1},
+    {L"material", C::typeCommand, kMesh | 0x5, L"マテリアル[0]", L"描画に使用するマテリアルを指定します", 0, 1},
+    {L"mesh_data", C::typeBinary, kMesh | 0x1, L"メッシュ[0]", L"静的なメッシュデータ", 0, 1},
+    {L"material1", C::typeCommand, kMesh | 0x5, L"マテリアル[1]", L"描画に使用するマテリアルを指定します", 0, 1},
+    {L"mesh_data1", C::typeBinary, kMesh | 0x1, L"メッシュ[1]", L"静的なメッシュデータ", 0, 1},
+    {L"material2", C::typeCommand, kMesh | 0x5, L"マテリアル[2]", L"描画に使用するマテリアルを指定します", 0, 1},
+    {L"mesh_data2", C::typeBinary, kMesh | 0x1, L"メッシュ[2]", L"静的なメッシュデータ", 0, 1},
+    {L"material3", C::typeCommand, kMesh | 0x5, L"マテリアル[3]", L"描画に使用するマテリアルを指定します", 0, 1},
+    {L"mesh_data3", C::typeBinary, kMesh | 0x1, L"メッシュ[3]", L"静的なメッシュデータ", 0, 1},
+    {L"enable_collider", C::typeBoolean, kMesh | 0x1, L"当たり判定", L"メッシュを当たり判定として設定します", 0, 1},
+    {L"collider_classes", C::typeInteger, kMesh | 0x21, L"衝突フラグ",
+     L"当たり判定の対象を判別するためのビット集合を指定する。\n"
+     L"システム既定値として 0x01 が形状、0x02 が移動障壁として定義済み。\n"
+     L"0x04 は当たり判定（敵）、0x08 は（敵）攻撃当たり判定、0x10 はイベント発生判定として推奨。\n"
+     L"0x10～0x80 は未定義の予約領域で、0x0100 以上がユーザー領域である。",
+     0, 1},
+    {L"collision_alpha", C::typeInteger, kMesh | 0x1, L"当たり判定α閾値",
+     L"インスタンスのα値がこの値以上の時に当たり判定を有効にする", 0, 1},
+    {L"visible_mask", C::typeInteger, kMesh | 0x21, L"表示マスク", L"表示するマテリアルのビットマスクを指定します。", 0, 1},
+    {L"collider_mask", C::typeInteger, kMesh | 0x21, L"当たり判定マスク",
+     L"当たり判定対象とするマテリアルのビットマスクを指定します。", 0, 1},
+    {L"enable_instancing", C::typeBoolean, kInstances | 0x1, L"複数描画有効", L"インスタンシング描画を行います", 0, 1},
+    {L"instancing", C::typeBinary, kInstances | 0x1, L"インスタンス", nullptr, 0, 1},
+    {L"instance_rotate", C::typeRotation, kInstances | 0x1, L"回転", nullptr, 0, 1},
+    {L"instance_zoom", C::typeZoom, kInstances | 0x1, L"拡大", nullptr, 0, 1},
+    {L"sorting_method", C::typeSelector, kInstances | 0x5, L"ソート", nullptr, 0, 1},
+    {L"culling_method", C::typeSelector, kInstances | 0x15, L"カリング", nullptr, 0, 1},
+    {L"culling_near_z", C::typeScalar, kInstances | 0x1, L"カリング最近ｚ", nullptr, 0, 1},
+    {L"culling_far_z", C::typeScalar, kInstances | 0x1, L"カリング最遠ｚ", nullptr, 0, 1},
+    {L"culling_offset", C::typeScalar, kInstances | 0x1, L"カリングオフセット", nullptr, 0, 1},
+    {L"culling_angle_gap", C::typeScalar, kInstances | 0x1, L"カリング遊び角", L"カリングを行わない追加の遊び視野角[deg]", 0, 1},
+};
+
+const wchar_t *const kModes[] = {L"static", L"updatable", L"dynamic"};
+const wchar_t *const kSortings[] = {L"no_sorting", L"only_transparenct", L"all_items"};
+const wchar_t *const kCullings[] = {L"no_culling", L"by_z", L"by_frustum"};
+
+// The index of the exact choice name, or -1.
+int32_t ChoiceOf(const wchar_t *const (&names)[3], const wchar_t *text) {
+  if (text == nullptr) return -1;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (SSystem::CompareWideText(names[i], text) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+BSL_IMPLEMENT_CREATABLE_CLASS(S3DMeshBufferItemSerializer, "MovenaGL::S3DMeshBufferItemSerializer", CreateMeshBuffer,
+                              S3DSceneComposer::ItemBasicSerializer)
+
+const S3DSceneComposer::ParameterDescriptorTable S3DMeshBufferItemSerializer::kMeshBufferTable{
+    &ItemCommonSerializer::kItemTable, sizeof(kMeshBufferEntries) / sizeof(kMeshBufferEntries[0]), kMeshBufferEntries};
+
+S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer() : ItemBasicSerializer(L"mesh_buffer", &kMeshBufferTable) {
+  itemFlags_ |= sceneItemRender | sceneItemPrepare;
+  // The "prerender" and "prerender2" classes: the scene calls render phases 2 and 3.
+  SetExtraPhaseMask(GetExtraPhaseMask() | 0xC);
+  instanceZoom_.v[0] = instanceZoom_.v[1] = instanceZoom_.v[2] = 1.0;
+  SetMaterialCount(1);
+}
+
+S3DMeshBufferItemSerializer::~S3DMeshBufferItemSerializer() {
+  // The controllers go with the serializer base; they may not build into freed buffers.
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  controllerBuffers_.clear();
+}
+
+void S3DMeshBufferItemSerializer::SetMaterialCount(int64_t n) {
+  const uint32_t k = static_cast<uint32_t>(std::clamp<int64_t>(n, 1, kMaxSlots));
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  const uint32_t old = static_cast<uint32_t>(slots_.size());
+  slots_.resize(k);
+  for (uint32_t i = old; i < k; ++i) {
+    slots_[i].buffer = std::make_unique<S3DVertexBuffer>();
+    slots_[i].buffer->SetBufferControlFlags(3);
+    slots_[i].meshData = std::make_unique<S3DMeshDataBlockList>();
+  }
+  if (controllerBuffers_.size() < k) controllerBuffers_.resize(k, nullptr);
+  materialCount_ = k;
+}
+
+S3DVertexBuffer *S3DMeshBufferItemSerializer::GetSlotBuffer(uint32_t slot) const {
+  return slot < slots_.size() ? slots_[slot].buffer.get() : nullptr;
+}
+
+S3DMeshDataBlockList *S3DMeshBufferItemSerializer::GetSlotMeshData(uint32_t slot) const {
+  return slot < slots_.size() ? slots_[slot].meshData.get() : nullptr;
+}
+
+S3DVertexBufferInterface *S3DMeshBufferItemSerializer::GetItemVertexBuffer() { return GetSlotBuffer(0); }
+
+int32_t S3DMeshBufferItemSerializer::SlotOfMaterial(int64_t index) {
+  if (index < indexMaterial || index > indexMeshData3 || (index - indexMaterial) % 2 != 0) return -1;
+  return static_cast<int32_t>((index - indexMaterial) / 2);
+}
+
+int32_t S3DMeshBufferItemSerializer::SlotOfMeshData(int64_t index) {
+  if (index < indexMeshData || index > indexMeshData3 || (index - indexMeshData) % 2 != 0) return -1;
+  return static_cast<int32_t>((index - indexMeshData) / 2);
+}
+
+bool S3DMeshBufferItemSerializer::IsParameterActive(int64_t index) {
+  if (index >= 7 && index <= 10) return false;  // the forced toon and border settings
+  int32_t slot = SlotOfMaterial(index);
+  if (slot < 0) slot = SlotOfMeshData(index);
+  return slot < 0 || static_cast<uint32_t>(slot) < materialCount_;
+}
+
+const wchar_t *S3DMeshBufferItemSerializer::GetParameterCategoryName(uint32_t category) {
+  if (category == 1) return L"メッシュ";
+  if (category == 2) return L"複数描画";
+  return ItemBasicSerializer::GetParameterCategoryName(category);
+}
+
+S3DSceneComposer::Vector3 S3DMeshBufferItemSerializer::GetVectorValue(int64_t index) {
+  if (index == indexInstanceZoom) return instanceZoom_;
+  return ItemBasicSerializer::GetVectorValue(index);
+}
+
+void S3DMeshBufferItemSerializer::SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) {
+  if (index == indexInstanceZoom) {
+    instanceZoom_ = value;
+    return;
+  }
+  ItemBasicSerializer::SetVectorValue(index, value);
+}
+
+double S3DMeshBufferItemSerializer::GetRealValue(int64_t index) {
+  switch (index) {
+    case indexCullingNearZ: return cullingNearZ_;
+    case indexCullingFarZ: return cullingFarZ_;
+    case indexCullingOffset: return cullingOffset_;
+    case indexCullingAngleGap: return cullingAngleGap_;
+    default: return ItemBasicSerializer::GetRealValue(index);
+  }
+}
+
+void S3DMeshBufferItemSerializer::SetRealValue(int64_t index, double value) {
+  switch (index) {
+    case indexCullingNearZ: cullingNearZ_ = static_cast<float>(value); break;
+    case indexCullingFarZ: cullingFarZ_ = static_cast<float>(value); break;
+    case indexCullingOffset: cullingOffset_ = value; break;
+    case indexCullingAngleGap: cullingAngleGap_ = value; break;
+    default: ItemBasicSerializer::SetRealValue(index, value);
+  }
+}
+
+int32_t S3DMeshBufferItemSerializer::GetIntegerValue(int64_t index) {
+  switch (index) {
+    case indexMaterialCount: return static_cast<int32_t>(materialCount_);
+    case indexColliderClasses: return colliderClasses_;
+    case indexCollisionAlpha: return collisionAlpha_;
+    case indexVisibleMask: return static_cast<int32_t>(visibleMask_);
+    case indexColliderMask: return static_cast<int32_t>(colliderMask_);
+    default: return ItemBasicSerializer::GetIntegerValue(index);
+  }
+}
+
+void S3DMeshBufferItemSerializer::SetIntegerValue(int64_t index, int32_t value) {
+  switch (index) {
+    case indexMaterialCount: SetMaterialCount(value); break;
+    case indexColliderClasses: colliderClasses_ = value; break;
+    case indexCollisionAlpha: collisionAlpha_ = value; break;
+    case indexVisibleMask: visibleMask_ = static_cast<uint32_t>(value); break;
+    case indexColliderMask: colliderMask_ = static_cast<uint32_t>(value); break;
+    default: ItemBasicSerializer::SetIntegerValue(index, value);
+  }
+}
+
+bool S3DMeshBufferItemSerializer::GetBooleanValue(int64_t index) {
+  if (index == indexEnableCollider) return colliderEnabled_;
+  if (index == indexEnableInstancing) return instancingEnabled_;
+  return ItemBasicSerializer::GetBooleanValue(index);
+}
+
+void S3DMeshBufferItemSerializer::SetBooleanValue(int64_t index, bool value) {
+  if (index == indexEnableCollider) {
+    colliderEnabled_ = value;
+  } else if (index == indexEnableInstancing) {
+    instancingEnabled_ = value;
+    colliderChanged_ = true;
+  } else {
+    ItemBasicSerializer::SetBooleanValue(index, value);
+  }
+}
+
+const wchar_t *S3DMeshBufferItemSerializer::GetStringValue(int64_t index) {
+  if (index == indexDynamicMesh) return kModes[mode_];
+  if (index == indexSortingMethod) return kSortings[sortingMethod_];
+  if (index == indexCullingMethod) return kCullings[cullingMethod_];
+  if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
+    if (static_cast<uint32_t>(slot) >= slots_.size()) return L"";
+    SSystem::SString &id = slots_[slot].materialID;
+    return id.GetLength() != 0 ? id.GetWideCharArray() : L"";
+  }
+  if (const int32_t slot = SlotOfMeshData(index); slot >= 0) {
+    if (static_cast<uint32_t>(slot) >= slots_.size()) return nullptr;
+    SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+    return slots_[slot].meshData->Serialize().text.GetWideCharArray();
+  }
+  return ItemBasicSerializer::GetStringValue(index);
+}
+
+void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *text) {
+  if (index == indexDynamicMesh) {
+    const int32_t mode = ChoiceOf(kModes, text);
+    if (mode >= 0 && mode != mode_) {
+      mode_ = mode;
+      meshChanged_ = true;
+    }
+    return;
+  }
+  if (index == indexSortingMethod || index == indexCullingMethod) {
+    const int32_t choice = ChoiceOf(index == indexSortingMethod ? kSortings : kCullings, text);
+    if (choice >= 0) (index == indexSortingMethod ? sortingMethod_ : cullingMethod_) = choice;
+    return;
+  }
+  if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
+    if (static_cast<uint32_t>(slot) >= slots_.size()) return;
+    SSystem::SString &id = slots_[slot].materialID;
+    if (id.Compare(text != nullptr ? text : L"") == 0) return;
+    id.AssignWide(text != nullptr ? text : L"");
+    ResolveMaterials();
+    return;
+  }
+  if (const int32_t slot = SlotOfMeshData(index); slot >= 0) {
+    if (static_cast<uint32_t>(slot) >= slots_.size()) return;
+    SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+    slots_[slot].meshData->ReadBase64Text(text);
+    meshChanged_ = colliderChanged_ = true;
+    return;
+  }
+  ItemBasicSerializer::SetStringValue(index, text);
+}
+
+uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
+  const int32_t slot = SlotOfMeshData(index);
+  if (slot < 0) return ItemBasicSerializer::GetValue(buffer, size, index);
+  if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  S3DMeshDataBlockList &list = *slots_[slot].meshData;
+  uint32_t d = 0;
+  const uint64_t total = list.MeasureBinary(&d);
+  if (total > UINT32_MAX) return 0;
+  if (buffer == nullptr) return static_cast<uint32_t>(total);
+  if (size == 16) {
+    // The item's own tag, whatever tag the data was read with.
+    const uint32_t header[4] = {S3DMeshDataBlockList::kTagMeshBuffer, 0, static_cast<uint32_t>(total - 16), 0};
+    std::memcpy(buffer, header, 16);
+    return 16;
+  }
+  if (size != total) return 0;
+  return list.WriteBinary(static_cast<uint8_t *>(buffer), size, d) ? size : 0;
+}
+
+uint32_t S3DMeshBufferItemSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
+  const int32_t slot = SlotOfMeshData(index);
+  if (slot < 0) return ItemBasicSerializer::SetValue(index, buffer, size);
+  if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  const bool read = slots_[slot].meshData->ReadBinary(static_cast<const uint8_t *>(buffer), size);
+  meshChanged_ = colliderChanged_ = true;
+  return read ? size : 0;
+}
+
+bool S3DMeshBufferItemSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
+  const wchar_t *const *names = index == indexDynamicMesh     ? kModes
+                                : index == indexSortingMethod ? kSortings
+                                : index == indexCullingMethod ? kCullings
+                                                              : nullptr;
+  if (names != nullptr) {
+    for (int i = 0; i < 3; ++i) choices.AddCopy(names[i]);
+    return true;
+  }
+  if (SlotOfMaterial(index) >= 0) {
+    if (S3DSceneComposer *composer = GetComposer()) {
+      S3DSceneComposer::ListMaterialNames(choices, composer->GetResourceAssets().materialLibrary);
+    }
+    return true;
+  }
+  return ItemBasicSerializer::ListValueChoices(index, choices);
+}
+
+void S3DMeshBufferItemSerializer::ResolveMaterials() {
+  S3DSceneComposer *composer = GetComposer();
+  S3DMaterialLibrary *library = composer != nullptr ? &composer->GetResourceAssets().materialLibrary : nullptr;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  for (Slot &slot : slots_) {
+    slot.material = nullptr;
+    slot.buffer->AttachDefaultMaterial(nullptr);
+    if (library != nullptr && slot.materialID.GetLength() != 0) {
+      slot.material = library->GetMaterialAs(slot.materialID.GetWideCharArray());
+    }
+  }
+}
+
+uint32_t S3DMeshBufferItemSerializer::CollectSequenceFlags(int32_t frame, uint32_t mask) {
+  const uint32_t flags = ItemBasicSerializer::CollectSequenceFlags(frame, mask);
+  if ((mask & 1) != 0) ResolveMaterials();
+  return flags;
+}
+
+void S3DMeshBufferItemSerializer::NotifyControllerAttached(S3DSceneComposer::Controller *controller, void *argument) {
+  if (dynamic_cast<MeshInterface *>(controller) != nullptr) meshChanged_ = true;
+  ItemBasicSerializer::NotifyControllerAttached(controller, argument);
+}
+
+void S3DMeshBufferItemSerializer::NotifyControllerDetached(S3DSceneComposer::Controller *controller, void *argument) {
+  if (dynamic_cast<MeshInterface *>(controller) != nullptr) meshChanged_ = true;
+  ItemBasicSerializer::NotifyControllerDetached(controller, argument);
+}
+
+void S3DMeshBufferItemSerializer::ApplySequencers(int32_t mode, double position) {
+  ItemBasicSerializer::ApplySequencers(mode, position);
+  if (mode_ == modeDynamic) colliderChanged_ = true;
+  if (mode == 3) meshChanged_ = true;
+}
+
+bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
+  if (mode_ != modeDynamic && !meshChanged_) return false;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
+    S3DVertexBuffer *buffer = slots_[i].buffer.get();
+    buffer->AttachDefaultMaterial(slots_[i].material);
+    buffer->ClearBuffer();
+    buffer->ResetTransformation();
+    slots_[i].meshData->AddToVertexBuffer(buffer);
+  }
+  meshChanged_ = false;
+  colliderChanged_ = true;
+  return true;
+}
+
+void S3DMeshBufferItemSerializer::CallMeshControllers(bool build, S3DScene *scene) {
+  CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  controllerBuffers_.assign(materialCount_, nullptr);
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) controllerBuffers_[i] = slots_[i].buffer.get();
+  for (S3DSceneComposer::Controller *controller : controllers_) {
+    auto *mesh = dynamic_cast<MeshInterface *>(controller);
+    if (mesh == nullptr || controller->IsDisabled()) continue;
+    if (build) {
+      mesh->BuildMesh(scene, this, controllerBuffers_.data(), materialCount_);
+    } else {
+      mesh->UpdateMesh(scene, this, controllerBuffers_.data(), materialCount_);
+    }
+  }
+}
+
+void S3DMeshBufferItemSerializer::MergeSlots() {
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) MergeVertexBufferMeshes(slots_[i].buffer.get());
+}
+
+void S3DMeshBufferItemSerializer::PrepareInScene(S3DScene *scene) {
+  if (mode_ == modeDynamic) {
+    RefillStaticMeshes();
+    return;
+  }
+  if (!meshChanged_) return;
+  RefillStaticMeshes();
+  CallMeshControllers(true, scene);
+  if (mode_ == modeStatic) MergeSlots();
+}
+
+void S3DMeshBufferItemSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
+  ItemBasicSerializer::ItemSerializer::OnRenderPhase(scene, phase);
+  if (phase != 2) return;
+  if (mode_ == modeDynamic) {
+    CallMeshControllers(true, scene);
+  } else if (mode_ == modeUpdatable) {
+    CallMeshControllers(false, scene);
+  }
+}
+
+void S3DMeshBufferItemSerializer::OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) {
+  ItemBasicSerializer::ItemSerializer::OnCollectRenderResources(device, flags);
+  // Controllers only append: building again into buffers that were not refilled would
+  // double their geometry.
+  if (RefillStaticMeshes()) {
+    CallMeshControllers(true, nullptr);
+    if (mode_ == modeStatic) MergeSlots();
+  }
+  if (device == nullptr) return;
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) device->CommitVertexBuffer(slots_[i].buffer.get(), 10);
+}
+
+void S3DMeshBufferItemSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
+  ItemBasicSerializer::ItemSerializer::OnDraw(scene, context, drawFlags);
+  if (context == nullptr) return;
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
+    if ((visibleMask_ & (1u << i)) == 0 || slots_[i].material == nullptr) continue;
+    context->AddVertexBuffer(slots_[i].material, 0, slots_[i].buffer.get(), 0, -1, 0, nullptr, nullptr);
+  }
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,158 @@
+// The mesh buffer item: up to four mesh slots, each a vertex buffer, a material and the static
+// mesh data of the scene file, into which its mesh controllers append generated geometry.
+// "dynamic_mesh" says when the buffers are refilled: every frame, or only after a change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
+#include "system/string/s_string.h"
+#include "system/thread/s_critical_section.h"
+
+namespace MovenaGL {
+
+class S3DMaterial;
+class S3DVertexBuffer;
+class S3DVertexBufferInterface;
+
+class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer {
+  BSL_DECLARE_RUNTIME_CLASS(S3DMeshBufferItemSerializer)
+
+ public:
+  // What a mesh controller does for the item: append primitive lists to the slot buffers
+  // (never clear them, keep pointers into them or draw), under the item's buffer lock.
+  class MeshInterface {
+   public:
+    virtual void BuildMesh(S3DScene *scene, S3DSceneComposer::ItemCommonSerializer *item,
+                           S3DVertexBufferInterface *const *buffers, uint32_t count) = 0;
+    virtual void UpdateMesh(S3DScene *scene, S3DSceneComposer::ItemCommonSerializer *item,
+                            S3DVertexBufferInterface *const *buffers, uint32_t count) = 0;
+
+   protected:
+    ~MeshInterface() = default;
+  };
+
+  class MeshController : public S3DSceneComposer::Controller, public MeshInterface {
+   public:
+    explicit MeshController(const wchar_t *tagName) : Controller(tagName) {}
+    void UpdateMesh(S3DScene *, S3DSceneComposer::ItemCommonSerializer *, S3DVertexBufferInterface *const *,
+                    uint32_t) override {}
+  };
+
+  enum Mode : int32_t { modeStatic = 0, modeUpdatable = 1, modeDynamic = 2 };
+  enum Index : int64_t {
+    indexDynamicMesh = 19,
+    indexMaterialCount,
+    indexMaterial,
+    indexMeshData,
+    indexMaterial1,
+    indexMeshData1,
+    indexMaterial2,
+    indexMeshData2,
+    indexMaterial3,
+    indexMeshData3,
+    indexEnableCollider,
+    indexColliderClasses,
+    indexCollisionAlpha,
+    indexVisibleMask,
+    indexColliderMask,
+    indexEnableInstancing,
+    indexInstancing,
+    indexInstanceRotate,
+    indexInstanceZoom,
+    indexSortingMethod,
+    indexCullingMethod,
+    indexCullingNearZ,
+    indexCullingFarZ,
+    indexCullingOffset,
+    indexCullingAngleGap,
+  };
+  static constexpr uint32_t kMaxSlots = 4;
+
+  static const S3DSceneComposer::ParameterDescriptorTable kMeshBufferTable;
+
+  S3DMeshBufferItemSerializer();
+  ~S3DMeshBufferItemSerializer() override;
+
+  bool IsParameterActive(int64_t index) override;
+  const wchar_t *GetParameterCategoryName(uint32_t category) override;
+  S3DSceneComposer::Vector3 GetVectorValue(int64_t index) override;
+  double GetRealValue(int64_t index) override;
+  int32_t GetIntegerValue(int64_t index) override;
+  bool GetBooleanValue(int64_t index) override;
+  const wchar_t *GetStringValue(int64_t index) override;
+  uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
+  void SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) override;
+  void SetRealValue(int64_t index, double value) override;
+  void SetIntegerValue(int64_t index, int32_t value) override;
+  void SetBooleanValue(int64_t index, bool value) override;
+  void SetStringValue(int64_t index, const wchar_t *text) override;
+  uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
+  bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
+  void NotifyControllerAttached(S3DSceneComposer::Controller *controller, void *argument) override;
+  void NotifyControllerDetached(S3DSceneComposer::Controller *controller, void *argument) override;
+  void ApplySequencers(int32_t mode, double position) override;
+  uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
+  const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMeshBuffer"; }
+
+  // The scene's collect pass before the render phases: "dynamic" reloads the static data every
+  // frame; the other modes rebuild after a change.
+  void PrepareInScene(S3DScene *scene) override;
+  void OnRenderPhase(S3DScene *scene, int32_t phase) override;
+  void OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) override;
+  void OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
+
+  void SetMaterialCount(int64_t n);
+  uint32_t GetMaterialCount() const { return materialCount_; }
+  int32_t GetMode() const { return mode_; }
+  bool IsMeshChanged() const { return meshChanged_; }
+  S3DVertexBuffer *GetSlotBuffer(uint32_t slot) const;
+  S3DMeshDataBlockList *GetSlotMeshData(uint32_t slot) const;
+  S3DVertexBufferInterface *GetItemVertexBuffer();
+  SSystem::SCriticalSection &GetBufferLock() { return bufferLock_; }
+
+ private:
+  struct Slot {
+    std::unique_ptr<S3DVertexBuffer> buffer;
+    std::unique_ptr<S3DMeshDataBlockList> meshData;
+    SSystem::SString materialID;
+    S3DMaterial *material = nullptr;
+  };
+
+  // The slot of a material or mesh-data index, or -1.
+  static int32_t SlotOfMaterial(int64_t index);
+  static int32_t SlotOfMeshData(int64_t index);
+  void ResolveMaterials();
+  // Reloads the static data when the mode or a change asks for it; answers whether it did.
+  bool RefillStaticMeshes();
+  void CallMeshControllers(bool build, S3DScene *scene);
+  void MergeSlots();
+
+  int32_t mode_ = modeDynamic;
+  bool meshChanged_ = true;
+  bool colliderEnabled_ = false;
+  bool colliderChanged_ = true;
+  bool instancingEnabled_ = false;
+  uint32_t materialCount_ = 0;
+  int32_t colliderClasses_ = 1;
+  int32_t collisionAlpha_ = 255;
+  uint32_t visibleMask_ = 15;
+  uint32_t colliderMask_ = 15;
+  int32_t sortingMethod_ = 0;
+  int32_t cullingMethod_ = 0;
+  float cullingNearZ_ = 0.0f;
+  float cullingFarZ_ = 10000.0f;
+  double cullingOffset_ = 0.0;
+  double cullingAngleGap_ = 0.0;
+  S3DSceneComposer::Vector3 instanceZoom_{};
+  std::vector<Slot> slots_;
+  std::vector<S3DVertexBufferInterface *> controllerBuffers_;
+  SSystem::SString modeText_;
+  SSystem::SCriticalSection bufferLock_;
+};
+
+}  // namespace MovenaGL
