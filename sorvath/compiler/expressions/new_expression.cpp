@@ -32,8 +32,8 @@ const LUnaryOperatorDesc *FindNative(const LUnaryOperatorDesc *records, int32_t 
 
 // Walks a copy of the new pointer over the elements while a copy of their number counts down,
 // constructing or storing into each one in address order.
-void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer, const std::shared_ptr<LExprValue> &elements,
-                  const LType &type, LFunctionObj *constructor,
+void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer,
+                  const std::shared_ptr<LExprValue> &elements, const LType &type, LFunctionObj *constructor,
                   std::vector<std::shared_ptr<LExprValue>> arguments) {
   const LUnaryOperatorDesc *advance = FindNative(s_PointerUnaryOperators, kOpIncrement);
   const LUnaryOperatorDesc *countDown = FindNative(s_LongUnaryOperators, kOpDecrement);
