@@ -1,6 +1,7 @@
 #include <limits>
 #include <vector>
 
+#include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -21,6 +22,62 @@ constexpr uint32_t kBracket = 61;
 constexpr uint32_t kBadCount = 68;
 constexpr uint32_t kNoInitialValueFits = 100;
 constexpr uint32_t kNotAPointer = 120;
+
+const LUnaryOperatorDesc *FindNative(const LUnaryOperatorDesc *records, int32_t op) {
+  for (const LUnaryOperatorDesc *r = records; r->m_op != -1; ++r) {
+    if (r->m_op == op && r->m_pfnFunc != nullptr) return r;
+  }
+  return nullptr;
+}
+
+// Walks a copy of the new pointer over the elements while a copy of their number counts down,
+// constructing or storing into each one in address order.
+void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer,
+                  const std::shared_ptr<LExprValue> &elements, const LType &type, LFunctionObj *constructor,
+                  std::vector<std::shared_ptr<LExprValue>> arguments) {
+  const LUnaryOperatorDesc *advance = FindNative(s_PointerUnaryOperators, kOpIncrement);
+  const LUnaryOperatorDesc *countDown = FindNative(s_LongUnaryOperators, kOpDecrement);
+  if (advance == nullptr || countDown == nullptr) {
+    c.OnError(kSyntax, U"(", nullptr);
+    return;
+  }
+  auto element = c.PushValueCopy(pointer);
+  auto number = c.PushValueCopy(c.CastExprTo(c.LoadReferenceValue(elements), LType(LType::typeInt64), false));
+  if (c.m_nPendingError != 0) return;
+  c.FlushFreeStack();
+  const std::shared_ptr<LCompiler::CodePoint> top = c.MakeCodePoint(true);
+  auto exit = c.AddJumpIfFalse(c.CompileBinaryOperator(number, kOpGreater, LExprValue::MakeInteger(0)));
+  if (constructor != nullptr) {
+    auto constructed = c.CallFunctionObject(element, constructor, arguments);
+    constructed.reset();
+  } else {
+    c.StoreValue(c.CompileElementAccess(element, LExprValue::MakeInteger(0)), arguments[0], true);
+  }
+  c.FlushFreeStack();
+  if (c.m_nPendingError != 0) return;
+  const int64_t p = c.GetStackOffset(element.get());
+  const int64_t n = c.GetStackOffset(number.get());
+  if (p < 0 || p + 1 > 255 || n < 0 || n + 1 > 255) {
+    c.OnError(kTooComplex, nullptr, nullptr);
+    return;
+  }
+  const auto bytes = static_cast<int64_t>(type.GetSizeOf());
+  const auto next = static_cast<int64_t>(reinterpret_cast<uintptr_t>(advance->m_pfnFunc));
+  const auto less = static_cast<int64_t>(reinterpret_cast<uintptr_t>(countDown->m_pfnFunc));
+  // The advanced pointer replaces the old one in its slot, which is released first.
+  c.AddCode(opSetOperatorData, 0, 0, LType::typeInt64, 0, &bytes);
+  c.AddCode(opUnaryOperator, static_cast<int>(p), 0, kOpIncrement, 0, &next);
+  c.AddCode(opRelease, static_cast<int>(p + 1));
+  c.AddCode(opMove, 0, static_cast<int>(p + 1), 0, 1);
+  c.AddCode(opUnaryOperator, static_cast<int>(n), 0, kOpDecrement, 0, &less);
+  c.AddCode(opMove, 0, static_cast<int>(n + 1), 0, 1);
+  c.AddJump(top);
+  if (exit) c.LinkJump(exit, c.MakeCodePoint(true));
+  element.reset();
+  number.reset();
+  arguments.clear();
+  c.FlushFreeStack();
+}
 
 }  // namespace
 
@@ -92,6 +149,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
     }
   }
   const uint64_t size = type.GetSizeOf();
+  // The element number outlives the byte count it scales.
+  const std::shared_ptr<LExprValue> elements = count;
   if (size != 1) {
     // A constant count may not overflow when scaled to bytes.
     if (count->IsConstExpr() &&
@@ -102,26 +161,6 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
     count = CompileBinaryOperator(std::move(count), kOpMul,
                                   LExprValue::MakeInteger(static_cast<int64_t>(size)));
   }
-  if (source.CheckNextChars(U"(") != 0) {
-    std::vector<std::shared_ptr<LExprValue>> arguments;
-    if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
-    const std::vector<LType> types = GetArgumentTypes(arguments);
-    LString list;
-    for (size_t i = 0; i < types.size(); ++i) {
-      if (i != 0) list.Append(LString(U","));
-      list.Append(types[i].GetTypeName());
-    }
-    // A primitive element takes exactly one initial value; a structure needs a fitting constructor.
-    LClass *structure = type.IsStructure() ? type.GetClass() : nullptr;
-    if ((type.IsPrimitive() && arguments.size() != 1) ||
-        (structure != nullptr && FindConstructor(structure, types) == nullptr)) {
-      OnError(kNoInitialValueFits, structure != nullptr ? structure->GetFullName().c_str() : U"", list.c_str());
-      return LExprValue::MakeVoid();
-    }
-    // Filling the elements one by one is not compiled yet.
-    OnError(kSyntax, U"(", nullptr);
-    return LExprValue::MakeVoid();
-  }
   LClass *pointerClass = m_pVM != nullptr ? m_pVM->GetPointerClassAs(type) : nullptr;
   if (pointerClass == nullptr) {
     OnError(kNotAPointer, nullptr, nullptr);
@@ -129,7 +168,25 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
   }
   auto pointer = PushNewObject(pointerClass);
   AllocatePointerBuffer(pointer, std::move(count));
-  return pointer;
+  if (m_nPendingError != 0 || source.CheckNextChars(U"(") == 0) return pointer;
+
+  std::vector<std::shared_ptr<LExprValue>> arguments;
+  if (!ReadConstructionArguments(source, extra, arguments)) return LExprValue::MakeVoid();
+  const std::vector<LType> types = GetArgumentTypes(arguments);
+  LString list;
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i != 0) list.Append(LString(U","));
+    list.Append(types[i].GetTypeName());
+  }
+  // A primitive element takes exactly one initial value; a structure needs a fitting constructor.
+  LClass *structure = type.IsStructure() ? type.GetClass() : nullptr;
+  LFunctionObj *constructor = structure != nullptr ? FindConstructor(structure, types) : nullptr;
+  if ((type.IsPrimitive() && arguments.size() != 1) || (structure != nullptr && constructor == nullptr)) {
+    OnError(kNoInitialValueFits, structure != nullptr ? structure->GetFullName().c_str() : U"", list.c_str());
+    return LExprValue::MakeVoid();
+  }
+  FillElements(*this, pointer, elements, type, constructor, std::move(arguments));
+  return m_nPendingError != 0 ? LExprValue::MakeVoid() : pointer;
 }
 
 }  // namespace Sorvath
