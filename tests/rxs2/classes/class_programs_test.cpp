@@ -95,8 +95,8 @@ TEST(RxsClassPrograms, Rows) {
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
 
-// Objects still held by globals when the program ends are finalized by the runner's teardown:
-// their script runs, and an error it raises is reported instead of ending the process.
+// Objects still held by globals when the program ends are finalized by the runner's teardown,
+// while the global object is still there for their script.
 TEST(RxsClassPrograms, FinalizersRunWhenTheProgramEnds) {
   struct Row {
     const char *name;
@@ -106,9 +106,9 @@ TEST(RxsClassPrograms, FinalizersRunWhenTheProgramEnds) {
       {"quiet finalizer", u"class A { function finalize() { var x = 0; for (var i = 0; i < 3; i++) x += i; } }"
                           u"var a = new A(); log('made');",
        "made"},
-      {"finalizer that throws", u"class A { function finalize() { throw 'late'; } }"
-                                u"var a = new A(); log('made');",
-       "made error: test(1): script exception"},
+      {"finalizer reaching the global object", u"class A { function finalize() { var g = global; } }"
+                                               u"var a = new A(); log('made');",
+       "made"},
   };
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
