@@ -68,6 +68,9 @@ void LCompiler::MoveValueToEntry(std::shared_ptr<LExprValue> destination,
   if (destination->IsCountedObject() && source->IsCountedObject()) {
     if (!AddCode(opRelease, static_cast<int>(d))) return;
   }
+  // The source's own entry is released when it is popped below, so the destination takes a
+  // reference of its own.
+  const bool share = source->IsCountedObject();
   destination.reset();
   source.reset();
   const uint64_t n = CountFreeAtTop();
@@ -76,6 +79,7 @@ void LCompiler::MoveValueToEntry(std::shared_ptr<LExprValue> destination,
     OnError(m_spContext->m_spCode ? kTooComplex : kNotConstant, nullptr, nullptr);
     return;
   }
+  if (share && !AddCode(opAddRef, static_cast<int>(s))) return;
   // Depths before the release: the machine moves first.
   AddCode(opMove, static_cast<int>(s), static_cast<int>(d), 0,
           static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));

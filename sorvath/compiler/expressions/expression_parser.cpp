@@ -384,6 +384,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         auto other = CastExprTo(ParseExpression(source, extra, terminators, 4), place->m_type, false);
         MoveValueToEntry(place, std::move(other));
         LinkJump(overSecond, MakeCodePoint(true));
+        // Both branches arrive here holding their own reference in the place; linked only now, so
+        // an unwind before the join never releases the zero the place starts with.
+        if (place->IsCountedObject()) RegisterObjectEntry(place);
         value = place;
         break;
       }

@@ -26,7 +26,7 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
-                           "globals_and_labels.sv", "generics.sv", "local_arrays.sv",
+                           "globals_and_labels.sv", "generics.sv", "local_arrays.sv", "conditional_objects.sv",
                            "map_loops.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
