@@ -68,9 +68,6 @@ void LCompiler::MoveValueToEntry(std::shared_ptr<LExprValue> destination,
   if (destination->IsCountedObject() && source->IsCountedObject()) {
     if (!AddCode(opRelease, static_cast<int>(d))) return;
   }
-  // The source's own entry is released when it is popped below, so the destination takes a
-  // reference of its own.
-  const bool share = source->IsCountedObject();
   destination.reset();
   source.reset();
   const uint64_t n = CountFreeAtTop();
@@ -79,10 +76,19 @@ void LCompiler::MoveValueToEntry(std::shared_ptr<LExprValue> destination,
     OnError(m_spContext->m_spCode ? kTooComplex : kNotConstant, nullptr, nullptr);
     return;
   }
-  if (share && !AddCode(opAddRef, static_cast<int>(s))) return;
   // Depths before the release: the machine moves first.
   AddCode(opMove, static_cast<int>(s), static_cast<int>(d), 0,
           static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));
+}
+
+void LCompiler::MoveOwnReference(std::shared_ptr<LExprValue> destination,
+                                 std::shared_ptr<LExprValue> source) {
+  source = EvaluateToStack(std::move(source));
+  const int64_t s = GetStackOffset(source.get());
+  if (source->IsCountedObject() && s >= 0 && s <= 255 && m_spContext && m_spContext->m_spCode) {
+    if (!AddCode(opAddRef, static_cast<int>(s))) return;
+  }
+  MoveValueToEntry(std::move(destination), std::move(source));
 }
 
 }  // namespace Sorvath

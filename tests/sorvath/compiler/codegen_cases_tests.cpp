@@ -396,7 +396,10 @@ TEST_F(SorvathCodegenCases, AnObjectChosenByTheConditionalOperatorOwnsItsPlace) 
     if (words[i].opcode == opMove) moves.push_back(i);
   }
   ASSERT_EQ(moves.size(), 2u);
-  for (size_t m : moves) EXPECT_EQ(words[m - 1], (Line{opAddRef, words[m].op1}));
+  for (size_t m : moves) {
+    EXPECT_EQ(words[m - 2], (Line{opAddRef, words[m].op1}));
+    EXPECT_EQ(words[m - 1], (Line{opRelease, words[m].op2}));
+  }
   ASSERT_LT(moves[1] + 1, words.size());
   EXPECT_EQ(words[moves[1] + 1].opcode, opLinkTopObject);
   EXPECT_NE(words[moves[0] + 1].opcode, opLinkTopObject);
