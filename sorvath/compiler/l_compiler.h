@@ -435,6 +435,9 @@ class LCompiler : public Object {
   // Writes the source's value into the stack entry of the destination's, so both branches of
   // a conditional leave their result in one place.
   void MoveValueToEntry(std::shared_ptr<LExprValue> destination, std::shared_ptr<LExprValue> source);
+  // As MoveValueToEntry, for a destination that keeps a counted object past the source's entry:
+  // the source's own reference goes when its entry is popped, so the destination takes another.
+  void MoveOwnReference(std::shared_ptr<LExprValue> destination, std::shared_ptr<LExprValue> source);
 
   // One expression from the source's position up to a terminator character or an operator
   // that binds no tighter than `priority`; null or a void value after an error.

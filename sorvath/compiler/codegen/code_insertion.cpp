@@ -81,4 +81,14 @@ void LCompiler::MoveValueToEntry(std::shared_ptr<LExprValue> destination,
           static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));
 }
 
+void LCompiler::MoveOwnReference(std::shared_ptr<LExprValue> destination,
+                                 std::shared_ptr<LExprValue> source) {
+  source = EvaluateToStack(std::move(source));
+  const int64_t s = GetStackOffset(source.get());
+  if (source->IsCountedObject() && s >= 0 && s <= 255 && m_spContext && m_spContext->m_spCode) {
+    if (!AddCode(opAddRef, static_cast<int>(s))) return;
+  }
+  MoveValueToEntry(std::move(destination), std::move(source));
+}
+
 }  // namespace Sorvath

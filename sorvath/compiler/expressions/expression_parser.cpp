@@ -370,7 +370,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         if (m_nPendingError != 0) return LExprValue::MakeVoid();
         first = EvaluateToStack(std::move(first));
         place->m_type = first->m_type;
-        MoveValueToEntry(place, std::move(first));
+        MoveOwnReference(place, std::move(first));
         FlushFreeStack();
         auto overSecond = AddJump();
         auto second = MakeCodePoint(true);
@@ -382,8 +382,11 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         }
         source.SkipIndex(1);
         auto other = CastExprTo(ParseExpression(source, extra, terminators, 4), place->m_type, false);
-        MoveValueToEntry(place, std::move(other));
+        MoveOwnReference(place, std::move(other));
         LinkJump(overSecond, MakeCodePoint(true));
+        // Both branches arrive here holding their own reference in the place; linked only now, so
+        // an unwind before the join never releases the zero the place starts with.
+        if (place->IsCountedObject()) RegisterObjectEntry(place);
         value = place;
         break;
       }

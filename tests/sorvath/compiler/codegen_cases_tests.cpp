@@ -384,4 +384,25 @@ TEST_F(SorvathCodegenCases, AnOperandADecidedConditionSkipsLeavesTheDepthsRight)
   EXPECT_EQ(other.result, 5);
 }
 
+// Each branch moves its own reference into the place, and the place is linked once, where the
+// branches join, so the unwind neither frees what the place holds nor forgets it.
+TEST_F(SorvathCodegenCases, AnObjectChosenByTheConditionalOperatorOwnsItsPlace) {
+  const char32_t *text = U"String q = \"zz\"; String s = a == 0 ? q : \"y\" + a; return s.length() * 10 + q.length();";
+  EXPECT_EQ(Run(text, 0).result, 22);
+  EXPECT_EQ(Run(text, 1).result, 22);
+  const std::vector<Line> words = Words();
+  std::vector<size_t> moves;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i].opcode == opMove) moves.push_back(i);
+  }
+  ASSERT_EQ(moves.size(), 2u);
+  for (size_t m : moves) {
+    EXPECT_EQ(words[m - 2], (Line{opAddRef, words[m].op1}));
+    EXPECT_EQ(words[m - 1], (Line{opRelease, words[m].op2}));
+  }
+  ASSERT_LT(moves[1] + 1, words.size());
+  EXPECT_EQ(words[moves[1] + 1].opcode, opLinkTopObject);
+  EXPECT_NE(words[moves[0] + 1].opcode, opLinkTopObject);
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
                            "globals_and_labels.sv", "generics.sv", "local_arrays.sv", "new_fills.sv",
-                           "map_loops.sv"}) {
+                           "conditional_objects.sv", "map_loops.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
     EXPECT_EQ(ran.exitCode, 0);
