@@ -104,6 +104,16 @@ class tNesting {
   tRXS *engine_;
 };
 
+// Lets go of whatever the code left in a this register; the global object's counts are taken
+// inline, as its class is known.
+RXS_ALWAYS_INLINE void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
+  const ObjectClosure c = v.DetachObject();
+  for (iRXSDispatch2 *o : {c.Object, c.Context}) {
+    if (o == global) global->Release();
+    else if (o) o->Release();
+  }
+}
+
 // The this and this-proxy registers of a call, set before the code runs and let go of after.
 // Names are looked up on this and then on the global object; with no this, or the global object
 // itself as this, the global object alone answers and no proxy is made. The global object's
@@ -151,16 +161,7 @@ class tCallRegisters {
     if (o == global_) global_->AddRef();
     else if (o) o->AddRef();
   }
-  void Drop(iRXSDispatch2 *o) const {
-    if (o == global_) global_->Release();
-    else if (o) o->Release();
-  }
-  // Whatever the code left in the register.
-  void LetGo(tRXSVariant &v) const {
-    const ObjectClosure c = v.DetachObject();
-    Drop(c.Object);
-    Drop(c.Context);
-  }
+  void LetGo(tRXSVariant &v) const { LetGoOfRegister(v, global_); }
 
   tRXSVariant *base_;
   tRXSCustomObject *global_;
@@ -186,15 +187,7 @@ class tGlobalCallRegisters {
   tGlobalCallRegisters &operator=(const tGlobalCallRegisters &) = delete;
 
  private:
-  void Drop(iRXSDispatch2 *o) const {
-    if (o == global_) global_->Release();
-    else if (o) o->Release();
-  }
-  void LetGo(tRXSVariant &v) const {
-    const ObjectClosure c = v.DetachObject();
-    Drop(c.Object);
-    Drop(c.Context);
-  }
+  void LetGo(tRXSVariant &v) const { LetGoOfRegister(v, global_); }
 
   tRXSVariant *base_;
   tRXSCustomObject *global_;
