@@ -11,7 +11,8 @@ namespace {
 
 using MovenaGL::S3DModelBuffer;
 
-constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// A node transform (4 x 4); named apart from the 3 x 3 identities other tests take by `using`.
+constexpr double kNodeIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // The fixture's scene has no nodes: each test converts the meshes it looks at itself.
 class GLTFMeshTest : public gltf_test::GLTFTest {
@@ -44,10 +45,10 @@ class GLTFMeshTest : public gltf_test::GLTFTest {
 };
 
 TEST_F(GLTFMeshTest, EachPrimitiveBecomesAMeshWithItsOwnGroup) {
-  EXPECT_EQ(importer->ImportMesh(4, 0, kIdentity), 0);
-  EXPECT_EQ(importer->ImportMesh(5, 1, kIdentity), 0);
-  EXPECT_EQ(importer->ImportMesh(6, 1, kIdentity), 0);  // a second node instancing the mesh
-  EXPECT_EQ(importer->ImportMesh(7, 19, kIdentity), 0);
+  EXPECT_EQ(importer->ImportMesh(4, 0, kNodeIdentity), 0);
+  EXPECT_EQ(importer->ImportMesh(5, 1, kNodeIdentity), 0);
+  EXPECT_EQ(importer->ImportMesh(6, 1, kNodeIdentity), 0);  // a second node instancing the mesh
+  EXPECT_EQ(importer->ImportMesh(7, 19, kNodeIdentity), 0);
   EXPECT_TRUE(importer->errors.empty()) << gltf_test::Printable(importer->errors);
   ASSERT_EQ(model.GetMeshCount(), 8u);
   const wchar_t *groups[] = {L"Body", L"Body1", L"Body2", L"mesh", L"mesh1", L"mesh2", L"mesh3", L"Lines"};
@@ -104,7 +105,7 @@ TEST_F(GLTFMeshTest, RefusedPrimitivesAreReportedAndLeaveNothingBehind) {
     model_test::ByteFile file(bytes);
     ASSERT_EQ(one.ReadModel(&fresh, &file), 0);
     one.errors.clear();
-    EXPECT_EQ(one.ImportMesh(0, row.mesh, kIdentity), row.reports.empty() ? 0 : 3);
+    EXPECT_EQ(one.ImportMesh(0, row.mesh, kNodeIdentity), row.reports.empty() ? 0 : 3);
     EXPECT_EQ(one.errors, row.reports);
     EXPECT_EQ(fresh.GetMeshCount(), row.meshes);
     EXPECT_EQ(fresh.groupTable.GetCount(), row.meshes);
@@ -113,8 +114,8 @@ TEST_F(GLTFMeshTest, RefusedPrimitivesAreReportedAndLeaveNothingBehind) {
 }
 
 TEST_F(GLTFMeshTest, TextureCoordinatesAreInPixelsOfTheBaseTexture) {
-  ASSERT_EQ(importer->ImportMesh(0, 14, kIdentity), 0);
-  ASSERT_EQ(importer->ImportMesh(0, 15, kIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(0, 14, kNodeIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(0, 15, kNodeIdentity), 0);
   ASSERT_EQ(model.GetMeshCount(), 3u);
   const auto &textured = model.GetMeshRecord(0)->texCoords;
   ASSERT_GE(textured.size(), 2u);
@@ -128,7 +129,7 @@ TEST_F(GLTFMeshTest, TextureCoordinatesAreInPixelsOfTheBaseTexture) {
 }
 
 TEST_F(GLTFMeshTest, SkinDataKeepsJointsUnsignedAndWeights) {
-  ASSERT_EQ(importer->ImportMesh(0, 16, kIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(0, 16, kNodeIdentity), 0);
   ASSERT_EQ(importer->meshSkinTable.size(), 1u);
   const auto &skin = *importer->meshSkinTable[0];
   EXPECT_EQ(skin.joints, (std::vector<uint32_t>{1, 2, 0, 0, 2, 2, 0, 0, 65535, 0, 0, 0, 3, 0, 0, 0}));
@@ -148,8 +149,8 @@ TEST_F(GLTFMeshTest, NodeMatrixScalesMovesAndTurnsVertices) {
 }
 
 TEST_F(GLTFMeshTest, MorphTargetsHoldAbsolutePositionsUnderUniqueNames) {
-  ASSERT_EQ(importer->ImportMesh(0, 17, kIdentity), 0);
-  ASSERT_EQ(importer->ImportMesh(1, 17, kIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(0, 17, kNodeIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(1, 17, kNodeIdentity), 0);
   EXPECT_TRUE(importer->errors.empty()) << gltf_test::Printable(importer->errors);
   // A target with normals only is dropped; the mesh's own "targetNames" are not used.
   EXPECT_EQ(MorphNames(0), (std::vector<std::wstring>{L"Smile", L"Face_morph2", L"Face_morph4"}));
@@ -179,7 +180,7 @@ TEST_F(GLTFMeshTest, MorphTargetsHoldAbsolutePositionsUnderUniqueNames) {
 }
 
 TEST_F(GLTFMeshTest, ARefusedTargetIsReportedAndTheOthersStay) {
-  EXPECT_EQ(importer->ImportMesh(0, 18, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(0, 18, kNodeIdentity), 3);
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Plain_morph2：頂点座標形式が不正です"}));
   EXPECT_EQ(MorphNames(0), (std::vector<std::wstring>{L"Plain_morph1"}));
   EXPECT_EQ(model.FindMorphMesh(L"Plain_morph2"), nullptr);
@@ -187,34 +188,34 @@ TEST_F(GLTFMeshTest, ARefusedTargetIsReportedAndTheOthersStay) {
 
 TEST_F(GLTFMeshTest, TheFileTotalsAreBudgetedOverEveryInstance) {
   importer->maxFileVertices = 10;  // two quads of the three
-  EXPECT_EQ(importer->ImportMesh(0, 0, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(0, 0, kNodeIdentity), 3);
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Body：データ量が上限を超えています"}));
   EXPECT_EQ(model.GetMeshCount(), 2u);
   // The count goes on across nodes.
   importer->errors.clear();
   importer->maxFileVertices = 100;
   importer->maxFileIndices = 18;  // one more quad's indices
-  EXPECT_EQ(importer->ImportMesh(1, 1, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(1, 1, kNodeIdentity), 3);
   EXPECT_EQ(model.GetMeshCount(), 3u);
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"mesh：データ量が上限を超えています"}));
 
   importer->errors.clear();
   importer->maxFileVertices = importer->maxFileIndices = 1000;
   importer->maxFileMorphVertices = 8;  // two morph meshes of four vertices
-  EXPECT_EQ(importer->ImportMesh(2, 17, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(2, 17, kNodeIdentity), 3);
   EXPECT_EQ(MorphNames(3), (std::vector<std::wstring>{L"Smile", L"Face_morph2"}));
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Face_morph4：データ量が上限を超えています"}));
 }
 
 TEST_F(GLTFMeshTest, MeshesAndMorphMeshesPastTheFileCountAreLeftOut) {
   importer->maxFileItems = 2;
-  EXPECT_EQ(importer->ImportMesh(0, 0, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(0, 0, kNodeIdentity), 3);
   EXPECT_EQ(model.GetMeshCount(), 2u);
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Body：データ量が上限を超えています"}));
   importer->errors.clear();
   importer->maxFileItems = 4;  // meshes and morph meshes counted apart
-  EXPECT_EQ(importer->ImportMesh(0, 17, kIdentity), 0);
-  EXPECT_EQ(importer->ImportMesh(1, 17, kIdentity), 3);
+  EXPECT_EQ(importer->ImportMesh(0, 17, kNodeIdentity), 0);
+  EXPECT_EQ(importer->ImportMesh(1, 17, kNodeIdentity), 3);
   EXPECT_EQ(model.GetMeshCount(), 4u);
   EXPECT_EQ(MorphNames(2), (std::vector<std::wstring>{L"Smile", L"Face_morph2", L"Face_morph4"}));
   EXPECT_EQ(MorphNames(3), (std::vector<std::wstring>{L"Smile1"}));
@@ -223,13 +224,13 @@ TEST_F(GLTFMeshTest, MeshesAndMorphMeshesPastTheFileCountAreLeftOut) {
 }
 
 TEST_F(GLTFMeshTest, AnAccessorPastTheTotalsIsNotRead) {
-  ASSERT_EQ(importer->ImportMesh(0, 20, kIdentity), 0);
+  ASSERT_EQ(importer->ImportMesh(0, 20, kNodeIdentity), 0);
   EXPECT_EQ(importer->meshSkinTable[0]->joints.size(), 8000u);
   importer->maxFileVertices = 1000;
   size_t largest = 0;
   {
     scene_test::AllocationProbe probe;
-    EXPECT_EQ(importer->ImportMesh(1, 20, kIdentity), 3);
+    EXPECT_EQ(importer->ImportMesh(1, 20, kNodeIdentity), 3);
     largest = probe.Largest();
   }
   EXPECT_EQ(importer->errors, (std::vector<std::wstring>{L"Crowd：データ量が上限を超えています"}));

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "particles/particle_support.h"
+#include "tests/scene3d/particles/particle_support.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/scene/s3d_scene.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "particles/particle_support.h"
+#include "tests/scene3d/particles/particle_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "procedures/procedure_support.h"
+#include "tests/scene3d/procedures/procedure_support.h"
 #include "scene3d/composer/procedures/s3d_perlin_procedure.h"
 #include "tests/support/golden_png.h"
 

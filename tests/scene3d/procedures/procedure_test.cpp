@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "procedures/procedure_support.h"
+#include "tests/scene3d/procedures/procedure_support.h"
 #include "scene3d/composer/procedures/s3d_atlas_procedures.h"
 #include "scene3d/composer/procedures/s3d_image_filter_procedures.h"
 #include "scene3d/composer/s3d_composition_manager.h"

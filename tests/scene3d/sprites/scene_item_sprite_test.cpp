@@ -8,7 +8,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
-#include "sprites/scene_sprite_support.h"
+#include "tests/scene3d/sprites/scene_sprite_support.h"
 #include "tests/movenagl/render/recording_context.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "tests/support/golden_png.h"
 #include "scene_pixels_scene.h"
-#include "sprites/scene_sprite_support.h"
+#include "tests/scene3d/sprites/scene_sprite_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
-#include "sprites/scene_sprite_support.h"
+#include "tests/scene3d/sprites/scene_sprite_support.h"
 
 namespace {
 
