@@ -158,6 +158,8 @@ uint32_t WriteArchiveFiles(S3DSceneComposer &composer, OLBIN::MGLArchiveFile &ar
         break;
       }
       copied += got;
+      // A source that keeps growing (or never ends) is not copied past its length.
+      if (copied > expected) break;
     }
     if (archive.EndWriteEntry() != 0 || !whole || copied != expected) {
       Report(composer, L"ファイルを書き込めません （ソース '%s'）", source);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -302,6 +303,31 @@ TEST_F(ExportFolder, ASourceThatFailsToReadMakesTheSaveFail) {
   EXPECT_EQ(result, 1u);
   ASSERT_EQ(composer.messages.size(), 3u);
   EXPECT_EQ(composer.messages[0].rfind("ファイルを書き込めません （ソース '", 0), 0u) << composer.messages[0];
+}
+
+int endlessReads = 0;
+ssize_t EndlessRead(int, void *buffer, size_t count) {
+  if (++endlessReads > 1000) return 0;
+  std::memset(buffer, 'E', count);
+  return static_cast<ssize_t>(count);
+}
+
+TEST_F(ExportFolder, ASourceLongerThanItsLengthIsCutAndMakesTheSaveFail) {
+  Put("src/tex/a.png", "AAAA");
+  Put("src/tex/b.png", "BB");
+  Put("src/bgm.ogg", "M");
+  RecordingComposer composer;
+  ASSERT_EQ(Load(composer, kScene, "src"), 0u);
+  SSystem::PosixIo io;
+  io.read = EndlessRead;
+  endlessReads = 0;
+  SSystem::SSmartBuffer archive;
+  const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+  const uint32_t result = composer.SaveArchiveStream(&archive);
+  SSystem::SetPosixIoForTesting(previous);
+  EXPECT_EQ(result, 1u);
+  EXPECT_LE(endlessReads, 3) << "each source is read no further than one block past its length";
+  EXPECT_EQ(composer.messages.size(), 3u);
 }
 
 // A writer that does not look at its write results still cannot commit a short file.
