@@ -4,6 +4,10 @@
 
 namespace MovenaGL {
 
+namespace {
+constexpr int kMaxChainedJumps = 64;
+}  // namespace
+
 void S3DSceneComposer::CompositionClock::Play() {
   finished_ = false;
   playing_ = true;
@@ -52,8 +56,9 @@ void S3DSceneComposer::CompositionClock::GoTo(double next, bool fromSeek, const 
   if (next == currentFrame_) return;
   frames.ApplyFrame(fromSeek ? 2 : 0, next);
   currentFrame_ = next;
-  // The frame's scripts may have posted another jump.
-  while (seekPending_) {
+  // The frame's scripts may have posted another jump. A script that jumps on every frame it
+  // lands on would chain without end: past the bound, the jump waits for the next tick.
+  for (int chained = 0; seekPending_ && chained < kMaxChainedJumps; ++chained) {
     seekPending_ = false;
     frames.ApplyFrame(2, seekTarget_);
     currentFrame_ = seekTarget_;

@@ -111,6 +111,22 @@ TEST(CompositionClock, APostedFrameIsAJumpAndAJumpPostedMeanwhileFollows) {
   EXPECT_FALSE(clock.IsPlaying());
 }
 
+TEST(CompositionClock, AScriptThatJumpsOnEveryFrameDoesNotHoldTheTickForever) {
+  Clock clock;
+  clock.SetFrameInterval(16);
+  clock.Play();
+  clock.PostTimelineFrame(30);
+  Recorder frames;
+  int applied = 0;
+  frames.onApply = [&](double frame) {
+    if (++applied < 100000) clock.PostTimelineFrame(frame == 30 ? 40 : 30);
+  };
+  clock.Update(16, Timing(100), frames);
+  EXPECT_LT(applied, 1000);
+  EXPECT_TRUE(clock.IsSeekPending()) << "the jump left over runs in the next tick";
+  EXPECT_EQ(frames.Count("changed"), 1);
+}
+
 TEST(CompositionClock, PausesCountAndOnlyTheLastRestartResumes) {
   Clock clock;
   clock.Play();
