@@ -323,10 +323,11 @@ void S3DSceneComposer::ItemSerializer::CommitControllerChanges() {
       RemoveControllerAt(static_cast<int64_t>(removals[k]) - static_cast<int64_t>(k));
     }
   }
+  // Taken a batch at a time: an addition may post more, which join the end as they did.
   while (!pendingAdditions_.empty()) {
-    Controller *controller = pendingAdditions_.front();
-    pendingAdditions_.erase(pendingAdditions_.begin());
-    AddController(controller);
+    std::vector<Controller *> batch;
+    batch.swap(pendingAdditions_);
+    for (Controller *controller : batch) AddController(controller);
   }
 }
 
