@@ -9,19 +9,6 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer::Controller, "MovenaGL::S3DSceneComposer::Controller",
                             S3DSceneComposer::ParameterProperty)
 
-namespace {
-
-// The first child element named "sequencer", or null.
-const SSystem::SXMLDocument *SequencerChildOf(const SSystem::SXMLDocument &element) {
-  for (uint32_t i = 0; i < element.GetChildCount(); ++i) {
-    const SSystem::SXMLDocument *child = element.GetChildAt(i);
-    if (SSystem::IsXmlTag(child, L"sequencer")) return child;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 S3DSceneComposer::Controller::Controller(const wchar_t *tagName) : tagName_(tagName) {}
 
 S3DSceneComposer::Controller::~Controller() = default;
@@ -49,7 +36,7 @@ uint32_t S3DSceneComposer::Controller::ReadXML(S3DSceneComposer *, void *,
     if ((GetParameterFlags(index) & attrNoSerializeFlags) != 0 || !IsParameterActive(index)) continue;
     const int32_t type = GetParameterType(index);
     const SSystem::SString *value = child->FindAttrText(L"value");
-    if (const SSystem::SXMLDocument *track = SequencerChildOf(*child)) {
+    if (const SSystem::SXMLDocument *track = child->FindElement(SSystem::SXMLDocument::xmlTag, L"sequencer")) {
       Sequencer *sequencer = GetOrCreateParameterSequencer(index);
       if (sequencer == nullptr) continue;
       if (value != nullptr) {

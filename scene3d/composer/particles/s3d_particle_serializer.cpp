@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_rotate_to_direction.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "system/platform/local_time.h"
@@ -103,10 +104,6 @@ C::Vector3 FromFloats(const float v[3]) {
   C::Vector3 out;
   for (int i = 0; i < 3; ++i) out.v[i] = v[i];
   return out;
-}
-
-void Apply(double out[3], const double m[9], const double v[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
 }
 
 bool SameText(const wchar_t *a, const SSystem::SString &b) { return b.Compare(a != nullptr ? a : L"") == 0; }
@@ -212,10 +209,10 @@ void S3DParticleSerializer::EmitParticles(uint64_t count, const double origin[3]
     const double speed = (1 - UnsignedUnit(NextRandom()) * emissionIndefinition_) *
                          (static_cast<double>(emissionSpeed_) * speedFactor + speedAddend);
     double placed[3];
-    Apply(placed, M, o);
+    SceneApply(placed, M, o);
     for (int k = 0; k < 3; ++k) p.position[k] = static_cast<float>(origin[k] + placed[k]);
     double moving[3] = {m[0] * speed, m[1] * speed, m[2] * speed}, turned[3];
-    Apply(turned, M, moving);
+    SceneApply(turned, M, moving);
     const double spread = 1 - UnsignedUnit(NextRandom()) * emissionIndefinition_;
     for (int k = 0; k < 3; ++k) {
       p.velocity[k] = static_cast<float>(turned[k] + spread * B[k]);
@@ -360,9 +357,9 @@ void S3DParticleSerializer::Simulate(S3DScene *scene, double dt) {
   const double b[3] = {emissionBaseSpeed_[0], emissionBaseSpeed_[1], emissionBaseSpeed_[2]};
   const double f[3] = {faceDirection_[0], faceDirection_[1], faceDirection_[2]};
   double direction[3], base[3], face[3];
-  Apply(direction, G, d);
-  Apply(base, G, b);
-  Apply(face, G, f);
+  SceneApply(direction, G, d);
+  SceneApply(base, G, b);
+  SceneApply(face, G, f);
   EmitParticles(n, origin, direction, base, face, nullptr, 1, 1, 1, 0);
 }
 

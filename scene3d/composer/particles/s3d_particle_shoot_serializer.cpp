@@ -5,6 +5,7 @@
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
+#include "scene3d/scene/graph/s3d_frame.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -43,10 +44,6 @@ const C::ParameterDescriptor kShooterEntries[] = {
 };
 static_assert(sizeof(kShooterEntries) / sizeof(kShooterEntries[0]) ==
               S3DParticleShootSerializer::indexEnd - S3DParticleShootSerializer::indexParticleItem);
-
-void Apply(double out[3], const double m[9], const double v[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
-}
 
 double Determinant(const double m[9]) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
@@ -97,10 +94,10 @@ void S3DParticleShootSerializer::Shoot(double elapsedMs) {
   GetGlobalColorEffect(colour);
   const double s = useSpaceScale_ ? std::cbrt(Determinant(G)) : 1.0;
   double direction[3], base[3], face[3];
-  Apply(direction, G, direction_);
-  Apply(base, G, speedDirection_);
+  SceneApply(direction, G, direction_);
+  SceneApply(base, G, speedDirection_);
   for (double &b : base) b *= speed_;
-  Apply(face, G, faceDirection_);
+  SceneApply(face, G, faceDirection_);
   emitter->EmitParticles(count, p, useDirection_ ? direction : nullptr, useSpeed_ ? base : nullptr,
                          useFaceDirection_ ? face : nullptr, &colour, static_cast<float>(sizeScale_ * s), 1.0f,
                          static_cast<float>(speedScale_ * s), static_cast<float>(s * emissionSpeed_));

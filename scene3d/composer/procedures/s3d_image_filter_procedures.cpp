@@ -110,16 +110,15 @@ uint32_t S3DRsrcImageRepeaterProc::BuildResource(BSLObject *&result, ResourceAss
   MGLImageMemory *N = repeated->GetImageMemory();
   MGLImageMemory *S = source->GetImageMemory();
   if (N != nullptr && S != nullptr) {
+    MGLImageBufferInfo locked{};
+    repeated->LockBuffer(&locked, lockReadWrite, nullptr);
+    source->LockBuffer(&locked, lockRead, nullptr);
     for (int32_t r = 0; r < repeat_[1]; ++r) {
-      for (int32_t c = 0; c < repeat_[0]; ++c) {
-        MGLImageBufferInfo locked{};
-        repeated->LockBuffer(&locked, lockReadWrite, nullptr);
-        source->LockBuffer(&locked, lockRead, nullptr);
+      for (int32_t c = 0; c < repeat_[0]; ++c)
         mglCopyImageBuffer(N, S, static_cast<int32_t>(c * w), static_cast<int32_t>(r * h), nullptr);
-        source->UnlockBuffer(lockRead);
-        repeated->UnlockBuffer(lockReadWrite);
-      }
     }
+    source->UnlockBuffer(lockRead);
+    repeated->UnlockBuffer(lockReadWrite);
     const MGLRect first{0, 0, static_cast<int32_t>(S->info.width), static_cast<int32_t>(S->info.height)};
     MGLImageMemory::ReferTo(S, N, &first);
     std::vector<MGLImageMemory *> memories;

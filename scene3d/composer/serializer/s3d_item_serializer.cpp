@@ -23,14 +23,6 @@ namespace {
 
 using Lock = SSystem::SCriticalSection::ScopedLock;
 
-const SSystem::SXMLDocument *SequencerChildOf(const SSystem::SXMLDocument &element) {
-  for (uint32_t i = 0; i < element.GetChildCount(); ++i) {
-    const SSystem::SXMLDocument *child = element.GetChildAt(i);
-    if (SSystem::IsXmlTag(child, L"sequencer")) return child;
-  }
-  return nullptr;
-}
-
 // Ids compare code point by code point; null matches a null (empty) id.
 bool SameID(const wchar_t *a, const wchar_t *b) {
   if (a == nullptr || b == nullptr) return a == b;
@@ -111,7 +103,7 @@ uint32_t S3DSceneComposer::ItemSerializer::ReadXMLBody(S3DSceneComposer *compose
     if ((GetParameterFlags(index) & attrNoSerializeFlags) != 0 || !IsParameterActive(index)) continue;
     const int32_t type = GetParameterType(index);
     if (const SSystem::SString *value = child->FindAttrText(L"value")) ParseValueText(type, index, *value);
-    if (const SSystem::SXMLDocument *track = SequencerChildOf(*child)) {
+    if (const SSystem::SXMLDocument *track = child->FindElement(SSystem::SXMLDocument::xmlTag, L"sequencer")) {
       if (Sequencer *sequencer = GetOrCreateParameterSequencer(index)) sequencer->ReadXML(*track, type);
     }
   }
@@ -323,10 +315,11 @@ void S3DSceneComposer::ItemSerializer::CommitControllerChanges() {
       RemoveControllerAt(static_cast<int64_t>(removals[k]) - static_cast<int64_t>(k));
     }
   }
+  // Taken a batch at a time: an addition may post more, which join the end as they did.
   while (!pendingAdditions_.empty()) {
-    Controller *controller = pendingAdditions_.front();
-    pendingAdditions_.erase(pendingAdditions_.begin());
-    AddController(controller);
+    std::vector<Controller *> batch;
+    batch.swap(pendingAdditions_);
+    for (Controller *controller : batch) AddController(controller);
   }
 }
 

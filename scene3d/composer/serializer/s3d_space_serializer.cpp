@@ -79,6 +79,9 @@ S3DSceneComposer::SpaceSerializer::SpaceSerializer(const wchar_t *tagName, const
 }
 
 S3DSceneComposer::SpaceSerializer::~SpaceSerializer() {
+  // The lists go first, whole: a detach per child from their fronts would grow with their square.
+  UnlinkItems();
+  UnlinkChildSpaces();
   DestroyOwnedChildren();
   listener_ = nullptr;
 }
@@ -203,8 +206,8 @@ uint32_t S3DSceneComposer::SpaceSerializer::KeepUnknownElement(S3DSceneComposer 
   if (!SSystem::IsXmlTag(&element, L"children")) return 1;
   // Every owned child leaves the space's lists before it is destroyed: a second "children"
   // must not leave freed items behind.
-  DestroyOwnedChildren();
   UnlinkChildSpaces();
+  DestroyOwnedChildren();
   SpaceSerializer *tree = GetCompositionSpace();
   if (tree == nullptr) tree = this;
   uint32_t result = 0;
