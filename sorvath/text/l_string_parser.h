@@ -124,6 +124,8 @@ class LStringParser : public LString {
  private:
   static uint64_t NextSerial();
   uint64_t m_nSerial = NextSerial();
+  // Type expressions being read inside one another: element, argument and generic types.
+  uint32_t m_nTypeDepth = 0;
 
   char32_t PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars, uint32_t depth);
 };

@@ -140,6 +140,15 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
                                   const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                                   bool allowArray, bool allowInstantiation) {
   const uint64_t saved = m_index;
+  if (m_nTypeDepth >= MaxSorvathNestingDepth()) {
+    if (reportErrors) ReportCompileError(kErrorNoType);
+    return false;
+  }
+  struct DepthScope {
+    uint32_t &depth;
+    explicit DepthScope(uint32_t &d) : depth(d) { ++depth; }
+    ~DepthScope() { --depth; }
+  } depthScope(m_nTypeDepth);
   if (HasNextToken(U"const")) modifiers |= LType::modConst;
   LString word;
   if (NextToken(word) != tokenWord) {

@@ -106,4 +106,14 @@ TEST_F(SorvathObjectExpressions, ANumberJoinsATextAsItsDigits) {
   EXPECT_EQ(out.result, 41);
 }
 
+TEST_F(SorvathObjectExpressions, TypesNestedPastTheLimitAreReportedWithoutRecursingFurther) {
+  std::u32string text;
+  for (int i = 0; i < 100000; ++i) text += U"Array<";
+  text += U"Object";
+  for (int i = 0; i < 100000; ++i) text += U">";
+  text += U" a;";
+  const std::vector<int> errors = CompileText(text.c_str());
+  EXPECT_FALSE(errors.empty());
+}
+
 }  // namespace
