@@ -106,7 +106,7 @@ class tNesting {
 
 // Lets go of whatever the code left in a this register; the global object's counts are taken
 // inline, as its class is known.
-RXS_ALWAYS_INLINE void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
+RXS_ALWAYS_INLINE inline void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
   const ObjectClosure c = v.DetachObject();
   for (iRXSDispatch2 *o : {c.Object, c.Context}) {
     if (o == global) global->Release();
