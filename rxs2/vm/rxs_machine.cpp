@@ -106,12 +106,22 @@ class tNesting {
 
 // Lets go of whatever the code left in a this register; the global object's counts are taken
 // inline, as its class is known.
-RXS_ALWAYS_INLINE void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
+RXS_ALWAYS_INLINE inline void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
   const ObjectClosure c = v.DetachObject();
   for (iRXSDispatch2 *o : {c.Object, c.Context}) {
     if (o == global) global->Release();
     else if (o) o->Release();
   }
+}
+
+// A call's this and this-proxy registers on the global object: every count on it at once,
+// before any register is written, so the three become one step.
+RXS_ALWAYS_INLINE inline void AdoptGlobalRegisters(tRXSVariant *base, tRXSCustomObject *global) {
+  global->AddRef();
+  global->AddRef();
+  global->AddRef();
+  base[kThisProxyRegister].AdoptObject(global, nullptr);
+  base[kThisRegister].AdoptObject(global, global);
 }
 
 // The this and this-proxy registers of a call, set before the code runs and let go of after.
@@ -124,13 +134,7 @@ class tCallRegisters {
       : base_(base), global_(global) {
     if (!base) return;
     if (objthis == global) {
-      // The common call: every count on the global object at once, before any register is
-      // written, so the three become one step.
-      global->AddRef();
-      global->AddRef();
-      global->AddRef();
-      base[kThisProxyRegister].AdoptObject(global, nullptr);
-      base[kThisRegister].AdoptObject(global, global);
+      AdoptGlobalRegisters(base, global);
       return;
     }
     if (objthis) {
@@ -173,11 +177,7 @@ class tCallRegisters {
 class tGlobalCallRegisters {
  public:
   tGlobalCallRegisters(tRXSVariant *base, tRXSCustomObject *global) : base_(base), global_(global) {
-    global->AddRef();
-    global->AddRef();
-    global->AddRef();
-    base[kThisProxyRegister].AdoptObject(global, nullptr);
-    base[kThisRegister].AdoptObject(global, global);
+    AdoptGlobalRegisters(base, global);
   }
   RXS_ALWAYS_INLINE ~tGlobalCallRegisters() {
     LetGo(base_[kThisProxyRegister]);

@@ -97,6 +97,8 @@ TEST_F(StringClass, ConstructorsAndCasts) {
       {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 3);)", "ell"},
       {R"(char[] c = "hello".toCharArray(); return new String(c, 4, 2);)", "!指標が範囲を超えています"},
       {R"(char[] c = "hello".toCharArray(); return new String(c, -1, 1);)", "!指標が範囲を超えています"},
+      {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 9223372036854775807);)",
+       "!指標が範囲を超えています"},
       {R"(return new String("a", "b", "c");)", "!構築関数の呼び出しで引数がプロトタイプに一致しません"},
       {R"(var s = "a"; s.setString("bc"); return s;)", "bc"},
       {R"(return String.encodingUTF16 + String.encodingUnknown;)", "3"},

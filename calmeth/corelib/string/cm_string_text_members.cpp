@@ -112,7 +112,7 @@ CMObject *StringConstructChars(CMContext *ctx, void *, CMObject *thisValue, CMOb
   const int64_t n = source->GetElementCount();
   const int64_t offset = args.GetInteger(1, 0);
   const int64_t length = args.GetInteger(2, -1) == -1 ? n - offset : args.GetInteger(2, -1);
-  if (offset < 0 || offset > n || length < 0 || offset + length > n) {
+  if (offset < 0 || offset > n || length < 0 || length > n - offset) {
     return RaiseOnce(ctx, L"指標が範囲を超えています", kIndexClass);
   }
   std::vector<char16_t> units(static_cast<size_t>(length));
