@@ -54,6 +54,9 @@ class CMContext : public SSystem::SObject {
     CMObject *thisObject;
     int32_t access;                  // the most restricted member reachable through it
     uint64_t stamp;                  // tells this push from every other of the context
+    // The scope when its own table is all a lookup there sees (a namespace without links or
+    // class, no this); fixed for the push, as the record holds both. Null otherwise.
+    CMNamespace *plain;
   };
 
   // Takes one reference of the machine and of the owner. The machine's own contexts pass
@@ -417,6 +420,9 @@ class CMContext : public SSystem::SObject {
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
   void ReplaceBoundObject(CMObject *object);
+  // A binary operator on two plain numbers (Integers, Numbers in double form) worked out
+  // directly, as their classes would; null (nothing raised) for everything else.
+  CMObject *ApplyPlainArithmetic(CMObject *left, CMObject *right, int32_t code);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
@@ -450,19 +456,19 @@ class CMContext : public SSystem::SObject {
   BVSMovena2::StandardVM *registerMachine_ = nullptr;
   std::unique_ptr<CMValueWords> valueWords_;
 
-  // Where a name was last found through plain block scopes only: the pushes it passed that
-  // held members, each with its table version, and the entry that held it. Any push, pop or
-  // table change since shows as a different stamp or version and the walk runs again.
+  // Where a name was last found through plain block scopes only: how many records above the
+  // one that held it, and its entry there. Small tables passed on the way are read again
+  // (any push may have made them); larger ones are known by their push and table version.
   static constexpr uint32_t kMemoPassed = 3;
   static constexpr uint32_t kMemoCount = 64;
+  static constexpr uint32_t kMemoScanLimit = 8;
   struct SLookupMemo {
     const wchar_t *name = nullptr;
-    uint64_t foundStamp = 0;
-    uint64_t foundVersion = 0;
+    uint32_t hops = 0;
+    uint32_t position = 0;
     uint64_t passedStamp[kMemoPassed] = {};
     uint64_t passedVersion[kMemoPassed] = {};
     uint32_t passedCount = 0;
-    uint32_t position = 0;
   };
   CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name);
   uint64_t scopeStamp_ = 0;
