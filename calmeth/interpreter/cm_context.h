@@ -388,8 +388,11 @@ class CMContext : public SSystem::SObject {
   void StatementTyped(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementThis(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementLineMarker(CMCodeStream &stream, int32_t code, CMObject *target);
-  // One body of a loop or branch in a fresh block scope, the body stream's group current.
-  void RunBlockBody(CMCodeStream &body);
+  // One round of a loop's body in an empty block scope, the body stream's group current.
+  // kept is the scope the loop holds between rounds (null at first): the one emptied after
+  // the last round when nothing else holds it, else a new one; what is left to keep after
+  // this round is put back in it.
+  void RunBlockBody(CMCodeStream &body, CMNamespace *&kept);
   // The body of a loop: a "{" group or the one statement at the cursor, as a stream.
   CMCodeStream TakeBody(CMCodeStream &stream);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends

@@ -117,5 +117,43 @@ TEST_F(WalkFastPaths, NamesFoundAgainMatchTheScopesNow) {
   RunRows(rows, std::size(rows));
 }
 
+// A loop's body runs every round in an empty scope: what a round declared is gone in the
+// next, and a scope a closure took stays the closure's.
+TEST_F(WalkFastPaths, LoopBodiesStartEachRoundEmpty) {
+  const Row rows[] = {
+      {R"(long x = 100; String r = "";
+          for (long i = 0; i < 3; i++) { r += x + ","; long x = i; r += x + ";"; } return r;)",
+       "100,0;100,1;100,2;"},
+      {R"(long x = 100; String r = ""; long i = 0;
+          while (i < 3) { r += x + ","; long x = i; i++; if (i == 2) continue; r += x + ";"; } return r;)",
+       "100,0;100,100,2;"},
+      {R"(long x = 100; String r = ""; long i = 0;
+          do { r += x + ","; long x = i; i++; } while (i < 3); return r + x;)",
+       "100,100,100,100"},
+      {R"(var m = {a: 1, b: 2}; String r = ""; long v = 0; for (k in m) { r += k + v; long v = 5; } return r;)",
+       "a0b0"},
+      // Taken by a closure in the first round only: the later rounds do not touch it.
+      {R"(var f = null;
+          for (long i = 0; i < 3; i++) { long j = i * 10; if (i == 0) f = function() { return j; }; }
+          return f();)",
+       "0"},
+      {R"(var fs = new Array(); long i = 0;
+          do { long j = i; fs.push(function() { return j; }); i++; } while (i < 3);
+          return "" + fs[0]() + fs[1]() + fs[2]();)",
+       "012"},
+      // Left by break, return and an exception, and entered again.
+      {R"(function f(long stop) { long s = 0;
+            for (long i = 0; i < 5; i++) { long v = i; if (v == stop) return s; s = s * 10 + v; }
+            return s; }
+          String r = "" + f(2) + "," + f(9);
+          for (long i = 0; i < 3; i++) { long w = i; if (w == 1) break; }
+          try { for (long i = 0; i < 3; i++) { long w = i; if (w == 1) throw new Exception("out"); } }
+          catch (Exception e) { r += "," + e; }
+          return r;)",
+       "1,1234,out"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

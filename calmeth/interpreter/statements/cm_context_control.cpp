@@ -1,10 +1,11 @@
 // Control statements: if/else, while, do-while, both forms of for, and switch. Every body run
-// gets a fresh block scope; loops consume break and continue, switch consumes break.
+// starts in an empty block scope; loops consume break and continue, switch consumes break.
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_namespace.h"
 
 namespace Calmeth {
 
@@ -25,6 +26,16 @@ bool IsSemicolon(const CMCode *node) {
          static_cast<const CMCodeOperator *>(node)->GetCode() == kOperatorSemicolon;
 }
 
+// The body scope a loop keeps from round to round; let go when the loop ends, however it ends.
+struct KeptBodyScope {
+  explicit KeptBodyScope(CMContext *ctx) : ctx_(ctx) {}
+  ~KeptBodyScope() { ctx_->ReleaseObject(scope_); }
+  KeptBodyScope(const KeptBodyScope &) = delete;
+  KeptBodyScope &operator=(const KeptBodyScope &) = delete;
+  CMContext *ctx_;
+  CMNamespace *scope_ = nullptr;
+};
+
 }  // namespace
 
 CMCodeStream CMContext::TakeBody(CMCodeStream &stream) {
@@ -35,12 +46,27 @@ CMCodeStream CMContext::TakeBody(CMCodeStream &stream) {
   return CMCodeStream(stream, start, stream.GetIndex());
 }
 
-void CMContext::RunBlockBody(CMCodeStream &body) {
+void CMContext::RunBlockBody(CMCodeStream &body, CMNamespace *&kept) {
   body.SetCursor(0);
   CMParenthesis *saved = currentGroup_;
-  PushBlockScope();
+  CMNamespace *scope = kept;
+  kept = nullptr;
+  if (scope == nullptr) scope = NewScope();
+  scope->AddRef();  // the loop's own hold; the record takes the other
+  PushScope(nullptr, scope, 0, 0, nullptr);
   ExecuteStream(body, nullptr);
   PopScope();
+  // Held by nothing but the loop (no closure took it, nothing linked it): emptied, it is
+  // what a new block scope would be, and the next round runs in it.
+  if (scope->GetReferenceCount() == 1 && scope->GetScopeObject() == nullptr &&
+      scope->GetOuterNamespace() == nullptr && scope->GetClassField() == nullptr) {
+    if (scope->GetMemberCount() != 0 || scope->GetDeclarationFlags() != 0 || scope->GetDeclarationNote() != nullptr) {
+      scope->ResetForReuse(this);
+    }
+    kept = scope;
+  } else {
+    ReleaseObject(scope);
+  }
   currentGroup_ = saved;
 }
 
@@ -99,6 +125,7 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
     return;
   }
   CMCodeStream body = TakeBody(stream);
+  KeptBodyScope kept(this);
   while (pendingException_ == nullptr) {
     CMCodeStream test(condition);
     CMObject *value = EvaluateExpression(test, 0);
@@ -107,7 +134,7 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
     const bool truth = pendingException_ == nullptr && value->GetBoolean();
     ReleaseObject(value);
     if (!truth) return;
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) return;
   }
 }
@@ -127,8 +154,9 @@ void CMContext::StatementDo(CMCodeStream &stream, int32_t, CMObject *) {
     ThrowException(L"do ～ while 文末のセミコロンがありません", nullptr);
     return;
   }
+  KeptBodyScope kept(this);
   for (;;) {
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) return;
     CMCodeStream test(condition);
     CMObject *value = EvaluateExpression(test, 0);
@@ -170,12 +198,13 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
     SSystem::SString key = static_cast<CMCodeSymbol *>(name)->GetName();
     CMObject *variable = scopes_[scopeCount_ - 1].scope->DefineMember(this, key.GetWideCharArray(),
                                                                       NewPointer(nullptr, nullptr));
+    KeptBodyScope kept(this);
     for (uint32_t i = 0; variable != nullptr && target != nullptr && i < target->GetElementCount(); ++i) {
       CMObject *text = NewString(target->GetElementName(static_cast<int32_t>(i)));
       ReleaseObject(variable->Assign(this, text));
       ReleaseObject(text);
       if (pendingException_ != nullptr) break;
-      RunBlockBody(body);
+      RunBlockBody(body, kept.scope_);
       if (!LoopContinues()) break;
     }
     PopScope();
@@ -206,6 +235,7 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
   head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
   head.SkipLineMarkers();
   const int64_t stepAt = head.GetCursor();
+  KeptBodyScope kept(this);
   while (pendingException_ == nullptr) {
     head.SetCursor(conditionAt);
     if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
@@ -215,7 +245,7 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
       ReleaseObject(value);
       if (!truth) break;
     }
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) break;
     head.SetCursor(stepAt);
     if (head.Peek(0) != nullptr) {
