@@ -236,8 +236,10 @@ class CMContext : public SSystem::SObject {
   void ClearPendingException();
 
   // Drops one reference; the last one recycles kinds 0 to 10 into the free lists and
-  // finalizes and deletes the others.
-  void ReleaseObject(CMObject *object);
+  // finalizes and deletes the others. Inline: nearly every step of the walk lets go of a value.
+  void ReleaseObject(CMObject *object) {
+    if (object != nullptr && object->DropReference()) ReleaseLastReference(object);
+  }
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
@@ -420,6 +422,8 @@ class CMContext : public SSystem::SObject {
   // Releases what the entries of a failed call's unwind chain hold, and empties the chain.
   void UnwindRegisterChain(BVSMovena2::ThreadObject &thread);
 
+  // What ReleaseObject does once the reference it dropped was the last.
+  void ReleaseLastReference(CMObject *object);
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
   void ReplaceBoundObject(CMObject *object);
