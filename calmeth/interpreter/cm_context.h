@@ -397,6 +397,9 @@ class CMContext : public SSystem::SObject {
   void RunBlockBody(CMCodeStream &body, CMNamespace *&kept);
   // The body of a loop: a "{" group or the one statement at the cursor, as a stream.
   CMCodeStream TakeBody(CMCodeStream &stream);
+  // A for loop's step that is a plain number's name with "++" or "--" and nothing else, done
+  // in place; false (nothing done) for any other step, true also when its lookup raised.
+  bool StepPlainCounter(CMCodeStream &head);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends
   // (break consumed, or another code or an exception travels on).
   bool LoopContinues();

@@ -155,5 +155,26 @@ TEST_F(WalkFastPaths, LoopBodiesStartEachRoundEmpty) {
   RunRows(rows, std::size(rows));
 }
 
+// A for loop's counter stepped by "++" or "--" changes as the operator changes it anywhere:
+// narrowed to its kind, on doubles, refused on const, and other values take their own way.
+TEST_F(WalkFastPaths, ForStepsCountAsTheirOperators) {
+  const Row rows[] = {
+      {"long i; long n = 0; for (i = 0; i < 3; i++) { n = n + 1; } return \"\" + i + \",\" + n;", "3,3"},
+      {"long s = 0; for (long i = 5; i > 0; i--) { s = s * 10 + i; } return s;", "54321"},
+      {"int k = 2147483646; long n = 0; for (; n < 2; k++) { n = n + 1; } return k;", "-2147483648"},
+      {"byte b = 126; for (long n = 0; n < 3; b++) { n = n + 1; } return b;", "-127"},
+      // A Number steps from its value rounded to a whole number.
+      {"double d = 0.5; long n = 0; for (; d < 3; d++) { n = n + 1; } return \"\" + d + \",\" + n;", "3,2"},
+      {"const long c = 1; for (long n = 0; n < 2; c++) { n = n + 1; } return c;",
+       "!const オブジェクトへのインクリメントです"},
+      {"String s = \"a\"; for (long n = 0; n < 2; s++) { n = n + 1; } return s;",
+       "!未定義のインクリメント演算子です"},
+      {"for (long n = 0; n < 2; missing++) { n = n + 1; } return 1;", "!未定義シンボル 'missing'"},
+      // A step of more than the counter is an expression of its own.
+      {"long a = 0; long b = 0; for (long n = 0; n < 3; a++, b--) { n = n + 1; } return \"\" + a + b;", "3-3"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -15,6 +15,8 @@ constexpr int32_t kWordElse = 10;
 constexpr int32_t kWordWhile = 7;
 constexpr int32_t kWordCase = 12;
 constexpr int32_t kWordDefault = 13;
+constexpr uint32_t kOperatorIncrement = 12;
+constexpr uint32_t kOperatorDecrement = 13;
 
 bool IsWord(const CMCode *node, int32_t word) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -248,12 +250,40 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
     RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) break;
     head.SetCursor(stepAt);
-    if (head.Peek(0) != nullptr) {
+    if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
       ReleaseObject(EvaluateExpression(head, 0));
       SetBoundObject(nullptr);
     }
   }
   PopScope();
+}
+
+bool CMContext::StepPlainCounter(CMCodeStream &head) {
+  CMCode *name = head.Peek(0);
+  CMCode *step = head.Peek(1);
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || step == nullptr ||
+      step->GetKind() != CMCode::kindOperator || head.Peek(2) != nullptr) {
+    return false;
+  }
+  const uint32_t code = static_cast<CMCodeOperator *>(step)->GetCode();
+  if (code != kOperatorIncrement && code != kOperatorDecrement) return false;
+  // "i++" whose value nobody takes: on a plain number the copy of the old value the postfix
+  // form makes is all that sets it apart from "++i".
+  SetBoundObject(nullptr);
+  currentGroup_ = head.GetOwner();
+  currentIndex_ = name->GetPosition();
+  CMObject *value = FindSymbol(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  if (value == nullptr || pendingException_ != nullptr ||
+      (value->GetKind() != kKindInteger && value->GetKind() != kKindNumber)) {
+    // Anything else goes the general way, which finds the name again.
+    ReleaseObject(value);
+    SetBoundObject(nullptr);
+    return pendingException_ != nullptr;
+  }
+  ReleaseObject(ApplyUnaryOperator(value, static_cast<int32_t>(code)));
+  SetBoundObject(nullptr);
+  head.SetCursor(head.GetCursor() + 2);
+  return true;
 }
 
 void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {
