@@ -134,6 +134,10 @@ class CMContext : public SSystem::SObject {
   // What a name means here, with one reference; null when nothing knows it or an access
   // error was raised. A method found leaves its object as the bound object.
   CMObject *FindSymbol(const wchar_t *name);
+  // What FindSymbol would give for a name it memoized and that still holds there, without a
+  // reference: the scope's table keeps the value while no code runs. Null when the memo does
+  // not answer (the name may still be found by FindSymbol).
+  CMObject *PeekMemoizedSymbol(const wchar_t *name);
   // A new variable in the innermost scope; the value's reference passes to it.
   void DefineVariable(const wchar_t *name, CMObject *value);
   CMObject *GetBoundObject() const { return boundObject_; }
@@ -433,6 +437,11 @@ class CMContext : public SSystem::SObject {
   // A binary operator on two plain numbers (Integers, Numbers in double form) worked out
   // directly, as their classes would; null (nothing raised) for everything else.
   CMObject *ApplyPlainArithmetic(CMObject *left, CMObject *right, int32_t code);
+  // A binary operator whose right operand is a lone name of a plain number memoized here or
+  // a number literal, and whose left is a plain number: worked out without evaluating the
+  // operand as an expression of its own. The result (left's reference taken over, the stream
+  // past the operand), or null with nothing done.
+  CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
@@ -480,7 +489,8 @@ class CMContext : public SSystem::SObject {
     uint64_t passedVersion[kMemoPassed] = {};
     uint32_t passedCount = 0;
   };
-  CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name);
+  // The memo's answer, with a new reference when counted; null when it no longer holds.
+  CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted);
   uint64_t scopeStamp_ = 0;
   std::unique_ptr<SLookupMemo[]> lookupMemos_;
 };

@@ -48,6 +48,38 @@ TEST_F(WalkFastPaths, PlainNumbersFollowTheirClassesRules) {
   RunRows(rows, std::size(rows));
 }
 
+// A name or number on the right of an operator is taken as it stands only when it is the
+// whole operand: tighter operators after it, postfix steps, members, indexes and calls bind
+// first, and values other than numbers take their class's way.
+TEST_F(WalkFastPaths, OperandsTakenInPlaceBindAsWritten) {
+  // Each body runs twice in a function, so that its names are found again the second time.
+  const Row rows[] = {
+      {"long x = 1; long y = 5; long z = x + y++; r += \"\" + z + \",\" + y;", "6,6|6,6|"},
+      {"long x = 1; long y = 5; r += \"\" + (x + y * 2) + \",\" + (x * y + 2) + \",\" + (x - y - 2);",
+       "11,7,-6|11,7,-6|"},
+      {"r += \"\" + (7 - 2 - 1) + \",\" + (64 / 4 / 2) + \",\" + (2 + 3 * 4) + \",\" + (1 + 2 < 4);",
+       "4,8,14,true|4,8,14,true|"},
+      {"var a = [1, 2]; long x = 1; String t = \"abc\"; r += \"\" + (x + a[1]) + \",\" + (x + t.length());",
+       "3,4|3,4|"},
+      {"long x = 1; long y = 2; r += x + y > 2 ? \"big\" : \"small\";", "big|big|"},
+      {"long x = 1; var t = \"a\"; double d = 0.5; r += x + t + (d * 4);", "1a2.|1a2.|"},
+      {"long x = 3; r += x * two() + x;", "9|9|"},
+      {"long x = 1; long y = 5; try { r += x + y[0]; } catch (Exception e) { r += e; }",
+       "+ 演算子は評価されませんでした|+ 演算子は評価されませんでした|"},
+      {"long x = 10; long z = 0; try { r += x / z; } catch (Exception e) { r += e; }", "零除算エラー|零除算エラー|"},
+      {"long x = 10; try { r += x % 0; } catch (Exception e) { r += e; }", "零除算エラー|零除算エラー|"},
+      // A name first met on the right: looked up the general way, then taken in place.
+      {"long s = 0; long k = 3; for (long i = 0; i < 3; i++) { s = s * 10 + k; long k = i; s = s + k; } r += s;",
+       "345|345|"},
+  };
+  for (const Row &row : rows) {
+    const std::string program = std::string("function two() { return 2; }\n"
+                                            "function f() { String r = \"\"; for (long round = 0; round < 2; round++) { ") +
+                                row.source + " r += \"|\"; } return r; }\nreturn f();";
+    EXPECT_EQ(Run(program), row.expected) << row.source;
+  }
+}
+
 // A name used again finds what the scopes hold now: shadowed partway, captured by closures
 // made in a loop, in frames of every depth, defined after its first use, past tables of many
 // names, and in a record of the same depth holding another name.

@@ -78,7 +78,13 @@ bool ScannedWithout(const CMNamespace &space, uint32_t count, const wchar_t *nam
 
 }  // namespace
 
-CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name) {
+CMObject *CMContext::PeekMemoizedSymbol(const wchar_t *name) {
+  if (name == nullptr || lookupMemos_ == nullptr) return nullptr;
+  SLookupMemo &memo = lookupMemos_[MemoHash(name) % kMemoCount];
+  return memo.name == name ? FindMemoized(memo, name, false) : nullptr;
+}
+
+CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted) {
   if (memo.hops >= scopeCount_) return nullptr;
   const uint32_t foundAt = scopeCount_ - 1 - memo.hops;
   uint32_t large = 0;
@@ -112,7 +118,7 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name) {
       !Reachable(entry->value, record.access)) {
     return nullptr;
   }
-  CMObject::AddRef(entry->value);
+  if (counted) CMObject::AddRef(entry->value);
   return entry->value;
 }
 
@@ -121,7 +127,7 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   if (lookupMemos_ == nullptr) lookupMemos_ = std::make_unique<SLookupMemo[]>(kMemoCount);
   SLookupMemo &memo = lookupMemos_[MemoHash(name) % kMemoCount];
   if (memo.name == name) {
-    if (CMObject *found = FindMemoized(memo, name)) return found;
+    if (CMObject *found = FindMemoized(memo, name, true)) return found;
   }
   // The walk notes the larger plain tables it passes, to memoize a name found in a plain one.
   SLookupMemo seen;
