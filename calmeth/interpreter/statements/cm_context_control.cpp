@@ -31,7 +31,14 @@ bool IsSemicolon(const CMCode *node) {
 // The body scope a loop keeps from round to round; let go when the loop ends, however it ends.
 struct KeptBodyScope {
   explicit KeptBodyScope(CMContext *ctx) : ctx_(ctx) {}
-  ~KeptBodyScope() { ctx_->ReleaseObject(scope_); }
+  ~KeptBodyScope() { Release(); }
+  // Before the loop's own scope goes, so the free list hands the scopes out again in the order
+  // the rounds took them: each next use finds the table it had.
+  void Release() {
+    CMNamespace *scope = scope_;
+    scope_ = nullptr;
+    ctx_->ReleaseObject(scope);
+  }
   KeptBodyScope(const KeptBodyScope &) = delete;
   KeptBodyScope &operator=(const KeptBodyScope &) = delete;
   CMContext *ctx_;
@@ -209,6 +216,7 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
       RunBlockBody(body, kept.scope_);
       if (!LoopContinues()) break;
     }
+    kept.Release();
     PopScope();
     ReleaseObject(variable);
     ReleaseObject(collection);
@@ -255,6 +263,7 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
       SetBoundObject(nullptr);
     }
   }
+  kept.Release();
   PopScope();
 }
 
