@@ -106,8 +106,8 @@ void CMContext::SetPendingException(CMObject *exception) {
 
 void CMContext::ClearPendingException() { SetPendingException(nullptr); }
 
-void CMContext::ReleaseObject(CMObject *object) {
-  if (object == nullptr || !object->DropReference() || object->IsHostOwned()) return;
+void CMContext::ReleaseLastReference(CMObject *object) {
+  if (object->IsHostOwned()) return;
   const int32_t kind = object->GetKind();
   if (kind >= 0 && kind < kRecycledKindCount) {
     if (freeCounts_[kind] >= kFreeListLimit) {

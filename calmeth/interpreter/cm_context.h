@@ -54,6 +54,9 @@ class CMContext : public SSystem::SObject {
     CMObject *thisObject;
     int32_t access;                  // the most restricted member reachable through it
     uint64_t stamp;                  // tells this push from every other of the context
+    // The scope when its own table is all a lookup there sees (a namespace without links or
+    // class, no this); fixed for the push, as the record holds both. Null otherwise.
+    CMNamespace *plain;
   };
 
   // Takes one reference of the machine and of the owner. The machine's own contexts pass
@@ -131,6 +134,10 @@ class CMContext : public SSystem::SObject {
   // What a name means here, with one reference; null when nothing knows it or an access
   // error was raised. A method found leaves its object as the bound object.
   CMObject *FindSymbol(const wchar_t *name);
+  // What FindSymbol would give for a name it memoized and that still holds there, without a
+  // reference: the scope's table keeps the value while no code runs. Null when the memo does
+  // not answer (the name may still be found by FindSymbol).
+  CMObject *PeekMemoizedSymbol(const wchar_t *name);
   // A new variable in the innermost scope; the value's reference passes to it.
   void DefineVariable(const wchar_t *name, CMObject *value);
   CMObject *GetBoundObject() const { return boundObject_; }
@@ -233,8 +240,10 @@ class CMContext : public SSystem::SObject {
   void ClearPendingException();
 
   // Drops one reference; the last one recycles kinds 0 to 10 into the free lists and
-  // finalizes and deletes the others.
-  void ReleaseObject(CMObject *object);
+  // finalizes and deletes the others. Inline: nearly every step of the walk lets go of a value.
+  void ReleaseObject(CMObject *object) {
+    if (object != nullptr && object->DropReference()) ReleaseLastReference(object);
+  }
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
@@ -385,10 +394,16 @@ class CMContext : public SSystem::SObject {
   void StatementTyped(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementThis(CMCodeStream &stream, int32_t code, CMObject *target);
   void StatementLineMarker(CMCodeStream &stream, int32_t code, CMObject *target);
-  // One body of a loop or branch in a fresh block scope, the body stream's group current.
-  void RunBlockBody(CMCodeStream &body);
+  // One round of a loop's body in an empty block scope, the body stream's group current.
+  // kept is the scope the loop holds between rounds (null at first): the one emptied after
+  // the last round when nothing else holds it, else a new one; what is left to keep after
+  // this round is put back in it.
+  void RunBlockBody(CMCodeStream &body, CMNamespace *&kept);
   // The body of a loop: a "{" group or the one statement at the cursor, as a stream.
   CMCodeStream TakeBody(CMCodeStream &stream);
+  // A for loop's step that is a plain number's name with "++" or "--" and nothing else, done
+  // in place; false (nothing done) for any other step, true also when its lookup raised.
+  bool StepPlainCounter(CMCodeStream &head);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends
   // (break consumed, or another code or an exception travels on).
   bool LoopContinues();
@@ -414,9 +429,19 @@ class CMContext : public SSystem::SObject {
   // Releases what the entries of a failed call's unwind chain hold, and empties the chain.
   void UnwindRegisterChain(BVSMovena2::ThreadObject &thread);
 
+  // What ReleaseObject does once the reference it dropped was the last.
+  void ReleaseLastReference(CMObject *object);
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
   void ReplaceBoundObject(CMObject *object);
+  // A binary operator on two plain numbers (Integers, Numbers in double form) worked out
+  // directly, as their classes would; null (nothing raised) for everything else.
+  CMObject *ApplyPlainArithmetic(CMObject *left, CMObject *right, int32_t code);
+  // A binary operator whose right operand is a lone name of a plain number memoized here or
+  // a number literal, and whose left is a plain number: worked out without evaluating the
+  // operand as an expression of its own. The result (left's reference taken over, the stream
+  // past the operand), or null with nothing done.
+  CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
@@ -450,21 +475,22 @@ class CMContext : public SSystem::SObject {
   BVSMovena2::StandardVM *registerMachine_ = nullptr;
   std::unique_ptr<CMValueWords> valueWords_;
 
-  // Where a name was last found through plain block scopes only: the pushes it passed that
-  // held members, each with its table version, and the entry that held it. Any push, pop or
-  // table change since shows as a different stamp or version and the walk runs again.
+  // Where a name was last found through plain block scopes only: how many records above the
+  // one that held it, and its entry there. Small tables passed on the way are read again
+  // (any push may have made them); larger ones are known by their push and table version.
   static constexpr uint32_t kMemoPassed = 3;
   static constexpr uint32_t kMemoCount = 64;
+  static constexpr uint32_t kMemoScanLimit = 8;
   struct SLookupMemo {
     const wchar_t *name = nullptr;
-    uint64_t foundStamp = 0;
-    uint64_t foundVersion = 0;
+    uint32_t hops = 0;
+    uint32_t position = 0;
     uint64_t passedStamp[kMemoPassed] = {};
     uint64_t passedVersion[kMemoPassed] = {};
     uint32_t passedCount = 0;
-    uint32_t position = 0;
   };
-  CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name);
+  // The memo's answer, with a new reference when counted; null when it no longer holds.
+  CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted);
   uint64_t scopeStamp_ = 0;
   std::unique_ptr<SLookupMemo[]> lookupMemos_;
 };

@@ -255,6 +255,42 @@ bool CMContext::ContinueExpression(CMCodeStream &stream, int32_t level, CMObject
   return true;
 }
 
+CMObject *CMContext::ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code) {
+  // Arithmetic and comparisons only (codes 0 to 19); assignments and the rest take their way.
+  if (code < 0 || code > 19 || (left->GetKind() != kKindInteger && left->GetKind() != kKindNumber) ||
+      (options_ & kOptionNumberOnly) != 0 || stream.AtLineMarker()) {
+    return nullptr;
+  }
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr || (node->GetKind() != CMCode::kindSymbol && node->GetKind() != CMCode::kindLiteral)) {
+    return nullptr;
+  }
+  // It must be the whole operand: what follows binds no tighter than the level.
+  if (CMCode *after = stream.Peek(1)) {
+    if (after->GetKind() != CMCode::kindOperator) return nullptr;
+    const CMOperatorProperties &row = kOperatorProperties[static_cast<CMCodeOperator *>(after)->GetCode()];
+    const bool ends = (row.flags & kOperatorPostfix) != 0 ? row.postfix <= level
+                                                          : (row.flags & kOperatorBinary) != 0 && row.binary <= level;
+    if (!ends) return nullptr;
+  }
+  if (evaluationDepth_ + 1 > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+    return nullptr;
+  }
+  // The operand read where it is: a variable's value in its scope's table, or a literal's own
+  // value (the general way works on a copy of it, of the same number).
+  CMObject *operand = node->GetKind() == CMCode::kindSymbol
+                          ? PeekMemoizedSymbol(static_cast<CMCodeSymbol *>(node)->GetWideName())
+                          : static_cast<CMCodeLiteral *>(node)->GetValue();
+  if (operand == nullptr || (operand->GetKind() != kKindInteger && operand->GetKind() != kKindNumber)) return nullptr;
+  CMObject *result = ApplyPlainArithmetic(left, operand, code);
+  if (result == nullptr) return nullptr;
+  stream.Next();
+  currentGroup_ = stream.GetOwner();
+  currentIndex_ = node->GetPosition();
+  ReleaseObject(left);
+  return result;
+}
+
 CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value) {
   for (;;) {
     CMCode *next = stream.Peek(0);
@@ -286,12 +322,16 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
         if ((row.flags & kOperatorSpecial) == 0) {
           SetBoundObject(nullptr);
           const int32_t right = row.binary - ((row.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
-          CMObject *operand = EvaluateExpression(stream, right);
-          if (pendingException_ != nullptr) {
-            ReleaseObject(operand);
-            return value;
+          if (CMObject *result = ApplyToPlainOperand(stream, right, value, static_cast<int32_t>(code))) {
+            value = result;
+          } else {
+            CMObject *operand = EvaluateExpression(stream, right);
+            if (pendingException_ != nullptr) {
+              ReleaseObject(operand);
+              return value;
+            }
+            value = ApplyBinaryOperator(value, operand, static_cast<int32_t>(code));
           }
-          value = ApplyBinaryOperator(value, operand, static_cast<int32_t>(code));
         } else if (code == kOperatorMember || code == kOperatorClassMember) {
           stream.SkipLineMarkers();
           CMCode *member = stream.Next();

@@ -38,23 +38,27 @@ bool FindsNothing(CMObject *scope) {
 
 // A namespace whose own table is all a lookup there sees: no link, no class with methods, on
 // a record with no this. Null for any other record.
-CMNamespace *PlainScope(const CMContext::SScope &record) {
-  if (record.thisObject != nullptr || record.scope == nullptr || record.scope->GetKind() != kKindNamespace) {
-    return nullptr;
-  }
-  auto *space = static_cast<CMNamespace *>(record.scope);
-  if (space->GetScopeObject() != nullptr || space->GetOuterNamespace() != nullptr ||
-      space->GetClassField() != nullptr) {
-    return nullptr;
-  }
-  return space;
-}
+CMNamespace *PlainScope(const CMContext::SScope &record) { return record.plain; }
 
 // A record no name is found in: nothing at all, or a plain namespace holding nothing.
 bool HoldsNothing(const CMContext::SScope &record) {
-  if (record.scope == nullptr) return record.thisObject == nullptr;
-  CMNamespace *space = PlainScope(record);
-  return space != nullptr && space->GetMemberCount() == 0;
+  if (record.plain != nullptr) return record.plain->GetMemberCount() == 0;
+  return record.scope == nullptr && record.thisObject == nullptr;
+}
+
+// Whether an entry's name is the key, as CompareName's 0 but without its order: the first
+// unit usually tells.
+inline bool SameName(const SSystem::SString &entryName, const wchar_t *key) {
+  const uint32_t n = entryName.GetLength();
+  const char16_t *units = entryName.GetText();
+  if (n == 0 || units == nullptr) return key[0] == 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    // The key ends first, also against a 0 unit a saved name may hold.
+    if (key[i] == 0 || static_cast<int32_t>(static_cast<uint16_t>(units[i])) != static_cast<int32_t>(key[i])) {
+      return false;
+    }
+  }
+  return key[n] == 0;
 }
 
 size_t MemoHash(const wchar_t *name) {
@@ -62,34 +66,60 @@ size_t MemoHash(const wchar_t *name) {
   return (bits >> 3) ^ (bits >> 9);
 }
 
+// A plain scope's table small enough to read through: a name missing from it is seen to be
+// missing by comparing the few names it holds, whichever push made the scope, so a block
+// scope made anew on every loop round is passed as cheaply as one that stays.
+bool ScannedWithout(const CMNamespace &space, uint32_t count, const wchar_t *name) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (SameName(space.GetEntry(i)->name, name)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name) {
-  uint32_t passed = 0;
-  for (uint32_t i = scopeCount_; i > 0; --i) {
-    const SScope &record = scopes_[i - 1];
-    if (record.stamp == memo.foundStamp) {
-      CMNamespace *space = PlainScope(record);
-      if (space == nullptr || passed != memo.passedCount || space->GetMemberVersion() != memo.foundVersion) {
-        return nullptr;
-      }
-      const CMScriptOwner::Entry *entry = space->GetEntry(memo.position);
-      // The same text at the entry: another name that came at the same address misses.
-      if (entry == nullptr || entry->value == nullptr || CMScriptOwner::CompareName(entry->name, name) != 0 ||
-          !Reachable(entry->value, record.access)) {
-        return nullptr;
-      }
-      CMObject::AddRef(entry->value);
-      return entry->value;
-    }
+CMObject *CMContext::PeekMemoizedSymbol(const wchar_t *name) {
+  if (name == nullptr || lookupMemos_ == nullptr) return nullptr;
+  SLookupMemo &memo = lookupMemos_[MemoHash(name) % kMemoCount];
+  return memo.name == name ? FindMemoized(memo, name, false) : nullptr;
+}
+
+CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted) {
+  if (memo.hops >= scopeCount_) return nullptr;
+  const uint32_t foundAt = scopeCount_ - 1 - memo.hops;
+  uint32_t large = 0;
+  for (uint32_t i = scopeCount_ - 1; i > foundAt; --i) {
+    const SScope &record = scopes_[i];
     if (record.boundary != 0) return nullptr;
-    if (HoldsNothing(record)) continue;
-    if (passed == memo.passedCount || record.stamp != memo.passedStamp[passed]) return nullptr;
-    CMNamespace *space = PlainScope(record);
-    if (space == nullptr || space->GetMemberVersion() != memo.passedVersion[passed]) return nullptr;
-    ++passed;
+    CMNamespace *space = record.plain;
+    if (space == nullptr) {
+      if (record.scope == nullptr && record.thisObject == nullptr) continue;
+      return nullptr;
+    }
+    const uint32_t count = space->GetMemberCount();
+    if (count <= kMemoScanLimit) {
+      if (!ScannedWithout(*space, count, name)) return nullptr;
+      continue;
+    }
+    // A larger table: the same push at the same version is the table searched before.
+    if (large == memo.passedCount || record.stamp != memo.passedStamp[large] ||
+        space->GetMemberVersion() != memo.passedVersion[large]) {
+      return nullptr;
+    }
+    ++large;
   }
-  return nullptr;
+  const SScope &record = scopes_[foundAt];
+  CMNamespace *space = PlainScope(record);
+  if (space == nullptr || large != memo.passedCount) return nullptr;
+  const CMScriptOwner::Entry *entry = space->GetEntry(memo.position);
+  // The name at the entry: a table changed since, or another name that came at the same
+  // address, misses.
+  if (entry == nullptr || entry->value == nullptr || !SameName(entry->name, name) ||
+      !Reachable(entry->value, record.access)) {
+    return nullptr;
+  }
+  if (counted) CMObject::AddRef(entry->value);
+  return entry->value;
 }
 
 CMObject *CMContext::FindSymbol(const wchar_t *name) {
@@ -97,21 +127,21 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   if (lookupMemos_ == nullptr) lookupMemos_ = std::make_unique<SLookupMemo[]>(kMemoCount);
   SLookupMemo &memo = lookupMemos_[MemoHash(name) % kMemoCount];
   if (memo.name == name) {
-    if (CMObject *found = FindMemoized(memo, name)) return found;
+    if (CMObject *found = FindMemoized(memo, name, true)) return found;
   }
-  // The walk notes the plain records it passes, to memoize a name found in one.
+  // The walk notes the larger plain tables it passes, to memoize a name found in a plain one.
   SLookupMemo seen;
   bool plain = true;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
     bool searched = false;  // a plain scope's table, all it holds, was searched
+    CMNamespace *passedSpace = nullptr;
     if (plain && !HoldsNothing(record)) {
       CMNamespace *space = PlainScope(record);
       if (space == nullptr) {
         plain = false;
       } else {
-        seen.foundStamp = record.stamp;
-        seen.foundVersion = space->GetMemberVersion();
+        passedSpace = space;
         // Its own table is all a plain scope holds: the entry found is the one memoized.
         uint32_t position = 0;
         searched = true;
@@ -124,6 +154,7 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
           }
           CMObject::AddRef(found);
           seen.name = name;
+          seen.hops = scopeCount_ - i;
           seen.position = position;
           memo = seen;
           return found;
@@ -157,13 +188,14 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
       }
     }
     if (record.boundary != 0) break;
-    // A plain record passed with members in it: the name must still be missing there.
-    if (plain && !HoldsNothing(record)) {
+    // A larger plain table passed: the name must still be missing there, which the push and
+    // its table's version tell without a search.
+    if (plain && passedSpace != nullptr && passedSpace->GetMemberCount() > kMemoScanLimit) {
       if (seen.passedCount == kMemoPassed) {
         plain = false;
       } else {
-        seen.passedStamp[seen.passedCount] = seen.foundStamp;
-        seen.passedVersion[seen.passedCount] = seen.foundVersion;
+        seen.passedStamp[seen.passedCount] = record.stamp;
+        seen.passedVersion[seen.passedCount] = passedSpace->GetMemberVersion();
         ++seen.passedCount;
       }
     }

@@ -3,6 +3,9 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
 #include "system/string/s_string.h"
 
 namespace Calmeth {
@@ -60,7 +63,85 @@ BinaryOperation AssignOperation(int32_t code) {
 
 CMObject *Target(CMObject *value) { return value != nullptr ? value->Dereference() : nullptr; }
 
+// The plain operators of the arithmetic table; codes outside it are not plain arithmetic.
+bool ArithmeticOf(int32_t code, CMArithmetic &op) {
+  switch (code) {
+    case 0: op = CMArithmetic::kAdd; return true;
+    case 1: op = CMArithmetic::kSubtract; return true;
+    case 2: op = CMArithmetic::kMultiply; return true;
+    case 3: op = CMArithmetic::kDivide; return true;
+    case 4: op = CMArithmetic::kModulo; return true;
+    case 5: op = CMArithmetic::kAnd; return true;
+    case 6: op = CMArithmetic::kOr; return true;
+    case 7: op = CMArithmetic::kXor; return true;
+    case 9: op = CMArithmetic::kShiftRightUnsigned; return true;
+    case 10: op = CMArithmetic::kShiftLeft; return true;
+    case 11: op = CMArithmetic::kShiftRight; return true;
+    default: return false;
+  }
+}
+
+bool ComparisonOf(int32_t code, CMComparison &op) {
+  switch (code) {
+    case 14: op = CMComparison::kEqual; return true;
+    case 15: op = CMComparison::kNotEqual; return true;
+    case 16: op = CMComparison::kLessOrEqual; return true;
+    case 17: op = CMComparison::kLess; return true;
+    case 18: op = CMComparison::kGreaterOrEqual; return true;
+    case 19: op = CMComparison::kGreater; return true;
+    default: return false;
+  }
+}
+
+// A plain number's value as a double: an Integer's, or a Number's in double form. Numbers in
+// 32-bit form and every other value take the classes' own way.
+bool PlainDouble(CMObject *value, double &out) {
+  if (value->GetKind() == kKindInteger) {
+    out = static_cast<double>(static_cast<CMInteger *>(value)->GetValue());
+    return true;
+  }
+  if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
+    out = static_cast<CMNumber *>(value)->GetDoubleValue();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+CMObject *CMContext::ApplyPlainArithmetic(CMObject *left, CMObject *right, int32_t code) {
+  const int32_t leftKind = left->GetKind();
+  const int32_t rightKind = right->GetKind();
+  CMArithmetic arithmetic{};
+  CMComparison comparison{};
+  if (leftKind == kKindInteger && rightKind == kKindInteger) {
+    // What Integer's own operators give: 64-bit wrapping results of kind long; a zero divisor
+    // goes on to raise there.
+    const int64_t a = static_cast<CMInteger *>(left)->GetValue();
+    const int64_t b = static_cast<CMInteger *>(right)->GetValue();
+    if (ArithmeticOf(code, arithmetic)) {
+      if ((arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo) && b == 0) return nullptr;
+      return NewInteger(ApplyInteger(arithmetic, a, b), 7);
+    }
+    if (ComparisonOf(code, comparison)) return NewBoolean(Compare<int64_t>(comparison, a, b));
+    return nullptr;
+  }
+  // One side at least a double: the four operators and the comparisons on doubles, as both
+  // classes do when either side is no whole number.
+  if (leftKind != kKindNumber && rightKind != kKindNumber) return nullptr;
+  double a = 0;
+  double b = 0;
+  if (!PlainDouble(left, a) || !PlainDouble(right, b)) return nullptr;
+  if (ArithmeticOf(code, arithmetic)) {
+    if (arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract ||
+        arithmetic == CMArithmetic::kMultiply || arithmetic == CMArithmetic::kDivide) {
+      return NewNumber(ApplyDouble(arithmetic, a, b));
+    }
+    return nullptr;
+  }
+  if (ComparisonOf(code, comparison)) return NewBoolean(Compare<double>(comparison, a, b));
+  return nullptr;
+}
 
 CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_t code) {
   // The operator's text is made only for a message: operations run far more often than fail.
@@ -82,7 +163,9 @@ CMObject *CMContext::ApplyBinaryOperator(CMObject *left, CMObject *right, int32_
     ReleaseObject(right);
     return result;
   }
-  if (BinaryOperation operation = PlainOperation(code)) {
+  if ((result = ApplyPlainArithmetic(left, right, code)) != nullptr) {
+    // Both plain numbers: computed here, without the classes' dispatch.
+  } else if (BinaryOperation operation = PlainOperation(code)) {
     result = (left->*operation)(this, right);
   } else if (BinaryOperation assign = AssignOperation(code)) {
     if ((left->GetDeclarationFlags() & kDeclConst) != 0) {

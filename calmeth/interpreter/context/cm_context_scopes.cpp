@@ -27,7 +27,15 @@ void CMContext::PushScope(CMObject *thisObject, CMObject *scope, int32_t access,
     scopes_ = records;
     scopeCapacity_ = static_cast<uint32_t>(grown);
   }
-  scopes_[scopeCount_++] = SScope{prototype, boundary, scope, thisObject, access, ++scopeStamp_};
+  CMNamespace *plain = nullptr;
+  if (thisObject == nullptr && scope != nullptr && scope->GetKind() == kKindNamespace) {
+    auto *space = static_cast<CMNamespace *>(scope);
+    if (space->GetScopeObject() == nullptr && space->GetOuterNamespace() == nullptr &&
+        space->GetClassField() == nullptr) {
+      plain = space;
+    }
+  }
+  scopes_[scopeCount_++] = SScope{prototype, boundary, scope, thisObject, access, ++scopeStamp_, plain};
 }
 
 void CMContext::PopScope() {

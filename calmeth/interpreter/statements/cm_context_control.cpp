@@ -1,10 +1,11 @@
 // Control statements: if/else, while, do-while, both forms of for, and switch. Every body run
-// gets a fresh block scope; loops consume break and continue, switch consumes break.
+// starts in an empty block scope; loops consume break and continue, switch consumes break.
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/objects/cm_namespace.h"
 
 namespace Calmeth {
 
@@ -14,6 +15,8 @@ constexpr int32_t kWordElse = 10;
 constexpr int32_t kWordWhile = 7;
 constexpr int32_t kWordCase = 12;
 constexpr int32_t kWordDefault = 13;
+constexpr uint32_t kOperatorIncrement = 12;
+constexpr uint32_t kOperatorDecrement = 13;
 
 bool IsWord(const CMCode *node, int32_t word) {
   return node != nullptr && node->GetKind() == CMCode::kindControl &&
@@ -25,6 +28,23 @@ bool IsSemicolon(const CMCode *node) {
          static_cast<const CMCodeOperator *>(node)->GetCode() == kOperatorSemicolon;
 }
 
+// The body scope a loop keeps from round to round; let go when the loop ends, however it ends.
+struct KeptBodyScope {
+  explicit KeptBodyScope(CMContext *ctx) : ctx_(ctx) {}
+  ~KeptBodyScope() { Release(); }
+  // Before the loop's own scope goes, so the free list hands the scopes out again in the order
+  // the rounds took them: each next use finds the table it had.
+  void Release() {
+    CMNamespace *scope = scope_;
+    scope_ = nullptr;
+    ctx_->ReleaseObject(scope);
+  }
+  KeptBodyScope(const KeptBodyScope &) = delete;
+  KeptBodyScope &operator=(const KeptBodyScope &) = delete;
+  CMContext *ctx_;
+  CMNamespace *scope_ = nullptr;
+};
+
 }  // namespace
 
 CMCodeStream CMContext::TakeBody(CMCodeStream &stream) {
@@ -35,12 +55,27 @@ CMCodeStream CMContext::TakeBody(CMCodeStream &stream) {
   return CMCodeStream(stream, start, stream.GetIndex());
 }
 
-void CMContext::RunBlockBody(CMCodeStream &body) {
+void CMContext::RunBlockBody(CMCodeStream &body, CMNamespace *&kept) {
   body.SetCursor(0);
   CMParenthesis *saved = currentGroup_;
-  PushBlockScope();
+  CMNamespace *scope = kept;
+  kept = nullptr;
+  if (scope == nullptr) scope = NewScope();
+  scope->AddRef();  // the loop's own hold; the record takes the other
+  PushScope(nullptr, scope, 0, 0, nullptr);
   ExecuteStream(body, nullptr);
   PopScope();
+  // Held by nothing but the loop (no closure took it, nothing linked it): emptied, it is
+  // what a new block scope would be, and the next round runs in it.
+  if (scope->GetReferenceCount() == 1 && scope->GetScopeObject() == nullptr &&
+      scope->GetOuterNamespace() == nullptr && scope->GetClassField() == nullptr) {
+    if (scope->GetMemberCount() != 0 || scope->GetDeclarationFlags() != 0 || scope->GetDeclarationNote() != nullptr) {
+      scope->ResetForReuse(this);
+    }
+    kept = scope;
+  } else {
+    ReleaseObject(scope);
+  }
   currentGroup_ = saved;
 }
 
@@ -99,6 +134,7 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
     return;
   }
   CMCodeStream body = TakeBody(stream);
+  KeptBodyScope kept(this);
   while (pendingException_ == nullptr) {
     CMCodeStream test(condition);
     CMObject *value = EvaluateExpression(test, 0);
@@ -107,7 +143,7 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
     const bool truth = pendingException_ == nullptr && value->GetBoolean();
     ReleaseObject(value);
     if (!truth) return;
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) return;
   }
 }
@@ -127,8 +163,9 @@ void CMContext::StatementDo(CMCodeStream &stream, int32_t, CMObject *) {
     ThrowException(L"do ～ while 文末のセミコロンがありません", nullptr);
     return;
   }
+  KeptBodyScope kept(this);
   for (;;) {
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) return;
     CMCodeStream test(condition);
     CMObject *value = EvaluateExpression(test, 0);
@@ -170,14 +207,16 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
     SSystem::SString key = static_cast<CMCodeSymbol *>(name)->GetName();
     CMObject *variable = scopes_[scopeCount_ - 1].scope->DefineMember(this, key.GetWideCharArray(),
                                                                       NewPointer(nullptr, nullptr));
+    KeptBodyScope kept(this);
     for (uint32_t i = 0; variable != nullptr && target != nullptr && i < target->GetElementCount(); ++i) {
       CMObject *text = NewString(target->GetElementName(static_cast<int32_t>(i)));
       ReleaseObject(variable->Assign(this, text));
       ReleaseObject(text);
       if (pendingException_ != nullptr) break;
-      RunBlockBody(body);
+      RunBlockBody(body, kept.scope_);
       if (!LoopContinues()) break;
     }
+    kept.Release();
     PopScope();
     ReleaseObject(variable);
     ReleaseObject(collection);
@@ -206,6 +245,7 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
   head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
   head.SkipLineMarkers();
   const int64_t stepAt = head.GetCursor();
+  KeptBodyScope kept(this);
   while (pendingException_ == nullptr) {
     head.SetCursor(conditionAt);
     if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
@@ -215,15 +255,44 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
       ReleaseObject(value);
       if (!truth) break;
     }
-    RunBlockBody(body);
+    RunBlockBody(body, kept.scope_);
     if (!LoopContinues()) break;
     head.SetCursor(stepAt);
-    if (head.Peek(0) != nullptr) {
+    if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
       ReleaseObject(EvaluateExpression(head, 0));
       SetBoundObject(nullptr);
     }
   }
+  kept.Release();
   PopScope();
+}
+
+bool CMContext::StepPlainCounter(CMCodeStream &head) {
+  CMCode *name = head.Peek(0);
+  CMCode *step = head.Peek(1);
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || step == nullptr ||
+      step->GetKind() != CMCode::kindOperator || head.Peek(2) != nullptr) {
+    return false;
+  }
+  const uint32_t code = static_cast<CMCodeOperator *>(step)->GetCode();
+  if (code != kOperatorIncrement && code != kOperatorDecrement) return false;
+  // "i++" whose value nobody takes: on a plain number the copy of the old value the postfix
+  // form makes is all that sets it apart from "++i".
+  SetBoundObject(nullptr);
+  currentGroup_ = head.GetOwner();
+  currentIndex_ = name->GetPosition();
+  CMObject *value = FindSymbol(static_cast<CMCodeSymbol *>(name)->GetWideName());
+  if (value == nullptr || pendingException_ != nullptr ||
+      (value->GetKind() != kKindInteger && value->GetKind() != kKindNumber)) {
+    // Anything else goes the general way, which finds the name again.
+    ReleaseObject(value);
+    SetBoundObject(nullptr);
+    return pendingException_ != nullptr;
+  }
+  ReleaseObject(ApplyUnaryOperator(value, static_cast<int32_t>(code)));
+  SetBoundObject(nullptr);
+  head.SetCursor(head.GetCursor() + 2);
+  return true;
 }
 
 void CMContext::StatementSwitch(CMCodeStream &stream, int32_t, CMObject *) {

@@ -54,8 +54,16 @@ class CMObject : public SSystem::SObject {
   }
   // Release without a context: deleted at once below 1, neither finalized nor recycled.
   static void ReleaseDirect(CMObject *object);
-  // One atomic step; true when this call dropped the last reference.
-  bool DropReference() { return count_.fetch_sub(1, std::memory_order_acq_rel) <= 1; }
+  // True when this call dropped the last reference. The holder of the only reference is the
+  // only one that can count the object, so it skips the atomic step most temporary values
+  // would take; the acquire sees what other holders did before they let go.
+  bool DropReference() {
+    if (count_.load(std::memory_order_acquire) == 1) {
+      count_.store(0, std::memory_order_relaxed);
+      return true;
+    }
+    return count_.fetch_sub(1, std::memory_order_acq_rel) <= 1;
+  }
   // Objects their host destroys directly (the machine): the last reference does not delete.
   virtual bool IsHostOwned() const { return false; }
   void ResetCount() { count_.store(1, std::memory_order_relaxed); }
