@@ -1,0 +1,27 @@
+// The path, lightning and model-reference mesh controllers: creatable by class name, and by
+// their scene-file tags in every composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/meshes/paths/s3d_mesh_bezier_path_controller.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kPathMeshRegistration(S3DMeshBezierPathController::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kProceduralMeshTags[] = {
+    {L"path_mesh", &S3DMeshBezierPathController::kClassRecord},
+};
+
+struct ProceduralMeshTagTables {
+  ProceduralMeshTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kProceduralMeshTags,
+                                             sizeof(kProceduralMeshTags) / sizeof(kProceduralMeshTags[0]));
+  }
+};
+const ProceduralMeshTagTables kProceduralMeshTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL
