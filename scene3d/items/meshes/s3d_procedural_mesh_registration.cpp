@@ -2,6 +2,7 @@
 // their scene-file tags in every composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/meshes/builders/s3d_model_ref_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_thunder_mesh_controller.h"
 #include "scene3d/items/meshes/paths/s3d_mesh_bezier_path_controller.h"
 
@@ -11,10 +12,12 @@ namespace {
 
 const MGLClassRegistration kPathMeshRegistration(S3DMeshBezierPathController::kClassRecord);
 const MGLClassRegistration kThunderMeshRegistration(S3DThunderMeshController::kClassRecord);
+const MGLClassRegistration kModelRefMeshRegistration(S3DModelRefMeshController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kProceduralMeshTags[] = {
     {L"path_mesh", &S3DMeshBezierPathController::kClassRecord},
     {L"thunder_mesh", &S3DThunderMeshController::kClassRecord},
+    {L"ref_model_mesh", &S3DModelRefMeshController::kClassRecord},
 };
 
 struct ProceduralMeshTagTables {
