@@ -102,6 +102,20 @@ TEST_F(ModelRefMesh, ANameOverAnyMeshRunCopiesEachMeshInOrderIntoTheChosenBuffer
   EXPECT_TRUE(ref->ListValueChoices(Ref::indexRefModel, models));
   EXPECT_EQ(models.GetLength(), 1u);
   EXPECT_FALSE(ref->ListValueChoices(Ref::indexZoom, models));
+
+  // A run that claims to start two billion meshes before the first reaches the first two.
+  S3DModelBuffer::GroupRecord wide;
+  wide.firstMesh = -(INT32_MAX - 2);
+  wide.meshCount = INT32_MAX;
+  model->InsertGroup(L"wide", wide);
+  ref->SetStringValue(Ref::indexRefMesh, L"wide");
+  ASSERT_EQ(item->DetachControllerAt(0), ref);
+  NewItem();
+  item->SetIntegerValue(S3DMeshBufferItemSerializer::indexMaterialCount, 2);
+  item->AddController(ref);
+  meshes = Build(1);
+  ASSERT_EQ(meshes.size(), 2u);
+  EXPECT_EQ(meshes[1].uvs[0], 0.25f) << "the painted mesh second";
 }
 
 TEST_F(ModelRefMesh, OutOfRangeBuffersUnknownNamesAndMeshesPastTheModelBuildNothing) {

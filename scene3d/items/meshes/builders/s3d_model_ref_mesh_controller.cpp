@@ -211,11 +211,13 @@ void S3DModelRefMeshController::BuildMesh(S3DScene *, S3DSceneComposer::ItemComm
   S3DVertexBufferInterface *buffer = buffers[outBuffer_];
   if (buffer == nullptr || refModel_ == nullptr || refMeshEntry_ == nullptr) return;
   uint64_t vertices = 0;
-  for (int64_t k = 0; k < refMeshEntry_->object.meshCount; ++k) {
+  // Only the part of the run that lies among the model's meshes is walked, however far the
+  // run claims to reach on either side.
+  const int64_t first = refMeshEntry_->object.firstMesh;
+  for (int64_t k = first < 0 ? -first : 0; k < refMeshEntry_->object.meshCount; ++k) {
     const int64_t m = static_cast<int64_t>(refMeshEntry_->object.firstMesh) + k;
-    // Past the model's last mesh the run has nothing more, however long it claims to be.
-    if (m >= 0 && static_cast<uint64_t>(m) >= refModel_->GetMeshRecordCount()) break;
     if (m < 0) continue;
+    if (static_cast<uint64_t>(m) >= refModel_->GetMeshRecordCount()) break;
     const S3DModelMeshRecord *mesh = refModel_->GetMeshRecord(static_cast<uint64_t>(m));
     if (mesh == nullptr) continue;
     // A run of meshes copies no more in one build than one model mesh may hold.
