@@ -80,6 +80,10 @@ TEST(PathCurve, TextThatIsNotAWholeBlockLeavesNoPointsAndIsKeptAsGiven) {
   Bytes huge = good;
   const uint32_t many = 0xFFFFFFFF;
   std::memcpy(huge.data() + 16, &many, 4);
+  Bytes tooMany(32 + 60 * (S3DPathCurve::kMaxPoints + 1));
+  std::memcpy(tooMany.data(), good.data(), 32);
+  const uint32_t over = S3DPathCurve::kMaxPoints + 1;
+  std::memcpy(tooMany.data() + 16, &over, 4);
   const Bytes shortBlock(good.begin(), good.begin() + 91);
   const Bytes headerOnly(good.begin(), good.begin() + 32);
   const struct {
@@ -91,6 +95,7 @@ TEST(PathCurve, TextThatIsNotAWholeBlockLeavesNoPointsAndIsKeptAsGiven) {
       {"a header alone", Base64(headerOnly)},
       {"more points announced than present", Base64(overCount)},
       {"a count that overflows 32 bits", Base64(huge)},
+      {"more points than a curve may hold, all present", Base64(tooMany)},
       {"not base64", L"QUJD*"},
       {"empty", L""},
   };
@@ -127,6 +132,13 @@ TEST(PathCurve, ABinaryBlockIsTakenOnlyWhenItHoldsThePointsItAnnounces) {
     EXPECT_EQ(curve.SetBinary(given.data(), row.size), 0u) << row.name;
     EXPECT_EQ(curve.GetPointCount(), 3u) << row.name;
   }
+  // More points than a curve may hold, all present.
+  Bytes many(32 + 60 * (S3DPathCurve::kMaxPoints + 1));
+  std::memcpy(many.data(), good.data(), 32);
+  const uint32_t over = S3DPathCurve::kMaxPoints + 1;
+  std::memcpy(many.data() + 16, &over, 4);
+  EXPECT_EQ(curve.SetBinary(many.data(), static_cast<uint32_t>(many.size())), 0u);
+  EXPECT_EQ(curve.GetPointCount(), 3u);
   // Trailing bytes are not used and not counted.
   Bytes longer = good;
   longer.resize(300);
