@@ -98,6 +98,46 @@ TEST(BezierPathSampling, EverySegmentGivesSixtyFourSamplesAndTheFirstSampleFaces
   EXPECT_FALSE(path.SamplePath(samples));
 }
 
+// v turned by the unit quaternion q.
+void Turn(double out[3], const Path::Orientation &q, const double v[3]) {
+  const double u[3] = {q.x, q.y, q.z};
+  const double t[3] = {2 * (u[1] * v[2] - u[2] * v[1]), 2 * (u[2] * v[0] - u[0] * v[2]), 2 * (u[0] * v[1] - u[1] * v[0])};
+  out[0] = v[0] + q.w * t[0] + (u[1] * t[2] - u[2] * t[1]);
+  out[1] = v[1] + q.w * t[1] + (u[2] * t[0] - u[0] * t[2]);
+  out[2] = v[2] + q.w * t[2] + (u[0] * t[1] - u[1] * t[0]);
+}
+
+TEST(BezierPathSampling, TheFrameIsCarriedRoundABendWithoutTwisting) {
+  // A quarter bend in the xz plane: leaving along +z, arriving along +x.
+  S3DPathCurve::Point a = Point(0, 0, 0), b = Point(2, 0, 2);
+  a.outControl[2] = 1;
+  b.inControl[0] = 1;
+  Path path;
+  const S3DPathCurve::Point points[2] = {a, b};
+  ASSERT_TRUE(path.GetCurve().SetPoints(2, points));
+  std::vector<Path::PathSample> samples;
+  ASSERT_TRUE(path.SamplePath(samples));
+  const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  const struct {
+    const char *name;
+    size_t sample;
+    const double *local;
+    double expected[3];
+  } rows[] = {
+      {"start: z along the tangent", 0, z, {0, 0, 1}},
+      {"start: x stays x", 0, x, {1, 0, 0}},
+      {"end: z along the tangent", 64, z, {1, 0, 0}},
+      {"end: x turned about y", 64, x, {0, 0, -1}},
+      {"end: y never leaves the plane's normal", 64, y, {0, 1, 0}},
+  };
+  for (const auto &row : rows) {
+    double turned[3];
+    Turn(turned, samples[row.sample].orientation, row.local);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(turned[c], row.expected[c], 1e-3) << row.name << " axis " << c;
+  }
+  EXPECT_NEAR(samples[64].unitTangent[0], 1, 1e-6);
+}
+
 TEST_F(BezierPathMesh, UnitsAreLaidEndToEndAlongThePathAndTheLastRunsPastItsEnd) {
   const float a[3] = {0, 0, 0}, b[3] = {0, 0, 4};
   struct Row {
