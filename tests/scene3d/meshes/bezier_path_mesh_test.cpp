@@ -325,6 +325,11 @@ TEST_F(BezierPathMesh, MalformedUnitsAndMeshesBuildNothingOrStayBounded) {
   path->SetStringValue(Path::indexRefModel, L"rail");
   EXPECT_TRUE(Build().empty());
   model->GetMeshRecord(0)->positionIndex = 0;
+  model->GetMeshRecord(0)->normalIndex = 1;
+  path->SetStringValue(Path::indexRefModel, L"");
+  path->SetStringValue(Path::indexRefModel, L"rail");
+  EXPECT_TRUE(Build().empty()) << "normals past the shared normals";
+  model->GetMeshRecord(0)->normalIndex = 0;
   model->GetMeshRecord(0)->indices.resize(3);
   path->SetStringValue(Path::indexRefModel, L"");
   path->SetStringValue(Path::indexRefModel, L"rail");

@@ -499,8 +499,10 @@ void S3DMeshBezierPathController::BuildMesh(S3DScene *, S3DSceneComposer::ItemCo
       }
       const uint32_t choice = samples[e].meshIndex;
       const ReferenceMesh *mesh = choice < entries.size() ? entries[choice].get() : nullptr;
-      // Meshes the model no longer holds as they were resolved, or whose lists run short, are skipped.
-      if (mesh != nullptr && mesh->positions != nullptr && mesh->order.size() == mesh->mesh->vertexCount &&
+      // Meshes whose vertices or normals lie past the model's arrays, or whose lists run short,
+      // are skipped; a mesh without normals gets zero ones.
+      if (mesh != nullptr && mesh->positions != nullptr && (mesh->normals != nullptr || mesh->mesh->normalIndex < 0) &&
+          mesh->order.size() == mesh->mesh->vertexCount &&
           mesh->mesh->indices.size() >= 3 * mesh->mesh->primitiveCount) {
         const uint64_t n = mesh->mesh->vertexCount, tri = mesh->mesh->primitiveCount;
         if (vertices + n > S3DMeshShaper::kMaxGridVertices || triangles + tri > S3DMeshShaper::kMaxGridTriangles) return;
