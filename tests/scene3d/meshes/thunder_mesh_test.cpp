@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "scene3d/items/meshes/builders/s3d_thunder_mesh_controller.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/meshes/mesh_controller_support.h"
 
@@ -245,6 +247,31 @@ TEST_F(ThunderMesh, ABoltBecomesAColourBandAsWideAsItsThicknessFadingAtTheEndOfI
     EXPECT_EQ(m.colours[2 * 4 + 1], 0x00FFFF00u);
     EXPECT_EQ(m.colours[2 * 0 + 1], 0u);
   }
+}
+
+TEST(ThunderShapes, TheBandFacesTheViewAxisOfTheCameraBeingDrawn) {
+  Thunder t;
+  t.SetRealValue(Thunder::indexJointAmp, 0);
+  t.SetRealValue(Thunder::indexWaveAmp, 0);
+  t.SetRealValue(Thunder::indexTipLength, 0);
+  t.SetRealValue(Thunder::indexTipThickness, 1);
+  t.SetRealValue(Thunder::indexThicknessRandom, 0);
+  t.AddBolt(StraightBolt(0));
+  // A camera looking along -y: its frame's third column.
+  MovenaGL::S3DScene scene;
+  const double camera[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+  std::memcpy(scene.inverseViewMatrix_, camera, sizeof camera);
+  MovenaGL::S3DVertexBuffer buffer;
+  MovenaGL::S3DVertexBufferInterface *buffers[1] = {&buffer};
+  t.BuildMesh(&scene, nullptr, buffers, 1);
+  const std::vector<Mesh> meshes = mesh_controller_test::ReadMeshes(&buffer);
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_NEAR(meshes[0].Normal(0)[1], 1, 1e-6) << "normals face back along the view axis";
+  // The band lies across the view axis and the bolt: along z here.
+  EXPECT_NEAR(meshes[0].Position(0)[1], 0, 1e-6);
+  EXPECT_NEAR(std::fabs(meshes[0].Position(0)[2]), 0.2f, 1e-6);
+  t.BuildMesh(&scene, nullptr, buffers, 0);
+  EXPECT_EQ(buffer.GetMeshCount(), 1u) << "no buffers, nothing built";
 }
 
 TEST(ThunderBounds, MalformedCountsAndLengthsStayWithinTheBoltBudgets) {
