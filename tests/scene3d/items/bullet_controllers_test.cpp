@@ -34,8 +34,8 @@ using MovenaGL::S3DSceneComposer;
 using MovenaGL::S3DSoundItemSerializer;
 using Bullet = S3DBulletItemInterface::Bullet;
 
-constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-constexpr double kOrigin[3] = {0, 0, 0};
+constexpr double kControllerIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr double kControllerOrigin[3] = {0, 0, 0};
 
 class BulletControllers : public items_test::ComposedItems {
  protected:
@@ -119,7 +119,7 @@ TEST_F(BulletControllers, TheDrawPositionIsReadAlongTheTrackAsARealBeforeItIsTru
   auto *drawer = Controller<S3DBulletDrawController>();
   auto *board = Find<S3DBillboardSerializer>(*composition, L"bb");
   Bullet *bullet = Fire({0, 0, 0}, {1, 0, 0});
-  for (int i = 0; i < 2; ++i) bullets->ProgressBullets(nullptr, kIdentity, kOrigin, 1.0f);  // track 2, 1, 0
+  for (int i = 0; i < 2; ++i) bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 1.0f);  // track 2, 1, 0
   struct Row {
     double at;
     float x;
@@ -221,10 +221,10 @@ TEST_F(BulletParticles, EmissionCountsFromTheSceneFileAreBounded) {
     MakeEmitter(row.settings, "<max_track_count value=\"3\"/>");
     Bullet *bullet = Fire({0, 0, 0}, {1, 0, 0});
     EXPECT_LE(Particles(), row.most);
-    for (int i = 0; i < 3; ++i) bullets->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+    for (int i = 0; i < 3; ++i) bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
     const uint64_t before = Particles();
     controller->SetStringValue(S3DBulletParticleController::indexTiming, L"flight");
-    bullets->ProgressBullets(nullptr, kIdentity, kOrigin, 1.0f);
+    bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 1.0f);
     EXPECT_LE(Particles() - before, row.most);
     (void)bullet;
   }
@@ -287,6 +287,45 @@ TEST_F(BulletSounds, AWindNoiseIsHeldByItsBulletAndNeverStartedWithoutAHolder) {
   controller->OnBulletFired(bullets, bullet);
   EXPECT_EQ(sound->GetInstanceCount(), 0u);
   bullets->ReleaseBullet(bullet);
+}
+
+
+TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesNoSoundItem) {
+  AddSound(L"se");
+  Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/><wind_noise_volume value=\"0.5\"/></bullet_sound>",
+       "<sound_item id=\"snd\"><sound value=\"se\"/></sound_item>",
+       "<enable_laser value=\"true\"/><beam_max_length value=\"100\"/>");
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DScene::Camera camera;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  scene.SetMainCamera(&camera);
+  auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
+  Fire({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(sound->GetInstanceCount(), 1u);
+  S3DSoundItemSerializer::Instance *noise = sound->GetInstanceAt(0);
+  EXPECT_EQ(noise->volumeFactor, 0.5);
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);  // lays the beam out
+  struct Row {
+    double camera[3];
+    double heard;
+  } rows[] = {{{30, 5, 0}, 30}, {{-7, 1, 0}, 0}, {{250, 0, 3}, 100}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.heard);
+    camera.SetCameraPosition(row.camera);
+    bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+    EXPECT_NEAR(noise->position[0], row.heard, 1e-9);
+    EXPECT_NEAR(noise->position[1], 0, 1e-9);
+  }
+  bullets->GetBulletAt(0)->alpha = 51;
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  EXPECT_NEAR(noise->volumeFactor, 0.1, 1e-12);
+
+  // The sound item destroyed first: the bullet's hold lets go without reaching it.
+  ASSERT_EQ(composition->RemoveChildObject(composition.get(), sound), 0u);
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  bullets->RemoveAllBullets();
+  scene.SetMainCamera(nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/composer/s3d_calmeth_hooks.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "tests/scene3d/items/bullet_test_support.h"
@@ -22,9 +24,9 @@ using MovenaGL::S3DBulletItemSerializer;
 using MovenaGL::S3DCollider;
 using MovenaGL::S3DCollision;
 
-constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-constexpr double kOrigin[3] = {0, 0, 0};
-constexpr double kAlongX[3] = {1, 0, 0};
+constexpr double kBulletSpaceIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr double kBulletSpaceOrigin[3] = {0, 0, 0};
+constexpr double kBulletAlongX[3] = {1, 0, 0};
 
 // A collider that answers nothing and notes the classes each query asked for.
 class QueryNotingCollider : public S3DCollider {
@@ -65,7 +67,7 @@ class BulletItem : public items_test::ComposedItems {
 TEST_F(BulletItem, APlainTrackKeepsItsNewestPointsAndMarksTheStepThatReachesTheLimit) {
   S3DBulletItemSerializer *item = Item("<max_track_count value=\"2\"/>");
   ASSERT_NE(item, nullptr);
-  Bullet *bullet = item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(listener.fired, 1);
   const uint32_t changed[3] = {0, S3DBulletItemInterface::BulletTrackChanged * 0,
@@ -87,15 +89,15 @@ TEST_F(BulletItem, APlainTrackKeepsItsNewestPointsAndMarksTheStepThatReachesTheL
 TEST_F(BulletItem, AStoppedBulletLosesATrackPointEachStepAndGoesBelowFour) {
   S3DBulletItemSerializer *item = Item("<max_track_count value=\"8\"/>");
   ASSERT_NE(item, nullptr);
-  Bullet *bullet = item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
   bullet->trackCount = 5;
   bullet->flags |= S3DBulletItemInterface::BulletStopped;
-  item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   EXPECT_EQ(bullet->trackCount, 4u);
   EXPECT_EQ(Point(bullet->position), (std::vector<double>{0, 0, 0}));
-  item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   EXPECT_EQ(bullet->trackCount, 3u);
-  item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   EXPECT_EQ(item->GetBulletCount(), 0u);
 }
 
@@ -104,14 +106,14 @@ TEST_F(BulletItem, APlainBulletStopsAtTheWallAndTellsTheHitInItsOwnSpace) {
   ASSERT_NE(item, nullptr);
   BuildWall();
   const double velocity[3] = {10, 0, 0};
-  Bullet *bullet = item->FireBullet(kOrigin, velocity, nullptr, nullptr, 1);
-  for (int frame = 0; frame < 3 && listener.hits.empty(); ++frame) item->ProgressBullets(&wall, kIdentity, kOrigin, 0.5f);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, velocity, nullptr, nullptr, 1);
+  for (int frame = 0; frame < 3 && listener.hits.empty(); ++frame) item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
   ASSERT_EQ(listener.hits.size(), 1u);
   EXPECT_NE(bullet->flags & S3DBulletItemInterface::BulletStopped, 0u);
   EXPECT_NEAR(listener.hits[0].position[0], 4, 0.2);
   EXPECT_LT(listener.hits[0].normal[0], 0);
   const std::vector<double> at = Point(bullet->position);
-  item->ProgressBullets(&wall, kIdentity, kOrigin, 0.5f);
+  item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
   EXPECT_EQ(Point(bullet->position), at);  // no longer moves
   EXPECT_EQ(listener.hits.size(), 1u);     // and is not tested again
 }
@@ -120,13 +122,13 @@ TEST_F(BulletItem, ADirectedBeamGrowsByItsSpeedEachStepAndIsCutAtTheFirstHit) {
   S3DBulletItemSerializer *item = Item("<enable_collider value=\"true\"/><enable_direction value=\"true\"/>");
   ASSERT_NE(item, nullptr);
   const double velocity[3] = {2, 0, 0};
-  Bullet *bullet = item->FireBullet(kOrigin, velocity, nullptr, nullptr, 1);
-  item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.016f);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, velocity, nullptr, nullptr, 1);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.016f);
   EXPECT_FLOAT_EQ(bullet->beamLength, 2);
-  item->ProgressBullets(nullptr, kIdentity, kOrigin, 1.0f);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 1.0f);
   EXPECT_FLOAT_EQ(bullet->beamLength, 4);
   BuildWall();
-  for (int frame = 0; frame < 4; ++frame) item->ProgressBullets(&wall, kIdentity, kOrigin, 0.016f);
+  for (int frame = 0; frame < 4; ++frame) item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.016f);
   ASSERT_FALSE(listener.hits.empty());
   // The wall's near side less the hit radius.
   EXPECT_NEAR(bullet->beamLength, 3.9, 0.01);
@@ -139,20 +141,20 @@ TEST_F(BulletItem, ALaserIsNeitherToldNorTestedUntilItsGuideTimeEnds) {
       "<laser_flash_time value=\"0.5\"/><laser_flash_thickness value=\"2\"/>");
   ASSERT_NE(item, nullptr);
   QueryNotingCollider scene;
-  Bullet *bullet = item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
   EXPECT_EQ(listener.fired, 0);
   EXPECT_FLOAT_EQ(bullet->thickness, 0.2f);
   EXPECT_EQ(bullet->alpha, 127u);
-  for (int frame = 0; frame < 3; ++frame) item->ProgressBullets(&scene, kIdentity, kOrigin, 0.25f);
+  for (int frame = 0; frame < 3; ++frame) item->ProgressBullets(&scene, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);
   EXPECT_EQ(listener.fired, 0);
   EXPECT_TRUE(scene.included.empty());
-  item->ProgressBullets(&scene, kIdentity, kOrigin, 0.25f);  // age 1.0
+  item->ProgressBullets(&scene, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);  // age 1.0
   EXPECT_EQ(listener.fired, 1);
   EXPECT_FLOAT_EQ(bullet->thickness, 2);
   EXPECT_EQ(bullet->alpha, 255u);
-  item->ProgressBullets(&scene, kIdentity, kOrigin, 0.25f);  // narrowing: half-way through the flash
+  item->ProgressBullets(&scene, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);  // narrowing: half-way through the flash
   EXPECT_FLOAT_EQ(bullet->thickness, 2);                     // laid out at age 1.0, t = 0
-  item->ProgressBullets(&scene, kIdentity, kOrigin, 0.25f);
+  item->ProgressBullets(&scene, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);
   EXPECT_FLOAT_EQ(bullet->thickness, 1.5f);
   ASSERT_FALSE(scene.included.empty());
   EXPECT_EQ(scene.included[0], (uint64_t{0x41} << 22) | 0xFFC0000000000000ull);
@@ -168,10 +170,10 @@ TEST_F(BulletItem, ABulletFadesAfterItsLifeAndGoesWhenTheFadeEnds) {
     S3DBulletItemSerializer *item = Item("<bullet_life value=\"1.5\"/>");
     ASSERT_NE(item, nullptr);
     item->SetRealValue(S3DBulletItemSerializer::indexBulletFadeout, row.fadeout);
-    item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+    item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
     int frames = 0;
     while (item->GetBulletCount() > 0 && frames < 20) {
-      item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.5f);
+      item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
       ++frames;
     }
     EXPECT_EQ(frames, row.framesAlive);
@@ -181,15 +183,15 @@ TEST_F(BulletItem, ABulletFadesAfterItsLifeAndGoesWhenTheFadeEnds) {
 TEST_F(BulletItem, ChangingTheTrackCountEmptiesTheListAndNewBulletsCarryTheNewSize) {
   S3DBulletItemSerializer *item = Item("<max_track_count value=\"2\"/>");
   ASSERT_NE(item, nullptr);
-  item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
-  item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+  item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
+  item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
   item->SetIntegerValue(S3DBulletItemSerializer::indexMaxTrackCount, 2);  // the same: kept
   EXPECT_EQ(item->GetBulletCount(), 2u);
   item->SetIntegerValue(S3DBulletItemSerializer::indexMaxTrackCount, 8);
   EXPECT_EQ(item->GetBulletCount(), 0u);
-  Bullet *bullet = item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
   EXPECT_EQ(bullet->trackCapacity, 8u);
-  for (int i = 0; i < 12; ++i) item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+  for (int i = 0; i < 12; ++i) item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   EXPECT_EQ(bullet->trackCount, 8u);
 }
 
@@ -213,8 +215,8 @@ TEST_F(BulletItem, SceneFileValuesOutOfRangeAreRefusedAndTheDefaultsKept) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetIntegerValue(row.index), row.kept);
     // Whatever was refused, bullets still step within their records.
-    item->FireBullet(kOrigin, kAlongX, nullptr, nullptr, 1);
-    for (int i = 0; i < 4; ++i) item->ProgressBullets(nullptr, kIdentity, kOrigin, 0.1f);
+    item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
+    for (int i = 0; i < 4; ++i) item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   }
 }
 
@@ -229,23 +231,23 @@ TEST_F(BulletItem, HooksThatFireOnEveryHitOrEmptyTheListAreBounded) {
     bullets->FireBullet(at, velocity, nullptr, nullptr, 1);
   };
   const double at[3] = {3.5, 0, 0};
-  item->FireBullet(at, kAlongX, nullptr, nullptr, 1);
-  item->ProgressBullets(&wall, kIdentity, kOrigin, 0.5f);
+  item->FireBullet(at, kBulletAlongX, nullptr, nullptr, 1);
+  item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
   EXPECT_EQ(item->GetBulletCount(), S3DBulletItemInterface::kMaxBullets);
-  EXPECT_EQ(item->FireBullet(at, kAlongX, nullptr, nullptr, 1), nullptr);
+  EXPECT_EQ(item->FireBullet(at, kBulletAlongX, nullptr, nullptr, 1), nullptr);
 
   // Emptied from a hook inside the step and inside the draw: marked, then freed by the step.
   listener.onHit = nullptr;
   listener.onProgress = [](S3DBulletItemInterface *bullets) { bullets->RemoveAllBullets(); };
-  item->ProgressBullets(&wall, kIdentity, kOrigin, 0.5f);
+  item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
   EXPECT_EQ(item->GetBulletCount(), 0u);
   listener.onProgress = nullptr;
-  item->FireBullet(at, kAlongX, nullptr, nullptr, 1);
+  item->FireBullet(at, kBulletAlongX, nullptr, nullptr, 1);
   listener.onDraw = [](S3DBulletItemInterface *bullets) { bullets->RemoveAllBullets(); };
   item->DrawBullets(nullptr);
   ASSERT_EQ(item->GetBulletCount(), 1u);
   EXPECT_NE(item->GetBulletAt(0)->flags & S3DBulletItemInterface::BulletRemove, 0u);
-  item->ProgressBullets(&wall, kIdentity, kOrigin, 0.5f);
+  item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
   EXPECT_EQ(item->GetBulletCount(), 0u);
 }
 
@@ -253,7 +255,7 @@ TEST_F(BulletItem, BulletsAreColliderShapesOnlyWhileCollisionIsOn) {
   S3DBulletItemSerializer *item = Item("<collision_classes value=\"8\"/>");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->MovenaGL::S3DScene::Item::GetItemFlags() & MovenaGL::sceneItemPreRender, 0u);
-  item->FireBullet(kAlongX, kAlongX, nullptr, nullptr, 1);
+  item->FireBullet(kBulletAlongX, kBulletAlongX, nullptr, nullptr, 1);
   S3DCollision set;
   item->AddBulletsToCollision(nullptr, &set);
   EXPECT_EQ(set.GetObjectCount(), 0u);
@@ -263,6 +265,82 @@ TEST_F(BulletItem, BulletsAreColliderShapesOnlyWhileCollisionIsOn) {
   ASSERT_EQ(set.GetObjectCount(), 1u);
   EXPECT_EQ(set.GetObjectAt(0)->classWord >> 22, 8u);
   EXPECT_EQ(set.GetUserClassesMask(), 1u);  // restored after the build
+}
+
+}  // namespace
+
+namespace {
+
+// The languages' count operations, noted; nothing else is used by bullets.
+class CountingCalmeth : public MovenaGL::S3DCalmethHooks {
+ public:
+  std::vector<std::pair<char, const void *>> counts;
+  Calmeth::CMVirtualMachine *CreateMachine() override { return nullptr; }
+  void TerminateThreads(Calmeth::CMVirtualMachine *) override {}
+  void DestroyMachine(Calmeth::CMVirtualMachine *) override {}
+  void InitializeMachine(Calmeth::CMVirtualMachine *, Calmeth::CMVirtualMachine *, void *, uint8_t) override {}
+  Calmeth::CMContext *CreateContext(Calmeth::CMVirtualMachine *) override { return nullptr; }
+  void DestroyContext(Calmeth::CMContext *) override {}
+  bool FindScript(Calmeth::CMVirtualMachine *, const wchar_t *) override { return false; }
+  void LoadScript(Calmeth::CMContext *, SSystem::SStringParser &, const wchar_t *) override {}
+  bool TakePendingException(Calmeth::CMContext *, SSystem::SString &, SSystem::SString &, int64_t &,
+                            SSystem::SString &) override {
+    return false;
+  }
+  Calmeth::CMObject *CompileCode(Calmeth::CMVirtualMachine *, const wchar_t *, SSystem::SParserErrorInterface *,
+                                 Calmeth::CMContext *&) override {
+    return nullptr;
+  }
+  void ReleaseObject(Calmeth::CMObject *object, Calmeth::CMContext *) override { counts.push_back({'-', object}); }
+  void RetainObject(Calmeth::CMObject *object) override { counts.push_back({'+', object}); }
+};
+
+class CountingSorvath : public MovenaGL::S3DSorvathHooks {
+ public:
+  std::vector<const void *> released;
+  Sorvath::LVirtualMachine *CreateMachine(Sorvath::LVirtualMachine *) override { return nullptr; }
+  void ReleaseMachine(Sorvath::LVirtualMachine *) override {}
+  MovenaGL::S3DSorvathExpression *CompileExpression(Sorvath::LVirtualMachine *, const wchar_t *,
+                                                    SSystem::SString &) override {
+    return nullptr;
+  }
+  void EvaluateExpression(MovenaGL::S3DSorvathExpression &, Sorvath::LValue &) override {}
+  void ParseLiteral(Sorvath::LVirtualMachine *, const wchar_t *, Sorvath::LValue &) override {}
+  BSLObject *FindSource(Sorvath::LVirtualMachine *, const wchar_t *, const wchar_t *) override { return nullptr; }
+  BSLObject *LoadSource(Sorvath::LVirtualMachine *, const wchar_t *, SSystem::SFileInterface *,
+                        MovenaGL::S3DSceneComposer *) override {
+    return nullptr;
+  }
+  void ReleaseValue(Sorvath::LValue *) override {}
+  void ReleaseObject(Sorvath::LObject *object) override { released.push_back(object); }
+};
+
+TEST_F(BulletItem, OwnersAreCountedThroughTheLanguageHooksOnceFromFireToRelease) {
+  CountingCalmeth calmeth;
+  CountingSorvath sorvath;
+  MovenaGL::InstallCalmethHooks(&calmeth);
+  MovenaGL::InstallSorvathHooks(&sorvath);
+  int ownerToken = 0, dataToken = 0;
+  auto *owner = reinterpret_cast<Calmeth::CMObject *>(&ownerToken);
+  auto *data = reinterpret_cast<Sorvath::LObject *>(&dataToken);
+  {
+    S3DBulletItemSerializer *item = Item("<bullet_life value=\"0.5\"/><bullet_fadeout value=\"0\"/>");
+    ASSERT_NE(item, nullptr);
+    item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, owner, data, 1);
+    ASSERT_EQ(calmeth.counts.size(), 1u);
+    EXPECT_EQ(calmeth.counts[0], std::make_pair('+', static_cast<const void *>(owner)));
+    item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 1.0f);  // past its life: released
+    ASSERT_EQ(calmeth.counts.size(), 2u);
+    EXPECT_EQ(calmeth.counts[1], std::make_pair('-', static_cast<const void *>(owner)));
+    EXPECT_EQ(sorvath.released, (std::vector<const void *>{data}));
+    // One more, left to the item's destruction.
+    item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, owner, nullptr, 1);
+    composition.reset();
+  }
+  EXPECT_EQ(calmeth.counts.size(), 4u);
+  EXPECT_EQ(calmeth.counts.back().first, '-');
+  MovenaGL::InstallCalmethHooks(nullptr);
+  MovenaGL::InstallSorvathHooks(nullptr);
 }
 
 }  // namespace
