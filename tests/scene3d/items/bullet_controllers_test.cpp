@@ -3,6 +3,7 @@
 // place in sound items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -36,6 +37,43 @@ using Bullet = S3DBulletItemInterface::Bullet;
 
 constexpr double kControllerIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr double kControllerOrigin[3] = {0, 0, 0};
+
+// A target that draws instances with matrices, noting what it is handed.
+class InstanceTarget : public S3DSceneComposer::ItemBasicSerializer, public S3DParticleSerializer::RenderTarget {
+  BSL_DECLARE_RUNTIME_CLASS(InstanceTarget)
+
+ public:
+  InstanceTarget() : ItemBasicSerializer(L"instance_target", &S3DSceneComposer::ItemCommonSerializer::kItemTable) {}
+  bool GetAnimationDuration(double *seconds) override {
+    *seconds = 1.0;
+    return true;
+  }
+  int32_t GetAnimationFrameCount() override { return 4; }
+  void GetInverseTransformation(double matrix[9], double translation[3]) override {
+    std::copy(kControllerIdentity, kControllerIdentity + 9, matrix);
+    for (int i = 0; i < 3; ++i) translation[i] = -shift[i];
+  }
+  void AddParticleSprites(uint64_t, const float *, const int64_t *, const uint32_t *, const float *, const float *,
+                          const float *) override {}
+  bool IsInstanceTarget() override { return true; }
+  void AddParticleInstances(uint64_t count, const float *positions, const S3DParticleSerializer::ParticleInstance *runs,
+                            const int64_t *frameList, const uint32_t *, const float *matrixList) override {
+    instances.assign(runs, runs + count);
+    uint64_t points = 0;
+    for (uint64_t i = 0; i < count; ++i) points = std::max<uint64_t>(points, runs[i].firstPosition + runs[i].positionCount);
+    this->positions.assign(positions, positions + 4 * points);
+    frames.assign(frameList, frameList + count);
+    matrices.assign(matrixList, matrixList + 12 * count);
+  }
+
+  double shift[3] = {0, 0, 0};
+  std::vector<S3DParticleSerializer::ParticleInstance> instances;
+  std::vector<float> positions, matrices;
+  std::vector<int64_t> frames;
+};
+BSLObject *CreateInstanceTarget() { return static_cast<MovenaGL::S3DScene::Item *>(new InstanceTarget); }
+BSL_IMPLEMENT_CREATABLE_CLASS(InstanceTarget, "test::InstanceTarget", CreateInstanceTarget,
+                              S3DSceneComposer::ItemBasicSerializer, S3DParticleSerializer::RenderTarget)
 
 class BulletControllers : public items_test::ComposedItems {
  protected:
@@ -145,6 +183,32 @@ TEST_F(BulletControllers, ADrawerWithoutARenderTargetDrawsNothingAndStaysUnresol
   bullets->DrawBullets(nullptr);
   drawer->SetStringValue(S3DBulletDrawController::indexRotAxis, L"q");
   EXPECT_STREQ(drawer->GetStringValue(S3DBulletDrawController::indexRotAxis), L"w");
+}
+
+TEST_F(BulletControllers, AMatrixTargetGetsOneRunABulletFacingAwayWithoutACamera) {
+  manager.RegisterItemClass({L"instance_target", &InstanceTarget::kClassRecord});
+  Make("<bullet_drawer id=\"d\"><render_target value=\"it\"/></bullet_drawer>", "<instance_target id=\"it\"/>",
+       "<max_track_count value=\"4\"/>");
+  auto *target = Find<InstanceTarget>(*composition, L"it");
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(Controller<S3DBulletDrawController>()->GetRenderTarget(), nullptr);
+  target->shift[0] = 100;
+  Fire({0, 0, 0}, {0, 4, 0}, 2);
+  for (int i = 0; i < 2; ++i) bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.25f);
+  bullets->DrawBullets(nullptr);
+  ASSERT_EQ(target->instances.size(), 1u);
+  EXPECT_EQ(target->instances[0].firstPosition, 0);
+  EXPECT_EQ(target->instances[0].positionCount, 3);  // the head and the two older track points
+  EXPECT_EQ(target->frames[0], 2);                    // age 0.5 of a 1 s animation of 4 frames
+  // The head in the target's space; the points that follow as the bullet has them.
+  EXPECT_EQ(std::vector<float>(target->positions.begin(), target->positions.begin() + 3),
+            (std::vector<float>{-100, 2, 0}));
+  EXPECT_EQ(std::vector<float>(target->positions.begin() + 4, target->positions.begin() + 7),
+            (std::vector<float>{0, 1, 0}));
+  // +Z is carried onto (0, 0, -1), scaled by the thickness.
+  EXPECT_NEAR(target->matrices[2], 0, 1e-6);
+  EXPECT_NEAR(target->matrices[6], 0, 1e-6);
+  EXPECT_NEAR(target->matrices[10], -2, 1e-6);
 }
 
 class BulletParticles : public BulletControllers {

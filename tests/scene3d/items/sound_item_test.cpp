@@ -7,6 +7,8 @@
 
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
+#include "scene3d/scene/graph/s3d_scene_camera.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/scene3d/items/items_test_support.h"
 #include "tests/scene3d/items/sound_test_support.h"
 
@@ -197,6 +199,30 @@ TEST_F(SoundItem, ParametersReadBackAndDependOnTheirSwitches) {
   EXPECT_FALSE(item->IsParameterActive(S3DSoundItemSerializer::indexDirection));
   EXPECT_FALSE(item->IsParameterActive(S3DSoundItemSerializer::indexZoom));
   EXPECT_STREQ(item->GetScriptClassName(), L"RuxalTez4.SceneSoundItem");
+}
+
+TEST_F(SoundItem, WithDistanceFadingAndAutoPlayTheListenersDistanceStartsAndStopsTheSound) {
+  S3DSoundItemSerializer *item = Item(
+      "<sound value=\"se\"/><fade_volume value=\"true\"/><auto_play value=\"true\"/><fade_reach value=\"30\"/>"
+      "<fade_latitude value=\"10\"/>");
+  ASSERT_NE(item, nullptr);
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DScene::Camera camera;
+  scene.SetMainCamera(&camera);
+  item->ProgressFrame(0, 0);
+  ASSERT_TRUE(item->IsActive());
+  struct Row {
+    double z;
+    bool sounding;
+  } rows[] = {{45, false}, {35, true}, {40.5, true}, {41.5, false}, {40.5, false}, {39, true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.z);
+    item->SetVectorValue(S3DSoundItemSerializer::indexPosition, {{0, 0, row.z}});
+    item->UpdateInScene(&scene, 16);
+    MovenaGL::MGLAudioPlayerInterface *player = item->GetPlayer();
+    EXPECT_EQ(player != nullptr && Inner(player)->playing, row.sounding);
+  }
+  scene.SetMainCamera(nullptr);
 }
 
 }  // namespace
