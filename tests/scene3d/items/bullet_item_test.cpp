@@ -112,10 +112,11 @@ TEST_F(BulletItem, APlainBulletStopsAtTheWallAndTellsTheHitInItsOwnSpace) {
   EXPECT_NE(bullet->flags & S3DBulletItemInterface::BulletStopped, 0u);
   EXPECT_NEAR(listener.hits[0].position[0], 4, 0.2);
   EXPECT_LT(listener.hits[0].normal[0], 0);
-  const std::vector<double> at = Point(bullet->position);
+  // Stopped with a short track, it is neither tested again nor kept.
+  ASSERT_LT(bullet->trackCount, 4u);
   item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
-  EXPECT_EQ(Point(bullet->position), at);  // no longer moves
-  EXPECT_EQ(listener.hits.size(), 1u);     // and is not tested again
+  EXPECT_EQ(listener.hits.size(), 1u);
+  EXPECT_EQ(item->GetBulletCount(), 0u);
 }
 
 TEST_F(BulletItem, ADirectedBeamGrowsByItsSpeedEachStepAndIsCutAtTheFirstHit) {
@@ -128,7 +129,10 @@ TEST_F(BulletItem, ADirectedBeamGrowsByItsSpeedEachStepAndIsCutAtTheFirstHit) {
   item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 1.0f);
   EXPECT_FLOAT_EQ(bullet->beamLength, 4);
   BuildWall();
-  for (int frame = 0; frame < 4; ++frame) item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.016f);
+  // Without piercing the beam stops where it hit, and goes at a later step.
+  for (int frame = 0; frame < 4 && listener.hits.empty(); ++frame) {
+    item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.016f);
+  }
   ASSERT_FALSE(listener.hits.empty());
   // The wall's near side less the hit radius.
   EXPECT_NEAR(bullet->beamLength, 3.9, 0.01);
