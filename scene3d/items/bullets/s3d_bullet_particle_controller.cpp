@@ -272,6 +272,10 @@ void S3DBulletParticleController::OnBulletHit(S3DBulletItemInterface *bullets, S
   }
 }
 
+void S3DBulletParticleController::OnPrepareBullets(S3DBulletItemInterface *, Bullet **, uint32_t, float) {
+  frameBudget_ = kMaxFrameParticles;
+}
+
 void S3DBulletParticleController::OnProgressBullets(S3DBulletItemInterface *bullets, Bullet **list, uint32_t count,
                                                     float dt) {
   if (timing_ != timingBeamFire && timing_ != timingFlight && timing_ != timingPreMove) return;
@@ -279,7 +283,7 @@ void S3DBulletParticleController::OnProgressBullets(S3DBulletItemInterface *bull
   if (target == nullptr || list == nullptr || genCount_ <= 0) return;
   const uint64_t m = target->DrawCount(std::fabs(static_cast<double>(genCount_) * dt));
   if (m == 0) return;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && frameBudget_ > 0; ++i) {
     Bullet *bullet = list[i];
     if (bullet == nullptr) continue;
     const float at[3] = {static_cast<float>(bullet->position[0]), static_cast<float>(bullet->position[1]),
@@ -293,9 +297,10 @@ void S3DBulletParticleController::EmitParticles(uint64_t count, S3DBulletItemInt
   S3DParticleSerializer *W = GetParticleTarget();
   if (count == 0 || W == nullptr || bullets == nullptr || bullet == nullptr) return;
   const float thickness = bullet->thickness;
-  const uint64_t n = std::min(W->DrawCount(std::fabs(static_cast<double>(count) * Power(thickness, genCountByThickness_))),
-                              kMaxEventParticles);
+  const uint64_t n = std::min({W->DrawCount(std::fabs(static_cast<double>(count) * Power(thickness, genCountByThickness_))),
+                               kMaxEventParticles, frameBudget_});
   if (n == 0) return;
+  frameBudget_ -= n;
 
   S3DSceneColorPair pair{0xFFFFFFFFu, 0};
   const S3DSceneColorPair *colour = nullptr;

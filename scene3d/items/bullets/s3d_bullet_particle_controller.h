@@ -42,8 +42,10 @@ class S3DBulletParticleController : public S3DBulletItemInterface::BulletControl
   };
   enum Timing : int32_t { timingFire, timingBeamFire, timingHit, timingHitPre, timingHitNoPre, timingFlight, timingPreMove };
   enum DirectionType : int32_t { dirDefault, dirFront, dirBack, dirHitNormal, dirHitReflect, dirOption };
-  // One event emits at most this many particles.
+  // One event emits at most this many particles, and all events between two steps of the
+  // bullets at most the second figure (a volley of thousands each emitting thousands).
   static constexpr uint64_t kMaxEventParticles = 4096;
+  static constexpr uint64_t kMaxFrameParticles = 65536;
 
   S3DBulletParticleController();
   ~S3DBulletParticleController() override;
@@ -67,6 +69,7 @@ class S3DBulletParticleController : public S3DBulletItemInterface::BulletControl
   void OnBulletHit(S3DBulletItemInterface *bullets, S3DSceneComposer::ItemSerializer *hitItem, void *colliderObject,
                    const float localPosition[3], const float localNormal[3], Bullet *bullet,
                    uint64_t trackIndex) override;
+  void OnPrepareBullets(S3DBulletItemInterface *bullets, Bullet **list, uint32_t count, float dt) override;
   void OnProgressBullets(S3DBulletItemInterface *bullets, Bullet **list, uint32_t count, float dt) override;
 
   // Emits for one bullet: about count x |thickness|^gen_count_by_thickness particles.
@@ -96,6 +99,7 @@ class S3DBulletParticleController : public S3DBulletItemInterface::BulletControl
   double zoomScale_ = 1;
   bool useColor_ = false;
   S3DSceneColorPair colour_{0xFFFFFFFFu, 0};
+  uint64_t frameBudget_ = kMaxFrameParticles;
 };
 
 }  // namespace MovenaGL

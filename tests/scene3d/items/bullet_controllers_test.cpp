@@ -19,6 +19,8 @@
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/scene/graph/s3d_scene_camera.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/scene3d/items/items_test_support.h"
 #include "tests/scene3d/items/sound_test_support.h"
 
@@ -292,6 +294,15 @@ TEST_F(BulletParticles, EmissionCountsFromTheSceneFileAreBounded) {
     EXPECT_LE(Particles() - before, row.most);
     (void)bullet;
   }
+}
+
+TEST_F(BulletParticles, AVolleyOfBurstsShareOneBudgetBetweenSteps) {
+  MakeEmitter("<gen_count value=\"4096\"/>");
+  for (int i = 0; i < 100; ++i) Fire({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(Particles(), S3DBulletParticleController::kMaxFrameParticles);
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.016f);
+  Fire({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(Particles(), S3DBulletParticleController::kMaxFrameParticles + 4096);
 }
 
 class BulletSounds : public BulletControllers {
