@@ -213,6 +213,29 @@ TEST_F(BulletControllers, AMatrixTargetGetsOneRunABulletFacingAwayWithoutACamera
   EXPECT_NEAR(target->matrices[10], -2, 1e-6);
 }
 
+TEST_F(BulletControllers, WithRotationOnTheMatrixSpinsAboutItsAxisByTheBulletsAge) {
+  manager.RegisterItemClass({L"instance_target", &InstanceTarget::kClassRecord});
+  // 90 degrees a second over an age of 1 s: a quarter turn.
+  struct Row {
+    const wchar_t *axis;
+    float row0[3];
+  } rows[] = {{L"w", {1, 0, 0}}, {L"z", {0, -1, 0}}, {L"y", {0, 0, 1}}, {L"x", {1, 0, 0}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(static_cast<const void *>(row.axis));
+    Make("<bullet_drawer id=\"d\"><render_target value=\"it\"/><enable_rot value=\"true\"/>"
+         "<rot_speed value=\"90\"/></bullet_drawer>",
+         "<instance_target id=\"it\"/>");
+    auto *drawer = Controller<S3DBulletDrawController>();
+    drawer->SetStringValue(S3DBulletDrawController::indexRotAxis, row.axis);
+    Bullet *bullet = Fire({0, 0, 0}, {0, 0, 0});
+    bullet->age = 1;
+    bullets->DrawBullets(nullptr);
+    auto *target = Find<InstanceTarget>(*composition, L"it");
+    ASSERT_EQ(target->matrices.size(), 12u);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(target->matrices[c], row.row0[c], 1e-6) << c;
+  }
+}
+
 class BulletParticles : public BulletControllers {
  protected:
   void MakeEmitter(const std::string &settings, const std::string &bulletSettings = "") {
@@ -340,6 +363,23 @@ TEST_F(BulletSounds, FireAndHitSoundsArePlacedInTheSoundItemsSpace) {
   controller->SetRealValue(S3DBulletSoundController::indexFireVolume, 0);
   Fire({0, 0, 0}, {1, 0, 0});
   EXPECT_EQ(sound->GetInstanceCount(), 3u);
+}
+
+TEST_F(BulletSounds, BulletsInTheItemsOwnSpaceAreHeardWhereTheItemPutsThem) {
+  AddSound(L"se");
+  Make("<bullet_sound id=\"s\"><fire_sound value=\"snd\"/></bullet_sound>",
+       "<sound_item id=\"snd\"><sound value=\"se\"/></sound_item>", "<enable_transform value=\"true\"/>");
+  bullets->SetVectorValue(S3DBulletItemSerializer::indexPosition, {{0, 5, 0}});
+  auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
+  Fire({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(sound->GetInstanceCount(), 1u);
+  const double *at = sound->GetInstanceAt(0)->position;
+  EXPECT_EQ(std::vector<double>(at, at + 3), (std::vector<double>{0, 5, 0}));
+  // A sound item that cannot be inverted hears everything at its origin.
+  sound->SetVectorValue(S3DSoundItemSerializer::indexZoom, {{0, 0, 0}});
+  Fire({3, 0, 0}, {1, 0, 0});
+  at = sound->GetInstanceAt(0)->position;
+  EXPECT_EQ(std::vector<double>(at, at + 3), (std::vector<double>{0, 0, 0}));
 }
 
 TEST_F(BulletSounds, AWindNoiseIsHeldByItsBulletAndNeverStartedWithoutAHolder) {
