@@ -25,7 +25,7 @@ namespace {
 using MovenaGL::S3DSceneComposer;
 using scene_pixels::kSize;
 
-constexpr uint32_t kGreen = 0xFF20E020;
+constexpr uint32_t kBulletGreen = 0xFF20E020;
 
 // The battery stands left of the cube, half way to the eye, and fires to the right.
 constexpr const char *kBulletScene =
@@ -38,7 +38,7 @@ constexpr const char *kBulletScene =
     "<direction x=\"1\" y=\"0\" z=\"0\"/></battery>"
     "</children></space>";
 
-size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
+size_t CountBulletPixelsWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
   size_t near = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
     bool ok = true;
@@ -48,7 +48,7 @@ size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &
   return near;
 }
 
-bool IsGreen(uint32_t argb) {
+bool IsBulletGreen(uint32_t argb) {
   const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   return g > 150 && g > 3 * r && g > 3 * b;
 }
@@ -93,7 +93,7 @@ class BulletPixels : public scene_pixels::PixelScene {
     return target.Pixels();
   }
 
-  software_test::SoftImage green{16, 16, MovenaGL::formatARGB, kGreen};
+  software_test::SoftImage green{16, 16, MovenaGL::formatARGB, kBulletGreen};
   MovenaGL::S3DCompositionManager manager;
   std::unique_ptr<S3DSceneComposer> composer;
   S3DSceneComposer::CompositionInfo info;
@@ -116,7 +116,7 @@ TEST_F(BulletPixels, TheSoftwareRendererDrawsOneSpriteABullet) {
   EXPECT_EQ(bullets->GetBulletCount(), 6u);  // updates 1, 6, 12, 18, 24, 30
   EXPECT_EQ(board->GetCount(), 6u);
   int green = 0;
-  for (uint32_t pixel : picture) green += IsGreen(pixel) ? 1 : 0;
+  for (uint32_t pixel : picture) green += IsBulletGreen(pixel) ? 1 : 0;
   EXPECT_GT(green, 20);
 }
 
@@ -132,13 +132,13 @@ TEST_F(BulletPixelsGL, OpenGLDrawsTheBulletsAsItsGoldenAndTheSoftwareRendererSho
   if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
-  EXPECT_EQ(CountWithin(gl, golden, 2), golden.size());
+  EXPECT_EQ(CountBulletPixelsWithin(gl, golden, 2), golden.size());
 
   // The same bullets drawn again by the software renderer.
   scene.AttachRenderDevice(nullptr);
   scene.GetMainContext().AttachContext(new MovenaGL::S3DSoftwareBufferedRenderer);
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
-  const size_t near = CountWithin(gl, target.Pixels(), 8);
+  const size_t near = CountBulletPixelsWithin(gl, target.Pixels(), 8);
   EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 

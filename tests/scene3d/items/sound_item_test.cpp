@@ -19,7 +19,7 @@ using MovenaGL::S3DSceneComposer;
 using sound_test::Inner;
 using sound_test::Ledger;
 
-class SoundItem : public items_test::ComposedItems {
+class SoundItems : public items_test::ComposedItems {
  protected:
   void AddSound(const wchar_t *id) {
     composer->GetResourceAssets().SetResource(
@@ -38,7 +38,7 @@ class SoundItem : public items_test::ComposedItems {
   std::unique_ptr<S3DSceneComposer::Composition> composition;
 };
 
-TEST_F(SoundItem, InstancesBeyondTheLimitFreeTheOldestPlayerAndKeepTheNewestFirst) {
+TEST_F(SoundItems, InstancesBeyondTheLimitFreeTheOldestPlayerAndKeepTheNewestFirst) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"2\"/>");
   ASSERT_NE(item, nullptr);
   ASSERT_NE(item->GetSource(), nullptr);
@@ -59,7 +59,7 @@ TEST_F(SoundItem, InstancesBeyondTheLimitFreeTheOldestPlayerAndKeepTheNewestFirs
   EXPECT_EQ(item->GetFreePlayerCount(), 1u);  // the one pushed out in turn
 }
 
-TEST_F(SoundItem, ALimitOfZeroOrBelowKeepsEveryInstanceUpToTheBudget) {
+TEST_F(SoundItems, ALimitOfZeroOrBelowKeepsEveryInstanceUpToTheBudget) {
   for (const char *limit : {"0", "-1"}) {
     SCOPED_TRACE(limit);
     S3DSoundItemSerializer *item = Item(std::string("<sound value=\"se\"/><max_instance value=\"") + limit + "\"/>");
@@ -69,7 +69,7 @@ TEST_F(SoundItem, ALimitOfZeroOrBelowKeepsEveryInstanceUpToTheBudget) {
   }
 }
 
-TEST_F(SoundItem, AVolumeLinePutsInstancePlayersOnItsLineAndTheTotals) {
+TEST_F(SoundItems, AVolumeLinePutsInstancePlayersOnItsLineAndTheTotals) {
   struct Row {
     const char *line;
     uint32_t mask;
@@ -88,7 +88,7 @@ TEST_F(SoundItem, AVolumeLinePutsInstancePlayersOnItsLineAndTheTotals) {
   }
 }
 
-TEST_F(SoundItem, PlayingAnInstanceSeeksToTheStartAndSetsItsVolume) {
+TEST_F(SoundItems, PlayingAnInstanceSeeksToTheStartAndSetsItsVolume) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><seek value=\"1.5\"/><volume value=\"0.5\"/>");
   ASSERT_NE(item, nullptr);
   S3DSoundItemSerializer::Instance *instance = item->NewInstance(0, nullptr, nullptr, nullptr, 0.5);
@@ -110,7 +110,7 @@ TEST_F(SoundItem, PlayingAnInstanceSeeksToTheStartAndSetsItsVolume) {
   EXPECT_EQ(item->GetInstanceCount(), 1u);
 }
 
-TEST_F(SoundItem, InstancesGoWhenTheirSoundEndsOrTheirOwnerGoes) {
+TEST_F(SoundItems, InstancesGoWhenTheirSoundEndsOrTheirOwnerGoes) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"8\"/>");
   ASSERT_NE(item, nullptr);
   auto *owner = Find<S3DSceneComposer::ItemSerializer>(*composition, L"m");
@@ -135,7 +135,7 @@ TEST_F(SoundItem, InstancesGoWhenTheirSoundEndsOrTheirOwnerGoes) {
   EXPECT_TRUE(item->HoldsInstance(kept));
 }
 
-TEST_F(SoundItem, TheOwnSoundFollowsPlayOnForwardProgressAndTheItemEvents) {
+TEST_F(SoundItems, TheOwnSoundFollowsPlayOnForwardProgressAndTheItemEvents) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/>");
   ASSERT_NE(item, nullptr);
   item->SetBooleanValue(S3DSoundItemSerializer::indexPlay, true);
@@ -160,7 +160,7 @@ TEST_F(SoundItem, TheOwnSoundFollowsPlayOnForwardProgressAndTheItemEvents) {
   EXPECT_FALSE(item->IsActive());
 }
 
-TEST_F(SoundItem, ChangingTheSoundDropsInstancesAndFreePlayers) {
+TEST_F(SoundItems, ChangingTheSoundDropsInstancesAndFreePlayers) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"1\"/>");
   ASSERT_NE(item, nullptr);
   AddSound(L"other");
@@ -180,7 +180,7 @@ TEST_F(SoundItem, ChangingTheSoundDropsInstancesAndFreePlayers) {
   item->PlayInstance(silent);
 }
 
-TEST_F(SoundItem, ParametersReadBackAndDependOnTheirSwitches) {
+TEST_F(SoundItems, ParametersReadBackAndDependOnTheirSwitches) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><directional value=\"true\"/><cone_angle value=\"60\"/><angle_gradation value=\"30\"/>");
   ASSERT_NE(item, nullptr);
   EXPECT_NEAR(item->coneCosine_, 0.5, 1e-12);
@@ -201,7 +201,7 @@ TEST_F(SoundItem, ParametersReadBackAndDependOnTheirSwitches) {
   EXPECT_STREQ(item->GetScriptClassName(), L"RuxalTez4.SceneSoundItem");
 }
 
-TEST_F(SoundItem, WithDistanceFadingAndAutoPlayTheListenersDistanceStartsAndStopsTheSound) {
+TEST_F(SoundItems, WithDistanceFadingAndAutoPlayTheListenersDistanceStartsAndStopsTheSound) {
   S3DSoundItemSerializer *item = Item(
       "<sound value=\"se\"/><fade_volume value=\"true\"/><auto_play value=\"true\"/><fade_reach value=\"30\"/>"
       "<fade_latitude value=\"10\"/>");
