@@ -58,6 +58,9 @@ class S3DCalmethHooks {
   // Drops one count of an object: through its context when it has one, else under the
   // language's count lock, deleting it below one.
   virtual void ReleaseObject(Calmeth::CMObject *object, Calmeth::CMContext *context) = 0;
+  // Takes one count of an object under the language's count lock (scene objects that hold a
+  // script object, such as a bullet's owner).
+  virtual void RetainObject(Calmeth::CMObject *object) = 0;
 };
 
 // Null uninstalls. Managers keep the hooks they were made with.

@@ -88,6 +88,7 @@ S3DCompositionManager::S3DCompositionManager()
   SSystem::DateTime now{};
   SSystem::CurrentLocalDate(&now);
   seed_ = MakeSeed(static_cast<int64_t>(SDL_GetTicks()), now);
+  batteryRandom_ = static_cast<int32_t>(seed_);
   for (uint32_t kind = 0; kind < kRegistryCount; ++kind) {
     for (const BuiltinTable &table : BuiltinTables()[kind]) {
       for (uint64_t i = 0; i < table.count; ++i) {

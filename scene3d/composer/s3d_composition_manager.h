@@ -84,6 +84,8 @@ class S3DCompositionManager : public SSystem::SObject {
   // Mixed from the tick count and the local date when the manager is made.
   uint32_t GetSeed() const { return seed_; }
   static uint32_t MakeSeed(int64_t ticks, const SSystem::DateTime &date);
+  // The random state every battery of this manager draws from, seeded with the manager.
+  int32_t &BatteryRandomState() { return batteryRandom_; }
 
   // Plug-ins told when a scene starts and ends; the manager takes each.
   void AddPlugin(S3DSceneComposerPluginInstance *plugin);
@@ -175,6 +177,7 @@ class S3DCompositionManager : public SSystem::SObject {
   Calmeth::CMContext *calmethContext_ = nullptr;         // owned
   std::vector<SSystem::SFileInterface *> calmethFiles_;  // not owned
   uint32_t seed_ = 0;
+  int32_t batteryRandom_ = 0;
   bool sceneActive_ = false;
   uint8_t sceneContext_[kSceneContextBytes] = {};
   std::vector<PluginEntry> plugins_;

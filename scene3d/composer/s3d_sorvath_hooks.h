@@ -8,6 +8,7 @@
 class BSLObject;
 
 namespace Sorvath {
+class LObject;
 class LValue;
 class LVirtualMachine;
 }  // namespace Sorvath
@@ -56,6 +57,9 @@ class S3DSorvathHooks {
 
   // Empties a value a script-instance holder keeps.
   virtual void ReleaseValue(Sorvath::LValue *value) = 0;
+  // Drops one count of an object a scene object was handed with its count (a bullet's user
+  // data); the last count runs its release and deletes it.
+  virtual void ReleaseObject(Sorvath::LObject *object) = 0;
 };
 
 // Null uninstalls. Managers keep the hooks they were made with.

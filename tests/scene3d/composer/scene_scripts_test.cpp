@@ -81,6 +81,7 @@ class CalmethDouble : public MovenaGL::S3DCalmethHooks {
     out = nullptr;
     return nullptr;
   }
+  void RetainObject(Calmeth::CMObject *) override {}
   void ReleaseObject(Calmeth::CMObject *object, Calmeth::CMContext *owner) override {
     events->push_back(std::string("calmeth object released") +
                       (object != nullptr && owner == reinterpret_cast<Calmeth::CMContext *>(&context) ? " in its context" : ""));
@@ -124,6 +125,7 @@ class SorvathDouble : public MovenaGL::S3DSorvathHooks {
     composer->ReportError(L"warning: unused", nullptr, 0, nullptr);
     return new SSystem::SStringParser(keyPath);
   }
+  void ReleaseObject(Sorvath::LObject *) override {}
   void ReleaseValue(Sorvath::LValue *value) override {
     if (value != nullptr) events->push_back("sorvath value released");
   }
