@@ -142,6 +142,7 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
       context->m_spPrototype ? context->m_spPrototype->m_captureList.m_vecArgTypes.size() : 0);
   AddCode(opLeaveFunction);
   AddCode(opReturn, 0, 0, 0, captures);
+  RaiseAtUnlinkedJumps(*context);
   // The code is complete: runs of words become the machine's fused words in place.
   if (context->m_spCode) FuseWords(context->m_spCode->m_code);
   if (context->m_spCode) {

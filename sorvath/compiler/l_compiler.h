@@ -217,6 +217,9 @@ class LCompiler : public Object {
   LString FindLabelName(const std::shared_ptr<CodePoint> &point) const;
   // Resolves the "goto"s against the labels; 126 for a label never defined.
   void ResolveForwardJumps();
+  // Points every jump word that no link reached (its statement failed) at words that raise,
+  // appended to the code: such a jump never lands on word 0.
+  void RaiseAtUnlinkedJumps(Context &context);
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 

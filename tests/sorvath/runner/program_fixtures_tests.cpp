@@ -167,4 +167,41 @@ TEST(SorvathPrograms, PointersCompareWithNullAndWithEachOther) {
   }
 }
 
+// A failed statement that is the body of another leaves that statement's jump unlinked: the
+// jump raises instead of going to word 0, which re-entered the function until the stack ran out.
+TEST(SorvathPrograms, AJumpOfAFailedStatementRaises) {
+  struct Row {
+    const char *construct;
+    const char *body;
+    bool raises;
+  };
+  const Row rows[] = {
+      {"if", "if (count > 0) count = ;", true},
+      {"else", "if (count == 0) count = 1; else count = ;", true},
+      {"while", "while (count < 3) count = ;", true},
+      {"for", "for (long i = 0; i < 3; i++) count = ;", true},
+      {"for step", "for (long i = 0; i < 3; i += ) count++;", true},
+      {"do", "do { count++; if (count < 3) count = ; } while (count < 3);", true},
+      {"catch", "try { count++; } catch (Exception e) count = ;", true},
+      {"finally", "String s = \"a\"; try { String t = s + \"b\"; } finally count = ;", true},
+      {"caught by the function itself",
+       "try { if (count > 0) count = ; } catch { count = 5; } if (count != 5) throw \"not caught\";", false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.construct);
+    const std::string text = std::string("long count = 0;\nvoid f() {\n  ") + row.body + "\n}\nf();\n";
+    SorvathRunner::Options options;
+    options.file = "body.sv";
+    std::string all;
+    SorvathRunner::Sinks sinks;
+    sinks.err = [&](const std::string &line) { all += line + "\n"; };
+    EXPECT_EQ(SorvathRunner::RunSource(options, &text, sinks), 1);
+    EXPECT_NE(all.find("body.sv(3:"), std::string::npos) << all;
+    EXPECT_EQ(all.find("StackOverflowException"), std::string::npos) << all;
+    const bool raised = all.find("body.sv:3: Exception: コンパイルに失敗した文の飛び先に到達しました") != std::string::npos;
+    EXPECT_EQ(raised, row.raises) << all;
+    if (!row.raises) EXPECT_EQ(all.find("body.sv:"), std::string::npos) << all;
+  }
+}
+
 }  // namespace
