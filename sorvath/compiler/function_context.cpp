@@ -56,6 +56,7 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
   context->m_name = LString(name != nullptr ? name : U"");
   context->m_spPrototype = prototype;
   context->m_spCode = code;
+  context->m_nErrorsBefore = m_nErrorCount;
 
   std::shared_ptr<CodeNest> top = OpenNest(nestType);
   std::shared_ptr<LLocalVarArray> locals = top->GetLocalVarArray();

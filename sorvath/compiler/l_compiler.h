@@ -143,6 +143,7 @@ class LCompiler : public Object {
     bool m_bAtCodePoint = false;
     uint64_t m_iBodyCode = 0;       // the first word after the prologue
     uint64_t m_iStatementCode = 0;  // the first word of the current statement
+    uint64_t m_nErrorsBefore = 0;   // the compiler's error count when the context opened
     std::vector<std::shared_ptr<LExprValue>> m_vecStack;  // bottom first
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;

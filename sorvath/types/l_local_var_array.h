@@ -27,10 +27,15 @@ class LLocalVarArray {
   // there skips no declaration its target relies on).
   bool IsSubsetOf(const LLocalVarArray &other, bool exact) const;
 
+  // A number no other state of any array had: each change through the members above takes a
+  // new one, and a copy keeps its source's, so equal revisions mean equal variables and names.
+  static uint64_t NewRevision();
+
   std::shared_ptr<LLocalVarArray> m_pParent;
   uint64_t m_nSlots = 0;
   std::map<int64_t, std::shared_ptr<LLocalVar>> m_mapVars;
   std::map<std::u32string, int64_t> m_mapNames;
+  uint64_t m_nRevision = NewRevision();
 };
 
 }  // namespace Sorvath

@@ -252,7 +252,8 @@ void LCompiler::ResolveForwardJumps() {
 }
 
 void LCompiler::RaiseAtUnlinkedJumps(Context &context) {
-  if (!context.m_spCode) return;
+  // Only a failed statement leaves a jump unlinked, and every failure is counted.
+  if (!context.m_spCode || m_nErrorCount == context.m_nErrorsBefore) return;
   auto &code = context.m_spCode->m_code;
   std::vector<bool> linked(code.size(), false);
   for (const JumpPoint &point : context.m_vecJumpPoints) {
