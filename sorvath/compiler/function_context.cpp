@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kNoReturn = 77;
 constexpr uint32_t kFetchRangeTooWide = 118;
+constexpr size_t kFirstWords = 64;
 
 bool IsVoid(const LType &type) {
   return type.m_type == LType::typeObject && type.m_pClass == nullptr;
@@ -88,6 +89,8 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
     declare(prototype->m_captureList);
   }
 
+  // Most bodies fit: the words grow without moving a few times over.
+  if (code && code->m_code.capacity() < kFirstWords) code->m_code.reserve(kFirstWords);
   AddCode(opEnterFunction, 0, 0, 0, static_cast<int32_t>(std::min<uint64_t>(locals->m_nSlots, INT32_MAX)));
   for (size_t k = 0; k < declared.size(); ++k) {
     const LLocalVar &local = *declared[k];

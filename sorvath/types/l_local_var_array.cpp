@@ -1,6 +1,7 @@
 #include "sorvath/types/l_local_var_array.h"
 
 #include <atomic>
+#include <string_view>
 
 namespace Sorvath {
 
@@ -62,7 +63,7 @@ void LLocalVarArray::AddVarName(const char32_t *name, const LLocalVar &var) {
 }
 
 std::shared_ptr<LLocalVar> LLocalVarArray::FindVar(const char32_t *name) const {
-  auto named = m_mapNames.find(name != nullptr ? std::u32string(name) : std::u32string());
+  auto named = m_mapNames.find(name != nullptr ? std::u32string_view(name) : std::u32string_view());
   if (named == m_mapNames.end()) return nullptr;
   auto var = m_mapVars.find(named->second);
   return var != m_mapVars.end() ? var->second : nullptr;
