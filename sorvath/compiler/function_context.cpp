@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kNoReturn = 77;
 constexpr uint32_t kFetchRangeTooWide = 118;
+constexpr size_t kFirstWords = 64;
 
 bool IsVoid(const LType &type) {
   return type.m_type == LType::typeObject && type.m_pClass == nullptr;
@@ -56,6 +57,7 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
   context->m_name = LString(name != nullptr ? name : U"");
   context->m_spPrototype = prototype;
   context->m_spCode = code;
+  context->m_nErrorsBefore = m_nErrorCount;
 
   std::shared_ptr<CodeNest> top = OpenNest(nestType);
   std::shared_ptr<LLocalVarArray> locals = top->GetLocalVarArray();
@@ -87,6 +89,8 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
     declare(prototype->m_captureList);
   }
 
+  // Most bodies fit: the words grow without moving a few times over.
+  if (code && code->m_code.capacity() < kFirstWords) code->m_code.reserve(kFirstWords);
   AddCode(opEnterFunction, 0, 0, 0, static_cast<int32_t>(std::min<uint64_t>(locals->m_nSlots, INT32_MAX)));
   for (size_t k = 0; k < declared.size(); ++k) {
     const LLocalVar &local = *declared[k];
@@ -142,6 +146,7 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
       context->m_spPrototype ? context->m_spPrototype->m_captureList.m_vecArgTypes.size() : 0);
   AddCode(opLeaveFunction);
   AddCode(opReturn, 0, 0, 0, captures);
+  RaiseAtUnlinkedJumps(*context);
   // The code is complete: runs of words become the machine's fused words in place.
   if (context->m_spCode) FuseWords(context->m_spCode->m_code);
   if (context->m_spCode) {

@@ -143,6 +143,7 @@ class LCompiler : public Object {
     bool m_bAtCodePoint = false;
     uint64_t m_iBodyCode = 0;       // the first word after the prologue
     uint64_t m_iStatementCode = 0;  // the first word of the current statement
+    uint64_t m_nErrorsBefore = 0;   // the compiler's error count when the context opened
     std::vector<std::shared_ptr<LExprValue>> m_vecStack;  // bottom first
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;
@@ -217,6 +218,9 @@ class LCompiler : public Object {
   LString FindLabelName(const std::shared_ptr<CodePoint> &point) const;
   // Resolves the "goto"s against the labels; 126 for a label never defined.
   void ResolveForwardJumps();
+  // Points every jump word that no link reached (its statement failed) at words that raise,
+  // appended to the code: such a jump never lands on word 0.
+  void RaiseAtUnlinkedJumps(Context &context);
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 

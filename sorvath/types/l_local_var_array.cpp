@@ -1,6 +1,14 @@
 #include "sorvath/types/l_local_var_array.h"
 
+#include <atomic>
+#include <string_view>
+
 namespace Sorvath {
+
+uint64_t LLocalVarArray::NewRevision() {
+  static std::atomic<uint64_t> s_revisions{0};
+  return s_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int64_t LLocalVarArray::GetBase() const {
   int64_t base = 0;
@@ -35,6 +43,7 @@ std::shared_ptr<LLocalVar> LLocalVarArray::AllocVar(const LType &type) {
   }
   m_nSlots += slots;
   m_mapVars.emplace(s, var);  // an entry already there stays
+  m_nRevision = NewRevision();
   return var;
 }
 
@@ -44,21 +53,24 @@ std::shared_ptr<LLocalVar> LLocalVarArray::DeclareVarAt(int64_t slot, const LExp
   var->m_storage = oneSlot ? LLocalVar::storageSlot : LLocalVar::storageObject;
   var->m_iSlot = GetBase() + slot;
   m_mapVars.emplace(var->m_iSlot, var);
+  m_nRevision = NewRevision();
   return var;
 }
 
 void LLocalVarArray::AddVarName(const char32_t *name, const LLocalVar &var) {
   m_mapNames.emplace(name != nullptr ? std::u32string(name) : std::u32string(), var.m_iSlot);
+  m_nRevision = NewRevision();
 }
 
 std::shared_ptr<LLocalVar> LLocalVarArray::FindVar(const char32_t *name) const {
-  auto named = m_mapNames.find(name != nullptr ? std::u32string(name) : std::u32string());
+  auto named = m_mapNames.find(name != nullptr ? std::u32string_view(name) : std::u32string_view());
   if (named == m_mapNames.end()) return nullptr;
   auto var = m_mapVars.find(named->second);
   return var != m_mapVars.end() ? var->second : nullptr;
 }
 
 void LLocalVarArray::RestoreSize(uint64_t slots) {
+  m_nRevision = NewRevision();
   if (slots < m_nSlots) m_nSlots = slots;
   const int64_t top = GetBase() + static_cast<int64_t>(m_nSlots);
   for (auto it = m_mapNames.begin(); it != m_mapNames.end();) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "sorvath/types/l_local_var.h"
 
@@ -27,10 +29,16 @@ class LLocalVarArray {
   // there skips no declaration its target relies on).
   bool IsSubsetOf(const LLocalVarArray &other, bool exact) const;
 
+  // A number no other state of any array had: each change through the members above takes a
+  // new one, and a copy keeps its source's, so equal revisions mean equal variables and names.
+  static uint64_t NewRevision();
+
   std::shared_ptr<LLocalVarArray> m_pParent;
   uint64_t m_nSlots = 0;
   std::map<int64_t, std::shared_ptr<LLocalVar>> m_mapVars;
-  std::map<std::u32string, int64_t> m_mapNames;
+  // Found by any text, without a string made for the search.
+  std::map<std::u32string, int64_t, std::less<>> m_mapNames;
+  uint64_t m_nRevision = NewRevision();
 };
 
 }  // namespace Sorvath

@@ -1204,7 +1204,12 @@ uint8_t *LContext::Address(uint64_t slot, uint64_t offset, uint64_t bytes, uint8
 void LContext::instruction_PointerAddress(const Word &w, uint64_t slot, uint64_t offset) {
   const auto bytes = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
   uint8_t *a = Address(slot, offset, bytes, w.op3);
-  if (a == nullptr) return;
+  if (a == nullptr) {
+    // Without the null check a null pointer is the address 0: comparisons take both sides'
+    // addresses, and a missing entry would shift everything below it.
+    if (w.op3 == 0 && slot < m_spStack->m_nTop && Slots()[slot] == 0) Push(0);
+    return;
+  }
   // The address outlives this word: its buffer stays put while the frame holds it.
   PinWindow(slot, a, bytes);
   Push(reinterpret_cast<uint64_t>(a));

@@ -27,7 +27,7 @@ std::shared_ptr<LLocalVarArray> SnapshotOf(LCompiler::CodeNest &nest) {
   }
   const LLocalVarArray &live = *nest.m_spLocals;
   if (!kept || kept->m_pParent != live.m_pParent || kept->m_nSlots != live.m_nSlots ||
-      kept->m_mapVars != live.m_mapVars || kept->m_mapNames != live.m_mapNames) {
+      kept->m_nRevision != live.m_nRevision) {
     kept = std::make_shared<LLocalVarArray>(live);
   }
   return kept;

@@ -4,15 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "sorvath/types/l_expr_value.h"
 
 namespace Sorvath {
 
-class LFrameArrayPointer : public LExprValue {
+class LFrameArrayPointer final : public LExprValue {
  public:
   int64_t m_iArraySlot = 0;
   uint32_t m_nArrayBytes = 0;
 };
+
+// Every operand is asked: the exact class is a cheaper test than a cast.
+inline const LFrameArrayPointer *AsFrameArrayPointer(const LExprValue *value) {
+  return value != nullptr && typeid(*value) == typeid(LFrameArrayPointer)
+             ? static_cast<const LFrameArrayPointer *>(value)
+             : nullptr;
+}
 
 }  // namespace Sorvath

@@ -2,10 +2,12 @@
 
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/types/stack_model.h"
 #include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/l_virtual_machine.h"
 
 namespace Sorvath {
 
@@ -22,6 +24,9 @@ int64_t SumOfSlots(const std::vector<std::shared_ptr<LLocalVarArray>> &levels) {
   for (const auto &level : levels) total += level ? static_cast<int64_t>(level->m_nSlots) : 0;
   return total;
 }
+
+// Raised where a jump of a statement that failed to compile would have gone.
+constexpr char32_t kFailedStatementMessage[] = U"コンパイルに失敗した文の飛び先に到達しました";
 
 bool IsBooleanConstant(const LExprValue &value) {
   return value.IsConstExpr() && value.m_type.m_type == LType::typeBoolean;
@@ -243,6 +248,39 @@ void LCompiler::ResolveForwardJumps() {
       continue;
     }
     LinkJump(jump.m_spJump, found->second.m_spPoint);
+  }
+}
+
+void LCompiler::RaiseAtUnlinkedJumps(Context &context) {
+  // Only a failed statement leaves a jump unlinked, and every failure is counted.
+  if (!context.m_spCode || m_nErrorCount == context.m_nErrorsBefore) return;
+  auto &code = context.m_spCode->m_code;
+  std::vector<bool> linked(code.size(), false);
+  for (const JumpPoint &point : context.m_vecJumpPoints) {
+    const int64_t at = point.m_spJump ? point.m_spJump->m_iCode : -1;
+    if (at >= 0 && static_cast<uint64_t>(at) < code.size()) linked[static_cast<size_t>(at)] = true;
+  }
+  std::vector<size_t> unlinked;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!linked[i] && IsJumpWord(code[i].opcode)) unlinked.push_back(i);
+  }
+  if (unlinked.empty()) return;
+  const auto raise = static_cast<int64_t>(code.size());
+  LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(nullptr) : nullptr;
+  LObjPtr exception = LObjPtr::Adopt(new LExceptionObj(cls, kFailedStatementMessage));
+  context.m_spCode->HoldObject(exception.Get());
+  const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(exception.Get()));
+  AddCode(opCloneObject, 0, 0, 0, 0, &address);
+  AddCode(opThrow);
+  for (size_t i : unlinked) code[i].imm64 = raise;
+  // The raise reports the statement of the first such jump.
+  for (const auto &point : context.m_vecCodePoints) {
+    if (point->m_iCode == static_cast<int64_t>(unlinked.front())) {
+      if (!context.m_spCode->m_spSource) context.m_spCode->m_spSource = m_spSourceFile;
+      context.m_spCode->m_debugRanges.push_back(
+          {static_cast<uint64_t>(raise), code.size(), point->m_iSource, point->m_iSource + 1});
+      break;
+    }
   }
 }
 

@@ -286,7 +286,7 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
     OnError(kTooComplex, nullptr, nullptr);
     return value;
   }
-  const auto *frame = dynamic_cast<const LFrameArrayPointer *>(base.get());
+  const auto *frame = AsFrameArrayPointer(base.get());
   if (frame != nullptr && index && !fixup && GetStackOffset(frame) < 0 && size >= 0 && size <= 255 &&
       p >= INT32_MIN && p <= INT32_MAX) {
     // A subscript of a frame array: its slots are addressed in place, checked against the array.

@@ -10,7 +10,7 @@ namespace Sorvath {
 using namespace codegen_errors;
 
 std::shared_ptr<LExprValue> LCompiler::EvaluateOperand(std::shared_ptr<LExprValue> value) {
-  if (auto *frame = dynamic_cast<LFrameArrayPointer *>(value.get()); frame != nullptr && GetStackOffset(frame) < 0) {
+  if (const auto *frame = AsFrameArrayPointer(value.get()); frame != nullptr && GetStackOffset(frame) < 0) {
     // The frame array's pointer object, made where a word first needs it.
     const int64_t slot = frame->m_iArraySlot;
     if (!AddCode(opNewLocalPointer, 0, 0, 0, static_cast<int32_t>(frame->m_nArrayBytes), &slot)) return value;

@@ -1,4 +1,5 @@
 #include <mutex>
+#include <typeinfo>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
@@ -119,6 +120,15 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
       break;
     default:
       break;
+  }
+  // A plain constant nobody else holds is already what the copy below would be.
+  if (value.use_count() == 1 && typeid(*value) == typeid(LExprValue) && value->m_exprForm == LExprValue::exprValue &&
+      !value->m_spFirst && !value->m_spSecond && value->m_pNamespace.Get() == nullptr &&
+      value->m_pFuncList == nullptr && !value->m_spFuncList && value->m_pVirtClass == nullptr &&
+      value->m_pVirtFunc == nullptr && value->m_pOperator == nullptr &&
+      (value->m_type.IsPrimitive() ? value->m_pObject.Get() == nullptr
+                                   : value->m_value == reinterpret_cast<uintptr_t>(value->m_pObject.Get()))) {
+    return value;
   }
   auto plain = std::make_shared<LExprValue>();
   plain->m_type = value->m_type;

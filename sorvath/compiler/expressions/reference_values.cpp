@@ -110,8 +110,8 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
     return LoadElement(*this, std::move(value));
   }
   if (!value || !value->m_bLocalVar) return value;
-  auto *local = dynamic_cast<LLocalVar *>(value.get());
-  if (local == nullptr) return value;
+  // Only a variable's own record carries the flag; no copy has it.
+  auto *local = static_cast<LLocalVar *>(value.get());
   // Structures and data arrays are used through their address.
   if (value->m_type.IsStructure() || value->m_type.IsDataArray()) return value;
   if (value->m_bConstExpr) {

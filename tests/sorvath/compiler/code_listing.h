@@ -36,6 +36,7 @@ class RecordingCompiler : public Sorvath::LCompiler {
  public:
   void OnError(uint32_t code, const char32_t *text0, const char32_t *text1) override {
     m_diagnostics.push_back({static_cast<int>(code), 0, Text(text0), Text(text1)});
+    ++m_nErrorCount;
     if (m_nPendingError == 0) m_nPendingError = code;
   }
   void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) override {

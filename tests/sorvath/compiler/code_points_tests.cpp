@@ -118,6 +118,28 @@ TEST_F(SorvathCodePoints, ACodePointPopsWhatNothingHoldsAndSnapshotsEveryNestOut
   EXPECT_EQ(Diagnostics().back().code, 88);
 }
 
+// Points share a nest's snapshot while its locals stand still; a name or a variable added
+// without a new slot is a change all the same.
+TEST_F(SorvathCodePoints, ASnapshotIsSharedUntilTheLocalsChange) {
+  auto nest = std::make_shared<LCompiler::CodeNest>();
+  auto locals = nest->GetLocalVarArray();
+  auto var = locals->AllocVar(LType(LType::typeInt64));
+  Ctx().m_spNest = nest;
+  auto first = m_compiler.MakeCodePoint();
+  auto second = m_compiler.MakeCodePoint();
+  EXPECT_EQ(first->m_vecSnapshot[0], second->m_vecSnapshot[0]);
+  locals->AddVarName(U"x", *var);
+  auto named = m_compiler.MakeCodePoint();
+  EXPECT_EQ(first->m_vecSnapshot[0]->FindVar(U"x"), nullptr);
+  EXPECT_EQ(named->m_vecSnapshot[0]->FindVar(U"x"), var);
+  LExprValue value;
+  value.m_type = LType(LType::typeInt64);
+  locals->DeclareVarAt(1, value);
+  auto declared = m_compiler.MakeCodePoint();
+  EXPECT_EQ(declared->m_vecSnapshot[0]->m_mapVars.count(1), 1u);
+  EXPECT_EQ(named->m_vecSnapshot[0]->m_mapVars.count(1), 0u);
+}
+
 TEST_F(SorvathCodePoints, TruncationInvalidatesThePointsPastTheCut) {
   m_compiler.AddCode(opCall);
   auto label = m_compiler.MakeCodePoint(true);

@@ -91,13 +91,17 @@ TEST_F(PointerWords, AccessesOutsideTheWindowOrMisalignedRaiseAndPushNothing) {
 }
 
 TEST_F(PointerWords, ZeroBytesAtTheEndAndANullWithoutTheCheckPassQuietly) {
-  // Each leaves 7 on top when it pushes nothing and raises nothing.
+  // The check leaves 7 on top when it raises nothing.
   auto end = Run({Imm(7), PointerToTop(), W(opCheckPointer, 16, 0, 0, 0, 0), W(opFreeStack, 1)});
   EXPECT_FALSE(end.m_pException);
   EXPECT_EQ(end.m_valResult.GetInt(), 7);
-  auto null = Run({Imm(7), Imm(0), W(opPointerAddress, 8, 0, 0, 0, 0), W(opFreeStack, 1)});
+  // A null pointer's address is 0, pushed like any other, so the 7 is two entries down.
+  auto null = Run({Imm(7), Imm(0), W(opPointerAddress, 8, 0, 0, 0, 0), W(opFreeStack, 2)});
   EXPECT_FALSE(null.m_pException);
   EXPECT_EQ(null.m_valResult.GetInt(), 7);
+  auto zero = Run({Imm(7), Imm(0), W(opPointerAddress, 8, 0, 0, 0, 0)});
+  EXPECT_FALSE(zero.m_pException);
+  EXPECT_EQ(zero.m_valResult.GetInt(), 0);
 }
 
 TEST_F(PointerWords, ARawAddressReadsAndWritesInsideItsWindow) {
