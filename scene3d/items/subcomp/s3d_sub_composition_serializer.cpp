@@ -691,6 +691,13 @@ void S3DSubCompositionSerializer::OnAttachRenderDevice(S3DRenderDevice *device) 
 void S3DSubCompositionSerializer::OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) {
   CommitControllerChanges();
   ItemBasicSerializer::OnCollectRenderResources(device, flags);
+  // While hidden, the pool keeps one instance prepared for when it is shown.
+  if (!compVisible_ && poolInstance_) {
+    if (Composition *instance = NewInstance()) {
+      instance->CollectRenderResources(device, flags);
+      ReleaseInstance(instance);
+    }
+  }
   for (Composition *instance : LiveInstances(false)) instance->CollectRenderResources(device, flags);
 }
 

@@ -2,6 +2,7 @@
 // composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/subcomp/s3d_sub_comp_instance_serializer.h"
 #include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
 
 namespace MovenaGL {
@@ -9,9 +10,11 @@ namespace MovenaGL {
 namespace {
 
 const MGLClassRegistration kSubCompositionRegistration(S3DSubCompositionSerializer::kClassRecord);
+const MGLClassRegistration kSubCompInstanceRegistration(S3DSubCompInstanceSerializer::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kSubCompositionItemTags[] = {
     {L"sub_composition", &S3DSubCompositionSerializer::kClassRecord},
+    {L"subcomp_instance", &S3DSubCompInstanceSerializer::kClassRecord},
 };
 
 struct SubCompositionTagTables {
