@@ -11,6 +11,8 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
+#include "scene3d/composer/particles/s3d_particle_shoot_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -98,6 +100,12 @@ const char *const kScene =
     "<sub_composition id=\"to_b\"><ref_composition value=\"b\"/></sub_composition></children></space></composition>"
     "<composition id=\"b\"><space id=\"\"><children>"
     "<sub_composition id=\"to_a\"><ref_composition value=\"a\"/></sub_composition></children></space></composition>"
+    "<composition id=\"sparks\" total_frames=\"100\"><space id=\"\"><children>"
+    "<sub_composition id=\"sub\"><ref_composition value=\"child\"/><comp_visible value=\"false\"/></sub_composition>"
+    "<particle_emitter id=\"emitter\"><render_target value=\"sub\"/></particle_emitter>"
+    "<particle_shooter id=\"gun\"><particle_item value=\"emitter\"/></particle_shooter>"
+    "<particle_emitter id=\"astray\"><render_target value=\"gun\"/></particle_emitter>"
+    "</children></space></composition>"
     "</compositions></scene>";
 
 class SubComposition : public scene_test::SceneTest {
@@ -223,6 +231,28 @@ TEST_F(SubComposition, QueuedParticlesGetAnInstanceEachAndTheSurplusIsPooledForT
   EXPECT_EQ(item->GetInstancingInstanceCount(), 3u);
   EXPECT_EQ(item->GetPooledInstanceCount(), 0u);
   EXPECT_EQ(composer.built, before + 3);  // taken back from the pool
+}
+
+TEST_F(SubComposition, EmittersFindTheirTargetsByIdAndDrawIntoTheSubComposition) {
+  auto sparks = Build(L"sparks");
+  ASSERT_NE(sparks, nullptr);
+  S3DSubCompositionSerializer *sub = Item(*sparks, L"sub");
+  auto *emitter = BSLCast<MovenaGL::S3DParticleSerializer>(sparks->FindItemByPath(L"emitter"));
+  auto *gun = BSLCast<MovenaGL::S3DParticleShootSerializer>(sparks->FindItemByPath(L"gun"));
+  auto *astray = BSLCast<MovenaGL::S3DParticleSerializer>(sparks->FindItemByPath(L"astray"));
+  ASSERT_NE(emitter, nullptr);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(astray, nullptr);
+  EXPECT_EQ(emitter->GetRenderTarget(), static_cast<MovenaGL::S3DParticleSerializer::RenderTarget *>(sub));
+  EXPECT_EQ(gun->GetTargetEmitter(), emitter);
+  EXPECT_EQ(astray->GetRenderTarget(), nullptr);  // a shooter draws nothing
+
+  const double origin[3] = {0, 0, 0};
+  emitter->EmitParticles(3, origin, nullptr, nullptr, nullptr, nullptr, 1.0f, 1.0f, 1.0f, 0.0f);
+  emitter->BuildRender(&scene);
+  EXPECT_EQ(sub->GetQueuedCount(), 3u);
+  sub->PrepareInScene(&scene);
+  EXPECT_EQ(sub->GetInstancingInstanceCount(), 3u);
 }
 
 TEST_F(SubComposition, AQueuedEntryPlacesItsInstanceAndShowsItsFrame) {
