@@ -76,13 +76,13 @@ const S3DSceneComposer::ParameterDescriptorTable S3DSubCompositionSerializer::kS
     sizeof(kSubCompositionEntries) / sizeof(kSubCompositionEntries[0]), kSubCompositionEntries};
 
 S3DSubCompositionSerializer::DelayRemoveInstanceProc::~DelayRemoveInstanceProc() {
-  for (Composition *instance : instances_) delete instance;
+  for (Composition *instance : instances_) S3DSubCompositionSerializer::DeleteInstance(instance);
 }
 
 void S3DSubCompositionSerializer::DelayRemoveInstanceProc::Execute() {
   std::vector<Composition *> instances;
   instances.swap(instances_);
-  for (Composition *instance : instances) delete instance;
+  for (Composition *instance : instances) S3DSubCompositionSerializer::DeleteInstance(instance);
 }
 
 S3DSubCompositionSerializer::S3DSubCompositionSerializer() : ItemBasicSerializer(L"sub_composition", &kSubCompositionTable) {
@@ -107,10 +107,18 @@ void S3DSubCompositionSerializer::DeleteAllInstances() {
     releaseRequests_.clear();
     queue_.clear();
   }
-  for (Composition *instance : doomed) delete instance;
+  for (Composition *instance : doomed) DeleteInstance(instance);
 }
 
 // ---- Instances ----
+
+std::atomic<uint64_t> S3DSubCompositionSerializer::liveInstances_{0};
+
+void S3DSubCompositionSerializer::DeleteInstance(Composition *instance) {
+  if (instance == nullptr) return;
+  delete instance;
+  liveInstances_.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void S3DSubCompositionSerializer::ApplyInstanceFrame(Composition *instance, int32_t mode, double frame) {
   // The composition's own pass sets the frame it applied.
@@ -136,9 +144,18 @@ S3DSceneComposer::Composition *S3DSubCompositionSerializer::AcquireInstance() {
   Composition *parent = GetComposition();
   S3DSceneComposer *composer = parent != nullptr ? parent->GetComposer() : GetComposer();
   if (composer == nullptr) return nullptr;
+  // Each instance may hold sub-compositions of its own: a few per level multiply over the
+  // levels, so the total is budgeted, not the depth alone.
+  if (liveInstances_.fetch_add(1, std::memory_order_relaxed) >= kMaxLiveInstances) {
+    liveInstances_.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
   // Null when the referenced composition encloses this item already.
   Composition *instance = composer->CreateComposition(referenceInfo_, parent, 0);
-  if (instance == nullptr) return nullptr;
+  if (instance == nullptr) {
+    liveInstances_.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, zero[3] = {0, 0, 0};
   instance->SetLinkFrame(identity, zero);
   instance->SetLinkItem(this);
@@ -190,7 +207,7 @@ void S3DSubCompositionSerializer::SetReferenceComposition(CompositionInfo *descr
     releaseRequests_.clear();
     for (Composition *instance : doomed) StopAndFinishInstance(instance);
   }
-  for (Composition *instance : doomed) delete instance;
+  for (Composition *instance : doomed) DeleteInstance(instance);
   if (compVisible_ && referenceInfo_ != nullptr) {
     Composition *instance = AcquireInstance();
     {
@@ -216,7 +233,7 @@ void S3DSubCompositionSerializer::SetCompositionVisible(bool visible) {
         doomed = instance;
       }
     }
-    delete doomed;
+    DeleteInstance(doomed);
     return;
   }
   if (mainInstance_ != nullptr || referenceInfo_ == nullptr) return;

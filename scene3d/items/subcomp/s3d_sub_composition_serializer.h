@@ -5,6 +5,7 @@
 // are pooled; released ones are deleted later through the scene's procedure queue.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -47,6 +48,9 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
   static constexpr int kMaxJumpsPerAdvance = 64;
   // A frame's queue holds at most this many entries (each is a whole composition drawn).
   static constexpr uint64_t kMaxQueuedInstances = 4096;
+  // Instances made by all sub-composition items together, nested ones included.
+  static constexpr uint64_t kMaxLiveInstances = 16384;
+  static uint64_t GetLiveInstanceCount() { return liveInstances_.load(std::memory_order_relaxed); }
 
   static const S3DSceneComposer::ParameterDescriptorTable kSubCompositionTable;
 
@@ -151,6 +155,9 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
   void DeleteAllInstances();
   double FrameDelta(double elapsedMs) const;
   static void ApplyInstanceFrame(Composition *instance, int32_t mode, double frame);
+  static void DeleteInstance(Composition *instance);
+
+  static std::atomic<uint64_t> liveInstances_;
 
   // Settings.
   SSystem::SString referenceText_;

@@ -422,6 +422,29 @@ TEST_F(SubComposition, MalformedValuesAreRefusedOrBounded) {
   EXPECT_EQ(item->GetQueuedCount(), 0u);
 }
 
+TEST_F(SubComposition, CompositionsThatFanOutOverManyLevelsStopAtTheInstanceBudget) {
+  // Each level plays the next twice: twenty levels would be a million compositions.
+  std::string text = "<scene><compositions>";
+  for (int level = 0; level < 20; ++level) {
+    text += "<composition id=\"fan" + std::to_string(level) + "\"><space id=\"\"><children>";
+    for (int k = 0; k < 2; ++k)
+      text += "<sub_composition id=\"s" + std::to_string(k) + "\"><ref_composition value=\"fan" +
+              std::to_string(level + 1) + "\"/></sub_composition>";
+    text += "</children></space></composition>";
+  }
+  text += "<composition id=\"fan20\"><space id=\"\"/></composition></compositions></scene>";
+  S3DSceneComposer fans(&manager);
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  ASSERT_EQ(fans.LoadStream(&file, nullptr), 0u);
+  const uint64_t before = S3DSubCompositionSerializer::GetLiveInstanceCount();
+  std::unique_ptr<Composition> root(fans.CreateComposition(fans.FindCompositionInfo(L"fan0", false), nullptr, 0));
+  ASSERT_NE(root, nullptr);
+  EXPECT_LE(S3DSubCompositionSerializer::GetLiveInstanceCount(), S3DSubCompositionSerializer::kMaxLiveInstances);
+  EXPECT_GT(S3DSubCompositionSerializer::GetLiveInstanceCount(), before);
+  root.reset();
+  EXPECT_EQ(S3DSubCompositionSerializer::GetLiveInstanceCount(), before);
+}
+
 TEST_F(SubComposition, ParametersWrittenOnlyWhereTheMethodUsesThem) {
   auto host = Build(L"host");
   S3DSubCompositionSerializer *item = Item(*host, L"frame");
