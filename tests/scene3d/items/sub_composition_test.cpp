@@ -296,6 +296,54 @@ TEST_F(SubComposition, AQueuedEntryPlacesItsInstanceAndShowsItsFrame) {
   EXPECT_DOUBLE_EQ(instance->GetCurrentFrame(), 5);
 }
 
+TEST_F(SubComposition, DirectionsSizesAndRotationsShapeTheQueuedEntries) {
+  auto host = Build(L"host");
+  S3DSubCompositionSerializer *item = Item(*host, L"hidden");
+  item->PrepareInScene(&scene);
+  // Facing +x, size 2, aspect 3: the z axis turns to x, the x axis stretches by 6.
+  const float positions[4] = {0, 0, 0, 0};
+  const float directions[4] = {1, 0, 0, 0};
+  const float sizes[1] = {2};
+  const float aspects[1] = {3};
+  item->AddParticleSprites(1, positions, nullptr, nullptr, sizes, directions, aspects);
+  // A particle instance: its rotation rows as given, its position by index.
+  const float instancePositions[8] = {0, 0, 0, 0, 7, 8, 9, 0};
+  const MovenaGL::S3DParticleSerializer::ParticleInstance records[1] = {{1, 1, 0}};
+  const float rotation[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+  item->AddParticleInstances(1, instancePositions, records, nullptr, nullptr, rotation);
+  item->PrepareInScene(&scene);
+  ASSERT_EQ(item->GetInstancingInstanceCount(), 2u);
+  double m[9], p[3];
+  item->GetInstancingInstance(0)->GetLinkFrame(m, p);
+  EXPECT_NEAR(m[2], 2, 1e-6);  // column 2 along +x, scaled by the size
+  EXPECT_NEAR(m[5], 0, 1e-6);
+  EXPECT_NEAR(m[8], 0, 1e-6);
+  EXPECT_NEAR(std::sqrt(m[0] * m[0] + m[3] * m[3] + m[6] * m[6]), 6, 1e-6);
+  EXPECT_NEAR(std::sqrt(m[1] * m[1] + m[4] * m[4] + m[7] * m[7]), 2, 1e-6);
+  item->GetInstancingInstance(1)->GetLinkFrame(m, p);
+  EXPECT_EQ(m[1], -1);
+  EXPECT_EQ(m[3], 1);
+  EXPECT_EQ(p[0], 7);
+  EXPECT_EQ(p[2], 9);
+}
+
+TEST_F(SubComposition, PooledInstancesHearInitializeAndFinishButNotStartOrStop) {
+  auto host = Build(L"host");
+  S3DSubCompositionSerializer *item = Item(*host, L"hidden");
+  Composition *instance = item->NewInstance();
+  ASSERT_NE(instance, nullptr);
+  std::vector<std::string> log;
+  instance->AddController(new EventLog(&log));
+  item->ReleaseInstance(instance);
+  EXPECT_EQ(log, std::vector<std::string>{"StopItem"});  // on the way into the pool
+  log.clear();
+  host->InitializeItems(&scene);
+  host->Play();
+  host->Stop();
+  host->Finish();
+  EXPECT_EQ(log, (std::vector<std::string>{"InitializeItem", "FinishItem"}));
+}
+
 TEST_F(SubComposition, WithoutThePoolAReleasedInstanceStopsAndFinishesAtOnceAndIsDeletedAtTheNextUpdate) {
   auto host = Build(L"host");
   host->InitializeItems(&scene);
