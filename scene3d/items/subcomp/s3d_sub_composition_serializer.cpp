@@ -368,6 +368,8 @@ bool S3DSubCompositionSerializer::AdvanceInstance(Composition *instance, double 
   if (total != 0 && timemapLoop_) {
     if (!std::isfinite(d)) d = 0;
     if (d < 0 || d >= total) d -= std::floor(d / total) * total;
+    // Far from the timeline the rounding may leave it just outside.
+    if (d < 0 || d >= total) d = 0;
   } else {
     if (!(d > 0)) d = 0;  // NaN too
     if (d >= total) d = total;
@@ -481,10 +483,11 @@ void S3DSubCompositionSerializer::ExtendNotifyControllers(const wchar_t *text, v
 
 void S3DSubCompositionSerializer::UpdateInScene(S3DScene *scene, double elapsed) {
   ItemBasicSerializer::UpdateInScene(scene, elapsed);
-  if (elapsed == 0) return;
+  // No time, or none that is a number of milliseconds forward.
+  if (!(elapsed > 0) || !std::isfinite(elapsed)) return;
   ProcessReleaseRequests(scene);
   const double delta = FrameDelta(elapsed);
-  const auto ms = static_cast<uint32_t>(elapsed < 0 ? 0 : elapsed > 4294967295.0 ? 4294967295.0 : elapsed);
+  const auto ms = static_cast<uint32_t>(!(elapsed > 0) ? 0 : elapsed > 4294967295.0 ? 4294967295.0 : elapsed);
   if (Composition *main = mainInstance_) {
     if (timemapMethod_ == methodTimer && main->IsPlaying()) {
       timemapFrame_ += delta;

@@ -454,6 +454,15 @@ TEST_F(SubComposition, MalformedValuesAreRefusedOrBounded) {
     EXPECT_TRUE(pf >= 0 && pf <= 100) << f << " " << pf;
   }
 
+  // Elapsed times that are no time forward leave the timer's instance where it is.
+  S3DSubCompositionSerializer *timer = Item(*host, L"timer");
+  timer->UpdateInScene(&scene, 100);
+  const double at = timer->GetMainInstance()->GetCurrentFrame();
+  for (double elapsed : {std::nan(""), double{INFINITY}, -1e9, -0.0}) {
+    timer->UpdateInScene(&scene, elapsed);
+    EXPECT_EQ(timer->GetMainInstance()->GetCurrentFrame(), at) << elapsed;
+  }
+
   // A count past what the arrays could hold is cut at the queue's bound.
   std::vector<float> positions(4 * S3DSubCompositionSerializer::kMaxQueuedInstances, 0.0f);
   for (uint64_t count : {uint64_t{2147483648u}, uint64_t{1000000000}, ~uint64_t{0}}) {
