@@ -127,7 +127,31 @@ void S3DSubCompositionSerializer::ApplyInstanceFrame(Composition *instance, int3
 
 void S3DSubCompositionSerializer::StopForPool(Composition *instance) { instance->Stop(); }
 
+namespace {
+
+// Building an instance, or moving it to its first frame, may build more on the same stack: an
+// instance item inside it can ask an enclosing sub-composition for another copy of the very
+// composition being built, which the composer's nesting check does not see (its parent is the
+// enclosing one). The depth of such builds on one thread is bounded.
+thread_local uint32_t tBuildDepth = 0;
+
+class BuildDepth {
+ public:
+  BuildDepth() : refused_(tBuildDepth >= S3DSubCompositionSerializer::kMaxBuildDepth) { ++tBuildDepth; }
+  ~BuildDepth() { --tBuildDepth; }
+  BuildDepth(const BuildDepth &) = delete;
+  BuildDepth &operator=(const BuildDepth &) = delete;
+  bool Refused() const { return refused_; }
+
+ private:
+  bool refused_;
+};
+
+}  // namespace
+
 S3DSceneComposer::Composition *S3DSubCompositionSerializer::AcquireInstance() {
+  const BuildDepth depth;
+  if (depth.Refused()) return nullptr;
   {
     Lock hold(&instanceLock_);
     if (!pool_.empty()) {
@@ -246,6 +270,8 @@ void S3DSubCompositionSerializer::SetCompositionVisible(bool visible) {
 }
 
 S3DSceneComposer::Composition *S3DSubCompositionSerializer::NewInstance() {
+  const BuildDepth depth;
+  if (depth.Refused()) return nullptr;
   Composition *instance = AcquireInstance();
   if (instance == nullptr) return nullptr;
   ApplyInstanceFrame(instance, 3, 0.0);

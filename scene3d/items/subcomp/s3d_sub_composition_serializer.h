@@ -50,6 +50,8 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
   static constexpr uint64_t kMaxQueuedInstances = 4096;
   // Instances made by all sub-composition items together, nested ones included.
   static constexpr uint64_t kMaxLiveInstances = 16384;
+  // Instances built inside the building of another, on one thread.
+  static constexpr uint32_t kMaxBuildDepth = 32;
   static uint64_t GetLiveInstanceCount() { return liveInstances_.load(std::memory_order_relaxed); }
 
   static const S3DSceneComposer::ParameterDescriptorTable kSubCompositionTable;

@@ -162,6 +162,29 @@ TEST_F(SubCompInstance, PathsThatNameNoSubCompositionMakeNothing) {
   EXPECT_STREQ(choices.items[0]->GetWideCharArray(), L"sub");
 }
 
+TEST_F(SubCompInstance, AnInstanceItemAskingAnEnclosingItemForItsOwnCompositionStopsAtTheBuildDepth) {
+  // b's instance item asks the item that plays b (in a) for another b while b is being built.
+  std::string text =
+      "<scene><compositions>"
+      "<composition id=\"a\"><space id=\"\"><children><sub_composition id=\"to_b\"><ref_composition value=\"b\"/>"
+      "</sub_composition></children></space></composition>"
+      "<composition id=\"b\"><space id=\"\"><children><subcomp_instance id=\"u\"><sub_comp value=\"\\to_b\"/>"
+      "<recreate_limit value=\"-1\"/></subcomp_instance></children></space></composition>"
+      "</compositions></scene>";
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
+  const uint64_t before = S3DSubCompositionSerializer::GetLiveInstanceCount();
+  host.reset(composer.CreateComposition(composer.FindCompositionInfo(L"a", false), nullptr, 0));
+  ASSERT_NE(host, nullptr);
+  auto *toB = BSLCast<S3DSubCompositionSerializer>(host->FindItemByPath(L"to_b"));
+  ASSERT_NE(toB, nullptr);
+  // The build ends (within the build depth and the instance budget) and leaves nothing behind.
+  EXPECT_LE(toB->GetDynamicInstanceCount(), S3DSubCompositionSerializer::kMaxLiveInstances);
+  EXPECT_LE(S3DSubCompositionSerializer::GetLiveInstanceCount(), S3DSubCompositionSerializer::kMaxLiveInstances);
+  host.reset();
+  EXPECT_EQ(S3DSubCompositionSerializer::GetLiveInstanceCount(), before);
+}
+
 TEST(SubCompInstanceRegistration, TheTagMakesTheClass) {
   MovenaGL::S3DCompositionManager manager;
   std::unique_ptr<S3DSceneComposer::ItemSerializer> item(manager.CreateItem(L"subcomp_instance"));
