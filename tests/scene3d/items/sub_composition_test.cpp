@@ -253,6 +253,12 @@ TEST_F(SubComposition, EmittersFindTheirTargetsByIdAndDrawIntoTheSubComposition)
   EXPECT_EQ(sub->GetQueuedCount(), 3u);
   sub->PrepareInScene(&scene);
   EXPECT_EQ(sub->GetInstancingInstanceCount(), 3u);
+
+  // The target destroyed, the emitter's link is empty and its next hand-over goes nowhere.
+  ASSERT_EQ(sparks->RemoveChildObject(sparks.get(), BSLCast<S3DSceneComposer::ItemSerializer>(sparks->FindItemByPath(L"sub"))), 0u);
+  EXPECT_EQ(emitter->GetRenderTarget(), nullptr);
+  emitter->EmitParticles(3, origin, nullptr, nullptr, nullptr, nullptr, 1.0f, 1.0f, 1.0f, 0.0f);
+  emitter->BuildRender(&scene);
 }
 
 TEST_F(SubComposition, AQueuedEntryPlacesItsInstanceAndShowsItsFrame) {
