@@ -55,6 +55,8 @@ class S3DSceneComposer::CompositionClock {
   double GetCurrentFrame() const { return currentFrame_; }
   void SetCurrentFrame(double frame) { currentFrame_ = frame; }
   bool IsSeekPending() const { return seekPending_; }
+  // Drops a posted jump (an owner that drives the frames follows it itself).
+  void ClearSeek() { seekPending_ = false; }
   double GetSeekTarget() const { return seekTarget_; }
   int32_t GetPauseCount() const { return pauseCount_.load(std::memory_order_relaxed); }
   int64_t GetElapsedRemainder() const { return remainder_; }

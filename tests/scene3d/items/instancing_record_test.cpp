@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
@@ -373,6 +375,56 @@ TEST(InstancingRecord, MultiRenderersSeeTheDrawInOrderAndTheFirstRefusalEndsIt) 
                                      nullptr, nullptr),
             0);
   EXPECT_EQ(log, (std::vector<std::string>{"first kind 2 batches 1 count 3", "second kind 2 batches 1 count 3"}));
+}
+
+// Logs the translation of every instance placement it is given.
+class PlacementLog : public MovenaGL::S3DSoftwareBufferedRenderer {
+ public:
+  int32_t AppendMatrixTransformation(const double *matrix, const double *position, const Color3D *colour,
+                                     uint32_t transparency) override {
+    xs.push_back(position[0]);
+    return S3DSoftwareBufferedRenderer::AppendMatrixTransformation(matrix, position, colour, transparency);
+  }
+  std::vector<double> xs;
+};
+
+// Draws only the instances from the second on, in two batches, the first of them empty.
+class SecondOn : public S3DSceneComposer::Controller, public S3DItemInstancingSerializer::MultiRenderer {
+  BSL_DECLARE_RUNTIME_CLASS(SecondOn)
+
+ public:
+  SecondOn() : Controller(L"second_on") {}
+  bool PrepareMultiRender(void *, MovenaGL::S3DRenderContextInterface *, S3DItemInstancingSerializer &, int32_t,
+                          S3DItemInstancingSerializer::DrawRecord &draw) override {
+    draw.batchCount = 3;
+    draw.batches[0] = {0, 0};
+    draw.batches[1] = {1, draw.instanceCount - 1};
+    draw.batches[2] = {2, 1000};  // past the arrays: left out
+    return true;
+  }
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(SecondOn, "SecondOn", S3DSceneComposer::Controller,
+                            S3DItemInstancingSerializer::MultiRenderer)
+
+TEST(InstancingRecord, BatchesDrawTheirOwnRunOfInstances) {
+  MovenaGL::S3DRenderBuffer mesh;
+  const float positions[12] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0};
+  const float normals[12] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
+  const uint32_t indices[3] = {0, 1, 2};
+  mesh.AddIndexedPrimitiveList(nullptr, 0, 4, 3, 3, positions, normals, nullptr, nullptr, indices);
+  const S3DInstanceMatrix matrices[3] = {At(10, 0, 0), At(20, 0, 0), At(30, 0, 0)};
+  S3DItemInstancingSerializer record;
+
+  PlacementLog all;
+  Owner plain;
+  Ops::DrawInstancedBuffer(record, nullptr, &all, &plain, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr, nullptr);
+  EXPECT_EQ(all.xs, (std::vector<double>{10, 20, 30}));
+
+  PlacementLog some;
+  Owner item;
+  item.AddController(new SecondOn);
+  Ops::DrawInstancedBuffer(record, nullptr, &some, &item, &mesh, 0, 0, 0, -1, 3, matrices, nullptr, nullptr, nullptr);
+  EXPECT_EQ(some.xs, (std::vector<double>{20, 30}));
 }
 
 }  // namespace
