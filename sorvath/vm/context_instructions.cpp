@@ -1,6 +1,7 @@
 // The run loop and the instruction set: one switch over the opcodes. Operands outside the stack
 // and limits raise through LRunFault before a handler changes anything.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -73,6 +74,23 @@ const InlineOperators &Inlined() {
       s_LongUnaryOperators[3].m_pfnFunc,
   };
   return ops;
+}
+
+// 1 for the kinds whose slot form is the word itself (every kind of 64 bits and the objects),
+// 0 for the others and for bytes that name no kind: one load tells the common case.
+constexpr std::array<uint8_t, 256> kPlainKind = [] {
+  std::array<uint8_t, 256> plain{};
+  for (int k = 7; k < LContext::kKinds; ++k) plain[k] = k != 9 ? 1 : 0;
+  return plain;
+}();
+
+// A fused word's flags, read where they are used rather than kept across the calls between.
+bool Jumps(const LContext::Word &w) { return (w.op1 & kFusedJump) != 0; }
+bool Immediate(const LContext::Word &w) { return (w.op1 & kFusedImmediate) != 0; }
+bool Stores(const LContext::Word &w) { return (w.op1 & kFusedStore) != 0; }
+// An operator's run ends in a jump only after its store.
+bool StoresAndJumps(const LContext::Word &w) {
+  return (w.op1 & (kFusedStore | kFusedJump)) == (kFusedStore | kFusedJump);
 }
 
 double D(uint64_t w) { return std::bit_cast<double>(w); }
@@ -162,9 +180,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
 void LContext::ExecuteWords(const Word *words, uint64_t count) {
   LStackBuffer &stack = *m_spStack;
-  // The place and the slice's jump budget live in registers. m_ip is written back before a
-  // call that may read or move it (ipx then holds kSynced until it is read again), when the
-  // slice ends, and by a fault on its way out.
+  // The place and the jump budget live in registers. m_ip is written back before a call that may read or move
+  // it (ipx then holds kSynced until it is read again), when the slice ends, and by a fault on
+  // its way out.
   constexpr uint64_t kSynced = ~uint64_t{0};
   uint64_t ipx = static_cast<uint64_t>(m_ip);
   int64_t budget = static_cast<int64_t>(kJumpsPerEntry);
@@ -174,8 +192,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
     return stack.m_pWords[stack.m_nTop - 1 - k];
   };
   const auto L = [&stack](int64_t i) SORVATH_INLINE -> uint64_t & {
-    const int64_t at = stack.m_iFrameBase + i;
-    if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop) [[unlikely]] OutsideStack();
+    // Unsigned: a slot below the stack wraps past its top.
+    const uint64_t at = static_cast<uint64_t>(stack.m_iFrameBase + i);
+    if (at >= stack.m_nTop) [[unlikely]] OutsideStack();
     return stack.m_pWords[at];
   };
   const auto Push = [this, &stack](uint64_t word) SORVATH_INLINE {
@@ -198,14 +217,20 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   const InlineOperators &ops = Inlined();
   // A LoadLocal's value; a StoreLocal of a value that was never pushed, and the slots it pops
   // besides (a store that pops nothing leaves the value pushed).
-  const auto LoadOf = [&L, &Plain](const Word &w) SORVATH_INLINE -> uint64_t {
-    const uint8_t k = Kind(w.op3);
-    uint64_t &slot = L(w.imm64);
-    return Plain(k) ? slot : s_pfnLoadValue[k](&slot);
+  const auto LoadOf = [&L](const Word &w) SORVATH_INLINE -> uint64_t {
+    const uint8_t k = w.op3;
+    if (kPlainKind[k] != 0) [[likely]] return L(w.imm64);
+    Kind(k);
+    return s_pfnLoadValue[k](&L(w.imm64));
   };
-  const auto StoreOf = [&L, &Plain, &Pop, &Push](const Word &w, uint64_t value) SORVATH_INLINE {
-    const uint8_t k = Kind(w.op3);
-    L(w.imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+  const auto StoreOf = [&L, &Pop, &Push](const Word &w, uint64_t value) SORVATH_INLINE {
+    const uint8_t k = w.op3;
+    if (kPlainKind[k] != 0) [[likely]] {
+      L(w.imm64) = value;
+    } else {
+      Kind(k);
+      L(w.imm64) = s_pfnSlotToStorage[k](&value);
+    }
     if (w.imm32 >= 1) {
       Pop(w.imm32 - 1);
     } else {
@@ -231,7 +256,13 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   };
   // Each word ends in a jump of its own to the next handler: one shared dispatch point
   // predicts far worse. Every fetch is checked: a code buffer is data a compiler wrote.
-  static const void *const kHandlers[kOpcodeCount] = {
+  // One entry for every byte: a fetched opcode needs no range test.
+#define SORVATH_UNKNOWN2 &&handle_unknown, &&handle_unknown
+#define SORVATH_UNKNOWN10 SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2
+#define SORVATH_UNKNOWN50 \
+  SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10
+  static_assert(kOpcodeCount + 170 == 256);
+  static const void *const kHandlers[256] = {
       &&handle_opNoOperation,
       &&handle_opEnterFunction,
       &&handle_opLeaveFunction,
@@ -318,7 +349,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opArgumentToLocal,
       &&handle_opReturnResult,
       &&handle_opFrameElementAddress,
+      SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10,
   };
+#undef SORVATH_UNKNOWN50
+#undef SORVATH_UNKNOWN10
+#undef SORVATH_UNKNOWN2
   const Word *pw = nullptr;
   // A word that neither jumps nor calls goes straight on: a request or the budget is seen at
   // the next jump, call or return, or after the next word that calls out.
@@ -326,7 +361,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   do {                                                                            \
     if (ipx >= count) [[unlikely]] goto outside_code;                             \
     pw = &words[ipx++];                                                           \
-    goto *(pw->opcode < kOpcodeCount ? kHandlers[pw->opcode] : &&handle_unknown); \
+    goto *kHandlers[pw->opcode];                                                  \
   } while (false)
   // After a jump: the one load of the break flag.
 #define SORVATH_NEXT_JUMPED()                                                             \
@@ -496,12 +531,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opPushImmediate:
         Push(static_cast<uint64_t>(pw->imm64));
         SORVATH_NEXT_WORD();
-      handle_opLoadLocal: {
-        const uint8_t k = Kind(pw->op3);
-        uint64_t &slot = L(pw->imm64);
-        Push(Plain(k) ? slot : s_pfnLoadValue[k](&slot));
+      handle_opLoadLocal:
+        Push(LoadOf(*pw));
         SORVATH_NEXT_WORD();
-      }
       handle_opLoadLocalIndexed:
         Push(s_pfnLoadValue[Kind(pw->op3)](&L(static_cast<int64_t>(T(pw->op1)) + pw->imm64)));
         SORVATH_NEXT_WORD();
@@ -623,9 +655,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opStoreLocal: {
-        const uint8_t k = Kind(pw->op3);
+        const uint8_t k = pw->op3;
+        if (kPlainKind[k] == 0) Kind(k);
         const uint64_t value = T(pw->op1);
-        L(pw->imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+        L(pw->imm64) = kPlainKind[k] != 0 ? value : s_pfnSlotToStorage[k](&value);
         Pop(pw->imm32);
         SORVATH_NEXT_WORD();
       }
@@ -836,17 +869,15 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       // goes word by word from its first.
       handle_opLocalCompareJump: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
-        const bool immediate = (run->op1 & kFusedImmediate) != 0;
-        if (ipx + 3 + jump > count ||
-            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
+        if (ipx + 3 + Jumps(*run) > count ||
+            run[1].opcode != (Immediate(*run) ? opPushImmediate : opLoadLocal) ||
             run[2].opcode != opBinaryOperator ||
             (run[3].opcode != opJumpIfZero && run[3].opcode != opJumpIfNonZero) ||
-            (jump && run[4].opcode != opJump)) [[unlikely]] {
+            (Jumps(*run) && run[4].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t a = LoadOf(run[0]);
-        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const uint64_t b = Immediate(*run) ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
         const Word &branch = run[3];
         const bool taken = (Apply(run->op2, a, b) != 0) == (branch.opcode == opJumpIfNonZero);
         m_nOperatorData = 0;
@@ -857,28 +888,25 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         } else {
           Pop(static_cast<int64_t>(branch.imm32) - 1);
           ipx += 3;
-          if (jump) JumpOf(run[4]);
+          if (Jumps(*run)) JumpOf(run[4]);
         }
         --budget;
         SORVATH_NEXT_JUMPED();
       }
       handle_opLocalBinary: {
         const Word *run = pw;
-        const bool immediate = (run->op1 & kFusedImmediate) != 0;
-        const bool store = (run->op1 & kFusedStore) != 0;
-        const bool jump = store && (run->op1 & kFusedJump) != 0;
-        if (ipx + 2 + store + jump > count ||
-            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
-            run[2].opcode != opBinaryOperator || (store && run[3].opcode != opStoreLocal) ||
-            (jump && run[4].opcode != opJump)) [[unlikely]] {
+        if (ipx + 2 + Stores(*run) + StoresAndJumps(*run) > count ||
+            run[1].opcode != (Immediate(*run) ? opPushImmediate : opLoadLocal) ||
+            run[2].opcode != opBinaryOperator || (Stores(*run) && run[3].opcode != opStoreLocal) ||
+            (StoresAndJumps(*run) && run[4].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t a = LoadOf(run[0]);
-        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const uint64_t b = Immediate(*run) ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
         const uint64_t r = Apply(run->op2, a, b);
         m_nOperatorData = 0;
         ipx += 2;
-        if (!store) {
+        if (!Stores(*run)) {
           Push(r);
           if ((run->op1 & kFusedElement) != 0 && ipx < count &&
               words[ipx].opcode == opFrameElementAddress) {
@@ -889,26 +917,24 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         StoreOf(run[3], r);
         ipx += 1;
-        if (jump) JumpOf(run[4]);
+        if (StoresAndJumps(*run)) JumpOf(run[4]);
         SORVATH_NEXT_JUMPED();
       }
       handle_opImmediateBinary: {
         const Word *run = pw;
-        const bool store = (run->op1 & kFusedStore) != 0;
-        const bool jump = store && (run->op1 & kFusedJump) != 0;
-        if (ipx + 1 + store + jump > count ||
-            run[1].opcode != opBinaryOperator || (store && run[2].opcode != opStoreLocal) ||
-            (jump && run[3].opcode != opJump)) [[unlikely]] {
+        if (ipx + 1 + Stores(*run) + StoresAndJumps(*run) > count ||
+            run[1].opcode != opBinaryOperator || (Stores(*run) && run[2].opcode != opStoreLocal) ||
+            (StoresAndJumps(*run) && run[3].opcode != opJump)) [[unlikely]] {
           goto handle_opPushImmediate;
         }
         const uint64_t r = Apply(run->op2, T(0), static_cast<uint64_t>(run->imm64));
         m_nOperatorData = 0;
         ipx += 1;
         Pop(1);
-        if (store) {
+        if (Stores(*run)) {
           StoreOf(run[2], r);
           ipx += 1;
-          if (jump) JumpOf(run[3]);
+          if (StoresAndJumps(*run)) JumpOf(run[3]);
         } else {
           Push(r);
         }
@@ -916,34 +942,38 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       }
       handle_opIncrementLocal: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
         if ((run->op1 & kFusedPrefix) != 0) {
-          if (ipx + 2 + jump > count || run[1].opcode != opUnaryOperator ||
-              run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump)) [[unlikely]] {
+          if (ipx + 2 + Jumps(*run) > count || run[1].opcode != opUnaryOperator ||
+              run[2].opcode != opStoreLocal || (Jumps(*run) && run[3].opcode != opJump)) [[unlikely]] {
             goto handle_opLoadLocal;
           }
           const uint64_t v = LoadOf(run[0]);
           StoreOf(run[2], run->op2 == fusedLongAdd ? v + 1 : v - 1);
           m_nOperatorData = 0;
           ipx += 2;
-          if (jump) JumpOf(run[3]);
+          if (Jumps(*run)) JumpOf(run[3]);
           SORVATH_NEXT_JUMPED();
         }
-        if (ipx + 4 + jump > count || run[1].opcode != opDuplicate ||
+        if (ipx + 4 + Jumps(*run) > count || run[1].opcode != opDuplicate ||
             run[2].opcode != opUnaryOperator || run[3].opcode != opStoreLocal ||
-            run[4].opcode != opFreeStack || (jump && run[5].opcode != opJump)) [[unlikely]] {
+            run[4].opcode != opFreeStack || (Jumps(*run) && run[5].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t v = LoadOf(run[0]);
         const uint64_t r = run->op2 == fusedLongAdd ? v + 1 : v - 1;
         const Word &stored = run[3];
-        const uint8_t k = Kind(stored.op3);
-        L(stored.imm64) = Plain(k) ? r : s_pfnSlotToStorage[k](&r);
+        const uint8_t k = stored.op3;
+        if (kPlainKind[k] != 0) [[likely]] {
+          L(stored.imm64) = r;
+        } else {
+          Kind(k);
+          L(stored.imm64) = s_pfnSlotToStorage[k](&r);
+        }
         // The old value, its copy and the new one were never pushed.
         Pop(static_cast<int64_t>(stored.imm32) + run[4].imm32 - 3);
         m_nOperatorData = 0;
         ipx += 4;
-        if (jump) JumpOf(run[5]);
+        if (Jumps(*run)) JumpOf(run[5]);
         SORVATH_NEXT_JUMPED();
       }
       handle_opCallWithLocal: {
@@ -966,16 +996,15 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       }
       handle_opStoreResult: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
-        if (ipx + 2 + jump > count || run[1].opcode != opPushResult ||
-            run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump) ||
+        if (ipx + 2 + Jumps(*run) > count || run[1].opcode != opPushResult ||
+            run[2].opcode != opStoreLocal || (Jumps(*run) && run[3].opcode != opJump) ||
             m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] {
           goto handle_opFreeStack;
         }
         Pop(run->imm32);
         StoreOf(run[2], m_valResult.m_value);
         ipx += 2;
-        if (jump) JumpOf(run[3]);
+        if (Jumps(*run)) JumpOf(run[3]);
         SORVATH_NEXT_JUMPED();
       }
       handle_opArgumentToLocal: {
