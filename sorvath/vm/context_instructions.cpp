@@ -261,7 +261,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
 #define SORVATH_UNKNOWN10 SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2
 #define SORVATH_UNKNOWN50 \
   SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10
-  static_assert(kOpcodeCount + 170 == 256);
+  static_assert(kOpcodeCount + 168 == 256);
   static const void *const kHandlers[256] = {
       &&handle_opNoOperation,
       &&handle_opEnterFunction,
@@ -349,7 +349,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opArgumentToLocal,
       &&handle_opReturnResult,
       &&handle_opFrameElementAddress,
-      SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10,
+      &&handle_opTopLocalBinary,
+      &&handle_opFreeStackJump,
+      SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN10,
+      SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2,
   };
 #undef SORVATH_UNKNOWN50
 #undef SORVATH_UNKNOWN10
@@ -1073,6 +1076,38 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           Push(reinterpret_cast<uint64_t>(address()));
         }
         SORVATH_NEXT_WORD();
+      }
+      handle_opTopLocalBinary: {
+        const Word *run = pw;
+        if (ipx + 1 > count || run[1].opcode != opBinaryOperator || run[1].op1 != 1 || run[1].op2 != 0 ||
+            run[1].imm32 < 1) [[unlikely]] {
+          goto handle_opLoadLocal;
+        }
+        const uint64_t b = LoadOf(run[0]);
+        // The slot below the local, once it would have been pushed.
+        const uint64_t r = Apply(run->op2, T(0), b);
+        m_nOperatorData = 0;
+        ipx += 1;
+        Pop(run[1].imm32 - 1);
+        Push(r);
+        if ((run->op1 & kFusedElement) != 0 && ipx < count && words[ipx].opcode == opFrameElementAddress) {
+          pw = &words[ipx++];
+          goto handle_opFrameElementAddress;
+        }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opFreeStackJump: {
+        const Word *run = pw;
+        const uint64_t twice = (run->op1 & kFusedTwice) != 0 ? 1 : 0;
+        if (ipx + 1 + twice > count || (twice != 0 && run[1].opcode != opFreeStack) ||
+            run[1 + twice].opcode != opJump) [[unlikely]] {
+          goto handle_opFreeStack;
+        }
+        Pop(run->imm32);
+        if (twice != 0) Pop(run[1].imm32);
+        ipx += 1 + twice;
+        JumpOf(run[1 + twice]);
+        SORVATH_NEXT_JUMPED();
       }
       handle_opReturnResult: {
         const Word *run = pw;
