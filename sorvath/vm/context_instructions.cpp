@@ -1120,13 +1120,30 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         if (run->op3 <= LType::typeDouble && !m_valResult.m_pObject) {
           // A plain value over a plain value, as instruction_LoadResult sets it.
           const uint64_t slot = T(run->op1);
-          m_valResult.m_type = LType(run->op3);
+          LType &type = m_valResult.m_type;
+          // The calls of a loop set the same plain type each time: it is written only when it
+          // differs.
+          if (type.m_type != run->op3 || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+              type.m_pComment != nullptr) [[unlikely]] {
+            type = LType(run->op3);
+          }
           m_valResult.m_value = slot;
           Pop(run->imm32);
         } else {
           instruction_LoadResult(*run);
         }
-        instruction_LeaveFunction(leave);
+        // A frame that holds no object and pins nothing is left in place, as
+        // instruction_LeaveFunction leaves it.
+        const int64_t fp = stack.m_iFrameBase;
+        if (fp >= 2 && static_cast<uint64_t>(fp) <= stack.m_nTop && stack.m_iHoldChain < fp && m_vecPins.empty()) {
+          const auto savedFp = static_cast<int64_t>(stack.m_pWords[fp - 1]);
+          const auto savedLp = static_cast<int64_t>(stack.m_pWords[fp - 2]);
+          stack.m_nTop = static_cast<uint64_t>(fp - 2);
+          stack.m_iFrameBase = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+          stack.m_iFrameEnd = savedLp;
+        } else {
+          instruction_LeaveFunction(leave);
+        }
         m_ip += 2;
         instruction_Return(ret);
         if (!SwitchWords(words, count)) return;

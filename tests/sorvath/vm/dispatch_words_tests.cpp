@@ -232,6 +232,20 @@ TEST_F(DispatchWords, AFaultNamesTheWordThatRaisedIt) {
   EXPECT_EQ(e->m_iThrownPos, 4u);
 }
 
+// A return through the fused word lets go of what the frame pinned, as the words do: the
+// caller's stack can grow afterwards.
+TEST_F(DispatchWords, AReturnLetsGoOfTheFramesPins) {
+  std::vector<Word> callee = {Enter(2), Imm(0), W(opFrameElementAddress, 0, int64_t{16} << 32, 0, 8, 8),
+                              W(opFreeStack, 2), Imm(7), ResultLong(), Leave(), Ret()};
+  FuseWords(callee);
+  ASSERT_EQ(callee[5].opcode, opReturnResult);
+  LFunctionObj *f = Function(callee);
+  auto result = Call(Function({Enter(0), W(opSetArgumentBase, 0), W(opCall, 0, Ptr(f)), W(opAllocLocals, 1 << 16),
+                               W(opPushResult), ResultLong(), Leave(), Ret()}));
+  EXPECT_EQ(ClassOf(result.m_pException), U"");
+  EXPECT_EQ(result.m_valResult.GetInt(), 7);
+}
+
 class DispatchPrograms : public sorvath_test::MachineCodegenTest {
  protected:
   LFunctionObj *Compile(const std::string &program, const char32_t *name) {
