@@ -989,6 +989,25 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - run->imm32;
         Push(LoadOf(run[1]));
         ipx += 2;
+        {
+          // Script code without captures is entered here, as EnterFunctionObject and SwitchWords
+          // enter it; natives, captures and missing code go the long way.
+          auto *function = reinterpret_cast<LFunctionObj *>(run[2].imm64);
+          const LCodeBuffer *code = function != nullptr ? function->m_spCode.get() : nullptr;
+          if (code != nullptr && !function->m_pfnNative && function->m_vecCaptures.empty() &&
+              function->m_iEntry >= 0 && static_cast<uint64_t>(function->m_iEntry) < code->m_code.size()) {
+            if (stack.m_nTop + 2 > stack.m_nCapacity) [[unlikely]] GrowStack(stack.m_nTop + 2);
+            stack.m_pWords[stack.m_nTop++] = ipx;
+            stack.m_pWords[stack.m_nTop++] = reinterpret_cast<uint64_t>(m_pCodeBuf);
+            m_pCodeBuf = function->m_spCode.get();
+            words = code->m_code.data();
+            count = code->m_code.size();
+            ipx = static_cast<uint64_t>(function->m_iEntry);
+            m_bRaised = false;
+            --budget;
+            SORVATH_NEXT_JUMPED();
+          }
+        }
         SORVATH_SYNC();
         if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(run[2].imm64)) &&
             !SwitchWords(words, count)) {

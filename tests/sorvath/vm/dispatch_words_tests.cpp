@@ -246,6 +246,43 @@ TEST_F(DispatchWords, AReturnLetsGoOfTheFramesPins) {
   EXPECT_EQ(result.m_valResult.GetInt(), 7);
 }
 
+// A call with one local argument enters script code in the run loop; a function with
+// captures, a native and no function at all take the long way, with the same results.
+TEST_F(DispatchWords, ACallWithALocalEntersWhatTheCallWordEnters) {
+  // capture + argument, the capture below the return address.
+  LFunctionObj *closure = Function({Enter(0), LoadL(-5), LoadL(-6), Bin(s_LongBinaryOperators[0].m_pfnFunc),
+                                    ResultLong(), Leave(), Ret(1)});
+  closure->m_vecCaptures.push_back(Long(40));
+  LFunctionObj *plain = Function({Enter(0), LoadL(-5), Imm(100), Bin(s_LongBinaryOperators[1].m_pfnFunc),
+                                  ResultLong(), Leave(), Ret()});
+  LFunctionObj *native = Native([](LContext &context) { context.SetResultInteger(77); });
+  const struct {
+    const char *name;
+    LFunctionObj *callee;
+    int64_t value;
+    std::u32string exception;
+  } rows[] = {
+      {"a closure", closure, 42, U""},
+      {"script code", plain, -98, U""},
+      {"a native", native, 77, U""},
+      {"nothing", nullptr, 0, U"NullPointerException"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Word> caller = {Enter(1), W(opStoreLocalImmediate, 0, 2, 0, 0, 7), W(opSetArgumentBase, 0), LoadL(0),
+                                W(opCall, 0, Ptr(row.callee)), W(opFreeStack, 1), W(opPushResult), ResultLong(), Leave(),
+                                Ret()};
+    std::vector<Word> fused = caller;
+    FuseWords(fused);
+    ASSERT_EQ(fused[2].opcode, opCallWithLocal);
+    for (const auto *words : {&caller, &fused}) {
+      auto result = Call(Function(*words));
+      EXPECT_EQ(ClassOf(result.m_pException), row.exception);
+      if (row.exception.empty()) EXPECT_EQ(result.m_valResult.GetInt(), row.value);
+    }
+  }
+}
+
 class DispatchPrograms : public sorvath_test::MachineCodegenTest {
  protected:
   LFunctionObj *Compile(const std::string &program, const char32_t *name) {
