@@ -180,9 +180,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
 void LContext::ExecuteWords(const Word *words, uint64_t count) {
   LStackBuffer &stack = *m_spStack;
-  // The place and the jump budget live in registers. m_ip is written back before a call that may read or move
-  // it (ipx then holds kSynced until it is read again), when the slice ends, and by a fault on
-  // its way out.
+  // The place and the jump budget live in registers. m_ip is written back before a call that
+  // may read or move it (ipx then holds kSynced until it is read again, so a stale use lands
+  // outside the code) and when the slice ends; a fault on its way out writes the place of the
+  // word that raised it.
   constexpr uint64_t kSynced = ~uint64_t{0};
   uint64_t ipx = static_cast<uint64_t>(m_ip);
   int64_t budget = static_cast<int64_t>(kJumpsPerEntry);
@@ -1180,8 +1181,14 @@ leave:
   if (budget <= 0) m_bBreak.store(true, std::memory_order_relaxed);
   m_ip = static_cast<int64_t>(ipx);
   } catch (...) {
-    // A fault raised between syncs: the place it reports is the word that raised it.
-    if (ipx != kSynced) m_ip = static_cast<int64_t>(ipx);
+    // A fault raised between the places written back reports the word that raised it (a fused
+    // word's first), when that word lies in the code now run: read from the word itself, the
+    // place needs no home of its own across the calls.
+    const LCodeBuffer *code = m_pCodeBuf;
+    if (pw != nullptr && code != nullptr && pw >= code->m_code.data() &&
+        pw < code->m_code.data() + code->m_code.size()) {
+      m_ip = (pw - code->m_code.data()) + 1;
+    }
     throw;
   }
 #undef SORVATH_NEXT_WORD
