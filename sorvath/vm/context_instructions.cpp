@@ -889,12 +889,13 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           if (static_cast<uint64_t>(branch.imm64) >= count) OutsideStack();
           ipx = static_cast<uint64_t>(branch.imm64);
           Pop(static_cast<int64_t>(branch.imm32) - 1 + branch.GetExtra());
+          --budget;
         } else {
           Pop(static_cast<int64_t>(branch.imm32) - 1);
           ipx += 3;
           if (Jumps(*run)) JumpOf(run[4]);
         }
-        --budget;
+        // One jump counted, taken either way.
         SORVATH_NEXT_JUMPED();
       }
       handle_opLocalBinary: {
