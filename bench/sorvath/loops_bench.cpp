@@ -30,9 +30,15 @@
 
 namespace {
 
-constexpr int64_t kIterations = 10000000;
-constexpr int64_t kAppends = 1000000;
-constexpr int kRounds = 5;
+// RUXAL_LOOP_SCALE=N divides the counts by N and runs one round: short runs for callgrind.
+int64_t Scale() {
+  const char *text = std::getenv("RUXAL_LOOP_SCALE");
+  const long long n = text != nullptr ? std::atoll(text) : 1;
+  return n > 1 ? n : 1;
+}
+const int64_t kIterations = 10000000 / Scale();
+const int64_t kAppends = 1000000 / Scale();
+const int kRounds = Scale() > 1 ? 1 : 5;
 
 double ThreadSeconds() {
   timespec t;

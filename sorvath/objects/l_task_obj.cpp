@@ -70,12 +70,10 @@ bool AbortPosted(LContext &context) {
   return context.m_nRequest == 3;
 }
 
-// True when the waiting context or a context that runs it on this thread is to stop. A stop
-// function that answers yes is turned into that context's abort, which ends its slice.
-bool StopPostedAround(LContext &waiting) {
-  if (AbortPosted(waiting)) return true;
+bool OuterStopPostedOnThread(const LContext &running) {
   for (const OuterRun *run = t_pOuterRuns; run != nullptr; run = run->next) {
     LContext &outer = *run->context;
+    if (&outer == &running) continue;
     if (AbortPosted(outer)) return true;
     if (outer.m_fnStop && outer.m_fnStop()) {
       outer.PostRequest(3);
@@ -84,6 +82,19 @@ bool StopPostedAround(LContext &waiting) {
   }
   return false;
 }
+
+// True when the waiting context or a context that runs it on this thread is to stop.
+bool StopPostedAround(LContext &waiting) {
+  return AbortPosted(waiting) || OuterStopPostedOnThread(waiting);
+}
+
+}  // namespace
+
+bool OuterStopPosted(const LContext &running) {
+  return t_pOuterRuns != nullptr && OuterStopPostedOnThread(running);
+}
+
+namespace {
 
 template <typename T>
 T *Receiver(LContext &context, LArgumentReader &args, LObjPtr &held) {

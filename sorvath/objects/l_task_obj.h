@@ -68,6 +68,11 @@ class LTaskObj : public LGenericObj {
   void RunSlice(int64_t msec);
 };
 
+// True when a context whose native runs a slice of `running` on this OS thread is to stop (a
+// stop function that answers yes is turned into that context's abort). The slice cannot end
+// that context's run until it returns, so it looks for the stop itself.
+bool OuterStopPosted(const LContext &running);
+
 class LThreadObj : public LTaskObj {
  public:
   explicit LThreadObj(LClass *cls);

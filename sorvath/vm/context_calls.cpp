@@ -93,7 +93,6 @@ bool LContext::BeginCall(CallRecord &record, LFunctionObj *function, const LValu
   saved.m_pCodeBuf = m_pCodeBuf;
   saved.m_fnWaitPredicate = m_fnWaitPredicate;
   saved.m_bRaised = m_bRaised;
-  saved.m_nJumpCount = m_nJumpCount;
 
   const char32_t *failure = nullptr;
   const char32_t *failureClass = kNullPointerException;
@@ -204,7 +203,6 @@ void LContext::EndCall(CallRecord &record) {
   m_pCaught = std::move(saved.m_pCaught);
   m_pCodeBuf = saved.m_pCodeBuf;
   m_bRaised = saved.m_bRaised;
-  m_nJumpCount = saved.m_nJumpCount;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
     m_nState = saved.m_nState;

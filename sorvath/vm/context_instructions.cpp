@@ -1,6 +1,7 @@
 // The run loop and the instruction set: one switch over the opcodes. Operands outside the stack
 // and limits raise through LRunFault before a handler changes anything.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -75,6 +76,23 @@ const InlineOperators &Inlined() {
   return ops;
 }
 
+// 1 for the kinds whose slot form is the word itself (every kind of 64 bits and the objects),
+// 0 for the others and for bytes that name no kind: one load tells the common case.
+constexpr std::array<uint8_t, 256> kPlainKind = [] {
+  std::array<uint8_t, 256> plain{};
+  for (int k = 7; k < LContext::kKinds; ++k) plain[k] = k != 9 ? 1 : 0;
+  return plain;
+}();
+
+// A fused word's flags, read where they are used rather than kept across the calls between.
+bool Jumps(const LContext::Word &w) { return (w.op1 & kFusedJump) != 0; }
+bool Immediate(const LContext::Word &w) { return (w.op1 & kFusedImmediate) != 0; }
+bool Stores(const LContext::Word &w) { return (w.op1 & kFusedStore) != 0; }
+// An operator's run ends in a jump only after its store.
+bool StoresAndJumps(const LContext::Word &w) {
+  return (w.op1 & (kFusedStore | kFusedJump)) == (kFusedStore | kFusedJump);
+}
+
 double D(uint64_t w) { return std::bit_cast<double>(w); }
 uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
@@ -94,10 +112,6 @@ uint64_t &LContext::L(int64_t i) const {
   return stack.m_pWords[at];
 }
 
-void LContext::CountJump() {
-  if (++m_nJumpCount >= kJumpsPerEntry) m_bBreak.store(true, std::memory_order_relaxed);
-}
-
 void LContext::RunInstructions() {
   if (m_pCodeBuf == nullptr || m_pCodeBuf->m_code.empty()) {
     ThrowNullPointer();
@@ -110,7 +124,6 @@ void LContext::RunInstructions() {
   }
   m_bBreak.store(false, std::memory_order_relaxed);
   m_bRaised = false;
-  m_nJumpCount = 0;
   const char32_t *className = nullptr;
   const char32_t *message = nullptr;
   try {
@@ -152,8 +165,6 @@ inline bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
   words = code->m_code.data();
   count = code->m_code.size();
   m_bRaised = false;
-  // Calls count like jumps: code that only calls still ends its slice.
-  CountJump();
   return true;
 }
 
@@ -169,14 +180,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
 void LContext::ExecuteWords(const Word *words, uint64_t count) {
   LStackBuffer &stack = *m_spStack;
+  // The place and the jump budget live in registers. m_ip is written back before a call that
+  // may read or move it (ipx then holds kSynced until it is read again, so a stale use lands
+  // outside the code) and when the slice ends; a fault on its way out writes the place of the
+  // word that raised it.
+  constexpr uint64_t kSynced = ~uint64_t{0};
+  uint64_t ipx = static_cast<uint64_t>(m_ip);
+  int64_t budget = static_cast<int64_t>(kJumpsPerEntry);
   // The stack primitives of the hot words, inline; what owns objects or pins goes the long way.
   const auto T = [&stack](uint8_t k) SORVATH_INLINE -> uint64_t & {
     if (k >= stack.m_nTop) [[unlikely]] OutsideStack();
     return stack.m_pWords[stack.m_nTop - 1 - k];
   };
   const auto L = [&stack](int64_t i) SORVATH_INLINE -> uint64_t & {
-    const int64_t at = stack.m_iFrameBase + i;
-    if (at < 0 || static_cast<uint64_t>(at) >= stack.m_nTop) [[unlikely]] OutsideStack();
+    // Unsigned: a slot below the stack wraps past its top.
+    const uint64_t at = static_cast<uint64_t>(stack.m_iFrameBase + i);
+    if (at >= stack.m_nTop) [[unlikely]] OutsideStack();
     return stack.m_pWords[at];
   };
   const auto Push = [this, &stack](uint64_t word) SORVATH_INLINE {
@@ -199,14 +218,20 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   const InlineOperators &ops = Inlined();
   // A LoadLocal's value; a StoreLocal of a value that was never pushed, and the slots it pops
   // besides (a store that pops nothing leaves the value pushed).
-  const auto LoadOf = [&L, &Plain](const Word &w) SORVATH_INLINE -> uint64_t {
-    const uint8_t k = Kind(w.op3);
-    uint64_t &slot = L(w.imm64);
-    return Plain(k) ? slot : s_pfnLoadValue[k](&slot);
+  const auto LoadOf = [&L](const Word &w) SORVATH_INLINE -> uint64_t {
+    const uint8_t k = w.op3;
+    if (kPlainKind[k] != 0) [[likely]] return L(w.imm64);
+    Kind(k);
+    return s_pfnLoadValue[k](&L(w.imm64));
   };
-  const auto StoreOf = [&L, &Plain, &Pop, &Push](const Word &w, uint64_t value) SORVATH_INLINE {
-    const uint8_t k = Kind(w.op3);
-    L(w.imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+  const auto StoreOf = [&L, &Pop, &Push](const Word &w, uint64_t value) SORVATH_INLINE {
+    const uint8_t k = w.op3;
+    if (kPlainKind[k] != 0) [[likely]] {
+      L(w.imm64) = value;
+    } else {
+      Kind(k);
+      L(w.imm64) = s_pfnSlotToStorage[k](&value);
+    }
     if (w.imm32 >= 1) {
       Pop(w.imm32 - 1);
     } else {
@@ -224,15 +249,21 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
     return ApplyFusedOperation(op, a, b);
   };
   // The Jump that ends a fused run, checked as the Jump word checks itself.
-  const auto JumpOf = [this, &Pop, &count](const Word &w) SORVATH_INLINE {
+  const auto JumpOf = [&Pop, &count, &ipx, &budget](const Word &w) SORVATH_INLINE {
     if (static_cast<uint64_t>(w.imm64) >= count) OutsideStack();
-    m_ip = w.imm64;
+    ipx = static_cast<uint64_t>(w.imm64);
     Pop(w.imm32);
-    CountJump();
+    --budget;
   };
   // Each word ends in a jump of its own to the next handler: one shared dispatch point
   // predicts far worse. Every fetch is checked: a code buffer is data a compiler wrote.
-  static const void *const kHandlers[kOpcodeCount] = {
+  // One entry for every byte: a fetched opcode needs no range test.
+#define SORVATH_UNKNOWN2 &&handle_unknown, &&handle_unknown
+#define SORVATH_UNKNOWN10 SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2
+#define SORVATH_UNKNOWN50 \
+  SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10, SORVATH_UNKNOWN10
+  static_assert(kOpcodeCount + 168 == 256);
+  static const void *const kHandlers[256] = {
       &&handle_opNoOperation,
       &&handle_opEnterFunction,
       &&handle_opLeaveFunction,
@@ -319,15 +350,42 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       &&handle_opArgumentToLocal,
       &&handle_opReturnResult,
       &&handle_opFrameElementAddress,
+      &&handle_opTopLocalBinary,
+      &&handle_opFreeStackJump,
+      SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN50, SORVATH_UNKNOWN10,
+      SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2, SORVATH_UNKNOWN2,
   };
+#undef SORVATH_UNKNOWN50
+#undef SORVATH_UNKNOWN10
+#undef SORVATH_UNKNOWN2
   const Word *pw = nullptr;
-#define SORVATH_NEXT_WORD()                                                           \
-  do {                                                                                \
-    if (m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] return;                \
-    if (static_cast<uint64_t>(m_ip) >= count) [[unlikely]] goto outside_code;         \
-    pw = &words[m_ip++];                                                              \
-    goto *(pw->opcode < kOpcodeCount ? kHandlers[pw->opcode] : &&handle_unknown);     \
+  // A word that neither jumps nor calls goes straight on: a request or the budget is seen at
+  // the next jump, call or return, or after the next word that calls out.
+#define SORVATH_NEXT_WORD()                                                       \
+  do {                                                                            \
+    if (ipx >= count) [[unlikely]] goto outside_code;                             \
+    pw = &words[ipx++];                                                           \
+    goto *kHandlers[pw->opcode];                                                  \
   } while (false)
+  // After a jump: the one load of the break flag.
+#define SORVATH_NEXT_JUMPED()                                                             \
+  do {                                                                                    \
+    if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
+    SORVATH_NEXT_WORD();                                                                  \
+  } while (false)
+  // Around a call out of the loop that may read the place, move it, switch the code or end
+  // the slice (a throw, a call, a native).
+#define SORVATH_SYNC()                  \
+  do {                                  \
+    m_ip = static_cast<int64_t>(ipx);   \
+    ipx = kSynced;                      \
+  } while (false)
+#define SORVATH_RESUME()                 \
+  do {                                   \
+    ipx = static_cast<uint64_t>(m_ip);   \
+    SORVATH_NEXT_JUMPED();               \
+  } while (false)
+  try {
   SORVATH_NEXT_WORD();
       handle_opNoOperation:
         SORVATH_NEXT_WORD();
@@ -349,26 +407,33 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opLeaveFunction:
+        SORVATH_SYNC();
         instruction_LeaveFunction((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opEnterTry:
+        SORVATH_SYNC();
         instruction_EnterTry((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opLeaveTry:
+        SORVATH_SYNC();
         LeaveTry();
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opEndFinally:
+        SORVATH_SYNC();
         instruction_EndFinally((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opAbandonFinally:
+        SORVATH_SYNC();
         instruction_AbandonFinally((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opPopTry:
+        SORVATH_SYNC();
         instruction_PopTry((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opThrow:
+        SORVATH_SYNC();
         ThrowFromStack();
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opAllocLocals: {
         const uint64_t n = pw->imm32 > 0 ? static_cast<uint64_t>(pw->imm32) : 0;
         GrowStack(stack.m_nTop + n);
@@ -413,31 +478,42 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opSynchronize:
+        SORVATH_SYNC();
         instruction_Synchronize((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opReturn:
+        SORVATH_SYNC();
         instruction_Return((*pw));
         if (!SwitchWords(words, count)) return;
-        SORVATH_NEXT_WORD();
+        // Calls and returns count like jumps: code that only calls still ends its slice.
+        --budget;
+        SORVATH_RESUME();
       handle_opLoadResult:
+        SORVATH_SYNC();
         instruction_LoadResult((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opSetArgumentBase:
         if (pw->imm32 < 0 || static_cast<uint64_t>(pw->imm32) > stack.m_nTop) OutsideStack();
         stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - pw->imm32;
         SORVATH_NEXT_WORD();
       handle_opCall:
+        SORVATH_SYNC();
         if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(pw->imm64)) &&
             !SwitchWords(words, count)) {
           return;
         }
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_RESUME();
       handle_opCallVirtual:
+        SORVATH_SYNC();
         if (instruction_CallVirtual((*pw)) && !SwitchWords(words, count)) return;
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_RESUME();
       handle_opCallIndirect:
+        SORVATH_SYNC();
         if (instruction_CallIndirect((*pw)) && !SwitchWords(words, count)) return;
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_RESUME();
       handle_opSetOperatorData:
         m_nOperatorData = static_cast<uint64_t>(pw->imm64);
         SORVATH_NEXT_WORD();
@@ -445,8 +521,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         m_pCaught = LObjPtr();
         SORVATH_NEXT_WORD();
       handle_opPushResult:
+        SORVATH_SYNC();
         instruction_PushResult((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opPushException:
         Push(AsWord(m_pCaught.Get()));
         SORVATH_NEXT_WORD();
@@ -458,12 +535,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opPushImmediate:
         Push(static_cast<uint64_t>(pw->imm64));
         SORVATH_NEXT_WORD();
-      handle_opLoadLocal: {
-        const uint8_t k = Kind(pw->op3);
-        uint64_t &slot = L(pw->imm64);
-        Push(Plain(k) ? slot : s_pfnLoadValue[k](&slot));
+      handle_opLoadLocal:
+        Push(LoadOf(*pw));
         SORVATH_NEXT_WORD();
-      }
       handle_opLoadLocalIndexed:
         Push(s_pfnLoadValue[Kind(pw->op3)](&L(static_cast<int64_t>(T(pw->op1)) + pw->imm64)));
         SORVATH_NEXT_WORD();
@@ -471,29 +545,35 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         Push(T(pw->op1));
         SORVATH_NEXT_WORD();
       handle_opPointerAddress:
+        SORVATH_SYNC();
         instruction_PointerAddress((*pw), stack.m_nTop - 1 - (T(pw->op1), pw->op1),
                                    static_cast<uint64_t>(pw->imm64));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opPointerAddressIndexed:
+        SORVATH_SYNC();
         instruction_PointerAddress((*pw), stack.m_nTop - 1 - (T(pw->op1), pw->op1),
                                    static_cast<uint64_t>(pw->imm64) + T(pw->op2));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opLocalPointerAddressIndexed:
+        SORVATH_SYNC();
         L(pw->op1);
         instruction_PointerAddress((*pw), static_cast<uint64_t>(stack.m_iFrameBase + pw->op1),
                                    static_cast<uint64_t>(pw->imm64) + T(pw->op2));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opCheckLocalPointer:
+        SORVATH_SYNC();
         L(pw->imm64);
         Address(static_cast<uint64_t>(stack.m_iFrameBase + pw->imm64),
                 static_cast<uint64_t>(pw->imm32) + T(pw->op1), 0, pw->op3);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opCheckPointer:
+        SORVATH_SYNC();
         Address(stack.m_nTop - 1 - (T(pw->op1), pw->op1), static_cast<uint64_t>(pw->imm32), 0, pw->op3);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opLoadLocalPointer:
       handle_opLoadLocalPointerIndexed:
       handle_opLoadPointer: {
+        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         uint64_t slot;
         uint64_t offset = static_cast<uint64_t>(pw->imm32);
@@ -507,53 +587,59 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         if (uint8_t *a = GetPointerAddress(slot, offset, s_nPrimitiveSize[k], true)) {
           Push(s_pfnLoadValue[k](a));
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opLoadLocalAddress:
       handle_opLoadAddress: {
+        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         const uint64_t word = pw->opcode == opLoadAddress ? T(pw->op1) : L(pw->imm64);
         if (uint8_t *a = RawAddress(word, pw->imm32, k)) Push(s_pfnLoadValue[k](a));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opNewLocalPointer:
+        SORVATH_SYNC();
         instruction_NewLocalPointer((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opGetBufferPointer:
       handle_opGetLocalBufferPointer: {
+        SORVATH_SYNC();
         {
           LObject *object = AsObject(pw->opcode == opGetBufferPointer ? T(pw->op1) : L(pw->imm64));
           LObjPtr pointer = LObjPtr::Adopt(object != nullptr ? object->GetBufferPointer() : nullptr);
           Push(AsWord(pointer.Get()));
           pointer.Detach();
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opCloneObject: {
+        SORVATH_SYNC();
         {
           LObject *object = AsObject(static_cast<uint64_t>(pw->imm64));
           LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
           Push(AsWord(clone.Get()));
           clone.Detach();
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opNewObject: {
+        SORVATH_SYNC();
         auto *cls = reinterpret_cast<LClass *>(pw->imm64);
         if (cls == nullptr) {
           ThrowNullPointer();
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         }
         {
           LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
           Push(AsWord(made.Get()));
           made.Detach();
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opAllocBuffer:
+        SORVATH_SYNC();
         instruction_AllocBuffer((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opAddRef:
         if (LObject *object = AsObject(T(pw->op1))) object->AddRef();
         SORVATH_NEXT_WORD();
@@ -573,17 +659,20 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opStoreLocal: {
-        const uint8_t k = Kind(pw->op3);
+        const uint8_t k = pw->op3;
+        if (kPlainKind[k] == 0) Kind(k);
         const uint64_t value = T(pw->op1);
-        L(pw->imm64) = Plain(k) ? value : s_pfnSlotToStorage[k](&value);
+        L(pw->imm64) = kPlainKind[k] != 0 ? value : s_pfnSlotToStorage[k](&value);
         Pop(pw->imm32);
         SORVATH_NEXT_WORD();
       }
       handle_opExchangeLocal:
+        SORVATH_SYNC();
         instruction_ExchangeLocal((*pw));
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opStorePointer:
       handle_opStoreLocalPointer: {
+        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         const uint64_t value = T(pw->op2);
         uint64_t slot;
@@ -597,15 +686,16 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
                                            s_nPrimitiveSize[k], true)) {
           s_pfnStoreValue[k](a, &value);
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opStoreLocalAddress:
       handle_opStoreAddress: {
+        SORVATH_SYNC();
         const uint8_t k = Kind(pw->op3);
         const uint64_t value = T(pw->op2);
         const uint64_t word = pw->opcode == opStoreAddress ? T(pw->op1) : L(pw->imm64);
         if (uint8_t *a = RawAddress(word, pw->imm32, k)) s_pfnStoreValue[k](a, &value);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opBinaryOperator: {
         // The long sum and comparisons of counted loops, in place; the rest by the table.
@@ -622,8 +712,9 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         } else if (fn == ops.dAdd) {
           r = W(D(T(pw->op1)) + D(T(pw->op2)));
         } else {
+          SORVATH_SYNC();
           instruction_BinaryOperator((*pw));
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         }
         Pop(pw->imm32);
         Push(r);
@@ -639,11 +730,14 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         } else if (fn == ops.lDec) {
           r = operand - 1;
         } else if (fn == nullptr) {
+          SORVATH_SYNC();
           ThrowNullPointer();
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         } else {
+          SORVATH_SYNC();
           r = fn(operand, m_nOperatorData);
-          if (m_bRaised) SORVATH_NEXT_WORD();
+          ipx = static_cast<uint64_t>(m_ip);
+          if (m_bRaised) SORVATH_NEXT_JUMPED();
         }
         Pop(pw->imm32);
         Push(r);
@@ -651,6 +745,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         SORVATH_NEXT_WORD();
       }
       handle_opCastObject: {
+        SORVATH_SYNC();
         uint64_t r = T(pw->op1);
         auto *target = reinterpret_cast<LClass *>(pw->imm64);
         if (r != 0 && target != nullptr) {
@@ -658,65 +753,73 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           if (m_bRaised) {
             LObject *made = AsObject(r);
             LObject::ReleaseRef(&made);
-            SORVATH_NEXT_WORD();
+            SORVATH_RESUME();
           }
         }
         Pop(pw->imm32);
         Push(r);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opJump: {
         if (static_cast<uint64_t>(pw->imm64) >= count) OutsideStack();
-        m_ip = pw->imm64;
+        ipx = static_cast<uint64_t>(pw->imm64);
         Pop(pw->imm32);
-        CountJump();
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_NEXT_JUMPED();
       }
       handle_opJumpIfNonZero:
       handle_opJumpIfZero: {
         const bool taken = (T(pw->op1) != 0) == (pw->opcode == opJumpIfNonZero);
         if (taken) {
           if (static_cast<uint64_t>(pw->imm64) >= count) OutsideStack();
-          m_ip = pw->imm64;
+          ipx = static_cast<uint64_t>(pw->imm64);
           Pop(static_cast<int64_t>(pw->imm32) + pw->GetExtra());
         } else {
           Pop(pw->imm32);
         }
-        CountJump();
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_NEXT_JUMPED();
       }
       handle_opGetElement:
+        SORVATH_SYNC();
         instruction_GetElement((*pw), 0);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opGetElementAs:
+        SORVATH_SYNC();
         instruction_GetElement((*pw), 1);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opGetElementName:
+        SORVATH_SYNC();
         instruction_GetElement((*pw), 2);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opSetElement:
+        SORVATH_SYNC();
         instruction_SetElement((*pw), false);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opSetElementAs:
+        SORVATH_SYNC();
         instruction_SetElement((*pw), true);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       handle_opObjectToInteger: {
+        SORVATH_SYNC();
         LObject *object = AsObject(T(pw->op1));
         uint64_t &result = T(pw->op2);
         int64_t v = 0;
         if (object != nullptr) object->AsInteger(v);
         if (!m_bRaised) result = static_cast<uint64_t>(v);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opObjectToDouble: {
+        SORVATH_SYNC();
         LObject *object = AsObject(T(pw->op1));
         uint64_t &result = T(pw->op2);
         double v = 0;
         if (object != nullptr) object->AsDouble(v);
         if (!m_bRaised) result = W(v);
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opObjectToString: {
+        SORVATH_SYNC();
         {
           LObject *object = AsObject(T(pw->op1));
           LString text;
@@ -727,7 +830,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
             made.Detach();
           }
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_RESUME();
       }
       handle_opNewInteger: {
         {
@@ -770,155 +873,172 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       // goes word by word from its first.
       handle_opLocalCompareJump: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
-        const bool immediate = (run->op1 & kFusedImmediate) != 0;
-        if (static_cast<uint64_t>(m_ip) + 3 + jump > count ||
-            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
+        if (ipx + 3 + Jumps(*run) > count ||
+            run[1].opcode != (Immediate(*run) ? opPushImmediate : opLoadLocal) ||
             run[2].opcode != opBinaryOperator ||
             (run[3].opcode != opJumpIfZero && run[3].opcode != opJumpIfNonZero) ||
-            (jump && run[4].opcode != opJump)) [[unlikely]] {
+            (Jumps(*run) && run[4].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t a = LoadOf(run[0]);
-        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const uint64_t b = Immediate(*run) ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
         const Word &branch = run[3];
         const bool taken = (Apply(run->op2, a, b) != 0) == (branch.opcode == opJumpIfNonZero);
         m_nOperatorData = 0;
         if (taken) {
           if (static_cast<uint64_t>(branch.imm64) >= count) OutsideStack();
-          m_ip = branch.imm64;
+          ipx = static_cast<uint64_t>(branch.imm64);
           Pop(static_cast<int64_t>(branch.imm32) - 1 + branch.GetExtra());
-          CountJump();
+          --budget;
         } else {
           Pop(static_cast<int64_t>(branch.imm32) - 1);
-          m_ip += 3;
-          CountJump();
-          if (jump) JumpOf(run[4]);
+          ipx += 3;
+          if (Jumps(*run)) JumpOf(run[4]);
         }
-        SORVATH_NEXT_WORD();
+        // One jump counted, taken either way.
+        SORVATH_NEXT_JUMPED();
       }
       handle_opLocalBinary: {
         const Word *run = pw;
-        const bool immediate = (run->op1 & kFusedImmediate) != 0;
-        const bool store = (run->op1 & kFusedStore) != 0;
-        const bool jump = store && (run->op1 & kFusedJump) != 0;
-        if (static_cast<uint64_t>(m_ip) + 2 + store + jump > count ||
-            run[1].opcode != (immediate ? opPushImmediate : opLoadLocal) ||
-            run[2].opcode != opBinaryOperator || (store && run[3].opcode != opStoreLocal) ||
-            (jump && run[4].opcode != opJump)) [[unlikely]] {
+        if (ipx + 2 + Stores(*run) + StoresAndJumps(*run) > count ||
+            run[1].opcode != (Immediate(*run) ? opPushImmediate : opLoadLocal) ||
+            run[2].opcode != opBinaryOperator || (Stores(*run) && run[3].opcode != opStoreLocal) ||
+            (StoresAndJumps(*run) && run[4].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t a = LoadOf(run[0]);
-        const uint64_t b = immediate ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
+        const uint64_t b = Immediate(*run) ? static_cast<uint64_t>(run[1].imm64) : LoadOf(run[1]);
         const uint64_t r = Apply(run->op2, a, b);
         m_nOperatorData = 0;
-        m_ip += 2;
-        if (!store) {
+        ipx += 2;
+        if (!Stores(*run)) {
           Push(r);
-          if ((run->op1 & kFusedElement) != 0 && static_cast<uint64_t>(m_ip) < count &&
-              words[m_ip].opcode == opFrameElementAddress) {
-            pw = &words[m_ip++];
+          if ((run->op1 & kFusedElement) != 0 && ipx < count &&
+              words[ipx].opcode == opFrameElementAddress) {
+            pw = &words[ipx++];
             goto handle_opFrameElementAddress;
           }
           SORVATH_NEXT_WORD();
         }
         StoreOf(run[3], r);
-        m_ip += 1;
-        if (jump) JumpOf(run[4]);
-        SORVATH_NEXT_WORD();
+        ipx += 1;
+        if (StoresAndJumps(*run)) JumpOf(run[4]);
+        SORVATH_NEXT_JUMPED();
       }
       handle_opImmediateBinary: {
         const Word *run = pw;
-        const bool store = (run->op1 & kFusedStore) != 0;
-        const bool jump = store && (run->op1 & kFusedJump) != 0;
-        if (static_cast<uint64_t>(m_ip) + 1 + store + jump > count ||
-            run[1].opcode != opBinaryOperator || (store && run[2].opcode != opStoreLocal) ||
-            (jump && run[3].opcode != opJump)) [[unlikely]] {
+        if (ipx + 1 + Stores(*run) + StoresAndJumps(*run) > count ||
+            run[1].opcode != opBinaryOperator || (Stores(*run) && run[2].opcode != opStoreLocal) ||
+            (StoresAndJumps(*run) && run[3].opcode != opJump)) [[unlikely]] {
           goto handle_opPushImmediate;
         }
         const uint64_t r = Apply(run->op2, T(0), static_cast<uint64_t>(run->imm64));
         m_nOperatorData = 0;
-        m_ip += 1;
+        ipx += 1;
         Pop(1);
-        if (store) {
+        if (Stores(*run)) {
           StoreOf(run[2], r);
-          m_ip += 1;
-          if (jump) JumpOf(run[3]);
+          ipx += 1;
+          if (StoresAndJumps(*run)) JumpOf(run[3]);
         } else {
           Push(r);
         }
-        SORVATH_NEXT_WORD();
+        SORVATH_NEXT_JUMPED();
       }
       handle_opIncrementLocal: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
         if ((run->op1 & kFusedPrefix) != 0) {
-          if (static_cast<uint64_t>(m_ip) + 2 + jump > count || run[1].opcode != opUnaryOperator ||
-              run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump)) [[unlikely]] {
+          if (ipx + 2 + Jumps(*run) > count || run[1].opcode != opUnaryOperator ||
+              run[2].opcode != opStoreLocal || (Jumps(*run) && run[3].opcode != opJump)) [[unlikely]] {
             goto handle_opLoadLocal;
           }
           const uint64_t v = LoadOf(run[0]);
           StoreOf(run[2], run->op2 == fusedLongAdd ? v + 1 : v - 1);
           m_nOperatorData = 0;
-          m_ip += 2;
-          if (jump) JumpOf(run[3]);
-          SORVATH_NEXT_WORD();
+          ipx += 2;
+          if (Jumps(*run)) JumpOf(run[3]);
+          SORVATH_NEXT_JUMPED();
         }
-        if (static_cast<uint64_t>(m_ip) + 4 + jump > count || run[1].opcode != opDuplicate ||
+        if (ipx + 4 + Jumps(*run) > count || run[1].opcode != opDuplicate ||
             run[2].opcode != opUnaryOperator || run[3].opcode != opStoreLocal ||
-            run[4].opcode != opFreeStack || (jump && run[5].opcode != opJump)) [[unlikely]] {
+            run[4].opcode != opFreeStack || (Jumps(*run) && run[5].opcode != opJump)) [[unlikely]] {
           goto handle_opLoadLocal;
         }
         const uint64_t v = LoadOf(run[0]);
         const uint64_t r = run->op2 == fusedLongAdd ? v + 1 : v - 1;
         const Word &stored = run[3];
-        const uint8_t k = Kind(stored.op3);
-        L(stored.imm64) = Plain(k) ? r : s_pfnSlotToStorage[k](&r);
+        const uint8_t k = stored.op3;
+        if (kPlainKind[k] != 0) [[likely]] {
+          L(stored.imm64) = r;
+        } else {
+          Kind(k);
+          L(stored.imm64) = s_pfnSlotToStorage[k](&r);
+        }
         // The old value, its copy and the new one were never pushed.
         Pop(static_cast<int64_t>(stored.imm32) + run[4].imm32 - 3);
         m_nOperatorData = 0;
-        m_ip += 4;
-        if (jump) JumpOf(run[5]);
-        SORVATH_NEXT_WORD();
+        ipx += 4;
+        if (Jumps(*run)) JumpOf(run[5]);
+        SORVATH_NEXT_JUMPED();
       }
       handle_opCallWithLocal: {
         const Word *run = pw;
-        if (static_cast<uint64_t>(m_ip) + 2 > count || run[1].opcode != opLoadLocal ||
+        if (ipx + 2 > count || run[1].opcode != opLoadLocal ||
             run[2].opcode != opCall) [[unlikely]] {
           goto handle_opSetArgumentBase;
         }
         if (run->imm32 < 0 || static_cast<uint64_t>(run->imm32) > stack.m_nTop) OutsideStack();
         stack.m_iArgBase = static_cast<int64_t>(stack.m_nTop) - run->imm32;
         Push(LoadOf(run[1]));
-        m_ip += 2;
+        ipx += 2;
+        {
+          // Script code without captures is entered here, as EnterFunctionObject and SwitchWords
+          // enter it; natives, captures and missing code go the long way.
+          auto *function = reinterpret_cast<LFunctionObj *>(run[2].imm64);
+          const LCodeBuffer *code = function != nullptr ? function->m_spCode.get() : nullptr;
+          if (code != nullptr && !function->m_pfnNative && function->m_vecCaptures.empty() &&
+              function->m_iEntry >= 0 && static_cast<uint64_t>(function->m_iEntry) < code->m_code.size()) {
+            if (stack.m_nTop + 2 > stack.m_nCapacity) [[unlikely]] GrowStack(stack.m_nTop + 2);
+            stack.m_pWords[stack.m_nTop++] = ipx;
+            stack.m_pWords[stack.m_nTop++] = reinterpret_cast<uint64_t>(m_pCodeBuf);
+            m_pCodeBuf = function->m_spCode.get();
+            words = code->m_code.data();
+            count = code->m_code.size();
+            ipx = static_cast<uint64_t>(function->m_iEntry);
+            m_bRaised = false;
+            --budget;
+            SORVATH_NEXT_JUMPED();
+          }
+        }
+        SORVATH_SYNC();
         if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(run[2].imm64)) &&
             !SwitchWords(words, count)) {
           return;
         }
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_RESUME();
       }
       handle_opStoreResult: {
         const Word *run = pw;
-        const bool jump = (run->op1 & kFusedJump) != 0;
-        if (static_cast<uint64_t>(m_ip) + 2 + jump > count || run[1].opcode != opPushResult ||
-            run[2].opcode != opStoreLocal || (jump && run[3].opcode != opJump) ||
+        if (ipx + 2 + Jumps(*run) > count || run[1].opcode != opPushResult ||
+            run[2].opcode != opStoreLocal || (Jumps(*run) && run[3].opcode != opJump) ||
             m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] {
           goto handle_opFreeStack;
         }
         Pop(run->imm32);
         StoreOf(run[2], m_valResult.m_value);
-        m_ip += 2;
-        if (jump) JumpOf(run[3]);
-        SORVATH_NEXT_WORD();
+        ipx += 2;
+        if (Jumps(*run)) JumpOf(run[3]);
+        SORVATH_NEXT_JUMPED();
       }
       handle_opArgumentToLocal: {
         const Word *run = pw;
-        if (static_cast<uint64_t>(m_ip) + 1 > count || run[1].opcode != opStoreLocal) [[unlikely]] {
+        if (ipx + 1 > count || run[1].opcode != opStoreLocal) [[unlikely]] {
           goto handle_opPushArgument;
         }
         const int64_t at = stack.m_iArgBase + run->imm32;
         StoreOf(run[1], at >= 0 && static_cast<uint64_t>(at) < stack.m_nTop ? stack.m_pWords[at] : 0);
-        m_ip += 1;
+        ipx += 1;
         SORVATH_NEXT_WORD();
       }
       handle_opFrameElementAddress: {
@@ -928,26 +1048,29 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         // The array lies in the frame, as a pointer made over it would check.
         if (at < 0 || static_cast<uint64_t>(at) > stack.m_nTop ||
             bytes > (stack.m_nTop - static_cast<uint64_t>(at)) * 8) [[unlikely]] {
+          SORVATH_SYNC();
           ThrowIndexOutOfBounds();
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         }
         // Unsigned: an index below the array wraps past its end.
         const uint64_t pos = static_cast<uint64_t>(static_cast<int64_t>(pw->imm32)) + T(pw->op1);
-        const Word *next = static_cast<uint64_t>(m_ip) < count ? &words[m_ip] : nullptr;
+        const Word *next = ipx < count ? &words[ipx] : nullptr;
         const bool load = next != nullptr && next->opcode == opLoadAddress && next->op1 == 0 && next->imm32 == 0;
         const bool store = next != nullptr && next->opcode == opStoreAddress && next->op1 == 0 && next->imm32 == 0;
         uint64_t size = pw->op2;
         if (load || store) size = std::max<uint64_t>(size, s_nPrimitiveSize[Kind(next->op3)]);
         if (size > bytes || pos > bytes - size) [[unlikely]] {
+          SORVATH_SYNC();
           ThrowNew(kPointerOutOfBoundsException, kPointerOutOfBoundsMessage);
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         }
         const auto address = [&stack, at, pos]() SORVATH_INLINE {
           return reinterpret_cast<uint8_t *>(stack.m_pWords + at) + pos;
         };
         if (pw->op3 != 0 && (reinterpret_cast<uintptr_t>(address()) & (pw->op3 - 1u)) != 0) [[unlikely]] {
+          SORVATH_SYNC();
           ThrowAlignmentMismatch();
-          SORVATH_NEXT_WORD();
+          SORVATH_RESUME();
         }
         // The 64-bit kinds are the word itself, copied without the table's call.
         if (load) {
@@ -959,7 +1082,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           }
           Push(reinterpret_cast<uint64_t>(address()));
           Push(value);
-          m_ip += 1;
+          ipx += 1;
         } else if (store) {
           Push(reinterpret_cast<uint64_t>(address()));
           const uint64_t value = T(next->op2);
@@ -968,41 +1091,111 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           } else {
             s_pfnStoreValue[next->op3](address(), &value);
           }
-          m_ip += 1;
+          ipx += 1;
         } else {
           PinFrameWindow(reinterpret_cast<uint8_t *>(stack.m_pWords + at), bytes);
           Push(reinterpret_cast<uint64_t>(address()));
         }
         SORVATH_NEXT_WORD();
       }
+      handle_opTopLocalBinary: {
+        const Word *run = pw;
+        if (ipx + 1 > count || run[1].opcode != opBinaryOperator || run[1].op1 != 1 || run[1].op2 != 0 ||
+            run[1].imm32 < 1) [[unlikely]] {
+          goto handle_opLoadLocal;
+        }
+        const uint64_t b = LoadOf(run[0]);
+        // The slot below the local, once it would have been pushed.
+        const uint64_t r = Apply(run->op2, T(0), b);
+        m_nOperatorData = 0;
+        ipx += 1;
+        Pop(run[1].imm32 - 1);
+        Push(r);
+        if ((run->op1 & kFusedElement) != 0 && ipx < count && words[ipx].opcode == opFrameElementAddress) {
+          pw = &words[ipx++];
+          goto handle_opFrameElementAddress;
+        }
+        SORVATH_NEXT_WORD();
+      }
+      handle_opFreeStackJump: {
+        const Word *run = pw;
+        const uint64_t twice = (run->op1 & kFusedTwice) != 0 ? 1 : 0;
+        if (ipx + 1 + twice > count || (twice != 0 && run[1].opcode != opFreeStack) ||
+            run[1 + twice].opcode != opJump) [[unlikely]] {
+          goto handle_opFreeStack;
+        }
+        Pop(run->imm32);
+        if (twice != 0) Pop(run[1].imm32);
+        ipx += 1 + twice;
+        JumpOf(run[1 + twice]);
+        SORVATH_NEXT_JUMPED();
+      }
       handle_opReturnResult: {
         const Word *run = pw;
-        if (static_cast<uint64_t>(m_ip) + 2 > count || run[1].opcode != opLeaveFunction ||
+        if (ipx + 2 > count || run[1].opcode != opLeaveFunction ||
             run[2].opcode != opReturn) [[unlikely]] {
           goto handle_opLoadResult;
         }
         const Word leave = run[1], ret = run[2];
+        SORVATH_SYNC();
         if (run->op3 <= LType::typeDouble && !m_valResult.m_pObject) {
           // A plain value over a plain value, as instruction_LoadResult sets it.
           const uint64_t slot = T(run->op1);
-          m_valResult.m_type = LType(run->op3);
+          LType &type = m_valResult.m_type;
+          // The calls of a loop set the same plain type each time: it is written only when it
+          // differs.
+          if (type.m_type != run->op3 || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+              type.m_pComment != nullptr) [[unlikely]] {
+            type = LType(run->op3);
+          }
           m_valResult.m_value = slot;
           Pop(run->imm32);
         } else {
           instruction_LoadResult(*run);
         }
-        instruction_LeaveFunction(leave);
+        // A frame that holds no object and pins nothing is left in place, as
+        // instruction_LeaveFunction leaves it.
+        const int64_t fp = stack.m_iFrameBase;
+        if (fp >= 2 && static_cast<uint64_t>(fp) <= stack.m_nTop && stack.m_iHoldChain < fp && m_vecPins.empty()) {
+          const auto savedFp = static_cast<int64_t>(stack.m_pWords[fp - 1]);
+          const auto savedLp = static_cast<int64_t>(stack.m_pWords[fp - 2]);
+          stack.m_nTop = static_cast<uint64_t>(fp - 2);
+          stack.m_iFrameBase = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+          stack.m_iFrameEnd = savedLp;
+        } else {
+          instruction_LeaveFunction(leave);
+        }
         m_ip += 2;
         instruction_Return(ret);
         if (!SwitchWords(words, count)) return;
-        SORVATH_NEXT_WORD();
+        --budget;
+        SORVATH_RESUME();
       }
 handle_unknown:
   // No compiler of ours writes such a word.
   RaiseRunFault(kIllegalInstructionException, kIllegalInstructionMessage);
 outside_code:
+  SORVATH_SYNC();
   ThrowIndexOutOfBounds();
+  return;
+leave:
+  if (budget <= 0) m_bBreak.store(true, std::memory_order_relaxed);
+  m_ip = static_cast<int64_t>(ipx);
+  } catch (...) {
+    // A fault raised between the places written back reports the word that raised it (a fused
+    // word's first), when that word lies in the code now run: read from the word itself, the
+    // place needs no home of its own across the calls.
+    const LCodeBuffer *code = m_pCodeBuf;
+    if (pw != nullptr && code != nullptr && pw >= code->m_code.data() &&
+        pw < code->m_code.data() + code->m_code.size()) {
+      m_ip = (pw - code->m_code.data()) + 1;
+    }
+    throw;
+  }
 #undef SORVATH_NEXT_WORD
+#undef SORVATH_NEXT_JUMPED
+#undef SORVATH_SYNC
+#undef SORVATH_RESUME
 }
 #undef SORVATH_INLINE
 

@@ -4,6 +4,7 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_task_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
@@ -109,6 +110,8 @@ int32_t LContext::Run(int64_t msec) {
     RunInstructions();
     if (m_nRequest != 0 && HandleRequest()) break;
     if (msec >= 0 && (SorvathNowMicros() - t0) / 1000 > msec) break;
+    // Run from a native of another context: that one's stop cannot reach here until we return.
+    if (OuterStopPosted(*this)) break;
   }
   return m_nState;
 }

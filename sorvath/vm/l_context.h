@@ -39,9 +39,8 @@ class LContext : public Object {
     LObjPtr m_pCaught;
     LCodeBuffer *m_pCodeBuf = nullptr;
     std::function<bool(int64_t)> m_fnWaitPredicate;
-    // The loop entry the call interrupted keeps its own throw flag and jump count.
+    // The loop entry the call interrupted keeps its own throw flag (its jump budget is its own).
     bool m_bRaised = false;
-    uint64_t m_nJumpCount = 0;
   };
 
   struct CallRecord {
@@ -139,7 +138,6 @@ class LContext : public Object {
   std::function<bool(int64_t)> m_fnWaitPredicate;
   std::atomic<bool> m_bBreak{false};
   bool m_bRaised = false;
-  uint64_t m_nJumpCount = 0;
   int32_t m_nRequest = 0;
   LObjPtr m_pPosted;
   std::recursive_mutex m_mtxRun;
@@ -179,7 +177,6 @@ class LContext : public Object {
   // Throws an exception object (null stands for the null exception) through the try records.
   void ThrowObject(LObjPtr exception);
   void ThrowNew(const char32_t *className, const char32_t *message);
-  void CountJump();
   void ReleasePinsFrom(int64_t frame);
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
   // Pins the stack while this frame holds a raw address into its window of `bytes` at `first`.

@@ -101,13 +101,16 @@ enum Opcode : uint8_t {
   // op3, constant offset imm32). A LoadAddress or StoreAddress of it right behind is done in
   // the same word, without the pin a raw address needs.
   opFrameElementAddress,
+  // More fused words, after it for the same reason.
+  opTopLocalBinary,  // LoadLocal, an operator of the slot below it and the local [, an element]
+  opFreeStackJump,   // FreeStack [, FreeStack], Jump
 };
 
 // The words the compiler writes; the fused words follow them.
 inline constexpr int kPlainOpcodeCount = 77;
-inline constexpr int kOpcodeCount = 86;
+inline constexpr int kOpcodeCount = 88;
 static_assert(opDoubleToUInt + 1 == kPlainOpcodeCount);
-static_assert(opFrameElementAddress + 1 == kOpcodeCount);
+static_assert(opFreeStackJump + 1 == kOpcodeCount);
 static_assert(opFreeStack == 10 && opReturn == 16 && opAddRef == 47 && opJump == 60);
 
 // Words that only push a value: dropping their result may drop the word itself.

@@ -58,7 +58,8 @@ class Fuser {
         if (!IsLoadLocal(first) || !spare) return 0;
         if (uint64_t n = IncrementAt(i)) return n;
         if (uint64_t n = CompareJumpAt(i)) return n;
-        return LocalBinaryAt(i);
+        if (uint64_t n = LocalBinaryAt(i)) return n;
+        return TopLocalBinaryAt(i);
       case opPushImmediate:
         return spare ? ImmediateBinaryAt(i) : 0;
       case opSetArgumentBase: {
@@ -81,9 +82,10 @@ class Fuser {
       }
       case opFreeStack: {
         const Word *push = At(i + 1), *store = At(i + 2);
-        if (!spare || !push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
+        if (!spare) return 0;
+        if (!push || !store || push->opcode != opPushResult || !IsStoreLocal(*store) ||
             store->imm32 < 1 || store->op3 > LType::typeDouble) {
-          return 0;
+          return FreeStackJumpAt(i);
         }
         first.opcode = opStoreResult;
         first.op1 = 0;
@@ -162,6 +164,38 @@ class Fuser {
     return 3;
   }
 
+  // The slot below a loaded local with the local, as a subscript's sum or an element's update
+  // takes them; the pops besides are the operator's.
+  uint64_t TopLocalBinaryAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *binary = At(i + 1);
+    if (!binary || binary->opcode != opBinaryOperator || binary->op1 != 1 || binary->op2 != 0 ||
+        binary->imm32 < 2) {
+      return 0;
+    }
+    const FusedOperation op = FusedOperationOf(binary->imm64);
+    if (op == fusedNone) return 0;
+    first.opcode = opTopLocalBinary;
+    first.op1 = 0;
+    first.op2 = op;
+    const Word *address = At(i + 2);
+    if (address && address->opcode == opFrameElementAddress) first.op1 |= kFusedElement;
+    return 2;
+  }
+
+  // The slots a block or a statement leaves, freed on the way to a jump.
+  uint64_t FreeStackJumpAt(size_t i) {
+    Word &first = m_code[i];
+    const Word *second = At(i + 1);
+    if (!second) return 0;
+    const bool twice = second->opcode == opFreeStack;
+    const Word *jump = twice ? At(i + 2) : second;
+    if (!jump || !IsPlainJump(*jump)) return 0;
+    first.opcode = opFreeStackJump;
+    first.op1 = twice ? kFusedTwice : 0;
+    return twice ? 3 : 2;
+  }
+
   uint64_t ImmediateBinaryAt(size_t i) {
     Word &first = m_code[i];
     const Word *binary = At(i + 1);
@@ -225,6 +259,8 @@ uint64_t FusedRunLength(const Word &word) {
     case opStoreResult: return 3 + jump;
     case opArgumentToLocal: return 2;
     case opReturnResult: return 3;
+    case opTopLocalBinary: return 2;
+    case opFreeStackJump: return (word.op1 & kFusedTwice) != 0 ? 3 : 2;
     default: return 1;
   }
 }
@@ -233,10 +269,12 @@ uint8_t UnfusedOpcode(uint8_t opcode) {
   switch (opcode) {
     case opLocalCompareJump:
     case opLocalBinary:
-    case opIncrementLocal: return opLoadLocal;
+    case opIncrementLocal:
+    case opTopLocalBinary: return opLoadLocal;
     case opImmediateBinary: return opPushImmediate;
     case opCallWithLocal: return opSetArgumentBase;
-    case opStoreResult: return opFreeStack;
+    case opStoreResult:
+    case opFreeStackJump: return opFreeStack;
     case opArgumentToLocal: return opPushArgument;
     case opReturnResult: return opLoadResult;
     default: return opcode;
@@ -252,6 +290,8 @@ Word UnfusedWord(const Word &word) {
     case opImmediateBinary:
     case opIncrementLocal:
     case opStoreResult:
+    case opTopLocalBinary:
+    case opFreeStackJump:
       written.op1 = 0;
       written.op2 = 0;
       break;

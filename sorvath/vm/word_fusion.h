@@ -44,6 +44,7 @@ inline constexpr uint8_t kFusedStore = 2;      // a StoreLocal takes the result
 inline constexpr uint8_t kFusedJump = 4;       // a Jump that pops nothing ends the run
 inline constexpr uint8_t kFusedPrefix = 8;     // ++x: the stepped value is stored, none kept
 inline constexpr uint8_t kFusedElement = 16;   // the result indexes the FrameElementAddress after it
+inline constexpr uint8_t kFusedTwice = 32;     // a second FreeStack comes before the Jump
 
 // The operator `fn` of a BinaryOperator word as a fused operation; fusedNone for the others.
 FusedOperation FusedOperationOf(int64_t fn);

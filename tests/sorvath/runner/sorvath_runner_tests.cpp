@@ -101,6 +101,31 @@ TEST_F(SorvathRunnerTest, TheTimeLimitEndsAWaitInsideAProceed) {
   EXPECT_TRUE(result.errors.empty());
 }
 
+// A task that never waits runs its slices inside the top level's native: each of them must
+// look for the stop around it.
+TEST_F(SorvathRunnerTest, TheTimeLimitEndsAProceedOfATaskThatNeverWaits) {
+  auto ran = std::async(std::launch::async, [] { return RunFixture("endless_task.sv", 100); });
+  if (ran.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the task's loop did not see the stop";
+    std::_Exit(1);  // the runner's thread is stuck; nothing can join it
+  }
+  const Ran result = ran.get();
+  EXPECT_EQ(result.exitCode, 124);
+  EXPECT_TRUE(result.errors.empty());
+}
+
+// The end of the program aborts the thread, whose native runs the task's slices.
+TEST_F(SorvathRunnerTest, TheEndOfTheProgramStopsAThreadProceedingATaskThatNeverWaits) {
+  auto ran = std::async(std::launch::async, [] { return RunFixture("endless_task_on_thread.sv"); });
+  if (ran.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the thread's task did not see the abort";
+    std::_Exit(1);
+  }
+  const Ran result = ran.get();
+  EXPECT_EQ(result.exitCode, 0);
+  for (const auto &line : result.errors) ADD_FAILURE() << line;
+}
+
 TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {
   const Ran ran = RunFixture("arguments.sv", -1, {"one", "二", ""});
   EXPECT_EQ(ran.exitCode, 0);

@@ -25,6 +25,9 @@ class Monitors : public ScriptFixture {
 
   void SetUp() override {
     ScriptFixture::SetUp();
+    // Each step is one Run(0): the machine clock stands still, so a slice ends where its words
+    // end it, not when a loaded machine has let a millisecond pass.
+    SetSorvathClock([] { return int64_t{0}; });
     for (bool &flag : g_flags) flag = false;
     m_object = LObjPtr::Adopt(new LObject(vm().m_pObjectClass));
   }
