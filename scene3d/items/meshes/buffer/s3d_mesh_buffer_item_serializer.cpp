@@ -7,9 +7,11 @@
 #include "common/movenagl/render/buffer/s3d_primitive_merger.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/model/s3d_material_library.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -80,7 +82,8 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DMeshBufferItemSerializer, "MovenaGL::S3DMeshBuf
 const S3DSceneComposer::ParameterDescriptorTable S3DMeshBufferItemSerializer::kMeshBufferTable{
     &ItemCommonSerializer::kItemTable, sizeof(kMeshBufferEntries) / sizeof(kMeshBufferEntries[0]), kMeshBufferEntries};
 
-S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer() : ItemBasicSerializer(L"mesh_buffer", &kMeshBufferTable) {
+S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer()
+    : ItemBasicSerializer(L"mesh_buffer", &kMeshBufferTable), collision_(std::make_unique<S3DCollision>()) {
   itemFlags_ |= sceneItemRender | sceneItemPrepare;
   // The "prerender" and "prerender2" classes: the scene calls render phases 2 and 3.
   SetExtraPhaseMask(GetExtraPhaseMask() | 0xC);
@@ -188,10 +191,16 @@ int32_t S3DMeshBufferItemSerializer::GetIntegerValue(int64_t index) {
 void S3DMeshBufferItemSerializer::SetIntegerValue(int64_t index, int32_t value) {
   switch (index) {
     case indexMaterialCount: SetMaterialCount(value); break;
-    case indexColliderClasses: colliderClasses_ = value; break;
+    case indexColliderClasses:
+      colliderClasses_ = value;
+      colliderChanged_ = true;
+      break;
     case indexCollisionAlpha: collisionAlpha_ = value; break;
     case indexVisibleMask: visibleMask_ = static_cast<uint32_t>(value); break;
-    case indexColliderMask: colliderMask_ = static_cast<uint32_t>(value); break;
+    case indexColliderMask:
+      colliderMask_ = static_cast<uint32_t>(value);
+      colliderChanged_ = true;
+      break;
     default: ItemBasicSerializer::SetIntegerValue(index, value);
   }
 }
@@ -205,6 +214,7 @@ bool S3DMeshBufferItemSerializer::GetBooleanValue(int64_t index) {
 void S3DMeshBufferItemSerializer::SetBooleanValue(int64_t index, bool value) {
   if (index == indexEnableCollider) {
     colliderEnabled_ = value;
+    colliderChanged_ = true;
   } else if (index == indexEnableInstancing) {
     instancingEnabled_ = value;
     colliderChanged_ = true;
@@ -364,17 +374,23 @@ void S3DMeshBufferItemSerializer::CallMeshControllers(bool build, S3DScene *scen
   CommitControllerChanges();
   SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
-  controllerBuffers_.assign(materialCount_, nullptr);
-  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) controllerBuffers_[i] = slots_[i].buffer.get();
+  S3DVertexBufferInterface *const *buffers = PrepareControllerBuffers();
   for (S3DSceneComposer::Controller *controller : controllers_) {
     auto *mesh = dynamic_cast<MeshInterface *>(controller);
     if (mesh == nullptr || controller->IsDisabled()) continue;
     if (build) {
-      mesh->BuildMesh(scene, this, controllerBuffers_.data(), materialCount_);
+      mesh->BuildMesh(scene, this, buffers, materialCount_);
     } else {
-      mesh->UpdateMesh(scene, this, controllerBuffers_.data(), materialCount_);
+      mesh->UpdateMesh(scene, this, buffers, materialCount_);
     }
   }
+}
+
+S3DVertexBufferInterface *const *S3DMeshBufferItemSerializer::PrepareControllerBuffers() {
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  controllerBuffers_.assign(materialCount_, nullptr);
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) controllerBuffers_[i] = slots_[i].buffer.get();
+  return controllerBuffers_.data();
 }
 
 void S3DMeshBufferItemSerializer::MergeSlots() {
@@ -411,15 +427,41 @@ void S3DMeshBufferItemSerializer::OnCollectRenderResources(S3DRenderDevice *devi
     CallMeshControllers(true, nullptr);
     if (mode_ == modeStatic) MergeSlots();
   }
+  if (colliderEnabled_ && colliderChanged_) RebuildCollider();
   if (device == nullptr) return;
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) device->CommitVertexBuffer(slots_[i].buffer.get(), 10);
+}
+
+void S3DMeshBufferItemSerializer::RebuildCollider() {
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  collision_->ClearBuffer();
+  collision_->ResetTransformation();
+  collision_->AttachMeshUserData(this);
+  collision_->SetUserClassesMask(static_cast<uint32_t>(colliderClasses_));
+  collision_->SetSceneClassesMask(GetExtraPhaseMask() | (1u << (static_cast<uint32_t>(GetRenderClass()) & 31)));
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
+    if ((colliderMask_ & (1u << i)) != 0) slots_[i].buffer->RenderBufferTo(collision_.get(), 0, 0, -1, 0, nullptr, nullptr);
+  }
+  colliderChanged_ = false;
+}
+
+void S3DMeshBufferItemSerializer::OnPreRender(S3DScene *scene, S3DRenderBufferInterface *buffer) {
+  ItemBasicSerializer::ItemSerializer::OnPreRender(scene, buffer);
+  if (!colliderEnabled_) return;
+  if (colliderChanged_) RebuildCollider();
+  auto *set = buffer != nullptr ? BSLCast<S3DCollision>(static_cast<BSLObject *>(buffer)) : nullptr;
+  if (set == nullptr) return;
+  set->SetUserClassesMask(static_cast<uint32_t>(colliderClasses_));
+  set->AddColliderObject(collision_.get(), nullptr, 0);
 }
 
 void S3DMeshBufferItemSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
   ItemBasicSerializer::ItemSerializer::OnDraw(scene, context, drawFlags);
   if (context == nullptr) return;
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
-    if ((visibleMask_ & (1u << i)) == 0 || slots_[i].material == nullptr) continue;
+    S3DMaterial *material = slots_[i].material;
+    if ((visibleMask_ & (1u << i)) == 0 || material == nullptr) continue;
+    if ((material->GetSurfaceAttribute().flagsShading & drawFlags) != 0) continue;
     context->AddVertexBuffer(slots_[i].material, 0, slots_[i].buffer.get(), 0, -1, 0, nullptr, nullptr);
   }
 }

@@ -15,6 +15,7 @@
 
 namespace MovenaGL {
 
+class S3DCollision;
 class S3DMaterial;
 class S3DVertexBuffer;
 class S3DVertexBufferInterface;
@@ -104,6 +105,9 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   void PrepareInScene(S3DScene *scene) override;
   void OnRenderPhase(S3DScene *scene, int32_t phase) override;
   void OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) override;
+  // Adds the collider of the slots in "collider_mask" to the scene's collision set.
+  void OnPreRender(S3DScene *scene, S3DRenderBufferInterface *buffer) override;
+  // Slots whose material carries a shading flag of drawFlags are left out of this draw.
   void OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
 
   void SetMaterialCount(int64_t n);
@@ -114,6 +118,9 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   S3DMeshDataBlockList *GetSlotMeshData(uint32_t slot) const;
   S3DVertexBufferInterface *GetItemVertexBuffer();
   SSystem::SCriticalSection &GetBufferLock() { return bufferLock_; }
+  S3DCollision &GetCollider() { return *collision_; }
+  // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
+  S3DVertexBufferInterface *const *PrepareControllerBuffers();
 
  private:
   struct Slot {
@@ -131,6 +138,7 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   bool RefillStaticMeshes();
   void CallMeshControllers(bool build, S3DScene *scene);
   void MergeSlots();
+  void RebuildCollider();
 
   int32_t mode_ = modeDynamic;
   bool meshChanged_ = true;
@@ -152,6 +160,7 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   std::vector<Slot> slots_;
   std::vector<S3DVertexBufferInterface *> controllerBuffers_;
   SSystem::SString modeText_;
+  std::unique_ptr<S3DCollision> collision_;
   SSystem::SCriticalSection bufferLock_;
 };
 

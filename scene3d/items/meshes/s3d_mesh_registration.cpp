@@ -1,0 +1,35 @@
+// The mesh buffer and its mesh builders: creatable by class name, and by their scene-file tags
+// in every composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kMeshBufferRegistration(S3DMeshBufferItemSerializer::kClassRecord);
+const MGLClassRegistration kStandardMeshRegistration(S3DStandardMeshController::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
+    {L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord},
+};
+
+const S3DCompositionManager::ClassRegistration kMeshControllerTags[] = {
+    {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
+};
+
+struct MeshTagTables {
+  MeshTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kMeshItemTags,
+                                             sizeof(kMeshItemTags) / sizeof(kMeshItemTags[0]));
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kMeshControllerTags,
+                                             sizeof(kMeshControllerTags) / sizeof(kMeshControllerTags[0]));
+  }
+};
+const MeshTagTables kMeshTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL
