@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
 
 namespace MovenaGL {
@@ -11,6 +12,7 @@ namespace {
 
 const MGLClassRegistration kMeshBufferRegistration(S3DMeshBufferItemSerializer::kClassRecord);
 const MGLClassRegistration kStandardMeshRegistration(S3DStandardMeshController::kClassRecord);
+const MGLClassRegistration kCascadePlaneRegistration(S3DCascadePlaneMeshController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
     {L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord},
@@ -18,6 +20,7 @@ const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
 
 const S3DCompositionManager::ClassRegistration kMeshControllerTags[] = {
     {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
+    {L"cascade_plane_mesh", &S3DCascadePlaneMeshController::kClassRecord},
 };
 
 struct MeshTagTables {
