@@ -4,6 +4,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
+#include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
 
 namespace MovenaGL {
@@ -13,6 +14,7 @@ namespace {
 const MGLClassRegistration kMeshBufferRegistration(S3DMeshBufferItemSerializer::kClassRecord);
 const MGLClassRegistration kStandardMeshRegistration(S3DStandardMeshController::kClassRecord);
 const MGLClassRegistration kCascadePlaneRegistration(S3DCascadePlaneMeshController::kClassRecord);
+const MGLClassRegistration kPolyhedronRegistration(S3DPolyhedronMeshController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
     {L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord},
@@ -21,6 +23,7 @@ const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
 const S3DCompositionManager::ClassRegistration kMeshControllerTags[] = {
     {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
     {L"cascade_plane_mesh", &S3DCascadePlaneMeshController::kClassRecord},
+    {L"polyhedron", &S3DPolyhedronMeshController::kClassRecord},
 };
 
 struct MeshTagTables {

@@ -9,6 +9,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
+#include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "tests/movenagl/render/recording_context.h"
@@ -58,6 +59,7 @@ TEST(MeshClassRegistration, ItemAndBuilderTagsMakeTheirClasses) {
   } controllers[] = {
       {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
       {L"cascade_plane_mesh", &MovenaGL::S3DCascadePlaneMeshController::kClassRecord},
+      {L"polyhedron", &MovenaGL::S3DPolyhedronMeshController::kClassRecord},
   };
   for (const auto &row : controllers) {
     std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
