@@ -6,6 +6,7 @@
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
+#include "scene3d/items/meshes/builders/s3d_tree_mesh_builder_controller.h"
 
 namespace MovenaGL {
 
@@ -15,6 +16,7 @@ const MGLClassRegistration kMeshBufferRegistration(S3DMeshBufferItemSerializer::
 const MGLClassRegistration kStandardMeshRegistration(S3DStandardMeshController::kClassRecord);
 const MGLClassRegistration kCascadePlaneRegistration(S3DCascadePlaneMeshController::kClassRecord);
 const MGLClassRegistration kPolyhedronRegistration(S3DPolyhedronMeshController::kClassRecord);
+const MGLClassRegistration kTreeRegistration(S3DTreeMeshBuilderController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
     {L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord},
@@ -24,6 +26,7 @@ const S3DCompositionManager::ClassRegistration kMeshControllerTags[] = {
     {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
     {L"cascade_plane_mesh", &S3DCascadePlaneMeshController::kClassRecord},
     {L"polyhedron", &S3DPolyhedronMeshController::kClassRecord},
+    {L"treee_mesh_builder", &S3DTreeMeshBuilderController::kClassRecord},
 };
 
 struct MeshTagTables {

@@ -11,6 +11,7 @@
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
+#include "scene3d/items/meshes/builders/s3d_tree_mesh_builder_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/items/items_test_support.h"
@@ -60,6 +61,7 @@ TEST(MeshClassRegistration, ItemAndBuilderTagsMakeTheirClasses) {
       {L"simple_mesh_builder", &S3DStandardMeshController::kClassRecord},
       {L"cascade_plane_mesh", &MovenaGL::S3DCascadePlaneMeshController::kClassRecord},
       {L"polyhedron", &MovenaGL::S3DPolyhedronMeshController::kClassRecord},
+      {L"treee_mesh_builder", &MovenaGL::S3DTreeMeshBuilderController::kClassRecord},
   };
   for (const auto &row : controllers) {
     std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
