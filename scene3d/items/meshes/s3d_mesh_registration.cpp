@@ -2,6 +2,7 @@
 // in every composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/meshes/buffer/s3d_indirect_mesh_builder_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
@@ -13,6 +14,7 @@ namespace MovenaGL {
 namespace {
 
 const MGLClassRegistration kMeshBufferRegistration(S3DMeshBufferItemSerializer::kClassRecord);
+const MGLClassRegistration kIndirectMeshRegistration(S3DIndirectMeshBuilderSerializer::kClassRecord);
 const MGLClassRegistration kStandardMeshRegistration(S3DStandardMeshController::kClassRecord);
 const MGLClassRegistration kCascadePlaneRegistration(S3DCascadePlaneMeshController::kClassRecord);
 const MGLClassRegistration kPolyhedronRegistration(S3DPolyhedronMeshController::kClassRecord);
@@ -20,6 +22,7 @@ const MGLClassRegistration kTreeRegistration(S3DTreeMeshBuilderController::kClas
 
 const S3DCompositionManager::ClassRegistration kMeshItemTags[] = {
     {L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord},
+    {L"mesh_indirect", &S3DIndirectMeshBuilderSerializer::kClassRecord},
 };
 
 const S3DCompositionManager::ClassRegistration kMeshControllerTags[] = {

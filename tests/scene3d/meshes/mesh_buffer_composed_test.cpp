@@ -7,6 +7,7 @@
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/meshes/buffer/s3d_indirect_mesh_builder_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/meshes/builders/s3d_cascade_plane_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_polyhedron_mesh_controller.h"
@@ -54,6 +55,9 @@ TEST(MeshClassRegistration, ItemAndBuilderTagsMakeTheirClasses) {
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->IsKindOf(&Item::kClassRecord));
   EXPECT_EQ(manager.CreateController(L"mesh_buffer"), nullptr);
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> indirect(manager.CreateItem(L"mesh_indirect"));
+  ASSERT_NE(indirect, nullptr);
+  EXPECT_TRUE(indirect->IsKindOf(&MovenaGL::S3DIndirectMeshBuilderSerializer::kClassRecord));
   const struct {
     const wchar_t *tag;
     const BSLClassRecord *cls;

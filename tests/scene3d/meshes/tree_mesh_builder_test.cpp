@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
 #include "scene3d/items/meshes/builders/s3d_tree_mesh_builder_controller.h"
 #include "tests/scene3d/meshes/mesh_readback.h"
 

@@ -367,6 +367,7 @@ bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
   }
   meshChanged_ = false;
   colliderChanged_ = true;
+  ++refills_;
   return true;
 }
 

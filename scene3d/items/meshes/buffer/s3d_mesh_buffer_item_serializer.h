@@ -119,6 +119,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   S3DVertexBufferInterface *GetItemVertexBuffer();
   SSystem::SCriticalSection &GetBufferLock() { return bufferLock_; }
   S3DCollision &GetCollider() { return *collision_; }
+  // Counts the refills of the slot buffers; geometry built from outside goes in once a refill.
+  uint64_t GetRefillCount() const { return refills_; }
   // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
   S3DVertexBufferInterface *const *PrepareControllerBuffers();
 
@@ -146,6 +148,7 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   bool colliderChanged_ = true;
   bool instancingEnabled_ = false;
   uint32_t materialCount_ = 0;
+  uint64_t refills_ = 0;
   int32_t colliderClasses_ = 1;
   int32_t collisionAlpha_ = 255;
   uint32_t visibleMask_ = 15;
