@@ -77,8 +77,9 @@ TEST_F(ScenePixelsGL, RenderDrawsTheSceneThroughOpenGLAsItsGoldenShows) {
   CastShadow();
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   const std::vector<uint32_t> gl = target.Pixels();
-  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(GoldenPath(), kSize, kSize, gl)) << GoldenPath();
+  }
   EXPECT_TRUE(IsRed(target.At(64, 64))) << std::hex << target.At(64, 64);
   EXPECT_EQ(target.At(2, 2), scene_pixels::kBackground);
   // The lit faces of the cube differ: the top takes the sun nearly head-on, the front aslant.

@@ -84,8 +84,9 @@ TEST_F(GLTFPixels, TheImportedBoardShowsItsTextureUprightAsItsGoldenShows) {
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   const std::vector<uint32_t> pixels = target.Pixels();
   const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/gltf/textured_board_128.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN"))
+  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(golden, kSize, kSize, pixels)) << golden;
+  }
   // glTF's upper left texel (red) shows at the upper left, green upper right, blue and white
   // below: the axes turn the board upright and facing the camera, the texture coordinates are
   // in texels.

@@ -65,8 +65,9 @@ TEST_F(GLTFSkinPixels, TheKneeTurnsTheUpperHalfAtHalfASecondAsItsGoldenShows) {
   EXPECT_TRUE(Covered(-7, 7));
   const std::vector<uint32_t> pixels = target.Pixels();
   const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/gltf/skinned_leg_kick_128.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN"))
+  if (golden_png::RewriteRequested("RUXAL_WRITE_GLTF_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(golden, kSize, kSize, pixels)) << golden;
+  }
   const std::vector<uint32_t> expected = golden_png::ReadARGB(golden, kSize, kSize);
   ASSERT_EQ(expected.size(), pixels.size()) << golden;
   EXPECT_EQ(golden_png::DifferingPixels(pixels, expected, 2), 0u);

@@ -382,7 +382,9 @@ TEST(AtlasProcedure, TheAtlasOfTwoSmallImagesEqualsItsGolden) {
       for (uint32_t x = 0; x < m->info.width; ++x) ASSERT_EQ(pixels[(oy + y) * 16 + ox + x], PixelOf(m, x, y));
   }
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/atlas_two_16.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_ATLAS_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, 16, 16, pixels));
+  if (golden_png::RewriteRequested("RUXAL_WRITE_ATLAS_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, 16, 16, pixels));
+  }
   EXPECT_EQ(golden_png::ReadARGB(path, 16, 16), pixels) << path;
 }
 

@@ -176,7 +176,9 @@ TEST_F(SceneSpritePixelsGL, OpenGLDrawsTheTreeAsItsGoldenAndTheSoftwareRendererS
   DrawFrame(window);
   const std::vector<uint32_t> gl = window.Pixels();
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/scene_sprite_gl_128.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
   EXPECT_EQ(CountWithin(gl, golden, 2), golden.size());
