@@ -1,6 +1,7 @@
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -65,6 +66,25 @@ const wchar_t *const kModes[] = {L"static", L"updatable", L"dynamic"};
 const wchar_t *const kSortings[] = {L"no_sorting", L"only_transparenct", L"all_items"};
 const wchar_t *const kCullings[] = {L"no_culling", L"by_z", L"by_frustum"};
 
+// The unit quaternion (w, x, y, z) of a rotation matrix given by rows.
+void RotationQuaternion(const double m[9], double q[4]) {
+  const double trace = m[0] + m[4] + m[8];
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(trace + 1);
+    q[0] = s / 4, q[1] = (m[7] - m[5]) / s, q[2] = (m[2] - m[6]) / s, q[3] = (m[3] - m[1]) / s;
+  } else if (m[0] > m[4] && m[0] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[0] - m[4] - m[8]);
+    q[0] = (m[7] - m[5]) / s, q[1] = s / 4, q[2] = (m[1] + m[3]) / s, q[3] = (m[2] + m[6]) / s;
+  } else if (m[4] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[4] - m[0] - m[8]);
+    q[0] = (m[2] - m[6]) / s, q[1] = (m[1] + m[3]) / s, q[2] = s / 4, q[3] = (m[5] + m[7]) / s;
+  } else {
+    const double s = 2 * std::sqrt(1 + m[8] - m[0] - m[4]);
+    q[0] = (m[3] - m[1]) / s, q[1] = (m[2] + m[6]) / s, q[2] = (m[5] + m[7]) / s, q[3] = s / 4;
+  }
+  if (!std::isfinite(q[0] + q[1] + q[2] + q[3])) q[0] = 1, q[1] = q[2] = q[3] = 0;
+}
+
 // The index of the exact choice name, or -1.
 int32_t ChoiceOf(const wchar_t *const (&names)[3], const wchar_t *text) {
   if (text == nullptr) return -1;
@@ -87,7 +107,6 @@ S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer()
   itemFlags_ |= sceneItemRender | sceneItemPrepare;
   // The "prerender" and "prerender2" classes: the scene calls render phases 2 and 3.
   SetExtraPhaseMask(GetExtraPhaseMask() | 0xC);
-  instanceZoom_.v[0] = instanceZoom_.v[1] = instanceZoom_.v[2] = 1.0;
   SetMaterialCount(1);
 }
 
@@ -144,14 +163,36 @@ const wchar_t *S3DMeshBufferItemSerializer::GetParameterCategoryName(uint32_t ca
   return ItemBasicSerializer::GetParameterCategoryName(category);
 }
 
+S3DSceneComposer::Matrix3 S3DMeshBufferItemSerializer::GetMatrixValue(int64_t index) {
+  if (index == indexInstanceRotate) return instanceRotation_;
+  return ItemBasicSerializer::GetMatrixValue(index);
+}
+
+void S3DMeshBufferItemSerializer::SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) {
+  if (index != indexInstanceRotate) {
+    ItemBasicSerializer::SetMatrixValue(index, value);
+    return;
+  }
+  instanceRotation_ = value;
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  RotationQuaternion(value.m, instancing_.baseRotation);
+  S3DInstancingItemInterface::UpdateBaseMatrix(instancing_);
+}
+
 S3DSceneComposer::Vector3 S3DMeshBufferItemSerializer::GetVectorValue(int64_t index) {
-  if (index == indexInstanceZoom) return instanceZoom_;
+  if (index == indexInstanceZoom) {
+    S3DSceneComposer::Vector3 zoom;
+    for (int k = 0; k < 3; ++k) zoom.v[k] = instancing_.baseZoom[k];
+    return zoom;
+  }
   return ItemBasicSerializer::GetVectorValue(index);
 }
 
 void S3DMeshBufferItemSerializer::SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) {
   if (index == indexInstanceZoom) {
-    instanceZoom_ = value;
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    for (int k = 0; k < 3; ++k) instancing_.baseZoom[k] = value.v[k];
+    S3DInstancingItemInterface::UpdateBaseMatrix(instancing_);
     return;
   }
   ItemBasicSerializer::SetVectorValue(index, value);
@@ -159,8 +200,8 @@ void S3DMeshBufferItemSerializer::SetVectorValue(int64_t index, const S3DSceneCo
 
 double S3DMeshBufferItemSerializer::GetRealValue(int64_t index) {
   switch (index) {
-    case indexCullingNearZ: return cullingNearZ_;
-    case indexCullingFarZ: return cullingFarZ_;
+    case indexCullingNearZ: return instancing_.nearLimit;
+    case indexCullingFarZ: return instancing_.farLimit;
     case indexCullingOffset: return cullingOffset_;
     case indexCullingAngleGap: return cullingAngleGap_;
     default: return ItemBasicSerializer::GetRealValue(index);
@@ -169,8 +210,8 @@ double S3DMeshBufferItemSerializer::GetRealValue(int64_t index) {
 
 void S3DMeshBufferItemSerializer::SetRealValue(int64_t index, double value) {
   switch (index) {
-    case indexCullingNearZ: cullingNearZ_ = static_cast<float>(value); break;
-    case indexCullingFarZ: cullingFarZ_ = static_cast<float>(value); break;
+    case indexCullingNearZ: instancing_.nearLimit = static_cast<float>(value); break;
+    case indexCullingFarZ: instancing_.farLimit = static_cast<float>(value); break;
     case indexCullingOffset: cullingOffset_ = value; break;
     case indexCullingAngleGap: cullingAngleGap_ = value; break;
     default: ItemBasicSerializer::SetRealValue(index, value);
@@ -225,8 +266,12 @@ void S3DMeshBufferItemSerializer::SetBooleanValue(int64_t index, bool value) {
 
 const wchar_t *S3DMeshBufferItemSerializer::GetStringValue(int64_t index) {
   if (index == indexDynamicMesh) return kModes[mode_];
-  if (index == indexSortingMethod) return kSortings[sortingMethod_];
-  if (index == indexCullingMethod) return kCullings[cullingMethod_];
+  if (index == indexSortingMethod) return kSortings[instancing_.sortingMode];
+  if (index == indexCullingMethod) return kCullings[instancing_.cullingMode];
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    return instancing_.instancesText.GetLength() != 0 ? instancing_.instancesText.GetWideCharArray() : L"";
+  }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
     if (static_cast<uint32_t>(slot) >= slots_.size()) return L"";
     SSystem::SString &id = slots_[slot].materialID;
@@ -251,7 +296,13 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
   }
   if (index == indexSortingMethod || index == indexCullingMethod) {
     const int32_t choice = ChoiceOf(index == indexSortingMethod ? kSortings : kCullings, text);
-    if (choice >= 0) (index == indexSortingMethod ? sortingMethod_ : cullingMethod_) = choice;
+    if (choice >= 0) (index == indexSortingMethod ? instancing_.sortingMode : instancing_.cullingMode) = choice;
+    return;
+  }
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    S3DInstancingItemInterface::SetInstancesText(instancing_, text);
+    colliderChanged_ = true;
     return;
   }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
@@ -273,6 +324,33 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
 }
 
 uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    const uint32_t count = instancing_.staticMatrices.count;
+    const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
+    if (total > UINT32_MAX) return 0;
+    if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
+    const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
+    if (size == 16) {
+      std::memcpy(buffer, &header, 16);
+      return 16;
+    }
+    if (size != total) return 0;
+    auto *out = static_cast<uint8_t *>(buffer);
+    std::memcpy(out, &header, sizeof header);
+    for (uint32_t i = 0; i < count; ++i) {
+      S3DInstanceRecord record{};
+      const float *local = i < instancing_.staticLocalParts.count ? instancing_.staticLocalParts.items[i].m : nullptr;
+      record.matrix = instancing_.staticMatrices.items[i];
+      // The file holds each instance before the base rotation and zoom.
+      for (int r = 0; local != nullptr && r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) record.matrix.m[r * 4 + c] = local[r * 4 + c];
+      }
+      record.colour = i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
+      std::memcpy(out + sizeof header + uint64_t{sizeof record} * i, &record, sizeof record);
+    }
+    return size;
+  }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::GetValue(buffer, size, index);
   if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
@@ -293,6 +371,14 @@ uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int6
 }
 
 uint32_t S3DMeshBufferItemSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    // A block that does not cover its records leaves the instances as they were.
+    if (!S3DInstancingItemInterface::LoadInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
+    S3DInstancingItemInterface::StoreStaticInstancesText(instancing_);
+    colliderChanged_ = true;
+    return size;
+  }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::SetValue(index, buffer, size);
   if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
@@ -352,7 +438,18 @@ void S3DMeshBufferItemSerializer::NotifyControllerDetached(S3DSceneComposer::Con
 void S3DMeshBufferItemSerializer::ApplySequencers(int32_t mode, double position) {
   ItemBasicSerializer::ApplySequencers(mode, position);
   if (mode_ == modeDynamic) colliderChanged_ = true;
-  if (mode == 3) meshChanged_ = true;
+  if (mode != 3) return;
+  meshChanged_ = true;
+  CollectFrameInstances();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  if (!instancing_.staticsLeadCollected) return;
+  for (S3DSceneComposer::Controller *controller : controllers_) {
+    if (controller == nullptr || controller->IsDisabled()) continue;
+    if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(controller)) {
+      potential->ObservePotentialInstances(instancing_.collectedMatrices.items, instancing_.collectedColours.items,
+                                           instancing_.collectedMatrices.count);
+    }
+  }
 }
 
 bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
@@ -399,7 +496,18 @@ void S3DMeshBufferItemSerializer::MergeSlots() {
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) MergeVertexBufferMeshes(slots_[i].buffer.get());
 }
 
+void S3DMeshBufferItemSerializer::CollectFrameInstances() {
+  CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  instancing_.collectedMatrices.count = 0;
+  instancing_.collectedColours.count = 0;
+  instancing_.collectedOwners.count = 0;
+  instancing_.collectedSources.count = 0;
+  S3DInstancingItemInterface::CollectInstances(instancing_, this);
+}
+
 void S3DMeshBufferItemSerializer::PrepareInScene(S3DScene *scene) {
+  CollectFrameInstances();
   if (mode_ == modeDynamic) {
     RefillStaticMeshes();
     return;
@@ -412,6 +520,18 @@ void S3DMeshBufferItemSerializer::PrepareInScene(S3DScene *scene) {
 
 void S3DMeshBufferItemSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
   ItemBasicSerializer::ItemSerializer::OnRenderPhase(scene, phase);
+  if (phase == 3) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    S3DInstancingItemInterface::ResetPickIndexMap(instancing_);
+    if (SortsOrCulls()) {
+      S3DSceneComposer::Matrix3 m;
+      S3DSceneComposer::Vector3 p;
+      GetGlobalTransformation(m, p);
+      S3DInstancingItemInterface::CullAndSortInstances(instancing_, scene, m.m, p.v, static_cast<float>(cullingOffset_),
+                                                       static_cast<float>(cullingAngleGap_ * 3.14159265358979323846 / 180));
+    }
+    return;
+  }
   if (phase != 2) return;
   if (mode_ == modeDynamic) {
     CallMeshControllers(true, scene);
@@ -422,6 +542,7 @@ void S3DMeshBufferItemSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) 
 
 void S3DMeshBufferItemSerializer::OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) {
   ItemBasicSerializer::ItemSerializer::OnCollectRenderResources(device, flags);
+  CollectFrameInstances();
   // Controllers only append: building again into buffers that were not refilled would
   // double their geometry.
   if (RefillStaticMeshes()) {
@@ -453,7 +574,25 @@ void S3DMeshBufferItemSerializer::OnPreRender(S3DScene *scene, S3DRenderBufferIn
   auto *set = buffer != nullptr ? BSLCast<S3DCollision>(static_cast<BSLObject *>(buffer)) : nullptr;
   if (set == nullptr) return;
   set->SetUserClassesMask(static_cast<uint32_t>(colliderClasses_));
-  set->AddColliderObject(collision_.get(), nullptr, 0);
+  if (!instancingEnabled_) {
+    set->AddColliderObject(collision_.get(), nullptr, 0);
+    return;
+  }
+  // Each instance opaque enough collides; the user value names it (statics first).
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  const uint32_t threshold = static_cast<uint32_t>(std::clamp(collisionAlpha_, 0, 256));
+  set->BeginBatchBuild();
+  const uint32_t statics = instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
+  for (uint32_t i = 0; i < statics; ++i) {
+    const Color3D colour = i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
+    if ((colour.rgbMul >> 24) >= threshold) set->AddColliderObject(collision_.get(), instancing_.staticMatrices.items[i].m, i);
+  }
+  for (uint32_t j = 0; j < instancing_.collectedMatrices.count; ++j) {
+    if ((instancing_.collectedColours.items[j].rgbMul >> 24) >= threshold) {
+      set->AddColliderObject(collision_.get(), instancing_.collectedMatrices.items[j].m, uint64_t{statics} + j);
+    }
+  }
+  set->EndBatchBuild();
 }
 
 void S3DMeshBufferItemSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
@@ -463,8 +602,29 @@ void S3DMeshBufferItemSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterf
     S3DMaterial *material = slots_[i].material;
     if ((visibleMask_ & (1u << i)) == 0 || material == nullptr) continue;
     if ((material->GetSurfaceAttribute().flagsShading & drawFlags) != 0) continue;
-    context->AddVertexBuffer(slots_[i].material, 0, slots_[i].buffer.get(), 0, -1, 0, nullptr, nullptr);
+    DrawSlot(context, material, slots_[i].buffer.get());
   }
+}
+
+void S3DMeshBufferItemSerializer::DrawSlot(S3DRenderContextInterface *context, S3DMaterial *material,
+                                           S3DVertexBuffer *buffer) {
+  if (!instancingEnabled_) {
+    context->AddVertexBuffer(material, 0, buffer, 0, -1, 0, nullptr, nullptr);
+    return;
+  }
+  // One call a list: the sorted or culled one, else the statics and this frame's instances.
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  auto draw = [&](const SSystem::SArray<S3DInstanceMatrix> &matrices, const SSystem::SArray<Color3D> &colours) {
+    if (matrices.count == 0) return;
+    const Color3D *c = colours.count >= matrices.count ? colours.items : nullptr;
+    context->AddVertexBuffer(material, 0, buffer, 0, -1, matrices.count, matrices.items[0].m, c);
+  };
+  if (SortsOrCulls()) {
+    draw(instancing_.visibleMatrices, instancing_.visibleColours);
+    return;
+  }
+  if (!instancing_.staticsLeadCollected) draw(instancing_.staticMatrices, instancing_.staticColours);
+  draw(instancing_.collectedMatrices, instancing_.collectedColours);
 }
 
 }  // namespace MovenaGL

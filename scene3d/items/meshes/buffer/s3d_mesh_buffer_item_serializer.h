@@ -9,6 +9,7 @@
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
@@ -81,6 +82,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
 
   bool IsParameterActive(int64_t index) override;
   const wchar_t *GetParameterCategoryName(uint32_t category) override;
+  S3DSceneComposer::Matrix3 GetMatrixValue(int64_t index) override;
+  void SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) override;
   S3DSceneComposer::Vector3 GetVectorValue(int64_t index) override;
   double GetRealValue(int64_t index) override;
   int32_t GetIntegerValue(int64_t index) override;
@@ -121,6 +124,9 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   S3DCollision &GetCollider() { return *collision_; }
   // Counts the refills of the slot buffers; geometry built from outside goes in once a refill.
   uint64_t GetRefillCount() const { return refills_; }
+  // The static instances of "instancing" and this frame's collected ones; under its lock.
+  S3DItemInstancingSerializer &GetInstancingRecord() { return instancing_; }
+  bool IsInstancingEnabled() const { return instancingEnabled_; }
   // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
   S3DVertexBufferInterface *const *PrepareControllerBuffers();
 
@@ -141,6 +147,10 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   void CallMeshControllers(bool build, S3DScene *scene);
   void MergeSlots();
   void RebuildCollider();
+  // This frame's instances from the controllers, the collected list emptied first.
+  void CollectFrameInstances();
+  bool SortsOrCulls() const { return instancing_.sortingMode != 0 || instancing_.cullingMode != 0; }
+  void DrawSlot(S3DRenderContextInterface *context, S3DMaterial *material, S3DVertexBuffer *buffer);
 
   int32_t mode_ = modeDynamic;
   bool meshChanged_ = true;
@@ -153,13 +163,10 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   int32_t collisionAlpha_ = 255;
   uint32_t visibleMask_ = 15;
   uint32_t colliderMask_ = 15;
-  int32_t sortingMethod_ = 0;
-  int32_t cullingMethod_ = 0;
-  float cullingNearZ_ = 0.0f;
-  float cullingFarZ_ = 10000.0f;
   double cullingOffset_ = 0.0;
   double cullingAngleGap_ = 0.0;
-  S3DSceneComposer::Vector3 instanceZoom_{};
+  S3DSceneComposer::Matrix3 instanceRotation_{};
+  S3DItemInstancingSerializer instancing_;
   std::vector<Slot> slots_;
   std::vector<S3DVertexBufferInterface *> controllerBuffers_;
   SSystem::SString modeText_;

@@ -1,0 +1,169 @@
+// The mesh buffer's instancing form: static instances from the "instancing" block, this
+// frame's instances from entry controllers, drawn one call a list and added to the collision
+// set one instance at a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
+#include "tests/movenagl/render/recording_context.h"
+#include "tests/scene3d/items/items_test_support.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DSceneComposer;
+using Item = MovenaGL::S3DMeshBufferItemSerializer;
+using Bytes = std::vector<uint8_t>;
+
+S3DInstanceMatrix At(float x) {
+  S3DInstanceMatrix m = MovenaGL::S3DInstanceIdentity();
+  m.m[3] = x;
+  return m;
+}
+
+Bytes Block(const std::vector<MovenaGL::S3DInstanceRecord> &records, uint32_t count) {
+  const MovenaGL::S3DInstanceBlockHeader header{MovenaGL::kInstanceBlockTag, 0, 4 + 72 * count, 0, count};
+  Bytes out(sizeof header + 72 * records.size());
+  std::memcpy(out.data(), &header, sizeof header);
+  if (!records.empty()) std::memcpy(out.data() + sizeof header, records.data(), 72 * records.size());
+  return out;
+}
+
+// Hands out one instance at x = 50 every frame.
+class OneEntry : public S3DSceneComposer::Controller, public MovenaGL::S3DInstancingEntryInterface {
+  BSL_DECLARE_RUNTIME_CLASS(OneEntry)
+
+ public:
+  OneEntry() : Controller(L"one_entry") {}
+  uint64_t GetInstanceEntries(const S3DInstanceMatrix **matrices, const Color3D **colours) override {
+    *matrices = &matrix_;
+    *colours = &colour_;
+    return 1;
+  }
+
+ private:
+  S3DInstanceMatrix matrix_ = At(50);
+  Color3D colour_{0xFFFFFFFF, 0};
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(OneEntry, "OneEntry", S3DSceneComposer::Controller, MovenaGL::S3DInstancingEntryInterface)
+
+class Draws : public render_test::RecordingContext {
+ public:
+  int32_t AddVertexBuffer(MovenaGL::S3DMaterial *, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t, int64_t,
+                          uint64_t count, const float *matrices, const Color3D *) override {
+    counts.push_back(count);
+    firstX.push_back(matrices != nullptr ? matrices[3] : -1);
+    return 0;
+  }
+  std::vector<uint64_t> counts;
+  std::vector<float> firstX;
+};
+
+class MeshBufferInstancing : public items_test::ComposedItems {
+ protected:
+  void SetUp() override {
+    ComposedItems::SetUp();
+    auto *material = new MovenaGL::S3DMaterial;
+    composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", material);
+    composition = Build(
+        "<mesh_buffer id=\"m\"><material value=\"plain\"/><enable_instancing value=\"true\"/>"
+        "<enable_collider value=\"true\"/></mesh_buffer>");
+    ASSERT_NE(composition, nullptr);
+    item = Find<Item>(*composition, L"m");
+    ASSERT_NE(item, nullptr);
+    // Two statics: one opaque at x = 1, one half transparent at x = 2.
+    const Bytes block = Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0x80FFFFFF, 0}}}, 2);
+    ASSERT_EQ(item->SetValue(Item::indexInstancing, block.data(), static_cast<uint32_t>(block.size())), block.size());
+    item->AddController(new OneEntry);
+  }
+
+  std::unique_ptr<S3DSceneComposer::Composition> composition;
+  Item *item = nullptr;
+};
+
+TEST_F(MeshBufferInstancing, TheBlockIsRefusedUnlessItCoversItsRecordsAndReadsBackAsWritten) {
+  const Bytes block = Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0x80FFFFFF, 0}}}, 2);
+  EXPECT_EQ(item->GetValue(nullptr, 0, Item::indexInstancing), 164u);
+  Bytes back(164);
+  EXPECT_EQ(item->GetValue(back.data(), 164, Item::indexInstancing), 164u);
+  EXPECT_EQ(back, block);
+  uint32_t header[4] = {};
+  EXPECT_EQ(item->GetValue(header, 16, Item::indexInstancing), 16u);
+  EXPECT_EQ(header[0], 256u);
+
+  struct Row {
+    const char *name;
+    Bytes bytes;
+  };
+  Bytes wrongTag = block;
+  wrongTag[1] = 3;  // 0x300
+  const Row refused[] = {
+      {"three counted, two present", Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0xFFFFFFFF, 0}}}, 3)},
+      {"a huge count", Block({}, 0xFFFFFFFFu)},
+      {"short of a header", Bytes(19, 0)},
+      {"another tag", wrongTag},
+  };
+  for (const Row &row : refused) {
+    EXPECT_EQ(item->SetValue(Item::indexInstancing, row.bytes.data(), static_cast<uint32_t>(row.bytes.size())), 0u)
+        << row.name;
+    EXPECT_EQ(item->GetValue(nullptr, 0, Item::indexInstancing), 164u) << row.name << ": the instances stay";
+  }
+  // The text form carries the same block into another item.
+  Item other;
+  other.SetStringValue(Item::indexInstancing, item->GetStringValue(Item::indexInstancing));
+  Bytes copied(164);
+  EXPECT_EQ(other.GetValue(copied.data(), 164, Item::indexInstancing), 164u);
+  EXPECT_EQ(copied, block);
+
+  // The base zoom scales every static instance, not the item.
+  MovenaGL::S3DSceneComposer::Vector3 zoom;
+  zoom.v[0] = 2, zoom.v[1] = zoom.v[2] = 1;
+  item->SetVectorValue(Item::indexInstanceZoom, zoom);
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord().staticMatrices.items[0].m[0], 2);
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord().staticMatrices.items[0].m[5], 1);
+  Bytes unscaled(164);
+  item->GetValue(unscaled.data(), 164, Item::indexInstancing);
+  EXPECT_EQ(unscaled, block) << "the file keeps the instances before the base";
+}
+
+TEST_F(MeshBufferInstancing, EachListIsOneDrawAndASortedListReplacesThem) {
+  item->PrepareInScene(nullptr);
+  Draws plain;
+  item->OnDraw(nullptr, &plain, 0);
+  EXPECT_EQ(plain.counts, (std::vector<uint64_t>{2, 1})) << "the statics, then this frame's";
+  EXPECT_EQ(plain.firstX, (std::vector<float>{1, 50}));
+
+  item->SetStringValue(Item::indexSortingMethod, L"all_items");
+  item->PrepareInScene(nullptr);
+  item->OnRenderPhase(nullptr, 3);
+  Draws sorted;
+  item->OnDraw(nullptr, &sorted, 0);
+  EXPECT_EQ(sorted.counts, (std::vector<uint64_t>{3})) << "one call of the sorted list";
+
+  item->SetBooleanValue(Item::indexEnableInstancing, false);
+  Draws single;
+  item->OnDraw(nullptr, &single, 0);
+  EXPECT_EQ(single.counts, (std::vector<uint64_t>{0}));
+}
+
+TEST_F(MeshBufferInstancing, OnlyInstancesOpaqueEnoughJoinTheCollisionSet) {
+  item->PrepareInScene(nullptr);
+  struct Row {
+    int32_t alpha;
+    uint64_t objects;
+  };
+  for (const Row &row : {Row{255, 2}, Row{128, 3}, Row{0, 3}, Row{256, 0}}) {
+    item->SetIntegerValue(Item::indexCollisionAlpha, row.alpha);
+    MovenaGL::S3DCollision set;
+    item->OnPreRender(nullptr, &set);
+    EXPECT_EQ(set.GetObjectCount(), row.objects) << row.alpha;
+  }
+}
+
+}  // namespace
