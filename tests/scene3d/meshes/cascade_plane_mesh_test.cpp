@@ -53,6 +53,11 @@ TEST(CascadePlaneMesh, CountsAndCornersOfTheGridAndItsRings) {
   }
   const Mesh one = Meshes(Plane(1, 0))[0];
   EXPECT_EQ(one.indices, (std::vector<uint32_t>{0, 2, 3, 0, 3, 1}));
+  // Division 4, one ring: side 0 stitches row 0 (0..4) to the ring's first side (25..29).
+  const Mesh ring = Meshes(Plane(4, 1))[0];
+  ASSERT_GE(ring.indices.size(), 3u * (32 + 8));
+  const std::vector<uint32_t> side0(ring.indices.begin() + 3 * 32, ring.indices.begin() + 3 * 40);
+  EXPECT_EQ(side0, (std::vector<uint32_t>{25, 0, 26, 26, 0, 1, 26, 1, 27, 27, 1, 2, 27, 2, 3, 27, 3, 28, 28, 3, 4, 28, 4, 29}));
 }
 
 // Every inner edge is shared by two triangles running it in opposite directions (no seam, no

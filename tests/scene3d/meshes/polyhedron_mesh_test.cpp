@@ -123,6 +123,10 @@ TEST(PolyhedronMesh, EverySolidIsAClosedSurfaceOfOutwardFaces) {
       }
     }
     EXPECT_EQ(byCorners, row.facesOfCorners) << static_cast<const void *>(row.shape);
+    // The pentagons of the sphere points come first.
+    if (row.facesOfCorners.count(5) != 0 && row.facesOfCorners.count(6) != 0) {
+      for (size_t f = 0; f < faces.size(); ++f) EXPECT_EQ(faces[f].vertices, f < 12 ? 6u : 7u) << f;
+    }
     EXPECT_EQ(static_cast<long>(corners.size()) - static_cast<long>(edges.size()) + static_cast<long>(faces.size()), 2)
         << static_cast<const void *>(row.shape);
     for (const auto &[edge, uses] : edges) EXPECT_EQ(uses, 2) << static_cast<const void *>(row.shape);
