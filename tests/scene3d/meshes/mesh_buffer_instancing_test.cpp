@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
@@ -125,8 +126,8 @@ TEST_F(MeshBufferInstancing, TheBlockIsRefusedUnlessItCoversItsRecordsAndReadsBa
   MovenaGL::S3DSceneComposer::Vector3 zoom;
   zoom.v[0] = 2, zoom.v[1] = zoom.v[2] = 1;
   item->SetVectorValue(Item::indexInstanceZoom, zoom);
-  EXPECT_FLOAT_EQ(item->GetInstancingRecord().staticMatrices.items[0].m[0], 2);
-  EXPECT_FLOAT_EQ(item->GetInstancingRecord().staticMatrices.items[0].m[5], 1);
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord()->staticMatrices.items[0].m[0], 2);
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord()->staticMatrices.items[0].m[5], 1);
   Bytes unscaled(164);
   item->GetValue(unscaled.data(), 164, Item::indexInstancing);
   EXPECT_EQ(unscaled, block) << "the file keeps the instances before the base";
@@ -164,6 +165,56 @@ TEST_F(MeshBufferInstancing, OnlyInstancesOpaqueEnoughJoinTheCollisionSet) {
     item->OnPreRender(nullptr, &set);
     EXPECT_EQ(set.GetObjectCount(), row.objects) << row.alpha;
   }
+}
+
+TEST(MeshBufferRenderTarget, ParticlesBecomeThisFramesInstancesInTheItemsSpace) {
+  Item item;
+  ASSERT_EQ(BSLCast<MovenaGL::S3DParticleSerializer::RenderTarget>(static_cast<MovenaGL::MGLObject *>(&item)),
+            static_cast<MovenaGL::S3DParticleSerializer::RenderTarget *>(&item));
+  ASSERT_NE(BSLCast<MovenaGL::S3DInstancingItemInterface>(static_cast<MovenaGL::MGLObject *>(&item)), nullptr);
+  MovenaGL::S3DParticleSerializer::RenderTarget &target = item;
+  EXPECT_TRUE(target.IsInstanceTarget());
+  MovenaGL::S3DSceneComposer::Vector3 at;
+  at.v[0] = 10;
+  item.SetVectorValue(0, at);
+  double m[9], t[3];
+  target.GetInverseTransformation(m, t);
+  EXPECT_DOUBLE_EQ(t[0], -10);
+  EXPECT_DOUBLE_EQ(m[0], 1);
+
+  // Sizes scale all three axes, the stretch the first; a direction with a roll turns them.
+  const float positions[12] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+  const float sizes[2] = {2, 1}, stretches[2] = {3, 1};
+  const uint32_t colours[4] = {0x80FFFFFF, 0x10, 0xFFFFFFFF, 0};
+  target.AddParticleSprites(2, positions, nullptr, colours, sizes, nullptr, stretches);
+  const float rolled[8] = {0, 0, 1, 1.5707964f, 0, 0, 1, 0};
+  target.AddParticleSprites(1, positions + 4, nullptr, nullptr, nullptr, rolled, nullptr);
+  const MovenaGL::S3DParticleSerializer::ParticleInstance runs[1] = {{2, 1, 0}};
+  const float turn[12] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0};
+  target.AddParticleInstances(1, positions, runs, nullptr, nullptr, turn);
+  target.AddParticleSprites(0, positions, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+  const MovenaGL::S3DItemInstancingSerializer &record = *item.GetInstancingRecord();
+  ASSERT_EQ(record.collectedMatrices.count, 4u);
+  const float *first = record.collectedMatrices.items[0].m;
+  EXPECT_EQ((std::vector<float>(first, first + 12)), (std::vector<float>{6, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3}));
+  EXPECT_EQ(record.collectedColours.items[0].rgbMul, 0x80FFFFFFu);
+  EXPECT_EQ(record.collectedColours.items[0].rgbAdd, 0x10u);
+  EXPECT_EQ(record.collectedColours.items[2].rgbMul, 0xFFFFFFFFu) << "no colours: white";
+  const float *roll = record.collectedMatrices.items[2].m;
+  EXPECT_NEAR(roll[1], -1, 1e-6);
+  EXPECT_NEAR(roll[4], 1, 1e-6);
+  EXPECT_NEAR(roll[0], 0, 1e-6);
+  const float *run = record.collectedMatrices.items[3].m;
+  EXPECT_EQ((std::vector<float>(run, run + 12)), (std::vector<float>{0, 0, 1, 7, 0, 1, 0, 8, -1, 0, 0, 9}))
+      << "the run's head position, the matrix's 3 x 3 part";
+
+  // The scene's collect starts the next frame's list.
+  item.PrepareInScene(nullptr);
+  EXPECT_EQ(item.GetInstancingRecord()->collectedMatrices.count, 0u);
+  const S3DInstanceMatrix pushed = At(5);
+  item.AddTemporaryInstances(&pushed, nullptr, 1, nullptr);
+  EXPECT_EQ(item.GetInstancingRecord()->collectedMatrices.count, 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/model/s3d_material_library.h"
+#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "system/string/s_string_array.h"
 
@@ -97,7 +98,8 @@ int32_t ChoiceOf(const wchar_t *const (&names)[3], const wchar_t *text) {
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DMeshBufferItemSerializer, "MovenaGL::S3DMeshBufferItemSerializer", CreateMeshBuffer,
-                              S3DSceneComposer::ItemBasicSerializer)
+                              S3DSceneComposer::ItemBasicSerializer, S3DParticleSerializer::RenderTarget,
+                              S3DInstancingItemInterface)
 
 const S3DSceneComposer::ParameterDescriptorTable S3DMeshBufferItemSerializer::kMeshBufferTable{
     &ItemCommonSerializer::kItemTable, sizeof(kMeshBufferEntries) / sizeof(kMeshBufferEntries[0]), kMeshBufferEntries};
@@ -625,6 +627,104 @@ void S3DMeshBufferItemSerializer::DrawSlot(S3DRenderContextInterface *context, S
   }
   if (!instancing_.staticsLeadCollected) draw(instancing_.staticMatrices, instancing_.staticColours);
   draw(instancing_.collectedMatrices, instancing_.collectedColours);
+}
+
+void S3DMeshBufferItemSerializer::AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours,
+                                                       uint64_t count, S3DSceneComposer::ItemSerializer *owner) {
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  // Feeders looping within a frame cannot grow the list without end.
+  const uint64_t held = instancing_.collectedMatrices.count;
+  if (held >= kMaxFrameInstances) return;
+  S3DInstancingItemInterface::AppendInstances(instancing_, matrices, colours, std::min(count, kMaxFrameInstances - held),
+                                              owner);
+}
+
+void S3DMeshBufferItemSerializer::AddTemporaryInstances(const S3DInstanceMatrix *matrices, const Color3D *colours,
+                                                        uint64_t count, S3DSceneComposer::ItemSerializer *source) {
+  if (count == 0 || matrices == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  AppendFrameInstances(matrices, colours, count, source);
+}
+
+bool S3DMeshBufferItemSerializer::GetAnimationDuration(double *) { return false; }
+
+void S3DMeshBufferItemSerializer::GetInverseTransformation(double matrix[9], double translation[3]) {
+  S3DSceneComposer::Matrix3 g;
+  S3DSceneComposer::Vector3 p;
+  GetGlobalTransformation(g, p);
+  const double *a = g.m;
+  const double adj[9] = {
+      a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
+      a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
+      a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3],
+  };
+  double d = 1.0 / (a[0] * adj[0] + a[1] * adj[3] + a[2] * adj[6]);
+  if (!std::isfinite(d)) d = 0;
+  for (int i = 0; i < 9; ++i) matrix[i] = d * adj[i];
+  for (int r = 0; r < 3; ++r) {
+    translation[r] = -(matrix[3 * r] * p.v[0] + matrix[3 * r + 1] * p.v[1] + matrix[3 * r + 2] * p.v[2]);
+  }
+}
+
+void S3DMeshBufferItemSerializer::AddParticleSprites(uint64_t count, const float *positions, const int64_t *,
+                                                     const uint32_t *colours, const float *sizes,
+                                                     const float *orientations, const float *aspects) {
+  if (count == 0 || positions == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  count = std::min(count, kMaxFrameInstances);
+  particleMatrices_.resize(count);
+  particleColours_.resize(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const float s = sizes != nullptr ? sizes[i] : 1.0f;
+    const float sx = aspects != nullptr ? aspects[i] * s : s;
+    MGLMatrix3x4 r{};
+    for (int k = 0; k < 3; ++k) r.m[k][k] = 1;
+    if (orientations != nullptr) {
+      const float *o = orientations + 4 * i;
+      S3DMeshShaper::RotateToDirection(r, o);
+      const float cs = std::cos(o[3]), sn = std::sin(o[3]);
+      for (auto &row : r.m) {
+        const float a = row[0], b = row[1];
+        row[0] = a * cs + b * sn;
+        row[1] = b * cs - a * sn;
+      }
+    }
+    S3DInstanceMatrix &m = particleMatrices_[i];
+    const float scale[3] = {sx, s, s};
+    for (int row = 0; row < 3; ++row) {
+      for (int c = 0; c < 3; ++c) m.m[4 * row + c] = r.m[row][c] * scale[c];
+      m.m[4 * row + 3] = positions[4 * i + row];
+    }
+    m.m[12] = m.m[13] = m.m[14] = 0;
+    m.m[15] = 1;
+    particleColours_[i] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
+  }
+  AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), count, this);
+}
+
+void S3DMeshBufferItemSerializer::AddParticleInstances(uint64_t count, const float *positions,
+                                                       const S3DParticleSerializer::ParticleInstance *instances,
+                                                       const int64_t *, const uint32_t *colours,
+                                                       const float *matrices) {
+  if (count == 0 || positions == nullptr || instances == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  count = std::min(count, kMaxFrameInstances);
+  particleMatrices_.resize(count);
+  particleColours_.resize(count);
+  uint64_t n = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    // The head of the run; the track points after it are not drawn here.
+    if (instances[i].firstPosition < 0) continue;
+    const float *p = positions + 4 * instances[i].firstPosition;
+    S3DInstanceMatrix &m = particleMatrices_[n];
+    m = S3DInstanceIdentity();
+    for (int row = 0; row < 3; ++row) {
+      for (int c = 0; matrices != nullptr && c < 3; ++c) m.m[4 * row + c] = matrices[12 * i + 4 * row + c];
+      m.m[4 * row + 3] = p[row];
+    }
+    particleColours_[n++] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
+  }
+  AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), n, this);
 }
 
 }  // namespace MovenaGL

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
@@ -21,7 +22,9 @@ class S3DMaterial;
 class S3DVertexBuffer;
 class S3DVertexBufferInterface;
 
-class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer {
+class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer,
+                                    public S3DParticleSerializer::RenderTarget,
+                                    public S3DInstancingItemInterface {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshBufferItemSerializer)
 
  public:
@@ -74,6 +77,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
     indexCullingAngleGap,
   };
   static constexpr uint32_t kMaxSlots = 4;
+  // Instances handed in during one frame at most (particles, bullets, other items).
+  static constexpr uint64_t kMaxFrameInstances = uint64_t{1} << 20;
 
   static const S3DSceneComposer::ParameterDescriptorTable kMeshBufferTable;
 
@@ -125,7 +130,21 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   // Counts the refills of the slot buffers; geometry built from outside goes in once a refill.
   uint64_t GetRefillCount() const { return refills_; }
   // The static instances of "instancing" and this frame's collected ones; under its lock.
-  S3DItemInstancingSerializer &GetInstancingRecord() { return instancing_; }
+  S3DItemInstancingSerializer *GetInstancingRecord() override { return &instancing_; }
+  void AddTemporaryInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
+                             S3DSceneComposer::ItemSerializer *source) override;
+
+  // Particles drawn as instances of the slot meshes, in the item's own space.
+  bool GetAnimationDuration(double *seconds) override;
+  int32_t GetAnimationFrameCount() override { return 1; }
+  void GetInverseTransformation(double matrix[9], double translation[3]) override;
+  // positions: 4 floats an entry; orientations: a direction and a roll in radians.
+  void AddParticleSprites(uint64_t count, const float *positions, const int64_t *frames, const uint32_t *colours,
+                          const float *sizes, const float *orientations, const float *aspects) override;
+  bool IsInstanceTarget() override { return true; }
+  // Each instance at the first position of its run, turned by its 3 x 4 matrix.
+  void AddParticleInstances(uint64_t count, const float *positions, const S3DParticleSerializer::ParticleInstance *instances,
+                            const int64_t *frames, const uint32_t *colours, const float *matrices) override;
   bool IsInstancingEnabled() const { return instancingEnabled_; }
   // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
   S3DVertexBufferInterface *const *PrepareControllerBuffers();
@@ -151,6 +170,11 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   void CollectFrameInstances();
   bool SortsOrCulls() const { return instancing_.sortingMode != 0 || instancing_.cullingMode != 0; }
   void DrawSlot(S3DRenderContextInterface *context, S3DMaterial *material, S3DVertexBuffer *buffer);
+  // Appends to this frame's instances within kMaxFrameInstances; under both locks.
+  void AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
+                            S3DSceneComposer::ItemSerializer *owner);
+  std::vector<S3DInstanceMatrix> particleMatrices_;
+  std::vector<Color3D> particleColours_;
 
   int32_t mode_ = modeDynamic;
   bool meshChanged_ = true;
