@@ -54,6 +54,29 @@ class OneEntry : public S3DSceneComposer::Controller, public MovenaGL::S3DInstan
 };
 BSL_IMPLEMENT_RUNTIME_CLASS(OneEntry, "OneEntry", S3DSceneComposer::Controller, MovenaGL::S3DInstancingEntryInterface)
 
+// Watches the whole list and changes nothing.
+class Watcher : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(Watcher)
+
+ public:
+  Watcher() : Controller(L"watcher") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *matrices, const Color3D *, uint64_t count) override {
+    observed.push_back(count);
+    if (count != 0) firstX = matrices[0].m[3];
+  }
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override {}
+  std::vector<uint64_t> observed;
+  float firstX = -1;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(Watcher, "Watcher", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
 class Draws : public render_test::RecordingContext {
  public:
   int32_t AddVertexBuffer(MovenaGL::S3DMaterial *, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t, int64_t,
@@ -165,6 +188,21 @@ TEST_F(MeshBufferInstancing, OnlyInstancesOpaqueEnoughJoinTheCollisionSet) {
     item->OnPreRender(nullptr, &set);
     EXPECT_EQ(set.GetObjectCount(), row.objects) << row.alpha;
   }
+}
+
+TEST_F(MeshBufferInstancing, AWholeListControllerSeesTheStaticsLeadTheListWhenTheCompositionRewinds) {
+  auto *watcher = new Watcher;
+  item->AddController(watcher);
+  item->ApplySequencers(0, 0);
+  EXPECT_TRUE(watcher->observed.empty()) << "only the rewind";
+  item->ApplySequencers(3, 0);
+  EXPECT_EQ(watcher->observed, (std::vector<uint64_t>{3})) << "two statics and the entry's one";
+  EXPECT_EQ(watcher->firstX, 1);
+  // The statics now lead the collected list: drawn once, in it.
+  item->PrepareInScene(nullptr);
+  Draws draws;
+  item->OnDraw(nullptr, &draws, 0);
+  EXPECT_EQ(draws.counts, (std::vector<uint64_t>{3}));
 }
 
 TEST(MeshBufferRenderTarget, ParticlesBecomeThisFramesInstancesInTheItemsSpace) {
