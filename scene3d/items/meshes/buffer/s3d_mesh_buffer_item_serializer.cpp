@@ -1,15 +1,19 @@
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/render/buffer/s3d_primitive_merger.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/model/s3d_material_library.h"
+#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -63,6 +67,25 @@ const wchar_t *const kModes[] = {L"static", L"updatable", L"dynamic"};
 const wchar_t *const kSortings[] = {L"no_sorting", L"only_transparenct", L"all_items"};
 const wchar_t *const kCullings[] = {L"no_culling", L"by_z", L"by_frustum"};
 
+// The unit quaternion (w, x, y, z) of a rotation matrix given by rows.
+void RotationQuaternion(const double m[9], double q[4]) {
+  const double trace = m[0] + m[4] + m[8];
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(trace + 1);
+    q[0] = s / 4, q[1] = (m[7] - m[5]) / s, q[2] = (m[2] - m[6]) / s, q[3] = (m[3] - m[1]) / s;
+  } else if (m[0] > m[4] && m[0] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[0] - m[4] - m[8]);
+    q[0] = (m[7] - m[5]) / s, q[1] = s / 4, q[2] = (m[1] + m[3]) / s, q[3] = (m[2] + m[6]) / s;
+  } else if (m[4] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[4] - m[0] - m[8]);
+    q[0] = (m[2] - m[6]) / s, q[1] = (m[1] + m[3]) / s, q[2] = s / 4, q[3] = (m[5] + m[7]) / s;
+  } else {
+    const double s = 2 * std::sqrt(1 + m[8] - m[0] - m[4]);
+    q[0] = (m[3] - m[1]) / s, q[1] = (m[2] + m[6]) / s, q[2] = (m[5] + m[7]) / s, q[3] = s / 4;
+  }
+  if (!std::isfinite(q[0] + q[1] + q[2] + q[3])) q[0] = 1, q[1] = q[2] = q[3] = 0;
+}
+
 // The index of the exact choice name, or -1.
 int32_t ChoiceOf(const wchar_t *const (&names)[3], const wchar_t *text) {
   if (text == nullptr) return -1;
@@ -75,16 +98,17 @@ int32_t ChoiceOf(const wchar_t *const (&names)[3], const wchar_t *text) {
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DMeshBufferItemSerializer, "MovenaGL::S3DMeshBufferItemSerializer", CreateMeshBuffer,
-                              S3DSceneComposer::ItemBasicSerializer)
+                              S3DSceneComposer::ItemBasicSerializer, S3DParticleSerializer::RenderTarget,
+                              S3DInstancingItemInterface)
 
 const S3DSceneComposer::ParameterDescriptorTable S3DMeshBufferItemSerializer::kMeshBufferTable{
     &ItemCommonSerializer::kItemTable, sizeof(kMeshBufferEntries) / sizeof(kMeshBufferEntries[0]), kMeshBufferEntries};
 
-S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer() : ItemBasicSerializer(L"mesh_buffer", &kMeshBufferTable) {
+S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer()
+    : ItemBasicSerializer(L"mesh_buffer", &kMeshBufferTable), collision_(std::make_unique<S3DCollision>()) {
   itemFlags_ |= sceneItemRender | sceneItemPrepare;
   // The "prerender" and "prerender2" classes: the scene calls render phases 2 and 3.
   SetExtraPhaseMask(GetExtraPhaseMask() | 0xC);
-  instanceZoom_.v[0] = instanceZoom_.v[1] = instanceZoom_.v[2] = 1.0;
   SetMaterialCount(1);
 }
 
@@ -141,14 +165,36 @@ const wchar_t *S3DMeshBufferItemSerializer::GetParameterCategoryName(uint32_t ca
   return ItemBasicSerializer::GetParameterCategoryName(category);
 }
 
+S3DSceneComposer::Matrix3 S3DMeshBufferItemSerializer::GetMatrixValue(int64_t index) {
+  if (index == indexInstanceRotate) return instanceRotation_;
+  return ItemBasicSerializer::GetMatrixValue(index);
+}
+
+void S3DMeshBufferItemSerializer::SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) {
+  if (index != indexInstanceRotate) {
+    ItemBasicSerializer::SetMatrixValue(index, value);
+    return;
+  }
+  instanceRotation_ = value;
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  RotationQuaternion(value.m, instancing_.baseRotation);
+  S3DInstancingItemInterface::UpdateBaseMatrix(instancing_);
+}
+
 S3DSceneComposer::Vector3 S3DMeshBufferItemSerializer::GetVectorValue(int64_t index) {
-  if (index == indexInstanceZoom) return instanceZoom_;
+  if (index == indexInstanceZoom) {
+    S3DSceneComposer::Vector3 zoom;
+    for (int k = 0; k < 3; ++k) zoom.v[k] = instancing_.baseZoom[k];
+    return zoom;
+  }
   return ItemBasicSerializer::GetVectorValue(index);
 }
 
 void S3DMeshBufferItemSerializer::SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) {
   if (index == indexInstanceZoom) {
-    instanceZoom_ = value;
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    for (int k = 0; k < 3; ++k) instancing_.baseZoom[k] = value.v[k];
+    S3DInstancingItemInterface::UpdateBaseMatrix(instancing_);
     return;
   }
   ItemBasicSerializer::SetVectorValue(index, value);
@@ -156,8 +202,8 @@ void S3DMeshBufferItemSerializer::SetVectorValue(int64_t index, const S3DSceneCo
 
 double S3DMeshBufferItemSerializer::GetRealValue(int64_t index) {
   switch (index) {
-    case indexCullingNearZ: return cullingNearZ_;
-    case indexCullingFarZ: return cullingFarZ_;
+    case indexCullingNearZ: return instancing_.nearLimit;
+    case indexCullingFarZ: return instancing_.farLimit;
     case indexCullingOffset: return cullingOffset_;
     case indexCullingAngleGap: return cullingAngleGap_;
     default: return ItemBasicSerializer::GetRealValue(index);
@@ -166,8 +212,8 @@ double S3DMeshBufferItemSerializer::GetRealValue(int64_t index) {
 
 void S3DMeshBufferItemSerializer::SetRealValue(int64_t index, double value) {
   switch (index) {
-    case indexCullingNearZ: cullingNearZ_ = static_cast<float>(value); break;
-    case indexCullingFarZ: cullingFarZ_ = static_cast<float>(value); break;
+    case indexCullingNearZ: instancing_.nearLimit = static_cast<float>(value); break;
+    case indexCullingFarZ: instancing_.farLimit = static_cast<float>(value); break;
     case indexCullingOffset: cullingOffset_ = value; break;
     case indexCullingAngleGap: cullingAngleGap_ = value; break;
     default: ItemBasicSerializer::SetRealValue(index, value);
@@ -188,10 +234,16 @@ int32_t S3DMeshBufferItemSerializer::GetIntegerValue(int64_t index) {
 void S3DMeshBufferItemSerializer::SetIntegerValue(int64_t index, int32_t value) {
   switch (index) {
     case indexMaterialCount: SetMaterialCount(value); break;
-    case indexColliderClasses: colliderClasses_ = value; break;
+    case indexColliderClasses:
+      colliderClasses_ = value;
+      colliderChanged_ = true;
+      break;
     case indexCollisionAlpha: collisionAlpha_ = value; break;
     case indexVisibleMask: visibleMask_ = static_cast<uint32_t>(value); break;
-    case indexColliderMask: colliderMask_ = static_cast<uint32_t>(value); break;
+    case indexColliderMask:
+      colliderMask_ = static_cast<uint32_t>(value);
+      colliderChanged_ = true;
+      break;
     default: ItemBasicSerializer::SetIntegerValue(index, value);
   }
 }
@@ -205,6 +257,7 @@ bool S3DMeshBufferItemSerializer::GetBooleanValue(int64_t index) {
 void S3DMeshBufferItemSerializer::SetBooleanValue(int64_t index, bool value) {
   if (index == indexEnableCollider) {
     colliderEnabled_ = value;
+    colliderChanged_ = true;
   } else if (index == indexEnableInstancing) {
     instancingEnabled_ = value;
     colliderChanged_ = true;
@@ -215,8 +268,12 @@ void S3DMeshBufferItemSerializer::SetBooleanValue(int64_t index, bool value) {
 
 const wchar_t *S3DMeshBufferItemSerializer::GetStringValue(int64_t index) {
   if (index == indexDynamicMesh) return kModes[mode_];
-  if (index == indexSortingMethod) return kSortings[sortingMethod_];
-  if (index == indexCullingMethod) return kCullings[cullingMethod_];
+  if (index == indexSortingMethod) return kSortings[instancing_.sortingMode];
+  if (index == indexCullingMethod) return kCullings[instancing_.cullingMode];
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    return instancing_.instancesText.GetLength() != 0 ? instancing_.instancesText.GetWideCharArray() : L"";
+  }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
     if (static_cast<uint32_t>(slot) >= slots_.size()) return L"";
     SSystem::SString &id = slots_[slot].materialID;
@@ -241,7 +298,13 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
   }
   if (index == indexSortingMethod || index == indexCullingMethod) {
     const int32_t choice = ChoiceOf(index == indexSortingMethod ? kSortings : kCullings, text);
-    if (choice >= 0) (index == indexSortingMethod ? sortingMethod_ : cullingMethod_) = choice;
+    if (choice >= 0) (index == indexSortingMethod ? instancing_.sortingMode : instancing_.cullingMode) = choice;
+    return;
+  }
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    S3DInstancingItemInterface::SetInstancesText(instancing_, text);
+    colliderChanged_ = true;
     return;
   }
   if (const int32_t slot = SlotOfMaterial(index); slot >= 0) {
@@ -263,6 +326,33 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
 }
 
 uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    const uint32_t count = instancing_.staticMatrices.count;
+    const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
+    if (total > UINT32_MAX) return 0;
+    if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
+    const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
+    if (size == 16) {
+      std::memcpy(buffer, &header, 16);
+      return 16;
+    }
+    if (size != total) return 0;
+    auto *out = static_cast<uint8_t *>(buffer);
+    std::memcpy(out, &header, sizeof header);
+    for (uint32_t i = 0; i < count; ++i) {
+      S3DInstanceRecord record{};
+      const float *local = i < instancing_.staticLocalParts.count ? instancing_.staticLocalParts.items[i].m : nullptr;
+      record.matrix = instancing_.staticMatrices.items[i];
+      // The file holds each instance before the base rotation and zoom.
+      for (int r = 0; local != nullptr && r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) record.matrix.m[r * 4 + c] = local[r * 4 + c];
+      }
+      record.colour = i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
+      std::memcpy(out + sizeof header + uint64_t{sizeof record} * i, &record, sizeof record);
+    }
+    return size;
+  }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::GetValue(buffer, size, index);
   if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
@@ -283,6 +373,14 @@ uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int6
 }
 
 uint32_t S3DMeshBufferItemSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    // A block that does not cover its records leaves the instances as they were.
+    if (!S3DInstancingItemInterface::LoadInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
+    S3DInstancingItemInterface::StoreStaticInstancesText(instancing_);
+    colliderChanged_ = true;
+    return size;
+  }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::SetValue(index, buffer, size);
   if (static_cast<uint32_t>(slot) >= slots_.size()) return 0;
@@ -342,7 +440,18 @@ void S3DMeshBufferItemSerializer::NotifyControllerDetached(S3DSceneComposer::Con
 void S3DMeshBufferItemSerializer::ApplySequencers(int32_t mode, double position) {
   ItemBasicSerializer::ApplySequencers(mode, position);
   if (mode_ == modeDynamic) colliderChanged_ = true;
-  if (mode == 3) meshChanged_ = true;
+  if (mode != 3) return;
+  meshChanged_ = true;
+  CollectFrameInstances();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  if (!instancing_.staticsLeadCollected) return;
+  for (S3DSceneComposer::Controller *controller : controllers_) {
+    if (controller == nullptr || controller->IsDisabled()) continue;
+    if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(controller)) {
+      potential->ObservePotentialInstances(instancing_.collectedMatrices.items, instancing_.collectedColours.items,
+                                           instancing_.collectedMatrices.count);
+    }
+  }
 }
 
 bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
@@ -357,6 +466,7 @@ bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
   }
   meshChanged_ = false;
   colliderChanged_ = true;
+  ++refills_;
   return true;
 }
 
@@ -364,17 +474,23 @@ void S3DMeshBufferItemSerializer::CallMeshControllers(bool build, S3DScene *scen
   CommitControllerChanges();
   SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
-  controllerBuffers_.assign(materialCount_, nullptr);
-  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) controllerBuffers_[i] = slots_[i].buffer.get();
+  S3DVertexBufferInterface *const *buffers = PrepareControllerBuffers();
   for (S3DSceneComposer::Controller *controller : controllers_) {
     auto *mesh = dynamic_cast<MeshInterface *>(controller);
     if (mesh == nullptr || controller->IsDisabled()) continue;
     if (build) {
-      mesh->BuildMesh(scene, this, controllerBuffers_.data(), materialCount_);
+      mesh->BuildMesh(scene, this, buffers, materialCount_);
     } else {
-      mesh->UpdateMesh(scene, this, controllerBuffers_.data(), materialCount_);
+      mesh->UpdateMesh(scene, this, buffers, materialCount_);
     }
   }
+}
+
+S3DVertexBufferInterface *const *S3DMeshBufferItemSerializer::PrepareControllerBuffers() {
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  controllerBuffers_.assign(materialCount_, nullptr);
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) controllerBuffers_[i] = slots_[i].buffer.get();
+  return controllerBuffers_.data();
 }
 
 void S3DMeshBufferItemSerializer::MergeSlots() {
@@ -382,7 +498,18 @@ void S3DMeshBufferItemSerializer::MergeSlots() {
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) MergeVertexBufferMeshes(slots_[i].buffer.get());
 }
 
+void S3DMeshBufferItemSerializer::CollectFrameInstances() {
+  CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  instancing_.collectedMatrices.count = 0;
+  instancing_.collectedColours.count = 0;
+  instancing_.collectedOwners.count = 0;
+  instancing_.collectedSources.count = 0;
+  S3DInstancingItemInterface::CollectInstances(instancing_, this);
+}
+
 void S3DMeshBufferItemSerializer::PrepareInScene(S3DScene *scene) {
+  CollectFrameInstances();
   if (mode_ == modeDynamic) {
     RefillStaticMeshes();
     return;
@@ -395,6 +522,18 @@ void S3DMeshBufferItemSerializer::PrepareInScene(S3DScene *scene) {
 
 void S3DMeshBufferItemSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
   ItemBasicSerializer::ItemSerializer::OnRenderPhase(scene, phase);
+  if (phase == 3) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    S3DInstancingItemInterface::ResetPickIndexMap(instancing_);
+    if (SortsOrCulls()) {
+      S3DSceneComposer::Matrix3 m;
+      S3DSceneComposer::Vector3 p;
+      GetGlobalTransformation(m, p);
+      S3DInstancingItemInterface::CullAndSortInstances(instancing_, scene, m.m, p.v, static_cast<float>(cullingOffset_),
+                                                       static_cast<float>(cullingAngleGap_ * 3.14159265358979323846 / 180));
+    }
+    return;
+  }
   if (phase != 2) return;
   if (mode_ == modeDynamic) {
     CallMeshControllers(true, scene);
@@ -405,23 +544,187 @@ void S3DMeshBufferItemSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) 
 
 void S3DMeshBufferItemSerializer::OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) {
   ItemBasicSerializer::ItemSerializer::OnCollectRenderResources(device, flags);
+  CollectFrameInstances();
   // Controllers only append: building again into buffers that were not refilled would
   // double their geometry.
   if (RefillStaticMeshes()) {
     CallMeshControllers(true, nullptr);
     if (mode_ == modeStatic) MergeSlots();
   }
+  if (colliderEnabled_ && colliderChanged_) RebuildCollider();
   if (device == nullptr) return;
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) device->CommitVertexBuffer(slots_[i].buffer.get(), 10);
+}
+
+void S3DMeshBufferItemSerializer::RebuildCollider() {
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  collision_->ClearBuffer();
+  collision_->ResetTransformation();
+  collision_->AttachMeshUserData(this);
+  collision_->SetUserClassesMask(static_cast<uint32_t>(colliderClasses_));
+  collision_->SetSceneClassesMask(GetExtraPhaseMask() | (1u << (static_cast<uint32_t>(GetRenderClass()) & 31)));
+  for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
+    if ((colliderMask_ & (1u << i)) != 0) slots_[i].buffer->RenderBufferTo(collision_.get(), 0, 0, -1, 0, nullptr, nullptr);
+  }
+  colliderChanged_ = false;
+}
+
+void S3DMeshBufferItemSerializer::OnPreRender(S3DScene *scene, S3DRenderBufferInterface *buffer) {
+  ItemBasicSerializer::ItemSerializer::OnPreRender(scene, buffer);
+  if (!colliderEnabled_) return;
+  if (colliderChanged_) RebuildCollider();
+  auto *set = buffer != nullptr ? BSLCast<S3DCollision>(static_cast<BSLObject *>(buffer)) : nullptr;
+  if (set == nullptr) return;
+  set->SetUserClassesMask(static_cast<uint32_t>(colliderClasses_));
+  if (!instancingEnabled_) {
+    set->AddColliderObject(collision_.get(), nullptr, 0);
+    return;
+  }
+  // Each instance opaque enough collides; the user value names it (statics first).
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  const uint32_t threshold = static_cast<uint32_t>(std::clamp(collisionAlpha_, 0, 256));
+  set->BeginBatchBuild();
+  const uint32_t statics = instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
+  for (uint32_t i = 0; i < statics; ++i) {
+    const Color3D colour = i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
+    if ((colour.rgbMul >> 24) >= threshold) set->AddColliderObject(collision_.get(), instancing_.staticMatrices.items[i].m, i);
+  }
+  for (uint32_t j = 0; j < instancing_.collectedMatrices.count; ++j) {
+    if ((instancing_.collectedColours.items[j].rgbMul >> 24) >= threshold) {
+      set->AddColliderObject(collision_.get(), instancing_.collectedMatrices.items[j].m, uint64_t{statics} + j);
+    }
+  }
+  set->EndBatchBuild();
 }
 
 void S3DMeshBufferItemSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
   ItemBasicSerializer::ItemSerializer::OnDraw(scene, context, drawFlags);
   if (context == nullptr) return;
   for (uint32_t i = 0; i < materialCount_ && i < slots_.size(); ++i) {
-    if ((visibleMask_ & (1u << i)) == 0 || slots_[i].material == nullptr) continue;
-    context->AddVertexBuffer(slots_[i].material, 0, slots_[i].buffer.get(), 0, -1, 0, nullptr, nullptr);
+    S3DMaterial *material = slots_[i].material;
+    if ((visibleMask_ & (1u << i)) == 0 || material == nullptr) continue;
+    if ((material->GetSurfaceAttribute().flagsShading & drawFlags) != 0) continue;
+    DrawSlot(context, material, slots_[i].buffer.get());
   }
+}
+
+void S3DMeshBufferItemSerializer::DrawSlot(S3DRenderContextInterface *context, S3DMaterial *material,
+                                           S3DVertexBuffer *buffer) {
+  if (!instancingEnabled_) {
+    context->AddVertexBuffer(material, 0, buffer, 0, -1, 0, nullptr, nullptr);
+    return;
+  }
+  // One call a list: the sorted or culled one, else the statics and this frame's instances.
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  auto draw = [&](const SSystem::SArray<S3DInstanceMatrix> &matrices, const SSystem::SArray<Color3D> &colours) {
+    if (matrices.count == 0) return;
+    const Color3D *c = colours.count >= matrices.count ? colours.items : nullptr;
+    context->AddVertexBuffer(material, 0, buffer, 0, -1, matrices.count, matrices.items[0].m, c);
+  };
+  if (SortsOrCulls()) {
+    draw(instancing_.visibleMatrices, instancing_.visibleColours);
+    return;
+  }
+  if (!instancing_.staticsLeadCollected) draw(instancing_.staticMatrices, instancing_.staticColours);
+  draw(instancing_.collectedMatrices, instancing_.collectedColours);
+}
+
+void S3DMeshBufferItemSerializer::AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours,
+                                                       uint64_t count, S3DSceneComposer::ItemSerializer *owner) {
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  // Feeders looping within a frame cannot grow the list without end.
+  const uint64_t held = instancing_.collectedMatrices.count;
+  if (held >= kMaxFrameInstances) return;
+  S3DInstancingItemInterface::AppendInstances(instancing_, matrices, colours, std::min(count, kMaxFrameInstances - held),
+                                              owner);
+}
+
+void S3DMeshBufferItemSerializer::AddTemporaryInstances(const S3DInstanceMatrix *matrices, const Color3D *colours,
+                                                        uint64_t count, S3DSceneComposer::ItemSerializer *source) {
+  if (count == 0 || matrices == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  AppendFrameInstances(matrices, colours, count, source);
+}
+
+bool S3DMeshBufferItemSerializer::GetAnimationDuration(double *) { return false; }
+
+void S3DMeshBufferItemSerializer::GetInverseTransformation(double matrix[9], double translation[3]) {
+  S3DSceneComposer::Matrix3 g;
+  S3DSceneComposer::Vector3 p;
+  GetGlobalTransformation(g, p);
+  const double *a = g.m;
+  const double adj[9] = {
+      a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
+      a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
+      a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3],
+  };
+  double d = 1.0 / (a[0] * adj[0] + a[1] * adj[3] + a[2] * adj[6]);
+  if (!std::isfinite(d)) d = 0;
+  for (int i = 0; i < 9; ++i) matrix[i] = d * adj[i];
+  for (int r = 0; r < 3; ++r) {
+    translation[r] = -(matrix[3 * r] * p.v[0] + matrix[3 * r + 1] * p.v[1] + matrix[3 * r + 2] * p.v[2]);
+  }
+}
+
+void S3DMeshBufferItemSerializer::AddParticleSprites(uint64_t count, const float *positions, const int64_t *,
+                                                     const uint32_t *colours, const float *sizes,
+                                                     const float *orientations, const float *aspects) {
+  if (count == 0 || positions == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  count = std::min(count, kMaxFrameInstances);
+  particleMatrices_.resize(count);
+  particleColours_.resize(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const float s = sizes != nullptr ? sizes[i] : 1.0f;
+    const float sx = aspects != nullptr ? aspects[i] * s : s;
+    MGLMatrix3x4 r{};
+    for (int k = 0; k < 3; ++k) r.m[k][k] = 1;
+    if (orientations != nullptr) {
+      const float *o = orientations + 4 * i;
+      S3DMeshShaper::RotateToDirection(r, o);
+      const float cs = std::cos(o[3]), sn = std::sin(o[3]);
+      for (auto &row : r.m) {
+        const float a = row[0], b = row[1];
+        row[0] = a * cs + b * sn;
+        row[1] = b * cs - a * sn;
+      }
+    }
+    S3DInstanceMatrix &m = particleMatrices_[i];
+    const float scale[3] = {sx, s, s};
+    for (int row = 0; row < 3; ++row) {
+      for (int c = 0; c < 3; ++c) m.m[4 * row + c] = r.m[row][c] * scale[c];
+      m.m[4 * row + 3] = positions[4 * i + row];
+    }
+    m.m[12] = m.m[13] = m.m[14] = 0;
+    m.m[15] = 1;
+    particleColours_[i] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
+  }
+  AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), count, this);
+}
+
+void S3DMeshBufferItemSerializer::AddParticleInstances(uint64_t count, const float *positions,
+                                                       const S3DParticleSerializer::ParticleInstance *instances,
+                                                       const int64_t *, const uint32_t *colours,
+                                                       const float *matrices) {
+  if (count == 0 || positions == nullptr || instances == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
+  count = std::min(count, kMaxFrameInstances);
+  particleMatrices_.resize(count);
+  particleColours_.resize(count);
+  uint64_t n = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    // The head of the run; the track points after it are not drawn here.
+    if (instances[i].firstPosition < 0) continue;
+    const float *p = positions + 4 * instances[i].firstPosition;
+    S3DInstanceMatrix &m = particleMatrices_[n];
+    m = S3DInstanceIdentity();
+    for (int row = 0; row < 3; ++row) {
+      for (int c = 0; matrices != nullptr && c < 3; ++c) m.m[4 * row + c] = matrices[12 * i + 4 * row + c];
+      m.m[4 * row + 3] = p[row];
+    }
+    particleColours_[n++] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
+  }
+  AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), n, this);
 }
 
 }  // namespace MovenaGL

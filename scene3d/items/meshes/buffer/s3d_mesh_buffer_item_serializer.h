@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 
 namespace MovenaGL {
 
+class S3DCollision;
 class S3DMaterial;
 class S3DVertexBuffer;
 class S3DVertexBufferInterface;
 
-class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer {
+class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer,
+                                    public S3DParticleSerializer::RenderTarget,
+                                    public S3DInstancingItemInterface {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshBufferItemSerializer)
 
  public:
@@ -72,6 +77,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
     indexCullingAngleGap,
   };
   static constexpr uint32_t kMaxSlots = 4;
+  // Instances handed in during one frame at most (particles, bullets, other items).
+  static constexpr uint64_t kMaxFrameInstances = uint64_t{1} << 20;
 
   static const S3DSceneComposer::ParameterDescriptorTable kMeshBufferTable;
 
@@ -80,6 +87,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
 
   bool IsParameterActive(int64_t index) override;
   const wchar_t *GetParameterCategoryName(uint32_t category) override;
+  S3DSceneComposer::Matrix3 GetMatrixValue(int64_t index) override;
+  void SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) override;
   S3DSceneComposer::Vector3 GetVectorValue(int64_t index) override;
   double GetRealValue(int64_t index) override;
   int32_t GetIntegerValue(int64_t index) override;
@@ -104,6 +113,9 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   void PrepareInScene(S3DScene *scene) override;
   void OnRenderPhase(S3DScene *scene, int32_t phase) override;
   void OnCollectRenderResources(S3DRenderDevice *device, uint64_t flags) override;
+  // Adds the collider of the slots in "collider_mask" to the scene's collision set.
+  void OnPreRender(S3DScene *scene, S3DRenderBufferInterface *buffer) override;
+  // Slots whose material carries a shading flag of drawFlags are left out of this draw.
   void OnDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
 
   void SetMaterialCount(int64_t n);
@@ -114,6 +126,28 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   S3DMeshDataBlockList *GetSlotMeshData(uint32_t slot) const;
   S3DVertexBufferInterface *GetItemVertexBuffer();
   SSystem::SCriticalSection &GetBufferLock() { return bufferLock_; }
+  S3DCollision &GetCollider() { return *collision_; }
+  // Counts the refills of the slot buffers; geometry built from outside goes in once a refill.
+  uint64_t GetRefillCount() const { return refills_; }
+  // The static instances of "instancing" and this frame's collected ones; under its lock.
+  S3DItemInstancingSerializer *GetInstancingRecord() override { return &instancing_; }
+  void AddTemporaryInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
+                             S3DSceneComposer::ItemSerializer *source) override;
+
+  // Particles drawn as instances of the slot meshes, in the item's own space.
+  bool GetAnimationDuration(double *seconds) override;
+  int32_t GetAnimationFrameCount() override { return 1; }
+  void GetInverseTransformation(double matrix[9], double translation[3]) override;
+  // positions: 4 floats an entry; orientations: a direction and a roll in radians.
+  void AddParticleSprites(uint64_t count, const float *positions, const int64_t *frames, const uint32_t *colours,
+                          const float *sizes, const float *orientations, const float *aspects) override;
+  bool IsInstanceTarget() override { return true; }
+  // Each instance at the first position of its run, turned by its 3 x 4 matrix.
+  void AddParticleInstances(uint64_t count, const float *positions, const S3DParticleSerializer::ParticleInstance *instances,
+                            const int64_t *frames, const uint32_t *colours, const float *matrices) override;
+  bool IsInstancingEnabled() const { return instancingEnabled_; }
+  // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
+  S3DVertexBufferInterface *const *PrepareControllerBuffers();
 
  private:
   struct Slot {
@@ -131,6 +165,16 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   bool RefillStaticMeshes();
   void CallMeshControllers(bool build, S3DScene *scene);
   void MergeSlots();
+  void RebuildCollider();
+  // This frame's instances from the controllers, the collected list emptied first.
+  void CollectFrameInstances();
+  bool SortsOrCulls() const { return instancing_.sortingMode != 0 || instancing_.cullingMode != 0; }
+  void DrawSlot(S3DRenderContextInterface *context, S3DMaterial *material, S3DVertexBuffer *buffer);
+  // Appends to this frame's instances within kMaxFrameInstances; under both locks.
+  void AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
+                            S3DSceneComposer::ItemSerializer *owner);
+  std::vector<S3DInstanceMatrix> particleMatrices_;
+  std::vector<Color3D> particleColours_;
 
   int32_t mode_ = modeDynamic;
   bool meshChanged_ = true;
@@ -138,20 +182,19 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   bool colliderChanged_ = true;
   bool instancingEnabled_ = false;
   uint32_t materialCount_ = 0;
+  uint64_t refills_ = 0;
   int32_t colliderClasses_ = 1;
   int32_t collisionAlpha_ = 255;
   uint32_t visibleMask_ = 15;
   uint32_t colliderMask_ = 15;
-  int32_t sortingMethod_ = 0;
-  int32_t cullingMethod_ = 0;
-  float cullingNearZ_ = 0.0f;
-  float cullingFarZ_ = 10000.0f;
   double cullingOffset_ = 0.0;
   double cullingAngleGap_ = 0.0;
-  S3DSceneComposer::Vector3 instanceZoom_{};
+  S3DSceneComposer::Matrix3 instanceRotation_{};
+  S3DItemInstancingSerializer instancing_;
   std::vector<Slot> slots_;
   std::vector<S3DVertexBufferInterface *> controllerBuffers_;
   SSystem::SString modeText_;
+  std::unique_ptr<S3DCollision> collision_;
   SSystem::SCriticalSection bufferLock_;
 };
 

@@ -7,7 +7,11 @@
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
+#include "common/movenagl/image/mgl_image_object.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "scene3d/items/meshes/builders/s3d_atlas_rect.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -170,8 +174,8 @@ void S3DStandardMeshController::SetStringValue(int64_t index, const wchar_t *tex
       atlasRect_[0] = atlasRect_[1] = 0;
       atlasRect_[2] = atlasRect_[3] = 1;
     } else if (atlasName_.Compare(text) != 0) {
-      // The atlas image's rectangle is not looked up yet: the name is kept for re-saving.
       atlasName_.AssignWide(text);
+      LookUpAtlasRect(GetOwner(), atlasName_, atlasRect_);
     }
   }
 }
@@ -195,7 +199,12 @@ bool S3DStandardMeshController::ListValueChoices(int64_t index, SSystem::SString
     for (const wchar_t *name : kShapes) choices.AddCopy(name);
     return true;
   }
-  return index == indexUVAtlas;
+  if (index != indexUVAtlas) return false;
+  S3DSceneComposer *composer = GetOwner() != nullptr ? GetOwner()->GetComposer() : nullptr;
+  if (composer != nullptr) {
+    S3DSceneComposer::ListResourceIDsOfClass(composer->GetResourceAssets(), choices, &MGLImageObject::kClassRecord, true);
+  }
+  return true;
 }
 
 const wchar_t *S3DStandardMeshController::GetParameterCategoryName(uint32_t) { return L"形状"; }
