@@ -143,7 +143,8 @@ TEST(TreeMeshBuilder, SettingsOutsideTheirRangeBuildNothingOrStayBounded) {
     const uint64_t vertices = Vertices(tree[0]) + Vertices(tree[1]);
     EXPECT_EQ(vertices != 0, row.builds) << row.name;
     EXPECT_LE(vertices, MovenaGL::S3DMeshShaper::kMaxGridVertices) << row.name;
-    EXPECT_LT(seconds, 10) << row.name;
+    // A guard against growth without end, not a speed figure: sanitizer builds run far slower.
+    EXPECT_LT(seconds, 60) << row.name;
   }
   EXPECT_TRUE(Grow(new B, 1)[0].empty()) << "one slot gets nothing";
 }
