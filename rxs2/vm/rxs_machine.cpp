@@ -59,20 +59,32 @@ class tFrame {
     ++stack->InUse;
     values_ = s.Values;
   }
-  // Pool frames let go of their references on release, so what a call held dies when it
-  // returns.
-  RXS_ALWAYS_INLINE ~tFrame() {
-    if (heap_) return;
+  // Frames let go of their references on release, so what a call held dies when it returns.
+  // A finalizer may throw as its object goes: the rest are let go of all the same, and the
+  // first error goes on to the caller, unless the frame goes while another error unwinds.
+  RXS_ALWAYS_INLINE ~tFrame() noexcept(false) {
+    std::exception_ptr error;
     // Only references need letting go; integers, reals and voids may stay as they are.
     for (int32_t i = 0; i < n_; ++i)
-      if (HoldsReferences(values_[i])) values_[i].Clear();
-    auto &s = stack_->SegmentAt(stack_->InUse - 1);
-    s.Used -= n_;
-    if (s.Used == 0) --stack_->InUse;
+      if (HoldsReferences(values_[i])) LetGo(values_[i], error);
+    if (!heap_) {
+      auto &s = stack_->SegmentAt(stack_->InUse - 1);
+      s.Used -= n_;
+      if (s.Used == 0) --stack_->InUse;
+    }
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tRXSVariant *Values() const { return values_; }
 
  private:
+  static void LetGo(tRXSVariant &v, std::exception_ptr &error) {
+    try {
+      v.Clear();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+
   tRXSRegisterFrameStack *stack_;
   int32_t n_;
   std::unique_ptr<tRXSVariant[]> heap_;

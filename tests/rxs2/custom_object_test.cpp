@@ -206,6 +206,46 @@ TEST(RxsCustomObject, FinalizeRunsOnceAcrossInvalidateAndRelease) {
   q->Release();
 }
 
+// Tells when it is deleted: held by a member, it goes when the object holding it is deleted.
+class Witness : public tRXSDispatch {
+ public:
+  explicit Witness(bool *deleted) : deleted_(deleted) {}
+  ~Witness() override { *deleted_ = true; }
+
+ private:
+  bool *deleted_;
+};
+
+TEST(RxsCustomObject, AFinalizerThatThrowsInTheLastReleaseStillLetsTheObjectGo) {
+  for (const bool keepsItself : {false, true}) {
+    SCOPED_TRACE(keepsItself ? "the finalizer takes a hold on its object" : "nothing holds the object");
+    auto *o = new tRXSCustomObject(3);
+    bool deleted = false;
+    auto *witness = new Witness(&deleted);
+    tRXSVariant held;
+    held.SetObject(witness, nullptr);
+    witness->Release();
+    Set(o, u"held", held);
+    held.Clear();
+    tRXSVariant kept;
+    int runs = 0;
+    Set(o, u"finalize", MakeFunction([&](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *self) -> int32_t {
+      ++runs;
+      if (keepsItself) kept.SetObject(self, nullptr);
+      ThrowError(u"finalizer failed");
+    }, o));
+    EXPECT_EQ(ErrorText([&] { o->Release(); }), "finalizer failed") << "the error reaches the caller";
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(deleted, !keepsItself);
+    if (keepsItself) {
+      EXPECT_EQ(o->RefCount(), 1);
+      kept.Clear();
+      EXPECT_TRUE(deleted) << "the hold's release deletes it";
+      EXPECT_EQ(runs, 1) << "without finalizing again";
+    }
+  }
+}
+
 TEST(RxsCustomObject, MissingAnswersUnknownMembersWithoutRecursion) {
   Owned o;
   tRXSVariant on = tRXSVariant::FromText(u"missing");
