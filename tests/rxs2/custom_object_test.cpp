@@ -246,6 +246,30 @@ TEST(RxsCustomObject, AFinalizerThatThrowsInTheLastReleaseStillLetsTheObjectGo) 
   }
 }
 
+// Clearing members lets go of each of them even when one's finalizer throws.
+TEST(RxsCustomObject, ClearingMembersLetsGoOfEachPastAFinalizerError) {
+  Owned holder;
+  bool deleted[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    auto *member = new tRXSCustomObject(3);
+    auto *witness = new Witness(&deleted[i]);
+    tRXSVariant v;
+    v.SetObject(witness, nullptr);
+    witness->Release();
+    Set(member, u"held", v);
+    Set(member, u"finalize", MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
+      ThrowError(u"finalizer failed");
+    }, member));
+    v.SetObject(member, nullptr);
+    member->Release();
+    Set(holder.obj, i ? u"second" : u"first", v);
+  }
+  EXPECT_EQ(ErrorText([&] { holder->ClearMembers(); }), "finalizer failed");
+  EXPECT_TRUE(deleted[0]);
+  EXPECT_TRUE(deleted[1]);
+  EXPECT_EQ(holder->MemberCount(), 0);
+}
+
 TEST(RxsCustomObject, MissingAnswersUnknownMembersWithoutRecursion) {
   Owned o;
   tRXSVariant on = tRXSVariant::FromText(u"missing");
