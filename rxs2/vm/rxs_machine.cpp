@@ -812,6 +812,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&copyConstantBitOr, &&copyConstantBitXor,
       &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
       &&constantBitOrCopy, &&constantBitXorCopy,
+      &&returnValueLeave,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -987,6 +988,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   returnValue:
     if (result) result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
+  returnValueLeave:
+    if (result) result->AssignInline(RXS_R(1));
+    ip += 2;
   leave:
     return int32_t(ip - run.Code) + 1;
   invalid:

@@ -24,7 +24,9 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
   // const %r, *k, op %a, %r then cp %y, %a.
   kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
-  kFusedOpcodeEnd = kFusedConstantOperationCopy + 6,
+  // srv %r then ret.
+  kFusedReturnValueLeave = kFusedConstantOperationCopy + 6,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.
