@@ -753,7 +753,7 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
 // the processor predicts far worse (about twice the time on integer loops).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-vectorize")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
@@ -812,7 +812,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&copyConstantBitOr, &&copyConstantBitXor,
       &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
       &&constantBitOrCopy, &&constantBitXorCopy,
-      &&returnValueLeave,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -988,9 +987,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   returnValue:
     if (result) result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
-  returnValueLeave:
-    if (result) result->AssignInline(RXS_R(1));
-    ip += 2;
   leave:
     return int32_t(ip - run.Code) + 1;
   invalid:

@@ -46,10 +46,6 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
       run[starts[i]] = kFusedIncrementJump;
       continue;
     }
-    if (first == VM_SRV && second == VM_RET) {
-      run[starts[i]] = kFusedReturnValueLeave;
-      continue;
-    }
     // The operation's source is the register the constant went to, so the step may read the
     // constant itself.
     if (first == VM_CP && second == VM_CONST) {

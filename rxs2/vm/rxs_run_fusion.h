@@ -24,9 +24,7 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
   // const %r, *k, op %a, %r then cp %y, %a.
   kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
-  // srv %r then ret.
-  kFusedReturnValueLeave = kFusedConstantOperationCopy + 6,
-  kFusedOpcodeEnd,
+  kFusedOpcodeEnd = kFusedConstantOperationCopy + 6,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

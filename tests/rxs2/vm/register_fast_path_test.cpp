@@ -365,19 +365,6 @@ TEST_F(FusedGroups, StepAndJumpBackStepsEveryValue) {
   EXPECT_TRUE(RunsFused(fn, kFusedIncrementJump));
 }
 
-// A returned value then the return run as one step; a jump onto the return runs it alone.
-TEST_F(FusedGroups, AReturnedValueLeavesWithTheValue) {
-  const tRXSVariant fn = Define("function f(a, b) { if (b) return a; }");
-  for (const auto &[a, b] : OperandPairs()) {
-    SCOPED_TRACE(Describe(a));
-    Outcome want;
-    want.value = a;
-    ExpectSame(Call(fn, a, tRXSVariant::FromInteger(1)), want);
-    ExpectSame(Call(fn, a, tRXSVariant::FromInteger(0)), Outcome{});
-  }
-  EXPECT_TRUE(RunsFused(fn, kFusedReturnValueLeave));
-}
-
 // A fault in a later instruction of a group is reported where that instruction came from:
 // here the const and the mul stand on different lines.
 TEST_F(FusedGroups, AFaultIsPlacedAtItsOwnInstruction) {
