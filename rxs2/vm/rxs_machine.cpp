@@ -214,9 +214,10 @@ class tPlainCall {
   RXS_ALWAYS_INLINE ~tPlainCall() noexcept(false) {
     if (global_) ReleaseThisRegisters();
     std::exception_ptr error;
+#pragma GCC unroll 2
     for (int32_t i = 0; i < n_; ++i)
       if (HoldsReferences(values_[i])) [[unlikely]] LetGoOf(values_[i], error);
-    auto &s = stack_->SegmentAt(stack_->InUse - 1);
+    auto &s = stack_->Top();
     s.Used -= n_;
     if (s.Used == 0) --stack_->InUse;
     --engine_->CallNesting;
