@@ -165,8 +165,13 @@ tRXSCustomObject::tRXSCustomObject(int hashBits)
 tRXSCustomObject::~tRXSCustomObject() {
   for (int i = kNativeSlots; i-- > 0;)
     if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
-  // Members left when finalizing was cut short are released here, not leaked.
-  ClearTable(buckets_, bucketCount_);
+  // Members left when finalizing was cut short are released here, not leaked. An error of
+  // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
+  // already on its way.
+  try {
+    ClearTable(buckets_, bucketCount_);
+  } catch (...) {
+  }
   delete[] buckets_;
 }
 

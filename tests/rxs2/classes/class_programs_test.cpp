@@ -127,6 +127,11 @@ TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
                                    u"try { make(); } catch (e) { log(e.message); } log('after');"},
       {"a local cleared", u"function make() { var x = new A(); var y = x; x = 1;"
                           u"try { y = void; } catch (e) { log(e.message); } log('after'); } make();"},
+      // The member's error comes second and goes no further.
+      {"a member whose finalizer throws too",
+       u"class B { function finalize() { throw new Exception('member'); } }"
+       u"function make() { var x = new A(); x.held = new B(); return 1; }"
+       u"try { make(); } catch (e) { log(e.message); } log('after');"},
   };
   for (const Row &row : rows)
     EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source),
