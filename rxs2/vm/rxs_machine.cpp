@@ -754,7 +754,7 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
 // the processor predicts far worse (about twice the time on integer loops).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-vectorize")))
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
