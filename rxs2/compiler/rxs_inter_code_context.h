@@ -165,6 +165,16 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // The code the machine runs: CodeWords with register and data operands as byte offsets,
   // made when the check passes, so no operand is scaled at run time.
   std::vector<int32_t> RunWords;
+  // Set with CodeChecked where a call on the global object needs none of RunAsFunction's other
+  // steps (no collected arguments, this registers, a pool-sized frame): the engine such calls
+  // run in, and the frame's size and the values below its base.
+  tRXS *PlainCallEngine = nullptr;
+  int32_t PlainFrameValues = 0;
+  int32_t PlainFrameBelow = 0;
+  // False where the code never reaches the this registers: a plain call then leaves them void
+  // instead of counting the global object into them (the fault report shows what they would
+  // hold).
+  bool ReadsThisRegisters = true;
   // Copies this class context's members into a new instance (`regmember`): statics stay
   // behind, methods are bound to the instance.
   void RegisterObjectMember(iRXSDispatch2 *destination);

@@ -1,6 +1,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 
 #include <cstring>
+#include <exception>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -10,6 +11,19 @@
 namespace RXS {
 
 namespace {
+
+// Lets go of each object, even past a finalizer's error; answers the first error.
+std::exception_ptr ReleaseEach(const std::vector<iRXSDispatch2 *> &objects) {
+  std::exception_ptr error;
+  for (iRXSDispatch2 *o : objects) {
+    try {
+      o->Release();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  return error;
+}
 
 // Interned once per process; every object holds a reference to each.
 const tRXSString &FinalizeName() {
@@ -151,8 +165,13 @@ tRXSCustomObject::tRXSCustomObject(int hashBits)
 tRXSCustomObject::~tRXSCustomObject() {
   for (int i = kNativeSlots; i-- > 0;)
     if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
-  // Members left when finalizing was cut short are released here, not leaked.
-  ClearTable(buckets_, bucketCount_);
+  // Members left when finalizing was cut short are released here, not leaked. An error of
+  // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
+  // already on its way.
+  try {
+    ClearTable(buckets_, bucketCount_);
+  } catch (...) {
+  }
   delete[] buckets_;
 }
 
@@ -309,7 +328,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
       pass(&buckets[b]);
     }
   } catch (...) {
-    for (iRXSDispatch2 *d : deferred) d->Release();
+    ReleaseEach(deferred);
     throw;
   }
   for (int32_t b = 0; b < bucketCount; ++b) {
@@ -328,7 +347,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
     head.Next = nullptr;
   }
   if (buckets == buckets_) memberCount_ = 0;
-  for (iRXSDispatch2 *d : deferred) d->Release();
+  if (std::exception_ptr error = ReleaseEach(deferred)) std::rethrow_exception(error);
 }
 
 void tRXSCustomObject::ClearMembers() {

@@ -59,7 +59,15 @@ void ApplyOperation(uint32_t code, tRXSVariant &value, const tRXSVariant *param)
 uint32_t tRXSDispatch::ReleaseLast() {
   if (!preDestructionDone_) {
     preDestructionDone_ = true;
-    PrepareDestruction();
+    try {
+      PrepareDestruction();
+    } catch (...) {
+      // A finalizer's error goes on to the caller as before, but the object still goes unless
+      // the finalizer took a hold on it.
+      if (refCount_ != 1) --refCount_;
+      else delete this;
+      throw;
+    }
     if (refCount_ != 1) return uint32_t(--refCount_);
   }
   delete this;

@@ -157,6 +157,13 @@ class tRXSDispatch : public iRXSDispatch2 {
   ~tRXSDispatch() override { preDestructionDone_ = true; }
 
   int32_t RefCount() const { return refCount_; }
+  // Lets go of n references at once where none of them is the last; false, with nothing let
+  // go of, otherwise.
+  bool ReleaseUnlessLast(int32_t n) {
+    if (refCount_ <= n) return false;
+    refCount_ -= n;
+    return true;
+  }
 
  private:
   uint32_t ReleaseLast();

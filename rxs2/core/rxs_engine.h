@@ -37,6 +37,16 @@ class tRXSRegisterFrameStack {
     return GrowTo(index);
   }
   int32_t SegmentCount() const { return int32_t(segments_.size()); }
+  // The segment in use last when it has room for n more values and the stack is not being torn
+  // down; null otherwise.
+  // Every segment in use was made by SegmentAt first, so InUse never passes their count.
+  Segment *TopWithRoom(int32_t n) {
+    if (Busy || InUse <= 0) return nullptr;
+    Segment &s = segments_[size_t(InUse - 1)];
+    return s.Used + n <= s.Capacity ? &s : nullptr;
+  }
+  // The segment in use last; InUse must be above 0.
+  Segment &Top() { return segments_[size_t(InUse - 1)]; }
   int32_t InUse = 0;
   int32_t Busy = 0;
 

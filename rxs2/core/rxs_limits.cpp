@@ -6,23 +6,22 @@ namespace RXS {
 
 namespace {
 std::atomic<uint32_t> g_maxStringUnits{tRXSLimits{}.maxStringUnits};
-std::atomic<int32_t> g_maxCallNesting{tRXSLimits{}.maxCallNesting};
 }  // namespace
+
+std::atomic<int32_t> g_rxsMaxCallNesting{tRXSLimits{}.maxCallNesting};
 
 tRXSLimits GetLimits() {
   tRXSLimits l;
   l.maxStringUnits = g_maxStringUnits.load(std::memory_order_relaxed);
-  l.maxCallNesting = g_maxCallNesting.load(std::memory_order_relaxed);
+  l.maxCallNesting = g_rxsMaxCallNesting.load(std::memory_order_relaxed);
   return l;
 }
 
 void SetLimits(const tRXSLimits &limits) {
   g_maxStringUnits.store(limits.maxStringUnits, std::memory_order_relaxed);
-  g_maxCallNesting.store(limits.maxCallNesting, std::memory_order_relaxed);
+  g_rxsMaxCallNesting.store(limits.maxCallNesting, std::memory_order_relaxed);
 }
 
 uint32_t MaxStringUnits() { return g_maxStringUnits.load(std::memory_order_relaxed); }
-
-int32_t MaxCallNesting() { return g_maxCallNesting.load(std::memory_order_relaxed); }
 
 }  // namespace RXS

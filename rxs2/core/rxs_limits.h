@@ -3,6 +3,7 @@
 // string allocation error instead of asking for the memory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace RXS {
@@ -17,6 +18,8 @@ struct tRXSLimits {
 tRXSLimits GetLimits();
 void SetLimits(const tRXSLimits &limits);
 uint32_t MaxStringUnits();
-int32_t MaxCallNesting();
+// Read on every call: in line.
+extern std::atomic<int32_t> g_rxsMaxCallNesting;
+inline int32_t MaxCallNesting() { return g_rxsMaxCallNesting.load(std::memory_order_relaxed); }
 
 }  // namespace RXS

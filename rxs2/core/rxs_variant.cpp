@@ -42,7 +42,15 @@ void tRXSVariant::ReleaseReferences() {
       iRXSDispatch2 *o = payload_.object.object, *c = payload_.object.context;
       payload_.object.object = nullptr;
       payload_.object.context = nullptr;
-      if (o) o->Release();
+      if (o) {
+        // A finalizer's error goes on, with the context let go of all the same.
+        try {
+          o->Release();
+        } catch (...) {
+          if (c) c->Release();
+          throw;
+        }
+      }
       if (c) c->Release();
       break;
     }
@@ -68,7 +76,9 @@ void tRXSVariant::ClearReferences() {
   old.tag_ = tag_;
   tag_ = kVoid;
   payload_.object = {nullptr, nullptr};
-  // `old` releases the payload by the old tag.
+  // Released here, not by `old`'s destructor, so that a finalizer's error reaches the caller
+  // instead of ending the process.
+  old.ReleaseReferences();
 }
 
 void tRXSVariant::AssignReferences(const tRXSVariant &o) {

@@ -111,6 +111,12 @@ class tRXSVariant {
     tag_ = kObject;
     payload_.object = {object, context};
   }
+  // Becomes void without letting go of anything: for an object value whose counts the caller
+  // has already taken back.
+  void ForgetObject() {
+    tag_ = kVoid;
+    payload_.object = {nullptr, nullptr};
+  }
   // An object value hands its references to the caller and becomes void; any other value is
   // cleared and hands over nothing.
   ObjectClosure DetachObject() {

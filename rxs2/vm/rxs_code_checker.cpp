@@ -103,6 +103,42 @@ bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position) {
   return false;
 }
 
+namespace {
+
+// Instructions whose run reads and writes their named registers and nothing else of the frame
+// (no calls, members, this, eval or try).
+bool TouchesOnlyItsRegisters(int32_t op) {
+  if (op >= VM_NOP && op <= VM_JMP) return true;
+  if (op >= VM_INC && op <= VM_MUL) return (op - VM_INC) % 4 == kFamilyRegister;
+  switch (op) {
+    case VM_BNOT: case VM_TYPEOF: case VM_ASC: case VM_CHR: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL:
+    case VM_STR: case VM_OCTET: case VM_SRV: case VM_RET: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool UsesThisRegisters(const std::vector<int32_t> &code) {
+  const auto isThis = [](int64_t reg) { return reg == kThisRegister || reg == kThisProxyRegister; };
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    const int32_t op = code[at];
+    if (!TouchesOnlyItsRegisters(op)) return true;
+    const char *kind = OpcodeInfo(op).operands;
+    for (size_t word = at + 1; *kind && word < at + length; ++kind, ++word)
+      if (*kind == kOperandRegister && isThis(OperandNumber(code[word]))) return true;
+    if (op == VM_CCL) {
+      // A run of registers from the first named.
+      const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
+      if (first <= kThisRegister && last >= kThisProxyRegister) return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
 std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes) {
   std::vector<int32_t> out(code);
   bool fits = true;

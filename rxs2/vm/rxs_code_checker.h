@@ -22,4 +22,8 @@ std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int3
 // Whether an instruction of the code begins at `position`.
 bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
 
+// Whether the checked code may read or write the this or this-proxy register: false only where
+// every instruction touches no register but those it names, none of them these two.
+bool UsesThisRegisters(const std::vector<int32_t> &code);
+
 }  // namespace RXS

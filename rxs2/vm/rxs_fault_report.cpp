@@ -7,6 +7,7 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_script_block.h"
+#include "rxs2/vm/rxs_code_format.h"
 #include "rxs2/vm/rxs_disassembler.h"
 
 namespace RXS {
@@ -28,7 +29,16 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
   for (int32_t reg = -(ReservedRegisterCount + VariableCount); reg <= MaxTempRegister; ++reg) {
     const std::string number = std::to_string(reg);
     std::u16string item = u"%" + std::u16string(number.begin(), number.end()) + u"=";
-    item += base[reg].AsReadableText(512).ToU16();
+    if (!ReadsThisRegisters && (reg == kThisRegister || reg == kThisProxyRegister) &&
+        base[reg].Type() == tRXSVariant::kVoid) {
+      // A plain call left them void, as this code never reads them: show what the full entry
+      // puts there.
+      tRXSVariant shown;
+      shown.SetObject(engine->GetGlobal(), reg == kThisRegister ? engine->GetGlobal() : nullptr);
+      item += shown.AsReadableText(512).ToU16();
+    } else {
+      item += base[reg].AsReadableText(512).ToU16();
+    }
     if (width < line.size() + item.size() + 2) {
       console->PrintLine(line.c_str());
       line = item;

@@ -59,20 +59,32 @@ class tFrame {
     ++stack->InUse;
     values_ = s.Values;
   }
-  // Pool frames let go of their references on release, so what a call held dies when it
-  // returns.
-  RXS_ALWAYS_INLINE ~tFrame() {
-    if (heap_) return;
+  // Frames let go of their references on release, so what a call held dies when it returns.
+  // A finalizer may throw as its object goes: the rest are let go of all the same, and the
+  // first error goes on to the caller, unless the frame goes while another error unwinds.
+  RXS_ALWAYS_INLINE ~tFrame() noexcept(false) {
+    std::exception_ptr error;
     // Only references need letting go; integers, reals and voids may stay as they are.
     for (int32_t i = 0; i < n_; ++i)
-      if (HoldsReferences(values_[i])) values_[i].Clear();
-    auto &s = stack_->SegmentAt(stack_->InUse - 1);
-    s.Used -= n_;
-    if (s.Used == 0) --stack_->InUse;
+      if (HoldsReferences(values_[i])) LetGo(values_[i], error);
+    if (!heap_) {
+      auto &s = stack_->SegmentAt(stack_->InUse - 1);
+      s.Used -= n_;
+      if (s.Used == 0) --stack_->InUse;
+    }
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tRXSVariant *Values() const { return values_; }
 
  private:
+  static void LetGo(tRXSVariant &v, std::exception_ptr &error) {
+    try {
+      v.Clear();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+
   tRXSRegisterFrameStack *stack_;
   int32_t n_;
   std::unique_ptr<tRXSVariant[]> heap_;
@@ -172,37 +184,91 @@ class tCallRegisters {
   std::optional<tRXSObjectProxy> proxy_;
 };
 
-// The this and this-proxy registers of a call on the global object, as tCallRegisters sets
-// them there, without its other cases.
-class tGlobalCallRegisters {
+// True for a register holding the object and context given.
+RXS_ALWAYS_INLINE inline bool HoldsObject(const tRXSVariant &v, const iRXSDispatch2 *object,
+                                          const iRXSDispatch2 *context) {
+  return v.Type() == tRXSVariant::kObject && v.Object() == object && v.Context() == context;
+}
+
+// The loop's call of a plain script function on the global object, on a frame from the top
+// segment: RunAsFunction's steps less the checks the loop has made (the callee's code checked
+// and of the caller's engine, no collected arguments, the stop seen) and the cases it does not
+// have. A frame that needs a new segment or the heap, and the nesting limit, take
+// RunAsFunction, which gives the same frame and error.
+class tPlainCall {
  public:
-  tGlobalCallRegisters(tRXSVariant *base, tRXSCustomObject *global) : base_(base), global_(global) {
-    AdoptGlobalRegisters(base, global);
+  RXS_ALWAYS_INLINE tPlainCall(tRXS *engine, tRXSRegisterFrameStack *stack, tRXSVariant *values, int32_t n,
+                               tRXSVariant *base, bool thisRegisters)
+      : engine_(engine), stack_(stack), global_(thisRegisters ? engine->GetGlobal() : nullptr), values_(values),
+        base_(base), n_(n) {
+    ++engine->CallNesting;
+    if (global_) {
+      AdoptGlobalRegisters(base, global_);
+    } else {
+      base[kThisProxyRegister].Clear();
+      base[kThisRegister].Clear();
+    }
   }
-  RXS_ALWAYS_INLINE ~tGlobalCallRegisters() {
-    LetGo(base_[kThisProxyRegister]);
-    LetGo(base_[kThisRegister]);
+  // The this registers first (as the full entry lets go of them before the frame), then the
+  // frame's references; a finalizer's error goes on as the frame's release lets it.
+  RXS_ALWAYS_INLINE ~tPlainCall() noexcept(false) {
+    if (global_) ReleaseThisRegisters();
+    std::exception_ptr error;
+#pragma GCC unroll 2
+    for (int32_t i = 0; i < n_; ++i)
+      if (HoldsReferences(values_[i])) [[unlikely]] LetGoOf(values_[i], error);
+    auto &s = stack_->Top();
+    s.Used -= n_;
+    if (s.Used == 0) --stack_->InUse;
+    --engine_->CallNesting;
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
-  tGlobalCallRegisters(const tGlobalCallRegisters &) = delete;
-  tGlobalCallRegisters &operator=(const tGlobalCallRegisters &) = delete;
+  tPlainCall(const tPlainCall &) = delete;
+  tPlainCall &operator=(const tPlainCall &) = delete;
 
  private:
-  void LetGo(tRXSVariant &v) const { LetGoOfRegister(v, global_); }
+  RXS_ALWAYS_INLINE void ReleaseThisRegisters() {
+    tRXSVariant &proxy = base_[kThisProxyRegister], &self = base_[kThisRegister];
+    // What the code left in them is nearly always what was set: three counts of the global
+    // object, none of them its last.
+    if (HoldsObject(proxy, global_, nullptr) && HoldsObject(self, global_, global_) &&
+        global_->ReleaseUnlessLast(3)) [[likely]] {
+      proxy.ForgetObject();
+      self.ForgetObject();
+    } else {
+      LetGoOfRegister(proxy, global_);
+      LetGoOfRegister(self, global_);
+    }
+  }
+  __attribute__((noinline)) static void LetGoOf(tRXSVariant &v, std::exception_ptr &error) {
+    try {
+      v.Clear();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
 
-  tRXSVariant *base_;
+  tRXS *engine_;
+  tRXSRegisterFrameStack *stack_;
   tRXSCustomObject *global_;
+  tRXSVariant *values_;
+  tRXSVariant *base_;
+  int32_t n_;
 };
 
-// The loop's call of a plain script function on the global object: RunAsFunction's steps less
-// the checks the loop has made (the callee's code checked and of the caller's engine, no
-// collected arguments, the stop seen).
 __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
                                             int32_t numargs, tRXSVariant *result) {
-  tNesting nesting(engine);
-  const int32_t below = callee.ReservedRegisterCount + callee.VariableCount;
-  tFrame frame(engine->GetFrameStack(), below + 1 + callee.MaxTempRegister);
-  tRXSVariant *base = frame.Values() + below;
-  tGlobalCallRegisters registers(base, engine->GetGlobal());
+  tRXSRegisterFrameStack *stack = engine->GetFrameStack();
+  const int32_t n = callee.PlainFrameValues;
+  tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
+  if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] {
+    callee.RunAsFunction(engine->GetGlobal(), args, numargs, result, 0);
+    return;
+  }
+  tRXSVariant *values = segment->Values + segment->Used;
+  segment->Used += n;
+  tRXSVariant *base = values + callee.PlainFrameBelow;
+  tPlainCall call(engine, stack, values, n, base, callee.ReadsThisRegisters);
   base[0].Clear();
   const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
   for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
@@ -225,6 +291,14 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     FuseRunWords(CodeWords, RunWords);
+    const int32_t below = ReservedRegisterCount + VariableCount;
+    if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
+        (ContextKind == kContextFunction || ContextKind == kContextExpressionFunction)) {
+      PlainCallEngine = engine;
+      PlainFrameValues = below + 1 + MaxTempRegister;
+      PlainFrameBelow = below;
+      ReadsThisRegisters = UsesThisRegisters(CodeWords);
+    }
     CodeChecked = true;
   }
   // A super class's routine starts inside the code: never between an instruction's words.
@@ -678,9 +752,12 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #undef RXS_MEMBER_FORMS
 
 // GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
-// the processor predicts far worse (about twice the time on integer loops).
+// the processor predicts far worse (about twice the time on integer loops). The loop and its
+// labels are aligned so that the time of a loop does not hang on where a change elsewhere in
+// the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the call path
+// changed size, with the same instructions).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-labels=32")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
@@ -896,9 +973,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
         const int32_t count = ip[3];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
         iRXSDispatch2 *objthis = run.EffectiveThis(target);
-        if (objthis == run.Engine->GetGlobal() && callee->CodeChecked && callee->CollectedArgumentsBase < 0 &&
-            callee->ReservedRegisterCount >= 2 && callee->OwnerBlock && callee->OwnerBlock->Owner() == run.Engine &&
-            run.Engine->GetFrameStack())
+        if (objthis == run.Engine->GetGlobal() && callee->PlainCallEngine == run.Engine)
           RunPlainCall(*callee, run.Engine, list, count, callResult);
         else
           callee->RunAsFunction(objthis, list, count, callResult, 0);

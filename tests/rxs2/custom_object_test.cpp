@@ -206,6 +206,70 @@ TEST(RxsCustomObject, FinalizeRunsOnceAcrossInvalidateAndRelease) {
   q->Release();
 }
 
+// Tells when it is deleted: held by a member, it goes when the object holding it is deleted.
+class Witness : public tRXSDispatch {
+ public:
+  explicit Witness(bool *deleted) : deleted_(deleted) {}
+  ~Witness() override { *deleted_ = true; }
+
+ private:
+  bool *deleted_;
+};
+
+TEST(RxsCustomObject, AFinalizerThatThrowsInTheLastReleaseStillLetsTheObjectGo) {
+  for (const bool keepsItself : {false, true}) {
+    SCOPED_TRACE(keepsItself ? "the finalizer takes a hold on its object" : "nothing holds the object");
+    auto *o = new tRXSCustomObject(3);
+    bool deleted = false;
+    auto *witness = new Witness(&deleted);
+    tRXSVariant held;
+    held.SetObject(witness, nullptr);
+    witness->Release();
+    Set(o, u"held", held);
+    held.Clear();
+    tRXSVariant kept;
+    int runs = 0;
+    Set(o, u"finalize", MakeFunction([&](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *self) -> int32_t {
+      ++runs;
+      if (keepsItself) kept.SetObject(self, nullptr);
+      ThrowError(u"finalizer failed");
+    }, o));
+    EXPECT_EQ(ErrorText([&] { o->Release(); }), "finalizer failed") << "the error reaches the caller";
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(deleted, !keepsItself);
+    if (keepsItself) {
+      EXPECT_EQ(o->RefCount(), 1);
+      kept.Clear();
+      EXPECT_TRUE(deleted) << "the hold's release deletes it";
+      EXPECT_EQ(runs, 1) << "without finalizing again";
+    }
+  }
+}
+
+// Clearing members lets go of each of them even when one's finalizer throws.
+TEST(RxsCustomObject, ClearingMembersLetsGoOfEachPastAFinalizerError) {
+  Owned holder;
+  bool deleted[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    auto *member = new tRXSCustomObject(3);
+    auto *witness = new Witness(&deleted[i]);
+    tRXSVariant v;
+    v.SetObject(witness, nullptr);
+    witness->Release();
+    Set(member, u"held", v);
+    Set(member, u"finalize", MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
+      ThrowError(u"finalizer failed");
+    }, member));
+    v.SetObject(member, nullptr);
+    member->Release();
+    Set(holder.obj, i ? u"second" : u"first", v);
+  }
+  EXPECT_EQ(ErrorText([&] { holder->ClearMembers(); }), "finalizer failed");
+  EXPECT_TRUE(deleted[0]);
+  EXPECT_TRUE(deleted[1]);
+  EXPECT_EQ(holder->MemberCount(), 0);
+}
+
 TEST(RxsCustomObject, MissingAnswersUnknownMembersWithoutRecursion) {
   Owned o;
   tRXSVariant on = tRXSVariant::FromText(u"missing");

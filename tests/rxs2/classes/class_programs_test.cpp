@@ -113,4 +113,30 @@ TEST(RxsClassPrograms, FinalizersRunWhenTheProgramEnds) {
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
 
+// A finalizer's error as its object's last reference goes reaches the code that let go, and
+// the object is deleted all the same (LeakSanitizer sees it kept otherwise). The class
+// object's own finalizer runs when the program ends, with the globals gone.
+TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
+  constexpr const char16_t *kClass =
+      u"class A { var held = [1, 2]; function finalize() { throw new Exception('late'); } }";
+  struct Row {
+    const char *name;
+    const char16_t *source;
+  } rows[] = {
+      {"a call's frame let go of", u"function make() { var x = new A(); return 1; }"
+                                   u"try { make(); } catch (e) { log(e.message); } log('after');"},
+      {"a local cleared", u"function make() { var x = new A(); var y = x; x = 1;"
+                          u"try { y = void; } catch (e) { log(e.message); } log('after'); } make();"},
+      // The member's error comes second and goes no further.
+      {"a member whose finalizer throws too",
+       u"class B { function finalize() { throw new Exception('member'); } }"
+       u"function make() { var x = new A(); x.held = new B(); return 1; }"
+       u"try { make(); } catch (e) { log(e.message); } log('after');"},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source),
+              "late|after error: test(1): Member \"Exception\" does not exist")
+        << row.name;
+}
+
 }  // namespace

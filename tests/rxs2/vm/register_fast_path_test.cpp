@@ -431,4 +431,35 @@ TEST(RunnableCode, InstructionStarts) {
   for (const Row &row : rows) EXPECT_EQ(IsInstructionStart(code, row.position), row.start) << row.position;
 }
 
+// A plain call leaves the this registers void only for code that can never reach them: by
+// naming them, by a run of cleared registers over them, or through an instruction that reads
+// the frame's this itself (members, calls, eval, try, global).
+TEST(RunnableCode, CodeThatNeverReachesTheThisRegistersIsToldApart) {
+  const int32_t r = kOperandScale;
+  struct Row {
+    const char *name;
+    std::vector<int32_t> code;
+    bool uses;
+  } rows[] = {
+      {"arithmetic on an argument", {VM_CP, 1 * r, -3 * r, VM_CONST, 2 * r, 0, VM_ADD, 1 * r, 2 * r, VM_SRV, 1 * r,
+                                     VM_RET}, false},
+      {"conversions and tests", {VM_STR, 1 * r, VM_TYPEOF, 1 * r, VM_TT, 1 * r, VM_JF, 2 * 4, VM_NUM, 1 * r, VM_RET},
+       false},
+      {"this read", {VM_CP, 1 * r, -1 * r, VM_RET}, true},
+      {"this-proxy written", {VM_CP, -2 * r, 1 * r, VM_RET}, true},
+      {"this as a second operand", {VM_ADD, 1 * r, -1 * r, VM_RET}, true},
+      {"cleared locals below them", {VM_CCL, -5 * r, 3, VM_RET}, false},
+      {"cleared run over the proxy", {VM_CCL, -4 * r, 3, VM_RET}, true},
+      {"cleared run across both", {VM_CCL, -6 * r, 100, VM_RET}, true},
+      {"cleared temporaries", {VM_CCL, 0, 4, VM_RET}, false},
+      {"member read", {VM_GPD, 1 * r, -3 * r, 0, VM_RET}, true},
+      {"member form of an operator", {VM_INCPD, 1 * r, -3 * r, 0, VM_RET}, true},
+      {"call", {VM_CALL, 1 * r, -3 * r, 0, VM_RET}, true},
+      {"global object", {VM_GLOBAL, 1 * r, VM_RET}, true},
+      {"eval", {VM_EVAL, 1 * r, VM_RET}, true},
+      {"try", {VM_ENTRY, 3 * 4, 0, VM_EXTRY, VM_RET}, true},
+  };
+  for (const Row &row : rows) EXPECT_EQ(UsesThisRegisters(row.code), row.uses) << row.name;
+}
+
 }  // namespace

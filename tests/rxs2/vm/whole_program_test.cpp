@@ -3,6 +3,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -461,6 +462,72 @@ TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
   const Outcome object = RunProgram(program(u"if (pass) CALLfails(1); else try { CALLfails(1); } catch (e) { }", u"global."));
   EXPECT_EQ(plain.code, 1);
   EXPECT_FALSE(plain.err.empty());
+  EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
+// Functions whose code never reaches the this registers run from a plain call with those left
+// void. Next to them, functions that reach this or the global object's names in every way the
+// code can. Each must give through the plain call what the object call gives; a native error's
+// report shows the registers the full entry sets.
+TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
+  const std::u16string prelude =
+      u"var tag = 'g'; function inc(v) { return v + 1; } function kinds(a, b) { return typeof a + typeof b; }"
+      u" function locals(a) { var x, y, z; x = a; x *= 2; return typeof y + x; }"
+      u" function text(a) { var s = 'n' + a; s += 1.5; return s; } function divide(a, b) { return a \\ b; }"
+      u" function loop(n) { var s = 0; for (var i = 0; i < n; i++) s += i & 3; return s; }"
+      u" function self() { return this.tag; } function name() { return tag; } function both(a) { return inc(a) + tag; }"
+      u" function nested(a) { return (function(b) { return b * 3; })(a); } function evaluated() { return 'tag'!; }"
+      u" function run() { var Linc = inc, Lkinds = kinds, Llocals = locals, Ltext = text, Ldivide = divide,"
+      u" Lloop = loop, Lself = self, Lname = name, Lboth = both, Lnested = nested, Levaluated = evaluated; ";
+  struct Row {
+    const char *name;
+    std::u16string body;  // of run(); CALL stands before each function called
+    const char *log;
+  } rows[] = {
+      {"arithmetic on an argument", u"log(CALLinc(41)); log(CALLinc('4'));", "42|41"},
+      {"missing arguments after a call that passed them", u"CALLkinds(1, 'x'); log(CALLkinds(1));", "Integervoid"},
+      {"locals start void", u"CALLlocals(1); log(CALLlocals(5));", "void10"},
+      {"texts built and let go of", u"log(CALLtext(2));", "n21.5"},
+      {"a loop inside", u"log(CALLloop(10));", "13"},
+      {"this read", u"log(CALLself());", "g"},
+      {"a global name read", u"log(CALLname());", "g"},
+      {"a call inside", u"log(CALLboth(1));", "2g"},
+      {"a function value made and called inside", u"log(CALLnested(2));", "6"},
+      // An expression text is run on the frame's this without naming it.
+      {"an expression text run inside", u"log(CALLevaluated());", "g"},
+      {"an error caught by the caller", u"try { CALLdivide(1, 0); } catch (e) { log(typeof e.message); }"
+       u" log(CALLdivide(7, 2));", "String|3"},
+  };
+  const auto program = [&](std::u16string body, const std::u16string &way) {
+    for (size_t at; (at = body.find(u"CALL")) != std::u16string::npos;) body.replace(at, 4, way);
+    return prelude + u"for (var pass = 0; pass < 2; pass++) { " + body + u" } } run();";
+  };
+  for (const Row &row : rows) {
+    const std::string twice = std::string(row.log) + "|" + row.log;
+    const Outcome plain = RunProgram(program(row.body, u"L"));
+    const Outcome object = RunProgram(program(row.body, u"global."));
+    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
+    EXPECT_EQ(Joined(plain.log), twice) << row.name;
+    EXPECT_EQ(Joined(object.log), twice) << row.name << " (through the global object)";
+  }
+  // The register dumps; the report names objects by address, and each run has its own engine.
+  const auto report = [](const Outcome &o) {
+    std::string text, all = Joined(o.out);
+    for (size_t at = 0; (at = all.find("-- Register dump --", at)) != std::string::npos; ++at)
+      text += all.substr(at, all.find("|---", at) - at);
+    for (size_t at; (at = text.find("0x")) != std::string::npos;) {
+      size_t end = at + 2;
+      while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+      text.replace(at, end - at, "ADDRESS");
+    }
+    return text;
+  };
+  const std::u16string fault = u"if (pass) CALLdivide(1, 0); else try { CALLdivide(1, 0); } catch (e) { }";
+  const Outcome plain = RunProgram(program(fault, u"L"));
+  const Outcome object = RunProgram(program(fault, u"global."));
+  EXPECT_EQ(plain.code, 1);
+  EXPECT_NE(report(plain).find("%-1=(object)(object ADDRESS:ADDRESS)"), std::string::npos) << report(plain);
+  EXPECT_EQ(report(plain), report(object));
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
 }
 
