@@ -1,0 +1,27 @@
+// The environment-map target and the screen-effect items: creatable by class name, and by their
+// scene-file tags in every composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/effects/s3d_cube_environment_map_serializer.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kEnvironmentMapRegistration(S3DCubeEnvironmentMapSerializer::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kEffectItemTags[] = {
+    {L"envmap_target", &S3DCubeEnvironmentMapSerializer::kClassRecord},
+};
+
+struct EffectItemTagTables {
+  EffectItemTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kEffectItemTags,
+                                             sizeof(kEffectItemTags) / sizeof(kEffectItemTags[0]));
+  }
+};
+const EffectItemTagTables kEffectItemTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL
