@@ -17,6 +17,7 @@ class S3DCommonEffectorItemSerializer : public S3DSceneComposer::ItemBasicSerial
  public:
   using ParameterDescriptor = S3DSceneComposer::ParameterDescriptor;
   using ParameterDescriptorTable = S3DSceneComposer::ParameterDescriptorTable;
+  using Vector3 = S3DSceneComposer::Vector3;
 
   enum Placement : int32_t { placeAbove = 0, placeBelow = 1, placeLocalSpace = 2 };
   enum Index : int64_t { indexEffectorClass = 19, indexEffectorPriority = 20, indexFirstOwn = 21 };

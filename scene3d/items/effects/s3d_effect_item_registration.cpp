@@ -3,15 +3,18 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/effects/s3d_cube_environment_map_serializer.h"
+#include "scene3d/items/effects/s3d_delay_light_serializer.h"
 
 namespace MovenaGL {
 
 namespace {
 
 const MGLClassRegistration kEnvironmentMapRegistration(S3DCubeEnvironmentMapSerializer::kClassRecord);
+const MGLClassRegistration kDelayLightRegistration(S3DDelayLightSerializer::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kEffectItemTags[] = {
     {L"envmap_target", &S3DCubeEnvironmentMapSerializer::kClassRecord},
+    {L"delay_light", &S3DDelayLightSerializer::kClassRecord},
 };
 
 struct EffectItemTagTables {
