@@ -4,6 +4,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/effects/s3d_cube_environment_map_serializer.h"
 #include "scene3d/items/effects/s3d_delay_light_serializer.h"
+#include "scene3d/items/effects/s3d_ss_global_illumination_serializer.h"
 
 namespace MovenaGL {
 
@@ -11,10 +12,12 @@ namespace {
 
 const MGLClassRegistration kEnvironmentMapRegistration(S3DCubeEnvironmentMapSerializer::kClassRecord);
 const MGLClassRegistration kDelayLightRegistration(S3DDelayLightSerializer::kClassRecord);
+const MGLClassRegistration kGlobalIlluminationRegistration(S3DSSGlobalIlluminationSerializer::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kEffectItemTags[] = {
     {L"envmap_target", &S3DCubeEnvironmentMapSerializer::kClassRecord},
     {L"delay_light", &S3DDelayLightSerializer::kClassRecord},
+    {L"ssgi_effect", &S3DSSGlobalIlluminationSerializer::kClassRecord},
 };
 
 struct EffectItemTagTables {

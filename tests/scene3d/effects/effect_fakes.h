@@ -106,10 +106,12 @@ class EffectDevice : public scene_test::FrameDevice {
 struct EffectContext : scene_test::FrameContext {
   std::vector<int32_t> transparencies;
   std::vector<MovenaGL::S3DCustomShader *> drawnThrough;
+  std::vector<MovenaGL::MGLRect> rects;  // zero for a draw of the whole image
   int32_t DrawImage(const MovenaGL::MGLPaintParam *p, MovenaGL::MGLImageObject *image,
                     const MovenaGL::MGLRect *r) override {
     transparencies.push_back(p->nTransparency);
     drawnThrough.push_back(GetCustomShader());
+    rects.push_back(r != nullptr ? *r : MovenaGL::MGLRect{});
     return FrameContext::DrawImage(p, image, r);
   }
 };
