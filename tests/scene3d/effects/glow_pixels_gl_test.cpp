@@ -20,6 +20,7 @@
 namespace {
 
 using MovenaGL::S3DGlowEffectSerializer;
+using MovenaGL::S3DScene;
 using MovenaGL::S3DSceneComposer;
 using scene_pixels::kSize;
 
@@ -98,6 +99,39 @@ TEST_F(GlowPixelsGL, TheGlowAddsTheBlurredPictureAroundTheCubeAsItsGoldenShows) 
   glow->SetBooleanValue(S3DGlowEffectSerializer::indexVisible, false);
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   EXPECT_EQ(CountWithin(target.Pixels(), plain, 1), plain.size());
+}
+
+TEST_F(GlowPixelsGL, WithTheGlowHiddenTheSoftwareRendererDrawsTheSamePicture) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  for (MovenaGL::S3DMaterial *material : {&grey, &red}) {
+    MovenaGL::SurfaceAttribute attribute = material->GetSurfaceAttribute();
+    attribute.flagsShading = 0;
+    material->SetSurfaceAttribute(attribute);
+  }
+  S3DScene::Item *const items[] = {&floorItem, &cubeItem, &ambient, &sun};
+  // The software picture first: once drawn through OpenGL the models live on the device.
+  software_test::SoftImage soft(kSize, kSize), softDepth(kSize, kSize, MovenaGL::formatZ);
+  {
+    S3DScene other;
+    other.GetMainContext().AttachContext(new MovenaGL::S3DSoftwareBufferedRenderer);
+    other.SetProjectionScreen({64, 64, 128, 1, 1, 10, 1000});
+    other.targetImage_ = &soft.image;
+    other.zBuffer_ = &softDepth.image;
+    other.viewPort_ = scene.viewPort_;
+    other.clearWithBackground_ = true;
+    other.backgroundColor_ = scene.backgroundColor_;
+    scene.GetRootSpace().UnlinkItems();
+    for (S3DScene::Item *item : items) other.GetRootSpace().AddItem(item);
+    ASSERT_EQ(other.Render(&camera, nullptr), 0);
+    other.GetRootSpace().UnlinkItems();
+  }
+  for (S3DScene::Item *item : items) scene.GetRootSpace().AddItem(item);
+  AddGlow("<visible value=\"false\"/><glow_source value=\"composed\"/>");
+  ASSERT_EQ(scene.Render(&camera, nullptr), 0);
+  const std::vector<uint32_t> gl = target.Pixels();
+  EXPECT_TRUE(IsRed(soft.At(64, 64))) << std::hex << soft.At(64, 64);
+  const size_t near = CountWithin(gl, soft.Pixels(), 8);
+  EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 
 }  // namespace
