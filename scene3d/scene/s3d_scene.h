@@ -137,6 +137,11 @@ class S3DScene : public S3DCollider {
   void AddEffector(int list, Effector *effector);
   void RemoveEffector(int list, Effector *effector);
   const std::vector<DrawLayerEffector *> &GetSortedEffectors(int list) const { return sortedEffectors_[list & 1]; }
+  // Puts an effector into this frame's list (0 or 1) before the first entry of a higher layer
+  // order, so equal orders keep their arrival; the next frame's start rebuilds the list.
+  void InsertFrameEffector(int list, DrawLayerEffector *effector);
+  // Guards the effector lists, the light total and the environment-cube request.
+  SSystem::SCriticalSection &GetEffectorLock() { return effectorLock_; }
   void SetLayeredEffector(int group, LayeredEffector *effector);
   virtual const wchar_t *GetScriptClassName() { return L"RuxalTez4.Scene"; }
 
@@ -214,6 +219,8 @@ class S3DScene : public S3DCollider {
   // Adds what a collected light (R, p: its global frame) brings to the view camera, or to the
   // origin without one, to the light total.
   void AccumulateViewLight(const double matrix[9], const double position[3], Light *light);
+  // The same for a light record that no light item holds; takes the effector lock.
+  void AccumulateViewLight(const double matrix[9], const double position[3], const MovenaGL::Light &entry);
   double GetLightTotal() const { return lightTotal_; }
   // What the last preparation walk found; emptied with ResetPreparation.
   Camera *GetCurrentCamera() const { return currentCamera_; }

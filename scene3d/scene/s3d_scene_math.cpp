@@ -1,5 +1,7 @@
 #include "scene3d/scene/s3d_scene_math.h"
 
+#include <cmath>
+
 namespace MovenaGL {
 
 void EvaluateBezierCurve(float result[3], const float *curve, uint32_t count, double t) {
@@ -23,6 +25,23 @@ void EvaluateBezierCurve(float result[3], const float *curve, uint32_t count, do
     for (int j = 0; j < 4; ++j) sum += static_cast<float>(weights[j] * p[3 * j + axis]);
     result[axis] = sum;
   }
+}
+
+void S3DMakeDirectionMatrix(double matrix[9], const double axis[3], double s, double c) {
+  const double g = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  double n[3] = {0, 0, 1};
+  if (g > 1e-10)
+    for (int i = 0; i < 3; ++i) n[i] = axis[i] / g;
+  const double C = 1 - c;
+  matrix[0] = c + n[0] * n[0] * C;
+  matrix[1] = n[0] * n[1] * C - n[2] * s;
+  matrix[2] = n[0] * n[2] * C + n[1] * s;
+  matrix[3] = n[1] * n[0] * C + n[2] * s;
+  matrix[4] = c + n[1] * n[1] * C;
+  matrix[5] = n[1] * n[2] * C - n[0] * s;
+  matrix[6] = n[2] * n[0] * C - n[1] * s;
+  matrix[7] = n[2] * n[1] * C + n[0] * s;
+  matrix[8] = c + n[2] * n[2] * C;
 }
 
 }  // namespace MovenaGL

@@ -9,4 +9,8 @@ namespace MovenaGL {
 // in 0..1 spread evenly over its segments; fewer than four points give the origin.
 void EvaluateBezierCurve(float result[3], const float *curve, uint32_t count, double t);
 
+// The row-major rotation by the angle whose sine and cosine are s and c about the axis,
+// right-handed; an axis shorter than 1e-10 turns about +z.
+void S3DMakeDirectionMatrix(double matrix[9], const double axis[3], double s, double c);
+
 }  // namespace MovenaGL

@@ -84,6 +84,17 @@ void S3DScene::RemoveEffector(int list, Effector *effector) {
   sorted.erase(std::remove(sorted.begin(), sorted.end(), static_cast<DrawLayerEffector *>(effector)), sorted.end());
 }
 
+void S3DScene::InsertFrameEffector(int list, DrawLayerEffector *effector) {
+  if (effector == nullptr) return;
+  SCriticalSection::ScopedLock hold(&effectorLock_);
+  auto &sorted = sortedEffectors_[list & 1];
+  const int32_t order = effector->GetLayerOrder();
+  auto at = std::find_if(sorted.begin(), sorted.end(), [order](DrawLayerEffector *other) {
+    return other != nullptr && other->GetLayerOrder() > order;
+  });
+  sorted.insert(at, effector);
+}
+
 void S3DScene::SetLayeredEffector(int group, LayeredEffector *effector) { layeredEffectors_[group & 1] = effector; }
 
 void S3DScene::SortEffectors(std::vector<DrawLayerEffector *> &sorted,

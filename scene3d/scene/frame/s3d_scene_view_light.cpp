@@ -19,7 +19,11 @@ void Transform(const double m[9], const float v[3], double out[3]) {
 
 void S3DScene::AccumulateViewLight(const double R[9], const double p[3], Light *light) {
   if (light == nullptr) return;
-  const MovenaGL::Light &entry = light->entry_;
+  AccumulateViewLight(R, p, light->entry_);
+}
+
+void S3DScene::AccumulateViewLight(const double R[9], const double p[3], const MovenaGL::Light &entry) {
+  SSystem::SCriticalSection::ScopedLock hold(&effectorLock_);
   const uint32_t type = entry.typeLight & 0xFF;
   double view[3] = {0, 0, 0};
   if (viewCamera_ != nullptr) {
