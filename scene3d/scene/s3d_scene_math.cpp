@@ -1,5 +1,7 @@
 #include "scene3d/scene/s3d_scene_math.h"
 
+#include <cmath>
+
 namespace MovenaGL {
 
 void EvaluateBezierCurve(float result[3], const float *curve, uint32_t count, double t) {
@@ -23,6 +25,24 @@ void EvaluateBezierCurve(float result[3], const float *curve, uint32_t count, do
     for (int j = 0; j < 4; ++j) sum += static_cast<float>(weights[j] * p[3 * j + axis]);
     result[axis] = sum;
   }
+}
+
+void S3DMakeDirectionMatrix(double out[9], const double axis[3], double sine, double cosine) {
+  double n[3] = {0, 0, 1};
+  const double g = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (g > 1e-10) {
+    for (int i = 0; i < 3; ++i) n[i] = axis[i] / g;
+  }
+  const double c = cosine, s = sine, k = 1 - cosine;
+  out[0] = c + n[0] * n[0] * k;
+  out[1] = n[0] * n[1] * k - n[2] * s;
+  out[2] = n[0] * n[2] * k + n[1] * s;
+  out[3] = n[1] * n[0] * k + n[2] * s;
+  out[4] = c + n[1] * n[1] * k;
+  out[5] = n[1] * n[2] * k - n[0] * s;
+  out[6] = n[2] * n[0] * k - n[1] * s;
+  out[7] = n[2] * n[1] * k + n[0] * s;
+  out[8] = c + n[2] * n[2] * k;
 }
 
 }  // namespace MovenaGL

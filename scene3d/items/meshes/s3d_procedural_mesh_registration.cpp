@@ -6,6 +6,7 @@
 #include "scene3d/items/meshes/builders/s3d_model_ref_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_thunder_mesh_controller.h"
 #include "scene3d/items/meshes/cyclic/s3d_cyclic_instance_controller.h"
+#include "scene3d/items/meshes/cyclic/s3d_cyclic_matrix_controller.h"
 #include "scene3d/items/meshes/paths/s3d_mesh_bezier_path_controller.h"
 
 namespace MovenaGL {
@@ -16,12 +17,14 @@ const MGLClassRegistration kPathMeshRegistration(S3DMeshBezierPathController::kC
 const MGLClassRegistration kThunderMeshRegistration(S3DThunderMeshController::kClassRecord);
 const MGLClassRegistration kModelRefMeshRegistration(S3DModelRefMeshController::kClassRecord);
 const MGLClassRegistration kCyclicInstanceRegistration(S3DCyclicInstanceController::kClassRecord);
+const MGLClassRegistration kCyclicMatrixRegistration(S3DCyclicMatrixController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kProceduralMeshTags[] = {
     {L"path_mesh", &S3DMeshBezierPathController::kClassRecord},
     {L"thunder_mesh", &S3DThunderMeshController::kClassRecord},
     {L"ref_model_mesh", &S3DModelRefMeshController::kClassRecord},
     {L"cyclic_instance", &S3DCyclicInstanceController::kClassRecord},
+    {L"cyclic_matrix", &S3DCyclicMatrixController::kClassRecord},
 };
 
 struct ProceduralMeshTagTables {

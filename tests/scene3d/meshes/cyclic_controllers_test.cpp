@@ -4,9 +4,10 @@
 // milliseconds the item's frame pass is given.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/cyclic/s3d_cyclic_instance_controller.h"
+#include "scene3d/items/meshes/cyclic/s3d_cyclic_matrix_controller.h"
 #include "scene3d/items/meshes/data/s3d_path_curve.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/xml/s_xml_document.h"
@@ -26,6 +28,7 @@ namespace cyclic_controllers_test {
 
 using MovenaGL::Color3D;
 using MovenaGL::S3DCyclicInstanceController;
+using MovenaGL::S3DCyclicMatrixController;
 using MovenaGL::S3DInstanceMatrix;
 using MovenaGL::S3DItemInstancingSerializer;
 using MovenaGL::S3DPathCurve;
@@ -268,6 +271,286 @@ TEST_F(CyclicInstanceTest, EndlessValuesFromAFileLeaveAUsableInstance) {
     for (double ms : {16.0, 1e300, 16.0}) one.PrepareFrameControllers(nullptr, ms);
     for (float v : c->GetEntryMatrix().m) EXPECT_TRUE(std::isfinite(v)) << params;
   }
+}
+
+// An item whose placement the matrix controller writes.
+class PlainItem : public S3DSceneComposer::ItemBasicSerializer {
+ public:
+  PlainItem() : ItemBasicSerializer(L"plain", nullptr) {}
+};
+
+// The scene only lends its camera's eye.
+class EyeScene : public MovenaGL::S3DScene {};
+
+std::vector<float> Rows(const S3DSceneComposer::Matrix3 &m) {
+  std::vector<float> rows;
+  for (double v : m.m) rows.push_back(static_cast<float>(v));
+  return rows;
+}
+
+std::vector<float> Column(const S3DSceneComposer::Matrix3 &m, int j) {
+  return {static_cast<float>(m.m[j]), static_cast<float>(m.m[3 + j]), static_cast<float>(m.m[6 + j])};
+}
+
+std::vector<float> Vec(const S3DSceneComposer::Vector3 &v) {
+  return {static_cast<float>(v.v[0]), static_cast<float>(v.v[1]), static_cast<float>(v.v[2])};
+}
+
+// The base64 text of an instance block.
+std::wstring InstanceBlockText(const std::vector<S3DInstanceMatrix> &matrices) {
+  std::vector<uint8_t> bytes(20 + 72 * matrices.size());
+  const uint32_t header[5] = {256, 0, static_cast<uint32_t>(4 + 72 * matrices.size()), 0,
+                              static_cast<uint32_t>(matrices.size())};
+  std::memcpy(bytes.data(), header, sizeof header);
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    const MovenaGL::S3DInstanceRecord record{matrices[i], {0xFFFFFFFF, 0}};
+    std::memcpy(bytes.data() + 20 + 72 * i, &record, 72);
+  }
+  SSystem::SString text;
+  text.EncodeBase64(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return text.GetWideCharArray();
+}
+
+class CyclicMatrixTest : public ::testing::Test {
+ protected:
+  S3DCyclicMatrixController *Attach(S3DSceneComposer::ItemSerializer &owner, const std::string &xml) {
+    auto *controller = ReadController<S3DCyclicMatrixController>(manager, xml);
+    if (controller != nullptr) owner.AddController(controller);
+    return controller;
+  }
+
+  MovenaGL::S3DCompositionManager manager;
+};
+
+TEST_F(CyclicMatrixTest, TheItemsRotationBecomesTheSpinTimesTheBaseRotationAndItsZoomStays) {
+  PlainItem item;
+  item.SetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition, {{5, 6, 7}});
+  item.SetVectorValue(S3DSceneComposer::CommonSerializer::indexZoom, {{2, 1, 1}});
+  S3DSceneComposer::Matrix3 tilted;
+  tilted.m[4] = tilted.m[8] = -1;
+  item.SetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation, tilted);
+
+  // Defaults: the identity spin about y, no curve.
+  auto *c = Attach(item, "<cyclic_matrix id=\"m\"/>");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetFlags(), 0x20u);
+  EXPECT_STREQ(c->GetStringValue(S3DCyclicMatrixController::indexRotAxisType), L"axis_y");
+  item.PrepareFrameControllers(nullptr, 16);
+  ExpectNear(Rows(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), {1, 0, 0, 0, 1, 0, 0, 0, 1},
+             "defaults");
+  ExpectNear(Vec(item.GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition)), {5, 6, 7}, "defaults");
+
+  // A quarter turn a second about y after a quarter turn about z; the zoom scales column 0.
+  c->SetRealValue(S3DCyclicMatrixController::indexRotSpeed, 90);
+  c->SetMatrixValue(S3DCyclicMatrixController::indexBaseRotate, {{0, -1, 0, 1, 0, 0, 0, 0, 1}});
+  item.ProgressFrame(3, 0);
+  item.PrepareFrameControllers(nullptr, 1000);
+  ExpectNear(Rows(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), {0, 0, 1, 1, 0, 0, 0, 1, 0},
+             "after 1 s");
+  const double *m = item.GetColorEffect()->matrix;
+  ExpectNear({static_cast<float>(m[0]), static_cast<float>(m[3]), static_cast<float>(m[6]), static_cast<float>(m[2])},
+             {0, 2, 0, 1}, "the item's matrix");
+  ExpectNear(Vec(item.GetVectorValue(S3DSceneComposer::CommonSerializer::indexZoom)), {2, 1, 1}, "zoom");
+  ExpectNear(Vec(item.GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition)), {5, 6, 7}, "no curve");
+
+  // A rewind starts the spin at rot_angle0 and writes at once.
+  c->SetRealValue(S3DCyclicMatrixController::indexRotAngle0, -90);
+  c->SetMatrixValue(S3DCyclicMatrixController::indexBaseRotate, {});
+  item.ProgressFrame(3, 0);
+  ExpectNear(Rows(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), {0, 0, -1, 0, 1, 0, 1, 0, 0},
+             "rewound to -90");
+}
+
+TEST_F(CyclicMatrixTest, TheItemMovesAlongTheCurveByTheClockOrByTheGivenPosition) {
+  const std::string curve = LineCurveText({{0, 0, 0}, {4, 0, 0}});
+  const struct {
+    const char *name;
+    const char *params;
+    std::vector<double> steps;  // milliseconds of each frame after the rewind
+    std::vector<float> x;
+  } rows[] = {
+      {"manual: the midpoint, whatever the time",
+       "<move_manual value=\"true\"/><move_pos value=\"0.5\"/><move_duration value=\"4\"/>", {1000, 5000}, {2, 2}},
+      {"turn loop: move_pos 1.5 is on the way back", "<move_pos value=\"1.5\"/>", {0}, {2}},
+      {"turn loop over 2 s", "<move_duration value=\"2\"/>", {500, 1500, 1000, 1000}, {1, 4, 2, 0}},
+      {"restart loop over 2 s", "<move_loop_turn value=\"false\"/><move_duration value=\"2\"/>", {1000, 1000, 500},
+       {2, 4, 1}},
+      {"a negative move_pos keeps to the first point", "<move_manual value=\"true\"/><move_pos value=\"-3\"/>", {16},
+       {0}},
+  };
+  for (const auto &row : rows) {
+    PlainItem item;
+    auto *c = Attach(item, WithCurve(std::string("<cyclic_matrix id=\"m\"><base_position value=\"0 1 0\"/>"
+                                                 "<move_curve value=\"true\"/>") +
+                                         row.params + "<path_curve value=\"CURVE\"/></cyclic_matrix>",
+                                     curve));
+    ASSERT_NE(c, nullptr) << row.name;
+    item.ProgressFrame(3, 0);
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      item.PrepareFrameControllers(nullptr, row.steps[i]);
+      item.ProgressFrame(0, 0);
+      ExpectNear(Vec(item.GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition)), {row.x[i], 1, 0},
+                 std::string(row.name) + " frame " + std::to_string(i));
+    }
+  }
+
+  // In manual mode a changed "move_pos" (as its track sets it) moves the item at the next
+  // frame progress, not the clock.
+  PlainItem manual;
+  auto *driven = Attach(manual, WithCurve("<cyclic_matrix id=\"m\"><move_curve value=\"true\"/>"
+                                          "<move_manual value=\"true\"/><move_duration value=\"4\"/>"
+                                          "<path_curve value=\"CURVE\"/></cyclic_matrix>",
+                                          curve));
+  ASSERT_NE(driven, nullptr);
+  manual.ProgressFrame(3, 0);
+  driven->SetRealValue(S3DCyclicMatrixController::indexMovePos, 0.25);
+  manual.ProgressFrame(0, 1);
+  manual.PrepareFrameControllers(nullptr, 3000);
+  ExpectNear(Vec(manual.GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition)), {1, 0, 0}, "move_pos 0.25");
+
+  // Without "move_curve" the curve is not read from the file and the position stays.
+  PlainItem item;
+  item.SetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition, {{7, 7, 7}});
+  auto *c = Attach(item, WithCurve("<cyclic_matrix id=\"m\"><path_curve value=\"CURVE\"/></cyclic_matrix>", curve));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetCurve().GetPointCount(), 0u);
+  item.PrepareFrameControllers(nullptr, 1000);
+  ExpectNear(Vec(item.GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition)), {7, 7, 7}, "no move_curve");
+}
+
+TEST_F(CyclicMatrixTest, AFacingTurnPointsTheItemsZAtTheDirectionOfTravelOrAwayFromTheCamera) {
+  const std::string curve = LineCurveText({{0, 0, 0}, {4, 0, 0}});
+  const struct {
+    const char *name;
+    const char *params;
+    std::vector<double> eye, position;
+    std::vector<float> axis;  // where the item's +z axis (+x about z) points after the frame
+  } rows[] = {
+      {"along_tangent on a curve along +x",
+       "<dynamic_rotation value=\"along_tangent\"/><move_curve value=\"true\"/><path_curve value=\"CURVE\"/>",
+       {0, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"by_camera, the eye at -x", "<dynamic_rotation value=\"by_camera\"/>", {-10, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"by_camera, the item at +x of its parent, the eye at 0", "<dynamic_rotation value=\"by_camera\"/>", {0, 0, 0},
+       {6, 0, 0}, {1, 0, 0}},
+      {"by_camera, the eye behind the item", "<dynamic_rotation value=\"by_camera\"/>", {0, 0, 5}, {0, 0, 0},
+       {0, 0, -1}},
+      {"by_camera, the eye on the spin axis: no turn", "<dynamic_rotation value=\"by_camera\"/>", {0, 10, 0}, {0, 0, 0},
+       {0, 0, 1}},
+      {"by_camera about a vector axis", "<dynamic_rotation value=\"by_camera\"/><rot_axis_type value=\"vector\"/>"
+       "<rot_axis_vec value=\"0 2 0\"/>", {-10, 3, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"by_camera about z: +x turns to face", "<dynamic_rotation value=\"by_camera\"/><rot_axis_type value=\"axis_z\"/>",
+       {0, -10, 0}, {0, 0, 0}, {0, 1, 0}},
+      {"unknown choice: no turn", "<dynamic_rotation value=\"By_Camera\"/>", {-10, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+  };
+  for (const auto &row : rows) {
+    PlainItem item;
+    item.SetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition,
+                        {{row.position[0], row.position[1], row.position[2]}});
+    auto *c = Attach(item, WithCurve(std::string("<cyclic_matrix id=\"m\">") + row.params + "</cyclic_matrix>", curve));
+    ASSERT_NE(c, nullptr) << row.name;
+    EyeScene scene;
+    for (int i = 0; i < 3; ++i) scene.worldEye_[i] = row.eye[i];
+    item.PrepareFrameControllers(&scene, 16);
+    const bool aboutZ = std::wstring(c->GetStringValue(S3DCyclicMatrixController::indexRotAxisType)) == L"axis_z";
+    const int column = aboutZ ? 0 : 2;
+    ExpectNear(Column(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation), column), row.axis,
+               row.name);
+  }
+}
+
+TEST_F(CyclicMatrixTest, TheCurveAndItsTimingAreWrittenOnlyWithMoveCurve) {
+  const std::string curve = LineCurveText({{0, 0, 0}, {4, 0, 0}});
+  const struct {
+    const char *xml;
+    std::vector<const char *> present, absent;
+  } rows[] = {
+      {"<cyclic_matrix id=\"m\"><move_pos value=\"0.5\"/><move_duration value=\"3\"/><path_curve value=\"CURVE\"/>"
+       "</cyclic_matrix>",
+       {"<move_curve value=\"false\"", "<base_position"},
+       {"path_curve", "move_pos", "move_duration", "move_loop_turn", "rot_axis_vec"}},
+      {"<cyclic_matrix id=\"m\"><move_curve value=\"true\"/><move_pos value=\"0.5\"/><path_curve value=\"CURVE\"/>"
+       "<rot_axis_type value=\"vector\"/><rot_axis_vec value=\"1 0 0\"/></cyclic_matrix>",
+       {"<path_curve value=\"CURVE\"", "<move_pos value=\"0.5", "<move_duration", "<move_loop_turn", "<rot_axis_vec"},
+       {}},
+  };
+  for (const auto &row : rows) {
+    PlainItem item;
+    auto *c = Attach(item, WithCurve(row.xml, curve));
+    ASSERT_NE(c, nullptr) << row.xml;
+    const std::string text = Written(*c);
+    for (const char *key : row.present) EXPECT_NE(text.find(WithCurve(key, curve)), std::string::npos) << key << text;
+    for (const char *key : row.absent) EXPECT_EQ(text.find(key), std::string::npos) << key << text;
+    auto *again = ReadController<S3DCyclicMatrixController>(manager, text);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Written(*again), text);
+    delete again;
+  }
+}
+
+TEST_F(CyclicMatrixTest, InstanceRotTurnsEveryInstanceThroughTheBaseRotationAndLeavesTheItem) {
+  InstancingItem item;
+  S3DInstanceMatrix at = MovenaGL::S3DInstanceIdentity();
+  at.m[3] = 3;
+  Ops::SetInstancesText(item.record, InstanceBlockText({at, at}).c_str());
+  auto *c = Attach(item,
+                   "<cyclic_matrix id=\"m\"><instance_rot value=\"true\"/><rot_speed value=\"90\"/></cyclic_matrix>");
+  ASSERT_NE(c, nullptr);
+  item.ProgressFrame(3, 0);
+  item.PrepareFrameControllers(nullptr, 1000);
+  const double half = std::sqrt(0.5);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(item.record.baseRotation[i], (std::vector<double>{half, 0, half, 0})[i], 1e-9);
+  for (uint32_t k = 0; k < 2; ++k) {
+    ExpectNear(Part(item.record.staticMatrices.items[k]), {0, 0, 1, 0, 1, 0, -1, 0, 0}, "instance");
+    EXPECT_FLOAT_EQ(item.record.staticMatrices.items[k].m[3], 3);
+  }
+  ExpectNear(Rows(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), {1, 0, 0, 0, 1, 0, 0, 0, 1},
+             "the item's own rotation");
+
+  // On an item that draws no instances the rotation goes nowhere.
+  PlainItem plain;
+  S3DSceneComposer::Matrix3 tilted;
+  tilted.m[4] = tilted.m[8] = -1;
+  plain.SetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation, tilted);
+  Attach(plain, "<cyclic_matrix id=\"m\"><instance_rot value=\"true\"/><rot_speed value=\"90\"/></cyclic_matrix>");
+  plain.PrepareFrameControllers(nullptr, 1000);
+  ExpectNear(Rows(plain.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), Rows(tilted), "plain");
+
+  // The base rotation is written under the record's lock: while another thread holds it, the
+  // frame waits.
+  std::mutex mutex;
+  std::condition_variable signal;
+  bool held = false, release = false, done = false;
+  std::thread holder([&] {
+    item.record.lock.Lock();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      held = true;
+      signal.notify_all();
+      signal.wait(lock, [&] { return release; });
+    }
+    item.record.lock.Unlock();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    signal.wait(lock, [&] { return held; });
+  }
+  std::thread frame([&] {
+    item.PrepareFrameControllers(nullptr, 1000);
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    signal.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_FALSE(signal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }));
+    EXPECT_NEAR(item.record.baseRotation[0], half, 1e-9);
+    release = true;
+    signal.notify_all();
+  }
+  holder.join();
+  frame.join();
+  EXPECT_NEAR(item.record.baseRotation[0], 0, 1e-9);  // half a turn about y
+  EXPECT_NEAR(std::fabs(item.record.baseRotation[2]), 1, 1e-9);
 }
 
 }  // namespace cyclic_controllers_test
