@@ -361,6 +361,31 @@ TEST_F(CyclicMatrixTest, TheItemsRotationBecomesTheSpinTimesTheBaseRotationAndIt
              "rewound to -90");
 }
 
+TEST_F(CyclicMatrixTest, EachAxisTypeSpinsTheItemItsOwnWay) {
+  const struct {
+    const char *name;
+    const char *axis;
+    std::vector<float> rows;  // at 90 degrees
+  } rows[] = {
+      {"axis_x", "<rot_axis_type value=\"axis_x\"/>", {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+      {"axis_z", "<rot_axis_type value=\"axis_z\"/>", {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+      {"vector x: against axis_x", "<rot_axis_type value=\"vector\"/><rot_axis_vec value=\"1 0 0\"/>",
+       {1, 0, 0, 0, 0, -1, 0, 1, 0}},
+      {"vector 0 2 0", "<rot_axis_type value=\"vector\"/><rot_axis_vec value=\"0 2 0\"/>", {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+      {"vector 0 -1 0", "<rot_axis_type value=\"vector\"/><rot_axis_vec value=\"0 -1 0\"/>",
+       {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+      {"zero vector: about z", "<rot_axis_type value=\"vector\"/><rot_axis_vec value=\"0 0 0\"/>",
+       {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+  };
+  for (const auto &row : rows) {
+    PlainItem item;
+    auto *c = Attach(item, std::string("<cyclic_matrix id=\"m\">") + row.axis + "<rot_angle0 value=\"90\"/></cyclic_matrix>");
+    ASSERT_NE(c, nullptr) << row.name;
+    item.ProgressFrame(3, 0);
+    ExpectNear(Rows(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation)), row.rows, row.name);
+  }
+}
+
 TEST_F(CyclicMatrixTest, TheItemMovesAlongTheCurveByTheClockOrByTheGivenPosition) {
   const std::string curve = LineCurveText({{0, 0, 0}, {4, 0, 0}});
   const struct {
