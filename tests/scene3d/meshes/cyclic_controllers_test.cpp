@@ -15,6 +15,7 @@
 
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/cyclic/s3d_cyclic_instance_controller.h"
@@ -481,6 +482,22 @@ TEST_F(CyclicMatrixTest, AFacingTurnPointsTheItemsZAtTheDirectionOfTravelOrAwayF
     ExpectNear(Column(item.GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation), column), row.axis,
                row.name);
   }
+}
+
+TEST_F(CyclicMatrixTest, TheCameraDirectionIsTakenInTheFrameOfTheItemsParent) {
+  // The parent turns its +z onto the scene's +x; the item sits 5 along the parent's z, so the
+  // eye at the origin looks along the parent's own z and no facing turn is needed.
+  S3DSceneComposer::SpaceSerializer parent;
+  parent.SetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation, {{0, 0, 1, 0, 1, 0, -1, 0, 0}});
+  auto *item = new PlainItem;
+  parent.AddChildObject(&parent, item, nullptr);
+  item->SetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition, {{0, 0, 5}});
+  Attach(*item, "<cyclic_matrix id=\"m\"><dynamic_rotation value=\"by_camera\"/></cyclic_matrix>");
+  EyeScene scene;
+  item->PrepareFrameControllers(&scene, 16);
+  ExpectNear(Column(item->GetMatrixValue(S3DSceneComposer::CommonSerializer::indexRotation), 2), {0, 0, 1},
+             "in the parent's frame");
+  parent.RemoveAllChildren();
 }
 
 TEST_F(CyclicMatrixTest, TheCurveAndItsTimingAreWrittenOnlyWithMoveCurve) {
