@@ -14,6 +14,7 @@
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/items/s3d_model_item.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
