@@ -680,7 +680,9 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> GetLocalSymbol(const char32_t *name);
   // A member of an object value by name: its variables, its methods bound to it, then its
   // class's names; null when none.
-  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
+  // `called`: the name is called, so a member function of that name comes before a field of it.
+  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name,
+                                          bool called = false);
   // The call of the overload among a class's slots that fits the arguments.
   std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
                                                  const std::vector<size_t> &slots,

@@ -428,10 +428,11 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       case kOpMember: {
         LString name;
         const int nameKind = source.NextToken(name);
+        const bool called = nameKind == LStringParser::tokenWord && source.CheckNextChars(U"(") != 0;
         auto member = nameKind == LStringParser::tokenWord
                           ? GetMemberOf(KeepsFetchAddrBase(*value) ? std::move(value)
                                                                    : LoadReferenceValue(std::move(value)),
-                                        name.c_str())
+                                        name.c_str(), called)
                           : nullptr;
         if (!member) {
           OnError(kNotAMember, name.c_str(), nullptr);
