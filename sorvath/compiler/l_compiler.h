@@ -706,7 +706,9 @@ class LCompiler : public Object {
   // After the word "operator": the function name "operator" + blank + symbol (+ closing).
   LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
   // The value a name stands for in the open nests and the namespaces, or null.
-  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra);
+  // `called` as GetMemberOf takes it, for a member of this.
+  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra,
+                                          bool called = false);
 
   // The operand resolved before an operator reads it.
   std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);

@@ -257,7 +257,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         OnError(kSyntax, token.c_str(), nullptr);
         return LExprValue::MakeVoid();
       } else {
-        value = kind == LStringParser::tokenWord ? GetSymbolAs(token.c_str(), extra) : nullptr;
+        value = kind == LStringParser::tokenWord
+                    ? GetSymbolAs(token.c_str(), extra, source.CheckNextChars(U"(") != 0)
+                    : nullptr;
         if (!value && kind == LStringParser::tokenWord) value = ParseGenericInstanceValue(source, token, extra);
         if (m_nPendingError != 0) return LExprValue::MakeVoid();
         if (!value) {

@@ -182,10 +182,10 @@ std::shared_ptr<LExprValue> LCompiler::GetLocalSymbol(const char32_t *name) {
 }
 
 std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
-                                                   const std::vector<LNamespace *> *extra) {
+                                                   const std::vector<LNamespace *> *extra, bool called) {
   if (auto local = GetLocalSymbol(name)) return local;
   if (auto self = GetLocalSymbol(U"this")) {
-    if (auto member = GetMemberOf(self, name)) return member;
+    if (auto member = GetMemberOf(self, name, called)) return member;
   }
   std::vector<LNamespace *> search;
   CollectUsingNamespaces(search, extra);

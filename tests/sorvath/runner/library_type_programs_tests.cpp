@@ -37,7 +37,7 @@ TEST(SorvathLibraryTypes, NestedClassesAreNamedThroughTheirOuterScopes) {
 // function and any other use the field, on a value and through a pointer alike.
 TEST(SorvathLibraryTypes, ACallFindsTheFunctionAndAnAccessTheFieldOfOneName) {
   const auto ran = RunScript(
-      "struct T { int size; long size() const { return 10; } }\n"
+      "struct T { int size; long size() const { return 10; } long both() const { return size() * 100 + size; } }\n"
       "void f() {\n"
       "  DateTime d(86400000123);\n"
       "  if (d.usec() != 86400000123 || d.usec != 123) throw \"value \" + d.usec();\n"
@@ -49,6 +49,7 @@ TEST(SorvathLibraryTypes, ACallFindsTheFunctionAndAnAccessTheFieldOfOneName) {
       "  if (d.usec != u + 1) throw \"stored\";\n"
       "  T t; t.size = 3;\n"
       "  if (t.size() != 10 || t.size != 3) throw \"script structure\";\n"
+      "  if (t.both() != 1003) throw \"inside its function \" + t.both();\n"
       "  Console.print(\"\" + (d.usec() - 86400000000));\n"
       "}\n"
       "f();\n");
