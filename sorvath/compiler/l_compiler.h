@@ -680,7 +680,9 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> GetLocalSymbol(const char32_t *name);
   // A member of an object value by name: its variables, its methods bound to it, then its
   // class's names; null when none.
-  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name);
+  // `called`: the name is called, so a member function of that name comes before a field of it.
+  std::shared_ptr<LExprValue> GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name,
+                                          bool called = false);
   // The call of the overload among a class's slots that fits the arguments.
   std::shared_ptr<LExprValue> CompileVirtualCall(std::shared_ptr<LExprValue> self, LClass *cls,
                                                  const std::vector<size_t> &slots,
@@ -704,7 +706,9 @@ class LCompiler : public Object {
   // After the word "operator": the function name "operator" + blank + symbol (+ closing).
   LString ReadOperatorFunctionName(LStringParser &source, bool &ok);
   // The value a name stands for in the open nests and the namespaces, or null.
-  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra);
+  // `called` as GetMemberOf takes it, for a member of this.
+  std::shared_ptr<LExprValue> GetSymbolAs(const char32_t *name, const std::vector<LNamespace *> *extra,
+                                          bool called = false);
 
   // The operand resolved before an operator reads it.
   std::shared_ptr<LExprValue> EvaluateOperand(std::shared_ptr<LExprValue> value);

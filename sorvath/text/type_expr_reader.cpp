@@ -268,6 +268,36 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
   // its parents; in one namespace a type alias (an enumeration's among them) comes before a
   // class of that name. Without a machine no name is a type.
   if (vm == nullptr || name == nullptr) return false;
+  // "Outer.Inner" and "Outer::Inner" name a class or type alias declared in a class or
+  // namespace. A name after the dot that is neither (a member, a function) is left unread for
+  // the caller. True when the walk ended on a type, which is then in `type`.
+  auto nested = [&](LNamespace *scope) {
+    bool found = false;
+    for (uint32_t depth = 0; depth < MaxSorvathNestingDepth(); ++depth) {
+      const uint64_t beforeDot = m_index;
+      LString part;
+      if ((!HasNextToken(U".") && !HasNextToken(U"::")) || NextToken(part) != tokenWord) {
+        m_index = beforeDot;
+        break;
+      }
+      if (const LType *alias = scope->GetTypeDefAs(part.c_str())) {
+        type = *alias;
+        type.m_accMod |= modifiers;
+        return true;
+      }
+      auto *inner = dynamic_cast<LNamespace *>(scope->GetClassAs(part.c_str()).Get());
+      if (inner == nullptr || (found && inner->AsClass() == nullptr)) {
+        m_index = beforeDot;
+        break;
+      }
+      scope = inner;
+      if (LClass *cls = inner->AsClass()) {
+        type = LType(LType::typeObject, modifiers, cls);
+        found = true;
+      }
+    }
+    return found;
+  };
   auto find = [&](LNamespace *scope) {
     uint32_t depth = 0;
     for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
@@ -276,7 +306,12 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
         type.m_accMod |= modifiers;
         return true;
       }
-      if (LClass *cls = ns->GetLocalClassAs(name)) {
+      auto *named = dynamic_cast<LNamespace *>(ns->GetClassAs(name).Get());
+      if (named == nullptr) continue;
+      const uint64_t afterName = m_index;
+      if (nested(named)) return true;
+      m_index = afterName;
+      if (LClass *cls = named->AsClass()) {
         type = LType(LType::typeObject, modifiers, cls);
         return true;
       }

@@ -82,7 +82,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   if (left->m_type.m_type >= LType::typeObject) {
     if (left->m_type.IsPointer()) return CompilePointerOperator(std::move(left), op, std::move(right));
     if (left->m_type.IsStructure() && (left->m_exprForm == LExprValue::exprVariable ||
-                                       left->m_exprForm == LExprValue::exprPointerElement)) {
+                                       left->m_exprForm == LExprValue::exprPointerElement ||
+                                       (left->m_bLocalVar && left->m_exprForm == LExprValue::exprValue))) {
       return CompileStructureOperator(std::move(left), op, std::move(right));
     }
     return CompileObjectOperator(std::move(left), op, std::move(right));

@@ -164,13 +164,23 @@ std::shared_ptr<LExprValue> LCompiler::CompileStructureOperator(std::shared_ptr<
     return left;
   }
   if (d->m_bKeeps == 0 && (left->m_type.m_accMod & LType::modConst) != 0) OnError(kConstOperand, text, nullptr);
-  auto copy = std::make_shared<LExprValue>(*left);
-  LType element = left->m_type;
-  element.m_accMod = 0;
-  copy->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(element) : nullptr);
-  if (copy->m_exprForm == LExprValue::exprVariable) copy->m_exprForm = LExprValue::exprValue;
-  if (copy->m_exprForm == LExprValue::exprPointerElement) copy->m_exprForm = LExprValue::exprMember;
-  auto pointer = MakeAddressOf(std::move(copy));
+  std::shared_ptr<LExprValue> pointer;
+  if (left->m_exprForm == LExprValue::exprValue) {
+    // A local held in the frame: the operator takes a pointer over its slots.
+    pointer = MaterializeInlineLocal(left);
+    if (pointer == left) {
+      OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
+      return left;
+    }
+  } else {
+    auto copy = std::make_shared<LExprValue>(*left);
+    LType element = left->m_type;
+    element.m_accMod = 0;
+    copy->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(element) : nullptr);
+    if (copy->m_exprForm == LExprValue::exprVariable) copy->m_exprForm = LExprValue::exprValue;
+    if (copy->m_exprForm == LExprValue::exprPointerElement) copy->m_exprForm = LExprValue::exprMember;
+    pointer = MakeAddressOf(std::move(copy));
+  }
   right = CastExprTo(std::move(right), d->m_typeRight, false);
   return CompileOperatorCall(d->m_typeResult, std::move(pointer), std::move(right), d->m_op, d->m_pfnFunc,
                              d->m_nData, d->m_pFunction.Get());

@@ -257,7 +257,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         OnError(kSyntax, token.c_str(), nullptr);
         return LExprValue::MakeVoid();
       } else {
-        value = kind == LStringParser::tokenWord ? GetSymbolAs(token.c_str(), extra) : nullptr;
+        value = kind == LStringParser::tokenWord
+                    ? GetSymbolAs(token.c_str(), extra, source.CheckNextChars(U"(") != 0)
+                    : nullptr;
         if (!value && kind == LStringParser::tokenWord) value = ParseGenericInstanceValue(source, token, extra);
         if (m_nPendingError != 0) return LExprValue::MakeVoid();
         if (!value) {
@@ -428,10 +430,11 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       case kOpMember: {
         LString name;
         const int nameKind = source.NextToken(name);
+        const bool called = nameKind == LStringParser::tokenWord && source.CheckNextChars(U"(") != 0;
         auto member = nameKind == LStringParser::tokenWord
                           ? GetMemberOf(KeepsFetchAddrBase(*value) ? std::move(value)
                                                                    : LoadReferenceValue(std::move(value)),
-                                        name.c_str())
+                                        name.c_str(), called)
                           : nullptr;
         if (!member) {
           OnError(kNotAMember, name.c_str(), nullptr);

@@ -182,10 +182,10 @@ std::shared_ptr<LExprValue> LCompiler::GetLocalSymbol(const char32_t *name) {
 }
 
 std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
-                                                   const std::vector<LNamespace *> *extra) {
+                                                   const std::vector<LNamespace *> *extra, bool called) {
   if (auto local = GetLocalSymbol(name)) return local;
   if (auto self = GetLocalSymbol(U"this")) {
-    if (auto member = GetMemberOf(self, name)) return member;
+    if (auto member = GetMemberOf(self, name, called)) return member;
   }
   std::vector<LNamespace *> search;
   CollectUsingNamespaces(search, extra);
@@ -198,7 +198,8 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolAs(const char32_t *name,
   return GetSymbolInNamespace(name, nullptr, global, search);
 }
 
-std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name) {
+std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> object, const char32_t *name,
+                                                   bool called) {
   if (!object || name == nullptr) return nullptr;
   std::vector<LNamespace *> list;
   auto inScope = [&](LNamespace *ns) {
@@ -236,8 +237,17 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
   }
   const uint32_t level = GetAccessLevel(cls);
   const bool constObject = (flags & LType::modConst) != 0;
+  // A structure may declare a field and a function of one name (DateTime's usec): a call
+  // finds the function, any other use the field.
+  auto hasFunctions = [&]() {
+    const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(name);
+    if (slots != nullptr && !slots->empty()) return true;
+    LFunctionVariation *functions = pointerClass != nullptr ? pointerClass->GetFunctionListAs(name) : nullptr;
+    return functions != nullptr && !functions->m_vecFunctions.empty();
+  };
+  const bool fields = !called || !hasFunctions();
 
-  if (pointerClass == nullptr) {
+  if (fields && pointerClass == nullptr) {
     if (object->IsConstExpr() && object->m_pObject) {
       const int64_t index = object->m_pObject->FindElementAs(name);
       if (index >= 0) {
@@ -271,7 +281,7 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
   }
 
   LArrangement::Desc desc;
-  if (cls->m_arrange.GetDescAs(name, desc) && Usable(level, desc.type.m_accMod)) {
+  if (fields && cls->m_arrange.GetDescAs(name, desc) && Usable(level, desc.type.m_accMod)) {
     if ((desc.type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
     LType type = desc.type;
     type.m_accMod &= LType::modConst;
