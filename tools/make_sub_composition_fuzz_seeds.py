@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seeds of the sub-composition fuzz target: scene files whose compositions play one
 another through sub-composition and instance items, with each time-map method, loops, a
-composition that plays itself, a cycle of two and a fan-out over levels.
+composition that plays itself, a cycle of two, a fan-out over levels, and bullets fired by a
+battery that carry, drop and spawn sub-compositions.
 
     tools/make_sub_composition_fuzz_seeds.py   writes tests/fuzz/corpus/sub_compositions/
 """
@@ -49,6 +50,19 @@ SEEDS = {
     'cycle': scene(composition('a', sub('to_b', 'b')), composition('b', sub('to_a', 'a') + user('u', '\\\\to_b'))),
     'fan': scene(*[composition('fan%d' % i, sub('x', 'fan%d' % (i + 1)) + sub('y', 'fan%d' % (i + 1)))
                    for i in range(6)], composition('fan6', '')),
+    'bullets': scene(composition('spark', '', 3), composition('self', sub('loop', 'self')),
+                     composition('main', sub('w', 'spark', [('comp_visible', 'false'), ('auto_release', 'true')]) +
+                                 sub('t', 'spark', [('comp_visible', 'false'), ('pool_instance', 'false')]) +
+                                 sub('x', 'self', [('comp_visible', 'false')]) +
+                                 '<bullet id="b">%s<controllers><bullet_subcomp id="c">%s</bullet_subcomp>'
+                                 '</controllers></bullet>' %
+                                 (params([('enable_transform', 'true'), ('position', '0 1 0')]),
+                                  params([('bullet_subcomp', 'w'), ('fire_effect_subcomp', 't'),
+                                          ('hit_effect_subcomp', 'x'), ('drop_subcomp', 't'),
+                                          ('drop_interval', 0), ('drop_rnd_pos', '1 2 3'), ('drop_rnd_zoom', 0.5),
+                                          ('drop_rnd_angle1', '10 20 30'), ('hit_effect_matrix', 'direction')])) +
+                                 '<battery id="g">%s</battery>' %
+                                 params([('bullet_item', 'b'), ('interval', 1), ('fire_count', 3), ('speed', 2)]))),
     'particles': scene(composition('child', '', 4),
                        composition('main', sub('s', 'child', [('comp_visible', 'false')]) +
                                    '<particle_emitter id="e">%s</particle_emitter>' %

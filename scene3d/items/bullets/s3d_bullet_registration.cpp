@@ -7,6 +7,7 @@
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_sub_composition_controller.h"
 
 namespace MovenaGL {
 
@@ -18,6 +19,8 @@ const MGLClassRegistration kBulletDrawRegistration(S3DBulletDrawController::kCla
 const MGLClassRegistration kBulletParticleRegistration(S3DBulletParticleController::kClassRecord);
 const MGLClassRegistration kBulletSoundRegistration(S3DBulletSoundController::kClassRecord);
 const MGLClassRegistration kSoundInstancePtrRegistration(S3DBulletSoundController::SoundInstancePtr::kClassRecord);
+const MGLClassRegistration kBulletSubCompRegistration(S3DBulletSubCompositionController::kClassRecord);
+const MGLClassRegistration kSubCompContainerRegistration(S3DBulletSubCompositionController::Container::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kBulletItemTags[] = {
     {L"bullet", &S3DBulletItemSerializer::kClassRecord},
@@ -28,6 +31,7 @@ const S3DCompositionManager::ClassRegistration kBulletControllerTags[] = {
     {L"bullet_drawer", &S3DBulletDrawController::kClassRecord},
     {L"bullet_particle", &S3DBulletParticleController::kClassRecord},
     {L"bullet_sound", &S3DBulletSoundController::kClassRecord},
+    {L"bullet_subcomp", &S3DBulletSubCompositionController::kClassRecord},
 };
 
 struct BulletTagTables {

@@ -1,10 +1,11 @@
-// The scene item classes known by tag to every composition manager, and the curve maths the
-// cyclic controllers share.
+// The scene item classes known by tag to every composition manager and by name to the class
+// registry, and the curve maths the cyclic controllers share.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -12,6 +13,15 @@
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
 #include "scene3d/items/billboards/s3d_lens_flare_serializer.h"
 #include "scene3d/items/billboards/s3d_string_billboard_serializer.h"
+#include "scene3d/items/bullets/s3d_battery_item_serializer.h"
+#include "scene3d/items/bullets/s3d_bullet_draw_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
+#include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_sub_composition_controller.h"
+#include "scene3d/items/sound/s3d_sound_item_serializer.h"
+#include "scene3d/items/subcomp/s3d_sub_comp_instance_serializer.h"
+#include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
 #include "scene3d/scene/s3d_scene_math.h"
 
 namespace {
@@ -19,35 +29,62 @@ namespace {
 using MovenaGL::S3DCompositionManager;
 using MovenaGL::S3DSceneComposer;
 
-TEST(SceneItemRegistration, ItemTagsMakeTheirClassAndControllerTagsMakeNoItem) {
+TEST(SceneItemRegistration, EveryTagMakesItsClassOfItsKindAndNoOther) {
   S3DCompositionManager manager;
+  using Controller = S3DSceneComposer::Controller;
+  const BSLClassRecord *basic = &S3DSceneComposer::ItemBasicSerializer::kClassRecord;
+  const BSLClassRecord *bulletBase = &MovenaGL::S3DBulletItemInterface::BulletController::kClassRecord;
   const struct {
     const wchar_t *tag;
-    const BSLClassRecord *cls;  // null: not an item
+    const BSLClassRecord *cls;   // null: bound to nothing
+    const BSLClassRecord *base;  // the record's first base
+    bool item;
   } rows[] = {
-      {L"billboard", &MovenaGL::S3DBillboardSerializer::kClassRecord},
-      {L"string_billboard", &MovenaGL::S3DStringBillboardSerializer::kClassRecord},
-      {L"lens_flare", &MovenaGL::S3DLensFlareSerializer::kClassRecord},
-      {L"bullet_drawer", nullptr},
-      {L"billboards", nullptr},
+      {L"billboard", &MovenaGL::S3DBillboardSerializer::kClassRecord,
+       &MovenaGL::S3DScene::BillboardItem::kClassRecord, true},
+      {L"string_billboard", &MovenaGL::S3DStringBillboardSerializer::kClassRecord, basic, true},
+      {L"lens_flare", &MovenaGL::S3DLensFlareSerializer::kClassRecord, basic, true},
+      {L"sub_composition", &MovenaGL::S3DSubCompositionSerializer::kClassRecord, basic, true},
+      {L"subcomp_instance", &MovenaGL::S3DSubCompInstanceSerializer::kClassRecord, basic, true},
+      {L"sound_item", &MovenaGL::S3DSoundItemSerializer::kClassRecord, &MovenaGL::S3DScene::SoundItem::kClassRecord,
+       true},
+      {L"bullet", &MovenaGL::S3DBulletItemSerializer::kClassRecord, basic, true},
+      {L"battery", &MovenaGL::S3DBatteryItemSerializer::kClassRecord, basic, true},
+      {L"bullet_drawer", &MovenaGL::S3DBulletDrawController::kClassRecord, bulletBase, false},
+      {L"bullet_particle", &MovenaGL::S3DBulletParticleController::kClassRecord, bulletBase, false},
+      {L"bullet_sound", &MovenaGL::S3DBulletSoundController::kClassRecord, bulletBase, false},
+      {L"bullet_subcomp", &MovenaGL::S3DBulletSubCompositionController::kClassRecord, bulletBase, false},
+      {L"billboards", nullptr, nullptr, false},
+      {L"Bullet", nullptr, nullptr, false},
+      {L"bullet_subcomposition", nullptr, nullptr, false},
   };
   for (const auto &row : rows) {
+    const std::string name = row.cls != nullptr ? row.cls->name : "unbound";
+    SCOPED_TRACE(name);
     std::unique_ptr<S3DSceneComposer::ItemSerializer> item(manager.CreateItem(row.tag));
+    std::unique_ptr<Controller> controller(manager.CreateController(row.tag));
     if (row.cls == nullptr) {
       EXPECT_EQ(item, nullptr);
+      EXPECT_EQ(controller, nullptr);
       continue;
     }
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->IsKindOf(row.cls));
-    EXPECT_EQ(manager.CreateController(row.tag), nullptr);
+    EXPECT_EQ(row.cls->base, row.base);
+    BSLObject *made = row.item ? static_cast<BSLObject *>(item.get()) : static_cast<BSLObject *>(controller.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRuntimeClass(), row.cls);
+    // An item tag makes no controller, a controller tag no item.
+    EXPECT_EQ(row.item ? static_cast<void *>(controller.get()) : static_cast<void *>(item.get()), nullptr);
+    if (!row.item) {
+      EXPECT_NE(BSLCast<MovenaGL::S3DBulletItemInterface::BulletListener>(made), nullptr);
+    }
+    // By class name too, through the process-wide registry.
+    const std::wstring wide(name.begin(), name.end());
+    MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(wide.c_str());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<BSLObject> byName(factory());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->GetRuntimeClass(), row.cls);
   }
-  // By class name too, through the process-wide registry.
-  MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(L"MovenaGL::S3DBillboardSerializer");
-  ASSERT_NE(factory, nullptr);
-  BSLObject *made = factory();
-  ASSERT_NE(made, nullptr);
-  EXPECT_NE(BSLCast<MovenaGL::S3DBillboardSerializer>(made), nullptr);
-  delete made;
 }
 
 TEST(SceneBezierCurve, PointsAreTakenFromTheSegmentThatHoldsT) {
