@@ -1,0 +1,27 @@
+// The canvas and its controllers: creatable by class name, and by their scene-file tags in every
+// composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/canvas/s3d_canvas_serializer.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kCanvasRegistration(S3DCanvasSerializer::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
+    {L"canvas", &S3DCanvasSerializer::kClassRecord},
+};
+
+struct CanvasTagTables {
+  CanvasTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kCanvasItemTags,
+                                             sizeof(kCanvasItemTags) / sizeof(kCanvasItemTags[0]));
+  }
+};
+const CanvasTagTables kCanvasTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL
