@@ -2,6 +2,7 @@
 // composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 
 namespace MovenaGL {
@@ -9,15 +10,21 @@ namespace MovenaGL {
 namespace {
 
 const MGLClassRegistration kCanvasRegistration(S3DCanvasSerializer::kClassRecord);
+const MGLClassRegistration kCanvasImageRegistration(S3DCanvasImageController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
     {L"canvas", &S3DCanvasSerializer::kClassRecord},
+};
+const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
+    {L"canvas_image", &S3DCanvasImageController::kClassRecord},
 };
 
 struct CanvasTagTables {
   CanvasTagTables() {
     S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kCanvasItemTags,
                                              sizeof(kCanvasItemTags) / sizeof(kCanvasItemTags[0]));
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kCanvasControllerTags,
+                                             sizeof(kCanvasControllerTags) / sizeof(kCanvasControllerTags[0]));
   }
 };
 const CanvasTagTables kCanvasTagTables;
