@@ -20,7 +20,7 @@ using MovenaGL::S3DSceneComposer;
 using Vector3 = S3DSceneComposer::Vector3;
 using B = S3DCanvasBasicController;
 
-void Apply(const MGLAffine &m, double x, double y, double out[2]) {
+void PlaceBy(const MGLAffine &m, double x, double y, double out[2]) {
   out[0] = m.a11 * x + m.a12 * y + m.a13;
   out[1] = m.a21 * x + m.a22 * y + m.a23;
 }
@@ -62,10 +62,10 @@ TEST(CanvasControllerPlacement, TheContentIsTurnedAndZoomedAboutItsCentreOntoThe
   MGLDrawImageParamList list;
   drawer.Draw(&list);
   double at[2];
-  Apply(drawer.drawnAffine, 10, 0, at);
+  PlaceBy(drawer.drawnAffine, 10, 0, at);
   EXPECT_NEAR(at[0], 100, 1e-4);
   EXPECT_NEAR(at[1], 50, 1e-4);
-  Apply(drawer.drawnAffine, 11, 0, at);
+  PlaceBy(drawer.drawnAffine, 11, 0, at);
   EXPECT_NEAR(at[0], 100, 1e-4);
   EXPECT_NEAR(at[1], 52, 1e-4);
 
@@ -75,7 +75,7 @@ TEST(CanvasControllerPlacement, TheContentIsTurnedAndZoomedAboutItsCentreOntoThe
   moved.baseTransparency = 17;
   const MGLAffine before = moved.baseAffine;
   drawer.Draw(&moved);
-  Apply(drawer.drawnAffine, 11, 0, at);
+  PlaceBy(drawer.drawnAffine, 11, 0, at);
   EXPECT_NEAR(at[0], 53, 1e-4);
   EXPECT_NEAR(at[1], 30, 1e-4);
   EXPECT_EQ(std::memcmp(&moved.baseAffine, &before, sizeof(before)), 0);

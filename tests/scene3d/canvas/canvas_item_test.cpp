@@ -24,7 +24,7 @@ using C = S3DCanvasSerializer;
 
 class CanvasItem : public canvas_test::CanvasTest {};
 
-std::string Written(S3DCanvasSerializer &canvas) {
+std::string CanvasText(S3DCanvasSerializer &canvas) {
   SSystem::SXMLDocument element;
   EXPECT_EQ(canvas.WriteXML(nullptr, element, false), 0u);
   return XmlText(element);
@@ -122,7 +122,7 @@ TEST_F(CanvasItem, TheSceneFileHoldsOnlyTheSettingsValidInTheMode) {
   EXPECT_EQ(canvas->GetCanvasWidth(), 320);
   EXPECT_EQ(canvas->GetCanvasCenter()[1], 2);
 
-  std::string text = Written(*canvas);
+  std::string text = CanvasText(*canvas);
   for (const char *absent : {"depth_mask_op", "view3d_scale", "fit_view", "force_toon", "use_collision", "hide_far"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
   EXPECT_NE(text.find("view2d_angle"), std::string::npos) << text;
@@ -130,7 +130,7 @@ TEST_F(CanvasItem, TheSceneFileHoldsOnlyTheSettingsValidInTheMode) {
   // In the 3D frame the angle is left out; the depth operation is written without a buffer.
   canvas->SetStringValue(C::indexCoordsMode, L"frame_3d");
   canvas->SetBooleanValue(C::indexFrameBuffer, false);
-  text = Written(*canvas);
+  text = CanvasText(*canvas);
   EXPECT_EQ(text.find("view2d_angle"), std::string::npos) << text;
   EXPECT_NE(text.find("depth_mask_op"), std::string::npos) << text;
   EXPECT_NE(text.find("view3d_scale"), std::string::npos) << text;
