@@ -2,6 +2,7 @@
 // composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
@@ -13,6 +14,7 @@ namespace {
 const MGLClassRegistration kCanvasRegistration(S3DCanvasSerializer::kClassRecord);
 const MGLClassRegistration kCanvasImageRegistration(S3DCanvasImageController::kClassRecord);
 const MGLClassRegistration kCanvasFormRegistration(S3DCanvasBasicFormController::kClassRecord);
+const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
     {L"canvas", &S3DCanvasSerializer::kClassRecord},
@@ -20,6 +22,7 @@ const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
 const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
     {L"canvas_image", &S3DCanvasImageController::kClassRecord},
     {L"canvas_form", &S3DCanvasBasicFormController::kClassRecord},
+    {L"canvas_blur_effector", &S3DCanvasBlurEffectController::kClassRecord},
 };
 
 struct CanvasTagTables {
