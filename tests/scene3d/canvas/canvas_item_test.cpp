@@ -6,7 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_form_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/canvas/canvas_test_support.h"
@@ -291,6 +295,41 @@ TEST_F(CanvasItem, EffectorsRunInReverseOrderAlternatingTheWorkImageAndTheBuffer
   first->effective = second->effective = false;
   EXPECT_EQ(canvas.AdjustRenderParam(nullptr, &buffer, &buffer), &buffer);
   EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasRegistration, ControllerTagsMakeTheirClassesAndNoItem) {
+  MovenaGL::S3DCompositionManager manager;
+  const struct {
+    const wchar_t *tag;
+    const wchar_t *className;
+    const BSLClassRecord *cls;
+  } rows[] = {
+      {L"canvas_image", L"MovenaGL::S3DCanvasImageController", &MovenaGL::S3DCanvasImageController::kClassRecord},
+      {L"canvas_form", L"MovenaGL::S3DCanvasBasicFormController",
+       &MovenaGL::S3DCanvasBasicFormController::kClassRecord},
+      {L"canvas_blur_effector", L"MovenaGL::S3DCanvasBlurEffectController",
+       &MovenaGL::S3DCanvasBlurEffectController::kClassRecord},
+  };
+  for (const auto &row : rows) {
+    std::unique_ptr<S3DSceneComposer::Controller> made(manager.CreateController(row.tag));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsKindOf(row.cls));
+    EXPECT_STREQ(made->GetTagName(), row.tag);
+    EXPECT_EQ(manager.CreateItem(row.tag), nullptr);
+    MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(row.className);
+    ASSERT_NE(factory, nullptr);
+    BSLObject *object = factory();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->IsKindOf(row.cls));
+    delete object;
+  }
+  // The abstract bases make nothing by name.
+  EXPECT_EQ(MovenaGL::FindClassFactory(L"MovenaGL::S3DCanvasBasicMediaController"), nullptr);
+  EXPECT_EQ(manager.CreateController(L"canvas"), nullptr);
 }
 
 }  // namespace
