@@ -140,6 +140,29 @@ TEST_F(CanvasItem, TheSceneFileHoldsOnlyTheSettingsValidInTheMode) {
   EXPECT_NE(text.find("view3d_scale"), std::string::npos) << text;
 }
 
+TEST_F(CanvasItem, FittingTheViewAngleTakesTheCompositionScreenAndNeedsAllOfIt) {
+  S3DCanvasSerializer *canvas = BuildCanvas("<canvas id=\"c\"><coords_mode value=\"view_2d\"/></canvas>");
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_NE(composition->GetDescriptor(), nullptr);
+  S3DSceneComposer::CompositionInfo &screen = *composition->GetDescriptor();
+  const struct {
+    float centerX, screenZ;
+    double angle;
+  } rows[] = {{640, 1108.5125732421875f, 60}, {640, 640, 90}, {0, 1000, 90}, {640, 0, 90}};
+  for (const auto &row : rows) {
+    screen.parallaxCenterX = row.centerX;
+    screen.screenZ = row.screenZ;
+    canvas->SetBooleanValue(C::indexFitViewAngle, true);
+    EXPECT_NEAR(canvas->GetRealValue(C::indexView2DAngle), row.angle, 1e-4) << row.centerX << " " << row.screenZ;
+    EXPECT_FALSE(canvas->GetBooleanValue(C::indexFitViewAngle));
+  }
+  EXPECT_NEAR(canvas->GetViewTangent(), 1.0, 1e-6);
+  // Without a camera the position command leaves the item where it is.
+  const double before = canvas->GetPosition()[0];
+  canvas->SetBooleanValue(C::indexFitViewPos, true);
+  EXPECT_EQ(canvas->GetPosition()[0], before);
+}
+
 TEST_F(CanvasItem, TheItemMatrixIsScaledToScenePixelsOnlyInTheThreeDFrame) {
   S3DCanvasSerializer canvas;
   canvas.SetVectorValue(S3DSceneComposer::CommonSerializer::indexZoom, S3DSceneComposer::Vector3{{2, 1, 1}});
