@@ -22,6 +22,10 @@
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_form_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_image_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_array.h"
@@ -106,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MovenaGL::S3DCompositionManager manager;
   manager.RegisterItemClass({L"space", &S3DSceneComposer::SpaceSerializer::kClassRecord});
   manager.RegisterItemClass({L"item", &kPlainItemClass});
+  // The canvas and its controllers, named here so that the linker keeps them.
+  manager.RegisterItemClass({L"canvas", &MovenaGL::S3DCanvasSerializer::kClassRecord});
+  manager.RegisterControllerClass({L"canvas_image", &MovenaGL::S3DCanvasImageController::kClassRecord});
+  manager.RegisterControllerClass({L"canvas_form", &MovenaGL::S3DCanvasBasicFormController::kClassRecord});
+  manager.RegisterControllerClass({L"canvas_blur_effector", &MovenaGL::S3DCanvasBlurEffectController::kClassRecord});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);
   composer.SetCurrentFileSource(&folder);

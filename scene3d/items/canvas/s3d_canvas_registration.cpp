@@ -1,0 +1,40 @@
+// The canvas and its controllers: creatable by class name, and by their scene-file tags in every
+// composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_form_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_image_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_serializer.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kCanvasRegistration(S3DCanvasSerializer::kClassRecord);
+const MGLClassRegistration kCanvasImageRegistration(S3DCanvasImageController::kClassRecord);
+const MGLClassRegistration kCanvasFormRegistration(S3DCanvasBasicFormController::kClassRecord);
+const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
+    {L"canvas", &S3DCanvasSerializer::kClassRecord},
+};
+const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
+    {L"canvas_image", &S3DCanvasImageController::kClassRecord},
+    {L"canvas_form", &S3DCanvasBasicFormController::kClassRecord},
+    {L"canvas_blur_effector", &S3DCanvasBlurEffectController::kClassRecord},
+};
+
+struct CanvasTagTables {
+  CanvasTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kCanvasItemTags,
+                                             sizeof(kCanvasItemTags) / sizeof(kCanvasItemTags[0]));
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kCanvasControllerTags,
+                                             sizeof(kCanvasControllerTags) / sizeof(kCanvasControllerTags[0]));
+  }
+};
+const CanvasTagTables kCanvasTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL

@@ -1,0 +1,145 @@
+// The canvas blur effect: when it is effective, and the passes it renders, each into the image
+// the previous one did not read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "tests/scene3d/canvas/canvas_test_support.h"
+
+namespace {
+
+using MovenaGL::MGLImageObject;
+using MovenaGL::S3DCanvasBlurEffectController;
+using MovenaGL::S3DSceneComposer;
+using Vector3 = S3DSceneComposer::Vector3;
+using E = S3DCanvasBlurEffectController;
+
+// Notes each drawing's flags, position and colour with the target it went to.
+class PassContext : public scene_test::FrameContext {
+ public:
+  struct Pass {
+    uint32_t flags;
+    int32_t x, y;
+    uint32_t colour;
+    MGLImageObject *target, *source;
+  };
+  std::vector<Pass> passes;
+  MGLImageObject *attached = nullptr;
+  std::vector<MGLImageObject *> filled;
+
+  int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *z, const MovenaGL::MGLRect *view) override {
+    attached = target;
+    return FrameContext::AttachTargetImage(target, z, view);
+  }
+  int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MGLImageObject *image, const MovenaGL::MGLRect *) override {
+    passes.push_back({param->nFlags, param->ptPaintX, param->ptPaintY, param->rgbColorParam, attached, image});
+    return 0;
+  }
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags, double z) override {
+    filled.push_back(attached);
+    return FrameContext::FillRectangle(x, y, w, h, argb, flags, z);
+  }
+};
+
+TEST(CanvasBlurEffect, ItIsEffectiveOnlyWhenSomePassWouldChangeTheImage) {
+  E blur;
+  EXPECT_TRUE(blur.IsEffective());  // biaxial, gauss 4
+  const double small[2] = {0.005, 0.005}, half[2] = {0.5, 0};
+  blur.SetRealValue(E::indexGauss, 0);
+  EXPECT_FALSE(blur.IsEffective());
+  ASSERT_EQ(blur.SetValue(E::indexOffset, small, 16), 16u);
+  EXPECT_FALSE(blur.IsEffective());
+  ASSERT_EQ(blur.SetValue(E::indexOffset, half, 16), 16u);
+  EXPECT_TRUE(blur.IsEffective());
+  ASSERT_EQ(blur.SetValue(E::indexOffset, small, 16), 16u);
+  blur.SetVectorValue(E::indexColorAdd, Vector3{{0, 0.4, 0}});
+  EXPECT_FALSE(blur.IsEffective());  // rounds to black
+  blur.SetVectorValue(E::indexColorMul, Vector3{{255, 254.6, 300}});
+  EXPECT_FALSE(blur.IsEffective());  // rounds and clamps to white
+  blur.SetVectorValue(E::indexColorMul, Vector3{{255, 128, -3}});
+  EXPECT_EQ(blur.GetMultiplyColor(), 0xFF8000u);
+  EXPECT_TRUE(blur.IsEffective());
+
+  // Type texts: only the four names; sizes: exactly 16 bytes, a null buffer asks for it.
+  blur.SetStringValue(E::indexBlurType, L"radial");
+  blur.SetStringValue(E::indexBlurType, L"none");
+  EXPECT_STREQ(blur.GetStringValue(E::indexBlurType), L"radial");
+  EXPECT_EQ(blur.GetValue(nullptr, 0, E::indexDirection), 16u);
+  double two[2];
+  EXPECT_EQ(blur.GetValue(two, 8, E::indexDirection), 0u);
+  EXPECT_EQ(blur.SetValue(E::indexDirection, two, 24), 0u);
+  EXPECT_TRUE(blur.IsParameterActive(E::indexCenter));
+  EXPECT_FALSE(blur.IsParameterActive(E::indexDirection));
+  blur.SetStringValue(E::indexBlurType, L"no");
+  EXPECT_FALSE(blur.IsParameterActive(E::indexGauss));
+  EXPECT_TRUE(blur.IsParameterActive(E::indexColorAdd));
+}
+
+TEST(CanvasBlurEffect, PassesAlternateBetweenTheWorkImageAndTheDestination) {
+  MovenaGL::MGLImage canvas;
+  scene_test::MakeImage(canvas, 8, 4);
+  scene_test::FrameDevice device;
+  PassContext context;
+  context.device = &device;
+  E blur;
+  const double half[2] = {0.5, 0};
+  blur.SetValue(E::indexOffset, half, 16);
+  blur.SetVectorValue(E::indexColorMul, Vector3{{128, 128, 128}});
+  blur.SetVectorValue(E::indexColorAdd, Vector3{{0, 0, 16}});
+
+  MGLImageObject *result = blur.ApplyEffect(&context, &canvas, &canvas);
+  MGLImageObject *work = &blur.GetWorkImage();
+  ASSERT_EQ(context.passes.size(), 4u);
+  const struct {
+    uint32_t flags;
+    int32_t x;
+    MGLImageObject *source, *target;
+  } expected[] = {{0x150, 32768, &canvas, work}, {0x10, 0, work, &canvas}, {0x10, 0, &canvas, work},
+                  {0x820110, 0, work, &canvas}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(context.passes[i].flags, expected[i].flags) << i;
+    EXPECT_EQ(context.passes[i].x, expected[i].x) << i;
+    EXPECT_EQ(context.passes[i].source, expected[i].source) << i;
+    EXPECT_EQ(context.passes[i].target, expected[i].target) << i;
+  }
+  EXPECT_EQ(context.passes[3].colour, 0xFF808080u);
+  // The vertical pass first, then the horizontal one.
+  EXPECT_EQ(device.blur.directions, (std::vector<std::pair<double, double>>{{0, 1}, {1, 0}}));
+  EXPECT_EQ(device.blur.deviation, 4);
+  EXPECT_EQ(context.filled, (std::vector<MGLImageObject *>{&canvas}));
+  EXPECT_EQ(context.fills, (std::vector<uint32_t>{0x10}));
+  EXPECT_EQ(result, &canvas);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(work->GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 8u);
+}
+
+TEST(CanvasBlurEffect, WithoutADeviceOnlyTheColourStepsRunAndAnAddAloneFillsInPlace) {
+  MovenaGL::MGLImage canvas, source;
+  scene_test::MakeImage(canvas, 8, 4);
+  scene_test::MakeImage(source, 8, 4);
+  PassContext context;
+  E blur;
+  blur.SetVectorValue(E::indexColorAdd, Vector3{{255, 0, 0}});
+  EXPECT_EQ(blur.ApplyEffect(&context, &canvas, &source), &source);
+  EXPECT_TRUE(context.passes.empty());
+  EXPECT_EQ(context.filled, (std::vector<MGLImageObject *>{&source}));
+  EXPECT_EQ(context.fills, (std::vector<uint32_t>{0xFF0000}));
+
+  // "vector" with no direction blurs with a zero step.
+  scene_test::FrameDevice device;
+  PassContext blurred;
+  blurred.device = &device;
+  E vector;
+  vector.SetStringValue(E::indexBlurType, L"vector");
+  const double none[2] = {0, 0};
+  vector.SetValue(E::indexDirection, none, 16);
+  EXPECT_EQ(vector.ApplyEffect(&blurred, &canvas, &source), &canvas);
+  EXPECT_EQ(device.blur.directions, (std::vector<std::pair<double, double>>{{0, 0}}));
+  ASSERT_EQ(blurred.passes.size(), 1u);
+  EXPECT_EQ(blurred.passes[0].target, &canvas);
+}
+
+}  // namespace
