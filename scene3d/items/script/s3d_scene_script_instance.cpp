@@ -140,6 +140,14 @@ S3DSceneScriptInstance::~S3DSceneScriptInstance() {
   class_.reset();
 }
 
+Calmeth::CMObject *S3DSceneScriptInstance::HoldCalmethObject() {
+  return instance_ != nullptr ? instance_->HoldCalmethObject() : nullptr;
+}
+
+Sorvath::LObject *S3DSceneScriptInstance::HoldSorvathObject() {
+  return instance_ != nullptr ? instance_->HoldSorvathObject() : nullptr;
+}
+
 S3DSceneComposer::Composition *S3DSceneScriptInstance::GetComposition() const {
   C::ItemSerializer *owner = GetOwner();
   return owner != nullptr ? owner->GetComposition() : nullptr;

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/controller/s3d_script_instance_lookup.h"
 #include "scene3d/items/script/s3d_script_class_runtime.h"
 #include "system/string/s_string.h"
 
 namespace MovenaGL {
 
-class S3DSceneScriptInstance : public S3DSceneComposer::Controller {
+class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DScriptInstanceLookup {
   BSL_DECLARE_RUNTIME_CLASS(S3DSceneScriptInstance)
 
  public:
@@ -55,7 +56,9 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller {
   // The slot of the language whose class is bound, or kSlotCount when none is.
   uint32_t GetBoundRuntime() const { return boundSlot_; }
   Runtime::Instance *GetInstance() const { return instance_.get(); }
-  const wchar_t *GetPrototype() const { return prototype_.c_str(); }
+  const wchar_t *GetScriptClassText() const override { return prototype_.c_str(); }
+  Calmeth::CMObject *HoldCalmethObject() override;
+  Sorvath::LObject *HoldSorvathObject() override;
 
  private:
   struct MemberParameter {

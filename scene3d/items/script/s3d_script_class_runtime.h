@@ -59,9 +59,10 @@ class S3DScriptClassRuntime {
     // False for a member the instance does not have or that cannot convert.
     virtual bool GetMember(const wchar_t *name, Value &value) = 0;
     virtual bool SetMember(const wchar_t *name, const Value &value) = 0;
-    // The language's own object, with no count taken; null for the other language.
-    virtual Calmeth::CMObject *GetCalmethObject() { return nullptr; }
-    virtual Sorvath::LObject *GetSorvathObject() { return nullptr; }
+    // The language's own object with one more count taken, which the caller drops through the
+    // language; null for the other language.
+    virtual Calmeth::CMObject *HoldCalmethObject() { return nullptr; }
+    virtual Sorvath::LObject *HoldSorvathObject() { return nullptr; }
   };
 
   class Class {

@@ -26,6 +26,7 @@ class DoubleRuntime : public R {
  public:
   struct Store {
     std::map<std::wstring, Value> values;
+    int holds = 0;  // counts handed out with the object
   };
   class DoubleInstance : public Instance {
    public:
@@ -41,6 +42,10 @@ class DoubleRuntime : public R {
       if (found == store_->values.end() || found->second.kind != value.kind) return false;
       found->second = value;
       return true;
+    }
+    Calmeth::CMObject *HoldCalmethObject() override {
+      ++store_->holds;
+      return reinterpret_cast<Calmeth::CMObject *>(&store_->holds);
     }
     std::shared_ptr<Store> store_;
   };
@@ -111,6 +116,7 @@ class ScriptInstance : public items_test::ComposedItems {
     return c != nullptr ? BSLCast<S3DSceneScriptInstance>(static_cast<BSLObject *>(c)) : nullptr;
   }
   R::Value &Held(const wchar_t *name) { return calmeth.last->values[name]; }
+  MovenaGL::S3DBillboardSerializer *Holder() { return Find<MovenaGL::S3DBillboardSerializer>(*composition, L"h"); }
 
   DoubleRuntime sorvath, calmeth;
   std::unique_ptr<S3DSceneComposer::Composition> composition;
@@ -246,6 +252,21 @@ TEST_F(ScriptInstance, AReResolveKeepsSurvivingKeysValuesAndTracks) {
   EXPECT_NE(s->GetParameterSequencer(2), nullptr);
   EXPECT_EQ(s->GetParameterSequencer(1), nullptr);
   EXPECT_EQ(Held(L"t").text, L"kept text");
+}
+
+TEST_F(ScriptInstance, AnItemFindsItsControllersByTheClassTheyHoldAndHandsOutTheirObjects) {
+  calmeth.classes[L"Target"] = {Member(L"a", R::kindReal)};
+  Make("<bullet_drawer id=\"d\"/><script_obj_instance id=\"none\"/>"
+       "<script_obj_instance id=\"t\"><prototype value=\"Target\"/></script_obj_instance>");
+  MovenaGL::S3DBillboardSerializer *item = Holder();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->FindControllerByID(L"Target"), item->GetControllerAs(L"t"));
+  EXPECT_EQ(item->FindControllerByID(nullptr), item->GetControllerAs(L"none"));
+  EXPECT_EQ(item->FindControllerByID(L"target"), nullptr);
+  EXPECT_EQ(item->FindControllerObjectByID(L"Target"), reinterpret_cast<Calmeth::CMObject *>(&calmeth.last->holds));
+  EXPECT_EQ(calmeth.last->holds, 1);
+  EXPECT_EQ(item->FindControllerObjectByID(L""), nullptr) << "no instance, no object";
+  EXPECT_EQ(item->FindControllerSorvathObjectByID(L"Target"), nullptr);
 }
 
 TEST_F(ScriptInstance, AClassWithMoreMembersThanTheBoundKeepsTheFirst) {
