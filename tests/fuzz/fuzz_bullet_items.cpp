@@ -1,5 +1,6 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
-// Bullets, batteries, sound items and the bullet controllers from arbitrary bytes. Input that
+// Bullets, batteries, sound items, the bullet controllers and beam renderers drawing into a mesh
+// buffer from arbitrary bytes. Input that
 // reads as a "space" element is built into a composition with every class registered and
 // advanced 10 frames of 16 ms: each item updated, bullets stepped against a collision set that
 // holds their own shapes, drawn and written back. Any other input drives one bullet item with
@@ -16,6 +17,7 @@
 #include "scene3d/items/bullets/s3d_battery_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_listener.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "system/file/s_memory_reference_file.h"
@@ -40,8 +42,10 @@ constexpr const char *kRunScene =
     "<bullet_particle id=\"p\"><particle_target value=\"fx\"/><gen_count value=\"3\"/><timing value=\"hit\"/>"
     "</bullet_particle>"
     "<bullet_sound id=\"s\"><fire_sound value=\"snd\"/><wind_noise_sound value=\"snd\"/></bullet_sound>"
+    "<beam_renderer id=\"r\"><render_target value=\"mb\"/><thunder_count value=\"2\"/></beam_renderer>"
+    "<beam_renderer id=\"t\"><render_target value=\"mb\"/><shape_type value=\"tube\"/></beam_renderer>"
     "</controllers></bullet>"
-    "<billboard id=\"bb\"/><particle_emitter id=\"fx\"/><sound_item id=\"snd\"/>"
+    "<mesh_buffer id=\"mb\"/><billboard id=\"bb\"/><particle_emitter id=\"fx\"/><sound_item id=\"snd\"/>"
     "<battery id=\"g\"><bullet_item value=\"b\"/><scatter_type value=\"odd_x_way\"/><fire_count value=\"5\"/></battery>"
     "</children></space>";
 
@@ -102,6 +106,7 @@ void Advance(S3DSceneComposer::Composition &composition) {
 
 void FuzzSpace(const SSystem::SXMLDocument &space) {
   MovenaGL::S3DCompositionManager manager;
+  manager.RegisterItemClass({L"mesh_buffer", &MovenaGL::S3DMeshBufferItemSerializer::kClassRecord});
   std::unique_ptr<S3DSceneComposer> composer(manager.CreateComposer());
   S3DSceneComposer::CompositionInfo info;
   auto composition = Compose(*composer, info, space);
@@ -115,6 +120,7 @@ double Real(uint8_t b) { return (static_cast<int>(b) - 128) / 8.0; }
 
 void FuzzRun(const uint8_t *data, size_t size) {
   MovenaGL::S3DCompositionManager manager;
+  manager.RegisterItemClass({L"mesh_buffer", &MovenaGL::S3DMeshBufferItemSerializer::kClassRecord});
   std::unique_ptr<S3DSceneComposer> composer(manager.CreateComposer());
   SSystem::SXMLDocument document;
   SSystem::SMemoryReferenceFile file(const_cast<char *>(kRunScene), std::strlen(kRunScene));

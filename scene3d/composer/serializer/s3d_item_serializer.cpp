@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/controller/s3d_script_instance_lookup.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/xml/s_xml_document.h"
@@ -238,6 +239,29 @@ S3DSceneComposer::Controller *S3DSceneComposer::ItemSerializer::GetControllerAt(
 S3DSceneComposer::Controller *S3DSceneComposer::ItemSerializer::GetControllerAs(const wchar_t *id) {
   Lock hold(&lock_);
   return GetControllerAt(FindControllerID(id));
+}
+
+S3DSceneComposer::Controller *S3DSceneComposer::ItemSerializer::FindControllerByID(const wchar_t *className) {
+  Lock hold(&lock_);
+  for (Controller *controller : controllers_) {
+    auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(controller);
+    if (lookup == nullptr) continue;
+    const wchar_t *text = lookup->GetScriptClassText();
+    if (ParameterKeyEquals(text != nullptr ? text : L"", className != nullptr ? className : L"")) return controller;
+  }
+  return nullptr;
+}
+
+Calmeth::CMObject *S3DSceneComposer::ItemSerializer::FindControllerObjectByID(const wchar_t *className) {
+  Lock hold(&lock_);
+  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(FindControllerByID(className));
+  return lookup != nullptr ? lookup->HoldCalmethObject() : nullptr;
+}
+
+Sorvath::LObject *S3DSceneComposer::ItemSerializer::FindControllerSorvathObjectByID(const wchar_t *className) {
+  Lock hold(&lock_);
+  auto *lookup = dynamic_cast<S3DScriptInstanceLookup *>(FindControllerByID(className));
+  return lookup != nullptr ? lookup->HoldSorvathObject() : nullptr;
 }
 
 int64_t S3DSceneComposer::ItemSerializer::AddController(Controller *controller) {

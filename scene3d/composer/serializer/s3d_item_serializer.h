@@ -12,6 +12,13 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "system/thread/s_critical_section.h"
 
+namespace Calmeth {
+class CMObject;
+}
+namespace Sorvath {
+class LObject;
+}
+
 namespace SSystem {
 class SXMLDocument;
 }
@@ -60,6 +67,11 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   int64_t FindNextControllerOfClass(const BSLClassRecord *cls, int64_t start);
   Controller *GetControllerAt(int64_t index);
   Controller *GetControllerAs(const wchar_t *id);
+  // The first controller holding a script instance of the class named exactly (null: the first
+  // with no class), and its instance's objects with one more count; null when there is none.
+  Controller *FindControllerByID(const wchar_t *className);
+  Calmeth::CMObject *FindControllerObjectByID(const wchar_t *className);
+  Sorvath::LObject *FindControllerSorvathObjectByID(const wchar_t *className);
   virtual int64_t AddController(Controller *controller);
   virtual int64_t InsertControllerAt(int64_t index, Controller *controller);
   virtual uint32_t RemoveControllerAt(int64_t index);

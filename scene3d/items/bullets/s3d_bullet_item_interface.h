@@ -110,6 +110,7 @@ class S3DBulletItemInterface {
   Bullet *GetBulletAt(uint64_t index) const { return index < bullets_.size() ? bullets_[index] : nullptr; }
   bool HoldsBullet(const Bullet *bullet) const;
   uint64_t GetListenerCount() const { return listeners_.size(); }
+  BulletListener *GetListenerAt(uint64_t index) const { return index < listeners_.size() ? listeners_[index] : nullptr; }
 
   uint32_t settingFlags = 0;
   uint64_t maxTrackCount = 2;

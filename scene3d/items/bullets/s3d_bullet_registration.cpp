@@ -6,6 +6,7 @@
 #include "scene3d/items/bullets/s3d_bullet_draw_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_render_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sub_composition_controller.h"
 
@@ -16,6 +17,8 @@ namespace {
 const MGLClassRegistration kBulletItemRegistration(S3DBulletItemSerializer::kClassRecord);
 const MGLClassRegistration kBatteryRegistration(S3DBatteryItemSerializer::kClassRecord);
 const MGLClassRegistration kBulletDrawRegistration(S3DBulletDrawController::kClassRecord);
+const MGLClassRegistration kBulletRenderRegistration(S3DBulletRenderController::kClassRecord);
+const MGLClassRegistration kThunderInstanceRegistration(S3DBulletRenderController::ThunderInstance::kClassRecord);
 const MGLClassRegistration kBulletParticleRegistration(S3DBulletParticleController::kClassRecord);
 const MGLClassRegistration kBulletSoundRegistration(S3DBulletSoundController::kClassRecord);
 const MGLClassRegistration kSoundInstancePtrRegistration(S3DBulletSoundController::SoundInstancePtr::kClassRecord);
@@ -29,6 +32,7 @@ const S3DCompositionManager::ClassRegistration kBulletItemTags[] = {
 
 const S3DCompositionManager::ClassRegistration kBulletControllerTags[] = {
     {L"bullet_drawer", &S3DBulletDrawController::kClassRecord},
+    {L"beam_renderer", &S3DBulletRenderController::kClassRecord},
     {L"bullet_particle", &S3DBulletParticleController::kClassRecord},
     {L"bullet_sound", &S3DBulletSoundController::kClassRecord},
     {L"bullet_subcomp", &S3DBulletSubCompositionController::kClassRecord},

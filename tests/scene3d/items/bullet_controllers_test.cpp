@@ -16,6 +16,7 @@
 #include "scene3d/items/bullets/s3d_bullet_draw_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_render_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
@@ -110,6 +111,7 @@ TEST_F(BulletControllers, TagsMakeTheirClassesAndEveryBulletControllerListens) {
                {L"battery", &MovenaGL::S3DBatteryItemSerializer::kClassRecord},
                {L"sound_item", &S3DSoundItemSerializer::kClassRecord}},
     controllers[] = {{L"bullet_drawer", &S3DBulletDrawController::kClassRecord},
+                     {L"beam_renderer", &MovenaGL::S3DBulletRenderController::kClassRecord},
                      {L"bullet_particle", &S3DBulletParticleController::kClassRecord},
                      {L"bullet_sound", &S3DBulletSoundController::kClassRecord}};
   for (const Row &row : items) {

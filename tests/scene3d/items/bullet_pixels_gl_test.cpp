@@ -1,6 +1,7 @@
-// A battery's bullets drawn as sprites into a billboard of a composition, through OpenGL
-// (Mesa's surfaceless EGL) and the software renderer, after 30 frames of 16 ms: within 2 of
-// its golden on llvmpipe, and within 8 of the software renderer's picture in 98% of the pixels.
+// A battery's bullets drawn as sprites into a billboard of a composition and as beam bands into
+// a mesh buffer, through OpenGL (Mesa's surfaceless EGL) and the software renderer, after 30
+// frames of 16 ms: within 2 of its golden on llvmpipe, and within 8 of the software renderer's
+// picture in 98% of the pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
 #include "scene3d/items/bullets/s3d_battery_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene_pixels_scene.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/composer/composer_test_support.h"
@@ -27,12 +29,18 @@ using scene_pixels::kSize;
 
 constexpr uint32_t kBulletGreen = 0xFF20E020;
 
-// The battery stands left of the cube, half way to the eye, and fires to the right.
+// The battery stands left of the cube, half way to the eye, and fires to the right; each
+// bullet trails a yellow band over its last ten track points.
 constexpr const char *kBulletScene =
     "<space id=\"\"><children>"
-    "<bullet id=\"b\"><bullet_life value=\"10\"/><controllers>"
+    "<bullet id=\"b\"><bullet_life value=\"10\"/><max_track_count value=\"10\"/><controllers>"
     "<bullet_drawer id=\"d\"><render_target value=\"bb\"/><render_zoom value=\"3\"/></bullet_drawer>"
+    "<beam_renderer id=\"r\"><render_target value=\"mb\"/><head_thickness value=\"2\"/>"
+    "<tail_thickness value=\"1.5\"/><color_division value=\"2\"/><color_level1 value=\"1\"/>"
+    "<color_mul0 value=\"255 255 0\"/><color_mul1 value=\"255 200 0\"/><color_add0 value=\"0 0 0\"/>"
+    "<color_add1 value=\"0 0 0\"/></beam_renderer>"
     "</controllers></bullet>"
+    "<mesh_buffer id=\"mb\"><material value=\"beam\"/></mesh_buffer>"
     "<billboard id=\"bb\"><billboard_visible value=\"false\"/></billboard>"
     "<battery id=\"g\"><bullet_item value=\"b\"/><interval value=\"6\"/><speed value=\"80\"/>"
     "<direction x=\"1\" y=\"0\" z=\"0\"/></battery>"
@@ -53,11 +61,21 @@ bool IsBulletGreen(uint32_t argb) {
   return g > 150 && g > 3 * r && g > 3 * b;
 }
 
+bool IsBeamYellow(uint32_t argb) {
+  const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return r > 150 && g > 120 && b < r / 2;
+}
+
 class BulletPixels : public scene_pixels::PixelScene {
  protected:
   void SetUp() override {
     PixelScene::SetUp();
+    manager.RegisterItemClass({L"mesh_buffer", &MovenaGL::S3DMeshBufferItemSerializer::kClassRecord});
     composer.reset(manager.CreateComposer());
+    MovenaGL::SurfaceAttribute unlit = MovenaGL::DefaultSurfaceAttribute();
+    unlit.colorBase = {0xFFFFFF, 0};  // the vertex colours as they are
+    beamMaterial.SetSurfaceAttribute(unlit);
+    composer->GetResourceAssets().materialLibrary.AddMaterialAs(L"beam", &beamMaterial);
     SSystem::SXMLDocument document;
     const SSystem::SXMLDocument *space = composer_test::FirstElement(document, kBulletScene);
     ASSERT_NE(space, nullptr);
@@ -94,6 +112,7 @@ class BulletPixels : public scene_pixels::PixelScene {
   }
 
   software_test::SoftImage green{16, 16, MovenaGL::formatARGB, kBulletGreen};
+  MovenaGL::S3DMaterial beamMaterial;
   MovenaGL::S3DCompositionManager manager;
   std::unique_ptr<S3DSceneComposer> composer;
   S3DSceneComposer::CompositionInfo info;
@@ -128,6 +147,9 @@ TEST_F(BulletPixelsGL, OpenGLDrawsTheBulletsAsItsGoldenAndTheSoftwareRendererSho
   EXPECT_EQ(scene.AttachRenderDevice(rig->producer), 0);
   const std::vector<uint32_t> gl = Play();
   EXPECT_EQ(board->GetCount(), 6u);
+  int yellow = 0;
+  for (uint32_t pixel : gl) yellow += IsBeamYellow(pixel) ? 1 : 0;
+  EXPECT_GT(yellow, 40);
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/bullets_gl_128.png";
   if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
