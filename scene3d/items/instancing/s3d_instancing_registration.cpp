@@ -3,12 +3,18 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 
 namespace MovenaGL {
 
 namespace {
 
 const MGLClassRegistration kInstanceEntryRegistration(S3DInstanceEntryController::kClassRecord);
+const MGLClassRegistration kMultiInstanceRegistration(S3DMultiInstanceSerializer::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
+    {L"multi_instance", &S3DMultiInstanceSerializer::kClassRecord},
+};
 
 const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
     {L"instance_entry", &S3DInstanceEntryController::kClassRecord},
@@ -16,6 +22,8 @@ const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
 
 struct InstancingTagTables {
   InstancingTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kInstancingItemTags,
+                                             sizeof(kInstancingItemTags) / sizeof(kInstancingItemTags[0]));
     S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kInstancingControllerTags,
                                              sizeof(kInstancingControllerTags) / sizeof(kInstancingControllerTags[0]));
   }
