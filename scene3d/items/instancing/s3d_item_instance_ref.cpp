@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "system/object/s_smart_reference.h"
 
@@ -296,6 +298,18 @@ bool Ref::CorrectInstanceRef() {
 
 bool Ref::DeleteInstance() {
   if (target_.GetTarget() == nullptr || item_ == nullptr) return false;
+  if (kind_ == kindItem) {
+    // Queued: the item may be in the middle of this frame's passes.
+    S3DSceneComposer::Composition *composition = item_->GetComposition();
+    Item *parent = item_->GetParentSpaceItem();
+    auto *space = parent != nullptr ? BSLCast<S3DSceneComposer::SpaceSerializer>(static_cast<BSLObject *>(parent))
+                                    : nullptr;
+    if (composition == nullptr || space == nullptr) return false;
+    Item *item = item_;
+    ReleaseRef();
+    composition->QueueChildRemoval(space, item);
+    return true;
+  }
   if (kind_ == kindEntry) {
     if (record_ == nullptr) return false;
     SSystem::SCriticalSection::ScopedLock hold(&record_->lock);

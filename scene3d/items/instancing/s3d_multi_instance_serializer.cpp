@@ -6,6 +6,8 @@
 
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
+#include "system/string/s_string_array.h"
 
 namespace MovenaGL {
 
@@ -221,6 +223,15 @@ uint32_t S3DMultiInstanceSerializer::SetValue(int64_t index, const void *buffer,
   Ops::EncodeInstancesText(instancing_.instancesText, records.items, header.count);
   if (!Ops::ResizeInstanceTables(instancing_, records.items, header.count)) return 0;
   return static_cast<uint32_t>(needed);
+}
+
+bool S3DMultiInstanceSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
+  if (index != indexInstancingTarget) return ItemBasicSerializer::ListValueChoices(index, choices);
+  if (C::Composition *composition = GetComposition()) {
+    composition->ListItemIDs(choices, &S3DInstancingItemInterface::kClassRecord, nullptr);
+    composition->ListItemIDs(choices, &S3DParticleSerializer::RenderTarget::kClassRecord, nullptr);
+  }
+  return true;
 }
 
 void S3DMultiInstanceSerializer::CollectFrameInstances() {

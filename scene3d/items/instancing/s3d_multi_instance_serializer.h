@@ -37,6 +37,7 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   void SetStringValue(int64_t index, const wchar_t *text) override;
   uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
   uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
+  bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
   void ApplySequencers(int32_t mode, double position) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMultiInstance"; }

@@ -3,6 +3,7 @@
 // pushed from another item traced back to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "system/string/s_string_array.h"
 #include "tests/scene3d/items/items_test_support.h"
 
 namespace {
@@ -158,6 +160,47 @@ TEST_F(ItemInstanceRef, OwnerRoundsThatComeBackToAnItemAlreadyAskedNameNothing) 
   S3DItemInstanceRef ref(a, 0);
   EXPECT_TRUE(ref.IsEmpty());
   EXPECT_EQ(ref.GetKind(), Ref::kindNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemInstanceRef, AnItemWithoutInstancingIsNamedWholeAndDeletingQueuesItsRemoval) {
+  ASSERT_NE(Compose("<multi_instance id=\"mi\"/><light id=\"l\"/>"), nullptr);
+  auto *light = Find<S3DSceneComposer::ItemSerializer>(*composition, L"l");
+  ASSERT_NE(light, nullptr);
+  S3DItemInstanceRef ref(light, 7);
+  ASSERT_EQ(ref.GetKind(), Ref::kindItem);
+  EXPECT_FALSE(ref.IsInstance());
+  S3DInstanceMatrix m{};
+  Color3D c{};
+  ASSERT_TRUE(ref.GetInstanceMatrix(m, c));
+  const S3DInstanceMatrix identity = MovenaGL::S3DInstanceIdentity();
+  EXPECT_EQ(std::memcmp(&m, &identity, sizeof m), 0);
+  EXPECT_EQ(c.rgbMul, 0xFFFFFFFFu);
+  EXPECT_TRUE(ref.DeleteInstance());
+  EXPECT_EQ(composition->GetPendingRemovalCount(), 1u);
+  EXPECT_TRUE(ref.IsEmpty());
+  // Outside a composition there is nothing to name.
+  MovenaGL::S3DMultiInstanceSerializer loose;
+  EXPECT_TRUE(S3DItemInstanceRef(&loose, 0).IsEmpty());
+}
+
+TEST_F(ItemInstanceRef, TheTargetChoicesAreTheInstancingItemsOfTheComposition) {
+  Multi *multi = Compose("<mesh_buffer id=\"m\"><material value=\"plain\"/></mesh_buffer>"
+                         "<multi_instance id=\"mi\"/><light id=\"l\"/>");
+  ASSERT_NE(multi, nullptr);
+  SSystem::SStringArray choices;
+  ASSERT_TRUE(multi->ListValueChoices(Multi::indexInstancingTarget, choices));
+  std::vector<std::wstring> listed;
+  for (uint32_t i = 0; i < choices.count; ++i) {
+    const wchar_t *text = choices.items[i] != nullptr ? choices.items[i]->GetWideCharArray() : nullptr;
+    listed.emplace_back(text != nullptr ? text : L"");
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), L"m"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), L"mi"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), L"l"), listed.end());
 }
 
 }  // namespace
