@@ -218,6 +218,13 @@ bool Interface::InsertStaticInstanceAt(Record &record, uint64_t index, const S3D
     record.staticMatrices.RemoveBetween(at, 1);
     return false;
   }
+  // The local part moves with its matrix, so a later base change or write keeps each instance
+  // paired with its own part; the inserted matrix is taken as already in world form.
+  S3DInstanceLocalPart local{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) local.m[r * 4 + c] = matrix.m[r * 4 + c];
+  const uint32_t localAt = at < record.staticLocalParts.count ? at : record.staticLocalParts.count;
+  record.staticLocalParts.InsertAt(localAt, local);
   const auto i = static_cast<int64_t>(index > INT64_MAX ? INT64_MAX : index);
   for (uint32_t k = 0; k < record.pickIndexMap.count; ++k) {
     int64_t &entry = record.pickIndexMap.items[k];
@@ -265,6 +272,7 @@ bool Interface::RemoveStaticInstanceAt(Record &record, uint64_t index, ItemSeria
   DropNullAnchors(record);
   if (index < record.staticMatrices.count) record.staticMatrices.RemoveBetween(static_cast<uint32_t>(index), 1);
   if (index < record.staticColours.count) record.staticColours.RemoveBetween(static_cast<uint32_t>(index), 1);
+  if (index < record.staticLocalParts.count) record.staticLocalParts.RemoveBetween(static_cast<uint32_t>(index), 1);
   if (owner != nullptr) {
     for (uint64_t c = 0, n = owner->GetControllerCount(); c < n; ++c) {
       if (auto *potential = ControllerAs<S3DPotentialInstancingInterface>(owner->GetControllerAt(static_cast<int64_t>(c))))

@@ -21,6 +21,9 @@ class S3DItemInstancingSerializer {
   enum SortingMode : int32_t { sortNone = 0, sortOnlyTransparent = 1, sortAll = 2 };
   enum CullingMode : int32_t { cullNone = 0, cullByZ = 1, cullByFrustum = 2 };
 
+  // A handle on one instance of an item across frames (s3d_item_instance_ref.h).
+  class InstanceRef;
+
   // An instance named by script references; destroyed, it empties every reference to it.
   class RefIndex : public SSystem::SObject {
     BSL_DECLARE_RUNTIME_CLASS(RefIndex)

@@ -278,6 +278,31 @@ TEST(InstancingRecord, RemovingAStaticInstanceRenumbersThePickMapAndDestroysItsA
   EXPECT_EQ(observer->log, (std::vector<std::string>{"remove 2", "remove 40", "insert 1"}));
 }
 
+TEST(InstancingRecord, StaticEditsMoveEachLocalPartWithItsMatrix) {
+  // Record i carries a skew of i in R01, so a part paired with the wrong matrix shows.
+  std::vector<S3DInstanceRecord> records;
+  for (int i = 0; i < 4; ++i) {
+    S3DInstanceRecord r = Rec(static_cast<float>(i));
+    r.matrix.m[1] = static_cast<float>(i);
+    records.push_back(r);
+  }
+  S3DItemInstancingSerializer record;
+  Ops::SetInstancesText(record, BlockText(records).c_str());
+  Ops::RemoveStaticInstanceAt(record, 1, nullptr);
+  S3DInstanceMatrix inserted = At(9, 0, 0);
+  inserted.m[1] = 9;
+  Ops::InsertStaticInstanceAt(record, 0, inserted, Color3D{0xFFFFFFFF, 0}, nullptr);
+  ASSERT_EQ(record.staticLocalParts.count, record.staticMatrices.count);
+
+  record.baseZoom[1] = 2;
+  Ops::UpdateBaseMatrix(record);
+  const float expected[][2] = {{9, 18}, {0, 0}, {2, 4}, {3, 6}};  // translation x, zoomed skew
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(record.staticMatrices.items[i].m[3], expected[i][0]) << i;
+    EXPECT_FLOAT_EQ(record.staticMatrices.items[i].m[1], expected[i][1]) << i;
+  }
+}
+
 // A scene looking down +z from the origin.
 class ViewScene : public MovenaGL::S3DScene {};
 

@@ -1,0 +1,35 @@
+// The instancing classes: creatable by class name, and by their scene-file tags in every
+// composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/instancing/s3d_instance_entry_controller.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kInstanceEntryRegistration(S3DInstanceEntryController::kClassRecord);
+const MGLClassRegistration kMultiInstanceRegistration(S3DMultiInstanceSerializer::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
+    {L"multi_instance", &S3DMultiInstanceSerializer::kClassRecord},
+};
+
+const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
+    {L"instance_entry", &S3DInstanceEntryController::kClassRecord},
+};
+
+struct InstancingTagTables {
+  InstancingTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kInstancingItemTags,
+                                             sizeof(kInstancingItemTags) / sizeof(kInstancingItemTags[0]));
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kInstancingControllerTags,
+                                             sizeof(kInstancingControllerTags) / sizeof(kInstancingControllerTags[0]));
+  }
+};
+const InstancingTagTables kInstancingTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL

@@ -1,0 +1,359 @@
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
+#include "system/string/s_string_array.h"
+
+namespace MovenaGL {
+
+namespace {
+
+using C = S3DSceneComposer;
+using Self = S3DMultiInstanceSerializer;
+using Ops = S3DInstancingItemInterface;
+
+BSLObject *CreateMultiInstance() { return static_cast<MGLObject *>(new Self); }
+
+constexpr uint32_t kInstances = 1u << C::attrCategoryShift;
+
+const C::ParameterDescriptor kMultiInstanceEntries[] = {
+    {L"instancing_target", C::typeSelector, kInstances | 0x5, L"描画ターゲット", nullptr, 0, 0},
+    {L"instancing", C::typeBinary, kInstances | 0x1, L"インスタンス", nullptr, 0, 0},
+    {L"instance_rotate", C::typeRotation, kInstances | 0x1, L"回転", nullptr, 0, 0},
+    {L"instance_zoom", C::typeZoom, kInstances | 0x1, L"拡大", nullptr, 0, 0},
+};
+
+// The unit quaternion (w, x, y, z) of a rotation matrix given by rows; not a rotation gives
+// the identity.
+void RotationQuaternion(const double m[9], double q[4]) {
+  const double trace = m[0] + m[4] + m[8];
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(trace + 1);
+    q[0] = s / 4, q[1] = (m[7] - m[5]) / s, q[2] = (m[2] - m[6]) / s, q[3] = (m[3] - m[1]) / s;
+  } else if (m[0] > m[4] && m[0] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[0] - m[4] - m[8]);
+    q[0] = (m[7] - m[5]) / s, q[1] = s / 4, q[2] = (m[1] + m[3]) / s, q[3] = (m[2] + m[6]) / s;
+  } else if (m[4] > m[8]) {
+    const double s = 2 * std::sqrt(1 + m[4] - m[0] - m[8]);
+    q[0] = (m[2] - m[6]) / s, q[1] = (m[1] + m[3]) / s, q[2] = s / 4, q[3] = (m[5] + m[7]) / s;
+  } else {
+    const double s = 2 * std::sqrt(1 + m[8] - m[0] - m[4]);
+    q[0] = (m[3] - m[1]) / s, q[1] = (m[2] + m[6]) / s, q[2] = (m[5] + m[7]) / s, q[3] = s / 4;
+  }
+  if (!std::isfinite(q[0] + q[1] + q[2] + q[3])) q[0] = 1, q[1] = q[2] = q[3] = 0;
+}
+
+C::ItemSerializer *AsItem(SSystem::SObject *object) {
+  return object != nullptr ? BSLCast<C::ItemSerializer>(static_cast<BSLObject *>(object)) : nullptr;
+}
+
+}  // namespace
+
+BSL_IMPLEMENT_CREATABLE_CLASS(S3DMultiInstanceSerializer, "MovenaGL::S3DMultiInstanceSerializer", CreateMultiInstance,
+                              S3DSceneComposer::ItemBasicSerializer, S3DInstancingItemInterface)
+
+const S3DSceneComposer::ParameterDescriptorTable S3DMultiInstanceSerializer::kMultiInstanceTable{
+    &ItemCommonSerializer::kItemTable, sizeof(kMultiInstanceEntries) / sizeof(kMultiInstanceEntries[0]),
+    kMultiInstanceEntries};
+
+S3DMultiInstanceSerializer::S3DMultiInstanceSerializer() : ItemBasicSerializer(L"multi_instance", &kMultiInstanceTable) {
+  itemFlags_ |= sceneItemRender | sceneItemUpdate | sceneItemPrepare;
+  // The "prerender" class: the push into the target happens in render phase 2.
+  SetExtraPhaseMask(GetExtraPhaseMask() | 0x4);
+}
+
+S3DMultiInstanceSerializer::~S3DMultiInstanceSerializer() { target_.Detach(); }
+
+bool S3DMultiInstanceSerializer::IsParameterActive(int64_t index) {
+  if ((index >= 7 && index <= 11) || (index >= 15 && index <= 17)) return false;
+  return ItemBasicSerializer::IsParameterActive(index);
+}
+
+const wchar_t *S3DMultiInstanceSerializer::GetParameterCategoryName(uint32_t category) {
+  if (category == 0) return L"基本設定";
+  if (category == 1) return L"複数描画";
+  return ItemBasicSerializer::GetParameterCategoryName(category);
+}
+
+C::Matrix3 S3DMultiInstanceSerializer::GetMatrixValue(int64_t index) {
+  if (index != indexInstanceRotate) return ItemBasicSerializer::GetMatrixValue(index);
+  return rotation_;
+}
+
+void S3DMultiInstanceSerializer::SetMatrixValue(int64_t index, const C::Matrix3 &value) {
+  if (index != indexInstanceRotate) {
+    ItemBasicSerializer::SetMatrixValue(index, value);
+    return;
+  }
+  double q[4];
+  RotationQuaternion(value.m, q);
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  rotation_ = value;
+  if (std::memcmp(q, instancing_.baseRotation, sizeof q) == 0) return;
+  std::memcpy(instancing_.baseRotation, q, sizeof q);
+  Ops::UpdateBaseMatrix(instancing_);
+}
+
+C::Vector3 S3DMultiInstanceSerializer::GetVectorValue(int64_t index) {
+  if (index != indexInstanceZoom) return ItemBasicSerializer::GetVectorValue(index);
+  C::Vector3 zoom;
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  for (int k = 0; k < 3; ++k) zoom.v[k] = instancing_.baseZoom[k];
+  return zoom;
+}
+
+void S3DMultiInstanceSerializer::SetVectorValue(int64_t index, const C::Vector3 &value) {
+  if (index != indexInstanceZoom) {
+    ItemBasicSerializer::SetVectorValue(index, value);
+    return;
+  }
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  if (std::memcmp(value.v, instancing_.baseZoom, sizeof value.v) == 0) return;
+  for (int k = 0; k < 3; ++k) instancing_.baseZoom[k] = value.v[k];
+  Ops::UpdateBaseMatrix(instancing_);
+}
+
+const wchar_t *S3DMultiInstanceSerializer::GetStringValue(int64_t index) {
+  if (index == indexInstancingTarget) return targetPath_.GetLength() != 0 ? targetPath_.GetWideCharArray() : L"";
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    return instancing_.instancesText.GetLength() != 0 ? instancing_.instancesText.GetWideCharArray() : L"";
+  }
+  return ItemBasicSerializer::GetStringValue(index);
+}
+
+void S3DMultiInstanceSerializer::SetStringValue(int64_t index, const wchar_t *text) {
+  if (index == indexInstancing) {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    Ops::SetInstancesText(instancing_, text);
+    return;
+  }
+  if (index != indexInstancingTarget) {
+    ItemBasicSerializer::SetStringValue(index, text);
+    return;
+  }
+  const wchar_t *old = targetPath_.GetWideCharArray();
+  if (text != nullptr && old != nullptr && std::wcscmp(text, old) == 0) return;
+  if (text == nullptr || text[0] == 0) {
+    if (targetPath_.GetLength() == 0 && target_.GetTarget() == nullptr) return;
+    targetPath_.SetNull();
+    target_.Detach();
+    return;
+  }
+  targetPath_ = SSystem::SString(text);
+  // Outside a composition the target stays as it was until the next re-link.
+  if (GetComposition() != nullptr) ResolveTarget();
+}
+
+bool S3DMultiInstanceSerializer::ResolveTarget() {
+  if (targetPath_.GetLength() == 0) {
+    target_.Detach();
+    return true;
+  }
+  C::Composition *composition = GetComposition();
+  if (composition == nullptr) return false;
+  BSLObject *found = composition->FindItemByPath(targetPath_.GetWideCharArray());
+  auto *object = found != nullptr ? BSLCast<SSystem::SObject>(found) : nullptr;
+  if (object == nullptr) {
+    target_.Detach();
+    return false;
+  }
+  target_.Attach(object);
+  return true;
+}
+
+C::ItemSerializer *S3DMultiInstanceSerializer::GetTarget() const { return AsItem(target_.GetTarget()); }
+
+uint32_t S3DMultiInstanceSerializer::CollectSequenceFlags(int32_t frame, uint32_t mask) {
+  uint32_t flags = ItemBasicSerializer::CollectSequenceFlags(frame, mask);
+  if ((mask & 0x2) != 0 && !ResolveTarget()) flags |= 0x2;
+  return flags;
+}
+
+uint32_t S3DMultiInstanceSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
+  if (index != indexInstancing) return ItemBasicSerializer::GetValue(buffer, size, index);
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  const uint32_t count = instancing_.staticMatrices.count;
+  const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
+  if (total > UINT32_MAX) return 0;
+  if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
+  const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
+  if (size == 16) {
+    std::memcpy(buffer, &header, 16);
+    return 16;
+  }
+  if (size != total) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  std::memcpy(out, &header, sizeof header);
+  for (uint32_t i = 0; i < count; ++i) {
+    S3DInstanceRecord record{instancing_.staticMatrices.items[i],
+                             i < instancing_.staticColours.count ? instancing_.staticColours.items[i]
+                                                                 : kInstanceDefaultColour};
+    // The block holds each instance before the base rotation and zoom.
+    if (i < instancing_.staticLocalParts.count) {
+      const float *local = instancing_.staticLocalParts.items[i].m;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) record.matrix.m[r * 4 + c] = local[r * 4 + c];
+    }
+    std::memcpy(out + sizeof header + uint64_t{sizeof record} * i, &record, sizeof record);
+  }
+  return size;
+}
+
+uint32_t S3DMultiInstanceSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
+  if (index != indexInstancing) return ItemBasicSerializer::SetValue(index, buffer, size);
+  if (buffer == nullptr || size < sizeof(S3DInstanceBlockHeader)) return 0;
+  S3DInstanceBlockHeader header;
+  std::memcpy(&header, buffer, sizeof header);
+  // In 64 bits: a huge count cannot wrap past the check.
+  const uint64_t needed = sizeof header + uint64_t{sizeof(S3DInstanceRecord)} * header.count;
+  if (header.tag != kInstanceBlockTag || size < needed) return 0;
+  // Copied out: the block's records need not be aligned.
+  SSystem::SArray<S3DInstanceRecord> records;
+  if (!records.SetLength(header.count)) return 0;
+  if (header.count != 0)
+    std::memcpy(records.items, static_cast<const uint8_t *>(buffer) + sizeof header,
+                sizeof(S3DInstanceRecord) * header.count);
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  Ops::EncodeInstancesText(instancing_.instancesText, records.items, header.count);
+  if (!Ops::ResizeInstanceTables(instancing_, records.items, header.count)) return 0;
+  return static_cast<uint32_t>(needed);
+}
+
+bool S3DMultiInstanceSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
+  if (index != indexInstancingTarget) return ItemBasicSerializer::ListValueChoices(index, choices);
+  if (C::Composition *composition = GetComposition()) {
+    composition->ListItemIDs(choices, &S3DInstancingItemInterface::kClassRecord, nullptr);
+    composition->ListItemIDs(choices, &S3DParticleSerializer::RenderTarget::kClassRecord, nullptr);
+  }
+  return true;
+}
+
+void S3DMultiInstanceSerializer::CollectFrameInstances() {
+  CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  instancing_.collectedMatrices.count = 0;
+  instancing_.collectedColours.count = 0;
+  instancing_.collectedOwners.count = 0;
+  instancing_.collectedSources.count = 0;
+  Ops::CollectInstances(instancing_, this);
+}
+
+void S3DMultiInstanceSerializer::UpdateInScene(S3DScene *scene, double elapsed) {
+  ItemBasicSerializer::UpdateInScene(scene, elapsed);
+  CollectFrameInstances();
+}
+
+void S3DMultiInstanceSerializer::ApplySequencers(int32_t mode, double position) {
+  ItemBasicSerializer::ApplySequencers(mode, position);
+  if (mode != 3) return;
+  CollectFrameInstances();
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  Ops::ResetPickIndexMap(instancing_);
+  BuildSourceList();
+  for (C::Controller *controller : controllers_) {
+    if (controller == nullptr || controller->IsDisabled()) continue;
+    if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(controller))
+      potential->ObservePotentialInstances(sourceMatrices_.items, sourceColours_.items, sourceMatrices_.count);
+  }
+}
+
+void S3DMultiInstanceSerializer::BuildSourceList() {
+  sourceMatrices_.count = 0;
+  sourceColours_.count = 0;
+  const uint64_t statics = instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
+  const uint64_t total = statics + instancing_.collectedMatrices.count;
+  if (total > UINT32_MAX || !sourceMatrices_.SetLength(static_cast<uint32_t>(total)) ||
+      !sourceColours_.SetLength(static_cast<uint32_t>(total))) {
+    sourceMatrices_.count = sourceColours_.count = 0;
+    return;
+  }
+  for (uint64_t i = 0; i < statics; ++i) {
+    sourceMatrices_.items[i] = instancing_.staticMatrices.items[i];
+    sourceColours_.items[i] =
+        i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
+  }
+  for (uint32_t k = 0; k < instancing_.collectedMatrices.count; ++k) {
+    sourceMatrices_.items[statics + k] = instancing_.collectedMatrices.items[k];
+    sourceColours_.items[statics + k] = instancing_.collectedColours.items[k];
+  }
+}
+
+Color3D S3DMultiInstanceSerializer::CombineColour(const S3DSceneColorPair &effect, const Color3D &instance) {
+  Color3D out{0, 0};
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t m = (effect.multiplier >> shift) & 0xFF;
+    const uint32_t im = (instance.rgbMul >> shift) & 0xFF;
+    const uint32_t ia = (instance.rgbAdd >> shift) & 0xFF;
+    out.rgbMul |= (((m + 1) * im) >> 8) << shift;
+    uint32_t add = ((m + 1) * ia) >> 8;
+    if (shift < 24) {
+      add += (effect.offset >> shift) & 0xFF;
+      if (add > 255) add = 255;
+    }
+    out.rgbAdd |= add << shift;
+  }
+  return out;
+}
+
+void S3DMultiInstanceSerializer::PushToTarget() {
+  C::ItemSerializer *target = GetTarget();
+  if (target == nullptr || target == static_cast<C::ItemSerializer *>(this)) return;
+  auto *instancing = BSLCast<S3DInstancingItemInterface>(static_cast<BSLObject *>(target));
+  if (instancing == nullptr) return;
+  {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    Ops::ResetPickIndexMap(instancing_);
+    BuildSourceList();
+    const uint32_t n = sourceMatrices_.count;
+    targetMatrices_.count = targetColours_.count = 0;
+    if (n == 0 || !targetMatrices_.SetLength(n) || !targetColours_.SetLength(n)) return;
+    C::Matrix3 t;
+    C::Vector3 p;
+    target->GetItemTransformation(t, p, this);
+    S3DSceneColorPair effect{0xFFFFFFFF, 0};
+    GetGlobalColorEffect(effect);
+    for (uint32_t i = 0; i < n; ++i) {
+      const S3DInstanceMatrix &s = sourceMatrices_.items[i];
+      S3DInstanceMatrix &d = targetMatrices_.items[i];
+      d = s;
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          double sum = t.m[r * 3] * s.m[c] + t.m[r * 3 + 1] * s.m[4 + c] + t.m[r * 3 + 2] * s.m[8 + c];
+          sum += p.v[r] * s.m[12 + c];
+          d.m[r * 4 + c] = static_cast<float>(sum);
+        }
+      }
+      targetColours_.items[i] = CombineColour(effect, sourceColours_.items[i]);
+    }
+  }
+  // Outside this item's lock: the target takes its own.
+  instancing->AddTemporaryInstances(targetMatrices_.items, targetColours_.items, targetMatrices_.count, this);
+}
+
+void S3DMultiInstanceSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
+  ItemBasicSerializer::ItemSerializer::OnRenderPhase(scene, phase);
+  if (phase == 2 && (GetItemFlags() & sceneItemRender) != 0) PushToTarget();
+}
+
+C::Controller *S3DMultiInstanceSerializer::FindControllerByID(const wchar_t *id) {
+  std::vector<const C::ItemSerializer *> asked;
+  C::ItemSerializer *item = this;
+  while (item != nullptr) {
+    for (const C::ItemSerializer *seen : asked)
+      if (seen == item) return nullptr;
+    asked.push_back(item);
+    if (C::Controller *found = item->GetControllerAs(id)) return found;
+    auto *multi = dynamic_cast<S3DMultiInstanceSerializer *>(item);
+    if (multi == nullptr) return nullptr;
+    item = multi->GetTarget();
+  }
+  return nullptr;
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,79 @@
+// An item that owns instances but draws nothing itself: each frame it moves its instances into
+// the space of its drawing target, an instancing item, and hands them to it.
+#pragma once
+
+#include <cstdint>
+
+#include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "system/object/s_reference.h"
+#include "system/string/s_string.h"
+
+namespace MovenaGL {
+
+class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer, public S3DInstancingItemInterface {
+  BSL_DECLARE_RUNTIME_CLASS(S3DMultiInstanceSerializer)
+
+ public:
+  enum Index : int64_t {
+    indexInstancingTarget = 19,
+    indexInstancing,
+    indexInstanceRotate,
+    indexInstanceZoom,
+  };
+  static const S3DSceneComposer::ParameterDescriptorTable kMultiInstanceTable;
+
+  S3DMultiInstanceSerializer();
+  ~S3DMultiInstanceSerializer() override;
+
+  bool IsParameterActive(int64_t index) override;
+  const wchar_t *GetParameterCategoryName(uint32_t category) override;
+  S3DSceneComposer::Matrix3 GetMatrixValue(int64_t index) override;
+  void SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) override;
+  S3DSceneComposer::Vector3 GetVectorValue(int64_t index) override;
+  void SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) override;
+  const wchar_t *GetStringValue(int64_t index) override;
+  void SetStringValue(int64_t index, const wchar_t *text) override;
+  uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
+  uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
+  bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
+  void ApplySequencers(int32_t mode, double position) override;
+  uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
+  const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMultiInstance"; }
+
+  void UpdateInScene(S3DScene *scene, double elapsed) override;
+  void OnRenderPhase(S3DScene *scene, int32_t phase) override;
+
+  S3DItemInstancingSerializer *GetInstancingRecord() override { return &instancing_; }
+
+  // The item's own controller of that id, else its target's; a chain of multi-instance
+  // targets is followed until it comes back to an item already asked.
+  S3DSceneComposer::Controller *FindControllerByID(const wchar_t *id);
+  S3DSceneComposer::ItemSerializer *GetTarget() const;
+  // This frame's instances moved into the target's space, as last pushed.
+  uint32_t GetTargetCount() const { return targetMatrices_.count; }
+  const S3DInstanceMatrix *GetTargetMatrices() const { return targetMatrices_.items; }
+  const Color3D *GetTargetColours() const { return targetColours_.items; }
+
+  // The colour pair an instance takes through the item's colour effect.
+  static Color3D CombineColour(const S3DSceneColorPair &effect, const Color3D &instance);
+
+ private:
+  // False when the path is set but nothing was found.
+  bool ResolveTarget();
+  void CollectFrameInstances();
+  void BuildSourceList();
+  void PushToTarget();
+
+  SSystem::SString targetPath_;
+  SSystem::SSyncReference target_;
+  S3DSceneComposer::Matrix3 rotation_;
+  SSystem::SArray<S3DInstanceMatrix> sourceMatrices_;
+  SSystem::SArray<Color3D> sourceColours_;
+  SSystem::SArray<S3DInstanceMatrix> targetMatrices_;
+  SSystem::SArray<Color3D> targetColours_;
+  S3DItemInstancingSerializer instancing_;
+};
+
+}  // namespace MovenaGL

@@ -1,0 +1,206 @@
+// References to one instance of an item, made from pick indices of items read from scene-file
+// text: anchors that follow static edits, entry controllers as their own identity, instances
+// pushed from another item traced back to it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/instancing/s3d_instance_entry_controller.h"
+#include "scene3d/items/instancing/s3d_item_instance_ref.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "system/string/s_string_array.h"
+#include "tests/scene3d/items/items_test_support.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DInstanceRecord;
+using MovenaGL::S3DItemInstanceRef;
+using MovenaGL::S3DSceneComposer;
+using Multi = MovenaGL::S3DMultiInstanceSerializer;
+using Ops = MovenaGL::S3DInstancingItemInterface;
+using Ref = MovenaGL::S3DItemInstancingSerializer::InstanceRef;
+
+S3DInstanceMatrix At(float x) {
+  S3DInstanceMatrix m = MovenaGL::S3DInstanceIdentity();
+  m.m[3] = x;
+  return m;
+}
+
+// The base64 block of statics at x = 0 .. n-1.
+std::string Statics(uint32_t n) {
+  std::vector<S3DInstanceRecord> records;
+  for (uint32_t i = 0; i < n; ++i) records.push_back({At(static_cast<float>(i)), {0xFFFFFFFF, 0}});
+  SSystem::SString text;
+  Ops::EncodeInstancesText(text, records.data(), n);
+  const wchar_t *wide = text.GetWideCharArray();
+  return std::string(wide, wide + std::wcslen(wide));
+}
+
+class ItemInstanceRef : public items_test::ComposedItems {
+ protected:
+  void SetUp() override {
+    ComposedItems::SetUp();
+    composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", new MovenaGL::S3DMaterial);
+  }
+
+  Multi *Compose(const std::string &items, const wchar_t *id = L"mi") {
+    composition = Build(items);
+    if (composition == nullptr) return nullptr;
+    Multi *multi = Find<Multi>(*composition, id);
+    if (multi != nullptr) multi->ApplySequencers(3, 0);  // a restart collects and resets the pick map
+    return multi;
+  }
+
+  std::unique_ptr<S3DSceneComposer::Composition> composition;
+};
+
+TEST_F(ItemInstanceRef, ReferencesToAStaticInstanceShareAnAnchorThatFollowsEditsAndDiesWithIt) {
+  Multi *multi = Compose("<multi_instance id=\"mi\"><instancing value=\"" + Statics(5) + "\"/></multi_instance>");
+  ASSERT_NE(multi, nullptr);
+  S3DItemInstanceRef first(multi, 2), second(multi, 2);
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_EQ(first.GetKind(), Ref::kindStatic);
+  EXPECT_TRUE(first.IsEqual(second));
+  EXPECT_TRUE(first.IsInstance());
+  EXPECT_EQ(first.GetRefItem(), static_cast<S3DSceneComposer::ItemSerializer *>(multi));
+  Ref copy(first);
+  EXPECT_TRUE(copy.IsEqual(first));
+
+  MovenaGL::S3DItemInstancingSerializer &record = *multi->GetInstancingRecord();
+  Ops::InsertStaticInstanceAt(record, 0, At(9), Color3D{0xFFFFFFFF, 0}, multi);
+  EXPECT_EQ(first.GetInstanceIndex(), 3);
+  EXPECT_EQ(second.GetInstanceIndex(), 3);
+  EXPECT_TRUE(first.CorrectInstanceRef());
+  EXPECT_FLOAT_EQ(first.GetMatrix().m[3], 2);
+  S3DInstanceMatrix m{};
+  Color3D c{};
+  ASSERT_TRUE(second.GetInstanceMatrix(m, c));
+  EXPECT_FLOAT_EQ(m.m[3], 2);
+
+  // Removed: every reference to it is empty and cannot be corrected.
+  Ops::RemoveStaticInstanceAt(record, 3, multi);
+  EXPECT_TRUE(first.IsEmpty());
+  EXPECT_TRUE(second.IsEmpty());
+  EXPECT_TRUE(copy.IsEmpty());
+  EXPECT_FALSE(first.CorrectInstanceRef());
+  EXPECT_FALSE(second.GetInstanceMatrix(m, c));
+
+  // A pick entry that names a removed instance, or a pick index past the map: nothing.
+  EXPECT_TRUE(S3DItemInstanceRef(multi, 3).IsEmpty());
+  EXPECT_TRUE(S3DItemInstanceRef(multi, 99).IsEmpty());
+  // Deleting through a reference removes the static it names.
+  S3DItemInstanceRef last(multi, 4);
+  ASSERT_EQ(last.GetInstanceIndex(), 3);
+  EXPECT_TRUE(last.DeleteInstance());
+  EXPECT_EQ(record.staticMatrices.count, 4u);
+  EXPECT_TRUE(last.IsEmpty());
+}
+
+TEST_F(ItemInstanceRef, AnEntryControllersInstanceIsNamedByTheControllerAndDeletingItRemovesIt) {
+  Multi *multi = Compose(
+      "<multi_instance id=\"mi\"><instancing value=\"" + Statics(1) +
+      "\"/><controllers><instance_entry id=\"a\"><position value=\"4 0 0\"/></instance_entry>"
+      "<instance_entry id=\"b\"><position value=\"6 0 0\"/></instance_entry></controllers></multi_instance>");
+  ASSERT_NE(multi, nullptr);
+  ASSERT_EQ(multi->GetControllerCount(), 2u);
+  S3DItemInstanceRef ref(multi, 2);  // static first, then a, then b
+  ASSERT_EQ(ref.GetKind(), Ref::kindEntry);
+  EXPECT_FALSE(ref.IsInstance());
+  EXPECT_EQ(ref.GetInstanceIndex(), -1);
+  S3DInstanceMatrix m{};
+  Color3D c{};
+  ASSERT_TRUE(ref.GetInstanceMatrix(m, c));
+  EXPECT_FLOAT_EQ(m.m[3], 6);
+  EXPECT_TRUE(ref.CorrectInstanceRef());
+
+  EXPECT_TRUE(ref.DeleteInstance());
+  ASSERT_EQ(multi->GetControllerCount(), 1u);
+  EXPECT_STREQ(multi->GetControllerAt(0)->GetID(), L"a");
+  EXPECT_TRUE(ref.IsEmpty());
+  const MovenaGL::S3DItemInstancingSerializer &record = *multi->GetInstancingRecord();
+  EXPECT_EQ(record.pickIndexMap.items[2], -1);
+}
+
+TEST_F(ItemInstanceRef, AnInstancePushedFromAnotherItemNamesItsInstanceThere) {
+  Multi *multi = Compose("<mesh_buffer id=\"m\"><material value=\"plain\"/><enable_instancing value=\"true\"/>"
+                         "</mesh_buffer><multi_instance id=\"mi\"><position value=\"10 0 0\"/>"
+                         "<instancing_target value=\"m\"/><instancing value=\"" +
+                         Statics(3) + "\"/></multi_instance>");
+  ASSERT_NE(multi, nullptr);
+  auto *mesh = Find<MovenaGL::S3DMeshBufferItemSerializer>(*composition, L"m");
+  ASSERT_NE(mesh, nullptr);
+  multi->OnRenderPhase(nullptr, 2);
+  Ops::ResetPickIndexMap(*mesh->GetInstancingRecord());
+  S3DItemInstanceRef ref(mesh, 1);
+  ASSERT_EQ(ref.GetKind(), Ref::kindStatic);
+  EXPECT_EQ(ref.GetRefItem(), static_cast<S3DSceneComposer::ItemSerializer *>(multi));
+  EXPECT_EQ(ref.GetInstanceIndex(), 1);
+  EXPECT_FLOAT_EQ(ref.GetMatrix().m[3], 1);  // in the multi-instance item's own space
+}
+
+TEST_F(ItemInstanceRef, OwnerRoundsThatComeBackToAnItemAlreadyAskedNameNothing) {
+  Multi *a = Compose("<multi_instance id=\"a\"/><multi_instance id=\"b\"/>", L"a");
+  ASSERT_NE(a, nullptr);
+  Multi *b = Find<Multi>(*composition, L"b");
+  ASSERT_NE(b, nullptr);
+  // Each holds one instance the other supplied.
+  const S3DInstanceMatrix one = At(1);
+  a->AddTemporaryInstances(&one, nullptr, 1, b);
+  b->AddTemporaryInstances(&one, nullptr, 1, a);
+  Ops::ResetPickIndexMap(*a->GetInstancingRecord());
+  Ops::ResetPickIndexMap(*b->GetInstancingRecord());
+  S3DItemInstanceRef ref(a, 0);
+  EXPECT_TRUE(ref.IsEmpty());
+  EXPECT_EQ(ref.GetKind(), Ref::kindNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemInstanceRef, AnItemWithoutInstancingIsNamedWholeAndDeletingQueuesItsRemoval) {
+  ASSERT_NE(Compose("<multi_instance id=\"mi\"/><light id=\"l\"/>"), nullptr);
+  auto *light = Find<S3DSceneComposer::ItemSerializer>(*composition, L"l");
+  ASSERT_NE(light, nullptr);
+  S3DItemInstanceRef ref(light, 7);
+  ASSERT_EQ(ref.GetKind(), Ref::kindItem);
+  EXPECT_FALSE(ref.IsInstance());
+  S3DInstanceMatrix m{};
+  Color3D c{};
+  ASSERT_TRUE(ref.GetInstanceMatrix(m, c));
+  const S3DInstanceMatrix identity = MovenaGL::S3DInstanceIdentity();
+  EXPECT_EQ(std::memcmp(&m, &identity, sizeof m), 0);
+  EXPECT_EQ(c.rgbMul, 0xFFFFFFFFu);
+  EXPECT_TRUE(ref.DeleteInstance());
+  EXPECT_EQ(composition->GetPendingRemovalCount(), 1u);
+  EXPECT_TRUE(ref.IsEmpty());
+  // Outside a composition there is nothing to name.
+  MovenaGL::S3DMultiInstanceSerializer loose;
+  EXPECT_TRUE(S3DItemInstanceRef(&loose, 0).IsEmpty());
+}
+
+TEST_F(ItemInstanceRef, TheTargetChoicesAreTheInstancingItemsOfTheComposition) {
+  Multi *multi = Compose("<mesh_buffer id=\"m\"><material value=\"plain\"/></mesh_buffer>"
+                         "<multi_instance id=\"mi\"/><light id=\"l\"/>");
+  ASSERT_NE(multi, nullptr);
+  SSystem::SStringArray choices;
+  ASSERT_TRUE(multi->ListValueChoices(Multi::indexInstancingTarget, choices));
+  std::vector<std::wstring> listed;
+  for (uint32_t i = 0; i < choices.count; ++i) {
+    const wchar_t *text = choices.items[i] != nullptr ? choices.items[i]->GetWideCharArray() : nullptr;
+    listed.emplace_back(text != nullptr ? text : L"");
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), L"m"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), L"mi"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), L"l"), listed.end());
+}
+
+}  // namespace

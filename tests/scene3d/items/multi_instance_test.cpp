@@ -1,0 +1,208 @@
+// The multi-instance item, read from scene-file text: its instances, moved into its target's
+// space and tinted by its colour effect, join the target's instances of the frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/instancing/s3d_instance_entry_controller.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "tests/scene3d/items/items_test_support.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DInstanceRecord;
+using MovenaGL::S3DSceneComposer;
+using Multi = MovenaGL::S3DMultiInstanceSerializer;
+using Mesh = MovenaGL::S3DMeshBufferItemSerializer;
+using Bytes = std::vector<uint8_t>;
+
+S3DInstanceMatrix At(float x, float y = 0, float z = 0) {
+  S3DInstanceMatrix m = MovenaGL::S3DInstanceIdentity();
+  m.m[3] = x, m.m[7] = y, m.m[11] = z;
+  return m;
+}
+
+Bytes Block(const std::vector<S3DInstanceRecord> &records, uint32_t count) {
+  const MovenaGL::S3DInstanceBlockHeader header{MovenaGL::kInstanceBlockTag, 0, 4 + 72 * count, 0, count};
+  Bytes out(sizeof header + 72 * records.size());
+  std::memcpy(out.data(), &header, sizeof header);
+  if (!records.empty()) std::memcpy(out.data() + sizeof header, records.data(), 72 * records.size());
+  return out;
+}
+
+std::string Base64(const Bytes &bytes) {
+  SSystem::SString text;
+  text.EncodeBase64(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const wchar_t *wide = text.GetWideCharArray();
+  return wide != nullptr ? std::string(wide, wide + std::wcslen(wide)) : std::string();
+}
+
+class MultiInstance : public items_test::ComposedItems {
+ protected:
+  void SetUp() override {
+    ComposedItems::SetUp();
+    composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", new MovenaGL::S3DMaterial);
+  }
+
+  // A mesh buffer "m" at the origin and the given items.
+  bool Compose(const std::string &items) {
+    composition = Build("<mesh_buffer id=\"m\"><material value=\"plain\"/><enable_instancing value=\"true\"/>"
+                        "</mesh_buffer>" +
+                        items);
+    if (composition == nullptr) return false;
+    mesh = Find<Mesh>(*composition, L"m");
+    return mesh != nullptr;
+  }
+
+  std::vector<float> TargetXs() {
+    MovenaGL::S3DItemInstancingSerializer *record = mesh->GetInstancingRecord();
+    std::vector<float> xs;
+    for (uint32_t i = 0; i < record->collectedMatrices.count; ++i) xs.push_back(record->collectedMatrices.items[i].m[3]);
+    return xs;
+  }
+
+  std::unique_ptr<S3DSceneComposer::Composition> composition;
+  Mesh *mesh = nullptr;
+};
+
+TEST_F(MultiInstance, ItsInstancesReachTheTargetMovedIntoTheTargetsSpace) {
+  const std::string statics = Base64(Block({{At(1), {0xFFFFFFFF, 0}}, {At(2, 5), {0x80FFFFFF, 0x10}}}, 2));
+  ASSERT_TRUE(Compose("<multi_instance id=\"mi\"><position value=\"10 0 0\"/><instancing_target value=\"m\"/>"
+                      "<instancing value=\"" +
+                      statics +
+                      "\"/><controllers><instance_entry id=\"e\"><position value=\"0 0 3\"/></instance_entry>"
+                      "</controllers></multi_instance>"));
+  auto *multi = Find<Multi>(*composition, L"mi");
+  ASSERT_NE(multi, nullptr);
+  ASSERT_EQ(multi->GetTarget(), static_cast<S3DSceneComposer::ItemSerializer *>(mesh));
+  EXPECT_STREQ(multi->GetStringValue(Multi::indexInstancingTarget), L"m");
+
+  multi->UpdateInScene(nullptr, 16);
+  multi->OnRenderPhase(nullptr, 2);
+  ASSERT_EQ(multi->GetTargetCount(), 3u);
+  EXPECT_EQ(TargetXs(), (std::vector<float>{11, 12, 10}));
+  const MovenaGL::S3DItemInstancingSerializer *record = mesh->GetInstancingRecord();
+  EXPECT_FLOAT_EQ(record->collectedMatrices.items[1].m[7], 5);
+  EXPECT_FLOAT_EQ(record->collectedMatrices.items[2].m[11], 3);
+  EXPECT_FLOAT_EQ(record->collectedMatrices.items[0].m[15], 1);
+  EXPECT_EQ(record->collectedColours.items[1].rgbMul, 0x80FFFFFFu);
+  EXPECT_EQ(record->collectedColours.items[1].rgbAdd, 0x10u);
+  EXPECT_EQ(record->collectedOwners.items[0], static_cast<S3DSceneComposer::ItemSerializer *>(multi));
+
+  // Without the render flag nothing is pushed.
+  mesh->GetInstancingRecord()->collectedMatrices.count = 0;
+  multi->SetItemFlags(multi->GetItemFlags() & ~uint32_t{MovenaGL::sceneItemRender});
+  multi->OnRenderPhase(nullptr, 2);
+  EXPECT_TRUE(TargetXs().empty());
+}
+
+TEST_F(MultiInstance, ATargetThatIsTheItemItselfOrNoInstancingItemGetsNothing) {
+  const std::string statics = Base64(Block({{At(1), {0xFFFFFFFF, 0}}}, 1));
+  for (const char *target : {"mi", "nowhere", ""}) {
+    ASSERT_TRUE(Compose(std::string("<multi_instance id=\"mi\"><instancing_target value=\"") + target +
+                        "\"/><instancing value=\"" + statics + "\"/></multi_instance><space id=\"s\"/>"));
+    auto *multi = Find<Multi>(*composition, L"mi");
+    ASSERT_NE(multi, nullptr);
+    multi->UpdateInScene(nullptr, 16);
+    multi->OnRenderPhase(nullptr, 2);
+    EXPECT_EQ(multi->GetTargetCount(), 0u) << target;
+    EXPECT_TRUE(TargetXs().empty()) << target;
+  }
+  // A path that finds nothing reports the re-link bit; one that finds the mesh does not.
+  ASSERT_TRUE(Compose("<multi_instance id=\"mi\"><instancing_target value=\"nowhere\"/></multi_instance>"));
+  auto *multi = Find<Multi>(*composition, L"mi");
+  EXPECT_EQ(multi->CollectSequenceFlags(0, 0x2) & 0x2, 0x2u);
+  multi->SetStringValue(Multi::indexInstancingTarget, L"m");
+  EXPECT_EQ(multi->GetTarget(), static_cast<S3DSceneComposer::ItemSerializer *>(mesh));
+  EXPECT_EQ(multi->CollectSequenceFlags(0, 0x2) & 0x2, 0u);
+  multi->SetStringValue(Multi::indexInstancingTarget, nullptr);
+  EXPECT_EQ(multi->GetTarget(), nullptr);
+}
+
+TEST(MultiInstanceColours, TheItemsColourEffectScalesAndSaturatesEachInstancesPair) {
+  const struct {
+    const char *name;
+    MovenaGL::S3DSceneColorPair effect;
+    Color3D instance;
+    Color3D expected;
+  } rows[] = {
+      {"no effect", {0xFFFFFFFF, 0}, {0x80406020, 0x102030}, {0x80406020, 0x102030}},
+      {"alpha 128 on opaque white", {0x80FFFFFF, 0}, {0xFFFFFFFF, 0}, {0x80FFFFFF, 0}},
+      {"addend 240 + 32 saturates", {0xFFFFFFFF, 0x202020}, {0xFFFFFFFF, 0xF0F0F0}, {0xFFFFFFFF, 0xFFFFFF}},
+      {"black multiplier keeps the item addend", {0xFF000000, 0x050607}, {0xFFFFFFFF, 0xFFFFFF}, {0xFF000000, 0x050607}},
+  };
+  for (const auto &row : rows) {
+    const Color3D out = Multi::CombineColour(row.effect, row.instance);
+    EXPECT_EQ(out.rgbMul, row.expected.rgbMul) << row.name;
+    EXPECT_EQ(out.rgbAdd, row.expected.rgbAdd) << row.name;
+  }
+}
+
+TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {
+  ASSERT_TRUE(Compose("<multi_instance id=\"mi\"/>"));
+  auto *multi = Find<Multi>(*composition, L"mi");
+  const Bytes block = Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0x80FFFFFF, 0}}}, 2);
+  ASSERT_EQ(multi->SetValue(Multi::indexInstancing, block.data(), static_cast<uint32_t>(block.size())), 164u);
+  EXPECT_EQ(multi->GetValue(nullptr, 0, Multi::indexInstancing), 164u);
+  uint32_t header[4] = {};
+  EXPECT_EQ(multi->GetValue(header, 16, Multi::indexInstancing), 16u);
+  EXPECT_EQ(header[0], 256u);
+  EXPECT_EQ(header[2], 148u);
+
+  Bytes wrongTag = block;
+  wrongTag[1] = 3;
+  const struct {
+    const char *name;
+    Bytes bytes;
+  } refused[] = {
+      {"three counted, two present", Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0xFFFFFFFF, 0}}}, 3)},
+      {"a count that wraps in 32 bits", Block({{At(1), {0xFFFFFFFF, 0}}}, 0x38E38E3Au)},
+      {"short of a header", Bytes(19, 0)},
+      {"another tag", wrongTag},
+  };
+  for (const auto &row : refused) {
+    EXPECT_EQ(multi->SetValue(Multi::indexInstancing, row.bytes.data(), static_cast<uint32_t>(row.bytes.size())), 0u)
+        << row.name;
+    EXPECT_EQ(multi->GetValue(nullptr, 0, Multi::indexInstancing), 164u) << row.name;
+  }
+
+  S3DSceneComposer::Vector3 zoom;
+  zoom.v[0] = 2, zoom.v[1] = zoom.v[2] = 1;
+  multi->SetVectorValue(Multi::indexInstanceZoom, zoom);
+  EXPECT_FLOAT_EQ(multi->GetInstancingRecord()->staticMatrices.items[0].m[0], 2);
+  Bytes back(164);
+  EXPECT_EQ(multi->GetValue(back.data(), 164, Multi::indexInstancing), 164u);
+  EXPECT_EQ(back, block);
+  // The text form carries the same block.
+  Multi other;
+  other.SetStringValue(Multi::indexInstancing, multi->GetStringValue(Multi::indexInstancing));
+  Bytes copied(164);
+  EXPECT_EQ(other.GetValue(copied.data(), 164, Multi::indexInstancing), 164u);
+  EXPECT_EQ(copied, block);
+}
+
+TEST_F(MultiInstance, AControllerLookUpFollowsTargetsAndStopsAtAnItemAlreadyAsked) {
+  ASSERT_TRUE(Compose("<multi_instance id=\"a\"><instancing_target value=\"b\"/></multi_instance>"
+                      "<multi_instance id=\"b\"><instancing_target value=\"a\"/>"
+                      "<controllers><instance_entry id=\"eb\"/></controllers></multi_instance>"
+                      "<multi_instance id=\"c\"><instancing_target value=\"m\"/></multi_instance>"));
+  mesh->AddController(new MovenaGL::S3DInstanceEntryController);
+  mesh->GetControllerAt(0)->SetID(L"em");
+  auto *a = Find<Multi>(*composition, L"a");
+  auto *c = Find<Multi>(*composition, L"c");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->GetTarget(), nullptr);
+  EXPECT_NE(a->FindControllerByID(L"eb"), nullptr);
+  EXPECT_EQ(a->FindControllerByID(L"missing"), nullptr);  // a -> b -> a ends
+  EXPECT_EQ(c->FindControllerByID(L"em"), mesh->GetControllerAt(0));
+}
+
+}  // namespace
