@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "scene3d/items/cameras/s3d_camera_controllers.h"
 #include "scene3d/items/cameras/s3d_camera_relative_controller.h"
 #include "scene3d/items/cameras/s3d_camera_relative_space.h"
 #include "scene3d/items/cameras/s3d_dynamic_camera.h"
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "sdl3/internal/sdl_clock.h"
 #include "tests/scene3d/items/items_test_support.h"
 
 namespace {
@@ -58,9 +61,15 @@ TEST_F(CameraItems, TagsMakeTheCameraClasses) {
     EXPECT_TRUE(static_cast<BSLObject *>(item.get())->IsKindOf(row.record));
     EXPECT_STREQ(item->GetTagName(), row.tag);
   }
-  std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(L"rel_camera_controller"));
-  ASSERT_NE(controller, nullptr);
-  EXPECT_TRUE(static_cast<BSLObject *>(controller.get())->IsKindOf(&S3DCameraRelativeController::kClassRecord));
+  const Row controllers[] = {{L"rel_camera_controller", &S3DCameraRelativeController::kClassRecord},
+                             {L"camera_wiggle", &MovenaGL::S3DCameraWiggleController::kClassRecord},
+                             {L"camera_offset", &MovenaGL::S3DCameraOffsetController::kClassRecord},
+                             {L"camera_passive_relation", &MovenaGL::S3DCameraRelationController::kClassRecord}};
+  for (const Row &row : controllers) {
+    std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(static_cast<BSLObject *>(controller.get())->IsKindOf(row.record));
+  }
 }
 
 TEST_F(CameraItems, ANewDynamicCameraLooksDownZWithTopMinusYAfterItsFirstFrame) {
@@ -252,6 +261,196 @@ TEST_F(CameraItems, AnItemUnderASingularSpaceIsPlacedAtItsOrigin) {
   item->GetControllerAt(0)->PrepareFrame(&scene, item, 16);
   ExpectNear3(item->GetVectorValue(0).v, {0, 0, 0});
   scene.SetMainCamera(nullptr);
+}
+
+using MovenaGL::S3DCameraOffsetController;
+using MovenaGL::S3DCameraRelationController;
+using MovenaGL::S3DCameraWiggleController;
+
+double AngleDegrees(const double *a, const double *b) {
+  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  return std::acos(std::clamp(dot / (la * lb), -1.0, 1.0)) * 180 / 3.14159265358979323846;
+}
+
+class CameraControllers : public CameraItems {
+ protected:
+  // The dynamic camera "cam" at (0, 0, -5) looking at the origin, with the controllers given.
+  S3DDynamicCamera *MakeCamera(const std::string &controllers, const std::string &others = "") {
+    Make("<dynamic_camera id=\"cam\"><position value=\"0 0 -5\"/><camera_target value=\"0 0 0\"/>"
+         "<controllers>" + controllers + "</controllers></dynamic_camera>" + others);
+    return composition != nullptr ? Find<S3DDynamicCamera>(*composition, L"cam") : nullptr;
+  }
+  template <class T>
+  static T *At(S3DDynamicCamera *camera, int64_t index) {
+    return BSLCast<T>(static_cast<BSLObject *>(camera->GetControllerAt(index)));
+  }
+  static void Direction(S3DDynamicCamera *camera, double d[3]) {
+    for (int i = 0; i < 3; ++i) d[i] = camera->LiveTarget()[i] - camera->LivePosition()[i];
+  }
+};
+
+TEST_F(CameraControllers, AWiggleTurnsTheViewByItsAmplitudeAboutTheUpVector) {
+  struct Row {
+    const char *settings;
+    int wiggles;
+    double degrees;
+  } rows[] = {{"<amplitude_x value=\"10\"/>", 1, 10},
+              {"<amplitude_x value=\"10\"/>", 2, 20},
+              {"<amplitude_y value=\"10\"/>", 1, 10},
+              {"<frequency_x value=\"50\"/><frequency_y value=\"3\"/>", 1, 0},
+              {"<amplitude_x value=\"nan\"/><amplitude_y value=\"inf\"/>", 1, 0},
+              {"<amplitude_x value=\"0.0005\"/>", 1, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.settings);
+    std::string wiggles;
+    for (int i = 0; i < row.wiggles; ++i) wiggles += std::string("<camera_wiggle>") + row.settings + "</camera_wiggle>";
+    S3DDynamicCamera *camera = MakeCamera(wiggles);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(At<S3DCameraWiggleController>(camera, 0), nullptr);
+    camera->PrepareInScene(nullptr);
+    double d[3];
+    Direction(camera, d);
+    const double base[3] = {0, 0, 5};
+    EXPECT_NEAR(AngleDegrees(d, base), row.degrees, 1e-4);
+    EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 5, 1e-9);
+    ExpectNear3(camera->LivePosition(), {0, 0, -5});
+    if (row.degrees != 0 && std::string(row.settings).find("amplitude_x") != std::string::npos) {
+      ExpectNear3(camera->LiveTop(), {0, -1, 0});
+      EXPECT_NEAR(d[1], 0, 1e-9);
+    }
+    ExpectNear3(camera->GetCameraTarget(), {0, 0, 0});  // the base stays
+  }
+}
+
+TEST_F(CameraControllers, TheWigglePhaseAdvancesWithTheFrameTime) {
+  S3DDynamicCamera *camera = MakeCamera("<camera_wiggle><amplitude_x value=\"10\"/></camera_wiggle>");
+  ASSERT_NE(camera, nullptr);
+  auto *wiggle = At<S3DCameraWiggleController>(camera, 0);
+  EXPECT_NE(wiggle->GetFlags() & 0x20, 0u);
+  // 10 Hz for 25 ms is a quarter turn: cos = 0, no shake; 50 ms more gives −10°.
+  camera->UpdateInScene(nullptr, 25);
+  camera->PrepareInScene(nullptr);
+  double d[3];
+  Direction(camera, d);
+  EXPECT_NEAR(d[0], 0, 1e-9);
+  camera->UpdateInScene(nullptr, 25);
+  camera->PrepareInScene(nullptr);
+  Direction(camera, d);
+  const double base[3] = {0, 0, 5};
+  EXPECT_NEAR(AngleDegrees(d, base), 10, 1e-4);
+  // Phases stay within a turn however long the run.
+  for (int i = 0; i < 1000; ++i) camera->UpdateInScene(nullptr, 1e6 + 25);
+  EXPECT_LT(std::fabs(wiggle->GetPhaseX()), 7.0);
+  camera->UpdateInScene(nullptr, std::nan(""));
+  EXPECT_TRUE(std::isfinite(wiggle->GetPhaseX()));
+  wiggle->SetRealValue(S3DCameraWiggleController::indexFrequencyX, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(wiggle->GetRealValue(S3DCameraWiggleController::indexFrequencyX), 0);
+}
+
+TEST_F(CameraControllers, APulseFadesAndEndsWhenItsTimeIsReached) {
+  S3DDynamicCamera *camera = MakeCamera("<camera_wiggle/>");
+  ASSERT_NE(camera, nullptr);
+  auto *wiggle = At<S3DCameraWiggleController>(camera, 0);
+  S3DCameraWiggleController::Pulse pulse{0, 8, 0, 0, 0, 0.1, 0, 0, 0};
+  EXPECT_TRUE(wiggle->AddPulse(pulse));
+  S3DCameraWiggleController::Pulse bad = pulse;
+  bad.duration = 0;
+  EXPECT_FALSE(wiggle->AddPulse(bad));
+  bad = pulse;
+  bad.amplitudeX = std::nanf("");
+  EXPECT_FALSE(wiggle->AddPulse(bad));
+  bad = pulse;
+  bad.duration = 1e300;
+  EXPECT_FALSE(wiggle->AddPulse(bad));
+
+  const double base[3] = {0, 0, 5};
+  double d[3];
+  camera->PrepareInScene(nullptr);
+  Direction(camera, d);
+  EXPECT_NEAR(AngleDegrees(d, base), 8, 1e-3);  // fade 1, the controller's own amplitude 0
+  camera->UpdateInScene(nullptr, 50);             // half way: fade 0.5
+  camera->PrepareInScene(nullptr);
+  Direction(camera, d);
+  EXPECT_NEAR(AngleDegrees(d, base), 4, 1e-3);
+  camera->UpdateInScene(nullptr, 50);
+  EXPECT_EQ(wiggle->GetPulseCount(), 0u);
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LiveTarget(), {0, 0, 0});
+}
+
+TEST_F(CameraControllers, TheWiggleSeedReadsTheClockSeam) {
+  static uint64_t now = 0;
+  const sdl3::ClockSource fake = {[]() -> Uint64 { return now; }, [](Uint64 ns) { now += ns; }};
+  const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&fake);
+  // The date may tick between two constructions: try a few pairs.
+  bool same = false, differs = false;
+  for (int attempt = 0; attempt < 5 && !(same && differs); ++attempt) {
+    now = 0x123456789ull;
+    S3DCameraWiggleController a, b;
+    now = 0x123456789ull + 0x10000ull;
+    S3DCameraWiggleController c;
+    same = same || a.GetRandomState() == b.GetRandomState();
+    differs = differs || a.GetRandomState() != c.GetRandomState();
+  }
+  sdl3::SetClockSourceForTesting(previous);
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(differs);
+  S3DCameraWiggleController w;
+  for (int i = 0; i < 100; ++i) {
+    const double r = w.NextRandom();
+    ASSERT_GE(r, -1.0);
+    ASSERT_LT(r, 1.0);
+  }
+}
+
+TEST_F(CameraControllers, AnOffsetMovesTheEyeAlongTheCamerasOwnAxes) {
+  S3DDynamicCamera *camera = MakeCamera("<camera_offset/>");
+  ASSERT_NE(camera, nullptr);
+  auto *offset = At<S3DCameraOffsetController>(camera, 0);
+  ASSERT_NE(offset, nullptr);
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LivePosition(), {0, 0, -5});
+  ExpectNear3(camera->LiveTarget(), {0, 0, 0});
+  ExpectNear3(camera->LiveTop(), {0, -1, 0});
+
+  // A camera looking along +x: its view z is scene x.
+  const double target[3] = {10, 0, -5};
+  camera->SetCameraTarget(target);
+  offset->offset_[2] = 2;
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LivePosition(), {2, 0, -5});
+  ExpectNear3(camera->LiveTarget(), {12, 0, -5});
+}
+
+TEST_F(CameraControllers, APassiveRelationMakesItsSpaceSeeOnlyTheControllersBeforeIt) {
+  const std::string space =
+      "<rel_camera_space id=\"s\"><reference_camera value=\"cam\"/><modified_camera_space value=\"true\"/>"
+      "<position value=\"0 0 5\"/></rel_camera_space>";
+  const std::string wiggle = "<camera_wiggle><amplitude_x value=\"10\"/></camera_wiggle>";
+  const std::string relation = "<camera_passive_relation><rel_camera_space value=\"s\"/></camera_passive_relation>";
+  struct Row {
+    bool relationFirst;
+    bool shakes;
+  } rows[] = {{true, false}, {false, true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.relationFirst);
+    S3DDynamicCamera *camera = MakeCamera(row.relationFirst ? relation + wiggle : wiggle + relation, space);
+    ASSERT_NE(camera, nullptr);
+    auto *s = Find<S3DCameraRelativeSpace>(*composition, L"s");
+    ASSERT_NE(s, nullptr);
+    s->CollectSequenceFlags(0, 2);
+    auto *link = At<S3DCameraRelationController>(camera, row.relationFirst ? 0 : 1);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->CollectSequenceFlags(0, nullptr, 2) & 2, 0u);
+    ASSERT_EQ(link->GetLinkedSpace(), s);
+    EXPECT_STREQ(link->GetStringValue(0), L"s");
+    camera->PrepareInScene(nullptr);
+    // The space's origin lies 5 ahead of the eye: on the target unless the view shook first.
+    const double *p = s->Info().position;
+    EXPECT_EQ(std::fabs(p[0]) > 0.5, row.shakes) << p[0];
+  }
 }
 
 }  // namespace
