@@ -93,8 +93,8 @@ void S3DCameraRelativeSpace::SetBooleanValue(int64_t index, bool value) {
     modified_ = value;
     return;
   }
-  // The flag the constructor sets is not the file's to change.
-  if (index == indexGlobalSpace) return;
+  // The placement maps straight into the scene: neither flag is the file's to change.
+  if (index == indexGlobalSpace || index == indexCameraShift) return;
   SpaceSerializer::SetBooleanValue(index, value);
 }
 

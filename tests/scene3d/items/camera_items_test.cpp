@@ -162,6 +162,10 @@ TEST_F(CameraItems, ARelativeSpacePlacesItsContentInTheCamerasView) {
   for (int i = 0; i < 3; ++i) view[i] -= P[i];
   ExpectNear3(view, {1, 2, 3});
   EXPECT_TRUE(space->GetBooleanValue(S3DSceneComposer::CommonSerializer::indexGlobalSpace));
+  space->SetBooleanValue(S3DSceneComposer::CommonSerializer::indexGlobalSpace, false);
+  space->SetBooleanValue(S3DSceneComposer::CommonSerializer::indexCameraShift, true);
+  EXPECT_TRUE(space->GetBooleanValue(S3DSceneComposer::CommonSerializer::indexGlobalSpace));
+  EXPECT_FALSE(space->GetBooleanValue(S3DSceneComposer::CommonSerializer::indexCameraShift));
 }
 
 TEST_F(CameraItems, ASingularCameraBasisGivesAZeroPlacement) {
