@@ -41,7 +41,7 @@ void S3DScene::SetViewCamera(Camera *camera) {
   double R[9], p[3];
   camera->GetLinkTransformation(R, p);
   SceneApply(worldTarget_, R, camera->target_);
-  SceneApply(worldEye_, R, camera->GetCameraPosition());
+  SceneApply(worldEye_, R, camera->Info().position);  // the live eye, as target_ and top_
   SceneApply(worldTop_, R, camera->top_);
   for (int i = 0; i < 3; ++i) {
     worldTarget_[i] += p[i];

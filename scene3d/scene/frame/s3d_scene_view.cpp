@@ -196,7 +196,7 @@ void S3DScene::ScreenPointToRay(double direction[3], double eye[3], const double
   if (camera != nullptr) {
     double R[9], p[3], target[3], from[3], top[3], P[3];
     camera->GetLinkTransformation(R, p);
-    SceneApply(from, R, camera->GetCameraPosition());
+    SceneApply(from, R, camera->Info().position);
     SceneApply(target, R, camera->target_);
     SceneApply(top, R, camera->top_);
     for (int i = 0; i < 3; ++i) {
