@@ -12,6 +12,7 @@
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/cameras/s3d_camera_relative_space.h"
 #include "scene3d/scene/graph/s3d_frame.h"
+#include "scene3d/scene/s3d_scene_math.h"
 #include "system/platform/local_time.h"
 
 namespace MovenaGL {
@@ -58,18 +59,17 @@ void ViewBasis(double matrix[9], double inverse[9], const double eye[3], const d
   SceneInverse(inverse, matrix);
 }
 
-}  // namespace
-
-void S3DCameraDirectionMatrix(double m[9], const double axis[3], double s, double c) {
+// A turn about an axis; a camera without a usable axis (zero or not finite) is not turned.
+void TurnAbout(double m[9], const double axis[3], double s, double c) {
   const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-  SceneIdentity(m);
-  if (!(length > 0) || !std::isfinite(length)) return;
-  const double x = axis[0] / length, y = axis[1] / length, z = axis[2] / length, k = 1 - c;
-  const double r[9] = {c + x * x * k,     x * y * k - z * s, x * z * k + y * s,
-                       y * x * k + z * s, c + y * y * k,     y * z * k - x * s,
-                       z * x * k - y * s, z * y * k + x * s, c + z * z * k};
-  std::memcpy(m, r, sizeof r);
+  if (!(length > 0) || !std::isfinite(length)) {
+    SceneIdentity(m);
+    return;
+  }
+  S3DMakeDirectionMatrix(m, axis, s, c);
 }
+
+}  // namespace
 
 void ApplyCameraOffset(double e[3], double t[3], double u[3], const double R[9], const double T[3],
                        bool levelRotation, bool levelOffset) {
@@ -194,8 +194,8 @@ void S3DCameraWiggleController::ModifyCamera(S3DScene * /*scene*/, S3DDynamicCam
   const double a[3] = {d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
   const double pitch = v * kPi / 180, yaw = h * kPi / 180;
   double P[9], Y[9], M[9], turned[3];
-  S3DCameraDirectionMatrix(P, a, std::sin(pitch), std::cos(pitch));
-  S3DCameraDirectionMatrix(Y, u, std::sin(yaw), std::cos(yaw));
+  TurnAbout(P, a, std::sin(pitch), std::cos(pitch));
+  TurnAbout(Y, u, std::sin(yaw), std::cos(yaw));
   SceneMultiply(M, P, Y);
   SceneApply(turned, M, d);
   for (int i = 0; i < 3; ++i) t[i] = e[i] + turned[i];

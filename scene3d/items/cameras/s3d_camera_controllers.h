@@ -15,10 +15,6 @@ namespace MovenaGL {
 
 class S3DCameraRelativeSpace;
 
-// A rotation of angle (given by its sine and cosine) about an axis, row-major; a zero axis gives
-// the identity.
-void S3DCameraDirectionMatrix(double matrix[9], const double axis[3], double sine, double cosine);
-
 // Turns the view (eye, target, up) by R and moves the eye by T, both read in the camera's own
 // frame, or in the level frame (eye, level target, up (0, −1, 0)) for what is asked level.
 void ApplyCameraOffset(double eye[3], double target[3], double up[3], const double rotation[9],

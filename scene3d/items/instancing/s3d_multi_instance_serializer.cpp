@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "system/string/s_string_array.h"
