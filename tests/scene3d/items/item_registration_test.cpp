@@ -17,8 +17,10 @@
 #include "scene3d/items/bullets/s3d_bullet_draw_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_item_serializer.h"
 #include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
+#include "scene3d/items/bullets/s3d_bullet_render_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sub_composition_controller.h"
+#include "scene3d/items/script/s3d_scene_script_instance.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
 #include "scene3d/items/subcomp/s3d_sub_comp_instance_serializer.h"
 #include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
@@ -54,6 +56,10 @@ TEST(SceneItemRegistration, EveryTagMakesItsClassOfItsKindAndNoOther) {
       {L"bullet_particle", &MovenaGL::S3DBulletParticleController::kClassRecord, bulletBase, false},
       {L"bullet_sound", &MovenaGL::S3DBulletSoundController::kClassRecord, bulletBase, false},
       {L"bullet_subcomp", &MovenaGL::S3DBulletSubCompositionController::kClassRecord, bulletBase, false},
+      {L"beam_renderer", &MovenaGL::S3DBulletRenderController::kClassRecord, bulletBase, false},
+      // Both script tags make the one script instance controller.
+      {L"script_obj_instance", &MovenaGL::S3DSceneScriptInstance::kClassRecord, &Controller::kClassRecord, false},
+      {L"calmeth_instance", &MovenaGL::S3DSceneScriptInstance::kClassRecord, &Controller::kClassRecord, false},
       {L"billboards", nullptr, nullptr, false},
       {L"Bullet", nullptr, nullptr, false},
       {L"bullet_subcomposition", nullptr, nullptr, false},
@@ -74,7 +80,7 @@ TEST(SceneItemRegistration, EveryTagMakesItsClassOfItsKindAndNoOther) {
     EXPECT_EQ(made->GetRuntimeClass(), row.cls);
     // An item tag makes no controller, a controller tag no item.
     EXPECT_EQ(row.item ? static_cast<void *>(controller.get()) : static_cast<void *>(item.get()), nullptr);
-    if (!row.item) {
+    if (row.base == bulletBase) {
       EXPECT_NE(BSLCast<MovenaGL::S3DBulletItemInterface::BulletListener>(made), nullptr);
     }
     // By class name too, through the process-wide registry.
