@@ -22,17 +22,6 @@ const std::string &GoldenPath() {
   return path;
 }
 
-// Counts pixels whose channels all lie within the tolerance.
-size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
-  size_t near = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    bool ok = true;
-    for (int c = 0; c < 32; c += 8) ok = ok && std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) <= tolerance;
-    near += ok ? 1 : 0;
-  }
-  return near;
-}
-
 // A floor point in the cube's shadow and one in the sun, in the view of the pixel scene.
 constexpr uint32_t kShadowX = 78, kShadowY = 67, kLitX = 16, kLitY = 120;
 
@@ -86,7 +75,7 @@ TEST_F(ScenePixelsGL, RenderDrawsTheSceneThroughOpenGLAsItsGoldenShows) {
   EXPECT_GT((target.At(64, 57) >> 16) & 0xFF, (target.At(64, 72) >> 16) & 0xFF) << std::hex << target.At(64, 57);
   const std::vector<uint32_t> golden = golden_png::ReadARGB(GoldenPath(), kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << GoldenPath();
-  EXPECT_EQ(CountWithin(gl, golden, 3), golden.size());
+  EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 3), golden.size());
 }
 
 TEST_F(ScenePixelsGL, TheSoftwareRendererDrawsTheSamePicture) {
@@ -128,7 +117,7 @@ void ScenePixelsGL::CompareWithSoftware() {
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
   const std::vector<uint32_t> gl = target.Pixels();
   EXPECT_TRUE(IsRed(soft.At(64, 64))) << std::hex << soft.At(64, 64);
-  const size_t near = CountWithin(gl, soft.Pixels(), 8);
+  const size_t near = golden_png::MatchingPixels(gl, soft.Pixels(), 8);
   EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 
@@ -203,7 +192,7 @@ TEST_F(ScenePixelsGL, TheCubeShadowsTheFloorBehindIt) {
   EXPECT_GE(floorGap(), 40) << std::hex << target.At(kLitX, kLitY) << " " << target.At(kShadowX, kShadowY);
   for (size_t i = 0; i < before.size(); ++i) {
     const auto [x, y] = sunlit[i];
-    EXPECT_EQ(CountWithin({target.At(x, y)}, {before[i]}, 2), 1u) << x << "," << y << std::hex << " " << target.At(x, y);
+    EXPECT_EQ(golden_png::MatchingPixels({target.At(x, y)}, {before[i]}, 2), 1u) << x << "," << y << std::hex << " " << target.At(x, y);
   }
 }
 

@@ -64,21 +64,26 @@ inline bool RewriteRequested(const char *variable) {
   return value != nullptr && value[0] == '1' && value[1] == '\0';
 }
 
-// How many 0xAARRGGBB pixels of a and b have a channel further apart than tolerance; a pixel
-// only one of them has counts as differing, so an empty (missing) golden never matches.
-inline size_t DifferingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
+// How many 0xAARRGGBB pixels of the range a and b share have every channel within tolerance.
+inline size_t MatchingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
   const size_t common = a.size() < b.size() ? a.size() : b.size();
-  size_t differing = (a.size() > b.size() ? a.size() : b.size()) - common;
+  size_t matching = 0;
   for (size_t i = 0; i < common; ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
+    bool near = true;
+    for (int shift = 0; shift < 32 && near; shift += 8) {
       const int ca = static_cast<int>((a[i] >> shift) & 0xFF), cb = static_cast<int>((b[i] >> shift) & 0xFF);
-      if (std::abs(ca - cb) > tolerance) {
-        ++differing;
-        break;
-      }
+      near = std::abs(ca - cb) <= tolerance;
     }
+    matching += near ? 1 : 0;
   }
-  return differing;
+  return matching;
+}
+
+// How many pixels of a and b have a channel further apart than tolerance; a pixel only one of
+// them has counts as differing, so an empty (missing) golden never matches.
+inline size_t DifferingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
+  const size_t longer = a.size() > b.size() ? a.size() : b.size();
+  return longer - MatchingPixels(a, b, tolerance);
 }
 
 }  // namespace golden_png

@@ -46,16 +46,6 @@ constexpr const char *kBulletScene =
     "<direction x=\"1\" y=\"0\" z=\"0\"/></battery>"
     "</children></space>";
 
-size_t CountBulletPixelsWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
-  size_t near = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    bool ok = true;
-    for (int c = 0; c < 32; c += 8) ok = ok && std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) <= tolerance;
-    near += ok ? 1 : 0;
-  }
-  return near;
-}
-
 bool IsBulletGreen(uint32_t argb) {
   const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   return g > 150 && g > 3 * r && g > 3 * b;
@@ -154,13 +144,13 @@ TEST_F(BulletPixelsGL, OpenGLDrawsTheBulletsAsItsGoldenAndTheSoftwareRendererSho
   if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
-  EXPECT_EQ(CountBulletPixelsWithin(gl, golden, 2), golden.size());
+  EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());
 
   // The same bullets drawn again by the software renderer.
   scene.AttachRenderDevice(nullptr);
   scene.GetMainContext().AttachContext(new MovenaGL::S3DSoftwareBufferedRenderer);
   ASSERT_EQ(scene.Render(&camera, nullptr), 0);
-  const size_t near = CountBulletPixelsWithin(gl, target.Pixels(), 8);
+  const size_t near = golden_png::MatchingPixels(gl, target.Pixels(), 8);
   EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 

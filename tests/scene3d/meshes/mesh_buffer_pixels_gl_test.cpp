@@ -133,17 +133,6 @@ TEST_F(MeshBufferPixelsGL, ThePlaneOfTheBuilderIsDrawnInItsMaterialAndAHiddenSlo
   EXPECT_EQ(target.At(64, 64) & 0xFFFFFF, scene_pixels::kBackground & 0xFFFFFF) << std::hex << target.At(64, 64);
 }
 
-// Counts pixels whose channels all lie within the tolerance.
-size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
-  size_t near = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    bool ok = true;
-    for (int c = 0; c < 32; c += 8) ok = ok && std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) <= tolerance;
-    near += ok ? 1 : 0;
-  }
-  return near;
-}
-
 // RUXAL_WRITE_MESH_GOLDEN=1 rewrites the golden picture after a deliberate change.
 TEST_F(MeshBufferPixelsGL, GeneratedShapesDrawAsTheirGoldenShowsAndAsTheSoftwareRendererDrawsThem) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
@@ -176,8 +165,8 @@ TEST_F(MeshBufferPixelsGL, GeneratedShapesDrawAsTheirGoldenShowsAndAsTheSoftware
   EXPECT_EQ(target.At(64, 100) & 0xFFFFFF, scene_pixels::kBackground & 0xFFFFFF);
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, scene_pixels::kSize, scene_pixels::kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
-  EXPECT_EQ(CountWithin(gl, golden, 2), golden.size());
-  const size_t near = CountWithin(gl, soft.Pixels(), 8);
+  EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());
+  const size_t near = golden_png::MatchingPixels(gl, soft.Pixels(), 8);
   EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 

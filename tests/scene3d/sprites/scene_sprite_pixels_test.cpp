@@ -157,16 +157,6 @@ class SceneSpritePixelsGL : public SceneSpritePixels {
   }
 };
 
-size_t CountWithin(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
-  size_t near = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    bool ok = true;
-    for (int c = 0; c < 32; c += 8) ok = ok && std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) <= tolerance;
-    near += ok ? 1 : 0;
-  }
-  return near;
-}
-
 TEST_F(SceneSpritePixelsGL, OpenGLDrawsTheTreeAsItsGoldenAndTheSoftwareRendererShow) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
   ASSERT_EQ(sprite->AttachRenderDevice(rig->producer), 0);
@@ -181,7 +171,7 @@ TEST_F(SceneSpritePixelsGL, OpenGLDrawsTheTreeAsItsGoldenAndTheSoftwareRendererS
   }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
-  EXPECT_EQ(CountWithin(gl, golden, 2), golden.size());
+  EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());
   double centre[2] = {20, 12};
   ASSERT_TRUE(plane.LocalToGlobal(centre));
   EXPECT_TRUE(IsGreen(window.At(static_cast<uint32_t>(std::lround(centre[0])), static_cast<uint32_t>(std::lround(centre[1])))));
@@ -195,7 +185,7 @@ TEST_F(SceneSpritePixelsGL, OpenGLDrawsTheTreeAsItsGoldenAndTheSoftwareRendererS
   sprite->AttachRenderDevice(nullptr);
   software_test::SoftImage soft(kSize, kSize);
   DrawFrame(soft);
-  const size_t near = CountWithin(gl, soft.Pixels(), 8);
+  const size_t near = golden_png::MatchingPixels(gl, soft.Pixels(), 8);
   EXPECT_GE(near * 100, gl.size() * 98) << near << " of " << gl.size();
 }
 
