@@ -26,6 +26,7 @@
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
+#include "scene3d/items/canvas/s3d_canvas_text_controller.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_array.h"
@@ -114,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   manager.RegisterItemClass({L"canvas", &MovenaGL::S3DCanvasSerializer::kClassRecord});
   manager.RegisterControllerClass({L"canvas_image", &MovenaGL::S3DCanvasImageController::kClassRecord});
   manager.RegisterControllerClass({L"canvas_form", &MovenaGL::S3DCanvasBasicFormController::kClassRecord});
+  manager.RegisterControllerClass({L"canvas_text", &MovenaGL::S3DCanvasTextController::kClassRecord});
   manager.RegisterControllerClass({L"canvas_blur_effector", &MovenaGL::S3DCanvasBlurEffectController::kClassRecord});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);

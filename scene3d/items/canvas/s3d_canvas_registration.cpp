@@ -6,6 +6,7 @@
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
+#include "scene3d/items/canvas/s3d_canvas_text_controller.h"
 
 namespace MovenaGL {
 
@@ -14,6 +15,7 @@ namespace {
 const MGLClassRegistration kCanvasRegistration(S3DCanvasSerializer::kClassRecord);
 const MGLClassRegistration kCanvasImageRegistration(S3DCanvasImageController::kClassRecord);
 const MGLClassRegistration kCanvasFormRegistration(S3DCanvasBasicFormController::kClassRecord);
+const MGLClassRegistration kCanvasTextRegistration(S3DCanvasTextController::kClassRecord);
 const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
@@ -22,6 +24,7 @@ const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
 const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
     {L"canvas_image", &S3DCanvasImageController::kClassRecord},
     {L"canvas_form", &S3DCanvasBasicFormController::kClassRecord},
+    {L"canvas_text", &S3DCanvasTextController::kClassRecord},
     {L"canvas_blur_effector", &S3DCanvasBlurEffectController::kClassRecord},
 };
 
