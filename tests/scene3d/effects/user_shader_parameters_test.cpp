@@ -65,6 +65,41 @@ class UniformContext : public scene_test::FrameContext {
 
 class ProgramStub : public effects_test::FakeEffect<MovenaGL::S3DShaderParameterInterface> {};
 
+// A program whose compiler said why it failed.
+class BrokenProgram : public ProgramStub {
+ public:
+  const SSystem::SString &GetInfoLog() const override { return log_; }
+  const SSystem::SString &GetFailedSource() const override { return source_; }
+
+ private:
+  SSystem::SString log_{L"0:3: syntax error\n"};
+  SSystem::SString source_{L"void main() {\n"};
+};
+
+// Runs every build on the spot, and every compile fails.
+class FailingDevice : public scene_test::FrameDevice {
+ public:
+  int builds = 0;
+  int32_t Procedure(SSystem::SProcedure *procedure, int32_t) override {
+    ++builds;
+    procedure->Execute();
+    procedure->OnEnd();
+    return 0;
+  }
+  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return new BrokenProgram; }
+  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *,
+                              MovenaGL::MGLCompileListener *) override {
+    return 1;
+  }
+};
+
+class TracingComposer : public composer_test::RecordingComposer {
+ public:
+  using composer_test::RecordingComposer::RecordingComposer;
+  std::vector<std::string> traces;
+  void TraceMessage(const wchar_t *message) override { traces.push_back(composer_test::Utf8(SSystem::SString(message))); }
+};
+
 const char kDeclarations[] =
     "<shader><uniforms>"
     "<uniform type=\"float\" name=\"gain\" sub_type=\"timer\"><name>Gain</name><desc>how much</desc>"
@@ -99,7 +134,7 @@ class UserShaderParameters : public scene_test::SceneTest {
     return d != nullptr ? composer_test::Utf8(SSystem::SString(d->key)) : "";
   }
 
-  composer_test::RecordingComposer composer{nullptr};
+  TracingComposer composer{nullptr};
   TwoFixed owner;
   S3DUserShaderSerializer serializer{2};
   scene_test::FrameDevice device;
@@ -227,6 +262,24 @@ TEST_F(UserShaderParameters, OversizedDeclarationsAreBounded) {
   ASSERT_EQ(serializer.GetRecordCount(), 1u);
   EXPECT_EQ(serializer.RecordAt(2)->uniformName.size(), S3DUserShaderSerializer::kMaxNameLength);
   EXPECT_EQ(owner.GetParameterCount(), 3u);
+}
+
+TEST_F(UserShaderParameters, AFailedCompileIsReportedWithItsLogAndSourceOncePerDevice) {
+  auto shader = Shader(kDeclarations);
+  FailingDevice failing;
+  context->device = &failing;
+  serializer.BuildParameters(owner, &composer, L"w", shader.get(), C::attrCategory1, true);
+  serializer.ApplyToRenderContext(context, &composer);
+  serializer.ApplyToRenderContext(context, &composer);
+  EXPECT_EQ(failing.builds, 1);
+  EXPECT_EQ(composer.messages, (std::vector<std::string>{"failed to compile shader 'w'"}));
+  EXPECT_EQ(composer.traces, (std::vector<std::string>{
+                                 "\n--------error--------\n0:3: syntax error\n--------source--------\n"
+                                 "void main() {\n--------end of source--------\n"}));
+  EXPECT_EQ(context->attached, (std::vector<MovenaGL::S3DCustomShader *>{nullptr, nullptr}));
+  EXPECT_TRUE(context->uploads.empty());
+  failing.NotifyReleaseDevice();
+  context->device = &device;
 }
 
 }  // namespace
