@@ -103,4 +103,16 @@ TEST_F(UserShaderController, TypedAccessorsConvertColoursAndSizeTheByteForms) {
   EXPECT_DOUBLE_EQ(u->GetTime(), 1.5);
 }
 
+TEST_F(UserShaderController, ARebuildOnTheSequenceQueryKeepsEveryValueByKey) {
+  S3DUserShaderController *u = Controlled("<shader_id value=\"w\"/><ufid_gain value=\"0.25\"/>");
+  ASSERT_NE(u, nullptr);
+  u->SetIntegerValue(u->FindParameter(L"ufid_quality"), 4);
+  u->CollectSequenceFlags(0, nullptr, 0);
+  u->SetRealValue(u->FindParameter(L"ufid_gain"), 0.5);
+  u->CollectSequenceFlags(0, nullptr, 1);
+  ASSERT_EQ(u->GetParameterCount(), 6u);
+  EXPECT_EQ(u->GetRealValue(u->FindParameter(L"ufid_gain")), 0.5);
+  EXPECT_EQ(u->GetIntegerValue(u->FindParameter(L"ufid_quality")), 4);
+}
+
 }  // namespace
