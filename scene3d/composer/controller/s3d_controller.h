@@ -52,6 +52,8 @@ class S3DSceneComposer::Controller : public S3DSceneComposer::ParameterProperty 
   int64_t FindParameter(const wchar_t *key) const override { return descriptors_.Find(key); }
   // Cuts the table back to the descriptors 0..index, for classes that add run-time ones.
   void ExtendParameterTable(int64_t index) { ExtendOwnedParameterTable(descriptors_, index); }
+  // Appends one run-time descriptor behind the table; its texts must outlive it.
+  void AppendRuntimeParameter(const ParameterDescriptor &descriptor) { descriptors_.Append(descriptor); }
 
   // The reader and writer arguments are handed on by the item for classes that use them.
   virtual uint32_t ReadXML(S3DSceneComposer *composer, void *reader, const SSystem::SXMLDocument &element);

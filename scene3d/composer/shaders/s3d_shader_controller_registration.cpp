@@ -1,0 +1,30 @@
+// The shader controllers: creatable by class name, and by their scene-file tags in every
+// composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/shaders/s3d_standard_shader_controller.h"
+#include "scene3d/composer/shaders/s3d_user_shader_controller.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kStandardShaderRegistration(S3DStandardShaderController::kClassRecord);
+const MGLClassRegistration kUserShaderRegistration(S3DUserShaderController::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kShaderControllerTags[] = {
+    {L"standard_shader", &S3DStandardShaderController::kClassRecord},
+    {L"user_shader", &S3DUserShaderController::kClassRecord},
+};
+
+struct ShaderControllerTagTables {
+  ShaderControllerTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kShaderControllerTags,
+                                             sizeof(kShaderControllerTags) / sizeof(kShaderControllerTags[0]));
+  }
+};
+const ShaderControllerTagTables kShaderControllerTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL

@@ -1,0 +1,93 @@
+// The parameters a user shader's uniform declarations give the controller that embeds this:
+// one value record per uniform element, built from the declarations, and the upload of those
+// values before an item draws with the shader compiled for the context's device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene3d/composer/controller/s3d_controller.h"
+
+namespace SSystem {
+class SStringArray;
+}
+
+namespace MovenaGL {
+
+class MGLImageObject;
+class S3DCustomShader;
+
+class S3DUserShaderSerializer {
+ public:
+  // Shader resources are untrusted: what one declaration set may make of a controller.
+  static constexpr uint64_t kMaxRecords = 4096;       // value records over all uniforms
+  static constexpr uint64_t kMaxNameLength = 256;     // uniform names, in units
+  static constexpr uint64_t kMaxChoices = 256;        // "enum" entries of one selector
+  static constexpr uint64_t kMaxTextLength = 4096;    // captions, descriptions, choice names
+
+  struct Choice {
+    std::wstring name;
+    int64_t number = 0;
+  };
+
+  // Every text a descriptor points at lives here, so a reloaded resource leaves none dangling.
+  struct ValueRecord {
+    std::wstring key;
+    std::wstring uniformName;
+    std::wstring caption;
+    std::wstring description;
+    bool hasDescription = false;
+    int32_t kind = -1;
+    uint32_t uniformType = 0;
+    bool timer = false;
+    uint64_t uniformIndex = 0;
+    uint64_t elementIndex = 0;
+    double value[16] = {};
+    std::wstring textureName;
+    bool hasTexture = false;
+    MGLImageObject *texture = nullptr;  // the composer's
+    std::vector<Choice> choices;
+
+    int32_t GetInteger() const;
+    void SetInteger(int32_t v);
+  };
+
+  explicit S3DUserShaderSerializer(uint64_t firstParameter) : firstParameter_(firstParameter) {}
+  S3DUserShaderSerializer(const S3DUserShaderSerializer &) = delete;
+  S3DUserShaderSerializer &operator=(const S3DUserShaderSerializer &) = delete;
+  ~S3DUserShaderSerializer();
+
+  void BuildParameters(S3DSceneComposer::Controller &owner, S3DSceneComposer *composer, const wchar_t *shaderId,
+                       S3DSceneComposer::UserShader *shader, uint32_t attributes, bool discard);
+  void SetParameterText(S3DSceneComposer *composer, int64_t index, const wchar_t *text);
+  bool ListParameterChoices(S3DSceneComposer *composer, int64_t index, SSystem::SStringArray &list);
+  void ApplyToRenderContext(S3DRenderContextInterface *context, S3DSceneComposer *reporter);
+  // Fewer destroys the records behind the end; more appends empty ones.
+  void SetRecordCount(uint64_t count);
+
+  // The record of an owner's parameter index, or null.
+  ValueRecord *RecordAt(int64_t index);
+  uint64_t GetRecordCount() const { return records_.size(); }
+  uint64_t GetFirstParameter() const { return firstParameter_; }
+  const std::vector<uint64_t> &GetUniformMap() const { return uniformMap_; }
+  double GetTime() const { return time_; }
+  void SetTime(double seconds) { time_ = seconds; }
+  void AddTime(double seconds) { time_ += seconds; }
+  const std::wstring &GetShaderId() const { return shaderId_; }
+
+ private:
+  void UploadUniforms(S3DRenderContextInterface *context);
+
+  uint64_t firstParameter_;
+  std::wstring shaderId_;
+  S3DSceneComposer::UserShader *shader_ = nullptr;
+  S3DRenderDevice *compiledFor_ = nullptr;
+  S3DCustomShader *compiled_ = nullptr;
+  std::vector<std::unique_ptr<ValueRecord>> records_;
+  std::vector<uint64_t> uniformMap_;
+  double time_ = 0;
+};
+
+}  // namespace MovenaGL

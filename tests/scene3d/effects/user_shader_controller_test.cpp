@@ -1,0 +1,118 @@
+// The "user_shader" controller as a scene file attaches it: the shader resource it names, the
+// uniforms it reads by key, the typed accessors' conversions and the time it adds up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene3d/composer/shaders/s3d_user_shader_controller.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/string/s_string_array.h"
+#include "tests/scene3d/composer/composer_files_support.h"
+#include "tests/scene3d/effects/effects_test_support.h"
+
+namespace {
+
+using MovenaGL::S3DUserShaderController;
+using C = MovenaGL::S3DSceneComposer;
+
+const char kShader[] =
+    "<shader><uniforms>"
+    "<uniform type=\"float\" name=\"gain\" sub_type=\"timer\"/>"
+    "<uniform type=\"vec3\" name=\"colour\" sub_type=\"color\"/>"
+    "<uniform type=\"int\" name=\"quality\"><selector><enum name=\"low\" num=\"0\"/>"
+    "<enum name=\"high\" num=\"4\"/></selector></uniform>"
+    "<uniform type=\"mat4\" name=\"m\"/>"
+    "</uniforms></shader>";
+
+class UserShaderController : public effects_test::ComposedEffects {
+ protected:
+  void SetUp() override {
+    effects_test::ComposedEffects::SetUp();
+    folder.files[L"w.xml"] = kShader;
+    composer->SetCurrentFileSource(&folder);
+    std::string assets = "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/></assets></scene>";
+    SSystem::SMemoryReferenceFile file(assets.data(), assets.size());
+    ASSERT_EQ(composer->LoadStream(&file, nullptr), 0u);
+  }
+  S3DUserShaderController *Controlled(const std::string &body) {
+    Build("<model id=\"m\"><controllers><user_shader id=\"u\">" + body + "</user_shader></controllers></model>");
+    auto *item = Find<S3DSceneComposer::ItemSerializer>(L"m");
+    if (item == nullptr || item->GetControllerCount() == 0) return nullptr;
+    return dynamic_cast<S3DUserShaderController *>(item->GetControllerAt(0));
+  }
+
+  composer_test::MemoryFolder folder;
+};
+
+TEST_F(UserShaderController, TheNamedShaderGivesItsUniformsAsParametersThatTheSceneFileSets) {
+  S3DUserShaderController *u = Controlled(
+      "<shader_id value=\"w\"/><target_class value=\"field\"/><ufid_gain value=\"0.25\"/>"
+      "<ufid_quality value=\"high\"/>");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->GetFlags(), 0x28u);
+  ASSERT_EQ(u->GetParameterCount(), 6u);
+  EXPECT_STREQ(u->GetStringValue(0), L"w");
+  EXPECT_STREQ(u->GetStringValue(1), L"field");
+  EXPECT_EQ(u->GetRealValue(u->FindParameter(L"ufid_gain")), 0.25);
+  const int64_t quality = u->FindParameter(L"ufid_quality");
+  EXPECT_EQ(u->GetIntegerValue(quality), 4);
+  EXPECT_STREQ(u->GetStringValue(quality), L"high");  // by number, not by position
+  u->SetIntegerValue(quality, 3);
+  EXPECT_EQ(u->GetStringValue(quality), nullptr);
+
+  // The same id again builds nothing; a new one starts from defaults.
+  const uint32_t builds = u->GetBuildCount();
+  u->SetStringValue(0, L"w");
+  EXPECT_EQ(u->GetBuildCount(), builds);
+  u->SetStringValue(0, L"missing");
+  EXPECT_EQ(u->GetParameterCount(), 2u);
+  EXPECT_EQ(u->GetRealValue(2), 0.0);
+
+  SSystem::SStringArray ids, groups;
+  EXPECT_TRUE(u->ListValueChoices(0, ids));
+  ASSERT_EQ(ids.count, 1u);
+  EXPECT_STREQ(ids.items[0]->GetWideCharArray(), L"w");
+  EXPECT_STREQ(u->GetParameterCategoryName(1), L"シェーダ―設定");
+  EXPECT_STREQ(u->GetParameterCategoryName(0), L"基本設定");
+}
+
+TEST_F(UserShaderController, TypedAccessorsConvertColoursAndSizeTheByteForms) {
+  S3DUserShaderController *u = Controlled("<shader_id value=\"w\"/>");
+  ASSERT_NE(u, nullptr);
+  const int64_t colour = u->FindParameter(L"ufid_colour");
+  u->SetVectorValue(colour, C::Vector3{{255, 128, 0}});
+  EXPECT_DOUBLE_EQ(u->RecordAt(colour)->value[1], 128 / 255.0);
+  const C::Vector3 back = u->GetVectorValue(colour);
+  EXPECT_DOUBLE_EQ(back.v[0], 255);
+  EXPECT_DOUBLE_EQ(back.v[1], 128);
+  EXPECT_DOUBLE_EQ(back.v[2], 0);
+
+  const int64_t m = u->FindParameter(L"ufid_m");
+  EXPECT_EQ(u->GetValue(nullptr, 0, m), 128u);
+  double values[16] = {};
+  EXPECT_EQ(u->GetValue(values, 64, m), 0u);
+  EXPECT_EQ(u->GetValue(values, 128, m), 128u);
+  EXPECT_EQ(values[15], 1.0);
+  values[3] = 9;
+  EXPECT_EQ(u->SetValue(m, values, 128), 128u);
+  EXPECT_EQ(u->RecordAt(m)->value[3], 9);
+  EXPECT_EQ(u->GetValue(nullptr, 0, colour), 0u);
+  EXPECT_EQ(u->GetValue(nullptr, 0, 40), 0u);  // no record
+
+  u->PrepareFrame(&scene, nullptr, 1500);
+  EXPECT_DOUBLE_EQ(u->GetTime(), 1.5);
+}
+
+TEST_F(UserShaderController, ARebuildOnTheSequenceQueryKeepsEveryValueByKey) {
+  S3DUserShaderController *u = Controlled("<shader_id value=\"w\"/><ufid_gain value=\"0.25\"/>");
+  ASSERT_NE(u, nullptr);
+  u->SetIntegerValue(u->FindParameter(L"ufid_quality"), 4);
+  u->CollectSequenceFlags(0, nullptr, 0);
+  u->SetRealValue(u->FindParameter(L"ufid_gain"), 0.5);
+  u->CollectSequenceFlags(0, nullptr, 1);
+  ASSERT_EQ(u->GetParameterCount(), 6u);
+  EXPECT_EQ(u->GetRealValue(u->FindParameter(L"ufid_gain")), 0.5);
+  EXPECT_EQ(u->GetIntegerValue(u->FindParameter(L"ufid_quality")), 4);
+}
+
+}  // namespace
