@@ -277,16 +277,17 @@ TEST(CompositionManagerScene, MenuDescriptorsShareOneDynamicPlugin) {
 TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {
   static const BSLClassRecord fakeClass{"test::FakeController", &S3DSceneComposer::Controller::kClassRecord,
                                         &MakeFakeController};
-  static const S3DCompositionManager::ClassRegistration table[] = {{L"script_obj_instance", &fakeClass},
-                                                                   {L"calmeth_instance", &fakeClass}};
+  // Tags of its own: the table stays for the rest of the process and must not hide real classes.
+  static const S3DCompositionManager::ClassRegistration table[] = {{L"test_fake_controller", &fakeClass},
+                                                                   {L"test_fake_controller_2", &fakeClass}};
   S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, table, 2);
   S3DCompositionManager manager;
-  for (const wchar_t *tag : {L"script_obj_instance", L"calmeth_instance"}) {
+  for (const wchar_t *tag : {L"test_fake_controller", L"test_fake_controller_2"}) {
     std::unique_ptr<S3DSceneComposer::Controller> made(manager.CreateController(tag));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<FakeController *>(made.get()), nullptr);
   }
-  EXPECT_EQ(manager.CreateItem(L"script_obj_instance"), nullptr);
+  EXPECT_EQ(manager.CreateItem(L"test_fake_controller"), nullptr);
   EXPECT_EQ(liveObjects, 0);
 }
 
