@@ -62,6 +62,7 @@ TEST(MeshEditorPatch, CopyFromCopiesEverythingButTheSeamsAndBlock) {
   source.degenerateSet.AppendList(1, members, 2);
   source.degenerateMap[6] = source.degenerateMap[7] = 1;
   ASSERT_TRUE(PatchInvariantsHold(source));
+  ASSERT_TRUE(source.positions.ReallocateExactly(13));  // a capacity the growth rule never gives
 
   MovenaGL::S3DMeshSeamList seams;
   Patch copy;
@@ -83,7 +84,7 @@ TEST(MeshEditorPatch, CopyFromCopiesEverythingButTheSeamsAndBlock) {
   EXPECT_TRUE(PatchInvariantsHold(copy));
 
   // A smaller target block is taken to the source's capacity; a larger one is kept.
-  EXPECT_EQ(copy.positions.capacity, source.positions.capacity);
+  EXPECT_EQ(copy.positions.capacity, 13u);
   Patch roomy;
   ASSERT_TRUE(roomy.positions.Reserve(200));
   ASSERT_TRUE(roomy.CopyFrom(source));
