@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,4 +258,73 @@ TEST(MeshEditorPatchRanges, FacesOpenAsNormalFacesAndCloseWithoutTouchingTheTria
   EXPECT_EQ(patch.triangles.count, 3u);
   EXPECT_FALSE(patch.InsertFaces(0, UINT32_MAX));
   EXPECT_EQ(patch.faceMaps.count, 4u);
+}
+
+TEST(MeshEditorPatchRanges, RemoveVerticesLaysOutSetsStoredOutOfOrder) {
+  // Stored sets may name their runs in any order: set 0 owns pool [2, 4), set 1 pool [0, 2).
+  const uint32_t block[] = {2, 4, 0, 2, 2, 0, 2, 0, 5, 6, 1, 2};
+  Patch patch;
+  Fill(patch, 0, 0, 7, 0);
+  patch.degenerateSet.ReadBlock(block, sizeof block);
+  ASSERT_EQ(patch.degenerateSet.GetListCount(), 2u);
+  for (uint32_t v : {1, 2}) patch.degenerateMap[v] = 1;
+  for (uint32_t v : {5, 6}) patch.degenerateMap[v] = 2;
+
+  patch.RemoveVertices(0, 1);
+  const auto &sets = patch.degenerateSet;
+  ASSERT_EQ(sets.Pool().GetCount(), 4u);
+  EXPECT_EQ(std::vector<uint32_t>(sets.Pool().Data(), sets.Pool().Data() + 4), (std::vector<uint32_t>{0, 1, 4, 5}));
+  EXPECT_EQ(sets.GetList(1).offset, 2u);
+  EXPECT_TRUE(PatchInvariantsHold(patch));
+}
+
+TEST(MeshEditorPatchRanges, BoundedRandomEditsKeepEveryInvariant) {
+  std::mt19937 random(99);
+  auto below = [&](uint64_t n) { return n == 0 ? 0 : random() % n; };
+  MovenaGL::S3DMeshSeamList seams;
+  seams.Append(std::make_unique<MovenaGL::S3DMeshSeam>());
+  Patch patch;
+  patch.seamList = &seams;
+  Fill(patch, 3, 3, 2, 2, {9, 10, 0});
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t v = patch.GetVertexCount();
+    const uint32_t grid = static_cast<uint32_t>(patch.GetGridSize());
+    switch (random() % 6) {
+      case 0:  // free vertices anywhere past the grid, sometimes far past the end
+        ASSERT_TRUE(patch.InsertVertices(grid + below(v - grid + 3), 1 + below(4)));
+        break;
+      case 1:  // free vertices, or a range running far past the end
+        patch.RemoveVertices(grid + below(v - grid + 2), random() % 2 ? 1 + below(3) : uint64_t{1} << 40);
+        break;
+      case 2:
+        if (v > 0) {
+          ASSERT_TRUE(patch.InsertFaces(patch.GetFaceCount(), 1));
+          for (int k = 0; k < 3; ++k) patch.triangles.Add(static_cast<uint32_t>(below(v)));
+        }
+        break;
+      case 3: {  // a set of two free vertices in no set yet
+        std::vector<uint32_t> members;
+        for (uint32_t i = grid; i < v && members.size() < 2; ++i) {
+          if (patch.degenerateMap[i] == 0 && below(3) == 0) members.push_back(i);
+        }
+        if (members.size() == 2) {
+          const uint32_t set = patch.degenerateSet.AppendList(0, members.data(), 2);
+          for (uint32_t m : members) patch.degenerateMap[m] = set + 1;
+        }
+        break;
+      }
+      case 4:
+        if (v > 0) {
+          const uint64_t a = below(v), b = below(v);
+          patch.edges.Append({std::min(a, b), std::max(a, b)});
+          std::sort(patch.edges.Data(), patch.edges.Data() + patch.edges.GetCount(),
+                    [](const auto &x, const auto &y) { return x.first != y.first ? x.first < y.first : x.second < y.second; });
+        }
+        break;
+      default:
+        if (v > 0) seams.GetSeam(0)->points.Append({&patch, below(v)});
+        break;
+    }
+    ASSERT_TRUE(PatchInvariantsHold(patch)) << "after step " << step;
+  }
 }
