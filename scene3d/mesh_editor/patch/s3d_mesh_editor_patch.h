@@ -73,6 +73,17 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   // Removes faces [first, first + count), clipped; the triangles stay as they are.
   void RemoveFaces(uint64_t first, uint64_t count);
 
+  // Binds the listed vertices into one new set (appended last) with `setFlags`, dissolving
+  // every set that held one of them first; returns 1 + the new set's number. 0, nothing
+  // changed, for fewer than two vertices, a vertex past the vertex count or one listed twice.
+  uint32_t ShrinkPoints(uint32_t setFlags, const uint32_t *vertices, uint64_t count);
+  // Dissolves the whole set holding `vertex`; later sets move down one number. A vertex in no
+  // set changes nothing, not even the change flags.
+  void UntiShrinkPoint(uint64_t vertex);
+  // Appends {this, member} for every member of the set holding `vertex`, itself included, in
+  // pool order; false when it is in no set or its set is empty.
+  bool CollectDegeneratedPoints(uint64_t vertex, SSystem::SArray<PatchPoint> &points) const;
+
   S3DMeshSeamList *seamList = nullptr;       // the editor's; not owned
   S3DMeshDataBlockList::Block *dataBlock = nullptr;  // last written for this patch; not owned
   SSystem::SString name;
