@@ -147,8 +147,10 @@ void S3DMeshEditor::Patch::RemoveVertices(uint64_t first, uint64_t count) {
   RemovePatchRange(texCoords, a, n);
   RemovePatchRange(colors, a, n);
   RemovePatchRange(degenerateMap, a, n);
-  // Last map first, so the starts m x before stay right while removing.
-  for (uint64_t m = weightMapCount; m-- > 0;) RemovePatchRange(weightMaps, m * before + a, n);
+  // Last map first, so the starts m x before stay right while removing. Only maps that start
+  // inside the values: a stored map count may be far larger than what is there.
+  const uint64_t presentMaps = std::min<uint64_t>(weightMapCount, (uint64_t{weightMaps.count} + before - 1) / before);
+  for (uint64_t m = presentMaps; m-- > 0;) RemovePatchRange(weightMaps, m * before + a, n);
 
   uint32_t kept = 0;
   for (uint32_t i = 0; i < edges.GetCount(); ++i) {

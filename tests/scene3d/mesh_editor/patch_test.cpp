@@ -173,6 +173,13 @@ TEST(MeshEditorPatchRanges, InsertVerticesGrowsByTheRuleAndRefusesCountsPastThir
   EXPECT_FALSE(mapped.InsertVertices(1, uint64_t{1} << 31));
   EXPECT_EQ(mapped.GetVertexCount(), 3u);
   EXPECT_TRUE(PatchInvariantsHold(mapped));
+
+  // A map count far beyond the values present neither inserts nor loops over absent maps.
+  mapped.weightMapCount = uint64_t{1} << 40;
+  EXPECT_FALSE(mapped.InsertVertices(0, 1));
+  mapped.RemoveVertices(0, 1);
+  EXPECT_EQ(mapped.GetVertexCount(), 2u);
+  EXPECT_EQ(mapped.weightMaps.count, 4u);
 }
 
 TEST(MeshEditorPatchRanges, RemoveVerticesTakesWhatWasOnThemAndRenumbersTheRest) {
