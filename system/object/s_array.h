@@ -99,6 +99,20 @@ class SArray {
     return true;
   }
 
+  // Opens `n` zeroed elements at min(index, count), moving the later ones up; an index past
+  // the count appends. Not an overload of InsertAt: for integer arrays (index, n) would read
+  // as one value. False, array unchanged, when the new count does not fit or cannot be had.
+  bool InsertZeroed(uint64_t index, uint64_t n) {
+    if (n == 0) return true;
+    if (!Reserve(static_cast<uint64_t>(count) + n)) return false;
+    const uint32_t at = index > count ? count : static_cast<uint32_t>(index);
+    std::memmove(static_cast<void *>(items + at + n), items + at,
+                 static_cast<size_t>(count - at) * sizeof(T));
+    std::memset(static_cast<void *>(items + at), 0, static_cast<size_t>(n) * sizeof(T));
+    count += static_cast<uint32_t>(n);
+    return true;
+  }
+
   // Removes [index, index + n), cut at the end; later elements move down.
   void RemoveBetween(uint32_t index, uint32_t n) {
     if (index >= count) return;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "system/object/s_array.h"
+#include "system/object/s_array_set.h"
 #include "system/object/s_cursor_object_array.h"
 #include "system/string/s_string.h"
 #include "system/string/s_string_array.h"
@@ -149,4 +150,78 @@ TEST(SCursorObjectArrayTest, SetLengthAndInsertMoveCursors) {
   std::vector<int> rest;
   while (walk.Next()) rest.push_back(walk.Current()->value);
   EXPECT_EQ(rest, (std::vector<int>{1, 0, 9}));
+}
+
+TEST(SArrayTest, InsertZeroedOpensAZeroFilledGapAndGrowsByTheRule) {
+  struct Row {
+    const char *name;
+    std::vector<int32_t> before;
+    uint64_t index, n;
+    std::vector<int32_t> after;
+  };
+  const Row rows[] = {
+      {"front", {1, 2, 3}, 0, 2, {0, 0, 1, 2, 3}},
+      {"middle", {1, 2, 3}, 1, 1, {1, 0, 2, 3}},
+      {"at the end", {1, 2}, 2, 2, {1, 2, 0, 0}},
+      {"past the end appends", {1, 2}, 9, 1, {1, 2, 0}},
+      {"index beyond 32 bits appends", {1}, uint64_t{1} << 40, 1, {1, 0}},
+      {"none", {1, 2}, 0, 0, {1, 2}},
+      {"into an empty array", {}, 5, 3, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    SArray<int32_t> a;
+    for (int32_t v : row.before) a.Add(v);
+    // Stale values in the spare capacity must not come back through the gap.
+    a.SetLength(a.capacity);
+    for (uint32_t i = 0; i < a.count; ++i) a[i] = i < row.before.size() ? row.before[i] : 77;
+    a.count = static_cast<uint32_t>(row.before.size());
+    ASSERT_TRUE(a.InsertZeroed(row.index, row.n)) << row.name;
+    EXPECT_EQ(std::vector<int32_t>(a.items, a.items + a.count), row.after) << row.name;
+  }
+
+  // Capacities taken from empty one element at a time.
+  SArray<uint8_t> b;
+  std::vector<uint32_t> capacities;
+  for (int i = 0; i < 96; ++i) {
+    ASSERT_TRUE(b.InsertZeroed(0, 1));
+    if (capacities.empty() || capacities.back() != b.capacity) capacities.push_back(b.capacity);
+  }
+  EXPECT_EQ(capacities, (std::vector<uint32_t>{8, 16, 24, 40, 64, 96}));
+}
+
+TEST(SArrayTest, InsertZeroedRefusesCountsPastThirtyTwoBits) {
+  SArray<uint8_t> a;
+  a.Add(5);
+  EXPECT_FALSE(a.InsertZeroed(0, UINT32_MAX));
+  EXPECT_FALSE(a.InsertZeroed(0, uint64_t{1} << 33));
+  ASSERT_EQ(a.count, 1u);
+  EXPECT_EQ(a[0], 5);
+}
+
+TEST(SArraySetTest, KeepsItsElementsSortedWithoutDuplicates) {
+  struct Point {
+    int patch;
+    uint64_t index;
+    bool operator<(const Point &other) const {
+      return patch != other.patch ? patch < other.patch : index < other.index;
+    }
+  };
+  SArraySet<Point> set;
+  for (Point p : {Point{2, 1}, Point{1, 9}, Point{2, 0}, Point{1, 9}, Point{1, 3}, Point{2, 1}}) {
+    ASSERT_GE(set.Add(p), 0);
+  }
+  ASSERT_EQ(set.GetLength(), 4u);
+  const Point expected[] = {{1, 3}, {1, 9}, {2, 0}, {2, 1}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(set[i].patch, expected[i].patch) << i;
+    EXPECT_EQ(set[i].index, expected[i].index) << i;
+  }
+  EXPECT_EQ(set.Add(Point{2, 0}), 2);  // present: its index, no second copy
+  EXPECT_EQ(set.GetLength(), 4u);
+  EXPECT_EQ(set.Find(Point{1, 9}), 1);
+  EXPECT_EQ(set.Find(Point{1, 4}), -1);
+  EXPECT_TRUE(set.Remove(Point{1, 9}));
+  EXPECT_FALSE(set.Remove(Point{1, 9}));
+  EXPECT_FALSE(set.Contains(Point{1, 9}));
+  EXPECT_EQ(set.Find(Point{2, 0}), 1);
 }

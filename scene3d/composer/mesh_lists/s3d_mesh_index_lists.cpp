@@ -79,6 +79,33 @@ void S3DMeshIndexListSet::ReadBlock(const void *bytes, uint32_t size) {
   for (uint32_t i = 0; i < indices; ++i) pool_[i] = ReadU32(pool + uint64_t{4} * i);
 }
 
+void S3DMeshIndexListSet::ShiftIndices(uint64_t from, uint32_t n) {
+  for (uint32_t i = 0; i < pool_.GetCount(); ++i) {
+    if (pool_[i] >= from) pool_[i] += n;
+  }
+}
+
+void S3DMeshIndexListSet::RemoveIndexRange(uint64_t first, uint32_t n) {
+  const uint64_t end = first + n;
+  // From a copy: runs read from a block may lie out of list order, and writing from the front
+  // must not overrun one not yet read.
+  const std::vector<uint32_t> old(pool_.Data(), pool_.Data() + pool_.GetCount());
+  uint32_t write = 0;
+  for (uint32_t list = 0; list < records_.GetCount(); ++list) {
+    S3DMeshIndexListEntry &entry = records_[list];
+    const uint64_t stop = std::min<uint64_t>(uint64_t{entry.offset} + entry.length, old.size());
+    const uint32_t start = write;
+    for (uint64_t i = entry.offset; i < stop; ++i) {
+      const uint32_t member = old[static_cast<size_t>(i)];
+      if (member >= first && member < end) continue;
+      pool_[write++] = member >= end ? member - n : member;
+    }
+    entry.offset = start;
+    entry.length = write - start;
+  }
+  pool_.Resize(write);
+}
+
 bool S3DMeshIndexListSet::ListHolds(uint32_t list, uint64_t index) const {
   if (list >= records_.GetCount()) return false;
   const S3DMeshIndexListEntry &entry = records_[list];

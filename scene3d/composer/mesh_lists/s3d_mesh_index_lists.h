@@ -32,6 +32,11 @@ class S3DMeshIndexListSet {
 
   uint32_t GetListCount() const { return records_.GetCount(); }
   const S3DMeshIndexListEntry &GetList(uint32_t list) const { return records_[list]; }
+  // Every pooled index at or above `from` rises by `n` (vertices opened before them).
+  void ShiftIndices(uint64_t from, uint32_t n);
+  // Drops the pooled indices in [first, first + n) and lowers those above by n; the runs are
+  // laid out again from the front in list order, emptied lists stay.
+  void RemoveIndexRange(uint64_t first, uint32_t n);
   // Whether list `list` holds `index`; false for a list that does not exist.
   bool ListHolds(uint32_t list, uint64_t index) const;
   const S3DMeshArray<S3DMeshIndexListEntry> &Records() const { return records_; }
