@@ -21,7 +21,7 @@ namespace MovenaGL {
 class MGLImage;
 class S3DMaterial;
 class S3DModelBoneSpace;
-class S3DPhysMaterialParam;
+struct S3DPhysMaterialParam;
 
 // One vertex as the engine's vertex pools hold it.
 struct S3DGLTFVector {
