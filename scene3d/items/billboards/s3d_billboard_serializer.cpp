@@ -6,11 +6,14 @@
 
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/render/buffer/s3d_render_types.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
@@ -167,6 +170,69 @@ bool S3DBillboardSerializer::PrepareImageScale() {
 void S3DBillboardSerializer::Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
   if (meshTargetId_.GetLength() != 0 || !PrepareImageScale()) return;
   S3DScene::BillboardItem::Draw(scene, context, drawFlags);
+}
+
+void S3DBillboardSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
+  if (phase == 3 && billboard_.image != nullptr && meshTargetId_.GetLength() != 0) WriteIntoMeshTarget(scene);
+  ItemCommonSerializer::OnRenderPhase(scene, phase);
+}
+
+void S3DBillboardSerializer::WriteIntoMeshTarget(S3DScene *scene) {
+  SSystem::SObject *linked = meshTarget_.GetTarget();
+  auto *mesh = linked != nullptr ? BSLCast<S3DMeshBufferItemSerializer>(static_cast<BSLObject *>(linked)) : nullptr;
+  if (mesh == nullptr || scene == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock holdMesh(&mesh->GetBufferLock());
+  S3DVertexBufferInterface *buffer = mesh->GetItemVertexBuffer();
+  // Only a buffer refilled every frame can take geometry that changes every frame.
+  if (mesh->GetMode() != S3DMeshBufferItemSerializer::modeDynamic || buffer == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock holdSprites(&spriteLock_);
+  const uint64_t count = GetCount();
+  // 4 vertices and 6 indices a sprite stay within the buffer's 32-bit counts.
+  if (count == 0 || count > UINT32_MAX / 6 || !PrepareImageScale()) return;
+
+  MGLImageBufferInfo info{};
+  if (billboard_.image->GetImageInfo(&info) != 0) info = MGLImageBufferInfo{};
+  // A still image reports no frames and shows its whole self.
+  const uint32_t frameCount = billboard_.image->GetFrameCount();
+  const size_t rects = std::max<size_t>((frameCount + 15) / 16 * 16, 16);
+  if (frameRects_.size() < rects) frameRects_.resize(rects);
+  std::fill(frameRects_.begin(), frameRects_.end(), MGLRect{0, 0, 0, 0});
+  MGLImageObject *animation =
+      frameCount != 0 ? billboard_.image->NewAnimationReference(frameRects_.data(), frameCount) : nullptr;
+  if (animation != nullptr) {
+    delete animation;
+  } else {
+    const MGLRect whole{0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)};
+    std::fill(frameRects_.begin(), frameRects_.end(), whole);
+  }
+
+  PrimitiveBuffer storage{};
+  if (buffer->AllocatePrimitiveBuffer(&storage, primitiveTriangle, 6 * count, 4 * count) != 0) return;
+  double M[9], p[3], inverse[9], B[9];
+  S3DScene::Item::GetGlobalTransformation(M, p);
+  SceneInverse(inverse, M);
+  SceneMultiply(B, inverse, scene->inverseViewMatrix_);
+  MGLMatrix3x4 basis{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) basis.m[r][c] = static_cast<float>(B[3 * r + c]);
+  const double fromItem[3] = {scene->worldEye_[0] - p[0], scene->worldEye_[1] - p[1], scene->worldEye_[2] - p[2]};
+  double local[3];
+  SceneApply(local, inverse, fromItem);
+  const float eye[3] = {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])};
+  const S3DMeshShaper::BillboardParams params{billboard_.image, billboard_.centre[0], billboard_.centre[1],
+                                              billboard_.zoom[0],  billboard_.zoom[1],   billboard_.angle,
+                                              billboard_.zBias};
+  auto whole = [count](const auto &values, size_t perEntry) {
+    return values.size() / perEntry >= count ? values.data() : nullptr;
+  };
+  S3DMeshShaper::FillBillboards(
+      reinterpret_cast<S3DMeshShaper::Vec4 *>(storage.pvVertex), reinterpret_cast<S3DMeshShaper::Vec4 *>(storage.pvNormal),
+      reinterpret_cast<S3DMeshShaper::TexCoord *>(storage.pvUVMap),
+      reinterpret_cast<S3DMeshShaper::ColorPair *>(storage.pColor), storage.pIndexedList, basis, eye, params,
+      frameRects_.data(), std::max<uint32_t>(frameCount, 1), count, positions_.data(), whole(frames_, 1),
+      reinterpret_cast<const uint32_t *>(whole(colours_, 1)), whole(scales_, 1), whole(orientations_, 4),
+      whole(stretches_, 1));
+  buffer->AddPrimitiveBuffer(nullptr, 0, primitiveTriangle, &storage, 6 * count, 4 * count);
 }
 
 void S3DBillboardSerializer::DefaultDirection(float out[4]) {
@@ -391,7 +457,10 @@ bool S3DBillboardSerializer::ListValueChoices(int64_t index, SSystem::SStringArr
       }
       return true;
     }
-    case indexMeshTarget: return true;  // no mesh-buffer item class exists to list
+    case indexMeshTarget:
+      composition = HoldingComposition();
+      if (composition != nullptr) composition->ListItemIDs(choices, &S3DMeshBufferItemSerializer::kClassRecord, nullptr);
+      return true;
     case indexZOperation:
       for (const wchar_t *name : kZOperations) choices.AddCopy(SSystem::SString(name));
       return true;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "common/movenagl/image/mgl_image_types.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/scene/items/s3d_billboard_item.h"
@@ -52,6 +54,8 @@ class S3DBillboardSerializer : public S3DScene::BillboardItem,
   // Empties the sprite lists and queues the item's own sprite.
   void PrepareInScene(S3DScene *scene) override;
   void Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
+  // In the "prerender2" phase the sprites go into a dynamic mesh buffer named as mesh target.
+  void OnRenderPhase(S3DScene *scene, int32_t phase) override;
 
   // Parameters.
   bool IsParameterActive(int64_t index) override;
@@ -92,7 +96,6 @@ class S3DBillboardSerializer : public S3DScene::BillboardItem,
   using S3DScene::Item::GetViewTransformation;
   using ItemCommonSerializer::GetGlobalColorEffect;
   using S3DScene::Item::GetGlobalColorEffect;
-  using ItemCommonSerializer::OnRenderPhase;
 
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneCommon"; }
 
@@ -104,6 +107,7 @@ class S3DBillboardSerializer : public S3DScene::BillboardItem,
   void DropMeshTarget();
   // The facing direction of sprites given none, in the item's space.
   void DefaultDirection(float out[4]);
+  void WriteIntoMeshTarget(S3DScene *scene);
 
   SSystem::SString imageId_;
   SSystem::SString meshTargetId_;
@@ -115,6 +119,7 @@ class S3DBillboardSerializer : public S3DScene::BillboardItem,
   bool autoDirection_ = true;
   double normal_[3] = {0, 0, -1};
   SSystem::SCriticalSection spriteLock_;
+  std::vector<MGLRect> frameRects_;
 };
 
 }  // namespace MovenaGL

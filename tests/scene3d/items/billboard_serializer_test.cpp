@@ -13,12 +13,14 @@
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene_frame_support.h"
 #include "scene_test_support.h"
 #include "system/object/s_smart_object.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/composer/composer_test_support.h"
+#include "tests/scene3d/meshes/mesh_controller_support.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using composer_test::FirstElement;
 using composer_test::XmlText;
 using MovenaGL::S3DBillboardSerializer;
 using MovenaGL::S3DCompositionManager;
+using MovenaGL::S3DMeshBufferItemSerializer;
 using MovenaGL::S3DScene;
 using MovenaGL::S3DSceneComposer;
 using Vector3 = S3DSceneComposer::Vector3;
@@ -201,6 +204,56 @@ TEST_F(BillboardItem, AMeshTargetThatIsMissingHidesTheSpritesAndStaysUnresolved)
   ASSERT_NE(b->GetMeshTarget(), nullptr);
   ASSERT_EQ(composition->RemoveChildObject(composition.get(), Billboard(*composition, L"other")), 0u);
   EXPECT_EQ(b->GetMeshTarget(), nullptr);
+}
+
+TEST_F(BillboardItem, InTheSecondPrerenderPhaseSpritesGoIntoADynamicMeshBufferOnly) {
+  manager.RegisterItemClass({L"mesh_buffer", &S3DMeshBufferItemSerializer::kClassRecord});
+  struct Row {
+    const char *mode;
+    int32_t phase;
+    uint32_t vertices;
+  } rows[] = {{"dynamic", 3, 8}, {"dynamic", 2, 0}, {"updatable", 3, 0}, {"static", 3, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + " phase " + std::to_string(row.phase));
+    auto composition = Build(
+        "<billboard id=\"b\"><image value=\"pic\"/><mesh_target value=\"mb\"/></billboard>"
+        "<mesh_buffer id=\"mb\"><dynamic_mesh value=\"" +
+        std::string(row.mode) + "\"/></mesh_buffer>");
+    ASSERT_NE(composition, nullptr);
+    S3DBillboardSerializer *b = Billboard(*composition, L"b");
+    BSLObject *found = composition->FindItemByPath(L"mb");
+    auto *mesh = found != nullptr ? BSLCast<S3DMeshBufferItemSerializer>(found) : nullptr;
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    // The target comes after the billboard in the file: it links on the next collect.
+    EXPECT_EQ(b->CollectSequenceFlags(0, 3) & 2, 0u);
+    ASSERT_NE(b->GetMeshTarget(), nullptr);
+    EXPECT_EQ(BSLCast<S3DMeshBufferItemSerializer>(static_cast<BSLObject *>(b->GetMeshTarget())), mesh);
+    ASSERT_NE(mesh->GetSlotBuffer(0), nullptr);
+    SSystem::SStringArray choices;
+    EXPECT_TRUE(b->ListValueChoices(S3DBillboardSerializer::indexMeshTarget, choices));
+    EXPECT_EQ(choices.GetLength(), 1u);
+
+    b->PrepareInScene(nullptr);
+    const float second[4] = {1, 2, 3, 0};
+    b->AddParticleSprites(1, second, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(b->GetCount(), 2u);
+    mesh->GetSlotBuffer(0)->ClearBuffer();
+    S3DScene scene;
+    b->OnRenderPhase(&scene, row.phase);
+    const std::vector<mesh_controller_test::Mesh> meshes = mesh_controller_test::ReadMeshes(mesh->GetSlotBuffer(0));
+    EXPECT_EQ(mesh_controller_test::TotalVertices(meshes), row.vertices);
+    if (row.vertices == 0) continue;
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0].indices.size(), 12u);
+    // The second sprite's quad is placed around its own position.
+    float sum[3] = {0, 0, 0};
+    for (uint32_t v = 4; v < 8; ++v)
+      for (int k = 0; k < 3; ++k) sum[k] += meshes[0].Position(v)[k] / 4;
+    EXPECT_NEAR(sum[0], 1, 1e-3);
+    EXPECT_NEAR(sum[1], 2, 1e-3);
+    EXPECT_NEAR(sum[2], 3, 1e-3);
+  }
 }
 
 TEST_F(BillboardItem, QueuedSpritesPadEveryListToTheSpritesBeforeThem) {
