@@ -88,6 +88,8 @@ bool S3DMeshEditor::Patch::InsertVertices(uint64_t index, uint64_t count) {
   if (count == 0) return true;
   if (count > UINT32_MAX || after > UINT32_MAX) return false;
   if (weightMapCount != 0 && after > UINT32_MAX / weightMapCount) return false;
+  // A stored map count that the values present do not bear out would make up maps never stored.
+  if (weightMaps.count != weightMapCount * before) return false;
   // Room everywhere first, so that a refusal leaves every array as it was.
   const uint64_t mapValues = weightMaps.count + weightMapCount * count;
   if (mapValues > UINT32_MAX) return false;

@@ -180,6 +180,10 @@ TEST(MeshEditorPatchRanges, InsertVerticesGrowsByTheRuleAndRefusesCountsPastThir
   mapped.RemoveVertices(0, 1);
   EXPECT_EQ(mapped.GetVertexCount(), 2u);
   EXPECT_EQ(mapped.weightMaps.count, 4u);
+  // Small enough to pass the size checks, yet far more maps than the four values hold.
+  mapped.weightMapCount = 1000000000;
+  EXPECT_FALSE(mapped.InsertVertices(0, 1));
+  EXPECT_EQ(mapped.weightMaps.count, 4u);
 }
 
 TEST(MeshEditorPatchRanges, RemoveVerticesTakesWhatWasOnThemAndRenumbersTheRest) {
