@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/movenagl/render/context/s3d_quaternion.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
@@ -32,20 +33,9 @@ const C::ParameterDescriptor kMultiInstanceEntries[] = {
 // The unit quaternion (w, x, y, z) of a rotation matrix given by rows; not a rotation gives
 // the identity.
 void RotationQuaternion(const double m[9], double q[4]) {
-  const double trace = m[0] + m[4] + m[8];
-  if (trace > 0) {
-    const double s = 2 * std::sqrt(trace + 1);
-    q[0] = s / 4, q[1] = (m[7] - m[5]) / s, q[2] = (m[2] - m[6]) / s, q[3] = (m[3] - m[1]) / s;
-  } else if (m[0] > m[4] && m[0] > m[8]) {
-    const double s = 2 * std::sqrt(1 + m[0] - m[4] - m[8]);
-    q[0] = (m[7] - m[5]) / s, q[1] = s / 4, q[2] = (m[1] + m[3]) / s, q[3] = (m[2] + m[6]) / s;
-  } else if (m[4] > m[8]) {
-    const double s = 2 * std::sqrt(1 + m[4] - m[0] - m[8]);
-    q[0] = (m[2] - m[6]) / s, q[1] = (m[1] + m[3]) / s, q[2] = s / 4, q[3] = (m[5] + m[7]) / s;
-  } else {
-    const double s = 2 * std::sqrt(1 + m[8] - m[0] - m[4]);
-    q[0] = (m[3] - m[1]) / s, q[1] = (m[2] + m[6]) / s, q[2] = (m[5] + m[7]) / s, q[3] = s / 4;
-  }
+  S3DQuaternion r{};
+  S3DQuaternion::FromMatrix(&r, m);
+  q[0] = r.w, q[1] = r.x, q[2] = r.y, q[3] = r.z;
   if (!std::isfinite(q[0] + q[1] + q[2] + q[3])) q[0] = 1, q[1] = q[2] = q[3] = 0;
 }
 

@@ -145,7 +145,6 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   // Each instance at the first position of its run, turned by its 3 x 4 matrix.
   void AddParticleInstances(uint64_t count, const float *positions, const S3DParticleSerializer::ParticleInstance *instances,
                             const int64_t *frames, const uint32_t *colours, const float *matrices) override;
-  bool IsInstancingEnabled() const { return instancingEnabled_; }
   // The slot buffers as controllers see them (`materialCount` entries); under the buffer lock.
   S3DVertexBufferInterface *const *PrepareControllerBuffers();
 
