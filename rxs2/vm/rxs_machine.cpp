@@ -212,8 +212,8 @@ class tPlainCall {
   // The this registers first (as the full entry lets go of them before the frame), then the
   // frame's references; a finalizer's error goes on as the frame's release lets it.
   RXS_ALWAYS_INLINE ~tPlainCall() noexcept(false) {
-    if (global_) ReleaseThisRegisters();
     std::exception_ptr error;
+    if (global_) ReleaseThisRegisters(error);
 #pragma GCC unroll 2
     for (int32_t i = 0; i < n_; ++i)
       if (HoldsReferences(values_[i])) [[unlikely]] LetGoOf(values_[i], error);
@@ -227,7 +227,7 @@ class tPlainCall {
   tPlainCall &operator=(const tPlainCall &) = delete;
 
  private:
-  RXS_ALWAYS_INLINE void ReleaseThisRegisters() {
+  RXS_ALWAYS_INLINE void ReleaseThisRegisters(std::exception_ptr &error) {
     tRXSVariant &proxy = base_[kThisProxyRegister], &self = base_[kThisRegister];
     // What the code left in them is nearly always what was set: three counts of the global
     // object, none of them its last.
@@ -236,8 +236,18 @@ class tPlainCall {
       proxy.ForgetObject();
       self.ForgetObject();
     } else {
-      LetGoOfRegister(proxy, global_);
-      LetGoOfRegister(self, global_);
+      // A finalizer's error must not strand the frame, the segment count or the nesting.
+      LetGoOfRegisters(proxy, self, global_, error);
+    }
+  }
+  __attribute__((noinline)) static void LetGoOfRegisters(tRXSVariant &proxy, tRXSVariant &self,
+                                                         tRXSCustomObject *global, std::exception_ptr &error) {
+    for (tRXSVariant *v : {&proxy, &self}) {
+      try {
+        LetGoOfRegister(*v, global);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
     }
   }
   __attribute__((noinline)) static void LetGoOf(tRXSVariant &v, std::exception_ptr &error) {
