@@ -211,8 +211,9 @@ uint32_t S3DMultiInstanceSerializer::SetValue(int64_t index, const void *buffer,
     std::memcpy(records.items, static_cast<const uint8_t *>(buffer) + sizeof header,
                 sizeof(S3DInstanceRecord) * header.count);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-  Ops::EncodeInstancesText(instancing_.instancesText, records.items, header.count);
+  // The text follows only a block the tables took, so the two never disagree.
   if (!Ops::ResizeInstanceTables(instancing_, records.items, header.count)) return 0;
+  Ops::EncodeInstancesText(instancing_.instancesText, records.items, header.count);
   return static_cast<uint32_t>(needed);
 }
 
