@@ -54,6 +54,8 @@ class S3DInstancingItemInterface : public SSystem::SObject {
   // The binary form (the block itself); false, the tables untouched, when the tag is not 256 or
   // the bytes do not cover the records.
   static bool LoadInstancesBlock(S3DItemInstancingSerializer &record, const uint8_t *bytes, uint64_t size);
+  // An owner's binary set: the tables and the instances text from the block, or neither.
+  static bool SetInstancesBlock(S3DItemInstancingSerializer &record, const uint8_t *bytes, uint64_t size);
   static bool ResizeInstanceTables(S3DItemInstancingSerializer &record, const S3DInstanceRecord *records,
                                    uint32_t count);
   static void StoreStaticInstancesText(S3DItemInstancingSerializer &record);

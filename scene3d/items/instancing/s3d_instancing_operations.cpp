@@ -143,7 +143,11 @@ void Interface::DecodeInstancesText(Record &record) {
   LoadInstancesBlock(record, bytes.items, bytes.count);
 }
 
-bool Interface::LoadInstancesBlock(Record &record, const uint8_t *bytes, uint64_t size) {
+namespace {
+
+// The block's records, copied out (they need not be aligned); false when the tag is not 256 or
+// the bytes do not cover the records.
+bool CopyBlockRecords(const uint8_t *bytes, uint64_t size, SSystem::SArray<S3DInstanceRecord> &records) {
   if (bytes == nullptr || size < sizeof(S3DInstanceBlockHeader)) return false;
   S3DInstanceBlockHeader header;
   std::memcpy(&header, bytes, sizeof header);
@@ -151,11 +155,27 @@ bool Interface::LoadInstancesBlock(Record &record, const uint8_t *bytes, uint64_
   // In 64 bits: a huge count cannot wrap past the check.
   const uint64_t needed = sizeof header + uint64_t{sizeof(S3DInstanceRecord)} * header.count;
   if (size < needed) return false;
-  // Copied out: the block's records need not be aligned.
-  SSystem::SArray<S3DInstanceRecord> records;
   if (!records.SetLength(header.count)) return false;
   if (header.count != 0) std::memcpy(records.items, bytes + sizeof header, sizeof(S3DInstanceRecord) * header.count);
-  return ResizeInstanceTables(record, records.items, header.count);
+  return true;
+}
+
+}  // namespace
+
+bool Interface::LoadInstancesBlock(Record &record, const uint8_t *bytes, uint64_t size) {
+  SSystem::SArray<S3DInstanceRecord> records;
+  if (!CopyBlockRecords(bytes, size, records)) return false;
+  return ResizeInstanceTables(record, records.items, records.count);
+}
+
+bool Interface::SetInstancesBlock(Record &record, const uint8_t *bytes, uint64_t size) {
+  SSystem::SArray<S3DInstanceRecord> records;
+  if (!CopyBlockRecords(bytes, size, records)) return false;
+  // The text follows only a block the tables took, so the two never disagree.
+  if (!ResizeInstanceTables(record, records.items, records.count)) return false;
+  // Encoded from the records as given: they hold each instance before the base rotation and zoom.
+  EncodeInstancesText(record.instancesText, records.items, records.count);
+  return true;
 }
 
 void Interface::EncodeInstancesText(SSystem::SString &target, const S3DInstanceRecord *records, uint32_t count) {

@@ -204,16 +204,8 @@ uint32_t S3DMultiInstanceSerializer::SetValue(int64_t index, const void *buffer,
   // In 64 bits: a huge count cannot wrap past the check.
   const uint64_t needed = sizeof header + uint64_t{sizeof(S3DInstanceRecord)} * header.count;
   if (header.tag != kInstanceBlockTag || size < needed) return 0;
-  // Copied out: the block's records need not be aligned.
-  SSystem::SArray<S3DInstanceRecord> records;
-  if (!records.SetLength(header.count)) return 0;
-  if (header.count != 0)
-    std::memcpy(records.items, static_cast<const uint8_t *>(buffer) + sizeof header,
-                sizeof(S3DInstanceRecord) * header.count);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-  // The text follows only a block the tables took, so the two never disagree.
-  if (!Ops::ResizeInstanceTables(instancing_, records.items, header.count)) return 0;
-  Ops::EncodeInstancesText(instancing_.instancesText, records.items, header.count);
+  if (!Ops::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
   return static_cast<uint32_t>(needed);
 }
 

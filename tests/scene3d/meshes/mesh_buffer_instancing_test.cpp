@@ -154,6 +154,15 @@ TEST_F(MeshBufferInstancing, TheBlockIsRefusedUnlessItCoversItsRecordsAndReadsBa
   Bytes unscaled(164);
   item->GetValue(unscaled.data(), 164, Item::indexInstancing);
   EXPECT_EQ(unscaled, block) << "the file keeps the instances before the base";
+  // Set again under that base: the block and the text still hold the instances as given.
+  ASSERT_EQ(item->SetValue(Item::indexInstancing, block.data(), static_cast<uint32_t>(block.size())), block.size());
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord()->staticMatrices.items[0].m[0], 2);
+  item->GetValue(unscaled.data(), 164, Item::indexInstancing);
+  EXPECT_EQ(unscaled, block) << "a block set under a base reads back as set";
+  Item third;
+  third.SetStringValue(Item::indexInstancing, item->GetStringValue(Item::indexInstancing));
+  third.GetValue(copied.data(), 164, Item::indexInstancing);
+  EXPECT_EQ(copied, block) << "its text carries the instances as set";
 }
 
 TEST_F(MeshBufferInstancing, EachListIsOneDrawAndASortedListReplacesThem) {

@@ -366,8 +366,7 @@ uint32_t S3DMeshBufferItemSerializer::SetValue(int64_t index, const void *buffer
   if (index == indexInstancing) {
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
     // A block that does not cover its records leaves the instances as they were.
-    if (!S3DInstancingItemInterface::LoadInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
-    S3DInstancingItemInterface::StoreStaticInstancesText(instancing_);
+    if (!S3DInstancingItemInterface::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
     colliderChanged_ = true;
     return size;
   }
