@@ -86,8 +86,11 @@ void S3DVRControllerModelSerializer::UpdateTracking() {
   MGLVRViewProducer *producer = producer_;
   if (producer == nullptr) return;
   const uint32_t both = MGLVRViewProducer::poseRotationValid | MGLVRViewProducer::posePositionValid;
-  if ((producer->GetDevicePose(device_).status & both) != both) return;
-  if ((producer->GetControllerInput(input_).flags & MGLVRViewProducer::inputPresent) == 0) return;
+  producer->LockDevices();
+  const uint32_t status = producer->GetDevicePose(device_).status;
+  const uint32_t present = producer->GetControllerInput(input_).flags & MGLVRViewProducer::inputPresent;
+  producer->UnlockDevices();
+  if ((status & both) != both || present == 0) return;
   tracked_ = true;
   MGLVRViewProducer::PointerInfo info;
   if (producer->GetPointerInfo(&info, input_) != 0) return;
