@@ -92,9 +92,10 @@ void S3DVRItemSetSpace::GetReferenceCameraView(double matrix[9], double position
       std::memcpy(target, saved.target, sizeof target);
       std::memcpy(top, saved.top, sizeof top);
     } else {
-      std::memcpy(eye, camera->GetCameraPosition(), sizeof eye);
-      std::memcpy(target, camera->GetCameraTarget(), sizeof target);
-      std::memcpy(top, camera->GetCameraTop(), sizeof top);
+      // The camera's present view, after whatever controllers ran.
+      std::memcpy(eye, camera->Info().position, sizeof eye);
+      std::memcpy(target, camera->target_, sizeof target);
+      std::memcpy(top, camera->top_, sizeof top);
     }
     if (locked) camera->UnlockScene();
   }

@@ -3,6 +3,7 @@
 // and clicking panels, and button changes reaching a virtual input device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -174,14 +175,17 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
     const char *name;
     double depths[2];
     bool parallel;
+    uint32_t pointerFlags;  // 1: the pointer frame turns the ray back; 2: it starts 1 ahead
     double length;
   } rows[] = {
-      {"nothing in the way", {}, false, 5.0},
-      {"a panel at 3", {3, 0}, false, 3.0},
-      {"the nearer of two", {4, 2}, false, 2.0},
-      {"a panel behind", {-2, 0}, false, 5.0},
-      {"a panel beyond the maximum", {8, 0}, false, 5.0},
-      {"a panel along the ray", {3, 0}, true, 5.0},
+      {"nothing in the way", {}, false, 0, 5.0},
+      {"a panel at 3", {3, 0}, false, 0, 3.0},
+      {"the nearer of two", {4, 2}, false, 0, 2.0},
+      {"a panel behind", {-2, 0}, false, 0, 5.0},
+      {"a panel beyond the maximum", {8, 0}, false, 0, 5.0},
+      {"a panel along the ray", {3, 0}, true, 0, 5.0},
+      {"a pointer turned back", {3, 0}, false, 1, 5.0},
+      {"a pointer ahead of the hand", {3, 0}, false, 2, 2.0},
   };
   hand->SetRayEnabled(true);
   hand->SetRaySpace(static_cast<SSystem::SObject *>(
@@ -194,6 +198,11 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
     const double along[3] = {0, 0, 1}, x[3] = {1, 0, 0};
     for (int i = 0; i < 2; ++i)
       if (row.depths[i] != 0) AddPanel(panels[i], row.depths[i], x, row.parallel ? along : nullptr);
+    producer.pointer = {};
+    producer.pointer.poseFlags = row.pointerFlags;
+    const float back[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
+    if ((row.pointerFlags & 1) != 0) std::copy(back, back + 12, producer.pointer.frame);
+    producer.pointer.offset[2] = 1;
     Track(kIdentityPose, 0);
     Frame();
     EXPECT_TRUE(model->IsRayShown());
