@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "scene3d/composer/vr/s3d_vr_controller_model_serializer.h"
@@ -325,6 +326,48 @@ TEST_F(VRHand, TheRayIsOneTriangleFromThePointerAlongItsDirection) {
   scene.currentPhase_ = model->GetRenderClass() == 1 ? 2 : 1;
   model->Draw(&scene, &context, 0);
   EXPECT_TRUE(context.lists.empty());
+}
+
+// A render model that notes how it is drawn: the flags and the context's transformation.
+class NotingShape : public MovenaGL::S3DVertexBuffer {
+ public:
+  struct Drawn {
+    uint64_t flags;
+    double matrix[9];
+  };
+  std::vector<Drawn> drawn;
+  int32_t RenderBufferTo(MovenaGL::S3DRenderBufferInterface *target, uint64_t flags, int64_t, int64_t, uint64_t,
+                         const float *, const MovenaGL::Color3D *) override {
+    Drawn d{flags, {}};
+    double position[3];
+    target->GetMatrixTransformation(d.matrix, position, nullptr, nullptr);
+    drawn.push_back(d);
+    return 0;
+  }
+  bool IsModelIntoView(MovenaGL::S3DRenderContextInterface *, double, double) override { return true; }
+};
+
+TEST_F(VRHand, ATrackedRenderModelIsDrawnAtTheWorldScaleAndAHiddenOneNotAtAll) {
+  NotingShape shape;
+  producer.pointer.kind = MovenaGL::MGLVRViewProducer::pointerRenderModel;
+  producer.pointer.flags = MovenaGL::MGLVRViewProducer::pointerShowModel;
+  producer.pointer.renderModel = &shape;
+  producer.worldScale = 2;
+  Track(kIdentityPose, 0);
+  Frame();
+  ASSERT_EQ(model->GetRenderModel(), &shape);
+  scene.currentPhase_ = model->GetRenderClass();
+  render_test::RecordingContext context;
+  model->Draw(&scene, &context, 0x100);
+  ASSERT_EQ(shape.drawn.size(), 1u);
+  EXPECT_EQ(shape.drawn[0].flags, S3DVRControllerModelSerializer::kRenderSettings | 0x100);
+  const double scaled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(shape.drawn[0].matrix[i], scaled[i], 1e-12) << i;
+
+  producer.pointer.flags = 0;  // the runtime hides the model
+  Frame();
+  model->Draw(&scene, &context, 0);
+  EXPECT_EQ(shape.drawn.size(), 1u);
 }
 
 TEST_F(VRHand, ButtonAndKeyAssignSettingsOutsideTheirBoundsAreRefused) {
