@@ -39,7 +39,11 @@ bool Finite(const float *values, int count) {
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DVRControllerModelSerializer, "MovenaGL::S3DVRControllerModelSerializer",
                               CreateVRControllerModel, S3DSceneComposer::ModelSerializer)
 
-S3DVRControllerModelSerializer::S3DVRControllerModelSerializer() { meshFlags_ = kRenderSettings; }
+S3DVRControllerModelSerializer::S3DVRControllerModelSerializer() {
+  meshFlags_ = kRenderSettings;
+  // Tracking is read every frame, controllers or not.
+  itemFlags_ |= sceneItemUpdate;
+}
 
 void S3DVRControllerModelSerializer::SetProducer(MGLVRViewProducer *producer, uint32_t device, uint32_t input) {
   producer_ = producer;

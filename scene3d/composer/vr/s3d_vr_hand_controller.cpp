@@ -95,6 +95,7 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DVRHandController, "MovenaGL::S3DVRHandControlle
 S3DVRHandController::S3DVRHandController()
     : Controller(L"vr_hand_controller"), cursor_(std::make_unique<MGLSprite>()),
       cursorImage_(std::make_unique<MGLImage>()) {
+  flags_ |= 0x20;  // the item is updated every frame
   // The cursor never takes input itself.
   cursor_->ModifyUIFlags(MGLSprite::uiDisabled | MGLSprite::uiHitTransparent, MGLSprite::uiKeyFocused);
   cursor_->AttachImage(cursorImage_.get(), nullptr);

@@ -255,3 +255,28 @@ TEST_F(VRCamera, TheItemSetSpaceFollowsTheViewTheHeadControllerStartedFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VRCamera, TheSceneUpdatesTheItemSetSpacesHandsEachFrame) {
+  S3DScene world;
+  auto *space = new S3DVRItemSetSpace;
+  world.GetRootSpace().AddChildSpace(space);
+  const float pose[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3};
+  producer.Track(0, pose);
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    space->GetHandModel(hand)->SetProducer(&producer, 0, 0);
+    space->GetHandController(hand)->SetProducer(&producer, 0, 0);
+  }
+  world.Update(16);
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    SCOPED_TRACE(hand);
+    EXPECT_TRUE(space->GetHandModel(hand)->IsTracked());
+    ExpectNear3(space->GetHandModel(hand)->GetVectorValue(S3DSceneComposer::CommonSerializer::indexPosition).v,
+                {1, 2, 3});
+  }
+  world.GetRootSpace().UnlinkChildSpaces();
+  delete space;
+}
+
+}  // namespace

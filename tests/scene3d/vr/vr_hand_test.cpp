@@ -263,8 +263,9 @@ TEST_F(VRHand, AHoveredSpriteThatGoesAwayIsForgotten) {
   Track(kIdentityPose, 0);
   Frame();
   ASSERT_EQ(hand->GetHoveredSprite(), panel.get());
-  panel->DetachChild(hand->GetCursorSprite());
-  panel.reset();
+  ASSERT_EQ(hand->GetCursorSprite()->GetParent(), panel.get());
+  panel.reset();  // with the cursor on it
+  EXPECT_EQ(hand->GetCursorSprite()->GetParent(), nullptr);
   EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
   Track(kIdentityPose, 1u << 4);
   Frame();  // neither the hover nor the press reaches the freed sprite
