@@ -309,10 +309,8 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   const uint64_t word = pointerId_ | kPointerWord;
   MGLSprite *previous = GetHoveredSprite();
   if (sprite != previous) {
-    if (previous != nullptr) {
-      previous->OnMouseLeave(word);
-      if (MGLSprite *parent = cursor_->GetParent()) parent->DetachChild(cursor_.get());
-    }
+    if (previous != nullptr) previous->OnMouseLeave(word);
+    if (MGLSprite *parent = cursor_->GetParent()) parent->DetachChild(cursor_.get());
     if (sprite != nullptr && cursorAttach_) sprite->AddChild(cursor_.get());
     if (sprite != nullptr)
       hovered_.Attach(ObjectOf(sprite));
