@@ -76,6 +76,11 @@ TEST_F(VRCamera, TheClassesRegisterByNameAndTheHeadAndModelByTag) {
   ASSERT_NE(model, nullptr);
   EXPECT_NE(BSLCast<MovenaGL::S3DVRControllerModelSerializer>(static_cast<BSLObject *>(model.get())), nullptr);
   EXPECT_STREQ(model->GetTagName(), L"vr_controller_model");
+  // Written back under its own tag, so that the file makes the same class again.
+  SSystem::SXMLDocument element;
+  ASSERT_EQ(model->WriteXML(nullptr, element, false), 0u);
+  const std::string text = composer_test::XmlText(element);
+  EXPECT_NE(text.find("<vr_controller_model"), std::string::npos) << text.substr(0, 80);
   std::unique_ptr<S3DSceneComposer::Controller> hmd(manager.CreateController(L"camera_hmd_position"));
   ASSERT_NE(hmd, nullptr);
   EXPECT_NE(BSLCast<S3DCameraHMDPosition>(static_cast<BSLObject *>(hmd.get())), nullptr);
