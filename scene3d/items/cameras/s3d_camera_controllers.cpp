@@ -221,7 +221,8 @@ S3DCameraRelativeSpace *S3DCameraRelationController::GetLinkedSpace() const {
 }
 
 void S3DCameraRelationController::LinkSpace(S3DCameraRelativeSpace *space) {
-  ScenePointReference(space_, space != nullptr ? static_cast<MGLObject *>(static_cast<S3DScene::Space *>(space)) : nullptr);
+  MGLObject *target = space != nullptr ? static_cast<MGLObject *>(static_cast<S3DScene::Space *>(space)) : nullptr;
+  ScenePointReference(space_, target);
 }
 
 bool S3DCameraRelationController::Resolve() {

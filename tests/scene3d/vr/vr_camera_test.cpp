@@ -140,7 +140,8 @@ TEST_F(VRCamera, TheHeadMovesAndTurnsTheViewAndTheEyesReachTheCamera) {
   // scene's centre, focal distance and aspect.
   const MovenaGL::S3DSceneViewTable &table = camera->GetViewTable();
   ASSERT_EQ(table.count, 1u);
-  EXPECT_EQ(table.entries[0].key, static_cast<const void *>(static_cast<MovenaGL::MGLSecondaryViewProducer *>(&producer)));
+  const void *key = static_cast<MovenaGL::MGLSecondaryViewProducer *>(&producer);
+  EXPECT_EQ(table.entries[0].key, key);
   const S3DScene::ParallaxParam &right = table.entries[0].record->views[0];
   const S3DScene::ParallaxParam &left = table.entries[0].record->views[1];
   EXPECT_EQ(right.rotation[1], 0.5);
