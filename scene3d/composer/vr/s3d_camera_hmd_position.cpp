@@ -68,15 +68,13 @@ void S3DCameraHMDPosition::ModifyCamera(S3DScene *scene, S3DDynamicCamera *camer
   double *eye = camera->LivePosition();
   double *target = camera->LiveTarget();
   double *top = camera->LiveTop();
-  {
-    // The item-set space reads the saved view under the scene lock.
-    const bool locked = camera->LockScene(-1) == 0;
-    applied_ = true;
-    std::memcpy(saved_.position, eye, sizeof saved_.position);
-    std::memcpy(saved_.target, target, sizeof saved_.target);
-    std::memcpy(saved_.top, top, sizeof saved_.top);
-    if (locked) camera->UnlockScene();
-  }
+  // Written in the scene's frame preparation, which holds the scene lock the item-set space
+  // reads it under; taking it here, inside the camera's controller lock, would order the two
+  // locks against the frame walk.
+  applied_ = true;
+  std::memcpy(saved_.position, eye, sizeof saved_.position);
+  std::memcpy(saved_.target, target, sizeof saved_.target);
+  std::memcpy(saved_.top, top, sizeof saved_.top);
 
   if ((hmdFlags_ & hmdEyeHeight) != 0 && (hmdFlags_ & hmdRelativeHeight) == 0) {
     const double h = producer->CheckTrackingOrigin() == 0 ? eyeHeight_ : 0.0;
