@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/graph/s3d_rotate_to_direction.h"
@@ -583,7 +584,10 @@ void S3DParticleSerializer::SetStringValue(int64_t index, const wchar_t *text) {
 
 bool S3DParticleSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
   switch (index) {
-    case indexRenderTarget: return true;  // the composition lists its items
+    case indexRenderTarget:
+      if (S3DSceneComposer::Composition *composition = GetComposition())
+        composition->ListItemIDs(choices, &RenderTarget::kClassRecord, nullptr);
+      return true;
     case indexRotationType:
       for (const wchar_t *name : {L"no_rotation", L"rotation_2d", L"rotation_3d"}) choices.AddCopy(SSystem::SString(name));
       return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/scene/graph/s3d_frame.h"
@@ -199,7 +200,11 @@ void S3DParticleShootSerializer::SetStringValue(int64_t index, const wchar_t *te
 }
 
 bool S3DParticleShootSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
-  if (index == indexParticleItem) return true;  // the composition lists its emitters
+  if (index == indexParticleItem) {
+    if (S3DSceneComposer::Composition *composition = GetComposition())
+      composition->ListItemIDs(choices, &S3DParticleSerializer::kClassRecord, nullptr);
+    return true;
+  }
   return ItemBasicSerializer::ListValueChoices(index, choices);
 }
 

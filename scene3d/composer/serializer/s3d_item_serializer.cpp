@@ -176,7 +176,8 @@ uint32_t S3DSceneComposer::ItemSerializer::WriteXML(void *x, SSystem::SXMLDocume
   }
   const wchar_t *id = GetID();
   element.SetAttrString(L"id", id != nullptr ? id : L"");
-  element.SetTag(tagName_);
+  // The class's own tag: a class made by a tag of its own keeps it through a save.
+  element.SetTag(GetTagName());
   return 0;
 }
 

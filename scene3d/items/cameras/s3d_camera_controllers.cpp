@@ -220,6 +220,11 @@ S3DCameraRelativeSpace *S3DCameraRelationController::GetLinkedSpace() const {
   return target != nullptr ? BSLCast<S3DCameraRelativeSpace>(static_cast<BSLObject *>(target)) : nullptr;
 }
 
+void S3DCameraRelationController::LinkSpace(S3DCameraRelativeSpace *space) {
+  MGLObject *target = space != nullptr ? static_cast<MGLObject *>(static_cast<S3DScene::Space *>(space)) : nullptr;
+  ScenePointReference(space_, target);
+}
+
 bool S3DCameraRelationController::Resolve() {
   S3DSceneComposer::ItemSerializer *owner = GetOwner();
   S3DSceneComposer::Composition *composition = owner != nullptr ? owner->GetComposition() : nullptr;

@@ -98,6 +98,9 @@ class S3DCameraRelationController : public S3DDynamicCamera::CameraController {
   void ModifyCamera(S3DScene *scene, S3DDynamicCamera *camera) override;
 
   S3DCameraRelativeSpace *GetLinkedSpace() const;
+  // Links a space directly, leaving the id text as it is (a space that places the controller
+  // itself has no id to name).
+  void LinkSpace(S3DCameraRelativeSpace *space);
 
  private:
   // Points the link at the space the id names in the owner's composition, or at nothing.

@@ -72,6 +72,19 @@ TEST_F(CameraItems, TagsMakeTheCameraClasses) {
   }
 }
 
+TEST_F(CameraItems, ADynamicCameraIsWrittenUnderItsOwnTagAndReadBackAsOne) {
+  Make("<dynamic_camera id=\"cam\"><position value=\"1 2 3\"/></dynamic_camera>");
+  auto *camera = Find<S3DDynamicCamera>(*composition, L"cam");
+  ASSERT_NE(camera, nullptr);
+  SSystem::SXMLDocument element;
+  ASSERT_EQ(camera->WriteXML(nullptr, element, false), 0u);
+  const std::string text = composer_test::XmlText(element);
+  Make(text);
+  auto *copy = Find<S3DDynamicCamera>(*composition, L"cam");
+  ASSERT_NE(copy, nullptr) << text.substr(0, 60);
+  ExpectNear3(copy->GetCameraPosition(), {1, 2, 3});
+}
+
 TEST_F(CameraItems, ANewDynamicCameraLooksDownZWithTopMinusYAfterItsFirstFrame) {
   S3DDynamicCamera camera;
   camera.target_[0] = camera.top_[2] = 7;  // stale live values are rebuilt
