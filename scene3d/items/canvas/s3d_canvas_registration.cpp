@@ -6,6 +6,7 @@
 #include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_movie_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "scene3d/items/canvas/s3d_canvas_text_controller.h"
 
@@ -19,6 +20,7 @@ const MGLClassRegistration kCanvasFormRegistration(S3DCanvasBasicFormController:
 const MGLClassRegistration kCanvasTextRegistration(S3DCanvasTextController::kClassRecord);
 const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController::kClassRecord);
 const MGLClassRegistration kCanvasAudioRegistration(S3DCanvasAudioTrackController::kClassRecord);
+const MGLClassRegistration kCanvasMovieRegistration(S3DCanvasMovieTrackController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
     {L"canvas", &S3DCanvasSerializer::kClassRecord},
@@ -29,6 +31,7 @@ const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
     {L"canvas_text", &S3DCanvasTextController::kClassRecord},
     {L"canvas_blur_effector", &S3DCanvasBlurEffectController::kClassRecord},
     {L"audio_track", &S3DCanvasAudioTrackController::kClassRecord},
+    {L"movie_track", &S3DCanvasMovieTrackController::kClassRecord},
 };
 
 struct CanvasTagTables {
