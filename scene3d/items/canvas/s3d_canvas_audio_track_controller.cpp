@@ -59,11 +59,6 @@ S3DCanvasAudioTrackController::~S3DCanvasAudioTrackController() {
   resampleQueue_.ReleaseBlocks();
 }
 
-double S3DCanvasAudioTrackController::ClampRate(double rate) {
-  if (std::isnan(rate)) return 1.0;
-  return std::clamp(rate, kMinRate, kMaxRate);
-}
-
 // ---- Parameters ----
 
 double S3DCanvasAudioTrackController::GetRealValue(int64_t index) {

@@ -20,9 +20,6 @@ class S3DCanvasAudioTrackController : public S3DCanvasBasicMediaController {
 
  public:
   enum AudioIndex : int64_t { indexVolume = 13, indexPan, indexPitch, indexAudioEnd };
-  // The bounds of "pitch" (and of every track's rate).
-  static constexpr double kMinRate = 0.125;
-  static constexpr double kMaxRate = 8.0;
 
   S3DCanvasAudioTrackController();
   ~S3DCanvasAudioTrackController() override;
@@ -46,9 +43,6 @@ class S3DCanvasAudioTrackController : public S3DCanvasBasicMediaController {
   bool IsOutputOpen() const { return outputOpen_; }
   int64_t GetSamplesFed() const { return samplesFed_; }
   MGLAudioInputStream *GetStream() const { return stream_; }
-
-  // A rate as stored: within kMinRate..kMaxRate, 1 for NaN.
-  static double ClampRate(double rate);
 
  protected:
   explicit S3DCanvasAudioTrackController(const wchar_t *tagName);

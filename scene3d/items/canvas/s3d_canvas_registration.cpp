@@ -4,6 +4,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/canvas/s3d_canvas_audio_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_composition_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_movie_track_controller.h"
@@ -21,6 +22,7 @@ const MGLClassRegistration kCanvasTextRegistration(S3DCanvasTextController::kCla
 const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController::kClassRecord);
 const MGLClassRegistration kCanvasAudioRegistration(S3DCanvasAudioTrackController::kClassRecord);
 const MGLClassRegistration kCanvasMovieRegistration(S3DCanvasMovieTrackController::kClassRecord);
+const MGLClassRegistration kCanvasCompositionRegistration(S3DCanvasCompositionTrackController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
     {L"canvas", &S3DCanvasSerializer::kClassRecord},
@@ -32,6 +34,7 @@ const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
     {L"canvas_blur_effector", &S3DCanvasBlurEffectController::kClassRecord},
     {L"audio_track", &S3DCanvasAudioTrackController::kClassRecord},
     {L"movie_track", &S3DCanvasMovieTrackController::kClassRecord},
+    {L"comp_track", &S3DCanvasCompositionTrackController::kClassRecord},
 };
 
 struct CanvasTagTables {
