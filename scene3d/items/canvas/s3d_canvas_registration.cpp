@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/canvas/s3d_canvas_audio_track_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_billboard_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_composition_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
@@ -23,6 +24,7 @@ const MGLClassRegistration kCanvasBlurRegistration(S3DCanvasBlurEffectController
 const MGLClassRegistration kCanvasAudioRegistration(S3DCanvasAudioTrackController::kClassRecord);
 const MGLClassRegistration kCanvasMovieRegistration(S3DCanvasMovieTrackController::kClassRecord);
 const MGLClassRegistration kCanvasCompositionRegistration(S3DCanvasCompositionTrackController::kClassRecord);
+const MGLClassRegistration kCanvasBillboardRegistration(S3DCanvasBillboardController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCanvasItemTags[] = {
     {L"canvas", &S3DCanvasSerializer::kClassRecord},
@@ -35,6 +37,7 @@ const S3DCompositionManager::ClassRegistration kCanvasControllerTags[] = {
     {L"audio_track", &S3DCanvasAudioTrackController::kClassRecord},
     {L"movie_track", &S3DCanvasMovieTrackController::kClassRecord},
     {L"comp_track", &S3DCanvasCompositionTrackController::kClassRecord},
+    {L"canvas_billboard", &S3DCanvasBillboardController::kClassRecord},
 };
 
 struct CanvasTagTables {
