@@ -12,6 +12,7 @@
 #include "scene3d/items/canvas/s3d_canvas_audio_track_controller.h"
 #include "system/object/s_smart_object.h"
 #include "system/string/s_string_array.h"
+#include "system/xml/s_xml_document.h"
 #include "tests/scene3d/canvas/canvas_media_doubles.h"
 #include "tests/scene3d/canvas/canvas_test_support.h"
 
@@ -41,6 +42,11 @@ class AudioTrack : public canvas_test::CanvasTest {
     CanvasTest::SetUp();
     source = std::make_shared<PcmSource>();
     AddSound(L"song", source);
+  }
+  // The tracks' outputs write into the capture: they go first.
+  void TearDown() override {
+    composition.reset();
+    CanvasTest::TearDown();
   }
 
   void AddSound(const wchar_t *id, const std::shared_ptr<PcmSource> &pcm) {
@@ -72,7 +78,7 @@ TEST_F(AudioTrack, TheSceneFileOpensAnAudioAssetButNotAMovie) {
   auto movie = std::make_shared<PcmSource>();
   movie->hasVideo = true;
   AddAsset(L"clip", new canvas_test::SyntheticMediaPlayer(movie));
-  A *track = BuildTrack("<volume value=\"0.5\"/><pitch value=\"2\"/>");
+  A *track = BuildTrack("<volume value=\"0.5\"/><pitch value=\"2\"/><rotation_z value=\"30\"/>");
   ASSERT_NE(track, nullptr);
   ASSERT_NE(track->GetStream(), nullptr);
   EXPECT_DOUBLE_EQ(track->GetMediaLength(), 10.0);
@@ -81,9 +87,14 @@ TEST_F(AudioTrack, TheSceneFileOpensAnAudioAssetButNotAMovie) {
   double min = -1, max = -1;
   track->GetParameterRange(A::indexSeekPosition, min, max);
   EXPECT_DOUBLE_EQ(max, 10.0);
-  // The placement is not the sound's: scene files skip it.
-  for (int64_t i = 0; i < 6; ++i) EXPECT_FALSE(track->IsParameterActive(i)) << i;
-  EXPECT_TRUE(track->IsParameterActive(A::indexMediaSource));
+  // The placement is not the sound's: scene files neither read nor write it.
+  EXPECT_EQ(track->GetRealValue(A::indexRotation), 0);
+  SSystem::SXMLDocument written;
+  track->WriteXML(nullptr, written, false);
+  for (const wchar_t *key : {L"position", L"center2d", L"zoom2d", L"rotation_z", L"transparency", L"visible"})
+    EXPECT_EQ(written.FindElement(SSystem::SXMLDocument::xmlTag, key), nullptr) << key;
+  for (const wchar_t *key : {L"media_source", L"volume", L"pan", L"pitch"})
+    EXPECT_NE(written.FindElement(SSystem::SXMLDocument::xmlTag, key), nullptr) << key;
 
   // A movie is among the choices, yet choosing it opens nothing.
   SSystem::SStringArray choices;

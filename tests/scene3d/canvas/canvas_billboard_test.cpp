@@ -57,8 +57,10 @@ class CanvasBillboard : public canvas_test::CanvasTest {
     picture = BSLCast<MovenaGL::MGLImageObject>(composer->GetResourceAssets().FindResource(L"pic")->GetObject());
     ASSERT_NE(billboard->AppendImage(picture, MovenaGL::MGLRect{0, 0, 20, 10}), -1);
   }
+  // The sources log into the fixture as they go: the composition goes first.
   void TearDown() override {
     if (composition != nullptr) composition->PrepareToRender(nullptr, nullptr, 0);
+    composition.reset();
     CanvasTest::TearDown();
   }
   FixedSource *AddSource(const std::string &name, float x, float y, float z) {

@@ -43,6 +43,11 @@ class MovieTrack : public canvas_test::CanvasTest {
     source->hasVideo = true;
     player = AddMovie(L"clip", source);
   }
+  // The tracks' outputs write into the capture: they go first.
+  void TearDown() override {
+    composition.reset();
+    CanvasTest::TearDown();
+  }
 
   SyntheticMediaPlayer *AddMovie(const wchar_t *id, const std::shared_ptr<PcmSource> &pcm) {
     auto *movie = new SyntheticMediaPlayer(pcm);
