@@ -22,9 +22,13 @@
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/items/canvas/s3d_canvas_audio_track_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_billboard_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_blur_effect_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_composition_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_form_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_image_controller.h"
+#include "scene3d/items/canvas/s3d_canvas_movie_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "scene3d/items/canvas/s3d_canvas_text_controller.h"
 #include "system/file/s_memory_reference_file.h"
@@ -117,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   manager.RegisterControllerClass({L"canvas_form", &MovenaGL::S3DCanvasBasicFormController::kClassRecord});
   manager.RegisterControllerClass({L"canvas_text", &MovenaGL::S3DCanvasTextController::kClassRecord});
   manager.RegisterControllerClass({L"canvas_blur_effector", &MovenaGL::S3DCanvasBlurEffectController::kClassRecord});
+  manager.RegisterControllerClass({L"audio_track", &MovenaGL::S3DCanvasAudioTrackController::kClassRecord});
+  manager.RegisterControllerClass({L"movie_track", &MovenaGL::S3DCanvasMovieTrackController::kClassRecord});
+  manager.RegisterControllerClass({L"comp_track", &MovenaGL::S3DCanvasCompositionTrackController::kClassRecord});
+  manager.RegisterControllerClass({L"canvas_billboard", &MovenaGL::S3DCanvasBillboardController::kClassRecord});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);
   composer.SetCurrentFileSource(&folder);

@@ -1,5 +1,6 @@
 #include "scene3d/items/canvas/s3d_canvas_basic_media_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -121,6 +122,11 @@ void S3DCanvasBasicMediaController::OnExtendNotify(const wchar_t *notification, 
   if (notification == nullptr || std::wcscmp(notification, L"StopItem") != 0 || !started_) return;
   StopMedia();
   started_ = false;
+}
+
+double S3DCanvasBasicMediaController::ClampRate(double rate) {
+  if (std::isnan(rate)) return 1.0;
+  return std::clamp(rate, kMinRate, kMaxRate);
 }
 
 // ---- The media clock ----

@@ -57,6 +57,12 @@ class S3DCanvasBasicMediaController : public S3DCanvasBasicController {
   // 0 when the media has no length.
   virtual double GetMediaLength() { return 0; }
 
+  // The bounds of a track's rate ("pitch", "play_speed").
+  static constexpr double kMinRate = 0.125;
+  static constexpr double kMaxRate = 8.0;
+  // A rate as stored: within kMinRate..kMaxRate, 1 for NaN (a rate of 0 would divide).
+  static double ClampRate(double rate);
+
   bool IsStarted() const { return started_; }
   bool IsInPausedState() const { return pausedState_; }
   double GetMediaTime() const { return mediaTime_; }
