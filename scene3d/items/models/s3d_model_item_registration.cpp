@@ -1,0 +1,35 @@
+// The dynamic model item and its pose controllers: creatable by class name, and by their
+// scene-file tags in every composition manager made afterwards.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/models/s3d_dynamic_model_serializer.h"
+#include "scene3d/items/models/s3d_pose_track.h"
+
+namespace MovenaGL {
+
+namespace {
+
+const MGLClassRegistration kDynamicModelRegistration(S3DDynamicModelSerializer::kClassRecord);
+const MGLClassRegistration kPoseTrackRegistration(S3DDynamicModelSerializer::PoseTrack::kClassRecord);
+
+const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
+    {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
+};
+
+const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
+    {L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord},
+};
+
+struct ModelItemTagTables {
+  ModelItemTagTables() {
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kModelItemTags,
+                                             sizeof(kModelItemTags) / sizeof(kModelItemTags[0]));
+    S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kPoseControllerTags,
+                                             sizeof(kPoseControllerTags) / sizeof(kPoseControllerTags[0]));
+  }
+};
+const ModelItemTagTables kModelItemTagTables;
+
+}  // namespace
+
+}  // namespace MovenaGL
