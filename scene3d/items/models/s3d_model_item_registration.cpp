@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/models/s3d_dynamic_model_serializer.h"
+#include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 
 namespace MovenaGL {
@@ -11,6 +12,7 @@ namespace {
 
 const MGLClassRegistration kDynamicModelRegistration(S3DDynamicModelSerializer::kClassRecord);
 const MGLClassRegistration kPoseTrackRegistration(S3DDynamicModelSerializer::PoseTrack::kClassRecord);
+const MGLClassRegistration kIKBoneTrackRegistration(S3DDynamicModelSerializer::IKBoneTrack::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
     {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
@@ -18,6 +20,7 @@ const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
 
 const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
     {L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord},
+    {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord},
 };
 
 struct ModelItemTagTables {

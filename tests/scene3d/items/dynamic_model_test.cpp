@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
@@ -61,7 +62,8 @@ TEST_F(DynamicModelItems, TagsMakeTheModelClasses) {
   struct Row {
     const wchar_t *tag;
     const BSLClassRecord *record;
-  } const rows[] = {{L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord}};
+  } const rows[] = {{L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord},
+                    {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord}};
   for (const Row &row : rows) {
     std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
     ASSERT_NE(controller, nullptr);

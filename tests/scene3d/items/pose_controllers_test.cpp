@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/model_items_test_support.h"
@@ -17,6 +18,7 @@ using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DSceneComposer;
 using model_items_test::SetTurn;
 using model_items_test::TurnOf;
+using IKBoneTrack = MovenaGL::S3DDynamicModelSerializer::IKBoneTrack;
 using PoseTrack = MovenaGL::S3DDynamicModelSerializer::PoseTrack;
 
 class PoseControllers : public model_items_test::ModelItems {
@@ -93,6 +95,98 @@ TEST_F(PoseControllers, APoseTrackTextFollowsItsValueAndItsPosesFollowTheLibrari
   PoseTrack loose;  // no owner: no text to give
   loose.SetPoseValue(0, value);
   EXPECT_EQ(loose.GetStringValue(0), nullptr);
+}
+
+// Bone inverse kinematics.
+
+TEST_F(PoseControllers, RestorationTurnsTheNearestAncestorsHalfWayBack) {
+  struct Row {
+    int32_t effectJoints;
+    int restored;  // ancestors of "tip" turned back, nearest first
+  } const rows[] = {{3, 3}, {1, 1}, {0, 1}, {-4, 1}, {5, 5}, {1000000, 5}};
+  for (const Row &row : rows) {
+    MakeWith("<bone_ik><bone_id value=\"tip\"/><effect_joints value=\"" + std::to_string(row.effectJoints) +
+             "\"/></bone_ik>");
+    auto *ik = Controller<IKBoneTrack>();
+    ASSERT_NE(ik, nullptr);
+    EXPECT_DOUBLE_EQ(ik->GetRealValue(9), 0.5);
+    const wchar_t *const ancestors[] = {L"hand", L"arm", L"chest", L"spine", L"hip"};
+    for (const wchar_t *name : ancestors) SetTurn(Bone(name), 90);
+    ik->RestoreChain(Bone(L"tip"));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(TurnOf(Bone(ancestors[i])), i < row.restored ? 45 : 90, 1e-9)
+          << "effect joints " << row.effectJoints << ", ancestor " << i;
+  }
+}
+
+TEST_F(PoseControllers, RestorationAimsAtTheReferencePose) {
+  MakeWith("<bone_ik><bone_id value=\"hand\"/><ref_pose value=\"turn\"/></bone_ik>");
+  auto *ik = Controller<IKBoneTrack>();
+  ASSERT_NE(ik, nullptr);
+  ASSERT_NE(ik->GetPoseValue(10).poseA, nullptr);
+  SetTurn(Bone(L"arm"), 0);
+  ik->RestoreChain(Bone(L"hand"));
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 45, 1e-9);  // half way to the pose's 90
+  SetTurn(Bone(L"arm"), -90);
+  ik->RestoreChain(Bone(L"hand"));
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 0, 1e-9);
+}
+
+TEST_F(PoseControllers, TheSolverBringsTheChosenTipPointToTheTarget) {
+  struct Row {
+    bool handleTip;
+    double offset[3];
+    double point[3];  // in the hand's frame
+  } const rows[] = {{false, {0, 0, 0}, {0, 0, 0}}, {true, {0, 0, 0}, {0, 1, 0}}, {true, {0.5, 0, 0}, {0.5, 1, 0}}};
+  for (const Row &row : rows) {
+    MakeWith(std::string("<bone_ik><bone_id value=\"hand\"/><position value=\"1 3 0\"/><handle_tip value=\"") +
+             (row.handleTip ? "true" : "false") + "\"/><tip_offset value=\"" + std::to_string(row.offset[0]) +
+             " 0 0\"/><tip_bone_weight value=\"0\"/><gimbal_weight value=\"0\"/>"
+             "<bone_stability value=\"0\"/></bone_ik>");
+    item->PrepareInScene(nullptr);
+    const auto tip = TipOf(L"hand", row.point);
+    EXPECT_NEAR(tip[0], 1, 1e-6) << row.handleTip << row.offset[0];
+    EXPECT_NEAR(tip[1], 3, 1e-6) << row.handleTip << row.offset[0];
+    EXPECT_NEAR(tip[2], 0, 1e-6) << row.handleTip << row.offset[0];
+    EXPECT_NE(item->GetEmbeddedModel().boneMatricesDirty, 0);
+  }
+}
+
+TEST_F(PoseControllers, AnIKTrackWithoutWeightNumberOrBoneLeavesTheBonesAlone) {
+  const char *const rows[] = {
+      "<ik_weight value=\"0\"/><bone_id value=\"hand\"/>",
+      "<ik_weight value=\"0.00000001\"/><bone_id value=\"hand\"/>",
+      "<bone_id value=\"nobody\"/>",
+      "<bone_id value=\"\"/>",
+  };
+  for (const char *row : rows) {
+    MakeWith(std::string("<bone_ik><position value=\"1 3 0\"/>") + row + "</bone_ik>");
+    SetTurn(Bone(L"arm"), 90);
+    SetTurn(Bone(L"chest"), 90);
+    item->PrepareInScene(nullptr);
+    EXPECT_NEAR(TurnOf(Bone(L"arm")), 90, 1e-9) << row;
+    EXPECT_NEAR(TurnOf(Bone(L"chest")), 90, 1e-9) << row;
+  }
+  // A weight that is no number (a script may set one) counts as none.
+  MakeWith("<bone_ik><position value=\"1 3 0\"/><bone_id value=\"hand\"/></bone_ik>");
+  Controller<IKBoneTrack>()->SetRealValue(6, std::numeric_limits<double>::quiet_NaN());
+  SetTurn(Bone(L"arm"), 90);
+  item->PrepareInScene(nullptr);
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 90, 1e-9);
+  // A target that is no number restores but does not solve, and leaves numbers behind.
+  MakeWith("<bone_ik><bone_id value=\"hand\"/></bone_ik>");
+  auto *ik = Controller<IKBoneTrack>();
+  S3DSceneComposer::Vector3 nowhere;
+  nowhere.v[0] = std::numeric_limits<double>::quiet_NaN();
+  ik->SetVectorValue(1, nowhere);
+  SetTurn(Bone(L"arm"), 90);
+  item->PrepareInScene(nullptr);
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 45, 1e-9);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(std::isfinite(Bone(L"hand")->GetMatrix()[i]));
+
+  SSystem::SStringArray bones;
+  EXPECT_TRUE(ik->ListValueChoices(0, bones));
+  EXPECT_EQ(bones.GetLength(), 6u);
 }
 
 }  // namespace
