@@ -4,6 +4,7 @@
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/models/s3d_dynamic_model_serializer.h"
 #include "scene3d/items/models/s3d_ik_bone_track.h"
+#include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 
 namespace MovenaGL {
@@ -13,6 +14,7 @@ namespace {
 const MGLClassRegistration kDynamicModelRegistration(S3DDynamicModelSerializer::kClassRecord);
 const MGLClassRegistration kPoseTrackRegistration(S3DDynamicModelSerializer::PoseTrack::kClassRecord);
 const MGLClassRegistration kIKBoneTrackRegistration(S3DDynamicModelSerializer::IKBoneTrack::kClassRecord);
+const MGLClassRegistration kInertialPoserRegistration(S3DInertialPoseController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
     {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
@@ -21,6 +23,7 @@ const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
 const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
     {L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord},
     {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord},
+    {L"inertial_poser", &S3DInertialPoseController::kClassRecord},
 };
 
 struct ModelItemTagTables {

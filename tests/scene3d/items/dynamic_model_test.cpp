@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene3d/items/models/s3d_ik_bone_track.h"
+#include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
@@ -63,7 +64,8 @@ TEST_F(DynamicModelItems, TagsMakeTheModelClasses) {
     const wchar_t *tag;
     const BSLClassRecord *record;
   } const rows[] = {{L"pose_track", &S3DDynamicModelSerializer::PoseTrack::kClassRecord},
-                    {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord}};
+                    {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord},
+                    {L"inertial_poser", &MovenaGL::S3DInertialPoseController::kClassRecord}};
   for (const Row &row : rows) {
     std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
     ASSERT_NE(controller, nullptr);

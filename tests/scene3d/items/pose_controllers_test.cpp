@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "scene3d/items/models/s3d_ik_bone_track.h"
+#include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/model_items_test_support.h"
 
 namespace {
 
+using MovenaGL::S3DInertialPoseController;
 using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DSceneComposer;
 using model_items_test::SetTurn;
@@ -187,6 +189,107 @@ TEST_F(PoseControllers, AnIKTrackWithoutWeightNumberOrBoneLeavesTheBonesAlone) {
   SSystem::SStringArray bones;
   EXPECT_TRUE(ik->ListValueChoices(0, bones));
   EXPECT_EQ(bones.GetLength(), 6u);
+}
+
+// The inertial poser.
+
+TEST_F(PoseControllers, TargetCountMakesAndCutsTheBoneParameters) {
+  S3DInertialPoseController poser;
+  struct Row {
+    int32_t count;
+    uint64_t parameters;
+  } const rows[] = {{3, 8}, {1, 6}, {3, 8}, {100000, 261}, {-5, 5}, {2, 7}};
+  std::vector<const wchar_t *> firstKeys;
+  for (const Row &row : rows) {
+    poser.SetIntegerValue(4, row.count);
+    EXPECT_EQ(poser.GetParameterCount(), row.parameters) << row.count;
+    EXPECT_EQ(poser.GetIntegerValue(4), static_cast<int32_t>(row.parameters - 5)) << row.count;
+    if (row.parameters >= 8) {
+      EXPECT_STREQ(poser.GetParameterKey(7), L"target_bone2");
+      EXPECT_STREQ(poser.GetParameterFriendlyName(7), L"ボーン2");
+      EXPECT_EQ(poser.GetParameterType(7), S3DSceneComposer::typeCommand);
+      EXPECT_EQ(poser.GetParameterFlags(7), 0x5u);
+      if (firstKeys.empty())
+        firstKeys = {poser.GetParameterKey(5), poser.GetParameterKey(6), poser.GetParameterKey(7)};
+      else
+        EXPECT_EQ(poser.GetParameterKey(7), firstKeys[2]);  // the same texts again
+    }
+  }
+  poser.SetStringValue(5 + 100000, L"far");  // past any bone a file may name
+  EXPECT_EQ(poser.GetStringValue(5 + 100000), nullptr);
+  EXPECT_EQ(poser.boneNames.size(), 2u);
+}
+
+class InertialPoser : public PoseControllers {
+ protected:
+  void SetUp() override {
+    PoseControllers::SetUp();
+    MakeWith("<inertial_poser><target_count value=\"1\"/><target_bone0 value=\"arm\"/>"
+             "<hardness value=\"0\"/><effect value=\"0\"/><free_angle value=\"30\"/></inertial_poser>");
+    poser = Controller<S3DInertialPoseController>();
+    ASSERT_NE(poser, nullptr);
+    ASSERT_EQ(poser->bones.size(), 1u);
+    ASSERT_EQ(poser->bones[0], Bone(L"arm"));
+    item->PrepareInScene(nullptr);  // the first step captures
+    ASSERT_FALSE(poser->resetRequest);
+  }
+  void Frame(double ms) {
+    item->UpdateInScene(nullptr, ms);
+    item->PrepareInScene(nullptr);
+  }
+  S3DInertialPoseController *poser = nullptr;
+};
+
+TEST_F(InertialPoser, VelocityFadesByTheAttenuationPerSixtiethOfASecond) {
+  struct Row {
+    double attenuation;
+    double ms;
+    double factor;
+  } const rows[] = {{0, 100, 1}, {0.2, 100, std::pow(0.8, 6)}, {0.5, 50, std::pow(0.5, 3)}, {1, 100, 0}};
+  for (const Row &row : rows) {
+    poser->SetRealValue(1, row.attenuation);
+    poser->states[0].velocity[0] = 0.1;  // a small swing: the tip stays within its cone
+    poser->states[0].velocity[1] = poser->states[0].velocity[2] = 0;
+    Frame(row.ms);
+    EXPECT_NEAR(poser->states[0].velocity[0], 0.1 * row.factor, 1e-12) << row.attenuation;
+  }
+}
+
+TEST_F(InertialPoser, TheCarriedVelocityIsSmoothedByTheStepOverAFiftiethCappedAtAHalf) {
+  struct Row {
+    double ms;
+    double weight;
+  } const rows[] = {{100, 0.5}, {20, 0.4}, {10, 0.2}};
+  double x = 0;
+  for (const Row &row : rows) {
+    poser->states[0].carried[0] = 0;
+    x += 1;
+    const double at[3] = {x, 0, 0};
+    Bone(L"hip")->SetPosition(at);  // carries the arm one unit along x
+    Frame(row.ms);
+    EXPECT_NEAR(poser->states[0].carried[0], row.weight * 1000 / row.ms, 1e-9) << row.ms;
+  }
+}
+
+TEST_F(InertialPoser, AFrameWithoutTimeReappliesTheLastRotation) {
+  poser->states[0].velocity[0] = 5;  // a swing under way
+  Frame(50);
+  std::vector<double> swung(Bone(L"arm")->GetMatrix(), Bone(L"arm")->GetMatrix() + 9);
+  EXPECT_GT(std::fabs(TurnOf(Bone(L"arm"))), 1);
+  SetTurn(Bone(L"arm"), 0);  // this frame's pose laid down again
+  Frame(0);
+  for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(Bone(L"arm")->GetMatrix()[i], swung[i]) << i;
+}
+
+TEST_F(InertialPoser, NoFreeAngleKeepsTheTipOnItsPosedDirection) {
+  poser->SetRealValue(0, 0);
+  poser->states[0].velocity[0] = 5;
+  Frame(50);
+  scene_test::ExpectNear3(poser->states[0].direction, {0, 1, 0}, 1e-9);
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 0, 1e-9);
+  // A reset captures the bones again.
+  item->ProgressFrame(3, 0);
+  EXPECT_TRUE(poser->resetRequest);
 }
 
 }  // namespace
