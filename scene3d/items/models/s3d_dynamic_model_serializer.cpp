@@ -287,7 +287,9 @@ void S3DDynamicModelSerializer::ApplyAnimators(S3DModelBuffer *model) {
 }
 
 void S3DDynamicModelSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
-  S3DScene::Item::OnRenderPhase(scene, phase);
+  // This one override takes both the item's slot and its listener's: the item's own would call
+  // the listener, that is here again.
+  ItemCommonSerializer::OnRenderPhase(scene, phase);
   if (phase == 2 && !variantTargetID_.IsEmpty() && visible_) DrawAsVariant(scene);
 }
 

@@ -10,6 +10,8 @@
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_pose_track.h"
+#include "scene3d/model/s3d_model_marker_info.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/model_items_test_support.h"
@@ -131,6 +133,32 @@ TEST_F(DynamicModelItems, MarkerCollisionNamesOneKindOfMarkers) {
   EXPECT_EQ(kinds.GetLength(), 6u);
 }
 
+TEST_F(DynamicModelItems, TheChosenKindOfMarkersBecomesTheItemsCollision) {
+  auto *hit = new MovenaGL::S3DModelData::MarkerInfo;
+  hit->kind = MovenaGL::S3DModelData::MarkerInfo::kindCollider;
+  hit->radius = 0.5f;
+  hit->y = 2;
+  hero->InsertMarker(L"hit", hit);
+  S3DDynamicModelSerializer *item =
+      Make("<dynamic_model id=\"m\"><model value=\"hero\"/><marker_collision value=\"collider\"/></dynamic_model>");
+  ASSERT_NE(item, nullptr);
+  MovenaGL::S3DCollision *collision = item->GetItemCollision();
+  ASSERT_NE(collision, nullptr);
+  MovenaGL::S3DCollider::Result result;
+  const double inside[3] = {0, 2.2, 0}, outside[3] = {0, 6, 0};
+  result.Reset();
+  EXPECT_TRUE(collision->HitTestSphere(inside, result, 0.1f));
+  result.Reset();
+  EXPECT_FALSE(collision->HitTestSphere(outside, result, 0.1f));
+  // Markers of another kind give nothing to collide with; no kind, no collision at all.
+  item->SetStringValue(22, L"effector");
+  ASSERT_NE(item->GetItemCollision(), nullptr);
+  result.Reset();
+  EXPECT_FALSE(item->GetItemCollision()->HitTestSphere(inside, result, 0.1f));
+  item->SetStringValue(22, L"nothing");
+  EXPECT_EQ(item->GetItemCollision(), nullptr);
+}
+
 TEST_F(DynamicModelItems, FileValuesReachTheItem) {
   S3DDynamicModelSerializer *item = Make(
       "<dynamic_model id=\"m\"><model value=\"hero\"/><border_color value=\"300 -4 127.5\"/>"
@@ -239,6 +267,36 @@ TEST_F(DynamicModelItems, AVariantDrawnItemNeverRendersItself) {
   EXPECT_EQ(item->GetItemFlags() & 1u, 1u);
   item->SetBooleanValue(6, false);
   EXPECT_EQ(item->GetItemFlags() & 1u, 0u);
+}
+
+TEST_F(DynamicModelItems, AVariantIsHandedToItsTargetInItsTargetsFrame) {
+  S3DDynamicModelSerializer *item =
+      Make("<dynamic_model id=\"t\"><model value=\"hero\"/><position value=\"10 0 0\"/></dynamic_model>"
+           "<dynamic_model id=\"m\"><model value=\"hero\"/><position value=\"1 2 3\"/>"
+           "<transparency value=\"0.5\"/><color_mul value=\"255 0 0\"/><vdraw_target value=\"t\"/></dynamic_model>");
+  ASSERT_NE(item, nullptr);
+  auto *target = Find<S3DDynamicModelSerializer>(*composition, L"t");
+  ASSERT_NE(target, nullptr);
+  MovenaGL::S3DVertexBufferInterface *buffer = target->GetModel();
+  ASSERT_NE(buffer, nullptr);
+  item->OnRenderPhase(nullptr, 1);  // only the prerender phase hands it over
+  EXPECT_EQ(buffer->GetInstancingCount(), 0u);
+  item->OnRenderPhase(nullptr, 2);
+  ASSERT_EQ(buffer->GetInstancingCount(), 1u);
+  MovenaGL::S3DVertexVariantBuffer *variant = nullptr;
+  float matrix[16];
+  MovenaGL::Color3D colour{};
+  ASSERT_EQ(buffer->GetInstancingEntries(&variant, matrix, &colour, 0, 1), 1u);
+  EXPECT_EQ(variant, static_cast<MovenaGL::S3DVertexVariantBuffer *>(&item->GetEmbeddedModel()));
+  EXPECT_FLOAT_EQ(matrix[3], -9);
+  EXPECT_FLOAT_EQ(matrix[7], 2);
+  EXPECT_FLOAT_EQ(matrix[11], 3);
+  EXPECT_FLOAT_EQ(matrix[0], 1);
+  EXPECT_FLOAT_EQ(matrix[15], 1);
+  EXPECT_EQ(colour.rgbMul, 0x7FFF0000u);  // alpha 255 − 128
+  item->SetBooleanValue(6, false);
+  item->OnRenderPhase(nullptr, 2);
+  EXPECT_EQ(buffer->GetInstancingCount(), 1u);  // a hidden item hands nothing
 }
 
 TEST_F(DynamicModelItems, AResetRestartsThePhysicsClock) {
