@@ -8,6 +8,8 @@
 
 #include "scene3d/model/animator/s3d_dynamic_model_item.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model/s3d_model_marker_info.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "tests/scene3d/scene_test_support.h"
 
 namespace {
@@ -158,6 +160,32 @@ TEST_F(DynamicModelPhysics, AdvancingTellsThePoseChangedOnlyWhenSomethingMovesIt
   item.UpdateInScene(nullptr, -5);
   item.UpdateInScene(nullptr, 1e300);
   EXPECT_EQ(item.accumulatedTime, 0xFFFFFFFFu);  // held, not wrapped
+}
+
+TEST_F(DynamicModelPhysics, BoneCollidersJoinTheSceneCollisionOnlyWhenAsked) {
+  auto *marker = new MovenaGL::S3DModelData::MarkerInfo;
+  marker->kind = MovenaGL::S3DModelData::MarkerInfo::kindBoneCollider;
+  marker->colliderIndex = 2;
+  model.InsertMarker(L"elbow_guard", marker);
+  auto *other = new MovenaGL::S3DModelData::MarkerInfo;
+  other->kind = MovenaGL::S3DModelData::MarkerInfo::kindCollider;
+  model.InsertMarker(L"body", other);
+  struct Row {
+    uint32_t flags;
+    uint64_t added;
+  } const rows[] = {{0, 0}, {S3DDynamicModelItem::physicsSceneColliders, 1}};
+  for (const Row &row : rows) {
+    item.physicsFlags = row.flags;
+    MovenaGL::S3DCollision set;
+    item.AddToCollision(nullptr, &set);
+    EXPECT_EQ(set.GetObjectCount(), row.added) << row.flags;
+    // The bones' own colliders are the bone-collider markers alone, either way.
+    EXPECT_EQ(item.physicsCollision.GetObjectCount(), row.added) << row.flags;
+  }
+  // Without the flag the physics step gathers them for the bones instead.
+  item.physicsFlags = 0;
+  item.PrepareInScene(nullptr);
+  EXPECT_EQ(item.physicsCollision.GetObjectCount(), 1u);
 }
 
 }  // namespace
