@@ -247,6 +247,31 @@ TEST_F(DynamicModelItems, TheItemPoseBlendsItsSecondPoseOverTheFirstByItsWeight)
   EXPECT_NE(item->GetEmbeddedModel().boneMatricesDirty, 0);
 }
 
+TEST_F(DynamicModelItems, ADynamicCollisionModelFollowsTheBonesOnlyWhenTheyChanged) {
+  auto *shape = new S3DModelBuffer;
+  auto *arm = new MovenaGL::S3DModelBoneSpace;
+  shape->skeletonRoot.AddChildSpace(arm);
+  arm->AttachModelBuffer(shape);
+  shape->RegisterBoneName(L"arm", arm);
+  StoreModel(L"shape", shape);
+  struct Row {
+    const char *dynamic;
+    double turn;
+  } const rows[] = {{"true", 90}, {"false", 0}};
+  for (const Row &row : rows) {
+    model_items_test::SetTurn(arm, 0);
+    S3DDynamicModelSerializer *item = Make(std::string("<dynamic_model id=\"m\"><model value=\"hero\"/>"
+                                                       "<collision value=\"shape\"/><pose value=\"turn\"/>"
+                                                       "<dynamic_collision value=\"") +
+                                           row.dynamic + "\"/></dynamic_model>");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetCollisionModel(), static_cast<MovenaGL::S3DVertexBufferInterface *>(shape));
+    item->PrepareInScene(nullptr);
+    EXPECT_NEAR(TurnOf(arm), row.turn, 1e-9) << row.dynamic;
+    if (row.turn != 0) EXPECT_EQ(item->GetEmbeddedModel().boneMatricesDirty, 0);  // brought up to date
+  }
+}
+
 TEST_F(DynamicModelItems, AVariantDrawnItemNeverRendersItself) {
   S3DDynamicModelSerializer *item =
       Make("<dynamic_model id=\"t\"><model value=\"hero\"/></dynamic_model>"
