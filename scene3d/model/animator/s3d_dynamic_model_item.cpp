@@ -88,7 +88,9 @@ S3DDynamicModelItem::S3DDynamicModelItem() {
 }
 
 S3DDynamicModelItem::~S3DDynamicModelItem() {
-  if (!animators.empty()) RemoveAllAnimators();
+  // Nobody is told: a listener may be gone already, or be a part of this object that is.
+  for (PoseAnimator *animator : animators) delete animator;
+  animators.clear();
   ModelItem::SetModel(nullptr);
   ModelItem::SetCollisionModel(nullptr, 0);
 }
