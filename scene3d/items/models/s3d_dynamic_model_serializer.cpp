@@ -241,6 +241,11 @@ void S3DDynamicModelSerializer::SetModel(S3DVertexBufferInterface *model) {
   ApplyRenderBit();
 }
 
+void S3DDynamicModelSerializer::SetCollisionModel(S3DVertexBufferInterface *model, uint32_t options) {
+  ModelItem::SetCollisionModel(model, 0);
+  if ((options & 1) != 0 && (model != nullptr || colliderGroups != 0)) BuildCollision();
+}
+
 void S3DDynamicModelSerializer::ApplyRenderBit() {
   const bool render = visible_ && variantTargetID_.IsEmpty();
   itemFlags_ = render ? itemFlags_ | sceneItemRender : itemFlags_ & ~sceneItemRender;

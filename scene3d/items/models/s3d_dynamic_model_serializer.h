@@ -85,6 +85,8 @@ class S3DDynamicModelSerializer : public S3DDynamicModelItem, public S3DSceneCom
   // Only stores the model: visibility is the "visible" parameter's, the owner link
   // AttachModelRef's.
   void SetModel(S3DVertexBufferInterface *model) override;
+  // Options bit 0 rebuilds the collision also without a collision model, for the markers.
+  void SetCollisionModel(S3DVertexBufferInterface *model, uint32_t options) override;
   void ResetModelPose(S3DModelBuffer *model) override;
   // The item's own pose, then its pose controllers in order, then the animators.
   void ApplyAnimators(S3DModelBuffer *model) override;

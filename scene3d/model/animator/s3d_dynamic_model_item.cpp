@@ -156,6 +156,8 @@ bool S3DDynamicModelItem::BuildCollision() {
     model->AddMarkersToCollision(&GetOwnCollision(), kind, nullptr, 0, nullptr);
   }
   SetOwnCollisionBuilt(true);
+  // The markers reach the scene's collision like a collision model would.
+  itemFlags_ |= sceneItemPreRender;
   return true;
 }
 

@@ -150,6 +150,13 @@ TEST_F(DynamicModelItems, TheChosenKindOfMarkersBecomesTheItemsCollision) {
   EXPECT_TRUE(collision->HitTestSphere(inside, result, 0.1f));
   result.Reset();
   EXPECT_FALSE(collision->HitTestSphere(outside, result, 0.1f));
+  EXPECT_EQ(item->GetItemFlags() & 0x2u, 0x2u);
+  // A collision model that comes and goes leaves the markers in.
+  item->SetStringValue(20, L"hero");
+  item->SetStringValue(20, L"");
+  ASSERT_NE(item->GetItemCollision(), nullptr);
+  result.Reset();
+  EXPECT_TRUE(item->GetItemCollision()->HitTestSphere(inside, result, 0.1f));
   // Markers of another kind give nothing to collide with; no kind, no collision at all.
   item->SetStringValue(22, L"effector");
   ASSERT_NE(item->GetItemCollision(), nullptr);
