@@ -10,6 +10,7 @@
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_pose_track.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/model_items_test_support.h"
 
@@ -290,6 +291,24 @@ TEST_F(InertialPoser, NoFreeAngleKeepsTheTipOnItsPosedDirection) {
   // A reset captures the bones again.
   item->ProgressFrame(3, 0);
   EXPECT_TRUE(poser->resetRequest);
+}
+
+TEST_F(PoseControllers, TheScenesFrameRunsThePoseControllersOfItsItems) {
+  MakeWith("<pose_track><pose value=\"turn\"/></pose_track>"
+           "<inertial_poser><target_count value=\"1\"/><target_bone0 value=\"hand\"/></inertial_poser>");
+  auto *poser = Controller<S3DInertialPoseController>(1);
+  ASSERT_NE(poser, nullptr);
+  MovenaGL::S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  for (int frame = 0; frame < 2; ++frame) {
+    scene.Update(100);
+    EXPECT_GT(poser->elapsed, 0) << frame;  // gathered by the scene's update
+    scene.PrepareSpace(&scene.GetRootSpace(), true);
+  }
+  EXPECT_NEAR(TurnOf(Bone(L"arm")), 90, 1e-9);
+  EXPECT_FALSE(poser->resetRequest);  // captured in the first frame, stepped in the second
+  EXPECT_EQ(poser->elapsed, 0);
+  EXPECT_NE(item->GetEmbeddedModel().boneMatricesDirty, 0);
 }
 
 }  // namespace
