@@ -293,6 +293,29 @@ TEST_F(InertialPoser, NoFreeAngleKeepsTheTipOnItsPosedDirection) {
   EXPECT_TRUE(poser->resetRequest);
 }
 
+TEST_F(InertialPoser, WildSettingsAndTimesLeaveFiniteBones) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0, 1, -1, 30, 1e300, -1e300, inf, -inf, nan, 0.5};
+  const double times[] = {0, 16, 1e9, -5, nan, inf, 0.001};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    for (int64_t index = 0; index < 4; ++index) poser->SetRealValue(index, values[next(10)]);
+    if (next(5) == 0) Bone(L"chest")->SetMatrix(std::vector<double>(9, values[next(10)]).data());
+    Frame(times[next(7)]);
+    for (const wchar_t *name : {L"arm", L"hand"})
+      for (int i = 0; i < 9; ++i) ASSERT_TRUE(std::isfinite(Bone(name)->GetMatrix()[i])) << round;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(std::isfinite(poser->states[0].direction[i])) << round;
+      ASSERT_TRUE(std::isfinite(poser->states[0].velocity[i])) << round;
+    }
+    model_items_test::SetTurn(Bone(L"chest"), 0);
+  }
+}
+
 TEST_F(PoseControllers, TheScenesFrameRunsThePoseControllersOfItsItems) {
   MakeWith("<pose_track><pose value=\"turn\"/></pose_track>"
            "<inertial_poser><target_count value=\"1\"/><target_bone0 value=\"hand\"/></inertial_poser>");

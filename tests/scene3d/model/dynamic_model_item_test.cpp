@@ -80,6 +80,20 @@ TEST_F(DynamicModelPhysics, AShortFrameStillStepsATenthOfASecond) {
   EXPECT_NE(model.boneMatricesDirty, 0);
 }
 
+TEST_F(DynamicModelPhysics, AFrameThatIsNoNumberStepsFromTheOrigin) {
+  const double nowhere[3] = {NAN, 0, INFINITY};
+  item.physicsFlags = S3DDynamicModelItem::physicsSway;
+  item.SetPosition(nowhere);
+  item.UpdateInScene(nullptr, 16);
+  item.PrepareInScene(nullptr);
+  Move(1);
+  item.UpdateInScene(nullptr, 16);
+  item.PrepareInScene(nullptr);
+  for (double v : item.lastPhysicsFrame.mediumVelocity) EXPECT_TRUE(std::isfinite(v));
+  for (double v : item.lastPhysicsFrame.previousPosition) EXPECT_EQ(v, 0);
+  EXPECT_TRUE(std::isfinite(item.distanceTravelled));
+}
+
 TEST_F(DynamicModelPhysics, IgnoringTheOrientationLeavesTheMediumInTheModelsAxes) {
   const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // a quarter turn about z
   item.SetMatrix(quarter);
