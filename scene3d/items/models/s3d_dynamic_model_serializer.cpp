@@ -278,7 +278,8 @@ void S3DDynamicModelSerializer::ResetModelPose(S3DModelBuffer *model) {
 void S3DDynamicModelSerializer::ApplyAnimators(S3DModelBuffer *model) {
   if (pose_.poseA != nullptr) {
     pose_.poseA->ApplyPoseTo(model, 1.0, pose_.timeA);
-    if (pose_.poseB != nullptr && std::isfinite(pose_.weight)) pose_.poseB->ApplyPoseTo(model, pose_.weight, pose_.timeB);
+    if (pose_.poseB != nullptr && std::isfinite(pose_.weight))
+      pose_.poseB->ApplyPoseTo(model, pose_.weight, pose_.timeB);
   }
   {
     SSystem::SCriticalSection::ScopedLock hold(&GetSerializerLock());
@@ -399,7 +400,8 @@ const wchar_t *S3DDynamicModelSerializer::GetStringValue(int64_t index) {
     case indexModel: return StoredText(modelID_);
     case indexCollision: return StoredText(collisionID_);
     case indexVariantTarget: return StoredText(variantTargetID_);
-    case indexMarkerCollision: return markerKind_ >= 0 && markerKind_ < kMarkerKindCount ? kMarkerKindNames[markerKind_] : L"nothing";
+    case indexMarkerCollision:
+      return markerKind_ >= 0 && markerKind_ < kMarkerKindCount ? kMarkerKindNames[markerKind_] : L"nothing";
     case indexPose:
       if (poseText_.IsEmpty()) FormatPoseText(poseText_, pose_);
       return StoredText(poseText_);
@@ -465,7 +467,8 @@ bool S3DDynamicModelSerializer::ListValueChoices(int64_t index, SSystem::SString
       return true;
     case indexPose: {
       if (S3DModelPoseLibrary *library = ModelPoseLibrary()) C::ListPoseIDs(choices, *library);
-      if (S3DSceneComposer *composer = GetComposer()) C::ListPoseIDs(choices, composer->GetResourceAssets().poseLibrary);
+      if (S3DSceneComposer *composer = GetComposer())
+        C::ListPoseIDs(choices, composer->GetResourceAssets().poseLibrary);
       return true;
     }
     case indexVariantTarget: {

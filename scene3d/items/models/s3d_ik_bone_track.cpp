@@ -72,8 +72,9 @@ void PoseRotation(S3DModelPose *pose, const SSystem::SString &name, double secon
 
 }  // namespace
 
-BSL_IMPLEMENT_CREATABLE_CLASS(S3DDynamicModelSerializer::IKBoneTrack, "MovenaGL::S3DDynamicModelSerializer::IKBoneTrack",
-                              CreateIKBoneTrack, S3DDynamicModelSerializer::PoseConntoller)
+BSL_IMPLEMENT_CREATABLE_CLASS(S3DDynamicModelSerializer::IKBoneTrack,
+                              "MovenaGL::S3DDynamicModelSerializer::IKBoneTrack", CreateIKBoneTrack,
+                              S3DDynamicModelSerializer::PoseConntoller)
 
 S3DDynamicModelSerializer::IKBoneTrack::IKBoneTrack() : PoseConntoller(L"bone_ik") {
   AppendParameter({L"bone_id", C::typeSelector, C::attrStringEnumeration, L"ボーン", nullptr, 0, 0});
@@ -183,7 +184,8 @@ bool S3DDynamicModelSerializer::IKBoneTrack::ListValueChoices(int64_t index, SSy
   return true;
 }
 
-uint32_t S3DDynamicModelSerializer::IKBoneTrack::CollectSequenceFlags(int32_t frame, BSLObject *item, uint32_t request) {
+uint32_t S3DDynamicModelSerializer::IKBoneTrack::CollectSequenceFlags(int32_t frame, BSLObject *item,
+                                                                      uint32_t request) {
   const uint32_t flags = Controller::CollectSequenceFlags(frame, item, request);
   if ((request & 1) != 0) RefreshPoseValue(referencePose_, referencePoseText_);
   return flags;

@@ -72,7 +72,8 @@ TEST_F(DynamicModelItems, TagsMakeTheModelClasses) {
     std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(static_cast<BSLObject *>(controller.get())->IsKindOf(row.record));
-    EXPECT_TRUE(static_cast<BSLObject *>(controller.get())->IsKindOf(&S3DDynamicModelSerializer::PoseInterface::kClassRecord));
+    EXPECT_TRUE(
+        static_cast<BSLObject *>(controller.get())->IsKindOf(&S3DDynamicModelSerializer::PoseInterface::kClassRecord));
   }
 }
 
