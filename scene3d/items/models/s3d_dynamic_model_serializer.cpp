@@ -96,8 +96,10 @@ void S3DDynamicModelSerializer::Construct() {
 S3DDynamicModelSerializer::~S3DDynamicModelSerializer() {
   SetEventListener(nullptr);
   ScenePointReference(variantTarget_, nullptr);
-  // The item lets go of the embedded buffer and of the shared ones before they may go.
-  DetachModel();
+  // The item lets go of the embedded buffer and of the shared ones before they may go; the
+  // animators go with the item, untold.
+  ModelItem::SetModel(nullptr);
+  ModelItem::SetCollisionModel(nullptr, 0);
   model_.ClearBuffer();
   modelHold_.Detach();
   collisionHold_.Detach();

@@ -53,6 +53,16 @@ class RecordingAnimator : public S3DDynamicModelItem::PoseAnimator {
   std::vector<std::string> *log_;
 };
 
+class EndingListener : public S3DDynamicModelItem::EventListener {
+ public:
+  void OnPoseUpdated(S3DDynamicModelItem *) override {}
+  void OnAnimatorStarted(S3DDynamicModelItem *, S3DDynamicModelItem::PoseAnimator *) override {}
+  void OnAnimatorEnded(S3DDynamicModelItem *, S3DDynamicModelItem::PoseAnimator *, int32_t reason) override {
+    ended.push_back(reason);
+  }
+  std::vector<int32_t> ended;
+};
+
 class DynamicModelItems : public model_items_test::ModelItems {};
 
 TEST_F(DynamicModelItems, TagsMakeTheModelClasses) {
@@ -330,6 +340,20 @@ TEST_F(DynamicModelItems, AVariantIsHandedToItsTargetInItsTargetsFrame) {
   item->SetBooleanValue(6, false);
   item->OnRenderPhase(nullptr, 2);
   EXPECT_EQ(buffer->GetInstancingCount(), 1u);  // a hidden item hands nothing
+}
+
+TEST_F(DynamicModelItems, AnItemThatGoesTellsNoListenerOfItsAnimators) {
+  S3DDynamicModelSerializer *item = Make("<dynamic_model id=\"m\"><model value=\"hero\"/></dynamic_model>");
+  ASSERT_NE(item, nullptr);
+  auto *listener = new EndingListener;
+  item->eventListener = listener;
+  item->animators = {new S3DDynamicModelItem::PoseAnimator, new S3DDynamicModelItem::PoseAnimator};
+  item->DetachModel();  // a detach while it lives is told
+  EXPECT_EQ(listener->ended, (std::vector<int32_t>{3, 3}));
+  item->animators = {new S3DDynamicModelItem::PoseAnimator};
+  composition.reset();
+  EXPECT_EQ(listener->ended, (std::vector<int32_t>{3, 3}));  // the going item tells nothing
+  delete listener;
 }
 
 TEST_F(DynamicModelItems, AResetRestartsThePhysicsClock) {
