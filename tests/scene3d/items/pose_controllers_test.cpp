@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -219,6 +220,28 @@ TEST_F(PoseControllers, TargetCountMakesAndCutsTheBoneParameters) {
   poser.SetStringValue(5 + 100000, L"far");  // past any bone a file may name
   EXPECT_EQ(poser.GetStringValue(5 + 100000), nullptr);
   EXPECT_EQ(poser.boneNames.size(), 2u);
+}
+
+TEST_F(PoseControllers, AWrittenInertialPoserNamesItsCountBeforeItsBonesAndReadsBackTheSame) {
+  MakeWith("<inertial_poser><target_count value=\"2\"/><target_bone0 value=\"arm\"/>"
+           "<target_bone1 value=\"hand\"/><free_angle value=\"12\"/></inertial_poser>");
+  SSystem::SXMLDocument written;
+  ASSERT_EQ(item->WriteXML(nullptr, written, false), 0u);
+  const std::string text = composer_test::XmlText(written);
+  const size_t count = text.find("target_count"), bone = text.find("target_bone0");
+  ASSERT_NE(count, std::string::npos) << text;
+  ASSERT_NE(bone, std::string::npos) << text;
+  EXPECT_LT(count, bone) << text;
+
+  const size_t from = text.find("<inertial_poser"), to = text.find("</inertial_poser>");
+  ASSERT_LT(from, to) << text;
+  MakeWith(text.substr(from, to + std::strlen("</inertial_poser>") - from));
+  auto *poser = Controller<S3DInertialPoseController>();
+  ASSERT_NE(poser, nullptr);
+  EXPECT_DOUBLE_EQ(poser->freeAngle, 12);
+  ASSERT_EQ(poser->bones.size(), 2u);
+  EXPECT_EQ(poser->bones[0], Bone(L"arm"));
+  EXPECT_EQ(poser->bones[1], Bone(L"hand"));
 }
 
 class InertialPoser : public PoseControllers {
