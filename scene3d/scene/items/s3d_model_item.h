@@ -63,6 +63,10 @@ class S3DScene::ModelItem : public S3DScene::Item, public S3DScene::LocalShader 
   float borderCoefficients_[2] = {0, 0};
   int32_t collisionClass_ = 3;
 
+ protected:
+  // For items that add to their collision set after the model's shape is in.
+  void SetOwnCollisionBuilt(bool built) { ownCollisionBuilt_ = built; }
+
  private:
   S3DVertexBufferInterface *model_ = nullptr;
   S3DVertexBufferInterface *collisionModel_ = nullptr;
