@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/s3d_composition_manager.h"
@@ -182,6 +183,44 @@ TEST_F(ShaderPixelsGL, TheWaterShaderMovesAndShadesAPlaneByItsWaves) {
   ASSERT_NE(m, nullptr);
   m->GetControllerAt(0)->SetRealValue(11, 2.5);
   EXPECT_GT(CountDiffering(Draw(), water, 8), 200u);
+}
+
+TEST_F(ShaderPixelsGL, AGlowOnTheEmissionChannelSpreadsOnlyWhatGlows) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  // Only the Phong program reads the extra targets; a host builds it at start.
+  ASSERT_TRUE(rig->producer->CompileDefaultShader(2));
+  // The host's second target takes the emission.
+  software_test::SoftImage emission(kSize, kSize);
+  MovenaGL::MGLImage *const targets[] = {&emission.image};
+  scene.SetMultiTargetImages(targets, 1, nullptr);
+  const std::vector<uint32_t> plain = Draw();
+  Compose("<glow_effector id=\"glow\"><glow_source value=\"emission\"/><glow_gauss value=\"4\"/>"
+          "<effect_alpha value=\"1\"/></glow_effector>");
+  // Nothing emits yet: nothing glows.
+  EXPECT_EQ(CountWithin(Draw(), plain, 2), plain.size());
+
+  // A luminous texture makes the cube emit.
+  software_test::SoftImage luminous(4, 4, MovenaGL::formatARGB, 0xFFFF8080);
+  MovenaGL::SurfaceAttribute attribute = red.GetSurfaceAttribute();
+  attribute.flagsShading = 4 | MovenaGL::shadingLuminousTexture;  // Phong reads the extra targets
+  red.SetSurfaceAttribute(attribute);
+  red.SetTexture(&luminous.image, 1, MovenaGL::textureLuminous, nullptr, 1.0f, 0);
+  const std::vector<uint32_t> lit = Draw();
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+  const std::vector<uint32_t> unglowing = Draw();
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  const std::vector<uint32_t> glowing = Draw();
+  EXPECT_EQ(CountWithin(glowing, lit, 0), lit.size());
+  // Added light only brightens, around the cube.
+  size_t brighter = 0, darker = 0;
+  for (size_t i = 0; i < glowing.size(); ++i) {
+    const int before = (unglowing[i] >> 16) & 0xFF, after = (glowing[i] >> 16) & 0xFF;
+    brighter += after > before + 8 ? 1 : 0;
+    darker += after + 2 < before ? 1 : 0;
+  }
+  EXPECT_GT(brighter, 300u);
+  EXPECT_EQ(darker, 0u);
+  ExpectGolden("glow_emission_gl_128.png", glowing);
 }
 
 }  // namespace
