@@ -223,4 +223,51 @@ TEST_F(ShaderPixelsGL, AGlowOnTheEmissionChannelSpreadsOnlyWhatGlows) {
   ExpectGolden("glow_emission_gl_128.png", glowing);
 }
 
+TEST_F(ShaderPixelsGL, APointDelayLightBrightensThePlaneAroundIt) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  ASSERT_TRUE(rig->producer->CompileDefaultShader(2));
+  // The host's five extra targets: emission, normal, diffusion, ambient, specular.
+  std::vector<std::unique_ptr<software_test::SoftImage>> extra;
+  std::vector<MovenaGL::MGLImage *> targets;
+  for (int i = 0; i < 5; ++i) {
+    extra.push_back(std::make_unique<software_test::SoftImage>(kSize, kSize));
+    targets.push_back(&extra.back()->image);
+  }
+  scene.SetMultiTargetImages(targets.data(), static_cast<uint32_t>(targets.size()), nullptr);
+  // The effects above the frame draw through the host's work picture.
+  software_test::SoftImage work(kSize, kSize);
+  scene.workColorImage_ = &work.image;
+  scene.alternateImage_ = &work.image;
+  // The floor alone, in Phong, under a dim sun.
+  MovenaGL::SurfaceAttribute attribute = grey.GetSurfaceAttribute();
+  attribute.flagsShading = 4;
+  grey.SetSurfaceAttribute(attribute);
+  sun.entry_.fpBrightness = 0.25f;
+  scene.GetRootSpace().UnlinkItems();
+  for (S3DScene::Item *item : {static_cast<S3DScene::Item *>(&floorItem), static_cast<S3DScene::Item *>(&ambient),
+                               static_cast<S3DScene::Item *>(&sun)})
+    scene.GetRootSpace().AddItem(item);
+  const std::vector<uint32_t> plain = Draw();
+
+  Compose("<delay_light id=\"l\"><light_type value=\"point\"/><position value=\"0 0 0\"/>"
+          "<light_color value=\"255 224 160\"/><light_brightness value=\"1\"/><light_attenuation value=\"1\"/>"
+          "</delay_light>");
+  const std::vector<uint32_t> lit = Draw();
+  size_t brighter = 0, darker = 0;
+  for (size_t i = 0; i < lit.size(); ++i) {
+    const int before = (plain[i] >> 16) & 0xFF, after = (lit[i] >> 16) & 0xFF;
+    brighter += after > before + 8 ? 1 : 0;
+    darker += after + 2 < before ? 1 : 0;
+  }
+  EXPECT_GT(brighter, 300u);
+  EXPECT_EQ(darker, 0u);
+  // Right under the light the floor gains more than at its far corner.
+  const auto gain = [&](uint32_t x, uint32_t y) {
+    const size_t i = size_t{y} * kSize + x;
+    return int((lit[i] >> 16) & 0xFF) - int((plain[i] >> 16) & 0xFF);
+  };
+  EXPECT_GT(gain(64, 72), gain(4, 124));
+  ExpectGolden("delay_light_gl_128.png", lit);
+}
+
 }  // namespace
