@@ -20,12 +20,16 @@ bool KeyBefore(const std::wstring &a, const wchar_t *b) {
 
 }  // namespace
 
+void S3DKeyedValueList::ReleaseSequencer::operator()(S3DSceneComposer::Sequencer *sequencer) const {
+  delete sequencer;
+}
+
 S3DKeyedValueList::S3DKeyedValueList() = default;
 S3DKeyedValueList::~S3DKeyedValueList() = default;
 
 void S3DKeyedValueList::Insert(const wchar_t *key, const SSystem::SString &text,
                                S3DSceneComposer::Sequencer *sequencer) {
-  std::unique_ptr<S3DSceneComposer::Sequencer> owned(sequencer);
+  OwnedSequencer owned(sequencer);
   if (key == nullptr) return;
   auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
                              [](const Entry &e, const wchar_t *k) { return KeyBefore(e.key, k); });

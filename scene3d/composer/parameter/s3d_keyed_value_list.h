@@ -15,9 +15,15 @@ namespace MovenaGL {
 
 class S3DKeyedValueList {
  public:
+  // Defined where the track class is complete, so including this needs no track header.
+  struct ReleaseSequencer {
+    void operator()(S3DSceneComposer::Sequencer *sequencer) const;
+  };
+  using OwnedSequencer = std::unique_ptr<S3DSceneComposer::Sequencer, ReleaseSequencer>;
+
   struct Value {
     SSystem::SString text;
-    std::unique_ptr<S3DSceneComposer::Sequencer> sequencer;
+    OwnedSequencer sequencer;
   };
   struct Entry {
     std::wstring key;
