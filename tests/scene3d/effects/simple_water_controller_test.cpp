@@ -33,6 +33,15 @@ const uint32_t kSeedZeroAtOneAndAHalf[51] = {
     0x3F000000,
 };
 
+// What lies between the first element of the tag and its end, or nothing.
+std::string Inner(const std::string &text, const std::string &tag) {
+  const size_t open = text.find("<" + tag);
+  const size_t start = open != std::string::npos ? text.find('>', open) : std::string::npos;
+  const size_t end = text.find("</" + tag + ">");
+  return start != std::string::npos && end != std::string::npos && end > start ? text.substr(start + 1, end - start - 1)
+                                                                               : std::string();
+}
+
 class SimpleWaterController : public effects_test::ComposedEffects {
  protected:
   Water *Controlled(const std::string &body) {
@@ -152,6 +161,15 @@ TEST_F(SimpleWaterController, EditedWavesShowAsFortyFourParametersUntilSimpleMod
   EXPECT_EQ(w->GetParameterCount(), 44u);
   const std::string text = Written(*item);
   EXPECT_NE(text.find("amplitube0"), std::string::npos) << text;
+
+  // The saved text brings the edited waves back.
+  Water *again = Controlled(Inner(text, "wave8_shader"));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->GetParameterCount(), 44u) << text;
+  EXPECT_EQ(again->GetRealValue(12), 0.125);
+  EXPECT_EQ(again->GetWave(1).direction[1], 1.0f);
+  EXPECT_EQ(again->GetWave(7).frequency, generated[7].frequency);
+  w = again;
 
   w->SetBooleanValue(Water::indexSimpleParam, true);
   EXPECT_EQ(w->GetParameterCount(), 12u);
