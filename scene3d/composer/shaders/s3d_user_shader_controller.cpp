@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "common/movenagl/render/s3d_shader_value.h"
+#include "scene3d/composer/parameter/s3d_keyed_value_list.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
@@ -189,32 +190,12 @@ uint32_t S3DUserShaderController::CollectSequenceFlags(int32_t frame, BSLObject 
   const uint32_t flags = Controller::CollectSequenceFlags(frame, item, request);
   if ((request & 1) != 0) {
     // A reloaded resource: values and tracks come back by key.
-    struct Kept {
-      std::wstring key;
-      SSystem::SString text;
-      C::Sequencer *sequencer;
-    };
-    std::vector<Kept> kept;
-    for (uint64_t i = GetFirstParameter(); i < GetParameterCount(); ++i) {
-      const C::ParameterDescriptor *d = GetParameterDescriptor(static_cast<int64_t>(i));
-      if (d == nullptr || d->key == nullptr) continue;
-      Kept k{d->key, SSystem::SString(), nullptr};
-      FormatValueText(k.text, static_cast<int32_t>(d->type), static_cast<int64_t>(i));
-      if (C::Sequencer *s = GetParameterSequencer(static_cast<int64_t>(i))) k.sequencer = s->Duplicate();
-      kept.push_back(std::move(k));
-    }
+    S3DKeyedValueList kept;
+    SaveParameterValues(*this, kept);
     S3DSceneComposer *composer = OwnerComposer();
     BuildParameters(*this, composer, hasShaderId_ ? shaderId_.c_str() : nullptr, FindShader(composer), C::attrCategory1,
                     false);
-    for (Kept &k : kept) {
-      const int64_t at = FindParameter(k.key.c_str());
-      if (at >= 0) {
-        ParseValueText(GetParameterType(at), at, k.text);
-        if (k.sequencer != nullptr) AttachSequencer(at, k.sequencer);
-      } else {
-        delete k.sequencer;
-      }
-    }
+    RestoreParameterValues(*this, kept);
   }
   return flags;
 }

@@ -5,9 +5,11 @@
 
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/s3d_shader_value.h"
+#include "scene3d/composer/parameter/s3d_keyed_value_list.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_user_shader.h"
+#include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 
@@ -228,6 +230,28 @@ int32_t S3DUserShaderSerializer::ValueRecord::GetInteger() const {
 void S3DUserShaderSerializer::ValueRecord::SetInteger(int32_t v) { std::memcpy(value, &v, sizeof(v)); }
 
 S3DUserShaderSerializer::~S3DUserShaderSerializer() = default;
+
+void S3DUserShaderSerializer::SaveParameterValues(S3DSceneComposer::Controller &owner, S3DKeyedValueList &list) {
+  for (uint64_t i = firstParameter_; i < owner.GetParameterCount(); ++i) {
+    const auto at = static_cast<int64_t>(i);
+    const S3DSceneComposer::ParameterDescriptor *d = owner.GetParameterDescriptor(at);
+    if (d == nullptr || d->key == nullptr) continue;
+    SSystem::SString text;
+    owner.FormatValueText(text, static_cast<int32_t>(d->type), at);
+    S3DSceneComposer::Sequencer *track = owner.GetParameterSequencer(at);
+    list.Insert(d->key, text, track != nullptr ? track->Duplicate() : nullptr);
+  }
+}
+
+void S3DUserShaderSerializer::RestoreParameterValues(S3DSceneComposer::Controller &owner, S3DKeyedValueList &list) {
+  for (uint64_t e = 0; e < list.GetCount(); ++e) {
+    S3DKeyedValueList::Entry &entry = list.At(e);
+    const int64_t at = owner.FindParameter(entry.key.c_str());
+    if (at < 0) continue;
+    owner.ParseValueText(owner.GetParameterType(at), at, entry.value.text);
+    if (entry.value.sequencer != nullptr) owner.AttachSequencer(at, entry.value.sequencer.release());
+  }
+}
 
 S3DUserShaderSerializer::ValueRecord *S3DUserShaderSerializer::RecordAt(int64_t index) {
   if (index < 0 || static_cast<uint64_t>(index) < firstParameter_) return nullptr;

@@ -18,6 +18,7 @@ namespace MovenaGL {
 
 class MGLImageObject;
 class S3DCustomShader;
+class S3DKeyedValueList;
 
 class S3DUserShaderSerializer {
  public:
@@ -61,6 +62,10 @@ class S3DUserShaderSerializer {
 
   void BuildParameters(S3DSceneComposer::Controller &owner, S3DSceneComposer *composer, const wchar_t *shaderId,
                        S3DSceneComposer::UserShader *shader, uint32_t attributes, bool discard);
+  // Every keyed generated parameter's value as text and a copy of its track, by key.
+  void SaveParameterValues(S3DSceneComposer::Controller &owner, S3DKeyedValueList &list);
+  // Back by key into the parameters there now; the tracks move out of the list.
+  void RestoreParameterValues(S3DSceneComposer::Controller &owner, S3DKeyedValueList &list);
   void SetParameterText(S3DSceneComposer *composer, int64_t index, const wchar_t *text);
   bool ListParameterChoices(S3DSceneComposer *composer, int64_t index, SSystem::SStringArray &list);
   void ApplyToRenderContext(S3DRenderContextInterface *context, S3DSceneComposer *reporter);

@@ -8,5 +8,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(SamplerEffect, "EffectsTest::SamplerEffect", MovenaG
                             MovenaGL::S3DSSGISamplerInterface)
 BSL_IMPLEMENT_RUNTIME_CLASS(ComposerEffect, "EffectsTest::ComposerEffect", MovenaGL::S3DCustomShader,
                             MovenaGL::S3DSSGIComposerInterface)
+BSL_IMPLEMENT_RUNTIME_CLASS(WaterEffect, "EffectsTest::WaterEffect", MovenaGL::S3DCustomShader,
+                            MovenaGL::S3DSimpleWaterShaderInterface)
 
 }  // namespace effects_test

@@ -88,13 +88,28 @@ class ComposerEffect : public FakeEffect<MovenaGL::S3DSSGIComposerInterface> {
   void SetSourceImages(MovenaGL::MGLImageObject *const *, uint32_t count) override { sourceCount = count; }
 };
 
+// Notes every wave record and what it was applied to.
+class WaterEffect : public FakeEffect<MovenaGL::S3DSimpleWaterShaderInterface> {
+  BSL_DECLARE_RUNTIME_CLASS(WaterEffect)
+
+ public:
+  std::vector<MovenaGL::SimpleWaveParameter> records;
+  std::vector<MovenaGL::S3DRenderBufferInterface *> appliedTo;
+  void SetWaveParameter(const MovenaGL::SimpleWaveParameter *p) override { records.push_back(*p); }
+  void SetWaveTime(const float *, const float *) override {}
+  void ApplyToRenderBuffer(MovenaGL::S3DRenderBufferInterface *buffer) override { appliedTo.push_back(buffer); }
+};
+
 class EffectDevice : public scene_test::FrameDevice {
  public:
   DelayLightEffect delayLight;
   SamplerEffect sampler;
   ComposerEffect ssgiComposer;
+  WaterEffect water;
+  uint32_t waterRequests = 0;
   MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
     const std::wstring n(name);
+    if (n == L"SIMPLE_WATER") return ++waterRequests, &water;
     if (n == L"DELAY_LIGHT") return &delayLight;
     if (n == L"DEFAULT_SSGI_SAMPPLER") return &sampler;
     if (n == L"DEFAULT_SSGI_COMPOSER") return &ssgiComposer;

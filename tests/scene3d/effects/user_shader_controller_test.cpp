@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "scene3d/composer/parameter/s3d_keyed_value_list.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/composer/shaders/s3d_user_shader_controller.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_string_array.h"
@@ -24,13 +27,23 @@ const char kShader[] =
     "<uniform type=\"mat4\" name=\"m\"/>"
     "</uniforms></shader>";
 
+// The same shader after an edit: a uniform in front, "quality" and "m" gone, "gain" moved.
+const char kEdited[] =
+    "<shader><uniforms>"
+    "<uniform type=\"float\" name=\"added\"><default>0.75</default></uniform>"
+    "<uniform type=\"vec3\" name=\"colour\" sub_type=\"color\"/>"
+    "<uniform type=\"float\" name=\"gain\" sub_type=\"timer\"/>"
+    "</uniforms></shader>";
+
 class UserShaderController : public effects_test::ComposedEffects {
  protected:
   void SetUp() override {
     effects_test::ComposedEffects::SetUp();
     folder.files[L"w.xml"] = kShader;
+    folder.files[L"e.xml"] = kEdited;
     composer->SetCurrentFileSource(&folder);
-    std::string assets = "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/></assets></scene>";
+    std::string assets =
+        "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/><shader_def id=\"e\" src=\"e.xml\"/></assets></scene>";
     SSystem::SMemoryReferenceFile file(assets.data(), assets.size());
     ASSERT_EQ(composer->LoadStream(&file, nullptr), 0u);
   }
@@ -70,8 +83,8 @@ TEST_F(UserShaderController, TheNamedShaderGivesItsUniformsAsParametersThatTheSc
 
   SSystem::SStringArray ids, groups;
   EXPECT_TRUE(u->ListValueChoices(0, ids));
-  ASSERT_EQ(ids.count, 1u);
-  EXPECT_STREQ(ids.items[0]->GetWideCharArray(), L"w");
+  ASSERT_EQ(ids.count, 2u);
+  EXPECT_STREQ(ids.items[1]->GetWideCharArray(), L"w");
   EXPECT_STREQ(u->GetParameterCategoryName(1), L"シェーダ―設定");
   EXPECT_STREQ(u->GetParameterCategoryName(0), L"基本設定");
 }
@@ -113,6 +126,59 @@ TEST_F(UserShaderController, ARebuildOnTheSequenceQueryKeepsEveryValueByKey) {
   ASSERT_EQ(u->GetParameterCount(), 6u);
   EXPECT_EQ(u->GetRealValue(u->FindParameter(L"ufid_gain")), 0.5);
   EXPECT_EQ(u->GetIntegerValue(u->FindParameter(L"ufid_quality")), 4);
+}
+
+TEST_F(UserShaderController, SavedValuesAndTracksComeBackByKeyWhereverTheParametersNowStand) {
+  S3DUserShaderController *u = Controlled("<shader_id value=\"w\"/><ufid_gain value=\"0.25\"/>");
+  ASSERT_NE(u, nullptr);
+  const int64_t colour = u->FindParameter(L"ufid_colour");
+  u->SetVectorValue(colour, C::Vector3{{255, 0, 51}});
+  u->SetIntegerValue(u->FindParameter(L"ufid_quality"), 4);
+  C::Sequencer *track = u->GetOrCreateParameterSequencer(u->FindParameter(L"ufid_gain"));
+  ASSERT_NE(track, nullptr);
+
+  MovenaGL::S3DKeyedValueList kept;
+  u->SaveParameterValues(*u, kept);
+  // Every generated key once, in key order; the fixed parameters are not the list's.
+  ASSERT_EQ(kept.GetCount(), 4u);
+  EXPECT_EQ(kept.At(0).key, L"ufid_colour");
+  EXPECT_EQ(kept.At(3).key, L"ufid_quality");
+  EXPECT_EQ(kept.Find(L"shader_id"), nullptr);
+  ASSERT_NE(kept.Find(L"ufid_gain"), nullptr);
+  EXPECT_NE(kept.Find(L"ufid_gain")->value.sequencer, nullptr);
+  EXPECT_NE(kept.Find(L"ufid_gain")->value.sequencer.get(), track);  // a copy
+
+  // Rebuilt for the edited shader: the places moved, so only the keys can bring values back.
+  C::UserShader *edited = composer->GetResourceAssets().GetUserShader(L"e");
+  ASSERT_NE(edited, nullptr);
+  u->BuildParameters(*u, composer.get(), L"e", edited, C::attrCategory1, false);
+  u->RestoreParameterValues(*u, kept);
+  ASSERT_EQ(u->GetParameterCount(), 5u);
+  EXPECT_EQ(u->GetRealValue(u->FindParameter(L"ufid_added")), 0.75);
+  const C::Vector3 back = u->GetVectorValue(u->FindParameter(L"ufid_colour"));
+  EXPECT_DOUBLE_EQ(back.v[0], 255);
+  EXPECT_DOUBLE_EQ(back.v[2], 51);
+  const int64_t gain = u->FindParameter(L"ufid_gain");
+  EXPECT_EQ(gain, 4);
+  EXPECT_EQ(u->GetRealValue(gain), 0.25);
+  EXPECT_NE(u->GetParameterSequencer(gain), nullptr);
+  EXPECT_EQ(kept.Find(L"ufid_gain")->value.sequencer, nullptr);  // moved out
+  EXPECT_EQ(u->FindParameter(L"ufid_quality"), -1);
+}
+
+TEST(KeyedValueList, KeysStayInOrderAndAKeyInsertedAgainReplacesItsValue) {
+  MovenaGL::S3DKeyedValueList list;
+  list.Insert(L"ufid_b", SSystem::SString(L"1"), nullptr);
+  list.Insert(L"ufid_a", SSystem::SString(L"2"), nullptr);
+  list.Insert(L"ufid_", SSystem::SString(L"3"), nullptr);
+  list.Insert(L"ufid_a", SSystem::SString(L"4"), nullptr);
+  list.Insert(nullptr, SSystem::SString(L"5"), nullptr);
+  ASSERT_EQ(list.GetCount(), 3u);
+  EXPECT_EQ(list.At(0).key, L"ufid_");
+  EXPECT_EQ(list.At(1).key, L"ufid_a");
+  EXPECT_STREQ(list.At(1).value.text.GetWideCharArray(), L"4");
+  EXPECT_EQ(list.At(2).key, L"ufid_b");
+  EXPECT_EQ(list.Find(L"ufid_c"), nullptr);
 }
 
 }  // namespace
