@@ -2,12 +2,17 @@
 // hangs in, within its limits, off what it hits, and shows the rotation onto the tip.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "scene3d/scene/collision/s3d_collider.h"
+#include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_tasks.h"
+#include "system/thread/thread_number.h"
 #include "tests/scene3d/items/items_test_support.h"
 
 namespace {
@@ -260,6 +265,42 @@ TEST_F(BonePhysics, ReplayingAFrameOrSwitchingPhysicsOnStartsFromRest) {
   bone->GetPhysicsState().physicsReady = true;
   bone->SetBooleanValue(B::indexEnablePhysics, false);  // off already: reset
   EXPECT_FALSE(ready());
+}
+
+}  // namespace
+
+namespace {
+
+// Notes the thread that updates it.
+class ThreadNotingItem : public MovenaGL::S3DScene::Item {
+ public:
+  ThreadNotingItem() { SetItemFlags(MovenaGL::sceneItemUpdate); }
+  void UpdateInScene(MovenaGL::S3DScene *, double) override { thread = SSystem::ThreadNumber(); }
+  std::atomic<int32_t> thread{0};
+};
+
+TEST_F(BonePhysics, ASkeletonUpdatesOnTheThreadOfItsRootWhileWorkersServeThePass) {
+  MovenaGL::S3DScene scene;
+  scene.GetTasks().SetWorkerLimit(7);
+  S3DBoneSerializer root;
+  std::vector<std::unique_ptr<S3DBoneSerializer>> bones;
+  std::vector<std::unique_ptr<ThreadNotingItem>> items;
+  for (int i = 0; i < 32; ++i) {
+    bones.push_back(std::make_unique<S3DBoneSerializer>());
+    (i < 8 ? root : *bones[i - 8]).AddChildSpace(bones.back().get());
+    items.push_back(std::make_unique<ThreadNotingItem>());
+    bones.back()->AddItem(items.back().get());
+  }
+  scene.BeginPass();
+  root.Update(&scene, 16);
+  // Done before the pass waits for its tasks, and here: no bone was left to a worker.
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->thread.load(), SSystem::ThreadNumber()) << "bone " << i;
+  scene.EndPass();
+  for (auto &bone : bones) {
+    bone->UnlinkItems();
+    bone->UnlinkChildSpaces();
+  }
+  root.UnlinkChildSpaces();
 }
 
 }  // namespace
