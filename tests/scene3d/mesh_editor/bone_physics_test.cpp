@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,33 @@ TEST_F(BonePhysics, TheLimitedAngleBoundsTheBendFromTheRestDirection) {
       largest = std::fmax(largest, angle);
     }
     EXPECT_GE(largest, row.least);
+  }
+}
+
+TEST_F(BonePhysics, HardnessAboveItsBoundActsAsTheBound) {
+  // Each pair of hardness values swings alike; the bound itself swings otherwise than none.
+  const struct {
+    const char *given, *acts;
+    bool same;
+  } rows[] = {{"5", "0.99", true}, {"-1", "0", true}, {"0.99", "0", false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.given);
+    double tips[2][3];
+    for (int run = 0; run < 2; ++run) {
+      S3DBoneSerializer *bone =
+          Bone(std::string("<hardness value=\"") + (run == 0 ? row.given : row.acts) + "\"/>");
+      ASSERT_NE(bone, nullptr);
+      for (int i = 0; i < 8; ++i) {
+        MoveCarrier(i == 1 ? 0.2 : 0);
+        bone->Update(nullptr, 16);
+      }
+      std::memcpy(tips[run], bone->GetPhysicsState().tipPosition, sizeof tips[run]);
+    }
+    if (row.same) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(tips[0][i], tips[1][i]) << i;
+    } else {
+      EXPECT_NE(tips[0][0], tips[1][0]);
+    }
   }
 }
 
