@@ -7,8 +7,9 @@
 // (texts may differ: of two compositions with one id the later is read in front). The first
 // composer is also saved as an archive in memory (its asset sources lie outside every folder
 // the file layer may read, so only the document is stored) and read back with as many
-// compositions. Every descriptor read is built into a composition (a space and a plain item
-// class are registered), played for a few frames, searched and written.
+// compositions. Every descriptor read is built into a composition (a space, a plain item
+// class, the canvas, bone spaces, bone physics materials and markers are registered), played
+// for a few frames, searched and written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,9 @@
 #include "scene3d/items/canvas/s3d_canvas_movie_track_controller.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "scene3d/items/canvas/s3d_canvas_text_controller.h"
+#include "scene3d/mesh_editor/items/s3d_marker_item_serializer.h"
+#include "scene3d/mesh_editor/skeleton/s3d_bone_phys_material_serializer.h"
+#include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_array.h"
@@ -125,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   manager.RegisterControllerClass({L"movie_track", &MovenaGL::S3DCanvasMovieTrackController::kClassRecord});
   manager.RegisterControllerClass({L"comp_track", &MovenaGL::S3DCanvasCompositionTrackController::kClassRecord});
   manager.RegisterControllerClass({L"canvas_billboard", &MovenaGL::S3DCanvasBillboardController::kClassRecord});
+  // Skeletons and markers, the bones stepped by the plays below.
+  manager.RegisterItemClass({L"bone_space", &MovenaGL::S3DBoneSerializer::kClassRecord});
+  manager.RegisterItemClass({L"bone_phys_material", &MovenaGL::S3DBonePhysMaterialSerializer::kClassRecord});
+  manager.RegisterItemClass({L"marker", &MovenaGL::S3DMarkerItemSerializer::kClassRecord});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);
   composer.SetCurrentFileSource(&folder);

@@ -47,4 +47,8 @@ const S3DPhysMaterialParam *FindPhysMaterialPreset(const char16_t *reference) {
   return nullptr;
 }
 
+const char16_t *GetPhysMaterialPresetName(uint32_t index) {
+  return index < kPhysMaterialPresetCount ? kPresetNames[index].data() : nullptr;
+}
+
 }  // namespace MovenaGL

@@ -12,5 +12,7 @@ inline constexpr uint32_t kPhysMaterialPresetCount = 7;
 extern const S3DPhysMaterialParam kPhysMaterialPresets[kPhysMaterialPresetCount];
 // The preset a reference text names exactly, or null.
 const S3DPhysMaterialParam *FindPhysMaterialPreset(const char16_t *reference);
+// The reference text of preset row `index` ("[@preset:板金]" …), null out of range.
+const char16_t *GetPhysMaterialPresetName(uint32_t index);
 
 }  // namespace MovenaGL

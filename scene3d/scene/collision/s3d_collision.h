@@ -106,6 +106,8 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
     classWord_ = (classWord_ & kSceneClassMask) | (uint64_t{classes} << 22);
   }
   uint32_t GetUserClassesMask() const { return static_cast<uint32_t>(classWord_ >> 22); }
+  // All 42 user class bits above the scene classes; bits past 63 are lost.
+  void SetUserClassesWord(uint64_t classes) { classWord_ = (classWord_ & kSceneClassMask) | (classes << 22); }
   uint64_t GetClassWord() const { return classWord_; }
 
   // For readers of the tree (queries, tests).

@@ -199,7 +199,7 @@ void S3DScene::Space::Update(S3DScene *scene, uint32_t elapsed) {
   for (uint32_t i = 0; i < children_.count; ++i) {
     Space *child = children_.items[i];
     if (child == nullptr || (child->ownFlags_ & sceneItemExcluded) != 0) continue;
-    if (scene != nullptr && scene->GetPassDepth() != 0)
+    if (scene != nullptr && scene->GetPassDepth() != 0 && !UpdatesChildrenInline())
       scene->RunSpaceTask([=] { child->Update(scene, elapsed); });
     else
       child->Update(scene, elapsed);

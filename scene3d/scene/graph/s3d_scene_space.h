@@ -54,6 +54,9 @@ class S3DScene::Space : public MGLObject,
   int32_t Apply(S3DScene *scene, S3DRenderContextInterface *context, MGLImageObject *const *images,
                 uint32_t count, MGLImageObject *depth) override;
   virtual void Update(S3DScene *scene, uint32_t elapsed);
+  // A space whose children write into it while they update (a bone's children push their
+  // parent) keeps its subtree's update on the thread that updates it.
+  virtual bool UpdatesChildrenInline() const { return false; }
   virtual void FinishTimers(S3DScene *scene);
   virtual void CommitChanges() {}
   // Recomputes the effective flags and phase masks of the subtree; a space that is not
