@@ -139,6 +139,24 @@ bool UsesThisRegisters(const std::vector<int32_t> &code) {
   return false;
 }
 
+bool PassesOnItsArguments(const std::vector<int32_t> &code) {
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    if (HasArgumentList(code[at])) {
+      const size_t list = at + size_t(FixedWords(code[at]));
+      const int32_t a = code[list];
+      if (a == kArgumentsOmitted) return true;
+      if (a == kArgumentsExpanded) {
+        for (size_t pair = list + 2; pair + 1 < at + length; pair += 2)
+          if (code[pair] == kArgumentExpandUnnamed) return true;
+      }
+    }
+    at += length;
+  }
+  return false;
+}
+
 std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes) {
   std::vector<int32_t> out(code);
   bool fits = true;
