@@ -233,12 +233,24 @@ __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &
   }
 }
 
-// Only references need letting go; integers, reals and voids may stay as they are. Out of
-// line: in the loop function its few steps would take registers the loop needs.
-__attribute__((noinline)) void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
-#pragma GCC unroll 2
+// Where the first value holding references lies, n for none. A leaf out of line: in the loop
+// function its few steps would take registers the loop needs, and with no call in it the
+// common case of a frame of numbers saves no registers either.
+__attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
-    if (HoldsReferences(values[i])) [[unlikely]] LetGoOfValue(values[i], error);
+    if (HoldsReferences(values[i])) return i;
+  return n;
+}
+
+// Only references need letting go; integers, reals and voids may stay as they are.
+__attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
+  for (int32_t i = 0; i < n; ++i)
+    if (HoldsReferences(values[i])) LetGoOfValue(values[i], error);
+}
+
+RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
+  const int32_t first = FirstReference(values, n);
+  if (first < n) [[unlikely]] LetGoOfReferencesFrom(values + first, n - first, error);
 }
 
 __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVariant &self, tRXSCustomObject *global,
