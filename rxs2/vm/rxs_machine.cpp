@@ -262,7 +262,7 @@ __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVari
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
-                                              std::exception_ptr &error) {
+                                              std::exception_ptr &error, bool mayHoldReferences = true) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
@@ -279,7 +279,7 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
   }
   tRXSVariant *values = base - callee.PlainFrameBelow;
   const int32_t n = callee.PlainFrameValues;
-  LetGoOfReferences(values, n, error);
+  if (mayHoldReferences) LetGoOfReferences(values, n, error);
   auto &s = engine->GetFrameStack()->Top();
   s.Used -= n;
   if (s.Used == 0) --engine->GetFrameStack()->InUse;
@@ -353,6 +353,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
       RunsInCallersLoop = !PassesOnItsArguments(CodeWords);
+      FrameKeepsToScalars = KeepsToScalars(*this);
     }
     CodeChecked = true;
   }
@@ -842,7 +843,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame);
 }
 
 }  // namespace
@@ -892,7 +893,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   // frame and result only it, `base` and `constants` give past the start.
   tRXSMachineRun runs[1 + kLoopCallDepth];
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false};
+             args, numargs, result, inTry, false, false, false};
   tRXSMachineRun *run = runs;
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run->Ip;
@@ -1065,13 +1066,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
             segment->Used += n;
             EnterPlainFrame(engine, *callee, calleeBase);
             const int32_t copied = count < callee->ArgumentCount ? count : callee->ArgumentCount;
-            for (int32_t i = 0; i < copied; ++i) calleeBase[kFirstLocalRegister - i].AssignInline(RXS_R(4 + i));
+            bool scalars = callee->FrameKeepsToScalars;
+            for (int32_t i = 0; i < copied; ++i) {
+              const tRXSVariant &argument = RXS_R(4 + i);
+              scalars = scalars && !HoldsReferences(argument);
+              calleeBase[kFirstLocalRegister - i].AssignInline(argument);
+            }
             for (int32_t i = copied; i < callee->ArgumentCount; ++i) calleeBase[kFirstLocalRegister - i].Clear();
             run->Ip = ip;
             run->Flag = flag;
             // Its code never reads the argument list (checked).
             *++run = {callee, engine, calleeBase, callee->RunWords.data(), callee->RunWords.data(),
-                      nullptr, 0, callResult, false, false, false};
+                      nullptr, 0, callResult, false, false, false, scalars};
             base = calleeBase;
             constants = callee->Constants.data();
             ip = run->Code;
@@ -1102,7 +1108,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   returnFromCall: {
     // Back to the caller's call instruction, the callee's frame let go of.
     std::exception_ptr error;
-    LeavePlainFrame(run->Engine, *run->Context, base, error);
+    LeavePlainFrame(run->Engine, *run->Context, base, error, !run->ScalarFrame);
     --run;
     ip = run->Ip;
     base = run->Base;

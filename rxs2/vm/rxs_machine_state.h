@@ -40,6 +40,8 @@ struct tRXSMachineRun {
   // call starts.
   bool Flag;
   bool Done;
+  // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
+  bool ScalarFrame;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }

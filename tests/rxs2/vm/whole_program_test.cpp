@@ -546,7 +546,10 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       u" function down(n) { return CALLdown(n + 1); }"
       u" function kinds(a, b) { return typeof a + typeof b; } function forward(a, b) { return CALLkinds(...); }"
       u" function none(a) { a = 1; } function make() { var x = new A(); return 1; }"
-      u" function mixed(n) { var t = 'x' + n; if (n == 0) return t; return CALLmixed(n - 1) + t; }";
+      u" function mixed(n) { var t = 'x' + n; if (n == 0) return t; return CALLmixed(n - 1) + t; }"
+      // Code of numbers only: a frame given only numbers has nothing to let go of as it goes.
+      u" function same(a) { var b = a; return 1; } function label(n) { var t = 'n'; t += n; return n; }"
+      u" function kind(n) { var k = n; k = typeof k; return n; }";
   struct Row {
     const char *name;
     std::u16string body;  // of run(); CALL stands before each function called
@@ -563,6 +566,11 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       {"a finalizer's error as the callee's frame goes", u"try { CALLmake(); } catch (e) { log(e); } log('after');",
        "late|after"},
       {"the nesting limit", u"try { CALLdown(0); } catch (e) { log(e.message); }", "Script calls nested too deeply"},
+      // The global object's count shows a reference left in the frame; LeakSanitizer the texts.
+      {"code of numbers given an object", u"CALLsame(global); var before = globalCount(); CALLsame(global); CALLsame(1);"
+                                          u" log(globalCount() - before);", "0"},
+      {"a text from a constant", u"log(CALLlabel(3));", "3"},
+      {"a type name", u"log(CALLkind(4));", "4"},
   };
   // The plain call takes the function as a value on the global object; the object call is a
   // member call. A function's first call checks its code through the full entry: the body
