@@ -808,10 +808,12 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #undef RXS_MEMBER_FORMS
 
 // GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
-// the processor predicts far worse (about twice the time on integer loops). The loop and its
-// labels are aligned so that the time of a loop does not hang on where a change elsewhere in
-// the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the call path
-// changed size, with the same instructions).
+// the processor predicts far worse (about twice the time on integer loops). The loop and the
+// places its jumps reach are aligned so that the time of a loop does not hang on where a change
+// elsewhere in the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the
+// call path changed size, with the same instructions). Only places reached by jumps alone:
+// padding before every label also runs where code falls through (about 30 instructions a call,
+// 15 an iteration of the float loop).
 #if defined(__GNUC__) && !defined(__clang__)
 #define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
 #else
