@@ -14,6 +14,8 @@
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_variant.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs_test_objects.h"
 #include "rxs_test_support.h"
 #include "tools/rxs2_runner/rxs2_runner.h"
 
@@ -616,6 +618,53 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
         << report(*o);
   }
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
+// A host may call script with a this it does not hold; the call's this registers then hold the
+// last reference once the script lets go of its own. A finalizer's error as they go reaches the
+// caller, with every register let go of (LeakSanitizer sees the object kept otherwise), instead
+// of ending the process.
+TEST(RxsWholeProgram, AFinalizerErrorAsTheLastThisGoesReachesTheCaller) {
+  InstallCompilerHooks();
+  InstallClassHooks();
+  auto *engine = new tRXS;
+  auto *block = new tRXSScriptBlock(engine);
+  tRXSString source(u"function drop() { global.held = void; return 1; }");
+  block->CompileAndRun(nullptr, source.c_str(), nullptr, false);
+  tRXSCustomObject *global = engine->GetGlobal();
+  auto *held = new tRXSCustomObject(3);
+  int finalized = 0;
+  tRXSVariant finalize = rxs2test::MakeFunction(
+      [&](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
+        ++finalized;
+        ThrowError(u"finalizer failed");
+      },
+      held);
+  held->PropSet(MemberFlag::MemberEnsure, u"finalize", nullptr, &finalize, held);
+  finalize.Clear();
+  tRXSVariant v;
+  v.SetObject(held, held);
+  held->Release();
+  global->PropSet(MemberFlag::MemberEnsure, u"held", nullptr, &v, global);
+  v.Clear();
+  tRXSVariant fn, out;
+  global->PropGet(0, u"drop", nullptr, &fn, global);
+  std::string error;
+  try {
+    fn.Object()->FuncCall(0, nullptr, nullptr, &out, 0, nullptr, held);
+  } catch (const eRXSError &e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "finalizer failed");
+  EXPECT_EQ(finalized, 1);
+  fn.Clear();
+  block->Release();
+  tRXSCustomObject *g = engine->TakeGlobal();
+  g->ClearMembers();
+  g->Release();
+  engine->DeleteScriptCache();
+  engine->Shutdown();
+  engine->Release();
 }
 
 // The machine reads and writes an Array's elements by integer key itself; every other key,
