@@ -39,8 +39,12 @@ class tDeferredReleases {
       held_.push_back(v.Context());
     }
   }
-  ~tDeferredReleases() {
-    for (iRXSDispatch2 *o : held_) o->Release();
+  // These may be the last references: each is let go of, and the first finalizer error goes
+  // on to the operation.
+  ~tDeferredReleases() noexcept(false) {
+    std::exception_ptr error;
+    for (iRXSDispatch2 *o : held_) ReleaseKeepingError(o, error);
+    if (error && std::uncaught_exceptions() == 0) std::rethrow_exception(error);
   }
 
  private:

@@ -127,7 +127,8 @@ class tRXSArrayObject : public tRXSCustomObject {
     tRXSVariant &slot = ni->Items[size_t(at)];
     if (slot.Type() == tRXSVariant::kObject) return false;
     slot = *param;
-    UncountSelfClosure(holder, slot);
+    // Only an object value can be a closure over this Array: the rest skip the call.
+    if (slot.Type() == tRXSVariant::kObject) UncountSelfClosure(holder, slot);
     return true;
   }
 

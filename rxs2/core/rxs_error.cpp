@@ -1,6 +1,7 @@
 #include "rxs2/core/rxs_error.h"
 
 #include <fmt/printf.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -19,6 +20,32 @@ const char *eRXSError::what() const noexcept {
     return GetMessageUtf8();
   } catch (...) {
     return "";
+  }
+}
+
+void DropHandledError() noexcept {
+  try {
+    std::string text;
+    try {
+      throw;
+    } catch (const eRXSSilent &) {
+      text = "the run was stopped";
+    } catch (const std::exception &e) {
+      text = e.what() ? e.what() : "";
+    } catch (...) {
+      text = "an error of unknown kind";
+    }
+    if (auto logger = spdlog::get("rxs2")) logger->warn("An error no one could receive was dropped: {}", text);
+  } catch (...) {
+  }
+}
+
+void ReleaseKeepingError(iRXSDispatch2 *o, std::exception_ptr &error) noexcept {
+  if (!o) return;
+  try {
+    o->Release();
+  } catch (...) {
+    if (!error) error = std::current_exception();
   }
 }
 

@@ -95,6 +95,13 @@ void CreateExceptionObject(tRXS *engine, tRXSVariant *result, const tRXSVariant 
 // Nothing for a code of 0 or more; else the error of the code's message.
 void ThrowFromErrorCode(int32_t code, const char16_t *memberName = nullptr);
 
+// For an error raised where no one can receive it (a value let go of in a destructor): the
+// error being handled is logged on "rxs2" and let go of. Call only inside a catch block.
+void DropHandledError() noexcept;
+// Lets go of one reference on `o` (null: nothing); a finalizer's error is kept in `error`, the
+// first one only, for the caller to pass on once everything it holds is let go of.
+void ReleaseKeepingError(iRXSDispatch2 *o, std::exception_ptr &error) noexcept;
+
 // A position table of compiled code: {code position, source position} pairs.
 struct tRXSSourcePositionPair {
   int32_t CodePosition;

@@ -70,6 +70,14 @@ void tRXSVariant::ReleaseReferences() {
   }
 }
 
+void tRXSVariant::ReleaseInDestructor() noexcept {
+  try {
+    ReleaseReferences();
+  } catch (...) {
+    DropHandledError();
+  }
+}
+
 void tRXSVariant::ClearReferences() {
   tRXSVariant old;
   old.payload_ = payload_;

@@ -30,7 +30,11 @@ class tRXSVariant {
     Assign(o);
     return *this;
   }
-  ~tRXSVariant() { ReleasePayload(); }
+  // A destructor cannot pass a finalizer's error on: it is logged and dropped rather than
+  // ending the process.
+  ~tRXSVariant() {
+    if (HoldsReference()) ReleaseInDestructor();
+  }
 
   static tRXSVariant FromInteger(int64_t v) {
     tRXSVariant r;
@@ -205,6 +209,7 @@ class tRXSVariant {
   }
   void AddReferences();
   void ReleaseReferences();
+  void ReleaseInDestructor() noexcept;
   void ClearReferences();
   void AssignReferences(const tRXSVariant &o);
 

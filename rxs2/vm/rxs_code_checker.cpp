@@ -139,6 +139,55 @@ bool UsesThisRegisters(const std::vector<int32_t> &code) {
   return false;
 }
 
+bool KeepsToScalars(const tRXSInterCodeContext &context) {
+  const std::vector<int32_t> &code = context.CodeWords;
+  if (UsesThisRegisters(code)) return false;
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return false;
+    const int32_t op = code[at];
+    bool scalar;
+    if (op == VM_CONST) {
+      const int32_t index = OperandNumber(code[at + 2]);
+      if (index < 0 || index >= context.ConstantCount()) return false;
+      const uint32_t tag = context.ConstantAt(index).Type();
+      scalar = tag == tRXSVariant::kVoid || tag == tRXSVariant::kInteger || tag == tRXSVariant::kReal;
+    } else if (op >= VM_NOP && op <= VM_JMP) {
+      scalar = true;
+    } else if (op >= VM_INC && op <= VM_MUL) {
+      scalar = (op - VM_INC) % 4 == kFamilyRegister;
+    } else {
+      switch (op) {
+        case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: case VM_SRV: case VM_RET:
+          scalar = true;
+          break;
+        default: scalar = false;
+      }
+    }
+    if (!scalar) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool PassesOnItsArguments(const std::vector<int32_t> &code) {
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    if (HasArgumentList(code[at])) {
+      const size_t list = at + size_t(FixedWords(code[at]));
+      const int32_t a = code[list];
+      if (a == kArgumentsOmitted) return true;
+      if (a == kArgumentsExpanded) {
+        for (size_t pair = list + 2; pair + 1 < at + length; pair += 2)
+          if (code[pair] == kArgumentExpandUnnamed) return true;
+      }
+    }
+    at += length;
+  }
+  return false;
+}
+
 std::vector<int32_t> ScaleOperandsToBytes(const std::vector<int32_t> &code, int32_t recordBytes) {
   std::vector<int32_t> out(code);
   bool fits = true;

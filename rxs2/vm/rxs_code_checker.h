@@ -26,4 +26,14 @@ bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
 // every instruction touches no register but those it names, none of them these two.
 bool UsesThisRegisters(const std::vector<int32_t> &code);
 
+// Whether the checked code, given frames of numbers and voids only, never puts anything else
+// in them: it reaches neither this register, and every instruction makes numbers of numbers
+// (register moves and tests, jumps, arithmetic, numeric conversions, returns) or loads a
+// constant that is no string or octet.
+bool KeepsToScalars(const tRXSInterCodeContext &context);
+
+// Whether the checked code hands its own argument list on (a call passing the caller's
+// arguments, or one expanding the unnamed ones): only such code reads the list after entry.
+bool PassesOnItsArguments(const std::vector<int32_t> &code);
+
 }  // namespace RXS

@@ -117,12 +117,17 @@ class tNesting {
 };
 
 // Lets go of whatever the code left in a this register; the global object's counts are taken
-// inline, as its class is known.
-RXS_ALWAYS_INLINE inline void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global) {
+// inline, as its class is known. Both of an object value's references go even when the first
+// one's finalizer throws; the first error lands in `error`.
+RXS_ALWAYS_INLINE inline void LetGoOfRegister(tRXSVariant &v, tRXSCustomObject *global, std::exception_ptr &error) {
   const ObjectClosure c = v.DetachObject();
   for (iRXSDispatch2 *o : {c.Object, c.Context}) {
-    if (o == global) global->Release();
-    else if (o) o->Release();
+    try {
+      if (o == global) global->Release();
+      else if (o) o->Release();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
   }
 }
 
@@ -163,11 +168,21 @@ class tCallRegisters {
     Take(objthis);
     base[kThisRegister].AdoptObject(objthis, objthis);
   }
-  // The proxy register goes before the proxy does.
-  ~tCallRegisters() {
+  // The proxy register goes before the proxy does. Any of them may hold the last reference to
+  // this: every one is let go of, and a finalizer's error goes on as the frame's release lets
+  // it.
+  ~tCallRegisters() noexcept(false) {
     if (!base_) return;
-    LetGo(base_[kThisProxyRegister]);
-    LetGo(base_[kThisRegister]);
+    std::exception_ptr error;
+    LetGo(base_[kThisProxyRegister], error);
+    LetGo(base_[kThisRegister], error);
+    if (proxy_) {
+      iRXSDispatch2 *first = nullptr, *second = nullptr;
+      proxy_->TakeObjects(first, second);
+      ReleaseKeepingError(first, error);
+      ReleaseKeepingError(second, error);
+    }
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tCallRegisters(const tCallRegisters &) = delete;
   tCallRegisters &operator=(const tCallRegisters &) = delete;
@@ -177,7 +192,7 @@ class tCallRegisters {
     if (o == global_) global_->AddRef();
     else if (o) o->AddRef();
   }
-  void LetGo(tRXSVariant &v) const { LetGoOfRegister(v, global_); }
+  void LetGo(tRXSVariant &v, std::exception_ptr &error) const { LetGoOfRegister(v, global_, error); }
 
   tRXSVariant *base_;
   tRXSCustomObject *global_;
@@ -190,82 +205,112 @@ RXS_ALWAYS_INLINE inline bool HoldsObject(const tRXSVariant &v, const iRXSDispat
   return v.Type() == tRXSVariant::kObject && v.Object() == object && v.Context() == context;
 }
 
-// The loop's call of a plain script function on the global object, on a frame from the top
-// segment: RunAsFunction's steps less the checks the loop has made (the callee's code checked
-// and of the caller's engine, no collected arguments, the stop seen) and the cases it does not
-// have. A frame that needs a new segment or the heap, and the nesting limit, take
-// RunAsFunction, which gives the same frame and error.
-class tPlainCall {
- public:
-  RXS_ALWAYS_INLINE tPlainCall(tRXS *engine, tRXSRegisterFrameStack *stack, tRXSVariant *values, int32_t n,
-                               tRXSVariant *base, bool thisRegisters)
-      : engine_(engine), stack_(stack), global_(thisRegisters ? engine->GetGlobal() : nullptr), values_(values),
-        base_(base), n_(n) {
-    ++engine->CallNesting;
-    if (global_) {
-      AdoptGlobalRegisters(base, global_);
+// A plain call of a script function on the global object, on a frame from the top segment:
+// RunAsFunction's steps less the checks the caller has made (the callee's code checked and of
+// the caller's engine, no collected arguments, the stop seen, the nesting below its limit) and
+// the cases it does not have.
+
+// The nesting counted, the this registers set (or left void for code that never reaches them)
+// and the result register cleared; the arguments are the caller's to copy. The frame comes
+// from the free part of a segment, whose values hold no references (a frame lets go of every
+// reference as it goes), so its registers become void without a release.
+RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base) {
+  ++engine->CallNesting;
+  if (callee.ReadsThisRegisters) {
+    AdoptGlobalRegisters(base, engine->GetGlobal());
+  } else {
+    base[kThisProxyRegister].ForgetObject();
+    base[kThisRegister].ForgetObject();
+  }
+  base[0].ForgetObject();
+}
+
+__attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
+  try {
+    v.Clear();
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+}
+
+// Where the first value holding references lies, n for none. A leaf out of line: in the loop
+// function its few steps would take registers the loop needs, and with no call in it the
+// common case of a frame of numbers saves no registers either.
+__attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (HoldsReferences(values[i])) return i;
+  return n;
+}
+
+// Only references need letting go; integers, reals and voids may stay as they are.
+__attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
+  for (int32_t i = 0; i < n; ++i)
+    if (HoldsReferences(values[i])) LetGoOfValue(values[i], error);
+}
+
+RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
+  const int32_t first = FirstReference(values, n);
+  if (first < n) [[unlikely]] LetGoOfReferencesFrom(values + first, n - first, error);
+}
+
+__attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVariant &self, tRXSCustomObject *global,
+                                                    std::exception_ptr &error) {
+  for (tRXSVariant *v : {&proxy, &self}) LetGoOfRegister(*v, global, error);
+}
+
+// The this registers first (as the full entry lets go of them before the frame), then the
+// frame's references, the segment's values and the nesting; a finalizer's error lands in
+// `error` with every step still taken.
+RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
+                                              std::exception_ptr &error, bool mayHoldReferences = true) {
+  if (callee.ReadsThisRegisters) {
+    tRXSCustomObject *global = engine->GetGlobal();
+    tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
+    // What the code left in them is nearly always what was set: three counts of the global
+    // object, none of them its last.
+    if (HoldsObject(proxy, global, nullptr) && HoldsObject(self, global, global) && global->ReleaseUnlessLast(3))
+        [[likely]] {
+      proxy.ForgetObject();
+      self.ForgetObject();
     } else {
-      base[kThisProxyRegister].Clear();
-      base[kThisRegister].Clear();
+      // A finalizer's error must not strand the frame, the segment count or the nesting.
+      LetGoOfThisRegisters(proxy, self, global, error);
     }
   }
-  // The this registers first (as the full entry lets go of them before the frame), then the
-  // frame's references; a finalizer's error goes on as the frame's release lets it.
+  tRXSVariant *values = base - callee.PlainFrameBelow;
+  const int32_t n = callee.PlainFrameValues;
+  if (mayHoldReferences) LetGoOfReferences(values, n, error);
+  auto &s = engine->GetFrameStack()->Top();
+  s.Used -= n;
+  if (s.Used == 0) --engine->GetFrameStack()->InUse;
+  --engine->CallNesting;
+}
+
+// A plain call's frame for RunPlainCall; a finalizer's error goes on as the frame's release
+// lets it.
+class tPlainCall {
+ public:
+  RXS_ALWAYS_INLINE tPlainCall(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base)
+      : engine_(engine), callee_(callee), base_(base) {
+    EnterPlainFrame(engine, callee, base);
+  }
   RXS_ALWAYS_INLINE ~tPlainCall() noexcept(false) {
     std::exception_ptr error;
-    if (global_) ReleaseThisRegisters(error);
-#pragma GCC unroll 2
-    for (int32_t i = 0; i < n_; ++i)
-      if (HoldsReferences(values_[i])) [[unlikely]] LetGoOf(values_[i], error);
-    auto &s = stack_->Top();
-    s.Used -= n_;
-    if (s.Used == 0) --stack_->InUse;
-    --engine_->CallNesting;
+    LeavePlainFrame(engine_, callee_, base_, error);
     if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tPlainCall(const tPlainCall &) = delete;
   tPlainCall &operator=(const tPlainCall &) = delete;
 
  private:
-  RXS_ALWAYS_INLINE void ReleaseThisRegisters(std::exception_ptr &error) {
-    tRXSVariant &proxy = base_[kThisProxyRegister], &self = base_[kThisRegister];
-    // What the code left in them is nearly always what was set: three counts of the global
-    // object, none of them its last.
-    if (HoldsObject(proxy, global_, nullptr) && HoldsObject(self, global_, global_) &&
-        global_->ReleaseUnlessLast(3)) [[likely]] {
-      proxy.ForgetObject();
-      self.ForgetObject();
-    } else {
-      // A finalizer's error must not strand the frame, the segment count or the nesting.
-      LetGoOfRegisters(proxy, self, global_, error);
-    }
-  }
-  __attribute__((noinline)) static void LetGoOfRegisters(tRXSVariant &proxy, tRXSVariant &self,
-                                                         tRXSCustomObject *global, std::exception_ptr &error) {
-    for (tRXSVariant *v : {&proxy, &self}) {
-      try {
-        LetGoOfRegister(*v, global);
-      } catch (...) {
-        if (!error) error = std::current_exception();
-      }
-    }
-  }
-  __attribute__((noinline)) static void LetGoOf(tRXSVariant &v, std::exception_ptr &error) {
-    try {
-      v.Clear();
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-  }
-
   tRXS *engine_;
-  tRXSRegisterFrameStack *stack_;
-  tRXSCustomObject *global_;
-  tRXSVariant *values_;
+  const tRXSInterCodeContext &callee_;
   tRXSVariant *base_;
-  int32_t n_;
 };
 
+// The call on a C++ entry of its own, for a caller that cannot run the callee in its loop. A
+// frame that needs a new segment or the heap, and the nesting limit, take RunAsFunction, which
+// gives the same frame and error.
 __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *engine, tRXSVariant **args,
                                             int32_t numargs, tRXSVariant *result) {
   tRXSRegisterFrameStack *stack = engine->GetFrameStack();
@@ -278,8 +323,7 @@ __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *
   tRXSVariant *values = segment->Values + segment->Used;
   segment->Used += n;
   tRXSVariant *base = values + callee.PlainFrameBelow;
-  tPlainCall call(engine, stack, values, n, base, callee.ReadsThisRegisters);
-  base[0].Clear();
+  tPlainCall call(engine, callee, base);
   const int32_t copied = numargs < callee.ArgumentCount ? numargs : callee.ArgumentCount;
   for (int32_t i = 0; i < copied; ++i) base[kFirstLocalRegister - i].AssignInline(*args[i]);
   for (int32_t i = copied; i < callee.ArgumentCount; ++i) base[kFirstLocalRegister - i].Clear();
@@ -308,6 +352,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameValues = below + 1 + MaxTempRegister;
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
+      RunsInCallersLoop = !PassesOnItsArguments(CodeWords);
+      FrameKeepsToScalars = KeepsToScalars(*this);
     }
     CodeChecked = true;
   }
@@ -762,12 +808,14 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #undef RXS_MEMBER_FORMS
 
 // GCC otherwise merges the loop's jumps to the next instruction into one shared jump, which
-// the processor predicts far worse (about twice the time on integer loops). The loop and its
-// labels are aligned so that the time of a loop does not hang on where a change elsewhere in
-// the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the call path
-// changed size, with the same instructions).
+// the processor predicts far worse (about twice the time on integer loops). The loop and the
+// places its jumps reach are aligned so that the time of a loop does not hang on where a change
+// elsewhere in the function moved its code (the integer loop ran 1.1 or 1.5 times Lua's as the
+// call path changed size, with the same instructions). Only places reached by jumps alone:
+// padding before every label also runs where code falls through (about 30 instructions a call,
+// 15 an iteration of the float loop).
 #if defined(__GNUC__) && !defined(__clang__)
-#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-labels=32")))
+#define RXS_KEEP_DISPATCH_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping", "align-functions=64", "align-jumps=32")))
 #else
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
@@ -788,6 +836,17 @@ inline tRXSInterCodeContext *DirectCallee(const tRXSVariant &target) {
 }
 
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
+
+// Plain calls the loop runs itself, on frames it pushes, before a call takes a C++ entry of
+// its own again: a few, as each run of the loop keeps their records on the C++ stack.
+constexpr int32_t kLoopCallDepth = 6;
+
+// A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
+// error there dropped, as a frame unwinding drops it.
+__attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
+  std::exception_ptr dropped;
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame);
+}
 
 }  // namespace
 
@@ -831,13 +890,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
 #undef RXS_TABLE
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kFusedOpcodeEnd);
 
-  tRXSMachineRun run{this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-                     args, numargs, result, inTry};
+  // The run of this code, then one record for each plain call the loop runs itself on a frame
+  // it pushes above the caller's: `run` names the record of the code running now, whose code,
+  // frame and result only it, `base` and `constants` give past the start.
+  tRXSMachineRun runs[1 + kLoopCallDepth];
+  runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
+             args, numargs, result, inTry, false, false, false};
+  tRXSMachineRun *run = runs;
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
-  const int32_t *ip = run.Ip;
+  const int32_t *ip = run->Ip;
   bool flag = false;
-  const tRXSVariant *const constants = Constants.data();
+  const tRXSVariant *constants = Constants.data();
   tRXSString message;
+  // On an error passing out of this run: each call the loop runs let go of and, for a script
+  // error, its caller named in the trace, as each caller's own catch would name it.
+#define RXS_POP_CALLS_PASSING_ERROR(trace)                                                   \
+  while (run != runs) {                                                                      \
+    DropLoopCallFrame(*run);                                                                 \
+    --run;                                                                                   \
+    ip = run->Ip;                                                                            \
+    if (eRXSScriptError *t = (trace)) t->AppendTrace(run->Context, int32_t(ip - run->Code)); \
+  }
   try {
 // Short enough for the compiler to keep one copy per label rather than one shared jump.
 #define RXS_NEXT(words)                                                   \
@@ -896,7 +969,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   jump:
     // A backward jump (or one onto itself) is where a loop comes round: the stop is seen
     // there.
-    if (ip[1] <= 0) CheckStop(run);
+    if (ip[1] <= 0) CheckStop(*run);
     // The checker passed only distances of whole words: step by the bytes, with no division.
     ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);
     RXS_NEXT(0);
@@ -978,15 +1051,46 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
       tRXSInterCodeContext *callee = DirectCallee(target);
       if (callee && callResult != &target) {
-        CheckStop(run);
-        tRXSVariant *list[kDirectCallArguments];
+        CheckStop(*run);
         const int32_t count = ip[3];
+        tRXS *engine = run->Engine;
+        iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
+        const bool plain = objthis == engine->GetGlobal() && callee->PlainCallEngine == engine;
+        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth) {
+          // The callee runs here, on a frame pushed above the caller's: the frame, registers
+          // and arguments its own entry would give. A frame that needs a new segment, and the
+          // nesting limit, take the entry below.
+          const int32_t n = callee->PlainFrameValues;
+          tRXSRegisterFrameStack *stack = engine->GetFrameStack();
+          tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
+          if (segment && engine->CallNesting < MaxCallNesting()) [[likely]] {
+            tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
+            segment->Used += n;
+            EnterPlainFrame(engine, *callee, calleeBase);
+            const int32_t copied = count < callee->ArgumentCount ? count : callee->ArgumentCount;
+            bool scalars = callee->FrameKeepsToScalars;
+            for (int32_t i = 0; i < copied; ++i) {
+              const tRXSVariant &argument = RXS_R(4 + i);
+              scalars = scalars && !HoldsReferences(argument);
+              calleeBase[kFirstLocalRegister - i].AssignInline(argument);
+            }
+            for (int32_t i = copied; i < callee->ArgumentCount; ++i) calleeBase[kFirstLocalRegister - i].Clear();
+            run->Ip = ip;
+            run->Flag = flag;
+            // Its code never reads the argument list (checked).
+            *++run = {callee, engine, calleeBase, callee->RunWords.data(), callee->RunWords.data(),
+                      nullptr, 0, callResult, false, false, false, scalars};
+            base = calleeBase;
+            constants = callee->Constants.data();
+            ip = run->Code;
+            flag = false;
+            RXS_NEXT(0);
+          }
+        }
+        tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
-        iRXSDispatch2 *objthis = run.EffectiveThis(target);
-        if (objthis == run.Engine->GetGlobal() && callee->PlainCallEngine == run.Engine)
-          RunPlainCall(*callee, run.Engine, list, count, callResult);
-        else
-          callee->RunAsFunction(objthis, list, count, callResult, 0);
+        if (plain) RunPlainCall(*callee, engine, list, count, callResult);
+        else callee->RunAsFunction(objthis, list, count, callResult, 0);
         RXS_NEXT(4 + count);
       }
     }
@@ -999,29 +1103,48 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     if (WriteArrayElementInPlace(base, ip)) RXS_NEXT(4);
     goto table;
   returnValue:
-    if (result) result->AssignInline(RXS_R(1));
+    if (run->Result) run->Result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
   leave:
-    return int32_t(ip - run.Code) + 1;
+    if (run == runs) return int32_t(ip - run->Code) + 1;
+  returnFromCall: {
+    // Back to the caller's call instruction, the callee's frame let go of.
+    std::exception_ptr error;
+    LeavePlainFrame(run->Engine, *run->Context, base, error, !run->ScalarFrame);
+    --run;
+    ip = run->Ip;
+    base = run->Base;
+    flag = run->Flag;
+    constants = run->Context->Constants.data();
+    // The error of a finalizer in the callee's frame stands at the caller's call.
+    if (error) [[unlikely]] std::rethrow_exception(error);
+    RXS_NEXT(4 + ip[3]);
+  }
   invalid:
-    Invalid(run);
+    Invalid(*run);
   table:
-    run.Ip = ip;
-    run.Flag = flag;
+    run->Ip = ip;
+    run->Flag = flag;
     // The opcode is read again here rather than kept from the dispatch: one register fewer
     // for the whole loop.
-    kHandlers[uint32_t(*ip)](run);
-    ip = run.Ip;
-    flag = run.Flag;
-    if (run.Done) return run.Position();
+    kHandlers[uint32_t(*ip)](*run);
+    ip = run->Ip;
+    flag = run->Flag;
+    if (run->Done) [[unlikely]] {
+      if (run == runs) return run->Position();
+      run->Done = false;
+      goto returnFromCall;
+    }
     RXS_NEXT(0);
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
   } catch (const eRXSSilent &) {
+    RXS_POP_CALLS_PASSING_ERROR(nullptr);
     throw;
   } catch (eRXSScriptError &e) {
-    e.AppendTrace(run.Context, int32_t(ip - run.Code));
+    e.AppendTrace(run->Context, int32_t(ip - run->Code));
+    RXS_POP_CALLS_PASSING_ERROR(&e);
     throw;
   } catch (const eRXSError &e) {
     message = e.GetMessageText();
@@ -1029,15 +1152,28 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     message = MessageOf(e);
   } catch (const char *text) {
     message = tRXSString(std::string(text ? text : ""));
+  } catch (...) {
+    RXS_POP_CALLS_PASSING_ERROR(nullptr);
+    throw;
   }
   // Past the loop only `run` is read, so the loop's registers go to what it uses most.
-  const int32_t position = int32_t(ip - run.Code);
-  if (run.InTry) {
+  const int32_t position = int32_t(ip - run->Code);
+  if (run->InTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    run.Context->ReportFault(position, run.Base);
+    run->Context->ReportFault(position, run->Base);
   }
-  ThrowScriptErrorAtCode(message, run.Context, position);
+  if (run != runs) {
+    // The error stands where it happened; the callers the loop ran it for are in its trace.
+    try {
+      ThrowScriptErrorAtCode(message, run->Context, position);
+    } catch (eRXSScriptError &e) {
+      RXS_POP_CALLS_PASSING_ERROR(&e);
+      throw;
+    }
+  }
+  ThrowScriptErrorAtCode(message, run->Context, position);
+#undef RXS_POP_CALLS_PASSING_ERROR
 }
 
 }  // namespace RXS

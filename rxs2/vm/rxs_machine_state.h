@@ -36,8 +36,12 @@ struct tRXSMachineRun {
   int32_t ArgCount;
   tRXSVariant *Result;
   bool InTry;
-  bool Flag = false;
-  bool Done = false;
+  // No default values: the loop keeps records for the calls it runs itself, filled as each
+  // call starts.
+  bool Flag;
+  bool Done;
+  // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
+  bool ScalarFrame;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }

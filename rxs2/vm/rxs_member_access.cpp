@@ -3,6 +3,7 @@
 // string and octet values answer for.
 #include "rxs2/vm/rxs_member_access.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -91,9 +92,13 @@ class tHold {
     if (object_) object_->AddRef();
     if (context_) context_->AddRef();
   }
-  ~tHold() {
-    if (context_) context_->Release();
-    if (object_) object_->Release();
+  // The hold may be the last reference: a finalizer's error goes on to the instruction, with
+  // both let go of.
+  ~tHold() noexcept(false) {
+    std::exception_ptr error;
+    ReleaseKeepingError(context_, error);
+    ReleaseKeepingError(object_, error);
+    if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tHold(const tHold &) = delete;
   tHold &operator=(const tHold &) = delete;

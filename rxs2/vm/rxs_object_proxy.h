@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_error.h"
 
 namespace RXS {
 
@@ -13,10 +14,25 @@ class tRXSObjectProxy : public iRXSDispatch2 {
   tRXSObjectProxy() = default;
   tRXSObjectProxy(const tRXSObjectProxy &) = delete;
   tRXSObjectProxy &operator=(const tRXSObjectProxy &) = delete;
-  // Inline with SetObjects: every script call makes and drops one.
+  // Inline with SetObjects: every script call makes and drops one. Its owner takes the objects
+  // first where a finalizer's error can go on; here it cannot, so it is dropped.
   virtual ~tRXSObjectProxy() {
-    if (FirstObject) FirstObject->Release();
-    if (SecondObject) SecondObject->Release();
+    try {
+      if (FirstObject) FirstObject->Release();
+    } catch (...) {
+      DropHandledError();
+    }
+    try {
+      if (SecondObject) SecondObject->Release();
+    } catch (...) {
+      DropHandledError();
+    }
+  }
+  // Hands its references on both objects to the caller.
+  void TakeObjects(iRXSDispatch2 *&first, iRXSDispatch2 *&second) {
+    first = FirstObject;
+    second = SecondObject;
+    FirstObject = SecondObject = nullptr;
   }
 
   // Takes a reference on each object that is not null.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <string>
 #include <vector>
@@ -244,6 +246,35 @@ TEST(RxsCustomObject, AFinalizerThatThrowsInTheLastReleaseStillLetsTheObjectGo) 
       EXPECT_EQ(runs, 1) << "without finalizing again";
     }
   }
+}
+
+// A value's destructor cannot pass an error on: a finalizer's error in the last release there
+// is logged on "rxs2" and dropped, with the object let go of, instead of ending the process.
+TEST(RxsCustomObject, AFinalizerErrorInAValuesDestructorIsLoggedAndDropped) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
+  spdlog::drop("rxs2");
+  spdlog::register_logger(std::make_shared<spdlog::logger>("rxs2", sink));
+  auto *o = new tRXSCustomObject(3);
+  bool deleted = false;
+  auto *witness = new Witness(&deleted);
+  tRXSVariant held;
+  held.SetObject(witness, nullptr);
+  witness->Release();
+  Set(o, u"held", held);
+  held.Clear();
+  Set(o, u"finalize", MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
+    ThrowError(u"finalizer failed");
+  }, o));
+  {
+    tRXSVariant last;
+    last.SetObject(o, nullptr);
+    o->Release();
+  }
+  EXPECT_TRUE(deleted);
+  const std::vector<std::string> lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("finalizer failed"), std::string::npos) << lines[0];
+  spdlog::drop("rxs2");
 }
 
 // Clearing members lets go of each of them even when one's finalizer throws.

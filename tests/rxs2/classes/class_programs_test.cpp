@@ -127,6 +127,14 @@ TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
                                    u"try { make(); } catch (e) { log(e.message); } log('after');"},
       {"a local cleared", u"function make() { var x = new A(); var y = x; x = 1;"
                           u"try { y = void; } catch (e) { log(e.message); } log('after'); } make();"},
+      // An Array keeps what it lets go of until its own step is done; that hold is the last
+      // (the element is put in by a call whose frame is gone by then).
+      {"an Array emptied", u"function put(a) { a.add(new A()); } function make() { var a = []; put(a);"
+                           u" try { a.clear(); } catch (e) { log(e.message); } log('after'); } make();"},
+      {"an Array shortened", u"function put(a) { a.add(new A()); } function make() { var a = []; put(a);"
+                             u" try { a.count = 0; } catch (e) { log(e.message); } log('after'); } make();"},
+      {"an element erased", u"function put(a) { a.add(new A()); } function make() { var a = [1]; put(a);"
+                            u" try { a.erase(1); } catch (e) { log(e.message); } log('after'); } make();"},
       // The member's error comes second and goes no further.
       {"a member whose finalizer throws too",
        u"class B { function finalize() { throw new Exception('member'); } }"

@@ -126,4 +126,43 @@ TEST_F(CompiledCode, ExpressionsDeeperThan256LevelsAreASyntaxError) {
   EXPECT_EQ(deep.error, "Syntax error (expression nested too deeply)");
 }
 
+// A plain call given only numbers skips looking for references as its frame goes only where
+// the code cannot put one there: by a text or other reference constant, by an instruction that
+// makes a text, or through this, members or calls.
+TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    bool keeps;
+  } rows[] = {
+      {"arithmetic, tests and jumps",
+       u"function f(a) { var s = 0; for (var i = 0; i < a; i++) s += i * 2.5 - (i \\ 3) % 2; return -s; }", true},
+      {"numeric conversions", u"function f(a) { var x = int(a) + real(a); return +x; }", true},
+      {"a text constant", u"function f(a) { var t = 'n'; return a; }", false},
+      {"a type name", u"function f(a) { var k = typeof a; return a; }", false},
+      {"a text conversion", u"function f(a) { var k = string(a); return a; }", false},
+      {"this", u"function f(a) { return this; }", false},
+      {"a call", u"function f(a) { return f(a - 1); }", false},
+      {"a member", u"function f(a) { return a.x; }", false},
+  };
+  for (const Row &row : rows) {
+    bool found = false, keeps = !row.keeps;
+    CompileWith(u"test", row.source, [&](tRXSScriptBlock *block) {
+      CompileScript(block, row.source, false, false);
+      auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel());
+      for (int32_t i = 0; top && i < top->ConstantCount(); ++i) {
+        const tRXSVariant &v = top->ConstantAt(i);
+        auto *f = v.Type() == tRXSVariant::kObject ? dynamic_cast<tRXSInterCodeContext *>(v.Object()) : nullptr;
+        if (f && U8(f->ContextName) == "f") {
+          found = true;
+          keeps = KeepsToScalars(*f);
+        }
+      }
+      throw rxs2test::StopBeforeRun{};
+    });
+    EXPECT_TRUE(found) << row.name;
+    EXPECT_EQ(keeps, row.keeps) << row.name;
+  }
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_variant.h"
+#include "rxs2/core/rxs_script_block.h"
+#include "rxs_test_objects.h"
 #include "rxs_test_support.h"
 #include "tools/rxs2_runner/rxs2_runner.h"
 
@@ -529,6 +531,140 @@ TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
   EXPECT_NE(report(plain).find("%-1=(object)(object ADDRESS:ADDRESS)"), std::string::npos) << report(plain);
   EXPECT_EQ(report(plain), report(object));
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
+// Plain calls the loop runs on frames it pushes itself, nested past the records it keeps (so
+// mixed with calls that take an entry of their own), with errors, tries, finalizers, passed-on
+// arguments and the nesting limit on the way. Each must give what the object call gives, which
+// takes the full entry every time; so must an uncaught error's lines and report.
+TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
+  const std::u16string prelude =
+      // The class object is finalized too, as the program ends: only instances throw.
+      u"class A { var live = 1; function finalize() { if (typeof this.live != 'undefined') throw 'late'; } }"
+      u" function fib(n) { return n < 2 ? n : CALLfib(n - 1) + CALLfib(n - 2); }"
+      u" function deep(n) { if (n == 0) return n \\ n; return CALLdeep(n - 1) + 1; }"
+      u" function thrower(n) { if (n == 0) throw 'bottom'; return CALLthrower(n - 1); }"
+      u" function guarded(n) { try { return CALLdeep(n); } catch (e) { return 'caught ' + e.message; } }"
+      u" function down(n) { return CALLdown(n + 1); }"
+      u" function kinds(a, b) { return typeof a + typeof b; } function forward(a, b) { return CALLkinds(...); }"
+      u" function none(a) { a = 1; } function make() { var x = new A(); return 1; }"
+      u" function mixed(n) { var t = 'x' + n; if (n == 0) return t; return CALLmixed(n - 1) + t; }"
+      // Code of numbers only: a frame given only numbers has nothing to let go of as it goes.
+      u" function same(a) { var b = a; return 1; } function label(n) { var t = 'n'; t += n; return n; }"
+      u" function kind(n) { var k = n; k = typeof k; return n; }";
+  struct Row {
+    const char *name;
+    std::u16string body;  // of run(); CALL stands before each function called
+    const char *log;      // empty: the same as through the object call
+  } rows[] = {
+      {"recursion past the loop's records", u"log(CALLfib(15));", "610"},
+      {"texts made on every level", u"log(CALLmixed(9));", "x0x1x2x3x4x5x6x7x8x9"},
+      {"a thrown value through several levels", u"try { CALLthrower(9); } catch (e) { log(e); }", "bottom"},
+      {"a native error deep down, caught at the top",
+       u"try { CALLdeep(9); } catch (e) { log(e.message); log(e.trace); }", ""},
+      {"a try inside a callee", u"log(CALLguarded(7));", ""},
+      {"arguments passed on", u"log(CALLforward(1, 'x')); log(CALLforward());", "IntegerString|voidvoid"},
+      {"no return value", u"log(typeof CALLnone(2));", "void"},
+      {"a finalizer's error as the callee's frame goes", u"try { CALLmake(); } catch (e) { log(e); } log('after');",
+       "late|after"},
+      {"the nesting limit", u"try { CALLdown(0); } catch (e) { log(e.message); }", "Script calls nested too deeply"},
+      // The global object's count shows a reference left in the frame; LeakSanitizer the texts.
+      {"code of numbers given an object", u"CALLsame(global); var before = globalCount(); CALLsame(global); CALLsame(1);"
+                                          u" log(globalCount() - before);", "0"},
+      {"a text from a constant", u"log(CALLlabel(3));", "3"},
+      {"a type name", u"log(CALLkind(4));", "4"},
+  };
+  // The plain call takes the function as a value on the global object; the object call is a
+  // member call. A function's first call checks its code through the full entry: the body
+  // runs twice.
+  const auto program = [&](const std::u16string &body, bool plain) {
+    std::u16string text = prelude + u" function run() { for (var round = 0; round < 2; round++) { " + body +
+                          u" } } run();";
+    for (size_t at; (at = text.find(u"CALL")) != std::u16string::npos;) {
+      size_t end = at + 4;
+      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      const std::u16string name = text.substr(at + 4, end - at - 4);
+      text.replace(at, end - at, plain ? u"(" + name + u" incontextof global)" : u"global." + name);
+    }
+    return text;
+  };
+  for (const Row &row : rows) {
+    const Outcome plain = RunProgram(program(row.body, true));
+    const Outcome object = RunProgram(program(row.body, false));
+    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
+    EXPECT_EQ(Joined(plain.log), Joined(object.log)) << row.name;
+    if (*row.log) EXPECT_EQ(Joined(plain.log), std::string(row.log) + "|" + row.log) << row.name;
+  }
+  const auto report = [](const Outcome &o) {
+    std::string text = Joined(o.out);
+    for (size_t at; (at = text.find("0x")) != std::string::npos;) {
+      size_t end = at + 2;
+      while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+      text.replace(at, end - at, "ADDRESS");
+    }
+    return text;
+  };
+  const Outcome plain = RunProgram(program(u"CALLdeep(9);", true));
+  const Outcome object = RunProgram(program(u"CALLdeep(9);", false));
+  EXPECT_EQ(plain.code, 1);
+  // The report is the innermost frame's, at its own instruction, with its own registers (the
+  // two programs' texts, and so their listings, differ).
+  for (const Outcome *o : {&plain, &object}) {
+    EXPECT_EQ(report(*o).rfind("==== An exception occurred at test(1)[(function) deep], VM ip = 11 ====", 0), 0u)
+        << report(*o);
+    EXPECT_NE(report(*o).find("-- Register dump --|%-3=(int)0  %-2=(object)(object ADDRESS:(nil))|"
+                              "%-1=(object)(object ADDRESS:ADDRESS)  %0=()  %1=(int)0|"),
+              std::string::npos)
+        << report(*o);
+  }
+  EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
+// A host may call script with a this it does not hold; the call's this registers then hold the
+// last reference once the script lets go of its own. A finalizer's error as they go reaches the
+// caller, with every register let go of (LeakSanitizer sees the object kept otherwise), instead
+// of ending the process.
+TEST(RxsWholeProgram, AFinalizerErrorAsTheLastThisGoesReachesTheCaller) {
+  InstallCompilerHooks();
+  InstallClassHooks();
+  auto *engine = new tRXS;
+  auto *block = new tRXSScriptBlock(engine);
+  tRXSString source(u"function drop() { global.held = void; return 1; }");
+  block->CompileAndRun(nullptr, source.c_str(), nullptr, false);
+  tRXSCustomObject *global = engine->GetGlobal();
+  auto *held = new tRXSCustomObject(3);
+  int finalized = 0;
+  tRXSVariant finalize = rxs2test::MakeFunction(
+      [&](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
+        ++finalized;
+        ThrowError(u"finalizer failed");
+      },
+      held);
+  held->PropSet(MemberFlag::MemberEnsure, u"finalize", nullptr, &finalize, held);
+  finalize.Clear();
+  tRXSVariant v;
+  v.SetObject(held, held);
+  held->Release();
+  global->PropSet(MemberFlag::MemberEnsure, u"held", nullptr, &v, global);
+  v.Clear();
+  tRXSVariant fn, out;
+  global->PropGet(0, u"drop", nullptr, &fn, global);
+  std::string error;
+  try {
+    fn.Object()->FuncCall(0, nullptr, nullptr, &out, 0, nullptr, held);
+  } catch (const eRXSError &e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "finalizer failed");
+  EXPECT_EQ(finalized, 1);
+  fn.Clear();
+  block->Release();
+  tRXSCustomObject *g = engine->TakeGlobal();
+  g->ClearMembers();
+  g->Release();
+  engine->DeleteScriptCache();
+  engine->Shutdown();
+  engine->Release();
 }
 
 // The machine reads and writes an Array's elements by integer key itself; every other key,
