@@ -37,6 +37,13 @@ class S3DMeshIndexListSet {
   // Drops the pooled indices in [first, first + n) and lowers those above by n; the runs are
   // laid out again from the front in list order, emptied lists stay.
   void RemoveIndexRange(uint64_t first, uint32_t n);
+  // Pooled indices in [first, first + n) and [other, other + n) trade places: each rises or
+  // falls by other - first. The two ranges must not overlap.
+  void ExchangeIndexRanges(uint64_t first, uint64_t other, uint64_t n);
+  // The list's flag word; a list that does not exist is left alone.
+  void SetListFlag(uint32_t list, uint32_t pointFlag) {
+    if (list < records_.GetCount()) records_[list].pointFlag = pointFlag;
+  }
   // Whether list `list` holds `index`; false for a list that does not exist.
   bool ListHolds(uint32_t list, uint64_t index) const;
   const S3DMeshArray<S3DMeshIndexListEntry> &Records() const { return records_; }

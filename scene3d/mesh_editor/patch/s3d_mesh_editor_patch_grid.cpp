@@ -1,0 +1,258 @@
+// Whole lines and columns of a patch's grid.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
+#include "scene3d/mesh_editor/patch/s3d_mesh_editor_vertex_sample.h"
+
+namespace MovenaGL {
+
+namespace {
+
+// trunc(w x 256) as a blend weight; a factor far outside [0, 1] (or NaN) from a script must not
+// overflow the conversion.
+int64_t BlendWeight(float w) {
+  const float scaled = w * 256.0f;
+  if (!(scaled > -1.0e6f)) return scaled != scaled ? 0 : -1000000;
+  if (scaled > 1.0e6f) return 1000000;
+  return static_cast<int64_t>(scaled);
+}
+
+template <class T>
+void SwapElements(SSystem::SArray<T> &array, uint64_t i, uint64_t j) {
+  if (i < array.count && j < array.count) std::swap(array.items[i], array.items[j]);
+}
+
+// Index e of [first, first + n) goes to [other, ...), and the other way round.
+uint64_t Exchanged(uint64_t e, uint64_t first, uint64_t other, uint64_t n) {
+  if (e >= first && e < first + n) return e - first + other;
+  if (e >= other && e < other + n) return e - other + first;
+  return e;
+}
+
+}  // namespace
+
+uint64_t S3DMeshEditor::Patch::CheckedGridSize(bool &valid) const {
+  const uint64_t grid = GetGridSize();
+  valid = grid <= positions.count && grid <= faceMaps.count && grid <= faceNormals.count && grid <= faceShifter.count;
+  return valid ? grid : 0;
+}
+
+uint32_t S3DMeshEditor::Patch::SetNumberOf(uint64_t vertex) const {
+  if (vertex >= degenerateMap.GetCount()) return 0;
+  const uint32_t number = degenerateMap[static_cast<uint32_t>(vertex)];
+  return number != 0 && number - 1 < degenerateSet.GetListCount() ? number : 0;
+}
+
+void S3DMeshEditor::Patch::DeleteSetsBelowTwoMembers() {
+  uint32_t s = 0;
+  while (s < degenerateSet.GetListCount()) {
+    if (degenerateSet.GetList(s).length >= 2) {
+      ++s;
+      continue;
+    }
+    const uint32_t number = s + 1;
+    for (uint32_t i = 0; i < degenerateMap.GetCount(); ++i) {
+      if (degenerateMap[i] == number) {
+        degenerateMap[i] = 0;
+      } else if (degenerateMap[i] > number) {
+        --degenerateMap[i];
+      }
+    }
+    degenerateSet.RemoveList(s);
+  }
+}
+
+void S3DMeshEditor::Patch::InterpolateVertex(uint64_t target, uint64_t from, uint64_t to, float t) {
+  const uint64_t v = GetVertexCount();
+  if (target >= v || from >= v || to >= v) return;
+  const uint32_t x = static_cast<uint32_t>(target), p = static_cast<uint32_t>(from), n = static_cast<uint32_t>(to);
+  const float s = 1.0f - t;
+  positions[x] = {positions[p].x * s + positions[n].x * t, positions[p].y * s + positions[n].y * t,
+                  positions[p].z * s + positions[n].z * t};
+  texCoords[x] = {texCoords[p].u * s + texCoords[n].u * t, texCoords[p].v * s + texCoords[n].v * t};
+  const int64_t wp = BlendWeight(s), wn = BlendWeight(t);
+  colors[x] = {S3DMeshEditorBlendColor(colors[p].first, wp, colors[n].first, wn),
+               S3DMeshEditorBlendColor(colors[p].second, wp, colors[n].second, wn)};
+  normals[x] = {0.0f, 0.0f, 0.0f};
+  for (uint64_t m = 0; m < weightMapCount && (m + 1) * v <= weightMaps.count; ++m) {
+    const uint64_t base = m * v;
+    weightMaps[static_cast<uint32_t>(base + x)] =
+        weightMaps[static_cast<uint32_t>(base + p)] * s + weightMaps[static_cast<uint32_t>(base + n)] * t;
+  }
+}
+
+void S3DMeshEditor::Patch::JoinNewVertexSets(const uint64_t *newVertices, const uint64_t *previous,
+                                             const uint64_t *next, uint64_t n) {
+  std::vector<uint32_t> list;
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint32_t shared = SetNumberOf(previous[i]);
+    if (SetNumberOf(newVertices[i]) != 0 || shared == 0 || SetNumberOf(next[i]) != shared) continue;
+    const S3DMeshIndexListEntry entry = degenerateSet.GetList(shared - 1);
+    list.clear();
+    for (uint64_t k = entry.offset; k < uint64_t{entry.offset} + entry.length && k < degenerateSet.Pool().GetCount(); ++k) {
+      list.push_back(degenerateSet.Pool()[static_cast<uint32_t>(k)]);
+    }
+    list.push_back(static_cast<uint32_t>(newVertices[i]));
+    ShrinkPoints(entry.pointFlag, list.data(), list.size());
+  }
+}
+
+void S3DMeshEditor::Patch::WeldNewEnds(uint64_t previousFirst, uint64_t previousLast, uint64_t nextFirst,
+                                       uint64_t nextLast, uint64_t newFirst, uint64_t newLast) {
+  const uint32_t previousSet = SetNumberOf(previousFirst);
+  const uint32_t nextSet = SetNumberOf(nextFirst);
+  if (previousSet == 0 || SetNumberOf(previousLast) != previousSet) return;
+  if (nextSet == 0 || SetNumberOf(nextLast) != nextSet) return;
+  const uint32_t firstSet = SetNumberOf(newFirst), lastSet = SetNumberOf(newLast);
+  if (firstSet != 0 && firstSet == lastSet) return;
+  std::vector<uint32_t> list;
+  uint32_t setFlags = 0;
+  for (const auto &[vertex, number] : {std::pair{newFirst, firstSet}, std::pair{newLast, lastSet}}) {
+    if (number == 0) {
+      if (std::find(list.begin(), list.end(), vertex) == list.end()) list.push_back(static_cast<uint32_t>(vertex));
+      continue;
+    }
+    const S3DMeshIndexListEntry entry = degenerateSet.GetList(number - 1);
+    setFlags |= entry.pointFlag;
+    for (uint64_t k = entry.offset; k < uint64_t{entry.offset} + entry.length && k < degenerateSet.Pool().GetCount(); ++k) {
+      const uint32_t member = degenerateSet.Pool()[static_cast<uint32_t>(k)];
+      if (std::find(list.begin(), list.end(), member) == list.end()) list.push_back(member);
+    }
+  }
+  ShrinkPoints(setFlags, list.data(), list.size());
+}
+
+void S3DMeshEditor::Patch::InsertLine(uint64_t index, float t) {
+  bool valid = false;
+  CheckedGridSize(valid);
+  const uint64_t c = columns, l = lines;
+  if (!valid || c == 0 || index > l) return;
+  const uint64_t at = index * c;
+  if (!InsertVertices(at, c)) return;
+  if (!InsertFaces(at, c)) {
+    RemoveVertices(at, c);
+    return;
+  }
+  lines = l + 1;
+  if (l == 0) return;
+  const uint64_t p = index == 0 ? l : index - 1;
+  const uint64_t n = index + 1 == l + 1 ? 0 : index + 1;
+  for (uint64_t i = 0; i < c; ++i) InterpolateVertex(at + i, p * c + i, n * c + i, t);
+  const uint64_t source = (index == 0 || index + 2 < l + 1) ? index + 1 : index - 1;
+  if (source < l + 1) {
+    for (uint64_t i = 0; i < c; ++i) faceMaps[static_cast<uint32_t>(at + i)] = faceMaps[static_cast<uint32_t>(source * c + i)];
+  }
+  if (p == n || p == index || n == index) return;
+  std::vector<uint64_t> added(c), previous(c), next(c);
+  for (uint64_t i = 0; i < c; ++i) {
+    added[i] = at + i;
+    previous[i] = p * c + i;
+    next[i] = n * c + i;
+  }
+  JoinNewVertexSets(added.data(), previous.data(), next.data(), c);
+  WeldNewEnds(p * c, p * c + c - 1, n * c, n * c + c - 1, at, at + c - 1);
+}
+
+void S3DMeshEditor::Patch::InsertColumn(uint64_t index, float t) {
+  bool valid = false;
+  CheckedGridSize(valid);
+  const uint64_t c = columns, l = lines;
+  if (!valid || l == 0 || index > c) return;
+  // Every line takes one vertex and one face: all must fit before the first is opened.
+  if (GetVertexCount() + l > UINT32_MAX || GetFaceCount() + l > UINT32_MAX ||
+      (weightMapCount != 0 && GetVertexCount() + l > UINT32_MAX / weightMapCount)) {
+    return;
+  }
+  for (uint64_t j = l; j-- > 0;) {
+    if (!InsertVertices(index + j * c, 1) || !InsertFaces(index + j * c, 1)) return;
+  }
+  columns = c + 1;
+  if (c == 0) return;
+  const uint64_t w = c + 1;
+  const uint64_t p = index == 0 ? c : index - 1;
+  const uint64_t n = index + 1 == c + 1 ? 0 : index + 1;
+  for (uint64_t j = 0; j < l; ++j) InterpolateVertex(j * w + index, j * w + p, j * w + n, t);
+  const uint64_t source = (index == 0 || index + 2 < c + 1) ? index + 1 : index - 1;
+  if (source < c + 1) {
+    for (uint64_t j = 0; j < l; ++j) {
+      faceMaps[static_cast<uint32_t>(j * w + index)] = faceMaps[static_cast<uint32_t>(j * w + source)];
+    }
+  }
+  if (p == n || p == index || n == index) return;
+  std::vector<uint64_t> added(l), previous(l), next(l);
+  for (uint64_t j = 0; j < l; ++j) {
+    added[j] = j * w + index;
+    previous[j] = j * w + p;
+    next[j] = j * w + n;
+  }
+  JoinNewVertexSets(added.data(), previous.data(), next.data(), l);
+  const uint64_t last = (l - 1) * w;
+  WeldNewEnds(p, last + p, n, last + n, index, last + index);
+}
+
+void S3DMeshEditor::Patch::RemoveLine(uint64_t index) {
+  bool valid = false;
+  CheckedGridSize(valid);
+  if (!valid || columns == 0 || lines < 2 || index >= lines) return;
+  RemoveVertices(index * columns, columns);
+  RemoveFaces(index * columns, columns);
+  --lines;
+  DeleteSetsBelowTwoMembers();
+}
+
+void S3DMeshEditor::Patch::RemoveColumn(uint64_t index) {
+  bool valid = false;
+  CheckedGridSize(valid);
+  if (!valid || lines == 0 || columns < 2 || index >= columns) return;
+  for (uint64_t j = lines; j-- > 0;) {
+    RemoveVertices(index + j * columns, 1);
+    RemoveFaces(index + j * columns, 1);
+  }
+  --columns;
+  DeleteSetsBelowTwoMembers();
+}
+
+void S3DMeshEditor::Patch::SwapLine(uint64_t a, uint64_t b) {
+  bool valid = false;
+  CheckedGridSize(valid);
+  if (!valid || a == b || a >= lines || b >= lines) return;
+  const uint64_t c = columns;
+  const uint64_t lo = std::min(a, b) * c, hi = std::max(a, b) * c;
+  const uint64_t v = GetVertexCount();
+  for (uint64_t k = 0; k < c; ++k) {
+    const uint64_t i = lo + k, j = hi + k;
+    SwapElements(positions, i, j);
+    SwapElements(normals, i, j);
+    SwapElements(texCoords, i, j);
+    SwapElements(colors, i, j);
+    for (uint64_t m = 0; m < weightMapCount && (m + 1) * v <= weightMaps.count; ++m) SwapElements(weightMaps, m * v + i, m * v + j);
+    std::swap(degenerateMap[static_cast<uint32_t>(i)], degenerateMap[static_cast<uint32_t>(j)]);
+    SwapElements(faceMaps, i, j);
+    SwapElements(faceShifter, i, j);
+  }
+  degenerateSet.ExchangeIndexRanges(lo, hi, c);
+  for (uint32_t i = 0; i < edges.GetCount(); ++i) {
+    edges[i].first = Exchanged(edges[i].first, lo, hi, c);
+    edges[i].second = Exchanged(edges[i].second, lo, hi, c);
+  }
+  std::sort(edges.Data(), edges.Data() + edges.GetCount(), [](const S3DMeshEdgeEntry &x, const S3DMeshEdgeEntry &y) {
+    return x.first != y.first ? x.first < y.first : x.second < y.second;
+  });
+  for (uint32_t i = 0; i < triangles.count; ++i) triangles[i] = static_cast<uint32_t>(Exchanged(triangles[i], lo, hi, c));
+  if (seamList != nullptr) {
+    const S3DMeshPatchBase *self = this;
+    for (uint32_t s = 0; s < seamList->GetLength(); ++s) {
+      S3DMeshSeam *seam = seamList->GetSeam(s);
+      if (seam == nullptr) continue;
+      for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
+        if (seam->points[p].patch == self) seam->points[p].vertex = Exchanged(seam->points[p].vertex, lo, hi, c);
+      }
+    }
+  }
+  MarkChanged();
+}
+
+}  // namespace MovenaGL
