@@ -146,6 +146,8 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   void InterpolateVertex(uint64_t target, uint64_t from, uint64_t to, float t);
   // After a new line or column: its vertices join what their neighbours share.
   void JoinNewVertexSets(const uint64_t *newVertices, const uint64_t *previous, const uint64_t *next, uint64_t n);
+  // Whether the marked edges hold the pair, either way round.
+  bool HasMarkedEdge(uint64_t first, uint64_t second) const;
   void WeldNewEnds(uint64_t previousFirst, uint64_t previousLast, uint64_t nextFirst, uint64_t nextLast,
                    uint64_t newFirst, uint64_t newLast);
 };
