@@ -34,3 +34,47 @@ void S3DMeshEditor::VertexSample::InterpolateTo(const VertexSample &other, float
 }
 
 }  // namespace MovenaGL
+
+namespace MovenaGL {
+
+void S3DMeshEditor::VertexSample::InterpolateAlongNormals(const VertexSample &other, float t) {
+  float chord[3];
+  for (int i = 0; i < 3; ++i) chord[i] = other.position[i] - position[i];
+  const float length = std::sqrt(chord[0] * chord[0] + chord[1] * chord[1] + chord[2] * chord[2]);
+  if (!(length >= 1e-7f)) {
+    InterpolateTo(other, t);
+    return;
+  }
+  // Each end leaves along the chord laid into its tangent plane.
+  float tangent[2][3];
+  const float *ends[2] = {normal, other.normal};
+  for (int k = 0; k < 2; ++k) {
+    float along = 0.0f;
+    for (int i = 0; i < 3; ++i) along += chord[i] / length * ends[k][i];
+    float size = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      tangent[k][i] = chord[i] / length - along * ends[k][i];
+      size += tangent[k][i] * tangent[k][i];
+    }
+    size = std::sqrt(size);
+    if (size > 0.0f) {
+      for (int i = 0; i < 3; ++i) tangent[k][i] /= size;
+    }
+  }
+  const float third = length * 0.33333334f;
+  double p0[3], c0[3], c1[3], p1[3];
+  for (int i = 0; i < 3; ++i) {
+    p0[i] = position[i];
+    p1[i] = other.position[i];
+    c0[i] = position[i] + tangent[0][i] * third;
+    c1[i] = other.position[i] - tangent[1][i] * third;
+  }
+  InterpolateTo(other, t);
+  const double x = t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
+  const double s = 1.0 - x;
+  for (int i = 0; i < 3; ++i) {
+    position[i] = static_cast<float>(s * s * s * p0[i] + 3 * x * s * s * c0[i] + 3 * x * x * s * c1[i] + x * x * x * p1[i]);
+  }
+}
+
+}  // namespace MovenaGL
