@@ -240,13 +240,15 @@ TEST(MeshEditorPatchBuilders, FlatQuadsTakeTheCellOrTheVertexNormals) {
 TEST(MeshEditorPatchBuilders, StaleOrImpossibleGridsBuildNothing) {
   Patch patch;
   MakeGrid(patch, 3, 2);
+  patch.faceMaps[0] = 0;
   Prepare(patch);
   Tessellation out;
-  patch.faceMaps[0] = 0;  // changed behind the used-vertex data: no quad names a missing vertex
-  patch.faceMaps[1] = 0;
-  patch.faceMaps[3] = 1;  // an undrawn cell of the last line
-  patch.BuildSmoothMesh(out, WithFlags(0));
-  for (uint32_t i : Indices(out)) EXPECT_LT(i, out.vertexCount);
+  patch.faceMaps[0] = 1;  // changed behind the used-vertex data: vertex 0 has no shared vertex
+  for (auto build : {&Patch::BuildQuadIndices, &Patch::BuildSmoothMesh}) {
+    (patch.*build)(out, WithFlags(0));
+    EXPECT_EQ(out.vertexCount, 4u);
+    EXPECT_EQ(Indices(out), (std::vector<uint32_t>{0, 1, 2, 3})) << "only the cell whose corners are shared";
+  }
 
   patch.columns = patch.lines = uint64_t{1} << 32;
   for (auto build : {&Patch::BuildQuadIndices, &Patch::BuildSmoothMesh, &Patch::BuildFlatQuads}) {
