@@ -94,6 +94,12 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   void InsertColumn(uint64_t index, float t);
   void RemoveLine(uint64_t index);
   void RemoveColumn(uint64_t index);
+  // The vertex and face work of InsertColumn and RemoveColumn in one pass: a vertex and a cell
+  // on every line opened at column `index` (as InsertVertices and InsertFaces open them) or
+  // closed (as RemoveVertices and RemoveFaces close them), every stored index renumbered and
+  // `columns` changed. False, nothing changed, when the arrays do not agree with the counts.
+  bool OpenColumn(uint64_t index);
+  bool CloseColumn(uint64_t index);
   // Exchanges two lines' vertices and cells, with every stored reference to them.
   void SwapLine(uint64_t a, uint64_t b);
 
@@ -146,6 +152,8 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   void InterpolateVertex(uint64_t target, uint64_t from, uint64_t to, float t);
   // After a new line or column: its vertices join what their neighbours share.
   void JoinNewVertexSets(const uint64_t *newVertices, const uint64_t *previous, const uint64_t *next, uint64_t n);
+  // Whether every per-vertex and per-face array holds exactly the counts, the maps included.
+  bool ArraysAgree() const;
   // Whether the marked edges hold the pair, either way round.
   bool HasMarkedEdge(uint64_t first, uint64_t second) const;
   void WeldNewEnds(uint64_t previousFirst, uint64_t previousLast, uint64_t nextFirst, uint64_t nextLast,

@@ -122,7 +122,7 @@ class PatchBuilder {
     const uint64_t vertices = patch_.GetVertexCount();
     for (uint32_t k = 0; k < out_.channels.count; ++k) {
       const uint64_t map = out_.channels[k];
-      const bool present = map < patch_.weightMapCount && (map + 1) * vertices <= patch_.weightMaps.count;
+      const bool present = vertices != 0 && map < patch_.weightMapCount && map < patch_.weightMaps.count / vertices;
       out_.weights[static_cast<uint32_t>(i * out_.channels.count + k)] =
           present ? patch_.weightMaps[static_cast<uint32_t>(map * vertices + v)] : 0.0f;
     }

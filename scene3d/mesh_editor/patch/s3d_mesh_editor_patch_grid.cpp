@@ -166,10 +166,13 @@ void S3DMeshEditor::Patch::InsertColumn(uint64_t index, float t) {
       (weightMapCount != 0 && GetVertexCount() + l > UINT32_MAX / weightMapCount)) {
     return;
   }
-  for (uint64_t j = l; j-- > 0;) {
-    if (!InsertVertices(index + j * c, 1) || !InsertFaces(index + j * c, 1)) return;
+  // One pass when the arrays agree; line by line (as the single inserts define it) otherwise.
+  if (!OpenColumn(index)) {
+    for (uint64_t j = l; j-- > 0;) {
+      if (!InsertVertices(index + j * c, 1) || !InsertFaces(index + j * c, 1)) return;
+    }
+    columns = c + 1;
   }
-  columns = c + 1;
   if (c == 0) return;
   const uint64_t w = c + 1;
   const uint64_t p = index == 0 ? c : index - 1;
@@ -207,12 +210,176 @@ void S3DMeshEditor::Patch::RemoveColumn(uint64_t index) {
   bool valid = false;
   CheckedGridSize(valid);
   if (!valid || lines == 0 || columns < 2 || index >= columns) return;
-  for (uint64_t j = lines; j-- > 0;) {
-    RemoveVertices(index + j * columns, 1);
-    RemoveFaces(index + j * columns, 1);
+  if (!CloseColumn(index)) {
+    for (uint64_t j = lines; j-- > 0;) {
+      RemoveVertices(index + j * columns, 1);
+      RemoveFaces(index + j * columns, 1);
+    }
+    --columns;
   }
-  --columns;
   DeleteSetsBelowTwoMembers();
+}
+
+bool S3DMeshEditor::Patch::ArraysAgree() const {
+  const uint64_t v = positions.count;
+  const uint64_t faces = GetGridSize() + triangles.count / 3;
+  // The map count is checked by division: a stored count near 2^64 must not wrap into agreement.
+  const bool mapsAgree = v == 0 ? weightMaps.count == 0 && weightMapCount <= UINT32_MAX
+                                : weightMaps.count % v == 0 && weightMaps.count / v == weightMapCount;
+  return normals.count == v && texCoords.count == v && colors.count == v && degenerateMap.GetCount() == v &&
+         mapsAgree && faceMaps.count == faces && faceNormals.count == faces &&
+         faceShifter.count == faces && triangles.count % 3 == 0;
+}
+
+namespace {
+
+// Opens one slot on every line at column `a` of a grid of c x l: old element e goes to map(e).
+template <class T, class Map>
+void OpenSlots(SSystem::SArray<T> &array, uint64_t count, uint64_t l, uint64_t a, uint64_t c, Map &&map, const T &fill) {
+  array.count = static_cast<uint32_t>(count + l);
+  for (uint64_t e = count; e-- > 0;) array.items[map(e)] = array.items[e];
+  for (uint64_t j = 0; j < l; ++j) array.items[j * (c + 1) + a] = fill;
+}
+
+// Closes the slots `drop` names, keeping the others in order.
+template <class T, class Drop>
+void CloseSlots(SSystem::SArray<T> &array, uint64_t first, uint64_t count, uint64_t write, Drop &&drop) {
+  for (uint64_t e = 0; e < count; ++e) {
+    if (!drop(e)) array.items[write++] = array.items[first + e];
+  }
+}
+
+}  // namespace
+
+bool S3DMeshEditor::Patch::OpenColumn(uint64_t index) {
+  bool valid = false;
+  const uint64_t grid = CheckedGridSize(valid);
+  const uint64_t c = columns, l = lines, v = GetVertexCount(), faces = GetFaceCount();
+  if (!valid || l == 0 || index > c || !ArraysAgree()) return false;
+  if (v + l > UINT32_MAX || faces + l > UINT32_MAX || (weightMapCount != 0 && v + l > UINT32_MAX / weightMapCount)) {
+    return false;
+  }
+  if (!positions.Reserve(v + l) || !normals.Reserve(v + l) || !texCoords.Reserve(v + l) || !colors.Reserve(v + l) ||
+      !weightMaps.Reserve(weightMapCount * (v + l)) || !faceNormals.Reserve(faces + l) || !faceMaps.Reserve(faces + l) ||
+      !faceShifter.Reserve(faces + l)) {
+    return false;
+  }
+  // Line j's cells from column `index` on, and everything past the grid, move up.
+  auto map = [&](uint64_t e) -> uint64_t {
+    if (e >= grid) return e + l;
+    return e + e / c + (e % c >= index ? 1 : 0);
+  };
+  OpenSlots(positions, v, l, index, c, map, Vector3{0, 0, 0});
+  OpenSlots(normals, v, l, index, c, map, Vector3{0, 0, 0});
+  OpenSlots(texCoords, v, l, index, c, map, TexCoord{0, 0});
+  OpenSlots(colors, v, l, index, c, map, kNewVertexColors);
+  OpenSlots(faceNormals, faces, l, index, c, map, Vector3{0, 0, 0});
+  OpenSlots(faceMaps, faces, l, index, c, map, uint8_t{1});
+  OpenSlots(faceShifter, faces, l, index, c, map, uint8_t{0});
+  // The maps spread from the last value of the last map down, so nothing is overwritten unread.
+  weightMaps.count = static_cast<uint32_t>(weightMapCount * (v + l));
+  for (uint64_t m = weightMapCount; m-- > 0;) {
+    for (uint64_t e = v; e-- > 0;) weightMaps.items[m * (v + l) + map(e)] = weightMaps.items[m * v + e];
+  }
+  for (uint64_t m = 0; m < weightMapCount; ++m) {
+    for (uint64_t j = 0; j < l; ++j) weightMaps.items[m * (v + l) + j * (c + 1) + index] = 0.0f;
+  }
+  degenerateMap.Resize(static_cast<uint32_t>(v + l));
+  for (uint64_t e = v; e-- > 0;) degenerateMap[static_cast<uint32_t>(map(e))] = degenerateMap[static_cast<uint32_t>(e)];
+  for (uint64_t j = 0; j < l; ++j) degenerateMap[static_cast<uint32_t>(j * (c + 1) + index)] = 0;
+
+  for (uint32_t i = 0; i < edges.GetCount(); ++i) {
+    edges[i].first = map(edges[i].first);
+    edges[i].second = map(edges[i].second);
+  }
+  degenerateSet.MapIndices(map);
+  for (uint32_t i = 0; i < triangles.count; ++i) triangles[i] = static_cast<uint32_t>(map(triangles[i]));
+  if (seamList != nullptr) {
+    const S3DMeshPatchBase *self = this;
+    for (uint32_t s = 0; s < seamList->GetLength(); ++s) {
+      S3DMeshSeam *seam = seamList->GetSeam(s);
+      if (seam == nullptr) continue;
+      for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
+        if (seam->points[p].patch == self) seam->points[p].vertex = map(seam->points[p].vertex);
+      }
+    }
+  }
+  columns = c + 1;
+  MarkChanged();
+  return true;
+}
+
+bool S3DMeshEditor::Patch::CloseColumn(uint64_t index) {
+  bool valid = false;
+  const uint64_t grid = CheckedGridSize(valid);
+  const uint64_t c = columns, l = lines, v = GetVertexCount(), faces = GetFaceCount();
+  if (!valid || l == 0 || c < 2 || index >= c || !ArraysAgree()) return false;
+  auto removed = [&](uint64_t e) { return e < grid && e % c == index; };
+  auto map = [&](uint64_t e) -> uint64_t {
+    if (e >= grid) return e - l;
+    return e - e / c - (e % c > index ? 1 : 0);
+  };
+  CloseSlots(positions, 0, v, 0, removed);
+  CloseSlots(normals, 0, v, 0, removed);
+  CloseSlots(texCoords, 0, v, 0, removed);
+  CloseSlots(colors, 0, v, 0, removed);
+  positions.count = normals.count = texCoords.count = colors.count = static_cast<uint32_t>(v - l);
+  for (uint64_t m = 0; m < weightMapCount; ++m) CloseSlots(weightMaps, m * v, v, m * (v - l), removed);
+  weightMaps.count = static_cast<uint32_t>(weightMapCount * (v - l));
+  uint32_t kept = 0;
+  for (uint32_t e = 0; e < v; ++e) {
+    if (!removed(e)) degenerateMap[kept++] = degenerateMap[e];
+  }
+  degenerateMap.Resize(kept);
+
+  kept = 0;
+  for (uint32_t i = 0; i < edges.GetCount(); ++i) {
+    const S3DMeshEdgeEntry edge = edges[i];
+    if (removed(edge.first) || removed(edge.second)) continue;
+    edges[kept++] = {map(edge.first), map(edge.second)};
+  }
+  edges.Resize(kept);
+  degenerateSet.FilterIndices(removed, map);
+  if (seamList != nullptr) {
+    const S3DMeshPatchBase *self = this;
+    for (uint32_t s = 0; s < seamList->GetLength(); ++s) {
+      S3DMeshSeam *seam = seamList->GetSeam(s);
+      if (seam == nullptr) continue;
+      uint32_t write = 0;
+      for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
+        S3DMeshSeamPoint point = seam->points[p];
+        if (point.patch == self) {
+          if (removed(point.vertex)) continue;
+          point.vertex = map(point.vertex);
+        }
+        seam->points[write++] = point;
+      }
+      seam->points.Resize(write);
+    }
+  }
+  // Triangles on the column go, with their faces; the cells of the column go too.
+  const uint64_t triangleCount = triangles.count / 3;
+  std::vector<bool> dropped(triangleCount, false);
+  uint32_t write = 0;
+  for (uint64_t t = 0; t < triangleCount; ++t) {
+    const uint32_t *corner = triangles.items + 3 * t;
+    if (removed(corner[0]) || removed(corner[1]) || removed(corner[2])) {
+      dropped[t] = true;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) triangles.items[write++] = static_cast<uint32_t>(map(corner[k]));
+  }
+  triangles.count = write;
+  auto faceGone = [&](uint64_t f) { return f < grid ? f % c == index : dropped[f - grid]; };
+  uint64_t keptFaces = 0;
+  for (uint64_t f = 0; f < faces; ++f) keptFaces += faceGone(f) ? 0 : 1;
+  CloseSlots(faceNormals, 0, faces, 0, faceGone);
+  CloseSlots(faceMaps, 0, faces, 0, faceGone);
+  CloseSlots(faceShifter, 0, faces, 0, faceGone);
+  faceNormals.count = faceMaps.count = faceShifter.count = static_cast<uint32_t>(keptFaces);
+  columns = c - 1;
+  MarkChanged();
+  return true;
 }
 
 void S3DMeshEditor::Patch::SwapLine(uint64_t a, uint64_t b) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -356,5 +358,124 @@ TEST(MeshEditorPatchGrid, BoundedRandomGridEditsKeepEveryInvariant) {
     }
     ASSERT_TRUE(PatchInvariantsHold(patch)) << "after step " << step;
     ASSERT_LE(patch.GetVertexCount(), 4000u);
+  }
+}
+
+namespace {
+
+// A small random patch: grid, free vertices, maps, face bytes, triangles, edges, sets.
+void RandomPatch(Patch &patch, std::mt19937 &random) {
+  auto below = [&](uint64_t n) { return n == 0 ? 0 : random() % n; };
+  patch.columns = 1 + below(5);
+  patch.lines = 1 + below(5);
+  patch.weightMapCount = below(3);
+  const uint64_t v = patch.columns * patch.lines + below(4);
+  ASSERT_TRUE(patch.InsertVertices(0, v));
+  const uint64_t triangles = below(5);
+  ASSERT_TRUE(patch.InsertFaces(0, patch.GetGridSize() + triangles));
+  for (uint64_t t = 0; t < 3 * triangles; ++t) patch.triangles.Add(static_cast<uint32_t>(below(v)));
+  for (uint32_t i = 0; i < v; ++i) {
+    patch.positions[i] = {static_cast<float>(random() % 100), static_cast<float>(i), 0.0f};
+    patch.colors[i].first = static_cast<uint32_t>(random());
+  }
+  for (uint32_t i = 0; i < patch.weightMaps.count; ++i) patch.weightMaps[i] = static_cast<float>(random() % 1000);
+  for (uint32_t f = 0; f < patch.GetFaceCount(); ++f) {
+    patch.faceMaps[f] = static_cast<uint8_t>(random());
+    patch.faceShifter[f] = static_cast<uint8_t>(random());
+    patch.faceNormals[f].x = static_cast<float>(f);
+  }
+  for (uint64_t e = below(4); e-- > 0;) patch.edges.Append({below(v), below(v)});
+  std::sort(patch.edges.Data(), patch.edges.Data() + patch.edges.GetCount(),
+            [](const auto &x, const auto &y) { return x.first != y.first ? x.first < y.first : x.second < y.second; });
+  for (int s = 0; s < 3; ++s) {
+    std::vector<uint32_t> members;
+    for (uint64_t k = 2 + below(3); k-- > 0;) {
+      const uint32_t m = static_cast<uint32_t>(below(v));
+      if (std::find(members.begin(), members.end(), m) == members.end()) members.push_back(m);
+    }
+    patch.ShrinkPoints(static_cast<uint32_t>(s), members.data(), members.size());
+  }
+}
+
+template <class T>
+::testing::AssertionResult SameArray(const char *what, const SSystem::SArray<T> &a, const SSystem::SArray<T> &b) {
+  if (a.count != b.count) return ::testing::AssertionFailure() << what << ": " << a.count << " against " << b.count;
+  if (a.count != 0 && std::memcmp(a.items, b.items, sizeof(T) * a.count) != 0) return ::testing::AssertionFailure() << what;
+  return ::testing::AssertionSuccess();
+}
+
+template <class T>
+::testing::AssertionResult SameArray(const char *what, const MovenaGL::S3DMeshArray<T> &a, const MovenaGL::S3DMeshArray<T> &b) {
+  if (a.GetCount() != b.GetCount()) return ::testing::AssertionFailure() << what << ": " << a.GetCount() << " against " << b.GetCount();
+  if (a.GetCount() != 0 && std::memcmp(a.Data(), b.Data(), sizeof(T) * a.GetCount()) != 0) return ::testing::AssertionFailure() << what;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SamePatch(const Patch &a, const Patch &b) {
+  if (a.columns != b.columns || a.lines != b.lines) return ::testing::AssertionFailure() << "grid";
+  for (auto result : {SameArray("positions", a.positions, b.positions), SameArray("normals", a.normals, b.normals),
+                      SameArray("coordinates", a.texCoords, b.texCoords), SameArray("colours", a.colors, b.colors),
+                      SameArray("maps", a.weightMaps, b.weightMaps), SameArray("face normals", a.faceNormals, b.faceNormals),
+                      SameArray("face maps", a.faceMaps, b.faceMaps), SameArray("shifters", a.faceShifter, b.faceShifter),
+                      SameArray("triangles", a.triangles, b.triangles), SameArray("set map", a.degenerateMap, b.degenerateMap),
+                      SameArray("set records", a.degenerateSet.Records(), b.degenerateSet.Records()),
+                      SameArray("set pool", a.degenerateSet.Pool(), b.degenerateSet.Pool())}) {
+    if (!result) return result;
+  }
+  if (a.edges.GetCount() != b.edges.GetCount()) return ::testing::AssertionFailure() << "edge count";
+  for (uint32_t i = 0; i < a.edges.GetCount(); ++i) {
+    if (a.edges[i].first != b.edges[i].first || a.edges[i].second != b.edges[i].second) return ::testing::AssertionFailure() << "edge " << i;
+  }
+  const auto &sa = a.seamList->GetSeam(0)->points, &sb = b.seamList->GetSeam(0)->points;
+  if (sa.GetCount() != sb.GetCount()) return ::testing::AssertionFailure() << "seam points";
+  for (uint32_t i = 0; i < sa.GetCount(); ++i) {
+    if (sa[i].vertex != sb[i].vertex || (sa[i].patch == &a) != (sb[i].patch == &b)) return ::testing::AssertionFailure() << "seam point " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Opening or closing a column in one pass gives what a vertex and a face on each line, one at
+// a time from the last line up, give.
+TEST(MeshEditorPatchGrid, AColumnInOnePassIsTheLineByLineEdit) {
+  std::mt19937 random(1040);
+  Patch other;
+  for (int round = 0; round < 300; ++round) {
+    const bool open = round % 2 == 0;
+    MovenaGL::S3DMeshSeamList fastSeams, slowSeams;
+    fastSeams.Append(std::make_unique<MovenaGL::S3DMeshSeam>());
+    slowSeams.Append(std::make_unique<MovenaGL::S3DMeshSeam>());
+    Patch fast, slow;
+    fast.seamList = &fastSeams;
+    slow.seamList = &slowSeams;
+    RandomPatch(fast, random);
+    ASSERT_TRUE(slow.CopyFrom(fast));
+    for (int k = 0; k < 4; ++k) {
+      const uint64_t vertex = random() % (fast.GetVertexCount() + 2);  // now and then past the end
+      const bool mine = random() % 3 != 0;
+      fastSeams.GetSeam(0)->points.Append({mine ? &fast : &other, vertex});
+      slowSeams.GetSeam(0)->points.Append({mine ? &slow : &other, vertex});
+    }
+    const uint64_t c = fast.columns, l = fast.lines;
+    const uint64_t index = random() % (open ? c + 1 : c);
+    if (open) {
+      ASSERT_TRUE(fast.OpenColumn(index));
+      for (uint64_t j = l; j-- > 0;) {
+        ASSERT_TRUE(slow.InsertVertices(index + j * c, 1));
+        ASSERT_TRUE(slow.InsertFaces(index + j * c, 1));
+      }
+      slow.columns = c + 1;
+    } else {
+      ASSERT_EQ(fast.CloseColumn(index), c >= 2);
+      if (c < 2) continue;
+      for (uint64_t j = l; j-- > 0;) {
+        slow.RemoveVertices(index + j * c, 1);
+        slow.RemoveFaces(index + j * c, 1);
+      }
+      slow.columns = c - 1;
+    }
+    ASSERT_TRUE(SamePatch(fast, slow)) << "round " << round << (open ? ", open " : ", close ") << index << " of " << c << " x " << l;
+    EXPECT_EQ(fast.geometryChanged + fast.faceMapsChanged + fast.changed, 3);
   }
 }
