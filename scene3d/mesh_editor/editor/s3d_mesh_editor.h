@@ -77,6 +77,8 @@ class S3DMeshEditor : public BSLObject {
   void RemovePatchAt(uint64_t index);
   void RemoveAllPatches();
 
+  // When marked: every patch's normals and used vertices, then the seams welded.
+  virtual void UpdateMesh(const BuildOptions &options);
   // A new map of zeros in every patch at min(index, count), named from 4-byte characters
   // (null-terminated). False, nothing changed, when a patch could not hold it.
   virtual bool InsertWeightMap(uint64_t index, const char32_t *name);
@@ -100,8 +102,6 @@ class S3DMeshEditor : public BSLObject {
   // Dissolves the point's set and deletes the first seam holding it.
   void UntiShrinkPoints(const PatchPoint &point);
 
-  // When marked: every patch's normals and used vertices, then the seams welded.
-  virtual void UpdateMesh(const BuildOptions &options);
   // Each seam's points take their mean position; their normals the mean normal, with bit 2 of
   // `flags` only those within angle / 2 degrees of it.
   void WeldSeams(uint32_t flags, float angle);

@@ -479,3 +479,16 @@ TEST(MeshEditorPatchGrid, AColumnInOnePassIsTheLineByLineEdit) {
     EXPECT_EQ(fast.geometryChanged + fast.faceMapsChanged + fast.changed, 3);
   }
 }
+
+TEST(MeshEditorPatchGrid, AStoredMapCountFarPastTheValuesDoesNotStallAColumnEdit) {
+  // 2^63 maps of six vertices wrap to 0 values in 64 bits: the count must not pass as agreeing.
+  Patch patch;
+  MakeGrid(patch, 3, 2);
+  patch.weightMaps.count = 0;
+  patch.weightMapCount = uint64_t{1} << 63;
+  patch.RemoveColumn(0);
+  EXPECT_EQ(patch.columns, 2u);
+  EXPECT_EQ(patch.GetVertexCount(), 4u);
+  patch.InsertColumn(0, 0.5f);  // refused by the vertex insert: maps the values do not bear out
+  EXPECT_EQ(patch.GetVertexCount(), 4u);
+}
