@@ -145,14 +145,17 @@ void S3DMeshEditor::Patch::InsertLine(uint64_t index, float t) {
   if (source < l + 1) {
     for (uint64_t i = 0; i < c; ++i) faceMaps[static_cast<uint32_t>(at + i)] = faceMaps[static_cast<uint32_t>(source * c + i)];
   }
-  if (p == n || p == index || n == index) return;
-  std::vector<uint64_t> added(c), previous(c), next(c);
-  for (uint64_t i = 0; i < c; ++i) {
-    added[i] = at + i;
-    previous[i] = p * c + i;
-    next[i] = n * c + i;
+  // Sets reach over the new line only between three different lines; the ends are welded
+  // even between two.
+  if (p != n && p != index && n != index) {
+    std::vector<uint64_t> added(c), previous(c), next(c);
+    for (uint64_t i = 0; i < c; ++i) {
+      added[i] = at + i;
+      previous[i] = p * c + i;
+      next[i] = n * c + i;
+    }
+    JoinNewVertexSets(added.data(), previous.data(), next.data(), c);
   }
-  JoinNewVertexSets(added.data(), previous.data(), next.data(), c);
   WeldNewEnds(p * c, p * c + c - 1, n * c, n * c + c - 1, at, at + c - 1);
 }
 
@@ -184,14 +187,15 @@ void S3DMeshEditor::Patch::InsertColumn(uint64_t index, float t) {
       faceMaps[static_cast<uint32_t>(j * w + index)] = faceMaps[static_cast<uint32_t>(j * w + source)];
     }
   }
-  if (p == n || p == index || n == index) return;
-  std::vector<uint64_t> added(l), previous(l), next(l);
-  for (uint64_t j = 0; j < l; ++j) {
-    added[j] = j * w + index;
-    previous[j] = j * w + p;
-    next[j] = j * w + n;
+  if (p != n && p != index && n != index) {
+    std::vector<uint64_t> added(l), previous(l), next(l);
+    for (uint64_t j = 0; j < l; ++j) {
+      added[j] = j * w + index;
+      previous[j] = j * w + p;
+      next[j] = j * w + n;
+    }
+    JoinNewVertexSets(added.data(), previous.data(), next.data(), l);
   }
-  JoinNewVertexSets(added.data(), previous.data(), next.data(), l);
   const uint64_t last = (l - 1) * w;
   WeldNewEnds(p, last + p, n, last + n, index, last + index);
 }

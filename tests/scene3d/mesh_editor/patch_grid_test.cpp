@@ -155,6 +155,15 @@ TEST(MeshEditorPatchGrid, NewLinesJoinTheSetsTheirNeighboursShare) {
     EXPECT_EQ(Members(patch, patch.degenerateMap[9] - 1), (std::vector<uint32_t>{9, 11}));
     EXPECT_EQ(patch.degenerateMap[10], 0u);
   }
+  {  // a single line welded end to end: the line added after it, between it and itself, too
+    Patch patch;
+    MakeGrid(patch, 3, 1);
+    Set(patch, {0, 2});
+    patch.InsertLine(1, 0.5f);
+    ASSERT_TRUE(PatchInvariantsHold(patch));
+    ASSERT_EQ(patch.degenerateSet.GetListCount(), 2u);
+    EXPECT_EQ(Members(patch, 1), (std::vector<uint32_t>{3, 5}));
+  }
   {  // the same for a column between welded first and last lines
     Patch patch;
     MakeGrid(patch, 3, 3);
