@@ -47,22 +47,34 @@ uint32_t S3DMeshEditor::Patch::SetNumberOf(uint64_t vertex) const {
 }
 
 void S3DMeshEditor::Patch::DeleteSetsBelowTwoMembers() {
-  uint32_t s = 0;
-  while (s < degenerateSet.GetListCount()) {
-    if (degenerateSet.GetList(s).length >= 2) {
-      ++s;
-      continue;
-    }
-    const uint32_t number = s + 1;
-    for (uint32_t i = 0; i < degenerateMap.GetCount(); ++i) {
-      if (degenerateMap[i] == number) {
-        degenerateMap[i] = 0;
-      } else if (degenerateMap[i] > number) {
-        --degenerateMap[i];
-      }
-    }
-    degenerateSet.RemoveList(s);
+  // All at once: a column removal may leave a set of every line with one member, and deleting
+  // them one by one would walk the whole map once a set.
+  const uint32_t sets = degenerateSet.GetListCount();
+  std::vector<uint32_t> renumbered(sets + 1, 0);
+  uint32_t kept = 0;
+  for (uint32_t s = 0; s < sets; ++s) {
+    if (degenerateSet.GetList(s).length >= 2) renumbered[s + 1] = ++kept;
   }
+  if (kept == sets) return;
+  const uint32_t deleted = sets - kept;
+  for (uint32_t i = 0; i < degenerateMap.GetCount(); ++i) {
+    const uint32_t number = degenerateMap[i];
+    // A number past the sets names none; it moves down past every deleted set, as one by one.
+    degenerateMap[i] = number <= sets ? renumbered[number] : number - deleted;
+  }
+  S3DMeshIndexListSet rebuilt;
+  const auto &pool = degenerateSet.Pool();
+  std::vector<uint32_t> members;
+  for (uint32_t s = 0; s < sets; ++s) {
+    const S3DMeshIndexListEntry entry = degenerateSet.GetList(s);
+    if (entry.length < 2) continue;
+    members.clear();
+    for (uint64_t k = entry.offset; k < uint64_t{entry.offset} + entry.length && k < pool.GetCount(); ++k) {
+      members.push_back(pool[static_cast<uint32_t>(k)]);
+    }
+    rebuilt.AppendList(entry.pointFlag, members.data(), static_cast<uint32_t>(members.size()));
+  }
+  degenerateSet.Assign(rebuilt);
 }
 
 void S3DMeshEditor::Patch::InterpolateVertex(uint64_t target, uint64_t from, uint64_t to, float t) {

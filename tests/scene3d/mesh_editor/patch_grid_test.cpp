@@ -196,6 +196,23 @@ TEST(MeshEditorPatchGrid, RemovalsDropTheSetsLeftWithFewerThanTwoMembers) {
   ASSERT_EQ(patch.degenerateSet.GetListCount(), 1u);
   EXPECT_EQ(Members(patch, 0), (std::vector<uint32_t>{0, 2}));
   EXPECT_EQ(patch.degenerateMap[0], 1u);
+
+  // A lathe welded line by line loses a member of every line's set at once; the set between
+  // them stays, numbered first.
+  Patch lathe;
+  MakeGrid(lathe, 3, 4);
+  Set(lathe, {0, 2}, 1);
+  Set(lathe, {3, 5}, 1);
+  Set(lathe, {4, 7}, 6);
+  Set(lathe, {6, 8}, 1);
+  Set(lathe, {9, 11}, 1);
+  lathe.RemoveColumn(0);
+  ASSERT_TRUE(PatchInvariantsHold(lathe));
+  ASSERT_EQ(lathe.degenerateSet.GetListCount(), 1u);
+  EXPECT_EQ(Members(lathe, 0), (std::vector<uint32_t>{2, 4}));
+  EXPECT_EQ(lathe.degenerateSet.GetList(0).pointFlag, 6u);
+  EXPECT_EQ(lathe.degenerateMap[2], 1u);
+  EXPECT_EQ(lathe.degenerateMap[1], 0u);
 }
 
 TEST(MeshEditorPatchGrid, RemovingAColumnTakesTheFacesOfItsOwnTriangles) {
