@@ -98,18 +98,56 @@ void S3DMeshEditor::Patch::InterpolateVertex(uint64_t target, uint64_t from, uin
 
 void S3DMeshEditor::Patch::JoinNewVertexSets(const uint64_t *newVertices, const uint64_t *previous,
                                              const uint64_t *next, uint64_t n) {
-  std::vector<uint32_t> list;
+  // A new vertex joins the set its two neighbours share; the set is made again with it, last.
+  // One join after another would dissolve and renumber the whole map each time (a lathe welded
+  // line by line joins on every line), so the outcome is laid out at once: the sets no vertex
+  // joined keep their order, then the joined ones in the order of their last join, each with
+  // its members followed by the vertices that joined it.
+  const uint32_t sets = degenerateSet.GetListCount();
+  std::vector<std::vector<uint32_t>> joining(sets);
+  std::vector<uint64_t> lastJoin(sets, 0);
+  uint64_t joins = 0;
   for (uint64_t i = 0; i < n; ++i) {
     const uint32_t shared = SetNumberOf(previous[i]);
     if (SetNumberOf(newVertices[i]) != 0 || shared == 0 || SetNumberOf(next[i]) != shared) continue;
-    const S3DMeshIndexListEntry entry = degenerateSet.GetList(shared - 1);
-    list.clear();
-    for (uint64_t k = entry.offset; k < uint64_t{entry.offset} + entry.length && k < degenerateSet.Pool().GetCount(); ++k) {
-      list.push_back(degenerateSet.Pool()[static_cast<uint32_t>(k)]);
-    }
-    list.push_back(static_cast<uint32_t>(newVertices[i]));
-    ShrinkPoints(entry.pointFlag, list.data(), list.size());
+    joining[shared - 1].push_back(static_cast<uint32_t>(newVertices[i]));
+    lastJoin[shared - 1] = ++joins;
   }
+  if (joins == 0) return;
+  std::vector<uint32_t> order;
+  for (uint32_t s = 0; s < sets; ++s) {
+    if (lastJoin[s] == 0) order.push_back(s);
+  }
+  const size_t untouched = order.size();
+  for (uint32_t s = 0; s < sets; ++s) {
+    if (lastJoin[s] != 0) order.push_back(s);
+  }
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(untouched), order.end(),
+            [&](uint32_t a, uint32_t b) { return lastJoin[a] < lastJoin[b]; });
+  std::vector<uint32_t> renumbered(sets + 1, 0);
+  S3DMeshIndexListSet rebuilt;
+  const auto &pool = degenerateSet.Pool();
+  std::vector<uint32_t> members;
+  for (size_t place = 0; place < order.size(); ++place) {
+    const uint32_t s = order[place];
+    const S3DMeshIndexListEntry entry = degenerateSet.GetList(s);
+    members.clear();
+    for (uint64_t k = entry.offset; k < uint64_t{entry.offset} + entry.length && k < pool.GetCount(); ++k) {
+      members.push_back(pool[static_cast<uint32_t>(k)]);
+    }
+    members.insert(members.end(), joining[s].begin(), joining[s].end());
+    rebuilt.AppendList(entry.pointFlag, members.data(), static_cast<uint32_t>(members.size()));
+    renumbered[s + 1] = static_cast<uint32_t>(place + 1);
+  }
+  for (uint32_t i = 0; i < degenerateMap.GetCount(); ++i) {
+    const uint32_t number = degenerateMap[i];
+    degenerateMap[i] = number <= sets ? renumbered[number] : 0;
+  }
+  for (uint32_t s = 0; s < sets; ++s) {
+    for (const uint32_t v : joining[s]) degenerateMap[v] = renumbered[s + 1];
+  }
+  degenerateSet.Assign(rebuilt);
+  geometryChanged = changed = 1;
 }
 
 void S3DMeshEditor::Patch::WeldNewEnds(uint64_t previousFirst, uint64_t previousLast, uint64_t nextFirst,

@@ -518,3 +518,59 @@ TEST(MeshEditorPatchGrid, AStoredMapCountFarPastTheValuesDoesNotStallAColumnEdit
   patch.InsertColumn(0, 0.5f);  // refused by the vertex insert: maps the values do not bear out
   EXPECT_EQ(patch.GetVertexCount(), 4u);
 }
+
+// The sets a new column's vertices join come out as joining them one at a time gives: each
+// join makes the shared set again, last, with the new vertex behind its members.
+TEST(MeshEditorPatchGrid, ANewColumnJoinsItsSetsAsOneJoinAfterAnotherWould) {
+  std::mt19937 random(1041);
+  auto number = [](const Patch &patch, uint64_t v) -> uint32_t {
+    const uint32_t k = patch.degenerateMap[static_cast<uint32_t>(v)];
+    return k != 0 && k - 1 < patch.degenerateSet.GetListCount() ? k : 0;
+  };
+  int joinedRounds = 0;
+  for (int round = 0; round < 300; ++round) {
+    Patch fast;
+    RandomPatch(fast, random);
+    const uint64_t c = fast.columns, l = fast.lines;
+    if (c < 2) continue;
+    const uint64_t index = random() % (c + 1);
+    const uint64_t w = c + 1, p = index == 0 ? c : index - 1, n = index + 1 == w ? 0 : index + 1;
+    // Neighbours sharing sets on some lines, numbered in the grid after the insertion.
+    auto old = [&](uint64_t j, uint64_t column) { return j * c + (column > index ? column - 1 : column); };
+    for (uint64_t j = 0; j < l; ++j) {
+      if (random() % 2 == 0) continue;
+      const uint32_t members[] = {static_cast<uint32_t>(old(j, p)), static_cast<uint32_t>(old(j, n)),
+                                  static_cast<uint32_t>(old((j + 1) % l, p))};
+      fast.ShrinkPoints(static_cast<uint32_t>(j), members, random() % 2 == 0 || l == 1 ? 2 : 3);
+    }
+    Patch slow;
+    ASSERT_TRUE(slow.CopyFrom(fast));
+    fast.InsertColumn(index, 0.5f);
+    ASSERT_TRUE(slow.OpenColumn(index));
+    bool joined = false;
+    if (p != n && p != index && n != index) {
+      for (uint64_t j = 0; j < l; ++j) {
+        const uint32_t shared = number(slow, j * w + p);
+        if (number(slow, j * w + index) != 0 || shared == 0 || number(slow, j * w + n) != shared) continue;
+        const auto &entry = slow.degenerateSet.GetList(shared - 1);
+        std::vector<uint32_t> list(slow.degenerateSet.Pool().Data() + entry.offset,
+                                   slow.degenerateSet.Pool().Data() + entry.offset + entry.length);
+        list.push_back(static_cast<uint32_t>(j * w + index));
+        ASSERT_NE(slow.ShrinkPoints(entry.pointFlag, list.data(), list.size()), 0u);
+        joined = true;
+      }
+    }
+    // The ends' weld comes after; rounds where it applies are not this test's.
+    const uint64_t last = (l - 1) * w;
+    if ((number(slow, p) != 0 && number(slow, p) == number(slow, last + p)) &&
+        (number(slow, n) != 0 && number(slow, n) == number(slow, last + n))) {
+      continue;
+    }
+    joinedRounds += joined ? 1 : 0;
+    ASSERT_TRUE(PatchInvariantsHold(fast)) << "round " << round;
+    ASSERT_TRUE(SameArray("set map", fast.degenerateMap, slow.degenerateMap)) << "round " << round;
+    ASSERT_TRUE(SameArray("set records", fast.degenerateSet.Records(), slow.degenerateSet.Records())) << "round " << round;
+    ASSERT_TRUE(SameArray("set pool", fast.degenerateSet.Pool(), slow.degenerateSet.Pool())) << "round " << round;
+  }
+  EXPECT_GT(joinedRounds, 30);
+}
