@@ -1,5 +1,6 @@
 // The editor's update: every patch's derived data, then the seams welded.
 #include <cmath>
+#include <unordered_map>
 
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
@@ -58,13 +59,20 @@ void S3DMeshEditor::UpdateMesh(const BuildOptions &options) {
 void S3DMeshEditor::WeldSeams(uint32_t flags, float angle) {
   const float threshold =
       (flags & kEdgeByAngle) != 0 ? static_cast<float>(std::cos(static_cast<double>(angle) * kHalfDegreeToRadians)) : -1.0f;
+  // Points name patches by address; looked up once each, not by walking the list per point.
+  std::unordered_map<const S3DMeshPatchBase *, Patch *> owners;
+  for (uint32_t i = 0; i < patches.count; ++i) owners.emplace(patches.items[i], patches.items[i]);
+  auto find = [&owners](const S3DMeshPatchBase *patch) -> Patch * {
+    const auto found = owners.find(patch);
+    return found != owners.end() ? found->second : nullptr;
+  };
   for (uint32_t s = 0; s < seams.GetLength(); ++s) {
     const S3DMeshSeam *seam = seams.GetSeam(s);
     if (seam == nullptr || (seam->pointFlag & kSeamNotWelded) != 0 || seam->points.GetCount() == 0) continue;
     Vector3 position{0, 0, 0}, normal{0, 0, 0};
     uint32_t counted = 0;
     for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
-      const Patch *patch = FindPatch(seam->points[p].patch);
+      const Patch *patch = find(seam->points[p].patch);
       const uint64_t v = seam->points[p].vertex;
       if (patch == nullptr || v >= patch->GetVertexCount()) continue;
       const Vector3 &at = patch->positions[static_cast<uint32_t>(v)];
@@ -79,7 +87,7 @@ void S3DMeshEditor::WeldSeams(uint32_t flags, float angle) {
     // Over the points welded: a point of another editor or past its vertices has no place.
     const Vector3 average{position.x / counted, position.y / counted, position.z / counted};
     for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
-      Patch *patch = FindPatch(seam->points[p].patch);
+      Patch *patch = find(seam->points[p].patch);
       const uint64_t v = seam->points[p].vertex;
       if (patch == nullptr || v >= patch->GetVertexCount()) continue;
       ForPoint(*patch, v, [&](uint32_t member) { patch->positions[member] = average; });
