@@ -106,6 +106,17 @@ void S3DMeshIndexListSet::RemoveIndexRange(uint64_t first, uint32_t n) {
   pool_.Resize(write);
 }
 
+void S3DMeshIndexListSet::ExchangeIndexRanges(uint64_t first, uint64_t other, uint64_t n) {
+  for (uint32_t i = 0; i < pool_.GetCount(); ++i) {
+    const uint64_t index = pool_[i];
+    if (index >= first && index < first + n) {
+      pool_[i] = static_cast<uint32_t>(index - first + other);
+    } else if (index >= other && index < other + n) {
+      pool_[i] = static_cast<uint32_t>(index - other + first);
+    }
+  }
+}
+
 bool S3DMeshIndexListSet::ListHolds(uint32_t list, uint64_t index) const {
   if (list >= records_.GetCount()) return false;
   const S3DMeshIndexListEntry &entry = records_[list];

@@ -37,6 +37,37 @@ class S3DMeshIndexListSet {
   // Drops the pooled indices in [first, first + n) and lowers those above by n; the runs are
   // laid out again from the front in list order, emptied lists stay.
   void RemoveIndexRange(uint64_t first, uint32_t n);
+  // Every pooled index i becomes map(i); the map must keep the indices' order.
+  template <class Map>
+  void MapIndices(Map &&map) {
+    for (uint32_t i = 0; i < pool_.GetCount(); ++i) pool_[i] = static_cast<uint32_t>(map(pool_[i]));
+  }
+  // Drops the pooled indices `drop` names and maps the others; the runs are laid out again
+  // from the front in list order, as RemoveIndexRange does.
+  template <class Drop, class Map>
+  void FilterIndices(Drop &&drop, Map &&map) {
+    const S3DMeshArray<uint32_t> old = pool_;
+    uint32_t write = 0;
+    for (uint32_t list = 0; list < records_.GetCount(); ++list) {
+      S3DMeshIndexListEntry &entry = records_[list];
+      const uint64_t end = uint64_t{entry.offset} + entry.length;
+      const uint32_t start = write;
+      for (uint64_t i = entry.offset; i < end && i < old.GetCount(); ++i) {
+        const uint32_t index = old[static_cast<uint32_t>(i)];
+        if (!drop(index)) pool_[write++] = static_cast<uint32_t>(map(index));
+      }
+      entry.offset = start;
+      entry.length = write - start;
+    }
+    pool_.Resize(write);
+  }
+  // Pooled indices in [first, first + n) and [other, other + n) trade places: each rises or
+  // falls by other - first. The two ranges must not overlap.
+  void ExchangeIndexRanges(uint64_t first, uint64_t other, uint64_t n);
+  // The list's flag word; a list that does not exist is left alone.
+  void SetListFlag(uint32_t list, uint32_t pointFlag) {
+    if (list < records_.GetCount()) records_[list].pointFlag = pointFlag;
+  }
   // Whether list `list` holds `index`; false for a list that does not exist.
   bool ListHolds(uint32_t list, uint64_t index) const;
   const S3DMeshArray<S3DMeshIndexListEntry> &Records() const { return records_; }

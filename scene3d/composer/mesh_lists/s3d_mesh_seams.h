@@ -39,6 +39,10 @@ class S3DMeshSeamList {
   S3DMeshSeam *GetSeam(uint32_t slot) const { return slot < seams_.size() ? seams_[slot].get() : nullptr; }
   void SetSeam(uint32_t slot, std::unique_ptr<S3DMeshSeam> seam);
   void Append(std::unique_ptr<S3DMeshSeam> seam) { seams_.push_back(std::move(seam)); }
+  // Frees the seam of the slot and closes the gap; a slot past the end does nothing.
+  void RemoveAt(uint32_t slot) {
+    if (slot < seams_.size()) seams_.erase(seams_.begin() + slot);
+  }
   // Shorter: the seams past the end are freed; longer: empty slots.
   void Resize(uint32_t length);
   // Deep copies of the source's seams; a slot empty there keeps what this list held.

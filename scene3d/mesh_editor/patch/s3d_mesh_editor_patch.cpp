@@ -40,13 +40,17 @@ void RemovePatchRange(S3DMeshArray<T> &array, uint64_t first, uint64_t n) {
   array.Erase(static_cast<uint32_t>(first), static_cast<uint32_t>(std::min<uint64_t>(n, array.GetCount() - first)));
 }
 
-// The per-face array with the faces of the dropped triangles taken out; grid faces stay.
+// The per-face array with the faces of the dropped triangles taken out. The triangles' faces
+// are the last `triangleCount` of the array: a column removal takes out cells line by line, so
+// while it runs the grid's cells number fewer than columns x lines.
 template <class T>
-void DropPatchTriangleFaces(SSystem::SArray<T> &array, uint64_t gridSize, const std::vector<bool> &dropped) {
-  if (array.count <= gridSize) return;
-  uint32_t write = static_cast<uint32_t>(gridSize);
+void DropPatchTriangleFaces(SSystem::SArray<T> &array, uint64_t gridSize, uint64_t triangleCount,
+                            const std::vector<bool> &dropped) {
+  const uint64_t base = array.count >= triangleCount ? array.count - triangleCount : gridSize;
+  if (array.count <= base) return;
+  uint32_t write = static_cast<uint32_t>(base);
   for (uint32_t read = write; read < array.count; ++read) {
-    const uint64_t t = read - gridSize;
+    const uint64_t t = read - base;
     if (t < dropped.size() && dropped[t]) continue;
     array.items[write++] = array.items[read];
   }
@@ -194,9 +198,9 @@ void S3DMeshEditor::Patch::RemoveVertices(uint64_t first, uint64_t count) {
   triangles.count = write;
   if (!anyDropped) return;
   const uint64_t grid = GetGridSize();
-  DropPatchTriangleFaces(faceNormals, grid, dropped);
-  DropPatchTriangleFaces(faceMaps, grid, dropped);
-  DropPatchTriangleFaces(faceShifter, grid, dropped);
+  DropPatchTriangleFaces(faceNormals, grid, triangleCount, dropped);
+  DropPatchTriangleFaces(faceMaps, grid, triangleCount, dropped);
+  DropPatchTriangleFaces(faceShifter, grid, triangleCount, dropped);
 }
 
 bool S3DMeshEditor::Patch::InsertFaces(uint64_t index, uint64_t count) {

@@ -84,6 +84,38 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   // pool order; false when it is in no set or its set is empty.
   bool CollectDegeneratedPoints(uint64_t vertex, SSystem::SArray<PatchPoint> &points) const;
 
+  // Grid edits by whole lines and columns. A new line or column at `index` (0 to the count) is
+  // interpolated by t between its neighbours, wrapping at the grid's ends whatever the flags,
+  // copies the face maps of a neighbouring line or column and joins the sets its neighbours
+  // share. A removal drops the sets left with fewer than two members. An index out of range,
+  // a grid too small to lose one, or a grid larger than the vertices leaves everything as it
+  // was, the change flags included.
+  void InsertLine(uint64_t index, float t);
+  void InsertColumn(uint64_t index, float t);
+  void RemoveLine(uint64_t index);
+  void RemoveColumn(uint64_t index);
+  // The vertex and face work of InsertColumn and RemoveColumn in one pass: a vertex and a cell
+  // on every line opened at column `index` (as InsertVertices and InsertFaces open them) or
+  // closed (as RemoveVertices and RemoveFaces close them), every stored index renumbered and
+  // `columns` changed. False, nothing changed, when the arrays do not agree with the counts.
+  bool OpenColumn(uint64_t index);
+  bool CloseColumn(uint64_t index);
+  // Exchanges two lines' vertices and cells, with every stored reference to them.
+  void SwapLine(uint64_t a, uint64_t b);
+
+  // Face normals (when the geometry changed) and vertex normals; nothing with fixed normals.
+  void ComputeNormals();
+  // The grid vertices that touch a face, when the face maps changed.
+  void UpdateUsedVertices();
+
+  // The drawable quads of the grid, after ComputeNormals and UpdateUsedVertices: the shared
+  // used vertices; those indexed by quads; those split along creases and marked edges; or four
+  // vertices of its own to each cell. Derived data that does not describe the grid gives none.
+  void FillUsedVertices(PatchTessellation &output) const;
+  void BuildQuadIndices(PatchTessellation &output, const BuildOptions &options) const;
+  void BuildSmoothMesh(PatchTessellation &output, const BuildOptions &options) const;
+  void BuildFlatQuads(PatchTessellation &output, const BuildOptions &options) const;
+
   S3DMeshSeamList *seamList = nullptr;       // the editor's; not owned
   S3DMeshDataBlockList::Block *dataBlock = nullptr;  // last written for this patch; not owned
   SSystem::SString name;
@@ -110,6 +142,22 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
 
  private:
   void MarkChanged() { geometryChanged = faceMapsChanged = changed = 1; }
+  // The grid's size when the vertices and faces hold it, else 0 with `valid` false.
+  uint64_t CheckedGridSize(bool &valid) const;
+  // Deletes every set of fewer than two members, renumbering the map.
+  void DeleteSetsBelowTwoMembers();
+  // The number of the set holding `vertex` (1 + its index), 0 for none or a stale number.
+  uint32_t SetNumberOf(uint64_t vertex) const;
+  // Vertex `target` becomes the blend of `from` and `to` by t (normal zero).
+  void InterpolateVertex(uint64_t target, uint64_t from, uint64_t to, float t);
+  // After a new line or column: its vertices join what their neighbours share.
+  void JoinNewVertexSets(const uint64_t *newVertices, const uint64_t *previous, const uint64_t *next, uint64_t n);
+  // Whether every per-vertex and per-face array holds exactly the counts, the maps included.
+  bool ArraysAgree() const;
+  // Whether the marked edges hold the pair, either way round.
+  bool HasMarkedEdge(uint64_t first, uint64_t second) const;
+  void WeldNewEnds(uint64_t previousFirst, uint64_t previousLast, uint64_t nextFirst, uint64_t nextLast,
+                   uint64_t newFirst, uint64_t newLast);
 };
 
 }  // namespace MovenaGL

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 
 namespace mesh_editor_test {
@@ -59,6 +60,29 @@ inline ::testing::AssertionResult PatchInvariantsHold(const MovenaGL::S3DMeshEdi
           return ::testing::AssertionFailure() << "seam " << s << " point past the vertices";
         }
       }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every patch's own rules, plus: each names the editor's seams and keeps its map count; every
+// seam point names a patch of the editor, below its vertices.
+inline ::testing::AssertionResult EditorInvariantsHold(const MovenaGL::S3DMeshEditor &editor) {
+  if (editor.weightMapInfos.count != editor.weightMapNames.count) return ::testing::AssertionFailure() << "map records";
+  for (uint32_t i = 0; i < editor.patches.count; ++i) {
+    const MovenaGL::S3DMeshEditor::Patch &patch = *editor.patches.items[i];
+    if (patch.seamList != &editor.seams) return ::testing::AssertionFailure() << "patch " << i << " seam list";
+    if (patch.weightMapCount != editor.weightMapNames.count) return ::testing::AssertionFailure() << "patch " << i << " maps";
+    ::testing::AssertionResult own = PatchInvariantsHold(patch);
+    if (!own) return ::testing::AssertionFailure() << "patch " << i << ": " << own.message();
+  }
+  for (uint32_t s = 0; s < editor.seams.GetLength(); ++s) {
+    const MovenaGL::S3DMeshSeam *seam = editor.seams.GetSeam(s);
+    if (seam == nullptr) continue;
+    for (uint32_t p = 0; p < seam->points.GetCount(); ++p) {
+      const MovenaGL::S3DMeshEditor::Patch *patch = editor.FindPatch(seam->points[p].patch);
+      if (patch == nullptr) return ::testing::AssertionFailure() << "seam " << s << " names no patch of the editor";
+      if (seam->points[p].vertex >= patch->GetVertexCount()) return ::testing::AssertionFailure() << "seam " << s << " past the vertices";
     }
   }
   return ::testing::AssertionSuccess();

@@ -76,7 +76,9 @@ TEST(MeshEditorPatchSets, DissolvingAndShrinkingRenumberTheSets) {
     EXPECT_EQ(MapOf(patch), row.map) << row.name;
     EXPECT_EQ(patch.changed, row.changed) << row.name;
     EXPECT_EQ(patch.geometryChanged, row.changed) << row.name;
-    if (result != 0) EXPECT_EQ(patch.degenerateSet.GetList(result - 1).pointFlag, 4u) << row.name;
+    if (result != 0) {
+      EXPECT_EQ(patch.degenerateSet.GetList(result - 1).pointFlag, 4u) << row.name;
+    }
     EXPECT_TRUE(PatchInvariantsHold(patch)) << row.name;
   }
 }
