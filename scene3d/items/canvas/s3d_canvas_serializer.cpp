@@ -7,6 +7,8 @@
 
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
@@ -411,6 +413,17 @@ MGLImageObject *S3DCanvasSerializer::AdjustRenderParam(S3DRenderContextInterface
       destination = &workImage_;
     }
     current = effector->ApplyEffect(context, destination, current);
+  }
+  // The sprite shows its buffer image and only copies the other way (into the image named
+  // here), so a result an effect left in a work image is drawn back into the buffer.
+  if (current != bufferImage && current != nullptr && bufferImage != nullptr && context != nullptr &&
+      context->AttachTargetImage(bufferImage, nullptr, nullptr) == 0) {
+    context->FillClearTarget(0, 0);
+    MGLPaintParam plain{};
+    context->DrawImage(&plain, current, nullptr);
+    context->Finish();
+    context->DetachTargetImage();
+    current = bufferImage;
   }
   return current;
 }
