@@ -489,6 +489,22 @@ bool S3DCanvasSerializer::OnButtonUp(double x, double y, uint64_t flags) {
   return S3DSceneItemSprite::OnButtonUp(x, y, flags);
 }
 
+// ---- Controllers ----
+
+uint32_t S3DCanvasSerializer::RemoveControllerAt(int64_t index) {
+  const bool locked = LockSceneSystem(-1) == 0;
+  const uint32_t result = ItemCommonSerializer::RemoveControllerAt(index);
+  if (locked) UnlockSceneSystem();
+  return result;
+}
+
+uint32_t S3DCanvasSerializer::RemoveControllerAs(const wchar_t *id) {
+  const bool locked = LockSceneSystem(-1) == 0;
+  const uint32_t result = ItemCommonSerializer::RemoveControllerAs(id);
+  if (locked) UnlockSceneSystem();
+  return result;
+}
+
 // ---- Render device ----
 
 void S3DCanvasSerializer::OnAttachRenderDevice(S3DRenderDevice *device) {
