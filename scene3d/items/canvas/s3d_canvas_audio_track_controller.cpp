@@ -25,6 +25,9 @@ constexpr uint32_t kMaxChannels = 8;
 constexpr uint32_t kMaxFrequency = 384000;
 // How far the fed frames may lie from where the clock wants them before a jump seeks.
 constexpr double kJumpSeconds = 0.5;
+// The most either queue keeps for an output that takes less than it is given: beyond this the
+// output is that far behind, and the oldest bytes go.
+constexpr uint64_t kMostQueuedSeconds = 2;
 
 BSLObject *CreateAudioTrack() { return static_cast<C::Controller *>(new S3DCanvasAudioTrackController); }
 
@@ -32,6 +35,14 @@ bool FormatUsable(const MGLSoundFormat &format) {
   return format.channels != 0 && format.channels <= kMaxChannels && format.frequency != 0 &&
          format.frequency <= kMaxFrequency && format.bitsPerSample != 0 && format.bitsPerSample <= 32 &&
          format.bitsPerSample % 8 == 0;
+}
+
+// Drops the oldest bytes past `most`; the newest end stays on a frame boundary.
+void TrimQueue(SSystem::SQueueBuffer &queue, uint64_t most) {
+  const uint64_t length = queue.GetLength();
+  if (length <= most) return;
+  uint64_t excess = length - most;
+  if (queue.PeekRead(excess) != nullptr) queue.ConsumeRead(static_cast<int64_t>(excess));
 }
 
 // 0 for negative and NaN, and at most 1.
@@ -233,6 +244,7 @@ void S3DCanvasAudioTrackController::FeedStream(double until) {
   }
   if (decodeQueue_.GetLength() == 0) return;
   if (std::fabs(rate_ - 1) < 0.001 || format_.bitsPerSample != 16) {
+    TrimQueue(decodeQueue_, kMostQueuedSeconds * format_.frequency * frameBytes);
     uint64_t n = decodeQueue_.GetLength();
     uint8_t *data = decodeQueue_.PeekRead(n);
     if (data == nullptr) return;
@@ -274,6 +286,7 @@ void S3DCanvasAudioTrackController::WriteResampled() {
   }
   // The whole input goes, a partial trailing frame included.
   decodeQueue_.ConsumeRead(static_cast<int64_t>(n));
+  TrimQueue(resampleQueue_, kMostQueuedSeconds * format_.frequency * frameBytes);
   uint64_t queued = resampleQueue_.GetLength();
   uint8_t *pending = resampleQueue_.PeekRead(queued);
   if (pending == nullptr) return;

@@ -42,6 +42,8 @@ class S3DCanvasAudioTrackController : public S3DCanvasBasicMediaController {
 
   bool IsOutputOpen() const { return outputOpen_; }
   int64_t GetSamplesFed() const { return samplesFed_; }
+  // Bytes decoded or resampled that the output has not taken yet.
+  uint64_t GetQueuedBytes() { return decodeQueue_.GetLength() + resampleQueue_.GetLength(); }
   MGLAudioInputStream *GetStream() const { return stream_; }
 
  protected:

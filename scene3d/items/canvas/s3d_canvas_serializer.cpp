@@ -7,6 +7,8 @@
 
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
@@ -412,6 +414,17 @@ MGLImageObject *S3DCanvasSerializer::AdjustRenderParam(S3DRenderContextInterface
     }
     current = effector->ApplyEffect(context, destination, current);
   }
+  // The sprite shows its buffer image and only copies the other way (into the image named
+  // here), so a result an effect left in a work image is drawn back into the buffer.
+  if (current != bufferImage && current != nullptr && bufferImage != nullptr && context != nullptr &&
+      context->AttachTargetImage(bufferImage, nullptr, nullptr) == 0) {
+    context->FillClearTarget(0, 0);
+    MGLPaintParam plain{};
+    context->DrawImage(&plain, current, nullptr);
+    context->Finish();
+    context->DetachTargetImage();
+    current = bufferImage;
+  }
   return current;
 }
 
@@ -474,6 +487,22 @@ bool S3DCanvasSerializer::OnButtonUp(double x, double y, uint64_t flags) {
   const int32_t button = ButtonOf(flags);
   if (FirstDrawer([&](ImageDrawer *drawer) { return drawer->OnButtonUp(fx, fy, button); })) return true;
   return S3DSceneItemSprite::OnButtonUp(x, y, flags);
+}
+
+// ---- Controllers ----
+
+uint32_t S3DCanvasSerializer::RemoveControllerAt(int64_t index) {
+  const bool locked = LockSceneSystem(-1) == 0;
+  const uint32_t result = ItemCommonSerializer::RemoveControllerAt(index);
+  if (locked) UnlockSceneSystem();
+  return result;
+}
+
+uint32_t S3DCanvasSerializer::RemoveControllerAs(const wchar_t *id) {
+  const bool locked = LockSceneSystem(-1) == 0;
+  const uint32_t result = ItemCommonSerializer::RemoveControllerAs(id);
+  if (locked) UnlockSceneSystem();
+  return result;
 }
 
 // ---- Render device ----

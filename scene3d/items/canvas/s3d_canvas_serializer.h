@@ -61,6 +61,12 @@ class S3DCanvasSerializer : public S3DSceneItemSprite, public S3DSceneComposer::
   void BuildFormDrawList(MGLDrawImageParamList *list) override;
   void PrepareItemDraw(S3DScene *scene) override;
 
+  // Controllers are destroyed with the scene lock taken before the serializer lock, the order
+  // of the scene's passes: a text, movie or composition track lets its image go under the
+  // scene lock.
+  uint32_t RemoveControllerAt(int64_t index) override;
+  uint32_t RemoveControllerAs(const wchar_t *id) override;
+
   // Scene-item side.
   void UpdateInScene(S3DScene *scene, double elapsed) override { PrepareFrameControllers(scene, elapsed); }
 

@@ -284,6 +284,32 @@ TEST_F(AudioTrack, PauseStopAndANewSourceDriveTheOutput) {
   EXPECT_EQ(audio.output.calls.back(), "close");
 }
 
+TEST_F(AudioTrack, AnOutputThatTakesNothingKeepsOnlyTheNewestTwoSecondsQueued) {
+  source->frames = 100000;
+  const struct {
+    const char *name;
+    double pitch;
+  } rows[] = {{"as recorded", 1}, {"resampled", 0.5}};
+  for (const auto &row : rows) {
+    audio.output.acceptLimit = 0;
+    audio.output.bytes.clear();
+    A *track = BuildTrack("<pitch value=\"" + std::to_string(row.pitch) + "\"/>");
+    ASSERT_NE(track, nullptr) << row.name;
+    for (int frame = 0; frame <= 600; ++frame) Progress(track, A::seekStream, frame);  // ten seconds
+    // 1000 stereo 16-bit frames a second.
+    EXPECT_LE(track->GetQueuedBytes(), 2u * 1000 * 4) << row.name;
+    EXPECT_GT(track->GetQueuedBytes(), 0u) << row.name;
+    if (row.pitch != 1) continue;
+    // The next frame feeds to frame 10217: the output gets the two seconds before that.
+    audio.output.acceptLimit = UINT64_MAX;
+    Progress(track, A::seekStream, 601);
+    ASSERT_EQ(audio.output.Samples().size(), 2u * 2000);
+    EXPECT_EQ(audio.output.Samples()[0], 8217);
+    EXPECT_EQ(audio.output.Samples()[1], -8217);
+    EXPECT_EQ(track->GetQueuedBytes(), 0u);
+  }
+}
+
 TEST_F(AudioTrack, AnUnusableFormatOrNoOutputPlaysNothing) {
   const struct {
     const char *name;
