@@ -370,9 +370,9 @@ S3DSoundItemSerializer::Instance *S3DSoundItemSerializer::NewInstance(uint32_t f
   if (matrix != nullptr) std::copy(matrix, matrix + 9, instance->matrix);
   if (position != nullptr) std::copy(position, position + 3, instance->position);
   instances_.insert(instances_.begin(), instance);
-  // Compared unsigned: 0 and negative limits keep every instance, up to the budget.
+  // Compared unsigned: 0 and negative limits keep every instance, and no limit more than the budget.
   uint64_t limit = static_cast<uint64_t>(maxInstance_);
-  if (maxInstance_ <= 0) limit = kMaxUnlimitedInstances;
+  if (maxInstance_ <= 0 || limit > kMaxUnlimitedInstances) limit = kMaxUnlimitedInstances;
   if (limit < instances_.size()) {
     ReleaseAtLocked(limit);
     for (uint64_t i = limit + 1; i < instances_.size(); ++i) {

@@ -47,8 +47,8 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
     indexEnd
   };
   enum InstanceFlag : uint32_t { instanceReleaseWhenStopped = 0x1, instanceReleaseWithOwner = 0x2 };
-  // "max_instance" at 0 or below keeps every instance, but never more than this many: each
-  // one holds a player of its own.
+  // "max_instance" at 0 or below keeps every instance, and no limit keeps more than this many:
+  // each one holds a player of its own.
   static constexpr uint64_t kMaxUnlimitedInstances = 256;
 
   class Instance : public SSystem::SObject {

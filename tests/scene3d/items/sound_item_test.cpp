@@ -70,6 +70,15 @@ TEST_F(SoundItems, ALimitOfZeroOrBelowKeepsEveryInstanceUpToTheBudget) {
   }
 }
 
+TEST_F(SoundItems, ALimitAboveTheBudgetKeepsNoMoreInstancesThanTheBudget) {
+  S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"2147483647\"/>");
+  ASSERT_NE(item, nullptr);
+  for (int i = 0; i < 300; ++i) item->NewInstance(0, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(item->GetInstanceCount(), S3DSoundItemSerializer::kMaxUnlimitedInstances);
+  // Every instance beyond holds a player of its own: the players stay within the budget too.
+  EXPECT_LE(static_cast<uint64_t>(ledger.live), S3DSoundItemSerializer::kMaxUnlimitedInstances + 2);
+}
+
 TEST_F(SoundItems, AVolumeLinePutsInstancePlayersOnItsLineAndTheTotals) {
   struct Row {
     const char *line;
