@@ -359,6 +359,7 @@ S3DSoundItemSerializer::Instance *S3DSoundItemSerializer::NewInstance(uint32_t f
                                                                       double volumeFactor) {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   auto *instance = new Instance;
+  instance->serial = ++nextSerial_;
   instance->flags = flags;
   instance->volumeFactor = volumeFactor;
   instance->player.reset(TakePlayerLocked());

@@ -66,6 +66,8 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
     SSystem::SSyncReference owner;
     S3DSceneComposer::ItemSerializer *ownerItem = nullptr;
     bool hasOwner = false;
+    // Told apart from a later instance at the same address by whoever keeps its pointer.
+    uint64_t serial = 0;
   };
 
   static const ParameterDescriptorTable kSoundTable;
@@ -156,6 +158,7 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
   SSystem::SCriticalSection lock_;
   std::vector<std::unique_ptr<MGLAudioPlayerInterface>> freePlayers_;
   std::vector<Instance *> instances_;  // owned, newest first
+  uint64_t nextSerial_ = 0;
 };
 
 }  // namespace MovenaGL
