@@ -49,7 +49,11 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DBulletSoundController::SoundInstancePtr,
                               "MovenaGL::S3DBulletSoundController::SoundInstancePtr", CreateSoundInstancePtr, BSLObject)
 
 S3DBulletSoundController::SoundInstancePtr::~SoundInstancePtr() {
-  if (soundItem.GetTarget() != nullptr && item != nullptr) item->ReleaseInstance(instance);
+  if (soundItem.GetTarget() != nullptr && item != nullptr) {
+    // The item may have pushed the instance out and started another at its address.
+    SSystem::SCriticalSection::ScopedLock hold(&item->GetInstanceLock());
+    if (item->HoldsInstance(instance) && instance->serial == serial) item->ReleaseInstance(instance);
+  }
   soundItem.Detach();
 }
 
@@ -176,6 +180,7 @@ void S3DBulletSoundController::OnBulletFired(S3DBulletItemInterface *bullets, Bu
   if (bullet->attachedCount >= S3DBulletItemInterface::kAttachedSlots) return;
   auto *holder = new SoundInstancePtr;
   holder->instance = StartSound(noise, world, windNoise_.volume);
+  holder->serial = holder->instance != nullptr ? holder->instance->serial : 0;
   holder->item = noise;
   ScenePointReference(holder->soundItem, static_cast<S3DScene::Item *>(noise));
   bullet->attached[bullet->attachedCount++] = holder;
@@ -212,7 +217,7 @@ void S3DBulletSoundController::OnProgressBullets(S3DBulletItemInterface *bullets
     SoundInstancePtr *holder = HolderOf(bullet);
     if (holder == nullptr || holder->item != noise || holder->soundItem.GetTarget() == nullptr) continue;
     SSystem::SCriticalSection::ScopedLock hold(&noise->GetInstanceLock());
-    if (!noise->HoldsInstance(holder->instance)) continue;
+    if (!noise->HoldsInstance(holder->instance) || holder->instance->serial != holder->serial) continue;
     double q[3];
     WorldOf(bullets, bullet->position, q);
     if (laser && bullet->trackCount != 0 && bullet->trackCapacity != 0) {

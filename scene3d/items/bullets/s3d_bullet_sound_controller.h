@@ -35,7 +35,8 @@ class S3DBulletSoundController : public S3DBulletItemInterface::BulletController
 
     SSystem::SSyncReference soundItem;
     S3DSoundItemSerializer *item = nullptr;  // followed only while the reference holds
-    S3DSoundItemSerializer::Instance *instance = nullptr;
+    S3DSoundItemSerializer::Instance *instance = nullptr;  // followed only while the item holds it
+    uint64_t serial = 0;                                    // and it is still the one started
   };
 
   S3DBulletSoundController();

@@ -392,8 +392,16 @@ void S3DBulletSubCompositionController::OnBulletFired(S3DBulletItemInterface *bu
   auto *container = new Container;
   if (warhead != nullptr) {
     container->instance = warhead->NewInstance();
-    if (container->instance != nullptr) Place(container->instance, warhead, bullet, B, o, links_[kindBullet].orientation,
-                                              links_[kindBullet].size);
+    if (container->instance != nullptr) {
+      // A pooled instance comes back as the same object: a bullet that held it before lost it
+      // when the item took it back, and must neither follow nor release it.
+      for (uint64_t i = 0; i < bullets->GetBulletCount(); ++i) {
+        Bullet *other = bullets->GetBulletAt(i);
+        Container *held = other != nullptr && other != bullet ? ContainerOf(other) : nullptr;
+        if (held != nullptr && held->instance == container->instance) held->instance = nullptr;
+      }
+      Place(container->instance, warhead, bullet, B, o, links_[kindBullet].orientation, links_[kindBullet].size);
+    }
     container->item = warhead;
     ScenePointReference(container->subcomp, static_cast<S3DScene::Item *>(warhead));
   }
@@ -432,8 +440,13 @@ void S3DBulletSubCompositionController::OnProgressBullets(S3DBulletItemInterface
     }
     // The warhead is followed only while its item still lists it.
     S3DSubCompositionSerializer *warhead = c->GetItem();
-    if (warhead != nullptr && c->instance != nullptr && warhead->IsDynamicInstance(c->instance)) {
-      Place(c->instance, warhead, bullet, B, o, links_[kindBullet].orientation, links_[kindBullet].size);
+    if (warhead != nullptr && c->instance != nullptr) {
+      // Once taken back it is never this bullet's again, even if the pool hands it out anew.
+      if (!warhead->IsDynamicInstance(c->instance)) {
+        c->instance = nullptr;
+      } else {
+        Place(c->instance, warhead, bullet, B, o, links_[kindBullet].orientation, links_[kindBullet].size);
+      }
     }
   }
   ReleaseFinished(ItemOf(links_[kindFireEffect]), fireEffectInstances_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
 #include "common/movenagl/audio/mgl_audio_player.h"
@@ -80,6 +81,14 @@ const wchar_t *NameOfLine(int32_t line) {
 }
 
 bool SameText(const SSystem::SString &a, const wchar_t *b) { return a.Compare(b != nullptr ? b : L"") == 0; }
+
+// The sample a "seek" of so many seconds starts at: a start before the sound is its start, and
+// NaN or a time past the 64-bit range never reaches the conversion.
+int64_t SeekSample(uint32_t frequency, double seconds) {
+  const double sample = std::trunc(static_cast<double>(frequency) * seconds);
+  if (!(sample > 0)) return 0;
+  return sample >= 9223372036854775807.0 ? INT64_MAX : static_cast<int64_t>(sample);
+}
 
 }  // namespace
 
@@ -223,7 +232,7 @@ void S3DSoundItemSerializer::StartOwnSound(S3DScene *scene) {
   S3DScene::Item::GetGlobalTransformation(R, S);
   SetVolumes(scene, R, S, player, 1.0);
   player->SetLoop(loop_, -1, -1);
-  player->SeekPosition(static_cast<int64_t>(player->GetSampleFrequency() * seek_));
+  player->SeekPosition(SeekSample(player->GetSampleFrequency(), seek_));
   player->Play(0);
 }
 
@@ -350,6 +359,7 @@ S3DSoundItemSerializer::Instance *S3DSoundItemSerializer::NewInstance(uint32_t f
                                                                       double volumeFactor) {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   auto *instance = new Instance;
+  instance->serial = ++nextSerial_;
   instance->flags = flags;
   instance->volumeFactor = volumeFactor;
   instance->player.reset(TakePlayerLocked());
@@ -361,9 +371,9 @@ S3DSoundItemSerializer::Instance *S3DSoundItemSerializer::NewInstance(uint32_t f
   if (matrix != nullptr) std::copy(matrix, matrix + 9, instance->matrix);
   if (position != nullptr) std::copy(position, position + 3, instance->position);
   instances_.insert(instances_.begin(), instance);
-  // Compared unsigned: 0 and negative limits keep every instance, up to the budget.
+  // Compared unsigned: 0 and negative limits keep every instance, and no limit more than the budget.
   uint64_t limit = static_cast<uint64_t>(maxInstance_);
-  if (maxInstance_ <= 0) limit = kMaxUnlimitedInstances;
+  if (maxInstance_ <= 0 || limit > kMaxUnlimitedInstances) limit = kMaxUnlimitedInstances;
   if (limit < instances_.size()) {
     ReleaseAtLocked(limit);
     for (uint64_t i = limit + 1; i < instances_.size(); ++i) {
@@ -396,7 +406,7 @@ void S3DSoundItemSerializer::PlayInstance(Instance *instance) {
   }
   SetVolumes(SceneOfItem(), R, S, player, instance->volumeFactor);
   player->SetLoop(loop_, -1, -1);
-  player->SeekPosition(static_cast<int64_t>(player->GetSampleFrequency() * seek_));
+  player->SeekPosition(SeekSample(player->GetSampleFrequency(), seek_));
   player->Play(0);
 }
 

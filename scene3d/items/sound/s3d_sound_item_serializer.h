@@ -47,8 +47,8 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
     indexEnd
   };
   enum InstanceFlag : uint32_t { instanceReleaseWhenStopped = 0x1, instanceReleaseWithOwner = 0x2 };
-  // "max_instance" at 0 or below keeps every instance, but never more than this many: each
-  // one holds a player of its own.
+  // "max_instance" at 0 or below keeps every instance, and no limit keeps more than this many:
+  // each one holds a player of its own.
   static constexpr uint64_t kMaxUnlimitedInstances = 256;
 
   class Instance : public SSystem::SObject {
@@ -66,6 +66,8 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
     SSystem::SSyncReference owner;
     S3DSceneComposer::ItemSerializer *ownerItem = nullptr;
     bool hasOwner = false;
+    // Told apart from a later instance at the same address by whoever keeps its pointer.
+    uint64_t serial = 0;
   };
 
   static const ParameterDescriptorTable kSoundTable;
@@ -156,6 +158,7 @@ class S3DSoundItemSerializer : public S3DScene::SoundItem, public S3DSceneCompos
   SSystem::SCriticalSection lock_;
   std::vector<std::unique_ptr<MGLAudioPlayerInterface>> freePlayers_;
   std::vector<Instance *> instances_;  // owned, newest first
+  uint64_t nextSerial_ = 0;
 };
 
 }  // namespace MovenaGL

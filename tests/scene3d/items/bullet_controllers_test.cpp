@@ -407,6 +407,26 @@ TEST_F(BulletSounds, AWindNoiseIsHeldByItsBulletAndNeverStartedWithoutAHolder) {
 }
 
 
+TEST_F(BulletSounds, AWindNoiseTheSoundItemPushedOutLeavesTheInstanceInItsPlaceAlone) {
+  AddSound(L"se");
+  Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/></bullet_sound>",
+       "<sound_item id=\"snd\"><sound value=\"se\"/><max_instance value=\"1\"/></sound_item>");
+  auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
+  ASSERT_NE(sound, nullptr);
+  // Each fire pushes the one before out of the item; the third instance may take the first's
+  // address, and only the third bullet holds it.
+  Bullet *first = Fire({0, 0, 0}, {1, 0, 0});
+  Fire({0, 0, 0}, {1, 0, 0});
+  Fire({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(sound->GetInstanceCount(), 1u);
+  S3DSoundItemSerializer::Instance *third = sound->GetInstanceAt(0);
+  first->flags |= MovenaGL::S3DBulletItemInterface::BulletRemove;
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  ASSERT_EQ(bullets->GetBulletCount(), 2u);
+  ASSERT_EQ(sound->GetInstanceCount(), 1u);
+  EXPECT_EQ(sound->GetInstanceAt(0), third);
+}
+
 TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesNoSoundItem) {
   AddSound(L"se");
   Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/><wind_noise_volume value=\"0.5\"/></bullet_sound>",

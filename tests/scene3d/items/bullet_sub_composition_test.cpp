@@ -317,6 +317,31 @@ TEST_F(BulletSubCompositions, InstancesOfAnItemDestroyedOrResetAreNeverFollowed)
   bullets->RemoveAllBullets();
 }
 
+TEST_F(BulletSubCompositions, AWarheadTheItemTookBackAndHandedToAnotherBulletStaysWithThatBullet) {
+  // "flash" ends at once; released when it ends and kept in the pool, so the next bullet gets
+  // the same instance.
+  Load("<bullet_subcomp value=\"flash\"/>");
+  S3DSubCompositionSerializer *flash = Item(L"flash");
+  flash->SetBooleanValue(S3DSubCompositionSerializer::indexPoolInstance, true);
+  flash->SetBooleanValue(S3DSubCompositionSerializer::indexAutoRelease, true);
+  Bullet *first = Fire({0, 0, 0}, {1, 0, 0});
+  PlayEffects();
+  PlayEffects();
+  ASSERT_EQ(flash->GetDynamicInstanceCount(), 0u);
+  ASSERT_EQ(flash->GetPooledInstanceCount(), 1u);
+  Bullet *second = Fire({7, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(flash->GetDynamicInstanceCount(), 1u);
+  Composition *instance = BSLCast<S3DBulletSubCompositionController::Container>(second->attached[0])->instance;
+  // Followed by its new bullet alone, and kept when the first bullet goes.
+  Step(0.016f);
+  EXPECT_EQ(PositionOf(instance)[0], 7);
+  first->flags |= S3DBulletItemInterface::BulletRemove;
+  Step(0.016f);
+  ASSERT_EQ(bullets->GetBulletCount(), 1u);
+  EXPECT_EQ(flash->GetDynamicInstanceCount(), 1u);
+  EXPECT_TRUE(flash->IsDynamicInstance(instance));
+}
+
 TEST_F(BulletSubCompositions, RenamingAnEffectsItemHandsItsRunningInstancesBack) {
   Load("<fire_effect_subcomp value=\"flash\"/>");
   Fire({0, 0, 0}, {1, 0, 0});

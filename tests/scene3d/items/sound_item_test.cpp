@@ -2,6 +2,7 @@
 // the timeline and item events, and the instances other objects place and play.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,15 @@ TEST_F(SoundItems, ALimitOfZeroOrBelowKeepsEveryInstanceUpToTheBudget) {
   }
 }
 
+TEST_F(SoundItems, ALimitAboveTheBudgetKeepsNoMoreInstancesThanTheBudget) {
+  S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"2147483647\"/>");
+  ASSERT_NE(item, nullptr);
+  for (int i = 0; i < 300; ++i) item->NewInstance(0, nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(item->GetInstanceCount(), S3DSoundItemSerializer::kMaxUnlimitedInstances);
+  // Every instance beyond holds a player of its own: the players stay within the budget too.
+  EXPECT_LE(static_cast<uint64_t>(ledger.live), S3DSoundItemSerializer::kMaxUnlimitedInstances + 2);
+}
+
 TEST_F(SoundItems, AVolumeLinePutsInstancePlayersOnItsLineAndTheTotals) {
   struct Row {
     const char *line;
@@ -108,6 +118,22 @@ TEST_F(SoundItems, PlayingAnInstanceSeeksToTheStartAndSetsItsVolume) {
   item->PlayInstance(&stranger);
   item->ReleaseInstance(&stranger);
   EXPECT_EQ(item->GetInstanceCount(), 1u);
+}
+
+TEST_F(SoundItems, ASeekPastTheSampleRangeStartsAtTheNearestValidSample) {
+  struct Row {
+    const char *seek;
+    int64_t sample;
+  } rows[] = {{"1e300", INT64_MAX}, {"-1e300", 0}, {"0.5", 22050}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.seek);
+    ledger.seeks.clear();
+    S3DSoundItemSerializer *item = Item(std::string("<sound value=\"se\"/><seek value=\"") + row.seek + "\"/>");
+    ASSERT_NE(item, nullptr);
+    item->PlayInstance(item->NewInstance(0, nullptr, nullptr, nullptr, 1));
+    ASSERT_EQ(ledger.seeks.size(), 1u);
+    EXPECT_EQ(ledger.seeks.back(), row.sample);
+  }
 }
 
 TEST_F(SoundItems, InstancesGoWhenTheirSoundEndsOrTheirOwnerGoes) {
