@@ -65,6 +65,26 @@ TEST_F(ScopePrograms, SwitchCasesDeclareIntoOneSharedScope) {
   RunWarmRows(rows, std::size(rows));
 }
 
+// A name found the round before past a block's table is found again there once a case of
+// this round declared it into that table, small or large: the name read after the switch
+// is the case's variable.
+TEST_F(ScopePrograms, ACaseDeclaringANameShadowsItForTheRestOfTheRound) {
+  const Row rows[] = {
+      {"function f() { long x = 1; String t = \"\"; for (long r = 0; r < 3; r++) { long a0 = r;"
+       " switch (r) { case 1: long x = 7; } t += x; } return t; }",
+       "171"},
+      {"function f() { long x = 1; String t = \"\"; for (long r = 0; r < 3; r++) { long a0 = 0; long a1 = 0;"
+       " long a2 = 0; long a3 = 0; long a4 = 0; long a5 = 0; long a6 = 0; long a7 = 0; long a8 = 0;"
+       " long a9 = 0; switch (r) { case 1: long x = 7; } t += x; } return t; }",
+       "171"},
+      {"function f() { long x = 1; String t = \"\"; for (long r = 0; r < 3; r++) { long a0 = 0; long a1 = 0;"
+       " long a2 = 0; long a3 = 0; long a4 = 0; long a5 = 0; long a6 = 0; long a7 = 0; long a8 = 0;"
+       " t += x; switch (r) { case 1: long x = 7; } t += x; } return t; }",
+       "111711"},
+  };
+  RunWarmRows(rows, std::size(rows));
+}
+
 // A closure reaches the variables themselves, not copies: its writes are seen by the frame
 // and by other closures of that frame, each call of the maker has its own, and a loop
 // body's variable is one per round while the loop's counter is one for the loop.

@@ -96,6 +96,8 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool c
       if (record.scope == nullptr && record.thisObject == nullptr) continue;
       return nullptr;
     }
+    // No entry of the table can have the name.
+    if ((space->GetNameBits() & memo.bit) == 0) continue;
     const uint32_t count = space->GetMemberCount();
     if (count <= kMemoScanLimit) {
       if (!ScannedWithout(*space, count, name)) return nullptr;
@@ -131,6 +133,11 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   }
   // The walk notes the larger plain tables it passes, to memoize a name found in a plain one.
   SLookupMemo seen;
+  // Worked out only when a memo is made or a larger table passed.
+  auto nameBit = [&seen, name] {
+    if (seen.bit == 0) seen.bit = CMScriptOwner::NameBit(name);
+    return seen.bit;
+  };
   bool plain = true;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
@@ -153,6 +160,7 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
             return nullptr;
           }
           CMObject::AddRef(found);
+          nameBit();
           seen.name = name;
           seen.hops = scopeCount_ - i;
           seen.position = position;
@@ -188,9 +196,11 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
       }
     }
     if (record.boundary != 0) break;
-    // A larger plain table passed: the name must still be missing there, which the push and
-    // its table's version tell without a search.
-    if (plain && passedSpace != nullptr && passedSpace->GetMemberCount() > kMemoScanLimit) {
+    // A larger plain table passed that may hold the name by its bits: the name must still be
+    // missing there, which the push and its table's version tell without a search. One
+    // without the bit is passed on the bits alone while they stay so.
+    if (plain && passedSpace != nullptr && passedSpace->GetMemberCount() > kMemoScanLimit &&
+        (passedSpace->GetNameBits() & nameBit()) != 0) {
       if (seen.passedCount == kMemoPassed) {
         plain = false;
       } else {
