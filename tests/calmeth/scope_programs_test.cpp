@@ -85,6 +85,27 @@ TEST_F(ScopePrograms, ACaseDeclaringANameShadowsItForTheRestOfTheRound) {
   RunWarmRows(rows, std::size(rows));
 }
 
+// A top-level name a function found before is found again as the top level now stands:
+// after new top-level names moved it in its table, after it was given another value, and
+// behind a local that now shadows it.
+TEST_F(ScopePrograms, TopLevelNamesAreFoundAsTheyNowStand) {
+  const Row rows[] = {
+      {"long gz = 5; function f() { return gz; } String r = \"\" + f(); long a0 = 1; long ga = 2; long g0 = 3;"
+       " r += f(); return r;",
+       "55"},
+      {"var g = function() { return 1; }; function f() { return g(); } String r = \"\" + f();"
+       " g = function() { return 2; }; r += f(); return r;",
+       "12"},
+      {"long g = 1; function f() { String t = \"\"; for (long r = 0; r < 3; r++) { t += g; g = g + 1; } return t; }"
+       " return f() + \"|\" + f();",
+       "123|456"},
+      {"long g = 1; function f() { String t = \"\"; for (long r = 0; r < 3; r++) { switch (r) { case 1: long g = 7; }"
+       " t += g; } return t; } return f() + \"|\" + f();",
+       "171|171"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 // A closure reaches the variables themselves, not copies: its writes are seen by the frame
 // and by other closures of that frame, each call of the maker has its own, and a loop
 // body's variable is one per round while the loop's counter is one for the loop.

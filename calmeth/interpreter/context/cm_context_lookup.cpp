@@ -111,6 +111,16 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool c
     ++large;
   }
   const SScope &record = scopes_[foundAt];
+  if (memo.inMachine) {
+    // Only with a reference: other threads may replace the machine's members.
+    if (!counted || large != memo.passedCount || record.scope != machine_ || machine_ == nullptr) return nullptr;
+    CMObject *found = machine_->GetOwnMemberAt(memo.position, name);
+    if (found != nullptr && !Reachable(found, record.access)) {
+      ReleaseObject(found);
+      return nullptr;
+    }
+    return found;
+  }
   CMNamespace *space = PlainScope(record);
   if (space == nullptr || large != memo.passedCount) return nullptr;
   const CMScriptOwner::Entry *entry = space->GetEntry(memo.position);
@@ -141,6 +151,7 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   bool plain = true;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
+    const bool plainAbove = plain;  // every record passed so far is memoized past
     bool searched = false;  // a plain scope's table, all it holds, was searched
     CMNamespace *passedSpace = nullptr;
     if (plain && !HoldsNothing(record)) {
@@ -167,6 +178,25 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
           memo = seen;
           return found;
         }
+      }
+    }
+    if (!searched && plainAbove && record.scope != nullptr && record.scope == machine_) {
+      // The machine's own table first, as its GetMember looks: a name found there is
+      // memoized by its place, read again under the machine's lock.
+      uint32_t position = 0;
+      if (CMObject *found = machine_->FindOwnMember(name, position)) {
+        if (!Reachable(found, record.access)) {
+          ReleaseObject(found);
+          ThrowException(Joined(name, L" はプライベートなメンバ参照です").GetWideCharArray(), nullptr);
+          return nullptr;
+        }
+        nameBit();
+        seen.name = name;
+        seen.hops = scopeCount_ - i;
+        seen.position = position;
+        seen.inMachine = true;
+        memo = seen;
+        return found;
       }
     }
     if (!searched && record.scope != nullptr && !FindsNothing(record.scope)) {
