@@ -488,6 +488,8 @@ class CMContext : public SSystem::SObject {
     uint64_t passedStamp[kMemoPassed] = {};
     uint64_t passedVersion[kMemoPassed] = {};
     uint32_t passedCount = 0;
+    uint64_t bit = 0;  // the name's bit in the tables' name bits
+    bool inMachine = false;  // found in the machine's own table, read there under its lock
   };
   // The memo's answer, with a new reference when counted; null when it no longer holds.
   CMObject *FindMemoized(SLookupMemo &memo, const wchar_t *name, bool counted);

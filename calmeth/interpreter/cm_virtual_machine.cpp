@@ -394,6 +394,22 @@ CMObject *CMVirtualMachine::GetMember(CMContext *ctx, const wchar_t *name) {
   return CMNamespace::GetMember(ctx, name);
 }
 
+CMObject *CMVirtualMachine::FindOwnMember(const wchar_t *name, uint32_t &position) {
+  RegistryLock lock;
+  if (!Search(name, position)) return nullptr;
+  CMObject *value = GetEntry(position)->value;
+  CMObject::AddRef(value);
+  return value;
+}
+
+CMObject *CMVirtualMachine::GetOwnMemberAt(uint32_t position, const wchar_t *name) {
+  RegistryLock lock;
+  const CMScriptOwner::Entry *entry = GetEntry(position);
+  if (entry == nullptr || entry->value == nullptr || CompareName(entry->name, name) != 0) return nullptr;
+  CMObject::AddRef(entry->value);
+  return entry->value;
+}
+
 CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
   RegistryLock lock;
   return CMNamespace::SetMember(ctx, name, value);

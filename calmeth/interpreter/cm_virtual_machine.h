@@ -185,6 +185,11 @@ class CMVirtualMachine : public CMNamespace {
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  // A member of the machine's own table, with a reference, and its place there; null when
+  // the table has none of the name (its links may still know it).
+  CMObject *FindOwnMember(const wchar_t *name, uint32_t &position);
+  // The member at the place when it still has the name there, with a reference; else null.
+  CMObject *GetOwnMemberAt(uint32_t position, const wchar_t *name);
 
   // Holds a scope a function closed over until the machine ends (the machine itself and
   // anything but a plain scope are left alone).

@@ -96,6 +96,8 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool c
       if (record.scope == nullptr && record.thisObject == nullptr) continue;
       return nullptr;
     }
+    // No entry of the table can have the name.
+    if ((space->GetNameBits() & memo.bit) == 0) continue;
     const uint32_t count = space->GetMemberCount();
     if (count <= kMemoScanLimit) {
       if (!ScannedWithout(*space, count, name)) return nullptr;
@@ -109,6 +111,16 @@ CMObject *CMContext::FindMemoized(SLookupMemo &memo, const wchar_t *name, bool c
     ++large;
   }
   const SScope &record = scopes_[foundAt];
+  if (memo.inMachine) {
+    // Only with a reference: other threads may replace the machine's members.
+    if (!counted || large != memo.passedCount || record.scope != machine_ || machine_ == nullptr) return nullptr;
+    CMObject *found = machine_->GetOwnMemberAt(memo.position, name);
+    if (found != nullptr && !Reachable(found, record.access)) {
+      ReleaseObject(found);
+      return nullptr;
+    }
+    return found;
+  }
   CMNamespace *space = PlainScope(record);
   if (space == nullptr || large != memo.passedCount) return nullptr;
   const CMScriptOwner::Entry *entry = space->GetEntry(memo.position);
@@ -131,9 +143,15 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
   }
   // The walk notes the larger plain tables it passes, to memoize a name found in a plain one.
   SLookupMemo seen;
+  // Worked out only when a memo is made or a larger table passed.
+  auto nameBit = [&seen, name] {
+    if (seen.bit == 0) seen.bit = CMScriptOwner::NameBit(name);
+    return seen.bit;
+  };
   bool plain = true;
   for (uint32_t i = scopeCount_; i > 0; --i) {
     const SScope &record = scopes_[i - 1];
+    const bool plainAbove = plain;  // every record passed so far is memoized past
     bool searched = false;  // a plain scope's table, all it holds, was searched
     CMNamespace *passedSpace = nullptr;
     if (plain && !HoldsNothing(record)) {
@@ -153,12 +171,32 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
             return nullptr;
           }
           CMObject::AddRef(found);
+          nameBit();
           seen.name = name;
           seen.hops = scopeCount_ - i;
           seen.position = position;
           memo = seen;
           return found;
         }
+      }
+    }
+    if (!searched && plainAbove && record.scope != nullptr && record.scope == machine_) {
+      // The machine's own table first, as its GetMember looks: a name found there is
+      // memoized by its place, read again under the machine's lock.
+      uint32_t position = 0;
+      if (CMObject *found = machine_->FindOwnMember(name, position)) {
+        if (!Reachable(found, record.access)) {
+          ReleaseObject(found);
+          ThrowException(Joined(name, L" はプライベートなメンバ参照です").GetWideCharArray(), nullptr);
+          return nullptr;
+        }
+        nameBit();
+        seen.name = name;
+        seen.hops = scopeCount_ - i;
+        seen.position = position;
+        seen.inMachine = true;
+        memo = seen;
+        return found;
       }
     }
     if (!searched && record.scope != nullptr && !FindsNothing(record.scope)) {
@@ -188,9 +226,11 @@ CMObject *CMContext::FindSymbol(const wchar_t *name) {
       }
     }
     if (record.boundary != 0) break;
-    // A larger plain table passed: the name must still be missing there, which the push and
-    // its table's version tell without a search.
-    if (plain && passedSpace != nullptr && passedSpace->GetMemberCount() > kMemoScanLimit) {
+    // A larger plain table passed that may hold the name by its bits: the name must still be
+    // missing there, which the push and its table's version tell without a search. One
+    // without the bit is passed on the bits alone while they stay so.
+    if (plain && passedSpace != nullptr && passedSpace->GetMemberCount() > kMemoScanLimit &&
+        (passedSpace->GetNameBits() & nameBit()) != 0) {
       if (seen.passedCount == kMemoPassed) {
         plain = false;
       } else {

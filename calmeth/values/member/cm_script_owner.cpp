@@ -71,6 +71,33 @@ int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wcha
   return key[n] != 0 ? -1 : 0;
 }
 
+namespace {
+
+// Length, first and last unit, as 16-bit units: all an equal key and name share.
+uint64_t BitOf(uint32_t length, uint32_t first, uint32_t last) {
+  const uint64_t mixed = (uint64_t{length} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{first} * 0xC2B2AE3D27D4EB4Full) ^
+                         (uint64_t{last} * 0x165667B19E3779F9ull);
+  return uint64_t{1} << (mixed >> 58);
+}
+
+}  // namespace
+
+uint64_t CMScriptOwner::NameBit(const wchar_t *key) {
+  uint32_t n = 0;
+  if (key != nullptr) {
+    while (key[n] != 0) ++n;
+  }
+  if (n == 0) return BitOf(0, 0, 0);
+  return BitOf(n, static_cast<uint16_t>(key[0]), static_cast<uint16_t>(key[n - 1]));
+}
+
+uint64_t CMScriptOwner::NameBit(const SSystem::SString &entryName) {
+  const uint32_t n = entryName.GetLength();
+  const char16_t *units = entryName.GetText();
+  if (n == 0 || units == nullptr) return BitOf(0, 0, 0);
+  return BitOf(n, static_cast<uint16_t>(units[0]), static_cast<uint16_t>(units[n - 1]));
+}
+
 uint32_t CMScriptOwner::GrownCapacity(uint32_t capacity, uint32_t needed) {
   uint64_t grown = (uint64_t{capacity} + capacity / 2 + 7) & ~uint64_t{7};
   if (grown < needed) grown = (uint64_t{needed} + 7) & ~uint64_t{7};
@@ -163,6 +190,7 @@ uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
   }
   entry->value = value;
   entries_[position] = entry;
+  Named(entry->name);
   Changed();
   return position;
 }
@@ -173,6 +201,7 @@ void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
   for (uint32_t i = index; i < index + n; ++i) ParkEntry(entries_[i]);
   std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
   count_ -= n;
+  if (count_ == 0) nameBits_.store(0, std::memory_order_release);
   Changed();
 }
 
@@ -202,6 +231,7 @@ void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
   entry->name = name;
   entry->value = value;
   entries_[count_++] = entry;
+  Named(entry->name);
   Changed();
 }
 

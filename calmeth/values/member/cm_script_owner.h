@@ -38,6 +38,13 @@ class CMScriptOwner : public BSLObject {
   uint64_t GetMemberVersion() const { return version_.load(std::memory_order_acquire); }
   uint32_t GetMemberCapacity() const { return capacity_; }
   const Entry *GetEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
+  // One bit per name the table may hold (NameBit of each, set before the version moves,
+  // cleared only when the table is empty): a key whose bit is missing is not there, which a
+  // lookup passing the table learns without comparing a name. Readable from any thread.
+  uint64_t GetNameBits() const { return nameBits_.load(std::memory_order_acquire); }
+  // The bit of a name: the same for a key and an entry name that compare equal.
+  static uint64_t NameBit(const wchar_t *key);
+  static uint64_t NameBit(const SSystem::SString &entryName);
 
   // Found: true and its position; else false and the position it would take.
   bool Search(const wchar_t *name, uint32_t &position) const;
@@ -100,6 +107,10 @@ class CMScriptOwner : public BSLObject {
   uint32_t spareCount_ = 0;
   // Written by the table's one writer at a time (its lock or its thread), read by any.
   std::atomic<uint64_t> version_{0};
+  std::atomic<uint64_t> nameBits_{0};
+  void Named(const SSystem::SString &name) {
+    nameBits_.store(nameBits_.load(std::memory_order_relaxed) | NameBit(name), std::memory_order_release);
+  }
   void Changed() { version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 };
 
