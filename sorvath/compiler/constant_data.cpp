@@ -269,7 +269,7 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
     return;
   }
   OnWarning(kNonConstantMember, 4, name, nullptr);
-  auto element = std::make_shared<LExprValue>();
+  auto element = MakePooled<LExprValue>();
   element->m_type = declared;
   element->SetKeyedElement(LExprValue::MakeObject(object), MakeConstString(delayed.m_name));
   StoreValue(element, std::move(value), true);

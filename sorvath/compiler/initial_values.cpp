@@ -103,7 +103,7 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
       if (part && part->m_exprForm == LExprValue::exprMember && DataArrayOf(declared, m_pVM) != nullptr) {
         // An inner array decays to the pointer to its first element; its own list needs its
         // dimensions back.
-        part = std::make_shared<LExprValue>(*part);
+        part = MakePooled<LExprValue>(*part);
         part->m_type = declared;
         part->m_type.m_accMod &= LType::modConst;
         part->m_exprForm = LExprValue::exprPointerElement;

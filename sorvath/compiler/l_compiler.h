@@ -12,6 +12,7 @@
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
+#include "sorvath/types/block_pool.h"
 #include "sorvath/vm/l_code_buffer.h"
 
 namespace Sorvath {
@@ -99,7 +100,9 @@ class LCompiler : public Object {
     bool m_bMovesOnInsert = true;
     std::shared_ptr<CodeNest> m_spNest;
     // Copies of the local-variable arrays of the nest chain, outermost first.
-    std::vector<std::shared_ptr<LLocalVarArray>> m_vecSnapshot;
+    using Snapshot =
+        std::vector<std::shared_ptr<LLocalVarArray>, PoolAllocator<std::shared_ptr<LLocalVarArray>>>;
+    Snapshot m_vecSnapshot;
     uint64_t m_nStackDepth = 0;
   };
 

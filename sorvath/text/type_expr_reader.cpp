@@ -298,9 +298,22 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
     }
     return found;
   };
+  // The scopes share their parents (the global one above all): one already searched finds
+  // nothing the second time, so it is passed over. Past the first few the search repeats.
+  constexpr size_t kRemembered = 16;
+  LNamespace *searched[kRemembered];
+  size_t searchedCount = 0;
+  auto searchedBefore = [&](LNamespace *ns) {
+    for (size_t i = 0; i < searchedCount; ++i) {
+      if (searched[i] == ns) return true;
+    }
+    if (searchedCount < kRemembered) searched[searchedCount++] = ns;
+    return false;
+  };
   auto find = [&](LNamespace *scope) {
     uint32_t depth = 0;
     for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
+      if (searchedBefore(ns)) continue;
       if (const LType *alias = ns->GetTypeDefAs(name)) {
         type = *alias;
         type.m_accMod |= modifiers;

@@ -5,7 +5,7 @@ namespace Sorvath {
 namespace {
 
 std::shared_ptr<LExprValue> MakeConstant(int32_t kind) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(kind);
   value->m_bConstExpr = true;
   return value;
@@ -56,7 +56,7 @@ LExprValue::~LExprValue() {
 }
 
 std::shared_ptr<LExprValue> LExprValue::MakePrimitive(int32_t kind, uint64_t word, bool constant) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(kind);
   value->m_value = word;
   value->m_bConstExpr = constant;

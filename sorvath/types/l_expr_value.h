@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "sorvath/types/block_pool.h"
 #include "sorvath/types/l_value.h"
 
 namespace Sorvath {

@@ -912,6 +912,25 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         m_nOperatorData = 0;
         ipx += 2;
         if (!Stores(*run)) {
+          // x * k + c: the operator with a constant after it takes the result where it is, with
+          // every check of its own words.
+          if ((run->op1 & kFusedThen) != 0 && ipx < count) {
+            const Word *then = &words[ipx];
+            if (then->opcode == opImmediateBinary && ipx + 2 + Stores(*then) + StoresAndJumps(*then) <= count &&
+                then[1].opcode == opBinaryOperator && (!Stores(*then) || then[2].opcode == opStoreLocal) &&
+                (!StoresAndJumps(*then) || then[3].opcode == opJump)) [[likely]] {
+              const uint64_t r2 = Apply(then->op2, r, static_cast<uint64_t>(then->imm64));
+              ipx += 2;
+              if (Stores(*then)) {
+                StoreOf(then[2], r2);
+                ipx += 1;
+                if (StoresAndJumps(*then)) JumpOf(then[3]);
+              } else {
+                Push(r2);
+              }
+              SORVATH_NEXT_JUMPED();
+            }
+          }
           Push(r);
           if ((run->op1 & kFusedElement) != 0 && ipx < count &&
               words[ipx].opcode == opFrameElementAddress) {

@@ -43,6 +43,15 @@ class Fuser {
       const uint64_t length = FuseAt(i);
       i += length > 0 ? length : 1;
     }
+    // x * k + c: an operator whose result the next fused run takes with a constant goes on
+    // into it.
+    for (size_t i = 0; i + 3 < m_code.size(); ++i) {
+      Word &w = m_code[i];
+      if (w.opcode == opLocalBinary && (w.op1 & (kFusedStore | kFusedElement)) == 0 &&
+          m_code[i + 3].opcode == opImmediateBinary) {
+        w.op1 |= kFusedThen;
+      }
+    }
   }
 
  private:

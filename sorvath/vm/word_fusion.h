@@ -45,6 +45,7 @@ inline constexpr uint8_t kFusedJump = 4;       // a Jump that pops nothing ends 
 inline constexpr uint8_t kFusedPrefix = 8;     // ++x: the stepped value is stored, none kept
 inline constexpr uint8_t kFusedElement = 16;   // the result indexes the FrameElementAddress after it
 inline constexpr uint8_t kFusedTwice = 32;     // a second FreeStack comes before the Jump
+inline constexpr uint8_t kFusedThen = 64;      // the result is the left operand of the ImmediateBinary after it
 
 // The operator `fn` of a BinaryOperator word as a fused operation; fusedNone for the others.
 FusedOperation FusedOperationOf(int64_t fn);

@@ -160,13 +160,13 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   if (found->m_typeResult.m_type == LType::typeBoolean) {
     if (result->m_bConstExpr && !IsOnlyReference(result)) {
-      result = std::make_shared<LExprValue>(*result);
+      result = MakePooled<LExprValue>(*result);
     }
     result->m_type = LType(LType::typeBoolean);
     if (result->m_bConstExpr) result->m_value = result->m_value != 0 ? 1 : 0;
   }
   if (alias) {
-    if (!IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+    if (!IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
     result->m_type.m_pAlias = alias;
   }
   if (target) {

@@ -3,6 +3,7 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/types/block_pool.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/types/stack_model.h"
@@ -142,7 +143,7 @@ void LCompiler::TruncateCode(uint64_t count) {
 
 std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeInsert) {
   if (m_spContext) FlushFreeStack();
-  auto point = std::make_shared<CodePoint>();
+  auto point = MakePooled<CodePoint>();
   point->m_bMovesOnInsert = !stayBeforeInsert;
   if (!m_spContext || !m_spContext->m_spCode) {
     OnError(kNotConstant, nullptr, nullptr);

@@ -38,7 +38,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
         return CompileElementAccess(std::move(frame), std::move(index));
       }
     }
-    auto pointer = left->m_bLocalVar ? MakePointerValue(left) : DecayToPointer(std::make_shared<LExprValue>(*left));
+    auto pointer = left->m_bLocalVar ? MakePointerValue(left) : DecayToPointer(MakePooled<LExprValue>(*left));
     if (pointer && pointer->m_type.IsPointer()) return CompileElementAccess(std::move(pointer), std::move(index));
   }
   const bool sequence = type.IsString() || type.IsStringBuf() || type.IsArray();
@@ -50,7 +50,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
     const uint32_t size = element.GetSizeOf();
     if (size != 1) index = CompileBinaryOperator(std::move(index), kOpMul, LExprValue::MakeInteger(size));
     const bool constant = left->IsConstExpr();
-    auto result = std::make_shared<LExprValue>();
+    auto result = MakePooled<LExprValue>();
     result->m_type = element;
     result->m_pObject = left->m_pObject;
     result->m_value = left->m_value;
@@ -77,7 +77,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
   element.m_accMod |= type.m_accMod & LType::modConst;
   // A String's characters are read, never assigned, through a subscript.
   if (type.IsString()) element.m_accMod |= LType::modConst;
-  auto result = std::make_shared<LExprValue>();
+  auto result = MakePooled<LExprValue>();
   result->m_type = element;
   const bool keyed = type.IsMap() && !index->m_type.IsIntegerKind();
   if (keyed) {

@@ -72,7 +72,7 @@ bool HasDefault(const LPrototype &prototype, size_t i) {
 }
 
 std::shared_ptr<LExprValue> DefaultValue(const LPrototype &prototype, size_t i) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   static_cast<LValue &>(*value) = prototype.m_vecDefaults[i].Clone();
   value->m_bConstExpr = true;
   return value;
@@ -117,7 +117,7 @@ std::shared_ptr<LExprValue> LCompiler::PrepareArgument(std::shared_ptr<LExprValu
   if (keepReference && value->m_exprForm == LExprValue::exprMember && !ThroughFetchAddr(*value)) {
     // Re-based: the base and the whole offset each in an entry of their own.
     const LType type = value->m_type;
-    std::shared_ptr<LExprValue> base = std::make_shared<LExprValue>(*value);
+    std::shared_ptr<LExprValue> base = MakePooled<LExprValue>(*value);
     std::shared_ptr<LExprValue> index;
     const int64_t c = SumMemberOffsets(base, index, 0);
     if (!base->m_bLocalVar && !base->m_type.IsStructure() && !base->m_type.IsDataArray()) {
@@ -128,7 +128,7 @@ std::shared_ptr<LExprValue> LCompiler::PrepareArgument(std::shared_ptr<LExprValu
       auto constant = PushPrimitiveConst(LType::typeInt64, static_cast<uint64_t>(c));
       offset = offset ? CompileBinaryOperator(std::move(offset), kOpAdd, std::move(constant)) : std::move(constant);
     }
-    auto rebased = std::make_shared<LExprValue>();
+    auto rebased = MakePooled<LExprValue>();
     rebased->m_type = type;
     rebased->SetMemberOf(std::move(base), offset ? EvaluateToStack(std::move(offset))
                                                  : PushPrimitiveConst(LType::typeInt64, 0));
@@ -150,7 +150,7 @@ std::shared_ptr<LExprValue> LCompiler::PushArgumentEntry(std::shared_ptr<LExprVa
   if (value->m_bLocalVar) {
     auto *local = dynamic_cast<LLocalVar *>(value.get());
     const int64_t slot = local != nullptr ? local->m_iSlot : -1;
-    auto entry = std::make_shared<LExprValue>(*value);
+    auto entry = MakePooled<LExprValue>(*value);
     entry->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
     if (!AddCode(opLoadLocal, 0, 0, value->m_type.m_type, 0, &slot)) return entry;
     if (addReference && value->IsCountedObject()) AddCode(opAddRef, 0);
@@ -168,7 +168,7 @@ std::shared_ptr<LExprValue> LCompiler::PushArgumentEntry(std::shared_ptr<LExprVa
     const int64_t b = GetStackOffset(value->m_spSecond.get());
     base.reset();
     if (m_spContext && !m_spContext->m_vecStack.empty()) PopEntries(m_spContext->m_vecStack, 1);
-    auto entry = std::make_shared<LExprValue>();
+    auto entry = MakePooled<LExprValue>();
     entry->m_type = value->m_type;
     if (c < 0 || c > 255 || b < 0 || b > 255 || c + 1 > 255) {
       OnError(kTooComplex, nullptr, nullptr);
@@ -182,7 +182,7 @@ std::shared_ptr<LExprValue> LCompiler::PushArgumentEntry(std::shared_ptr<LExprVa
   }
   const int64_t depth = GetStackOffset(value.get());
   if (value->m_exprForm <= LExprValue::exprNamespace && depth >= 0) {
-    auto entry = std::make_shared<LExprValue>();
+    auto entry = MakePooled<LExprValue>();
     entry->m_type = value->m_type;
     if (depth > 255) {
       OnError(kTooComplex, nullptr, nullptr);
@@ -240,7 +240,7 @@ std::shared_ptr<LExprValue> LCompiler::PushCallResult(const LPrototype &prototyp
   const uint64_t n = CountFreeAtTop();
   if (n > 0) AddFreeStack(n);
   if (IsVoid(prototype.m_typeReturn) || m_nPendingError != 0) return LExprValue::MakeVoid();
-  auto result = std::make_shared<LExprValue>();
+  auto result = MakePooled<LExprValue>();
   result->m_type = prototype.m_typeReturn;
   PushStack(result);
   AddCode(opPushResult);
@@ -307,7 +307,7 @@ std::shared_ptr<LExprValue> LCompiler::EvaluateConstCall(std::shared_ptr<LExprVa
     return LExprValue::MakeVoid();
   }
   if (IsVoid(prototype.m_typeReturn)) return LExprValue::MakeVoid();
-  auto constant = std::make_shared<LExprValue>();
+  auto constant = MakePooled<LExprValue>();
   constant->m_bConstExpr = true;
   constant->m_type = prototype.m_typeReturn;
   if (prototype.m_typeReturn.m_type >= LType::typeObject) {

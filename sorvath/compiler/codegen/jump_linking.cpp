@@ -19,7 +19,7 @@ bool IsJumpWord(uint8_t opcode) {
   return opcode == opJump || opcode == opJumpIfNonZero || opcode == opJumpIfZero;
 }
 
-int64_t SumOfSlots(const std::vector<std::shared_ptr<LLocalVarArray>> &levels) {
+int64_t SumOfSlots(const LCompiler::CodePoint::Snapshot &levels) {
   int64_t total = 0;
   for (const auto &level : levels) total += level ? static_cast<int64_t>(level->m_nSlots) : 0;
   return total;

@@ -113,7 +113,7 @@ std::shared_ptr<LExprValue> LCompiler::MakePointerValue(std::shared_ptr<LExprVal
     return LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(pointed) : nullptr);
   };
   if (value->m_exprForm == LExprValue::exprPointerElement) {
-    auto copy = std::make_shared<LExprValue>(*value);
+    auto copy = MakePooled<LExprValue>(*value);
     copy->m_type = pointerTo(value->m_type);
     copy->m_exprForm = LExprValue::exprMember;
     return copy;
@@ -128,7 +128,7 @@ std::shared_ptr<LExprValue> LCompiler::MakePointerValue(std::shared_ptr<LExprVal
   if (!type.IsPrimitive() && !type.IsStructure() && !type.IsDataArray()) return LoadReferenceValue(std::move(value));
   // A value held in the frame: a pointer over its slots.
   const int64_t slot = FindLocalSlot(value.get());
-  auto pointer = std::make_shared<LExprValue>();
+  auto pointer = MakePooled<LExprValue>();
   pointer->m_type = pointerTo(type);
   const uint32_t size = type.GetSizeOf();
   if (slot < 0 || !AddCode(opNewLocalPointer, 0, 0, 0, static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), &slot)) {
@@ -150,7 +150,7 @@ std::shared_ptr<LExprValue> LCompiler::MaterializeInlineLocal(std::shared_ptr<LE
 std::shared_ptr<LExprValue> LCompiler::ConvertToPointer(std::shared_ptr<LExprValue> value) {
   if (!value || m_pVM == nullptr) return value;
   auto nullPointer = [this]() {
-    auto none = std::make_shared<LExprValue>();
+    auto none = MakePooled<LExprValue>();
     none->m_type = LType(LType::typeObject, 0, m_pVM->m_pPointerClass);
     none->m_bConstExpr = true;
     return none;
@@ -160,7 +160,7 @@ std::shared_ptr<LExprValue> LCompiler::ConvertToPointer(std::shared_ptr<LExprVal
     if (value && value->IsConstExpr()) {
       LObjPtr pointer = value->m_pObject ? LObjPtr::Adopt(value->m_pObject->GetBufferPointer()) : LObjPtr();
       if (pointer) {
-        auto constant = std::make_shared<LExprValue>();
+        auto constant = MakePooled<LExprValue>();
         constant->m_type = LType(LType::typeObject, 0, pointer->GetClass());
         constant->m_pObject = pointer;
         constant->m_value = reinterpret_cast<uintptr_t>(pointer.Get());
@@ -194,7 +194,7 @@ std::shared_ptr<LExprValue> LCompiler::ConvertToPointer(std::shared_ptr<LExprVal
     }
     if (!AddCode(opGetBufferPointer, static_cast<int>(d))) return value;
   }
-  auto pointer = std::make_shared<LExprValue>();
+  auto pointer = MakePooled<LExprValue>();
   pointer->m_type = resultType;
   PushStack(pointer);
   RegisterObjectEntry(pointer);
@@ -218,7 +218,7 @@ std::shared_ptr<LExprValue> LCompiler::MakeAddressOf(std::shared_ptr<LExprValue>
   if (fetch) type.m_accMod |= LType::modFetchAddr;
   auto pointer = ConvertToPointer(std::move(base));
   if (!pointer) return value;
-  if (pointer->IsConstExpr() && !IsOnlyReference(pointer)) pointer = std::make_shared<LExprValue>(*pointer);
+  if (pointer->IsConstExpr() && !IsOnlyReference(pointer)) pointer = MakePooled<LExprValue>(*pointer);
   pointer->m_type = type;
   if (c == 0 && !index) return pointer;
   auto offset = MakeOffsetValue(std::move(index), c);
@@ -301,7 +301,7 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
                  &place)) {
       return value;
     }
-    auto address = std::make_shared<LExprValue>();
+    auto address = MakePooled<LExprValue>();
     address->m_type = resultType;
     PushStack(address);
     return address;
@@ -336,7 +336,7 @@ std::shared_ptr<LExprValue> LCompiler::FetchAddress(std::shared_ptr<LExprValue> 
   }
   if (fixup) m_spContext->m_vecFetchFixups.emplace_back(MakeCodePoint(false), fixup);
   if (!AddCode(opcode, op1, op2, align, static_cast<int32_t>(size), &p)) return value;
-  auto address = std::make_shared<LExprValue>();
+  auto address = MakePooled<LExprValue>();
   address->m_type = resultType;
   PushStack(address);
   return address;
@@ -355,7 +355,7 @@ std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprVa
   const LType pointed = PointedTypeOf(type);
   const int64_t m = pointed.m_type != LType::typeUnused ? std::max<int64_t>(pointed.GetAlignment(), 1) : 1;
   auto moved = [&](std::shared_ptr<LExprValue> on, std::shared_ptr<LExprValue> by) {
-    auto result = std::make_shared<LExprValue>();
+    auto result = MakePooled<LExprValue>();
     result->m_type = type;
     result->SetMemberOf(std::move(on), std::move(by));
     return result;
@@ -373,7 +373,7 @@ std::shared_ptr<LExprValue> LCompiler::CheckPointerValue(std::shared_ptr<LExprVa
       if ((at & static_cast<uint64_t>(m - 1)) != 0) OnError(kMisalignedConstant, nullptr, nullptr);
       LObjPtr copy = LObjPtr::Adopt(pointer->Clone());
       static_cast<LPointerObj *>(copy.Get())->m_iPos = at;
-      auto constant = std::make_shared<LExprValue>();
+      auto constant = MakePooled<LExprValue>();
       constant->m_type = type;
       constant->m_pObject = copy;
       constant->m_value = reinterpret_cast<uintptr_t>(copy.Get());

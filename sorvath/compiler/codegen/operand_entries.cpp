@@ -44,7 +44,7 @@ void LCompiler::RegisterObjectEntry(const std::shared_ptr<LExprValue> &value) {
   if (value->m_exprForm > LExprValue::exprNamespace) OnError(kNotSingleValue, nullptr, nullptr);
   if (GetStackOffset(value.get()) != 0) OnError(kNotStackTop, nullptr, nullptr);
   // The entry above stands for the list head the machine pushes; the value keeps it alive.
-  auto head = std::make_shared<LExprValue>();
+  auto head = MakePooled<LExprValue>();
   head->m_type = LType(LType::typeObject);
   head->m_bConstExpr = true;
   value->m_spFirst = head;

@@ -48,7 +48,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
   if (native != nullptr && left->IsConstExpr() && right->IsConstExpr()) {
     const uint64_t word = native(left->m_value, right->m_value, data);
     ReportConstEvalException();
-    auto folded = std::make_shared<LExprValue>();
+    auto folded = MakePooled<LExprValue>();
     folded->m_bConstExpr = true;
     if (result.m_type > LType::typeDouble) {
       folded->m_type = result;
@@ -78,7 +78,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
       const auto parameter = static_cast<int64_t>(data);
       AddCode(opSetOperatorData, 0, 0, LType::typeInt64, 0, &parameter);
     }
-    auto value = std::make_shared<LExprValue>();
+    auto value = MakePooled<LExprValue>();
     value->m_type = result;
     if (dL < 0 || dL > 255 || dR < 0 || dR > 255 || op < 0 || op > 255) {
       OnError(kTooComplex, nullptr, nullptr);

@@ -97,7 +97,7 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
     b->m_type = LType(LType::typeInt64);
     auto result = CompileOperatorCall(d->m_typeResult, std::move(a), std::move(b), d->m_op, d->m_pfnFunc,
                                       element, nullptr);
-    if (result->m_bConstExpr && !IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+    if (result->m_bConstExpr && !IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
     result->m_type = LType(LType::typeBoolean);
     return result;
   }
@@ -111,7 +111,7 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
                                        LExprValue::MakeInteger(static_cast<int64_t>(element)));
     auto offset = CastExprTo(LoadReferenceValue(left->m_spSecond), LType(LType::typeInt64), false);
     offset = CompileBinaryOperator(std::move(offset), op, std::move(bytes));
-    result = std::make_shared<LExprValue>();
+    result = MakePooled<LExprValue>();
     result->m_type = left->m_type;
     result->SetMemberOf(left->m_spFirst, std::move(offset));
   } else if (bothConstant) {
@@ -124,7 +124,7 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
     const uint64_t moved = static_cast<uint64_t>(right->GetInt()) * element;
     LObjPtr copy = LObjPtr::Adopt(pointer->Clone());
     static_cast<LPointerObj *>(copy.Get())->m_iPos += op == kOpAdd ? moved : 0 - moved;
-    result = std::make_shared<LExprValue>();
+    result = MakePooled<LExprValue>();
     result->m_type = left->m_type;
     result->m_pObject = copy;
     result->m_value = reinterpret_cast<uintptr_t>(copy.Get());
@@ -173,7 +173,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileStructureOperator(std::shared_ptr<
       return left;
     }
   } else {
-    auto copy = std::make_shared<LExprValue>(*left);
+    auto copy = MakePooled<LExprValue>(*left);
     LType element = left->m_type;
     element.m_accMod = 0;
     copy->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(element) : nullptr);
@@ -256,7 +256,7 @@ void LCompiler::CopyStructure(std::shared_ptr<LExprValue> target, std::shared_pt
   }
   LClass *structure = StructureOfType(target->m_type);
   if (structure == nullptr || m_pVM == nullptr) return;
-  auto destination = LoadReferenceValue(std::make_shared<LExprValue>(*target));
+  auto destination = LoadReferenceValue(MakePooled<LExprValue>(*target));
   value = EvaluateOperand(std::move(value));
   destination = CastExprTo(std::move(destination),
                            LType(LType::typeObject, 0, m_pVM->GetPointerClassAs(LType(LType::typeObject, 0, structure))),

@@ -23,17 +23,17 @@ void LCompiler::StoreThroughReference(std::shared_ptr<LExprValue> target, std::s
   if (type.IsPrimitive()) {
     std::shared_ptr<LExprValue> pointer;
     if (target->m_exprForm == LExprValue::exprPointerElement) {
-      pointer = std::make_shared<LExprValue>(*target);
+      pointer = MakePooled<LExprValue>(*target);
       pointer->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(LType(type.m_type)) : nullptr);
       pointer->m_exprForm = LExprValue::exprMember;
     } else if (!target->IsConstExpr()) {
       // The constant pointer object itself, at offset 0.
-      auto base = std::make_shared<LExprValue>(*target);
+      auto base = MakePooled<LExprValue>(*target);
       base->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(LType(type.m_type)) : nullptr);
       base->m_exprForm = LExprValue::exprValue;
       base->m_bConstExpr = true;
       base->m_bNoClone = true;
-      pointer = std::make_shared<LExprValue>();
+      pointer = MakePooled<LExprValue>();
       pointer->m_type = base->m_type;
       pointer->SetMemberOf(std::move(base), LExprValue::MakePrimitive(LType::typeUint8, 0, true));
     } else {
@@ -75,7 +75,7 @@ void LCompiler::CompileStoreThroughPointer(std::shared_ptr<LExprValue> pointer,
   int64_t imm32 = offset;
   if (index) {
     if (fetch) OnWarning(kFetchAddrIndex, 1, nullptr, nullptr);
-    auto address = std::make_shared<LExprValue>();
+    auto address = MakePooled<LExprValue>();
     address->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(LType(kind)) : nullptr);
     address->SetMemberOf(std::move(pointer), std::move(index));
     auto raw = FetchAddress(std::move(address), offset, size, nullptr, true);

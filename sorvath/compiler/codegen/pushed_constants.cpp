@@ -29,7 +29,7 @@ std::shared_ptr<LExprValue> LCompiler::PushObjectConst(const LType &type, LObjec
                                                        bool link, bool shared) {
   if (!m_spContext || !m_spContext->m_spCode) {
     OnError(kNotConstant, nullptr, nullptr);
-    auto none = std::make_shared<LExprValue>();
+    auto none = MakePooled<LExprValue>();
     none->m_type = LType(LType::typeObject);
     none->m_bConstExpr = true;
     return none;
@@ -46,7 +46,7 @@ std::shared_ptr<LExprValue> LCompiler::PushObjectConst(const LType &type, LObjec
     // Every evaluation works on its own copy of a literal.
     AddCode(opCloneObject, 0, 0, 0, 0, &address);
   }
-  auto pushed = std::make_shared<LExprValue>();
+  auto pushed = MakePooled<LExprValue>();
   pushed->m_type = type;
   PushStack(pushed);
   if (link) RegisterObjectEntry(pushed);
@@ -57,7 +57,7 @@ std::shared_ptr<LExprValue> LCompiler::MakeUniqueValue(std::shared_ptr<LExprValu
   if (IsOnlyReference(value)) return value;
   if (GetStackOffset(value.get()) >= 0) return PushValueCopy(std::move(value));
   if (value->m_bLocalVar) return LoadReferenceValue(std::move(value));
-  return std::make_shared<LExprValue>(*value);
+  return MakePooled<LExprValue>(*value);
 }
 
 bool LCompiler::IsOnlyReference(const std::shared_ptr<LExprValue> &value) const {

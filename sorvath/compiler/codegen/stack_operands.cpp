@@ -30,7 +30,7 @@ bool ReachedThroughFetchAddr(const LExprValue &value) {
 }
 
 std::shared_ptr<LExprValue> ConstantObjectValue(const LType &type, LObject *object) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = type;
   value->m_pObject = LObjPtr(object);
   value->m_value = reinterpret_cast<uintptr_t>(object);
@@ -53,7 +53,7 @@ std::shared_ptr<LExprValue> LCompiler::EvaluateToStack(std::shared_ptr<LExprValu
 std::shared_ptr<LExprValue> LCompiler::PushValueCopy(std::shared_ptr<LExprValue> value) {
   if (!value || GetStackOffset(value.get()) < 0) return EvaluateToStack(std::move(value));
   const int64_t offset = GetStackOffset(value.get());
-  auto copy = std::make_shared<LExprValue>(*value);
+  auto copy = MakePooled<LExprValue>(*value);
   if (!m_spContext->m_spCode) {
     OnError(kNotConstant, nullptr, nullptr);
     return copy;
@@ -130,7 +130,7 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
                                    : value->m_value == reinterpret_cast<uintptr_t>(value->m_pObject.Get()))) {
     return value;
   }
-  auto plain = std::make_shared<LExprValue>();
+  auto plain = MakePooled<LExprValue>();
   plain->m_type = value->m_type;
   plain->m_bConstExpr = true;
   // A named constant object stays that object when it is pushed.

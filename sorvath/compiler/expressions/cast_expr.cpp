@@ -109,7 +109,7 @@ std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprV
   auto *functionClass = dynamic_cast<LFunctionClass *>(type.GetClass());
   const LPrototype *target = functionClass != nullptr ? functionClass->m_spPrototype.get() : nullptr;
   auto functionValue = [&](LFunctionObj *function) {
-    auto result = std::make_shared<LExprValue>();
+    auto result = MakePooled<LExprValue>();
     result->m_type = type;
     result->m_pObject = LObjPtr(function);
     result->m_value = reinterpret_cast<uintptr_t>(function);
@@ -162,7 +162,7 @@ std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprV
     OnError(kCannotConvert, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());
     return value;
   }
-  auto none = std::make_shared<LExprValue>();
+  auto none = MakePooled<LExprValue>();
   none->m_type = type;
   none->m_bConstExpr = true;
   return none;
@@ -188,7 +188,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
   if (aliasClass == nullptr || !result || m_nPendingError != 0) return result;
   // The target's alias names the value's type from here on.
   if (result->m_bLocalVar) result = PushValueCopy(std::move(result));
-  else if (!IsOnlyReference(result)) result = std::make_shared<LExprValue>(*result);
+  else if (!IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
   result->m_type.m_pAlias = type.m_pAlias;
   return result;
 }
@@ -221,7 +221,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
   }
   if (code == 4) {
     // A data array stands for the pointer to its first element.
-    auto pointer = value->m_bLocalVar ? MakePointerValue(value) : DecayToPointer(std::make_shared<LExprValue>(*value));
+    auto pointer = value->m_bLocalVar ? MakePointerValue(value) : DecayToPointer(MakePooled<LExprValue>(*value));
     if (pointer->m_type.IsDataArray()) return refuse(kCannotConvert);
     return CastExprTo(std::move(pointer), type, false);
   }
@@ -238,7 +238,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       OnError(kNotMemoryReference, nullptr, nullptr);
       return value;
     }
-    auto address = MakePointerValue(value->m_bLocalVar ? value : std::make_shared<LExprValue>(*value));
+    auto address = MakePointerValue(value->m_bLocalVar ? value : MakePooled<LExprValue>(*value));
     if (address->m_type.CanImplicitCastTo(type) == 0 || address->m_type.IsPrimitive() ||
         address->m_type.IsStructure()) {
       return refuse(kCannotConvert);
@@ -248,7 +248,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
   value = LoadReferenceValue(std::move(value));
   constant = value->IsConstExpr();
   auto retype = [&](std::shared_ptr<LExprValue> v) {
-    if (v->m_bConstExpr && !IsOnlyReference(v)) v = std::make_shared<LExprValue>(*v);
+    if (v->m_bConstExpr && !IsOnlyReference(v)) v = MakePooled<LExprValue>(*v);
     const uint32_t access = (v->m_type.m_accMod | type.m_accMod) & kAccessBits;
     v->m_type = type;
     v->m_type.m_accMod = (type.m_accMod & ~kAccessBits) | access;
@@ -359,7 +359,7 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
   const uint32_t access = (value->m_type.m_accMod | type.m_accMod) & kAccessBits;
   if (!type.IsPointer()) {
     value = MakeAddressOf(std::move(value));
-    if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+    if (value->m_bConstExpr && !IsOnlyReference(value)) value = MakePooled<LExprValue>(*value);
     value->m_type = type;
     value->m_type.m_accMod = (type.m_accMod & ~kAccessBits) | access;
     return value;
@@ -377,17 +377,17 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
   LType result = type;
   result.m_accMod = value->m_type.m_accMod;
   if (offset != 0) {
-    auto moved = std::make_shared<LExprValue>();
+    auto moved = MakePooled<LExprValue>();
     moved->m_type = result;
     moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
     return explicitCast ? CheckPointerValue(std::move(moved)) : moved;
   }
   if (explicitCast && value->m_exprForm == LExprValue::exprMember) {
-    auto retyped = std::make_shared<LExprValue>(*value);
+    auto retyped = MakePooled<LExprValue>(*value);
     retyped->m_type = result;
     return CheckPointerValue(std::move(retyped));
   }
-  if (value->m_bConstExpr && !IsOnlyReference(value)) value = std::make_shared<LExprValue>(*value);
+  if (value->m_bConstExpr && !IsOnlyReference(value)) value = MakePooled<LExprValue>(*value);
   if (value->m_bLocalVar) {
     // The variable itself keeps its type: the value read from it is retyped.
     value = PushValueCopy(std::move(value));
@@ -419,7 +419,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
       const int64_t v = fromFloat ? DoubleToSigned(value->GetDouble()) : value->GetInt();
       made = LObjPtr::Adopt(new LIntegerObj(m_pVM->m_pIntegerClass, v));
     }
-    auto constant = std::make_shared<LExprValue>();
+    auto constant = MakePooled<LExprValue>();
     constant->m_type = LType(LType::typeObject, 0, made->GetClass());
     constant->m_pObject = made;
     constant->m_value = reinterpret_cast<uintptr_t>(made.Get());
@@ -442,7 +442,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
   }
   value.reset();
   AddCode(asDouble ? opNewDouble : opNewInteger, static_cast<int>(at));
-  auto boxed = std::make_shared<LExprValue>();
+  auto boxed = MakePooled<LExprValue>();
   boxed->m_type = LType(LType::typeObject, 0, asDouble ? m_pVM->m_pDoubleClass : m_pVM->m_pIntegerClass);
   PushStack(boxed);
   RegisterObjectEntry(boxed);
@@ -453,7 +453,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
     return boxed;
   }
   AddCode(opObjectToString, static_cast<int>(b));
-  auto text = std::make_shared<LExprValue>();
+  auto text = MakePooled<LExprValue>();
   text->m_type = LType(LType::typeObject, 0, m_pVM->m_pStringClass);
   PushStack(text);
   RegisterObjectEntry(text);

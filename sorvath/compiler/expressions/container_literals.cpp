@@ -38,7 +38,7 @@ LClass *CommonClass(LClass *m, LClass *k, LClass *object) {
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::MakeConstObject(LObject *object) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   LClass *cls = object != nullptr ? object->GetClass() : nullptr;
   if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
   value->m_type = LType(LType::typeObject, 0, cls);

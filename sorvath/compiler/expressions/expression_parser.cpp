@@ -92,7 +92,7 @@ class DepthGuard {
 std::shared_ptr<LExprValue> LCompiler::MakeConstString(const LString &text) {
   LClass *string = m_pVM != nullptr ? m_pVM->m_pStringClass : nullptr;
   LObjPtr object = LObjPtr::Adopt(new LStringObj(string, text));
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeObject, 0, string);
   value->m_pObject = object;
   value->m_value = reinterpret_cast<uintptr_t>(object.Get());

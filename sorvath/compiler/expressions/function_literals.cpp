@@ -128,7 +128,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileFunctionLiteralBody(
   static_cast<LFunctionObj *>(function.Get())->m_name = LString(U"function");
   m_spContext->m_spCode->HoldObject(function.Get());
   const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(function.Get()));
-  auto closure = std::make_shared<LExprValue>();
+  auto closure = MakePooled<LExprValue>();
   closure->m_type = LType(LType::typeObject, 0, closureClass);
   if (!AddCode(opCloneObject, 0, 0, 0, 0, &address)) return closure;
   PushStack(closure);

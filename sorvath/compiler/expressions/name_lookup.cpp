@@ -20,7 +20,7 @@ constexpr int kMaxBaseDepth = 256;
 bool Usable(uint32_t level, uint32_t modifiers) { return level >= (modifiers & LType::modAccessMask); }
 
 std::shared_ptr<LExprValue> ConstantHolding(const LType &type, LObject *object) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = type;
   value->m_pObject = LObjPtr(object);
   value->m_value = reinterpret_cast<uintptr_t>(object);
@@ -37,7 +37,7 @@ std::shared_ptr<LExprValue> SmallInteger(uint64_t v) {
 }
 
 std::shared_ptr<LExprValue> FunctionList(LFunctionVariation &functions) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeFunction);
   value->m_exprForm = LExprValue::exprFunction;
   value->m_pFuncList = &functions.m_vecFunctions;
@@ -104,7 +104,7 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolInNamespace(const char32_t *name
       }
       const int64_t index = ns->FindElementAs(name);
       if (index >= 0) {
-        auto element = std::make_shared<LExprValue>();
+        auto element = MakePooled<LExprValue>();
         element->m_type = type;
         element->SetIndexedElement(MakeNamespaceValue(ns), LExprValue::MakeInteger(index));
         element->m_spSecond->m_type = LType(LType::typeInt64);
@@ -119,7 +119,7 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolInNamespace(const char32_t *name
     if ((desc.type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
     auto pointer = MakeNamespacePointer(*ns, desc.offset, desc.size, desc.type);
     if (pointer) {
-      auto storage = std::make_shared<LExprValue>();
+      auto storage = MakePooled<LExprValue>();
       if ((desc.type.m_accMod & LType::modConst) != 0) {
         storage->m_type = ReferenceTypeOf(desc.type, false);
         storage->m_exprForm = LExprValue::exprVariable;
@@ -270,7 +270,7 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
           if ((declared.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
           LType type = declared;
           type.m_accMod = (declared.m_accMod | flags) & LType::modConst;
-          auto element = std::make_shared<LExprValue>();
+          auto element = MakePooled<LExprValue>();
           element->m_type = type;
           element->SetIndexedElement(std::move(object), LExprValue::MakeInteger(index));
           element->m_spSecond->m_type = LType(LType::typeInt64);
@@ -285,7 +285,7 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
     if ((desc.type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
     LType type = desc.type;
     type.m_accMod &= LType::modConst;
-    auto member = std::make_shared<LExprValue>();
+    auto member = MakePooled<LExprValue>();
     member->m_type = ReferenceTypeOf(type, constObject);
     member->m_pObject = object->m_pObject;
     member->m_value = object->m_value;
@@ -297,13 +297,13 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
 
   if (const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(name)) {
     if (!slots->empty()) {
-      auto methods = std::make_shared<LExprValue>();
+      auto methods = MakePooled<LExprValue>();
       methods->m_type = LType(LType::typeFunction);
       methods->m_exprForm = LExprValue::exprVirtualFunction;
       methods->m_pVirtClass = cls;
       methods->m_pVirtFunc = slots;
       methods->m_bConstExpr = true;
-      auto bound = std::make_shared<LExprValue>();
+      auto bound = MakePooled<LExprValue>();
       bound->m_type = LType(LType::typeFunction);
       bound->SetBoundFunction(std::move(object), std::move(methods));
       return bound;
@@ -312,7 +312,7 @@ std::shared_ptr<LExprValue> LCompiler::GetMemberOf(std::shared_ptr<LExprValue> o
   if (pointerClass != nullptr) {
     if (LFunctionVariation *functions = pointerClass->GetFunctionListAs(name)) {
       if (!functions->m_vecFunctions.empty()) {
-        auto bound = std::make_shared<LExprValue>();
+        auto bound = MakePooled<LExprValue>();
         bound->m_type = LType(LType::typeFunction);
         bound->SetBoundFunction(std::move(object), FunctionList(*functions));
         return bound;

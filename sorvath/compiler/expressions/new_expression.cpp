@@ -82,7 +82,7 @@ void FillElements(LCompiler &c, const std::shared_ptr<LExprValue> &pointer,
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::PushNewObject(LClass *cls) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeObject, 0, cls);
   const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(cls));
   if (!AddCode(opNewObject, 0, 0, 0, 0, &address)) return value;

@@ -280,12 +280,12 @@ std::shared_ptr<LExprValue> LCompiler::BindBaseMethod(LStringParser &source, std
     const LVirtualFunctionTable::Positions *slots = cls->m_vtable.GetLocalFunctionsAs(name.c_str());
     auto variation = slots != nullptr ? cls->m_vtable.GetFunctionVariationAs(slots) : nullptr;
     if (variation && !variation->m_vecFunctions.empty()) {
-      auto list = std::make_shared<LExprValue>();
+      auto list = MakePooled<LExprValue>();
       list->m_type = LType(LType::typeFunction);
       list->m_exprForm = LExprValue::exprFunction;
       list->m_spFuncList = std::make_shared<std::vector<LObjPtr>>(variation->m_vecFunctions);
       list->m_bConstExpr = true;
-      auto bound = std::make_shared<LExprValue>();
+      auto bound = MakePooled<LExprValue>();
       bound->m_type = LType(LType::typeFunction);
       bound->SetBoundFunction(std::move(base), std::move(list));
       return bound;

@@ -18,7 +18,7 @@ constexpr uint32_t kNotMemory = 121;
 constexpr uint32_t kFetchAddrIndex = 162;
 
 std::shared_ptr<LExprValue> NullObject() {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeObject);
   value->m_bConstExpr = true;
   return value;
@@ -26,7 +26,7 @@ std::shared_ptr<LExprValue> NullObject() {
 
 // The value a load gives: the kind and its alias, nothing else.
 std::shared_ptr<LExprValue> LoadedValue(const LType &type) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(type.m_type);
   value->m_type.m_pAlias = type.m_pAlias;
   return value;
@@ -38,7 +38,7 @@ std::shared_ptr<LExprValue> LCompiler::LoadThroughPointer(std::shared_ptr<LExprV
   const LType type = value->m_type;
   const bool constant = value->IsConstExpr();
   std::shared_ptr<LExprValue> address = MakePointerValue(value->m_exprForm == LExprValue::exprVariable
-                                                             ? std::make_shared<LExprValue>(*value)
+                                                             ? MakePooled<LExprValue>(*value)
                                                              : value);
   value.reset();
   if (type.IsStructure() || type.IsDataArray()) return address;
@@ -91,7 +91,7 @@ std::shared_ptr<LExprValue> LCompiler::LoadThroughPointer(std::shared_ptr<LExprV
   int64_t offset = k;
   if (rest) {
     if (fetch) OnWarning(kFetchAddrIndex, 1, nullptr, nullptr);
-    auto indexed = std::make_shared<LExprValue>();
+    auto indexed = MakePooled<LExprValue>();
     indexed->m_type = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(type) : nullptr);
     indexed->SetMemberOf(std::move(base), std::move(rest));
     auto raw = FetchAddress(std::move(indexed), k, size, nullptr, true);

@@ -64,7 +64,7 @@ static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_
     } else {
       element = LObjPtr::Adopt(object->m_pObject->GetElementAt(static_cast<uint64_t>(key->GetInt())));
     }
-    auto constant = std::make_shared<LExprValue>();
+    auto constant = MakePooled<LExprValue>();
     constant->m_type = value->m_type;
     constant->m_pObject = element;
     constant->m_value = reinterpret_cast<uintptr_t>(element.Get());
@@ -78,7 +78,7 @@ static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_
   const int64_t k = compiler.GetStackOffset(key.get());
   object.reset();
   key.reset();
-  auto loaded = std::make_shared<LExprValue>();
+  auto loaded = MakePooled<LExprValue>();
   loaded->m_type = value->m_type;
   loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
   if (!compiler.m_spContext || !compiler.m_spContext->m_spCode) {
@@ -115,12 +115,12 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
   // Structures and data arrays are used through their address.
   if (value->m_type.IsStructure() || value->m_type.IsDataArray()) return value;
   if (value->m_bConstExpr) {
-    auto constant = std::make_shared<LExprValue>();
+    auto constant = MakePooled<LExprValue>();
     static_cast<LValue &>(*constant) = local->Clone();
     constant->m_bConstExpr = true;
     return constant;
   }
-  auto loaded = std::make_shared<LExprValue>();
+  auto loaded = MakePooled<LExprValue>();
   loaded->m_type = value->m_type;
   loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
   const int64_t slot = local->m_iSlot;

@@ -17,7 +17,7 @@ constexpr uint32_t kNotAMember = 51;
 constexpr uint32_t kNoClosing = 66;
 
 std::shared_ptr<LExprValue> FunctionReference(LFunctionVariation &functions) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeFunction);
   value->m_exprForm = LExprValue::exprFunction;
   value->m_pFuncList = &functions.m_vecFunctions;
@@ -28,7 +28,7 @@ std::shared_ptr<LExprValue> FunctionReference(LFunctionVariation &functions) {
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::MakeNamespaceValue(LNamespace *ns) {
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = LType(LType::typeObject, 0, ns != nullptr ? ns->GetClass() : nullptr);
   value->m_exprForm = LExprValue::exprNamespace;
   value->m_pNamespace = LObjPtr(ns);
@@ -104,7 +104,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileScopeOperator(LStringParser &sourc
     const LClass *cls = scope->AsClass();
     if (const auto *slots = cls->m_vtable.GetLocalFunctionsAs(name.c_str()); slots != nullptr && !slots->empty()) {
       if (auto variation = cls->m_vtable.GetFunctionVariationAs(slots); variation && !variation->m_vecFunctions.empty()) {
-        auto value = std::make_shared<LExprValue>();
+        auto value = MakePooled<LExprValue>();
         value->m_type = LType(LType::typeFunction);
         value->m_exprForm = LExprValue::exprFunction;
         value->m_spFuncList = std::make_shared<std::vector<LObjPtr>>(variation->m_vecFunctions);

@@ -46,7 +46,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileUnaryOperatorCall(
   if (native != nullptr && operand->IsConstExpr()) {
     const uint64_t word = native(operand->m_value, data);
     ReportConstEvalException();
-    auto folded = std::make_shared<LExprValue>();
+    auto folded = MakePooled<LExprValue>();
     folded->m_bConstExpr = true;
     if (result.m_type > LType::typeDouble) {
       folded->m_type = result;
@@ -78,7 +78,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileUnaryOperatorCall(
     const auto parameter = static_cast<int64_t>(data);
     AddCode(opSetOperatorData, 0, 0, LType::typeInt64, 0, &parameter);
   }
-  auto value = std::make_shared<LExprValue>();
+  auto value = MakePooled<LExprValue>();
   value->m_type = result;
   if (offset < 0 || offset > 255 || op < 0 || op > 255) {
     OnError(kTooComplex, nullptr, nullptr);
@@ -169,7 +169,7 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   if (operand->IsConstExpr()) {
     const uint64_t word = found->m_pfnFunc(operand->m_value, found->m_nData);
     ReportConstEvalException();
-    auto folded = std::make_shared<LExprValue>(*operand);
+    auto folded = MakePooled<LExprValue>(*operand);
     folded->m_value = word;
     if (found->m_typeResult.m_type == LType::typeBoolean) folded->m_type = LType(LType::typeBoolean);
     return folded;

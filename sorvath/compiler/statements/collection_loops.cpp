@@ -78,7 +78,7 @@ void LCompiler::ParseCollectionLoop(LStringParser &source, const std::vector<LNa
       OnError(kTooComplex, nullptr, nullptr);
       return;
     }
-    auto fetched = std::make_shared<LExprValue>();
+    auto fetched = MakePooled<LExprValue>();
     fetched->m_type = variable->m_type;
     AddCode(opGetElementName, static_cast<int>(objectDepth), static_cast<int>(indexDepth), 0,
             static_cast<int32_t>(freed));

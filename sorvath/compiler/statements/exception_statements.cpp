@@ -106,7 +106,7 @@ void LCompiler::ParseTryCatch(LStringParser &source, int, const std::vector<LNam
         if (cls == nullptr && m_pVM != nullptr) cls = m_pVM->m_pObjectClass;
         // The caught exception as the clause's class. A cast may also convert (to a String,
         // a number): the clause takes the exception only when the cast gives it back itself.
-        auto caught = std::make_shared<LExprValue>();
+        auto caught = MakePooled<LExprValue>();
         caught->m_type = LType(LType::typeObject, 0, cls);
         PushStack(caught);
         AddCode(opPushException);

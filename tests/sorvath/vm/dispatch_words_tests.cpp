@@ -334,4 +334,43 @@ TEST_F(DispatchPrograms, ElementUpdatesAndBlockEndsGiveWhatTheirWordsGive) {
   code = fused;
 }
 
+// x * k + c and its kin: an operator of two locals or a local and a constant whose result the
+// next run takes with a constant runs as one word, and gives what the words one by one give.
+TEST_F(DispatchPrograms, AnOperatorFollowedByOneWithAConstantGivesWhatItsWordsGive) {
+  const struct {
+    const char *name;
+    const char *program;
+    int64_t (*expected)(int64_t);
+  } rows[] = {
+      {"multiply-add into the local", "long f(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
+       [](int64_t n) { uint64_t x = 1; for (int64_t i = 0; i < n; i++) x = x * 3 + 7; return static_cast<int64_t>(x); }},
+      {"subtraction keeps its order", "long f(long n) { long s = 0; for (long i = 0; i < n; i++) { long t = i * 3 - 10; s = s + t; } return s; }",
+       [](int64_t n) { int64_t s = 0; for (int64_t i = 0; i < n; i++) s += i * 3 - 10; return s; }},
+      {"left on the stack", "long f(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + (i + n) * 2 + 1; return s; }",
+       [](int64_t n) { int64_t s = 0; for (int64_t i = 0; i < n; i++) s = s + (i + n) * 2 + 1; return s; }},
+      {"returned", "long f(long n) { return n * 4 + 2; }", [](int64_t n) { return n * 4 + 2; }},
+      {"doubles", "long f(long n) { double x = 1.0; double k = 0.5; for (long i = 0; i < n; i++) x = x * k + 0.25; return (long)(x * 1000000.0); }",
+       [](int64_t n) { double x = 1.0; for (int64_t i = 0; i < n; i++) x = x * 0.5 + 0.25; return static_cast<int64_t>(x * 1000000.0); }},
+      {"a shift then a difference", "long f(long n) { long x = n; x = (x << 3) - 1; return x; }", [](int64_t n) { return (n << 3) - 1; }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    LFunctionObj *f = Compile(row.program, U"f");
+    ASSERT_NE(f, nullptr);
+    std::vector<Word> &code = f->m_spCode->m_code;
+    bool chained = false;
+    for (const Word &w : code) chained = chained || (w.opcode == opLocalBinary && (w.op1 & kFusedThen) != 0);
+    EXPECT_TRUE(chained);
+    const std::vector<Word> fused = code;
+    for (int64_t n : {0, 1, 5, 40}) {
+      SCOPED_TRACE(n);
+      code = fused;
+      EXPECT_EQ(Run(f, n), row.expected(n));
+      code = Unfused(fused);
+      EXPECT_EQ(Run(f, n), row.expected(n));
+    }
+    code = fused;
+  }
+}
+
 }  // namespace

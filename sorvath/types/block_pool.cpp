@@ -1,0 +1,82 @@
+#include "sorvath/types/block_pool.h"
+
+#include <cstdint>
+
+namespace Sorvath {
+
+namespace {
+
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = 32;  // blocks up to 512 bytes
+// What one size keeps at most: a burst of releases beyond it goes back to the heap.
+constexpr uint32_t kMaxKept = 4096;
+
+struct FreeBlock {
+  FreeBlock *pNext;
+};
+
+// Trivially destructible, so it stays usable for releases that come after the thread's
+// closer (static objects let go at exit): those then go straight to the heap.
+struct ThreadLists {
+  FreeBlock *heads[kClasses];
+  uint32_t counts[kClasses];
+  bool bClosed;
+};
+
+thread_local ThreadLists t_lists{};
+
+struct ThreadListsCloser {
+  ~ThreadListsCloser() {
+    t_lists.bClosed = true;
+    for (size_t i = 0; i < kClasses; ++i) {
+      while (t_lists.heads[i] != nullptr) {
+        FreeBlock *block = t_lists.heads[i];
+        t_lists.heads[i] = block->pNext;
+        ::operator delete(block);
+      }
+      t_lists.counts[i] = 0;
+    }
+  }
+};
+
+thread_local ThreadListsCloser t_closer;
+
+size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+}  // namespace
+
+void *TakePoolBlock(size_t size) {
+  if (size == 0 || size > kGrain * kClasses) return ::operator new(size);
+  const size_t c = ClassOf(size);
+  ThreadLists &lists = t_lists;
+  if (FreeBlock *block = lists.heads[c]) {
+    lists.heads[c] = block->pNext;
+    --lists.counts[c];
+    return block;
+  }
+  // The first block this thread takes registers the closer that frees what it keeps.
+  (void)&t_closer;
+  return ::operator new((c + 1) * kGrain);
+}
+
+void GivePoolBlock(void *block, size_t size) noexcept {
+  if (block == nullptr) return;
+  if (size == 0 || size > kGrain * kClasses) {
+    ::operator delete(block);
+    return;
+  }
+  const size_t c = ClassOf(size);
+  ThreadLists &lists = t_lists;
+  if (lists.bClosed || lists.counts[c] >= kMaxKept) {
+    ::operator delete(block);
+    return;
+  }
+  // A thread that only lets go still frees what it keeps when it ends.
+  if (lists.counts[c] == 0) (void)&t_closer;
+  auto *free = static_cast<FreeBlock *>(block);
+  free->pNext = lists.heads[c];
+  lists.heads[c] = free;
+  ++lists.counts[c];
+}
+
+}  // namespace Sorvath
