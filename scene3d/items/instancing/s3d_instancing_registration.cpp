@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
+#include "scene3d/items/instancing/s3d_instance_rotation_controller.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 
 namespace MovenaGL {
@@ -11,6 +12,7 @@ namespace {
 
 const MGLClassRegistration kInstanceEntryRegistration(S3DInstanceEntryController::kClassRecord);
 const MGLClassRegistration kMultiInstanceRegistration(S3DMultiInstanceSerializer::kClassRecord);
+const MGLClassRegistration kInstanceRotationRegistration(S3DInstanceRotationController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
     {L"multi_instance", &S3DMultiInstanceSerializer::kClassRecord},
@@ -18,6 +20,7 @@ const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
 
 const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
     {L"instance_entry", &S3DInstanceEntryController::kClassRecord},
+    {L"instance_rotator", &S3DInstanceRotationController::kClassRecord},
 };
 
 struct InstancingTagTables {
