@@ -2,6 +2,7 @@
 // composition manager made afterwards.
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/instancing/s3d_composition_player_controller.h"
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
 #include "scene3d/items/instancing/s3d_instance_rotation_controller.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
@@ -13,6 +14,7 @@ namespace {
 const MGLClassRegistration kInstanceEntryRegistration(S3DInstanceEntryController::kClassRecord);
 const MGLClassRegistration kMultiInstanceRegistration(S3DMultiInstanceSerializer::kClassRecord);
 const MGLClassRegistration kInstanceRotationRegistration(S3DInstanceRotationController::kClassRecord);
+const MGLClassRegistration kPlayerRegistration(S3DCompositionPlayerController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
     {L"multi_instance", &S3DMultiInstanceSerializer::kClassRecord},
@@ -21,6 +23,7 @@ const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
 const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
     {L"instance_entry", &S3DInstanceEntryController::kClassRecord},
     {L"instance_rotator", &S3DInstanceRotationController::kClassRecord},
+    {L"timeline_controller", &S3DCompositionPlayerController::kClassRecord},
 };
 
 struct InstancingTagTables {
