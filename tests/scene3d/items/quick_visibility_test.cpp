@@ -95,10 +95,11 @@ TEST_F(QuickVisibility, WithoutAFlagTheDefaultDecides) {
     EXPECT_EQ(Frame(), row.expected);
   }
   // A value that leads nowhere counts as no flag.
-  Flag *flag = Make("<default_flag value=\"invisible\"/><flag_expr0 value=\"missing\"/>");
+  Flag *flag = Make("<flag_expr0 value=\"missing\"/>");
   ASSERT_NE(flag, nullptr);
   ASSERT_TRUE(flag->IsBound(0));
-  EXPECT_FALSE(Frame());
+  item->SetVisible(false);
+  EXPECT_TRUE(Frame());
 }
 
 TEST_F(QuickVisibility, AnExpressionIsEvaluatedWhenItChangesOnly) {
