@@ -6,6 +6,7 @@
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
 #include "scene3d/items/instancing/s3d_instance_rotation_controller.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+#include "scene3d/items/instancing/s3d_physics_instancing_controller.h"
 #include "scene3d/items/instancing/s3d_quick_visible_flag_controller.h"
 
 namespace MovenaGL {
@@ -15,6 +16,7 @@ namespace {
 const MGLClassRegistration kInstanceEntryRegistration(S3DInstanceEntryController::kClassRecord);
 const MGLClassRegistration kMultiInstanceRegistration(S3DMultiInstanceSerializer::kClassRecord);
 const MGLClassRegistration kInstanceRotationRegistration(S3DInstanceRotationController::kClassRecord);
+const MGLClassRegistration kPhysicsInstancingRegistration(S3DOPhysicsInstancingController::kClassRecord);
 const MGLClassRegistration kPlayerRegistration(S3DCompositionPlayerController::kClassRecord);
 const MGLClassRegistration kQuickVisibleRegistration(S3DQuickVisibleFlagController::kClassRecord);
 
@@ -24,6 +26,7 @@ const S3DCompositionManager::ClassRegistration kInstancingItemTags[] = {
 
 const S3DCompositionManager::ClassRegistration kInstancingControllerTags[] = {
     {L"instance_entry", &S3DInstanceEntryController::kClassRecord},
+    {L"physics_instance", &S3DOPhysicsInstancingController::kClassRecord},
     {L"instance_rotator", &S3DInstanceRotationController::kClassRecord},
     {L"timeline_controller", &S3DCompositionPlayerController::kClassRecord},
     {L"quick_vis_flag", &S3DQuickVisibleFlagController::kClassRecord},
