@@ -62,6 +62,9 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   int32_t GetIntegerValue(int64_t index) override;
   bool GetBooleanValue(int64_t index) override;
   const wchar_t *GetStringValue(int64_t index) override;
+  // The binary form of the static instances (index 0).
+  uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
+  uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
   void SetMatrixValue(int64_t index, const Matrix3 &value) override;
   void SetVectorValue(int64_t index, const Vector3 &value) override;
   void SetRealValue(int64_t index, double value) override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -180,6 +181,30 @@ TEST_F(PhysicsInstancing, InstancesAreInTheItemsSpaceAndASingularItemCollapsesTh
     ASSERT_EQ(physics->GetInstanceEntries(&matrices, nullptr), 1u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(matrices[0].m[k * 4 + 3], row.expected[k], 1e-6) << k;
   }
+}
+
+TEST_F(PhysicsInstancing, TheBinaryFormCarriesTheStaticsAndRefusesShortOrWrappingBlocks) {
+  Physics *physics = Make("", {At(1, 2, 3, 2), At(0, 0, 0)});
+  ASSERT_NE(physics, nullptr);
+  const uint32_t size = physics->GetValue(nullptr, 0, Physics::indexInstancing);
+  ASSERT_EQ(size, 20u + 72 * 2);
+  std::vector<uint8_t> block(size);
+  ASSERT_EQ(physics->GetValue(block.data(), size, Physics::indexInstancing), size);
+  EXPECT_EQ(physics->GetValue(block.data(), size - 1, Physics::indexInstancing), 0u);
+
+  Physics *other = Make("", {});
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->SetValue(Physics::indexInstancing, block.data(), size - 1), 0u);
+  std::vector<uint8_t> wrapping = block;
+  const uint32_t huge = 0x38E38E3Au;  // 72 times it wraps 32 bits to a few bytes
+  std::memcpy(wrapping.data() + 16, &huge, 4);
+  EXPECT_EQ(other->SetValue(Physics::indexInstancing, wrapping.data(), size), 0u);
+  EXPECT_EQ(other->GetValue(nullptr, 0, Physics::indexInstancing), 20u);
+  EXPECT_EQ(other->SetValue(Physics::indexInstancing, block.data(), size), size);
+  item->ProgressFrame(3, 0);
+  ASSERT_EQ(other->Actors().size(), 2u);
+  EXPECT_FLOAT_EQ(other->Actors()[0]->scale[0], 2);
+  EXPECT_DOUBLE_EQ(other->Actors()[0]->position[2], 3);
 }
 
 }  // namespace
