@@ -9,6 +9,7 @@
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
 #include "scene3d/scene/physics/s3d_physics_scene.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
@@ -419,17 +420,44 @@ void Self::PreparePhysics(S3DPhysicsScene &world) {
     }
   }
   std::vector<Actor *> &list = world.Actors();
-  {
-    SSystem::SCriticalSection::ScopedLock hold(&world.GetLock());
-    for (Actor *actor : deleting_) {
-      list.erase(std::remove(list.begin(), list.end(), actor), list.end());
-      delete actor;
-    }
-    deleting_.clear();
+  SSystem::SCriticalSection::ScopedLock hold(&world.GetLock());
+  for (Actor *actor : deleting_) {
+    list.erase(std::remove(list.begin(), list.end(), actor), list.end());
+    delete actor;
   }
+  deleting_.clear();
   // The hook runs for each collision set the scene rebuilds; the actors go in once.
-  if (!actors_.empty() && std::find(list.begin(), list.end(), actors_.front()) != list.end()) return;
+  if (actors_.empty() || std::find(list.begin(), list.end(), actors_.front()) != list.end()) return;
   list.insert(list.end(), actors_.begin(), actors_.end());
+  if (!actorCollision_ || shape_ == shapeMesh) return;
+
+  // One shape per actor, placed as the actor stands, tagged with its index.
+  S3DCollision &shapes = world.GetCollision();
+  shapes.PushTransformation();
+  const uint32_t classes = shapes.GetUserClassesMask();
+  shapes.SetUserClassesMask(static_cast<uint32_t>(classMask_));
+  shapes.BeginBatchBuild();
+  for (size_t j = 0; j < actors_.size(); ++j) {
+    const Actor *actor = actors_[j];
+    if (actor == nullptr) continue;
+    double r[9], t[9];
+    QuaternionMatrix(r, actor->rotation);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += r[a * 3 + k] * actor->scale[k] * base_[k * 3 + b];
+        t[a * 3 + b] = sum;
+      }
+    shapes.SetMatrixTransformation(t, actor->position, nullptr, 0);
+    if (shape_ == shapeCube) {
+      shapes.AddSolidCube(centre_, size_, j);
+    } else {
+      shapes.AddSolidSphere(centre_, j, radius_);
+    }
+  }
+  shapes.EndBatchBuild();
+  shapes.SetUserClassesMask(classes);
+  shapes.PopTransformation();
 }
 
 void Self::OnRenderCollision(void *scene, ItemSerializer * /*item*/, S3DRenderBufferInterface * /*collision*/) {

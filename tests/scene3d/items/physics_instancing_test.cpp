@@ -12,6 +12,7 @@
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/instancing/s3d_physics_instancing_controller.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/physics/s3d_physics_scene.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -138,6 +139,26 @@ TEST_F(PhysicsInstancing, TheShapeGivesTheContactPoints) {
     }
     ASSERT_EQ(physics->Actors().size(), 1u);
     EXPECT_EQ(physics->Actors()[0]->collisionPointCount, points.size());
+  }
+}
+
+TEST_F(PhysicsInstancing, EachActorGetsOneColliderShapeWhileActorCollisionIsOn) {
+  struct Row {
+    const char *name;
+    std::string parameters;
+    uint64_t shapes;
+  } rows[] = {{"sphere", "", 3},
+              {"cube", "<collision_shape value=\"cube\"/>", 3},
+              {"off", "<actor_collision value=\"false\"/>", 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Physics *physics = Make(row.parameters, {At(0, 0, 0), At(5, 0, 0), At(0, 5, 0)});
+    ASSERT_NE(physics, nullptr);
+    MovenaGL::S3DPhysicsScene world;
+    physics->PreparePhysics(world);
+    EXPECT_EQ(world.GetCollision().GetObjectCount(), row.shapes);
+    physics->PreparePhysics(world);
+    EXPECT_EQ(world.GetCollision().GetObjectCount(), row.shapes);
   }
 }
 
