@@ -349,15 +349,49 @@ Actor *Self::NewActor() {
   return actor;
 }
 
-void Self::ProgressFrame(ItemSerializer * /*item*/, int32_t mode, double /*position*/) {
-  if (mode == 3) RebuildActors();
+void Self::ProgressFrame(ItemSerializer *item, int32_t mode, double /*position*/) {
+  if (mode == 3) RebuildActors(item);
 }
 
-void Self::RebuildActors() {
+S3DItemInstancingSerializer *Self::ReflectedRecord(ItemSerializer *item) {
+  if (!reflect_ || item == nullptr) return nullptr;
+  auto *owner = BSLCast<S3DInstancingItemInterface>(static_cast<BSLObject *>(item));
+  return owner != nullptr ? owner->GetInstancingRecord() : nullptr;
+}
+
+uint64_t Self::FirstGlobalIndex(ItemSerializer *item, const S3DItemInstancingSerializer &record) {
+  uint64_t first = record.staticMatrices.count;
+  for (uint64_t i = 0; i < item->GetControllerCount(); ++i) {
+    C::Controller *controller = item->GetControllerAt(static_cast<int64_t>(i));
+    if (controller == static_cast<C::Controller *>(this)) break;
+    if (auto *entries = BSLCast<S3DInstancingEntryInterface>(static_cast<BSLObject *>(controller)))
+      first += entries->GetInstanceEntries(nullptr, nullptr);
+  }
+  return first;
+}
+
+template <class Visit>
+static void ForEachWholeList(C::ItemSerializer *item, Visit visit) {
+  for (uint64_t i = 0; i < item->GetControllerCount(); ++i)
+    if (auto *whole = BSLCast<S3DPotentialInstancingInterface>(
+            static_cast<BSLObject *>(item->GetControllerAt(static_cast<int64_t>(i)))))
+      visit(*whole);
+}
+
+void Self::RebuildActors(ItemSerializer *item) {
+  const uint64_t dropped = actors_.size();
   for (auto it = actors_.rbegin(); it != actors_.rend(); ++it) deleting_.push_back(*it);
   actors_.clear();
   matrices_.clear();
   colours_.clear();
+  S3DItemInstancingSerializer *reflected = ReflectedRecord(item);
+  if (reflected != nullptr && dropped > 0) {
+    SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
+    const uint64_t first = FirstGlobalIndex(item, *reflected);
+    ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) {
+      for (uint64_t g = first + dropped; g-- > first;) whole.OnStaticInstanceRemoved(*reflected, g);
+    });
+  }
   const S3DItemInstancingSerializer &record = *record_;
   const uint32_t count = record.staticsLeadCollected ? 0 : record.staticMatrices.count;
   for (uint32_t i = 0; i < count; ++i) {
@@ -377,6 +411,14 @@ void Self::RebuildActors() {
     for (int k = 0; k < 4; ++k) actor->previousRotation[k] = actor->rotation[k];
     for (int r = 0; r < 3; ++r) actor->position[r] = actor->previousPosition[r] = m.m[r * 4 + 3];
     actors_.push_back(actor);
+  }
+  if (reflected != nullptr && !matrices_.empty()) {
+    SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
+    const uint64_t first = FirstGlobalIndex(item, *reflected);
+    ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) {
+      for (uint64_t k = 0; k < matrices_.size(); ++k)
+        whole.OnStaticInstanceInserted(*reflected, first + k, matrices_[k], colours_[k]);
+    });
   }
 }
 
@@ -416,7 +458,7 @@ void Self::PreparePhysics(S3DPhysicsScene &world) {
       bool outside = actor == nullptr || !Finite3(actor->position);
       for (int k = 0; k < 3 && !outside; ++k)
         outside = actor->position[k] < validMin_[k] || actor->position[k] > validMax_[k];
-      if (outside) RemoveEntryAt(i);
+      if (outside) RemoveInstanceAt(i);
     }
   }
   std::vector<Actor *> &list = world.Actors();
@@ -511,6 +553,16 @@ uint64_t Self::GetInstanceEntries(const S3DInstanceMatrix **matrices, const Colo
   if (matrices != nullptr) *matrices = matrices_.data();
   if (colours != nullptr) *colours = colours_.data();
   return std::min(matrices_.size(), colours_.size());
+}
+
+void Self::RemoveInstanceAt(uint64_t index) {
+  RemoveEntryAt(index);
+  ItemSerializer *item = GetOwner();
+  if (S3DItemInstancingSerializer *reflected = ReflectedRecord(item)) {
+    SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
+    const uint64_t g = FirstGlobalIndex(item, *reflected) + index;
+    ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) { whole.OnStaticInstanceRemoved(*reflected, g); });
+  }
 }
 
 void Self::RemoveEntryAt(uint64_t index) {

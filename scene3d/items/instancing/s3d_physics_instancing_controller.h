@@ -81,6 +81,8 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
 
   uint64_t GetInstanceEntries(const S3DInstanceMatrix **matrices, const Color3D **colours) override;
   void RemoveEntryAt(uint64_t index) override;
+  // The entry removal, told to the owner's whole-list controllers when instances are reflected.
+  void RemoveInstanceAt(uint64_t index);
 
   // The hook's first steps on the physics world alone: contact points, the valid box, the
   // deletions and the registration of the actors.
@@ -103,7 +105,11 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   };
 
   S3DPhysicsScene::Actor *NewActor();
-  void RebuildActors();
+  void RebuildActors(ItemSerializer *item);
+  // The owner's record when whole-list controllers are to hear of the actors, else null.
+  S3DItemInstancingSerializer *ReflectedRecord(ItemSerializer *item);
+  // Where this controller's instances start in the owner's collected list.
+  uint64_t FirstGlobalIndex(ItemSerializer *item, const S3DItemInstancingSerializer &record);
   void RebuildBase();
   void RebuildContactPoints();
 

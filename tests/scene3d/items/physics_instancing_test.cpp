@@ -33,6 +33,33 @@ S3DInstanceRecord At(float x, float y, float z, float zoomX = 1) {
   return record;
 }
 
+// A whole-list controller that notes what it is told, as "+index" and "-index".
+class Listener : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(Listener)
+
+ public:
+  Listener() : Controller(L"listener") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *, const MovenaGL::Color3D *, uint64_t) override {}
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const MovenaGL::Color3D *, uint64_t,
+                                 uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const MovenaGL::Color3D **, uint64_t) override {
+    return 0;
+  }
+  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t index, const S3DInstanceMatrix &,
+                                const MovenaGL::Color3D &) override {
+    heard += "+" + std::to_string(index);
+  }
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t index) override {
+    heard += "-" + std::to_string(index);
+  }
+  std::string heard;
+};
+
+BSL_IMPLEMENT_RUNTIME_CLASS(Listener, "Listener", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
 class PhysicsInstancing : public items_test::ComposedItems {
  protected:
   void SetUp() override {
@@ -201,6 +228,38 @@ TEST_F(PhysicsInstancing, InstancesAreInTheItemsSpaceAndASingularItemCollapsesTh
     const MovenaGL::S3DInstanceMatrix *matrices = nullptr;
     ASSERT_EQ(physics->GetInstanceEntries(&matrices, nullptr), 1u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(matrices[0].m[k * 4 + 3], row.expected[k], 1e-6) << k;
+  }
+}
+
+TEST_F(PhysicsInstancing, ReflectedInstancesAreToldToTheWholeListControllersAtTheirGlobalIndex) {
+  for (bool reflect : {true, false}) {
+    SCOPED_TRACE(reflect);
+    // One entry before the physics: its instances start at 1.
+    Physics *physics = nullptr;
+    composition = Build(std::string("<mesh_buffer id=\"m\"><material value=\"plain\"/><enable_instancing value=\"true\"/>"
+                                    "<controllers><instance_entry/><physics_instance><valid_box value=\"true\"/>"
+                                    "<reflect_instance value=\"") +
+                        (reflect ? "true" : "false") + "\"/></physics_instance></controllers></mesh_buffer>");
+    ASSERT_NE(composition, nullptr);
+    item = Find<MovenaGL::S3DMeshBufferItemSerializer>(*composition, L"m");
+    ASSERT_NE(item, nullptr);
+    physics = BSLCast<Physics>(static_cast<BSLObject *>(item->GetControllerAt(1)));
+    ASSERT_NE(physics, nullptr);
+    auto *listener = new Listener;
+    item->AddController(listener);
+    item->CommitControllerChanges();
+    const std::vector<S3DInstanceRecord> statics = {At(0, 0, 0), At(3, 0, 0)};
+    SSystem::SString text;
+    MovenaGL::S3DInstancingItemInterface::EncodeInstancesText(text, statics.data(), 2);
+    physics->SetStringValue(Physics::indexInstancing, text.GetWideCharArray());
+    physics->ProgressFrame(item, 3, 0);
+    EXPECT_EQ(listener->heard, reflect ? "+1+2" : "");
+    listener->heard.clear();
+    // The valid box drops the second; a restart takes the rest back last first.
+    MovenaGL::S3DPhysicsScene world;
+    physics->PreparePhysics(world);
+    physics->ProgressFrame(item, 3, 0);
+    EXPECT_EQ(listener->heard, reflect ? "-2-1+1+2" : "");
   }
 }
 
