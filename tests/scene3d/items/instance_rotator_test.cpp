@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/cameras/s3d_space_reference_controller.h"
+#include "scene3d/items/instancing/s3d_composition_player_controller.h"
+#include "scene3d/items/instancing/s3d_physics_instancing_controller.h"
+#include "scene3d/items/instancing/s3d_quick_visible_flag_controller.h"
 #include "scene3d/items/instancing/s3d_instance_rotation_controller.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
@@ -136,6 +142,37 @@ TEST_F(InstanceRotator, NonFiniteValuesLeaveTheInstancesWhereTheyWere) {
       if (index != Rotator::indexSpeedCycle) ExpectMatrix(Base(), before, 1e-6);
     }
   }
+}
+
+TEST(MovingControllerTags, EachTagMakesItsControllerUnderItsOwnTagAndClassName) {
+  MovenaGL::S3DCompositionManager manager;
+  const struct {
+    const wchar_t *tag;
+    const BSLClassRecord *cls;
+  } rows[] = {
+      {L"instance_rotator", &Rotator::kClassRecord},
+      {L"physics_instance", &MovenaGL::S3DOPhysicsInstancingController::kClassRecord},
+      {L"timeline_controller", &MovenaGL::S3DCompositionPlayerController::kClassRecord},
+      {L"quick_vis_flag", &MovenaGL::S3DQuickVisibleFlagController::kClassRecord},
+      {L"space_referencer", &MovenaGL::S3DSpaceReferenceController::kClassRecord},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.cls->name);
+    std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(row.tag));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(static_cast<BSLObject *>(controller.get())->GetRuntimeClass(), row.cls);
+    EXPECT_STREQ(controller->GetTagName(), row.tag);
+    const std::string name = row.cls->name;
+    const std::wstring wide(name.begin(), name.end());
+    MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(wide.c_str());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<BSLObject> byName(factory());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->GetRuntimeClass(), row.cls);
+  }
+  // The physics controller is an entry controller whose entries can be removed.
+  std::unique_ptr<S3DSceneComposer::Controller> physics(manager.CreateController(L"physics_instance"));
+  EXPECT_NE(BSLCast<MovenaGL::S3DInstancingEntryEditInterface>(static_cast<BSLObject *>(physics.get())), nullptr);
 }
 
 }  // namespace
