@@ -10,6 +10,7 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/items/s3d_model_item.h"
+#include "system/string/s_string_array.h"
 
 namespace MovenaGL {
 
@@ -62,6 +63,25 @@ const S3DModelBuffer *BoneTableOf(const S3DModelBuffer *model) {
 bool DependsOn(S3DScene::Space *space, const S3DScene::Space *stop) {
   for (int depth = 0; space != nullptr; ++depth) {
     if (space == stop || depth >= kMaxLinkDepth) return true;
+    S3DScene::Space *next = space->GetLinkSpace();
+    space = next != nullptr ? next : space->GetOwnerSpace();
+  }
+  return false;
+}
+
+// Whether the frame of `space` depends on the model: it is one of the model's bones or roots,
+// or lies below one.
+bool DependsOnModel(S3DScene::Space *space, const S3DModelBuffer &model) {
+  const auto &bones = BoneTableOf(&model)->boneIndex;
+  for (int depth = 0; space != nullptr; ++depth) {
+    if (depth >= kMaxLinkDepth || space == &model.rootTransform || space == &model.skeletonRoot) return true;
+    for (uint32_t i = 0; i < bones.GetCount(); ++i)
+      if (static_cast<S3DScene::Space *>(bones.GetAt(i)->object) == space) return true;
+    if (&model != BoneTableOf(&model)) {
+      const auto &own = model.boneIndex;
+      for (uint32_t i = 0; i < own.GetCount(); ++i)
+        if (static_cast<S3DScene::Space *>(own.GetAt(i)->object) == space) return true;
+    }
     S3DScene::Space *next = space->GetLinkSpace();
     space = next != nullptr ? next : space->GetOwnerSpace();
   }
@@ -188,7 +208,7 @@ void S3DSpaceReferenceController::ResolveTarget(C::Composition *composition) {
   } else if (S3DScene::Item *item = AsItemObject(target)) {
     if (space != nullptr)
       if (S3DModelBuffer *model = ModelOf(item))
-        if (DependsOn(space, &model->rootTransform) || DependsOn(space, &model->skeletonRoot)) return;
+        if (DependsOnModel(space, *model)) return;
     item->ChangeLinkSpace(space);
   }
 }

@@ -10,6 +10,9 @@
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/items/cameras/s3d_space_reference_controller.h"
+#include "scene3d/model/s3d_model_bone_space.h"
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/scene/items/s3d_model_item.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "tests/scene3d/items/items_test_support.h"
@@ -167,6 +170,78 @@ TEST_F(SpaceReferencer, TheChoicesNameTheSpacesOfTheComposition) {
   EXPECT_NE(std::find(names.begin(), names.end(), L"x"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), L"y"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), L"m"), names.end());
+}
+
+class SpaceReferencerBones : public SpaceReferencer {
+ protected:
+  // The model item "m" draws a model with the bones "head" and "hand".
+  S3DSpaceReferenceController *MakeWithBones(const std::string &children, const wchar_t *owner) {
+    composition = Build(children);
+    if (composition == nullptr) return nullptr;
+    auto *common = Find<S3DSceneComposer::ItemCommonSerializer>(*composition, L"m");
+    auto *item = common != nullptr ? BSLCast<S3DScene::ModelItem>(static_cast<BSLObject *>(common->GetDescribedItem()))
+                                   : nullptr;
+    if (item == nullptr) return nullptr;
+    head = new MovenaGL::S3DModelBoneSpace;
+    model.RegisterBoneName(L"head", head);
+    model.RegisterBoneName(L"hand", new MovenaGL::S3DModelBoneSpace);
+    item->SetModel(&model);
+    auto *serializer = Find<S3DSceneComposer::ItemSerializer>(*composition, owner);
+    if (serializer == nullptr || serializer->GetControllerCount() == 0) return nullptr;
+    auto *controller = BSLCast<S3DSpaceReferenceController>(static_cast<BSLObject *>(serializer->GetControllerAt(0)));
+    if (controller != nullptr) controller->CollectSequenceFlags(0, nullptr, 2);
+    return controller;
+  }
+
+  static std::vector<std::wstring> Names(const SSystem::SStringArray &choices) {
+    std::vector<std::wstring> names;
+    for (uint32_t i = 0; i < choices.GetLength(); ++i) names.emplace_back(choices[i]->GetWideCharArray());
+    return names;
+  }
+
+  // The composition goes before the model it draws.
+  void TearDown() override {
+    composition.reset();
+    SpaceReferencer::TearDown();
+  }
+
+  MovenaGL::S3DModelBuffer model;
+  MovenaGL::S3DModelBoneSpace *head = nullptr;
+};
+
+TEST_F(SpaceReferencerBones, TheBoneChoicesItOffersResolve) {
+  S3DSpaceReferenceController *referencer =
+      MakeWithBones("<model id=\"m\"/><space id=\"s\">" + Referencer("") + "</space>", L"s");
+  ASSERT_NE(referencer, nullptr);
+  SSystem::SStringArray choices;
+  ASSERT_TRUE(referencer->ListValueChoices(S3DSpaceReferenceController::indexRefSpace, choices));
+  const std::vector<std::wstring> names = Names(choices);
+  for (const wchar_t *bone : {L"m@head", L"m@hand"})
+    EXPECT_NE(std::find(names.begin(), names.end(), bone), names.end()) << static_cast<const void *>(bone);
+  referencer->SetStringValue(S3DSpaceReferenceController::indexRefSpace, L"m@head");
+  ASSERT_NE(referencer->GetTarget(), nullptr);
+  EXPECT_EQ(LinkOf(referencer->GetTarget()), static_cast<S3DScene::Space *>(head));
+}
+
+TEST_F(SpaceReferencerBones, ABoneOfTheOwnersModelIsTheTargetByName) {
+  S3DSpaceReferenceController *referencer = MakeWithBones(
+      "<space id=\"far\"/><model id=\"m\"><controllers><space_referencer><ref_space value=\"far\"/>"
+      "</space_referencer></controllers></model>",
+      L"m");
+  ASSERT_NE(referencer, nullptr);
+  SSystem::SStringArray bones;
+  ASSERT_TRUE(referencer->ListValueChoices(S3DSpaceReferenceController::indexTargetBone, bones));
+  EXPECT_EQ(Names(bones), (std::vector<std::wstring>{L"hand", L"head"}));
+  SSystem::SObject *item = referencer->GetTarget();
+  referencer->SetStringValue(S3DSpaceReferenceController::indexTargetBone, L"head");
+  EXPECT_EQ(referencer->GetTarget(), static_cast<SSystem::SObject *>(static_cast<S3DScene::Space *>(head)));
+  EXPECT_EQ(head->GetLinkSpace(), SpaceOf(L"far"));
+  // The item it left is linked back to its own parent.
+  EXPECT_NE(LinkOf(item), SpaceOf(L"far"));
+  // Its own bone is no space to link the model item into.
+  referencer->SetStringValue(S3DSpaceReferenceController::indexTargetBone, L"");
+  referencer->SetStringValue(S3DSpaceReferenceController::indexRefSpace, L"m@hand");
+  EXPECT_NE(LinkOf(referencer->GetTarget()), model.FindBone(L"hand"));
 }
 
 }  // namespace
