@@ -8,6 +8,7 @@
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/scene/s3d_scene_math.h"
+#include "system/string/s_string_array.h"
 
 namespace MovenaGL {
 
