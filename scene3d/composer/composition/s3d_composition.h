@@ -3,6 +3,7 @@
 // another composition, and hands its descriptor's screen settings to the scene it is shown in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -103,6 +104,9 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
 
   // What the items and bindings that play compositions set.
   void SetDebugOutput(S3DSceneDebugOutput *output) { debugOutput_ = output; }
+  // Set, timeline commands of the scene file are dropped instead of run.
+  bool IsCommandSuppressed() const { return commandSuppressed_.load(std::memory_order_relaxed); }
+  void SetCommandSuppressed(bool on) { commandSuppressed_.store(on, std::memory_order_relaxed); }
   void SetLinkItem(S3DScene::Item *item);
   S3DScene::Item *GetLinkItem() const { return linkItem_.Get(); }
   S3DScene *GetAttachedScene() const { return scene_; }
@@ -145,6 +149,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   S3DScene *scene_ = nullptr;
   S3DScene *updateScene_ = nullptr;  // the scene of the update running
   S3DSceneDebugOutput *debugOutput_ = nullptr;
+  std::atomic<bool> commandSuppressed_{false};
   int32_t skipReservedIDs_;
   uint32_t nesting_ = 0;
   ObjectIDIndex index_;

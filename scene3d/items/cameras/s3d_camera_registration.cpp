@@ -6,6 +6,7 @@
 #include "scene3d/items/cameras/s3d_camera_relative_controller.h"
 #include "scene3d/items/cameras/s3d_camera_relative_space.h"
 #include "scene3d/items/cameras/s3d_dynamic_camera.h"
+#include "scene3d/items/cameras/s3d_space_reference_controller.h"
 
 namespace MovenaGL {
 
@@ -17,6 +18,7 @@ const MGLClassRegistration kRelativeControllerRegistration(S3DCameraRelativeCont
 const MGLClassRegistration kWiggleRegistration(S3DCameraWiggleController::kClassRecord);
 const MGLClassRegistration kOffsetRegistration(S3DCameraOffsetController::kClassRecord);
 const MGLClassRegistration kRelationRegistration(S3DCameraRelationController::kClassRecord);
+const MGLClassRegistration kSpaceReferenceRegistration(S3DSpaceReferenceController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kCameraItemTags[] = {
     {L"dynamic_camera", &S3DDynamicCamera::kClassRecord},
@@ -28,6 +30,7 @@ const S3DCompositionManager::ClassRegistration kCameraControllerTags[] = {
     {L"camera_wiggle", &S3DCameraWiggleController::kClassRecord},
     {L"camera_offset", &S3DCameraOffsetController::kClassRecord},
     {L"camera_passive_relation", &S3DCameraRelationController::kClassRecord},
+    {L"space_referencer", &S3DSpaceReferenceController::kClassRecord},
 };
 
 struct CameraTagTables {
