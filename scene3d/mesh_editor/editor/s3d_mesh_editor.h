@@ -7,6 +7,7 @@
 
 #include "base/bsl_object.h"
 #include "scene3d/composer/mesh_lists/s3d_mesh_seams.h"
+#include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
 #include "system/object/s_array.h"
 #include "system/object/s_array_set.h"
 #include "system/string/s_string.h"
@@ -107,6 +108,16 @@ class S3DMeshEditor : public BSLObject {
   void WeldSeams(uint32_t flags, float angle);
 
   void MarkEdited() { updateMark = unsavedMark = 1; }
+
+  // The stored form: one block a patch, in patch order (blocks linked to patches are reused,
+  // the others made or deleted); the first also carries the weight maps and seams. An editor
+  // without patches is one empty block with those. Clears the unsaved mark.
+  void WriteMeshData(S3DMeshDataBlockList &list);
+  // "mesh_info" and "seams_set" of the editor into the block.
+  void WriteMeshInfo(S3DMeshDataBlockList::Block &block) const;
+  // Replaces everything with what the list holds (tag 0x210, or 0x200 plain meshes; any other
+  // tag leaves the editor empty). Whatever the bytes, the editor keeps its own rules.
+  void ReadMeshData(S3DMeshDataBlockList &list);
 
   SSystem::SObjectArray<Patch> patches;
   S3DMeshSeamList seams;  // every patch's seamList points here
