@@ -14,6 +14,8 @@
 
 namespace MovenaGL {
 
+class S3DVertexBufferInterface;
+
 class S3DMeshEditor : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshEditor)
 
@@ -113,6 +115,9 @@ class S3DMeshEditor : public BSLObject {
   // the others made or deleted); the first also carries the weight maps and seams. An editor
   // without patches is one empty block with those. Clears the unsaved mark.
   void WriteMeshData(S3DMeshDataBlockList &list);
+  // All meshes of the buffer into the new patch as one block: every vertex, the triangles of
+  // its triangle lists with their indices raised by the vertices before them.
+  static void LoadPatchFromVertexBuffer(Patch &patch, S3DVertexBufferInterface *buffer);
   // "mesh_info" and "seams_set" of the editor into the block.
   void WriteMeshInfo(S3DMeshDataBlockList::Block &block) const;
   // Replaces everything with what the list holds (tag 0x210, or 0x200 plain meshes; any other

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_primitive_merger.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 
 namespace MovenaGL {
@@ -178,6 +179,57 @@ void S3DMeshEditor::Patch::LoadWorkBuffer(const S3DPrimitiveMerger &buffer) {
   if (!InsertFaces(0, kept.size() / 3)) return;
   triangles.Free();
   for (uint32_t i : kept) triangles.Add(i);
+}
+
+void S3DMeshEditor::LoadPatchFromVertexBuffer(Patch &patch, S3DVertexBufferInterface *buffer) {
+  if (buffer == nullptr) return;
+  // Totals first, refused past 32 bits: the buffer's own counts are what it claims.
+  const uint64_t meshes = buffer->GetMeshCount();
+  uint64_t vertices = 0;
+  uint64_t indices = 0;
+  for (uint64_t m = 0; m < meshes; ++m) {
+    MeshInfo info{};
+    if (buffer->GetMeshInfoAt(&info, static_cast<int64_t>(m), 0, 0, 0) != 0) continue;
+    vertices += info.countVertex;
+    if (info.typeMesh == static_cast<int32_t>(kImportTriangleList)) indices += 3 * uint64_t{info.countPrimitive};
+    if (vertices > UINT32_MAX || indices > UINT32_MAX) return;
+  }
+  S3DMeshDataBlockList::Block block;
+  block.typePrimitive = kImportTriangleList;
+  block.countVertex = static_cast<uint32_t>(vertices);
+  block.countIndex = static_cast<uint32_t>(indices);
+  block.countPrimitive = block.countIndex / 3;
+  block.positions.Resize(block.countVertex);
+  block.normals.Resize(block.countVertex);
+  block.texCoords.Resize(block.countVertex);
+  block.colours.Resize(block.countVertex);
+  block.indices.Resize(block.countIndex);
+  uint32_t vertexAt = 0;
+  uint32_t indexAt = 0;
+  std::vector<uint32_t> otherIndices;
+  for (uint64_t m = 0; m < meshes; ++m) {
+    MeshInfo info{};
+    if (buffer->GetMeshInfoAt(&info, static_cast<int64_t>(m), 0, 0, 0) != 0) continue;
+    const uint32_t v = info.countVertex;
+    const bool triangleList = info.typeMesh == static_cast<int32_t>(kImportTriangleList);
+    const uint64_t count = triangleList ? 3 * uint64_t{info.countPrimitive} : 0;
+    // The mesh may report other counts when asked again: never write past the totals.
+    if (v == 0 || uint64_t{vertexAt} + v > block.countVertex || indexAt + count > block.countIndex) continue;
+    otherIndices.assign(static_cast<size_t>(uint64_t{info.countPrimitive} * 4 + 4), 0u);
+    MeshInfo data{};
+    data.pvVertex = block.positions[vertexAt].v;
+    data.pvNormal = block.normals[vertexAt].v;
+    data.pvUVMap = block.texCoords[vertexAt].v;
+    data.pColor = block.colours[vertexAt].v;
+    data.pIndexedList = triangleList && count != 0 ? block.indices.Data() + indexAt : otherIndices.data();
+    if (buffer->GetMeshInfoAt(&data, static_cast<int64_t>(m), v, 0, 0) != 0) continue;
+    if (triangleList) {
+      for (uint64_t i = 0; i < count; ++i) block.indices[static_cast<uint32_t>(indexAt + i)] += vertexAt;
+      indexAt += static_cast<uint32_t>(count);
+    }
+    vertexAt += v;
+  }
+  patch.LoadMeshDataBlock(block);
 }
 
 }  // namespace MovenaGL

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_primitive_merger.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 #include "tests/scene3d/mesh_editor/patch_invariants.h"
@@ -165,6 +167,26 @@ TEST(MeshEditorPatchImport, AWorkBufferKeepsAsManyWeightsAsThePatchHasMaps) {
   merged.type = 1;
   other.LoadWorkBuffer(merged);
   EXPECT_EQ(other.GetVertexCount(), 0u);
+}
+
+TEST(MeshEditorPatchImport, AVertexBufferGivesAllItsMeshesWithIndicesRaisedPastTheEarlierOnes) {
+  MovenaGL::S3DMaterial material;
+  auto *model = new MovenaGL::S3DModelBuffer;
+  const float first[] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
+  const uint32_t firstIndices[] = {0, 1, 2};
+  const float second[] = {5, 0, 0, 1, 6, 0, 0, 1, 6, 1, 0, 1, 5, 1, 0, 1};
+  const uint32_t secondIndices[] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(model->AddIndexedTriangleList(&material, 0, 1, 3, first, nullptr, nullptr, nullptr, firstIndices), 0);
+  ASSERT_EQ(model->AddIndexedTriangleList(&material, 0, 2, 4, second, nullptr, nullptr, nullptr, secondIndices), 0);
+  Patch patch;
+  S3DMeshEditor::LoadPatchFromVertexBuffer(patch, model);
+  EXPECT_TRUE(PatchInvariantsHold(patch));
+  EXPECT_EQ(patch.GetVertexCount(), 7u);
+  EXPECT_EQ(std::vector<uint32_t>(patch.triangles.items, patch.triangles.items + patch.triangles.count),
+            (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 3, 5, 6}));
+  EXPECT_EQ(patch.positions[6].x, 5.0f);
+  EXPECT_EQ(patch.GetFaceCount(), 3u);
+  delete model;
 }
 
 TEST(MeshDataBlock, ASubBlockIsStoredInNameOrderAndReplacedByName) {
