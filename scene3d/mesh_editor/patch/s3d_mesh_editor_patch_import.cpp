@@ -54,6 +54,8 @@ int64_t ImportCellOf(float value) {
 // Vertex j in no set takes every later vertex near it with a like normal; a vertex taken from
 // an earlier set dissolves that whole set, as joining points always does. Neighbours are
 // looked up in cells of the weld distance, so a large block costs its size, not its square.
+// Many vertices on one spot with scattered normals would still compare pair by pair: the
+// comparisons have a budget in proportion to the vertices, past which nothing more is welded.
 void ImportWeldCoincidentVertices(S3DMeshEditor::Patch &patch) {
   const uint32_t n = patch.GetVertexCount();
   std::unordered_map<ImportCellKey, std::vector<uint32_t>, ImportCellHash> cells;
@@ -71,7 +73,8 @@ void ImportWeldCoincidentVertices(S3DMeshEditor::Patch &patch) {
   std::vector<std::vector<uint32_t>> sets;
   std::vector<bool> alive;
   std::vector<uint32_t> found;
-  for (uint32_t j = 0; j < n; ++j) {
+  uint64_t budget = 64 * uint64_t{n} + (uint64_t{1} << 20);
+  for (uint32_t j = 0; j < n && budget != 0; ++j) {
     if (!weldable[j] || owner[j] >= 0) continue;
     const auto &p = patch.positions[j];
     const auto &q = patch.normals[j];
@@ -84,6 +87,8 @@ void ImportWeldCoincidentVertices(S3DMeshEditor::Patch &patch) {
           if (cell == cells.end()) continue;
           for (uint32_t k : cell->second) {
             if (k <= j) continue;
+            if (budget == 0) break;
+            --budget;
             const auto &pk = patch.positions[k];
             const auto &qk = patch.normals[k];
             const float ex = pk.x - p.x, ey = pk.y - p.y, ez = pk.z - p.z;
@@ -95,7 +100,7 @@ void ImportWeldCoincidentVertices(S3DMeshEditor::Patch &patch) {
         }
       }
     }
-    if (found.empty()) continue;
+    if (found.empty() || budget == 0) continue;
     std::sort(found.begin(), found.end());
     for (uint32_t k : found) {
       if (owner[k] < 0) continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -208,4 +209,20 @@ TEST(MeshDataBlock, ASubBlockIsStoredInNameOrderAndReplacedByName) {
   EXPECT_EQ(block.namedData.GetEntry(2).name.GetLength(), 12u);
   // A prefix sorts first.
   EXPECT_EQ(block.namedData.Set(L"face", bytes(5)), 1u);
+}
+
+TEST(MeshEditorPatchImport, ManyVerticesOnOneSpotWithScatteredNormalsWeldWithinABudget) {
+  // 100,000 vertices at the origin in about a thousand directions: comparing every pair would
+  // take seconds; the weld stops at its budget and what it made keeps the rules.
+  Block block;
+  std::vector<Vertex> vertices;
+  for (uint32_t i = 0; i < 100000; ++i) {
+    const float a = 0.0062831853f * static_cast<float>(i * 7919 % 100000), b = 0.003f * static_cast<float>(i % 1000);
+    vertices.push_back({0, 0, 0, std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b)});
+  }
+  FillBlock(block, vertices, {});
+  Patch patch;
+  patch.LoadMeshDataBlock(block);
+  EXPECT_TRUE(PatchInvariantsHold(patch));
+  EXPECT_GT(patch.degenerateSet.GetListCount(), 0u);
 }
