@@ -33,7 +33,7 @@ const SSystem::SByteArray *FindSubBlock(const S3DMeshDataBlockList::Block &block
 // Copies at most what both hold, byte for byte.
 template <class T>
 void CopyOver(SSystem::SArray<T> &target, const SSystem::SByteArray *bytes) {
-  if (bytes == nullptr || target.count == 0) return;
+  if (bytes == nullptr || bytes->count == 0 || target.count == 0) return;
   std::memcpy(static_cast<void *>(target.items), bytes->items,
               std::min<size_t>(size_t{target.count} * sizeof(T), bytes->count));
 }
@@ -184,7 +184,8 @@ bool S3DMeshEditor::Patch::ReadBlock(const S3DMeshDataBlockList::Block &block, u
     const SSystem::SByteArray *bytes = faceBytes[a];
     if (bytes == nullptr) continue;
     SSystem::SArray<uint8_t> &target = *faceArrays[a];
-    std::memcpy(target.items, bytes->items, static_cast<size_t>(std::min<uint64_t>(grid, bytes->count)));
+    const uint64_t gridBytes = std::min<uint64_t>(grid, bytes->count);
+    if (gridBytes != 0) std::memcpy(target.items, bytes->items, static_cast<size_t>(gridBytes));
     for (size_t t = 0; t < keptFaces.size(); ++t) {
       if (keptFaces[t] < bytes->count) target[static_cast<uint32_t>(grid + t)] = bytes->items[keptFaces[t]];
     }
