@@ -7,11 +7,14 @@
 
 #include "base/bsl_object.h"
 #include "scene3d/composer/mesh_lists/s3d_mesh_seams.h"
+#include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
 #include "system/object/s_array.h"
 #include "system/object/s_array_set.h"
 #include "system/string/s_string.h"
 
 namespace MovenaGL {
+
+class S3DVertexBufferInterface;
 
 class S3DMeshEditor : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshEditor)
@@ -107,6 +110,19 @@ class S3DMeshEditor : public BSLObject {
   void WeldSeams(uint32_t flags, float angle);
 
   void MarkEdited() { updateMark = unsavedMark = 1; }
+
+  // The stored form: one block a patch, in patch order (blocks linked to patches are reused,
+  // the others made or deleted); the first also carries the weight maps and seams. An editor
+  // without patches is one empty block with those. Clears the unsaved mark.
+  void WriteMeshData(S3DMeshDataBlockList &list);
+  // All meshes of the buffer into the new patch as one block: every vertex, the triangles of
+  // its triangle lists with their indices raised by the vertices before them.
+  static void LoadPatchFromVertexBuffer(Patch &patch, S3DVertexBufferInterface *buffer);
+  // "mesh_info" and "seams_set" of the editor into the block.
+  void WriteMeshInfo(S3DMeshDataBlockList::Block &block) const;
+  // Replaces everything with what the list holds (tag 0x210, or 0x200 plain meshes; any other
+  // tag leaves the editor empty). Whatever the bytes, the editor keeps its own rules.
+  void ReadMeshData(S3DMeshDataBlockList &list);
 
   SSystem::SObjectArray<Patch> patches;
   S3DMeshSeamList seams;  // every patch's seamList points here

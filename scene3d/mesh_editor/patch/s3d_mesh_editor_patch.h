@@ -21,6 +21,8 @@
 
 namespace MovenaGL {
 
+class S3DPrimitiveMerger;
+
 class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   BSL_DECLARE_RUNTIME_CLASS(Patch)
 
@@ -102,6 +104,24 @@ class S3DMeshEditor::Patch : public BSLObject, public S3DMeshPatchBase {
   bool CloseColumn(uint64_t index);
   // Exchanges two lines' vertices and cells, with every stored reference to them.
   void SwapLine(uint64_t a, uint64_t b);
+
+  // Imports into a new patch (vertices and faces open at 0, triangles appended). A block of
+  // kind 4 gives its name, vertices and whole triangles whose indices lie below its vertices;
+  // normals are made unit, coincident vertices of like normals welded into sets. Attributes
+  // the source does not hold for every vertex keep what inserting gave them.
+  void LoadMeshDataBlock(const S3DMeshDataBlockList::Block &block);
+  // A merged list of kind 4, with as many weights a vertex as the patch has maps.
+  void LoadWorkBuffer(const S3DPrimitiveMerger &buffer);
+
+  // The block as the stored form holds the patch: free triangles, then the grid cells with a
+  // face, and the patch's sub-blocks. One-member sets are removed and the normals and used
+  // vertices recomputed first.
+  void WriteBlock(S3DMeshDataBlockList::Block &block);
+  // This new patch becomes what a stored block holds, with `maps` weight maps whatever the
+  // block names. Every count is checked against the bytes present; what does not fit is left
+  // out (a grid larger than the vertices, runs that do not tile the pool, indices past the
+  // vertices). False when the patch cannot hold `maps` maps.
+  bool ReadBlock(const S3DMeshDataBlockList::Block &block, uint64_t maps);
 
   // Face normals (when the geometry changed) and vertex normals; nothing with fixed normals.
   void ComputeNormals();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "scene3d/composer/mesh_lists/s3d_mesh_array.h"
@@ -89,6 +90,22 @@ class S3DMeshDataBlockList {
   uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
   Block *GetBlock(uint32_t i) { return i < blocks_.size() ? blocks_[i].get() : nullptr; }
   const Block *GetBlock(uint32_t i) const { return i < blocks_.size() ? blocks_[i].get() : nullptr; }
+  // The block's position, or -1 when it is not in the list.
+  int64_t FindBlock(const Block *block) const {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      if (blocks_[i].get() == block) return static_cast<int64_t>(i);
+    }
+    return -1;
+  }
+  void SwapBlocks(uint32_t a, uint32_t b) {
+    if (a < blocks_.size() && b < blocks_.size() && a != b) std::swap(blocks_[a], blocks_[b]);
+  }
+  // Deletes the blocks from position `count` on; sets `changed` when one went.
+  void TruncateBlocks(uint32_t count) {
+    if (count >= blocks_.size()) return;
+    blocks_.resize(count);
+    changed = true;
+  }
 
   const SSystem::SString &GetText() const { return text; }
 

@@ -16,23 +16,25 @@ int CompareUnits(const SSystem::SString &a, const SSystem::SString &b) {
 
 }  // namespace
 
-void S3DMeshDataNameTable::Set(const SSystem::SString &name, std::unique_ptr<SSystem::SByteArray> record) {
+uint32_t S3DMeshDataNameTable::Set(const SSystem::SString &name, std::unique_ptr<SSystem::SByteArray> record) {
   auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
                              [](const Entry &e, const SSystem::SString &key) { return CompareUnits(e.name, key) < 0; });
   if (at != entries_.end() && CompareUnits(at->name, name) == 0) {
     at->record = std::move(record);
-    return;
+    return static_cast<uint32_t>(at - entries_.begin());
   }
   Entry entry;
   entry.name = name;
   entry.record = std::move(record);
+  const auto position = at - entries_.begin();
   entries_.insert(at, std::move(entry));
+  return static_cast<uint32_t>(position);
 }
 
-void S3DMeshDataNameTable::Set(const wchar_t *name, std::unique_ptr<SSystem::SByteArray> record) {
+uint32_t S3DMeshDataNameTable::Set(const wchar_t *name, std::unique_ptr<SSystem::SByteArray> record) {
   SSystem::SString key;
   key.AssignWide(name != nullptr ? name : L"");
-  Set(key, std::move(record));
+  return Set(key, std::move(record));
 }
 
 const SSystem::SByteArray *S3DMeshDataNameTable::Find(const SSystem::SString &name) const {

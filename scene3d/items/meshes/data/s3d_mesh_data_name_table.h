@@ -18,9 +18,10 @@ class S3DMeshDataNameTable {
   };
 
   // Stores the record under the name, replacing (and freeing) a record of that name. Names
-  // compare as UTF-16 units; a wide name is converted with surrogate pairs first.
-  void Set(const SSystem::SString &name, std::unique_ptr<SSystem::SByteArray> record);
-  void Set(const wchar_t *name, std::unique_ptr<SSystem::SByteArray> record);
+  // compare as UTF-16 units; a wide name is converted with surrogate pairs first. Answers the
+  // entry's position in the table.
+  uint32_t Set(const SSystem::SString &name, std::unique_ptr<SSystem::SByteArray> record);
+  uint32_t Set(const wchar_t *name, std::unique_ptr<SSystem::SByteArray> record);
   // The record of that name, or null.
   const SSystem::SByteArray *Find(const SSystem::SString &name) const;
 
