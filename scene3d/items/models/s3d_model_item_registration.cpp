@@ -5,6 +5,7 @@
 #include "scene3d/items/models/s3d_dynamic_model_serializer.h"
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
+#include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/items/models/s3d_pose_track.h"
 
 namespace MovenaGL {
@@ -15,9 +16,11 @@ const MGLClassRegistration kDynamicModelRegistration(S3DDynamicModelSerializer::
 const MGLClassRegistration kPoseTrackRegistration(S3DDynamicModelSerializer::PoseTrack::kClassRecord);
 const MGLClassRegistration kIKBoneTrackRegistration(S3DDynamicModelSerializer::IKBoneTrack::kClassRecord);
 const MGLClassRegistration kInertialPoserRegistration(S3DInertialPoseController::kClassRecord);
+const MGLClassRegistration kMultiModelRegistration(S3DMultiModelSerializer::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
     {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
+    {L"multi_model", &S3DMultiModelSerializer::kClassRecord},
 };
 
 const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
@@ -28,6 +31,8 @@ const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
 
 struct ModelItemTagTables {
   ModelItemTagTables() {
+    // "vdraw_target" offers the items that draw dynamic models as variants.
+    S3DDynamicModelSerializer::variantTargetClass = &S3DMultiModelSerializer::kClassRecord;
     S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kItemRegistry, kModelItemTags,
                                              sizeof(kModelItemTags) / sizeof(kModelItemTags[0]));
     S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, kPoseControllerTags,

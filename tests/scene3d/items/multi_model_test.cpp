@@ -1,0 +1,388 @@
+// The multi-model item of compositions: its instances read from scene-file text and its binary
+// form, the lists it draws and in which meshes, its collision, its camera facing, particles as
+// instances, and the variants it culls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/models/s3d_multi_model_serializer.h"
+#include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/scene/s3d_scene.h"
+#include "system/string/s_string_array.h"
+#include "tests/scene3d/items/model_items_test_support.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DInstanceRecord;
+using MovenaGL::S3DItemInstancingSerializer;
+using MovenaGL::S3DMaterial;
+using MovenaGL::S3DModelBuffer;
+using MovenaGL::S3DMultiModelSerializer;
+using MovenaGL::S3DSceneComposer;
+
+S3DInstanceMatrix At(float x, float y, float z) {
+  S3DInstanceMatrix m = MovenaGL::S3DInstanceIdentity();
+  m.m[3] = x, m.m[7] = y, m.m[11] = z;
+  return m;
+}
+
+// An instance block of the records.
+std::vector<uint8_t> Block(const std::vector<S3DInstanceRecord> &records) {
+  const auto n = static_cast<uint32_t>(records.size());
+  std::vector<uint8_t> bytes(20 + 72 * records.size());
+  const MovenaGL::S3DInstanceBlockHeader header{256, 0, 4 + 72 * n, 0, n};
+  std::memcpy(bytes.data(), &header, sizeof header);
+  if (n != 0) std::memcpy(bytes.data() + 20, records.data(), 72 * records.size());
+  return bytes;
+}
+
+// Notes every draw it is offered and suppresses it.
+class DrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSerializer::MultiRenderer {
+  BSL_DECLARE_RUNTIME_CLASS(DrawLog)
+
+ public:
+  struct Entry {
+    int32_t kind;
+    int64_t first, end;
+    uint64_t count;
+    float x0;
+    bool keys;
+  };
+  DrawLog() : Controller(L"draw_log") {}
+  bool PrepareMultiRender(void *, MovenaGL::S3DRenderContextInterface *, S3DItemInstancingSerializer &, int32_t kind,
+                          S3DItemInstancingSerializer::DrawRecord &draw) override {
+    entries.push_back({kind, draw.rangeStart, draw.rangeEnd, draw.instanceCount,
+                       draw.matrices != nullptr ? draw.matrices[0].m[3] : -1, draw.first != nullptr});
+    return false;
+  }
+  std::vector<Entry> entries;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(DrawLog, "DrawLog", S3DSceneComposer::Controller, S3DItemInstancingSerializer::MultiRenderer)
+
+S3DMaterial *MaterialWith(uint64_t shading) {
+  auto *material = new S3DMaterial;
+  MovenaGL::SurfaceAttribute attribute = material->GetSurfaceAttribute();
+  attribute.flagsShading = shading;
+  material->SetSurfaceAttribute(attribute);
+  return material;
+}
+
+// A triangle about the origin in z = 0, one mesh per material.
+void AddTriangles(MovenaGL::S3DVertexBuffer &buffer, const std::vector<S3DMaterial *> &materials) {
+  const float positions[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+  const float normals[9] = {0, 0, -1, 0, 0, -1, 0, 0, -1};
+  const uint32_t indices[3] = {0, 1, 2};
+  for (S3DMaterial *material : materials)
+    buffer.AddIndexedPrimitiveList(material, 0, 4, 3, 3, positions, normals, nullptr, nullptr, indices);
+}
+
+// A collision model that notes the instance counts it is drawn with.
+class CountingModel : public MovenaGL::S3DVertexBuffer {
+ public:
+  int32_t RenderBufferTo(MovenaGL::S3DRenderBufferInterface *, uint64_t, int64_t, int64_t, uint64_t count,
+                         const float *, const Color3D *) override {
+    counts.push_back(count);
+    return 0;
+  }
+  std::vector<uint64_t> counts;
+};
+
+class MultiModelItems : public model_items_test::ModelItems {
+ protected:
+  void SetUp() override {
+    ModelItems::SetUp();
+    pass.reset(MaterialWith(0x4));
+    fail.reset(MaterialWith(0x1));
+    shape = new S3DModelBuffer;
+    AddTriangles(*shape, {pass.get(), pass.get(), fail.get(), pass.get()});
+    StoreModel(L"shape", shape);
+  }
+
+  S3DMultiModelSerializer *MakeMulti(const std::string &settings) {
+    composition = Build("<multi_model id=\"mm\"><model value=\"shape\"/>" + settings + "</multi_model>");
+    return composition != nullptr ? Find<S3DMultiModelSerializer>(*composition, L"mm") : nullptr;
+  }
+
+  // A frame up to the draw: preparation, the pushed instances, the render class 3 pass.
+  void Frame(S3DMultiModelSerializer *item, const std::vector<S3DInstanceMatrix> &pushed) {
+    item->PrepareInScene(&scene);
+    if (!pushed.empty()) item->AddTemporaryInstances(pushed.data(), nullptr, pushed.size(), nullptr);
+    item->OnRenderPhase(&scene, 3);
+    scene_test::FrameContext context;
+    scene.currentPhase_ = item->GetRenderClass();
+    item->Draw(&scene, &context, 0);
+  }
+
+  std::unique_ptr<S3DMaterial> pass, fail;
+  S3DModelBuffer *shape = nullptr;  // owned by the assets
+  MovenaGL::S3DScene scene;
+};
+
+TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounded) {
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> made(manager.CreateItem(L"multi_model"));
+  ASSERT_NE(made, nullptr);
+  auto *item = BSLCast<S3DMultiModelSerializer>(static_cast<BSLObject *>(made.get()));
+  ASSERT_NE(item, nullptr);
+  EXPECT_STREQ(item->GetScriptClassName(), L"RuxalTez4.SceneMultiModel");
+  EXPECT_STREQ(item->GetParameterKey(30), L"instancing");
+  EXPECT_STREQ(item->GetParameterKey(40), L"culling_angle_gap");
+  S3DItemInstancingSerializer &record = *item->GetInstancingRecord();
+  ASSERT_EQ(record.staticMatrices.count, 1u);
+  const S3DInstanceMatrix identity = MovenaGL::S3DInstanceIdentity();
+  EXPECT_EQ(std::memcmp(&record.staticMatrices.items[0], &identity, 64), 0);
+  EXPECT_EQ(record.staticColours.items[0].rgbMul, 0xFFFFFFFFu);
+  EXPECT_STRNE(item->GetStringValue(30), L"") << "the text is encoded from the first instance";
+
+  EXPECT_EQ(item->GetValue(nullptr, 0, 30), 92u);
+  uint32_t header[4] = {};
+  EXPECT_EQ(item->GetValue(header, 16, 30), 16u);
+  EXPECT_EQ(header[0], 256u);
+  EXPECT_EQ(header[2], 76u);
+  uint8_t wrong[50];
+  EXPECT_EQ(item->GetValue(wrong, sizeof wrong, 30), 0u);
+
+  const std::vector<uint8_t> two = Block({{At(1, 0, 0), {0xFEFFFFFF, 0}}, {At(2, 0, 0), {0xFFFFFFFF, 0}}});
+  struct Row {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    uint32_t answer;
+    uint32_t count;
+  };
+  std::vector<uint8_t> badTag = two, huge = two;
+  badTag[0] = 1;
+  const uint32_t wrapping = 0x38E38E3A;
+  std::memcpy(huge.data() + 16, &wrapping, 4);
+  const Row rows[] = {
+      {"a wrong format word", badTag, 0, 1},
+      {"short of its count", std::vector<uint8_t>(two.begin(), two.end() - 1), 0, 1},
+      {"a count that wraps in 32 bits", huge, 0, 1},
+      {"two instances", two, 164, 2},
+      {"none", Block({}), 20, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.answer == 0) ASSERT_EQ(item->SetValue(30, Block({}).data(), 20), 20u);  // a known state first
+    const uint32_t before = record.staticMatrices.count;
+    EXPECT_EQ(item->SetValue(30, row.bytes.data(), static_cast<uint32_t>(row.bytes.size())), row.answer);
+    EXPECT_EQ(record.staticMatrices.count, row.answer == 0 ? before : row.count);
+    EXPECT_EQ(item->GetValue(nullptr, 0, 30), 20 + 72 * record.staticMatrices.count);
+  }
+}
+
+TEST_F(MultiModelItems, SceneTextSetsItsParametersAndItHidesTheModelOnlyOnes) {
+  S3DMultiModelSerializer *item = MakeMulti(
+      "<force_face_method value=\"billboard\"/><sorting_method value=\"all_items\"/>"
+      "<culling_method value=\"by_frustum\"/><collision_alpha value=\"128\"/><culling_far_z value=\"500\"/>"
+      "<culling_offset value=\"2.5\"/><culling_angle_gap value=\"10\"/><instance_zoom value=\"2 1 1\"/>");
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(item->GetModel(), nullptr);
+  EXPECT_STREQ(item->GetStringValue(34), L"billboard");
+  EXPECT_STREQ(item->GetStringValue(35), L"all_items");
+  EXPECT_STREQ(item->GetStringValue(36), L"by_frustum");
+  EXPECT_EQ(item->GetIntegerValue(33), 128);
+  EXPECT_DOUBLE_EQ(item->GetRealValue(38), 500);
+  EXPECT_DOUBLE_EQ(item->GetRealValue(39), 2.5);
+  EXPECT_DOUBLE_EQ(item->GetRealValue(40), 10);
+  EXPECT_FLOAT_EQ(item->GetInstancingRecord()->baseMatrix[0], 2) << "the zoom doubles column 0";
+  EXPECT_EQ(item->GetExtraPhaseMask() & 0x8u, 0x8u);
+  EXPECT_NE(item->GetItemFlags() & MovenaGL::sceneItemPrepare, 0u);
+
+  item->SetStringValue(34, L"Billboard");
+  item->SetStringValue(34, nullptr);
+  EXPECT_STREQ(item->GetStringValue(34), L"billboard") << "an unknown name keeps the method";
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(item->ListValueChoices(34, choices));
+  ASSERT_EQ(choices.GetLength(), 3u);
+  EXPECT_STREQ(choices.items[1]->GetWideCharArray(), L"rotation_y");
+  EXPECT_STREQ(item->GetParameterCategoryName(3), L"複数描画");
+  for (int64_t index : {9, 10, 25}) EXPECT_FALSE(item->IsParameterActive(index)) << index;
+  EXPECT_TRUE(item->IsParameterActive(30));
+}
+
+TEST_F(MultiModelItems, ItDrawsStaticsAndCollectedApartUnlessItSortsCullsOrFaces) {
+  struct Row {
+    const char *settings;
+    std::vector<std::vector<int64_t>> draws;  // kind, count, first x, sort keys
+  };
+  const Row rows[] = {
+      {"", {{0, 2, 1, 0}, {1, 1, 7, 0}}},
+      {"<sorting_method value=\"all_items\"/>", {{1, 3, 7, 1}}},  // the farthest first
+      {"<culling_method value=\"by_z\"/><culling_far_z value=\"4\"/>", {{1, 2, 1, 1}}},
+      {"<force_face_method value=\"rotation_y\"/>", {{1, 3, 1, 1}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.settings);
+    S3DMultiModelSerializer *item = MakeMulti(row.settings);
+    ASSERT_NE(item, nullptr);
+    const std::vector<uint8_t> statics = Block({{At(1, 0, 1), {0xFFFFFFFF, 0}}, {At(2, 0, 2), {0xFFFFFFFF, 0}}});
+    ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
+    auto *log = new DrawLog;
+    item->AddController(log);
+    Frame(item, {At(7, 0, 20)});
+    std::vector<std::vector<int64_t>> seen;
+    for (const DrawLog::Entry &e : log->entries) {
+      seen.push_back({e.kind, static_cast<int64_t>(e.count), static_cast<int64_t>(e.x0), e.keys ? 1 : 0});
+      EXPECT_EQ(e.first, 0);
+      EXPECT_EQ(e.end, -1);
+    }
+    EXPECT_EQ(seen, row.draws);
+  }
+}
+
+TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
+  struct Row {
+    uint64_t mask;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+  };
+  // Meshes pass, pass, fail, pass.
+  const Row rows[] = {{0x4, {{0, 2}, {3, 4}}}, {0x5, {{0, 4}}}, {0x8, {}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.mask);
+    S3DMultiModelSerializer *item = MakeMulti("");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetModel()->GetMeshCount(), 4u);
+    item->materialMask_ = row.mask;
+    auto *log = new DrawLog;
+    item->AddController(log);
+    Frame(item, {});
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const DrawLog::Entry &e : log->entries) {
+      EXPECT_EQ(e.kind, 0);
+      runs.emplace_back(e.first, e.end);
+    }
+    EXPECT_EQ(runs, row.runs);
+  }
+}
+
+TEST_F(MultiModelItems, TheAlphaThresholdHoldsForTheOwnCollisionOnly) {
+  S3DMultiModelSerializer *item = MakeMulti("<collision value=\"shape\"/>");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->HasOwnCollision());
+  const std::vector<uint8_t> statics = Block({{At(0, 0, 0), {0xFFFFFFFF, 0}}, {At(10, 0, 0), {0xFEFFFFFF, 0}}});
+  ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
+  item->PrepareInScene(nullptr);
+  const S3DInstanceMatrix pushed[2] = {At(20, 0, 0), At(30, 0, 0)};
+  const Color3D colours[2] = {{0xFFFFFFFF, 0}, {0x10FFFFFF, 0}};
+  item->AddTemporaryInstances(pushed, colours, 2, nullptr);
+
+  MovenaGL::S3DCollision set;
+  item->AddToCollision(nullptr, &set);
+  MovenaGL::S3DCollision::Result result{};
+  for (const auto &[x, hit] : std::vector<std::pair<double, bool>>{{0, true}, {10, false}, {20, true}, {30, false}}) {
+    const double point[3] = {x, 0, 0};
+    result.Reset();
+    EXPECT_EQ(set.HitTestSphere(point, result, 0.1f), hit) << x;
+  }
+
+  CountingModel model;
+  item->SetCollisionModel(&model, 0);
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> plain(manager.CreateItem(L"multi_model"));
+  auto *other = BSLCast<S3DMultiModelSerializer>(static_cast<BSLObject *>(plain.get()));
+  ASSERT_NE(other, nullptr);
+  other->SetCollisionModel(&model, 0);
+  ASSERT_FALSE(other->HasOwnCollision());
+  ASSERT_EQ(other->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
+  other->PrepareInScene(nullptr);
+  other->AddTemporaryInstances(pushed, colours, 2, nullptr);
+  MovenaGL::S3DCollision second;
+  other->AddToCollision(nullptr, &second);
+  EXPECT_EQ(model.counts, (std::vector<uint64_t>{2, 2})) << "the collision model takes every instance";
+  other->SetIntegerValue(21, 0);
+  other->AddToCollision(nullptr, &second);
+  EXPECT_EQ(model.counts.size(), 2u) << "collider flag 0 adds nothing";
+}
+
+TEST_F(MultiModelItems, FacingTurnsTheInstancesToTheCamera) {
+  const double quarter[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};  // camera to world, a turn about y
+  const double up[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};       // looking straight down y
+  struct Row {
+    const char *method;
+    const double *camera;
+    float rows[9];
+  };
+  const Row rows[] = {
+      {"rotation_y", quarter, {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+      {"rotation_y", up, {1, 0, 0, 0, 1, 0, 0, 0, 1}},  // no heading: the identity
+      {"billboard", up, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.method);
+    S3DMultiModelSerializer *item = MakeMulti(std::string("<force_face_method value=\"") + row.method + "\"/>");
+    ASSERT_NE(item, nullptr);
+    std::memcpy(scene.inverseViewMatrix_, row.camera, sizeof scene.inverseViewMatrix_);
+    item->PrepareInScene(&scene);
+    item->OnRenderPhase(&scene, 3);
+    const S3DItemInstancingSerializer &record = *item->GetInstancingRecord();
+    EXPECT_TRUE(record.cameraFacing);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(record.facingMatrix[r * 4 + c], row.rows[r * 3 + c], 1e-6) << r << c;
+    ASSERT_EQ(record.visibleMatrices.count, 1u);
+    for (int k = 0; k < 9; ++k)
+      EXPECT_NEAR(record.visibleMatrices.items[0].m[(k / 3) * 4 + k % 3], row.rows[k], 1e-6) << k;
+  }
+}
+
+TEST_F(MultiModelItems, ParticlesBecomeInstancesOfTheModel) {
+  S3DMultiModelSerializer *item = MakeMulti("");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsInstanceTarget());
+  item->PrepareInScene(nullptr);
+  const float positions[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  const float sizes[2] = {2, 1};
+  const float aspects[2] = {3, 1};
+  const uint32_t colours[4] = {0x80FF0000, 5, 0xFFFFFFFF, 0};
+  item->AddParticleSprites(2, positions, nullptr, colours, sizes, nullptr, aspects);
+  item->AddParticleSprites(0, positions, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const S3DItemInstancingSerializer &record = *item->GetInstancingRecord();
+  ASSERT_EQ(record.collectedMatrices.count, 2u);
+  const float *m = record.collectedMatrices.items[0].m;
+  EXPECT_FLOAT_EQ(m[0], 6);  // aspect × size
+  EXPECT_FLOAT_EQ(m[5], 2);
+  EXPECT_FLOAT_EQ(m[10], 2);
+  EXPECT_FLOAT_EQ(m[3], 1);
+  EXPECT_FLOAT_EQ(m[11], 3);
+  EXPECT_EQ(record.collectedColours.items[0].rgbMul, 0x80FF0000u);
+  EXPECT_EQ(record.collectedColours.items[0].rgbAdd, 5u);
+  EXPECT_FLOAT_EQ(record.collectedMatrices.items[1].m[7], 5);
+
+  double inverse[9], offset[3];
+  item->SetVectorValue(2, S3DSceneComposer::Vector3{{0, 0, 0}});  // a zero zoom is singular
+  item->GetInverseTransformation(inverse, offset);
+  for (double v : inverse) EXPECT_EQ(v, 0);
+}
+
+TEST_F(MultiModelItems, AVariantOutsideACullingTargetsRangeIsNotHandedOver) {
+  composition = Build(
+      "<multi_model id=\"mm\"><model value=\"shape\"/><culling_method value=\"by_z\"/>"
+      "<culling_far_z value=\"100\"/></multi_model>"
+      "<dynamic_model id=\"near\"><model value=\"shape\"/><position value=\"0 0 50\"/>"
+      "<vdraw_target value=\"mm\"/></dynamic_model>"
+      "<dynamic_model id=\"far\"><model value=\"shape\"/><position value=\"0 0 300\"/>"
+      "<vdraw_target value=\"mm\"/></dynamic_model>");
+  ASSERT_NE(composition, nullptr);
+  auto *target = Find<S3DMultiModelSerializer>(*composition, L"mm");
+  auto *nearItem = Find<model_items_test::S3DDynamicModelSerializer>(*composition, L"near");
+  auto *farItem = Find<model_items_test::S3DDynamicModelSerializer>(*composition, L"far");
+  ASSERT_TRUE(target != nullptr && nearItem != nullptr && farItem != nullptr);
+  EXPECT_EQ(farItem->GetVariantDrawTarget(), static_cast<BSLObject *>(static_cast<MovenaGL::S3DScene::Item *>(target)));
+  nearItem->OnRenderPhase(nullptr, 2);
+  farItem->OnRenderPhase(nullptr, 2);
+  EXPECT_EQ(target->GetModel()->GetInstancingCount(), 1u);
+  target->SetStringValue(36, L"no_culling");
+  farItem->OnRenderPhase(nullptr, 2);
+  EXPECT_EQ(target->GetModel()->GetInstancingCount(), 2u) << "without culling every variant goes over";
+
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(nearItem->ListValueChoices(25, choices));
+  ASSERT_EQ(choices.GetLength(), 1u) << "only the multi-model items are offered";
+  EXPECT_STREQ(choices.items[0]->GetWideCharArray(), L"mm");
+}
+
+}  // namespace
