@@ -76,8 +76,8 @@ S3DMaterial *MaterialWith(uint64_t shading) {
 
 // A triangle about the origin in z = 0, one mesh per material.
 void AddTriangles(MovenaGL::S3DVertexBuffer &buffer, const std::vector<S3DMaterial *> &materials) {
-  const float positions[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
-  const float normals[9] = {0, 0, -1, 0, 0, -1, 0, 0, -1};
+  const float positions[12] = {-1, -1, 0, 0, 1, -1, 0, 0, 0, 1, 0, 0};  // four floats a vertex
+  const float normals[12] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
   const uint32_t indices[3] = {0, 1, 2};
   for (S3DMaterial *material : materials)
     buffer.AddIndexedPrimitiveList(material, 0, 4, 3, 3, positions, normals, nullptr, nullptr, indices);
