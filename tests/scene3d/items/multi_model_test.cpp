@@ -10,6 +10,7 @@
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/models/s3d_model_partial_render_controller.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -60,9 +61,11 @@ class DrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSer
                           S3DItemInstancingSerializer::DrawRecord &draw) override {
     entries.push_back({kind, draw.rangeStart, draw.rangeEnd, draw.instanceCount,
                        draw.matrices != nullptr ? draw.matrices[0].m[3] : -1, draw.first != nullptr});
+    flags.push_back(draw.flags);
     return false;
   }
   std::vector<Entry> entries;
+  std::vector<uint64_t> flags;
 };
 BSL_IMPLEMENT_RUNTIME_CLASS(DrawLog, "DrawLog", S3DSceneComposer::Controller, S3DItemInstancingSerializer::MultiRenderer)
 
@@ -383,6 +386,87 @@ TEST_F(MultiModelItems, AVariantOutsideACullingTargetsRangeIsNotHandedOver) {
   EXPECT_TRUE(nearItem->ListValueChoices(25, choices));
   ASSERT_EQ(choices.GetLength(), 1u) << "only the multi-model items are offered";
   EXPECT_STREQ(choices.items[0]->GetWideCharArray(), L"mm");
+}
+
+TEST(PartialRenderer, ItsClassAndFlagsAreChosenByName) {
+  MovenaGL::S3DModelPartialRenderController controller;
+  EXPECT_EQ(controller.GetFlags() >> 32, 0x4000u);
+  EXPECT_EQ(controller.GetFlags() & 0xFFu, 0xcu);
+  EXPECT_STREQ(controller.GetStringValue(0), L"effect_item");
+  controller.SetStringValue(0, L"dynamic_item2");
+  EXPECT_EQ(controller.GetFlags() >> 32, 0x1000u);
+  for (const wchar_t *unknown : {L"Dynamic_item2", L"", static_cast<const wchar_t *>(nullptr)}) {
+    controller.SetStringValue(0, unknown);
+    EXPECT_EQ(controller.GetRenderClass(), 12u);
+  }
+  controller.SetStringValue(2, L"no_zbuffer");
+  controller.SetStringValue(5, L"app_extension4");
+  controller.SetStringValue(5, L"no_such_flag");
+  EXPECT_STREQ(controller.GetStringValue(2), L"no_zbuffer");
+  EXPECT_STREQ(controller.GetStringValue(3), L"nothing");
+  EXPECT_STREQ(controller.GetStringValue(5), L"app_extension4");
+  EXPECT_EQ(controller.GetTargetFlags(), 0x8000000020000u);
+  controller.SetIntegerValue(1, 9);
+  EXPECT_EQ(controller.GetIntegerValue(1), 9);
+  EXPECT_EQ(controller.GetIntegerValue(0), 0);
+  SSystem::SStringArray classes, flags, none;
+  EXPECT_TRUE(controller.ListValueChoices(0, classes));
+  EXPECT_TRUE(controller.ListValueChoices(4, flags));
+  EXPECT_FALSE(controller.ListValueChoices(1, none));
+  EXPECT_EQ(classes.GetLength(), 22u);
+  EXPECT_EQ(flags.GetLength(), 12u);
+}
+
+TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTheFlagsElsewhere) {
+  std::unique_ptr<S3DMaterial> depth(MaterialWith(0x20000)), shadow(MaterialWith(0x2000000));
+  auto *parts = new S3DModelBuffer;
+  AddTriangles(*parts, {depth.get(), fail.get(), shadow.get(), shadow.get()});
+  StoreModel(L"parts", parts);
+  composition = Build(
+      "<multi_model id=\"mm\"><model value=\"parts\"/><controllers><partial_renderer>"
+      "<partial_flag0 value=\"no_zbuffer\"/><partial_flag1 value=\"no_drop_shadow\"/>"
+      "</partial_renderer></controllers></multi_model>");
+  ASSERT_NE(composition, nullptr);
+  auto *item = Find<S3DMultiModelSerializer>(*composition, L"mm");
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetControllerCount(), 1u);
+  auto *log = new DrawLog;
+  item->AddController(log);
+  item->ProgressFrame(0, 0);
+  EXPECT_NE(item->GetExtraPhaseMask() & 0x4000u, 0u) << "the item takes part in the controller's class";
+  item->PrepareInScene(&scene);
+  item->OnRenderPhase(&scene, 3);
+
+  struct Row {
+    int32_t phase;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    uint64_t flags;
+  };
+  const Row rows[] = {{14, {{0, 1}, {2, 4}}, 0x1}, {item->GetRenderClass(), {{0, -1}}, 0x2020001}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.phase);
+    log->entries.clear();
+    log->flags.clear();
+    scene.currentPhase_ = row.phase;
+    scene_test::FrameContext context;
+    item->OnBeforeDraw(&scene, &context, 0x1);
+    EXPECT_EQ(item->materialMask_, row.phase == 14 ? 0x2020000u : 0u);
+    item->Draw(&scene, &context, 0x1);
+    item->OnAfterDraw(&scene, &context, 0x1);
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const DrawLog::Entry &e : log->entries) runs.emplace_back(e.first, e.end);
+    EXPECT_EQ(runs, row.runs);
+    for (uint64_t f : log->flags) EXPECT_EQ(f, row.flags);
+    EXPECT_EQ(item->materialMask_, 0u) << "restored after the draw";
+    EXPECT_EQ(item->meshFlags_, 0u);
+  }
+
+  MovenaGL::S3DModelPartialRenderController loose;
+  loose.SetStringValue(2, L"no_zbuffer");
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> other(manager.CreateItem(L"multi_instance"));
+  ASSERT_NE(other, nullptr);
+  loose.OnBeforeRenderModel(nullptr, 14, other.get(), nullptr, nullptr);  // no model item: untouched
+  loose.OnAfterRenderModel(nullptr, 14, other.get(), nullptr, nullptr);
 }
 
 }  // namespace
