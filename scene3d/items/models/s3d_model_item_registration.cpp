@@ -5,6 +5,7 @@
 #include "scene3d/items/models/s3d_dynamic_model_serializer.h"
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
+#include "scene3d/items/models/s3d_lod_model_instance_controller.h"
 #include "scene3d/items/models/s3d_model_partial_render_controller.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/items/models/s3d_pose_track.h"
@@ -19,6 +20,7 @@ const MGLClassRegistration kIKBoneTrackRegistration(S3DDynamicModelSerializer::I
 const MGLClassRegistration kInertialPoserRegistration(S3DInertialPoseController::kClassRecord);
 const MGLClassRegistration kMultiModelRegistration(S3DMultiModelSerializer::kClassRecord);
 const MGLClassRegistration kPartialRendererRegistration(S3DModelPartialRenderController::kClassRecord);
+const MGLClassRegistration kLODInstanceRendererRegistration(S3DLODModelInstanceController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
     {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
@@ -30,6 +32,7 @@ const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
     {L"bone_ik", &S3DDynamicModelSerializer::IKBoneTrack::kClassRecord},
     {L"inertial_poser", &S3DInertialPoseController::kClassRecord},
     {L"partial_renderer", &S3DModelPartialRenderController::kClassRecord},
+    {L"lod_instance_renderer", &S3DLODModelInstanceController::kClassRecord},
 };
 
 struct ModelItemTagTables {

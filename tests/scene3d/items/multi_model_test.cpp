@@ -3,6 +3,7 @@
 // instances, and the variants it culls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "scene3d/items/models/s3d_lod_model_instance_controller.h"
 #include "scene3d/items/models/s3d_model_partial_render_controller.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
@@ -467,6 +469,154 @@ TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTh
   ASSERT_NE(other, nullptr);
   loose.OnBeforeRenderModel(nullptr, 14, other.get(), nullptr, nullptr);  // no model item: untouched
   loose.OnAfterRenderModel(nullptr, 14, other.get(), nullptr, nullptr);
+}
+
+// An offered draw of instances on the z axis, seen from the origin.
+struct OfferedDraw {
+  explicit OfferedDraw(const std::vector<float> &zs) {
+    for (float z : zs) matrices.push_back(At(0, 0, z));
+    for (size_t i = 0; i < zs.size(); ++i) values.push_back(100 + i);
+    draw = {nullptr, 0, 0, -1, matrices.size(), matrices.data(), nullptr, values.data(), nullptr, 1, 16, nullptr, {}};
+    draw.batches = draw.inlineBatches;
+    draw.inlineBatches[0] = {0, matrices.size()};
+  }
+  std::vector<S3DInstanceMatrix> matrices;
+  std::vector<uint64_t> values;
+  S3DItemInstancingSerializer::DrawRecord draw;
+};
+
+TEST(LODInstanceRenderer, DistanceAndBandSplitTheInstancesBetweenTheTwoModels) {
+  struct Row {
+    const char *name;
+    double distance, band;
+    std::vector<float> zs;
+    std::vector<float> far, near;
+    std::vector<uint64_t> nearValues;
+    bool answer;
+  };
+  const Row rows[] = {
+      {"band 0: at the distance near, past it far", 100, 0, {100, 100.01f}, {100.01f}, {100}, {100}, true},
+      {"band 10", 100, 10, {50, 105, 110, 200}, {105, 110, 200}, {50, 105}, {100, 101}, true},
+      {"all far", 100, 10, {300, 400}, {300, 400}, {}, {}, false},
+      {"a distance that is no number keeps all near", NAN, 0, {1e6f}, {}, {1e6f}, {100}, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MovenaGL::S3DLODModelInstanceController lod;
+    lod.SetRealValue(2, row.distance);
+    lod.SetRealValue(3, row.band);
+    OfferedDraw offered(row.zs);
+    S3DItemInstancingSerializer record;
+    EXPECT_EQ(lod.PrepareMultiRender(nullptr, nullptr, record, 1, offered.draw), row.answer);
+    std::vector<float> far, near;
+    for (uint64_t i = 0; i < lod.GetFarCount(); ++i) far.push_back(lod.GetFarMatrices()[i].m[11]);
+    for (uint64_t i = 0; i < offered.draw.instanceCount; ++i) near.push_back(offered.draw.matrices[i].m[11]);
+    EXPECT_EQ(far, row.far);
+    EXPECT_EQ(near, row.near);
+    const auto *values = static_cast<const uint64_t *>(offered.draw.first);
+    EXPECT_EQ(std::vector<uint64_t>(values, values + offered.draw.instanceCount), row.nearValues);
+    ASSERT_EQ(offered.draw.batchCount, 1u);
+    EXPECT_EQ(offered.draw.batches[0].count, near.size());
+  }
+}
+
+TEST(LODInstanceRenderer, FarBillboardsTurnTowardsTheCameraAboutTheirUpAxis) {
+  MovenaGL::S3DLODModelInstanceController lod;
+  lod.SetRealValue(2, 10);
+  lod.SetBooleanValue(4, true);
+  OfferedDraw offered({});
+  offered.matrices = {At(0, -200, 0), At(200, 0, 0), At(0, 0, 200)};
+  offered.matrices[2].m[0] = 2;  // a zoom along x is kept through the turn
+  offered.draw.instanceCount = 3;
+  offered.draw.matrices = offered.matrices.data();
+  offered.draw.first = nullptr;
+  offered.draw.inlineBatches[0] = {0, 3};
+  S3DItemInstancingSerializer record;
+  EXPECT_TRUE(lod.PrepareMultiRender(nullptr, nullptr, record, 1, offered.draw));
+  ASSERT_EQ(offered.draw.instanceCount, 1u) << "seen along the up axis it stays near";
+  EXPECT_FLOAT_EQ(offered.draw.matrices[0].m[7], -200);
+  ASSERT_EQ(lod.GetFarCount(), 2u);
+  // The front (0, 0, -1) faces the camera at the origin: the third column is the view away.
+  const float *side = lod.GetFarMatrices()[0].m;
+  EXPECT_NEAR(side[2], 1, 1e-6);
+  EXPECT_NEAR(side[10], 0, 1e-6);
+  EXPECT_FLOAT_EQ(side[3], 200);
+  const float *ahead = lod.GetFarMatrices()[1].m;
+  EXPECT_NEAR(ahead[10], 1, 1e-6);
+  EXPECT_NEAR(ahead[0], 2, 1e-6);
+
+  struct Row {
+    double front[3];
+    uint32_t alpha;
+  };
+  for (const Row &row : {Row{{0, 0, 1}, 128}, Row{{0, 0, -1}, 0}, Row{{1, 0, 0}, 64}}) {
+    SCOPED_TRACE(row.alpha);
+    MovenaGL::S3DLODModelInstanceController turned;
+    turned.SetRealValue(2, 10);
+    turned.SetBooleanValue(4, true);
+    turned.SetBooleanValue(5, true);
+    turned.SetVectorValue(7, S3DSceneComposer::Vector3{{row.front[0], row.front[1], row.front[2]}});
+    const S3DInstanceMatrix one[1] = {At(200, 0, 0)};
+    const Color3D colour[1] = {{0xFFFFFFFF, 0x00123456}};
+    OfferedDraw draw({});
+    draw.draw.instanceCount = 1;
+    draw.draw.matrices = one;
+    draw.draw.colours = colour;
+    draw.draw.first = nullptr;
+    draw.draw.inlineBatches[0] = {0, 1};
+    EXPECT_FALSE(turned.PrepareMultiRender(nullptr, nullptr, record, 1, draw.draw));
+    ASSERT_EQ(turned.GetFarCount(), 1u);
+    EXPECT_EQ(turned.GetFarColours()[0].rgbAdd, row.alpha << 24 | 0x123456u);
+  }
+}
+
+TEST(LODInstanceRenderer, WithoutABillboardTheScaleStretchesTheColumns) {
+  MovenaGL::S3DLODModelInstanceController lod;
+  lod.SetRealValue(2, 1);
+  lod.SetVectorValue(1, S3DSceneComposer::Vector3{{2, 3, 4}});
+  OfferedDraw offered({50});
+  S3DItemInstancingSerializer record;
+  EXPECT_FALSE(lod.PrepareMultiRender(nullptr, nullptr, record, 1, offered.draw));
+  ASSERT_EQ(lod.GetFarCount(), 1u);
+  const float *m = lod.GetFarMatrices()[0].m;
+  EXPECT_FLOAT_EQ(m[0], 2);
+  EXPECT_FLOAT_EQ(m[5], 3);
+  EXPECT_FLOAT_EQ(m[10], 4);
+  EXPECT_FLOAT_EQ(m[11], 50);
+  EXPECT_FLOAT_EQ(m[15], 1);
+}
+
+TEST_F(MultiModelItems, ALevelOfDetailRendererLeavesTheNearInstancesToTheItemsModel) {
+  composition = Build(
+      "<multi_model id=\"mm\"><model value=\"shape\"/><position value=\"1000 0 0\"/><controllers>"
+      "<lod_instance_renderer><lod_model value=\"shape\"/><lod_distance value=\"1010\"/>"
+      "<lod_billboard value=\"true\"/></lod_instance_renderer></controllers></multi_model>");
+  ASSERT_NE(composition, nullptr);
+  auto *item = Find<S3DMultiModelSerializer>(*composition, L"mm");
+  ASSERT_NE(item, nullptr);
+  auto *lod = BSLCast<MovenaGL::S3DLODModelInstanceController>(static_cast<BSLObject *>(item->GetControllerAt(0)));
+  ASSERT_NE(lod, nullptr);
+  EXPECT_EQ(lod->GetLODModel().GetMeshCount(), 4u);
+  const std::vector<uint8_t> statics = Block({{At(0, 0, 50), {0xFFFFFFFF, 0}}, {At(0, 0, 500), {0xFFFFFFFF, 0}}});
+  ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
+  auto *log = new DrawLog;
+  item->AddController(log);
+  Frame(item, {});
+  ASSERT_EQ(log->entries.size(), 1u);
+  EXPECT_EQ(log->entries[0].count, 1u);
+  EXPECT_EQ(lod->GetFarCount(), 1u);
+  const float *far = lod->GetFarMatrices()[0].m;
+  EXPECT_FLOAT_EQ(far[11], 500);
+  // Its front faces the camera from where it stands, (1000, 0, 500) with the item's position.
+  EXPECT_NEAR(far[2], 2 / std::sqrt(5.0), 1e-5);
+  EXPECT_NEAR(far[10], 1 / std::sqrt(5.0), 1e-5);
+
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(lod->ListValueChoices(0, choices));
+  EXPECT_EQ(choices.GetLength(), 2u);  // hero, shape
+  lod->SetStringValue(0, L"no_such_model");
+  EXPECT_EQ(lod->GetLODModel().GetMeshCount(), 0u) << "an id that names no model empties it";
+  EXPECT_FALSE(lod->ListValueChoices(1, choices));
 }
 
 }  // namespace
