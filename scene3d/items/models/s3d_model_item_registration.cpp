@@ -6,6 +6,7 @@
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
 #include "scene3d/items/models/s3d_lod_model_instance_controller.h"
+#include "scene3d/items/models/s3d_lod_model_shader_controller.h"
 #include "scene3d/items/models/s3d_model_partial_render_controller.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/items/models/s3d_pose_track.h"
@@ -21,6 +22,7 @@ const MGLClassRegistration kInertialPoserRegistration(S3DInertialPoseController:
 const MGLClassRegistration kMultiModelRegistration(S3DMultiModelSerializer::kClassRecord);
 const MGLClassRegistration kPartialRendererRegistration(S3DModelPartialRenderController::kClassRecord);
 const MGLClassRegistration kLODInstanceRendererRegistration(S3DLODModelInstanceController::kClassRecord);
+const MGLClassRegistration kLODShaderRegistration(S3DLODModelShaderController::kClassRecord);
 
 const S3DCompositionManager::ClassRegistration kModelItemTags[] = {
     {L"dynamic_model", &S3DDynamicModelSerializer::kClassRecord},
@@ -33,6 +35,7 @@ const S3DCompositionManager::ClassRegistration kPoseControllerTags[] = {
     {L"inertial_poser", &S3DInertialPoseController::kClassRecord},
     {L"partial_renderer", &S3DModelPartialRenderController::kClassRecord},
     {L"lod_instance_renderer", &S3DLODModelInstanceController::kClassRecord},
+    {L"lod_user_shader", &S3DLODModelShaderController::kClassRecord},
 };
 
 struct ModelItemTagTables {
