@@ -84,7 +84,10 @@ C::Vector3 S3DLODModelInstanceController::GetVectorValue(int64_t index) {
 }
 
 void S3DLODModelInstanceController::SetVectorValue(int64_t index, const C::Vector3 &value) {
-  double *target = index == indexScale ? scale_ : index == indexBillboardTop ? top_ : index == indexBillboardFront ? front_ : nullptr;
+  double *target = index == indexScale            ? scale_
+                   : index == indexBillboardTop   ? top_
+                   : index == indexBillboardFront ? front_
+                                                  : nullptr;
   if (target == nullptr) return Controller::SetVectorValue(index, value);
   for (int k = 0; k < 3; ++k) target[k] = value.v[k];
 }
@@ -271,7 +274,8 @@ void S3DLODModelInstanceController::RewriteFarMatrices(const double g[9], const 
       double r[9];
       S3DMakeRotationBetweenVectors(r, down, target);
       double mf[3], w[3];
-      for (int row = 0; row < 3; ++row) mf[row] = m[row * 4] * front[0] + m[row * 4 + 1] * front[1] + m[row * 4 + 2] * front[2];
+      for (int row = 0; row < 3; ++row)
+        mf[row] = m[row * 4] * front[0] + m[row * 4 + 1] * front[1] + m[row * 4 + 2] * front[2];
       Apply(w, r, mf);
       const uint32_t alpha = AlphaByte(255 * (0.5 - std::atan2(w[0], w[2]) / (2 * kPi)));
       farColours_[i].rgbAdd = (farColours_[i].rgbAdd & 0x00FFFFFFu) | alpha << 24;
@@ -286,8 +290,7 @@ void S3DLODModelInstanceController::RewriteFarMatrices(const double g[9], const 
     double b[9];
     S3DMakeRotationBetweenVectors(b, flat, v);
     double s[3];
-    for (int c = 0; c < 3; ++c)
-      s[c] = std::sqrt(m[c] * m[c] + m[4 + c] * m[4 + c] + m[8 + c] * m[8 + c]) * scale_[c];
+    for (int c = 0; c < 3; ++c) s[c] = std::sqrt(m[c] * m[c] + m[4 + c] * m[4 + c] + m[8 + c] * m[8 + c]) * scale_[c];
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) m[r * 4 + c] = static_cast<float>(b[r * 3 + c] * s[c]);
     for (int c = 0; c < 3; ++c) m[12 + c] = static_cast<float>(m[12 + c] * s[c]);

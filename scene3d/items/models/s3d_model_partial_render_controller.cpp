@@ -85,7 +85,8 @@ void S3DModelPartialRenderController::SetStringValue(int64_t index, const wchar_
   if (text == nullptr) return;
   if (index == indexRenderClass) {
     for (int32_t i = 0; i < C::ItemCommonSerializer::kRenderClassCount; ++i)
-      if (std::wcscmp(text, C::ItemCommonSerializer::GetRenderClassName(i)) == 0) SetRenderClass(static_cast<uint32_t>(i));
+      if (std::wcscmp(text, C::ItemCommonSerializer::GetRenderClassName(i)) == 0)
+        SetRenderClass(static_cast<uint32_t>(i));
     return;
   }
   if (!IsFlagIndex(index)) return;
@@ -117,8 +118,8 @@ void S3DModelPartialRenderController::OnBeforeRenderModel(S3DRenderContextInterf
     model->meshFlags_ |= target;
 }
 
-void S3DModelPartialRenderController::OnAfterRenderModel(S3DRenderContextInterface *, int32_t,
-                                                         C::ItemSerializer *item, void *, void *) {
+void S3DModelPartialRenderController::OnAfterRenderModel(S3DRenderContextInterface *, int32_t, C::ItemSerializer *item,
+                                                         void *, void *) {
   S3DScene::ModelItem *model = ModelItemOf(item);
   if (model == nullptr) return;
   model->meshFlags_ = savedRenderFlags_;

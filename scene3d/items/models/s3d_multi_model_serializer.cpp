@@ -9,8 +9,8 @@
 #include "common/movenagl/render/context/s3d_quaternion.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/material/s3d_material.h"
-#include "scene3d/composer/controller/s3d_controller.h"
 #include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -38,8 +38,7 @@ const C::ParameterDescriptor kMultiModelEntries[] = {
     {L"culling_near_z", C::typeScalar, 0x3001, L"カリング最近ｚ", nullptr, 0, 0},
     {L"culling_far_z", C::typeScalar, 0x3001, L"カリング最遠ｚ", nullptr, 0, 0},
     {L"culling_offset", C::typeScalar, 0x3001, L"カリングオフセット", L"カリングを行わない追加の遊び距離", 0, 0},
-    {L"culling_angle_gap", C::typeScalar, 0x3001, L"カリング遊び角", L"カリングを行わない追加の遊び視野角[deg]", 0,
-     0},
+    {L"culling_angle_gap", C::typeScalar, 0x3001, L"カリング遊び角", L"カリングを行わない追加の遊び視野角[deg]", 0, 0},
 };
 
 const wchar_t *const kFaceMethodNames[] = {L"no_operation", L"rotation_y", L"billboard"};
@@ -174,8 +173,7 @@ void S3DMultiModelSerializer::DrawRange(S3DRenderContextInterface *context, S3DS
                                         S3DVertexBufferInterface *buffer, uint64_t flags, uint64_t own, int64_t first,
                                         int64_t end, bool wholeForOwn) {
   const bool visible = DrawsVisibleList(own);
-  const uint64_t statics =
-      visible || instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
+  const uint64_t statics = visible || instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
   const uint64_t listed = visible ? instancing_.visibleMatrices.count : instancing_.collectedMatrices.count;
   if (statics != 0)
     Ops::DrawInstancedBuffer(instancing_, scene, context, this, buffer, drawStatics, flags, first, end, statics,
@@ -263,9 +261,9 @@ void S3DMultiModelSerializer::AddToCollision(S3DScene *, S3DRenderBufferInterfac
   } else {
     // The collision model's shape for every instance, whatever its alpha.
     if (statics != 0)
-      collisionModel->RenderBufferTo(set, 0, 0, -1, statics, instancing_.staticMatrices.items[0].m,
-                                     instancing_.staticColours.count >= statics ? instancing_.staticColours.items
-                                                                                 : nullptr);
+      collisionModel->RenderBufferTo(
+          set, 0, 0, -1, statics, instancing_.staticMatrices.items[0].m,
+          instancing_.staticColours.count >= statics ? instancing_.staticColours.items : nullptr);
     if (instancing_.collectedMatrices.count != 0)
       collisionModel->RenderBufferTo(set, 0, 0, -1, instancing_.collectedMatrices.count,
                                      instancing_.collectedMatrices.items[0].m, instancing_.collectedColours.items);
@@ -488,8 +486,8 @@ void S3DMultiModelSerializer::GetInverseTransformation(double matrix[9], double 
 }
 
 void S3DMultiModelSerializer::AddParticleSprites(uint64_t count, const float *positions, const int64_t *,
-                                                 const uint32_t *colours, const float *sizes,
-                                                 const float *orientations, const float *aspects) {
+                                                 const uint32_t *colours, const float *sizes, const float *orientations,
+                                                 const float *aspects) {
   if (count == 0 || positions == nullptr) return;
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   count = std::min(count, kMaxFrameInstances);

@@ -95,8 +95,8 @@ class S3DMultiModelSerializer : public S3DDynamicModelSerializer,
   // Sorting, culling, facing or the buffer's own instances make the visible list the one drawn.
   bool DrawsVisibleList(uint64_t own) const;
   void FillFacingMatrix(S3DScene *scene);
-  void DrawRange(S3DRenderContextInterface *context, S3DScene *scene, S3DVertexBufferInterface *buffer,
-                 uint64_t flags, uint64_t own, int64_t first, int64_t end, bool wholeForOwn);
+  void DrawRange(S3DRenderContextInterface *context, S3DScene *scene, S3DVertexBufferInterface *buffer, uint64_t flags,
+                 uint64_t own, int64_t first, int64_t end, bool wholeForOwn);
   // Appends within kMaxFrameInstances; under the record's lock.
   void AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
                             C::ItemSerializer *owner);

@@ -16,7 +16,7 @@ namespace {
 using MovenaGL::S3DLODModelShaderController;
 using C = MovenaGL::S3DSceneComposer;
 
-const char kShader[] =
+const char kLODShader[] =
     "<shader><uniforms>"
     "<uniform type=\"vec3\" name=\"colour\" sub_type=\"color\"/>"
     "<uniform type=\"vec4\" name=\"where\"/>"
@@ -27,7 +27,7 @@ class LODUserShader : public effects_test::ComposedEffects {
  protected:
   void SetUp() override {
     effects_test::ComposedEffects::SetUp();
-    folder.files[L"w.xml"] = kShader;
+    folder.files[L"w.xml"] = kLODShader;
     composer->SetCurrentFileSource(&folder);
     std::string assets = "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/></assets></scene>";
     SSystem::SMemoryReferenceFile file(assets.data(), assets.size());
@@ -48,7 +48,8 @@ TEST_F(LODUserShader, TheShadersUniformsFollowTheFixedParametersAndKeepTheirConv
   S3DLODModelShaderController *lod =
       Controlled("<lod_distance value=\"40\"/><shader_id value=\"w\"/><ufid_gain value=\"0.25\"/>");
   ASSERT_NE(lod, nullptr);
-  EXPECT_TRUE(static_cast<S3DSceneComposer::Controller *>(lod)->IsKindOf(&MovenaGL::S3DLODModelInstanceController::kClassRecord));
+  EXPECT_TRUE(static_cast<S3DSceneComposer::Controller *>(lod)->IsKindOf(
+      &MovenaGL::S3DLODModelInstanceController::kClassRecord));
   ASSERT_EQ(lod->GetParameterCount(), 13u);
   EXPECT_STREQ(lod->GetParameterKey(9), L"shader_id");
   EXPECT_STREQ(lod->GetStringValue(9), L"w");

@@ -30,14 +30,14 @@ using MovenaGL::S3DModelBuffer;
 using MovenaGL::S3DMultiModelSerializer;
 using MovenaGL::S3DSceneComposer;
 
-S3DInstanceMatrix At(float x, float y, float z) {
+S3DInstanceMatrix InstanceAt(float x, float y, float z) {
   S3DInstanceMatrix m = MovenaGL::S3DInstanceIdentity();
   m.m[3] = x, m.m[7] = y, m.m[11] = z;
   return m;
 }
 
 // An instance block of the records.
-std::vector<uint8_t> Block(const std::vector<S3DInstanceRecord> &records) {
+std::vector<uint8_t> InstanceBlock(const std::vector<S3DInstanceRecord> &records) {
   const auto n = static_cast<uint32_t>(records.size());
   std::vector<uint8_t> bytes(20 + 72 * records.size());
   const MovenaGL::S3DInstanceBlockHeader header{256, 0, 4 + 72 * n, 0, n};
@@ -47,8 +47,8 @@ std::vector<uint8_t> Block(const std::vector<S3DInstanceRecord> &records) {
 }
 
 // Notes every draw it is offered and suppresses it.
-class DrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSerializer::MultiRenderer {
-  BSL_DECLARE_RUNTIME_CLASS(DrawLog)
+class MultiDrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSerializer::MultiRenderer {
+  BSL_DECLARE_RUNTIME_CLASS(MultiDrawLog)
 
  public:
   struct Entry {
@@ -58,7 +58,7 @@ class DrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSer
     float x0;
     bool keys;
   };
-  DrawLog() : Controller(L"draw_log") {}
+  MultiDrawLog() : Controller(L"draw_log") {}
   bool PrepareMultiRender(void *, MovenaGL::S3DRenderContextInterface *, S3DItemInstancingSerializer &, int32_t kind,
                           S3DItemInstancingSerializer::DrawRecord &draw) override {
     entries.push_back({kind, draw.rangeStart, draw.rangeEnd, draw.instanceCount,
@@ -69,9 +69,10 @@ class DrawLog : public S3DSceneComposer::Controller, public S3DItemInstancingSer
   std::vector<Entry> entries;
   std::vector<uint64_t> flags;
 };
-BSL_IMPLEMENT_RUNTIME_CLASS(DrawLog, "DrawLog", S3DSceneComposer::Controller, S3DItemInstancingSerializer::MultiRenderer)
+BSL_IMPLEMENT_RUNTIME_CLASS(MultiDrawLog, "MultiDrawLog", S3DSceneComposer::Controller,
+                            S3DItemInstancingSerializer::MultiRenderer)
 
-S3DMaterial *MaterialWith(uint64_t shading) {
+S3DMaterial *ShadedMaterial(uint64_t shading) {
   auto *material = new S3DMaterial;
   MovenaGL::SurfaceAttribute attribute = material->GetSurfaceAttribute();
   attribute.flagsShading = shading;
@@ -80,7 +81,7 @@ S3DMaterial *MaterialWith(uint64_t shading) {
 }
 
 // A triangle about the origin in z = 0, one mesh per material.
-void AddTriangles(MovenaGL::S3DVertexBuffer &buffer, const std::vector<S3DMaterial *> &materials) {
+void AddTriangleMeshes(MovenaGL::S3DVertexBuffer &buffer, const std::vector<S3DMaterial *> &materials) {
   const float positions[12] = {-1, -1, 0, 0, 1, -1, 0, 0, 0, 1, 0, 0};  // four floats a vertex
   const float normals[12] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
   const uint32_t indices[3] = {0, 1, 2};
@@ -89,7 +90,7 @@ void AddTriangles(MovenaGL::S3DVertexBuffer &buffer, const std::vector<S3DMateri
 }
 
 // A collision model that notes the instance counts it is drawn with.
-class CountingModel : public MovenaGL::S3DVertexBuffer {
+class InstanceCountingModel : public MovenaGL::S3DVertexBuffer {
  public:
   int32_t RenderBufferTo(MovenaGL::S3DRenderBufferInterface *, uint64_t, int64_t, int64_t, uint64_t count,
                          const float *, const Color3D *) override {
@@ -103,10 +104,10 @@ class MultiModelItems : public model_items_test::ModelItems {
  protected:
   void SetUp() override {
     ModelItems::SetUp();
-    pass.reset(MaterialWith(0x4));
-    fail.reset(MaterialWith(0x1));
+    pass.reset(ShadedMaterial(0x4));
+    fail.reset(ShadedMaterial(0x1));
     shape = new S3DModelBuffer;
-    AddTriangles(*shape, {pass.get(), pass.get(), fail.get(), pass.get()});
+    AddTriangleMeshes(*shape, {pass.get(), pass.get(), fail.get(), pass.get()});
     StoreModel(L"shape", shape);
   }
 
@@ -153,7 +154,8 @@ TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounde
   uint8_t wrong[50];
   EXPECT_EQ(item->GetValue(wrong, sizeof wrong, 30), 0u);
 
-  const std::vector<uint8_t> two = Block({{At(1, 0, 0), {0xFEFFFFFF, 0}}, {At(2, 0, 0), {0xFFFFFFFF, 0}}});
+  const std::vector<uint8_t> two =
+      InstanceBlock({{InstanceAt(1, 0, 0), {0xFEFFFFFF, 0}}, {InstanceAt(2, 0, 0), {0xFFFFFFFF, 0}}});
   struct Row {
     const char *name;
     std::vector<uint8_t> bytes;
@@ -169,11 +171,11 @@ TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounde
       {"short of its count", std::vector<uint8_t>(two.begin(), two.end() - 1), 0, 1},
       {"a count that wraps in 32 bits", huge, 0, 1},
       {"two instances", two, 164, 2},
-      {"none", Block({}), 20, 0},
+      {"none", InstanceBlock({}), 20, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.answer == 0) ASSERT_EQ(item->SetValue(30, Block({}).data(), 20), 20u);  // a known state first
+    if (row.answer == 0) ASSERT_EQ(item->SetValue(30, InstanceBlock({}).data(), 20), 20u);  // a known state first
     const uint32_t before = record.staticMatrices.count;
     EXPECT_EQ(item->SetValue(30, row.bytes.data(), static_cast<uint32_t>(row.bytes.size())), row.answer);
     EXPECT_EQ(record.staticMatrices.count, row.answer == 0 ? before : row.count);
@@ -226,13 +228,14 @@ TEST_F(MultiModelItems, ItDrawsStaticsAndCollectedApartUnlessItSortsCullsOrFaces
     SCOPED_TRACE(row.settings);
     S3DMultiModelSerializer *item = MakeMulti(row.settings);
     ASSERT_NE(item, nullptr);
-    const std::vector<uint8_t> statics = Block({{At(1, 0, 1), {0xFFFFFFFF, 0}}, {At(2, 0, 2), {0xFFFFFFFF, 0}}});
+    const std::vector<uint8_t> statics =
+        InstanceBlock({{InstanceAt(1, 0, 1), {0xFFFFFFFF, 0}}, {InstanceAt(2, 0, 2), {0xFFFFFFFF, 0}}});
     ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
-    auto *log = new DrawLog;
+    auto *log = new MultiDrawLog;
     item->AddController(log);
-    Frame(item, {At(7, 0, 20)});
+    Frame(item, {InstanceAt(7, 0, 20)});
     std::vector<std::vector<int64_t>> seen;
-    for (const DrawLog::Entry &e : log->entries) {
+    for (const MultiDrawLog::Entry &e : log->entries) {
       seen.push_back({e.kind, static_cast<int64_t>(e.count), static_cast<int64_t>(e.x0), e.keys ? 1 : 0});
       EXPECT_EQ(e.first, 0);
       EXPECT_EQ(e.end, -1);
@@ -254,11 +257,11 @@ TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->GetModel()->GetMeshCount(), 4u);
     item->materialMask_ = row.mask;
-    auto *log = new DrawLog;
+    auto *log = new MultiDrawLog;
     item->AddController(log);
     Frame(item, {});
     std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const DrawLog::Entry &e : log->entries) {
+    for (const MultiDrawLog::Entry &e : log->entries) {
       EXPECT_EQ(e.kind, 0);
       runs.emplace_back(e.first, e.end);
     }
@@ -270,10 +273,11 @@ TEST_F(MultiModelItems, TheAlphaThresholdHoldsForTheOwnCollisionOnly) {
   S3DMultiModelSerializer *item = MakeMulti("<collision value=\"shape\"/>");
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(item->HasOwnCollision());
-  const std::vector<uint8_t> statics = Block({{At(0, 0, 0), {0xFFFFFFFF, 0}}, {At(10, 0, 0), {0xFEFFFFFF, 0}}});
+  const std::vector<uint8_t> statics =
+      InstanceBlock({{InstanceAt(0, 0, 0), {0xFFFFFFFF, 0}}, {InstanceAt(10, 0, 0), {0xFEFFFFFF, 0}}});
   ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
   item->PrepareInScene(nullptr);
-  const S3DInstanceMatrix pushed[2] = {At(20, 0, 0), At(30, 0, 0)};
+  const S3DInstanceMatrix pushed[2] = {InstanceAt(20, 0, 0), InstanceAt(30, 0, 0)};
   const Color3D colours[2] = {{0xFFFFFFFF, 0}, {0x10FFFFFF, 0}};
   item->AddTemporaryInstances(pushed, colours, 2, nullptr);
 
@@ -286,7 +290,7 @@ TEST_F(MultiModelItems, TheAlphaThresholdHoldsForTheOwnCollisionOnly) {
     EXPECT_EQ(set.HitTestSphere(point, result, 0.1f), hit) << x;
   }
 
-  CountingModel model;
+  InstanceCountingModel model;
   item->SetCollisionModel(&model, 0);
   std::unique_ptr<S3DSceneComposer::ItemSerializer> plain(manager.CreateItem(L"multi_model"));
   auto *other = BSLCast<S3DMultiModelSerializer>(static_cast<BSLObject *>(plain.get()));
@@ -420,9 +424,9 @@ TEST(PartialRenderer, ItsClassAndFlagsAreChosenByName) {
 }
 
 TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTheFlagsElsewhere) {
-  std::unique_ptr<S3DMaterial> depth(MaterialWith(0x20000)), shadow(MaterialWith(0x2000000));
+  std::unique_ptr<S3DMaterial> depth(ShadedMaterial(0x20000)), shadow(ShadedMaterial(0x2000000));
   auto *parts = new S3DModelBuffer;
-  AddTriangles(*parts, {depth.get(), fail.get(), shadow.get(), shadow.get()});
+  AddTriangleMeshes(*parts, {depth.get(), fail.get(), shadow.get(), shadow.get()});
   StoreModel(L"parts", parts);
   composition = Build(
       "<multi_model id=\"mm\"><model value=\"parts\"/><controllers><partial_renderer>"
@@ -432,7 +436,7 @@ TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTh
   auto *item = Find<S3DMultiModelSerializer>(*composition, L"mm");
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(item->GetControllerCount(), 1u);
-  auto *log = new DrawLog;
+  auto *log = new MultiDrawLog;
   item->AddController(log);
   item->ProgressFrame(0, 0);
   EXPECT_NE(item->GetExtraPhaseMask() & 0x4000u, 0u) << "the item takes part in the controller's class";
@@ -456,7 +460,7 @@ TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTh
     item->Draw(&scene, &context, 0x1);
     item->OnAfterDraw(&scene, &context, 0x1);
     std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const DrawLog::Entry &e : log->entries) runs.emplace_back(e.first, e.end);
+    for (const MultiDrawLog::Entry &e : log->entries) runs.emplace_back(e.first, e.end);
     EXPECT_EQ(runs, row.runs);
     for (uint64_t f : log->flags) EXPECT_EQ(f, row.flags);
     EXPECT_EQ(item->materialMask_, 0u) << "restored after the draw";
@@ -472,9 +476,9 @@ TEST_F(MultiModelItems, APartialRendererDrawsTheFlaggedMeshesInItsClassAndAddsTh
 }
 
 // An offered draw of instances on the z axis, seen from the origin.
-struct OfferedDraw {
-  explicit OfferedDraw(const std::vector<float> &zs) {
-    for (float z : zs) matrices.push_back(At(0, 0, z));
+struct OfferedInstanceDraw {
+  explicit OfferedInstanceDraw(const std::vector<float> &zs) {
+    for (float z : zs) matrices.push_back(InstanceAt(0, 0, z));
     for (size_t i = 0; i < zs.size(); ++i) values.push_back(100 + i);
     draw = {nullptr, 0, 0, -1, matrices.size(), matrices.data(), nullptr, values.data(), nullptr, 1, 16, nullptr, {}};
     draw.batches = draw.inlineBatches;
@@ -505,7 +509,7 @@ TEST(LODInstanceRenderer, DistanceAndBandSplitTheInstancesBetweenTheTwoModels) {
     MovenaGL::S3DLODModelInstanceController lod;
     lod.SetRealValue(2, row.distance);
     lod.SetRealValue(3, row.band);
-    OfferedDraw offered(row.zs);
+    OfferedInstanceDraw offered(row.zs);
     S3DItemInstancingSerializer record;
     EXPECT_EQ(lod.PrepareMultiRender(nullptr, nullptr, record, 1, offered.draw), row.answer);
     std::vector<float> far, near;
@@ -524,8 +528,8 @@ TEST(LODInstanceRenderer, FarBillboardsTurnTowardsTheCameraAboutTheirUpAxis) {
   MovenaGL::S3DLODModelInstanceController lod;
   lod.SetRealValue(2, 10);
   lod.SetBooleanValue(4, true);
-  OfferedDraw offered({});
-  offered.matrices = {At(0, -200, 0), At(200, 0, 0), At(0, 0, 200)};
+  OfferedInstanceDraw offered({});
+  offered.matrices = {InstanceAt(0, -200, 0), InstanceAt(200, 0, 0), InstanceAt(0, 0, 200)};
   offered.matrices[2].m[0] = 2;  // a zoom along x is kept through the turn
   offered.draw.instanceCount = 3;
   offered.draw.matrices = offered.matrices.data();
@@ -556,9 +560,9 @@ TEST(LODInstanceRenderer, FarBillboardsTurnTowardsTheCameraAboutTheirUpAxis) {
     turned.SetBooleanValue(4, true);
     turned.SetBooleanValue(5, true);
     turned.SetVectorValue(7, S3DSceneComposer::Vector3{{row.front[0], row.front[1], row.front[2]}});
-    const S3DInstanceMatrix one[1] = {At(200, 0, 0)};
+    const S3DInstanceMatrix one[1] = {InstanceAt(200, 0, 0)};
     const Color3D colour[1] = {{0xFFFFFFFF, 0x00123456}};
-    OfferedDraw draw({});
+    OfferedInstanceDraw draw({});
     draw.draw.instanceCount = 1;
     draw.draw.matrices = one;
     draw.draw.colours = colour;
@@ -574,7 +578,7 @@ TEST(LODInstanceRenderer, WithoutABillboardTheScaleStretchesTheColumns) {
   MovenaGL::S3DLODModelInstanceController lod;
   lod.SetRealValue(2, 1);
   lod.SetVectorValue(1, S3DSceneComposer::Vector3{{2, 3, 4}});
-  OfferedDraw offered({50});
+  OfferedInstanceDraw offered({50});
   S3DItemInstancingSerializer record;
   EXPECT_FALSE(lod.PrepareMultiRender(nullptr, nullptr, record, 1, offered.draw));
   ASSERT_EQ(lod.GetFarCount(), 1u);
@@ -597,9 +601,10 @@ TEST_F(MultiModelItems, ALevelOfDetailRendererLeavesTheNearInstancesToTheItemsMo
   auto *lod = BSLCast<MovenaGL::S3DLODModelInstanceController>(static_cast<BSLObject *>(item->GetControllerAt(0)));
   ASSERT_NE(lod, nullptr);
   EXPECT_EQ(lod->GetLODModel().GetMeshCount(), 4u);
-  const std::vector<uint8_t> statics = Block({{At(0, 0, 50), {0xFFFFFFFF, 0}}, {At(0, 0, 500), {0xFFFFFFFF, 0}}});
+  const std::vector<uint8_t> statics =
+      InstanceBlock({{InstanceAt(0, 0, 50), {0xFFFFFFFF, 0}}, {InstanceAt(0, 0, 500), {0xFFFFFFFF, 0}}});
   ASSERT_EQ(item->SetValue(30, statics.data(), static_cast<uint32_t>(statics.size())), 164u);
-  auto *log = new DrawLog;
+  auto *log = new MultiDrawLog;
   item->AddController(log);
   Frame(item, {});
   ASSERT_EQ(log->entries.size(), 1u);
