@@ -203,6 +203,8 @@ void S3DMultiModelSerializer::Draw(S3DScene *scene, S3DRenderContextInterface *c
     if (listener_ != nullptr) listener_->OnDraw(scene, context, drawFlags);
     return;
   }
+  // Instance rotators and pushing items change the lists from other threads.
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   const uint64_t own = buffer->GetInstancingCount();
   const bool visible = DrawsVisibleList(own);
   const uint64_t statics = visible || instancing_.staticsLeadCollected ? 0 : instancing_.staticMatrices.count;
