@@ -13,6 +13,7 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
+#include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "system/string/s_string_array.h"
@@ -301,7 +302,35 @@ void S3DDynamicModelSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {
   if (phase == 2 && !variantTargetID_.IsEmpty() && visible_) DrawAsVariant(scene);
 }
 
-void S3DDynamicModelSerializer::DrawAsVariant(S3DScene *) {
+bool S3DDynamicModelSerializer::IsCulledByTarget(S3DScene *scene, BSLObject *target, const double position[3]) {
+  auto *multi = BSLCast<S3DMultiModelSerializer>(target);
+  if (multi == nullptr || multi->GetInstancingRecord()->cullingMode == 0) return false;
+  S3DScene::ProjectionScreen screen{320, 240, 1000, 1, 1, 10, 10000};
+  double v[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t[3] = {0, 0, 0};
+  if (scene != nullptr) {
+    scene->GetCurrentProjectionScreen(&screen);
+    std::memcpy(v, scene->viewMatrix_, sizeof v);
+    std::memcpy(t, scene->viewEye_, sizeof t);
+  }
+  S3DInstancingItemInterface::Frustum frustum;
+  frustum.halfWidth = screen.centerX;
+  frustum.halfHeight = screen.centerY;
+  frustum.distance = screen.focalDistance;
+  frustum.k1 = screen.depthScale;
+  frustum.k2 = screen.horizontalAspect;
+  S3DItemInstancingSerializer &record = *multi->GetInstancingRecord();
+  SSystem::SCriticalSection::ScopedLock lock(&record.lock);
+  const double margin = std::sin(multi->GetCullingAngleGap() * 3.14159265358979323846 / 180);
+  S3DInstancingItemInterface::BuildFrustumPlanes(record, frustum, margin, margin);
+  double view[3];
+  for (int r = 0; r < 3; ++r)
+    view[r] = v[r * 3] * position[0] + v[r * 3 + 1] * position[1] + v[r * 3 + 2] * position[2] - t[r];
+  float centre[3] = {0, 0, 0};
+  const double radius = GetModel()->GetCircumscribedSphere(centre) + multi->GetCullingOffset();
+  return S3DInstancingItemInterface::IsInstanceCulled(record, frustum, view, static_cast<float>(radius));
+}
+
+void S3DDynamicModelSerializer::DrawAsVariant(S3DScene *scene) {
   BSLObject *found = GetVariantDrawTarget();
   if (found == nullptr || GetModel() == nullptr) return;
   auto *serializer = BSLCast<C::ItemSerializer>(found);
@@ -310,6 +339,7 @@ void S3DDynamicModelSerializer::DrawAsVariant(S3DScene *) {
   C::Matrix3 global;
   C::Vector3 position;
   ItemCommonSerializer::GetGlobalTransformation(global, position);
+  if (IsCulledByTarget(scene, found, position.v)) return;
   C::Matrix3 relative;
   C::Vector3 offset;
   serializer->GetViewTransformation(relative, offset, global, position);

@@ -147,6 +147,8 @@ class S3DDynamicModelSerializer : public S3DDynamicModelItem, public S3DSceneCom
   void SetMarkerCollision(const wchar_t *text);
   void ApplyRenderBit();
   void DrawAsVariant(S3DScene *scene);
+  // A multi-model target that culls leaves out a variant outside its view.
+  bool IsCulledByTarget(S3DScene *scene, BSLObject *target, const double position[3]);
 
   S3DModelBuffer model_;
   SSystem::SString modelID_;

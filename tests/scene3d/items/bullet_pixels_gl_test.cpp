@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
 #include "scene3d/items/bullets/s3d_battery_item_serializer.h"
