@@ -14,7 +14,9 @@
 
 namespace MovenaGL {
 
+class S3DMaterial;
 class S3DVertexBufferInterface;
+struct MGLMatrix3x4;
 
 class S3DMeshEditor : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshEditor)
@@ -43,7 +45,17 @@ class S3DMeshEditor : public BSLObject {
     kEdgeAllFlat = 3,      // four vertices a cell, with the cell's normal
     kEdgeMethodMask = 3,
     kEdgeByAngle = 1u << 2,
+    kOtherPrimitives = 1u << 4,  // draw `primitiveMode` rather than triangles
+    kEveryEdgeOnce = 1u << 5,    // line mode draws each edge once
   };
+  enum : uint32_t { kPrimitivePoints = 0, kPrimitiveLines = 2 };
+  // Selection flags of BuildLayerMeshes.
+  enum : uint32_t {
+    kSelectAll = 1u << 0,
+    kSelectFlagged = 1u << 1,   // only patches with kBuildFlagged, else those without kBuildExcluded
+    kSelectNotLeftOut = 1u << 2, // leaves out patches with kBuildLeftOut
+  };
+  static constexpr uint32_t kLayerCount = 4;
 
   // One weight map's record, stored byte for byte.
   struct WeightMapInfo {
@@ -108,6 +120,19 @@ class S3DMeshEditor : public BSLObject {
   // Each seam's points take their mean position; their normals the mean normal, with bit 2 of
   // `flags` only those within angle / 2 degrees of it.
   void WeldSeams(uint32_t flags, float angle);
+
+  // Updates the editor, then adds each selected patch's grid mesh and free mesh to the buffer
+  // of its layer with that layer's material, counting the patches drawn in `counts`.
+  void BuildLayerMeshes(S3DVertexBufferInterface *const buffers[kLayerCount], S3DMaterial *const materials[kLayerCount],
+                        uint64_t counts[kLayerCount], const BuildOptions &options, uint32_t selection);
+  // The built quads of the scratch as one mesh.
+  static void AddGridMesh(S3DVertexBufferInterface &buffer, S3DMaterial *material, const MGLMatrix3x4 &matrix,
+                          const float translation[3], PatchTessellation &scratch, const BuildOptions &options);
+  // The patch's free vertices and free triangles as one mesh; a triangle on a grid vertex or
+  // past the vertices is left out.
+  static void AddFreeMesh(S3DVertexBufferInterface &buffer, S3DMaterial *material, const MGLMatrix3x4 &matrix,
+                          const float translation[3], const Patch &patch, PatchTessellation &scratch,
+                          const BuildOptions &options);
 
   void MarkEdited() { updateMark = unsavedMark = 1; }
 

@@ -5,6 +5,7 @@
 
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
 #include "system/object/s_array.h"
+#include "system/object/s_array_set.h"
 
 namespace MovenaGL {
 
@@ -18,6 +19,12 @@ struct S3DMeshEditor::PatchTessellation {
   struct ColorPair {
     uint32_t first, second;
   };
+  struct Edge {
+    uint32_t lower, higher;
+    bool operator<(const Edge &other) const {
+      return lower != other.lower ? lower < other.lower : higher < other.higher;
+    }
+  };
 
   uint64_t vertexCount = 0;
   uint64_t indexCount = 0;   // four a quad
@@ -30,6 +37,8 @@ struct S3DMeshEditor::PatchTessellation {
   SSystem::SArray<float> weights;  // vertex-major: value k of vertex i at i x channelCount + k
   SSystem::SArray<uint64_t> sourceVertices;
   SSystem::SArray<uint32_t> indices;
+  // Edges (lower, higher) drawn so far of one patch, in the mode that draws each edge once.
+  SSystem::SArraySet<Edge> emittedEdges;
 };
 
 }  // namespace MovenaGL
