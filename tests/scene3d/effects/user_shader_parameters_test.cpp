@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenagl/render/s3d_shader_value.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_user_shader.h"
