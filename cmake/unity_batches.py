@@ -120,8 +120,10 @@ def local_names(path, every=False):
             continue  # a const-returning function with external linkage
         if m and m.group(2) not in KW and not re.match(r'.*\b(TEST|TEST_F|TEST_P|INSTANTIATE|REGISTER|BENCHMARK)',pre):
             names.add(('func',m.group(2))); continue
-        m=re.search(r'(\w+)\s*(\[[^\]]*\])*\s*$',pre.strip())
-        if m: names.add(('var',m.group(1)))
+        m=re.search(r'(::\s*)?(\w+)\s*(\[[^\]]*\])*\s*$',pre.strip())
+        if m and m.group(1):
+            continue  # a static member or namespaced variable defined, not a file-local name
+        if m: names.add(('var',m.group(2)))
     return names
 
 
