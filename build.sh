@@ -74,10 +74,11 @@ case "$cmd" in
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir="$ROOT/build"
-      # CI builds once from a clean clone: no debug information to write or link, and the
-      # quicker optimisation level (the tests check behaviour, not speed).
+      # CI builds once from a clean clone: no debug information to write or link, the quicker
+      # optimisation level (the tests check behaviour, not speed) and the libraries' shared
+      # precompiled header.
       ci_flags=()
-      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF -DRUXAL_QUICK_OPTIMIZE=ON)
+      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF -DRUXAL_QUICK_OPTIMIZE=ON -DRUXAL_LIB_PCH=ON)
       configure_and_build "$dir" "${ci_flags[@]}"
     fi
     export EGL_PLATFORM=surfaceless

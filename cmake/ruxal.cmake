@@ -74,6 +74,18 @@ function(ruxal_subsystem target)
   ruxal_unity_batches(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(TARGET ruxal_lib_pch)
+    # The shared header holds C++ only; C sources compile as they are.
+    set(c_srcs ${srcs} ${ARG_EXTRA_SOURCES})
+    list(FILTER c_srcs INCLUDE REGEX "\\.c$")
+    if(c_srcs)
+      set_source_files_properties(${c_srcs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ruxal_lib_pch)
+    # With a forced header GCC takes each source for a header and warns about its types in
+    # anonymous namespaces, which is what sources are meant to hold.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   set_property(GLOBAL APPEND PROPERTY RUXAL_SUBSYSTEM_LIBS ${target})
 endfunction()
 

@@ -51,7 +51,7 @@ def local_names(path, every=False):
             in_anon = 'anon' in stack
             at_ns_scope = all(k=='anon' or k.startswith('ns') for k in stack)
             if at_ns_scope and kind=='other':
-                out.append((in_anon, innermost(stack), head))
+                out.append((in_anon, innermost(stack), head, None))
                 bodies.add((head, True))
                 if re.search(r'(^|\s)enum(?!\s+(class|struct)\b)\b[^;]*$', head):
                     # An unscoped enum's enumerators live in the enclosing scope.
@@ -64,7 +64,7 @@ def local_names(path, every=False):
             buf=''
         elif c==';':
             at_ns_scope = all(k=='anon' or k.startswith('ns') for k in stack)
-            if at_ns_scope: out.append(('anon' in stack, innermost(stack), buf.strip()))
+            if at_ns_scope: out.append(('anon' in stack, innermost(stack), buf.strip(), '/'.join(stack)))
             buf=''
         else:
             buf+=c
@@ -72,10 +72,18 @@ def local_names(path, every=False):
     for in_anon, named, e in enumerators:
         if in_anon or every:
             names.add(('ns:'+named if named and every and not in_anon else 'var', e))
-    for in_anon, named, head in out:
+    for in_anon, named, head, scope in out:
         h=re.sub(r'^\s*#.*$','',head,flags=re.M)
         h=re.sub(r'\s+',' ',h).strip()
         if not h: continue
+        if not every and scope is not None:
+            # The same alias declared alike in the same namespace by several files is one
+            # declaration repeated, which the language allows: those files do not clash on it.
+            m=re.match(r'using\s+(\w+)\s*=\s*(.+)$',h) or re.match(r'typedef\s+(.+?)\s*\b(\w+)$',h)
+            if m and not h.startswith('typedef'):
+                names.add(('same:'+scope+'|'+m.group(2),m.group(1))); continue
+            if m:
+                names.add(('same:'+scope+'|'+m.group(1),m.group(2))); continue
         m=re.match(r'using\s+(?!namespace\b)([\w:]*)::(\w+)$',h)
         if m:
             # A using-declaration at any namespace scope of a file reaches the files after it.
@@ -112,8 +120,10 @@ def local_names(path, every=False):
             continue  # a const-returning function with external linkage
         if m and m.group(2) not in KW and not re.match(r'.*\b(TEST|TEST_F|TEST_P|INSTANTIATE|REGISTER|BENCHMARK)',pre):
             names.add(('func',m.group(2))); continue
-        m=re.search(r'(\w+)\s*(\[[^\]]*\])*\s*$',pre.strip())
-        if m: names.add(('var',m.group(1)))
+        m=re.search(r'(::\s*)?(\w+)\s*(\[[^\]]*\])*\s*$',pre.strip())
+        if m and m.group(1):
+            continue  # a static member or namespaced variable defined, not a file-local name
+        if m: names.add(('var',m.group(2)))
     return names
 
 
@@ -170,6 +180,8 @@ def visible_names(p, root):
             continue
         if kind.startswith('alias:'):
             out.add((nm, kind[6:] + '::' + nm))
+        elif kind.startswith('same:'):
+            out.add((nm, kind))
         else:
             out.add((nm, p))
     for kind, nm in header_names(p, root, set()):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
+#include "system/object/s_object.h"
 #include "tests/scene3d/mesh_editor/patch_invariants.h"
 
 using MovenaGL::S3DMeshEditor;
