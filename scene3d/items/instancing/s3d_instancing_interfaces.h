@@ -54,8 +54,14 @@ class S3DInstancingItemInterface : public SSystem::SObject {
   // The binary form (the block itself); false, the tables untouched, when the tag is not 256 or
   // the bytes do not cover the records.
   static bool LoadInstancesBlock(S3DItemInstancingSerializer &record, const uint8_t *bytes, uint64_t size);
-  // An owner's binary set: the tables and the instances text from the block, or neither.
-  static bool SetInstancesBlock(S3DItemInstancingSerializer &record, const uint8_t *bytes, uint64_t size);
+  // An owner's binary set: the tables and the instances text from the block, or neither;
+  // `taken` receives the bytes the block covers.
+  static bool SetInstancesBlock(S3DItemInstancingSerializer &record, const uint8_t *bytes, uint64_t size,
+                                uint64_t *taken = nullptr);
+  // An owner's binary query, under the record's lock: no buffer (or size 0) answers the block's
+  // size, 16 bytes receive its header, exactly its size the whole block with each instance as
+  // it was before the base rotation and zoom; any other size answers 0.
+  static uint32_t GetInstancesBlock(const S3DItemInstancingSerializer &record, void *buffer, uint32_t size);
   static bool ResizeInstanceTables(S3DItemInstancingSerializer &record, const S3DInstanceRecord *records,
                                    uint32_t count);
   static void StoreStaticInstancesText(S3DItemInstancingSerializer &record);

@@ -147,7 +147,8 @@ namespace {
 
 // The block's records, copied out (they need not be aligned); false when the tag is not 256 or
 // the bytes do not cover the records.
-bool CopyBlockRecords(const uint8_t *bytes, uint64_t size, SSystem::SArray<S3DInstanceRecord> &records) {
+bool CopyBlockRecords(const uint8_t *bytes, uint64_t size, SSystem::SArray<S3DInstanceRecord> &records,
+                      uint64_t *taken = nullptr) {
   if (bytes == nullptr || size < sizeof(S3DInstanceBlockHeader)) return false;
   S3DInstanceBlockHeader header;
   std::memcpy(&header, bytes, sizeof header);
@@ -157,6 +158,7 @@ bool CopyBlockRecords(const uint8_t *bytes, uint64_t size, SSystem::SArray<S3DIn
   if (size < needed) return false;
   if (!records.SetLength(header.count)) return false;
   if (header.count != 0) std::memcpy(records.items, bytes + sizeof header, sizeof(S3DInstanceRecord) * header.count);
+  if (taken != nullptr) *taken = needed;
   return true;
 }
 
@@ -168,14 +170,42 @@ bool Interface::LoadInstancesBlock(Record &record, const uint8_t *bytes, uint64_
   return ResizeInstanceTables(record, records.items, records.count);
 }
 
-bool Interface::SetInstancesBlock(Record &record, const uint8_t *bytes, uint64_t size) {
+bool Interface::SetInstancesBlock(Record &record, const uint8_t *bytes, uint64_t size, uint64_t *taken) {
   SSystem::SArray<S3DInstanceRecord> records;
-  if (!CopyBlockRecords(bytes, size, records)) return false;
+  uint64_t needed = 0;
+  if (!CopyBlockRecords(bytes, size, records, &needed)) return false;
   // The text follows only a block the tables took, so the two never disagree.
   if (!ResizeInstanceTables(record, records.items, records.count)) return false;
   // Encoded from the records as given: they hold each instance before the base rotation and zoom.
   EncodeInstancesText(record.instancesText, records.items, records.count);
+  if (taken != nullptr) *taken = needed;
   return true;
+}
+
+uint32_t Interface::GetInstancesBlock(const Record &record, void *buffer, uint32_t size) {
+  const uint32_t count = record.staticMatrices.count;
+  const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
+  if (total > UINT32_MAX) return 0;
+  if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
+  const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
+  if (size == 16) {
+    std::memcpy(buffer, &header, 16);
+    return 16;
+  }
+  if (size != total) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  std::memcpy(out, &header, sizeof header);
+  for (uint32_t i = 0; i < count; ++i) {
+    S3DInstanceRecord entry{record.staticMatrices.items[i],
+                            i < record.staticColours.count ? record.staticColours.items[i] : kInstanceDefaultColour};
+    if (i < record.staticLocalParts.count) {
+      const float *local = record.staticLocalParts.items[i].m;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) entry.matrix.m[r * 4 + c] = local[r * 4 + c];
+    }
+    std::memcpy(out + sizeof header + uint64_t{sizeof entry} * i, &entry, sizeof entry);
+  }
+  return size;
 }
 
 void Interface::EncodeInstancesText(SSystem::SString &target, const S3DInstanceRecord *records, uint32_t count) {

@@ -169,44 +169,15 @@ uint32_t S3DMultiInstanceSerializer::CollectSequenceFlags(int32_t frame, uint32_
 uint32_t S3DMultiInstanceSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
   if (index != indexInstancing) return ItemBasicSerializer::GetValue(buffer, size, index);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-  const uint32_t count = instancing_.staticMatrices.count;
-  const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
-  if (total > UINT32_MAX) return 0;
-  if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
-  const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
-  if (size == 16) {
-    std::memcpy(buffer, &header, 16);
-    return 16;
-  }
-  if (size != total) return 0;
-  auto *out = static_cast<uint8_t *>(buffer);
-  std::memcpy(out, &header, sizeof header);
-  for (uint32_t i = 0; i < count; ++i) {
-    S3DInstanceRecord record{instancing_.staticMatrices.items[i],
-                             i < instancing_.staticColours.count ? instancing_.staticColours.items[i]
-                                                                 : kInstanceDefaultColour};
-    // The block holds each instance before the base rotation and zoom.
-    if (i < instancing_.staticLocalParts.count) {
-      const float *local = instancing_.staticLocalParts.items[i].m;
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) record.matrix.m[r * 4 + c] = local[r * 4 + c];
-    }
-    std::memcpy(out + sizeof header + uint64_t{sizeof record} * i, &record, sizeof record);
-  }
-  return size;
+  return Ops::GetInstancesBlock(instancing_, buffer, size);
 }
 
 uint32_t S3DMultiInstanceSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
   if (index != indexInstancing) return ItemBasicSerializer::SetValue(index, buffer, size);
-  if (buffer == nullptr || size < sizeof(S3DInstanceBlockHeader)) return 0;
-  S3DInstanceBlockHeader header;
-  std::memcpy(&header, buffer, sizeof header);
-  // In 64 bits: a huge count cannot wrap past the check.
-  const uint64_t needed = sizeof header + uint64_t{sizeof(S3DInstanceRecord)} * header.count;
-  if (header.tag != kInstanceBlockTag || size < needed) return 0;
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-  if (!Ops::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
-  return static_cast<uint32_t>(needed);
+  uint64_t taken = 0;
+  if (!Ops::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size, &taken)) return 0;
+  return static_cast<uint32_t>(taken);
 }
 
 bool S3DMultiInstanceSerializer::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {

@@ -181,41 +181,15 @@ const wchar_t *Self::GetStringValue(int64_t index) {
 
 uint32_t Self::GetValue(void *buffer, uint32_t size, int64_t index) {
   if (index != indexInstancing) return 0;
-  const S3DItemInstancingSerializer &record = *record_;
-  const uint32_t count = record.staticMatrices.count;
-  const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
-  if (total > UINT32_MAX) return 0;
-  if (buffer == nullptr) return static_cast<uint32_t>(total);
-  const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
-  if (size == 16) {
-    std::memcpy(buffer, &header, 16);
-    return 16;
-  }
-  if (size != total) return 0;
-  auto *out = static_cast<uint8_t *>(buffer);
-  std::memcpy(out, &header, sizeof header);
-  for (uint32_t i = 0; i < count; ++i) {
-    S3DInstanceRecord entry{record.staticMatrices.items[i],
-                            i < record.staticColours.count ? record.staticColours.items[i] : kInstanceDefaultColour};
-    if (i < record.staticLocalParts.count) {
-      const float *local = record.staticLocalParts.items[i].m;
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) entry.matrix.m[r * 4 + c] = local[r * 4 + c];
-    }
-    std::memcpy(out + sizeof header + uint64_t{sizeof entry} * i, &entry, sizeof entry);
-  }
-  return size;
+  return S3DInstancingItemInterface::GetInstancesBlock(*record_, buffer, size);
 }
 
 uint32_t Self::SetValue(int64_t index, const void *buffer, uint32_t size) {
-  if (index != indexInstancing || buffer == nullptr || size < sizeof(S3DInstanceBlockHeader)) return 0;
-  S3DInstanceBlockHeader header;
-  std::memcpy(&header, buffer, sizeof header);
-  // In 64 bits: a huge count cannot wrap past the check.
-  const uint64_t needed = sizeof header + uint64_t{sizeof(S3DInstanceRecord)} * header.count;
-  if (header.tag != kInstanceBlockTag || size < needed) return 0;
-  if (!S3DInstancingItemInterface::SetInstancesBlock(*record_, static_cast<const uint8_t *>(buffer), size)) return 0;
-  return static_cast<uint32_t>(needed);
+  if (index != indexInstancing) return 0;
+  uint64_t taken = 0;
+  if (!S3DInstancingItemInterface::SetInstancesBlock(*record_, static_cast<const uint8_t *>(buffer), size, &taken))
+    return 0;
+  return static_cast<uint32_t>(taken);
 }
 
 void Self::SetMatrixValue(int64_t index, const C::Matrix3 &value) {

@@ -318,30 +318,7 @@ void S3DMeshBufferItemSerializer::SetStringValue(int64_t index, const wchar_t *t
 uint32_t S3DMeshBufferItemSerializer::GetValue(void *buffer, uint32_t size, int64_t index) {
   if (index == indexInstancing) {
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-    const uint32_t count = instancing_.staticMatrices.count;
-    const uint64_t total = sizeof(S3DInstanceBlockHeader) + uint64_t{sizeof(S3DInstanceRecord)} * count;
-    if (total > UINT32_MAX) return 0;
-    if (buffer == nullptr || size == 0) return static_cast<uint32_t>(total);
-    const S3DInstanceBlockHeader header{kInstanceBlockTag, 0, static_cast<uint32_t>(total - 16), 0, count};
-    if (size == 16) {
-      std::memcpy(buffer, &header, 16);
-      return 16;
-    }
-    if (size != total) return 0;
-    auto *out = static_cast<uint8_t *>(buffer);
-    std::memcpy(out, &header, sizeof header);
-    for (uint32_t i = 0; i < count; ++i) {
-      S3DInstanceRecord record{};
-      const float *local = i < instancing_.staticLocalParts.count ? instancing_.staticLocalParts.items[i].m : nullptr;
-      record.matrix = instancing_.staticMatrices.items[i];
-      // The file holds each instance before the base rotation and zoom.
-      for (int r = 0; local != nullptr && r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) record.matrix.m[r * 4 + c] = local[r * 4 + c];
-      }
-      record.colour = i < instancing_.staticColours.count ? instancing_.staticColours.items[i] : kInstanceDefaultColour;
-      std::memcpy(out + sizeof header + uint64_t{sizeof record} * i, &record, sizeof record);
-    }
-    return size;
+    return S3DInstancingItemInterface::GetInstancesBlock(instancing_, buffer, size);
   }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::GetValue(buffer, size, index);
