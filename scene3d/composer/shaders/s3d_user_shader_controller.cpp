@@ -30,15 +30,6 @@ const C::ParameterDescriptor kShaderIdDescriptor = {
 
 constexpr uint32_t kShaderDefKind = 7;
 
-// Bytes of the sized form of the kinds the byte accessors serve, else 0.
-uint32_t SizedBytes(int32_t kind) {
-  switch (kind) {
-    case C::typeMatrix4: return 128;
-    case C::typeVector4: return 32;
-    case C::typeVector2: return 16;
-    default: return 0;
-  }
-}
 
 }  // namespace
 
@@ -64,92 +55,49 @@ S3DSceneComposer::UserShader *S3DUserShaderController::FindShader(S3DSceneCompos
 }
 
 S3DSceneComposer::Matrix3 S3DUserShaderController::GetMatrixValue(int64_t index) {
-  Matrix3 m;
-  const ValueRecord *r = RecordAt(index);
-  for (int i = 0; i < 9; ++i) m.m[i] = r != nullptr ? r->value[i] : 0.0;
-  return m;
+  return GetRecordMatrix(index);
 }
 
 S3DSceneComposer::Vector3 S3DUserShaderController::GetVectorValue(int64_t index) {
-  Vector3 v;
-  if (const ValueRecord *r = RecordAt(index)) {
-    const double scale = r->kind == C::typeColor ? 255.0 : 1.0;
-    for (int i = 0; i < 3; ++i) v.v[i] = r->value[i] * scale;
-  }
-  return v;
+  return GetRecordVector(index);
 }
 
 double S3DUserShaderController::GetRealValue(int64_t index) {
-  const ValueRecord *r = RecordAt(index);
-  return r != nullptr ? r->value[0] : 0.0;
+  return GetRecordReal(index);
 }
 
 int32_t S3DUserShaderController::GetIntegerValue(int64_t index) {
-  const ValueRecord *r = RecordAt(index);
-  return r != nullptr ? r->GetInteger() : 0;
+  return GetRecordInteger(index);
 }
 
 const wchar_t *S3DUserShaderController::GetStringValue(int64_t index) {
   if (index == indexShaderId) return hasShaderId_ ? shaderId_.c_str() : nullptr;
   if (IsTargetIndex(index)) return GetTargetName();
-  const ValueRecord *r = RecordAt(index);
-  if (r == nullptr) return nullptr;
-  if (r->uniformType == uniformInt) {
-    // The choice whose number is the value: by position a save lost every choice past the
-    // count (high = 4 of two choices read back as none).
-    const int32_t value = r->GetInteger();
-    for (const Choice &c : r->choices) {
-      if (c.number == value) return c.name.c_str();
-    }
-    return nullptr;
-  }
-  if (r->uniformType >= uniformTexture && r->uniformType <= uniformImageReadWrite) {
-    return r->hasTexture ? r->textureName.c_str() : nullptr;
-  }
-  return nullptr;
+  return GetRecordString(index);
 }
 
 uint32_t S3DUserShaderController::GetValue(void *buffer, uint32_t size, int64_t index) {
-  const ValueRecord *r = RecordAt(index);
-  const uint32_t bytes = r != nullptr ? SizedBytes(r->kind) : 0;
-  if (bytes == 0) return 0;
-  if (buffer == nullptr) return bytes;
-  if (size != bytes) return 0;
-  std::memcpy(buffer, r->value, bytes);
-  return bytes;
+  return GetRecordBytes(buffer, size, index);
 }
 
 void S3DUserShaderController::SetMatrixValue(int64_t index, const Matrix3 &value) {
-  if (ValueRecord *r = RecordAt(index)) std::memcpy(r->value, value.m, sizeof(value.m));
+  SetRecordMatrix(index, value);
 }
 
 void S3DUserShaderController::SetVectorValue(int64_t index, const Vector3 &value) {
-  ValueRecord *r = RecordAt(index);
-  if (r == nullptr) return;
-  if (r->uniformType == uniformVector4D) {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i];
-    r->value[3] = 1.0;
-  } else if (r->kind == C::typeColor) {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i] / 255.0;
-  } else {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i];
-  }
+  SetRecordVector(index, value);
 }
 
 void S3DUserShaderController::SetRealValue(int64_t index, double value) {
-  if (ValueRecord *r = RecordAt(index)) r->value[0] = value;
+  SetRecordReal(index, value);
 }
 
 void S3DUserShaderController::SetIntegerValue(int64_t index, int32_t value) {
-  if (ValueRecord *r = RecordAt(index)) r->SetInteger(value);
+  SetRecordInteger(index, value);
 }
 
 uint32_t S3DUserShaderController::SetValue(int64_t index, const void *buffer, uint32_t size) {
-  ValueRecord *r = RecordAt(index);
-  const uint32_t bytes = r != nullptr ? SizedBytes(r->kind) : 0;
-  if (bytes == 0 || buffer == nullptr || size != bytes) return 0;
-  std::memcpy(r->value, buffer, bytes);
-  return bytes;
+  return SetRecordBytes(index, buffer, size);
 }
 
 void S3DUserShaderController::SetStringValue(int64_t index, const wchar_t *text) {

@@ -74,6 +74,21 @@ class S3DUserShaderSerializer {
 
   // The record of an owner's parameter index, or null.
   ValueRecord *RecordAt(int64_t index);
+  // The typed values of the owner's generated parameters: an index naming no record reads as
+  // zero (or null) and takes nothing. Colours are kept as 0..1 and shown as 0..255; a vec4 set
+  // from three values gets w = 1; an "int" choice reads as the choice whose number is the value.
+  S3DSceneComposer::Matrix3 GetRecordMatrix(int64_t index);
+  S3DSceneComposer::Vector3 GetRecordVector(int64_t index);
+  double GetRecordReal(int64_t index);
+  int32_t GetRecordInteger(int64_t index);
+  const wchar_t *GetRecordString(int64_t index);
+  // The sized forms (a 4x4 matrix, vec4, vec2 as doubles): no buffer answers the size.
+  uint32_t GetRecordBytes(void *buffer, uint32_t size, int64_t index);
+  void SetRecordMatrix(int64_t index, const S3DSceneComposer::Matrix3 &value);
+  void SetRecordVector(int64_t index, const S3DSceneComposer::Vector3 &value);
+  void SetRecordReal(int64_t index, double value);
+  void SetRecordInteger(int64_t index, int32_t value);
+  uint32_t SetRecordBytes(int64_t index, const void *buffer, uint32_t size);
   uint64_t GetRecordCount() const { return records_.size(); }
   uint64_t GetFirstParameter() const { return firstParameter_; }
   const std::vector<uint64_t> &GetUniformMap() const { return uniformMap_; }

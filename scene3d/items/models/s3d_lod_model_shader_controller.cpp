@@ -22,15 +22,6 @@ BSLObject *CreateLODShaderController() { return static_cast<C::Controller *>(new
 
 constexpr uint32_t kShaderDefKind = 7;
 
-// Bytes of the sized form of the kinds the byte accessors serve, else 0.
-uint32_t SizedBytes(int32_t kind) {
-  switch (kind) {
-    case C::typeMatrix4: return 128;
-    case C::typeVector4: return 32;
-    case C::typeVector2: return 16;
-    default: return 0;
-  }
-}
 
 bool IsFixed(int64_t index) { return index >= 0 && index < Self::indexShaderId; }
 
@@ -57,98 +48,58 @@ S3DSceneComposer::UserShader *S3DLODModelShaderController::FindShader(S3DSceneCo
 
 C::Matrix3 S3DLODModelShaderController::GetMatrixValue(int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetMatrixValue(index);
-  C::Matrix3 m;
-  const ValueRecord *r = RecordAt(index);
-  for (int i = 0; i < 9; ++i) m.m[i] = r != nullptr ? r->value[i] : 0.0;
-  return m;
+  return GetRecordMatrix(index);
 }
 
 C::Vector3 S3DLODModelShaderController::GetVectorValue(int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetVectorValue(index);
-  C::Vector3 v;
-  if (const ValueRecord *r = RecordAt(index)) {
-    const double scale = r->kind == C::typeColor ? 255.0 : 1.0;
-    for (int i = 0; i < 3; ++i) v.v[i] = r->value[i] * scale;
-  }
-  return v;
+  return GetRecordVector(index);
 }
 
 double S3DLODModelShaderController::GetRealValue(int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetRealValue(index);
-  const ValueRecord *r = RecordAt(index);
-  return r != nullptr ? r->value[0] : 0.0;
+  return GetRecordReal(index);
 }
 
 int32_t S3DLODModelShaderController::GetIntegerValue(int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetIntegerValue(index);
-  const ValueRecord *r = RecordAt(index);
-  return r != nullptr ? r->GetInteger() : 0;
+  return GetRecordInteger(index);
 }
 
 const wchar_t *S3DLODModelShaderController::GetStringValue(int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetStringValue(index);
   if (index == indexShaderId) return hasShaderId_ ? shaderId_.c_str() : nullptr;
-  const ValueRecord *r = RecordAt(index);
-  if (r == nullptr) return nullptr;
-  if (r->uniformType == uniformInt) {
-    // The choice whose number is the value, as the scene's user-shader controller reads it.
-    const int32_t value = r->GetInteger();
-    for (const Choice &c : r->choices)
-      if (c.number == value) return c.name.c_str();
-    return nullptr;
-  }
-  if (r->uniformType >= uniformTexture && r->uniformType <= uniformImageReadWrite)
-    return r->hasTexture ? r->textureName.c_str() : nullptr;
-  return nullptr;
+  return GetRecordString(index);
 }
 
 uint32_t S3DLODModelShaderController::GetValue(void *buffer, uint32_t size, int64_t index) {
   if (IsFixed(index)) return S3DLODModelInstanceController::GetValue(buffer, size, index);
-  const ValueRecord *r = RecordAt(index);
-  const uint32_t bytes = r != nullptr ? SizedBytes(r->kind) : 0;
-  if (bytes == 0) return 0;
-  if (buffer == nullptr) return bytes;
-  if (size != bytes) return 0;
-  std::memcpy(buffer, r->value, bytes);
-  return bytes;
+  return GetRecordBytes(buffer, size, index);
 }
 
 void S3DLODModelShaderController::SetMatrixValue(int64_t index, const C::Matrix3 &value) {
   if (IsFixed(index)) return S3DLODModelInstanceController::SetMatrixValue(index, value);
-  if (ValueRecord *r = RecordAt(index)) std::memcpy(r->value, value.m, sizeof(value.m));
+  SetRecordMatrix(index, value);
 }
 
 void S3DLODModelShaderController::SetVectorValue(int64_t index, const C::Vector3 &value) {
   if (IsFixed(index)) return S3DLODModelInstanceController::SetVectorValue(index, value);
-  ValueRecord *r = RecordAt(index);
-  if (r == nullptr) return;
-  if (r->uniformType == uniformVector4D) {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i];
-    r->value[3] = 1.0;
-  } else if (r->kind == C::typeColor) {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i] / 255.0;
-  } else {
-    for (int i = 0; i < 3; ++i) r->value[i] = value.v[i];
-  }
+  SetRecordVector(index, value);
 }
 
 void S3DLODModelShaderController::SetRealValue(int64_t index, double value) {
   if (IsFixed(index)) return S3DLODModelInstanceController::SetRealValue(index, value);
-  if (ValueRecord *r = RecordAt(index)) r->value[0] = value;
+  SetRecordReal(index, value);
 }
 
 void S3DLODModelShaderController::SetIntegerValue(int64_t index, int32_t value) {
   if (IsFixed(index)) return S3DLODModelInstanceController::SetIntegerValue(index, value);
-  if (ValueRecord *r = RecordAt(index)) r->SetInteger(value);
+  SetRecordInteger(index, value);
 }
 
 uint32_t S3DLODModelShaderController::SetValue(int64_t index, const void *buffer, uint32_t size) {
   if (IsFixed(index)) return S3DLODModelInstanceController::SetValue(index, buffer, size);
-  ValueRecord *r = RecordAt(index);
-  const uint32_t bytes = r != nullptr ? SizedBytes(r->kind) : 0;
-  if (bytes == 0 || buffer == nullptr || size != bytes) return 0;
-  std::memcpy(r->value, buffer, bytes);
-  return bytes;
+  return SetRecordBytes(index, buffer, size);
 }
 
 void S3DLODModelShaderController::SetStringValue(int64_t index, const wchar_t *text) {
