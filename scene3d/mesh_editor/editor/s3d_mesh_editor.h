@@ -147,7 +147,11 @@ class S3DMeshEditor : public BSLObject {
   void WriteMeshInfo(S3DMeshDataBlockList::Block &block) const;
   // Replaces everything with what the list holds (tag 0x210, or 0x200 plain meshes; any other
   // tag leaves the editor empty). Whatever the bytes, the editor keeps its own rules.
-  void ReadMeshData(S3DMeshDataBlockList &list);
+  // `weightValues` bounds the weight-map values of all patches together (every patch gets the
+  // editor's map count, so a long map list over many vertices would otherwise take gigabytes);
+  // a patch past it is left out.
+  static constexpr uint64_t kReadWeightValues = uint64_t{1} << 28;
+  void ReadMeshData(S3DMeshDataBlockList &list, uint64_t weightValues = kReadWeightValues);
 
   SSystem::SObjectArray<Patch> patches;
   S3DMeshSeamList seams;  // every patch's seamList points here

@@ -115,7 +115,7 @@ void S3DMeshEditor::WriteMeshInfo(S3DMeshDataBlockList::Block &block) const {
   block.namedData.Set(L"seams_set", std::move(seamBytes));
 }
 
-void S3DMeshEditor::ReadMeshData(S3DMeshDataBlockList &list) {
+void S3DMeshEditor::ReadMeshData(S3DMeshDataBlockList &list, uint64_t weightValues) {
   Clear();
   if (list.headerTag == S3DMeshDataBlockList::kTagMeshBuffer) {
     for (uint32_t b = 0; b < list.GetBlockCount(); ++b) {
@@ -162,10 +162,14 @@ void S3DMeshEditor::ReadMeshData(S3DMeshDataBlockList &list) {
   }
 
   for (uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    const S3DMeshDataBlockList::Block &block = *list.GetBlock(b);
+    const uint64_t values = uint64_t{GetWeightMapCount()} * std::min(block.countVertex, block.positions.GetCount());
+    if (values > weightValues) continue;
+    weightValues -= values;
     auto patch = std::make_unique<Patch>();
     patch->seamList = &seams;
     patch->dataBlock = list.GetBlock(b);
-    if (!patch->ReadBlock(*list.GetBlock(b), GetWeightMapCount())) continue;
+    if (!patch->ReadBlock(block, GetWeightMapCount())) continue;
     InsertPatchAt(patches.count, patch.release());
   }
 
@@ -175,13 +179,16 @@ void S3DMeshEditor::ReadMeshData(S3DMeshDataBlockList &list) {
     const uint64_t pointCount = GetInfoU32(*seamBytes, 4);
     const uint64_t pointsAt = 8 + 12 * seamCount;
     if (pointsAt + 8 * pointCount <= seamBytes->count) {
+      // Each point of the table joins at most one seam in all: ranges that overlap (every seam
+      // naming the whole table) would otherwise take seams x points entries.
+      uint64_t pointsLeft = pointCount;
       for (uint64_t s = 0; s < seamCount; ++s) {
         auto seam = std::make_unique<S3DMeshSeam>();
         seam->pointFlag = GetInfoU32(*seamBytes, 8 + 12 * s);
         const uint64_t count = GetInfoU32(*seamBytes, 8 + 12 * s + 4);
         const uint64_t start = GetInfoU32(*seamBytes, 8 + 12 * s + 8);
         // Points outside the table, of no patch, or past their patch's vertices are dropped.
-        for (uint64_t p = start; p < start + count && p < pointCount; ++p) {
+        for (uint64_t p = start; p < start + count && p < pointCount && pointsLeft != 0; ++p, --pointsLeft) {
           const uint32_t patchIndex = GetInfoU32(*seamBytes, pointsAt + 8 * p);
           const uint32_t vertex = GetInfoU32(*seamBytes, pointsAt + 8 * p + 4);
           if (patchIndex >= patches.count || vertex >= patches.items[patchIndex]->GetVertexCount()) continue;

@@ -391,6 +391,16 @@ TEST(MeshEditorStoredForm, MalformedBlocksReadIntoAnEditorThatKeepsItsRules) {
          ASSERT_EQ(e.seams.GetLength(), 1u);
          EXPECT_EQ(e.seams.GetSeam(0)->points.GetCount(), 1u);
        }},
+      {"three seams each naming the whole point table",
+       [](S3DMeshDataBlockList &l) {
+         SetSub(*l.GetBlock(0), L"seams_set", U32s({3, 2, 0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 1, 0, 2}));
+       },
+       [](const S3DMeshEditor &e) {
+         ASSERT_EQ(e.seams.GetLength(), 3u);
+         uint64_t points = 0;
+         for (uint64_t s = 0; s < 3; ++s) points += e.seams.GetSeam(s)->points.GetCount();
+         EXPECT_EQ(points, 2u) << "each point of the table joins one seam";
+       }},
       {"mesh_info claims 2^32 - 1 maps",
        [](S3DMeshDataBlockList &l) {
          Bytes info = Sub(*l.GetBlock(0), "mesh_info");
@@ -441,4 +451,21 @@ TEST(MeshEditorStoredForm, MalformedBlocksReadIntoAnEditorThatKeepsItsRules) {
     twice.ReadMeshData(again);
     EXPECT_TRUE(EditorInvariantsHold(twice));
   }
+}
+
+TEST(MeshEditorStoredForm, PatchesPastTheWeightValueBudgetAreLeftOut) {
+  S3DMeshEditor editor;
+  BuildSample(editor);
+  S3DMeshDataBlockList list;
+  editor.WriteMeshData(list);
+  ASSERT_EQ(editor.GetPatchCount(), 2u);
+  const uint64_t first = editor.GetWeightMapCount() * editor.GetPatch(0)->GetVertexCount();
+  S3DMeshEditor read;
+  read.ReadMeshData(list, first);
+  ASSERT_EQ(read.GetPatchCount(), 1u) << "the second patch's maps pass what is left";
+  EXPECT_EQ(read.GetPatch(0)->GetVertexCount(), editor.GetPatch(0)->GetVertexCount());
+  EXPECT_TRUE(EditorInvariantsHold(read));
+  S3DMeshEditor whole;
+  whole.ReadMeshData(list);
+  EXPECT_EQ(whole.GetPatchCount(), 2u);
 }
