@@ -112,9 +112,14 @@ struct S3DBulletItemInterface::HitList {
 
 template <class Call>
 void S3DBulletItemInterface::ForEachListener(Call &&call) {
+  // A listener may remove itself (or another) from its callback: removal during a walk only
+  // clears the entry, so no listener is skipped; the walk that started first compacts.
+  ++listenerWalkDepth_;
   for (size_t i = 0; i < listeners_.size(); ++i) {
     if (listeners_[i] != nullptr) call(listeners_[i]);
   }
+  if (--listenerWalkDepth_ == 0)
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
 }
 
 S3DBulletItemInterface::S3DBulletItemInterface() = default;
@@ -140,7 +145,11 @@ void S3DBulletItemInterface::AddBulletListener(BulletListener *listener) {
 void S3DBulletItemInterface::RemoveBulletListener(BulletListener *listener) {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   auto at = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (at != listeners_.end()) listeners_.erase(at);
+  if (at == listeners_.end()) return;
+  if (listenerWalkDepth_ > 0)
+    *at = nullptr;
+  else
+    listeners_.erase(at);
 }
 
 Bullet *S3DBulletItemInterface::AllocateBullet() {

@@ -146,6 +146,7 @@ class S3DBulletItemInterface {
   std::vector<Bullet *> bullets_;  // owned; null entries only inside a step
   uint32_t nextBulletId_ = 1;
   std::vector<BulletListener *> listeners_;
+  int listenerWalkDepth_ = 0;  // nesting of ForEachListener walks in progress
   SSystem::SCriticalSection lock_;
   // Inside a step or a draw: a removal marks the bullets instead of freeing those in hand.
   int32_t walking_ = 0;

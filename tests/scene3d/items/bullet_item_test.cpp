@@ -86,6 +86,32 @@ TEST_F(BulletItem, APlainTrackKeepsItsNewestPointsAndMarksTheStepThatReachesTheL
   EXPECT_EQ(item->StepBullet(bullet, 1.0), 0u);
 }
 
+// A listener that leaves the item from its own callback.
+class LeavingListener : public NotingListener {
+ public:
+  void OnBulletFired(S3DBulletItemInterface *bullets, Bullet *bullet) override {
+    NotingListener::OnBulletFired(bullets, bullet);
+    bullets->RemoveBulletListener(this);
+  }
+};
+
+TEST_F(BulletItem, AListenerLeavingDuringAFireSkipsNoOtherListener) {
+  S3DBulletItemSerializer *item = Item("");
+  ASSERT_NE(item, nullptr);
+  LeavingListener first;
+  NotingListener second;
+  item->RemoveBulletListener(&listener);
+  item->AddBulletListener(&first);
+  item->AddBulletListener(&second);
+  ASSERT_NE(item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1), nullptr);
+  EXPECT_EQ(first.fired, 1);
+  EXPECT_EQ(second.fired, 1);
+  EXPECT_EQ(item->GetListenerCount(), 1u);
+  ASSERT_NE(item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1), nullptr);
+  EXPECT_EQ(first.fired, 1);
+  EXPECT_EQ(second.fired, 2);
+}
+
 TEST_F(BulletItem, AStoppedBulletLosesATrackPointEachStepAndGoesBelowFour) {
   S3DBulletItemSerializer *item = Item("<max_track_count value=\"8\"/>");
   ASSERT_NE(item, nullptr);
