@@ -170,11 +170,15 @@ void S3DCanvasMovieTrackController::ShowFrameAt(double position) {
       if (k != currentFrame_ + 1) videoStream_->SeekFrame(k);
       currentFrame_ = k;
       if (frameImage_ != nullptr) {
+        // The render thread may be drawing this image; a source chosen by a script outside a
+        // frame pass reaches here without the pass's lock (the lock is re-entrant).
+        const bool locked = LockSceneSystem(-1) == 0;
         MGLImageBufferInfo info = frameInfo_;
         if (void *pixels = frameImage_->LockBuffer(&info, lockWrite, nullptr)) {
           videoStream_->ReadFrame(info, pixels);
           frameImage_->UnlockBuffer(lockWrite);
         }
+        if (locked) UnlockSceneSystem();
       }
     }
   }

@@ -17,6 +17,7 @@
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/movie/mgl_media_player_interface.h"
+#include "scene3d/scene/s3d_scene.h"
 
 namespace canvas_test {
 
@@ -46,6 +47,8 @@ struct PcmSource {
   int64_t durationMs = 1000;
   std::vector<int64_t> frameSeeks;
   std::vector<int64_t> framesDecoded;
+  // The scene lock count of the decoding thread at each frame read.
+  std::vector<int32_t> sceneLocksAtRead;
   int videoTaken = 0, videoGiven = 0;
 };
 
@@ -99,6 +102,7 @@ class SyntheticVideoStream : public MovenaGL::MGLVideoInputStream {
   int64_t GetVideoDuration() override { return source_->durationMs; }
   int32_t ReadFrame(const MovenaGL::MGLImageBufferInfo &info, void *pixels) override {
     source_->framesDecoded.push_back(current_);
+    source_->sceneLocksAtRead.push_back(MovenaGL::GetSceneSystemLockCount());
     for (uint32_t y = 0; y < info.height; ++y) {
       for (uint32_t x = 0; x < info.width; ++x) {
         const uint32_t value = 0xFF000000u | static_cast<uint32_t>(current_);

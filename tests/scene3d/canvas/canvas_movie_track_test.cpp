@@ -217,6 +217,21 @@ TEST_F(MovieTrack, SwitchingMoviesClosesTheOutputAndAFailedCloneKeepsNothing) {
   EXPECT_EQ(choices.count, 3u);
 }
 
+TEST_F(MovieTrack, AFrameIsDecodedUnderTheSceneLockEvenWhenAScriptSwitchesMoviesOutsideAPass) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  auto other = std::make_shared<PcmSource>();
+  other->hasVideo = true;
+  AddMovie(L"other", other);
+  V *track = BuildTrack();
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(MovenaGL::GetSceneSystemLockCount(), 0);
+  track->SetStringValue(V::indexMediaSource, L"other");
+  Progress(track, V::seekStream, 1);
+  ASSERT_FALSE(other->sceneLocksAtRead.empty());
+  for (int32_t held : other->sceneLocksAtRead) EXPECT_GT(held, 0);
+  EXPECT_EQ(MovenaGL::GetSceneSystemLockCount(), 0);
+}
+
 TEST_F(MovieTrack, AFrameFormatBeyondTheSideLimitPlaysSoundOnly) {
   const struct {
     uint32_t width, height;
