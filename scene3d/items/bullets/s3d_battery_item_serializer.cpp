@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <unordered_set>
 
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
@@ -142,6 +143,7 @@ void S3DBatteryItemSerializer::Volley(S3DBulletItemSerializer *target) {
   switch (scatterType_) {
     case scatterOneWay: fire(v); return;
     case scatterOneWayBeam:
+      TrackBeamsOf(target);
       if (S3DBulletItemInterface::Bullet *bullet = fire(v)) trackedBeams_.push_back({bullet, bullet->id});
       return;
     case scatterOddWays:
@@ -231,7 +233,7 @@ void S3DBatteryItemSerializer::Volley(S3DBulletItemSerializer *target) {
 void S3DBatteryItemSerializer::AimBeams() {
   S3DBulletItemSerializer *target = GetBulletItem();
   if (target == nullptr || (target->settingFlags & S3DBulletItemInterface::settingDirection) == 0) {
-    trackedBeams_.clear();
+    TrackBeamsOf(nullptr);
     return;
   }
   C::Matrix3 m;
@@ -242,13 +244,25 @@ void S3DBatteryItemSerializer::AimBeams() {
   NormaliseIfLong(v);
   for (double &x : v) x *= speed_;
   SSystem::SCriticalSection::ScopedLock hold(&target->GetBulletLock());
+  TrackBeamsOf(target);
+  if (trackedBeams_.empty()) return;
+  // One pass over the item's bullets, not one search per beam: both can number tens of thousands.
+  std::unordered_set<const S3DBulletItemInterface::Bullet *> held;
+  held.reserve(target->GetBulletCount());
+  for (uint64_t i = 0; i < target->GetBulletCount(); ++i) held.insert(target->GetBulletAt(i));
   auto gone = [&](const TrackedBeam &beam) {
-    if (!target->HoldsBullet(beam.bullet) || beam.bullet->id != beam.id) return true;
+    if (held.count(beam.bullet) == 0 || beam.bullet->id != beam.id) return true;
     std::copy(t.v, t.v + 3, beam.bullet->position);
     std::copy(v, v + 3, beam.bullet->velocity);
     return false;
   };
   trackedBeams_.erase(std::remove_if(trackedBeams_.begin(), trackedBeams_.end(), gone), trackedBeams_.end());
+}
+
+void S3DBatteryItemSerializer::TrackBeamsOf(const S3DBulletItemSerializer *target) {
+  if (target == beamsTarget_) return;
+  trackedBeams_.clear();
+  beamsTarget_ = target;
 }
 
 // ---- Parameters ----

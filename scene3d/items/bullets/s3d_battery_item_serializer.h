@@ -83,6 +83,7 @@ class S3DBatteryItemSerializer : public S3DSceneComposer::ItemBasicSerializer {
   bool Rebind();
   void Volley(S3DBulletItemSerializer *target);
   void AimBeams();
+  void TrackBeamsOf(const S3DBulletItemSerializer *target);
   // The next value of the manager's shared state in [-1, 1); false without a manager.
   bool NextRandom(double &u);
 
@@ -90,6 +91,9 @@ class S3DBatteryItemSerializer : public S3DSceneComposer::ItemBasicSerializer {
   SSystem::SSyncReference bulletItem_;
   BSLObject *boundItem_ = nullptr;  // followed only while the reference holds
   std::vector<TrackedBeam> trackedBeams_;
+  // The bullet item the tracked beams were fired into: compared only. Beams never follow a
+  // re-pointed battery, whose new item numbers its bullets on its own.
+  const S3DBulletItemSerializer *beamsTarget_ = nullptr;
   uint64_t interval_ = 10;
   double countdown_ = 0;
   uint64_t fireCount_ = 1;
