@@ -543,7 +543,7 @@ bool Self::RebuildContactPoints(ItemSerializer *item) {
           positions.resize(at);
       }
     }
-    settled = settled && buffer != nullptr;
+    settled = settled && !positions.empty();
     const std::vector<ContactPoint> chosen = SelectContactPoints(positions.data(), positions.size() / 4);
     contactPoints_.insert(contactPoints_.end(), chosen.begin(), chosen.end());
   }
@@ -561,6 +561,8 @@ void Self::RefreshMeshCollider(ItemSerializer *item) {
     return;
   }
   S3DVertexBufferInterface *buffer = OwnerBuffer(item);
+  // A model without meshes yet (its item reads it later) is asked again at the next hook.
+  if (buffer != nullptr && buffer->GetMeshCount() == 0) buffer = nullptr;
   if (buffer != cachedModel_) {
     if (buffer != nullptr) {
       if (!meshCollision_) meshCollision_ = std::make_unique<S3DCollision>();
@@ -575,7 +577,6 @@ void Self::RefreshMeshCollider(ItemSerializer *item) {
     }
     cachedModel_ = buffer;
   }
-  // An owner without its model yet is asked again at the next hook.
   meshChanged_ = buffer == nullptr;
 }
 
