@@ -15,6 +15,8 @@
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/physics/s3d_physics_scene.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
+#include "scene3d/composer/serializer/s3d_model_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/model/s3d_model_marker_info.h"
 #include "system/string/s_string_array.h"
@@ -319,6 +321,42 @@ TEST_F(PhysicsInstancing, ARemovedInstanceTakesItsPicksAndReferencesWithIt) {
   for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(record->pickIndexMap.items[k], expected[k]) << k;
   EXPECT_TRUE(middle.IsEmpty());
   EXPECT_EQ(last.GetInstanceIndex(), 1);
+}
+
+TEST_F(PhysicsInstancing, AModelItemsVertexBufferGivesTheMeshPointsAndCollider) {
+  composition = Build("<model id=\"v\"><controllers><physics_instance><collision_shape value=\"mesh\"/>"
+                      "</physics_instance></controllers></model>");
+  ASSERT_NE(composition, nullptr);
+  auto *owner = Find<S3DSceneComposer::ModelSerializer>(*composition, L"v");
+  ASSERT_NE(owner, nullptr);
+  auto *physics = BSLCast<Physics>(static_cast<BSLObject *>(owner->GetControllerAt(0)));
+  ASSERT_NE(physics, nullptr);
+  SSystem::SString text;
+  const S3DInstanceRecord statics[1] = {At(0, 0, 0)};
+  MovenaGL::S3DInstancingItemInterface::EncodeInstancesText(text, statics, 1);
+  physics->SetStringValue(Physics::indexInstancing, text.GetWideCharArray());
+  physics->ProgressFrame(owner, 3, 0);
+  // No model yet: no points and no collider, asked again at the next hook.
+  MovenaGL::S3DPhysicsScene before;
+  physics->PreparePhysics(before);
+  EXPECT_TRUE(physics->ContactPoints().empty());
+  EXPECT_EQ(physics->GetMeshCollider(), nullptr);
+
+  MovenaGL::S3DVertexBuffer triangle;
+  const float positions[12] = {0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0};
+  const uint32_t indices[3] = {0, 1, 2};
+  ASSERT_EQ(triangle.AddIndexedPrimitiveList(nullptr, 0, 4, 3, 3, positions, nullptr, nullptr, nullptr, indices), 0);
+  owner->SetModel(&triangle);
+  MovenaGL::S3DPhysicsScene world;
+  physics->PreparePhysics(world);
+  const auto &points = physics->ContactPoints();
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_FLOAT_EQ(points[0].x, 2);
+  EXPECT_FLOAT_EQ(points[1].y, 1);
+  EXPECT_FLOAT_EQ(points[0].radius, 0.002f);
+  ASSERT_NE(physics->GetMeshCollider(), nullptr);
+  EXPECT_EQ(world.GetCollision().GetObjectCount(), 1u);
+  owner->SetModel(nullptr);
 }
 
 TEST(PhysicsContactPoints, AMeshGivesItsLongestPointsInDirectionsApart) {
