@@ -67,6 +67,9 @@ class S3DInstancingItemInterface : public SSystem::SObject {
   static void StoreStaticInstancesText(S3DItemInstancingSerializer &record);
   static bool InsertStaticInstanceAt(S3DItemInstancingSerializer &record, uint64_t index,
                                      const S3DInstanceMatrix &matrix, const Color3D &colour, ItemSerializer *owner);
+  // The pick map and the anchors forget instance `index` (later ones move down, its anchor is
+  // destroyed); whether a pick entry named it. No table changes.
+  static bool ForgetPickedInstance(S3DItemInstancingSerializer &record, uint64_t index);
   // Whether a pick entry named the instance.
   static bool RemoveStaticInstanceAt(S3DItemInstancingSerializer &record, uint64_t index, ItemSerializer *owner);
   // The collected counts are 0 and the lock is held.

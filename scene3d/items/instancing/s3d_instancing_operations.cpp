@@ -296,7 +296,7 @@ bool Interface::InsertStaticInstanceAt(Record &record, uint64_t index, const S3D
   return true;
 }
 
-bool Interface::RemoveStaticInstanceAt(Record &record, uint64_t index, ItemSerializer *owner) {
+bool Interface::ForgetPickedInstance(Record &record, uint64_t index) {
   const auto i = static_cast<int64_t>(index > INT64_MAX ? INT64_MAX : index);
   bool named = false;
   for (uint32_t k = 0; k < record.pickIndexMap.count; ++k) {
@@ -320,6 +320,11 @@ bool Interface::RemoveStaticInstanceAt(Record &record, uint64_t index, ItemSeria
     }
   }
   DropNullAnchors(record);
+  return named;
+}
+
+bool Interface::RemoveStaticInstanceAt(Record &record, uint64_t index, ItemSerializer *owner) {
+  const bool named = ForgetPickedInstance(record, index);
   if (index < record.staticMatrices.count) record.staticMatrices.RemoveBetween(static_cast<uint32_t>(index), 1);
   if (index < record.staticColours.count) record.staticColours.RemoveBetween(static_cast<uint32_t>(index), 1);
   if (index < record.staticLocalParts.count) record.staticLocalParts.RemoveBetween(static_cast<uint32_t>(index), 1);

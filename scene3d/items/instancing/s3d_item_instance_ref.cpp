@@ -7,6 +7,7 @@
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
 #include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
@@ -27,6 +28,25 @@ Item *AsItem(SSystem::SObject *object) { return SSystem::SmartReferenceDetail::A
 Record *RecordOf(Item *item) {
   auto *instancing = item != nullptr ? BSLCast<S3DInstancingItemInterface>(static_cast<BSLObject *>(item)) : nullptr;
   return instancing != nullptr ? instancing->GetInstancingRecord() : nullptr;
+}
+
+// The sub-composition item that plays the composition, or null.
+S3DSubCompositionSerializer *HolderOf(S3DSceneComposer::Composition *composition) {
+  S3DScene::Item *link = composition != nullptr ? composition->GetLinkItem() : nullptr;
+  return link != nullptr ? BSLCast<S3DSubCompositionSerializer>(static_cast<BSLObject *>(link)) : nullptr;
+}
+
+// An item outside any space lives on only as a composition its sub-composition item still
+// plays: a released (perhaps pooled) instance names nothing any more.
+bool IsStillPlaced(Item *item) {
+  if (item->GetParentSpaceItem() != nullptr) return true;
+  auto *composition = BSLCast<S3DSceneComposer::Composition>(static_cast<BSLObject *>(item));
+  S3DSubCompositionSerializer *holder = HolderOf(composition);
+  if (holder == nullptr) return false;
+  if (holder->GetMainInstance() == composition || holder->IsDynamicInstance(composition)) return true;
+  for (uint64_t i = 0, n = holder->GetInstancingInstanceCount(); i < n; ++i)
+    if (holder->GetInstancingInstance(i) == composition) return true;
+  return false;
 }
 
 S3DSceneComposer::Controller *EnabledController(Item *item, uint64_t c) {
@@ -258,7 +278,7 @@ bool Ref::GetInstanceMatrix(S3DInstanceMatrix &matrix, Color3D &colour) {
 
 bool Ref::CorrectInstanceRef() {
   Item *item = GetRefItem();
-  if (item == nullptr || item != item_) return false;
+  if (item == nullptr || item != item_ || !IsStillPlaced(item)) return false;
   if (kind_ == kindStatic) {
     if (instanceIndex_ == -1 || target_.GetTarget() == nullptr) return false;
     companion_ = nullptr;
@@ -301,6 +321,11 @@ bool Ref::DeleteInstance() {
   if (kind_ == kindItem) {
     // Queued: the item may be in the middle of this frame's passes.
     S3DSceneComposer::Composition *composition = item_->GetComposition();
+    if (S3DSubCompositionSerializer *holder = HolderOf(composition)) {
+      ReleaseRef();
+      holder->DelayReleaseInstance(composition);
+      return true;
+    }
     Item *parent = item_->GetParentSpaceItem();
     auto *space = parent != nullptr ? BSLCast<S3DSceneComposer::SpaceSerializer>(static_cast<BSLObject *>(parent))
                                     : nullptr;

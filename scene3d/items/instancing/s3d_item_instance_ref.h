@@ -34,9 +34,8 @@ class S3DItemInstancingSerializer::InstanceRef {
   static RefIndex *FindOrAddRefIndex(S3DItemInstancingSerializer &record, int64_t index);
 
   bool IsEmpty() const { return target_.GetTarget() == nullptr; }
-  bool IsEqual(const InstanceRef &other) const {
-    return target_.GetTarget() != nullptr && target_.GetTarget() == other.target_.GetTarget();
-  }
+  // Two empty references are equal too.
+  bool IsEqual(const InstanceRef &other) const { return target_.GetTarget() == other.target_.GetTarget(); }
   bool IsInstance() const;
   int64_t GetInstanceIndex() const;
   ItemSerializer *GetRefItem() const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/movenagl/render/context/s3d_quaternion.h"
+#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
@@ -256,23 +257,38 @@ Color3D S3DMultiInstanceSerializer::CombineColour(const S3DSceneColorPair &effec
   return out;
 }
 
+bool S3DMultiInstanceSerializer::CombineTargetColours() {
+  const uint32_t n = sourceColours_.count;
+  targetColours_.count = 0;
+  if (!targetColours_.SetLength(n)) return false;
+  S3DSceneColorPair effect{0xFFFFFFFF, 0};
+  GetGlobalColorEffect(effect);
+  for (uint32_t i = 0; i < n; ++i) targetColours_.items[i] = CombineColour(effect, sourceColours_.items[i]);
+  return true;
+}
+
 void S3DMultiInstanceSerializer::PushToTarget() {
   C::ItemSerializer *target = GetTarget();
   if (target == nullptr || target == static_cast<C::ItemSerializer *>(this)) return;
   auto *instancing = BSLCast<S3DInstancingItemInterface>(static_cast<BSLObject *>(target));
-  if (instancing == nullptr) return;
+  if (instancing == nullptr) {
+    if (auto *particles = BSLCast<S3DParticleSerializer::RenderTarget>(static_cast<BSLObject *>(target)))
+      PushParticles(*particles);
+    return;
+  }
   {
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
     Ops::ResetPickIndexMap(instancing_);
     BuildSourceList();
     const uint32_t n = sourceMatrices_.count;
-    targetMatrices_.count = targetColours_.count = 0;
-    if (n == 0 || !targetMatrices_.SetLength(n) || !targetColours_.SetLength(n)) return;
+    targetMatrices_.count = 0;
+    if (n == 0 || !targetMatrices_.SetLength(n) || !CombineTargetColours()) {
+      targetMatrices_.count = targetColours_.count = 0;
+      return;
+    }
     C::Matrix3 t;
     C::Vector3 p;
     target->GetItemTransformation(t, p, this);
-    S3DSceneColorPair effect{0xFFFFFFFF, 0};
-    GetGlobalColorEffect(effect);
     for (uint32_t i = 0; i < n; ++i) {
       const S3DInstanceMatrix &s = sourceMatrices_.items[i];
       S3DInstanceMatrix &d = targetMatrices_.items[i];
@@ -284,11 +300,77 @@ void S3DMultiInstanceSerializer::PushToTarget() {
           d.m[r * 4 + c] = static_cast<float>(sum);
         }
       }
-      targetColours_.items[i] = CombineColour(effect, sourceColours_.items[i]);
     }
   }
   // Outside this item's lock: the target takes its own.
   instancing->AddTemporaryInstances(targetMatrices_.items, targetColours_.items, targetMatrices_.count, this);
+}
+
+void S3DMultiInstanceSerializer::PushParticles(S3DParticleSerializer::RenderTarget &target) {
+  static_assert(sizeof(Color3D) == 8, "colour pairs are read as two words");
+  uint32_t n = 0;
+  bool asInstances = false;
+  {
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    Ops::ResetPickIndexMap(instancing_);
+    BuildSourceList();
+    n = sourceMatrices_.count;
+    targetMatrices_.count = 0;
+    if (n == 0 || !CombineTargetColours()) {
+      targetColours_.count = 0;
+      return;
+    }
+    // This item's space into the scene, then into the target's.
+    C::Matrix3 global;
+    C::Vector3 origin;
+    GetGlobalTransformation(global, origin);
+    const double *G = global.m, *g = origin.v;
+    double Q[9], q[3], M[9], c[3];
+    target.GetInverseTransformation(Q, q);
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k) M[r * 3 + k] = Q[r * 3] * G[k] + Q[r * 3 + 1] * G[3 + k] + Q[r * 3 + 2] * G[6 + k];
+      c[r] = Q[r * 3] * g[0] + Q[r * 3 + 1] * g[1] + Q[r * 3 + 2] * g[2] + q[r];
+    }
+    asInstances = target.IsInstanceTarget();
+    particleParts_.assign(size_t{n} * 12, 0.0f);
+    particlePositions_.assign(size_t{n} * 4, 0.0f);
+    particleDirections_.assign(size_t{n} * 4, 0.0f);
+    particleSizes_.assign(n, 0.0f);
+    particleIndex_.resize(asInstances ? n : 0);
+    for (uint32_t i = 0; i < n; ++i) {
+      const float *s = sourceMatrices_.items[i].m;
+      float *part = &particleParts_[size_t{i} * 12];
+      float *at = &particlePositions_[size_t{i} * 4];
+      for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k)
+          part[r * 4 + k] = static_cast<float>(M[r * 3] * s[k] + M[r * 3 + 1] * s[4 + k] + M[r * 3 + 2] * s[8 + k]);
+        at[r] = static_cast<float>(M[r * 3] * s[3] + M[r * 3 + 1] * s[7] + M[r * 3 + 2] * s[11] + c[r]);
+      }
+      float *direction = &particleDirections_[size_t{i} * 4];
+      for (int r = 0; r < 3; ++r) direction[r] = part[r * 4 + 2];
+      if (asInstances) {
+        particleIndex_[i] = {static_cast<int64_t>(i), 1, static_cast<int64_t>(i)};
+        continue;
+      }
+      // Column 0 seen from the frame that carries +z onto the direction: its turn about the
+      // direction is the roll, its length the size.
+      MGLMatrix3x4 back{};
+      for (int k = 0; k < 3; ++k) back.m[k][k] = 1;
+      S3DMeshShaper::RotateFromDirection(back, direction);
+      const float x = back.m[0][0] * part[0] + back.m[0][1] * part[4] + back.m[0][2] * part[8];
+      const float y = back.m[1][0] * part[0] + back.m[1][1] * part[4] + back.m[1][2] * part[8];
+      direction[3] = std::atan2(y, x);
+      particleSizes_[i] = std::sqrt(x * x + y * y);
+    }
+  }
+  const auto *colours = reinterpret_cast<const uint32_t *>(targetColours_.items);
+  if (asInstances) {
+    target.AddParticleInstances(n, particlePositions_.data(), particleIndex_.data(), nullptr, colours,
+                                particleParts_.data());
+  } else {
+    target.AddParticleSprites(n, particlePositions_.data(), nullptr, colours, particleSizes_.data(),
+                              particleDirections_.data(), nullptr);
+  }
 }
 
 void S3DMultiInstanceSerializer::OnRenderPhase(S3DScene *scene, int32_t phase) {

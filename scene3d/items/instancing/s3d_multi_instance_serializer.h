@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
@@ -55,6 +57,12 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   uint32_t GetTargetCount() const { return targetMatrices_.count; }
   const S3DInstanceMatrix *GetTargetMatrices() const { return targetMatrices_.items; }
   const Color3D *GetTargetColours() const { return targetColours_.items; }
+  // The particle form last handed to a particle-rendering target: positions (x, y, z, 0),
+  // 3x3 parts (rows of four), directions with roll angle, sizes.
+  const std::vector<float> &GetParticlePositions() const { return particlePositions_; }
+  const std::vector<float> &GetParticleParts() const { return particleParts_; }
+  const std::vector<float> &GetParticleDirections() const { return particleDirections_; }
+  const std::vector<float> &GetParticleSizes() const { return particleSizes_; }
 
   // The colour pair an instance takes through the item's colour effect.
   static Color3D CombineColour(const S3DSceneColorPair &effect, const Color3D &instance);
@@ -65,6 +73,9 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   void CollectFrameInstances();
   void BuildSourceList();
   void PushToTarget();
+  // Target colours from the source list and the item's colour effect; false when they do not fit.
+  bool CombineTargetColours();
+  void PushParticles(S3DParticleSerializer::RenderTarget &target);
 
   SSystem::SString targetPath_;
   SSystem::SSyncReference target_;
@@ -73,6 +84,11 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   SSystem::SArray<Color3D> sourceColours_;
   SSystem::SArray<S3DInstanceMatrix> targetMatrices_;
   SSystem::SArray<Color3D> targetColours_;
+  std::vector<float> particleParts_;
+  std::vector<float> particlePositions_;
+  std::vector<float> particleDirections_;
+  std::vector<float> particleSizes_;
+  std::vector<S3DParticleSerializer::ParticleInstance> particleIndex_;
   S3DItemInstancingSerializer instancing_;
 };
 

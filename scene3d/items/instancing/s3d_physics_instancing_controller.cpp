@@ -8,11 +8,17 @@
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/model/s3d_model_bone_space.h"
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model/s3d_model_marker_info.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
 #include "scene3d/scene/physics/s3d_physics_scene.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
+#include "scene3d/scene/items/s3d_model_item.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
 
@@ -93,6 +99,46 @@ void Invert(double out[9], const double m[9]) {
 }
 
 bool Finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// The owner's model or vertex buffer: its model data, else what its scene item draws, else a
+// mesh buffer's first mesh set.
+S3DVertexBufferInterface *OwnerBuffer(C::ItemSerializer *item) {
+  if (item == nullptr) return nullptr;
+  if (S3DModelBuffer *model = item->GetModelData()) return model;
+  auto *object = static_cast<BSLObject *>(item);
+  if (auto *common = BSLCast<C::ItemCommonSerializer>(object)) {
+    S3DScene::Item *described = common->GetDescribedItem();
+    auto *drawn = described != nullptr ? BSLCast<S3DScene::ModelItem>(static_cast<BSLObject *>(described)) : nullptr;
+    if (drawn != nullptr && drawn->GetModel() != nullptr) return drawn->GetModel();
+  }
+  if (auto *meshes = BSLCast<S3DMeshBufferItemSerializer>(object)) return meshes->GetItemVertexBuffer();
+  return nullptr;
+}
+
+S3DModelBuffer *AsModelBuffer(S3DVertexBufferInterface *buffer) {
+  return dynamic_cast<S3DModelBuffer *>(buffer);
+}
+
+// The model whose tables list the bones and markers (a shared copy names its source's).
+const S3DModelBuffer &TablesOf(const S3DModelBuffer &model) {
+  return model.sharedSource != nullptr ? *model.sharedSource : model;
+}
+
+// Where a marker (else a bone) of the name lies in the model; false when neither exists.
+bool FindModelPoint(S3DModelBuffer &model, const wchar_t *name, double position[3], double &radius) {
+  if (S3DModelData::MarkerInfo *marker = model.FindMarker(name)) {
+    double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    model.CalcMarkerMatrix(position, radius, frame, origin, marker);
+    return true;
+  }
+  if (S3DModelBoneSpace *bone = model.FindBone(name)) {
+    double frame[9];
+    bone->CalcBoneTransformation(frame, position);
+    radius = bone->physics.collision_radius;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -294,6 +340,15 @@ bool Self::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
     choices.AddCopy(SSystem::SString(L"nothing"));
     return true;
   }
+  if (index == indexColliderFootMarker) {
+    const S3DModelBuffer *model = AsModelBuffer(OwnerBuffer(GetOwner()));
+    if (model == nullptr) return false;
+    // The bones, then the markers, which are the points that carry a radius of their own.
+    const S3DModelBuffer &tables = TablesOf(*model);
+    for (uint32_t i = 0; i < tables.boneIndex.GetCount(); ++i) choices.AddCopy(tables.boneIndex.GetAt(i)->name);
+    for (uint32_t i = 0; i < tables.markerTable.GetCount(); ++i) choices.AddCopy(tables.markerTable.GetAt(i)->name);
+    return true;
+  }
   return false;
 }
 
@@ -396,36 +451,139 @@ void Self::RebuildActors(ItemSerializer *item) {
   }
 }
 
-void Self::RebuildContactPoints() {
-  contactPoints_.clear();
-  // Bone markers and meshes need the owner's model: without one they give no points.
-  if (markerKind_ < 0) {
-    if (shape_ == shapeSphere) {
-      contactPoints_.push_back({centre_[0], centre_[1], centre_[2], radius_});
-    } else if (shape_ == shapeCube) {
-      const float sx = size_[0], sy = size_[1], sz = size_[2];
-      contactPoints_.push_back({centre_[0], centre_[1], centre_[2], std::min({sx, sy, sz})});
-      const float r = 0.001f * std::sqrt(sx * sx + sy * sy + sz * sz);
-      const int signs[8][3] = {{1, 1, 1},  {1, 1, -1},  {-1, 1, 1},  {-1, 1, -1},
-                               {1, -1, 1}, {1, -1, -1}, {-1, -1, 1}, {-1, -1, -1}};
-      for (const auto &t : signs)
-        contactPoints_.push_back({centre_[0] + (sx - r) * t[0], centre_[1] + (sy - r) * t[1],
-                                  centre_[2] + (sz - r) * t[2], r});
+std::vector<Self::ContactPoint> Self::SelectContactPoints(const float *positions, uint64_t count) {
+  std::vector<ContactPoint> chosen;
+  if (positions == nullptr || count == 0) return chosen;
+  struct Candidate {
+    float x, y, z;
+    double length, inverse, similarity, priority;
+  };
+  std::vector<Candidate> v(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    const float *p = positions + i * 4;
+    const double length = std::sqrt(double{p[0]} * p[0] + double{p[1]} * p[1] + double{p[2]} * p[2]);
+    v[i] = {p[0], p[1], p[2], length, length < 1e-8 ? 0.0 : 1.0 / length, 0.0, length};
+  }
+  const size_t n = v.size(), limit = std::min<size_t>(n, 24);
+  size_t j = 0;
+  for (; j < limit; ++j) {
+    size_t best = j;
+    for (size_t k = j + 1; k < n; ++k)
+      if (v[k].priority > v[best].priority) best = k;
+    // A point already along a chosen direction ends the choice.
+    if (v[j].similarity > 0.99999) break;
+    std::swap(v[j], v[best]);
+    const Candidate &c = v[j];
+    for (size_t k = j + 1; k < n; ++k) {
+      const double cosine = (c.x * double{v[k].x} + c.y * double{v[k].y} + c.z * double{v[k].z}) * c.inverse * v[k].inverse;
+      if (cosine > v[k].similarity) {
+        v[k].similarity = cosine;
+        v[k].priority = std::min(1.0 - cosine, 1.0) * v[k].length;
+      }
     }
+  }
+  const auto radius = static_cast<float>(0.001 * v[0].length);
+  for (size_t k = 0; k < j; ++k) chosen.push_back({v[k].x, v[k].y, v[k].z, radius});
+  return chosen;
+}
+
+void Self::AddMarkerPoints(S3DModelBuffer &model) {
+  const auto &markers = TablesOf(model).markerTable;
+  for (uint32_t i = 0; i < markers.GetCount(); ++i) {
+    const auto *entry = markers.GetAt(i);
+    const S3DModelData::MarkerInfo *marker = entry->object.get();
+    if (marker == nullptr || static_cast<int32_t>(marker->kind) != markerKind_) continue;
+    if (!footMarker_.IsEmpty() && entry->name.Compare(footMarker_.GetWideCharArray()) == 0) continue;
+    double frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0}, at[3], radius = 0;
+    model.CalcMarkerMatrix(at, radius, frame, origin, marker);
+    contactPoints_.push_back({static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2]),
+                              static_cast<float>(radius)});
+  }
+}
+
+bool Self::RebuildContactPoints(ItemSerializer *item) {
+  contactPoints_.clear();
+  S3DVertexBufferInterface *buffer = OwnerBuffer(item);
+  S3DModelBuffer *model = AsModelBuffer(buffer);
+  // Points that need a model the owner does not have yet are asked again at the next hook.
+  bool settled = model != nullptr || (footMarker_.IsEmpty() && markerKind_ < 0);
+  if (model != nullptr && !footMarker_.IsEmpty()) {
+    double at[3], radius = 0;
+    if (FindModelPoint(*model, footMarker_.GetWideCharArray(), at, radius))
+      contactPoints_.push_back({static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2]),
+                                static_cast<float>(radius)});
+  }
+  if (markerKind_ >= 0) {
+    if (model != nullptr) AddMarkerPoints(*model);
+  } else if (shape_ == shapeSphere) {
+    contactPoints_.push_back({centre_[0], centre_[1], centre_[2], radius_});
+  } else if (shape_ == shapeCube) {
+    const float sx = size_[0], sy = size_[1], sz = size_[2];
+    contactPoints_.push_back({centre_[0], centre_[1], centre_[2], std::min({sx, sy, sz})});
+    const float r = 0.001f * std::sqrt(sx * sx + sy * sy + sz * sz);
+    const int signs[8][3] = {{1, 1, 1},  {1, 1, -1},  {-1, 1, 1},  {-1, 1, -1},
+                             {1, -1, 1}, {1, -1, -1}, {-1, -1, 1}, {-1, -1, -1}};
+    for (const auto &t : signs)
+      contactPoints_.push_back(
+          {centre_[0] + (sx - r) * t[0], centre_[1] + (sy - r) * t[1], centre_[2] + (sz - r) * t[2], r});
+  } else if (shape_ == shapeMesh) {
+    std::vector<float> positions;
+    if (model != nullptr) {
+      const S3DModelBuffer &tables = model->positionPool.empty() ? TablesOf(*model) : *model;
+      positions = tables.positionPool;
+    } else if (buffer != nullptr) {
+      for (uint64_t mesh = 0, meshes = buffer->GetMeshCount(); mesh < meshes; ++mesh) {
+        MeshInfo info{};
+        if (buffer->GetMeshInfoAt(&info, static_cast<int64_t>(mesh), 0, 0, 0) != 0 || info.countVertex == 0) continue;
+        const size_t at = positions.size();
+        positions.resize(at + size_t{info.countVertex} * 4);
+        MeshInfo copy{};
+        copy.pvVertex = positions.data() + at;
+        if (buffer->GetMeshInfoAt(&copy, static_cast<int64_t>(mesh), info.countVertex, 0, 0) != 0)
+          positions.resize(at);
+      }
+    }
+    settled = settled && !positions.empty();
+    const std::vector<ContactPoint> chosen = SelectContactPoints(positions.data(), positions.size() / 4);
+    contactPoints_.insert(contactPoints_.end(), chosen.begin(), chosen.end());
   }
   for (Actor *actor : actors_) {
     if (actor == nullptr) continue;
     actor->collisionPoints = reinterpret_cast<const float(*)[4]>(contactPoints_.data());
     actor->collisionPointCount = contactPoints_.size();
   }
+  return settled;
+}
+
+void Self::RefreshMeshCollider(ItemSerializer *item) {
+  if (shape_ != shapeMesh) {
+    meshChanged_ = false;
+    return;
+  }
+  S3DVertexBufferInterface *buffer = OwnerBuffer(item);
+  // A model without meshes yet (its item reads it later) is asked again at the next hook.
+  if (buffer != nullptr && buffer->GetMeshCount() == 0) buffer = nullptr;
+  if (buffer != cachedModel_) {
+    if (buffer != nullptr) {
+      if (!meshCollision_) meshCollision_ = std::make_unique<S3DCollision>();
+      meshCollision_->ClearBuffer();
+      meshCollision_->ResetTransformation();
+      meshCollision_->BeginBatchBuild();
+      buffer->RenderBufferTo(meshCollision_.get(), 0, 0, -1, 0, nullptr, nullptr);
+      meshCollision_->EndBatchBuild();
+      meshCollider_ = meshCollision_.get();
+    } else {
+      meshCollider_ = nullptr;
+    }
+    cachedModel_ = buffer;
+  }
+  meshChanged_ = buffer == nullptr;
 }
 
 void Self::PreparePhysics(S3DPhysicsScene &world) {
-  if (contactsChanged_) {
-    RebuildContactPoints();
-    contactsChanged_ = false;
-  }
-  meshChanged_ = false;
+  ItemSerializer *item = GetOwner();
+  if (meshChanged_) RefreshMeshCollider(item);
+  if (contactsChanged_) contactsChanged_ = !RebuildContactPoints(item);
   if (validBox_) {
     for (size_t i = actors_.size(); i-- > 0;) {
       const Actor *actor = actors_[i];
@@ -445,7 +603,7 @@ void Self::PreparePhysics(S3DPhysicsScene &world) {
   // The hook runs for each collision set the scene rebuilds; the actors go in once.
   if (actors_.empty() || std::find(list.begin(), list.end(), actors_.front()) != list.end()) return;
   list.insert(list.end(), actors_.begin(), actors_.end());
-  if (!actorCollision_ || shape_ == shapeMesh) return;
+  if (!actorCollision_ || (shape_ == shapeMesh && meshCollider_ == nullptr)) return;
 
   // One shape per actor, placed as the actor stands, tagged with its index.
   S3DCollision &shapes = world.GetCollision();
@@ -465,7 +623,9 @@ void Self::PreparePhysics(S3DPhysicsScene &world) {
         t[a * 3 + b] = sum;
       }
     shapes.SetMatrixTransformation(t, actor->position, nullptr, 0);
-    if (shape_ == shapeCube) {
+    if (shape_ == shapeMesh) {
+      shapes.AddColliderObject(meshCollider_, nullptr, j);
+    } else if (shape_ == shapeCube) {
       shapes.AddSolidCube(centre_, size_, j);
     } else {
       shapes.AddSolidSphere(centre_, j, radius_);
@@ -535,6 +695,8 @@ void Self::RemoveInstanceAt(uint64_t index) {
   if (S3DItemInstancingSerializer *reflected = ReflectedRecord(item)) {
     SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
     const uint64_t g = FirstGlobalIndex(item, *reflected) + index;
+    // Picks and references to the instance go with it; later ones move down.
+    S3DInstancingItemInterface::ForgetPickedInstance(*reflected, g);
     ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) { whole.OnStaticInstanceRemoved(*reflected, g); });
   }
 }

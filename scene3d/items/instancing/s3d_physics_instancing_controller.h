@@ -13,7 +13,11 @@
 
 namespace MovenaGL {
 
+class S3DCollider;
+class S3DCollision;
 class S3DItemInstancingSerializer;
+class S3DModelBuffer;
+class S3DVertexBufferInterface;
 
 class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, public S3DInstancingEntryEditInterface {
   BSL_DECLARE_RUNTIME_CLASS(S3DOPhysicsInstancingController)
@@ -88,7 +92,12 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   // deletions and the registration of the actors.
   void PreparePhysics(S3DPhysicsScene &world);
 
+  // The contact points a mesh gives: at most 24 of the positions (four floats each, x, y, z
+  // first), spread out by direction, the longest first; radius 0.001 of the longest.
+  static std::vector<ContactPoint> SelectContactPoints(const float *positions, uint64_t count);
+
   const std::vector<S3DPhysicsScene::Actor *> &Actors() const { return actors_; }
+  S3DCollider *GetMeshCollider() const { return meshCollider_; }
   const std::vector<ContactPoint> &ContactPoints() const { return contactPoints_; }
   uint64_t GetPendingDeletionCount() const { return deleting_.size(); }
 
@@ -111,7 +120,10 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   // Where this controller's instances start in the owner's collected list.
   uint64_t FirstGlobalIndex(ItemSerializer *item, const S3DItemInstancingSerializer &record);
   void RebuildBase();
-  void RebuildContactPoints();
+  // False when the points wait for a model the owner does not have yet.
+  bool RebuildContactPoints(ItemSerializer *item);
+  void RefreshMeshCollider(ItemSerializer *item);
+  void AddMarkerPoints(S3DModelBuffer &model);
 
   std::vector<S3DInstanceMatrix> matrices_;
   std::vector<Color3D> colours_;
@@ -137,6 +149,9 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   double validMax_[3] = {0, 0, 0};
   int32_t markerKind_ = -1;
   SSystem::SString footMarker_;
+  S3DVertexBufferInterface *cachedModel_ = nullptr;  // compared only, never used
+  S3DCollider *meshCollider_ = nullptr;
+  std::unique_ptr<S3DCollision> meshCollision_;
   ActorOwner actorOwner_;
 };
 

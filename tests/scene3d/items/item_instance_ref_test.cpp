@@ -14,6 +14,8 @@
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/items/subcomp/s3d_sub_composition_serializer.h"
+#include "system/file/s_memory_reference_file.h"
 #include "system/string/s_string_array.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -201,6 +203,75 @@ TEST_F(ItemInstanceRef, TheTargetChoicesAreTheInstancingItemsOfTheComposition) {
   EXPECT_NE(std::find(listed.begin(), listed.end(), L"m"), listed.end());
   EXPECT_NE(std::find(listed.begin(), listed.end(), L"mi"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), L"l"), listed.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A host composition whose sub-composition item plays instances of "child".
+class SubCompositionInstanceRef : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    scene_test::SceneTest::SetUp();
+    std::string text =
+        "<scene><compositions>"
+        "<composition id=\"child\" total_frames=\"100\"><space id=\"\"><children><light id=\"l\"/></children></space>"
+        "</composition>"
+        "<composition id=\"host\" total_frames=\"100\"><space id=\"\"><children>"
+        "<sub_composition id=\"sub\"><ref_composition value=\"child\"/><comp_visible value=\"false\"/>"
+        "</sub_composition></children></space></composition>"
+        "</compositions></scene>";
+    SSystem::SMemoryReferenceFile file(text.data(), text.size());
+    ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
+    host.reset(composer.CreateComposition(composer.FindCompositionInfo(L"host", false), nullptr, 0));
+    ASSERT_NE(host, nullptr);
+    BSLObject *found = host->FindItemByPath(L"sub");
+    sub = found != nullptr ? BSLCast<MovenaGL::S3DSubCompositionSerializer>(found) : nullptr;
+    ASSERT_NE(sub, nullptr);
+  }
+
+  MovenaGL::S3DCompositionManager manager;
+  S3DSceneComposer composer{&manager};
+  std::unique_ptr<S3DSceneComposer::Composition> host;
+  MovenaGL::S3DSubCompositionSerializer *sub = nullptr;
+};
+
+TEST_F(SubCompositionInstanceRef, AnInstanceIsCorrectOnlyWhileItsItemStillPlaysIt) {
+  S3DSceneComposer::Composition *instance = sub->NewInstance();
+  ASSERT_NE(instance, nullptr);
+  S3DItemInstanceRef ref(instance, 0);
+  ASSERT_EQ(ref.GetKind(), Ref::kindItem);
+  EXPECT_TRUE(ref.CorrectInstanceRef());
+  // Released into the pool, the composition lives on but is no instance of the item.
+  sub->ReleaseInstance(instance);
+  ASSERT_EQ(sub->GetPooledInstanceCount(), 1u);
+  EXPECT_FALSE(ref.CorrectInstanceRef());
+  // A composition no item plays is never correct.
+  S3DItemInstanceRef root(host.get(), 0);
+  ASSERT_EQ(root.GetKind(), Ref::kindItem);
+  EXPECT_FALSE(root.CorrectInstanceRef());
+  // Two empty references are equal; an empty one equals no held one.
+  S3DItemInstanceRef none, other;
+  EXPECT_TRUE(none.IsEqual(other));
+  EXPECT_FALSE(none.IsEqual(root));
+}
+
+TEST_F(SubCompositionInstanceRef, DeletingAWholeInstanceHasItsItemReleaseIt) {
+  S3DSceneComposer::Composition *instance = sub->NewInstance();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(sub->GetDynamicInstanceCount(), 1u);
+  // An item inside the instance names the instance's composition.
+  auto *light = BSLCast<S3DSceneComposer::ItemSerializer>(instance->FindItemByPath(L"l"));
+  ASSERT_NE(light, nullptr);
+  S3DItemInstanceRef ref(light, 0);
+  ASSERT_EQ(ref.GetKind(), Ref::kindItem);
+  EXPECT_TRUE(ref.CorrectInstanceRef());
+  EXPECT_TRUE(ref.DeleteInstance());
+  EXPECT_TRUE(ref.IsEmpty());
+  EXPECT_EQ(instance->GetPendingRemovalCount(), 0u);
+  sub->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(sub->GetDynamicInstanceCount(), 0u);
 }
 
 }  // namespace

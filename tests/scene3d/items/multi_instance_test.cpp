@@ -2,6 +2,7 @@
 // space and tinted by its colour effect, join the target's instances of the frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "scene3d/items/instancing/s3d_instance_entry_controller.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -44,6 +46,53 @@ std::string Base64(const Bytes &bytes) {
   const wchar_t *wide = text.GetWideCharArray();
   return wide != nullptr ? std::string(wide, wide + std::wcslen(wide)) : std::string();
 }
+
+// An item that draws particles and notes what it is handed; it stands 5 along z.
+class ParticleTarget : public S3DSceneComposer::ItemBasicSerializer,
+                       public MovenaGL::S3DParticleSerializer::RenderTarget {
+  BSL_DECLARE_RUNTIME_CLASS(ParticleTarget)
+
+ public:
+  explicit ParticleTarget(bool instances) : ItemBasicSerializer(L"particle_target", &kItemTable), instances_(instances) {}
+  bool GetAnimationDuration(double *) override { return false; }
+  int32_t GetAnimationFrameCount() override { return 0; }
+  void GetInverseTransformation(double matrix[9], double translation[3]) override {
+    for (int k = 0; k < 9; ++k) matrix[k] = k % 4 == 0 ? 1 : 0;
+    translation[0] = translation[1] = 0;
+    translation[2] = -5;
+  }
+  void AddParticleSprites(uint64_t count, const float *positions, const int64_t *, const uint32_t *colours,
+                          const float *sizes, const float *orientations, const float *) override {
+    calls += "sprites ";
+    Take(count, positions, colours);
+    this->sizes.assign(sizes, sizes + count);
+    this->orientations.assign(orientations, orientations + count * 4);
+  }
+  bool IsInstanceTarget() override { return instances_; }
+  void AddParticleInstances(uint64_t count, const float *positions,
+                            const MovenaGL::S3DParticleSerializer::ParticleInstance *runs, const int64_t *,
+                            const uint32_t *colours, const float *matrices) override {
+    calls += "instances ";
+    Take(count, positions, colours);
+    for (uint64_t i = 0; i < count; ++i) firsts.push_back(runs[i].firstPosition * 10 + runs[i].positionCount);
+    this->matrices.assign(matrices, matrices + count * 12);
+  }
+
+  std::string calls;
+  std::vector<float> positions, sizes, orientations, matrices;
+  std::vector<uint32_t> colours;
+  std::vector<int64_t> firsts;
+
+ private:
+  void Take(uint64_t count, const float *at, const uint32_t *pairs) {
+    positions.assign(at, at + count * 4);
+    colours.assign(pairs, pairs + count * 2);
+  }
+  bool instances_;
+};
+
+BSL_IMPLEMENT_RUNTIME_CLASS(ParticleTarget, "ParticleTarget", S3DSceneComposer::ItemBasicSerializer,
+                            MovenaGL::S3DParticleSerializer::RenderTarget)
 
 class MultiInstance : public items_test::ComposedItems {
  protected:
@@ -203,6 +252,47 @@ TEST_F(MultiInstance, AControllerLookUpFollowsTargetsAndStopsAtAnItemAlreadyAske
   EXPECT_NE(a->FindControllerByID(L"eb"), nullptr);
   EXPECT_EQ(a->FindControllerByID(L"missing"), nullptr);  // a -> b -> a ends
   EXPECT_EQ(c->FindControllerByID(L"em"), mesh->GetControllerAt(0));
+}
+
+TEST_F(MultiInstance, AParticleTargetGetsTheInstancesAsSpritesOrAsMatrices) {
+  // Turned a quarter about z and doubled; turned a quarter about x (facing -y).
+  S3DInstanceMatrix spun = At(1), tipped = At(0, 1);
+  const float turn[9] = {0, -2, 0, 2, 0, 0, 0, 0, 2}, tip[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) spun.m[r * 4 + c] = turn[r * 3 + c], tipped.m[r * 4 + c] = tip[r * 3 + c];
+  const std::string statics = Base64(Block({{spun, {0x80FFFFFF, 0x10}}, {tipped, {0xFFFFFFFF, 0}}}, 2));
+  for (bool instances : {false, true}) {
+    SCOPED_TRACE(instances);
+    ASSERT_TRUE(Compose("<multi_instance id=\"mi\"><position value=\"10 0 0\"/><instancing value=\"" + statics +
+                        "\"/></multi_instance>"));
+    auto *target = new ParticleTarget(instances);
+    composition->AddChildObject(composition.get(), target, L"p");
+    auto *multi = Find<Multi>(*composition, L"mi");
+    ASSERT_NE(multi, nullptr);
+    multi->SetStringValue(Multi::indexInstancingTarget, L"p");
+    ASSERT_EQ(multi->GetTarget(), static_cast<S3DSceneComposer::ItemSerializer *>(target));
+    multi->UpdateInScene(nullptr, 16);
+    multi->OnRenderPhase(nullptr, 2);
+
+    EXPECT_EQ(target->calls, instances ? "instances " : "sprites ");
+    // Into the scene by the item's place, then into the target's space.
+    const std::vector<float> positions = {11, 0, -5, 0, 10, 1, -5, 0};
+    EXPECT_EQ(target->positions, positions);
+    EXPECT_EQ(target->colours, (std::vector<uint32_t>{0x80FFFFFF, 0x10, 0xFFFFFFFF, 0}));
+    if (instances) {
+      EXPECT_EQ(target->firsts, (std::vector<int64_t>{1, 11}));
+      const std::vector<float> parts = {0, -2, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0};
+      EXPECT_EQ(target->matrices, parts);
+      continue;
+    }
+    // Each sprite faces along the instance's z axis, turned by its x axis and sized by it.
+    ASSERT_EQ(target->sizes.size(), 2u);
+    EXPECT_NEAR(target->sizes[0], 2, 1e-6);
+    EXPECT_NEAR(target->sizes[1], 1, 1e-6);
+    const float orientations[8] = {0, 0, 2, static_cast<float>(M_PI / 2), 0, -1, 0, 0};
+    ASSERT_EQ(target->orientations.size(), 8u);
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(target->orientations[k], orientations[k], 1e-6) << k;
+  }
 }
 
 }  // namespace

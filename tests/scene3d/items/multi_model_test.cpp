@@ -3,10 +3,12 @@
 // instances, and the variants it culls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
@@ -622,6 +624,67 @@ TEST_F(MultiModelItems, ALevelOfDetailRendererLeavesTheNearInstancesToTheItemsMo
   lod->SetStringValue(0, L"no_such_model");
   EXPECT_EQ(lod->GetLODModel().GetMeshCount(), 0u) << "an id that names no model empties it";
   EXPECT_FALSE(lod->ListValueChoices(1, choices));
+}
+
+// While the item's draw offers it the instances, another thread pushes an instance; the push
+// must wait for the draw to end.
+class PushDuringDraw : public S3DSceneComposer::Controller, public S3DItemInstancingSerializer::MultiRenderer {
+  BSL_DECLARE_RUNTIME_CLASS(PushDuringDraw)
+
+ public:
+  explicit PushDuringDraw(S3DMultiModelSerializer *item) : Controller(L"push_during_draw"), item_(item) {}
+  ~PushDuringDraw() override {
+    if (writer.joinable()) writer.join();
+  }
+  bool PrepareMultiRender(void *, MovenaGL::S3DRenderContextInterface *, S3DItemInstancingSerializer &, int32_t,
+                          S3DItemInstancingSerializer::DrawRecord &draw) override {
+    if (writer.joinable()) return false;
+    offered = draw.instanceCount;
+    writer = std::thread([this] {
+      started = true;
+      const S3DInstanceMatrix instance = InstanceAt(9, 0, 9);
+      item_->AddTemporaryInstances(&instance, nullptr, 1, nullptr);
+      pushed = true;
+    });
+    while (!started) std::this_thread::yield();
+    // An unguarded push lands within a few yields; a guarded one cannot land before the draw ends.
+    for (int i = 0; i < 2000 && !pushed; ++i) std::this_thread::yield();
+    pushedDuringDraw = pushed;
+    return false;
+  }
+
+  std::thread writer;
+  std::atomic<bool> started{false}, pushed{false};
+  bool pushedDuringDraw = false;
+  uint64_t offered = 0;
+
+ private:
+  S3DMultiModelSerializer *item_;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(PushDuringDraw, "PushDuringDraw", S3DSceneComposer::Controller,
+                            S3DItemInstancingSerializer::MultiRenderer)
+
+TEST_F(MultiModelItems, APushFromAnotherThreadWaitsWhileTheItemDrawsItsInstances) {
+  S3DMultiModelSerializer *item = MakeMulti("");
+  ASSERT_NE(item, nullptr);
+  auto *probe = new PushDuringDraw(item);
+  item->AddController(probe);
+  item->CommitControllerChanges();
+  item->PrepareInScene(&scene);
+  const S3DInstanceMatrix first = InstanceAt(1, 0, 1);
+  item->AddTemporaryInstances(&first, nullptr, 1, nullptr);
+  item->OnRenderPhase(&scene, 3);
+  scene.currentPhase_ = item->GetRenderClass();
+  scene_test::FrameContext context;
+  item->Draw(&scene, &context, 0);
+  ASSERT_TRUE(probe->writer.joinable());
+  probe->writer.join();
+  EXPECT_FALSE(probe->pushedDuringDraw);
+  EXPECT_EQ(probe->offered, 1u);
+  // The push went in once the draw let go.
+  const S3DItemInstancingSerializer *record = item->GetInstancingRecord();
+  ASSERT_EQ(record->collectedMatrices.count, 2u);
+  EXPECT_FLOAT_EQ(record->collectedMatrices.items[1].m[3], 9);
 }
 
 }  // namespace
