@@ -138,8 +138,9 @@ bool S3DMeshEditor::Patch::ReadBlock(const S3DMeshDataBlockList::Block &block, u
   const uint64_t storedLines = GetBlockU32(*header, 8);
   const uint64_t freeTriangles = GetBlockU32(*header, 16);
   layer = GetBlockU32(*header, 20);
-  // A grid the vertices do not hold is no grid: the vertices come in free.
-  const bool gridFits = storedColumns * storedLines <= n;
+  // A grid the vertices do not hold is no grid: the vertices come in free. Nor is an empty one
+  // that keeps a count of lines or columns, which every walk over the grid would go through.
+  const bool gridFits = storedColumns != 0 && storedLines != 0 && storedColumns * storedLines <= n;
   const uint64_t grid = gridFits ? storedColumns * storedLines : 0;
   if (!InsertVertices(0, n) || !InsertFaces(0, grid)) return true;
   columns = gridFits ? storedColumns : 0;

@@ -325,6 +325,18 @@ TEST(MeshEditorStoredForm, MalformedBlocksReadIntoAnEditorThatKeepsItsRules) {
          EXPECT_EQ(e.GetPatch(0)->GetGridSize(), 0u);
          EXPECT_EQ(e.GetPatch(0)->GetVertexCount(), 7u);
        }},
+      {"a 0 x (2^32 - 1) header",
+       [](S3DMeshDataBlockList &l) {
+         Bytes h = U32s({0, 0, 0xFFFFFFFFu, 2, 1, 0});
+         h.resize(64);
+         SetSub(*l.GetBlock(0), L"patch_header", h);
+       },
+       [](const S3DMeshEditor &e) {
+         // No grid at all: an empty one whose lines were kept would be walked line by line.
+         EXPECT_EQ(e.GetPatch(0)->lines, 0u);
+         EXPECT_EQ(e.GetPatch(0)->columns, 0u);
+         EXPECT_EQ(e.GetPatch(0)->GetVertexCount(), 7u);
+       }},
       {"a 3 x 3 header on 7 vertices",
        [](S3DMeshDataBlockList &l) {
          Bytes h = U32s({0, 3, 3, 2, 1, 0});
