@@ -104,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((mode & 4) != 0) {
     const uint32_t taken = owner.parameters->SetValue(owner.index, rest, static_cast<uint32_t>(length));
     Check(taken <= length);
+    // Every owner answers the bytes its block covers, not what it was handed.
+    if (taken != 0) {
+      std::vector<uint8_t> kept;
+      owner.CheckedCount(kept);
+      Check(taken == kept.size());
+    }
   } else if ((mode & 8) != 0) {
     // The bytes themselves as the text, one character each.
     std::wstring text(rest, rest + length);

@@ -343,9 +343,12 @@ uint32_t S3DMeshBufferItemSerializer::SetValue(int64_t index, const void *buffer
   if (index == indexInstancing) {
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
     // A block that does not cover its records leaves the instances as they were.
-    if (!S3DInstancingItemInterface::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size)) return 0;
+    uint64_t taken = 0;
+    if (!S3DInstancingItemInterface::SetInstancesBlock(instancing_, static_cast<const uint8_t *>(buffer), size, &taken))
+      return 0;
     colliderChanged_ = true;
-    return size;
+    // The bytes the block covers, as the other instancing owners answer.
+    return static_cast<uint32_t>(taken);
   }
   const int32_t slot = SlotOfMeshData(index);
   if (slot < 0) return ItemBasicSerializer::SetValue(index, buffer, size);
