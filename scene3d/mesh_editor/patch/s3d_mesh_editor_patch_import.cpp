@@ -41,7 +41,9 @@ struct ImportCellKey {
 };
 struct ImportCellHash {
   size_t operator()(const ImportCellKey &k) const {
-    return static_cast<size_t>(k.x * 73856093) ^ static_cast<size_t>(k.y * 19349663) ^ static_cast<size_t>(k.z * 83492791);
+    // Unsigned: far cells overflow the product, which must wrap rather than be undefined.
+    const auto x = static_cast<uint64_t>(k.x), y = static_cast<uint64_t>(k.y), z = static_cast<uint64_t>(k.z);
+    return static_cast<size_t>((x * 73856093u) ^ (y * 19349663u) ^ (z * 83492791u));
   }
 };
 
