@@ -143,6 +143,34 @@ TEST(MeshEditorSubdividedSeams, OnlyNewVerticesAtOnePlaceOfJoinedEdgesAreJoined)
        },
        Divisions(3, 1),
        {{{0, 4}, {1, 0}}, {{0, 5}, {1, 1}}, {{0, 6}, {1, 2}}}},
+      // A ring's closing edge runs from its last column down to column 0; the open patch's edge
+      // joined to it runs the other way. Every new vertex of the ring's line 1 meets its like.
+      {"a ring's closing edge",
+       [](S3DMeshEditor &source) {
+         Patch *a = AddGrid(source, 4, 2, Patch::kColumnRing, [](float l, float c) { return Patch::Vector3{c, l, 0.0f}; });
+         Patch *b = AddGrid(source, 5, 2, 0, [](float l, float c) { return Patch::Vector3{c, 1.0f + l, 0.0f}; });
+         for (uint64_t c = 0; c < 5; ++c) Join(source, a, 4 + c % 4, b, c);
+       },
+       Divisions(3, 1),
+       [] {
+         std::vector<SeamPoints> seams;
+         for (uint64_t j = 0; j < 12; ++j) seams.push_back({{0, 12 + j}, {1, j}});
+         std::sort(seams.begin(), seams.end());
+         return seams;
+       }()},
+      {"a ring's closing line",
+       [](S3DMeshEditor &source) {
+         Patch *a = AddGrid(source, 2, 3, Patch::kLineRing, [](float l, float c) { return Patch::Vector3{c, l, 0.0f}; });
+         Patch *b = AddGrid(source, 2, 4, 0, [](float l, float c) { return Patch::Vector3{1.0f + c, l, 0.0f}; });
+         for (uint64_t l = 0; l < 4; ++l) Join(source, a, 2 * (l % 3) + 1, b, 2 * l);
+       },
+       Divisions(1, 2),
+       [] {
+         std::vector<SeamPoints> seams;
+         for (uint64_t i = 0; i < 6; ++i) seams.push_back({{0, 2 * i + 1}, {1, 2 * i}});
+         std::sort(seams.begin(), seams.end());
+         return seams;
+       }()},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
