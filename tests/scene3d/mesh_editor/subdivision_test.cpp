@@ -330,3 +330,30 @@ TEST(MeshEditorSubdivision, ReplacesWhatTheEditorHeldAndLeavesItsSourceAlone) {
   editor.SubdivideFrom(editor, Divisions(2, 2));
   EXPECT_EQ(editor.GetPatch(0)->columns, 3u);
 }
+
+TEST(MeshEditorSubdivision, ASourcePatchWhoseArraysDisagreeIsCopiedUndivided) {
+  // Values of a map the patch claims but does not hold, or a triangle past its vertices, would
+  // be read past the arrays or carried onto the wrong vertex.
+  struct Row {
+    const char *name;
+    void (*spoil)(Patch &);
+  };
+  const Row rows[] = {
+      {"map values missing", [](Patch &patch) { patch.weightMaps.count -= 2; }},
+      {"triangle past the vertices",
+       [](Patch &patch) {
+         ASSERT_TRUE(patch.InsertFaces(patch.GetFaceCount(), 1));
+         for (uint32_t c : {0u, 1u, 99u}) patch.triangles.Add(c);
+       }},
+      {"normals short", [](Patch &patch) { patch.normals.count = 1; }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DMeshEditor source, editor;
+    ASSERT_TRUE(source.InsertWeightMap(0, U"w"));
+    row.spoil(*AddGrid(source, 3, 3));
+    editor.SubdivideFrom(source, Divisions(2, 2));
+    ASSERT_EQ(editor.GetPatchCount(), 1u);
+    EXPECT_EQ(editor.GetPatch(0)->columns, 3u);
+  }
+}
