@@ -139,6 +139,7 @@ TEST(MeshEditorSubdivision, GridSizesFollowTheDivisionsAndTheRings) {
       {"ring of lines", 2, 3, Patch::kLineRing, 1, 2, 2, 6},
       {"h 0 divides only the lines", 3, 3, 0, 0, 2, 3, 5},
       {"one column is never divided across", 1, 3, Patch::kColumnRing, 4, 3, 1, 7},
+      {"no grid is copied", 0, 5, 0, 2, 2, 0, 5},
       {"divisions past 2^22 vertices copy the patch", 3, 3, 0, 1500, 1500, 3, 3},
       {"a division near 2^32 copies the patch", 3, 3, 0, UINT32_MAX, 1, 3, 3},
       {"both near 2^32", 3, 3, Patch::kColumnRing | Patch::kLineRing, UINT32_MAX, UINT32_MAX, 3, 3},
