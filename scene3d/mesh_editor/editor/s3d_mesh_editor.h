@@ -128,8 +128,12 @@ class S3DMeshEditor : public BSLObject {
 
   // Replaces everything with a finer copy of the source: each grid step of every patch split into
   // the options' divisions, straight or along the normals, sets and seams carried over onto the
-  // new vertices; then updated with the options. The source is only read.
-  void SubdivideFrom(const S3DMeshEditor &source, const BuildOptions &options);
+  // new vertices; then updated with the options. The source is only read. Divisions are any
+  // number a script passes: a patch that would pass 2^22 vertices, or take all new patches
+  // together past `vertexBudget` vertices (or four times that in weight values), is copied.
+  static constexpr uint64_t kSubdivideVertices = uint64_t{1} << 24;
+  void SubdivideFrom(const S3DMeshEditor &source, const BuildOptions &options,
+                     uint64_t vertexBudget = kSubdivideVertices);
 
   // Updates the editor, then adds each selected patch's grid mesh and free mesh to the buffer
   // of its layer with that layer's material, counting the patches drawn in `counts`.

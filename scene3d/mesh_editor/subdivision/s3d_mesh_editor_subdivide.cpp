@@ -21,8 +21,7 @@ using VertexSample = S3DMeshEditor::VertexSample;
 // A division setting is any number a script passes: a patch that would come out larger than
 // this is copied undivided, and so is one that would take the copy past the totals.
 constexpr uint64_t kMaxNewPatchVertices = uint64_t{1} << 22;
-constexpr uint64_t kMaxNewVertices = uint64_t{1} << 24;
-constexpr uint64_t kMaxNewWeightValues = uint64_t{1} << 26;
+constexpr uint64_t kWeightValuesPerVertex = 4;
 constexpr double kZeroFraction = 1e-7;
 
 struct Plan {
@@ -178,7 +177,7 @@ bool BuildSubdividedPatch(const Patch &source, Patch &made, const Plan &plan, co
 
 }  // namespace
 
-void S3DMeshEditor::SubdivideFrom(const S3DMeshEditor &source, const BuildOptions &options) {
+void S3DMeshEditor::SubdivideFrom(const S3DMeshEditor &source, const BuildOptions &options, uint64_t vertexBudget) {
   if (&source == this) return;
   Clear();
   patches.Reserve(source.patches.count);
@@ -200,7 +199,8 @@ void S3DMeshEditor::SubdivideFrom(const S3DMeshEditor &source, const BuildOption
   };
   S3DMeshEditorSubdividedSeams joins;
   joins.Begin(source);
-  uint64_t vertexBudget = kMaxNewVertices, valueBudget = kMaxNewWeightValues;
+  uint64_t valueBudget =
+      vertexBudget <= UINT64_MAX / kWeightValuesPerVertex ? vertexBudget * kWeightValuesPerVertex : UINT64_MAX;
   for (uint32_t i = 0; i < source.patches.count; ++i) {
     const Patch *from = source.patches.items[i];
     if (from == nullptr) continue;

@@ -232,3 +232,16 @@ TEST(MeshEditorSubdividedSeams, RandomJoinsOfRingsAndSetsKeepTheEditorsRules) {
     }
   }
 }
+
+TEST(MeshEditorSubdividedSeams, SeamPointsOfNoPatchOfTheSourceAreIgnored) {
+  S3DMeshEditor source, editor;
+  Patch *a = AddShifted(source, 3, 3, 0.0f);
+  Patch *b = AddShifted(source, 3, 3, 2.0f);
+  for (uint64_t l = 0; l < 3; ++l) Join(source, a, 3 * l + 2, b, 3 * l);
+  Patch stray;
+  source.seams.GetSeam(0)->points.Append(Point{&stray, 0});
+  source.seams.GetSeam(1)->points.Append(Point{a, 1000});
+  editor.SubdivideFrom(source, Divisions(2, 2));
+  ASSERT_TRUE(EditorInvariantsHold(editor));
+  EXPECT_EQ(Seams(editor).size(), 4u);
+}

@@ -358,3 +358,29 @@ TEST(MeshEditorSubdivision, ASourcePatchWhoseArraysDisagreeIsCopiedUndivided) {
     EXPECT_EQ(editor.GetPatch(0)->columns, 3u);
   }
 }
+
+TEST(MeshEditorSubdivision, NewPatchesTogetherStayWithinTheBudget) {
+  // Each 3 x 3 patch becomes 25 vertices: a budget of 60 holds two of them. With five maps a
+  // patch holds 125 weight values, and the 240 of that budget (four a vertex) hold only one.
+  struct Row {
+    const char *name;
+    uint32_t maps;
+    uint64_t budget;
+    std::vector<uint64_t> columns;
+  };
+  const Row rows[] = {
+      {"vertices", 0, 60, {5, 5, 3}},
+      {"weight values", 5, 60, {5, 3, 3}},
+      {"room for all, to the last vertex", 1, 75, {5, 5, 5}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DMeshEditor source, editor;
+    for (uint32_t m = 0; m < row.maps; ++m) ASSERT_TRUE(source.InsertWeightMap(m, U"m"));
+    for (int p = 0; p < 3; ++p) AddGrid(source, 3, 3);
+    editor.SubdivideFrom(source, Divisions(2, 2), row.budget);
+    ASSERT_TRUE(EditorInvariantsHold(editor));
+    ASSERT_EQ(editor.GetPatchCount(), 3u);
+    for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(editor.GetPatch(p)->columns, row.columns[p]) << p;
+  }
+}
