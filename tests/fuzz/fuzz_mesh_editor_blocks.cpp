@@ -1,6 +1,7 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
 // A mesh editor read from the block list a binary form makes of the bytes (tags 0x210 and
-// 0x200), updated, written and read again. After each read every patch's arrays must agree
+// 0x200), updated, subdivided into finer copies (2 x 2 straight, 3 x 1 curved), written and read
+// again. After each read every patch's arrays must agree
 // with its counts, every stored index lie below its vertices and every seam point name a
 // patch of the editor.
 #include <cstddef>
@@ -59,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   options.edgeAngle = 60.0f;
   editor.UpdateMesh(options);
   CheckEditor(editor);
+  const uint32_t divisions[2][3] = {{2, 2, 0}, {3, 1, 1}};
+  for (const auto &division : divisions) {
+    S3DMeshEditor::BuildOptions finer = options;
+    finer.horizontalDivision = division[0];
+    finer.verticalDivision = division[1];
+    finer.divisionMethod = division[2];
+    S3DMeshEditor subdivided;
+    subdivided.SubdivideFrom(editor, finer);
+    CheckEditor(subdivided);
+    Check(subdivided.GetPatchCount() == editor.GetPatchCount() && subdivided.updateMark == 0);
+  }
   S3DMeshDataBlockList written;
   editor.WriteMeshData(written);
   Check(written.GetBlockCount() == (editor.GetPatchCount() == 0 ? 1u : editor.GetPatchCount()));
