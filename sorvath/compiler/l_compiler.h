@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -186,6 +187,8 @@ class LCompiler : public Object {
   // The operator's code, or -1; the reserved word's id, or -1.
   int32_t FindOperatorIndex(const char32_t *symbol) const;
   int32_t FindReservedWordIndex(const char32_t *word) const;
+  int32_t FindOperatorIndex(std::u32string_view symbol) const;
+  int32_t FindReservedWordIndex(std::u32string_view word) const;
 
   // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,

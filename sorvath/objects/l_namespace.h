@@ -72,10 +72,11 @@ class LNamespace : public LGenericObj {
   LString m_name;
   LPackage *m_pPackage = nullptr;
   LArrangementBuffer m_arrangeStatic;
-  std::map<std::u32string, LFunctionVariation> m_mapFunctions;
-  std::map<std::u32string, LObjPtr> m_mapClasses;
-  std::map<std::u32string, LType> m_mapTypeDefs;
-  std::map<std::u32string, LGenericTypeDef> m_mapGenericTypes;
+  // Looked up by a view of the name: a search makes no string.
+  std::map<std::u32string, LFunctionVariation, std::less<>> m_mapFunctions;
+  std::map<std::u32string, LObjPtr, std::less<>> m_mapClasses;
+  std::map<std::u32string, LType, std::less<>> m_mapTypeDefs;
+  std::map<std::u32string, LGenericTypeDef, std::less<>> m_mapGenericTypes;
   std::vector<std::shared_ptr<LType::LComment>> m_vecComments;
   std::shared_ptr<LType::LComment> m_pComment;
   std::recursive_mutex m_mutex;

@@ -111,13 +111,24 @@ int LStringParser::PassToken() {
 }
 
 int LStringParser::NextToken(LString &token) {
-  if (!PassSpace()) {
+  if (!SkipSpace()) {
     token = LString();
     return tokenEnd;
   }
   const uint64_t s = m_index;
   const int cls = PassToken();
   token.Assign(TokenText(s, m_index));
+  return cls;
+}
+
+int LStringParser::NextTokenView(std::u32string_view &token) {
+  if (!SkipSpace()) {
+    token = std::u32string_view();
+    return tokenEnd;
+  }
+  const uint64_t s = m_index;
+  const int cls = PassToken();
+  token = TokenText(s, m_index);
   return cls;
 }
 
@@ -131,7 +142,8 @@ std::u32string_view LStringParser::TokenText(uint64_t from, uint64_t to) const {
 
 bool LStringParser::HasNextToken(const char32_t *token) {
   const uint64_t saved = m_index;
-  if (token != nullptr && *token != 0 && PassSpace()) {
+  // A token that cannot start here is told by its first character, with no token read.
+  if (token != nullptr && *token != 0 && SkipSpace() && CurrentChar() == *token) {
     const uint64_t s = m_index;
     PassToken();
     if (TokenText(s, m_index) == std::u32string_view(token)) return true;
@@ -141,7 +153,7 @@ bool LStringParser::HasNextToken(const char32_t *token) {
 }
 
 char32_t LStringParser::HasNextChars(const char32_t *chars) {
-  if (!PassSpace()) return 0;
+  if (!SkipSpace()) return 0;
   const char32_t c = CurrentChar();
   if (c == 0 || !InSet(chars, c)) return 0;
   ++m_index;
@@ -239,7 +251,7 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
                                       uint32_t depth) {
   // Brackets nested past the limit end the skip rather than the stack.
   if (depth >= MaxSorvathNestingDepth()) return 0;
-  if (!PassSpace()) return 0;
+  if (!SkipSpace()) return 0;
   do {
     const char32_t c = CurrentChar();
     if (InSet(endChars, c)) {
@@ -262,7 +274,7 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
     } else {
       PassToken();
     }
-  } while (PassSpace());
+  } while (SkipSpace());
   return 0;
 }
 
