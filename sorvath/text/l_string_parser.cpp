@@ -97,6 +97,11 @@ int LStringParser::PassToken() {
     }
     return tokenPunct;
   }
+  // Only '<' and '>' begin a longer punctuation token.
+  if (c != U'<' && c != U'>') {
+    m_index = s + 1;
+    return tokenPunct;
+  }
   static const char32_t *const kPairs[] = {U">>=", U"<<=", U">>", U"<<", U"<=", U">="};
   for (const char32_t *pair : kPairs) {
     uint64_t i = 0;
