@@ -1,5 +1,7 @@
 #include "sorvath/text/l_string_parser.h"
 
+#include <vector>
+
 #include "sorvath/objects/sorvath_limits.h"
 
 namespace Sorvath {
@@ -255,31 +257,49 @@ char32_t LStringParser::PassToChars(const char32_t *endChars, const char32_t *ca
 char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars,
                                       uint32_t depth) {
   // Brackets nested past the limit end the skip rather than the stack.
-  if (depth >= MaxSorvathNestingDepth()) return 0;
-  if (!SkipSpace()) return 0;
-  do {
-    const char32_t c = CurrentChar();
-    if (InSet(endChars, c)) {
+  const uint32_t limit = MaxSorvathNestingDepth();
+  if (depth >= limit) return 0;
+  // The brackets open around the position, innermost last: each skips to its closing
+  // character, and a '}' ends a parenthesis or a bracket left open, unread, for the one outside.
+  struct Level {
+    const char32_t *endChars;
+    const char32_t *cancelChars;
+  };
+  Level current{endChars, cancelChars};
+  std::vector<Level> outer;
+  while (SkipSpace()) {
+    const char32_t c = m_str[m_index];
+    if (InSet(current.endChars, c)) {
       ++m_index;
-      return c;
+      if (outer.empty()) return c;
+      current = outer.back();
+      outer.pop_back();
+      continue;
     }
-    if (InSet(cancelChars, c)) return 0;
+    if (InSet(current.cancelChars, c)) {
+      if (outer.empty()) return 0;
+      current = outer.back();
+      outer.pop_back();
+      continue;
+    }
     if (c == U'"' || c == U'\'') {
       ++m_index;
       if (PassEnclosedString(c, U"\r\n")) ++m_index;
-    } else if (c == U'(') {
+    } else if (c == U'(' || c == U'[' || c == U'{') {
       ++m_index;
-      PassToCharsAt(U")", U"}", depth + 1);
-    } else if (c == U'[') {
+      // A bracket at the limit is passed over as one character, its inside read at this level.
+      if (depth + outer.size() + 1 >= limit) continue;
+      if (outer.capacity() == 0) outer.reserve(8);
+      outer.push_back(current);
+      current = c == U'(' ? Level{U")", U"}"} : c == U'[' ? Level{U"]", U"}"} : Level{U"}", U""};
+    } else if (c > 127 || !InTable(kDelimiters, c)) {
+      // A word, read here: the most of what a skip passes.
       ++m_index;
-      PassToCharsAt(U"]", U"}", depth + 1);
-    } else if (c == U'{') {
-      ++m_index;
-      PassToCharsAt(U"}", U"", depth + 1);
+      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
     } else {
       PassToken();
     }
-  } while (SkipSpace());
+  }
   return 0;
 }
 
