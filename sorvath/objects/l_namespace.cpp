@@ -236,6 +236,22 @@ const LType *LNamespace::GetTypeDefAs(const char32_t *name) {
   return found == m_mapTypeDefs.end() ? nullptr : &found->second;
 }
 
+bool LNamespace::FindTypeNameAs(const char32_t *name, const LType *&alias, LNamespace *&scope) {
+  alias = nullptr;
+  scope = nullptr;
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  const std::u32string_view key = KeyView(name);
+  if (auto found = m_mapTypeDefs.find(key); found != m_mapTypeDefs.end()) {
+    alias = &found->second;
+    return true;
+  }
+  if (auto found = m_mapClasses.find(key); found != m_mapClasses.end()) {
+    scope = AsNamespace(found->second);
+    return scope != nullptr;
+  }
+  return false;
+}
+
 bool LNamespace::AddTypeDefAs(const char32_t *name, const LType &type, bool declared,
                               LType::LComment *comment) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -60,6 +60,9 @@ class LNamespace : public LGenericObj {
   LObjPtr GetClassAs(const char32_t *name);
   LObjPtr GetClassInScopeAs(const char32_t *name);
   const LType *GetTypeDefAs(const char32_t *name);
+  // What a type name finds here, under one lock: the type alias of the name, else the class or
+  // namespace of it (kept alive by this namespace's table), else neither (false).
+  bool FindTypeNameAs(const char32_t *name, const LType *&alias, LNamespace *&scope);
   const LGenericTypeDef *GetGenericTypeAs(const char32_t *name);
   // Kept alive by the namespace; null for an empty text.
   LType::LComment *MakeComment(const char32_t *text);

@@ -318,13 +318,14 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
     uint32_t depth = 0;
     for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
       if (searchedBefore(ns)) continue;
-      if (const LType *alias = ns->GetTypeDefAs(name)) {
+      const LType *alias = nullptr;
+      LNamespace *named = nullptr;
+      if (!ns->FindTypeNameAs(name, alias, named)) continue;
+      if (alias != nullptr) {
         type = *alias;
         type.m_accMod |= modifiers;
         return true;
       }
-      auto *named = dynamic_cast<LNamespace *>(ns->GetClassAs(name).Get());
-      if (named == nullptr) continue;
       const uint64_t afterName = m_index;
       if (nested(named)) return true;
       m_index = afterName;
