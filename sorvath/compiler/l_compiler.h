@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/compiler/reused_lists.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
 #include "sorvath/types/block_pool.h"
@@ -741,6 +742,10 @@ class LCompiler : public Object {
   uint32_t m_nExpressionDepth = 0;
   // Blocks open inside one another at most this deep.
   uint32_t m_nStatementDepth = 0;
+  // The namespaces in scope of the statements being read, and their holding copies for the type
+  // reader, one list for each statement open inside another.
+  ReusedLists<LNamespace *> m_nameLists;
+  ReusedLists<LObjPtr> m_scopeLists;
   // Asked between statements and between the slices of every run the compile makes; true
   // aborts the run (request 3) and ends the compile, with m_bStopped set.
   std::function<bool()> m_fnStop;

@@ -125,7 +125,9 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
   }
   const uint64_t start = source.m_index;
   if (ParseConstructorDeclaration(source, 0, names)) return;
-  std::vector<LObjPtr> scopes(names.begin(), names.end());
+  ReusedLists<LObjPtr>::Lease scopesLease(m_scopeLists);
+  std::vector<LObjPtr> &scopes = scopesLease.List();
+  for (LNamespace *ns : names) scopes.emplace_back(ns);
   LType type;
   if (source.ParseTypeExpr(type, false, m_pVM, &scopes, 0, true, true)) {
     const uint64_t afterType = source.m_index;

@@ -101,7 +101,8 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
     return;
   }
 
-  std::vector<LNamespace *> names;
+  ReusedLists<LNamespace *>::Lease namesLease(m_nameLists);
+  std::vector<LNamespace *> &names = namesLease.List();
   CollectUsingNamespaces(names, extra);
   std::u32string_view token;
   const int kind = source.NextTokenView(token);
