@@ -37,15 +37,21 @@ class LStringParser : public LString {
 
   void OnModified() override;
   virtual bool PassSpace();
-  // PassSpace, its usual case (a token right at the position, no comment either) answered
-  // without the call: the readers ask it before nearly every token.
+  // PassSpace, its usual cases (blanks and tabs, then a token, no comment either) answered
+  // without the call: the readers ask it before nearly every token. Every skip passes blanks
+  // and tabs alike, so what is left to PassSpace starts where it would have got to.
   bool SkipSpace() {
-    if (m_index < m_end) {
+    while (m_index < m_end) {
       const char32_t c = m_str[m_index];
+      if (c == U' ' || c == U'\t') {
+        ++m_index;
+        continue;
+      }
       if (c > 32 && c != U'/' && c != 0xA0 && c != 0xFEFF) {
         m_bReadComment = false;
         return true;
       }
+      break;
     }
     return PassSpace();
   }

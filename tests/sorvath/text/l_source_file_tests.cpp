@@ -209,7 +209,7 @@ TEST(SorvathSourceFile, TheQuickSkipLeavesWhatTheFullSkipLeaves) {
   const std::u32string texts[] = {
       U"x",         U"  x",      U"\n  x",     U"\r\n\tx",        U"// note\nx", U"/* note */ x",
       U"/x",        U"\u00A0x",  U"\uFEFFx",   U"",               U"   ",        U"\n\n// a\n\n x",
-      U"// a\n// b\ny", U"x // after"};
+      U"// a\n// b\ny", U"x // after", U"  /x",     U" \t\n x",   U" \t// c\nx", U" \t"};
   for (const std::u32string &text : texts) {
     for (const bool withComment : {false, true}) {
       Sorvath::LSourceFile quick(text.c_str());
