@@ -53,13 +53,13 @@ LPrototype::~LPrototype() = default;
 bool LPrototype::IsCallableWith(const std::vector<LType> &args) const {
   const std::vector<LType> &declared = m_argList.m_vecArgTypes;
   if (args.size() > declared.size()) return false;
-  std::vector<LType> given(args);
   for (size_t j = args.size(); j < declared.size(); ++j) {
     if (j >= m_vecDefaults.size() || IsNoDefault(m_vecDefaults[j])) return false;
-    given.push_back(m_vecDefaults[j].m_type);
   }
+  // The given types, then the defaults' for the arguments left out, without a list made of them.
   for (size_t k = 0; k < declared.size(); ++k) {
-    const int code = given[k].CanImplicitCastTo(declared[k]);
+    const LType &given = k < args.size() ? args[k] : m_vecDefaults[k].m_type;
+    const int code = given.CanImplicitCastTo(declared[k]);
     if (code < 1 || code > 9) return false;
   }
   return true;

@@ -47,7 +47,7 @@ void LCompiler::ParseArgumentList(LStringParser &source, LPrototype &prototype,
     for (LNamespace *ns : *extra) scopes.emplace_back(ns);
   }
   auto &types = prototype.m_argList.m_vecArgTypes;
-  while (source.PassSpace()) {
+  while (source.SkipSpace()) {
     if (IsTerminator(terminators, source.CurrentChar())) return;
     if (!types.empty()) {
       if (source.CurrentChar() != U',') {
@@ -61,7 +61,7 @@ void LCompiler::ParseArgumentList(LStringParser &source, LPrototype &prototype,
     if (type.m_type == LType::typeObject && type.m_pClass == nullptr) continue;
     const size_t i = types.size();
     prototype.m_argList.SetArgTypeAt(i, ArgumentTypeOf(type, false));
-    if (!source.PassSpace() || IsTerminator(terminators, source.CurrentChar())) {
+    if (!source.SkipSpace() || IsTerminator(terminators, source.CurrentChar())) {
       prototype.m_vecDefaults.resize(i + 1);
       return;
     }

@@ -69,7 +69,7 @@ bool ClosesWithSemicolon(LStringParser &source) {
       break;
     }
   }
-  const bool instance = closed && source.PassSpace() && source.CurrentChar() == U';';
+  const bool instance = closed && source.SkipSpace() && source.CurrentChar() == U';';
   source.m_index = start;
   return instance;
 }
@@ -105,7 +105,7 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
         }
         return;
       }
-      if (source.PassSpace() && source.CurrentChar() == U'<') {
+      if (source.SkipSpace() && source.CurrentChar() == U'<') {
         if (ClosesWithSemicolon(source)) {
           ParseGenericInstantiation(source, token.c_str(), names);
         } else {
@@ -146,7 +146,7 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
     held = found;
     if (!source.HasNextToken(U"::")) break;
   }
-  if (source.PassSpace() && source.CurrentChar() == U';') {
+  if (source.SkipSpace() && source.CurrentChar() == U';') {
     source.SkipIndex(1);
     return;
   }
@@ -268,7 +268,7 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
     }
   }
 
-  if (!(source.PassSpace() && source.CurrentChar() == U'{')) {
+  if (!(source.SkipSpace() && source.CurrentChar() == U'{')) {
     OnError(kMissingText, U"{", nullptr);
     source.PassStatement();
     return;
@@ -287,14 +287,14 @@ void LCompiler::ParseClassBody(LStringParser &source, LNamespace *declared, int 
   for (LNamespace *ns : names) {
     if (ns != declared) body.push_back(ns);
   }
-  while (source.PassSpace() && source.CurrentChar() != U'}') {
+  while (source.SkipSpace() && source.CurrentChar() != U'}') {
     const uint64_t before = source.m_index;
     ParseStatement(source, &body);
     m_nPendingError = 0;
     // A member statement that reads nothing would repeat for ever.
     if (source.m_index == before) source.SkipIndex(1);
   }
-  if (source.PassSpace() && source.CurrentChar() == U'}') {
+  if (source.SkipSpace() && source.CurrentChar() == U'}') {
     source.SkipIndex(1);
   } else {
     OnError(kBodyNotClosed, nullptr, nullptr);

@@ -29,7 +29,7 @@ constexpr uint32_t kNonConstantMember = 176;
 constexpr char32_t kOutOfBuffer[] = U"ポインタが有効なバッファの範囲外です";
 
 bool TakeChar(LStringParser &source, char32_t c) {
-  if (source.PassSpace() && source.CurrentChar() == c) {
+  if (source.SkipSpace() && source.CurrentChar() == c) {
     source.SkipIndex(1);
     return true;
   }
@@ -236,7 +236,7 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   LStringParser &source = *delayed.m_pSource;
   SegmentScope segment(source, delayed.m_iBegin, delayed.m_iEnd);
   const char32_t *name = delayed.m_name.c_str();
-  if (!source.PassSpace()) {
+  if (!source.SkipSpace()) {
     OnError(kBadInitial, name, nullptr);
     return;
   }

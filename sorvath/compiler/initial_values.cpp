@@ -19,7 +19,7 @@ constexpr uint32_t kInitialNoComma = 80;
 constexpr uint32_t kFetchAddrNotLocal = 111;
 
 bool TakeListChar(LStringParser &source, char32_t c) {
-  if (source.PassSpace() && source.CurrentChar() == c) {
+  if (source.SkipSpace() && source.CurrentChar() == c) {
     source.SkipIndex(1);
     return true;
   }

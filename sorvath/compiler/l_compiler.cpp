@@ -28,10 +28,13 @@ class FirstCharIndex {
     bucket.push_back({std::u32string_view(text), value});
   }
   int32_t Find(const char32_t *text) const {
-    if (text == nullptr || *text == 0) return -1;
-    const std::vector<Entry> &bucket = text[0] < 128 ? m_buckets[text[0]] : m_other;
+    if (text == nullptr) return -1;
+    return Find(std::u32string_view(text));
+  }
+  int32_t Find(std::u32string_view wanted) const {
+    if (wanted.empty()) return -1;
+    const std::vector<Entry> &bucket = wanted[0] < 128 ? m_buckets[wanted[0]] : m_other;
     if (bucket.empty()) return -1;
-    const std::u32string_view wanted(text);
     for (const Entry &entry : bucket) {
       if (entry.text == wanted) return entry.value;
     }
@@ -163,6 +166,14 @@ void LCompiler::ReportWarning(int level, uint32_t code, const char32_t *text0,
 
 int32_t LCompiler::FindOperatorIndex(const char32_t *symbol) const {
   return OperatorIndex().Find(symbol);
+}
+
+int32_t LCompiler::FindOperatorIndex(std::u32string_view symbol) const {
+  return OperatorIndex().Find(symbol);
+}
+
+int32_t LCompiler::FindReservedWordIndex(std::u32string_view word) const {
+  return ReservedWordIndex().Find(word);
 }
 
 int32_t LCompiler::FindReservedWordIndex(const char32_t *word) const {

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/compiler/reused_lists.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
 #include "sorvath/types/block_pool.h"
@@ -186,6 +188,8 @@ class LCompiler : public Object {
   // The operator's code, or -1; the reserved word's id, or -1.
   int32_t FindOperatorIndex(const char32_t *symbol) const;
   int32_t FindReservedWordIndex(const char32_t *word) const;
+  int32_t FindOperatorIndex(std::u32string_view symbol) const;
+  int32_t FindReservedWordIndex(std::u32string_view word) const;
 
   // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
@@ -738,6 +742,10 @@ class LCompiler : public Object {
   uint32_t m_nExpressionDepth = 0;
   // Blocks open inside one another at most this deep.
   uint32_t m_nStatementDepth = 0;
+  // The namespaces in scope of the statements being read, and their holding copies for the type
+  // reader, one list for each statement open inside another.
+  ReusedLists<LNamespace *> m_nameLists;
+  ReusedLists<LObjPtr> m_scopeLists;
   // Asked between statements and between the slices of every run the compile makes; true
   // aborts the run (request 3) and ends the compile, with m_bStopped set.
   std::function<bool()> m_fnStop;

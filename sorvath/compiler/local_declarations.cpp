@@ -33,7 +33,7 @@ bool HasCode(const LCompiler &compiler) {
 }  // namespace
 
 void LCompiler::ExpectSemicolon(LStringParser &source) {
-  if (source.PassSpace() && source.CurrentChar() == U';') {
+  if (source.SkipSpace() && source.CurrentChar() == U';') {
     source.SkipIndex(1);
     return;
   }
@@ -42,7 +42,7 @@ void LCompiler::ExpectSemicolon(LStringParser &source) {
 }
 
 uint32_t LCompiler::ParseModifiers(LStringParser &source, uint32_t flags, uint32_t excluded) {
-  while (source.PassSpace()) {
+  while (source.SkipSpace()) {
     const uint64_t before = source.m_index;
     LString token;
     source.NextToken(token);
@@ -118,23 +118,24 @@ std::shared_ptr<LLocalVar> LCompiler::DeclareLocalVar(const char32_t *name, cons
 
 void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
                                              const std::vector<LNamespace *> &names) {
-  if (!source.PassSpace()) return;
+  if (!source.SkipSpace()) return;
   if (source.CurrentChar() == U';') {
     source.SkipIndex(1);
     return;
   }
   const uint64_t start = source.m_index;
   if (ParseConstructorDeclaration(source, 0, names)) return;
-  std::vector<LObjPtr> scopes(names.begin(), names.end());
+  ReusedLists<LObjPtr>::Lease scopesLease(m_scopeLists);
+  std::vector<LObjPtr> &scopes = scopesLease.List();
+  for (LNamespace *ns : names) scopes.emplace_back(ns);
   LType type;
   if (source.ParseTypeExpr(type, false, m_pVM, &scopes, 0, true, true)) {
     const uint64_t afterType = source.m_index;
-    LString token;
-    source.NextToken(token);
+    std::u32string_view token;
+    source.NextTokenView(token);
     // "T operator + (...)" declares an operator function, though "operator" is a reserved word.
-    const bool declarator = !token.Text().empty() && FindOperatorIndex(token.c_str()) < 0 &&
-                            FindReservedWordIndex(token.c_str()) < 0;
-    if (declarator || token.Text() == U"operator") {
+    const bool declarator = !token.empty() && FindOperatorIndex(token) < 0 && FindReservedWordIndex(token) < 0;
+    if (declarator || token == U"operator") {
       source.m_index = afterType;
       ParseDeclarators(source, 0, type, names);
       return;
@@ -144,7 +145,7 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
   auto value = ParseExpression(source, &names, U";", 1);
   value.reset();
   FlushFreeStack();
-  if (m_nPendingError != 0 && !(source.PassSpace() && source.CurrentChar() == U';')) {
+  if (m_nPendingError != 0 && !(source.SkipSpace() && source.CurrentChar() == U';')) {
     source.PassToChars(U";", U"}");
     if (source.CurrentChar() == U';') source.SkipIndex(1);
     return;

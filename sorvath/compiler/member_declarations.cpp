@@ -60,7 +60,7 @@ bool IsStructureType(const LType &type) {
 bool IsObjectKind(const LType &type) { return !type.IsDataType(); }
 
 bool TakeNext(LStringParser &source, char32_t c) {
-  if (source.PassSpace() && source.CurrentChar() == c) {
+  if (source.SkipSpace() && source.CurrentChar() == c) {
     source.SkipIndex(1);
     return true;
   }
@@ -215,7 +215,7 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
         source.PassToChars(nullptr, U";}");
         return;
       }
-      if (source.PassSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=') {
+      if (source.SkipSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=') {
         source.SkipIndex(1);
         ParseInitialValue(source, var, names, U",;");
       } else if (IsObjectKind(declared) && (declared.m_accMod & LType::modFetchAddr) != 0) {
@@ -224,7 +224,7 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
     }
     if (m_nPendingError != 0) {
       // The rest of the statement is not worth reading.
-      if (!(source.PassSpace() && source.CurrentChar() == U';')) source.PassToChars(U";", U"}");
+      if (!(source.SkipSpace() && source.CurrentChar() == U';')) source.PassToChars(U";", U"}");
       else source.SkipIndex(1);
       return;
     }
@@ -295,11 +295,11 @@ void LCompiler::DeclareMemberVariable(LStringParser &source, LNamespace *scope, 
     DeclareNamespaceObjectVariable(scope, type, name, nullptr);
     holder = scope;
   }
-  if (!(source.PassSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=')) return;
+  if (!(source.SkipSpace() && source.CurrentChar() == U'=' && source.CurrentAt(1) != U'=')) return;
   source.SkipIndex(1);
   auto delayed = std::make_shared<DelayInitVar>();
   delayed->m_pSource = &source;
-  source.PassSpace();
+  source.SkipSpace();
   delayed->m_iBegin = source.m_index;
   PassInitialValueText(source, names);
   delayed->m_iEnd = source.m_index;

@@ -153,7 +153,7 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
   uint64_t mask = 0;
   auto *file = dynamic_cast<LSourceFile *>(&source);
   for (;;) {
-    if (!source.PassSpace()) {
+    if (!source.SkipSpace()) {
       OnError(kBraceUnclosed, nullptr, nullptr);
       return;
     }

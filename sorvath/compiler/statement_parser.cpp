@@ -62,7 +62,7 @@ void LCompiler::CollectUsingNamespaces(std::vector<LNamespace *> &out,
 }
 
 void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespace *> *extra) {
-  if (!source.PassSpace()) return;
+  if (!source.SkipSpace()) return;
   if (source.CurrentChar() == U';') {
     source.SkipIndex(1);
     return;
@@ -84,14 +84,14 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
     ++m_nStatementDepth;
     source.SkipIndex(1);
     std::shared_ptr<CodeNest> block = OpenNest(nestBlock);
-    while (source.PassSpace() && source.CurrentChar() != U'}') {
+    while (source.SkipSpace() && source.CurrentChar() != U'}') {
       const uint64_t before = source.m_index;
       ParseStatement(source, extra);
       m_nPendingError = 0;
       // A statement that reads nothing would repeat for ever.
       if (source.m_index == before) source.SkipIndex(1);
     }
-    if (source.PassSpace() && source.CurrentChar() == U'}') {
+    if (source.SkipSpace() && source.CurrentChar() == U'}') {
       source.SkipIndex(1);
     } else {
       OnError(kBraceNotClosed, nullptr, nullptr);
@@ -101,11 +101,12 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
     return;
   }
 
-  std::vector<LNamespace *> names;
+  ReusedLists<LNamespace *>::Lease namesLease(m_nameLists);
+  std::vector<LNamespace *> &names = namesLease.List();
   CollectUsingNamespaces(names, extra);
-  LString token;
-  const int kind = source.NextToken(token);
-  const int32_t word = FindReservedWordIndex(token.c_str());
+  std::u32string_view token;
+  const int kind = source.NextTokenView(token);
+  const int32_t word = FindReservedWordIndex(token);
   if (word >= 0 && word < kReservedWordCount) {
     (this->*s_StatementHandlers[word])(source, word, names);
     if (m_spContext) FlushFreeStack();
@@ -116,10 +117,11 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
     }
     if (m_spContext->m_spNest) m_spContext->m_spNest->m_bFlowEnded = false;
     auto &labels = m_spContext->m_mapLabels;
-    if (labels.count(token.Text()) != 0) {
-      OnError(kLabelTwice, token.c_str(), nullptr);
+    const std::u32string label(token);
+    if (labels.count(label) != 0) {
+      OnError(kLabelTwice, label.c_str(), nullptr);
     } else {
-      labels[token.Text()].m_spPoint = MakeCodePoint(true);
+      labels[label].m_spPoint = MakeCodePoint(true);
     }
     return;
   } else {

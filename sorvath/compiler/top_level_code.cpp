@@ -142,7 +142,7 @@ void LCompiler::CompileSource(LStringParser &source) {
   } putBack{m_pSource, saved, m_spSourceFile, savedFile};
   std::shared_ptr<Context> top =
       BeginTopLevelCode(m_pVM != nullptr ? m_pVM->GetGlobal() : nullptr, nestNamespace);
-  while (!StopRequested() && source.PassSpace()) {
+  while (!StopRequested() && source.SkipSpace()) {
     const uint64_t before = source.m_index;
     const uint64_t words = top->m_spCode ? top->m_spCode->m_code.size() : 0;
     const size_t depth = top->m_vecStack.size();
@@ -237,7 +237,7 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
   });
   LCurrentCompiler current(&compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
-  while (source.PassSpace()) {
+  while (source.SkipSpace()) {
     const uint64_t before = source.m_index;
     compiler.ParseStatement(source, nullptr);
     compiler.m_nPendingError = 0;

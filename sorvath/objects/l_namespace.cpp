@@ -12,6 +12,7 @@ namespace Sorvath {
 namespace {
 
 std::u32string Key(const char32_t *name) { return name != nullptr ? name : U""; }
+std::u32string_view KeyView(const char32_t *name) { return name != nullptr ? name : U""; }
 
 LNamespace *AsNamespace(const LObjPtr &ptr) { return dynamic_cast<LNamespace *>(ptr.Get()); }
 
@@ -121,7 +122,7 @@ void LNamespace::DisposeMembers() {
 
 void LNamespace::DisposeAllMembers() {
   DisposeMembers();
-  std::map<std::u32string, LObjPtr> classes;
+  decltype(m_mapClasses) classes;
   classes.swap(m_mapClasses);
 }
 
@@ -149,7 +150,7 @@ LObjPtr LNamespace::GetObjectAs(const char32_t *name) {
 
 LObjPtr LNamespace::GetClassAs(const char32_t *name) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto found = m_mapClasses.find(Key(name));
+  auto found = m_mapClasses.find(KeyView(name));
   return found == m_mapClasses.end() ? LObjPtr() : found->second;
 }
 
@@ -211,13 +212,13 @@ LObjPtr LNamespace::AddFunctionAs(const char32_t *name, LFunctionObj *function) 
 
 LFunctionVariation *LNamespace::GetFunctionListAs(const char32_t *name) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto found = m_mapFunctions.find(Key(name));
+  auto found = m_mapFunctions.find(KeyView(name));
   return found == m_mapFunctions.end() ? nullptr : &found->second;
 }
 
 LObjPtr LNamespace::FindFunctionAs(const char32_t *name, const std::vector<LType> &args) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto found = m_mapFunctions.find(Key(name));
+  auto found = m_mapFunctions.find(KeyView(name));
   if (found == m_mapFunctions.end()) return LObjPtr();
   for (const LObjPtr &entry : found->second.m_vecFunctions) {
     auto *function = static_cast<LFunctionObj *>(entry.Get());
@@ -231,8 +232,24 @@ LObjPtr LNamespace::FindFunctionAs(const char32_t *name, const std::vector<LType
 
 const LType *LNamespace::GetTypeDefAs(const char32_t *name) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto found = m_mapTypeDefs.find(Key(name));
+  auto found = m_mapTypeDefs.find(KeyView(name));
   return found == m_mapTypeDefs.end() ? nullptr : &found->second;
+}
+
+bool LNamespace::FindTypeNameAs(const char32_t *name, const LType *&alias, LNamespace *&scope) {
+  alias = nullptr;
+  scope = nullptr;
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  const std::u32string_view key = KeyView(name);
+  if (auto found = m_mapTypeDefs.find(key); found != m_mapTypeDefs.end()) {
+    alias = &found->second;
+    return true;
+  }
+  if (auto found = m_mapClasses.find(key); found != m_mapClasses.end()) {
+    scope = AsNamespace(found->second);
+    return scope != nullptr;
+  }
+  return false;
 }
 
 bool LNamespace::AddTypeDefAs(const char32_t *name, const LType &type, bool declared,
@@ -258,7 +275,7 @@ bool LNamespace::AddTypeDefAs(const char32_t *name, const LType &type, bool decl
 
 const LGenericTypeDef *LNamespace::GetGenericTypeAs(const char32_t *name) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto found = m_mapGenericTypes.find(Key(name));
+  auto found = m_mapGenericTypes.find(KeyView(name));
   return found == m_mapGenericTypes.end() ? nullptr : &found->second;
 }
 

@@ -60,6 +60,9 @@ class LNamespace : public LGenericObj {
   LObjPtr GetClassAs(const char32_t *name);
   LObjPtr GetClassInScopeAs(const char32_t *name);
   const LType *GetTypeDefAs(const char32_t *name);
+  // What a type name finds here, under one lock: the type alias of the name, else the class or
+  // namespace of it (kept alive by this namespace's table), else neither (false).
+  bool FindTypeNameAs(const char32_t *name, const LType *&alias, LNamespace *&scope);
   const LGenericTypeDef *GetGenericTypeAs(const char32_t *name);
   // Kept alive by the namespace; null for an empty text.
   LType::LComment *MakeComment(const char32_t *text);
@@ -72,10 +75,11 @@ class LNamespace : public LGenericObj {
   LString m_name;
   LPackage *m_pPackage = nullptr;
   LArrangementBuffer m_arrangeStatic;
-  std::map<std::u32string, LFunctionVariation> m_mapFunctions;
-  std::map<std::u32string, LObjPtr> m_mapClasses;
-  std::map<std::u32string, LType> m_mapTypeDefs;
-  std::map<std::u32string, LGenericTypeDef> m_mapGenericTypes;
+  // Looked up by a view of the name: a search makes no string.
+  std::map<std::u32string, LFunctionVariation, std::less<>> m_mapFunctions;
+  std::map<std::u32string, LObjPtr, std::less<>> m_mapClasses;
+  std::map<std::u32string, LType, std::less<>> m_mapTypeDefs;
+  std::map<std::u32string, LGenericTypeDef, std::less<>> m_mapGenericTypes;
   std::vector<std::shared_ptr<LType::LComment>> m_vecComments;
   std::shared_ptr<LType::LComment> m_pComment;
   std::recursive_mutex m_mutex;

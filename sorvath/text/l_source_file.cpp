@@ -70,16 +70,22 @@ bool LSourceFile::PassSpace() {
   }
   bool read = false;
   while (m_index < m_end) {
-    // Blanks, tabs and the start of a token, the most of what is met, need none of the
+    // Blanks, line ends and the start of a token, the most of what is met, need none of the
     // comment steps.
     const char32_t c = m_str[m_index];
     if (c == U' ' || c == U'\t') {
       ++m_index;
       continue;
     }
-    if (c != U'/' && !IsCharSpace(c)) {
-      m_bReadComment = read;
-      return true;
+    if (c != U'/') {
+      if (!IsCharSpace(c)) {
+        m_bReadComment = read;
+        return true;
+      }
+      // Line ends and the other white space, as ReadStep takes them, without its comment tests.
+      ++m_index;
+      if (c == 10 && !read && !m_strComment.IsEmpty()) m_strComment = LString();
+      continue;
     }
     if (ReadStep(read, false) == Step::kToken) {
       m_bReadComment = read;

@@ -25,7 +25,6 @@ class LSourceFile : public LTextFileParser {
   bool PassSpace() override;
   bool PassSpaceInLine() override;
 
-  bool m_bReadComment = false;
   LString m_strComment;
   std::vector<CodeRange> m_vecCodeRanges;
 

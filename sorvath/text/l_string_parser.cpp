@@ -1,5 +1,7 @@
 #include "sorvath/text/l_string_parser.h"
 
+#include <vector>
+
 #include "sorvath/objects/sorvath_limits.h"
 
 namespace Sorvath {
@@ -97,6 +99,11 @@ int LStringParser::PassToken() {
     }
     return tokenPunct;
   }
+  // Only '<' and '>' begin a longer punctuation token.
+  if (c != U'<' && c != U'>') {
+    m_index = s + 1;
+    return tokenPunct;
+  }
   static const char32_t *const kPairs[] = {U">>=", U"<<=", U">>", U"<<", U"<=", U">="};
   for (const char32_t *pair : kPairs) {
     uint64_t i = 0;
@@ -111,13 +118,24 @@ int LStringParser::PassToken() {
 }
 
 int LStringParser::NextToken(LString &token) {
-  if (!PassSpace()) {
+  if (!SkipSpace()) {
     token = LString();
     return tokenEnd;
   }
   const uint64_t s = m_index;
   const int cls = PassToken();
   token.Assign(TokenText(s, m_index));
+  return cls;
+}
+
+int LStringParser::NextTokenView(std::u32string_view &token) {
+  if (!SkipSpace()) {
+    token = std::u32string_view();
+    return tokenEnd;
+  }
+  const uint64_t s = m_index;
+  const int cls = PassToken();
+  token = TokenText(s, m_index);
   return cls;
 }
 
@@ -131,7 +149,8 @@ std::u32string_view LStringParser::TokenText(uint64_t from, uint64_t to) const {
 
 bool LStringParser::HasNextToken(const char32_t *token) {
   const uint64_t saved = m_index;
-  if (token != nullptr && *token != 0 && PassSpace()) {
+  // A token that cannot start here is told by its first character, with no token read.
+  if (token != nullptr && *token != 0 && SkipSpace() && CurrentChar() == *token) {
     const uint64_t s = m_index;
     PassToken();
     if (TokenText(s, m_index) == std::u32string_view(token)) return true;
@@ -141,7 +160,7 @@ bool LStringParser::HasNextToken(const char32_t *token) {
 }
 
 char32_t LStringParser::HasNextChars(const char32_t *chars) {
-  if (!PassSpace()) return 0;
+  if (!SkipSpace()) return 0;
   const char32_t c = CurrentChar();
   if (c == 0 || !InSet(chars, c)) return 0;
   ++m_index;
@@ -238,31 +257,49 @@ char32_t LStringParser::PassToChars(const char32_t *endChars, const char32_t *ca
 char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars,
                                       uint32_t depth) {
   // Brackets nested past the limit end the skip rather than the stack.
-  if (depth >= MaxSorvathNestingDepth()) return 0;
-  if (!PassSpace()) return 0;
-  do {
-    const char32_t c = CurrentChar();
-    if (InSet(endChars, c)) {
+  const uint32_t limit = MaxSorvathNestingDepth();
+  if (depth >= limit) return 0;
+  // The brackets open around the position, innermost last: each skips to its closing
+  // character, and a '}' ends a parenthesis or a bracket left open, unread, for the one outside.
+  struct Level {
+    const char32_t *endChars;
+    const char32_t *cancelChars;
+  };
+  Level current{endChars, cancelChars};
+  std::vector<Level> outer;
+  while (SkipSpace()) {
+    const char32_t c = m_str[m_index];
+    if (InSet(current.endChars, c)) {
       ++m_index;
-      return c;
+      if (outer.empty()) return c;
+      current = outer.back();
+      outer.pop_back();
+      continue;
     }
-    if (InSet(cancelChars, c)) return 0;
+    if (InSet(current.cancelChars, c)) {
+      if (outer.empty()) return 0;
+      current = outer.back();
+      outer.pop_back();
+      continue;
+    }
     if (c == U'"' || c == U'\'') {
       ++m_index;
       if (PassEnclosedString(c, U"\r\n")) ++m_index;
-    } else if (c == U'(') {
+    } else if (c == U'(' || c == U'[' || c == U'{') {
       ++m_index;
-      PassToCharsAt(U")", U"}", depth + 1);
-    } else if (c == U'[') {
+      // A bracket at the limit is passed over as one character, its inside read at this level.
+      if (depth + outer.size() + 1 >= limit) continue;
+      if (outer.capacity() == 0) outer.reserve(8);
+      outer.push_back(current);
+      current = c == U'(' ? Level{U")", U"}"} : c == U'[' ? Level{U"]", U"}"} : Level{U"}", U""};
+    } else if (c > 127 || !InTable(kDelimiters, c)) {
+      // A word, read here: the most of what a skip passes.
       ++m_index;
-      PassToCharsAt(U"]", U"}", depth + 1);
-    } else if (c == U'{') {
-      ++m_index;
-      PassToCharsAt(U"}", U"", depth + 1);
+      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
     } else {
       PassToken();
     }
-  } while (PassSpace());
+  }
   return 0;
 }
 

@@ -37,9 +37,29 @@ class LStringParser : public LString {
 
   void OnModified() override;
   virtual bool PassSpace();
+  // PassSpace, its usual cases (blanks and tabs, then a token, no comment either) answered
+  // without the call: the readers ask it before nearly every token. Every skip passes blanks
+  // and tabs alike, so what is left to PassSpace starts where it would have got to.
+  bool SkipSpace() {
+    while (m_index < m_end) {
+      const char32_t c = m_str[m_index];
+      if (c == U' ' || c == U'\t') {
+        ++m_index;
+        continue;
+      }
+      if (c > 32 && c != U'/' && c != 0xA0 && c != 0xFEFF) {
+        m_bReadComment = false;
+        return true;
+      }
+      break;
+    }
+    return PassSpace();
+  }
   virtual bool PassSpaceInLine();
   virtual int PassToken();
   virtual int NextToken(LString &token);
+  // NextToken without a copy: the token as a view into the text, valid until the text changes.
+  int NextTokenView(std::u32string_view &token);
   virtual char32_t NextStringTermBy(LString &str, const std::function<bool(char32_t)> &isTerm);
   virtual char32_t NextStringTermBySpace(LString &str);
   virtual char32_t NextStringTermByChars(LString &str, const char32_t *chars);
@@ -120,6 +140,8 @@ class LStringParser : public LString {
   uint64_t m_index = 0;
   uint64_t m_begin = 0;
   uint64_t m_end = 0;
+  // Whether the last skip of a source file read a comment (kept for the declaration after it).
+  bool m_bReadComment = false;
 
  private:
   static uint64_t NextSerial();

@@ -47,7 +47,7 @@ char32_t LStringParser::NextChar() {
 }
 
 char32_t LStringParser::CheckNextChars(const char32_t *chars) {
-  if (!PassSpace()) return 0;
+  if (!SkipSpace()) return 0;
   const char32_t c = CurrentChar();
   if (chars == nullptr) return 0;
   for (; *chars != 0; ++chars) {

@@ -5,6 +5,7 @@
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/text/l_string_parser.h"
+#include "sorvath/text/short_token.h"
 #include "sorvath/types/l_type.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -104,7 +105,7 @@ bool LStringParser::ParseDimensionSuffix(LType &type, bool reportErrors, LVirtua
       n = evaluate(*this, vm, U"]");
     } else {
       n = 0;
-      PassSpace();
+      SkipSpace();
       while (CurrentChar() >= U'0' && CurrentChar() <= U'9' && n <= kMaxDimension) {
         n = n * 10 + (NextChar() - U'0');
       }
@@ -150,8 +151,11 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
     ~DepthScope() { --depth; }
   } depthScope(m_nTypeDepth);
   if (HasNextToken(U"const")) modifiers |= LType::modConst;
-  LString word;
-  if (NextToken(word) != tokenWord) {
+  ShortToken word;
+  std::u32string_view read;
+  const int wordKind = NextTokenView(read);
+  word.Set(read);
+  if (wordKind != tokenWord) {
     if (reportErrors) {
       ReportCompileError(kErrorNoType);
       type = LType();
@@ -162,7 +166,7 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
   const int32_t kind = LType::ParsePrimitiveName(word.c_str());
   if (kind != LType::typeObject) {
     type = LType(kind, modifiers);
-  } else if (word.Text() == U"void") {
+  } else if (word.View() == U"void") {
     type = LType(LType::typeObject, modifiers);
     if (vm != nullptr && CheckNextChars(U"*") != 0) {
       SkipIndex(1);
@@ -314,13 +318,14 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
     uint32_t depth = 0;
     for (LNamespace *ns = scope; ns != nullptr && depth < MaxSorvathNestingDepth(); ns = ns->GetParent(), ++depth) {
       if (searchedBefore(ns)) continue;
-      if (const LType *alias = ns->GetTypeDefAs(name)) {
+      const LType *alias = nullptr;
+      LNamespace *named = nullptr;
+      if (!ns->FindTypeNameAs(name, alias, named)) continue;
+      if (alias != nullptr) {
         type = *alias;
         type.m_accMod |= modifiers;
         return true;
       }
-      auto *named = dynamic_cast<LNamespace *>(ns->GetClassAs(name).Get());
-      if (named == nullptr) continue;
       const uint64_t afterName = m_index;
       if (nested(named)) return true;
       m_index = afterName;

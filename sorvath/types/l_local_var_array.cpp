@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string_view>
 
+#include "sorvath/types/block_pool.h"
+
 namespace Sorvath {
 
 uint64_t LLocalVarArray::NewRevision() {
@@ -21,7 +23,7 @@ int64_t LLocalVarArray::GetBase() const {
 
 std::shared_ptr<LLocalVar> LLocalVarArray::AllocVar(const LType &type) {
   const int64_t s = GetBase() + static_cast<int64_t>(m_nSlots);
-  auto var = std::make_shared<LLocalVar>(type);
+  auto var = MakePooled<LLocalVar>(type);
   var->m_iSlot = s;
   uint64_t slots;
   if (type.IsDataType() && !type.IsPrimitive()) {
@@ -48,7 +50,7 @@ std::shared_ptr<LLocalVar> LLocalVarArray::AllocVar(const LType &type) {
 }
 
 std::shared_ptr<LLocalVar> LLocalVarArray::DeclareVarAt(int64_t slot, const LExprValue &value) {
-  auto var = std::make_shared<LLocalVar>(value.m_type);
+  auto var = MakePooled<LLocalVar>(value.m_type);
   const bool oneSlot = value.m_type.IsPrimitive() || (value.m_type.m_accMod & LType::modFetchAddr) != 0;
   var->m_storage = oneSlot ? LLocalVar::storageSlot : LLocalVar::storageObject;
   var->m_iSlot = GetBase() + slot;

@@ -40,6 +40,16 @@ int IsSubclassOf(const LClass *cls, const LClass *base) {
 
 int32_t LType::ParsePrimitiveName(const char32_t *name) {
   if (name == nullptr) return typeObject;
+  // Every name asked about that is no type (most of them: locals, functions, classes) is told
+  // by its first character or its length, before any row is compared.
+  const char32_t first = name[0];
+  if (first != U'b' && first != U'i' && first != U'u' && first != U's' && first != U'l' &&
+      first != U'f' && first != U'd') {
+    return typeObject;
+  }
+  size_t length = 1;
+  while (length < 8 && name[length] != 0) ++length;
+  if (length < 3 || length > 7) return typeObject;
   for (const NameKind &entry : kAcceptedNames) {
     if (SameText(entry.name, name)) return entry.kind;
   }

@@ -1,5 +1,6 @@
 #include "sorvath/classes/builtin_operators.h"
 #include <algorithm>
+#include <iterator>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_prototype.h"
@@ -182,11 +183,15 @@ std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LEx
   if (op < 0 || op >= kOperatorCount || (s_OperatorTable[op].flags & OperatorDesc::flagOverloadable) == 0) {
     return nullptr;
   }
-  LString name(U"operator ");
-  name.Append(LString(s_OperatorTable[op].symbol));
-  if (s_OperatorTable[op].closing != nullptr) name.Append(LString(s_OperatorTable[op].closing));
-  const std::vector<LType> types{left->m_type, right->m_type};
+  // "operator " and the symbol with its closing: a few characters, spelled on the stack.
+  char32_t name[32];
+  size_t length = 0;
+  for (const char32_t *part : {U"operator ", s_OperatorTable[op].symbol, s_OperatorTable[op].closing}) {
+    for (; part != nullptr && *part != 0 && length + 1 < std::size(name); ++part) name[length++] = *part;
+  }
+  name[length] = 0;
   std::vector<LNamespace *> order;
+  order.reserve(8);
   auto add = [&order](LNamespace *ns) {
     if (ns != nullptr && std::find(order.begin(), order.end(), ns) == order.end()) order.push_back(ns);
   };
@@ -205,8 +210,9 @@ std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LEx
   if (m_pVM != nullptr) add(m_pVM->GetGlobal());
   for (LNamespace *scope : order) {
     for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
-      LFunctionVariation *functions = ns->GetFunctionListAs(name.c_str());
+      LFunctionVariation *functions = ns->GetFunctionListAs(name);
       if (functions == nullptr) continue;
+      const std::vector<LType> types{left->m_type, right->m_type};
       for (const LObjPtr &candidate : functions->m_vecFunctions) {
         auto *function = dynamic_cast<LFunctionObj *>(candidate.Get());
         if (function == nullptr || !function->m_spPrototype || !function->m_spPrototype->IsCallableWith(types)) continue;

@@ -22,7 +22,9 @@ std::shared_ptr<LLocalVarArray> SnapshotOf(LCompiler::CodeNest &nest) {
   if (!nest.m_spLocals) {
     if (!kept || kept->m_pParent || kept->m_nSlots != 0 || !kept->m_mapVars.empty() ||
         !kept->m_mapNames.empty()) {
-      kept = std::make_shared<LLocalVarArray>();
+      // Most nests declare nothing: their points share one empty copy, which no one changes.
+      thread_local const std::shared_ptr<LLocalVarArray> t_spEmpty = std::make_shared<LLocalVarArray>();
+      kept = t_spEmpty;
     }
     return kept;
   }

@@ -4,7 +4,7 @@
 namespace Sorvath {
 
 std::shared_ptr<LCompiler::CodeNest> LCompiler::OpenNest(int32_t type) {
-  auto nest = std::make_shared<CodeNest>(nullptr, type);
+  auto nest = MakePooled<CodeNest>(nullptr, type);
   if (!m_spContext) {
     OnError(codegen_errors::kNoContext, nullptr, nullptr);
     return nest;

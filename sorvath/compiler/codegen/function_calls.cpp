@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "sorvath/classes/builtin_operators.h"
@@ -95,6 +96,7 @@ class CurrentContext {
 
 std::vector<LType> LCompiler::GetArgumentTypes(const std::vector<std::shared_ptr<LExprValue>> &arguments) {
   std::vector<LType> types;
+  types.reserve(arguments.size());
   for (const auto &a : arguments) types.push_back(a ? a->m_type : LType());
   return types;
 }
@@ -217,6 +219,7 @@ void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<L
   }
   const auto &types = prototype.m_argList.m_vecArgTypes;
   std::vector<std::shared_ptr<LExprValue>> kept;
+  kept.reserve(std::max(arguments.size(), types.size()));
   for (size_t i = 0; i < arguments.size(); ++i) {
     auto a = CastExprTo(std::move(arguments[i]), i < types.size() ? types[i] : LType(), false);
     a = PrepareArgument(std::move(a), false);

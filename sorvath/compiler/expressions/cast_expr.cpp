@@ -171,6 +171,13 @@ std::shared_ptr<LExprValue> LCompiler::CastToFunctionType(std::shared_ptr<LExprV
 std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> value,
                                                   const LType &type, bool explicitCast) {
   if (!value) return value;
+  // A value already of the plain primitive type asked for (the most of what is cast: the
+  // operands and stores of every expression) is that value, as the steps below would find.
+  const LType &from = value->m_type;
+  if (type.IsPrimitive() && !type.m_pAlias && from.m_type == type.m_type && from.m_pClass == type.m_pClass &&
+      from.m_accMod == type.m_accMod && !ThroughFetchAddr(*value)) {
+    return value;
+  }
   if (IsFunctionTarget(type) && value->IsConstExpr() && value->m_exprForm != LExprValue::exprNamespace &&
       !(SameType(value->m_type, type) && value->m_exprForm == LExprValue::exprValue)) {
     return CastToFunctionType(std::move(value), type);

@@ -71,7 +71,7 @@ LObjPtr LCompiler::CastConstContainer(LObject *object, LClass *element, bool map
 }
 
 bool LCompiler::ParseMapLiteralKey(LString &key, LStringParser &source) {
-  source.PassSpace();
+  source.SkipSpace();
   const char32_t c = source.CurrentChar();
   if (c == U'"' || c == U'\'') {
     source.SkipIndex(1);

@@ -5,6 +5,7 @@
 #include "sorvath/compiler/reserved_words.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_string_parser.h"
+#include "sorvath/text/short_token.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"
 #include "sorvath/types/l_local_var_array.h"
@@ -164,7 +165,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     return LExprValue::MakeVoid();
   }
   std::shared_ptr<LExprValue> value;
-  if (!source.PassSpace()) {
+  if (!source.SkipSpace()) {
     OnError(kMissingExpression, nullptr, nullptr);
     return LExprValue::MakeVoid();
   }
@@ -204,12 +205,13 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       source.SkipIndex(1);
     }
   } else {
-    const uint64_t start = source.m_index;
-    LString token;
-    const int kind = source.NextToken(token);
-    const int32_t op = FindOperatorIndex(token.c_str());
+    std::u32string_view read;
+    const int kind = source.NextTokenView(read);
+    ShortToken token;
+    token.Set(read);
+    const int32_t op = FindOperatorIndex(read);
     if (op < 0 || IsContinuationOnly(op)) {
-      const int32_t word = FindReservedWordIndex(token.c_str());
+      const int32_t word = FindReservedWordIndex(read);
       if (word == kWordTrue || word == kWordFalse) {
         value = LExprValue::MakePrimitive(LType::typeBoolean, word == kWordTrue ? 1 : 0, true);
       } else if (word == kWordNull) {
@@ -260,7 +262,9 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         value = kind == LStringParser::tokenWord
                     ? GetSymbolAs(token.c_str(), extra, source.CheckNextChars(U"(") != 0)
                     : nullptr;
-        if (!value && kind == LStringParser::tokenWord) value = ParseGenericInstanceValue(source, token, extra);
+        if (!value && kind == LStringParser::tokenWord) {
+          value = ParseGenericInstanceValue(source, token.ToString(), extra);
+        }
         if (m_nPendingError != 0) return LExprValue::MakeVoid();
         if (!value) {
           OnError(op < 0 ? kUndefinedSymbol : kOperatorSyntax, nullptr, token.c_str());
@@ -291,15 +295,15 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
   }
 
   while (m_nPendingError == 0 && value) {
-    if (!source.PassSpace()) break;
+    if (!source.SkipSpace()) break;
     if (EndsHere(terminators, source)) break;
     const uint64_t before = source.m_index;
-    LString token;
-    const int kind = source.NextToken(token);
-    const int32_t op = FindOperatorIndex(token.c_str());
+    std::u32string_view token;
+    const int kind = source.NextTokenView(token);
+    const int32_t op = FindOperatorIndex(token);
     if (op < 0) {
       OnError(kind == LStringParser::tokenWord ? kNoOperatorBefore : kNotValidOperator,
-              token.c_str(), nullptr);
+              LString(std::u32string(token)).c_str(), nullptr);
       break;
     }
     const OperatorDesc &row = s_OperatorTable[op];
@@ -312,7 +316,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       continue;
     }
     if (row.binaryPriority == 0) {
-      OnError(kOperatorSyntax, nullptr, token.c_str());
+      OnError(kOperatorSyntax, nullptr, LString(std::u32string(token)).c_str());
       break;
     }
     const int p = static_cast<int>(row.binaryPriority);
@@ -446,7 +450,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
       case kOpMemberPointer:
       case kOpInstanceOf:
         // Members, calls, elements and scopes compile with the names of classes and objects.
-        OnError(kSyntax, token.c_str(), nullptr);
+        OnError(kSyntax, LString(std::u32string(token)).c_str(), nullptr);
         return value;
       default: {
         auto right = ParseExpression(source, extra, terminators, p);

@@ -99,7 +99,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileFunctionLiteralBody(
   m_nStatementDepth = 0;
   auto context = CreateFunctionContext(body, code, U"function", nestFunction);
   bool failed = false;
-  while (source.PassSpace() && source.CurrentChar() != U'}') {
+  while (source.SkipSpace() && source.CurrentChar() != U'}') {
     const uint64_t before = source.m_index;
     ParseStatement(source, &list);
     failed = failed || m_nPendingError != 0;
@@ -173,7 +173,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseFunctionLiteral(LStringParser &sourc
   const bool constant = source.HasNextToken(U"const");
   const uint64_t beforeClass = source.m_index;
   LString word;
-  if (source.PassSpace() && source.CurrentChar() != U'{' && source.CurrentChar() != U':' &&
+  if (source.SkipSpace() && source.CurrentChar() != U'{' && source.CurrentChar() != U':' &&
       source.NextToken(word) == LStringParser::tokenWord) {
     auto named = GetSymbolAs(word.c_str(), extra);
     LClass *cls = nullptr;

@@ -111,7 +111,7 @@ void LCompiler::ParseTypeSuffix(LStringParser &source, LType &type) {
     if (element == nullptr) element = m_pVM->m_pObjectClass;
     type = LType(LType::typeObject, 0, m_pVM->GetArrayClassAs(element));
     if (source.CheckNextChars(U"]") == 0) {
-      if (source.PassSpace()) OnError(kBracketUnmatched, nullptr, nullptr);
+      if (source.SkipSpace()) OnError(kBracketUnmatched, nullptr, nullptr);
       return;
     }
     source.SkipIndex(1);
@@ -133,7 +133,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewObject(LStringParser &source, LTy
 
 std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &source, LClass *cls,
                                                             const std::vector<LNamespace *> *extra) {
-  if (cls == nullptr || !source.PassSpace()) return nullptr;
+  if (cls == nullptr || !source.SkipSpace()) return nullptr;
   const bool array = m_pVM != nullptr && cls == m_pVM->m_pArrayClass;
   const bool map = m_pVM != nullptr && cls == m_pVM->m_pMapClass;
   if ((array || map) && source.CheckNextChars(U"<") != 0) {
@@ -189,7 +189,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseClassExpression(LStringParser &sourc
 
 // "{" or "[...] {" after a task or thread class: its body. The position stays where it was.
 bool LCompiler::StartsBodyLiteral(LStringParser &source) {
-  if (!source.PassSpace()) return false;
+  if (!source.SkipSpace()) return false;
   if (source.CurrentChar() == U'{') return true;
   if (source.CurrentChar() != U'[') return false;
   const uint64_t start = source.m_index;
@@ -197,7 +197,7 @@ bool LCompiler::StartsBodyLiteral(LStringParser &source) {
   bool body = false;
   if (source.CurrentChar() == U']') {
     source.SkipIndex(1);
-    body = source.PassSpace() && source.CurrentChar() == U'{';
+    body = source.SkipSpace() && source.CurrentChar() == U'{';
   }
   source.m_index = start;
   return body;
@@ -268,7 +268,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileSuper() {
 }
 
 std::shared_ptr<LExprValue> LCompiler::BindBaseMethod(LStringParser &source, std::shared_ptr<LExprValue> base) {
-  if (!base || !source.PassSpace() || source.CheckNextChars(U".") == 0) return base;
+  if (!base || !source.SkipSpace() || source.CheckNextChars(U".") == 0) return base;
   LType pointed = PointedTypeOf(base->m_type);
   LClass *cls = pointed.IsStructure() ? pointed.GetClass() : base->m_type.GetClass();
   if (cls == nullptr) return base;

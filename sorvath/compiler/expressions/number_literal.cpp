@@ -23,11 +23,11 @@ char32_t Upper(char32_t c) { return c & ~char32_t{0x20}; }
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::ParseNumberLiteral(LStringParser &source) {
-  source.PassSpace();
+  source.SkipSpace();
   bool negative = false;
   if (source.CurrentChar() == U'-' || source.CurrentChar() == U'+') {
     negative = source.NextChar() == U'-';
-    source.PassSpace();
+    source.SkipSpace();
   }
   int radix = 10;
   bool exponentAllowed = true;
@@ -62,7 +62,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseNumberLiteral(LStringParser &source)
     }
     whole = whole * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
   }
-  source.PassSpace();
+  source.SkipSpace();
   if (source.CurrentChar() != U'.') {
     const int64_t v = negative ? static_cast<int64_t>(0 - whole) : static_cast<int64_t>(whole);
     return LExprValue::MakeInteger(v);

@@ -89,7 +89,7 @@ void LCompiler::ParseSwitch(LStringParser &source, int, const std::vector<LNames
     source.PassStatement();
     return;
   }
-  while (source.PassSpace() && source.CurrentChar() != U'}') {
+  while (source.SkipSpace() && source.CurrentChar() != U'}') {
     const uint64_t before = source.m_index;
     ParseStatement(source, &names);
     m_nPendingError = 0;

@@ -251,7 +251,7 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
   std::vector<std::u32string> initialised;
   std::vector<LClass *> constructed;
   for (;;) {
-    if (!source.PassSpace() || source.CurrentChar() == U'{') {
+    if (!source.SkipSpace() || source.CurrentChar() == U'{') {
       CallImplicitBaseConstructors(prototype, constructed);
       return;
     }
@@ -337,7 +337,7 @@ void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr
     source.PassStatement();
     return;
   }
-  source.PassSpace();
+  source.SkipSpace();
   auto body = std::make_shared<DelayImplement>();
   body->m_pSource = &source;
   body->m_iBegin = source.m_index;

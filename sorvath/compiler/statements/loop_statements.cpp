@@ -68,7 +68,7 @@ void LCompiler::ParseDoWhile(LStringParser &source, int, const std::vector<LName
     source.PassStatement();
     return;
   }
-  while (source.PassSpace() && source.CurrentChar() != U'}') {
+  while (source.SkipSpace() && source.CurrentChar() != U'}') {
     const uint64_t before = source.m_index;
     ParseStatement(source, &names);
     m_nPendingError = 0;
@@ -143,7 +143,7 @@ void LCompiler::ParseFor(LStringParser &source, int, const std::vector<LNamespac
   LString name;
   const int kind = source.NextToken(name);
   if (kind == LStringParser::tokenWord) {
-    if (source.PassSpace() && source.CurrentChar() == U':' && source.CurrentAt(1) != U':') {
+    if (source.SkipSpace() && source.CurrentChar() == U':' && source.CurrentAt(1) != U':') {
       source.SkipIndex(1);
       ParseCollectionLoop(source, names, name, false);
       FinishForStatement(source, names, nest.Get(), start);
@@ -172,7 +172,7 @@ void LCompiler::ParseFor(LStringParser &source, int, const std::vector<LNamespac
     }
     if (m_nPendingError == 0) {
       const std::shared_ptr<CodePoint> toBody = AddJump();
-      if (source.PassSpace() && source.CurrentChar() == U')') {
+      if (source.SkipSpace() && source.CurrentChar() == U')') {
         nest->m_spContinuePoint = test;
       } else {
         nest->m_spContinuePoint = MakeCodePoint(true);

@@ -9,7 +9,7 @@ bool HasCodeContext(const LCompiler &compiler) {
 }
 
 bool TakeChar(LStringParser &source, char32_t c) {
-  if (!source.PassSpace() || source.CurrentChar() != c) return false;
+  if (!source.SkipSpace() || source.CurrentChar() != c) return false;
   source.SkipIndex(1);
   return true;
 }

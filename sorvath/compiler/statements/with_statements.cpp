@@ -53,7 +53,7 @@ void LCompiler::ParseWith(LStringParser &source, int, const std::vector<LNamespa
 
 void LCompiler::ParseSynchronized(LStringParser &source, int word,
                                   const std::vector<LNamespace *> &names) {
-  if (!(source.PassSpace() && source.CurrentChar() == U'(')) {
+  if (!(source.SkipSpace() && source.CurrentChar() == U'(')) {
     // The modifier of a declaration.
     ParseModifierWord(source, word, names);
     return;

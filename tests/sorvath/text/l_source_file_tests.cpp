@@ -200,3 +200,34 @@ TEST(SorvathSourceFile, ManyCommentLinesCollectInOneSkip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inline skip answers the usual case itself and leaves the rest to the file's own: both
+// must leave the position, the answer and the collected comment alike.
+TEST(SorvathSourceFile, TheQuickSkipLeavesWhatTheFullSkipLeaves) {
+  const std::u32string texts[] = {
+      U"x",         U"  x",      U"\n  x",     U"\r\n\tx",        U"// note\nx", U"/* note */ x",
+      U"/x",        U"\u00A0x",  U"\uFEFFx",   U"",               U"   ",        U"\n\n// a\n\n x",
+      U"// a\n// b\ny", U"x // after", U"  /x",     U" \t\n x",   U" \t// c\nx", U" \t"};
+  for (const std::u32string &text : texts) {
+    for (const bool withComment : {false, true}) {
+      Sorvath::LSourceFile quick(text.c_str());
+      Sorvath::LSourceFile full(text.c_str());
+      if (withComment) {
+        quick.m_strComment = LString(U"doc");
+        full.m_strComment = LString(U"doc");
+      }
+      quick.m_bReadComment = full.m_bReadComment = true;
+      const bool quickAnswer = quick.SkipSpace();
+      const bool fullAnswer = full.PassSpace();
+      const std::string where = Utf8Of(LString(text)) + (withComment ? " (with a comment)" : "");
+      EXPECT_EQ(quickAnswer, fullAnswer) << where;
+      EXPECT_EQ(quick.m_index, full.m_index) << where;
+      EXPECT_EQ(quick.m_bReadComment, full.m_bReadComment) << where;
+      EXPECT_EQ(Utf8Of(quick.m_strComment), Utf8Of(full.m_strComment)) << where;
+    }
+  }
+}
+
+}  // namespace

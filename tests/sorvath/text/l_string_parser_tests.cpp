@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "sorvath/objects/sorvath_limits.h"
+
 namespace {
 
 using Sorvath::LString;
@@ -135,6 +137,10 @@ TEST(SorvathStringParser, RecoverySkipsStatementsAndBrackets) {
       {U"s = \"a;\nb; c", U';', " c"},
       {U"x = [1; 2]; y", U';', " y"},
       {U"unfinished", 0, ""},
+      // A '}' ends a parenthesis left open, unread, and the statement goes on after it.
+      {U"f(a; } b; c", U';', " c"},
+      {U"g([x; } ]) ; d", U';', " d"},
+      {U"{ a(\"}\"); { b; } } e", U'}', " e"},
   };
   for (const Row &row : rows) {
     LStringParser parser(row.text.c_str());
@@ -149,6 +155,17 @@ TEST(SorvathStringParser, RecoverySkipsStatementsAndBrackets) {
   std::u32string deeper(200000, U'{');
   LStringParser flood(deeper.c_str());
   EXPECT_EQ(flood.PassStatement(), 0u);
+  // At the limit a bracket is passed over as one character and its inside read where it stands.
+  const Sorvath::SorvathLimits saved = Sorvath::GetSorvathLimits();
+  Sorvath::SorvathLimits narrow = saved;
+  narrow.maxNestingDepth = 2;
+  Sorvath::SetSorvathLimits(narrow);
+  LStringParser limited(U"((;)) ; z");
+  const char32_t limitedResult = limited.PassStatement();
+  const std::string limitedRest = Utf8Of(limited.Substring(limited.m_index, limited.m_end));
+  Sorvath::SetSorvathLimits(saved);
+  EXPECT_EQ(limitedResult, U';');
+  EXPECT_EQ(limitedRest, " z");
 }
 
 TEST(SorvathStringParser, EscapesRoundTripExceptRunOnDigits) {

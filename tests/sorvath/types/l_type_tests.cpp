@@ -69,7 +69,10 @@ TEST(SorvathType, NamesOfPrimitivesVoidAndAliases) {
     const char32_t *name;
     int32_t kind;
   } rows[] = {{U"ubyte", 2}, {U"int", 5}, {U"Int", 11}, {U"int64", 7}, {U"ushort", 4},
-              {U"double", 10}, {U"", 11}, {nullptr, 11}, {U"int ", 11}};
+              {U"double", 10}, {U"", 11}, {nullptr, 11}, {U"int ", 11},
+              // Told apart by first character and length before any row is compared.
+              {U"boolean", 0}, {U"booleans", 11}, {U"in", 11}, {U"longer", 11}, {U"float", 9},
+              {U"x", 11}, {U"uint64", 8}, {U"uint6", 11}};
   for (const Row &row : rows) {
     EXPECT_EQ(LType::ParsePrimitiveName(row.name), row.kind)
         << (row.name != nullptr ? Utf8Of(row.name) : "null");
