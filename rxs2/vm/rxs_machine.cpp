@@ -401,6 +401,9 @@ inline bool BothIntegers(const tRXSVariant &a, const tRXSVariant &b) {
 inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
   return a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal;
 }
+inline bool NumbersOfOneKind(const tRXSVariant &a, const tRXSVariant &b) {
+  return BothIntegers(a, b) || BothReals(a, b);
+}
 inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) return a.Integer() < b.Integer();
   if (BothReals(a, b)) return a.Real() < b.Real();
@@ -885,6 +888,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&copyConstantBitOr, &&copyConstantBitXor,
       &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
       &&constantBitOrCopy, &&constantBitXorCopy,
+      &&elementAdd, &&elementSubtract, &&elementMultiply, &&elementBitAnd, &&elementBitOr, &&elementBitXor,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1042,6 +1046,37 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
 #undef RXS_CONSTANT_OPERATION
+  // An element read, changed and stored back, on an Array element that is a number of the
+  // operation's inline case, into a register that holds no reference: nothing else can run
+  // between the three (no finalizer, no handler), so the element changes in place and the read
+  // register takes the result as the store leaves it. Anything else runs the three one by one.
+#define RXS_ELEMENT_OPERATION(label, operation, inlineCase)                          \
+  label:                                                                             \
+    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
+      const tRXSVariant &operand = RXS_R(6);                                         \
+      tRXSVariant &out = RXS_R(1);                                                   \
+      if (inlineCase(*element, operand) && !HoldsReferences(out)) {                  \
+        operation(*element, operand);                                                \
+        out.AssignInline(*element);                                                  \
+        RXS_NEXT(11);                                                                \
+      }                                                                              \
+    }                                                                                \
+    goto elementRead;
+    RXS_ELEMENT_OPERATION(elementAdd, AddValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementSubtract, SubtractValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementMultiply, MultiplyValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementBitAnd, BitAndValues, BothIntegers)
+    RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
+    RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
+#undef RXS_ELEMENT_OPERATION
+  elementRead:
+    // The group's gpi alone; its opcode word is the group's.
+    if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
+    run->Ip = ip;
+    run->Flag = flag;
+    RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
+    ip = run->Ip;
+    RXS_NEXT(0);
   call:
     // A script function given a few registers goes straight into its own run, as its FuncCall
     // would take it; every other call takes the handler. So does a result into the function's
