@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <typeinfo>
 
@@ -889,6 +890,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
       &&constantBitOrCopy, &&constantBitXorCopy,
       &&elementAdd, &&elementSubtract, &&elementMultiply, &&elementBitAnd, &&elementBitOr, &&elementBitXor,
+      &&returnValueLeave,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1102,14 +1104,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
             tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
             segment->Used += n;
             EnterPlainFrame(engine, *callee, calleeBase);
-            const int32_t copied = count < callee->ArgumentCount ? count : callee->ArgumentCount;
-            bool scalars = callee->FrameKeepsToScalars;
-            for (int32_t i = 0; i < copied; ++i) {
+            const int32_t declared = callee->ArgumentCount;
+            const int32_t copied = count < declared ? count : declared;
+            // The argument registers hold no references yet (see EnterPlainFrame): each is
+            // made a copy in place, with no release to look for.
+            bool references = false;
+            tRXSVariant *slot = calleeBase + kFirstLocalRegister;
+            for (int32_t i = 0; i < copied; ++i, --slot) {
               const tRXSVariant &argument = RXS_R(4 + i);
-              scalars = scalars && !HoldsReferences(argument);
-              calleeBase[kFirstLocalRegister - i].AssignInline(argument);
+              references |= HoldsReferences(argument);
+              new (slot) tRXSVariant(argument);
             }
-            for (int32_t i = copied; i < callee->ArgumentCount; ++i) calleeBase[kFirstLocalRegister - i].Clear();
+            for (int32_t i = copied; i < declared; ++i, --slot) slot->ForgetObject();
+            const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             run->Flag = flag;
             // Its code never reads the argument list (checked).
@@ -1140,6 +1147,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   returnValue:
     if (run->Result) run->Result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
+  returnValueLeave:
+    if (run->Result) run->Result->AssignInline(RXS_R(1));
+    ip += 2;
   leave:
     if (run == runs) return int32_t(ip - run->Code) + 1;
   returnFromCall: {

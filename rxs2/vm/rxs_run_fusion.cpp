@@ -53,6 +53,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
         continue;
       }
     }
+    if (first == VM_SRV && second == VM_RET) {
+      run[starts[i]] = kFusedReturnValue;
+      continue;
+    }
     if (first == VM_INC && second == VM_JMP) {
       run[starts[i]] = kFusedIncrementJump;
       continue;

@@ -27,7 +27,9 @@ enum tRXSFusedOpcode : int32_t {
   // gpi %t, %a.%k, op %t, %x then spi, spie or spis %a.%k, %t: an element read, changed and
   // stored back (t none of a, k and x).
   kFusedElementOperation = kFusedConstantOperationCopy + 6,
-  kFusedOpcodeEnd = kFusedElementOperation + 6,
+  // srv then ret.
+  kFusedReturnValue = kFusedElementOperation + 6,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.
