@@ -259,6 +259,14 @@ __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVari
   for (tRXSVariant *v : {&proxy, &self}) LetGoOfRegister(*v, global, error);
 }
 
+// The frame's values given back to the top segment, and the nesting.
+RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
+  auto &s = engine->GetFrameStack()->Top();
+  s.Used -= callee.PlainFrameValues;
+  if (s.Used == 0) --engine->GetFrameStack()->InUse;
+  --engine->CallNesting;
+}
+
 // The this registers first (as the full entry lets go of them before the frame), then the
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
@@ -278,13 +286,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
       LetGoOfThisRegisters(proxy, self, global, error);
     }
   }
-  tRXSVariant *values = base - callee.PlainFrameBelow;
-  const int32_t n = callee.PlainFrameValues;
-  if (mayHoldReferences) LetGoOfReferences(values, n, error);
-  auto &s = engine->GetFrameStack()->Top();
-  s.Used -= n;
-  if (s.Used == 0) --engine->GetFrameStack()->InUse;
-  --engine->CallNesting;
+  if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  PopPlainFrame(engine, callee);
 }
 
 // A plain call's frame for RunPlainCall; a finalizer's error goes on as the frame's release
@@ -406,64 +409,64 @@ inline bool NumbersOfOneKind(const tRXSVariant &a, const tRXSVariant &b) {
   return BothIntegers(a, b) || BothReals(a, b);
 }
 inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() < b.Integer();
-  if (BothReals(a, b)) return a.Real() < b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() < b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() < b.Real();
   return tRXSVariant::LessThan(a, b);
 }
 inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() > b.Integer();
-  if (BothReals(a, b)) return a.Real() > b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() > b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() > b.Real();
   return tRXSVariant::GreaterThan(a, b);
 }
 inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
-  if (BothReals(a, b)) return a.Real() == b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::LooseEquals(a, b);
 }
 inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
-  if (BothReals(a, b)) return a.Real() == b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::StrictEquals(a, b);
 }
 
 // Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
 inline void IncrementValue(tRXSVariant &v) {
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
-  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() + 1.0);
+  if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
+  else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() + 1.0);
   else v.Increment();
 }
 inline void DecrementValue(tRXSVariant &v) {
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
-  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() - 1.0);
+  if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
+  else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
 }
 inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() + b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
   else a.AddAssign(b);
 }
 inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() - b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
   else a.SubtractAssign(b);
 }
 inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() * b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
   else a.MultiplyAssign(b);
 }
 
 // Two integers take the variant operations' integer result directly.
 inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() & b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() & b.Integer());
   else a.BitAndAssign(b);
 }
 inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() | b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() | b.Integer());
   else a.BitOrAssign(b);
 }
 inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() ^ b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() ^ b.Integer());
   else a.BitXorAssign(b);
 }
 
@@ -824,19 +827,37 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
 
+// An argument copied into a register of a frame the loop pushed, which holds no references
+// yet (see EnterPlainFrame), so nothing is let go of; true when the copy holds references.
+RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant &argument) {
+  new (slot) tRXSVariant(argument);
+  return HoldsReferences(argument);
+}
+
+// GCC keeps the frame base in a register for the whole loop only when told: otherwise it
+// leaves it on the stack, a load in nearly every instruction (calls ran about a tenth faster
+// with it held in r14). The register is one a call keeps, so nothing else changes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RXS_DECLARE_LOOP_REGISTER(type, name, value, reg) register type name asm(reg) = (value)
+#else
+#define RXS_DECLARE_LOOP_REGISTER(type, name, value, reg) type name = (value)
+#endif
+
 // Calls of this many arguments at most may enter a script function directly.
 constexpr int32_t kDirectCallArguments = 8;
 
-// A script function a call instruction may enter itself: the code context's own class (told by
-// the address of its type's record; a "no" only takes the handler), valid, and of a kind its
-// FuncCall runs as a plain call.
+// A code context a call instruction may enter itself: the code context's own class (told by
+// the address of its type's record; a "no" only takes the handler) and valid. Its kind is the
+// caller's to check (IsFunctionKind): a context with PlainCallEngine set is of one.
 inline tRXSInterCodeContext *DirectCallee(const tRXSVariant &target) {
   iRXSDispatch2 *o = target.Object();
   if (target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSInterCodeContext)) return nullptr;
   auto *callee = static_cast<tRXSInterCodeContext *>(o);
-  if (callee->IsInvalidated()) return nullptr;
-  const int32_t kind = callee->ContextKind;
-  return kind == kContextFunction || kind == kContextExpressionFunction ? callee : nullptr;
+  return callee->IsInvalidated() ? nullptr : callee;
+}
+// The kinds whose FuncCall runs the code as a function.
+inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
+  return callee.ContextKind == kContextFunction || callee.ContextKind == kContextExpressionFunction;
 }
 
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
@@ -854,7 +875,7 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
 
 }  // namespace
 
-RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start,
+RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frameBase, int32_t start,
                                                                tRXSVariant **args, int32_t numargs,
                                                                tRXSVariant *result, bool inTry) {
   // Where each opcode goes, in opcode order: the instructions of loops and arithmetic have a
@@ -900,6 +921,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   // it pushes above the caller's: `run` names the record of the code running now, whose code,
   // frame and result only it, `base` and `constants` give past the start.
   tRXSMachineRun runs[1 + kLoopCallDepth];
+  RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
   tRXSMachineRun *run = runs;
@@ -1108,14 +1130,25 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
             const int32_t copied = count < declared ? count : declared;
             // The argument registers hold no references yet (see EnterPlainFrame): each is
             // made a copy in place, with no release to look for.
+            // Unrolled: a loop's counters and set-up cost more than the copies of the usual one
+            // to three arguments.
+            static_assert(kDirectCallArguments == 8, "one case for each count of arguments");
+            tRXSVariant *first = calleeBase + kFirstLocalRegister;
             bool references = false;
-            tRXSVariant *slot = calleeBase + kFirstLocalRegister;
-            for (int32_t i = 0; i < copied; ++i, --slot) {
-              const tRXSVariant &argument = RXS_R(4 + i);
-              references |= HoldsReferences(argument);
-              new (slot) tRXSVariant(argument);
+#define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
+            switch (copied) {
+              case 8: RXS_COPY_ARGUMENT(7); [[fallthrough]];
+              case 7: RXS_COPY_ARGUMENT(6); [[fallthrough]];
+              case 6: RXS_COPY_ARGUMENT(5); [[fallthrough]];
+              case 5: RXS_COPY_ARGUMENT(4); [[fallthrough]];
+              case 4: RXS_COPY_ARGUMENT(3); [[fallthrough]];
+              case 3: RXS_COPY_ARGUMENT(2); [[fallthrough]];
+              case 2: RXS_COPY_ARGUMENT(1); [[fallthrough]];
+              case 1: RXS_COPY_ARGUMENT(0); [[fallthrough]];
+              default: break;
             }
-            for (int32_t i = copied; i < declared; ++i, --slot) slot->ForgetObject();
+#undef RXS_COPY_ARGUMENT
+            for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
             const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             run->Flag = flag;
@@ -1131,9 +1164,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
         }
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
-        if (plain) RunPlainCall(*callee, engine, list, count, callResult);
-        else callee->RunAsFunction(objthis, list, count, callResult, 0);
-        RXS_NEXT(4 + count);
+        if (plain) {
+          RunPlainCall(*callee, engine, list, count, callResult);
+          RXS_NEXT(4 + count);
+        }
+        if (IsFunctionKind(*callee)) {
+          callee->RunAsFunction(objthis, list, count, callResult, 0);
+          RXS_NEXT(4 + count);
+        }
       }
     }
     goto table;
@@ -1154,8 +1192,19 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     if (run == runs) return int32_t(ip - run->Code) + 1;
   returnFromCall: {
     // Back to the caller's call instruction, the callee's frame let go of.
+    const tRXSInterCodeContext &callee = *run->Context;
+    if (!callee.ReadsThisRegisters && run->ScalarFrame) [[likely]] {
+      // Nothing in the frame to let go of, so no finalizer and no error.
+      PopPlainFrame(run->Engine, callee);
+      --run;
+      ip = run->Ip;
+      base = run->Base;
+      flag = run->Flag;
+      constants = run->Context->Constants.data();
+      RXS_NEXT(4 + ip[3]);
+    }
     std::exception_ptr error;
-    LeavePlainFrame(run->Engine, *run->Context, base, error, !run->ScalarFrame);
+    LeavePlainFrame(run->Engine, callee, base, error, !run->ScalarFrame);
     --run;
     ip = run->Ip;
     base = run->Base;
