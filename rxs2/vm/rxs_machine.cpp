@@ -1130,22 +1130,20 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             const int32_t copied = count < declared ? count : declared;
             // The argument registers hold no references yet (see EnterPlainFrame): each is
             // made a copy in place, with no release to look for.
-            // Unrolled: a loop's counters and set-up cost more than the copies of the usual one
-            // to three arguments.
-            static_assert(kDirectCallArguments == 8, "one case for each count of arguments");
+            // The usual one to three unrolled: a loop's counters and set-up cost more than their
+            // copies.
             tRXSVariant *first = calleeBase + kFirstLocalRegister;
             bool references = false;
 #define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
-            switch (copied) {
-              case 8: RXS_COPY_ARGUMENT(7); [[fallthrough]];
-              case 7: RXS_COPY_ARGUMENT(6); [[fallthrough]];
-              case 6: RXS_COPY_ARGUMENT(5); [[fallthrough]];
-              case 5: RXS_COPY_ARGUMENT(4); [[fallthrough]];
-              case 4: RXS_COPY_ARGUMENT(3); [[fallthrough]];
-              case 3: RXS_COPY_ARGUMENT(2); [[fallthrough]];
-              case 2: RXS_COPY_ARGUMENT(1); [[fallthrough]];
-              case 1: RXS_COPY_ARGUMENT(0); [[fallthrough]];
-              default: break;
+            if (copied > 0) {
+              RXS_COPY_ARGUMENT(0);
+              if (copied > 1) {
+                RXS_COPY_ARGUMENT(1);
+                if (copied > 2) {
+                  RXS_COPY_ARGUMENT(2);
+                  for (int32_t i = 3; i < copied; ++i) RXS_COPY_ARGUMENT(i);
+                }
+              }
             }
 #undef RXS_COPY_ARGUMENT
             for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
