@@ -866,6 +866,15 @@ tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.
 // its own again: a few, as each run of the loop keeps their records on the C++ stack.
 constexpr int32_t kLoopCallDepth = 6;
 
+// A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
+// there passed on. No value with a destructor may live in the loop function where its computed
+// jumps leave a scope.
+__attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+  std::exception_ptr error;
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame);
+  if (error) [[unlikely]] std::rethrow_exception(error);
+}
+
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
@@ -1201,15 +1210,13 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       constants = run->Context->Constants.data();
       RXS_NEXT(4 + ip[3]);
     }
-    std::exception_ptr error;
-    LeavePlainFrame(run->Engine, callee, base, error, !run->ScalarFrame);
     --run;
     ip = run->Ip;
     base = run->Base;
     flag = run->Flag;
     constants = run->Context->Constants.data();
     // The error of a finalizer in the callee's frame stands at the caller's call.
-    if (error) [[unlikely]] std::rethrow_exception(error);
+    LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);
   }
   invalid:
