@@ -1138,9 +1138,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             const int32_t declared = callee->ArgumentCount;
             const int32_t copied = count < declared ? count : declared;
             // The argument registers hold no references yet (see EnterPlainFrame): each is
-            // made a copy in place, with no release to look for.
-            // The usual one to three unrolled: a loop's counters and set-up cost more than their
-            // copies.
+            // made a copy in place, with no release to look for. The usual one to three are
+            // unrolled: a loop's counters and set-up cost more than their copies.
             tRXSVariant *first = calleeBase + kFirstLocalRegister;
             bool references = false;
 #define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
