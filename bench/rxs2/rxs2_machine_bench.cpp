@@ -25,8 +25,16 @@
 
 namespace {
 
-constexpr int64_t kLoopIterations = 10000000;
-constexpr int64_t kAppends = 1000000;
+// RUXAL_BENCH_ITERATIONS replaces the loop counts (the string loop takes a tenth of it), so
+// that callgrind can count the instructions of an iteration from two short runs.
+int64_t IterationsOr(int64_t fallback, int64_t divisor) {
+  const char *text = std::getenv("RUXAL_BENCH_ITERATIONS");
+  const long long n = text != nullptr ? std::atoll(text) : 0;
+  return n > 0 ? std::max<int64_t>(1, n / divisor) : fallback;
+}
+
+const int64_t kLoopIterations = IterationsOr(10000000, 1);
+const int64_t kAppends = IterationsOr(1000000, 10);
 
 int Rounds() {
   const char *text = std::getenv("RUXAL_BENCH_ROUNDS");

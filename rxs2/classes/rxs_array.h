@@ -104,32 +104,34 @@ class tRXSArrayObject : public tRXSCustomObject {
   // object is read or replaced in place. False where the general operation must run. Inline,
   // so that the machine reads and writes an Array's elements without a virtual call.
   bool ReadElementInPlace(int32_t num, tRXSVariant *result, iRXSDispatch2 *objthis) {
-    if (!result || IsInvalidated()) return false;
-    tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
-    if (!ni) return false;
-    const int32_t count = static_cast<int32_t>(ni->Items.size());
-    const int32_t at = num < 0 ? num + count : num;
-    if (at < 0 || at >= count) return false;
-    const tRXSVariant &element = ni->Items[size_t(at)];
-    if (element.Type() == tRXSVariant::kObject) return false;
-    result->Assign(element);
+    if (!result) return false;
+    const tRXSVariant *element = ScalarElement(num, objthis);
+    if (!element) return false;
+    result->Assign(*element);
     return true;
   }
   // Letting go of a string or octet runs no script, and no self closure is there to count again.
   bool WriteElementInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
-    if (!param || IsInvalidated()) return false;
-    iRXSDispatch2 *holder = objthis ? objthis : this;
-    tRXSArrayNI *ni = NativeOf(holder);
-    if (!ni) return false;
+    if (!param) return false;
+    tRXSVariant *slot = ScalarElement(num, objthis);
+    if (!slot) return false;
+    *slot = *param;
+    // Only an object value can be a closure over this Array: the rest skip the call.
+    if (slot->Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, *slot);
+    return true;
+  }
+  // The element of `num` when it lies inside the Array and holds no object (so no property
+  // handler and no self closure stand behind it), else null. It stays valid only until
+  // anything else runs on the Array.
+  tRXSVariant *ScalarElement(int32_t num, iRXSDispatch2 *objthis) {
+    if (IsInvalidated()) return nullptr;
+    tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
+    if (!ni) return nullptr;
     const int32_t count = static_cast<int32_t>(ni->Items.size());
     const int32_t at = num < 0 ? num + count : num;
-    if (at < 0 || at >= count) return false;
-    tRXSVariant &slot = ni->Items[size_t(at)];
-    if (slot.Type() == tRXSVariant::kObject) return false;
-    slot = *param;
-    // Only an object value can be a closure over this Array: the rest skip the call.
-    if (slot.Type() == tRXSVariant::kObject) UncountSelfClosure(holder, slot);
-    return true;
+    if (at < 0 || at >= count) return nullptr;
+    tRXSVariant &element = ni->Items[size_t(at)];
+    return element.Type() == tRXSVariant::kObject ? nullptr : &element;
   }
 
  private:

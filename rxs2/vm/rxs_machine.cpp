@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <typeinfo>
 
@@ -258,6 +259,14 @@ __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVari
   for (tRXSVariant *v : {&proxy, &self}) LetGoOfRegister(*v, global, error);
 }
 
+// The frame's values given back to the top segment, and the nesting.
+RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
+  auto &s = engine->GetFrameStack()->Top();
+  s.Used -= callee.PlainFrameValues;
+  if (s.Used == 0) --engine->GetFrameStack()->InUse;
+  --engine->CallNesting;
+}
+
 // The this registers first (as the full entry lets go of them before the frame), then the
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
@@ -277,13 +286,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
       LetGoOfThisRegisters(proxy, self, global, error);
     }
   }
-  tRXSVariant *values = base - callee.PlainFrameBelow;
-  const int32_t n = callee.PlainFrameValues;
-  if (mayHoldReferences) LetGoOfReferences(values, n, error);
-  auto &s = engine->GetFrameStack()->Top();
-  s.Used -= n;
-  if (s.Used == 0) --engine->GetFrameStack()->InUse;
-  --engine->CallNesting;
+  if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  PopPlainFrame(engine, callee);
 }
 
 // A plain call's frame for RunPlainCall; a finalizer's error goes on as the frame's release
@@ -401,65 +405,68 @@ inline bool BothIntegers(const tRXSVariant &a, const tRXSVariant &b) {
 inline bool BothReals(const tRXSVariant &a, const tRXSVariant &b) {
   return a.Type() == tRXSVariant::kReal && b.Type() == tRXSVariant::kReal;
 }
+inline bool NumbersOfOneKind(const tRXSVariant &a, const tRXSVariant &b) {
+  return BothIntegers(a, b) || BothReals(a, b);
+}
 inline bool LessFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() < b.Integer();
-  if (BothReals(a, b)) return a.Real() < b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() < b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() < b.Real();
   return tRXSVariant::LessThan(a, b);
 }
 inline bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() > b.Integer();
-  if (BothReals(a, b)) return a.Real() > b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() > b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() > b.Real();
   return tRXSVariant::GreaterThan(a, b);
 }
 inline bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
-  if (BothReals(a, b)) return a.Real() == b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::LooseEquals(a, b);
 }
 inline bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) return a.Integer() == b.Integer();
-  if (BothReals(a, b)) return a.Real() == b.Real();
+  if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
+  if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
   return tRXSVariant::StrictEquals(a, b);
 }
 
 // Integers wrap at 64 bits, as in the variant operations; reals step by 1.0.
 inline void IncrementValue(tRXSVariant &v) {
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
-  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() + 1.0);
+  if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) + 1));
+  else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() + 1.0);
   else v.Increment();
 }
 inline void DecrementValue(tRXSVariant &v) {
-  if (v.Type() == tRXSVariant::kInteger) v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
-  else if (v.Type() == tRXSVariant::kReal) v.SetReal(v.Real() - 1.0);
+  if (v.Type() == tRXSVariant::kInteger) [[likely]] v.SetInteger(int64_t(uint64_t(v.Integer()) - 1));
+  else if (v.Type() == tRXSVariant::kReal) [[likely]] v.SetReal(v.Real() - 1.0);
   else v.Decrement();
 }
 inline void AddValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() + b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) + uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() + b.Real());
   else a.AddAssign(b);
 }
 inline void SubtractValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() - b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) - uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() - b.Real());
   else a.SubtractAssign(b);
 }
 inline void MultiplyValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
-  else if (BothReals(a, b)) a.SetReal(a.Real() * b.Real());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(int64_t(uint64_t(a.Integer()) * uint64_t(b.Integer())));
+  else if (BothReals(a, b)) [[likely]] a.SetReal(a.Real() * b.Real());
   else a.MultiplyAssign(b);
 }
 
 // Two integers take the variant operations' integer result directly.
 inline void BitAndValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() & b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() & b.Integer());
   else a.BitAndAssign(b);
 }
 inline void BitOrValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() | b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() | b.Integer());
   else a.BitOrAssign(b);
 }
 inline void BitXorValues(tRXSVariant &a, const tRXSVariant &b) {
-  if (BothIntegers(a, b)) a.SetInteger(a.Integer() ^ b.Integer());
+  if (BothIntegers(a, b)) [[likely]] a.SetInteger(a.Integer() ^ b.Integer());
   else a.BitXorAssign(b);
 }
 
@@ -820,19 +827,37 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 #define RXS_KEEP_DISPATCH_JUMPS
 #endif
 
+// An argument copied into a register of a frame the loop pushed, which holds no references
+// yet (see EnterPlainFrame), so nothing is let go of; true when the copy holds references.
+RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant &argument) {
+  new (slot) tRXSVariant(argument);
+  return HoldsReferences(argument);
+}
+
+// GCC keeps the frame base in a register for the whole loop only when told: otherwise it
+// leaves it on the stack, a load in nearly every instruction (calls ran about a tenth faster
+// with it held in r14). The register is one a call keeps, so nothing else changes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RXS_DECLARE_LOOP_REGISTER(type, name, value, reg) register type name asm(reg) = (value)
+#else
+#define RXS_DECLARE_LOOP_REGISTER(type, name, value, reg) type name = (value)
+#endif
+
 // Calls of this many arguments at most may enter a script function directly.
 constexpr int32_t kDirectCallArguments = 8;
 
-// A script function a call instruction may enter itself: the code context's own class (told by
-// the address of its type's record; a "no" only takes the handler), valid, and of a kind its
-// FuncCall runs as a plain call.
+// A code context a call instruction may enter itself: the code context's own class (told by
+// the address of its type's record; a "no" only takes the handler) and valid. Its kind is the
+// caller's to check (IsFunctionKind): a context with PlainCallEngine set is of one.
 inline tRXSInterCodeContext *DirectCallee(const tRXSVariant &target) {
   iRXSDispatch2 *o = target.Object();
   if (target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSInterCodeContext)) return nullptr;
   auto *callee = static_cast<tRXSInterCodeContext *>(o);
-  if (callee->IsInvalidated()) return nullptr;
-  const int32_t kind = callee->ContextKind;
-  return kind == kContextFunction || kind == kContextExpressionFunction ? callee : nullptr;
+  return callee->IsInvalidated() ? nullptr : callee;
+}
+// The kinds whose FuncCall runs the code as a function.
+inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
+  return callee.ContextKind == kContextFunction || callee.ContextKind == kContextExpressionFunction;
 }
 
 tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
@@ -840,6 +865,15 @@ tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.
 // Plain calls the loop runs itself, on frames it pushes, before a call takes a C++ entry of
 // its own again: a few, as each run of the loop keeps their records on the C++ stack.
 constexpr int32_t kLoopCallDepth = 6;
+
+// A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
+// there passed on. No value with a destructor may live in the loop function where its computed
+// jumps leave a scope.
+__attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+  std::exception_ptr error;
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame);
+  if (error) [[unlikely]] std::rethrow_exception(error);
+}
 
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
 // error there dropped, as a frame unwinding drops it.
@@ -850,7 +884,7 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
 
 }  // namespace
 
-RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base, int32_t start,
+RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frameBase, int32_t start,
                                                                tRXSVariant **args, int32_t numargs,
                                                                tRXSVariant *result, bool inTry) {
   // Where each opcode goes, in opcode order: the instructions of loops and arithmetic have a
@@ -885,6 +919,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
       &&copyConstantBitOr, &&copyConstantBitXor,
       &&constantAddCopy, &&constantSubtractCopy, &&constantMultiplyCopy, &&constantBitAndCopy,
       &&constantBitOrCopy, &&constantBitXorCopy,
+      &&elementAdd, &&elementSubtract, &&elementMultiply, &&elementBitAnd, &&elementBitOr, &&elementBitXor,
+      &&returnValueLeave,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -894,6 +930,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   // it pushes above the caller's: `run` names the record of the code running now, whose code,
   // frame and result only it, `base` and `constants` give past the start.
   tRXSMachineRun runs[1 + kLoopCallDepth];
+  RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
   tRXSMachineRun *run = runs;
@@ -1042,6 +1079,37 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
     RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
 #undef RXS_CONSTANT_OPERATION
+  // An element read, changed and stored back, on an Array element that is a number of the
+  // operation's inline case, into a register that holds no reference: nothing else can run
+  // between the three (no finalizer, no handler), so the element changes in place and the read
+  // register takes the result as the store leaves it. Anything else runs the three one by one.
+#define RXS_ELEMENT_OPERATION(label, operation, inlineCase)                          \
+  label:                                                                             \
+    if (tRXSVariant *element = ScalarArrayElement(base, ip[2], ip[3])) {             \
+      const tRXSVariant &operand = RXS_R(6);                                         \
+      tRXSVariant &out = RXS_R(1);                                                   \
+      if (inlineCase(*element, operand) && !HoldsReferences(out)) {                  \
+        operation(*element, operand);                                                \
+        out.AssignInline(*element);                                                  \
+        RXS_NEXT(11);                                                                \
+      }                                                                              \
+    }                                                                                \
+    goto elementRead;
+    RXS_ELEMENT_OPERATION(elementAdd, AddValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementSubtract, SubtractValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementMultiply, MultiplyValues, NumbersOfOneKind)
+    RXS_ELEMENT_OPERATION(elementBitAnd, BitAndValues, BothIntegers)
+    RXS_ELEMENT_OPERATION(elementBitOr, BitOrValues, BothIntegers)
+    RXS_ELEMENT_OPERATION(elementBitXor, BitXorValues, BothIntegers)
+#undef RXS_ELEMENT_OPERATION
+  elementRead:
+    // The group's gpi alone; its opcode word is the group's.
+    if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
+    run->Ip = ip;
+    run->Flag = flag;
+    RunGetByKeyWithFlags(*run, OpcodeInfo(VM_GPI).memberFlags);
+    ip = run->Ip;
+    RXS_NEXT(0);
   call:
     // A script function given a few registers goes straight into its own run, as its FuncCall
     // would take it; every other call takes the handler. So does a result into the function's
@@ -1067,14 +1135,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
             tRXSVariant *calleeBase = segment->Values + segment->Used + callee->PlainFrameBelow;
             segment->Used += n;
             EnterPlainFrame(engine, *callee, calleeBase);
-            const int32_t copied = count < callee->ArgumentCount ? count : callee->ArgumentCount;
-            bool scalars = callee->FrameKeepsToScalars;
-            for (int32_t i = 0; i < copied; ++i) {
-              const tRXSVariant &argument = RXS_R(4 + i);
-              scalars = scalars && !HoldsReferences(argument);
-              calleeBase[kFirstLocalRegister - i].AssignInline(argument);
+            const int32_t declared = callee->ArgumentCount;
+            const int32_t copied = count < declared ? count : declared;
+            // The argument registers hold no references yet (see EnterPlainFrame): each is
+            // made a copy in place, with no release to look for. The usual one to three are
+            // unrolled: a loop's counters and set-up cost more than their copies.
+            tRXSVariant *first = calleeBase + kFirstLocalRegister;
+            bool references = false;
+#define RXS_COPY_ARGUMENT(i) references |= CopyArgument(first - (i), RXS_R(4 + (i)))
+            if (copied > 0) {
+              RXS_COPY_ARGUMENT(0);
+              if (copied > 1) {
+                RXS_COPY_ARGUMENT(1);
+                if (copied > 2) {
+                  RXS_COPY_ARGUMENT(2);
+                  for (int32_t i = 3; i < copied; ++i) RXS_COPY_ARGUMENT(i);
+                }
+              }
             }
-            for (int32_t i = copied; i < callee->ArgumentCount; ++i) calleeBase[kFirstLocalRegister - i].Clear();
+#undef RXS_COPY_ARGUMENT
+            for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
+            const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             run->Flag = flag;
             // Its code never reads the argument list (checked).
@@ -1089,9 +1170,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
         }
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
-        if (plain) RunPlainCall(*callee, engine, list, count, callResult);
-        else callee->RunAsFunction(objthis, list, count, callResult, 0);
-        RXS_NEXT(4 + count);
+        if (plain) {
+          RunPlainCall(*callee, engine, list, count, callResult);
+          RXS_NEXT(4 + count);
+        }
+        if (IsFunctionKind(*callee)) {
+          callee->RunAsFunction(objthis, list, count, callResult, 0);
+          RXS_NEXT(4 + count);
+        }
       }
     }
     goto table;
@@ -1105,19 +1191,31 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *base,
   returnValue:
     if (run->Result) run->Result->AssignInline(RXS_R(1));
     RXS_NEXT(2);
+  returnValueLeave:
+    if (run->Result) run->Result->AssignInline(RXS_R(1));
+    ip += 2;
   leave:
     if (run == runs) return int32_t(ip - run->Code) + 1;
   returnFromCall: {
     // Back to the caller's call instruction, the callee's frame let go of.
-    std::exception_ptr error;
-    LeavePlainFrame(run->Engine, *run->Context, base, error, !run->ScalarFrame);
+    const tRXSInterCodeContext &callee = *run->Context;
+    if (!callee.ReadsThisRegisters && run->ScalarFrame) [[likely]] {
+      // Nothing in the frame to let go of, so no finalizer and no error.
+      PopPlainFrame(run->Engine, callee);
+      --run;
+      ip = run->Ip;
+      base = run->Base;
+      flag = run->Flag;
+      constants = run->Context->Constants.data();
+      RXS_NEXT(4 + ip[3]);
+    }
     --run;
     ip = run->Ip;
     base = run->Base;
     flag = run->Flag;
     constants = run->Context->Constants.data();
     // The error of a finalizer in the callee's frame stands at the caller's call.
-    if (error) [[unlikely]] std::rethrow_exception(error);
+    LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);
   }
   invalid:

@@ -69,6 +69,11 @@ void RunTypeOfMember(tRXSMachineRun &run);
 // handler must run.
 bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
+// The element an Array (of the class itself) holds at the integer key in the register of
+// `keyWord`, when the element lies inside it and is no object; else null.
+tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord);
+// gpi and gpis under the flags given, for a caller whose opcode word is not the instruction's.
+void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 

@@ -426,6 +426,13 @@ RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t
          array->ReadElementInPlace(int32_t(key.Integer()), &RegisterAt(base, ip[1]), EffectiveThisOf(base, target));
 }
 
+RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
+  const tRXSVariant &target = RegisterAt(base, targetWord), &key = RegisterAt(base, keyWord);
+  if (key.Type() != tRXSVariant::kInteger) return nullptr;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array ? array->ScalarElement(int32_t(key.Integer()), EffectiveThisOf(base, target)) : nullptr;
+}
+
 RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
   if (key.Type() != tRXSVariant::kInteger) return false;
@@ -436,8 +443,9 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
 
 #undef RXS_INLINE_CALLEES
 
-void RunGetByKey(tRXSMachineRun &r) {
-  const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
+void RunGetByKey(tRXSMachineRun &r) { RunGetByKeyWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
+
+void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariant key(r.R(3));
   tRXSVariant out;

@@ -42,6 +42,21 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
       run[starts[i]] = kFusedCompareJump + compare * 2 + (second == VM_JNF ? 1 : 0);
       continue;
     }
+    if (first == VM_GPI) {
+      const int32_t arithmetic = ArithmeticIndex(second);
+      const int32_t store = op(i + 2);
+      const int32_t t = word(i, 1), a = word(i, 2), k = word(i, 3);
+      if (arithmetic >= 0 && (store == VM_SPI || store == VM_SPIE || store == VM_SPIS) && t != a && t != k &&
+          word(i + 1, 1) == t && word(i + 1, 2) != t && word(i + 2, 1) == a && word(i + 2, 2) == k &&
+          word(i + 2, 3) == t) {
+        run[starts[i]] = kFusedElementOperation + arithmetic;
+        continue;
+      }
+    }
+    if (first == VM_SRV && second == VM_RET) {
+      run[starts[i]] = kFusedReturnValue;
+      continue;
+    }
     if (first == VM_INC && second == VM_JMP) {
       run[starts[i]] = kFusedIncrementJump;
       continue;

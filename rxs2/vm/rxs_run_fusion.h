@@ -24,7 +24,12 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
   // const %r, *k, op %a, %r then cp %y, %a.
   kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
-  kFusedOpcodeEnd = kFusedConstantOperationCopy + 6,
+  // gpi %t, %a.%k, op %t, %x then spi, spie or spis %a.%k, %t: an element read, changed and
+  // stored back (t none of a, k and x).
+  kFusedElementOperation = kFusedConstantOperationCopy + 6,
+  // srv then ret.
+  kFusedReturnValue = kFusedElementOperation + 6,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_custom_object.h"
@@ -463,3 +464,95 @@ TEST(RunnableCode, CodeThatNeverReachesTheThisRegistersIsToldApart) {
 }
 
 }  // namespace
+
+// An Array element read, changed and stored back (a[k] = a[k] op b) must leave the Array, the
+// result and the error as the same steps through locals do, which the loop never fuses: for
+// elements and operands of every kind, keys inside, past the end and before the start.
+class FusedElementGroups : public FusedGroups {
+ protected:
+  void SetUp() override {
+    InstallClassHooks();
+    FusedGroups::SetUp();
+  }
+};
+
+TEST_F(FusedElementGroups, ReadChangeStoreGivesTheStepsOneByOne) {
+  const char *symbols[] = {"+", "-", "*", "&", "|", "^"};
+  const int64_t keys[] = {0, 1, -1, -2, 2, -3};
+  std::vector<std::pair<tRXSVariant, tRXSVariant>> pairs = OperandPairs();
+  tRXSVariant object;
+  object.SetObject(engine_->GetGlobal(), engine_->GetGlobal());
+  pairs.push_back({tRXSVariant::FromInteger(1), object});
+  pairs.push_back({object, tRXSVariant::FromInteger(1)});
+  // Both run the change twice: the first time the fused group's register still holds the new
+  // Array, so only the second can take the element in place.
+  auto call = [&](const tRXSVariant &fn, const tRXSVariant &a, const tRXSVariant &b, int64_t k) {
+    Outcome o;
+    tRXSVariant x(a), y(b), key = tRXSVariant::FromInteger(k);
+    tRXSVariant *args[3] = {&x, &y, &key};
+    try {
+      fn.Object()->FuncCall(0, nullptr, nullptr, &o.value, 3, args, engine_->GetGlobal());
+    } catch (const eRXSError &e) {
+      o.error = rxs2test::U8(e.GetMessageText());
+    }
+    // The Array as it was left, element by element.
+    tRXSVariant last, count;
+    engine_->GetGlobal()->PropGet(0, u"last", nullptr, &last, engine_->GetGlobal());
+    if (last.Type() != tRXSVariant::kObject || !last.Object()) return std::make_pair(o, std::string("no Array"));
+    last.Object()->PropGet(0, u"count", nullptr, &count, last.Object());
+    std::string elements = std::to_string(count.AsInteger()) + ":";
+    for (int32_t i = 0; i < int32_t(count.AsInteger()); ++i) {
+      tRXSVariant e;
+      last.Object()->PropGetByNum(0, i, &e, last.Object());
+      elements += " " + Describe(e);
+    }
+    return std::make_pair(o, elements);
+  };
+  for (size_t i = 0; i < std::size(symbols); ++i) {
+    const std::string op = symbols[i];
+    const tRXSVariant fused = Define("var last; function f(a, b, k) { var x = [a, a]; last = x; x[k] = x[k] " + op +
+                                     " b; return (x[k] = x[k] " + op + " b); }");
+    const tRXSVariant steps = Define("var last; function f(a, b, k) { var x = [a, a]; last = x; var y = x[k]; y = y " +
+                                     op + " b; x[k] = y; y = x[k]; y = y " + op + " b; x[k] = y; return y; }");
+    for (const auto &[a, b] : pairs) {
+      for (int64_t k : keys) {
+        SCOPED_TRACE(Describe(a) + " " + op + " " + Describe(b) + " at " + std::to_string(k));
+        const auto want = call(steps, a, b, k);
+        const auto got = call(fused, a, b, k);
+        ExpectSame(got.first, want.first);
+        EXPECT_EQ(got.second, want.second);
+      }
+    }
+    EXPECT_TRUE(RunsFused(fused, kFusedElementOperation + int32_t(i))) << op;
+  }
+}
+
+// The group is fused only where running it as one step cannot differ: the read register is
+// neither the Array's, the key's nor the operand's, and the store writes it back to the same
+// element.
+TEST(ElementGroupFusion, TakesOnlyGroupsWhoseRegistersStayApart) {
+  // Register words as the code holds them; 0 is no register here.
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    bool fused;
+  } rows[] = {
+      {"the group", {VM_GPI, 1, 2, 3, VM_ADD, 1, 4, VM_SPIE, 2, 3, 1, VM_RET}, true},
+      {"spi and spis store too", {VM_GPI, 1, 2, 3, VM_MUL, 1, 4, VM_SPIS, 2, 3, 1, VM_RET}, true},
+      {"read into the key", {VM_GPI, 3, 2, 3, VM_ADD, 3, 4, VM_SPIE, 2, 3, 3, VM_RET}, false},
+      {"read into the Array", {VM_GPI, 2, 2, 3, VM_ADD, 2, 4, VM_SPIE, 2, 3, 2, VM_RET}, false},
+      {"operand is the read", {VM_GPI, 1, 2, 3, VM_ADD, 1, 1, VM_SPIE, 2, 3, 1, VM_RET}, false},
+      {"operation on another register", {VM_GPI, 1, 2, 3, VM_ADD, 5, 4, VM_SPIE, 2, 3, 1, VM_RET}, false},
+      {"stored from another register", {VM_GPI, 1, 2, 3, VM_ADD, 1, 4, VM_SPIE, 2, 3, 5, VM_RET}, false},
+      {"stored at another key", {VM_GPI, 1, 2, 3, VM_ADD, 1, 4, VM_SPIE, 2, 5, 1, VM_RET}, false},
+      {"stored into another Array", {VM_GPI, 1, 2, 3, VM_ADD, 1, 4, VM_SPIE, 5, 3, 1, VM_RET}, false},
+      {"an operation without an inline form", {VM_GPI, 1, 2, 3, VM_DIV, 1, 4, VM_SPIE, 2, 3, 1, VM_RET}, false},
+      {"a member read", {VM_GPIS, 1, 2, 3, VM_ADD, 1, 4, VM_SPIE, 2, 3, 1, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.fused ? kFusedElementOperation + (row.code[4] == VM_MUL ? 2 : 0) : row.code[0]) << row.what;
+    EXPECT_TRUE(std::equal(run.begin() + 1, run.end(), row.code.begin() + 1)) << row.what;
+  }
+}

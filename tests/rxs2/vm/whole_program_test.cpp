@@ -551,7 +551,10 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       u" function mixed(n) { var t = 'x' + n; if (n == 0) return t; return CALLmixed(n - 1) + t; }"
       // Code of numbers only: a frame given only numbers has nothing to let go of as it goes.
       u" function same(a) { var b = a; return 1; } function label(n) { var t = 'n'; t += n; return n; }"
-      u" function kind(n) { var k = n; k = typeof k; return n; }";
+      u" function kind(n) { var k = n; k = typeof k; return n; }"
+      u" function three(a, b, c) { return '' + a + '/' + b + '/' + c; }"
+      u" function eight(a, b, c, d, e, f, g, h) {"
+      u" return '' + a + '/' + b + '/' + c + '/' + d + '/' + e + '/' + f + '/' + g + '/' + h; }";
   struct Row {
     const char *name;
     std::u16string body;  // of run(); CALL stands before each function called
@@ -573,6 +576,15 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
                                           u" log(globalCount() - before);", "0"},
       {"a text from a constant", u"log(CALLlabel(3));", "3"},
       {"a type name", u"log(CALLkind(4));", "4"},
+      // Each count the loop copies itself, and nine, which it leaves to the object call.
+      {"every count of arguments",
+       u"log(CALLeight()); log(CALLeight(1)); log(CALLeight(1, 'b')); log(CALLeight(1, 'b', 3.5));"
+       u" log(CALLeight(1, 'b', 3.5, 4)); log(CALLeight(1, 'b', 3.5, 4, 'e'));"
+       u" log(CALLeight(1, 'b', 3.5, 4, 'e', 6)); log(CALLeight(1, 'b', 3.5, 4, 'e', 6, 'g'));"
+       u" log(CALLeight(1, 'b', 3.5, 4, 'e', 6, 'g', 8)); log(CALLeight(1, 'b', 3.5, 4, 'e', 6, 'g', 8, 9));",
+       ""},
+      {"fewer and more arguments than declared", u"log(CALLthree(1)); log(CALLthree(1, 'b', 3, 'd', 5));",
+       "1//|1/b/3"},
   };
   // The plain call takes the function as a value on the global object; the object call is a
   // member call. A function's first call checks its code through the full entry: the body
