@@ -1,0 +1,358 @@
+// Rebuilding a work buffer's faces: whole faces are kept by the side marks of their corners,
+// cut faces are walked along their edges and chains into the polygons on the kept side, which
+// are triangulated again with new vertices on the cut points.
+#include <algorithm>
+#include <cmath>
+
+#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
+#include "scene3d/mesh_modifiers/boolean/s3d_boolean_mesh_editor.h"
+
+namespace MovenaGL {
+
+namespace {
+
+using Editor = S3DBooleanMeshEditor;
+using CutPoint = Editor::CutPoint;
+using CutChain = Editor::CutChain;
+
+struct Vec {
+  double x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Of(const float *p) { return {p[0], p[1], p[2]}; }
+Vec Of(const MGLVector4 &p) { return {p.x, p.y, p.z}; }
+double Distance(Vec a, Vec b) { return std::sqrt(Dot(Sub(a, b), Sub(a, b))); }
+
+uint64_t CountPoints(const CutChain &first) {
+  uint64_t n = 0;
+  for (const CutChain *chain = &first; chain != nullptr; chain = chain->next)
+    for (const CutPoint *p = chain->head; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+void Reverse(CutChain &chain) {
+  CutPoint *previous = nullptr;
+  CutPoint *p = chain.head;
+  chain.tail = p;
+  while (p != nullptr) {
+    CutPoint *next = p->next;
+    p->next = previous;
+    previous = p;
+    p = next;
+  }
+  chain.head = previous;
+}
+
+// Takes the chain out of the face's list; the face's own first entry takes the next one's
+// place (or becomes empty).
+void RemoveChain(CutChain &first, CutChain *chain) {
+  if (chain == &first) {
+    if (first.next != nullptr) {
+      first = *first.next;
+    } else {
+      first = CutChain{};
+    }
+    return;
+  }
+  for (CutChain *c = &first; c != nullptr; c = c->next) {
+    if (c->next == chain) {
+      c->next = chain->next;
+      return;
+    }
+  }
+}
+
+bool HasChains(const CutChain &first) { return first.head != nullptr || first.next != nullptr; }
+
+uint8_t Saturate(int32_t value) { return static_cast<uint8_t>(value > 255 ? 255 : value); }
+
+int32_t ColourWeight(double w) {
+  const long rounded = std::lround(w * 256.0);
+  return static_cast<int32_t>(rounded < 0 ? 0 : rounded > 256 ? 256 : rounded);
+}
+
+}  // namespace
+
+void S3DBooleanMeshEditor::RebuildFaces(MeshWorkBuffer &buffer, int32_t keepSign, bool flip, float tolerance) {
+  if (failed_) return;
+  S3DPrimitiveMerger &merged = buffer.merged;
+  const uint64_t faces = buffer.FaceCount();
+  uint64_t points = 0;
+  for (uint64_t f = 0; f < faces; ++f) {
+    JoinCutChains(buffer.chains[f], tolerance);
+    points += CountPoints(buffer.chains[f]);
+  }
+  if (failed_) return;
+  savedIndices_.assign(merged.indices.begin(), merged.indices.begin() + static_cast<int64_t>(3 * faces));
+  merged.indices.clear();
+  merged.indexCount = 0;
+  const uint64_t vertices = merged.vertexCount + 2 * points;
+  merged.positions.reserve(vertices);
+  merged.normals.reserve(vertices);
+  merged.texCoords.reserve(2 * vertices);
+  merged.colours.reserve(2 * vertices);
+  merged.extendData.reserve(vertices * merged.extendWidth);
+  merged.indices.reserve(3 * (faces + points));
+  for (uint64_t f = 0; f < faces && !failed_; ++f) {
+    const FaceCorners corners{{savedIndices_[3 * f], savedIndices_[3 * f + 1], savedIndices_[3 * f + 2]}};
+    CutChain &first = buffer.chains[f];
+    if (HasChains(first)) {
+      SplitFace(buffer, first, corners, keepSign, flip);
+      continue;
+    }
+    const int32_t sum = buffer.sides[corners.c[0]] + buffer.sides[corners.c[1]] + buffer.sides[corners.c[2]];
+    if (keepSign * sum < 0) continue;
+    if (flip) {
+      merged.indices.insert(merged.indices.end(), {corners.c[2], corners.c[1], corners.c[0]});
+    } else {
+      merged.indices.insert(merged.indices.end(), {corners.c[0], corners.c[1], corners.c[2]});
+    }
+    merged.indexCount += 3;
+  }
+  if (flip) {
+    for (MGLVector4 &n : merged.normals) n.x = -n.x, n.y = -n.y, n.z = -n.z;
+  }
+}
+
+void S3DBooleanMeshEditor::FillFaceWeights(const S3DPrimitiveMerger &merged, const FaceCorners &corners) {
+  const uint64_t width = merged.extendWidth;
+  faceWeights_.resize(3 * width);
+  const float *e = merged.extendData.data();
+  for (uint64_t j = 0; j < width; ++j) {
+    const float w0 = e[corners.c[0] * width + j];
+    faceWeights_[j] = w0;
+    faceWeights_[width + j] = e[corners.c[1] * width + j] - w0;
+    faceWeights_[2 * width + j] = e[corners.c[2] * width + j] - w0;
+  }
+}
+
+void S3DBooleanMeshEditor::AddCutVertices(S3DPrimitiveMerger &merged, const FaceCorners &corners,
+                                          const CutPoint *first, const CutPoint *stop) {
+  FillFaceWeights(merged, corners);
+  const uint64_t width = merged.extendWidth;
+  const uint32_t *c = corners.c;
+  for (const CutPoint *p = first; p != nullptr && p != stop; p = p->next) {
+    const float u = p->u, v = p->v;
+    polygonVertices_.push_back(static_cast<uint32_t>(merged.vertexCount));
+    ++merged.vertexCount;
+    merged.positions.push_back(MGLVector4{p->position[0], p->position[1], p->position[2], 0.0f});
+    const MGLVector4 &a = merged.normals[c[0]], &b = merged.normals[c[1]], &cc = merged.normals[c[2]];
+    float n[3] = {a.x + u * (b.x - a.x) + v * (cc.x - a.x), a.y + u * (b.y - a.y) + v * (cc.y - a.y),
+                  a.z + u * (b.z - a.z) + v * (cc.z - a.z)};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
+      for (float &x : n) x /= length;
+    merged.normals.push_back(MGLVector4{n[0], n[1], n[2], 0.0f});
+    for (int i = 0; i < 2; ++i) {
+      const float ta = merged.texCoords[2 * c[0] + i], tb = merged.texCoords[2 * c[1] + i],
+                  tc = merged.texCoords[2 * c[2] + i];
+      merged.texCoords.push_back(ta + u * (tb - ta) + v * (tc - ta));
+    }
+    const int32_t w0 = ColourWeight(1.0 - u - v), w1 = ColourWeight(u), w2 = ColourWeight(v);
+    for (int word = 0; word < 2; ++word) {
+      const uint32_t k0 = merged.colours[2 * c[0] + word], k1 = merged.colours[2 * c[1] + word],
+                     k2 = merged.colours[2 * c[2] + word];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t ch0 = (k0 >> shift) & 0xFF, ch1 = (k1 >> shift) & 0xFF, ch2 = (k2 >> shift) & 0xFF;
+        const uint8_t ch = Saturate(Saturate(((ch0 * w0) >> 8) + ((ch1 * w1) >> 8)) + ((ch2 * w2) >> 8));
+        out |= uint32_t{ch} << shift;
+      }
+      merged.colours.push_back(out);
+    }
+    for (uint64_t j = 0; j < width; ++j)
+      merged.extendData.push_back(faceWeights_[width + j] * u + faceWeights_[j] + faceWeights_[2 * width + j] * v);
+  }
+}
+
+bool S3DBooleanMeshEditor::TriangulatePolygonVertices(const S3DPrimitiveMerger &merged) {
+  const uint64_t n = polygonVertices_.size();
+  polygonTriangles_.count = 0;
+  if (n < 3) return false;
+  if (n == 3) {
+    for (uint32_t i = 0; i < 3; ++i) polygonTriangles_.Add(i);
+    return true;
+  }
+  if (n > S3DMeshShaper::kMaxPolygonCorners || !polygonPoints_.SetLength(static_cast<uint32_t>(4 * n))) return false;
+  for (uint64_t i = 0; i < n; ++i) {
+    const MGLVector4 &p = merged.positions[polygonVertices_[i]];
+    polygonPoints_[static_cast<uint32_t>(4 * i)] = p.x;
+    polygonPoints_[static_cast<uint32_t>(4 * i + 1)] = p.y;
+    polygonPoints_[static_cast<uint32_t>(4 * i + 2)] = p.z;
+    polygonPoints_[static_cast<uint32_t>(4 * i + 3)] = 0.0f;
+  }
+  return S3DMeshShaper::TriangulatePolygon(polygonTriangles_, triangulatorWork_, polygonPoints_.items, n) > 0;
+}
+
+void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, const FaceCorners &corners,
+                                     int32_t keepSign, bool flip) {
+  S3DPrimitiveMerger &merged = buffer.merged;
+  const int32_t s = keepSign;
+  const Vec p[3] = {Of(merged.positions[corners.c[0]]), Of(merged.positions[corners.c[1]]),
+                    Of(merged.positions[corners.c[2]])};
+  bool emitted[3] = {false, false, false};
+  auto kept = [&](int k) { return buffer.sides[corners.c[k]] == s && !emitted[k]; };
+  // Every walk uses up a corner or a chain, so a face takes at most chains + 4 of them.
+  for (;;) {
+    if (!Spend(1)) return;
+    polygonVertices_.clear();
+    bool emit[3];
+    int32_t side[3];
+    Vec current[3];
+    for (int k = 0; k < 3; ++k) {
+      emit[k] = kept(k);
+      side[k] = kept(k) ? s : 0;
+      current[k] = p[k];
+    }
+    auto emitCorner = [&](int k) {
+      if (emit[k] && kept(k)) {
+        polygonVertices_.push_back(corners.c[k]);
+        emitted[k] = true;
+      }
+    };
+    int k = 0;
+    while (k < 3) {
+      const Vec to = p[(k + 1) % 3];
+      const double distance = Distance(current[k], to);
+      CutPoint *e = nullptr;
+      CutChain *chain = nullptr;
+      if (!(distance < 1e-6) && HasChains(first)) {
+        const Vec dir{(to.x - current[k].x) / distance, (to.y - current[k].y) / distance,
+                      (to.z - current[k].z) / distance};
+        double best = 0;
+        for (CutChain *c = &first; c != nullptr; c = c->next) {
+          if (!Spend(1)) return;
+          CutPoint *ends[2] = {c->head, c->tail};
+          for (CutPoint *x : ends) {
+            if (x == nullptr || x->kind != k) continue;
+            const double h = Dot(Sub(Of(x->position), current[k]), dir);
+            if (h > 0 && h < distance + 1 && (e == nullptr || h < best)) {
+              best = h;
+              e = x;
+              chain = c;
+            }
+          }
+        }
+      }
+      if (e == nullptr) {
+        emitCorner(k);
+        ++k;
+        continue;
+      }
+      const bool eIsHead = chain->head == e;
+      if (side[k] == s) {
+        emitCorner(k);
+        CutPoint *other = eIsHead ? chain->tail : chain->head;
+        if (other->kind < 0) {
+          AddCutVertices(merged, corners, e, e->next);
+        } else {
+          if (!eIsHead) Reverse(*chain);
+          AddCutVertices(merged, corners, chain->head, nullptr);
+          side[k] = 0;
+          current[k] = Of(e->position);
+          k = static_cast<int>(chain->tail->kind);
+        }
+      } else {
+        if (eIsHead && chain->tail != e) Reverse(*chain);
+        if (chain->head->kind < 0 && chain->tail == e && chain->head != e) {
+          AddCutVertices(merged, corners, e, nullptr);
+        } else {
+          AddCutVertices(merged, corners, chain->head, nullptr);
+        }
+      }
+      side[k] = s;
+      emit[k] = false;
+      current[k] = Of(chain->tail->position);
+      RemoveChain(first, chain);
+    }
+    if (polygonVertices_.size() < 3) return;
+    if (!TriangulatePolygonVertices(merged)) continue;
+    // A closed loop of cut points inside the polygon is cut out through a bridge.
+    for (CutChain *c = &first; c != nullptr && HasChains(first); c = c->next) {
+      if (c->head == nullptr || c->head->kind >= 0 || c->tail->kind >= 0) continue;
+      bool inside = false;
+      for (const CutPoint *q = c->head; q != nullptr && !inside; q = q->next) {
+        const Vec P = Of(q->position);
+        for (uint32_t t = 0; t + 2 < polygonTriangles_.count && !inside; t += 3) {
+          if (!Spend(1)) return;
+          const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
+          const Vec b = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]);
+          const Vec cc = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]);
+          const Vec n = Cross(Sub(b, a), Sub(P, a));
+          inside = Dot(Cross(Sub(cc, b), Sub(P, b)), n) >= 0 && Dot(Cross(Sub(a, cc), Sub(P, cc)), n) >= 0;
+        }
+      }
+      if (!inside) continue;
+      CutChain loop = *c;
+      RemoveChain(first, c);
+      uint64_t count = 0;
+      for (const CutPoint *q = loop.head; q != nullptr; q = q->next) ++count;
+      if (count < 3) break;
+      Vec N{0, 0, 0};
+      for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
+        const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
+        const Vec b = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]);
+        const Vec cc = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]);
+        const Vec x = Cross(Sub(b, a), Sub(cc, a));
+        N = {N.x + x.x, N.y + x.y, N.z + x.z};
+      }
+      Vec O{0, 0, 0};
+      if (count <= S3DMeshShaper::kMaxPolygonCorners && holePoints_.SetLength(static_cast<uint32_t>(4 * count))) {
+        uint32_t i = 0;
+        for (const CutPoint *q = loop.head; q != nullptr; q = q->next, i += 4) {
+          holePoints_[i] = q->position[0], holePoints_[i + 1] = q->position[1];
+          holePoints_[i + 2] = q->position[2], holePoints_[i + 3] = 0.0f;
+        }
+        holeTriangles_.count = 0;
+        S3DMeshShaper::TriangulatePolygon(holeTriangles_, triangulatorWork_, holePoints_.items, count);
+        for (uint32_t t = 0; t + 2 < holeTriangles_.count; t += 3) {
+          const Vec a = Of(&holePoints_[4 * holeTriangles_[t]]);
+          const Vec b = Of(&holePoints_[4 * holeTriangles_[t + 1]]);
+          const Vec cc = Of(&holePoints_[4 * holeTriangles_[t + 2]]);
+          const Vec x = Cross(Sub(b, a), Sub(cc, a));
+          O = {O.x + x.x, O.y + x.y, O.z + x.z};
+        }
+      }
+      if (Dot(N, O) >= 0) Reverse(loop);
+      // Rotated to start nearest the polygon's first vertex.
+      const Vec start = Of(merged.positions[polygonVertices_[0]]);
+      CutPoint *nearest = loop.head;
+      CutPoint *beforeNearest = nullptr;
+      double best = 1e9;
+      for (CutPoint *q = loop.head, *previous = nullptr; q != nullptr; previous = q, q = q->next) {
+        const double d = Distance(Of(q->position), start);
+        if (d < best) {
+          best = d;
+          nearest = q;
+          beforeNearest = previous;
+        }
+      }
+      if (beforeNearest != nullptr) {
+        loop.tail->next = loop.head;
+        beforeNearest->next = nullptr;
+        loop.head = nearest;
+        loop.tail = beforeNearest;
+      }
+      polygonVertices_.push_back(polygonVertices_[0]);
+      const uint64_t firstNew = polygonVertices_.size();
+      AddCutVertices(merged, corners, loop.head, nullptr);
+      if (polygonVertices_.size() > firstNew) polygonVertices_.push_back(polygonVertices_[firstNew]);
+      if (!TriangulatePolygonVertices(merged)) polygonTriangles_.count = 0;
+      break;
+    }
+    for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
+      const uint32_t a = polygonVertices_[polygonTriangles_[t]], b = polygonVertices_[polygonTriangles_[t + 1]],
+                     cc = polygonVertices_[polygonTriangles_[t + 2]];
+      if (flip) {
+        merged.indices.insert(merged.indices.end(), {cc, b, a});
+      } else {
+        merged.indices.insert(merged.indices.end(), {a, b, cc});
+      }
+      merged.indexCount += 3;
+    }
+  }
+}
+
+}  // namespace MovenaGL
