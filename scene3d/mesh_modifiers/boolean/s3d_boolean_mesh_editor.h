@@ -126,6 +126,10 @@ class S3DBooleanMeshEditor {
   static bool EmitPatches(S3DMeshEditor &target, const OperandSet &set, const wchar_t *prefix, uint32_t extraFlags,
                           int64_t slot);
 
+  // A cut vertex's packed colour from its face's corners: each channel the sum of the corners'
+  // channels by weights of 256ths, each sum capped at 255.
+  static uint32_t BlendCutColour(uint32_t c0, uint32_t c1, uint32_t c2, float u, float v);
+
   // Pieces of the run, exposed for the tests of chain building.
   void IntersectEdge(S3DCollision &collision, MeshWorkBuffer &buffer, uint64_t start, uint64_t end,
                      const int64_t faces[2], float tolerance, const float boxMinimum[3], const float boxMaximum[3]);
@@ -146,6 +150,10 @@ class S3DBooleanMeshEditor {
   // Whether the step budget allows `steps` more; marks the run failed when it does not.
   bool Spend(uint64_t steps);
   void SplitFace(MeshWorkBuffer &buffer, CutChain &first, const FaceCorners &corners, int32_t keepSign, bool flip);
+  // The closed loops left on a face of which nothing else is kept, each as its own polygon
+  // facing the face's way.
+  template <typename Emit>
+  void EmitIslands(S3DPrimitiveMerger &merged, CutChain &first, const FaceCorners &corners, Emit &emitTriangles);
   // One new vertex per cut point from `first` up to `stop` (not included).
   void AddCutVertices(S3DPrimitiveMerger &merged, const FaceCorners &corners, const CutPoint *first,
                       const CutPoint *stop);

@@ -116,6 +116,17 @@ void S3DBooleanMeshEditor::RebuildFaces(MeshWorkBuffer &buffer, int32_t keepSign
   }
 }
 
+uint32_t S3DBooleanMeshEditor::BlendCutColour(uint32_t k0, uint32_t k1, uint32_t k2, float u, float v) {
+  const int32_t w0 = ColourWeight(1.0 - u - v), w1 = ColourWeight(u), w2 = ColourWeight(v);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t ch0 = (k0 >> shift) & 0xFF, ch1 = (k1 >> shift) & 0xFF, ch2 = (k2 >> shift) & 0xFF;
+    const uint8_t ch = Saturate(Saturate(((ch0 * w0) >> 8) + ((ch1 * w1) >> 8)) + ((ch2 * w2) >> 8));
+    out |= uint32_t{ch} << shift;
+  }
+  return out;
+}
+
 void S3DBooleanMeshEditor::FillFaceWeights(const S3DPrimitiveMerger &merged, const FaceCorners &corners) {
   const uint64_t width = merged.extendWidth;
   faceWeights_.resize(3 * width);
@@ -150,17 +161,9 @@ void S3DBooleanMeshEditor::AddCutVertices(S3DPrimitiveMerger &merged, const Face
                   tc = merged.texCoords[2 * c[2] + i];
       merged.texCoords.push_back(ta + u * (tb - ta) + v * (tc - ta));
     }
-    const int32_t w0 = ColourWeight(1.0 - u - v), w1 = ColourWeight(u), w2 = ColourWeight(v);
     for (int word = 0; word < 2; ++word) {
-      const uint32_t k0 = merged.colours[2 * c[0] + word], k1 = merged.colours[2 * c[1] + word],
-                     k2 = merged.colours[2 * c[2] + word];
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const int32_t ch0 = (k0 >> shift) & 0xFF, ch1 = (k1 >> shift) & 0xFF, ch2 = (k2 >> shift) & 0xFF;
-        const uint8_t ch = Saturate(Saturate(((ch0 * w0) >> 8) + ((ch1 * w1) >> 8)) + ((ch2 * w2) >> 8));
-        out |= uint32_t{ch} << shift;
-      }
-      merged.colours.push_back(out);
+      merged.colours.push_back(BlendCutColour(merged.colours[2 * c[0] + word], merged.colours[2 * c[1] + word],
+                                              merged.colours[2 * c[2] + word], u, v));
     }
     for (uint64_t j = 0; j < width; ++j)
       merged.extendData.push_back(faceWeights_[width + j] * u + faceWeights_[j] + faceWeights_[2 * width + j] * v);
@@ -194,6 +197,16 @@ void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, co
                     Of(merged.positions[corners.c[2]])};
   bool emitted[3] = {false, false, false};
   auto kept = [&](int k) { return buffer.sides[corners.c[k]] == s && !emitted[k]; };
+  auto emitTriangles = [&](bool reversed) {
+    for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
+      uint32_t a = polygonVertices_[polygonTriangles_[t]], b = polygonVertices_[polygonTriangles_[t + 1]],
+               cc = polygonVertices_[polygonTriangles_[t + 2]];
+      if (flip != reversed) std::swap(a, cc);
+      merged.indices.insert(merged.indices.end(), {a, b, cc});
+      merged.indexCount += 3;
+    }
+  };
+  bool anyPolygon = false;
   // Every walk uses up a corner or a chain, so a face takes at most chains + 4 of them.
   for (;;) {
     if (!Spend(1)) return;
@@ -267,7 +280,13 @@ void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, co
       current[k] = Of(chain->tail->position);
       RemoveChain(first, chain);
     }
-    if (polygonVertices_.size() < 3) return;
+    if (polygonVertices_.size() < 3) {
+      // Nothing of the face is kept but what closed loops hold: the other operand pierces
+      // the face there, so those islands lie on the kept side.
+      if (!anyPolygon) EmitIslands(merged, first, corners, emitTriangles);
+      return;
+    }
+    anyPolygon = true;
     if (!TriangulatePolygonVertices(merged)) continue;
     // A closed loop of cut points inside the polygon is cut out through a bridge.
     for (CutChain *c = &first; c != nullptr && HasChains(first); c = c->next) {
@@ -342,16 +361,32 @@ void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, co
       if (!TriangulatePolygonVertices(merged)) polygonTriangles_.count = 0;
       break;
     }
+    emitTriangles(false);
+  }
+}
+
+template <typename Emit>
+void S3DBooleanMeshEditor::EmitIslands(S3DPrimitiveMerger &merged, CutChain &first, const FaceCorners &corners,
+                                       Emit &emitTriangles) {
+  const Vec p0 = Of(merged.positions[corners.c[0]]);
+  const Vec face = Cross(Sub(Of(merged.positions[corners.c[1]]), p0), Sub(Of(merged.positions[corners.c[2]]), p0));
+  for (CutChain *c = &first; c != nullptr; c = c->next) {
+    if (c->head == nullptr || c->head->kind >= 0 || c->tail->kind >= 0) continue;
+    if (!Spend(1)) return;
+    uint64_t count = 0;
+    for (const CutPoint *q = c->head; q != nullptr; q = q->next) ++count;
+    if (count < 3) continue;
+    polygonVertices_.clear();
+    AddCutVertices(merged, corners, c->head, nullptr);
+    if (!TriangulatePolygonVertices(merged)) continue;
+    Vec N{0, 0, 0};
     for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
-      const uint32_t a = polygonVertices_[polygonTriangles_[t]], b = polygonVertices_[polygonTriangles_[t + 1]],
-                     cc = polygonVertices_[polygonTriangles_[t + 2]];
-      if (flip) {
-        merged.indices.insert(merged.indices.end(), {cc, b, a});
-      } else {
-        merged.indices.insert(merged.indices.end(), {a, b, cc});
-      }
-      merged.indexCount += 3;
+      const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
+      const Vec x = Cross(Sub(Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]), a),
+                          Sub(Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]), a));
+      N = {N.x + x.x, N.y + x.y, N.z + x.z};
     }
+    emitTriangles(Dot(N, face) < 0);
   }
 }
 

@@ -26,15 +26,19 @@ struct Solid {
   std::vector<uint32_t> triangles;  // outward winding
 };
 
-// The box [low, high]^3. Each face is a fan of four triangles around a point a little off its
-// centre, so that no crossing with a like box lands on an edge or a corner of the other.
-inline Solid Box(const std::array<float, 3> &low, const std::array<float, 3> &high) {
+// The box [low, high]^3, each face two triangles, or with `fan` four around a point a little off
+// the face's centre (so that crossings with a like box miss the other's edges and corners).
+inline Solid Box(const std::array<float, 3> &low, const std::array<float, 3> &high, bool fan = false) {
   Solid solid;
   for (int i = 0; i < 8; ++i)
     solid.points.push_back({(i & 1) ? high[0] : low[0], (i & 2) ? high[1] : low[1], (i & 4) ? high[2] : low[2]});
   // Corners of each face in outward (counter-clockwise) order.
   const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   for (const auto &f : faces) {
+    if (!fan) {
+      for (int k : {0, 1, 2, 0, 2, 3}) solid.triangles.push_back(uint32_t(f[k]));
+      continue;
+    }
     const auto &a = solid.points[f[0]], &b = solid.points[f[1]], &d = solid.points[f[3]];
     std::array<float, 3> centre{};
     for (int i = 0; i < 3; ++i) centre[i] = a[i] + 0.37f * (b[i] - a[i]) + 0.61f * (d[i] - a[i]);
