@@ -99,6 +99,21 @@ void CompleteArrays(S3DPrimitiveMerger &merged) {
 
 }  // namespace
 
+bool S3DBooleanMeshEditor::MergeRecordedBatches(S3DPrimitiveMerger &merged, S3DRenderBuffer &recorded) {
+  for (uint64_t r = recorded.GetReplayCursor(); r < recorded.GetRecordCount(); ++r) {
+    const S3DRenderBuffer::Primitive &record = *recorded.GetRecord(r);
+    if (!Mergeable(record)) return false;
+    if (record.vertexCount == 0) continue;
+    if (record.positions == nullptr) return false;
+    if (merged.Append(record.material, record.type, record.indexCount, record.vertexCount, record.extendWidth,
+                      &record.positions[0].x, record.normals != nullptr ? &record.normals[0].x : nullptr,
+                      record.texCoords, record.colours, record.extendData, record.indices, nullptr) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool S3DBooleanMeshEditor::BuildOperand(OperandSet &set, S3DMeshEditor &source,
                                         const S3DMeshEditor::BuildOptions &options, uint32_t selection,
                                         S3DMaterial *const materials[S3DMeshEditor::kLayerCount]) {
@@ -120,20 +135,11 @@ bool S3DBooleanMeshEditor::BuildOperand(OperandSet &set, S3DMeshEditor &source,
     auto *buffer = new MeshWorkBuffer();
     set.buffers.push_back(buffer);
     buffer->slot = k;
-    S3DRenderBuffer &from = *recorded[k];
-    for (uint64_t r = from.GetReplayCursor(); r < from.GetRecordCount(); ++r) {
-      const S3DRenderBuffer::Primitive &record = *from.GetRecord(r);
-      // A batch the merge cannot take would be lost from the result: the run is refused.
-      if (!Mergeable(record) ||
-          buffer->merged.Append(record.material, record.type, record.indexCount, record.vertexCount,
-                                record.extendWidth, &record.positions[0].x,
-                                record.normals != nullptr ? &record.normals[0].x : nullptr, record.texCoords,
-                                record.colours, record.extendData, record.indices, nullptr) != 0) {
-        failed_ = true;
-        break;
-      }
+    // A batch the merge cannot take would be lost from the result: the run is refused.
+    if (!MergeRecordedBatches(buffer->merged, *recorded[k])) {
+      failed_ = true;
+      break;
     }
-    if (failed_) break;
     S3DPrimitiveMerger &merged = buffer->merged;
     if (merged.vertexCount > 0 && merged.type != primitiveTriangle) {
       failed_ = true;  // drawn as points or lines: nothing to cut

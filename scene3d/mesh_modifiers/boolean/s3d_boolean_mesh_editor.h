@@ -19,6 +19,7 @@ namespace MovenaGL {
 
 class S3DCollision;
 class S3DMaterial;
+class S3DRenderBuffer;
 
 class S3DBooleanMeshEditor {
  public:
@@ -126,6 +127,10 @@ class S3DBooleanMeshEditor {
   static bool EmitPatches(S3DMeshEditor &target, const OperandSet &set, const wchar_t *prefix, uint32_t extraFlags,
                           int64_t slot);
 
+  // Every batch recorded in the buffer appended to the merge, in order. False when one cannot
+  // be merged (deformation data, no primitive, another material, type or layout): the slot
+  // cannot be taken whole.
+  static bool MergeRecordedBatches(S3DPrimitiveMerger &merged, S3DRenderBuffer &recorded);
   // A cut vertex's packed colour from its face's corners: each channel the sum of the corners'
   // channels by weights of 256ths, each sum capped at 255.
   static uint32_t BlendCutColour(uint32_t c0, uint32_t c1, uint32_t c2, float u, float v);
