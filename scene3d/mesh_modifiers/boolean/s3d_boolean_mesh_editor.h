@@ -6,6 +6,7 @@
 // decides which operand keeps which side.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,9 @@ class S3DBooleanMeshEditor {
  public:
   struct CutPoint;
   class MeshWorkBuffer;
+  struct Vec3 {
+    double x, y, z;
+  };
 
   struct EdgeRecord {
     uint64_t lower;
@@ -164,6 +168,15 @@ class S3DBooleanMeshEditor {
                       const CutPoint *stop);
   // The polygon of polygonVertices_ as triangles in polygonTriangles_; false when it gave none.
   bool TriangulatePolygonVertices(const S3DPrimitiveMerger &merged);
+  // Whether the triangles face the polygon's way, cover its area once and use every corner.
+  bool TrianglesFollowPolygon(const S3DPrimitiveMerger &merged);
+  // Ear clipping in the plane the polygon's area faces.
+  void ClipEars(const S3DPrimitiveMerger &merged);
+  // Twice the area of the polygon through the vertices, as a vector along its facing.
+  static Vec3 AreaVector(const S3DPrimitiveMerger &merged, const uint32_t *vertices, uint64_t count);
+  // Polygons up to this many corners are clipped again when the shared triangulator's answer
+  // does not cover them.
+  static constexpr uint64_t kMaxCheckedClipCorners = 4096;
   void FillFaceWeights(const S3DPrimitiveMerger &merged, const FaceCorners &corners);
   static bool SideProbe(S3DCollision &collision, const double a[3], float tolerance, double length, int8_t &side);
 
@@ -177,6 +190,9 @@ class S3DBooleanMeshEditor {
   SSystem::SArray<float> holePoints_;
   SSystem::SArray<uint32_t> holeTriangles_;
   std::vector<float> faceWeights_;
+  std::vector<std::array<double, 2>> clipPoints_;
+  std::vector<uint32_t> clipNext_, clipPrevious_;
+  std::vector<uint8_t> clipUsed_;
   uint64_t cutPoints_ = 0;
   uint64_t chainSteps_ = 0;
   bool failed_ = false;

@@ -106,6 +106,18 @@ int CollectHit(S3DCollider::Result &result, const float point[3], const float no
   return 1;  // refused, so the test goes on to every other crossing
 }
 
+// How far inside its face a hit lies: its smallest barycentric weight.
+float Inwardness(const Editor::SegmentHit &hit) { return std::min({hit.u, hit.v, 1.0f - hit.u - hit.v}); }
+
+bool SharesCorner(const Editor::MeshWorkBuffer &buffer, uint64_t a, uint64_t b) {
+  const uint32_t *x = &buffer.merged.indices[3 * a];
+  const uint32_t *y = &buffer.merged.indices[3 * b];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (x[i] == y[k]) return true;
+  return false;
+}
+
 int64_t EdgeNumber(const uint32_t *corners, uint64_t a, uint64_t b) {
   for (int k = 0; k < 3; ++k) {
     const uint64_t x = corners[k], y = corners[(k + 1) % 3];
@@ -177,6 +189,22 @@ void S3DBooleanMeshEditor::IntersectEdge(S3DCollision &collision, MeshWorkBuffer
     failed_ = true;
     return;
   }
+  auto facing = [&](const SegmentHit &hit) { return d[0] * hit.normal[0] + d[1] * hit.normal[1] + d[2] * hit.normal[2]; };
+  // A crossing next to an edge of the other surface is reported by both faces of the edge
+  // (the triangle test takes a tolerance). Going through a surface, crossings alternate in
+  // and out, so two in a row the same way on neighbouring faces are one crossing: the one
+  // farther inside its face is kept, or the cut faces would get the point twice.
+  for (size_t i = 1; i < hits_.size();) {
+    SegmentHit &kept = hits_[i - 1];
+    const SegmentHit &hit = hits_[i];
+    if (hit.buffer == kept.buffer && (facing(hit) < 0) == (facing(kept) < 0) &&
+        SharesCorner(*hit.buffer, hit.face, kept.face)) {
+      if (Inwardness(hit) > Inwardness(kept)) kept = hit;
+      hits_.erase(hits_.begin() + static_cast<int64_t>(i));
+    } else {
+      ++i;
+    }
+  }
   int8_t &sideA = buffer.sides[start];
   int8_t &sideB = buffer.sides[end];
   if (hits_.empty()) {
@@ -188,7 +216,6 @@ void S3DBooleanMeshEditor::IntersectEdge(S3DCollision &collision, MeshWorkBuffer
     sideA = side;
     return;
   }
-  auto facing = [&](const SegmentHit &hit) { return d[0] * hit.normal[0] + d[1] * hit.normal[1] + d[2] * hit.normal[2]; };
   if (sideA == 0) sideA = facing(hits_.front()) < 0 ? 1 : -1;
   const uint64_t lower = std::min(start, end), higher = std::max(start, end);
   for (const SegmentHit &hit : hits_) {
@@ -322,7 +349,31 @@ void S3DBooleanMeshEditor::AddPiercingCutPoint(MeshWorkBuffer &buffer, uint64_t 
       other->tail->next = p;
       placed->head = other->head;
     }
-    break;
+    return;
+  }
+  // So is one before it: the points of a fan of piercing edges arrive in edge order, which
+  // need not follow the crossing line, and a chain begun early would otherwise stay open.
+  for (CutChain *earlier = &buffer.chains[face]; earlier != placed; earlier = earlier->next) {
+    if (!Spend(1)) return;
+    const bool tailMatches = matches(*earlier, earlier->tail);
+    const bool headMatches = !tailMatches && matches(*earlier, earlier->head);
+    if (!tailMatches && !headMatches) continue;
+    for (CutChain *c = earlier; c != nullptr; c = c->next) {
+      if (c->next == placed) {
+        c->next = placed->next;
+        break;
+      }
+    }
+    if (tailMatches) {
+      if (placed->head != p) Reverse(*placed);
+      earlier->tail->next = placed->head;
+      earlier->tail = placed->tail;
+    } else {
+      if (placed->tail != p) Reverse(*placed);
+      placed->tail->next = earlier->head;
+      earlier->head = placed->head;
+    }
+    return;
   }
 }
 

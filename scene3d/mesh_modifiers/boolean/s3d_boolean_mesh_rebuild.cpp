@@ -15,9 +15,7 @@ using Editor = S3DBooleanMeshEditor;
 using CutPoint = Editor::CutPoint;
 using CutChain = Editor::CutChain;
 
-struct Vec {
-  double x, y, z;
-};
+using Vec = S3DBooleanMeshEditor::Vec3;
 Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -74,6 +72,16 @@ int32_t ColourWeight(double w) {
 }
 
 }  // namespace
+
+S3DBooleanMeshEditor::Vec3 S3DBooleanMeshEditor::AreaVector(const S3DPrimitiveMerger &merged, const uint32_t *vertices,
+                                                            uint64_t count) {
+  Vec sum{0, 0, 0};
+  for (uint64_t i = 0; i < count; ++i) {
+    const Vec x = Cross(Of(merged.positions[vertices[i == 0 ? count - 1 : i - 1]]), Of(merged.positions[vertices[i]]));
+    sum = {sum.x + x.x, sum.y + x.y, sum.z + x.z};
+  }
+  return sum;
+}
 
 void S3DBooleanMeshEditor::RebuildFaces(MeshWorkBuffer &buffer, int32_t keepSign, bool flip, float tolerance) {
   if (failed_) return;
@@ -186,7 +194,101 @@ bool S3DBooleanMeshEditor::TriangulatePolygonVertices(const S3DPrimitiveMerger &
     polygonPoints_[static_cast<uint32_t>(4 * i + 2)] = p.z;
     polygonPoints_[static_cast<uint32_t>(4 * i + 3)] = 0.0f;
   }
-  return S3DMeshShaper::TriangulatePolygon(polygonTriangles_, triangulatorWork_, polygonPoints_.items, n) > 0;
+  S3DMeshShaper::TriangulatePolygon(polygonTriangles_, triangulatorWork_, polygonPoints_.items, n);
+  if (TrianglesFollowPolygon(merged)) return true;
+  // The shared triangulator takes the polygon's facing from the most of its corners, which a
+  // cut along a slightly curved line of many points turns over: such a polygon is clipped
+  // again here with the facing its area gives.
+  if (n > kMaxCheckedClipCorners) return polygonTriangles_.count > 0;
+  ClipEars(merged);
+  return polygonTriangles_.count > 0;
+}
+
+bool S3DBooleanMeshEditor::TrianglesFollowPolygon(const S3DPrimitiveMerger &merged) {
+  if (polygonTriangles_.count == 0) return false;
+  const Vec area = AreaVector(merged, polygonVertices_.data(), polygonVertices_.size());
+  const double size = std::sqrt(Dot(area, area));
+  double covered = 0;
+  for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
+    const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
+    const Vec b = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]);
+    const Vec c = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]);
+    const double along = Dot(Cross(Sub(b, a), Sub(c, a)), area);
+    if (along < -1e-6 * size * size) return false;  // a triangle turned against the polygon
+    covered += along;
+  }
+  // The triangles must cover the polygon once: no piece missing, none laid twice.
+  if (!(std::fabs(covered - size * size) <= 1e-3 * size * size)) return false;
+  // And use every corner: the neighbouring faces hold the same points, so a corner merged
+  // away as too close to the one before would leave a crack.
+  clipUsed_.assign(polygonVertices_.size(), 0);
+  for (uint32_t t = 0; t < polygonTriangles_.count; ++t) clipUsed_[polygonTriangles_[t]] = 1;
+  for (uint64_t i = 0; i < clipUsed_.size(); ++i)
+    if (clipUsed_[i] == 0) return false;
+  return true;
+}
+
+void S3DBooleanMeshEditor::ClipEars(const S3DPrimitiveMerger &merged) {
+  polygonTriangles_.count = 0;
+  const uint32_t n = static_cast<uint32_t>(polygonVertices_.size());
+  const Vec area = AreaVector(merged, polygonVertices_.data(), n);
+  // Seen along the area vector's largest axis, the polygon runs counter-clockwise.
+  const double ax = std::fabs(area.x), ay = std::fabs(area.y), az = std::fabs(area.z);
+  const int drop = az >= ax && az >= ay ? 2 : ay >= ax ? 1 : 0;
+  const double sign = (drop == 0 ? area.x : drop == 1 ? area.y : area.z) >= 0 ? 1.0 : -1.0;
+  clipPoints_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const MGLVector4 &p = merged.positions[polygonVertices_[i]];
+    const double q[3] = {p.x, p.y, p.z};
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    clipPoints_[i] = {q[u], sign * q[v]};
+  }
+  clipNext_.resize(n);
+  clipPrevious_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    clipNext_[i] = (i + 1) % n;
+    clipPrevious_[i] = (i + n - 1) % n;
+  }
+  auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
+    const auto &p = clipPoints_[a], &q = clipPoints_[b], &r = clipPoints_[c];
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+  };
+  auto same = [&](uint32_t a, uint32_t b) { return clipPoints_[a] == clipPoints_[b]; };
+  uint32_t left = n;
+  uint32_t i = 0;
+  uint32_t sinceEar = 0;
+  while (left > 3 && Spend(left)) {
+    const uint32_t a = clipPrevious_[i], c = clipNext_[i];
+    bool ear = turn(a, i, c) > 0;
+    for (uint32_t w = clipNext_[c]; ear && w != a; w = clipNext_[w]) {
+      if (same(w, a) || same(w, i) || same(w, c)) continue;
+      ear = !(turn(a, i, w) >= 0 && turn(i, c, w) >= 0 && turn(c, a, w) >= 0);
+    }
+    // Without any ear left (a polygon that is not simple), the next corner goes anyway.
+    if (ear || sinceEar > left) {
+      if (ear || turn(a, i, c) >= 0) {
+        polygonTriangles_.Add(a);
+        polygonTriangles_.Add(i);
+        polygonTriangles_.Add(c);
+      }
+      clipNext_[a] = c;
+      clipPrevious_[c] = a;
+      --left;
+      sinceEar = 0;
+      i = c;
+      continue;
+    }
+    ++sinceEar;
+    i = c;
+  }
+  if (left == 3) {
+    const uint32_t a = clipPrevious_[i], c = clipNext_[i];
+    if (turn(a, i, c) > 0) {
+      polygonTriangles_.Add(a);
+      polygonTriangles_.Add(i);
+      polygonTriangles_.Add(c);
+    }
+  }
 }
 
 void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, const FaceCorners &corners,
@@ -309,28 +411,14 @@ void S3DBooleanMeshEditor::SplitFace(MeshWorkBuffer &buffer, CutChain &first, co
       uint64_t count = 0;
       for (const CutPoint *q = loop.head; q != nullptr; q = q->next) ++count;
       if (count < 3) break;
-      Vec N{0, 0, 0};
-      for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
-        const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
-        const Vec b = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]);
-        const Vec cc = Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]);
-        const Vec x = Cross(Sub(b, a), Sub(cc, a));
-        N = {N.x + x.x, N.y + x.y, N.z + x.z};
-      }
+      // Twice the area vectors of the polygon and of the loop; the loop runs against the
+      // polygon once turned.
+      const Vec N = AreaVector(merged, polygonVertices_.data(), polygonVertices_.size());
       Vec O{0, 0, 0};
-      if (count <= S3DMeshShaper::kMaxPolygonCorners && holePoints_.SetLength(static_cast<uint32_t>(4 * count))) {
-        uint32_t i = 0;
-        for (const CutPoint *q = loop.head; q != nullptr; q = q->next, i += 4) {
-          holePoints_[i] = q->position[0], holePoints_[i + 1] = q->position[1];
-          holePoints_[i + 2] = q->position[2], holePoints_[i + 3] = 0.0f;
-        }
-        holeTriangles_.count = 0;
-        S3DMeshShaper::TriangulatePolygon(holeTriangles_, triangulatorWork_, holePoints_.items, count);
-        for (uint32_t t = 0; t + 2 < holeTriangles_.count; t += 3) {
-          const Vec a = Of(&holePoints_[4 * holeTriangles_[t]]);
-          const Vec b = Of(&holePoints_[4 * holeTriangles_[t + 1]]);
-          const Vec cc = Of(&holePoints_[4 * holeTriangles_[t + 2]]);
-          const Vec x = Cross(Sub(b, a), Sub(cc, a));
+      {
+        const CutPoint *previous = loop.tail;
+        for (const CutPoint *q = loop.head; q != nullptr; previous = q, q = q->next) {
+          const Vec x = Cross(Of(previous->position), Of(q->position));
           O = {O.x + x.x, O.y + x.y, O.z + x.z};
         }
       }
@@ -379,13 +467,7 @@ void S3DBooleanMeshEditor::EmitIslands(S3DPrimitiveMerger &merged, CutChain &fir
     polygonVertices_.clear();
     AddCutVertices(merged, corners, c->head, nullptr);
     if (!TriangulatePolygonVertices(merged)) continue;
-    Vec N{0, 0, 0};
-    for (uint32_t t = 0; t + 2 < polygonTriangles_.count; t += 3) {
-      const Vec a = Of(merged.positions[polygonVertices_[polygonTriangles_[t]]]);
-      const Vec x = Cross(Sub(Of(merged.positions[polygonVertices_[polygonTriangles_[t + 1]]]), a),
-                          Sub(Of(merged.positions[polygonVertices_[polygonTriangles_[t + 2]]]), a));
-      N = {N.x + x.x, N.y + x.y, N.z + x.z};
-    }
+    const Vec N = AreaVector(merged, polygonVertices_.data(), polygonVertices_.size());
     emitTriangles(Dot(N, face) < 0);
   }
 }

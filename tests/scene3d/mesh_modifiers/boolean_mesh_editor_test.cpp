@@ -259,4 +259,44 @@ TEST(BooleanMeshEditor, CutVertexColoursBlendTheCornersIn256ths) {
   }
 }
 
+// Curved operands cross in general position all over: whatever their shapes, the union and
+// the intersection together hold both volumes, and the difference is the first less what
+// they share.
+TEST(BooleanMeshEditor, OverlappingSpheresKeepTheVolumeIdentities) {
+  struct Row {
+    std::array<float, 3> centre;
+    float radius;
+    int rings, segments;
+  } rows[] = {
+      {{0.7f, 0.3f, 0.2f}, 0.8f, 12, 20},
+      {{-0.4f, 0.5f, -0.3f}, 1.1f, 20, 31},
+      {{0.05f, 0.6f, 0.55f}, 0.7f, 10, 15},
+      {{-0.52f, -0.11f, 0.37f}, 0.83f, 11, 17},
+  };
+  const auto first = solid_mesh_test::Sphere({0, 0, 0}, 1.0f, 16, 24);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "second sphere at " << row.centre[0] << " " << row.centre[1] << " "
+                                    << row.centre[2] << ", radius " << row.radius);
+    const auto second = solid_mesh_test::Sphere(row.centre, row.radius, row.rings, row.segments);
+    double volumes[3];
+    const int signs[3][2] = {{1, 1}, {-1, -1}, {1, -1}};
+    for (int i = 0; i < 3; ++i) {
+      S3DMeshEditor a, b;
+      AddSolid(a, first);
+      AddSolid(b, second);
+      BooleanRun run;
+      ASSERT_TRUE(run.Go(a, b, signs[i][0], signs[i][1], i == 2));
+      volumes[i] = Volume(run.out);
+      EXPECT_EQ(WatertightFault(run.out), "") << "operation " << i;
+    }
+    S3DMeshEditor a, b;
+    AddSolid(a, first);
+    AddSolid(b, second);
+    const double va = Volume(a), vb = Volume(b);
+    EXPECT_GT(volumes[1], 0.05);
+    EXPECT_NEAR(volumes[0] + volumes[1], va + vb, 1e-3);
+    EXPECT_NEAR(volumes[2], va - volumes[1], 1e-3);
+  }
+}
+
 }  // namespace

@@ -49,6 +49,33 @@ inline Solid Box(const std::array<float, 3> &low, const std::array<float, 3> &hi
   return solid;
 }
 
+// A sphere of `rings` bands and `segments` sectors around the centre, outward winding.
+inline Solid Sphere(const std::array<float, 3> &centre, float radius, int rings, int segments) {
+  Solid solid;
+  const float pi = 3.14159265358979f;
+  solid.points.push_back({centre[0], centre[1], centre[2] + radius});
+  for (int r = 1; r < rings; ++r) {
+    const float theta = pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const float phi = 2 * pi * s / segments;
+      solid.points.push_back({centre[0] + radius * std::sin(theta) * std::cos(phi),
+                              centre[1] + radius * std::sin(theta) * std::sin(phi), centre[2] + radius * std::cos(theta)});
+    }
+  }
+  solid.points.push_back({centre[0], centre[1], centre[2] - radius});
+  const uint32_t south = static_cast<uint32_t>(solid.points.size() - 1);
+  auto at = [&](int r, int s) { return static_cast<uint32_t>(1 + (r - 1) * segments + (s % segments)); };
+  for (int s = 0; s < segments; ++s) {
+    solid.triangles.insert(solid.triangles.end(), {0, at(1, s), at(1, s + 1)});
+    solid.triangles.insert(solid.triangles.end(), {south, at(rings - 1, s + 1), at(rings - 1, s)});
+    for (int r = 1; r + 1 < rings; ++r) {
+      solid.triangles.insert(solid.triangles.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+      solid.triangles.insert(solid.triangles.end(), {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+    }
+  }
+  return solid;
+}
+
 // A patch of free vertices and triangles holding the solid, appended to the editor.
 inline Patch *AddSolid(S3DMeshEditor &editor, const Solid &solid, uint64_t layer = 0, uint32_t flags = 0,
                        uint32_t colour = 0xFFFFFFFFu) {
