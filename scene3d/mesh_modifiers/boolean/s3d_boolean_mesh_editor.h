@@ -99,7 +99,7 @@ class S3DBooleanMeshEditor {
   static constexpr uint64_t kMaxCutPoints = uint64_t{1} << 22;
   // Steps the chain searches of one run may take in all (a face crossed by many separate
   // chains would otherwise cost the square of their count).
-  static constexpr uint64_t kMaxChainSteps = uint64_t{1} << 30;
+  static constexpr uint64_t kMaxChainSteps = uint64_t{1} << 28;
 
   S3DBooleanMeshEditor() = default;
   S3DBooleanMeshEditor(const S3DBooleanMeshEditor &) = delete;
@@ -176,7 +176,7 @@ class S3DBooleanMeshEditor {
   static Vec3 AreaVector(const S3DPrimitiveMerger &merged, const uint32_t *vertices, uint64_t count);
   // Polygons up to this many corners are clipped again when the shared triangulator's answer
   // does not cover them.
-  static constexpr uint64_t kMaxCheckedClipCorners = 4096;
+  static constexpr uint64_t kMaxCheckedClipCorners = 1024;
   void FillFaceWeights(const S3DPrimitiveMerger &merged, const FaceCorners &corners);
   static bool SideProbe(S3DCollision &collision, const double a[3], float tolerance, double length, int8_t &side);
 

@@ -66,7 +66,6 @@ void Reverse(CutChain &chain) {
 
 // What the segment test's filter collects for one edge.
 struct HitContext {
-  Editor *editor;
   std::vector<Editor::SegmentHit> *hits;
   double start[3];
   uint64_t limit;
@@ -176,7 +175,7 @@ void S3DBooleanMeshEditor::IntersectEdge(S3DCollision &collision, MeshWorkBuffer
   if (length > 0)
     for (double &x : d) x /= length;
   hits_.clear();
-  HitContext context{this, &hits_, {a[0], a[1], a[2]}, kMaxCutPoints - std::min(cutPoints_, kMaxCutPoints), false};
+  HitContext context{&hits_, {a[0], a[1], a[2]}, kMaxCutPoints - std::min(cutPoints_, kMaxCutPoints), false};
   if (length > 0) {
     S3DCollider::Result result;
     result.Reset();
