@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "scene3d/mesh_modifiers/boolean/s3d_boolean_mesh_editor.h"
+#include "tests/scene3d/mesh_modifiers/solid_mesh_support.h"
+
+using MovenaGL::S3DBooleanMeshEditor;
+using MovenaGL::S3DMeshEditor;
+using solid_mesh_test::AddSolid;
+using solid_mesh_test::Box;
+using solid_mesh_test::Volume;
+using solid_mesh_test::WatertightFault;
+
+namespace {
+
+using Patch = S3DMeshEditor::Patch;
+using Set = S3DBooleanMeshEditor::OperandSet;
+
+float Tolerance(const Set &set) {
+  float low[3], high[3];
+  set.GetBox(low, high);
+  float d = 0;
+  for (int i = 0; i < 3; ++i) d += (high[i] - low[i]) * (high[i] - low[i]);
+  return 1e-4f * std::sqrt(d);
+}
+
+// One run of the engine in the order its controller drives it: `a` keeps side aSign (0: not
+// output), `b` keeps bSign; the kept parts become patches of `out`.
+struct BooleanRun {
+  S3DBooleanMeshEditor engine;
+  Set a, b;
+  S3DMeshEditor out;
+
+  bool Go(S3DMeshEditor &first, S3DMeshEditor &second, int aSign, int bSign, bool flipB = false) {
+    S3DMaterial *const materials[4] = {nullptr, nullptr, nullptr, nullptr};
+    const S3DMeshEditor::BuildOptions options;
+    engine.BeginRun();
+    if (!engine.BuildOperand(b, second, options, 0, materials)) return false;
+    if (!engine.BuildOperand(a, first, options, S3DMeshEditor::kSelectNotLeftOut, materials)) return false;
+    float low[3], high[3], low2[3], high2[3];
+    a.GetBox(low, high);
+    b.GetBox(low2, high2);
+    for (int i = 0; i < 3; ++i) low[i] = std::fmin(low[i], low2[i]), high[i] = std::fmax(high[i], high2[i]);
+    engine.IntersectEdges(a, b, low, high);
+    engine.IntersectEdges(b, a, low, high);
+    if (aSign != 0) {
+      for (auto *buffer : a.buffers) engine.RebuildFaces(*buffer, aSign, false, Tolerance(a));
+      S3DBooleanMeshEditor::EmitPatches(out, a, L"bool_dst", 0, -1);
+    }
+    if (bSign != 0) {
+      for (auto *buffer : b.buffers) engine.RebuildFaces(*buffer, bSign, flipB, Tolerance(b));
+      S3DBooleanMeshEditor::EmitPatches(out, b, L"bool_src", 0, -1);
+    }
+    return !engine.Failed();
+  }
+  using S3DMaterial = MovenaGL::S3DMaterial;
+};
+
+std::string Names(const S3DMeshEditor &editor) {
+  std::string names;
+  for (uint32_t i = 0; i < editor.GetPatchCount(); ++i) {
+    SSystem::SString name = editor.GetPatch(i)->name;
+    for (uint32_t k = 0; k < name.GetLength(); ++k) names += static_cast<char>(name.GetText()[k]);
+    names += ' ';
+  }
+  return names;
+}
+
+TEST(BooleanMeshEditor, TheTestBoxIsAClosedOutwardSolid) {
+  S3DMeshEditor editor;
+  AddSolid(editor, Box({0, 0, 0}, {2, 2, 2}));
+  EXPECT_NEAR(Volume(editor), 8.0, 1e-5);
+  EXPECT_EQ(WatertightFault(editor), "");
+}
+
+// Overlapping boxes [0, 2]^3 and [1, 3]^3: the unit box they share is 1, each alone 8.
+TEST(BooleanMeshEditor, OverlappingBoxesGiveTheClosedVolumesOfEachOperation) {
+  struct Row {
+    const char *name;
+    int dstSign, srcSign;
+    bool flip;
+    double volume;
+  } rows[] = {
+      {"and: both inside each other", -1, -1, false, 1.0},
+      {"or: both outside each other", 1, 1, false, 15.0},
+      {"gouge: the first outside, the second inside and turned", 1, -1, true, 7.0},
+  };
+  for (const bool fan : {false, true})
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (fan ? ", faces as fans" : ", faces as two triangles"));
+    S3DMeshEditor dst, src;
+    AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}, fan));
+    AddSolid(src, Box({1, 1, 1}, {3, 3, 3}, fan));
+    BooleanRun run;
+    ASSERT_TRUE(run.Go(dst, src, row.dstSign, row.srcSign, row.flip));
+    EXPECT_EQ(Names(run.out), "bool_dst0 bool_src0 ");
+    EXPECT_NEAR(Volume(run.out), row.volume, 1e-3);
+    EXPECT_EQ(WatertightFault(run.out), "");
+  }
+}
+
+// What is kept of the first alone: no vertex strictly inside the second, and the very
+// triangles that close into 7 with the second's turned inside.
+TEST(BooleanMeshEditor, CutKeepsOnlyThePartOutsideTheOtherOperand) {
+  S3DMeshEditor dst, src;
+  AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+  AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
+  BooleanRun cut;
+  ASSERT_TRUE(cut.Go(dst, src, 1, 0));
+  ASSERT_EQ(Names(cut.out), "bool_dst0 ");
+  const Patch &kept = *cut.out.GetPatch(0);
+  for (uint32_t t = 0; t < kept.triangles.count; ++t) {
+    const auto p = solid_mesh_test::PositionOf(kept, kept.triangles[t]);
+    EXPECT_FALSE(p[0] > 1.001f && p[1] > 1.001f && p[2] > 1.001f) << p[0] << " " << p[1] << " " << p[2];
+  }
+  BooleanRun gouge;
+  ASSERT_TRUE(gouge.Go(dst, src, 1, -1, true));
+  EXPECT_EQ(kept.triangles.count, gouge.out.GetPatch(0)->triangles.count);
+}
+
+// Operands that do not cross are judged by their probes alone.
+TEST(BooleanMeshEditor, OperandsThatDoNotCrossAreKeptOrDroppedWhole) {
+  struct Row {
+    const char *name;
+    std::array<float, 3> low, high;  // of the second; the first is [0, 2]^3
+    int dstSign, srcSign;
+    bool flip;
+    double volume;
+  } rows[] = {
+      {"apart, or", {5, 5, 5}, {6, 6, 6}, 1, 1, false, 9.0},
+      {"apart, and", {5, 5, 5}, {6, 6, 6}, -1, -1, false, 0.0},
+      {"inside, and", {0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, -1, -1, false, 1.0},
+      {"inside, or", {0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, 1, 1, false, 8.0},
+      {"inside, gouged out", {0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, 1, -1, true, 7.0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DMeshEditor dst, src;
+    AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+    AddSolid(src, Box(row.low, row.high));
+    BooleanRun run;
+    ASSERT_TRUE(run.Go(dst, src, row.dstSign, row.srcSign, row.flip));
+    EXPECT_NEAR(Volume(run.out), row.volume, 1e-4);
+    if (row.volume == 0) {
+      EXPECT_EQ(Names(run.out), "");
+    } else {
+      EXPECT_EQ(WatertightFault(run.out), "");
+    }
+  }
+}
+
+// A turned operand has reversed triangles and normals that point into it.
+TEST(BooleanMeshEditor, FlipTurnsTheKeptPartInsideOut) {
+  S3DMeshEditor dst, src;
+  AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+  AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
+  BooleanRun run;
+  ASSERT_TRUE(run.Go(dst, src, 0, -1, true));
+  ASSERT_EQ(Names(run.out), "bool_src0 ");
+  BooleanRun plain;
+  ASSERT_TRUE(plain.Go(dst, src, 0, -1, false));
+  EXPECT_NEAR(Volume(run.out), -Volume(plain.out), 1e-5);
+  EXPECT_GT(std::fabs(Volume(run.out)), 0.5);
+  const Patch &turned = *run.out.GetPatch(0);
+  EXPECT_NE(turned.flags & Patch::kFixedNormals, 0u);
+  for (uint32_t t = 0; t < turned.triangles.count; ++t) {
+    const uint32_t v = turned.triangles[t];
+    const auto p = solid_mesh_test::PositionOf(turned, v);
+    const Patch::Vector3 n = turned.normals[v];
+    EXPECT_LT(n.x * (p[0] - 2) + n.y * (p[1] - 2) + n.z * (p[2] - 2), 0.0f) << "vertex " << v;
+  }
+}
+
+// A post through the bottom of a wide slab crosses none of the slab's edges: the slab's face
+// gets a closed loop of cut points, which is cut out through a bridge.
+TEST(BooleanMeshEditor, AClosedLoopInsideAKeptFaceIsCutOut) {
+  struct Row {
+    const char *name;
+    int dstSign, srcSign;
+    bool flip;
+    double volume;
+  } rows[] = {
+      {"the post gouged out of the slab", 1, -1, true, 100.0 - 0.5},
+      {"the slab and the post joined", 1, 1, false, 100.0 + 1.0},
+      {"what they share: the loop is all the slab keeps of its face", -1, -1, false, 0.5},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DMeshEditor slab, post;
+    AddSolid(slab, Box({0, 0, 0}, {10, 10, 1}));
+    AddSolid(post, Box({2, 6, -1}, {3, 7, 0.5f}));
+    BooleanRun run;
+    ASSERT_TRUE(run.Go(slab, post, row.dstSign, row.srcSign, row.flip));
+    EXPECT_NEAR(Volume(run.out), row.volume, 1e-3);
+    EXPECT_EQ(WatertightFault(run.out), "");
+  }
+}
+
+// Whether a triangle of the patch covers (x, y) at height z.
+bool Covers(const Patch &patch, float x, float y, float z) {
+  for (uint32_t t = 0; t + 2 < patch.triangles.count; t += 3) {
+    const auto a = solid_mesh_test::PositionOf(patch, patch.triangles[t]);
+    const auto b = solid_mesh_test::PositionOf(patch, patch.triangles[t + 1]);
+    const auto c = solid_mesh_test::PositionOf(patch, patch.triangles[t + 2]);
+    if (std::fabs(a[2] - z) > 1e-4f || std::fabs(b[2] - z) > 1e-4f || std::fabs(c[2] - z) > 1e-4f) continue;
+    auto side = [&](const std::array<float, 3> &p, const std::array<float, 3> &q) {
+      return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+    };
+    const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+  }
+  return false;
+}
+
+TEST(BooleanMeshEditor, OnlyTheFirstOfTwoLoopsInOneFaceIsCutOut) {
+  S3DMeshEditor slab, posts;
+  AddSolid(slab, Box({0, 0, 0}, {10, 10, 1}));
+  AddSolid(posts, Box({2, 6, -1}, {3, 7, 0.5f}));
+  AddSolid(posts, Box({1, 8, -1}, {1.5f, 8.5f, 0.5f}));
+  BooleanRun run;
+  ASSERT_TRUE(run.Go(slab, posts, 1, 0));
+  ASSERT_EQ(run.out.GetPatchCount(), 1u);
+  const Patch &kept = *run.out.GetPatch(0);
+  const bool first = Covers(kept, 2.5f, 6.5f, 0), second = Covers(kept, 1.25f, 8.25f, 0);
+  EXPECT_NE(first, second) << "one loop is cut out, the other stays covered";
+  EXPECT_TRUE(Covers(kept, 5, 2, 0));
+}
+
+TEST(BooleanMeshEditor, APositionThatIsNotFiniteRefusesTheRun) {
+  S3DMeshEditor dst, src;
+  AddSolid(dst, Box({0, 0, 0}, {2, 2, 2}));
+  Patch *patch = AddSolid(src, Box({1, 1, 1}, {3, 3, 3}));
+  patch->positions[3].y = NAN;
+  patch->geometryChanged = 1;
+  BooleanRun run;
+  EXPECT_FALSE(run.Go(dst, src, 1, 1));
+  EXPECT_TRUE(run.engine.Failed());
+}
+
+TEST(BooleanMeshEditor, CutVertexColoursBlendTheCornersIn256ths) {
+  struct Row {
+    const char *name;
+    float u, v;
+    uint32_t expected;
+  } rows[] = {
+      {"at the first corner", 0, 0, 0x80402010u},
+      {"at the second corner", 1, 0, 0x11223344u},
+      {"at the third corner", 0, 1, 0xFFFFFFFFu},
+      {"half way along the first edge", 0.5f, 0, 0x4831292Au},
+      // Weights round to 256 each beyond the face: the channels stop at 255.
+      {"beyond the face", 1, 1, 0xFFFFFFFFu},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(S3DBooleanMeshEditor::BlendCutColour(0x80402010u, 0x11223344u, 0xFFFFFFFFu, row.u, row.v), row.expected)
+        << row.name;
+  }
+}
+
+// Curved operands cross in general position all over: whatever their shapes, the union and
+// the intersection together hold both volumes, and the difference is the first less what
+// they share.
+TEST(BooleanMeshEditor, OverlappingSpheresKeepTheVolumeIdentities) {
+  struct Row {
+    std::array<float, 3> centre;
+    float radius;
+    int rings, segments;
+  } rows[] = {
+      {{0.7f, 0.3f, 0.2f}, 0.8f, 12, 20},
+      {{-0.4f, 0.5f, -0.3f}, 1.1f, 20, 31},
+      {{0.05f, 0.6f, 0.55f}, 0.7f, 10, 15},
+      {{-0.52f, -0.11f, 0.37f}, 0.83f, 11, 17},
+  };
+  const auto first = solid_mesh_test::Sphere({0, 0, 0}, 1.0f, 16, 24);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "second sphere at " << row.centre[0] << " " << row.centre[1] << " "
+                                    << row.centre[2] << ", radius " << row.radius);
+    const auto second = solid_mesh_test::Sphere(row.centre, row.radius, row.rings, row.segments);
+    double volumes[3];
+    const int signs[3][2] = {{1, 1}, {-1, -1}, {1, -1}};
+    for (int i = 0; i < 3; ++i) {
+      S3DMeshEditor a, b;
+      AddSolid(a, first);
+      AddSolid(b, second);
+      BooleanRun run;
+      ASSERT_TRUE(run.Go(a, b, signs[i][0], signs[i][1], i == 2));
+      volumes[i] = Volume(run.out);
+      EXPECT_EQ(WatertightFault(run.out), "") << "operation " << i;
+    }
+    S3DMeshEditor a, b;
+    AddSolid(a, first);
+    AddSolid(b, second);
+    const double va = Volume(a), vb = Volume(b);
+    EXPECT_GT(volumes[1], 0.05);
+    EXPECT_NEAR(volumes[0] + volumes[1], va + vb, 1e-3);
+    EXPECT_NEAR(volumes[2], va - volumes[1], 1e-3);
+  }
+}
+
+}  // namespace
