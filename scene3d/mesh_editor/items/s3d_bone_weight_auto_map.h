@@ -32,7 +32,7 @@ struct S3DBoneMappingTarget {
   // The item's global frame (rows, position).
   double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double position[3] = {0, 0, 0};
-  int32_t *selectedMap = nullptr;  // the item's selected weight map (-1 none), or null
+  int64_t *selectedMap = nullptr;  // the item's selected weight map (-1 none), or null
 };
 
 // Bone walks stop this deep.

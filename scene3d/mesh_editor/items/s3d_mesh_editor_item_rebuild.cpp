@@ -47,9 +47,23 @@ bool S3DMeshEditorSerializer::IsBakedMeshController(const S3DSceneComposer::Cont
   return name != nullptr && std::strcmp(name, "MovenaGL::S3DBakedMeshController") == 0;
 }
 
-bool S3DMeshEditorSerializer::ApplyMeshController(S3DSceneComposer::Controller *, S3DMeshEditor *&,
-                                                  std::unique_ptr<S3DMeshEditor> &) {
-  return false;
+bool S3DMeshEditorSerializer::ApplyMeshController(S3DSceneComposer::Controller *controller, S3DMeshEditor *&work,
+                                                  std::unique_ptr<S3DMeshEditor> &own) {
+  auto *modifier = dynamic_cast<MeshController *>(controller);
+  if (modifier == nullptr) return false;
+  MakePrivate(work, own);
+  S3DMeshEditor *result = modifier->ApplyToMesh(work, &mesh_);
+  // A controller may go on with a mesh of its own; the chain then copies before writing.
+  if (result != nullptr) work = result;
+  return true;
+}
+
+void S3DMeshEditorSerializer::MakePrivate(S3DMeshEditor *&work, std::unique_ptr<S3DMeshEditor> &own) {
+  if (own != nullptr && work == own.get()) return;
+  auto copy = std::make_unique<S3DMeshEditor>();
+  copy->CopyFrom(*work);
+  own = std::move(copy);
+  work = own.get();
 }
 
 void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
@@ -60,16 +74,11 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
 
   S3DMeshEditor *work = &mesh_;
   std::unique_ptr<S3DMeshEditor> own;
-  auto makePrivate = [&]() {
-    if (own != nullptr) return;
-    own = std::make_unique<S3DMeshEditor>();
-    own->CopyFrom(*work);
-    work = own.get();
-  };
+  auto makePrivate = [&]() { MakePrivate(work, own); };
 
   if (divAhead_ && Divides(divHorz_, divVert_)) {
     // Curved division follows the normals, so they are brought up to date first.
-    mesh_.UpdateMesh(options_);
+    mesh_.UpdateMesh(mesh_.buildOptions);
     own = std::make_unique<S3DMeshEditor>();
     Divide(*own, mesh_, DivisionOptions(divHorz_, divVert_));
     work = own.get();
@@ -131,7 +140,7 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
   }
 
   if (!unchanged || changed) {
-    work->UpdateMesh(options_);
+    work->UpdateMesh(mesh_.buildOptions);
     S3DVertexBufferInterface *buffers[kSlots];
     S3DMaterial *materials[kSlots];
     for (uint32_t k = 0; k < kSlots; ++k) {
@@ -146,7 +155,7 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
       Divide(finer, *work, divided);
       finer.BuildLayerMeshes(buffers, materials, renderCounts_, divided, 0);
     } else {
-      work->BuildLayerMeshes(buffers, materials, renderCounts_, options_, 0);
+      work->BuildLayerMeshes(buffers, materials, renderCounts_, mesh_.buildOptions, 0);
     }
     if (freeze_) {
       for (uint32_t k = 0; k < kSlots; ++k) MergeVertexBufferMeshes(buffers_[k].get());
@@ -258,9 +267,9 @@ void S3DMeshEditorSerializer::RebuildColliders(S3DMeshEditor &mesh) {
     // The build would consume the edit mark the next render rebuild looks for.
     S3DMeshEditor copy;
     copy.CopyFrom(mesh);
-    copy.BuildLayerMeshes(targets, materials, colliderCounts_, options_, selection);
+    copy.BuildLayerMeshes(targets, materials, colliderCounts_, mesh_.buildOptions, selection);
   } else {
-    mesh.BuildLayerMeshes(targets, materials, colliderCounts_, options_, selection);
+    mesh.BuildLayerMeshes(targets, materials, colliderCounts_, mesh_.buildOptions, selection);
   }
   for (uint32_t k = 0; k < kSlots; ++k) colliders_[k]->EndBatchBuild();
   collisionDirty_ = false;

@@ -122,22 +122,24 @@ S3DMaterial *DefaultMaterial() { return &S3DMaterial::DefaultMaterial(); }
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DMeshEditorSerializer, "MovenaGL::S3DMeshEditorSerializer", CreateMeshEditorItem,
-                              S3DSceneComposer::ItemBasicSerializer, S3DParticleSerializer::RenderTarget,
+                              S3DSceneComposer::ItemBasicSerializer, S3DMeshEditorBridge,
+                              S3DParticleSerializer::RenderTarget,
                               S3DInstancingItemInterface)
 
 const S3DSceneComposer::ParameterDescriptorTable S3DMeshEditorSerializer::kMeshEditorTable{
     &ItemCommonSerializer::kItemTable, sizeof(kMeshEditorEntries) / sizeof(kMeshEditorEntries[0]), kMeshEditorEntries};
 
 S3DMeshEditorSerializer::S3DMeshEditorSerializer() : ItemBasicSerializer(L"mesh_editor", &kMeshEditorTable) {
-  options_.flags = S3DMeshEditor::kEdgeAllSmooth | S3DMeshEditor::kEdgeByAngle;
-  options_.edgeAngle = 30.0f;
-  options_.horizontalDivision = 1;
-  options_.verticalDivision = 1;
-  options_.divisionMethod = 1;
-  options_.primitiveMode = 4;
+  mesh_.buildOptions.flags = S3DMeshEditor::kEdgeAllSmooth | S3DMeshEditor::kEdgeByAngle;
+  mesh_.buildOptions.edgeAngle = 30.0f;
+  mesh_.buildOptions.horizontalDivision = 1;
+  mesh_.buildOptions.verticalDivision = 1;
+  mesh_.buildOptions.divisionMethod = 1;
+  mesh_.buildOptions.primitiveMode = 4;
   // A new mesh has nothing to build but its stored text is still to be written.
   mesh_.updateMark = 0;
   mesh_.unsavedMark = 1;
+  mesh_.outputDelegate = this;
   {
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
     S3DInstancingItemInterface::InsertStaticInstanceAt(instancing_, 0, S3DInstanceIdentity(), kInstanceDefaultColour,
@@ -160,8 +162,14 @@ S3DMeshEditorSerializer::~S3DMeshEditorSerializer() {
   boneItem_ = nullptr;
 }
 
-S3DVertexBuffer *S3DMeshEditorSerializer::GetLayerVertexBuffer(uint64_t slot) const {
+S3DVertexBuffer *S3DMeshEditorSerializer::GetSlotBuffer(uint64_t slot) const {
   return slot < kSlots ? buffers_[slot].get() : nullptr;
+}
+
+S3DVertexBufferInterface *S3DMeshEditorSerializer::GetLayerVertexBuffer(uint64_t slot) { return GetSlotBuffer(slot); }
+
+void S3DMeshEditorSerializer::GetEditTransformation(Matrix3 &matrix, Vector3 &translation) {
+  S3DScene::Item::GetGlobalTransformation(matrix.m, translation.v);
 }
 
 S3DCollision *S3DMeshEditorSerializer::GetLayerCollision(uint64_t slot) const {
@@ -173,7 +181,7 @@ S3DSceneComposer::ItemSerializer *S3DMeshEditorSerializer::GetBoneItem() const {
 }
 
 S3DMeshEditor::BuildOptions S3DMeshEditorSerializer::DivisionOptions(int32_t horizontal, int32_t vertical) const {
-  BuildOptions o = options_;
+  BuildOptions o = mesh_.buildOptions;
   o.horizontalDivision = static_cast<uint32_t>(std::max(horizontal, 1));
   o.verticalDivision = static_cast<uint32_t>(std::max(vertical, 1));
   return o;
@@ -183,7 +191,7 @@ S3DMeshEditor::BuildOptions S3DMeshEditorSerializer::DivisionOptions(int32_t hor
 
 double S3DMeshEditorSerializer::GetRealValue(int64_t index) {
   if (index == indexTransparency) return ItemBasicSerializer::GetRealValue(index);
-  if (index == indexEdgeAngle) return options_.edgeAngle;
+  if (index == indexEdgeAngle) return mesh_.buildOptions.edgeAngle;
   return 0;
 }
 
@@ -192,9 +200,9 @@ void S3DMeshEditorSerializer::SetRealValue(int64_t index, double value) {
     ItemBasicSerializer::SetRealValue(index, value);
   } else if (index == indexEdgeAngle) {
     const float angle = static_cast<float>(value);
-    if (angle == options_.edgeAngle) return;  // a NaN always differs
-    options_.edgeAngle = angle;
-    if ((options_.flags & S3DMeshEditor::kEdgeByAngle) != 0) MarkMeshChanged();
+    if (angle == mesh_.buildOptions.edgeAngle) return;  // a NaN always differs
+    mesh_.buildOptions.edgeAngle = angle;
+    if ((mesh_.buildOptions.flags & S3DMeshEditor::kEdgeByAngle) != 0) MarkMeshChanged();
   }
 }
 
@@ -231,7 +239,7 @@ void S3DMeshEditorSerializer::SetIntegerValue(int64_t index, int32_t value) {
 
 bool S3DMeshEditorSerializer::GetBooleanValue(int64_t index) {
   switch (index) {
-    case indexEdgeByAngle: return (options_.flags & S3DMeshEditor::kEdgeByAngle) != 0;
+    case indexEdgeByAngle: return (mesh_.buildOptions.flags & S3DMeshEditor::kEdgeByAngle) != 0;
     case indexDivAhead: return divAhead_;
     case indexEnableCollider: return enableCollider_;
     case indexEnableColliderAll: return enableColliderAll_;
@@ -251,10 +259,10 @@ bool S3DMeshEditorSerializer::GetBooleanValue(int64_t index) {
 void S3DMeshEditorSerializer::SetBooleanValue(int64_t index, bool value) {
   switch (index) {
     case indexEdgeByAngle: {
-      const uint32_t flags = value ? options_.flags | S3DMeshEditor::kEdgeByAngle
-                                   : options_.flags & ~S3DMeshEditor::kEdgeByAngle;
-      if (flags != options_.flags) {
-        options_.flags = flags;
+      const uint32_t flags = value ? mesh_.buildOptions.flags | S3DMeshEditor::kEdgeByAngle
+                                   : mesh_.buildOptions.flags & ~S3DMeshEditor::kEdgeByAngle;
+      if (flags != mesh_.buildOptions.flags) {
+        mesh_.buildOptions.flags = flags;
         MarkMeshChanged();
       }
       return;
@@ -290,20 +298,20 @@ void S3DMeshEditorSerializer::SetBooleanValue(int64_t index, bool value) {
 const wchar_t *S3DMeshEditorSerializer::GetStringValue(int64_t index) {
   if (index == indexItemClass) return ItemBasicSerializer::GetStringValue(index);
   if (index == indexMeshEditor) {
-    if (mesh_.unsavedMark != 0) mesh_.WriteMeshData(blocks_);
-    choiceText_ = blocks_.Serialize().text;
+    if (mesh_.unsavedMark != 0) mesh_.WriteMeshData(mesh_.storedBlocks);
+    choiceText_ = mesh_.storedBlocks.Serialize().text;
     const wchar_t *text = choiceText_.GetWideCharArray();
     return text != nullptr ? text : L"";
   }
   if (index == indexPrimitiveType) {
-    if ((options_.flags & kOtherPrimitives) == 0) return kPrimitiveNames[3];
-    if (options_.primitiveMode == S3DMeshEditor::kPrimitivePoints) return kPrimitiveNames[0];
-    if (options_.primitiveMode == S3DMeshEditor::kPrimitiveLines)
-      return (options_.flags & kEveryEdgeOnce) != 0 ? kPrimitiveNames[1] : kPrimitiveNames[2];
+    if ((mesh_.buildOptions.flags & kOtherPrimitives) == 0) return kPrimitiveNames[3];
+    if (mesh_.buildOptions.primitiveMode == S3DMeshEditor::kPrimitivePoints) return kPrimitiveNames[0];
+    if (mesh_.buildOptions.primitiveMode == S3DMeshEditor::kPrimitiveLines)
+      return (mesh_.buildOptions.flags & kEveryEdgeOnce) != 0 ? kPrimitiveNames[1] : kPrimitiveNames[2];
     return kPrimitiveNames[3];
   }
-  if (index == indexEdgeMethod) return kEdgeMethodNames[options_.flags & S3DMeshEditor::kEdgeMethodMask];
-  if (index == indexDivMethod) return options_.divisionMethod < 2 ? kDivMethodNames[options_.divisionMethod] : nullptr;
+  if (index == indexEdgeMethod) return kEdgeMethodNames[mesh_.buildOptions.flags & S3DMeshEditor::kEdgeMethodMask];
+  if (index == indexDivMethod) return mesh_.buildOptions.divisionMethod < 2 ? kDivMethodNames[mesh_.buildOptions.divisionMethod] : nullptr;
   if (index >= indexMaterial0 && index <= indexMaterial3) {
     const wchar_t *text = materialIDs_[index - indexMaterial0].GetWideCharArray();
     return text != nullptr ? text : L"";
@@ -325,26 +333,26 @@ void S3DMeshEditorSerializer::SetStringValue(int64_t index, const wchar_t *text)
   switch (index) {
     case indexMeshEditor:
       // Text that does not decode to a block list loads the mesh empty.
-      if (!blocks_.ReadBase64Text(text)) blocks_.Clear();
-      mesh_.ReadMeshData(blocks_);
+      if (!mesh_.storedBlocks.ReadBase64Text(text)) mesh_.storedBlocks.Clear();
+      mesh_.ReadMeshData(mesh_.storedBlocks);
       collisionDirty_ = true;
       return;
     case indexPrimitiveType: {
       const int32_t choice = NameIndex(kPrimitiveNames, text);
-      uint32_t &flags = options_.flags;
+      uint32_t &flags = mesh_.buildOptions.flags;
       if (choice == 0) {
         // "point" leaves the edge bit as it was.
         flags |= kOtherPrimitives;
-        options_.primitiveMode = S3DMeshEditor::kPrimitivePoints;
+        mesh_.buildOptions.primitiveMode = S3DMeshEditor::kPrimitivePoints;
       } else if (choice == 1) {
         flags |= kOtherPrimitives | kEveryEdgeOnce;
-        options_.primitiveMode = S3DMeshEditor::kPrimitiveLines;
+        mesh_.buildOptions.primitiveMode = S3DMeshEditor::kPrimitiveLines;
       } else if (choice == 2) {
         flags = (flags | kOtherPrimitives) & ~kEveryEdgeOnce;
-        options_.primitiveMode = S3DMeshEditor::kPrimitiveLines;
+        mesh_.buildOptions.primitiveMode = S3DMeshEditor::kPrimitiveLines;
       } else {
         flags &= ~(kOtherPrimitives | kEveryEdgeOnce);
-        options_.primitiveMode = 4;
+        mesh_.buildOptions.primitiveMode = 4;
       }
       MarkMeshChanged();
       collisionDirty_ = true;
@@ -353,16 +361,16 @@ void S3DMeshEditorSerializer::SetStringValue(int64_t index, const wchar_t *text)
     case indexEdgeMethod: {
       const int32_t choice = NameIndex(kEdgeMethodNames, text);
       if (choice < 0) return;
-      const uint32_t flags = (options_.flags & ~S3DMeshEditor::kEdgeMethodMask) | static_cast<uint32_t>(choice);
-      if (flags == options_.flags) return;
-      options_.flags = flags;
+      const uint32_t flags = (mesh_.buildOptions.flags & ~S3DMeshEditor::kEdgeMethodMask) | static_cast<uint32_t>(choice);
+      if (flags == mesh_.buildOptions.flags) return;
+      mesh_.buildOptions.flags = flags;
       MarkMeshChanged();
       return;
     }
     case indexDivMethod: {
       const int32_t choice = NameIndex(kDivMethodNames, text);
-      if (choice < 0 || static_cast<uint32_t>(choice) == options_.divisionMethod) return;
-      options_.divisionMethod = static_cast<uint32_t>(choice);
+      if (choice < 0 || static_cast<uint32_t>(choice) == mesh_.buildOptions.divisionMethod) return;
+      mesh_.buildOptions.divisionMethod = static_cast<uint32_t>(choice);
       MarkMeshChanged();
       return;
     }
@@ -429,9 +437,9 @@ uint32_t S3DMeshEditorSerializer::GetValue(void *buffer, uint32_t size, int64_t 
     return S3DInstancingItemInterface::GetInstancesBlock(instancing_, buffer, size);
   }
   if (index != indexMeshEditor) return ItemBasicSerializer::GetValue(buffer, size, index);
-  if (mesh_.unsavedMark != 0) mesh_.WriteMeshData(blocks_);
+  if (mesh_.unsavedMark != 0) mesh_.WriteMeshData(mesh_.storedBlocks);
   uint32_t directory = 0;
-  const uint64_t total = blocks_.MeasureBinary(&directory);
+  const uint64_t total = mesh_.storedBlocks.MeasureBinary(&directory);
   if (total > UINT32_MAX || total < 16) return 0;
   if (buffer == nullptr) return static_cast<uint32_t>(total);
   if (size == 16) {
@@ -442,7 +450,7 @@ uint32_t S3DMeshEditorSerializer::GetValue(void *buffer, uint32_t size, int64_t 
     return 16;
   }
   if (size != total) return 0;
-  return blocks_.WriteBinary(static_cast<uint8_t *>(buffer), size, directory) ? size : 0;
+  return mesh_.storedBlocks.WriteBinary(static_cast<uint8_t *>(buffer), size, directory) ? size : 0;
 }
 
 uint32_t S3DMeshEditorSerializer::SetValue(int64_t index, const void *buffer, uint32_t size) {
@@ -457,8 +465,8 @@ uint32_t S3DMeshEditorSerializer::SetValue(int64_t index, const void *buffer, ui
     return static_cast<uint32_t>(taken);
   }
   if (index != indexMeshEditor) return ItemBasicSerializer::SetValue(index, buffer, size);
-  if (buffer == nullptr || !blocks_.ReadBinary(static_cast<const uint8_t *>(buffer), size)) blocks_.Clear();
-  mesh_.ReadMeshData(blocks_);
+  if (buffer == nullptr || !mesh_.storedBlocks.ReadBinary(static_cast<const uint8_t *>(buffer), size)) mesh_.storedBlocks.Clear();
+  mesh_.ReadMeshData(mesh_.storedBlocks);
   collisionDirty_ = true;
   return size;
 }
@@ -534,11 +542,7 @@ void S3DMeshEditorSerializer::DeleteBoneWeightMaps() {
       ++i;
       continue;
     }
-    if (selectedMap_ > static_cast<int64_t>(i)) {
-      --selectedMap_;
-    } else if (selectedMap_ == static_cast<int64_t>(i)) {
-      selectedMap_ = -1;
-    }
+    // The editor object moves the selected map down, or drops it with its map.
     mesh_.RemoveWeightMaps(i, 1);
   }
 }
@@ -555,7 +559,7 @@ void S3DMeshEditorSerializer::AutoMapBones() {
   S3DBoneMappingTarget target;
   target.mesh = &mesh_;
   S3DScene::Item::GetGlobalTransformation(target.rotation, target.position);
-  target.selectedMap = &selectedMap_;
+  target.selectedMap = &mesh_.selectedWeightMap;
   AutoMapBoneWeights(target, *composition, *bone);
 }
 
@@ -612,10 +616,8 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
       if (!instance(f, m, c)) continue;
       for (uint32_t g = 0; g < patches; ++g) {
         Patch *source = mesh_.GetPatch(g);
-        if (source == nullptr) continue;
-        auto *copy = new Patch;
-        copy->seamList = &mesh_.seams;
-        copy->weightMapCount = mesh_.GetWeightMapCount();
+        Patch *copy = source != nullptr ? CreatePatch() : nullptr;
+        if (copy == nullptr) continue;
         if (!copy->CopyFrom(*source)) {
           delete copy;
           continue;
@@ -624,7 +626,8 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
         copy->name += SSystem::SString(static_cast<int64_t>(f), 0, 10);
         copy->changed = copy->geometryChanged = copy->faceMapsChanged = 1;
         S3DApplyInstanceTransform(*copy, m.m, c);
-        mesh_.InsertPatchAt(mesh_.GetPatchCount(), copy);
+        // Through the bridge, so that linked editors get the copy too.
+        AddPatch(copy);
       }
     }
   }
@@ -633,9 +636,14 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
   const bool haveFirst = supplied && instancing_.collectedMatrices.count != 0 ? instance(0, first, firstColour)
                                                                               : (n != 0 && instance(0, first, firstColour));
   if (haveFirst) {
+    SSystem::SArraySet<SelectPoint> moved;
     for (uint32_t i = 0; i < patches; ++i) {
-      if (Patch *patch = mesh_.GetPatch(i)) S3DApplyInstanceTransform(*patch, first.m, firstColour);
+      Patch *patch = mesh_.GetPatch(i);
+      if (patch == nullptr) continue;
+      S3DApplyInstanceTransform(*patch, first.m, firstColour);
+      for (uint32_t v = 0; v < patch->GetVertexCount(); ++v) moved.Add(SelectPoint{patch, v, 1.0f});
     }
+    NotifyUpdateVertex(moved);
   }
   mesh_.MarkEdited();
   for (uint32_t i = n; i > 0; --i) S3DInstancingItemInterface::RemoveStaticInstanceAt(instancing_, i - 1, this);
@@ -644,10 +652,11 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
   collisionDirty_ = true;
 }
 
-void S3DMeshEditorSerializer::RefreshOutput() {
+uint64_t S3DMeshEditorSerializer::RefreshOutput(uint64_t, uint64_t) {
   S3DSceneComposer::Composition *composition = GetComposition();
   S3DScene *scene = composition != nullptr ? composition->GetScene() : nullptr;
   if (scene != nullptr) RebuildRenderMesh(scene);
+  return 0;
 }
 
 }  // namespace MovenaGL

@@ -13,7 +13,10 @@
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_controller.h"
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_bridge.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_object.h"
 #include "system/object/s_reference.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
@@ -25,6 +28,7 @@ class S3DMaterial;
 class S3DVertexBuffer;
 
 class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
+                                public S3DMeshEditorBridge,
                                 public S3DParticleSerializer::RenderTarget,
                                 public S3DInstancingItemInterface {
   BSL_DECLARE_RUNTIME_CLASS(S3DMeshEditorSerializer)
@@ -32,6 +36,11 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
  public:
   using ParameterDescriptorTable = S3DSceneComposer::ParameterDescriptorTable;
   using BuildOptions = S3DMeshEditor::BuildOptions;
+  using MeshController = S3DMeshController;
+  using Patch = S3DMeshEditor::Patch;
+  using Matrix3 = S3DSceneComposer::Matrix3;
+  using Vector3 = S3DSceneComposer::Vector3;
+  using ItemBasicSerializer::GetGlobalTransformation;
 
   enum Index : int64_t {
     indexMeshEditor = 19,
@@ -91,22 +100,27 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMeshEditor"; }
 
-  // The mesh as others edit it, and what the item draws it with.
-  S3DMeshEditor &GetMeshEditor() { return mesh_; }
-  const S3DMeshEditor &GetMeshEditor() const { return mesh_; }
-  S3DMaterial *GetMaterial(uint64_t slot) const { return slot < kSlots ? materials_[slot] : nullptr; }
-  S3DVertexBuffer *GetLayerVertexBuffer(uint64_t slot) const;
+  // The bridge: the item's own mesh (never a copy), what it draws it with, and its frame.
+  const S3DMeshEditor *GetMeshEditor() const override { return &mesh_; }
+  S3DMeshEditor *GetMeshEditor() override { return &mesh_; }
+  S3DMeshEditorObject &GetMeshObject() { return mesh_; }
+  // Rebuilds the model the composition's scene shows; without a scene nothing happens.
+  uint64_t RefreshOutput(uint64_t first, uint64_t second) override;
+  S3DVertexBufferInterface *GetLayerVertexBuffer(uint64_t slot) override;
+  // The default material, the library's or null; null past slot 3.
+  S3DMaterial *GetMaterial(uint64_t slot) override { return slot < kSlots ? materials_[slot] : nullptr; }
+  void GetEditTransformation(Matrix3 &matrix, Vector3 &translation) override;
+  S3DSceneComposer::ItemSerializer *GetLinkOwner() override { return this; }
+  bool IsLinkEnabled() override { return true; }
+
+  S3DVertexBuffer *GetSlotBuffer(uint64_t slot) const;
   S3DCollision *GetLayerCollision(uint64_t slot) const;
   uint64_t GetRenderCount(uint32_t slot) const { return slot < kSlots ? renderCounts_[slot] : 0; }
   uint64_t GetColliderCount(uint32_t slot) const { return slot < kSlots ? colliderCounts_[slot] : 0; }
-  const BuildOptions &GetBuildOptions() const { return options_; }
-  int32_t GetSelectedWeightMap() const { return selectedMap_; }
-  void SetSelectedWeightMap(int32_t index) { selectedMap_ = index; }
+  const BuildOptions &GetBuildOptions() const { return mesh_.buildOptions; }
   bool IsCollisionDirty() const { return collisionDirty_; }
   bool IsRebuildRequested() const { return rebuildRequested_; }
   S3DSceneComposer::ItemSerializer *GetBoneItem() const;
-  // Rebuilds the model the composition's scene shows; without a scene nothing happens.
-  void RefreshOutput();
 
   // The drawn geometry from the editable mesh (through the controllers, subdivision and bones),
   // when something changed; the editable mesh itself is never changed by it.
@@ -146,6 +160,7 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   // any other controller.
   bool ApplyMeshController(S3DSceneComposer::Controller *controller, S3DMeshEditor *&work,
                            std::unique_ptr<S3DMeshEditor> &own);
+  void MakePrivate(S3DMeshEditor *&work, std::unique_ptr<S3DMeshEditor> &own);
   // Moves the vertices by the bones their bone weight maps name; false when no map applied.
   bool SkinByBones(S3DMeshEditor &work);
   void ResolveMaterials();
@@ -162,12 +177,10 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   void AppendFrameInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count,
                             S3DSceneComposer::ItemSerializer *owner);
 
-  S3DMeshEditor mesh_;
-  BuildOptions options_;
+  // Holds the build settings, the stored blocks and the selected weight map too.
+  S3DMeshEditorObject mesh_;
   int32_t divHorz_ = 1;
   int32_t divVert_ = 1;
-  S3DMeshDataBlockList blocks_;
-  int32_t selectedMap_ = -1;
 
   S3DItemInstancingSerializer instancing_;
 
