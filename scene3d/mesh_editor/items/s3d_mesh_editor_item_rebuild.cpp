@@ -24,8 +24,8 @@ namespace {
 using Patch = S3DMeshEditor::Patch;
 
 // The mesh divided by the options' counts into `target`.
-void Divide(S3DMeshEditor &target, const S3DMeshEditor &source, const S3DMeshEditor::BuildOptions &) {
-  target.CopyFrom(source);
+void Divide(S3DMeshEditor &target, const S3DMeshEditor &source, const S3DMeshEditor::BuildOptions &options) {
+  target.SubdivideFrom(source, options);
 }
 
 bool Divides(int32_t horizontal, int32_t vertical) { return horizontal >= 2 || vertical >= 2; }
