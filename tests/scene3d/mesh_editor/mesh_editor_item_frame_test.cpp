@@ -143,6 +143,36 @@ TEST_F(MeshEditorItemFrame, MeshControllersWorkOnACopyOnEveryRebuild) {
   EXPECT_EQ(shifter->seenVertices.size(), 2u);
 }
 
+TEST_F(MeshEditorItemFrame, DividingAheadGivesTheControllersTheFinerMeshOtherwiseTheBuildDivides) {
+  struct Row {
+    const char *name;
+    bool ahead;
+    int32_t horizontal, vertical;
+    uint32_t seen, built;
+  };
+  // An open 3 x 3 grid becomes 5 x 5 with divisions 2 and 2; counts below 1 divide as 1.
+  const Row rows[] = {
+      {"ahead", true, 2, 2, 25, 25},
+      {"after", false, 2, 2, 9, 25},
+      {"below one", false, -3, 1, 9, 9},
+  };
+  for (const Row &row : rows) {
+    Item item;
+    AddGrid(*item.GetMeshEditor(), 3, 3);
+    item.SetBooleanValue(Item::indexDivAhead, row.ahead);
+    item.SetIntegerValue(Item::indexDivHorz, row.horizontal);
+    item.SetIntegerValue(Item::indexDivVert, row.vertical);
+    auto *shifter = new Shifter;
+    item.AddController(shifter);
+    item.CommitControllerChanges();
+    item.RebuildRenderMesh(nullptr);
+    ASSERT_EQ(shifter->seenVertices.size(), 1u) << row.name;
+    EXPECT_EQ(shifter->seenVertices[0], row.seen) << row.name;
+    EXPECT_EQ(BuiltX(*item.GetSlotBuffer(0)).size(), row.built) << row.name;
+    EXPECT_EQ(item.GetMeshEditor()->GetPatch(0)->GetVertexCount(), 9u) << row.name;
+  }
+}
+
 TEST_F(MeshEditorItemFrame, CollidersComeFromFlaggedPatchesOrAllAndSlotFourIsLeftOut) {
   Item item;
   S3DMeshEditor &mesh = *item.GetMeshEditor();
@@ -254,7 +284,7 @@ TEST_F(MeshEditorItemFrame, BonesMoveWeightedVerticesToTheMeanOfTheirBonesAndLea
   // (with a weight to a bone that does not exist, which is left out). y = 1 is unweighted.
   auto w = [&](int map, int v) -> float & { return patch->weightMaps[map * 8 + v]; };
   w(0, 1) = 0.5f, w(1, 1) = 0.5f;
-  w(1, 2) = 1;
+  w(1, 2) = 2;  // normalised: a lone weight of any size moves the vertex wholly
   w(2, 3) = 1, w(3, 3) = 3;
   item->RebuildRenderMesh(nullptr);
   const std::vector<float> x = BuiltX(*item->GetSlotBuffer(0), 0), y = BuiltX(*item->GetSlotBuffer(0), 1);
