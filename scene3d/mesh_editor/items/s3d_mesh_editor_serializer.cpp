@@ -609,6 +609,10 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
     }
     return false;
   };
+  // The copies are bounded as a whole: instance lists and meshes come from scene files.
+  uint64_t vertices = 0;
+  for (uint32_t g = 0; g < patches; ++g) vertices += mesh_.GetPatch(g)->GetVertexCount();
+  if (n > 1 && vertices != 0 && (n - 1) > kMaxBakedVertices / vertices) return;
   if (n > 1 && patches > 0) {
     for (uint32_t f = 1; f < n; ++f) {
       S3DInstanceMatrix m;

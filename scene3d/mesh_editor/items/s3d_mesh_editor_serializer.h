@@ -77,6 +77,8 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   static constexpr int32_t kMaxDivision = 8;
   // Instances handed in by emitters and other items during one frame at most.
   static constexpr uint64_t kMaxFrameInstances = uint64_t{1} << 20;
+  // Vertices baking instances into the mesh may add at most; past it the bake does nothing.
+  static constexpr uint64_t kMaxBakedVertices = uint64_t{1} << 24;
 
   static const ParameterDescriptorTable kMeshEditorTable;
 
