@@ -166,6 +166,8 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   // Moves the vertices by the bones their bone weight maps name; false when no map applied.
   bool SkinByBones(S3DMeshEditor &work);
   void ResolveMaterials();
+  // The mesh from the stored blocks, read as the editor reads them.
+  void LoadStoredMesh();
   bool LinkBone(const SSystem::SString &id);
   void DeleteBoneWeightMaps();
   void AutoMapBones();

@@ -2,6 +2,7 @@
 // text forms, materials, bone-map actions, instance baking and its start-up warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,6 +179,25 @@ TEST_F(MeshEditorItem, TheMeshTravelsAsTextAndAsBinaryAndMalformedFormsLoadItEmp
   EXPECT_EQ(fromBytes.GetMeshEditor()->GetPatchCount(), 0u);
   copy.SetStringValue(Item::indexMeshEditor, L"not base64 at all!");
   EXPECT_EQ(copy.GetMeshEditor()->GetPatchCount(), 0u);
+}
+
+TEST_F(MeshEditorItem, AStoredGridWithoutColumnsLoadsWithoutLinesToWalk) {
+  Item item;
+  Patch *patch = AddGrid(*item.GetMeshEditor(), 2, 2);
+  patch->columns = 0;
+  patch->lines = 0x5A5A5A;  // a marker to find in the stored bytes
+  const uint32_t size = item.GetValue(nullptr, 0, Item::indexMeshEditor);
+  Bytes form(size);
+  ASSERT_EQ(item.GetValue(form.data(), size, Item::indexMeshEditor), size);
+  const uint8_t marker[4] = {0x5A, 0x5A, 0x5A, 0};
+  auto at = std::search(form.begin(), form.end(), marker, marker + 4);
+  ASSERT_NE(at, form.end());
+  at[3] = 0x7F;  // no cells, whatever the line count says: 0x7F5A5A5A lines
+  Item copy;
+  ASSERT_EQ(copy.SetValue(Item::indexMeshEditor, form.data(), size), size);
+  ASSERT_EQ(copy.GetMeshEditor()->GetPatchCount(), 1u);
+  EXPECT_EQ(copy.GetMeshEditor()->GetPatch(0)->lines, 0u);
+  copy.RebuildRenderMesh(nullptr);  // returns at once
 }
 
 TEST_F(MeshEditorItem, InstanceBlocksMustCoverTheirRecords) {
