@@ -326,6 +326,21 @@ TEST_F(MeshEditorItem, AutoMappingReplacesTheBoneMapsFromTheNamedBoneTree) {
   }
 }
 
+TEST_F(MeshEditorItem, MatchingBoneMatricesTakesEachNamedBonesFrameInTheItems) {
+  Item *item = Compose("<position value=\"1 0 0\"/>", "<bone_space id=\"b\"><position value=\"3 0 0\"/></bone_space>");
+  ASSERT_NE(item, nullptr);
+  S3DMeshEditor &mesh = *item->GetMeshEditor();
+  AddGrid(mesh, 2, 2);
+  for (const char32_t *name : {U"b", U"gone", U"b"}) ASSERT_TRUE(mesh.InsertWeightMap(mesh.GetWeightMapCount(), name));
+  mesh.weightMapInfos.items[0]->flags = S3DMeshEditor::kBoneWeightMap;
+  mesh.weightMapInfos.items[1]->flags = S3DMeshEditor::kBoneWeightMap;  // names no item: kept
+  mesh.weightMapInfos.items[1]->matrix[3] = 9;
+  item->SetBooleanValue(Item::indexBoneMatrixMap, true);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[0]->matrix[3], 2);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[1]->matrix[3], 9);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[2]->matrix[3], 0) << "not a bone map";
+}
+
 TEST_F(MeshEditorItem, BakingThreeInstancesCopiesEachPatchPerInstanceAndLeavesOneIdentity) {
   Item item;
   S3DMeshEditor &mesh = *item.GetMeshEditor();
