@@ -378,6 +378,17 @@ TEST_F(MeshEditorItem, BakingThreeInstancesCopiesEachPatchPerInstanceAndLeavesOn
   EXPECT_EQ(one, Block({{MovenaGL::S3DInstanceIdentity(), {0xFFFFFFFF, 0}}}));
 }
 
+TEST_F(MeshEditorItem, ABakePastFourMillionNewVerticesDoesNothing) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 64, 64);  // 4096 vertices: 1025 copies pass the bound of 2^22
+  std::vector<S3DInstanceRecord> records(1026, S3DInstanceRecord{At(1), {0xFFFFFFFF, 0}});
+  const Bytes many = Block(records);
+  ASSERT_EQ(item.SetValue(Item::indexInstancing, many.data(), static_cast<uint32_t>(many.size())), many.size());
+  item.SetBooleanValue(Item::indexBakeInstanceToMesh, true);
+  EXPECT_EQ(item.GetMeshEditor()->GetPatchCount(), 1u);
+  EXPECT_EQ(item.GetValue(nullptr, 0, Item::indexInstancing), many.size()) << "the instances stay";
+}
+
 TEST_F(MeshEditorItem, AnUnfrozenItemWarnsOnceAtStartUp) {
   Item *item = Compose();
   ASSERT_NE(item, nullptr);
