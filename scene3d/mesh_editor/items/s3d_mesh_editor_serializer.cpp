@@ -470,13 +470,8 @@ uint32_t S3DMeshEditorSerializer::SetValue(int64_t index, const void *buffer, ui
 }
 
 void S3DMeshEditorSerializer::LoadStoredMesh() {
+  // The reader keeps no empty grid with a count of lines or columns, which the normal pass would walk.
   mesh_.ReadMeshData(mesh_.storedBlocks);
-  // A stored grid with no columns or no lines has no cells; its other count may say anything,
-  // and the normal pass walks it line by line.
-  for (uint32_t i = 0; i < mesh_.GetPatchCount(); ++i) {
-    Patch *patch = mesh_.GetPatch(i);
-    if (patch->columns == 0 || patch->lines == 0) patch->columns = patch->lines = 0;
-  }
   collisionDirty_ = true;
 }
 
