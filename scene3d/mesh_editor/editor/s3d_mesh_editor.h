@@ -25,6 +25,8 @@ class S3DMeshEditor : public BSLObject {
   class Patch;
   struct VertexSample;
   struct PatchTessellation;
+  struct SelectPoint;  // s3d_mesh_editor_selection.h
+  struct PatchFace;
   // A seam is a group of patch points that are one point of the surface.
   using PatchPoint = S3DMeshSeamPoint;
   using PatchSeam = S3DMeshSeam;
