@@ -263,6 +263,21 @@ TEST(ArraySeamSearch, FindsWhatComparingEveryPairFinds) {
   }
 }
 
+TEST(ArraySeamSearch, OfEquallyNearVerticesTheFirstInOrderWins) {
+  // Vertex 2 placed as copy 1 lands at the origin, as near to vertex 0 at x = 1 as to vertex 1
+  // at x = -1, which lies in a grid cell searched before.
+  S3DMeshEditor mesh;
+  const Vec at[3] = {{1, 0, 0}, {-1, 0, 0}, {10, 0, 0}};
+  AddGrid(mesh, 3, 1, [&at](uint32_t c, uint32_t) { return at[c]; });
+  S3DArrayCopyTransform first, second;
+  second.c[0] = -10;
+  const auto records = S3DArraySeamSearch::Find({mesh.GetPatch(0)}, first, second, 1.5);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].anchor.vertex, 0u);
+  ASSERT_EQ(records[0].items.size(), 1u);
+  EXPECT_EQ(records[0].items[0].vertex, 2u);
+}
+
 TEST(ArraySeamSearch, StaysWithinItsBudgetOnCrowdedAndNonFiniteInput) {
   S3DMeshEditor mesh;
   // Every vertex at one place, and a few at infinity or NaN.

@@ -106,12 +106,12 @@ TEST(MorphBlend, SkipsMismatchedAndExemptPatchesAndStopsAtTheFewestPatches) {
 }
 
 TEST(NormalBlend, PullsNormalsTowardTheDirectionByClampedWeights) {
-  const double down[3] = {0, 0, -1};
+  const double side[3] = {1, 0, 0};
   struct Row {
     const char *name;
     double coverage;
     float weights[4];
-    float share[4];  // how far each normal moves toward (0, 0, -1)
+    float share[4];  // how far each normal moves toward (1, 0, 0)
   } rows[] = {
       {"coverage 1 weight 1 gives the direction", 1.0, {1, 1, 1, 1}, {1, 1, 1, 1}},
       {"half way, clamped above 1 and below 0", 1.0, {0.5f, 2.0f, -1.0f, 0.0f}, {0.5f, 1, 0, 0}},
@@ -121,7 +121,7 @@ TEST(NormalBlend, PullsNormalsTowardTheDirectionByClampedWeights) {
     Chain chain;
     AddMap(chain.source, U"w", {row.weights[0], row.weights[1], row.weights[2], row.weights[3]});
     ASSERT_TRUE(chain.work.CopyFrom(chain.source));
-    S3DBlendNormalsToward(chain.work, chain.source, SSystem::SString(), down, row.coverage);
+    S3DBlendNormalsToward(chain.work, chain.source, SSystem::SString(), side, row.coverage);
     // The flat grid's normals are recomputed first, along +z or -z: the copy tells which.
     S3DMeshEditor fresh;
     ASSERT_TRUE(fresh.CopyFrom(chain.source));
@@ -130,8 +130,9 @@ TEST(NormalBlend, PullsNormalsTowardTheDirectionByClampedWeights) {
     ASSERT_EQ(std::fabs(before), 1.0f);
     const Patch &w = *chain.work.GetPatch(0);
     for (uint32_t v = 0; v < 4; ++v) {
-      EXPECT_FLOAT_EQ(w.normals[v].z, before + (-1 - before) * row.share[v]) << row.name << " vertex " << v;
-      EXPECT_FLOAT_EQ(w.normals[v].x, 0.0f) << row.name;
+      // Not renormalised: the mix of the two directions as it stands.
+      EXPECT_FLOAT_EQ(w.normals[v].z, before * (1 - row.share[v])) << row.name << " vertex " << v;
+      EXPECT_FLOAT_EQ(w.normals[v].x, row.share[v]) << row.name << " vertex " << v;
     }
     // The blended normals stay: the running mesh's patch keeps them, the item's own does not.
     EXPECT_NE(w.flags & 0x10000u, 0u) << row.name;
