@@ -24,6 +24,7 @@ RUXAL_WRITE_SCENE_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filt
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFileFuzzSeeds.*:LegacyModelFuzzSeeds.*:XMLModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_COMPOSER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ComposerFuzzSeeds.*:SceneFileFuzzSeeds.*' >/dev/null
+RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshModifierFuzzSeeds.*' >/dev/null
 python3 tools/make_model_fuzz_seeds.py "$ROOT/tests/fuzz/corpus"
 cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
 # The sample's first run, as ./build.sh run makes it, for its save.
