@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scene3d/mesh_modifiers/array/s3d_array_copy_transform.h"
@@ -100,7 +101,8 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
   const S3DMeshEditor &chosen = fromSource ? origin : work;
   const uint64_t kept = s.keepOriginal ? mm::CountVertices(work) : 0;
   const uint64_t added = uint64_t{count} * mm::CountVertices(chosen);
-  if (kept + added > mm::kMaxResultVertices ||
+  const uint64_t patches = (s.keepOriginal ? work.GetPatchCount() : 0) + uint64_t{count} * chosen.GetPatchCount();
+  if (kept + added > mm::kMaxResultVertices || patches > mm::kMaxResultPatches ||
       (kept + added) * std::max<uint64_t>(work.GetWeightMapCount(), 1) > mm::kMaxResultWeightValues) {
     return &work;
   }
@@ -109,6 +111,8 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
   S3DMeshSeamList carried;
   std::vector<const mm::Patch *> carriedPatches;
   std::vector<const mm::Patch *> base;
+  // Carried points still naming the source's patches once a copy is made belong to none of it.
+  std::unordered_set<const S3DMeshPatchBase *> foreign;
   if (s.keepOriginal) {
     carried.Assign(work.seams);
     carriedPatches = ArrayPatchList(work);
@@ -116,6 +120,7 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
   } else if (fromSource) {
     carried.MergeSeams(origin.seams);
     carriedPatches = ArrayPatchList(origin);
+    foreign.insert(carriedPatches.begin(), carriedPatches.end());
     base = ArrayPatchList(origin);
     ArrayRemoveEveryPatch(work);
   } else {
@@ -174,7 +179,7 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
       }
       patch->geometryChanged = patch->changed = 1;
     }
-    mm::DropForeignSeamPoints(fresh, work);
+    mm::DropSeamPointsOf(fresh, foreign);
     if (budget.Take(work, mm::CountSeamPoints(fresh))) work.seams.MergeSeams(fresh);
     work.MarkEdited();
     if (k >= 1 && welding) ArrayWeldCopies(work, records, previous, start, false, gap, budget);

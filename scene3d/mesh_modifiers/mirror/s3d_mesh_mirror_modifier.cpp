@@ -155,7 +155,10 @@ S3DMeshEditor *S3DMeshMirrorModifier::Apply(S3DMeshEditor &work, const Settings 
   const uint64_t vertices = mm::CountVertices(work);
   const uint64_t maps = std::max<uint64_t>(work.GetWeightMapCount(), 1);
   // The copies double the vertices, and the pairing may double the maps.
-  if (2 * vertices > mm::kMaxResultVertices || 4 * vertices * maps > mm::kMaxResultWeightValues) return &work;
+  if (2 * vertices > mm::kMaxResultVertices || 2 * uint64_t{work.GetPatchCount()} > mm::kMaxResultPatches ||
+      4 * vertices * maps > mm::kMaxResultWeightValues) {
+    return &work;
+  }
 
   const int32_t axis = settings.axis;
   float reflect[3] = {1, 1, 1}, shift[3] = {0, 0, 0};

@@ -1,7 +1,6 @@
 #include "scene3d/mesh_modifiers/support/s3d_mesh_modifier_support.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace MovenaGL {
 namespace S3DMeshModifier {
@@ -105,10 +104,9 @@ void DropSeamPoints(S3DMeshSeamList &seams, const S3DMeshPatchBase *patch) {
   DropPointsWhere(seams, [patch](const S3DMeshSeamPoint &point) { return point.patch == patch; });
 }
 
-void DropForeignSeamPoints(S3DMeshSeamList &seams, const S3DMeshEditor &mesh) {
-  std::unordered_set<const S3DMeshPatchBase *> own;
-  for (uint32_t i = 0; i < mesh.GetPatchCount(); ++i) own.insert(mesh.GetPatch(i));
-  DropPointsWhere(seams, [&own](const S3DMeshSeamPoint &point) { return own.count(point.patch) == 0; });
+void DropSeamPointsOf(S3DMeshSeamList &seams, const std::unordered_set<const S3DMeshPatchBase *> &patches) {
+  if (patches.empty()) return;
+  DropPointsWhere(seams, [&patches](const S3DMeshSeamPoint &point) { return patches.count(point.patch) != 0; });
 }
 
 uint64_t CountSeamPoints(const S3DMeshSeamList &seams) {

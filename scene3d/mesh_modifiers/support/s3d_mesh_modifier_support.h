@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 
@@ -20,6 +21,8 @@ constexpr uint32_t kExempt = Patch::kBuildLeftOut;
 // are untrusted, and chained copies multiply.
 constexpr uint64_t kMaxResultVertices = uint64_t{1} << 22;
 constexpr uint64_t kMaxResultWeightValues = uint64_t{1} << 28;
+// Patches may be empty, so their number is bounded apart from the vertices.
+constexpr uint64_t kMaxResultPatches = uint64_t{1} << 16;
 
 inline bool IsExempt(const Patch &patch) { return (patch.flags & kExempt) != 0; }
 
@@ -70,9 +73,9 @@ namespace S3DMeshModifier {
 void RepointSeams(S3DMeshSeamList &seams, const S3DMeshPatchBase *from, const S3DMeshPatchBase *to);
 // Removes every point of the list that names `patch`.
 void DropSeamPoints(S3DMeshSeamList &seams, const S3DMeshPatchBase *patch);
-// Removes every point that names no patch of `mesh`: a seam of another mesh must not carry its
+// Removes every point that names one of `patches`: a seam of another mesh must not carry its
 // patches' addresses into this one.
-void DropForeignSeamPoints(S3DMeshSeamList &seams, const S3DMeshEditor &mesh);
+void DropSeamPointsOf(S3DMeshSeamList &seams, const std::unordered_set<const S3DMeshPatchBase *> &patches);
 uint64_t CountSeamPoints(const S3DMeshSeamList &seams);
 
 }  // namespace S3DMeshModifier
