@@ -160,18 +160,20 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
     S3DMeshSeamList fresh;
     fresh.Assign(carried);
     const std::string number = "." + std::to_string(k + 1);
+    std::unordered_set<const mm::Patch *> made;
     for (size_t i = 0; i < base.size(); ++i) {
       const mm::Patch &from = *base[i];
-      auto made = std::make_unique<mm::Patch>();
-      made->seamList = &work.seams;
-      made->weightMapCount = work.GetWeightMapCount();
+      auto copy = std::make_unique<mm::Patch>();
+      copy->seamList = &work.seams;
+      copy->weightMapCount = work.GetWeightMapCount();
       const bool copied = !mm::IsExempt(from);
-      if (copied && (!made->CopyFrom(from) || !mm::GrowVertexArrays(*made))) continue;
-      made->name = from.name;
-      made->name += number.c_str();
-      mm::Patch *patch = made.release();
+      if (copied && (!copy->CopyFrom(from) || !mm::GrowVertexArrays(*copy))) continue;
+      copy->name = from.name;
+      copy->name += number.c_str();
+      mm::Patch *patch = copy.release();
       if (work.InsertPatchAt(UINT64_MAX, patch) < 0) continue;
       if (i < carriedPatches.size()) mm::RepointSeams(fresh, carriedPatches[i], patch);
+      made.insert(patch);
       if (!copied) continue;
       for (uint32_t v = 0; v < patch->GetVertexCount(); ++v) {
         patch->positions[v] = transform.MapPoint(patch->positions[v]);
@@ -179,6 +181,9 @@ S3DMeshEditor *S3DMeshArrayModifier::Apply(S3DMeshEditor &work, const S3DMeshEdi
       }
       patch->geometryChanged = patch->changed = 1;
     }
+    // A carried point past its copy's vertices (an exempt patch's empty copy, or a base of
+    // other vertex counts than the carried patches) would name no vertex.
+    mm::DropSeamPointsPastVertices(fresh, made);
     mm::DropSeamPointsOf(fresh, foreign);
     if (budget.Take(work, mm::CountSeamPoints(fresh))) work.seams.MergeSeams(fresh);
     work.MarkEdited();

@@ -109,6 +109,15 @@ void DropSeamPointsOf(S3DMeshSeamList &seams, const std::unordered_set<const S3D
   DropPointsWhere(seams, [&patches](const S3DMeshSeamPoint &point) { return patches.count(point.patch) != 0; });
 }
 
+void DropSeamPointsPastVertices(S3DMeshSeamList &seams, const std::unordered_set<const Patch *> &patches) {
+  if (patches.empty()) return;
+  std::unordered_set<const S3DMeshPatchBase *> bases(patches.begin(), patches.end());
+  DropPointsWhere(seams, [&bases](const S3DMeshSeamPoint &point) {
+    return bases.count(point.patch) != 0 &&
+           point.vertex >= static_cast<const Patch *>(point.patch)->GetVertexCount();
+  });
+}
+
 uint64_t CountSeamPoints(const S3DMeshSeamList &seams) {
   uint64_t total = 0;
   for (uint32_t s = 0; s < seams.GetLength(); ++s) {

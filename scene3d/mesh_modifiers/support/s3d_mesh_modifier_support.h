@@ -76,6 +76,8 @@ void DropSeamPoints(S3DMeshSeamList &seams, const S3DMeshPatchBase *patch);
 // Removes every point that names one of `patches`: a seam of another mesh must not carry its
 // patches' addresses into this one.
 void DropSeamPointsOf(S3DMeshSeamList &seams, const std::unordered_set<const S3DMeshPatchBase *> &patches);
+// Removes every point that names one of `patches` at a vertex the patch does not have.
+void DropSeamPointsPastVertices(S3DMeshSeamList &seams, const std::unordered_set<const Patch *> &patches);
 uint64_t CountSeamPoints(const S3DMeshSeamList &seams);
 
 }  // namespace S3DMeshModifier

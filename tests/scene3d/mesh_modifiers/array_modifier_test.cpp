@@ -157,6 +157,7 @@ TEST(ArrayModifier, AnExemptPatchLeavesAnEmptyNamedPatchInEveryCopy) {
   AddFlatGrid(mesh, 2, 1, 0, 0, "a");
   Patch *e = AddFlatGrid(mesh, 2, 1, 1, 0, "e");
   e->flags |= 0x10;
+  Join(mesh, mesh.GetPatch(0), 1, e, 0);
   Settings s;
   s.count = 2;
   s.seamGap = 1.0;
@@ -165,8 +166,11 @@ TEST(ArrayModifier, AnExemptPatchLeavesAnEmptyNamedPatchInEveryCopy) {
   EXPECT_EQ(mesh.GetPatch(3)->GetVertexCount(), 0u);
   EXPECT_EQ(mesh.GetPatch(5)->GetVertexCount(), 0u);
   EXPECT_EQ(mesh.GetPatch(2)->GetVertexCount(), 2u);
-  // The exempt vertices at x = 1 and 2 take no part in the welding of the copies.
+  // The exempt vertices at x = 1 and 2 take no part in the welding of the copies, and the
+  // carried seam toward the exempt patch names no vertex of its empty copies.
   EXPECT_FALSE(Joined(mesh, mesh.GetPatch(2), 1, e, 0));
+  EXPECT_TRUE(Joined(mesh, mesh.GetPatch(0), 1, e, 0));
+  EXPECT_TRUE(SeamsNameVertices(mesh));
 }
 
 TEST(ArrayModifier, CopiesOfTheItemsMeshGetZeroWeightsForMapsAddedSince) {

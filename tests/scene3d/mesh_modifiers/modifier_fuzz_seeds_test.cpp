@@ -52,8 +52,12 @@ void RunChain(S3DMeshEditor &work, const S3DMeshEditor &source, const std::vecto
       s.axis = b[1] % 4;
       s.seamFlag = (b[2] & 1) != 0;
       s.mirrorWeight = (b[2] & 2) != 0;
+      s.nameRule = b[3] % 4;
       s.seamGap = b[4] / 64.0;
-      const MovenaGL::S3DMeshMirrorModifier::Placement placement{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
+      s.basePosition[b[1] % 3] = static_cast<int8_t>(b[5]) / 16.0;
+      if ((b[6] & 1) != 0) s.rightName = SSystem::SString();
+      const MovenaGL::S3DMeshMirrorModifier::Placement placement{{1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                                                 {static_cast<int8_t>(b[7]) * 0.25, 0, 0}};
       MovenaGL::S3DMeshMirrorModifier::Apply(work, s, (b[2] & 4) != 0 ? &placement : nullptr);
     } else {
       MovenaGL::S3DMeshArrayModifier::Settings s;
@@ -63,6 +67,7 @@ void RunChain(S3DMeshEditor &work, const S3DMeshEditor &source, const std::vecto
       s.seamFlag = (b[3] & 4) != 0;
       s.rotationAxis = (b[3] >> 3) % 4;
       s.rotationAngle = static_cast<int8_t>(b[4]) * 3.0;
+      s.moveDelta[0] = static_cast<int8_t>(b[5]) * 0.125;
       s.seamGap = b[6] / 64.0;
       for (double &z : s.zoomDelta) z = b[7] / 64.0;
       MovenaGL::S3DMeshArrayModifier::Apply(work, source, s);
@@ -135,6 +140,7 @@ TEST(MeshModifierFuzzSeeds, EveryChainLeavesAMeshThatReadsBackWhole) {
     ASSERT_TRUE(work.CopyFrom(source));
     RunChain(work, source, seed.records);
     EXPECT_EQ(work.GetPatchCount(), seed.patches) << seed.name;
+    EXPECT_TRUE(SeamsNameVertices(work)) << seed.name;
     S3DMeshDataBlockList written;
     work.WriteMeshData(written);
     S3DMeshEditor again;

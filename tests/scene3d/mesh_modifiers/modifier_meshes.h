@@ -70,6 +70,21 @@ inline bool Joined(const S3DMeshEditor &editor, const Patch *a, uint64_t va, con
   return false;
 }
 
+// Every seam point names a vertex of a patch of the editor.
+inline ::testing::AssertionResult SeamsNameVertices(const S3DMeshEditor &editor) {
+  for (uint32_t s = 0; s < editor.seams.GetLength(); ++s) {
+    const MovenaGL::S3DMeshSeam *seam = editor.seams.GetSeam(s);
+    for (uint32_t p = 0; seam != nullptr && p < seam->points.GetCount(); ++p) {
+      const Patch *patch = editor.FindPatch(seam->points[p].patch);
+      if (patch == nullptr) return ::testing::AssertionFailure() << "seam " << s << " names another mesh's patch";
+      if (seam->points[p].vertex >= patch->GetVertexCount()) {
+        return ::testing::AssertionFailure() << "seam " << s << " names vertex " << seam->points[p].vertex;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult Near(const Vec &a, const Vec &b, float tolerance = 1e-5f) {
   if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance) {
     return ::testing::AssertionSuccess();
