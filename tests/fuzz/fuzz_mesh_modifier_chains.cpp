@@ -83,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   list.ReadBinary(data + 1 + 8 * steps, size - 1 - 8 * steps);
   S3DMeshEditor source;
   source.ReadMeshData(list);
+  // A stored grid of zero columns and some billion lines reads as an empty grid, but the
+  // normal computation still walks every line (a fault of the patch, reported apart); copies
+  // multiply that time. Such meshes are left to the mesh-editor targets.
+  for (uint32_t i = 0; i < source.GetPatchCount(); ++i) {
+    const Patch &patch = *source.GetPatch(i);
+    if (patch.columns > patch.GetVertexCount() || patch.lines > patch.GetVertexCount()) return 0;
+  }
   S3DMeshEditor work;
   work.CopyFrom(source);
   for (size_t k = 0; k < steps; ++k) {
