@@ -21,11 +21,13 @@ cmake --build "$BUILD" --target movenaglx_sprite_tests >/dev/null
 RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 "$BUILD/tests/movenaglx_sprite/movenaglx_sprite_tests" --gtest_filter='WidgetFuzzSeeds.*' >/dev/null
 cmake --build "$BUILD" --target scene3d_tests >/dev/null
 RUXAL_WRITE_SCENE_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='SceneFuzzSeeds.*' >/dev/null
+RUXAL_WRITE_SCENE_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshEditorFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFileFuzzSeeds.*:LegacyModelFuzzSeeds.*:XMLModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_COMPOSER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ComposerFuzzSeeds.*:SceneFileFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshModifierFuzzSeeds.*' >/dev/null
 python3 tools/make_model_fuzz_seeds.py "$ROOT/tests/fuzz/corpus"
+python3 tools/make_mesh_editor_bridge_seeds.py
 cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
 # The sample's first run, as ./build.sh run makes it, for its save.
 run=$(mktemp -d)

@@ -352,7 +352,8 @@ void S3DMeshEditorBridge::NotifyUpdateFace(const SSystem::SArraySet<PatchFace> &
 void S3DMeshEditorBridge::OnAddPatch(const Patch *source) {
   S3DMeshEditor *editor = GetMeshEditor();
   if (editor == nullptr || source == nullptr) return;
-  Patch *patch = S3DMeshEditorInterface::CreatePatch();
+  Patch *patch = CreatePatch();
+  if (patch == nullptr) return;
   if (!patch->CopyFrom(*source)) {
     delete patch;
     return;
@@ -366,7 +367,8 @@ void S3DMeshEditorBridge::OnAddPatch(const Patch *source) {
 void S3DMeshEditorBridge::OnInsertPatch(uint64_t index, const Patch *source) {
   S3DMeshEditor *editor = GetMeshEditor();
   if (editor == nullptr || source == nullptr) return;
-  Patch *patch = S3DMeshEditorInterface::CreatePatch();
+  Patch *patch = CreatePatch();
+  if (patch == nullptr) return;
   if (!patch->CopyFrom(*source)) {
     delete patch;
     return;
