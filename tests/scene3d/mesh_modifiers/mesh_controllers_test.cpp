@@ -14,6 +14,7 @@
 #include "scene3d/mesh_modifiers/vertex/s3d_morph_mesh_controller.h"
 #include "scene3d/mesh_modifiers/vertex/s3d_normal_mesh_controller.h"
 #include "system/string/s_string_array.h"
+#include "tests/scene3d/mesh_editor/linked_bridges.h"
 #include "tests/scene3d/mesh_modifiers/modifier_meshes.h"
 
 using MovenaGL::S3DArrayMeshController;
@@ -295,4 +296,41 @@ TEST(MeshControllers, AChainOfMirrorAndArrayLeavesTheItemsMeshAlone) {
                                                               u"a_mirror.2"}));
   EXPECT_TRUE(Near(running.GetPatch(5)->positions[3], {-2, 1, 3}));
   EXPECT_EQ(item.GetPatchCount(), 1u);
+}
+
+// On an item that is a bridge, the morph's target follows the item's edits while
+// "auto_sync_mesh" is on, takes the vertices the item reports changed, and the weight-map
+// parameters list the item's maps.
+TEST(MeshControllers, OnAnItemTheMorphTargetFollowsItsEdits) {
+  mesh_editor_test::BridgeItem item;
+  auto *morph = new S3DMorphMeshController;
+  auto *normal = new S3DNormalMeshController;
+  item.AddController(morph);
+  item.AddController(normal);
+  ASSERT_EQ(morph->GetOwner(), &item);
+
+  Patch *patch = item.CreatePatch();
+  patch->columns = 3;
+  patch->lines = 2;
+  ASSERT_TRUE(patch->InsertVertices(0, 6));
+  ASSERT_TRUE(patch->InsertFaces(0, 6));
+  ASSERT_EQ(item.AddPatch(patch), 0);
+  ASSERT_EQ(morph->GetTarget().GetPatchCount(), 1u);
+  item.InsertColumn(patch, 1, 0.5f);
+  EXPECT_EQ(morph->GetTarget().GetPatch(0)->GetVertexCount(), 8u);
+
+  patch->positions[0] = {5, 6, 7};
+  SSystem::SArraySet<S3DMeshEditor::SelectPoint> moved;
+  moved.Add({patch, 0, 1.0f});
+  item.NotifyUpdateVertex(moved);
+  EXPECT_TRUE(Near(morph->GetTarget().GetPatch(0)->positions[0], {5, 6, 7}));
+
+  morph->SetBooleanValue(S3DMorphMeshController::indexAutoSync, false);
+  item.InsertColumn(patch, 1, 0.5f);
+  EXPECT_EQ(patch->GetVertexCount(), 10u);
+  EXPECT_EQ(morph->GetTarget().GetPatch(0)->GetVertexCount(), 8u);
+
+  ASSERT_TRUE(item.object.InsertWeightMap(0, U"腕右"));
+  ASSERT_TRUE(item.object.InsertWeightMap(1, U"脚"));
+  EXPECT_EQ(Choices(*normal, S3DNormalMeshController::indexWeightLayer), (std::vector<std::wstring>{L"腕右", L"脚"}));
 }
