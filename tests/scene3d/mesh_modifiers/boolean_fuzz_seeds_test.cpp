@@ -1,7 +1,7 @@
 // Seeds of the mesh-modifier chain fuzz target, made by our own writers: the running mesh and
 // the operand as the binary forms of their block lists behind three control bytes, split by
 // "--8<--". Each seed must read back into the meshes it was made from.
-// RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS=1 writes them into tests/fuzz/corpus/mesh_modifier_chain/
+// RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS=1 writes them into tests/fuzz/corpus/boolean_mesh_chain/
 // (files named gen_*); tools/make_fuzz_corpora.sh runs it.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ Bytes BinaryOf(S3DMeshEditor &editor) {
 void WriteSeed(const std::string &name, const Bytes &bytes) {
   const char *flag = std::getenv("RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS");
   if (flag == nullptr || std::strcmp(flag, "1") != 0) return;
-  const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/mesh_modifier_chain/gen_" + name;
+  const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/boolean_mesh_chain/gen_" + name;
   FILE *file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
