@@ -25,6 +25,7 @@ RUXAL_WRITE_SCENE_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filt
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ModelFileFuzzSeeds.*:LegacyModelFuzzSeeds.*:XMLModelFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_COMPOSER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='ComposerFuzzSeeds.*:SceneFileFuzzSeeds.*' >/dev/null
+RUXAL_WRITE_MESH_ITEM_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshItemFuzzSeeds.*' >/dev/null
 python3 tools/make_model_fuzz_seeds.py "$ROOT/tests/fuzz/corpus"
 python3 tools/make_instance_block_fuzz_seeds.py
 python3 tools/make_mesh_editor_bridge_seeds.py

@@ -33,6 +33,7 @@
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "scene3d/items/canvas/s3d_canvas_text_controller.h"
 #include "scene3d/mesh_editor/items/s3d_marker_item_serializer.h"
+#include "scene3d/mesh_editor/items/s3d_mesh_editor_serializer.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_phys_material_serializer.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "system/file/s_memory_reference_file.h"
@@ -133,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   manager.RegisterItemClass({L"bone_space", &MovenaGL::S3DBoneSerializer::kClassRecord});
   manager.RegisterItemClass({L"bone_phys_material", &MovenaGL::S3DBonePhysMaterialSerializer::kClassRecord});
   manager.RegisterItemClass({L"marker", &MovenaGL::S3DMarkerItemSerializer::kClassRecord});
+  manager.RegisterItemClass({L"mesh_editor", &MovenaGL::S3DMeshEditorSerializer::kClassRecord});
   InputFolder folder(bytes, size);
   S3DSceneComposer composer(&manager);
   composer.SetCurrentFileSource(&folder);

@@ -27,6 +27,11 @@ class S3DMeshEditor : public BSLObject {
   struct PatchTessellation;
   struct SelectPoint;  // s3d_mesh_editor_selection.h
   struct PatchFace;
+  // Scratch of SubdivideFrom: a source edge joined to other patches' edges, one of those edges,
+  // and a new vertex lying on a joined edge.
+  struct JoinedEdge;
+  struct EdgePartner;
+  struct EdgePoint;
   // A seam is a group of patch points that are one point of the surface.
   using PatchPoint = S3DMeshSeamPoint;
   using PatchSeam = S3DMeshSeam;
@@ -122,6 +127,11 @@ class S3DMeshEditor : public BSLObject {
   // Each seam's points take their mean position; their normals the mean normal, with bit 2 of
   // `flags` only those within angle / 2 degrees of it.
   void WeldSeams(uint32_t flags, float angle);
+
+  // Replaces everything with a finer copy of the source: each grid step of every patch split into
+  // the options' divisions, straight or along the normals, sets and seams carried over onto the
+  // new vertices; then updated with the options. The source is only read.
+  void SubdivideFrom(const S3DMeshEditor &source, const BuildOptions &options);
 
   // Updates the editor, then adds each selected patch's grid mesh and free mesh to the buffer
   // of its layer with that layer's material, counting the patches drawn in `counts`.

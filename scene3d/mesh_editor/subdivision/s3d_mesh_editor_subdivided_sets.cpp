@@ -9,23 +9,25 @@ namespace {
 constexpr double kZeroFraction = 1e-7;
 
 struct Step {
-  uint64_t first, next, previous;
+  uint64_t first, wrapped, next, previous;
   double fraction;
 };
 
 // Along one direction: the source step at or before new index k and the fraction past it.
 Step StepAt(uint64_t k, uint64_t count, uint64_t newCount, bool ring) {
-  if (count == 0 || newCount == 0) return {0, 0, 0, 0.0};
+  if (count == 0 || newCount == 0) return {0, 0, 0, 0, 0.0};
   const uint64_t a = newCount >= 2 && !ring ? 1 : 0;
   const uint64_t span = count - a, newSpan = newCount - a;
-  if (newSpan == 0) return {0, 0, 0, 0.0};
+  if (newSpan == 0) return {0, 0, 0, 0, 0.0};
   // Both spans are grid sizes below 2^32 a side, so the product fits in 64 bits.
   const uint64_t first = k * span / newSpan;
   const double fraction = static_cast<double>(k) * static_cast<double>(span) / static_cast<double>(newSpan) -
                           static_cast<double>(first);
   const uint64_t clamped = first < count ? first : count - 1;
   const uint64_t previous = ring ? (clamped + count - 1) % count : (clamped > 1 ? clamped : 1) - 1;
-  return {clamped, (clamped + 1) % count, previous, fraction};
+  const uint64_t wrapped = (clamped + 1) % count;
+  const uint64_t next = ring ? wrapped : (clamped + 1 < count ? clamped + 1 : count - 1);
+  return {clamped, wrapped, next, previous, fraction};
 }
 
 }  // namespace
@@ -35,8 +37,10 @@ S3DMeshEditorSampling S3DMeshEditorSampling::At(uint64_t i, uint64_t j, uint64_t
   const Step line = StepAt(i, lines, newLines, (flags & S3DMeshEditor::Patch::kLineRing) != 0);
   const Step column = StepAt(j, columns, newColumns, (flags & S3DMeshEditor::Patch::kColumnRing) != 0);
   S3DMeshEditorSampling at;
-  at.line0 = line.first, at.line1 = line.next, at.linePrevious = line.previous, at.t = line.fraction;
-  at.column0 = column.first, at.column1 = column.next, at.columnPrevious = column.previous, at.s = column.fraction;
+  at.line0 = line.first, at.line1 = line.wrapped, at.lineNext = line.next, at.linePrevious = line.previous;
+  at.t = line.fraction;
+  at.column0 = column.first, at.column1 = column.wrapped, at.columnNext = column.next;
+  at.columnPrevious = column.previous, at.s = column.fraction;
   return at;
 }
 

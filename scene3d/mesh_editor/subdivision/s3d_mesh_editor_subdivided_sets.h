@@ -13,9 +13,10 @@ namespace MovenaGL {
 // Where a new grid vertex samples the source grid: the source lines and columns around it and
 // the fractions towards the next (both from 0 up to below 1).
 struct S3DMeshEditorSampling {
-  uint64_t line0 = 0, line1 = 0, linePrevious = 0;  // line1 wraps to 0 whatever the flags
+  // line1 wraps to 0 whatever the flags; lineNext only in a ring, else it stops at the last line.
+  uint64_t line0 = 0, line1 = 0, lineNext = 0, linePrevious = 0;
   double t = 0.0;
-  uint64_t column0 = 0, column1 = 0, columnPrevious = 0;
+  uint64_t column0 = 0, column1 = 0, columnNext = 0, columnPrevious = 0;
   double s = 0.0;
 
   // The sampling of new vertex (i, j) of a grid of newColumns x newLines made from one of
