@@ -67,7 +67,8 @@ int32_t BakeMeshBufferItem(S3DModelBuffer &model, S3DSceneComposer::Composition 
     if (CollectVertexBufferMeshes(batch, views[k]) != 0 || batch.vertexCount == 0) continue;
     // Positions by the bake matrix and offset, normals by the matrix alone.
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    std::vector<float> positions(static_cast<size_t>(batch.vertexCount) * 3), normals(positions.size());
+    // Four floats a vertex, as the vertex buffers take them.
+    std::vector<float> positions(static_cast<size_t>(batch.vertexCount) * 4, 0.0f), normals(positions.size(), 0.0f);
     for (uint64_t v = 0; v < batch.vertexCount; ++v) {
       const MGLVector4 &p = batch.positions[static_cast<size_t>(v)];
       const float in[3] = {p.x, p.y, p.z};
@@ -75,8 +76,8 @@ int32_t BakeMeshBufferItem(S3DModelBuffer &model, S3DSceneComposer::Composition 
       const float nin[3] = {n != nullptr ? n->x : 0, n != nullptr ? n->y : 0, n != nullptr ? n->z : 0};
       for (int r = 0; r < 3; ++r) {
         const float x = matrix[r * 3] * in[0] + matrix[r * 3 + 1] * in[1] + matrix[r * 3 + 2] * in[2] + offset[r];
-        positions[static_cast<size_t>(v * 3 + r)] = x;
-        normals[static_cast<size_t>(v * 3 + r)] =
+        positions[static_cast<size_t>(v * 4 + r)] = x;
+        normals[static_cast<size_t>(v * 4 + r)] =
             matrix[r * 3] * nin[0] + matrix[r * 3 + 1] * nin[1] + matrix[r * 3 + 2] * nin[2];
         lo[r] = std::min<double>(lo[r], x);
         hi[r] = std::max<double>(hi[r], x);
