@@ -237,6 +237,46 @@ TEST_F(BakeComposition, WithoutBoneNoBonesJointsOrSelectorsAreMade) {
   }
 }
 
+TEST_F(BakeComposition, ASkinnedItemBindsEachNamedBoneWithItsWeights) {
+  std::string bonesXml;
+  for (int b = 0; b < 6; ++b) bonesXml += "<bone_space id=\"b" + std::to_string(b) + "\"/>";
+  for (uint32_t flags : {0u, F::kOptimizeBone}) {
+    ASSERT_TRUE(Make("<mesh_editor id=\"m\"><enable_bone value=\"true\"/></mesh_editor>" + bonesXml));
+    Item *item = MeshItem(L"m");
+    ASSERT_NE(item, nullptr);
+    S3DMeshEditor &mesh = *item->GetMeshEditor();
+    Patch *patch = AddGrid(mesh, 2, 2);
+    const char32_t *names[6] = {U"b0", U"b1", U"b2", U"b3", U"b4", U"b5"};
+    for (uint64_t b = 0; b < 6; ++b) {
+      ASSERT_TRUE(mesh.InsertWeightMap(b, names[b]));
+      mesh.weightMapInfos.items[b]->flags = S3DMeshEditor::kBoneWeightMap;
+    }
+    // Every vertex weighs 1 to 6 on b0 to b5.
+    const uint64_t vertices = patch->GetVertexCount();
+    for (uint64_t b = 0; b < 6; ++b)
+      for (uint64_t v = 0; v < vertices; ++v) patch->weightMaps[static_cast<uint32_t>(b * vertices + v)] = 1.0f + b;
+    S3DModelBuffer target;
+    params.flags = flags;
+    ASSERT_EQ(BakeCompositionToModel(target, *composition, *composition, params), 0);
+    ASSERT_EQ(target.GetMeshRecordCount(), 1u);
+    const S3DModelMeshRecord *record = target.GetMeshRecord(0);
+    const uint64_t first = static_cast<uint64_t>(record->positionIndex);
+    float sum = 0;
+    int bound = 0;
+    for (int b = 0; b < 6; ++b) {
+      S3DModelBoneSpace *bone = target.FindBone((L"b" + std::to_wstring(b)).c_str());
+      ASSERT_NE(bone, nullptr) << b;
+      const float w = bone->weightMap.GetValue(first);
+      if (!bone->meshBindings.empty()) ++bound;
+      sum += w;
+      if (flags != 0 && b < 2) EXPECT_EQ(w, 0.0f) << "the two lightest are dropped";
+      if (flags == 0) EXPECT_FLOAT_EQ(w, (1.0f + b) / 21.0f) << b;
+    }
+    EXPECT_FLOAT_EQ(sum, 1.0f) << flags;
+    EXPECT_EQ(bound, 6) << flags;
+  }
+}
+
 TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   ASSERT_TRUE(Make("<marker id=\"free\"><marker_type value=\"position\"/><position value=\"1 2 3\"/><direction value=\"0 0 0\"/></marker>"
                    "<bone_space id=\"arm\"><position value=\"10 0 0\"/><children>"
