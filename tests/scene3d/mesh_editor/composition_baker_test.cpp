@@ -277,6 +277,31 @@ TEST_F(BakeComposition, ASkinnedItemBindsEachNamedBoneWithItsWeights) {
   }
 }
 
+TEST_F(BakeComposition, ABoneSpaceHandsItsSettingsToItsBoneInModelAxes) {
+  // The bake turns 90 degrees about z: x goes to y.
+  params.matrix[0] = 0, params.matrix[1] = -1, params.matrix[3] = 1, params.matrix[4] = 0;
+  ASSERT_TRUE(Make("<bone_space id=\"plain\"/>"
+                   "<bone_space id=\"b\"><bone_handle value=\"2 0 0\"/><bend_dir value=\"1 0 0\"/>"
+                   "<enable_bend_dir value=\"true\"/><use_parent_axis value=\"true\"/>"
+                   "<ik_terminate_flag value=\"true\"/><enable_physics value=\"true\"/>"
+                   "<disable_bone_col value=\"true\"/><bend_max_angle value=\"45\"/>"
+                   "<phys_ex_flags1 value=\"3\"/></bone_space>"));
+  ASSERT_EQ(Bake(), 0);
+  S3DModelBoneSpace *plain = model.FindBone(L"plain");
+  S3DModelBoneSpace *bone = model.FindBone(L"b");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(bone, nullptr);
+  EXPECT_EQ(plain->ik.flags, 2u) << "a bend direction is used only when enabled";
+  EXPECT_EQ(plain->physics.ex_flags1, 0u);
+  EXPECT_EQ(bone->boneFlags, 17u);
+  EXPECT_EQ(bone->ik.flags, 2u | 4u | 8u | 0x8000u);
+  EXPECT_FLOAT_EQ(bone->ik.maxBent, 45);
+  EXPECT_NEAR(bone->boneHandle[1], 2, 1e-9);
+  EXPECT_NEAR(bone->boneHandle[0], 0, 1e-9);
+  EXPECT_NEAR(bone->ik.bendDirection[1], 1, 1e-6);
+  EXPECT_EQ(bone->physics.ex_flags1, 0x10003u);
+}
+
 TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   ASSERT_TRUE(Make("<marker id=\"free\"><marker_type value=\"position\"/><position value=\"1 2 3\"/><direction value=\"0 0 0\"/></marker>"
                    "<bone_space id=\"arm\"><position value=\"10 0 0\"/><children>"
