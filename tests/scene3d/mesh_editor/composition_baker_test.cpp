@@ -302,6 +302,19 @@ TEST_F(BakeComposition, ABoneSpaceHandsItsSettingsToItsBoneInModelAxes) {
   EXPECT_EQ(bone->physics.ex_flags1, 0x10003u);
 }
 
+TEST_F(BakeComposition, MergeMeshJoinsASlotsPatchesAndShortensGroupIdsWhereFree) {
+  ASSERT_TRUE(Make("<mesh_editor id=\"body\"/>"));
+  Item *item = MeshItem(L"body");
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"a");
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"b", 0, 0, 5);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"c", 1, 0, 9);
+  ASSERT_EQ(Bake(F::kWithoutBone | F::kMergeMesh), 0);
+  EXPECT_EQ(model.GetMeshRecordCount(), 2u) << "a and b share slot 0";
+  // The merge folds b's group into a's; a's id then shortens, c's title is taken by then.
+  EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"body", "body.c"}));
+  EXPECT_EQ(model.GetMeshRecord(0)->vertexCount, 8u);
+}
+
 TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   ASSERT_TRUE(Make("<marker id=\"free\"><marker_type value=\"position\"/><position value=\"1 2 3\"/><direction value=\"0 0 0\"/></marker>"
                    "<bone_space id=\"arm\"><position value=\"10 0 0\"/><children>"
