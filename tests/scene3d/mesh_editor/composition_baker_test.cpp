@@ -10,6 +10,7 @@
 #include "scene3d/composer/procedures/s3d_composition_baker_procedure.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/mesh_editor/baker/s3d_composition_baker.h"
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "tests/scene3d/mesh_editor/mesh_editor_item_support.h"
@@ -28,7 +29,7 @@ std::vector<std::string> GroupNames(const S3DModelBuffer &model) {
   return names;
 }
 
-void SetInstances(Item &item, const std::vector<float> &xs) {
+void SetInstances(S3DSceneComposer::ItemSerializer &item, const std::vector<float> &xs) {
   std::vector<S3DInstanceRecord> records;
   for (float x : xs) {
     S3DInstanceMatrix m = S3DInstanceIdentity();
@@ -40,7 +41,7 @@ void SetInstances(Item &item, const std::vector<float> &xs) {
   std::vector<uint8_t> bytes(sizeof header + 72 * records.size());
   std::memcpy(bytes.data(), &header, sizeof header);
   std::memcpy(bytes.data() + sizeof header, records.data(), 72 * records.size());
-  ASSERT_NE(item.SetValue(Item::indexInstancing, bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+  ASSERT_NE(item.SetValue(item.FindParameter(L"instancing"), bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
 }
 
 class BakeComposition : public MeshItemTest {
@@ -313,6 +314,21 @@ TEST_F(BakeComposition, MergeMeshJoinsASlotsPatchesAndShortensGroupIdsWhereFree)
   // The merge folds b's group into a's; a's id then shortens, c's title is taken by then.
   EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"body", "body.c"}));
   EXPECT_EQ(model.GetMeshRecord(0)->vertexCount, 8u);
+}
+
+TEST_F(BakeComposition, AMultiInstanceItemBakesItsTargetOncePerInstanceUnderItsOwnName) {
+  ASSERT_TRUE(Make("<mesh_editor id=\"m\"/><multi_instance id=\"many\"><instancing_target value=\"m\"/>"
+                   "<position value=\"0 0 3\"/></multi_instance>"));
+  AddGrid(*MeshItem(L"m")->GetMeshEditor(), 2, 2);
+  auto *multi = Find<MovenaGL::S3DMultiInstanceSerializer>(*composition, L"many");
+  ASSERT_NE(multi, nullptr);
+  ASSERT_EQ(multi->GetTarget(), MeshItem(L"m"));
+  SetInstances(*multi, {0, 4});
+  ASSERT_EQ(Bake(F::kWithoutBone), 0);
+  // The target's own instance, then the multi-instance item's two.
+  EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"m", "many", "many.p.2"}));
+  EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"many.p.2")->object.center[0], 4.5);
+  EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"many.p.2")->object.center[2], 3);
 }
 
 TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
