@@ -331,6 +331,21 @@ TEST_F(BakeComposition, AMultiInstanceItemBakesItsTargetOncePerInstanceUnderItsO
   EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"many.p.2")->object.center[2], 3);
 }
 
+TEST_F(BakeComposition, AnAnimatedItemUnderTheRootGetsABoneAtItsOwnPosition) {
+  ASSERT_TRUE(Make("<marker id=\"k\"><position value=\"1 0 0\"><sequencer><keyframe frame=\"0\" value=\"1 0 0\"/>"
+                   "<keyframe frame=\"2\" value=\"3 0 0\"/></sequencer></position></marker>"));
+  info->totalFrames = 3;
+  ASSERT_EQ(Bake(), 0);
+  EXPECT_EQ(model.boneIndex.GetCount(), 1u) << "the root is never a bone";
+  S3DModelBoneSpace *bone = model.FindBone(L"k");
+  ASSERT_NE(bone, nullptr);
+  EXPECT_EQ(bone->GetParentBone(), &model.skeletonRoot);
+  S3DModelPose::AnimationEntry *joint = model.poseLibrary.GetPoseAs(L"comp")->FindAnimationEntry(L"k");
+  ASSERT_NE(joint, nullptr);
+  // The track was sampled before the bone was placed: translations are the track's own.
+  EXPECT_FLOAT_EQ(joint->matrixTrack[2][3], 3.0f);
+}
+
 TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   ASSERT_TRUE(Make("<marker id=\"free\"><marker_type value=\"position\"/><position value=\"1 2 3\"/><direction value=\"0 0 0\"/></marker>"
                    "<bone_space id=\"arm\"><position value=\"10 0 0\"/><children>"
