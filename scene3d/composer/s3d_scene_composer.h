@@ -154,6 +154,8 @@ class S3DSceneComposer : public SSystem::SObject {
   class ObjectIDIndex;
   class CompositionClock;
   class Composition;
+  // What an editing application installs on a composition (undoable writes, messages).
+  class EditHost;
   class CompositionHolder;
   class ExportFileList;
 

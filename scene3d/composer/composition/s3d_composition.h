@@ -109,6 +109,9 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   void SetCommandSuppressed(bool on) { commandSuppressed_.store(on, std::memory_order_relaxed); }
   void SetLinkItem(S3DScene::Item *item);
   S3DScene::Item *GetLinkItem() const { return linkItem_.Get(); }
+  // The editing application's host (not owned), else the enclosing composition's; none at run time.
+  void SetEditHost(EditHost *host) { editHost_ = host; }
+  EditHost *GetEditHost() const { return editHost_ != nullptr || parent_ == nullptr ? editHost_ : parent_->GetEditHost(); }
   S3DScene *GetAttachedScene() const { return scene_; }
 
  private:
@@ -146,6 +149,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   Composition *parent_;
   SSystem::SSmartReference<CompositionInfo> descriptor_;
   SSystem::SSmartReference<S3DScene::Item> linkItem_;
+  EditHost *editHost_ = nullptr;
   S3DScene *scene_ = nullptr;
   S3DScene *updateScene_ = nullptr;  // the scene of the update running
   S3DSceneDebugOutput *debugOutput_ = nullptr;

@@ -334,8 +334,7 @@ void S3DMeshEditorSerializer::SetStringValue(int64_t index, const wchar_t *text)
     case indexMeshEditor:
       // Text that does not decode to a block list loads the mesh empty.
       if (!mesh_.storedBlocks.ReadBase64Text(text)) mesh_.storedBlocks.Clear();
-      mesh_.ReadMeshData(mesh_.storedBlocks);
-      collisionDirty_ = true;
+      LoadStoredMesh();
       return;
     case indexPrimitiveType: {
       const int32_t choice = NameIndex(kPrimitiveNames, text);
@@ -466,9 +465,19 @@ uint32_t S3DMeshEditorSerializer::SetValue(int64_t index, const void *buffer, ui
   }
   if (index != indexMeshEditor) return ItemBasicSerializer::SetValue(index, buffer, size);
   if (buffer == nullptr || !mesh_.storedBlocks.ReadBinary(static_cast<const uint8_t *>(buffer), size)) mesh_.storedBlocks.Clear();
-  mesh_.ReadMeshData(mesh_.storedBlocks);
-  collisionDirty_ = true;
+  LoadStoredMesh();
   return size;
+}
+
+void S3DMeshEditorSerializer::LoadStoredMesh() {
+  mesh_.ReadMeshData(mesh_.storedBlocks);
+  // A stored grid with no columns or no lines has no cells; its other count may say anything,
+  // and the normal pass walks it line by line.
+  for (uint32_t i = 0; i < mesh_.GetPatchCount(); ++i) {
+    Patch *patch = mesh_.GetPatch(i);
+    if (patch->columns == 0 || patch->lines == 0) patch->columns = patch->lines = 0;
+  }
+  collisionDirty_ = true;
 }
 
 const wchar_t *S3DMeshEditorSerializer::GetParameterCategoryName(uint32_t category) {

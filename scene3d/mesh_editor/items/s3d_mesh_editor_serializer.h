@@ -78,7 +78,7 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   // Instances handed in by emitters and other items during one frame at most.
   static constexpr uint64_t kMaxFrameInstances = uint64_t{1} << 20;
   // Vertices baking instances into the mesh may add at most; past it the bake does nothing.
-  static constexpr uint64_t kMaxBakedVertices = uint64_t{1} << 24;
+  static constexpr uint64_t kMaxBakedVertices = uint64_t{1} << 22;
 
   static const ParameterDescriptorTable kMeshEditorTable;
 
@@ -116,6 +116,8 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   bool IsLinkEnabled() override { return true; }
 
   S3DVertexBuffer *GetSlotBuffer(uint64_t slot) const;
+  // Slot 0's collider object.
+  S3DCollision *GetItemCollision() override { return colliders_[0].get(); }
   S3DCollision *GetLayerCollision(uint64_t slot) const;
   uint64_t GetRenderCount(uint32_t slot) const { return slot < kSlots ? renderCounts_[slot] : 0; }
   uint64_t GetColliderCount(uint32_t slot) const { return slot < kSlots ? colliderCounts_[slot] : 0; }
@@ -166,6 +168,8 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   // Moves the vertices by the bones their bone weight maps name; false when no map applied.
   bool SkinByBones(S3DMeshEditor &work);
   void ResolveMaterials();
+  // The mesh from the stored blocks, read as the editor reads them.
+  void LoadStoredMesh();
   bool LinkBone(const SSystem::SString &id);
   void DeleteBoneWeightMaps();
   void AutoMapBones();

@@ -1,4 +1,5 @@
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
+#include "scene3d/mesh_editor/skeleton/s3d_bone_edit_commands.h"
 
 #include <cstring>
 
@@ -129,6 +130,12 @@ void S3DBoneSerializer::SetMaterialReference(const wchar_t *text) {
     return;
   }
   if (const S3DPhysMaterialParam *preset = FindPhysMaterialPreset(materialRef_.GetText())) material_ = *preset;
+}
+
+void S3DBoneSerializer::AdoptMaterialReference(const SSystem::SString &text) {
+  materialRef_ = text;
+  SetMaterialItem(nullptr);
+  if (!materialRef_.IsEmpty()) SetMaterialItem(FindMaterialItem(materialRef_));
 }
 
 S3DBoneSerializer *S3DBoneSerializer::GetParentBone() {
@@ -267,7 +274,10 @@ void S3DBoneSerializer::SetBooleanValue(int64_t index, bool value) {
       break;
     case indexDisableBoneCol: disableBoneCol_ = value; break;
     default:
-      if (index >= indexCmdResetMatrix && index <= indexCmdRestorePose) break;
+      if (index >= indexCmdResetMatrix && index <= indexCmdRestorePose) {
+        S3DRunBoneEditCommand(*this, index);  // whatever the value
+        break;
+      }
       SpaceSerializer::SetBooleanValue(index, value);
       break;
   }

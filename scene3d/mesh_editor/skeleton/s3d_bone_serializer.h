@@ -98,6 +98,8 @@ class S3DBoneSerializer : public S3DSceneComposer::SpaceSerializer {
   S3DBonePhysicsState &GetPhysicsState() { return physics_; }
   // The parent space as a bone, or null.
   S3DBoneSerializer *GetParentBone();
+  // Takes the text as given and links the material item it names, copying nothing from it.
+  void AdoptMaterialReference(const SSystem::SString &text);
 
   // One step of dt seconds against the collider (null: none).
   void StepPhysics(double dt, S3DCollider *collider);

@@ -15,6 +15,7 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/serializer/s3d_model_serializer.h"
 #include "scene_pixels_scene.h"

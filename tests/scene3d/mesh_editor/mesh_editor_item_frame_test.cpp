@@ -12,6 +12,7 @@
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
 #include "tests/movenagl/render/recording_context.h"
@@ -88,6 +89,24 @@ class Draws : public render_test::RecordingContext {
   };
   std::vector<Call> calls;
 };
+
+// Takes over the whole instance list (the statics then lead the controllers' list).
+class Watcher : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(Watcher)
+
+ public:
+  Watcher() : Controller(L"watcher") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t) override {}
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override {}
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(Watcher, "Watcher", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
 
 using MeshEditorItemFrame = MeshItemTest;
 
@@ -225,6 +244,24 @@ TEST_F(MeshEditorItemFrame, InstancesBelowTheAlphaThresholdDoNotCollide) {
   MovenaGL::S3DCollision none;
   item.OnPreRender(nullptr, &none);
   EXPECT_EQ(none.GetObjectCount(), 0u);
+}
+
+TEST_F(MeshEditorItemFrame, WhileControllersSupplyTheInstancesTheStaticListIsNeitherDrawnNorCollided) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 2, 2);
+  item.SetBooleanValue(Item::indexEnableColliderAll, true);
+  SetInstances(item, {{At(1), {0xFFFFFFFF, 0}}, {At(2), {0x10FFFFFF, 0}}});
+  item.AddController(new Watcher);
+  item.PrepareInScene(nullptr);
+  ASSERT_TRUE(item.GetInstancingRecord()->staticsLeadCollected);
+  Draws draws;
+  item.OnDraw(nullptr, &draws, 0);
+  ASSERT_EQ(draws.calls.size(), 1u) << "the controllers' list alone";
+  EXPECT_EQ(draws.calls[0].count, 2u);
+  MovenaGL::S3DCollision scene;
+  item.OnPreRender(nullptr, &scene);
+  ASSERT_EQ(scene.GetObjectCount(), 1u);
+  EXPECT_EQ(scene.GetObjectAt(0)->userValue, 0u) << "numbered from 0 in the controllers' list";
 }
 
 TEST_F(MeshEditorItemFrame, EachDrawnSlotIsOneCallPerInstanceListAndSortingWithoutAListDrawsNothing) {

@@ -2,6 +2,7 @@
 // text forms, materials, bone-map actions, instance baking and its start-up warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +181,25 @@ TEST_F(MeshEditorItem, TheMeshTravelsAsTextAndAsBinaryAndMalformedFormsLoadItEmp
   EXPECT_EQ(copy.GetMeshEditor()->GetPatchCount(), 0u);
 }
 
+TEST_F(MeshEditorItem, AStoredGridWithoutColumnsLoadsWithoutLinesToWalk) {
+  Item item;
+  Patch *patch = AddGrid(*item.GetMeshEditor(), 2, 2);
+  patch->columns = 0;
+  patch->lines = 0x5A5A5A;  // a marker to find in the stored bytes
+  const uint32_t size = item.GetValue(nullptr, 0, Item::indexMeshEditor);
+  Bytes form(size);
+  ASSERT_EQ(item.GetValue(form.data(), size, Item::indexMeshEditor), size);
+  const uint8_t marker[4] = {0x5A, 0x5A, 0x5A, 0};
+  auto at = std::search(form.begin(), form.end(), marker, marker + 4);
+  ASSERT_NE(at, form.end());
+  at[3] = 0x7F;  // no cells, whatever the line count says: 0x7F5A5A5A lines
+  Item copy;
+  ASSERT_EQ(copy.SetValue(Item::indexMeshEditor, form.data(), size), size);
+  ASSERT_EQ(copy.GetMeshEditor()->GetPatchCount(), 1u);
+  EXPECT_EQ(copy.GetMeshEditor()->GetPatch(0)->lines, 0u);
+  copy.RebuildRenderMesh(nullptr);  // returns at once
+}
+
 TEST_F(MeshEditorItem, InstanceBlocksMustCoverTheirRecords) {
   Item item;
   const Bytes two = Block({{At(1), {0xFFFFFFFF, 0}}, {At(2), {0x80FFFFFF, 7}}});
@@ -306,6 +326,21 @@ TEST_F(MeshEditorItem, AutoMappingReplacesTheBoneMapsFromTheNamedBoneTree) {
   }
 }
 
+TEST_F(MeshEditorItem, MatchingBoneMatricesTakesEachNamedBonesFrameInTheItems) {
+  Item *item = Compose("<position value=\"1 0 0\"/>", "<bone_space id=\"b\"><position value=\"3 0 0\"/></bone_space>");
+  ASSERT_NE(item, nullptr);
+  S3DMeshEditor &mesh = *item->GetMeshEditor();
+  AddGrid(mesh, 2, 2);
+  for (const char32_t *name : {U"b", U"gone", U"b"}) ASSERT_TRUE(mesh.InsertWeightMap(mesh.GetWeightMapCount(), name));
+  mesh.weightMapInfos.items[0]->flags = S3DMeshEditor::kBoneWeightMap;
+  mesh.weightMapInfos.items[1]->flags = S3DMeshEditor::kBoneWeightMap;  // names no item: kept
+  mesh.weightMapInfos.items[1]->matrix[3] = 9;
+  item->SetBooleanValue(Item::indexBoneMatrixMap, true);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[0]->matrix[3], 2);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[1]->matrix[3], 9);
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[2]->matrix[3], 0) << "not a bone map";
+}
+
 TEST_F(MeshEditorItem, BakingThreeInstancesCopiesEachPatchPerInstanceAndLeavesOneIdentity) {
   Item item;
   S3DMeshEditor &mesh = *item.GetMeshEditor();
@@ -341,6 +376,17 @@ TEST_F(MeshEditorItem, BakingThreeInstancesCopiesEachPatchPerInstanceAndLeavesOn
   EXPECT_FLOAT_EQ(single.GetMeshEditor()->GetPatch(0)->positions[0].x, 5);
   single.GetValue(one.data(), 92, Item::indexInstancing);
   EXPECT_EQ(one, Block({{MovenaGL::S3DInstanceIdentity(), {0xFFFFFFFF, 0}}}));
+}
+
+TEST_F(MeshEditorItem, ABakePastFourMillionNewVerticesDoesNothing) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 64, 64);  // 4096 vertices: 1025 copies pass the bound of 2^22
+  std::vector<S3DInstanceRecord> records(1026, S3DInstanceRecord{At(1), {0xFFFFFFFF, 0}});
+  const Bytes many = Block(records);
+  ASSERT_EQ(item.SetValue(Item::indexInstancing, many.data(), static_cast<uint32_t>(many.size())), many.size());
+  item.SetBooleanValue(Item::indexBakeInstanceToMesh, true);
+  EXPECT_EQ(item.GetMeshEditor()->GetPatchCount(), 1u);
+  EXPECT_EQ(item.GetValue(nullptr, 0, Item::indexInstancing), many.size()) << "the instances stay";
 }
 
 TEST_F(MeshEditorItem, AnUnfrozenItemWarnsOnceAtStartUp) {
