@@ -38,6 +38,7 @@ class CompositionBaker : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log = &log;
+    installed = S3DResourceCompositionBakerProc::GetBaker();
     S3DResourceCompositionBakerProc::InstallBaker(&RecordingBaker);
     std::string text = "<scene><compositions><composition id=\"body\"><space id=\"root\"/></composition>"
                        "</compositions></scene>";
@@ -46,10 +47,12 @@ class CompositionBaker : public ::testing::Test {
     baker.AttachComposer(&composer);
     baker.SetStringValue(S3DResourceCompositionBakerProc::indexRefComposition, L"body");
   }
+  // The library's own baker goes back in place for the cases that run after these.
   void TearDown() override {
-    S3DResourceCompositionBakerProc::InstallBaker(nullptr);
+    S3DResourceCompositionBakerProc::InstallBaker(installed);
     g_log = nullptr;
   }
+  S3DResourceCompositionBakerProc::BakeFunction installed = nullptr;
   uint32_t Build() {
     BSLObject *result = nullptr;
     const uint32_t status = baker.BuildResource(result, composer.GetResourceAssets());
