@@ -292,6 +292,10 @@ class CMContext : public SSystem::SObject {
   // A budget of statements and loop rounds for untrusted runs: below 0 no limit; once spent,
   // every further statement asks the context to stop.
   void SetStatementBudget(int64_t budget) { statementBudget_ = budget; }
+  int64_t GetStatementBudget() const { return statementBudget_; }
+  // For loops over plain numbers alone run compiled (on at first); off, every loop is walked.
+  void SetLoopKernels(bool on) { loopKernels_ = on; }
+  bool UsesLoopKernels() const { return loopKernels_; }
   void SpendStatementBudget() {
     if (statementBudget_ < 0) return;
     if (statementBudget_ == 0) {
@@ -470,6 +474,7 @@ class CMContext : public SSystem::SObject {
   std::atomic<int32_t> completion_{0};
   bool countsMachine_ = true;
   int64_t statementBudget_ = -1;
+  bool loopKernels_ = true;
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;

@@ -4,6 +4,7 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/statements/cm_loop_kernel.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_namespace.h"
 
@@ -245,6 +246,12 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
   head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
   head.SkipLineMarkers();
   const int64_t stepAt = head.GetCursor();
+  if (CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr &&
+      CMLoopKernel::TryRun(this, CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(conditionAt), head.GetEnd()),
+                           CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(stepAt), head.GetEnd()), body)) {
+    PopScope();
+    return;
+  }
   KeptBodyScope kept(this);
   while (pendingException_ == nullptr) {
     head.SetCursor(conditionAt);

@@ -1,0 +1,366 @@
+#include "calmeth/interpreter/statements/cm_loop_kernel.h"
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/object/cm_value_kind.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kIncrement = 12;
+constexpr uint32_t kDecrement = 13;
+
+bool IsOperator(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
+}
+
+// The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
+// the number classes do. Division and remainder stay with the classes: a zero divisor raises.
+bool LongArithmetic(uint32_t code, CMArithmetic &op) {
+  switch (code) {
+    case 0: op = CMArithmetic::kAdd; return true;
+    case 1: op = CMArithmetic::kSubtract; return true;
+    case 2: op = CMArithmetic::kMultiply; return true;
+    case 5: op = CMArithmetic::kAnd; return true;
+    case 6: op = CMArithmetic::kOr; return true;
+    case 7: op = CMArithmetic::kXor; return true;
+    case 9: op = CMArithmetic::kShiftRightUnsigned; return true;
+    case 10: op = CMArithmetic::kShiftLeft; return true;
+    case 11: op = CMArithmetic::kShiftRight; return true;
+    default: return false;
+  }
+}
+
+bool DoubleArithmetic(uint32_t code, CMArithmetic &op) {
+  switch (code) {
+    case 0: op = CMArithmetic::kAdd; return true;
+    case 1: op = CMArithmetic::kSubtract; return true;
+    case 2: op = CMArithmetic::kMultiply; return true;
+    case 3: op = CMArithmetic::kDivide; return true;
+    default: return false;
+  }
+}
+
+bool Comparison(uint32_t code, CMComparison &op) {
+  switch (code) {
+    case 14: op = CMComparison::kEqual; return true;
+    case 15: op = CMComparison::kNotEqual; return true;
+    case 16: op = CMComparison::kLessOrEqual; return true;
+    case 17: op = CMComparison::kLess; return true;
+    case 18: op = CMComparison::kGreaterOrEqual; return true;
+    case 19: op = CMComparison::kGreater; return true;
+    default: return false;
+  }
+}
+
+// The plain operator a compound assignment applies before it assigns; -1 for none.
+int32_t CompoundOperator(uint32_t code) {
+  switch (code) {
+    case 26: return 0;
+    case 27: return 1;
+    case 28: return 2;
+    case 31: return 5;
+    case 32: return 6;
+    case 33: return 7;
+    case 34: return 9;
+    case 35: return 10;
+    case 36: return 11;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+CMLoopKernel::~CMLoopKernel() {
+  for (uint32_t i = 0; i < registerCount_; ++i) ctx_->ReleaseObject(registers_[i].object);
+}
+
+bool CMLoopKernel::Allowed(const CMContext *ctx) {
+  return ctx->UsesLoopKernels() && ctx->GetDebugHook() == nullptr && ctx->GetStatementBudget() < 0 &&
+         (ctx->GetOptions() & CMContext::kOptionNumberOnly) == 0 && ctx->GetPendingException() == nullptr &&
+         ctx->GetCompletionCode() == 0;
+}
+
+int32_t CMLoopKernel::AddNode(const Node &node) {
+  if (nodeCount_ >= kMaxNodes) return -1;
+  nodes_[nodeCount_] = node;
+  return static_cast<int32_t>(nodeCount_++);
+}
+
+int32_t CMLoopKernel::RegisterOf(CMObject *value) {
+  // Two names for one value share its register, so each sees the other's stores.
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    if (registers_[i].object == value) {
+      ctx_->ReleaseObject(value);
+      return static_cast<int32_t>(i);
+    }
+  }
+  Register reg{value, false, 7, false};
+  if (value->GetKind() == kKindInteger) {
+    reg.integer = true;
+    reg.integerKind = static_cast<CMInteger *>(value)->GetIntegerKind();
+  } else if (value->GetKind() != kKindNumber || static_cast<CMNumber *>(value)->IsIntegerForm()) {
+    // A Number in 32-bit form changes form as it is used: the class's way.
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  if (registerCount_ >= kMaxRegisters) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  registers_[registerCount_] = reg;
+  return static_cast<int32_t>(registerCount_++);
+}
+
+int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr) return -1;
+  if (node->GetKind() == CMCode::kindSymbol) {
+    stream.Next();
+    ctx_->SetBoundObject(nullptr);
+    CMObject *value = ctx_->FindSymbol(static_cast<CMCodeSymbol *>(node)->GetWideName());
+    ctx_->SetBoundObject(nullptr);
+    if (ctx_->GetPendingException() != nullptr) {
+      // The walker raises this when it gets here; the kernel leaves it to it.
+      ctx_->ReleaseObject(value);
+      ctx_->ClearPendingException();
+      return -1;
+    }
+    if (value == nullptr) return -1;
+    const int32_t reg = RegisterOf(value);
+    if (reg < 0) return -1;
+    Node load{kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1, {}};
+    return AddNode(load);
+  }
+  if (node->GetKind() == CMCode::kindLiteral) {
+    stream.Next();
+    CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+    if (value == nullptr) return -1;
+    Node constant{kConstant, kLong, 0, -1, -1, {}};
+    if (value->GetKind() == kKindInteger) {
+      constant.constant.i = static_cast<CMInteger *>(value)->GetValue();
+    } else if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
+      constant.type = kDouble;
+      constant.constant.d = static_cast<CMNumber *>(value)->GetDoubleValue();
+    } else {
+      return -1;
+    }
+    return AddNode(constant);
+  }
+  if (node->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    if (depth >= kMaxDepth) return -1;
+    CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    const int32_t value = ParseExpression(inner, 0, depth + 1);
+    if (value < 0 || inner.Peek(0) != nullptr) return -1;
+    return value;
+  }
+  return -1;
+}
+
+int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
+  const Type lt = nodes_[left].type;
+  const Type rt = nodes_[right].type;
+  if (lt == kBool || rt == kBool) return -1;  // a Boolean is a Number of its own class
+  CMArithmetic arithmetic{};
+  CMComparison comparison{};
+  if (lt == kLong && rt == kLong) {
+    if (LongArithmetic(code, arithmetic)) {
+      return AddNode(Node{kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right, {}});
+    }
+    if (Comparison(code, comparison)) {
+      return AddNode(Node{kLongCompare, kBool, static_cast<uint8_t>(comparison), left, right, {}});
+    }
+    return -1;
+  }
+  // One side a double: both as doubles, as the classes do when either is no whole number.
+  const bool arithmeticOp = DoubleArithmetic(code, arithmetic);
+  const bool comparisonOp = !arithmeticOp && Comparison(code, comparison);
+  if (!arithmeticOp && !comparisonOp) return -1;
+  if (lt == kLong) left = AddNode(Node{kToDouble, kDouble, 0, left, -1, {}});
+  if (rt == kLong) right = AddNode(Node{kToDouble, kDouble, 0, right, -1, {}});
+  if (left < 0 || right < 0) return -1;
+  if (arithmeticOp) return AddNode(Node{kDoubleArithmetic, kDouble, static_cast<uint8_t>(arithmetic), left, right, {}});
+  return AddNode(Node{kDoubleCompare, kBool, static_cast<uint8_t>(comparison), left, right, {}});
+}
+
+int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  if (depth >= kMaxDepth) return -1;
+  int32_t value = ParseOperand(stream, depth);
+  if (value < 0) return -1;
+  for (;;) {
+    CMCode *next = stream.Peek(0);
+    if (next == nullptr || IsOperator(next, kOperatorSemicolon)) return value;
+    if (next->GetKind() != CMCode::kindOperator) return -1;
+    const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+    const CMOperatorProperties &row = kOperatorProperties[code];
+    // Postfix, special and assigning operators are the walker's.
+    if ((row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0 ||
+        (row.flags & kOperatorBinary) == 0) {
+      return -1;
+    }
+    if (row.binary <= level) return value;
+    stream.Next();
+    const int32_t right = ParseExpression(stream, row.binary, depth + 1);
+    if (right < 0) return -1;
+    value = Combine(code, value, right);
+    if (value < 0) return -1;
+  }
+}
+
+bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
+  if (value < 0 || storeCount_ >= kMaxStores) return false;
+  Register &reg = registers_[target];
+  // The value keeps the variable's form: an Integer takes a whole number, a double Number a
+  // double (an Integer stored into a Number would switch it to its 32-bit form).
+  if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
+  if ((reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
+  reg.written = true;
+  stores_[storeCount_++] = Store{target, value};
+  return true;
+}
+
+bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
+  auto ends = [&] {
+    CMCode *next = stream.Peek(0);
+    if (!needsEnd) return next == nullptr;
+    if (!IsOperator(next, kOperatorSemicolon)) return false;
+    stream.Next();
+    return true;
+  };
+  CMCode *first = stream.Peek(0);
+  if (IsOperator(first, kIncrement) || IsOperator(first, kDecrement)) {
+    // ++name: on an Integer, the value one step on, narrowed to its kind.
+    const uint32_t code = static_cast<CMCodeOperator *>(first)->GetCode();
+    stream.Next();
+    CMCode *name = stream.Peek(0);
+    if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
+    const int32_t load = ParseOperand(stream, 0);
+    if (load < 0 || nodes_[load].type != kLong) return false;
+    const int32_t one = AddNode(Node{kConstant, kLong, 0, -1, -1, {1}});
+    if (one < 0 || !AddStore(nodes_[load].a, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
+    return ends();
+  }
+  if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
+  if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
+  const int32_t load = ParseOperand(stream, 0);
+  if (load < 0) return false;
+  const int32_t target = nodes_[load].a;
+  CMCode *op = stream.Next();
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return false;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  if (code == kIncrement || code == kDecrement) {
+    if (nodes_[load].type != kLong) return false;  // a Number's step goes through 32 bits
+    const int32_t one = AddNode(Node{kConstant, kLong, 0, -1, -1, {1}});
+    if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
+    return ends();
+  }
+  int32_t value = -1;
+  if (code == kOperatorAssign) {
+    value = ParseExpression(stream, 2, 0);
+  } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+    const int32_t right = ParseExpression(stream, 2, 0);
+    value = right < 0 ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+  } else {
+    return false;
+  }
+  if (!AddStore(target, value)) return false;
+  return ends();
+}
+
+bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body) {
+  condition.SkipLineMarkers();
+  if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
+    condition_ = ParseExpression(condition, 0, 0);
+    if (condition_ < 0 || !IsOperator(condition.Peek(0), kOperatorSemicolon)) return false;
+  }
+  body.SetCursor(0);
+  while (body.Peek(0) != nullptr) {
+    if (!ParseStatement(body, true)) return false;
+  }
+  if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
+  return true;
+}
+
+CMLoopKernel::Word CMLoopKernel::Evaluate(int32_t index) const {
+  const Node &node = nodes_[index];
+  Word out;
+  switch (node.op) {
+    case kRegister:
+      return values_[node.a];
+    case kConstant:
+      return node.constant;
+    case kToDouble:
+      out.d = static_cast<double>(Evaluate(node.a).i);
+      return out;
+    case kLongArithmetic:
+      out.i = ApplyInteger(static_cast<CMArithmetic>(node.how), Evaluate(node.a).i, Evaluate(node.b).i);
+      return out;
+    case kDoubleArithmetic:
+      out.d = ApplyDouble(static_cast<CMArithmetic>(node.how), Evaluate(node.a).d, Evaluate(node.b).d);
+      return out;
+    case kLongCompare:
+      out.i = Compare<int64_t>(static_cast<CMComparison>(node.how), Evaluate(node.a).i, Evaluate(node.b).i) ? 1 : 0;
+      return out;
+    case kDoubleCompare:
+      out.i = Compare<double>(static_cast<CMComparison>(node.how), Evaluate(node.a).d, Evaluate(node.b).d) ? 1 : 0;
+      return out;
+  }
+  out.i = 0;
+  return out;
+}
+
+__attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step,
+                                                     CMCodeStream body) {
+  CMLoopKernel kernel(ctx);
+  const bool compiled = kernel.Compile(condition, step, body);
+  ctx->SetBoundObject(nullptr);
+  if (compiled) kernel.Run();
+  return compiled;
+}
+
+void CMLoopKernel::Run() {
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    const Register &reg = registers_[i];
+    if (reg.integer) {
+      values_[i].i = static_cast<CMInteger *>(reg.object)->GetValue();
+    } else {
+      values_[i].d = static_cast<CMNumber *>(reg.object)->GetDoubleValue();
+    }
+  }
+  const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
+  for (;;) {
+    // A stop from another thread ends the loop between rounds, as it ends the walker's body.
+    if (ctx_->GetCompletionCode() != 0) break;
+    if (condition_ >= 0) {
+      const Word truth = Evaluate(condition_);
+      if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) break;
+    }
+    for (uint32_t s = 0; s < storeCount_; ++s) {
+      const Store &store = stores_[s];
+      Word value = Evaluate(store.node);
+      const Register &reg = registers_[store.target];
+      if (reg.integer && reg.integerKind != 7) value.i = CMInteger::Narrow(value.i, reg.integerKind);
+      values_[store.target] = value;
+    }
+  }
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    const Register &reg = registers_[i];
+    if (!reg.written) continue;
+    if (reg.integer) {
+      static_cast<CMInteger *>(reg.object)->Store(values_[i].i, reg.integerKind);
+    } else {
+      static_cast<CMNumber *>(reg.object)->StoreDouble(values_[i].d);
+    }
+  }
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,84 @@
+// A for loop over plain numbers compiled once into a small typed tree and run on machine
+// words: the loop's variables are found once, copied into registers, and written back into
+// their own values when the loop ends. Loops with anything else in them stay with the walker.
+#pragma once
+
+#include <cstdint>
+
+namespace Calmeth {
+
+class CMCodeStream;
+class CMContext;
+class CMObject;
+
+class CMLoopKernel {
+ public:
+  static constexpr uint32_t kMaxRegisters = 32;
+  static constexpr uint32_t kMaxNodes = 256;
+  static constexpr uint32_t kMaxStores = 64;
+  static constexpr uint32_t kMaxDepth = 32;
+
+  explicit CMLoopKernel(CMContext *ctx) : ctx_(ctx) {}
+  ~CMLoopKernel();
+  CMLoopKernel(const CMLoopKernel &) = delete;
+  CMLoopKernel &operator=(const CMLoopKernel &) = delete;
+
+  // Whether the context may run loops this way now: no debugger listening, no statement
+  // budget, integers made as Integers, nothing pending.
+  static bool Allowed(const CMContext *ctx);
+  // Reads the condition (empty: always true), the step (empty: none) and the body; false
+  // when any of it is outside what the kernel does, with nothing run and nothing raised.
+  bool Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body);
+  // The loop's rounds until its condition fails or the context is stopped.
+  void Run();
+  // Compiles and runs the loop; false when it did not compile, nothing run. Out of line, so
+  // that the kernel's tables take stack only while a loop is tried.
+  static bool TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step, CMCodeStream body);
+
+ private:
+  enum Type : uint8_t { kLong, kDouble, kBool };
+  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare };
+  union Word {
+    int64_t i;
+    double d;
+  };
+  struct Node {
+    Op op;
+    Type type;
+    uint8_t how;  // the arithmetic or comparison
+    int32_t a, b;
+    Word constant;
+  };
+  struct Register {
+    CMObject *object;  // one reference held while the kernel lives
+    bool integer;      // an Integer of integerKind, else a Number in double form
+    int32_t integerKind;
+    bool written;
+  };
+  struct Store {
+    int32_t target;
+    int32_t node;
+  };
+
+  Word Evaluate(int32_t node) const;
+  int32_t AddNode(const Node &node);
+  int32_t RegisterOf(CMObject *value);
+  int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
+  int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  int32_t Combine(uint32_t code, int32_t left, int32_t right);
+  // One statement up to its ";" (needsEnd) or the stream's end.
+  bool ParseStatement(CMCodeStream &stream, bool needsEnd);
+  bool AddStore(int32_t target, int32_t value);
+
+  CMContext *ctx_;
+  Node nodes_[kMaxNodes];
+  uint32_t nodeCount_ = 0;
+  Register registers_[kMaxRegisters];
+  uint32_t registerCount_ = 0;
+  Store stores_[kMaxStores];
+  uint32_t storeCount_ = 0;
+  int32_t condition_ = -1;
+  mutable Word values_[kMaxRegisters];
+};
+
+}  // namespace Calmeth
