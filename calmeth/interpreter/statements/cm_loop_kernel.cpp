@@ -1,5 +1,7 @@
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
 
+#include <array>
+
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
@@ -88,6 +90,17 @@ bool CMLoopKernel::Allowed(const CMContext *ctx) {
          ctx->GetCompletionCode() == 0;
 }
 
+CMLoopKernel::Node CMLoopKernel::MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant) {
+  Node node{};
+  node.op = op;
+  node.type = type;
+  node.how = how;
+  node.a = a;
+  node.b = b;
+  node.constant.i = constant;
+  return node;
+}
+
 int32_t CMLoopKernel::AddNode(const Node &node) {
   if (nodeCount_ >= kMaxNodes) return -1;
   nodes_[nodeCount_] = node;
@@ -136,14 +149,14 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (value == nullptr) return -1;
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
-    Node load{kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1, {}};
+    const Node load = MakeNode(kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1);
     return AddNode(load);
   }
   if (node->GetKind() == CMCode::kindLiteral) {
     stream.Next();
     CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
     if (value == nullptr) return -1;
-    Node constant{kConstant, kLong, 0, -1, -1, {}};
+    Node constant = MakeNode(kConstant, kLong, 0, -1, -1);
     if (value->GetKind() == kKindInteger) {
       constant.constant.i = static_cast<CMInteger *>(value)->GetValue();
     } else if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
@@ -174,10 +187,10 @@ int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
   CMComparison comparison{};
   if (lt == kLong && rt == kLong) {
     if (LongArithmetic(code, arithmetic)) {
-      return AddNode(Node{kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right, {}});
+      return AddNode(MakeNode(kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right));
     }
     if (Comparison(code, comparison)) {
-      return AddNode(Node{kLongCompare, kBool, static_cast<uint8_t>(comparison), left, right, {}});
+      return AddNode(MakeNode(kLongCompare, kBool, static_cast<uint8_t>(comparison), left, right));
     }
     return -1;
   }
@@ -185,11 +198,11 @@ int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
   const bool arithmeticOp = DoubleArithmetic(code, arithmetic);
   const bool comparisonOp = !arithmeticOp && Comparison(code, comparison);
   if (!arithmeticOp && !comparisonOp) return -1;
-  if (lt == kLong) left = AddNode(Node{kToDouble, kDouble, 0, left, -1, {}});
-  if (rt == kLong) right = AddNode(Node{kToDouble, kDouble, 0, right, -1, {}});
+  if (lt == kLong) left = AddNode(MakeNode(kToDouble, kDouble, 0, left, -1));
+  if (rt == kLong) right = AddNode(MakeNode(kToDouble, kDouble, 0, right, -1));
   if (left < 0 || right < 0) return -1;
-  if (arithmeticOp) return AddNode(Node{kDoubleArithmetic, kDouble, static_cast<uint8_t>(arithmetic), left, right, {}});
-  return AddNode(Node{kDoubleCompare, kBool, static_cast<uint8_t>(comparison), left, right, {}});
+  if (arithmeticOp) return AddNode(MakeNode(kDoubleArithmetic, kDouble, static_cast<uint8_t>(arithmetic), left, right));
+  return AddNode(MakeNode(kDoubleCompare, kBool, static_cast<uint8_t>(comparison), left, right));
 }
 
 int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
@@ -245,7 +258,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
     const int32_t load = ParseOperand(stream, 0);
     if (load < 0 || nodes_[load].type != kLong) return false;
-    const int32_t one = AddNode(Node{kConstant, kLong, 0, -1, -1, {1}});
+    const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
     if (one < 0 || !AddStore(nodes_[load].a, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
     return ends();
   }
@@ -259,7 +272,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
   if (code == kIncrement || code == kDecrement) {
     if (nodes_[load].type != kLong) return false;  // a Number's step goes through 32 bits
-    const int32_t one = AddNode(Node{kConstant, kLong, 0, -1, -1, {1}});
+    const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
     if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
     return ends();
   }
@@ -287,35 +300,88 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
     if (!ParseStatement(body, true)) return false;
   }
   if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
-  return true;
+  return Link();
 }
 
-CMLoopKernel::Word CMLoopKernel::Evaluate(int32_t index) const {
-  const Node &node = nodes_[index];
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::LongStep(const CMLoopKernel &kernel, const Node &node) {
   Word out;
-  switch (node.op) {
-    case kRegister:
-      return values_[node.a];
-    case kConstant:
-      return node.constant;
-    case kToDouble:
-      out.d = static_cast<double>(Evaluate(node.a).i);
-      return out;
-    case kLongArithmetic:
-      out.i = ApplyInteger(static_cast<CMArithmetic>(node.how), Evaluate(node.a).i, Evaluate(node.b).i);
-      return out;
-    case kDoubleArithmetic:
-      out.d = ApplyDouble(static_cast<CMArithmetic>(node.how), Evaluate(node.a).d, Evaluate(node.b).d);
-      return out;
-    case kLongCompare:
-      out.i = Compare<int64_t>(static_cast<CMComparison>(node.how), Evaluate(node.a).i, Evaluate(node.b).i) ? 1 : 0;
-      return out;
-    case kDoubleCompare:
-      out.i = Compare<double>(static_cast<CMComparison>(node.how), Evaluate(node.a).d, Evaluate(node.b).d) ? 1 : 0;
-      return out;
-  }
-  out.i = 0;
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).i,
+                       kernel.Operand(node.b, node.wordB).i);
   return out;
+}
+
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::DoubleStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = ApplyDouble(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).d,
+                      kernel.Operand(node.b, node.wordB).d);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::LongCompareStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), kernel.Operand(node.a, node.wordA).i,
+                           kernel.Operand(node.b, node.wordB).i);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = Compare<double>(static_cast<CMComparison>(Comparison), kernel.Operand(node.a, node.wordA).d,
+                          kernel.Operand(node.b, node.wordB).d);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
+  return kernel.values_[node.a];
+}
+
+CMLoopKernel::Word CMLoopKernel::ConstantStep(const CMLoopKernel &, const Node &node) { return node.constant; }
+
+CMLoopKernel::Word CMLoopKernel::ToDoubleStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = static_cast<double>(kernel.Operand(node.a, node.wordA).i);
+  return out;
+}
+
+bool CMLoopKernel::Link() {
+  using Steps = std::array<Step, 11>;
+  static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
+                                  &LongStep<6>, &LongStep<7>, &LongStep<8>, &LongStep<9>, &LongStep<10>};
+  static const Steps doubleSteps = {&DoubleStep<0>, &DoubleStep<1>, &DoubleStep<2>, &DoubleStep<3>,
+                                    &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>,
+                                    &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>};
+  static const std::array<Step, 6> longCompares = {&LongCompareStep<0>, &LongCompareStep<1>, &LongCompareStep<2>,
+                                                   &LongCompareStep<3>, &LongCompareStep<4>, &LongCompareStep<5>};
+  static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
+                                                     &DoubleCompareStep<2>, &DoubleCompareStep<3>,
+                                                     &DoubleCompareStep<4>, &DoubleCompareStep<5>};
+  auto wordOf = [this](int32_t index) -> const Word * {
+    if (index < 0) return nullptr;
+    const Node &operand = nodes_[index];
+    if (operand.op == kRegister) return &values_[operand.a];
+    if (operand.op == kConstant) return &operand.constant;
+    return nullptr;
+  };
+  for (uint32_t i = 0; i < nodeCount_; ++i) {
+    Node &node = nodes_[i];
+    node.wordA = wordOf(node.a);
+    node.wordB = wordOf(node.b);
+    switch (node.op) {
+      case kRegister: node.step = &RegisterStep; break;
+      case kConstant: node.step = &ConstantStep; break;
+      case kToDouble: node.step = &ToDoubleStep; break;
+      case kLongArithmetic: node.step = longSteps[node.how]; break;
+      case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
+      case kLongCompare: node.step = longCompares[node.how]; break;
+      case kDoubleCompare: node.step = doubleCompares[node.how]; break;
+    }
+    if (node.step == nullptr) return false;
+  }
+  return true;
 }
 
 __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step,

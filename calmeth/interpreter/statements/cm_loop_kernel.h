@@ -42,12 +42,19 @@ class CMLoopKernel {
     int64_t i;
     double d;
   };
+  struct Node;
+  // Each node runs through a function made for its operation; an operand that is a register
+  // or a constant is read through its word directly, any other is its node run.
+  using Step = Word (*)(const CMLoopKernel &kernel, const Node &node);
   struct Node {
     Op op;
     Type type;
     uint8_t how;  // the arithmetic or comparison
     int32_t a, b;
     Word constant;
+    Step step;
+    const Word *wordA;
+    const Word *wordB;
   };
   struct Register {
     CMObject *object;  // one reference held while the kernel lives
@@ -60,7 +67,22 @@ class CMLoopKernel {
     int32_t node;
   };
 
-  Word Evaluate(int32_t node) const;
+  Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
+  Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
+  // Gives every node its step and its operands' words once all nodes are made.
+  bool Link();
+  template <int Arithmetic>
+  static Word LongStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Arithmetic>
+  static Word DoubleStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word LongCompareStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word DoubleCompareStep(const CMLoopKernel &kernel, const Node &node);
+  static Word RegisterStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
+  static Node MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant = 0);
   int32_t AddNode(const Node &node);
   int32_t RegisterOf(CMObject *value);
   int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
