@@ -296,6 +296,9 @@ class CMContext : public SSystem::SObject {
   // For loops over plain numbers alone run compiled (on at first); off, every loop is walked.
   void SetLoopKernels(bool on) { loopKernels_ = on; }
   bool UsesLoopKernels() const { return loopKernels_; }
+  // How many loops ran compiled on this context; counted as each starts (read from any thread).
+  uint64_t GetCompiledLoopCount() const { return compiledLoops_.load(std::memory_order_relaxed); }
+  void CountCompiledLoop() { compiledLoops_.fetch_add(1, std::memory_order_relaxed); }
   void SpendStatementBudget() {
     if (statementBudget_ < 0) return;
     if (statementBudget_ == 0) {
@@ -475,6 +478,7 @@ class CMContext : public SSystem::SObject {
   bool countsMachine_ = true;
   int64_t statementBudget_ = -1;
   bool loopKernels_ = true;
+  std::atomic<uint64_t> compiledLoops_{0};
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;

@@ -389,8 +389,10 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   CMLoopKernel kernel(ctx);
   const bool compiled = kernel.Compile(condition, step, body);
   ctx->SetBoundObject(nullptr);
-  if (compiled) kernel.Run();
-  return compiled;
+  if (!compiled) return false;
+  ctx->CountCompiledLoop();
+  kernel.Run();
+  return true;
 }
 
 void CMLoopKernel::Run() {

@@ -1,0 +1,163 @@
+// For loops over plain numbers run compiled; each program here gives the same result run
+// that way and walked, and the loops that must stay with the walker do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "program_fixture.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledLoops : public ProgramTest {
+ protected:
+  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
+
+  // The program's result with loops compiled and walked, and how many loops ran compiled.
+  struct Both {
+    std::string compiled;
+    std::string walked;
+    uint64_t compiledLoops;
+  };
+  Both RunBoth(const std::string &source) {
+    Both out;
+    used_ = true;  // every run on a fresh machine, set up by Prepare
+    kernels_ = true;
+    out.compiled = Run(source);
+    out.compiledLoops = machine_->GetMainContext()->GetCompiledLoopCount();
+    kernels_ = false;
+    out.walked = Run(source);
+    EXPECT_EQ(machine_->GetMainContext()->GetCompiledLoopCount(), 0u);
+    return out;
+  }
+
+  struct Case {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether its loop runs compiled
+  };
+  void RunCases(const Case *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const Both both = RunBoth(cases[i].source);
+      EXPECT_EQ(both.compiled, cases[i].expected) << cases[i].source;
+      EXPECT_EQ(both.walked, cases[i].expected) << cases[i].source;
+      EXPECT_EQ(both.compiledLoops > 0, cases[i].compiled) << cases[i].source;
+    }
+  }
+
+  bool kernels_ = true;
+};
+
+// Integers wrap in 64 bits and are narrowed to their variable's kind on every store; shift
+// counts are taken modulo 64; compound assignments and steps act as their operators do.
+TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
+  const Case cases[] = {
+      {"long s = 0; for (long i = 1; i <= 1000; i++) { s = s + i; } return s;", "500500", true},
+      {"long s = 9223372036854775800; for (long i = 0; i < 10; i++) { s = s + 1; } return s;",
+       "-9223372036854775806", true},
+      {"int s = 2147483646; for (long i = 0; i < 3; i++) { s = s + 1; } return s;", "-2147483647", true},
+      {"byte b = 0; long n = 0; for (int i = 0; i < 300; i++) { b++; n = n + b; } return \"\" + n + \",\" + b;",
+       "862,44", true},
+      {"short h = 0; for (int i = 0; i < 5; ++i) { h -= 13000; } return h;", "536", true},
+      {"long s = 1; for (long i = 0; i < 70; i += 7) { s = s ^ (1 << i) + (s >>> 3) - (s >> 1) * 3; } return s;",
+       "9104093912790345347", true},
+      {"long s = 5; for (long i = 1; i < 20; i++) { s *= 3; s ^= i; s <<= 1; s >>>= 1; s |= 8; s &= 1048575; s -= i; }"
+       " return s;",
+       "341847", true},
+      // Precedence as the walker reads it: * before +, & below +, comparisons last.
+      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * 3; } return s;", "30", true},
+      // The loop's own counter and a body that does nothing.
+      {"long i = 0; for (i = 3; i < 10; i++) { } return i;", "10", true},
+      {"long i = 0; long n = 0; for (; i != 6; ) { i++; n = n + 2; } return n;", "12", true},
+      {"long s = 0; for (long i = 10; i > 0; i--) s = s + i; return s;", "55", true},
+      // Inner loops compiled within a walked one.
+      {"long s = 0; for (long i = 0; i < 3; i++) { long t = i; for (long j = 0; j < 4; j++) { t = t + j; } s = s + t; }"
+       " return s;",
+       "21", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// Doubles follow IEEE bit for bit; an Integer operand beside a double is a double; NaN is
+// unordered and counts as true.
+TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
+  const Case cases[] = {
+      {"double x = 1.0; double c = 999999.0 / 1000000.0; for (long i = 1; i <= 1000; i++) { x = x * c + 0.5; }"
+       " return Number.doubleToLongBits(x);",
+       "4647516891629253062", true},
+      {"double x = 0.5; for (long i = 1; i <= 30; i++) { x = x * 1.5 + i - x / 3.0; } return Number.doubleToLongBits(x);",
+       "4661242150114214136", true},
+      {"double x = 1.0; long n = 0; for (; x < 1000000.5; n++) { x = x * 2.5; } return \"\" + n + \",\" + x;",
+       "16,2328306.436538696", true},
+      {"double z = 0.0 / 0.0; double x = 0.0; long n = 0; for (; x < z; ) { n++; }"
+       " for (long i = 0; i < 3; i++) { x = x + z; } return \"\" + n + \",\" + (x == x);",
+       "0,false", true},
+      {"double x = 3.0; double m = -0.0; for (long i = 0; i < 3; i++) { x = x * m; } return Number.doubleToLongBits(x);",
+       "-9223372036854775808", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// What the compiled form does not do is walked, with the walker's result or exception: a
+// division, a double stored into an Integer or an Integer into a double, a Number in 32-bit
+// form, a const, a Boolean, a call, a declaration, break and continue.
+TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
+  const Case cases[] = {
+      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
+      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
+      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", false},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
+      {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
+      {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},
+      {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
+       false},
+      {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
+      {"function f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8",
+       false},
+      {"long s = 0; for (long i = 0; i < 5; i++) { long k = i * i; s = s + k; } return s;", "30", false},
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
+       false},
+      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A field reached through this is the loop's variable like a local; the object sees the
+// last value once the loop ends, and a method called after it reads that.
+TEST_F(CompiledLoops, AFieldOfThisIsWrittenBackWhenTheLoopEnds) {
+  const Case cases[] = {
+      {"class A { long n = 1; double d = 0.5;"
+       " function run() { for (long i = 0; i < 5; i++) { n = n * 3 + i; d = d * 2.0; } return twice(); }"
+       " function twice() { return \"\" + n * 2 + \",\" + d; } }"
+       " return new A().run();",
+       "602,16.", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A stop from another thread ends a compiled loop that would never end by itself.
+TEST_F(CompiledLoops, AStopEndsACompiledLoop) {
+  used_ = true;
+  Calmeth::CMContext *ctx = nullptr;
+  std::atomic<bool> stopped{false};
+  kernels_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  ctx = machine_->GetMainContext();
+  std::thread stopper([&] {
+    // The count goes up as the loop starts: only then is the stop the loop's to see.
+    while (ctx->GetCompiledLoopCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const std::string result = Run("long n = 0; for (long i = 0; ; i++) { n = n + i; } return n;");
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(result, "");  // stopped: no return
+}
+
+}  // namespace
+}  // namespace CalmethTest
