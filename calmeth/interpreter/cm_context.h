@@ -411,6 +411,8 @@ class CMContext : public SSystem::SObject {
   // A for loop's step that is a plain number's name with "++" or "--" and nothing else, done
   // in place; false (nothing done) for any other step, true also when its lookup raised.
   bool StepPlainCounter(CMCodeStream &head);
+  // One round of a for loop: its condition, body and step; false when the loop ends there.
+  bool WalkForRound(CMCodeStream &head, int64_t conditionAt, int64_t stepAt, CMCodeStream &body, CMNamespace *&kept);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends
   // (break consumed, or another code or an exception travels on).
   bool LoopContinues();

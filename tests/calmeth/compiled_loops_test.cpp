@@ -101,7 +101,7 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
 
 // What the compiled form does not do is walked, with the walker's result or exception: a
 // division, a double stored into an Integer or an Integer into a double, a Number in 32-bit
-// form, a const, a Boolean, a call, a declaration, break and continue.
+// form, a const, a Boolean, a call, a body's name that hides another, break and continue.
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
       {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
@@ -115,12 +115,41 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
       {"function f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8",
        false},
-      {"long s = 0; for (long i = 0; i < 5; i++) { long k = i * i; s = s + k; } return s;", "30", false},
+      {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
       {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
        false},
       {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A body's own variables and the elements of an Integer array: the elements are stored as
+// each round completes; a round that meets an index outside the elements made, or an
+// element that is no plain Integer, is walked from its start, and so is the rest of the loop.
+TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
+  const Case cases[] = {
+      {"long[] a = new long[16]; for (long i = 1; i <= 100; i++) { long k = i & 15; a[k] = a[k] + i; }"
+       " long s = 0; for (long k = 0; k < 16; k++) { s = s * 3 + a[k]; } return s;",
+       "7298190510", true},
+      {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+       " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
+       "4501500", true},
+      // Narrowed to the element's kind, and a later read of the round sees the store.
+      {"byte[] a = new byte[2]; long n = 0; for (long i = 0; i < 200; i++) { a[1] = a[1] + 1; a[0] += a[1]; n += a[0]; }"
+       " return \"\" + a[0] + \",\" + a[1] + \",\" + n;",
+       "-124,-56,952", true},
+      {"int[] a = new int[4]; for (long i = 0; i < 10; i++) { a[i & 3]++; ++a[3]; double d = 0.5 * i; } return a[3];",
+       "12", true},
+      // An index past the elements: that round and the rest are walked, and raise there.
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; a[i] = s; } return s;",
+       "!配列の指標が範囲を超えています", true},
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; if (i < 4) a[i] = s; } return s;",
+       "36", false},
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
+       " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
+       "15,101536", true},
   };
   RunCases(cases, std::size(cases));
 }

@@ -246,32 +246,52 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
   head.ExpectOperator(static_cast<int32_t>(kOperatorSemicolon));
   head.SkipLineMarkers();
   const int64_t stepAt = head.GetCursor();
-  if (CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr &&
-      CMLoopKernel::TryRun(this, CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(conditionAt), head.GetEnd()),
-                           CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(stepAt), head.GetEnd()), body)) {
-    PopScope();
-    return;
-  }
   KeptBodyScope kept(this);
-  while (pendingException_ == nullptr) {
-    head.SetCursor(conditionAt);
-    if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
-      CMObject *value = EvaluateExpression(head, 0);
-      SetBoundObject(nullptr);
-      const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
-      ReleaseObject(value);
-      if (!truth) break;
-    }
-    RunBlockBody(body, kept.scope_);
-    if (!LoopContinues()) break;
-    head.SetCursor(stepAt);
-    if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
-      ReleaseObject(EvaluateExpression(head, 0));
-      SetBoundObject(nullptr);
+  // Compiled when it can be; a round the compiled form cannot do is walked, and the compiled
+  // form goes on from the next.
+  struct Walker final : CMLoopKernel::RoundWalker {
+    Walker(CMContext *c, CMCodeStream &h, int64_t at, int64_t st, CMCodeStream &b, CMNamespace *&k)
+        : ctx(c), head(h), conditionAt(at), stepAt(st), body(b), kept(k) {}
+    bool WalkRound() override { return ctx->WalkForRound(head, conditionAt, stepAt, body, kept); }
+    CMContext *ctx;
+    CMCodeStream &head;
+    int64_t conditionAt;
+    int64_t stepAt;
+    CMCodeStream &body;
+    CMNamespace *&kept;
+  } walker(this, head, conditionAt, stepAt, body, kept.scope_);
+  const bool compiled =
+      CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr &&
+      CMLoopKernel::TryRun(this, CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(conditionAt), head.GetEnd()),
+                           CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(stepAt), head.GetEnd()), body,
+                           walker);
+  if (!compiled) {
+    while (WalkForRound(head, conditionAt, stepAt, body, kept.scope_)) {
     }
   }
   kept.Release();
   PopScope();
+}
+
+bool CMContext::WalkForRound(CMCodeStream &head, int64_t conditionAt, int64_t stepAt, CMCodeStream &body,
+                             CMNamespace *&kept) {
+  if (pendingException_ != nullptr) return false;
+  head.SetCursor(conditionAt);
+  if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
+    CMObject *value = EvaluateExpression(head, 0);
+    SetBoundObject(nullptr);
+    const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
+    ReleaseObject(value);
+    if (!truth) return false;
+  }
+  RunBlockBody(body, kept);
+  if (!LoopContinues()) return false;
+  head.SetCursor(stepAt);
+  if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
+    ReleaseObject(EvaluateExpression(head, 0));
+    SetBoundObject(nullptr);
+  }
+  return pendingException_ == nullptr;
 }
 
 bool CMContext::StepPlainCounter(CMCodeStream &head) {

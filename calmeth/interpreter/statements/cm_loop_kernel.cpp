@@ -1,11 +1,15 @@
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
 
 #include <array>
+#include <cwchar>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -82,6 +86,46 @@ int32_t CompoundOperator(uint32_t code) {
 
 CMLoopKernel::~CMLoopKernel() {
   for (uint32_t i = 0; i < registerCount_; ++i) ctx_->ReleaseObject(registers_[i].object);
+  for (uint32_t i = 0; i < arrayCount_; ++i) ctx_->ReleaseObject(arrays_[i]);
+}
+
+int32_t CMLoopKernel::ArrayOf(CMObject *value) {
+  // Arrays of Integers alone: their elements are made as Integers of the element class.
+  CMObject *target = value->Dereference();
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || BSLCast<CMIntegerClass>(static_cast<CMObject *>(array->GetElementClass())) == nullptr) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  for (uint32_t i = 0; i < arrayCount_; ++i) {
+    if (arrays_[i] == array) {
+      ctx_->ReleaseObject(value);
+      return static_cast<int32_t>(i);
+    }
+  }
+  if (arrayCount_ >= kMaxArrays) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  array->AddRef();
+  ctx_->ReleaseObject(value);
+  arrays_[arrayCount_] = array;
+  return static_cast<int32_t>(arrayCount_++);
+}
+
+int32_t CMLoopKernel::LocalOf(const wchar_t *name) const {
+  for (uint32_t i = localCount_; i > 0; --i) {
+    if (std::wcscmp(locals_[i - 1].name, name) == 0) return locals_[i - 1].reg;
+  }
+  return -1;
+}
+
+CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
+  // As the walker reads an element: one made already, of a plain Integer.
+  if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
+  CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
+  if (element == nullptr || element->GetKind() != kKindInteger) return nullptr;
+  return element;
 }
 
 bool CMLoopKernel::Allowed(const CMContext *ctx) {
@@ -137,6 +181,15 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
   if (node == nullptr) return -1;
   if (node->GetKind() == CMCode::kindSymbol) {
     stream.Next();
+    const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
+    if (name == nullptr) return -1;
+    CMCode *after = stream.Peek(0);
+    const bool indexed = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                         static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kSquare;
+    if (const int32_t local = LocalOf(name); local >= 0) {
+      if (indexed) return -1;
+      return AddNode(MakeNode(kRegister, registers_[local].integer ? kLong : kDouble, 0, local, -1));
+    }
     ctx_->SetBoundObject(nullptr);
     CMObject *value = ctx_->FindSymbol(static_cast<CMCodeSymbol *>(node)->GetWideName());
     ctx_->SetBoundObject(nullptr);
@@ -147,6 +200,15 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return -1;
     }
     if (value == nullptr) return -1;
+    if (indexed) {
+      stream.Next();
+      const int32_t array = ArrayOf(value);
+      if (array < 0 || depth >= kMaxDepth) return -1;
+      CMCodeStream inner(static_cast<CMParenthesis *>(after));
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
+      return AddNode(MakeNode(kElement, kLong, 0, array, index));
+    }
     const int32_t reg = RegisterOf(value);
     if (reg < 0) return -1;
     const Node load = MakeNode(kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1);
@@ -231,13 +293,20 @@ int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint3
 
 bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (value < 0 || storeCount_ >= kMaxStores) return false;
+  if (target < 0) {
+    // An element: the node that reads it names the array and the index.
+    const Node &element = nodes_[-1 - target];
+    if (nodes_[value].type != kLong) return false;
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b};
+    return true;
+  }
   Register &reg = registers_[target];
   // The value keeps the variable's form: an Integer takes a whole number, a double Number a
   // double (an Integer stored into a Number would switch it to its 32-bit form).
   if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
-  if ((reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
+  if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
   reg.written = true;
-  stores_[storeCount_++] = Store{target, value};
+  stores_[storeCount_++] = Store{target, value, -1, -1};
   return true;
 }
 
@@ -259,14 +328,18 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     const int32_t load = ParseOperand(stream, 0);
     if (load < 0 || nodes_[load].type != kLong) return false;
     const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
-    if (one < 0 || !AddStore(nodes_[load].a, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
+    const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
+    if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
     return ends();
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindControl && needsEnd) {
+    return ParseDeclaration(stream, static_cast<CMCodeControl *>(first)->GetCode());
   }
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0) return false;
-  const int32_t target = nodes_[load].a;
+  const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
   CMCode *op = stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return false;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
@@ -289,6 +362,47 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   return ends();
 }
 
+bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
+  // "long k = ...;" and the like: a variable of the round alone, a register of its own.
+  if (word >= kReservedWordCount) return false;
+  CMClass *cls = ctx_->FindClass(kReservedWords[word]);
+  Register reg{nullptr, false, 7, false};
+  if (auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls))) {
+    reg.integer = true;
+    reg.integerKind = CMInteger::CheckedKind(integer->GetIntegerKind());
+  } else if (BSLCast<CMNumberClass>(static_cast<CMObject *>(cls)) == nullptr || std::wcscmp(kReservedWords[word], L"double") != 0) {
+    return false;
+  }
+  stream.Next();
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      static_cast<CMCodeSymbol *>(name)->GetWideName() == nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
+    return false;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  for (uint32_t i = 0; i < localCount_; ++i) {
+    if (std::wcscmp(locals_[i].name, wide) == 0) return false;  // declared twice in one body
+  }
+  // A name that means something outside the body stays with the walker: which of the two
+  // its own initial value reads is the walker's to say.
+  ctx_->SetBoundObject(nullptr);
+  CMObject *outer = ctx_->FindSymbol(wide);
+  const bool shadows = outer != nullptr || ctx_->GetPendingException() != nullptr;
+  ctx_->ReleaseObject(outer);
+  ctx_->ClearPendingException();
+  ctx_->SetBoundObject(nullptr);
+  if (shadows) return false;
+  const int32_t value = ParseExpression(stream, 2, 0);
+  if (value < 0 || registerCount_ >= kMaxRegisters || localCount_ >= kMaxLocals) return false;
+  registers_[registerCount_] = reg;
+  const int32_t slot = static_cast<int32_t>(registerCount_++);
+  if (!AddStore(slot, value)) return false;
+  locals_[localCount_++] = Local{wide, slot};
+  if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) return false;
+  stream.Next();
+  return true;
+}
+
 bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body) {
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
@@ -299,6 +413,7 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
   while (body.Peek(0) != nullptr) {
     if (!ParseStatement(body, true)) return false;
   }
+  localCount_ = 0;  // the step does not see the body's names
   if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
   return Link();
 }
@@ -347,6 +462,27 @@ CMLoopKernel::Word CMLoopKernel::ToDoubleStep(const CMLoopKernel &kernel, const 
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const Node &node) {
+  const int64_t index = kernel.Operand(node.b, node.wordB).i;
+  Word out;
+  // A store of this round to the same element is what a read sees.
+  for (uint32_t i = kernel.pendingCount_; i > 0; --i) {
+    const Pending &pending = kernel.pending_[i - 1];
+    if (pending.array == node.a && pending.index == index) {
+      out.i = pending.value;
+      return out;
+    }
+  }
+  CMObject *element = kernel.ElementOf(node.a, index);
+  if (element == nullptr) {
+    kernel.failed_ = true;
+    out.i = 0;
+    return out;
+  }
+  out.i = static_cast<CMInteger *>(element)->GetValue();
+  return out;
+}
+
 bool CMLoopKernel::Link() {
   using Steps = std::array<Step, 11>;
   static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
@@ -378,6 +514,7 @@ bool CMLoopKernel::Link() {
       case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
       case kLongCompare: node.step = longCompares[node.how]; break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
+      case kElement: node.step = &ElementStep; break;
     }
     if (node.step == nullptr) return false;
   }
@@ -385,50 +522,92 @@ bool CMLoopKernel::Link() {
 }
 
 __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step,
-                                                     CMCodeStream body) {
+                                                     CMCodeStream body, RoundWalker &walker) {
   CMLoopKernel kernel(ctx);
   const bool compiled = kernel.Compile(condition, step, body);
   ctx->SetBoundObject(nullptr);
   if (!compiled) return false;
   ctx->CountCompiledLoop();
-  kernel.Run();
+  // The walker's round changes values in place (and makes elements), never what a name
+  // means: the kernel's registers and arrays still hold, read again as it goes on.
+  while (!kernel.Run() && walker.WalkRound()) {
+  }
   return true;
 }
 
-void CMLoopKernel::Run() {
+bool CMLoopKernel::Run() {
   for (uint32_t i = 0; i < registerCount_; ++i) {
     const Register &reg = registers_[i];
-    if (reg.integer) {
+    if (reg.object == nullptr) {
+      values_[i].i = 0;
+    } else if (reg.integer) {
       values_[i].i = static_cast<CMInteger *>(reg.object)->GetValue();
     } else {
       values_[i].d = static_cast<CMNumber *>(reg.object)->GetDoubleValue();
     }
   }
+  // Element stores wait until their round completes, so that a round that meets an element
+  // it cannot do is undone whole and the walker does it from its start.
+  const bool elements = arrayCount_ > 0;
   const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
+  failed_ = false;
+  pendingCount_ = 0;
+  bool finished = true;
   for (;;) {
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
     if (ctx_->GetCompletionCode() != 0) break;
     if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
+      if (failed_) {
+        finished = false;
+        break;
+      }
       if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) break;
+    }
+    if (elements) {
+      for (uint32_t i = 0; i < registerCount_; ++i) saved_[i] = values_[i];
+      pendingCount_ = 0;
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
       Word value = Evaluate(store.node);
+      if (store.array >= 0) {
+        const int64_t index = Evaluate(store.index).i;
+        CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
+        if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) {
+          failed_ = true;
+          break;
+        }
+        auto *integer = static_cast<CMInteger *>(element);
+        pending_[pendingCount_++] = Pending{store.array, index, element,
+                                            CMInteger::Narrow(value.i, integer->GetIntegerKind())};
+        continue;
+      }
       const Register &reg = registers_[store.target];
       if (reg.integer && reg.integerKind != 7) value.i = CMInteger::Narrow(value.i, reg.integerKind);
       values_[store.target] = value;
     }
+    if (failed_) {
+      for (uint32_t i = 0; i < registerCount_; ++i) values_[i] = saved_[i];
+      finished = false;
+      break;
+    }
+    for (uint32_t i = 0; i < pendingCount_; ++i) {
+      auto *integer = static_cast<CMInteger *>(pending_[i].element);
+      integer->Store(pending_[i].value, integer->GetIntegerKind());
+    }
+    pendingCount_ = 0;
   }
   for (uint32_t i = 0; i < registerCount_; ++i) {
     const Register &reg = registers_[i];
-    if (!reg.written) continue;
+    if (!reg.written || reg.object == nullptr) continue;
     if (reg.integer) {
       static_cast<CMInteger *>(reg.object)->Store(values_[i].i, reg.integerKind);
     } else {
       static_cast<CMNumber *>(reg.object)->StoreDouble(values_[i].d);
     }
   }
+  return finished;
 }
 
 }  // namespace Calmeth

@@ -7,6 +7,7 @@
 
 namespace Calmeth {
 
+class CMArray;
 class CMCodeStream;
 class CMContext;
 class CMObject;
@@ -17,6 +18,18 @@ class CMLoopKernel {
   static constexpr uint32_t kMaxNodes = 256;
   static constexpr uint32_t kMaxStores = 64;
   static constexpr uint32_t kMaxDepth = 32;
+  static constexpr uint32_t kMaxArrays = 8;
+  static constexpr uint32_t kMaxLocals = 16;
+
+  // Does one round the walker's way, for a round the kernel cannot do; false when the loop
+  // ends with it.
+  class RoundWalker {
+   public:
+    virtual bool WalkRound() = 0;
+
+   protected:
+    ~RoundWalker() = default;
+  };
 
   explicit CMLoopKernel(CMContext *ctx) : ctx_(ctx) {}
   ~CMLoopKernel();
@@ -29,15 +42,18 @@ class CMLoopKernel {
   // Reads the condition (empty: always true), the step (empty: none) and the body; false
   // when any of it is outside what the kernel does, with nothing run and nothing raised.
   bool Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body);
-  // The loop's rounds until its condition fails or the context is stopped.
-  void Run();
-  // Compiles and runs the loop; false when it did not compile, nothing run. Out of line, so
-  // that the kernel's tables take stack only while a loop is tried.
-  static bool TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step, CMCodeStream body);
+  // The loop's rounds until its condition fails or the context is stopped (true), or until a
+  // round meets an element it does not do (false): that round is undone, for the walker.
+  bool Run();
+  // Compiles and runs the loop to its end, each round the kernel cannot do handed to the
+  // walker; false when it did not compile (nothing run). Out of line, so that the kernel's
+  // tables take stack only while a loop is tried.
+  static bool TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step, CMCodeStream body,
+                     RoundWalker &walker);
 
  private:
   enum Type : uint8_t { kLong, kDouble, kBool };
-  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare };
+  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare, kElement };
   union Word {
     int64_t i;
     double d;
@@ -57,14 +73,28 @@ class CMLoopKernel {
     const Word *wordB;
   };
   struct Register {
-    CMObject *object;  // one reference held while the kernel lives
+    CMObject *object;  // one reference held while the kernel lives; null for a body's own
     bool integer;      // an Integer of integerKind, else a Number in double form
     int32_t integerKind;
     bool written;
   };
+  // Into a register, or (array at least 0) into the element the index node gives.
   struct Store {
     int32_t target;
     int32_t node;
+    int32_t array;
+    int32_t index;
+  };
+  // An element store of the round in progress, made when the round completes.
+  struct Pending {
+    int32_t array;
+    int64_t index;
+    CMObject *element;
+    int64_t value;
+  };
+  struct Local {
+    const wchar_t *name;
+    int32_t reg;
   };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
@@ -82,6 +112,13 @@ class CMLoopKernel {
   static Word RegisterStep(const CMLoopKernel &kernel, const Node &node);
   static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
+  // The element's Integer, null when the index is outside the elements made or the element
+  // is no plain Integer; then the round is not the kernel's.
+  CMObject *ElementOf(int32_t array, int64_t index) const;
+  int32_t ArrayOf(CMObject *value);
+  int32_t LocalOf(const wchar_t *name) const;
+  bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
   static Node MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant = 0);
   int32_t AddNode(const Node &node);
   int32_t RegisterOf(CMObject *value);
@@ -100,7 +137,15 @@ class CMLoopKernel {
   Store stores_[kMaxStores];
   uint32_t storeCount_ = 0;
   int32_t condition_ = -1;
+  CMArray *arrays_[kMaxArrays];
+  uint32_t arrayCount_ = 0;
+  Local locals_[kMaxLocals];
+  uint32_t localCount_ = 0;
   mutable Word values_[kMaxRegisters];
+  Word saved_[kMaxRegisters];
+  Pending pending_[kMaxStores];
+  uint32_t pendingCount_ = 0;
+  mutable bool failed_ = false;
 };
 
 }  // namespace Calmeth
