@@ -293,6 +293,8 @@ class CMContext : public SSystem::SObject {
   // every further statement asks the context to stop.
   void SetStatementBudget(int64_t budget) { statementBudget_ = budget; }
   int64_t GetStatementBudget() const { return statementBudget_; }
+  // How deep expressions are nested now (calls included).
+  uint32_t GetEvaluationDepth() const { return evaluationDepth_; }
   // For loops over plain numbers alone run compiled (on at first); off, every loop is walked.
   void SetLoopKernels(bool on) { loopKernels_ = on; }
   bool UsesLoopKernels() const { return loopKernels_; }

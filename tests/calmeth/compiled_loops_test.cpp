@@ -113,8 +113,12 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
       {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
-      {"function f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8",
-       false},
+      {"function f(long v) { long w = v; return w * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
+       "8", false},
+      {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
+       "1", false},
+      {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
+      {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
       {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
       {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
       {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
@@ -150,6 +154,24 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
        " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
        "15,101536", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A call of a one-line function over its parameters is worked out in place: the arguments
+// narrowed to the parameters' kinds, the result stored as the walker's assignment stores it.
+TEST_F(CompiledLoops, OneLineFunctionsAreCalledInPlace) {
+  const Case cases[] = {
+      {"function step(long v) { return v + 1; } long s = 0; for (long i = 1; i <= 1000; i++) { s = step(s); } return s;",
+       "1000", true},
+      {"function mix(long a, int b) { return a * 31 + b; } long s = 7;"
+       " for (long i = 0; i < 50; i++) { s = mix(s, s) ^ mix(i, 3000000000); } return s;",
+       "-800151478329418257", true},
+      {"function low(byte b) { return b; } long n = 0; for (long i = 0; i < 300; i++) { n = n + low(i); } return n;",
+       "818", true},
+      {"function twice(long v) { return v * 2; } function add(long a, long b) { return a + b; } long s = 1;"
+       " for (long i = 0; i < 20; i++) { s = add(twice(s), twice(i)) & 65535; } return s;",
+       "65494", true},
   };
   RunCases(cases, std::size(cases));
 }

@@ -7,6 +7,8 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
@@ -14,6 +16,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "script/runtime/setup/script_limits.h"
 
 namespace Calmeth {
 
@@ -186,8 +189,19 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     CMCode *after = stream.Peek(0);
     const bool indexed = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
                          static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kSquare;
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                        static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound;
+    if (parameters_ != nullptr) {
+      // An inlined body sees its parameters and nothing else.
+      for (uint32_t i = 0; i < parameterCount_; ++i) {
+        if (!indexed && !called && std::wcscmp(parameters_[i].name, name) == 0) {
+          return AddNode(MakeNode(kRegister, kLong, 0, parameters_[i].reg, -1));
+        }
+      }
+      return -1;
+    }
     if (const int32_t local = LocalOf(name); local >= 0) {
-      if (indexed) return -1;
+      if (indexed || called) return -1;
       return AddNode(MakeNode(kRegister, registers_[local].integer ? kLong : kDouble, 0, local, -1));
     }
     ctx_->SetBoundObject(nullptr);
@@ -200,6 +214,10 @@ int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       return -1;
     }
     if (value == nullptr) return -1;
+    if (called) {
+      stream.Next();
+      return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
+    }
     if (indexed) {
       stream.Next();
       const int32_t array = ArrayOf(value);
@@ -362,6 +380,71 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   return ends();
 }
 
+int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t depth) {
+  // The walker's call: one overload, typed Integer parameters, every argument given, no
+  // result class but var, a body that is one return of its parameters. Anything else is its own.
+  CMObject *target = value->Dereference();
+  auto *function = target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+  CMFunctionPrototype *prototype =
+      function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
+  ctx_->ReleaseObject(value);  // the function stays held by the name that found it
+  // "function" declares its result as var, which passes a number on as it is.
+  if (prototype == nullptr || prototype->flags != 0 ||
+      (prototype->resultClass != nullptr && prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
+      prototype->callback != nullptr || prototype->codeAddress != -1 || prototype->body == nullptr ||
+      depth >= kMaxDepth) {
+    return -1;
+  }
+  // The walker's nesting bound must be far from here, or the call is the walker's to refuse.
+  const uint32_t nesting = ctx_->GetEvaluationDepth() + 64;
+  if (nesting > 1024 || nesting > BVSRuntime::MaxScriptCallDepth()) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  if (count > kMaxLocals || bindingCount_ + count > kMaxLocals) return -1;
+  // Its bindings are taken before the arguments are read: a call among them takes the next.
+  const uint32_t first = bindingCount_;
+  bindingCount_ += count;
+  Local parameters[kMaxLocals];
+  CMCodeStream list(group);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto *cls = BSLCast<CMIntegerClass>(static_cast<CMObject *>(prototype->GetParameterClass(i)));
+    const wchar_t *name = prototype->GetParameterWideName(i);
+    if (cls == nullptr || name == nullptr || registerCount_ >= kMaxRegisters) return -1;
+    const int32_t argument = ParseExpression(list, 1, depth + 1);
+    if (argument < 0 || nodes_[argument].type != kLong) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, 44) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+    // The overload must take the argument as the walker would find it: an Integer of the
+    // variable's kind, or of long when worked out.
+    const Node &node = nodes_[argument];
+    CMObject *sample = node.op == kRegister && registers_[node.a].object != nullptr
+                           ? ctx_->NewInteger(0, registers_[node.a].integerKind)
+                           : ctx_->NewInteger(0, 7);
+    const bool accepted = sample != nullptr && cls->AcceptsValue(sample, false);
+    ctx_->ReleaseObject(sample);
+    if (!accepted) return -1;
+    registers_[registerCount_] = Register{nullptr, true, CMInteger::CheckedKind(cls->GetIntegerKind()), true};
+    parameters[i] = Local{name, static_cast<int32_t>(registerCount_)};
+    bindings_[first + i] = Binding{static_cast<int32_t>(registerCount_), argument};
+    ++registerCount_;
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  CMCodeStream body(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+  if (body.ExpectReservedWord(20) == nullptr) return -1;
+  const Local *outerParameters = parameters_;
+  const uint32_t outerCount = parameterCount_;
+  parameters_ = parameters;
+  parameterCount_ = count;
+  const int32_t result = ParseExpression(body, 0, depth + 1);
+  parameters_ = outerParameters;
+  parameterCount_ = outerCount;
+  if (result < 0 || !IsOperator(body.Peek(0), kOperatorSemicolon)) return -1;
+  body.Next();
+  if (body.Peek(0) != nullptr) return -1;
+  Node call = MakeNode(kCall, nodes_[result].type, 0, static_cast<int32_t>(first), result, count);
+  return AddNode(call);
+}
+
 bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
   // "long k = ...;" and the like: a variable of the round alone, a register of its own.
   if (word >= kReservedWordCount) return false;
@@ -483,6 +566,18 @@ CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const N
   return out;
 }
 
+CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node &node) {
+  // The parameters bound as the walker binds them, each narrowed to its class's kind.
+  const int64_t count = node.constant.i;
+  for (int64_t i = 0; i < count; ++i) {
+    const Binding &binding = kernel.bindings_[node.a + i];
+    const int64_t value = kernel.Evaluate(binding.node).i;
+    const int32_t kind = kernel.registers_[binding.reg].integerKind;
+    kernel.values_[binding.reg].i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+  }
+  return kernel.Evaluate(node.b);
+}
+
 bool CMLoopKernel::Link() {
   using Steps = std::array<Step, 11>;
   static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
@@ -504,7 +599,8 @@ bool CMLoopKernel::Link() {
   };
   for (uint32_t i = 0; i < nodeCount_; ++i) {
     Node &node = nodes_[i];
-    node.wordA = wordOf(node.a);
+    // An element's and a call's first field is a table index, not a node.
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
     node.wordB = wordOf(node.b);
     switch (node.op) {
       case kRegister: node.step = &RegisterStep; break;
@@ -515,6 +611,7 @@ bool CMLoopKernel::Link() {
       case kLongCompare: node.step = longCompares[node.how]; break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
+      case kCall: node.step = &CallStep; break;
     }
     if (node.step == nullptr) return false;
   }

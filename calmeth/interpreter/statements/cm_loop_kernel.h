@@ -11,6 +11,7 @@ class CMArray;
 class CMCodeStream;
 class CMContext;
 class CMObject;
+class CMParenthesis;
 
 class CMLoopKernel {
  public:
@@ -53,7 +54,7 @@ class CMLoopKernel {
 
  private:
   enum Type : uint8_t { kLong, kDouble, kBool };
-  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare, kElement };
+  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare, kElement, kCall };
   union Word {
     int64_t i;
     double d;
@@ -96,6 +97,11 @@ class CMLoopKernel {
     const wchar_t *name;
     int32_t reg;
   };
+  // A parameter of an inlined call: its register and the argument's node.
+  struct Binding {
+    int32_t reg;
+    int32_t node;
+  };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
   Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
@@ -113,6 +119,9 @@ class CMLoopKernel {
   static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
   static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
   static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
+  static Word CallStep(const CMLoopKernel &kernel, const Node &node);
+  // A call of a one-line script function over its own parameters, inlined; -1 for any other.
+  int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
   // The element's Integer, null when the index is outside the elements made or the element
   // is no plain Integer; then the round is not the kernel's.
   CMObject *ElementOf(int32_t array, int64_t index) const;
@@ -141,6 +150,11 @@ class CMLoopKernel {
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
   uint32_t localCount_ = 0;
+  // While an inlined body is read, the names it may use: its parameters alone.
+  const Local *parameters_ = nullptr;
+  uint32_t parameterCount_ = 0;
+  Binding bindings_[kMaxLocals];
+  uint32_t bindingCount_ = 0;
   mutable Word values_[kMaxRegisters];
   Word saved_[kMaxRegisters];
   Pending pending_[kMaxStores];
