@@ -140,6 +140,10 @@ TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
       {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
        " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
        "4501500", true},
+      // Elements not made yet: each such round is walked whole, once.
+      {"long s = 0; long[] a = new long[8]; for (long i = 0; i < 8; i++) { s = s + i; a[i] = s; }"
+       " return \"\" + s + \",\" + a[7] + \",\" + a[3];",
+       "28,28,6", true},
       // Narrowed to the element's kind, and a later read of the round sees the store.
       {"byte[] a = new byte[2]; long n = 0; for (long i = 0; i < 200; i++) { a[1] = a[1] + 1; a[0] += a[1]; n += a[0]; }"
        " return \"\" + a[0] + \",\" + a[1] + \",\" + n;",
