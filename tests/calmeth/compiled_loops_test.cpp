@@ -214,5 +214,31 @@ TEST_F(CompiledLoops, AStopEndsACompiledLoop) {
   EXPECT_EQ(result, "");  // stopped: no return
 }
 
+// The variables are read and written round by round: a loop waiting on a value another
+// thread changes sees the change, and that thread sees the loop's own counter move.
+TEST_F(CompiledLoops, AnotherThreadSeesAndMovesTheVariablesRoundByRound) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  ASSERT_NE(machine_->CompileScript(ctx, L"long flag = 0; long seen = 0;", L"globals.cm"), nullptr);
+  Calmeth::CMObject *flag = machine_->GetMember(ctx, L"flag");
+  Calmeth::CMObject *seen = machine_->GetMember(ctx, L"seen");
+  ASSERT_NE(flag, nullptr);
+  ASSERT_NE(seen, nullptr);
+  std::thread setter([&] {
+    // Once the loop has counted a while, tell it to end.
+    int64_t count = 0;
+    while (ctx->GetCompiledLoopCount() == 0 || !seen->GetInteger(count) || count < 1000) std::this_thread::yield();
+    flag->SetInteger(1);
+  });
+  ASSERT_NE(machine_->CompileScript(ctx, L"for (; flag == 0; ) { seen = seen + 1; }", L"wait.cm"), nullptr);
+  setter.join();
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  int64_t count = 0;
+  EXPECT_TRUE(seen->GetInteger(count));
+  EXPECT_GE(count, 1000);
+  EXPECT_EQ(ctx->GetCompiledLoopCount(), 1u);
+  ctx->ReleaseObject(flag);
+  ctx->ReleaseObject(seen);
+}
+
 }  // namespace
 }  // namespace CalmethTest

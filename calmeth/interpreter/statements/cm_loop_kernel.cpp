@@ -633,48 +633,51 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
 }
 
 bool CMLoopKernel::Run() {
+  // The variables are read at the start of each round and written at its end: another thread
+  // sees them move from round to round, and a round the kernel cannot finish leaves them as
+  // they were, for the walker to do from its start.
+  uint32_t backed[kMaxRegisters];
+  uint32_t backedCount = 0;
+  uint32_t stored[kMaxRegisters];
+  uint32_t storedCount = 0;
   for (uint32_t i = 0; i < registerCount_; ++i) {
-    const Register &reg = registers_[i];
-    if (reg.object == nullptr) {
-      values_[i].i = 0;
-    } else if (reg.integer) {
-      values_[i].i = static_cast<CMInteger *>(reg.object)->GetValue();
-    } else {
-      values_[i].d = static_cast<CMNumber *>(reg.object)->GetDoubleValue();
-    }
+    if (registers_[i].object == nullptr) continue;
+    backed[backedCount++] = i;
+    if (registers_[i].written) stored[storedCount++] = i;
   }
-  // Element stores wait until their round completes, so that a round that meets an element
-  // it cannot do is undone whole and the walker does it from its start.
-  const bool elements = arrayCount_ > 0;
   const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
   failed_ = false;
-  pendingCount_ = 0;
-  bool finished = true;
   for (;;) {
+    pendingCount_ = 0;
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
-    if (ctx_->GetCompletionCode() != 0) break;
+    if (ctx_->GetCompletionCode() != 0) return true;
+    for (uint32_t k = 0; k < backedCount; ++k) {
+      const uint32_t i = backed[k];
+      const Register &reg = registers_[i];
+      if (reg.integer) {
+        auto *integer = static_cast<CMInteger *>(reg.object);
+        if (integer->GetIntegerKind() != reg.integerKind) return false;
+        values_[i].i = integer->GetValue();
+      } else {
+        // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
+        auto *number = static_cast<CMNumber *>(reg.object);
+        if (number->IsIntegerForm()) return false;
+        values_[i].d = number->GetDoubleValue();
+      }
+    }
     if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
-      if (failed_) {
-        finished = false;
-        break;
-      }
-      if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) break;
-    }
-    if (elements) {
-      for (uint32_t i = 0; i < registerCount_; ++i) saved_[i] = values_[i];
-      pendingCount_ = 0;
+      if (failed_) return false;
+      if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) return true;
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
       Word value = Evaluate(store.node);
       if (store.array >= 0) {
+        // Element stores wait in the log until the round completes.
         const int64_t index = Evaluate(store.index).i;
         CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
-        if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) {
-          failed_ = true;
-          break;
-        }
+        if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
         auto *integer = static_cast<CMInteger *>(element);
         pending_[pendingCount_++] = Pending{store.array, index, element,
                                             CMInteger::Narrow(value.i, integer->GetIntegerKind())};
@@ -684,27 +687,20 @@ bool CMLoopKernel::Run() {
       if (reg.integer && reg.integerKind != 7) value.i = CMInteger::Narrow(value.i, reg.integerKind);
       values_[store.target] = value;
     }
-    if (failed_) {
-      for (uint32_t i = 0; i < registerCount_; ++i) values_[i] = saved_[i];
-      finished = false;
-      break;
+    if (failed_) return false;
+    for (uint32_t k = 0; k < storedCount; ++k) {
+      const uint32_t i = stored[k];
+      const Register &reg = registers_[i];
+      if (reg.integer) {
+        static_cast<CMInteger *>(reg.object)->StoreNarrowed(values_[i].i);
+      } else {
+        static_cast<CMNumber *>(reg.object)->StoreDouble(values_[i].d);
+      }
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
-      auto *integer = static_cast<CMInteger *>(pending_[i].element);
-      integer->Store(pending_[i].value, integer->GetIntegerKind());
-    }
-    pendingCount_ = 0;
-  }
-  for (uint32_t i = 0; i < registerCount_; ++i) {
-    const Register &reg = registers_[i];
-    if (!reg.written || reg.object == nullptr) continue;
-    if (reg.integer) {
-      static_cast<CMInteger *>(reg.object)->Store(values_[i].i, reg.integerKind);
-    } else {
-      static_cast<CMNumber *>(reg.object)->StoreDouble(values_[i].d);
+      static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
     }
   }
-  return finished;
 }
 
 }  // namespace Calmeth

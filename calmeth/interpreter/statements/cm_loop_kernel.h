@@ -1,6 +1,7 @@
 // A for loop over plain numbers compiled once into a small typed tree and run on machine
-// words: the loop's variables are found once, copied into registers, and written back into
-// their own values when the loop ends. Loops with anything else in them stay with the walker.
+// words: the loop's variables are found once, read into registers at each round's start and
+// written back into their own values at its end. Loops with anything else in them stay with
+// the walker.
 #pragma once
 
 #include <cstdint>
@@ -156,7 +157,6 @@ class CMLoopKernel {
   Binding bindings_[kMaxLocals];
   uint32_t bindingCount_ = 0;
   mutable Word values_[kMaxRegisters];
-  Word saved_[kMaxRegisters];
   Pending pending_[kMaxStores];
   uint32_t pendingCount_ = 0;
   mutable bool failed_ = false;
