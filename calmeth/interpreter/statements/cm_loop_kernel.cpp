@@ -315,7 +315,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
     if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b};
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr};
     return true;
   }
   Register &reg = registers_[target];
@@ -324,7 +324,10 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
   if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
   reg.written = true;
-  stores_[storeCount_++] = Store{target, value, -1, -1};
+  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr};
+  if (reg.object != nullptr && reg.integer) store.integer = static_cast<CMInteger *>(reg.object);
+  if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
+  stores_[storeCount_++] = store;
   return true;
 }
 
@@ -633,37 +636,41 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
 }
 
 bool CMLoopKernel::Run() {
-  // The variables are read at the start of each round and written at its end: another thread
-  // sees them move from round to round, and a round the kernel cannot finish leaves them as
-  // they were, for the walker to do from its start.
-  uint32_t backed[kMaxRegisters];
-  uint32_t backedCount = 0;
-  uint32_t stored[kMaxRegisters];
-  uint32_t storedCount = 0;
+  // The variables are read at the start of each round and written as they are stored (with
+  // element stores, at the round's end): another thread sees them move from round to round,
+  // and a round the kernel cannot finish leaves them as they were, for the walker to do from
+  // its start.
+  CMInteger *integers[kMaxRegisters];
+  uint32_t integerRegisters[kMaxRegisters];
+  uint32_t integerCount = 0;
+  CMNumber *numbers[kMaxRegisters];
+  uint32_t numberRegisters[kMaxRegisters];
+  uint32_t numberCount = 0;
   for (uint32_t i = 0; i < registerCount_; ++i) {
-    if (registers_[i].object == nullptr) continue;
-    backed[backedCount++] = i;
-    if (registers_[i].written) stored[storedCount++] = i;
+    const Register &reg = registers_[i];
+    if (reg.object == nullptr) continue;
+    // An Integer's kind is its declaration's and stays; a Number changes form as it is used.
+    if (reg.integer) {
+      if (static_cast<CMInteger *>(reg.object)->GetIntegerKind() != reg.integerKind) return false;
+      integers[integerCount] = static_cast<CMInteger *>(reg.object);
+      integerRegisters[integerCount++] = i;
+    } else {
+      numbers[numberCount] = static_cast<CMNumber *>(reg.object);
+      numberRegisters[numberCount++] = i;
+    }
   }
+  const bool elements = arrayCount_ > 0;
   const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
   failed_ = false;
   for (;;) {
     pendingCount_ = 0;
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
     if (ctx_->GetCompletionCode() != 0) return true;
-    for (uint32_t k = 0; k < backedCount; ++k) {
-      const uint32_t i = backed[k];
-      const Register &reg = registers_[i];
-      if (reg.integer) {
-        auto *integer = static_cast<CMInteger *>(reg.object);
-        if (integer->GetIntegerKind() != reg.integerKind) return false;
-        values_[i].i = integer->GetValue();
-      } else {
-        // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
-        auto *number = static_cast<CMNumber *>(reg.object);
-        if (number->IsIntegerForm()) return false;
-        values_[i].d = number->GetDoubleValue();
-      }
+    for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    for (uint32_t k = 0; k < numberCount; ++k) {
+      // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
+      if (numbers[k]->IsIntegerForm()) return false;
+      values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
     }
     if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
@@ -683,19 +690,24 @@ bool CMLoopKernel::Run() {
                                             CMInteger::Narrow(value.i, integer->GetIntegerKind())};
         continue;
       }
-      const Register &reg = registers_[store.target];
-      if (reg.integer && reg.integerKind != 7) value.i = CMInteger::Narrow(value.i, reg.integerKind);
+      if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
       values_[store.target] = value;
+      // Without elements nothing in the round can fail after its start: stored at once.
+      if (!elements) {
+        if (store.integer != nullptr) {
+          store.integer->StoreNarrowed(value.i);
+        } else if (store.number != nullptr) {
+          store.number->StoreDouble(value.d);
+        }
+      }
     }
     if (failed_) return false;
-    for (uint32_t k = 0; k < storedCount; ++k) {
-      const uint32_t i = stored[k];
-      const Register &reg = registers_[i];
-      if (reg.integer) {
-        static_cast<CMInteger *>(reg.object)->StoreNarrowed(values_[i].i);
-      } else {
-        static_cast<CMNumber *>(reg.object)->StoreDouble(values_[i].d);
-      }
+    if (!elements) continue;
+    for (uint32_t k = 0; k < integerCount; ++k) {
+      if (registers_[integerRegisters[k]].written) integers[k]->StoreNarrowed(values_[integerRegisters[k]].i);
+    }
+    for (uint32_t k = 0; k < numberCount; ++k) {
+      if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
     }
     for (uint32_t i = 0; i < pendingCount_; ++i) {
       static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);

@@ -9,6 +9,8 @@
 namespace Calmeth {
 
 class CMArray;
+class CMInteger;
+class CMNumber;
 class CMCodeStream;
 class CMContext;
 class CMObject;
@@ -86,6 +88,10 @@ class CMLoopKernel {
     int32_t node;
     int32_t array;
     int32_t index;
+    bool narrow;  // a register of a kind narrower than long
+    int32_t integerKind;
+    CMInteger *integer;  // the variable's own value, when the register has one
+    CMNumber *number;
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
