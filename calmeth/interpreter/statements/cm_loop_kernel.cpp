@@ -513,6 +513,20 @@ CMLoopKernel::Word CMLoopKernel::LongStep(const CMLoopKernel &kernel, const Node
 }
 
 template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::LongWordsStep(const CMLoopKernel &, const Node &node) {
+  Word out;
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), node.wordA->i, node.wordB->i);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::LongCompareWordsStep(const CMLoopKernel &, const Node &node) {
+  Word out;
+  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), node.wordA->i, node.wordB->i);
+  return out;
+}
+
+template <int Arithmetic>
 CMLoopKernel::Word CMLoopKernel::DoubleStep(const CMLoopKernel &kernel, const Node &node) {
   Word out;
   out.d = ApplyDouble(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).d,
@@ -590,6 +604,13 @@ bool CMLoopKernel::Link() {
                                     &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>};
   static const std::array<Step, 6> longCompares = {&LongCompareStep<0>, &LongCompareStep<1>, &LongCompareStep<2>,
                                                    &LongCompareStep<3>, &LongCompareStep<4>, &LongCompareStep<5>};
+  // Both operands registers or constants: read straight, no node run.
+  static const Steps longWordSteps = {&LongWordsStep<0>, &LongWordsStep<1>, &LongWordsStep<2>, &LongWordsStep<3>,
+                                      &LongWordsStep<4>, &LongWordsStep<5>, &LongWordsStep<6>, &LongWordsStep<7>,
+                                      &LongWordsStep<8>, &LongWordsStep<9>, &LongWordsStep<10>};
+  static const std::array<Step, 6> longCompareWords = {&LongCompareWordsStep<0>, &LongCompareWordsStep<1>,
+                                                       &LongCompareWordsStep<2>, &LongCompareWordsStep<3>,
+                                                       &LongCompareWordsStep<4>, &LongCompareWordsStep<5>};
   static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
                                                      &DoubleCompareStep<2>, &DoubleCompareStep<3>,
                                                      &DoubleCompareStep<4>, &DoubleCompareStep<5>};
@@ -609,9 +630,14 @@ bool CMLoopKernel::Link() {
       case kRegister: node.step = &RegisterStep; break;
       case kConstant: node.step = &ConstantStep; break;
       case kToDouble: node.step = &ToDoubleStep; break;
-      case kLongArithmetic: node.step = longSteps[node.how]; break;
+      case kLongArithmetic:
+        node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        break;
       case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
-      case kLongCompare: node.step = longCompares[node.how]; break;
+      case kLongCompare:
+        node.step =
+            node.wordA != nullptr && node.wordB != nullptr ? longCompareWords[node.how] : longCompares[node.how];
+        break;
       case kDoubleCompare: node.step = doubleCompares[node.how]; break;
       case kElement: node.step = &ElementStep; break;
       case kCall: node.step = &CallStep; break;

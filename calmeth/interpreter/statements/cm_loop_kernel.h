@@ -117,6 +117,10 @@ class CMLoopKernel {
   template <int Arithmetic>
   static Word LongStep(const CMLoopKernel &kernel, const Node &node);
   template <int Arithmetic>
+  static Word LongWordsStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word LongCompareWordsStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Arithmetic>
   static Word DoubleStep(const CMLoopKernel &kernel, const Node &node);
   template <int Comparison>
   static Word LongCompareStep(const CMLoopKernel &kernel, const Node &node);
