@@ -93,6 +93,9 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
       {"double z = 0.0 / 0.0; double x = 0.0; long n = 0; for (; x < z; ) { n++; }"
        " for (long i = 0; i < 3; i++) { x = x + z; } return \"\" + n + \",\" + (x == x);",
        "0,false", true},
+      {"double x = 1.5; for (long i = 0; i < 40; i++) { x *= 1.25; x -= 0.5; x += i; x /= 1.5; }"
+       " return Number.doubleToLongBits(x);",
+       "4638919380737485571", true},
       {"double x = 3.0; double m = -0.0; for (long i = 0; i < 3; i++) { x = x * m; } return Number.doubleToLongBits(x);",
        "-9223372036854775808", true},
   };
@@ -105,6 +108,7 @@ TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
 TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   const Case cases[] = {
       {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
+      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
       {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
       {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", false},
       {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},

@@ -75,6 +75,7 @@ int32_t CompoundOperator(uint32_t code) {
     case 26: return 0;
     case 27: return 1;
     case 28: return 2;
+    case 29: return 3;  // doubles only: an Integer's division stays with its class
     case 31: return 5;
     case 32: return 6;
     case 33: return 7;
