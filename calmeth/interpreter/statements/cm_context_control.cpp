@@ -260,11 +260,11 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
     CMCodeStream &body;
     CMNamespace *&kept;
   } walker(this, head, conditionAt, stepAt, body, kept.scope_);
+  const uint64_t from = head.GetStart();
   const bool compiled =
       CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr &&
-      CMLoopKernel::TryRun(this, CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(conditionAt), head.GetEnd()),
-                           CMCodeStream(head, head.GetStart() + static_cast<uint64_t>(stepAt), head.GetEnd()), body,
-                           walker);
+      CMLoopKernel::TryRun(this, CMCodeStream(head, from + static_cast<uint64_t>(conditionAt), head.GetEnd()),
+                           CMCodeStream(head, from + static_cast<uint64_t>(stepAt), head.GetEnd()), body, walker);
   if (!compiled) {
     while (WalkForRound(head, conditionAt, stepAt, body, kept.scope_)) {
     }

@@ -388,7 +388,8 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   // The walker's call: one overload, typed Integer parameters, every argument given, no
   // result class but var, a body that is one return of its parameters. Anything else is its own.
   CMObject *target = value->Dereference();
-  auto *function = target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+  auto *function =
+      target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
   CMFunctionPrototype *prototype =
       function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
   ctx_->ReleaseObject(value);  // the function stays held by the name that found it
@@ -457,7 +458,8 @@ bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
   if (auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls))) {
     reg.integer = true;
     reg.integerKind = CMInteger::CheckedKind(integer->GetIntegerKind());
-  } else if (BSLCast<CMNumberClass>(static_cast<CMObject *>(cls)) == nullptr || std::wcscmp(kReservedWords[word], L"double") != 0) {
+  } else if (BSLCast<CMNumberClass>(static_cast<CMObject *>(cls)) == nullptr ||
+             std::wcscmp(kReservedWords[word], L"double") != 0) {
     return false;
   }
   stream.Next();

@@ -1,6 +1,6 @@
 // A for loop over plain numbers compiled once into a small typed tree and run on machine
 // words: the loop's variables are found once, read into registers at each round's start and
-// written back into their own values at its end. Loops with anything else in them stay with
+// stored into their own values as they change. Loops with anything else in them stay with
 // the walker.
 #pragma once
 
@@ -57,7 +57,17 @@ class CMLoopKernel {
 
  private:
   enum Type : uint8_t { kLong, kDouble, kBool };
-  enum Op : uint8_t { kRegister, kConstant, kToDouble, kLongArithmetic, kDoubleArithmetic, kLongCompare, kDoubleCompare, kElement, kCall };
+  enum Op : uint8_t {
+    kRegister,
+    kConstant,
+    kToDouble,
+    kLongArithmetic,
+    kDoubleArithmetic,
+    kLongCompare,
+    kDoubleCompare,
+    kElement,
+    kCall,
+  };
   union Word {
     int64_t i;
     double d;
