@@ -295,7 +295,8 @@ class CMContext : public SSystem::SObject {
   int64_t GetStatementBudget() const { return statementBudget_; }
   // How deep expressions are nested now (calls included).
   uint32_t GetEvaluationDepth() const { return evaluationDepth_; }
-  // For loops over plain numbers alone run compiled (on at first); off, every loop is walked.
+  // For and while loops over plain numbers alone run compiled (on at first); off, every loop
+  // is walked.
   void SetLoopKernels(bool on) { loopKernels_ = on; }
   bool UsesLoopKernels() const { return loopKernels_; }
   // How many loops ran compiled on this context; counted as each starts (read from any thread).
@@ -415,6 +416,8 @@ class CMContext : public SSystem::SObject {
   bool StepPlainCounter(CMCodeStream &head);
   // One round of a for loop: its condition, body and step; false when the loop ends there.
   bool WalkForRound(CMCodeStream &head, int64_t conditionAt, int64_t stepAt, CMCodeStream &body, CMNamespace *&kept);
+  // One round of a while loop: its condition and body; false when the loop ends there.
+  bool WalkWhileRound(CMParenthesis *condition, CMCodeStream &body, CMNamespace *&kept);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends
   // (break consumed, or another code or an exception travels on).
   bool LoopContinues();

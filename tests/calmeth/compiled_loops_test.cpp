@@ -133,6 +133,20 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
   RunCases(cases, std::size(cases));
 }
 
+// A while loop is a for loop without its step: compiled alike, the same results.
+TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
+  const Case cases[] = {
+      {"long i = 0; long s = 0; while (i < 100) { s = s + i * i; i++; } return \"\" + i + \",\" + s;", "100,328350",
+       true},
+      {"long[] a = new long[8]; long i = 0; while (i < 64) { a[i & 7] += i; i += 3; } return \"\" + a[0] + a[5] + i;",
+       "726666", true},
+      {"double x = 1.0; long n = 0; while (x < 1e6) { x = x * 1.5; n++; } return n;", "35", true},
+      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", false},
+      {"long i = 3; while (i) { i--; } return i;", "0", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
 // A body's own variables and the elements of an Integer array: the elements are stored as
 // each round completes; a round that meets an index outside the elements made, or an
 // element that is no plain Integer, is walked from its start, and so is the rest of the loop.

@@ -136,17 +136,34 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
   }
   CMCodeStream body = TakeBody(stream);
   KeptBodyScope kept(this);
-  while (pendingException_ == nullptr) {
-    CMCodeStream test(condition);
-    CMObject *value = EvaluateExpression(test, 0);
-    SetBoundObject(nullptr);
-    if (value == nullptr) return;
-    const bool truth = pendingException_ == nullptr && value->GetBoolean();
-    ReleaseObject(value);
-    if (!truth) return;
-    RunBlockBody(body, kept.scope_);
-    if (!LoopContinues()) return;
+  // As a for loop without step, compiled when it can be.
+  struct Walker final : CMLoopKernel::RoundWalker {
+    Walker(CMContext *c, CMParenthesis *t, CMCodeStream &b, CMNamespace *&k) : ctx(c), test(t), body(b), kept(k) {}
+    bool WalkRound() override { return ctx->WalkWhileRound(test, body, kept); }
+    CMContext *ctx;
+    CMParenthesis *test;
+    CMCodeStream &body;
+    CMNamespace *&kept;
+  } walker(this, condition, body, kept.scope_);
+  if (CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr && condition->GetChildCount() != 0 &&
+      CMLoopKernel::TryRun(this, CMCodeStream(condition), CMCodeStream(nullptr), body, walker)) {
+    return;
   }
+  while (WalkWhileRound(condition, body, kept.scope_)) {
+  }
+}
+
+bool CMContext::WalkWhileRound(CMParenthesis *condition, CMCodeStream &body, CMNamespace *&kept) {
+  if (pendingException_ != nullptr) return false;
+  CMCodeStream test(condition);
+  CMObject *value = EvaluateExpression(test, 0);
+  SetBoundObject(nullptr);
+  if (value == nullptr) return false;
+  const bool truth = pendingException_ == nullptr && value->GetBoolean();
+  ReleaseObject(value);
+  if (!truth) return false;
+  RunBlockBody(body, kept);
+  return LoopContinues() && pendingException_ == nullptr;
 }
 
 void CMContext::StatementDo(CMCodeStream &stream, int32_t, CMObject *) {

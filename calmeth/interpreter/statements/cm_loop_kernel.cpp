@@ -496,7 +496,10 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
   condition.SkipLineMarkers();
   if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
     condition_ = ParseExpression(condition, 0, 0);
-    if (condition_ < 0 || !IsOperator(condition.Peek(0), kOperatorSemicolon)) return false;
+    // A for loop's condition ends at its ";", a while loop's with its group.
+    if (condition_ < 0 || (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon))) {
+      return false;
+    }
   }
   body.SetCursor(0);
   while (body.Peek(0) != nullptr) {
