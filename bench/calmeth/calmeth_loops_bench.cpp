@@ -140,7 +140,15 @@ void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::ws
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
 
-constexpr int64_t kIterations = 1000000;
+// RUXAL_BENCH_ITERATIONS scales every loop (instruction counts per round come from two runs
+// of different sizes); the string loop runs a tenth of the others.
+int64_t Iterations(int64_t standard) {
+  const char *text = std::getenv("RUXAL_BENCH_ITERATIONS");
+  const long long wanted = text != nullptr ? std::atoll(text) : -1;
+  return wanted >= 0 ? static_cast<int64_t>(wanted) * standard / 1000000 : standard;
+}
+
+const int64_t kIterations = Iterations(1000000);
 
 const wchar_t kIntegerSumSource[] =
     L"function integer_sum(long n) { long s = 0; for (long i = 1; i <= n; i++) { s = s + i; } return s; }";
@@ -176,7 +184,7 @@ void ArrayReadModifyWrite(benchmark::State &state) {
 }
 
 void StringBuilding(benchmark::State &state) {
-  RunLoop(state, "string_building", 100000,
+  RunLoop(state, "string_building", Iterations(100000),
           L"function string_building(long n) { String s = \"\"; for (long i = 1; i <= n; i++) { s += \",\" + i; }"
           L" return s; }",
           &LengthAndTail);

@@ -292,6 +292,16 @@ class CMContext : public SSystem::SObject {
   // A budget of statements and loop rounds for untrusted runs: below 0 no limit; once spent,
   // every further statement asks the context to stop.
   void SetStatementBudget(int64_t budget) { statementBudget_ = budget; }
+  int64_t GetStatementBudget() const { return statementBudget_; }
+  // How deep expressions are nested now (calls included).
+  uint32_t GetEvaluationDepth() const { return evaluationDepth_; }
+  // For and while loops over plain numbers alone run compiled (on at first); off, every loop
+  // is walked.
+  void SetLoopKernels(bool on) { loopKernels_ = on; }
+  bool UsesLoopKernels() const { return loopKernels_; }
+  // How many loops ran compiled on this context; counted as each starts (read from any thread).
+  uint64_t GetCompiledLoopCount() const { return compiledLoops_.load(std::memory_order_relaxed); }
+  void CountCompiledLoop() { compiledLoops_.fetch_add(1, std::memory_order_relaxed); }
   void SpendStatementBudget() {
     if (statementBudget_ < 0) return;
     if (statementBudget_ == 0) {
@@ -404,6 +414,10 @@ class CMContext : public SSystem::SObject {
   // A for loop's step that is a plain number's name with "++" or "--" and nothing else, done
   // in place; false (nothing done) for any other step, true also when its lookup raised.
   bool StepPlainCounter(CMCodeStream &head);
+  // One round of a for loop: its condition, body and step; false when the loop ends there.
+  bool WalkForRound(CMCodeStream &head, int64_t conditionAt, int64_t stepAt, CMCodeStream &body, CMNamespace *&kept);
+  // One round of a while loop: its condition and body; false when the loop ends there.
+  bool WalkWhileRound(CMParenthesis *condition, CMCodeStream &body, CMNamespace *&kept);
   // After a loop body: true when the loop goes on (continue consumed), false when it ends
   // (break consumed, or another code or an exception travels on).
   bool LoopContinues();
@@ -470,6 +484,8 @@ class CMContext : public SSystem::SObject {
   std::atomic<int32_t> completion_{0};
   bool countsMachine_ = true;
   int64_t statementBudget_ = -1;
+  bool loopKernels_ = true;
+  std::atomic<uint64_t> compiledLoops_{0};
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;
   BVSMovena2::StandardVM *registerMachine_ = nullptr;

@@ -4,6 +4,7 @@
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/statements/cm_loop_kernel.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_namespace.h"
 
@@ -135,17 +136,34 @@ void CMContext::StatementWhile(CMCodeStream &stream, int32_t, CMObject *) {
   }
   CMCodeStream body = TakeBody(stream);
   KeptBodyScope kept(this);
-  while (pendingException_ == nullptr) {
-    CMCodeStream test(condition);
-    CMObject *value = EvaluateExpression(test, 0);
-    SetBoundObject(nullptr);
-    if (value == nullptr) return;
-    const bool truth = pendingException_ == nullptr && value->GetBoolean();
-    ReleaseObject(value);
-    if (!truth) return;
-    RunBlockBody(body, kept.scope_);
-    if (!LoopContinues()) return;
+  // As a for loop without step, compiled when it can be.
+  struct Walker final : CMLoopKernel::RoundWalker {
+    Walker(CMContext *c, CMParenthesis *t, CMCodeStream &b, CMNamespace *&k) : ctx(c), test(t), body(b), kept(k) {}
+    bool WalkRound() override { return ctx->WalkWhileRound(test, body, kept); }
+    CMContext *ctx;
+    CMParenthesis *test;
+    CMCodeStream &body;
+    CMNamespace *&kept;
+  } walker(this, condition, body, kept.scope_);
+  if (CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr && condition->GetChildCount() != 0 &&
+      CMLoopKernel::TryRun(this, CMCodeStream(condition), CMCodeStream(nullptr), body, walker)) {
+    return;
   }
+  while (WalkWhileRound(condition, body, kept.scope_)) {
+  }
+}
+
+bool CMContext::WalkWhileRound(CMParenthesis *condition, CMCodeStream &body, CMNamespace *&kept) {
+  if (pendingException_ != nullptr) return false;
+  CMCodeStream test(condition);
+  CMObject *value = EvaluateExpression(test, 0);
+  SetBoundObject(nullptr);
+  if (value == nullptr) return false;
+  const bool truth = pendingException_ == nullptr && value->GetBoolean();
+  ReleaseObject(value);
+  if (!truth) return false;
+  RunBlockBody(body, kept);
+  return LoopContinues() && pendingException_ == nullptr;
 }
 
 void CMContext::StatementDo(CMCodeStream &stream, int32_t, CMObject *) {
@@ -246,25 +264,51 @@ void CMContext::StatementFor(CMCodeStream &stream, int32_t, CMObject *) {
   head.SkipLineMarkers();
   const int64_t stepAt = head.GetCursor();
   KeptBodyScope kept(this);
-  while (pendingException_ == nullptr) {
-    head.SetCursor(conditionAt);
-    if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
-      CMObject *value = EvaluateExpression(head, 0);
-      SetBoundObject(nullptr);
-      const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
-      ReleaseObject(value);
-      if (!truth) break;
-    }
-    RunBlockBody(body, kept.scope_);
-    if (!LoopContinues()) break;
-    head.SetCursor(stepAt);
-    if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
-      ReleaseObject(EvaluateExpression(head, 0));
-      SetBoundObject(nullptr);
+  // Compiled when it can be; a round the compiled form cannot do is walked, and the compiled
+  // form goes on from the next.
+  struct Walker final : CMLoopKernel::RoundWalker {
+    Walker(CMContext *c, CMCodeStream &h, int64_t at, int64_t st, CMCodeStream &b, CMNamespace *&k)
+        : ctx(c), head(h), conditionAt(at), stepAt(st), body(b), kept(k) {}
+    bool WalkRound() override { return ctx->WalkForRound(head, conditionAt, stepAt, body, kept); }
+    CMContext *ctx;
+    CMCodeStream &head;
+    int64_t conditionAt;
+    int64_t stepAt;
+    CMCodeStream &body;
+    CMNamespace *&kept;
+  } walker(this, head, conditionAt, stepAt, body, kept.scope_);
+  const uint64_t from = head.GetStart();
+  const bool compiled =
+      CMLoopKernel::Allowed(this) && body.GetOwner() != nullptr &&
+      CMLoopKernel::TryRun(this, CMCodeStream(head, from + static_cast<uint64_t>(conditionAt), head.GetEnd()),
+                           CMCodeStream(head, from + static_cast<uint64_t>(stepAt), head.GetEnd()), body, walker);
+  if (!compiled) {
+    while (WalkForRound(head, conditionAt, stepAt, body, kept.scope_)) {
     }
   }
   kept.Release();
   PopScope();
+}
+
+bool CMContext::WalkForRound(CMCodeStream &head, int64_t conditionAt, int64_t stepAt, CMCodeStream &body,
+                             CMNamespace *&kept) {
+  if (pendingException_ != nullptr) return false;
+  head.SetCursor(conditionAt);
+  if (!IsSemicolon(head.Peek(0)) && head.Peek(0) != nullptr) {
+    CMObject *value = EvaluateExpression(head, 0);
+    SetBoundObject(nullptr);
+    const bool truth = value != nullptr && pendingException_ == nullptr && value->GetBoolean();
+    ReleaseObject(value);
+    if (!truth) return false;
+  }
+  RunBlockBody(body, kept);
+  if (!LoopContinues()) return false;
+  head.SetCursor(stepAt);
+  if (head.Peek(0) != nullptr && !StepPlainCounter(head)) {
+    ReleaseObject(EvaluateExpression(head, 0));
+    SetBoundObject(nullptr);
+  }
+  return pendingException_ == nullptr;
 }
 
 bool CMContext::StepPlainCounter(CMCodeStream &head) {

@@ -24,6 +24,8 @@ class CMInteger : public CMObject {
     integerKind_ = CheckedKind(integerKind);
     value_ = Narrow(value, integerKind_);
   }
+  // A value that fits the own kind already (narrowed by the caller), stored as it is.
+  void StoreNarrowed(int64_t value) { value_ = value; }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;

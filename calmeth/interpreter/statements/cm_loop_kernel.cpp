@@ -1,0 +1,750 @@
+#include "calmeth/interpreter/statements/cm_loop_kernel.h"
+
+#include <array>
+#include <cwchar>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/number/cm_number_arithmetic.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "script/runtime/setup/script_limits.h"
+
+namespace Calmeth {
+
+namespace {
+
+constexpr uint32_t kIncrement = 12;
+constexpr uint32_t kDecrement = 13;
+
+bool IsOperator(const CMCode *node, uint32_t code) {
+  return node != nullptr && node->GetKind() == CMCode::kindOperator &&
+         static_cast<const CMCodeOperator *>(node)->GetCode() == code;
+}
+
+// The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
+// the number classes do. Division and remainder stay with the classes: a zero divisor raises.
+bool LongArithmetic(uint32_t code, CMArithmetic &op) {
+  switch (code) {
+    case 0: op = CMArithmetic::kAdd; return true;
+    case 1: op = CMArithmetic::kSubtract; return true;
+    case 2: op = CMArithmetic::kMultiply; return true;
+    case 5: op = CMArithmetic::kAnd; return true;
+    case 6: op = CMArithmetic::kOr; return true;
+    case 7: op = CMArithmetic::kXor; return true;
+    case 9: op = CMArithmetic::kShiftRightUnsigned; return true;
+    case 10: op = CMArithmetic::kShiftLeft; return true;
+    case 11: op = CMArithmetic::kShiftRight; return true;
+    default: return false;
+  }
+}
+
+bool DoubleArithmetic(uint32_t code, CMArithmetic &op) {
+  switch (code) {
+    case 0: op = CMArithmetic::kAdd; return true;
+    case 1: op = CMArithmetic::kSubtract; return true;
+    case 2: op = CMArithmetic::kMultiply; return true;
+    case 3: op = CMArithmetic::kDivide; return true;
+    default: return false;
+  }
+}
+
+bool Comparison(uint32_t code, CMComparison &op) {
+  switch (code) {
+    case 14: op = CMComparison::kEqual; return true;
+    case 15: op = CMComparison::kNotEqual; return true;
+    case 16: op = CMComparison::kLessOrEqual; return true;
+    case 17: op = CMComparison::kLess; return true;
+    case 18: op = CMComparison::kGreaterOrEqual; return true;
+    case 19: op = CMComparison::kGreater; return true;
+    default: return false;
+  }
+}
+
+// The plain operator a compound assignment applies before it assigns; -1 for none.
+int32_t CompoundOperator(uint32_t code) {
+  switch (code) {
+    case 26: return 0;
+    case 27: return 1;
+    case 28: return 2;
+    case 29: return 3;  // doubles only: an Integer's division stays with its class
+    case 31: return 5;
+    case 32: return 6;
+    case 33: return 7;
+    case 34: return 9;
+    case 35: return 10;
+    case 36: return 11;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+CMLoopKernel::~CMLoopKernel() {
+  for (uint32_t i = 0; i < registerCount_; ++i) ctx_->ReleaseObject(registers_[i].object);
+  for (uint32_t i = 0; i < arrayCount_; ++i) ctx_->ReleaseObject(arrays_[i]);
+}
+
+int32_t CMLoopKernel::ArrayOf(CMObject *value) {
+  // Arrays of Integers alone: their elements are made as Integers of the element class.
+  CMObject *target = value->Dereference();
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  if (array == nullptr || BSLCast<CMIntegerClass>(static_cast<CMObject *>(array->GetElementClass())) == nullptr) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  for (uint32_t i = 0; i < arrayCount_; ++i) {
+    if (arrays_[i] == array) {
+      ctx_->ReleaseObject(value);
+      return static_cast<int32_t>(i);
+    }
+  }
+  if (arrayCount_ >= kMaxArrays) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  array->AddRef();
+  ctx_->ReleaseObject(value);
+  arrays_[arrayCount_] = array;
+  return static_cast<int32_t>(arrayCount_++);
+}
+
+int32_t CMLoopKernel::LocalOf(const wchar_t *name) const {
+  for (uint32_t i = localCount_; i > 0; --i) {
+    if (std::wcscmp(locals_[i - 1].name, name) == 0) return locals_[i - 1].reg;
+  }
+  return -1;
+}
+
+CMObject *CMLoopKernel::ElementOf(int32_t array, int64_t index) const {
+  // As the walker reads an element: one made already, of a plain Integer.
+  if (static_cast<uint64_t>(index) > 0x7FFFFFFF) return nullptr;
+  CMObject *element = arrays_[array]->ElementAt(static_cast<uint32_t>(index));
+  if (element == nullptr || element->GetKind() != kKindInteger) return nullptr;
+  return element;
+}
+
+bool CMLoopKernel::Allowed(const CMContext *ctx) {
+  return ctx->UsesLoopKernels() && ctx->GetDebugHook() == nullptr && ctx->GetStatementBudget() < 0 &&
+         (ctx->GetOptions() & CMContext::kOptionNumberOnly) == 0 && ctx->GetPendingException() == nullptr &&
+         ctx->GetCompletionCode() == 0;
+}
+
+CMLoopKernel::Node CMLoopKernel::MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant) {
+  Node node{};
+  node.op = op;
+  node.type = type;
+  node.how = how;
+  node.a = a;
+  node.b = b;
+  node.constant.i = constant;
+  return node;
+}
+
+int32_t CMLoopKernel::AddNode(const Node &node) {
+  if (nodeCount_ >= kMaxNodes) return -1;
+  nodes_[nodeCount_] = node;
+  return static_cast<int32_t>(nodeCount_++);
+}
+
+int32_t CMLoopKernel::RegisterOf(CMObject *value) {
+  // Two names for one value share its register, so each sees the other's stores.
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    if (registers_[i].object == value) {
+      ctx_->ReleaseObject(value);
+      return static_cast<int32_t>(i);
+    }
+  }
+  Register reg{value, false, 7, false};
+  if (value->GetKind() == kKindInteger) {
+    reg.integer = true;
+    reg.integerKind = static_cast<CMInteger *>(value)->GetIntegerKind();
+  } else if (value->GetKind() != kKindNumber || static_cast<CMNumber *>(value)->IsIntegerForm()) {
+    // A Number in 32-bit form changes form as it is used: the class's way.
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  if (registerCount_ >= kMaxRegisters) {
+    ctx_->ReleaseObject(value);
+    return -1;
+  }
+  registers_[registerCount_] = reg;
+  return static_cast<int32_t>(registerCount_++);
+}
+
+int32_t CMLoopKernel::ParseOperand(CMCodeStream &stream, uint32_t depth) {
+  CMCode *node = stream.Peek(0);
+  if (node == nullptr) return -1;
+  if (node->GetKind() == CMCode::kindSymbol) {
+    stream.Next();
+    const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
+    if (name == nullptr) return -1;
+    CMCode *after = stream.Peek(0);
+    const bool indexed = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                         static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kSquare;
+    const bool called = after != nullptr && after->GetKind() == CMCode::kindParenthesis &&
+                        static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound;
+    if (parameters_ != nullptr) {
+      // An inlined body sees its parameters and nothing else.
+      for (uint32_t i = 0; i < parameterCount_; ++i) {
+        if (!indexed && !called && std::wcscmp(parameters_[i].name, name) == 0) {
+          return AddNode(MakeNode(kRegister, kLong, 0, parameters_[i].reg, -1));
+        }
+      }
+      return -1;
+    }
+    if (const int32_t local = LocalOf(name); local >= 0) {
+      if (indexed || called) return -1;
+      return AddNode(MakeNode(kRegister, registers_[local].integer ? kLong : kDouble, 0, local, -1));
+    }
+    ctx_->SetBoundObject(nullptr);
+    CMObject *value = ctx_->FindSymbol(static_cast<CMCodeSymbol *>(node)->GetWideName());
+    ctx_->SetBoundObject(nullptr);
+    if (ctx_->GetPendingException() != nullptr) {
+      // The walker raises this when it gets here; the kernel leaves it to it.
+      ctx_->ReleaseObject(value);
+      ctx_->ClearPendingException();
+      return -1;
+    }
+    if (value == nullptr) return -1;
+    if (called) {
+      stream.Next();
+      return ParseCall(value, static_cast<CMParenthesis *>(after), depth);
+    }
+    if (indexed) {
+      stream.Next();
+      const int32_t array = ArrayOf(value);
+      if (array < 0 || depth >= kMaxDepth) return -1;
+      CMCodeStream inner(static_cast<CMParenthesis *>(after));
+      const int32_t index = ParseExpression(inner, 0, depth + 1);
+      if (index < 0 || inner.Peek(0) != nullptr || nodes_[index].type != kLong) return -1;
+      return AddNode(MakeNode(kElement, kLong, 0, array, index));
+    }
+    const int32_t reg = RegisterOf(value);
+    if (reg < 0) return -1;
+    const Node load = MakeNode(kRegister, registers_[reg].integer ? kLong : kDouble, 0, reg, -1);
+    return AddNode(load);
+  }
+  if (node->GetKind() == CMCode::kindLiteral) {
+    stream.Next();
+    CMObject *value = static_cast<CMCodeLiteral *>(node)->GetValue();
+    if (value == nullptr) return -1;
+    Node constant = MakeNode(kConstant, kLong, 0, -1, -1);
+    if (value->GetKind() == kKindInteger) {
+      constant.constant.i = static_cast<CMInteger *>(value)->GetValue();
+    } else if (value->GetKind() == kKindNumber && !static_cast<CMNumber *>(value)->IsIntegerForm()) {
+      constant.type = kDouble;
+      constant.constant.d = static_cast<CMNumber *>(value)->GetDoubleValue();
+    } else {
+      return -1;
+    }
+    return AddNode(constant);
+  }
+  if (node->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(node)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    if (depth >= kMaxDepth) return -1;
+    CMCodeStream inner(static_cast<CMParenthesis *>(node));
+    const int32_t value = ParseExpression(inner, 0, depth + 1);
+    if (value < 0 || inner.Peek(0) != nullptr) return -1;
+    return value;
+  }
+  return -1;
+}
+
+int32_t CMLoopKernel::Combine(uint32_t code, int32_t left, int32_t right) {
+  const Type lt = nodes_[left].type;
+  const Type rt = nodes_[right].type;
+  if (lt == kBool || rt == kBool) return -1;  // a Boolean is a Number of its own class
+  CMArithmetic arithmetic{};
+  CMComparison comparison{};
+  if (lt == kLong && rt == kLong) {
+    if (LongArithmetic(code, arithmetic)) {
+      return AddNode(MakeNode(kLongArithmetic, kLong, static_cast<uint8_t>(arithmetic), left, right));
+    }
+    if (Comparison(code, comparison)) {
+      return AddNode(MakeNode(kLongCompare, kBool, static_cast<uint8_t>(comparison), left, right));
+    }
+    return -1;
+  }
+  // One side a double: both as doubles, as the classes do when either is no whole number.
+  const bool arithmeticOp = DoubleArithmetic(code, arithmetic);
+  const bool comparisonOp = !arithmeticOp && Comparison(code, comparison);
+  if (!arithmeticOp && !comparisonOp) return -1;
+  if (lt == kLong) left = AddNode(MakeNode(kToDouble, kDouble, 0, left, -1));
+  if (rt == kLong) right = AddNode(MakeNode(kToDouble, kDouble, 0, right, -1));
+  if (left < 0 || right < 0) return -1;
+  if (arithmeticOp) return AddNode(MakeNode(kDoubleArithmetic, kDouble, static_cast<uint8_t>(arithmetic), left, right));
+  return AddNode(MakeNode(kDoubleCompare, kBool, static_cast<uint8_t>(comparison), left, right));
+}
+
+int32_t CMLoopKernel::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
+  if (depth >= kMaxDepth) return -1;
+  int32_t value = ParseOperand(stream, depth);
+  if (value < 0) return -1;
+  for (;;) {
+    CMCode *next = stream.Peek(0);
+    if (next == nullptr || IsOperator(next, kOperatorSemicolon)) return value;
+    if (next->GetKind() != CMCode::kindOperator) return -1;
+    const uint32_t code = static_cast<CMCodeOperator *>(next)->GetCode();
+    const CMOperatorProperties &row = kOperatorProperties[code];
+    // Postfix, special and assigning operators are the walker's.
+    if ((row.flags & (kOperatorPostfix | kOperatorSpecial | kOperatorRightAssociative)) != 0 ||
+        (row.flags & kOperatorBinary) == 0) {
+      return -1;
+    }
+    if (row.binary <= level) return value;
+    stream.Next();
+    const int32_t right = ParseExpression(stream, row.binary, depth + 1);
+    if (right < 0) return -1;
+    value = Combine(code, value, right);
+    if (value < 0) return -1;
+  }
+}
+
+bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
+  if (value < 0 || storeCount_ >= kMaxStores) return false;
+  if (target < 0) {
+    // An element: the node that reads it names the array and the index.
+    const Node &element = nodes_[-1 - target];
+    if (nodes_[value].type != kLong) return false;
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr};
+    return true;
+  }
+  Register &reg = registers_[target];
+  // The value keeps the variable's form: an Integer takes a whole number, a double Number a
+  // double (an Integer stored into a Number would switch it to its 32-bit form).
+  if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
+  if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
+  reg.written = true;
+  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr};
+  if (reg.object != nullptr && reg.integer) store.integer = static_cast<CMInteger *>(reg.object);
+  if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
+  stores_[storeCount_++] = store;
+  return true;
+}
+
+bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
+  auto ends = [&] {
+    CMCode *next = stream.Peek(0);
+    if (!needsEnd) return next == nullptr;
+    if (!IsOperator(next, kOperatorSemicolon)) return false;
+    stream.Next();
+    return true;
+  };
+  CMCode *first = stream.Peek(0);
+  if (IsOperator(first, kIncrement) || IsOperator(first, kDecrement)) {
+    // ++name: on an Integer, the value one step on, narrowed to its kind.
+    const uint32_t code = static_cast<CMCodeOperator *>(first)->GetCode();
+    stream.Next();
+    CMCode *name = stream.Peek(0);
+    if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
+    const int32_t load = ParseOperand(stream, 0);
+    if (load < 0 || nodes_[load].type != kLong) return false;
+    const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
+    const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
+    if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
+    return ends();
+  }
+  if (first != nullptr && first->GetKind() == CMCode::kindControl && needsEnd) {
+    return ParseDeclaration(stream, static_cast<CMCodeControl *>(first)->GetCode());
+  }
+  if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
+  if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
+  const int32_t load = ParseOperand(stream, 0);
+  if (load < 0) return false;
+  const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
+  CMCode *op = stream.Next();
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return false;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  if (code == kIncrement || code == kDecrement) {
+    if (nodes_[load].type != kLong) return false;  // a Number's step goes through 32 bits
+    const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
+    if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
+    return ends();
+  }
+  int32_t value = -1;
+  if (code == kOperatorAssign) {
+    value = ParseExpression(stream, 2, 0);
+  } else if (const int32_t plain = CompoundOperator(code); plain >= 0) {
+    const int32_t right = ParseExpression(stream, 2, 0);
+    value = right < 0 ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
+  } else {
+    return false;
+  }
+  if (!AddStore(target, value)) return false;
+  return ends();
+}
+
+int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t depth) {
+  // The walker's call: one overload, typed Integer parameters, every argument given, no
+  // result class but var, a body that is one return of its parameters. Anything else is its own.
+  CMObject *target = value->Dereference();
+  auto *function =
+      target != nullptr && target->GetKind() == kKindFunction ? BSLCast<CMFunctionObject>(target) : nullptr;
+  CMFunctionPrototype *prototype =
+      function != nullptr && function->GetPrototypeCount() == 1 ? function->GetPrototype(0) : nullptr;
+  ctx_->ReleaseObject(value);  // the function stays held by the name that found it
+  // "function" declares its result as var, which passes a number on as it is.
+  if (prototype == nullptr || prototype->flags != 0 ||
+      (prototype->resultClass != nullptr && prototype->resultClass != ctx_->GetCachedClass(kCachedVar)) ||
+      prototype->callback != nullptr || prototype->codeAddress != -1 || prototype->body == nullptr ||
+      depth >= kMaxDepth) {
+    return -1;
+  }
+  // The walker's nesting bound must be far from here, or the call is the walker's to refuse.
+  const uint32_t nesting = ctx_->GetEvaluationDepth() + 64;
+  if (nesting > 1024 || nesting > BVSRuntime::MaxScriptCallDepth()) return -1;
+  const uint32_t count = prototype->GetParameterCount();
+  if (count > kMaxLocals || bindingCount_ + count > kMaxLocals) return -1;
+  // Its bindings are taken before the arguments are read: a call among them takes the next.
+  const uint32_t first = bindingCount_;
+  bindingCount_ += count;
+  Local parameters[kMaxLocals];
+  CMCodeStream list(group);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto *cls = BSLCast<CMIntegerClass>(static_cast<CMObject *>(prototype->GetParameterClass(i)));
+    const wchar_t *name = prototype->GetParameterWideName(i);
+    if (cls == nullptr || name == nullptr || registerCount_ >= kMaxRegisters) return -1;
+    const int32_t argument = ParseExpression(list, 1, depth + 1);
+    if (argument < 0 || nodes_[argument].type != kLong) return -1;
+    CMCode *next = list.Peek(0);
+    if (i + 1 < count ? !IsOperator(next, 44) : next != nullptr) return -1;
+    if (i + 1 < count) list.Next();
+    // The overload must take the argument as the walker would find it: an Integer of the
+    // variable's kind, or of long when worked out.
+    const Node &node = nodes_[argument];
+    CMObject *sample = node.op == kRegister && registers_[node.a].object != nullptr
+                           ? ctx_->NewInteger(0, registers_[node.a].integerKind)
+                           : ctx_->NewInteger(0, 7);
+    const bool accepted = sample != nullptr && cls->AcceptsValue(sample, false);
+    ctx_->ReleaseObject(sample);
+    if (!accepted) return -1;
+    registers_[registerCount_] = Register{nullptr, true, CMInteger::CheckedKind(cls->GetIntegerKind()), true};
+    parameters[i] = Local{name, static_cast<int32_t>(registerCount_)};
+    bindings_[first + i] = Binding{static_cast<int32_t>(registerCount_), argument};
+    ++registerCount_;
+  }
+  if (count == 0 && list.Peek(0) != nullptr) return -1;
+  CMCodeStream body(static_cast<CMParenthesis *>(const_cast<void *>(prototype->body)));
+  if (body.ExpectReservedWord(20) == nullptr) return -1;
+  const Local *outerParameters = parameters_;
+  const uint32_t outerCount = parameterCount_;
+  parameters_ = parameters;
+  parameterCount_ = count;
+  const int32_t result = ParseExpression(body, 0, depth + 1);
+  parameters_ = outerParameters;
+  parameterCount_ = outerCount;
+  if (result < 0 || !IsOperator(body.Peek(0), kOperatorSemicolon)) return -1;
+  body.Next();
+  if (body.Peek(0) != nullptr) return -1;
+  Node call = MakeNode(kCall, nodes_[result].type, 0, static_cast<int32_t>(first), result, count);
+  return AddNode(call);
+}
+
+bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
+  // "long k = ...;" and the like: a variable of the round alone, a register of its own.
+  if (word >= kReservedWordCount) return false;
+  CMClass *cls = ctx_->FindClass(kReservedWords[word]);
+  Register reg{nullptr, false, 7, false};
+  if (auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls))) {
+    reg.integer = true;
+    reg.integerKind = CMInteger::CheckedKind(integer->GetIntegerKind());
+  } else if (BSLCast<CMNumberClass>(static_cast<CMObject *>(cls)) == nullptr ||
+             std::wcscmp(kReservedWords[word], L"double") != 0) {
+    return false;
+  }
+  stream.Next();
+  CMCode *name = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol ||
+      static_cast<CMCodeSymbol *>(name)->GetWideName() == nullptr || !IsOperator(stream.Next(), kOperatorAssign)) {
+    return false;
+  }
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  for (uint32_t i = 0; i < localCount_; ++i) {
+    if (std::wcscmp(locals_[i].name, wide) == 0) return false;  // declared twice in one body
+  }
+  // A name that means something outside the body stays with the walker: which of the two
+  // its own initial value reads is the walker's to say.
+  ctx_->SetBoundObject(nullptr);
+  CMObject *outer = ctx_->FindSymbol(wide);
+  const bool shadows = outer != nullptr || ctx_->GetPendingException() != nullptr;
+  ctx_->ReleaseObject(outer);
+  ctx_->ClearPendingException();
+  ctx_->SetBoundObject(nullptr);
+  if (shadows) return false;
+  const int32_t value = ParseExpression(stream, 2, 0);
+  if (value < 0 || registerCount_ >= kMaxRegisters || localCount_ >= kMaxLocals) return false;
+  registers_[registerCount_] = reg;
+  const int32_t slot = static_cast<int32_t>(registerCount_++);
+  if (!AddStore(slot, value)) return false;
+  locals_[localCount_++] = Local{wide, slot};
+  if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) return false;
+  stream.Next();
+  return true;
+}
+
+bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body) {
+  condition.SkipLineMarkers();
+  if (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon)) {
+    condition_ = ParseExpression(condition, 0, 0);
+    // A for loop's condition ends at its ";", a while loop's with its group.
+    if (condition_ < 0 || (condition.Peek(0) != nullptr && !IsOperator(condition.Peek(0), kOperatorSemicolon))) {
+      return false;
+    }
+  }
+  body.SetCursor(0);
+  while (body.Peek(0) != nullptr) {
+    if (!ParseStatement(body, true)) return false;
+  }
+  localCount_ = 0;  // the step does not see the body's names
+  if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
+  return Link();
+}
+
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::LongStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).i,
+                       kernel.Operand(node.b, node.wordB).i);
+  return out;
+}
+
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::LongWordsStep(const CMLoopKernel &, const Node &node) {
+  Word out;
+  out.i = ApplyInteger(static_cast<CMArithmetic>(Arithmetic), node.wordA->i, node.wordB->i);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::LongCompareWordsStep(const CMLoopKernel &, const Node &node) {
+  Word out;
+  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), node.wordA->i, node.wordB->i);
+  return out;
+}
+
+template <int Arithmetic>
+CMLoopKernel::Word CMLoopKernel::DoubleStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = ApplyDouble(static_cast<CMArithmetic>(Arithmetic), kernel.Operand(node.a, node.wordA).d,
+                      kernel.Operand(node.b, node.wordB).d);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::LongCompareStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = Compare<int64_t>(static_cast<CMComparison>(Comparison), kernel.Operand(node.a, node.wordA).i,
+                           kernel.Operand(node.b, node.wordB).i);
+  return out;
+}
+
+template <int Comparison>
+CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.i = Compare<double>(static_cast<CMComparison>(Comparison), kernel.Operand(node.a, node.wordA).d,
+                          kernel.Operand(node.b, node.wordB).d);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
+  return kernel.values_[node.a];
+}
+
+CMLoopKernel::Word CMLoopKernel::ConstantStep(const CMLoopKernel &, const Node &node) { return node.constant; }
+
+CMLoopKernel::Word CMLoopKernel::ToDoubleStep(const CMLoopKernel &kernel, const Node &node) {
+  Word out;
+  out.d = static_cast<double>(kernel.Operand(node.a, node.wordA).i);
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::ElementStep(const CMLoopKernel &kernel, const Node &node) {
+  const int64_t index = kernel.Operand(node.b, node.wordB).i;
+  Word out;
+  // A store of this round to the same element is what a read sees.
+  for (uint32_t i = kernel.pendingCount_; i > 0; --i) {
+    const Pending &pending = kernel.pending_[i - 1];
+    if (pending.array == node.a && pending.index == index) {
+      out.i = pending.value;
+      return out;
+    }
+  }
+  CMObject *element = kernel.ElementOf(node.a, index);
+  if (element == nullptr) {
+    kernel.failed_ = true;
+    out.i = 0;
+    return out;
+  }
+  out.i = static_cast<CMInteger *>(element)->GetValue();
+  return out;
+}
+
+CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node &node) {
+  // The parameters bound as the walker binds them, each narrowed to its class's kind.
+  const int64_t count = node.constant.i;
+  for (int64_t i = 0; i < count; ++i) {
+    const Binding &binding = kernel.bindings_[node.a + i];
+    const int64_t value = kernel.Evaluate(binding.node).i;
+    const int32_t kind = kernel.registers_[binding.reg].integerKind;
+    kernel.values_[binding.reg].i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+  }
+  return kernel.Evaluate(node.b);
+}
+
+bool CMLoopKernel::Link() {
+  using Steps = std::array<Step, 11>;
+  static const Steps longSteps = {&LongStep<0>, &LongStep<1>, &LongStep<2>, &LongStep<3>, &LongStep<4>, &LongStep<5>,
+                                  &LongStep<6>, &LongStep<7>, &LongStep<8>, &LongStep<9>, &LongStep<10>};
+  static const Steps doubleSteps = {&DoubleStep<0>, &DoubleStep<1>, &DoubleStep<2>, &DoubleStep<3>,
+                                    &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>,
+                                    &DoubleStep<4>, &DoubleStep<4>, &DoubleStep<4>};
+  static const std::array<Step, 6> longCompares = {&LongCompareStep<0>, &LongCompareStep<1>, &LongCompareStep<2>,
+                                                   &LongCompareStep<3>, &LongCompareStep<4>, &LongCompareStep<5>};
+  // Both operands registers or constants: read straight, no node run.
+  static const Steps longWordSteps = {&LongWordsStep<0>, &LongWordsStep<1>, &LongWordsStep<2>, &LongWordsStep<3>,
+                                      &LongWordsStep<4>, &LongWordsStep<5>, &LongWordsStep<6>, &LongWordsStep<7>,
+                                      &LongWordsStep<8>, &LongWordsStep<9>, &LongWordsStep<10>};
+  static const std::array<Step, 6> longCompareWords = {&LongCompareWordsStep<0>, &LongCompareWordsStep<1>,
+                                                       &LongCompareWordsStep<2>, &LongCompareWordsStep<3>,
+                                                       &LongCompareWordsStep<4>, &LongCompareWordsStep<5>};
+  static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
+                                                     &DoubleCompareStep<2>, &DoubleCompareStep<3>,
+                                                     &DoubleCompareStep<4>, &DoubleCompareStep<5>};
+  auto wordOf = [this](int32_t index) -> const Word * {
+    if (index < 0) return nullptr;
+    const Node &operand = nodes_[index];
+    if (operand.op == kRegister) return &values_[operand.a];
+    if (operand.op == kConstant) return &operand.constant;
+    return nullptr;
+  };
+  for (uint32_t i = 0; i < nodeCount_; ++i) {
+    Node &node = nodes_[i];
+    // An element's and a call's first field is a table index, not a node.
+    node.wordA = node.op == kElement || node.op == kCall || node.op == kRegister ? nullptr : wordOf(node.a);
+    node.wordB = wordOf(node.b);
+    switch (node.op) {
+      case kRegister: node.step = &RegisterStep; break;
+      case kConstant: node.step = &ConstantStep; break;
+      case kToDouble: node.step = &ToDoubleStep; break;
+      case kLongArithmetic:
+        node.step = node.wordA != nullptr && node.wordB != nullptr ? longWordSteps[node.how] : longSteps[node.how];
+        break;
+      case kDoubleArithmetic: node.step = doubleSteps[node.how]; break;
+      case kLongCompare:
+        node.step =
+            node.wordA != nullptr && node.wordB != nullptr ? longCompareWords[node.how] : longCompares[node.how];
+        break;
+      case kDoubleCompare: node.step = doubleCompares[node.how]; break;
+      case kElement: node.step = &ElementStep; break;
+      case kCall: node.step = &CallStep; break;
+    }
+    if (node.step == nullptr) return false;
+  }
+  return true;
+}
+
+__attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step,
+                                                     CMCodeStream body, RoundWalker &walker) {
+  CMLoopKernel kernel(ctx);
+  const bool compiled = kernel.Compile(condition, step, body);
+  ctx->SetBoundObject(nullptr);
+  if (!compiled) return false;
+  ctx->CountCompiledLoop();
+  // The walker's round changes values in place (and makes elements), never what a name
+  // means: the kernel's registers and arrays still hold, read again as it goes on.
+  while (!kernel.Run() && walker.WalkRound()) {
+  }
+  return true;
+}
+
+bool CMLoopKernel::Run() {
+  // The variables are read at the start of each round and written as they are stored (with
+  // element stores, at the round's end): another thread sees them move from round to round,
+  // and a round the kernel cannot finish leaves them as they were, for the walker to do from
+  // its start.
+  CMInteger *integers[kMaxRegisters];
+  uint32_t integerRegisters[kMaxRegisters];
+  uint32_t integerCount = 0;
+  CMNumber *numbers[kMaxRegisters];
+  uint32_t numberRegisters[kMaxRegisters];
+  uint32_t numberCount = 0;
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    const Register &reg = registers_[i];
+    if (reg.object == nullptr) continue;
+    // An Integer's kind is its declaration's and stays; a Number changes form as it is used.
+    if (reg.integer) {
+      if (static_cast<CMInteger *>(reg.object)->GetIntegerKind() != reg.integerKind) return false;
+      integers[integerCount] = static_cast<CMInteger *>(reg.object);
+      integerRegisters[integerCount++] = i;
+    } else {
+      numbers[numberCount] = static_cast<CMNumber *>(reg.object);
+      numberRegisters[numberCount++] = i;
+    }
+  }
+  const bool elements = arrayCount_ > 0;
+  const Type conditionType = condition_ >= 0 ? nodes_[condition_].type : kBool;
+  failed_ = false;
+  for (;;) {
+    pendingCount_ = 0;
+    // A stop from another thread ends the loop between rounds, as it ends the walker's body.
+    if (ctx_->GetCompletionCode() != 0) return true;
+    for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    for (uint32_t k = 0; k < numberCount; ++k) {
+      // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
+      if (numbers[k]->IsIntegerForm()) return false;
+      values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
+    }
+    if (condition_ >= 0) {
+      const Word truth = Evaluate(condition_);
+      if (failed_) return false;
+      if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) return true;
+    }
+    for (uint32_t s = 0; s < storeCount_; ++s) {
+      const Store &store = stores_[s];
+      Word value = Evaluate(store.node);
+      if (store.array >= 0) {
+        // Element stores wait in the log until the round completes.
+        const int64_t index = Evaluate(store.index).i;
+        CMObject *element = failed_ ? nullptr : ElementOf(store.array, index);
+        if (element == nullptr || (element->GetDeclarationFlags() & kDeclConst) != 0) return false;
+        auto *integer = static_cast<CMInteger *>(element);
+        pending_[pendingCount_++] = Pending{store.array, index, element,
+                                            CMInteger::Narrow(value.i, integer->GetIntegerKind())};
+        continue;
+      }
+      if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
+      values_[store.target] = value;
+      // Without elements nothing in the round can fail after its start: stored at once.
+      if (!elements) {
+        if (store.integer != nullptr) {
+          store.integer->StoreNarrowed(value.i);
+        } else if (store.number != nullptr) {
+          store.number->StoreDouble(value.d);
+        }
+      }
+    }
+    if (failed_) return false;
+    if (!elements) continue;
+    for (uint32_t k = 0; k < integerCount; ++k) {
+      if (registers_[integerRegisters[k]].written) integers[k]->StoreNarrowed(values_[integerRegisters[k]].i);
+    }
+    for (uint32_t k = 0; k < numberCount; ++k) {
+      if (registers_[numberRegisters[k]].written) numbers[k]->StoreDouble(values_[numberRegisters[k]].d);
+    }
+    for (uint32_t i = 0; i < pendingCount_; ++i) {
+      static_cast<CMInteger *>(pending_[i].element)->StoreNarrowed(pending_[i].value);
+    }
+  }
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,185 @@
+// A for loop over plain numbers compiled once into a small typed tree and run on machine
+// words: the loop's variables are found once, read into registers at each round's start and
+// stored into their own values as they change. Loops with anything else in them stay with
+// the walker.
+#pragma once
+
+#include <cstdint>
+
+namespace Calmeth {
+
+class CMArray;
+class CMInteger;
+class CMNumber;
+class CMCodeStream;
+class CMContext;
+class CMObject;
+class CMParenthesis;
+
+class CMLoopKernel {
+ public:
+  static constexpr uint32_t kMaxRegisters = 32;
+  static constexpr uint32_t kMaxNodes = 256;
+  static constexpr uint32_t kMaxStores = 64;
+  static constexpr uint32_t kMaxDepth = 32;
+  static constexpr uint32_t kMaxArrays = 8;
+  static constexpr uint32_t kMaxLocals = 16;
+
+  // Does one round the walker's way, for a round the kernel cannot do; false when the loop
+  // ends with it.
+  class RoundWalker {
+   public:
+    virtual bool WalkRound() = 0;
+
+   protected:
+    ~RoundWalker() = default;
+  };
+
+  explicit CMLoopKernel(CMContext *ctx) : ctx_(ctx) {}
+  ~CMLoopKernel();
+  CMLoopKernel(const CMLoopKernel &) = delete;
+  CMLoopKernel &operator=(const CMLoopKernel &) = delete;
+
+  // Whether the context may run loops this way now: no debugger listening, no statement
+  // budget, integers made as Integers, nothing pending.
+  static bool Allowed(const CMContext *ctx);
+  // Reads the condition (empty: always true), the step (empty: none) and the body; false
+  // when any of it is outside what the kernel does, with nothing run and nothing raised.
+  bool Compile(CMCodeStream condition, CMCodeStream step, CMCodeStream body);
+  // The loop's rounds until its condition fails or the context is stopped (true), or until a
+  // round meets an element it does not do (false): that round is undone, for the walker.
+  bool Run();
+  // Compiles and runs the loop to its end, each round the kernel cannot do handed to the
+  // walker; false when it did not compile (nothing run). Out of line, so that the kernel's
+  // tables take stack only while a loop is tried.
+  static bool TryRun(CMContext *ctx, CMCodeStream condition, CMCodeStream step, CMCodeStream body,
+                     RoundWalker &walker);
+
+ private:
+  enum Type : uint8_t { kLong, kDouble, kBool };
+  enum Op : uint8_t {
+    kRegister,
+    kConstant,
+    kToDouble,
+    kLongArithmetic,
+    kDoubleArithmetic,
+    kLongCompare,
+    kDoubleCompare,
+    kElement,
+    kCall,
+  };
+  union Word {
+    int64_t i;
+    double d;
+  };
+  struct Node;
+  // Each node runs through a function made for its operation; an operand that is a register
+  // or a constant is read through its word directly, any other is its node run.
+  using Step = Word (*)(const CMLoopKernel &kernel, const Node &node);
+  struct Node {
+    Op op;
+    Type type;
+    uint8_t how;  // the arithmetic or comparison
+    int32_t a, b;
+    Word constant;
+    Step step;
+    const Word *wordA;
+    const Word *wordB;
+  };
+  struct Register {
+    CMObject *object;  // one reference held while the kernel lives; null for a body's own
+    bool integer;      // an Integer of integerKind, else a Number in double form
+    int32_t integerKind;
+    bool written;
+  };
+  // Into a register, or (array at least 0) into the element the index node gives.
+  struct Store {
+    int32_t target;
+    int32_t node;
+    int32_t array;
+    int32_t index;
+    bool narrow;  // a register of a kind narrower than long
+    int32_t integerKind;
+    CMInteger *integer;  // the variable's own value, when the register has one
+    CMNumber *number;
+  };
+  // An element store of the round in progress, made when the round completes.
+  struct Pending {
+    int32_t array;
+    int64_t index;
+    CMObject *element;
+    int64_t value;
+  };
+  struct Local {
+    const wchar_t *name;
+    int32_t reg;
+  };
+  // A parameter of an inlined call: its register and the argument's node.
+  struct Binding {
+    int32_t reg;
+    int32_t node;
+  };
+
+  Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
+  Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
+  // Gives every node its step and its operands' words once all nodes are made.
+  bool Link();
+  template <int Arithmetic>
+  static Word LongStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Arithmetic>
+  static Word LongWordsStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word LongCompareWordsStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Arithmetic>
+  static Word DoubleStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word LongCompareStep(const CMLoopKernel &kernel, const Node &node);
+  template <int Comparison>
+  static Word DoubleCompareStep(const CMLoopKernel &kernel, const Node &node);
+  static Word RegisterStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ConstantStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ToDoubleStep(const CMLoopKernel &kernel, const Node &node);
+  static Word ElementStep(const CMLoopKernel &kernel, const Node &node);
+  static Word CallStep(const CMLoopKernel &kernel, const Node &node);
+  // A call of a one-line script function over its own parameters, inlined; -1 for any other.
+  int32_t ParseCall(CMObject *value, CMParenthesis *arguments, uint32_t depth);
+  // The element's Integer, null when the index is outside the elements made or the element
+  // is no plain Integer; then the round is not the kernel's.
+  CMObject *ElementOf(int32_t array, int64_t index) const;
+  int32_t ArrayOf(CMObject *value);
+  int32_t LocalOf(const wchar_t *name) const;
+  bool ParseDeclaration(CMCodeStream &stream, uint32_t word);
+  static Node MakeNode(Op op, Type type, uint8_t how, int32_t a, int32_t b, int64_t constant = 0);
+  int32_t AddNode(const Node &node);
+  int32_t RegisterOf(CMObject *value);
+  int32_t ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth);
+  int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
+  int32_t Combine(uint32_t code, int32_t left, int32_t right);
+  // One statement up to its ";" (needsEnd) or the stream's end.
+  bool ParseStatement(CMCodeStream &stream, bool needsEnd);
+  bool AddStore(int32_t target, int32_t value);
+
+  CMContext *ctx_;
+  Node nodes_[kMaxNodes];
+  uint32_t nodeCount_ = 0;
+  Register registers_[kMaxRegisters];
+  uint32_t registerCount_ = 0;
+  Store stores_[kMaxStores];
+  uint32_t storeCount_ = 0;
+  int32_t condition_ = -1;
+  CMArray *arrays_[kMaxArrays];
+  uint32_t arrayCount_ = 0;
+  Local locals_[kMaxLocals];
+  uint32_t localCount_ = 0;
+  // While an inlined body is read, the names it may use: its parameters alone.
+  const Local *parameters_ = nullptr;
+  uint32_t parameterCount_ = 0;
+  Binding bindings_[kMaxLocals];
+  uint32_t bindingCount_ = 0;
+  mutable Word values_[kMaxRegisters];
+  Pending pending_[kMaxStores];
+  uint32_t pendingCount_ = 0;
+  mutable bool failed_ = false;
+};
+
+}  // namespace Calmeth

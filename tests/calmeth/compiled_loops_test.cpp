@@ -1,0 +1,262 @@
+// For loops over plain numbers run compiled; each program here gives the same result run
+// that way and walked, and the loops that must stay with the walker do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "program_fixture.h"
+
+namespace CalmethTest {
+namespace {
+
+class CompiledLoops : public ProgramTest {
+ protected:
+  void Prepare() override { machine_->GetMainContext()->SetLoopKernels(kernels_); }
+
+  // The program's result with loops compiled and walked, and how many loops ran compiled.
+  struct Both {
+    std::string compiled;
+    std::string walked;
+    uint64_t compiledLoops;
+  };
+  Both RunBoth(const std::string &source) {
+    Both out;
+    used_ = true;  // every run on a fresh machine, set up by Prepare
+    kernels_ = true;
+    out.compiled = Run(source);
+    out.compiledLoops = machine_->GetMainContext()->GetCompiledLoopCount();
+    kernels_ = false;
+    out.walked = Run(source);
+    EXPECT_EQ(machine_->GetMainContext()->GetCompiledLoopCount(), 0u);
+    return out;
+  }
+
+  struct Case {
+    const char *source;
+    const char *expected;
+    bool compiled;  // whether its loop runs compiled
+  };
+  void RunCases(const Case *cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const Both both = RunBoth(cases[i].source);
+      EXPECT_EQ(both.compiled, cases[i].expected) << cases[i].source;
+      EXPECT_EQ(both.walked, cases[i].expected) << cases[i].source;
+      EXPECT_EQ(both.compiledLoops > 0, cases[i].compiled) << cases[i].source;
+    }
+  }
+
+  bool kernels_ = true;
+};
+
+// Integers wrap in 64 bits and are narrowed to their variable's kind on every store; shift
+// counts are taken modulo 64; compound assignments and steps act as their operators do.
+TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
+  const Case cases[] = {
+      {"long s = 0; for (long i = 1; i <= 1000; i++) { s = s + i; } return s;", "500500", true},
+      {"long s = 9223372036854775800; for (long i = 0; i < 10; i++) { s = s + 1; } return s;",
+       "-9223372036854775806", true},
+      {"int s = 2147483646; for (long i = 0; i < 3; i++) { s = s + 1; } return s;", "-2147483647", true},
+      {"byte b = 0; long n = 0; for (int i = 0; i < 300; i++) { b++; n = n + b; } return \"\" + n + \",\" + b;",
+       "862,44", true},
+      {"short h = 0; for (int i = 0; i < 5; ++i) { h -= 13000; } return h;", "536", true},
+      {"long s = 1; for (long i = 0; i < 70; i += 7) { s = s ^ (1 << i) + (s >>> 3) - (s >> 1) * 3; } return s;",
+       "9104093912790345347", true},
+      {"long s = 5; for (long i = 1; i < 20; i++) { s *= 3; s ^= i; s <<= 1; s >>>= 1; s |= 8; s &= 1048575; s -= i; }"
+       " return s;",
+       "341847", true},
+      // Precedence as the walker reads it: * before +, & below +, comparisons last.
+      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * 3; } return s;", "30", true},
+      // The loop's own counter and a body that does nothing.
+      {"long i = 0; for (i = 3; i < 10; i++) { } return i;", "10", true},
+      {"long i = 0; long n = 0; for (; i != 6; ) { i++; n = n + 2; } return n;", "12", true},
+      {"long s = 0; for (long i = 10; i > 0; i--) s = s + i; return s;", "55", true},
+      // Inner loops compiled within a walked one.
+      {"long s = 0; for (long i = 0; i < 3; i++) { long t = i; for (long j = 0; j < 4; j++) { t = t + j; } s = s + t; }"
+       " return s;",
+       "21", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// Doubles follow IEEE bit for bit; an Integer operand beside a double is a double; NaN is
+// unordered and counts as true.
+TEST_F(CompiledLoops, DoubleLoopsGiveTheWalkersBits) {
+  const Case cases[] = {
+      {"double x = 1.0; double c = 999999.0 / 1000000.0; for (long i = 1; i <= 1000; i++) { x = x * c + 0.5; }"
+       " return Number.doubleToLongBits(x);",
+       "4647516891629253062", true},
+      {"double x = 0.5; for (long i = 1; i <= 30; i++) { x = x * 1.5 + i - x / 3.0; } return Number.doubleToLongBits(x);",
+       "4661242150114214136", true},
+      {"double x = 1.0; long n = 0; for (; x < 1000000.5; n++) { x = x * 2.5; } return \"\" + n + \",\" + x;",
+       "16,2328306.436538696", true},
+      {"double z = 0.0 / 0.0; double x = 0.0; long n = 0; for (; x < z; ) { n++; }"
+       " for (long i = 0; i < 3; i++) { x = x + z; } return \"\" + n + \",\" + (x == x);",
+       "0,false", true},
+      {"double x = 1.5; for (long i = 0; i < 40; i++) { x *= 1.25; x -= 0.5; x += i; x /= 1.5; }"
+       " return Number.doubleToLongBits(x);",
+       "4638919380737485571", true},
+      {"double x = 3.0; double m = -0.0; for (long i = 0; i < 3; i++) { x = x * m; } return Number.doubleToLongBits(x);",
+       "-9223372036854775808", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// What the compiled form does not do is walked, with the walker's result or exception: a
+// division, a double stored into an Integer or an Integer into a double, a Number in 32-bit
+// form, a const, a Boolean, a call, a body's name that hides another, break and continue.
+TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
+  const Case cases[] = {
+      {"long s = 100; for (long i = 1; i < 4; i++) { s = s / i; } return s;", "16", false},
+      {"long s = 100; for (long i = 1; i < 4; i++) { s /= i; } return s;", "16", false},
+      {"long s = 0; for (long i = 0; i < 8; i++) { s = s + i * 2 & 12 | (i - 1) * -3; } return s;", "-18", false},
+      {"long s = 1; long z = 0; for (long i = 0; i < 2; i++) { s = s % z; } return s;", "!零除算エラー", false},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + 0.75; } return s;", "3", false},
+      {"double x = 0.5; for (long i = 0; i < 3; i++) { x = x + i; x = i; } return x;", "2", false},
+      {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", false},
+      {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
+       false},
+      {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
+      {"function f(long v) { long w = v; return w * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
+       "8", false},
+      {"long g = 1; function f(long v) { return v * g; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;",
+       "1", false},
+      {"function f(v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
+      {"long f(long v) { return v * 2; } long s = 1; for (long i = 0; i < 3; i++) { s = f(s); } return s;", "8", false},
+      {"long k = 3; long s = 0; for (long i = 0; i < 5; i++) { long k = k + i; s = s + k; } return s;", "10", false},
+      {"long s = 0; for (long i = 0; i < 9; i++) { if (i == 4) break; s = s + i; } return s;", "6", false},
+      {"long s = 0; for (long i = 0; i < 9; i = i + 1) { s = s + i; continue; } return s;", "36", false},
+      {"long s = 0; for (long i = 0; i < 3; i++) { s = s + undefinedName; } return s;", "!未定義シンボル 'undefinedName'",
+       false},
+      {"String t = \"\"; for (long i = 0; i < 3; i++) { t = t + i; } return t;", "012", false},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A while loop is a for loop without its step: compiled alike, the same results.
+TEST_F(CompiledLoops, WhileLoopsRunCompiledToo) {
+  const Case cases[] = {
+      {"long i = 0; long s = 0; while (i < 100) { s = s + i * i; i++; } return \"\" + i + \",\" + s;", "100,328350",
+       true},
+      {"long[] a = new long[8]; long i = 0; while (i < 64) { a[i & 7] += i; i += 3; } return \"\" + a[0] + a[5] + i;",
+       "726666", true},
+      {"double x = 1.0; long n = 0; while (x < 1e6) { x = x * 1.5; n++; } return n;", "35", true},
+      {"long i = 0; while (i < 10) { i++; if (i == 5) break; } return i;", "5", false},
+      {"long i = 3; while (i) { i--; } return i;", "0", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A body's own variables and the elements of an Integer array: the elements are stored as
+// each round completes; a round that meets an index outside the elements made, or an
+// element that is no plain Integer, is walked from its start, and so is the rest of the loop.
+TEST_F(CompiledLoops, ArrayElementsAndTheBodysOwnVariables) {
+  const Case cases[] = {
+      {"long[] a = new long[16]; for (long i = 1; i <= 100; i++) { long k = i & 15; a[k] = a[k] + i; }"
+       " long s = 0; for (long k = 0; k < 16; k++) { s = s * 3 + a[k]; } return s;",
+       "7298190510", true},
+      {"function f(long n) { long[] a = new long[1024]; for (long i = 1; i <= n; i++) { long k = i & 1023; a[k] = a[k] + i; }"
+       " long sum = 0; for (long k = 0; k < 1024; k++) { sum = sum + a[k]; } return sum; } return f(3000);",
+       "4501500", true},
+      // Elements not made yet: each such round is walked whole, once.
+      {"long s = 0; long[] a = new long[8]; for (long i = 0; i < 8; i++) { s = s + i; a[i] = s; }"
+       " return \"\" + s + \",\" + a[7] + \",\" + a[3];",
+       "28,28,6", true},
+      // Narrowed to the element's kind, and a later read of the round sees the store.
+      {"byte[] a = new byte[2]; long n = 0; for (long i = 0; i < 200; i++) { a[1] = a[1] + 1; a[0] += a[1]; n += a[0]; }"
+       " return \"\" + a[0] + \",\" + a[1] + \",\" + n;",
+       "-124,-56,952", true},
+      {"int[] a = new int[4]; for (long i = 0; i < 10; i++) { a[i & 3]++; ++a[3]; double d = 0.5 * i; } return a[3];",
+       "12", true},
+      // An index past the elements: that round and the rest are walked, and raise there.
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; a[i] = s; } return s;",
+       "!配列の指標が範囲を超えています", true},
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 9; i++) { s = s + i; if (i < 4) a[i] = s; } return s;",
+       "36", false},
+      {"long[] a = new long[4]; long s = 0; for (long i = 0; i < 6; i++) { s = s + i; a[(i * 5) & 3] = s; }"
+       " return \"\" + s + \",\" + a[0] + a[1] + a[2] + a[3];",
+       "15,101536", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A call of a one-line function over its parameters is worked out in place: the arguments
+// narrowed to the parameters' kinds, the result stored as the walker's assignment stores it.
+TEST_F(CompiledLoops, OneLineFunctionsAreCalledInPlace) {
+  const Case cases[] = {
+      {"function step(long v) { return v + 1; } long s = 0; for (long i = 1; i <= 1000; i++) { s = step(s); } return s;",
+       "1000", true},
+      {"function mix(long a, int b) { return a * 31 + b; } long s = 7;"
+       " for (long i = 0; i < 50; i++) { s = mix(s, s) ^ mix(i, 3000000000); } return s;",
+       "-800151478329418257", true},
+      {"function low(byte b) { return b; } long n = 0; for (long i = 0; i < 300; i++) { n = n + low(i); } return n;",
+       "818", true},
+      {"function twice(long v) { return v * 2; } function add(long a, long b) { return a + b; } long s = 1;"
+       " for (long i = 0; i < 20; i++) { s = add(twice(s), twice(i)) & 65535; } return s;",
+       "65494", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A field reached through this is the loop's variable like a local; the object sees the
+// last value once the loop ends, and a method called after it reads that.
+TEST_F(CompiledLoops, AFieldOfThisIsWrittenBackWhenTheLoopEnds) {
+  const Case cases[] = {
+      {"class A { long n = 1; double d = 0.5;"
+       " function run() { for (long i = 0; i < 5; i++) { n = n * 3 + i; d = d * 2.0; } return twice(); }"
+       " function twice() { return \"\" + n * 2 + \",\" + d; } }"
+       " return new A().run();",
+       "602,16.", true},
+  };
+  RunCases(cases, std::size(cases));
+}
+
+// A stop from another thread ends a compiled loop that would never end by itself.
+TEST_F(CompiledLoops, AStopEndsACompiledLoop) {
+  used_ = true;
+  Calmeth::CMContext *ctx = nullptr;
+  std::atomic<bool> stopped{false};
+  kernels_ = true;
+  FreshMachine();
+  used_ = false;  // this machine runs the program
+  ctx = machine_->GetMainContext();
+  std::thread stopper([&] {
+    // The count goes up as the loop starts: only then is the stop the loop's to see.
+    while (ctx->GetCompiledLoopCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const std::string result = Run("long n = 0; for (long i = 0; ; i++) { n = n + i; } return n;");
+  stopper.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(result, "");  // stopped: no return
+}
+
+// The variables are read and written round by round: a loop waiting on a value another
+// thread changes sees the change, and that thread sees the loop's own counter move.
+TEST_F(CompiledLoops, AnotherThreadSeesAndMovesTheVariablesRoundByRound) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  ASSERT_NE(machine_->CompileScript(ctx, L"long flag = 0; long seen = 0;", L"globals.cm"), nullptr);
+  Calmeth::CMObject *flag = machine_->GetMember(ctx, L"flag");
+  Calmeth::CMObject *seen = machine_->GetMember(ctx, L"seen");
+  ASSERT_NE(flag, nullptr);
+  ASSERT_NE(seen, nullptr);
+  std::thread setter([&] {
+    // Once the loop has counted a while, tell it to end.
+    int64_t count = 0;
+    while (ctx->GetCompiledLoopCount() == 0 || !seen->GetInteger(count) || count < 1000) std::this_thread::yield();
+    flag->SetInteger(1);
+  });
+  ASSERT_NE(machine_->CompileScript(ctx, L"for (; flag == 0; ) { seen = seen + 1; }", L"wait.cm"), nullptr);
+  setter.join();
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  int64_t count = 0;
+  EXPECT_TRUE(seen->GetInteger(count));
+  EXPECT_GE(count, 1000);
+  EXPECT_EQ(ctx->GetCompiledLoopCount(), 1u);
+  ctx->ReleaseObject(flag);
+  ctx->ReleaseObject(seen);
+}
+
+}  // namespace
+}  // namespace CalmethTest
