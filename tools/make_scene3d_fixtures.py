@@ -7,6 +7,7 @@
   glow) and "plain" (the same without glow and shadow), written here by hand from the file's
   documented forms rather than by the engine's own writer, so that reading it checks the reader;
 - arm.glb: the two-bone textured arm with its skin and its one-second "Bend";
+- materials.xml: the floor's material;
 - spark.png: a 32 x 32 white spark fading out from its centre."""
 import math
 import os
@@ -23,6 +24,13 @@ SIZE = {"screen_width": "320", "screen_height": "180", "pars_center_x": "160", "
         "perspective_near": "10", "perspective_far": "2000", "visible_near_distance": "0",
         "visible_far_distance": "100000", "fill_back_color": "true", "back_color": "FF182030",
         "total_frames": "60", "frames_per_sec": "60", "frame_scale": "1", "default_camera": "eye"}
+
+
+def materials_xml():
+    """The floor's lit grey surface."""
+    return ('<materials>\n\t<material id="floor"><face><attribute flags="gouraud_shading" color_mul="0"'
+            ' color_add="A0A0A0" ambient="96" diffusion="256" specular="0"/></face></material>\n'
+            '</materials>\n').encode("utf-8")
 
 
 def spark_png():
@@ -48,14 +56,13 @@ def keyed(key, frames):
 
 
 def items(main):
-    # The eye circles the arm once in the 60 frames, above it and 160 away.
+    # The eye circles the arm in the 60 frames, 160 away and 90 above the floor.
     circle = []
-    for f in range(0, 61, 10):
+    for f in range(0, 61, 5):
         a = 2 * math.pi * f / 60.0
-        circle.append((f, "%.3f 0 %.3f" % (40 * math.sin(a), 40 * (1 - math.cos(a)))))
+        circle.append((f, "%.3f -90 %.3f" % (-160 * math.sin(a), -160 * math.cos(a))))
     out = [
-        '<camera id="eye">%s%s<controllers><camera_offset id="orbit">%s</camera_offset></controllers></camera>'
-        % (value("position", "0 -90 -160"), value("camera_target", "0 -25 0"), keyed("offset", circle)),
+        '<camera id="eye">%s%s</camera>' % (keyed("position", circle), value("camera_target", "0 -25 0")),
         '<light id="ambient">%s%s%s</light>' % (value("light_type", "ambient"), value("light_brightness", "1"),
                                                  value("light_color", "255 255 255")),
         '<light id="sun">%s%s%s%s%s</light>' % (
@@ -84,7 +91,7 @@ def composition(ident, main):
 
 def scene_xml():
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<scene>", "\t<assets>",
-             '\t\t<model id="arm" src="arm.glb"/>', '\t\t<image id="spark" src="spark.png"/>', "\t</assets>",
+             '\t\t<material_lib id="materials" src="materials.xml"/>', '\t\t<model id="arm" src="arm.glb"/>', '\t\t<image id="spark" src="spark.png"/>', "\t</assets>",
              "\t<compositions>", composition("main", True), composition("plain", False), "\t</compositions>",
              "</scene>", ""]
     return "\n".join(lines).encode("utf-8")
@@ -92,7 +99,7 @@ def scene_xml():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    files = {"arm.glb": make_gltf_fixtures.two_bone_arm(), "spark.png": spark_png(), "scene.xml": scene_xml()}
+    files = {"arm.glb": make_gltf_fixtures.two_bone_arm(), "spark.png": spark_png(), "materials.xml": materials_xml(), "scene.xml": scene_xml()}
     for name, data in files.items():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
