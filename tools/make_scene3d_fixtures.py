@@ -45,6 +45,9 @@ def spark_png():
     return make_gltf_fixtures.png(32, 32, rows)
 
 
+CAPTION = "\u3088\u3046\u3053\u305d\u3001\u4e09\u6b21\u5143\u306e\u4e16\u754c\u3078\u3002"
+
+
 def value(key, text):
     return '<%s value="%s"/>' % (key, text)
 
@@ -76,6 +79,12 @@ def items(main):
         '</controllers></mesh_buffer>' % (value("dynamic_mesh", "static"), value("material", "floor"),
                                           value("shape_type", "plane"), value("horz_div", "8"), value("vert_div", "8"),
                                           value("zoom", "200 1 200")),
+        ('<canvas id="caption">%s%s%s%s<controllers><canvas_text id="line">%s%s%s%s%s%s</canvas_text>'
+         '</controllers></canvas>') % (
+            value("canvas_width", "320"), value("canvas_height", "40"), value("canvas_back_alpha", "0.6"),
+            value("coords_mode", "view_2d"),
+            value("text", CAPTION), value("font", "Konatu"), value("font_size", "20"),
+            value("text_color", "255 255 255"), value("text_align", "center"), value("position", "160 10 0")),
         '<dynamic_model id="arm">%s%s</dynamic_model>' % (value("model", "arm"),
                                                          keyed("pose", [(0, "Bend,0"), (59, "Bend,1")])),
     ]

@@ -83,10 +83,6 @@ int32_t S3DModelBuffer::ReadModelOfFile(SSystem::SFileInterface *stream, const w
       hooks != nullptr && hooks->createLoaderByExtension != nullptr ? hooks->createLoaderByExtension(extension.c_str())
                                                                     : nullptr);
   if (loader == nullptr) return ReadModel(stream, nullptr);
-  // As a read by MIME type: the buffer starts empty.
-  ClearBuffer();
-  skeletonRoot.AttachModelBuffer(this);
-  SetBufferUnitSize(kModelBufferUnitSize);
   const int32_t result = stream != nullptr ? loader->ReadModel(this, stream) : 1;
   SettleSkeletonAfterRead();
   return result;

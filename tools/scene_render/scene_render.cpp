@@ -21,6 +21,8 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "common/movenagl/font/mgl_font.h"
+#include "platform/sdl/fonts/opentype_font.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/file_confinement.h"
 #include "system/string/s_string_array.h"
@@ -37,6 +39,9 @@ using MovenaGL::S3DSceneComposer;
 // The frame applied anew, as a track that jumps to it does.
 constexpr int32_t kSeekJumpReset = 3;
 constexpr int64_t kMaxFrames = 100000;
+
+// The game's font: Konatu (Debian's fonts-konatu), as the pixel tests use it.
+const wchar_t kFontPath[] = L"/usr/share/fonts/truetype/konatu/Konatu.ttf";
 
 const char kUsage[] = "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]";
 
@@ -254,6 +259,11 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   gltest::EnsureSystemLocks();
   // As the engine's start-up does: PNG and JPEG assets decode through the SDL layer.
   kestrin::platform::sdl::InstallImageDecoder();
+  if (auto bytes = kestrin::platform::sdl::ReadFontFile(kFontPath, kestrin::platform::sdl::OpenHostFontFile)) {
+    MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
+  } else {
+    err << "ruxal_scene_render: the font Konatu is missing (fonts-konatu): text draws in the default font\n";
+  }
 
   std::error_code failed;
   const std::filesystem::path scenePath = std::filesystem::absolute(parsed.scene, failed);
@@ -313,6 +323,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     result.glDrawn = !result.gl.empty() || !options.keepFrames;
   }
   SSystem::ClearConfinementRoots();
+  MovenaGL::MGLFont::ReleaseAllFonts();
   result.exitCode = written && clean ? 0 : 1;
   return result;
 }

@@ -57,16 +57,6 @@ bool PassPoseComma(SSystem::SStringParser &parser) {
   return true;
 }
 
-// Pose tracks find the poses of the item that owns them (a model item's model's library).
-S3DModelPoseLibrary *OwnerPoseLibrary(BSLObject *owner) {
-  auto *property = owner != nullptr ? BSLCast<S3DSceneComposer::ParameterProperty>(owner) : nullptr;
-  return property != nullptr ? property->GetPoseLibrary() : nullptr;
-}
-
-struct InstallOwnerPoseLibraryLookup {
-  InstallOwnerPoseLibraryLookup() { S3DSceneComposer::PoseSequencer::SetOwnerPoseLibraryLookup(&OwnerPoseLibrary); }
-} g_installOwnerPoseLibraryLookup;
-
 }  // namespace
 
 S3DSceneComposer::ParameterProperty::~ParameterProperty() {

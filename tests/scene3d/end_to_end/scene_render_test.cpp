@@ -145,6 +145,16 @@ TEST(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
     CheckGolden(run.gl[i], std::string("gl") + suffix, 2);
     CheckGolden(run.software[i], std::string("software") + suffix, 1);
   }
+  // The canvas band across the middle of the view carries its line of text in white.
+  size_t band = 0, lettered = 0;
+  for (int y = 76; y < 104; ++y) {
+    for (int x = 24; x < 296; ++x, ++band) {
+      const uint32_t c = At(run.gl[1], x, y);
+      if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200) ++lettered;
+    }
+  }
+  EXPECT_GE(lettered * 100, band) << lettered << " of " << band;
+
   // The arm bends: its tip moves more than 10 pixels from frame 0 to frame 30.
   int x0 = 0, y0 = 0, x30 = 0, y30 = 0;
   ASSERT_TRUE(ArmTip(run.software[0], x0, y0));
