@@ -36,7 +36,7 @@ fs::path FixtureFolder() { return fs::path(RUXAL_FIXTURE_DIR) / "scene3d" / "end
 fs::path GoldenFolder() { return fs::path(RUXAL_SOURCE_DIR) / "tests" / "scene3d" / "end_to_end" / "golden"; }
 
 // A fresh folder of the running test.
-fs::path WorkFolder() {
+fs::path MakeWorkFolder() {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
   fs::path folder = fs::temp_directory_path() /
                     ("ruxal_e2e_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
@@ -119,7 +119,22 @@ void CheckGolden(const Frame &frame, const std::string &name, int tolerance) {
   if (golden_png::DifferingPixels(frame.pixels, golden, tolerance) != 0) KeepDifference(frame, golden, name);
 }
 
-TEST(SceneRoad, TheToolWritesEveryFrameOfTheFirstCompositionOnBothRenderers) {
+// Each case works in a folder of its own, removed when it passes.
+class SceneRoad : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
+  }
+  fs::path WorkFolder() {
+    if (folder_.empty()) folder_ = MakeWorkFolder();
+    return folder_;
+  }
+
+ private:
+  fs::path folder_;
+};
+
+TEST_F(SceneRoad, TheToolWritesEveryFrameOfTheFirstCompositionOnBothRenderers) {
   const fs::path out = WorkFolder() / "frames";
   std::ostringstream err;
   const int code = scene_render::SceneRenderMain({(FixtureFolder() / "scene.xml").string(), "--out", out.string()}, err);
@@ -135,7 +150,7 @@ TEST(SceneRoad, TheToolWritesEveryFrameOfTheFirstCompositionOnBothRenderers) {
   }
 }
 
-TEST(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
+TEST_F(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
   const RunResult run = Render(FixtureFolder() / "scene.xml", WorkFolder());
   ASSERT_EQ(run.gl.size(), kGoldenFrames.size());
   ASSERT_EQ(run.software.size(), kGoldenFrames.size());
@@ -162,7 +177,7 @@ TEST(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
   EXPECT_GT(std::hypot(x30 - x0, y30 - y0), 10.0) << x0 << "," << y0 << " to " << x30 << "," << y30;
 }
 
-TEST(SceneRoad, FramesDoNotDependOnTheRunOrOnTheNumberOfProcessors) {
+TEST_F(SceneRoad, FramesDoNotDependOnTheRunOrOnTheNumberOfProcessors) {
   const fs::path folder = WorkFolder();
   const fs::path scene = FixtureFolder() / "scene.xml";
   SSystem::SetLogicalProcessorCountForTesting(1);
@@ -197,7 +212,7 @@ void ExpectSameFrames(const RunResult &a, const RunResult &b, const char *what) 
   for (size_t i = 0; i < a.gl.size(); ++i) EXPECT_EQ(a.gl[i].pixels, b.gl[i].pixels) << what << " OpenGL " << i;
 }
 
-TEST(SceneRoad, TheSceneWrittenBackAndItsArchiveRenderTheSameFrames) {
+TEST_F(SceneRoad, TheSceneWrittenBackAndItsArchiveRenderTheSameFrames) {
   const fs::path folder = WorkFolder();
   const fs::path scene = CopiedScene(folder);
   {
@@ -227,7 +242,7 @@ struct Refusal {
   const char *line;                    // part of the line on stderr
 };
 
-TEST(SceneRoad, TheToolRefusesWhatItCannotRenderWithALineOnStderr) {
+TEST_F(SceneRoad, TheToolRefusesWhatItCannotRenderWithALineOnStderr) {
   const std::string scene = (FixtureFolder() / "scene.xml").string();
   const std::string out = (WorkFolder() / "frames").string();
   const Refusal rows[] = {
@@ -249,7 +264,7 @@ TEST(SceneRoad, TheToolRefusesWhatItCannotRenderWithALineOnStderr) {
   }
 }
 
-TEST(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
+TEST_F(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
   const fs::path folder = WorkFolder();
   fs::copy_file(FixtureFolder() / "scene.xml", folder / "scene.xml");
   fs::copy_file(FixtureFolder() / "spark.png", folder / "spark.png");
