@@ -186,7 +186,14 @@ class S3DModelBuffer : public S3DVertexBuffer {
   SSystem::SXMLDocument sceneInfo;
   SSystem::SCriticalSection modelLock;
 
+  // Names this model's bones as poses bind to them: new for every model and after every
+  // clearing, so that a binding is never taken for a later model at the same address.
+  uint64_t GetBindingSerial() const { return bindingSerial_; }
+
  private:
+  static uint64_t NextBindingSerial();
+  uint64_t bindingSerial_ = NextBindingSerial();
+
   // Checks and appends a record; -1 (nothing appended) for a type, size or index the record
   // cannot hold.
   int64_t AppendMeshRecord(S3DMaterial *material, uint32_t type, uint64_t primitiveCount, uint64_t vertexCount,
