@@ -28,6 +28,9 @@ RUXAL_WRITE_COMPOSER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_f
 RUXAL_WRITE_MESH_MODIFIER_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshModifierFuzzSeeds.*' >/dev/null
 RUXAL_WRITE_MESH_ITEM_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='MeshItemFuzzSeeds.*' >/dev/null
 python3 tools/make_model_fuzz_seeds.py "$ROOT/tests/fuzz/corpus"
+# The end-to-end scene's file and its arm join the scene-file and glTF seeds.
+cp tests/fixtures/scene3d/end_to_end/scene.xml tests/fuzz/corpus/scene_file/gen_end_to_end_scene.xml
+cp tests/fixtures/scene3d/end_to_end/arm.glb tests/fuzz/corpus/model_file_gltf/gen_end_to_end_arm.glb
 python3 tools/make_instance_block_fuzz_seeds.py
 python3 tools/make_mesh_editor_bridge_seeds.py
 cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null

@@ -373,6 +373,71 @@ def skinned_leg():
     )
 
 
+def two_bone_arm():
+    """For the scene road: a square arm 12 thick and 60 long standing up glTF's +Y from the
+    origin, textured with an 8 x 8 orange and white checker, skinned to "Shoulder" (the lower
+    half) and "Elbow" (the upper half, 30 up); "Bend" turns the elbow 90 degrees about z in one
+    second."""
+    b = AccessorBuffer()
+    h = 6
+    corners = [(-h, -h), (h, -h), (h, h), (-h, h)]
+    faces = [((-h, -h), (h, -h), (0, 0, -1)), ((h, -h), (h, h), (1, 0, 0)),
+             ((h, h), (-h, h), (0, 0, 1)), ((-h, h), (-h, -h), (-1, 0, 0))]
+    positions, normals, uvs, joints, weights, indices = [], [], [], [], [], []
+    for (x0, z0), (x1, z1), n in faces:
+        base = len(positions) // 3
+        for ring, y in enumerate((0, 30, 60)):
+            for x, z, u in ((x0, z0, 0), (x1, z1, 1)):
+                positions += [x, y, z]
+                normals += list(n)
+                uvs += [u, y / 60.0]
+                joints += [0, 1, 0, 0]
+                weights += [[1, 0], [0.5, 0.5], [0, 1]][ring] + [0, 0]
+        for ring in range(2):
+            a = base + 2 * ring
+            indices += [a, a + 1, a + 2, a + 2, a + 1, a + 3]
+    # The cap on top, on the elbow.
+    base = len(positions) // 3
+    for x, z in corners:
+        positions += [x, 60, z]
+        normals += [0, 1, 0]
+        uvs += [0.5, 1]
+        joints += [1, 0, 0, 0]
+        weights += [1, 0, 0, 0]
+    indices += [base, base + 2, base + 1, base, base + 3, base + 2]
+    pos = b.add("VEC3", positions)
+    nrm = b.add("VEC3", normals)
+    uv = b.add("VEC2", uvs)
+    jnt = b.add("VEC4", joints, component=5123)
+    wgt = b.add("VEC4", weights)
+    idx = b.add("SCALAR", indices, component=5123)
+    ibm = b.add("MAT4", [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -30, 0, 1])
+    times = b.add("SCALAR", [0, 1])
+    turns = b.add("VEC4", [0, 0, 0, 1, 0, 0, 0.7071068, 0.7071068])
+    rows = [bytes(sum(([255, 140, 0, 255] if (x + y) % 2 else [255, 255, 255, 255] for x in range(8)), []))
+            for y in range(8)]
+    picture = png(8, 8, rows)
+    image_view = len(b.views)
+    b.views.append({"buffer": 0, "byteOffset": len(b.binary), "byteLength": len(picture)})
+    b.binary += picture + b"\0" * (-len(picture) % 4)
+    return b.document(
+        scene=0, scenes=[{"nodes": [0]}],
+        nodes=[{"name": "Root", "children": [1, 3]}, {"name": "Shoulder", "children": [2]},
+               {"name": "Elbow", "translation": [0, 30, 0]}, {"name": "Arm", "mesh": 0, "skin": 0}],
+        skins=[{"name": "ArmSkin", "joints": [1, 2], "inverseBindMatrices": ibm}],
+        images=[{"bufferView": image_view, "mimeType": "image/png", "name": "checker"}],
+        samplers=[{"magFilter": 9728, "minFilter": 9728}],
+        textures=[{"source": 0, "sampler": 0}],
+        materials=[{"name": "Checker", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}],
+        meshes=[{"name": "Arm", "primitives": [{
+            "attributes": {"POSITION": pos, "NORMAL": nrm, "TEXCOORD_0": uv, "JOINTS_0": jnt, "WEIGHTS_0": wgt},
+            "indices": idx, "material": 0}]}],
+        animations=[{"name": "Bend", "samplers": [{"input": times, "output": turns}],
+                     "channels": [{"sampler": 0, "target": {"node": 2, "path": "rotation"}}]}],
+    )
+
+
 def node_fixtures():
     return {
         "nodes.glb": node_tree(),

@@ -1,6 +1,7 @@
 #include "scene3d/model/s3d_model_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,6 +15,11 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelBuffer, "MovenaGL::S3DModelBuffer", S3DVertexBuffer)
 
 S3DModelBuffer::S3DModelBuffer() { materialLibrary.TextureLibrary = &textureLibrary; }
+
+uint64_t S3DModelBuffer::NextBindingSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 S3DModelBuffer::~S3DModelBuffer() {
   ReleaseSharedCopies();
@@ -152,6 +158,7 @@ void S3DModelBuffer::LeaveSources() {
 
 int32_t S3DModelBuffer::ClearBuffer() {
   int32_t result = 0;
+  bindingSerial_ = NextBindingSerial();
   // Copies drawing through this model's storage and materials let go of them first.
   ReleaseSharedCopies();
   if (sharedSource != nullptr) {

@@ -82,6 +82,8 @@ class S3DModelBuffer : public S3DVertexBuffer {
   // opened only through the process's open chain.
   virtual int32_t LoadModel(const wchar_t *path, const wchar_t *mimeType);
   virtual int32_t ReadModel(SSystem::SFileInterface *stream, const wchar_t *mimeType);
+  // The reader of the path's extension (".glb", ".vrm", ...), else the standard binary one.
+  int32_t ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path);
   virtual int32_t SaveModel(const wchar_t *path, const wchar_t *mimeType, const wchar_t *imageMimeType);
   virtual int32_t WriteModel(SSystem::SFileInterface *stream, const wchar_t *mimeType, const wchar_t *imageMimeType);
   // The text after the last "." of the file name (empty without one).
@@ -184,7 +186,14 @@ class S3DModelBuffer : public S3DVertexBuffer {
   SSystem::SXMLDocument sceneInfo;
   SSystem::SCriticalSection modelLock;
 
+  // Names this model's bones as poses bind to them: new for every model and after every
+  // clearing, so that a binding is never taken for a later model at the same address.
+  uint64_t GetBindingSerial() const { return bindingSerial_; }
+
  private:
+  static uint64_t NextBindingSerial();
+  uint64_t bindingSerial_ = NextBindingSerial();
+
   // Checks and appends a record; -1 (nothing appended) for a type, size or index the record
   // cannot hold.
   int64_t AppendMeshRecord(S3DMaterial *material, uint32_t type, uint64_t primitiveCount, uint64_t vertexCount,

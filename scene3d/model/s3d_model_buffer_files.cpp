@@ -73,13 +73,17 @@ int32_t S3DModelBuffer::LoadModel(const wchar_t *path, const wchar_t *mimeType) 
   std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path, kOpenForReading));
   if (file == nullptr) return 1;
   if (mimeType != nullptr && *mimeType != 0) return ReadModel(file.get(), mimeType);
+  return ReadModelOfFile(file.get(), path);
+}
+
+int32_t S3DModelBuffer::ReadModelOfFile(SSystem::SFileInterface *stream, const wchar_t *path) {
   const S3DModelFileHooks *hooks = g_hooks.load();
   const std::wstring extension = ModelFileExtension(path);
   std::unique_ptr<S3DModelLoaderInterface> loader(
       hooks != nullptr && hooks->createLoaderByExtension != nullptr ? hooks->createLoaderByExtension(extension.c_str())
                                                                     : nullptr);
-  if (loader == nullptr) return ReadModel(file.get(), nullptr);
-  const int32_t result = loader->ReadModel(this, file.get());
+  if (loader == nullptr) return ReadModel(stream, nullptr);
+  const int32_t result = stream != nullptr ? loader->ReadModel(this, stream) : 1;
   SettleSkeletonAfterRead();
   return result;
 }

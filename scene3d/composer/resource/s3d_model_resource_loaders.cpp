@@ -46,7 +46,8 @@ BSLObject *S3DSceneComposer::LoadModelResource(ResourceAssets &, const wchar_t *
     return nullptr;
   }
   auto model = std::make_unique<S3DModelBuffer>();
-  if (model->ReadModel(stream.get(), nullptr) != 0) {
+  // No MIME type comes with an asset: the file name's extension picks the reader.
+  if (model->ReadModelOfFile(stream.get(), file) != 0) {
     ReportPath(*this, file, L" : 読み込みに失敗しました");
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 
+#include "scene3d/composer/parameter/s3d_parameter_property.h"
 #include "scene3d/composer/s3d_rotation_lists.h"
 #include "scene3d/composer/sequencer/s3d_step_lookup.h"
 #include "system/xml/s_xml_document.h"
@@ -374,7 +375,14 @@ S3DSceneComposer::Sequencer *S3DSceneComposer::PoseSequencer::Duplicate() const 
 
 void S3DSceneComposer::PoseSequencer::BindOwnerResources(BSLObject *owner) {
   const OwnerPoseLibraryLookup lookup = ownerLookup.load();
-  S3DModelPoseLibrary *shared = lookup != nullptr && owner != nullptr ? lookup(owner) : nullptr;
+  S3DModelPoseLibrary *shared = nullptr;
+  if (lookup != nullptr && owner != nullptr) {
+    shared = lookup(owner);
+  } else if (auto *property = owner != nullptr ? BSLCast<ParameterProperty>(owner) : nullptr) {
+    // Without a lookup of its own, a track takes the poses of the item that owns it (a model
+    // item's model's library).
+    shared = property->GetPoseLibrary();
+  }
   if (shared != nullptr && shared != stock_.GetParentLibrary()) stock_.SetParentLibrary(shared);
 }
 

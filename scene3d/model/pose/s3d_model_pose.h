@@ -232,8 +232,10 @@ class S3DModelPose : public SSystem::SObject {
   // The binding is rebuilt on the next application.
   void ResetBinding() { boundModel = nullptr; }
 
-  // The model the caches were built for; null (stale) after any change of a table.
+  // The model the caches were built for; null (stale) after any change of a table. With its
+  // binding serial: another model may later live at the same address.
   S3DModelBuffer *boundModel = nullptr;
+  uint64_t boundSerial = 0;
   // The binding caches, index by index with their tables (never copied, never shrunk).
   std::vector<S3DModelBoneSpace *> jointTargets;
   std::vector<std::unique_ptr<MorphBinding>> morphBindings;

@@ -145,7 +145,7 @@ void S3DModelPose::ProductPoseTo(S3DModelBuffer *model, double weight, double se
 void S3DModelPose::BindToModel(S3DModelBuffer *model) {
   if (model == nullptr) return;
   SSystem::SCriticalSection::ScopedLock lock(&poseLock);
-  if (model == boundModel) return;
+  if (model == boundModel && model->GetBindingSerial() == boundSerial) return;
   BuildItems(*model, morphingTable, morphBindingItems);
   BuildItems(*model, meshSelectorTable, meshSelectorBindingItems);
   BuildItems(*model, materialSelectorTable, materialSelectorBindingItems);
@@ -198,6 +198,7 @@ void S3DModelPose::BindToModel(S3DModelBuffer *model) {
     }
   }
   boundModel = model;
+  boundSerial = model->GetBindingSerial();
 }
 
 void S3DModelPose::BindMorphingTargets(MorphBinding &binding, const MorphingEntry &entry, const BindingItem &item,

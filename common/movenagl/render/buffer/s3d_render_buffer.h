@@ -243,6 +243,12 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t RenderMeshRunsTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *rendered,
                            uint64_t excludeMask, int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                            const float *instanceMatrices, const Color3D *instanceColours);
+  // Called with the buffer locked. As RenderPrimitivesTo, with the bone matrices the variant
+  // buffer holds standing in for the buffer's own while its records are sent, so that an item
+  // posing its own variant is drawn in its pose by renderers that take primitive lists.
+  int32_t RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *variant,
+                                    int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
+                                    const float *instanceMatrices, const Color3D *instanceColours);
   // Called with the buffer locked.
   int32_t RenderPrimitivesTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh,
                              int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,

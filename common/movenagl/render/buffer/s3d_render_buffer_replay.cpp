@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/context/mgl_drawing_cut.h"
@@ -318,6 +319,46 @@ int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, u
     lock_.Unlock();
   }
   target->PopTransformation();
+  return result;
+}
+
+int32_t S3DRenderBuffer::RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *variant,
+                                                   int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
+                                                   const float *instanceMatrices, const Color3D *instanceColours) {
+  struct Swapped {
+    Primitive *record;
+    MGLMatrix3x4 *matrices;
+    float *translations;
+  };
+  std::vector<Swapped> swapped;
+  std::vector<std::vector<MGLMatrix3x4>> matrices;
+  std::vector<std::vector<float>> translations;
+  const uint64_t meshes = records_.size() - replayCursor_;
+  const uint64_t first = firstMesh > 0 ? static_cast<uint64_t>(firstMesh) : 0;
+  const uint64_t end = endMesh >= 0 && static_cast<uint64_t>(endMesh) < meshes ? static_cast<uint64_t>(endMesh) : meshes;
+  for (uint64_t mesh = first; variant != nullptr && mesh < end; ++mesh) {
+    Primitive *r = records_[replayCursor_ + mesh];
+    if (r == nullptr || r->boneCount == 0 || r->boneMatrices == nullptr) continue;
+    std::vector<MGLMatrix3x4> m(r->boneCount);
+    std::vector<float> t(r->boneTranslations != nullptr ? r->boneCount * 3 : 0);
+    // A variant that holds no pose of its own leaves the buffer's.
+    if (variant->GetBoneMatrix(static_cast<int64_t>(mesh), r->boneCount, &m[0].m[0][0], t.empty() ? nullptr : t.data()) !=
+        r->boneCount) {
+      continue;
+    }
+    swapped.push_back({r, r->boneMatrices, r->boneTranslations});
+    matrices.push_back(std::move(m));
+    translations.push_back(std::move(t));
+    r->boneMatrices = matrices.back().data();
+    if (r->boneTranslations != nullptr) r->boneTranslations = translations.back().data();
+    r->skinningPending = 1;
+  }
+  const int32_t result = RenderPrimitivesTo(target, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+  for (const Swapped &s : swapped) {
+    s.record->boneMatrices = s.matrices;
+    s.record->boneTranslations = s.translations;
+    s.record->skinningPending = 1;
+  }
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/buffer/s3d_render_variant_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/mgl_software_render_device.h"
@@ -695,6 +696,11 @@ int32_t S3DSoftwareRenderer::AddVertexBuffer(S3DMaterial *, uint32_t, S3DVertexB
     SSystem::SCriticalSection::ScopedLock hold(&recording->GetLock());
     return recording->RenderPrimitivesTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices,
                                          instanceColours);
+  }
+  // A variant buffer's mesh runs name the variant itself: its storage is replayed in the
+  // variant's pose instead.
+  if (auto *variant = dynamic_cast<S3DRenderVariantBuffer *>(buffer)) {
+    return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
   }
   return buffer->RenderBufferTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
 }

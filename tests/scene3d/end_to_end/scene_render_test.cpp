@@ -1,0 +1,280 @@
+// The scene road end to end, through the code of the ruxal_scene_render tool: the checked-in
+// scene file read, its composition played on the fake clock and drawn through OpenGL (EGL
+// pbuffer) and the software renderer; goldens, determinism, the scene written back and as an
+// archive, and the tool's refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_scene_composer.h"
+#include "system/file/file_confinement.h"
+#include "system/platform/processor_count.h"
+#include "tests/support/golden_png.h"
+#include "tools/scene_render/scene_render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scene_render::Frame;
+using scene_render::RunOptions;
+using scene_render::RunResult;
+using scene_render::RunSceneRender;
+
+constexpr uint32_t kWidth = 320, kHeight = 180;
+const std::vector<int64_t> kGoldenFrames = {0, 30, 59};
+
+fs::path FixtureFolder() { return fs::path(RUXAL_FIXTURE_DIR) / "scene3d" / "end_to_end"; }
+fs::path GoldenFolder() { return fs::path(RUXAL_SOURCE_DIR) / "tests" / "scene3d" / "end_to_end" / "golden"; }
+
+// A fresh folder of the running test.
+fs::path MakeWorkFolder() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path folder = fs::temp_directory_path() /
+                    ("ruxal_e2e_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                     std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string Bytes(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::wstring Wide(const fs::path &path) { return path.wstring(); }
+
+// The composition's chosen frames on both renderers, kept in memory.
+RunResult Render(const fs::path &scene, const fs::path &out, const std::string &composition = "main",
+                 const std::vector<int64_t> &frames = kGoldenFrames) {
+  RunOptions options;
+  options.keepFrames = true;
+  options.onlyFrames = frames;
+  std::ostringstream err;
+  std::vector<std::string> arguments = {scene.string(), "--out", out.string()};
+  if (!composition.empty()) arguments.insert(arguments.end(), {"--composition", composition});
+  RunResult result = RunSceneRender(arguments, err, options);
+  EXPECT_EQ(result.exitCode, 0) << err.str();
+  EXPECT_EQ(result.gl.size(), frames.size()) << "no OpenGL frames (EGL missing?)\n" << err.str();
+  EXPECT_EQ(result.software.size(), frames.size()) << err.str();
+  return result;
+}
+
+// The frame's pixel, 0 outside.
+uint32_t At(const Frame &frame, int x, int y) {
+  if (x < 0 || y < 0 || x >= static_cast<int>(frame.width) || y >= static_cast<int>(frame.height)) return 0;
+  return frame.pixels[static_cast<size_t>(y) * frame.width + x];
+}
+
+// The arm's orange texels (the floor is grey, the background dark blue).
+bool IsArm(uint32_t argb) {
+  const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return r > b + 24 && r >= g && r > 40;
+}
+
+// The topmost arm pixel: the tip of the bending upper half.
+bool ArmTip(const Frame &frame, int &x, int &y) {
+  for (int row = 0; row < static_cast<int>(frame.height); ++row) {
+    for (int column = 0; column < static_cast<int>(frame.width); ++column) {
+      if (IsArm(At(frame, column, row))) {
+        x = column;
+        y = row;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Writes the frame and a picture of where it differs from the golden into the test's folder.
+void KeepDifference(const Frame &frame, const std::vector<uint32_t> &golden, const std::string &name) {
+  const fs::path folder = fs::temp_directory_path() / "ruxal_e2e_failures";
+  fs::create_directories(folder);
+  std::vector<uint32_t> difference(frame.pixels.size(), 0xFF000000u);
+  for (size_t i = 0; i < frame.pixels.size() && i < golden.size(); ++i) {
+    if (golden_png::DifferingPixels({frame.pixels[i]}, {golden[i]}, 0) != 0) difference[i] = 0xFFFF00FFu;
+  }
+  golden_png::WriteARGB((folder / (name + "_frame.png")).string(), frame.width, frame.height, frame.pixels);
+  golden_png::WriteARGB((folder / (name + "_difference.png")).string(), frame.width, frame.height, difference);
+  ADD_FAILURE() << name << " differs from its golden; the frame and the difference are in " << folder;
+}
+
+// RUXAL_WRITE_SCENE_E2E_GOLDEN=1 writes the goldens again after a deliberate change.
+void CheckGolden(const Frame &frame, const std::string &name, int tolerance) {
+  const std::string path = (GoldenFolder() / (name + ".png")).string();
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_E2E_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, frame.width, frame.height, frame.pixels)) << path;
+  }
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kWidth, kHeight);
+  ASSERT_EQ(golden.size(), frame.pixels.size()) << path;
+  if (golden_png::DifferingPixels(frame.pixels, golden, tolerance) != 0) KeepDifference(frame, golden, name);
+}
+
+// Each case works in a folder of its own, removed when it passes.
+class SceneRoad : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
+  }
+  fs::path WorkFolder() {
+    if (folder_.empty()) folder_ = MakeWorkFolder();
+    return folder_;
+  }
+
+ private:
+  fs::path folder_;
+};
+
+TEST_F(SceneRoad, TheToolWritesEveryFrameOfTheFirstCompositionOnBothRenderers) {
+  const fs::path out = WorkFolder() / "frames";
+  std::ostringstream err;
+  const int code = scene_render::SceneRenderMain({(FixtureFolder() / "scene.xml").string(), "--out", out.string()}, err);
+  ASSERT_EQ(code, 0) << err.str();
+  for (const char *renderer : {"gl", "software"}) {
+    for (int k = 0; k < 60; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%04d.png", k);
+      const fs::path file = out / renderer / name;
+      EXPECT_EQ(golden_png::ReadARGB(file.string(), kWidth, kHeight).size(), size_t{kWidth} * kHeight) << file;
+    }
+    EXPECT_FALSE(fs::exists(out / renderer / "frame_0060.png"));
+  }
+}
+
+TEST_F(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
+  const RunResult run = Render(FixtureFolder() / "scene.xml", WorkFolder());
+  ASSERT_EQ(run.gl.size(), kGoldenFrames.size());
+  ASSERT_EQ(run.software.size(), kGoldenFrames.size());
+  for (size_t i = 0; i < kGoldenFrames.size(); ++i) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%04lld", static_cast<long long>(kGoldenFrames[i]));
+    CheckGolden(run.gl[i], std::string("gl") + suffix, 2);
+    CheckGolden(run.software[i], std::string("software") + suffix, 1);
+  }
+  // The canvas band across the middle of the view carries its line of text in white.
+  size_t band = 0, lettered = 0;
+  for (int y = 76; y < 104; ++y) {
+    for (int x = 24; x < 296; ++x, ++band) {
+      const uint32_t c = At(run.gl[1], x, y);
+      if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200) ++lettered;
+    }
+  }
+  EXPECT_GE(lettered * 100, band) << lettered << " of " << band;
+
+  // The arm bends: its tip moves more than 10 pixels from frame 0 to frame 30.
+  int x0 = 0, y0 = 0, x30 = 0, y30 = 0;
+  ASSERT_TRUE(ArmTip(run.software[0], x0, y0));
+  ASSERT_TRUE(ArmTip(run.software[1], x30, y30));
+  EXPECT_GT(std::hypot(x30 - x0, y30 - y0), 10.0) << x0 << "," << y0 << " to " << x30 << "," << y30;
+}
+
+TEST_F(SceneRoad, FramesDoNotDependOnTheRunOrOnTheNumberOfProcessors) {
+  const fs::path folder = WorkFolder();
+  const fs::path scene = FixtureFolder() / "scene.xml";
+  SSystem::SetLogicalProcessorCountForTesting(1);
+  const RunResult one = Render(scene, folder / "one");
+  SSystem::SetLogicalProcessorCountForTesting(4);
+  const RunResult four = Render(scene, folder / "four");
+  const RunResult again = Render(scene, folder / "again");
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  ASSERT_EQ(one.software.size(), kGoldenFrames.size());
+  for (size_t i = 0; i < kGoldenFrames.size(); ++i) {
+    EXPECT_EQ(one.software[i].pixels, four.software[i].pixels) << "software frame " << kGoldenFrames[i];
+    EXPECT_EQ(four.software[i].pixels, again.software[i].pixels) << "software frame " << kGoldenFrames[i];
+    if (i < one.gl.size() && i < four.gl.size() && i < again.gl.size()) {
+      EXPECT_EQ(one.gl[i].pixels, four.gl[i].pixels) << "OpenGL frame " << kGoldenFrames[i];
+      EXPECT_EQ(four.gl[i].pixels, again.gl[i].pixels) << "OpenGL frame " << kGoldenFrames[i];
+    }
+  }
+}
+
+// The fixture copied into a folder of the test's own, where the composer may write.
+fs::path CopiedScene(const fs::path &folder) {
+  for (const fs::directory_entry &entry : fs::directory_iterator(FixtureFolder())) {
+    fs::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  return folder / "scene.xml";
+}
+
+void ExpectSameFrames(const RunResult &a, const RunResult &b, const char *what) {
+  ASSERT_EQ(a.software.size(), b.software.size()) << what;
+  ASSERT_EQ(a.gl.size(), b.gl.size()) << what;
+  for (size_t i = 0; i < a.software.size(); ++i) EXPECT_EQ(a.software[i].pixels, b.software[i].pixels) << what << " software " << i;
+  for (size_t i = 0; i < a.gl.size(); ++i) EXPECT_EQ(a.gl[i].pixels, b.gl[i].pixels) << what << " OpenGL " << i;
+}
+
+TEST_F(SceneRoad, TheSceneWrittenBackAndItsArchiveRenderTheSameFrames) {
+  const fs::path folder = WorkFolder();
+  const fs::path scene = CopiedScene(folder);
+  {
+    SSystem::SetConfinementRoots({}, {folder.string()});
+    MovenaGL::S3DCompositionManager manager;
+    MovenaGL::S3DSceneComposer composer(&manager);
+    ASSERT_EQ(composer.LoadFile(Wide(scene).c_str()), 0u);
+    ASSERT_EQ(composer.SaveFile(Wide(folder / "written.xml").c_str()), 0u);
+    ASSERT_EQ(composer.SaveArchiveFile(Wide(folder / "archive.xmlprs").c_str()), 0u);
+    MovenaGL::S3DSceneComposer reread(&manager);
+    ASSERT_EQ(reread.LoadFile(Wide(folder / "written.xml").c_str()), 0u);
+    ASSERT_EQ(reread.SaveFile(Wide(folder / "again.xml").c_str()), 0u);
+    SSystem::ClearConfinementRoots();
+  }
+  const std::string written = Bytes(folder / "written.xml");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(Bytes(folder / "again.xml"), written) << "writing the written scene again changed it";
+
+  const RunResult original = Render(scene, folder / "original");
+  ExpectSameFrames(original, Render(folder / "written.xml", folder / "written"), "the written scene");
+  ExpectSameFrames(original, Render(folder / "archive.xmlprs", folder / "archive"), "the archive");
+}
+
+struct Refusal {
+  const char *name;
+  std::vector<std::string> arguments;  // %S is the fixture scene
+  const char *line;                    // part of the line on stderr
+};
+
+TEST_F(SceneRoad, TheToolRefusesWhatItCannotRenderWithALineOnStderr) {
+  const std::string scene = (FixtureFolder() / "scene.xml").string();
+  const std::string out = (WorkFolder() / "frames").string();
+  const Refusal rows[] = {
+      {"no arguments", {}, "usage: ruxal_scene_render SCENE"},
+      {"unknown composition", {scene, "--composition", "nowhere"}, "no composition 'nowhere'"},
+      {"missing scene", {(FixtureFolder() / "missing.xml").string()}, "cannot read the scene"},
+      {"zero frames", {scene, "--frames", "0"}, "--frames wants a whole number"},
+      {"frames not a number", {scene, "--frames", "3x"}, "--frames wants a whole number"},
+      {"option without value", {scene, "--out"}, "--out needs a value"},
+      {"unknown option", {scene, "--fast"}, "unknown option '--fast'"},
+      {"not a scene file", {(FixtureFolder() / "spark.png").string()}, "cannot read the scene"},
+  };
+  for (const Refusal &row : rows) {
+    std::vector<std::string> arguments = row.arguments;
+    if (!arguments.empty() && arguments.back() != "--out") arguments.insert(arguments.end(), {"--out", out});
+    std::ostringstream err;
+    EXPECT_EQ(scene_render::SceneRenderMain(arguments, err), 1) << row.name;
+    EXPECT_NE(err.str().find(row.line), std::string::npos) << row.name << ": " << err.str();
+  }
+}
+
+TEST_F(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
+  const fs::path folder = WorkFolder();
+  fs::copy_file(FixtureFolder() / "scene.xml", folder / "scene.xml");
+  fs::copy_file(FixtureFolder() / "spark.png", folder / "spark.png");
+  std::ostringstream err;
+  RunOptions options;
+  options.renderers = scene_render::rendererSoftware;
+  const RunResult run = RunSceneRender({(folder / "scene.xml").string(), "--frames", "1", "--out", (folder / "f").string()},
+                                       err, options);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(err.str().find("arm.glb : 開けませんでした"), std::string::npos) << err.str();
+}
+
+}  // namespace

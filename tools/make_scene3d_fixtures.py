@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes the fixtures of the end-to-end scene under tests/fixtures/scene3d/end_to_end/
+(python3 standard library only; the files are checked in, the build does not run this):
+    python3 tools/make_scene3d_fixtures.py
+- scene.xml: compositions "main" (320 x 180, 60 frames at 60 per second: the bending arm over a
+  floor, a shadowing sun, a point light, a camera circling the arm, sparks, a canvas line and a
+  glow) and "plain" (the same without glow and shadow), written here by hand from the file's
+  documented forms rather than by the engine's own writer, so that reading it checks the reader;
+- arm.glb: the two-bone textured arm with its skin and its one-second "Bend";
+- materials.xml: the floor's material;
+- spark.png: a 32 x 32 white spark fading out from its centre."""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_gltf_fixtures  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "fixtures", "scene3d", "end_to_end")
+
+SIZE = {"screen_width": "320", "screen_height": "180", "pars_center_x": "160", "pars_center_y": "90",
+        "screen_z": "277.128", "projection_zoom": "1", "projection_pixel_aspect": "1",
+        "perspective_near": "10", "perspective_far": "2000", "visible_near_distance": "0",
+        "visible_far_distance": "100000", "fill_back_color": "true", "back_color": "FF182030",
+        "total_frames": "60", "frames_per_sec": "60", "frame_scale": "1", "default_camera": "eye"}
+
+
+def materials_xml():
+    """The floor's lit grey surface."""
+    return ('<materials>\n\t<material id="floor"><face><attribute flags="gouraud_shading" color_mul="0"'
+            ' color_add="A0A0A0" ambient="96" diffusion="256" specular="0"/></face></material>\n'
+            '</materials>\n').encode("utf-8")
+
+
+def spark_png():
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            d = math.hypot(x - 15.5, y - 15.5) / 16.0
+            a = max(0, min(255, int(round(255 * (1 - d) ** 2)))) if d < 1 else 0
+            row += [255, 240, 160, a]
+        rows.append(bytes(row))
+    return make_gltf_fixtures.png(32, 32, rows)
+
+
+CAPTION = "\u3088\u3046\u3053\u305d\u3001\u4e09\u6b21\u5143\u306e\u4e16\u754c\u3078\u3002"
+
+
+def value(key, text):
+    return '<%s value="%s"/>' % (key, text)
+
+
+def keyed(key, frames):
+    """A parameter with a linear track of (frame, value) keys."""
+    keys = "".join('<keyframe frame="%d" value="%s"/>' % (f, v) for f, v in frames)
+    return '<%s value="%s"><sequencer interpolation="linear">%s</sequencer></%s>' % (key, frames[0][1], keys, key)
+
+
+def items(main):
+    # The eye circles the arm in the 60 frames, 160 away and 90 above the floor.
+    circle = []
+    for f in range(0, 61, 5):
+        a = 2 * math.pi * f / 60.0
+        circle.append((f, "%.3f -90 %.3f" % (-160 * math.sin(a), -160 * math.cos(a))))
+    out = [
+        '<camera id="eye">%s%s</camera>' % (keyed("position", circle), value("camera_target", "0 -25 0")),
+        '<light id="ambient">%s%s%s</light>' % (value("light_type", "ambient"), value("light_brightness", "1"),
+                                                 value("light_color", "255 255 255")),
+        '<light id="sun">%s%s%s%s%s</light>' % (
+            value("light_type", "vector"), value("light_brightness", "1"), value("light_color", "255 255 255"),
+            value("light_direction", "0.5 1 0.3"),
+            (value("light_shadowmap", "true") + value("shadowmap_width", "512") + value("shadowmap_height", "512")
+             + value("shadowmap_distance", "400")) if main else ""),
+        '<light id="lamp">%s%s%s%s</light>' % (value("light_type", "point"), value("light_brightness", "0.5"),
+                                               value("light_color", "255 200 160"), value("position", "-50 -60 -40")),
+        '<mesh_buffer id="floor">%s%s<controllers><simple_mesh_builder id="plane">%s%s%s%s</simple_mesh_builder>'
+        '</controllers></mesh_buffer>' % (value("dynamic_mesh", "static"), value("material", "floor"),
+                                          value("shape_type", "plane"), value("horz_div", "8"), value("vert_div", "8"),
+                                          value("zoom", "200 1 200")),
+        ('<canvas id="caption">%s%s%s%s<controllers><canvas_text id="line">%s%s%s%s%s%s</canvas_text>'
+         '</controllers></canvas>') % (
+            value("canvas_width", "320"), value("canvas_height", "40"), value("canvas_back_alpha", "0.6"),
+            value("coords_mode", "view_2d"),
+            value("text", CAPTION), value("font", "Konatu"), value("font_size", "20"),
+            value("text_color", "255 255 255"), value("text_align", "center"), value("position", "160 10 0")),
+        '<dynamic_model id="arm">%s%s</dynamic_model>' % (value("model", "arm"),
+                                                         keyed("pose", [(0, "Bend,0"), (59, "Bend,1")])),
+    ]
+    return out
+
+
+def composition(ident, main):
+    attributes = " ".join('%s="%s"' % (k, v) for k, v in SIZE.items())
+    children = "\n".join("\t\t\t\t\t" + item for item in items(main))
+    return ('\t\t<composition %s id="%s">\n\t\t\t<space id="">\n\t\t\t\t<children>\n%s\n'
+            '\t\t\t\t</children>\n\t\t\t</space>\n\t\t</composition>' % (attributes, ident, children))
+
+
+def scene_xml():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<scene>", "\t<assets>",
+             '\t\t<material_lib id="materials" src="materials.xml"/>', '\t\t<model id="arm" src="arm.glb"/>', '\t\t<image id="spark" src="spark.png"/>', "\t</assets>",
+             "\t<compositions>", composition("main", True), composition("plain", False), "\t</compositions>",
+             "</scene>", ""]
+    return "\n".join(lines).encode("utf-8")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    files = {"arm.glb": make_gltf_fixtures.two_bone_arm(), "spark.png": spark_png(), "materials.xml": materials_xml(), "scene.xml": scene_xml()}
+    for name, data in files.items():
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
