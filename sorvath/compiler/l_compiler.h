@@ -228,6 +228,9 @@ class LCompiler : public Object {
   // Points every jump word that no link reached (its statement failed) at words that raise,
   // appended to the code: such a jump never lands on word 0.
   void RaiseAtUnlinkedJumps(Context &context);
+  // Appends words that throw a new exception with the message, reported at the source
+  // position; what a failed compile leaves reachable runs into these instead.
+  void AddRaise(Context &context, const char32_t *message, uint64_t sourcePos);
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 
