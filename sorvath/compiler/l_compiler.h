@@ -741,6 +741,9 @@ class LCompiler : public Object {
   uint64_t m_nErrorCount = 0;
   uint64_t m_nWarningCount = 0;
   uint32_t m_nPendingError = 0;
+  // Bytes of data variables laid out by this compiler, in every scope and class together: the
+  // layouts get their buffers while compiling, so a few declarations could take gigabytes.
+  uint64_t m_nDataVariableBytes = 0;
   // Parentheses, prefixes and literals open inside one another at most this deep.
   uint32_t m_nExpressionDepth = 0;
   // Blocks open inside one another at most this deep.

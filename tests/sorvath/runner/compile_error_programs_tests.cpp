@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sorvath/objects/sorvath_limits.h"
 #include "tools/sorvath_runner/sorvath_runner.h"
 
 namespace {
@@ -73,6 +74,40 @@ TEST(SorvathCompileErrorPrograms, ARecursiveConstructorRunsAndGoes) {
       "if (made != 4) throw \"made \" + made;\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.errors;
   EXPECT_EQ(ran.errors, "");
+}
+
+// Data variables get their bytes while compiling: one declaration, or many together, may not
+// take more than a script's buffer may; the variable is refused and the rest still runs.
+TEST(SorvathCompileErrorPrograms, DataVariablesKeepWithinTheBufferLimit) {
+  const Sorvath::SorvathLimits saved = Sorvath::GetSorvathLimits();
+  Sorvath::SorvathLimits small = saved;
+  small.maxBufferBytes = 1 << 20;
+  struct Row {
+    const char *name;
+    const char *declarations;
+    std::vector<std::string> refused;
+  };
+  const Row rows[] = {
+      {"one past every size", "int huge[24444444444444];\n", {"huge"}},
+      {"one past the limit", "int big[300000];\n", {"big"}},
+      {"together in one scope", "int a[200000];\nint b[100000];\n", {"b"}},
+      {"together across scopes and classes",
+       "int a[100000];\nnamespace n { int b[100000]; }\nclass K { int c[100000]; }\n", {"c"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    // The runner gives the process-wide limits back after every run.
+    Sorvath::SetSorvathLimits(small);
+    const ErrorRun ran = RunErrorProgram(std::string(row.declarations) +
+                                         "int kept[4];\nkept[1] = 7;\nif (kept[1] != 7) throw \"kept\";\n");
+    EXPECT_EQ(ran.exitCode, 1);
+    for (const std::string &name : row.refused) {
+      EXPECT_NE(ran.errors.find("'" + name + "' : 変数を定義できません"), std::string::npos) << ran.errors;
+    }
+    EXPECT_EQ(ran.errors.find("kept"), std::string::npos) << ran.errors;
+    EXPECT_EQ(ran.errors.find("Exception"), std::string::npos) << ran.errors;
+  }
+  Sorvath::SetSorvathLimits(saved);
 }
 
 }  // namespace
