@@ -29,9 +29,14 @@ ErrorRun RunErrorProgram(const std::string &text) {
 constexpr char kNoReturnText[] = "関数に return 文が存在しないパスが存在します";
 
 TEST(SorvathCompileErrorPrograms, FailedCodeRaisesOrIsLeftOut) {
+  const auto FailedReturn = [](const char *statement) {
+    return "class Vec {}\nlong three() { return 3; }\nVec make() {\n  " + std::string(statement) +
+           "\n}\nvoid run() {\n  long k = three();\n  Vec v = make();\n  v.toString();\n}\nrun();\n";
+  };
+  const std::string raised = "errors.sv:4: Exception: 数式コンパイル中にエラーが発生しました";
   struct Row {
     const char *name;
-    const char *text;
+    std::string text;
     std::vector<std::string> errors;  // each somewhere in the error lines
   };
   const Row rows[] = {
@@ -51,6 +56,10 @@ TEST(SorvathCompileErrorPrograms, FailedCodeRaisesOrIsLeftOut) {
       {"constructor calling itself, class not closed",
        "/\";\nne  \"a nam r\";\n\nclass Vec{public Vec(long a) { x = a;  Vec(5)in\";",
        {"未定義シンボルです (x)", "'in' の前に演算子が記述されていません"}},
+      // A failed return value loaded nothing, so the caller took the last call's integer.
+      {"return without its value", FailedReturn("return;"), {"数式が記述されていないか途切れています", raised}},
+      {"return of an integer for an object", FailedReturn("return 3;"), {"'uint8' を 'Vec' に変換できません", raised}},
+      {"return of an unknown name", FailedReturn("return missing;"), {"未定義シンボルです (missing)", raised}},
       {"value of the wrong type", "class Vec {}\nVec m = 3;\nm.toString();\n",
        {"'uint8' を 'Vec' に変換できません"}},
   };
