@@ -2,6 +2,7 @@
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/message_table.h"
 #include "sorvath/types/l_local_var.h"
 #include "sorvath/types/l_local_var_array.h"
 #include "sorvath/vm/l_opcode.h"
@@ -117,10 +118,9 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
 void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
   if (!context) return;
   const std::shared_ptr<CodeNest> top = context->m_spNest;
-  if (top && !top->m_bFlowEnded && context->m_spPrototype &&
-      !IsVoid(context->m_spPrototype->m_typeReturn)) {
-    OnError(kNoReturn, context->m_name.c_str(), nullptr);
-  }
+  const bool fallsOffEnd = top && !top->m_bFlowEnded && context->m_spPrototype &&
+                           !IsVoid(context->m_spPrototype->m_typeReturn);
+  if (fallsOffEnd) OnError(kNoReturn, context->m_name.c_str(), nullptr);
   ResolveForwardJumps();
   if (context->m_spCode) {
     auto &code = context->m_spCode->m_code;
@@ -142,6 +142,9 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
     }
   }
   if (context->m_spNest) CloseNest(context->m_spNest);
+  // Falling off the end would hand the caller a result never loaded (whatever the last call
+  // left, an integer where an object is expected): the path raises instead.
+  if (fallsOffEnd) AddRaise(*context, MessageText(kNoReturn), m_iStatementSource);
   const auto captures = static_cast<int32_t>(
       context->m_spPrototype ? context->m_spPrototype->m_captureList.m_vecArgTypes.size() : 0);
   AddCode(opLeaveFunction);

@@ -228,6 +228,9 @@ class LCompiler : public Object {
   // Points every jump word that no link reached (its statement failed) at words that raise,
   // appended to the code: such a jump never lands on word 0.
   void RaiseAtUnlinkedJumps(Context &context);
+  // Appends words that throw a new exception with the message, reported at the source
+  // position; what a failed compile leaves reachable runs into these instead.
+  void AddRaise(Context &context, const char32_t *message, uint64_t sourcePos);
   // The machine slot of an evaluation-stack value (0 = top), -1 when it is not there.
   int64_t GetStackOffset(const LExprValue *value) const;
 
@@ -738,6 +741,9 @@ class LCompiler : public Object {
   uint64_t m_nErrorCount = 0;
   uint64_t m_nWarningCount = 0;
   uint32_t m_nPendingError = 0;
+  // Bytes of data variables laid out by this compiler, in every scope and class together: the
+  // layouts get their buffers while compiling, so a few declarations could take gigabytes.
+  uint64_t m_nDataVariableBytes = 0;
   // Parentheses, prefixes and literals open inside one another at most this deep.
   uint32_t m_nExpressionDepth = 0;
   // Blocks open inside one another at most this deep.

@@ -1,6 +1,8 @@
 // Declaration statements after their type: variables of a class, structure or namespace (in
 // its data layout or as an object element), locals of a body, and the one function or
 // operator function a declaration may name.
+#include <algorithm>
+
 #include "sorvath/classes/l_arrangement.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
@@ -389,6 +391,17 @@ void LCompiler::DefineStaticVariable(LArrangementBuffer &layout, const LType &ty
     OnWarning(kFetchAddrNoEffect, 1, name, nullptr);
   }
   if (!type.IsDataType()) OnError(kNotInBuffer, name, nullptr);
+  // Kept within what one buffer of a script may take, this layout and all of them together.
+  const uint64_t limit = MaxSorvathBufferBytes();
+  const uint64_t bytes = type.GetSizeOf();
+  const uint64_t align = std::max<uint64_t>(type.GetAlignment(), 1);
+  // Each term is below 2^33 (sizes read as at most 32 bits): the sums cannot wrap.
+  if (bytes > limit || layout.GetAlignedSize() + align + bytes > limit ||
+      m_nDataVariableBytes + bytes > limit) {
+    OnError(kCannotDefine, name, nullptr);
+    return;
+  }
+  m_nDataVariableBytes += bytes;
   layout.AddMember(name, type, 1);
   if (!layout.GetDescAs(name, desc)) {
     OnError(kMembersCollide, name, nullptr);

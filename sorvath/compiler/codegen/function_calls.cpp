@@ -348,7 +348,12 @@ std::shared_ptr<LExprValue> LCompiler::CallFunctionObject(std::shared_ptr<LExprV
   }
   PushCallArguments(prototype, std::move(self), std::move(arguments));
   if (m_nPendingError != 0) return LExprValue::MakeVoid();
-  if (m_spContext && m_spContext->m_spCode) m_spContext->m_spCode->HoldObject(function);
+  // A body that calls its own function holds no reference to it: the function owns this code,
+  // and the hold would keep both alive for ever. Whoever runs the body holds the function.
+  if (m_spContext && m_spContext->m_spCode && m_spContext->m_spCode != function->m_spCode &&
+      m_spContext->m_spPrototype != function->m_spPrototype) {
+    m_spContext->m_spCode->HoldObject(function);
+  }
   const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(function));
   AddCode(opCall, 0, 0, 0, 0, &address);
   return PushCallResult(prototype);

@@ -266,22 +266,30 @@ void LCompiler::RaiseAtUnlinkedJumps(Context &context) {
   }
   if (unlinked.empty()) return;
   const auto raise = static_cast<int64_t>(code.size());
+  for (size_t i : unlinked) code[i].imm64 = raise;
+  // The raise reports the statement of the first such jump.
+  uint64_t sourcePos = m_iStatementSource;
+  for (const auto &point : context.m_vecCodePoints) {
+    if (point->m_iCode == static_cast<int64_t>(unlinked.front())) {
+      sourcePos = point->m_iSource;
+      break;
+    }
+  }
+  AddRaise(context, kFailedStatementMessage, sourcePos);
+}
+
+void LCompiler::AddRaise(Context &context, const char32_t *message, uint64_t sourcePos) {
+  if (!context.m_spCode) return;
+  auto &code = context.m_spCode->m_code;
+  const uint64_t first = code.size();
   LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(nullptr) : nullptr;
-  LObjPtr exception = LObjPtr::Adopt(new LExceptionObj(cls, kFailedStatementMessage));
+  LObjPtr exception = LObjPtr::Adopt(new LExceptionObj(cls, message));
   context.m_spCode->HoldObject(exception.Get());
   const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(exception.Get()));
   AddCode(opCloneObject, 0, 0, 0, 0, &address);
   AddCode(opThrow);
-  for (size_t i : unlinked) code[i].imm64 = raise;
-  // The raise reports the statement of the first such jump.
-  for (const auto &point : context.m_vecCodePoints) {
-    if (point->m_iCode == static_cast<int64_t>(unlinked.front())) {
-      if (!context.m_spCode->m_spSource) context.m_spCode->m_spSource = m_spSourceFile;
-      context.m_spCode->m_debugRanges.push_back(
-          {static_cast<uint64_t>(raise), code.size(), point->m_iSource, point->m_iSource + 1});
-      break;
-    }
-  }
+  if (!context.m_spCode->m_spSource) context.m_spCode->m_spSource = m_spSourceFile;
+  context.m_spCode->m_debugRanges.push_back({first, code.size(), sourcePos, sourcePos + 1});
 }
 
 }  // namespace Sorvath

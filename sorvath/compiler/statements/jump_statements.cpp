@@ -4,6 +4,7 @@
 
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
+#include "sorvath/compiler/message_table.h"
 #include "sorvath/compiler/statements/statement_support.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
@@ -14,6 +15,8 @@ namespace Sorvath {
 using namespace statements;
 
 namespace {
+
+constexpr uint32_t kExpressionFailed = 35;
 
 bool IsVoidType(const LType &type) { return type.m_type == LType::typeObject && type.m_pClass == nullptr; }
 
@@ -120,6 +123,9 @@ void LCompiler::ParseReturn(LStringParser &source, int, const std::vector<LNames
       PopStack(freed);
       AddCode(opLoadResult, static_cast<int>(depth), 0, kind,
               static_cast<int32_t>(std::min<uint64_t>(freed, INT32_MAX)));
+    } else {
+      // No result was loaded: returning would hand the caller whatever the register last held.
+      AddRaise(context, MessageText(kExpressionFailed), m_iStatementSource);
     }
     value.reset();
     ExpectSemicolon(source);

@@ -1,0 +1,122 @@
+// Programs with compile errors still run what compiled: what a failed declaration leaves
+// reachable must raise, never hand an object operand a word that is not an object. Under the
+// sanitizer build these also show that the failed bodies' code goes when the machine does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sorvath/objects/sorvath_limits.h"
+#include "tools/sorvath_runner/sorvath_runner.h"
+
+namespace {
+
+struct ErrorRun {
+  int exitCode;
+  std::string errors;
+};
+
+ErrorRun RunErrorProgram(const std::string &text) {
+  SorvathRunner::Options options;
+  options.file = "errors.sv";
+  ErrorRun ran;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { ran.errors += line + "\n"; };
+  ran.exitCode = SorvathRunner::RunSource(options, &text, sinks);
+  return ran;
+}
+
+constexpr char kNoReturnText[] = "関数に return 文が存在しないパスが存在します";
+
+TEST(SorvathCompileErrorPrograms, FailedCodeRaisesOrIsLeftOut) {
+  const auto FailedReturn = [](const char *statement) {
+    return "class Vec {}\nlong three() { return 3; }\nVec make() {\n  " + std::string(statement) +
+           "\n}\nvoid run() {\n  long k = three();\n  Vec v = make();\n  v.toString();\n}\nrun();\n";
+  };
+  const std::string raised = "errors.sv:4: Exception: 数式コンパイル中にエラーが発生しました";
+  struct Row {
+    const char *name;
+    std::string text;
+    std::vector<std::string> errors;  // each somewhere in the error lines
+  };
+  const Row rows[] = {
+      // The call of a function whose declaration failed once took the last call's integer
+      // result as the object to store.
+      {"result of a body cut short",
+       "long twice(long x{return x;}namespace y{long side=3;long perimeter=side;long d=twice(perimeter);}"
+       "class Vec{{}}Vec operator+(Vec a,Vec{{}}Vec m=Vec()+new Vec();",
+       {"'operator +' : " + std::string(kNoReturnText), std::string("Exception: ") + kNoReturnText}},
+      {"path without a return",
+       "class Vec {}\nlong three() { return 3; }\nVec make(long a) {\n  if (a > 0) return new Vec();\n}\n"
+       "void run() {\n  long k = three();\n  Vec v = make(0);\n  v.toString();\n}\nrun();\n",
+       {"errors.sv(5:1):error: 'make' : " + std::string(kNoReturnText),
+        "errors.sv:4: Exception: " + std::string(kNoReturnText)}},
+      {"empty body of a String function", "String f() {}\nString s = f();\ns.length();\n",
+       {"'f' : " + std::string(kNoReturnText), std::string("Exception: ") + kNoReturnText}},
+      {"constructor calling itself, class not closed",
+       "/\";\nne  \"a nam r\";\n\nclass Vec{public Vec(long a) { x = a;  Vec(5)in\";",
+       {"未定義シンボルです (x)", "'in' の前に演算子が記述されていません"}},
+      // A failed return value loaded nothing, so the caller took the last call's integer.
+      {"return without its value", FailedReturn("return;"), {"数式が記述されていないか途切れています", raised}},
+      {"return of an integer for an object", FailedReturn("return 3;"), {"'uint8' を 'Vec' に変換できません", raised}},
+      {"return of an unknown name", FailedReturn("return missing;"), {"未定義シンボルです (missing)", raised}},
+      {"value of the wrong type", "class Vec {}\nVec m = 3;\nm.toString();\n",
+       {"'uint8' を 'Vec' に変換できません"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const ErrorRun ran = RunErrorProgram(row.text);
+    EXPECT_EQ(ran.exitCode, 1) << ran.errors;
+    for (const std::string &error : row.errors) {
+      EXPECT_NE(ran.errors.find(error), std::string::npos) << error << "\n" << ran.errors;
+    }
+  }
+}
+
+// A constructor whose body makes an object of its own class calls itself; that call must not
+// keep its own code alive (the sanitizer build reports the leak).
+TEST(SorvathCompileErrorPrograms, ARecursiveConstructorRunsAndGoes) {
+  const ErrorRun ran = RunErrorProgram(
+      "long made = 0;\n"
+      "class Node { public Node(long depth) { made++; if (depth > 0) Node(depth - 1); } }\n"
+      "Node n = new Node(3);\n"
+      "if (made != 4) throw \"made \" + made;\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+  EXPECT_EQ(ran.errors, "");
+}
+
+// Data variables get their bytes while compiling: one declaration, or many together, may not
+// take more than a script's buffer may; the variable is refused and the rest still runs.
+TEST(SorvathCompileErrorPrograms, DataVariablesKeepWithinTheBufferLimit) {
+  const Sorvath::SorvathLimits saved = Sorvath::GetSorvathLimits();
+  Sorvath::SorvathLimits small = saved;
+  small.maxBufferBytes = 1 << 20;
+  struct Row {
+    const char *name;
+    const char *declarations;
+    std::vector<std::string> refused;
+  };
+  const Row rows[] = {
+      {"one past every size", "int huge[24444444444444];\n", {"huge"}},
+      {"one past the limit", "int big[300000];\n", {"big"}},
+      {"together in one scope", "int a[200000];\nint b[100000];\n", {"b"}},
+      {"together across scopes and classes",
+       "int a[100000];\nnamespace n { int b[100000]; }\nclass K { int c[100000]; }\n", {"c"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    // The runner gives the process-wide limits back after every run.
+    Sorvath::SetSorvathLimits(small);
+    const ErrorRun ran = RunErrorProgram(std::string(row.declarations) +
+                                         "int kept[4];\nkept[1] = 7;\nif (kept[1] != 7) throw \"kept\";\n");
+    EXPECT_EQ(ran.exitCode, 1);
+    for (const std::string &name : row.refused) {
+      EXPECT_NE(ran.errors.find("'" + name + "' : 変数を定義できません"), std::string::npos) << ran.errors;
+    }
+    EXPECT_EQ(ran.errors.find("kept"), std::string::npos) << ran.errors;
+    EXPECT_EQ(ran.errors.find("Exception"), std::string::npos) << ran.errors;
+  }
+  Sorvath::SetSorvathLimits(saved);
+}
+
+}  // namespace
