@@ -1,6 +1,7 @@
 #include "sorvath/classes/l_class.h"
 
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/types/type_class_hooks.h"
@@ -72,6 +73,14 @@ void LClass::DisposeMembers() {
   // objects of the Function class among them) may be released with them.
   m_pFinalize = nullptr;
   LNamespace::DisposeMembers();
+  // As a namespace does with its functions: the code of this class's own methods (constructors
+  // among them, found only here) holds the functions it calls, so cycles end with the class.
+  for (const LObjPtr &held : m_vtable.m_vecFunctions) {
+    auto *function = dynamic_cast<LFunctionObj *>(held.Get());
+    if (function == nullptr || function->m_pNamespace != this) continue;
+    function->m_spCode.reset();
+    if (function->m_spPrototype) function->m_spPrototype->m_spCode.reset();
+  }
   while (!m_vtable.m_vecFunctions.empty()) m_vtable.m_vecFunctions.pop_back();
   m_vtable.m_mapNames.clear();
   m_mapVirtualVectors.clear();

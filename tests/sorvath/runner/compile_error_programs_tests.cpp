@@ -85,6 +85,19 @@ TEST(SorvathCompileErrorPrograms, ARecursiveConstructorRunsAndGoes) {
   EXPECT_EQ(ran.errors, "");
 }
 
+// Constructors that make each other: each one's code holds the other's function, and only the
+// classes' teardown can end that cycle (the leak checker of the sanitizer build sees it).
+TEST(SorvathCompileErrorPrograms, MutuallyRecursiveConstructorsRunAndGo) {
+  const ErrorRun ran = RunErrorProgram(
+      "long made = 0;\n"
+      "class A { public A(long n) { made++; if (n > 0) new B(n - 1); } }\n"
+      "class B { public B(long n) { made++; if (n > 0) new A(n - 1); } }\n"
+      "A a = new A(3);\n"
+      "if (made != 4) throw \"made \" + made;\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+  EXPECT_EQ(ran.errors, "");
+}
+
 // Data variables get their bytes while compiling: one declaration, or many together, may not
 // take more than a script's buffer may; the variable is refused and the rest still runs.
 TEST(SorvathCompileErrorPrograms, DataVariablesKeepWithinTheBufferLimit) {
