@@ -9,9 +9,9 @@
 #include "common/movenagl/render/context/s3d_quaternion.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/material/s3d_material.h"
-#include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/items/instancing/s3d_particle_instances.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
@@ -467,31 +467,8 @@ void S3DMultiModelSerializer::AddParticleSprites(uint64_t count, const float *po
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   count = std::min(count, kMaxFrameInstances);
   if (!S3DParticleGrow(particleMatrices_, count) || !S3DParticleGrow(particleColours_, count)) return;
-  for (uint64_t i = 0; i < count; ++i) {
-    const float s = sizes != nullptr ? sizes[i] : 1.0f;
-    const float sx = aspects != nullptr ? aspects[i] * s : s;
-    MGLMatrix3x4 r{};
-    for (int k = 0; k < 3; ++k) r.m[k][k] = 1;
-    if (orientations != nullptr) {
-      const float *o = orientations + 4 * i;
-      S3DMeshShaper::RotateToDirection(r, o);
-      const float cs = std::cos(o[3]), sn = std::sin(o[3]);
-      for (auto &row : r.m) {
-        const float u = row[0], v = row[1];
-        row[0] = u * cs + v * sn;
-        row[1] = v * cs - u * sn;
-      }
-    }
-    S3DInstanceMatrix &m = particleMatrices_[i];
-    const float scale[3] = {sx, s, s};
-    for (int row = 0; row < 3; ++row) {
-      for (int c = 0; c < 3; ++c) m.m[4 * row + c] = r.m[row][c] * scale[c];
-      m.m[4 * row + 3] = positions[4 * i + row];
-    }
-    m.m[12] = m.m[13] = m.m[14] = 0;
-    m.m[15] = 1;
-    particleColours_[i] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
-  }
+  S3DParticleSpriteInstances(count, positions, colours, sizes, orientations, aspects, particleMatrices_.data(),
+                             particleColours_.data());
   AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), count, this);
 }
 
@@ -502,18 +479,8 @@ void S3DMultiModelSerializer::AddParticleInstances(uint64_t count, const float *
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   count = std::min(count, kMaxFrameInstances);
   if (!S3DParticleGrow(particleMatrices_, count) || !S3DParticleGrow(particleColours_, count)) return;
-  uint64_t n = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (instances[i].firstPosition < 0) continue;
-    const float *p = positions + 4 * instances[i].firstPosition;
-    S3DInstanceMatrix &m = particleMatrices_[n];
-    m = S3DInstanceIdentity();
-    for (int row = 0; row < 3; ++row) {
-      for (int c = 0; matrices != nullptr && c < 3; ++c) m.m[4 * row + c] = matrices[12 * i + 4 * row + c];
-      m.m[4 * row + 3] = p[row];
-    }
-    particleColours_[n++] = colours != nullptr ? Color3D{colours[2 * i], colours[2 * i + 1]} : kInstanceDefaultColour;
-  }
+  const uint64_t n = S3DParticleRunInstances(count, positions, instances, colours, matrices, particleMatrices_.data(),
+                                             particleColours_.data());
   AppendFrameInstances(particleMatrices_.data(), particleColours_.data(), n, this);
 }
 
