@@ -13,6 +13,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/mesh_modifiers/baked/s3d_baked_mesh_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
 #include "tests/movenagl/render/recording_context.h"
@@ -160,6 +161,27 @@ TEST_F(MeshEditorItemFrame, MeshControllersWorkOnACopyOnEveryRebuild) {
   item.RebuildRenderMesh(nullptr);
   EXPECT_EQ(item.GetSlotBuffer(0)->GetMeshCount(), 0u);
   EXPECT_EQ(shifter->seenVertices.size(), 2u);
+}
+
+TEST_F(MeshEditorItemFrame, TheLastEnabledBakedMeshStartsTheChain) {
+  Item item;
+  AddGrid(*item.GetMeshEditor(), 2, 2);
+  auto *before = new Shifter;
+  auto *baked = new MovenaGL::S3DBakedMeshController;  // holds an empty mesh
+  auto *after = new Shifter;
+  item.AddController(before);
+  item.AddController(baked);
+  item.AddController(after);
+  item.CommitControllerChanges();
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_TRUE(before->seenVertices.empty()) << "what stands before the baked mesh is in it already";
+  EXPECT_EQ(after->seenVertices, (std::vector<uint32_t>{0})) << "the baked mesh, not the item's";
+
+  // Disabled, the baked mesh is passed over and the chain starts at the first controller.
+  baked->SetFlags(baked->GetFlags() | S3DSceneComposer::Controller::flagDisabled);
+  item.RebuildRenderMesh(nullptr);
+  EXPECT_EQ(before->seenVertices, (std::vector<uint32_t>{4}));
+  EXPECT_EQ(after->seenVertices, (std::vector<uint32_t>{0, 4}));
 }
 
 TEST_F(MeshEditorItemFrame, DividingAheadGivesTheControllersTheFinerMeshOtherwiseTheBuildDivides) {
