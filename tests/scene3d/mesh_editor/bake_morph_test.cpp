@@ -28,13 +28,15 @@ std::vector<std::string> MorphNames(const S3DModelBuffer &model) {
 class BakeMorph : public MeshItemTest {
  protected:
   // The item "m" with the given patches, a morph "smile" whose target is the item's mesh
-  // lifted by 1 in z (plus `extraTarget` columns on its first patch), then the controllers.
+  // lifted by 1 in z (plus `extraTarget` columns on its first patch), and maybe a mirror.
+  enum class Mirror { none, before, after };
   S3DMorphMeshController *MakeItem(const std::vector<const wchar_t *> &patches, uint64_t extraTarget,
-                                   bool mirrorAfter) {
+                                   Mirror mirror = Mirror::none) {
     item = Compose();
     EXPECT_NE(item, nullptr);
     if (item == nullptr) return nullptr;
     for (const wchar_t *name : patches) AddGrid(*item->GetMeshEditor(), 2, 2, name);
+    if (mirror == Mirror::before) item->AddController(new S3DMirrorMeshController);
     auto *morph = new S3DMorphMeshController;
     item->AddController(morph);
     morph->SetID(L"smile");
@@ -47,7 +49,7 @@ class BakeMorph : public MeshItemTest {
     S3DMeshEditor &target = *morph->GetMeshEditor();
     EXPECT_TRUE(target.CopyFrom(shape));
     target.MarkEdited();
-    if (mirrorAfter) item->AddController(new S3DMirrorMeshController);
+    if (mirror == Mirror::after) item->AddController(new S3DMirrorMeshController);
     return morph;
   }
   int32_t Bake() { return BakeCompositionToModel(model, *composition, *composition, params); }
@@ -58,7 +60,7 @@ class BakeMorph : public MeshItemTest {
 };
 
 TEST_F(BakeMorph, ATargetOfTheSameCountBecomesAMorphMeshListedOnItsBase) {
-  ASSERT_NE(MakeItem({L"a"}, 0, false), nullptr);
+  ASSERT_NE(MakeItem({L"a"}, 0), nullptr);
   ASSERT_EQ(Bake(), 0);
   ASSERT_EQ(model.GetMeshRecordCount(), 1u);
   EXPECT_EQ(MorphNames(model), (std::vector<std::string>{"smile"}));
@@ -82,7 +84,7 @@ TEST_F(BakeMorph, ATargetOfTheSameCountBecomesAMorphMeshListedOnItsBase) {
 }
 
 TEST_F(BakeMorph, ATargetOfAnotherCountAddsNothingWhileItsOtherPatchesStillDo) {
-  ASSERT_NE(MakeItem({L"a", L"b"}, 1, false), nullptr);
+  ASSERT_NE(MakeItem({L"a", L"b"}, 1), nullptr);
   ASSERT_EQ(Bake(), 0);
   ASSERT_EQ(model.GetMeshRecordCount(), 2u);
   EXPECT_EQ(MorphNames(model), (std::vector<std::string>{"smile.b"}));
@@ -91,8 +93,18 @@ TEST_F(BakeMorph, ATargetOfAnotherCountAddsNothingWhileItsOtherPatchesStillDo) {
   EXPECT_EQ(Name(model.GetMeshRecord(1)->morphTargetNames[0]), "smile.b");
 }
 
+TEST_F(BakeMorph, AModifierBeforeTheMorphLeavesTheTargetAlone) {
+  ASSERT_NE(MakeItem({L"a"}, 0, Mirror::before), nullptr);
+  ASSERT_EQ(Bake(), 0);
+  ASSERT_EQ(model.GetMeshRecordCount(), 2u);
+  // The unmirrored target has one patch: it is named without it and matches the first only.
+  EXPECT_EQ(MorphNames(model), (std::vector<std::string>{"smile"}));
+  EXPECT_EQ(model.GetMeshRecord(0)->morphTargetNames.size(), 1u);
+  EXPECT_TRUE(model.GetMeshRecord(1)->morphTargetNames.empty());
+}
+
 TEST_F(BakeMorph, ModifiersAfterTheMorphShapeTheTarget) {
-  ASSERT_NE(MakeItem({L"a"}, 0, true), nullptr);
+  ASSERT_NE(MakeItem({L"a"}, 0, Mirror::after), nullptr);
   ASSERT_EQ(Bake(), 0);
   ASSERT_EQ(model.GetMeshRecordCount(), 2u) << "the patch and its mirrored copy";
   EXPECT_EQ(MorphNames(model), (std::vector<std::string>{"smile.a", "smile.a_mirror"}));
