@@ -299,6 +299,7 @@ int32_t BakeMeshEditorItem(S3DModelBuffer &model, S3DSceneComposer::Composition 
       S3DPrimitiveMerger batch;
       MergeRecordedPrimitives(buffer, batch);
       if (batch.vertexCount == 0 || batch.vertexCount != base->vertexCount) continue;
+      if (batch.positions.size() < batch.vertexCount) continue;
 
       auto record = std::make_unique<S3DModelBuffer::MorphMesh>();
       record->vertexCount = batch.vertexCount;
