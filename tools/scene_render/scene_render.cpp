@@ -257,7 +257,9 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   Arguments parsed;
   if (!Parse(arguments, parsed, err)) return result;
   gltest::EnsureSystemLocks();
-  // As the engine's start-up does: PNG and JPEG assets decode through the SDL layer.
+  // As the engine's start-up does: the engine's own image formats first, then PNG and JPEG
+  // through the SDL layer. Appending to a list not made yet would leave the own formats out.
+  MovenaGL::MGLImage::RegisterStandardDecoders();
   kestrin::platform::sdl::InstallImageDecoder();
   if (auto bytes = kestrin::platform::sdl::ReadFontFile(kFontPath, kestrin::platform::sdl::OpenHostFontFile)) {
     MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));

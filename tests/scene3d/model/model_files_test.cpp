@@ -68,6 +68,7 @@ class ModelFilesTest : public model_test::ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     g_calls.clear();
+    installed_ = MovenaGL::S3DGetModelFileHooks();
     MovenaGL::S3DSetModelFileHooks(&kHooks);
     root_ = fs::temp_directory_path() / ("model_files_" + std::to_string(::getpid()));
     fs::create_directories(root_ / "local" / "pack.v1");
@@ -80,8 +81,9 @@ class ModelFilesTest : public model_test::ModelTest {
     ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
     SSystem::RegisterURLRoots();
   }
+  // The library's own readers go back in place for the cases that run after these.
   void TearDown() override {
-    MovenaGL::S3DSetModelFileHooks(nullptr);
+    MovenaGL::S3DSetModelFileHooks(installed_);
     SSystem::CurrentEnvironment.store(nullptr);
     SSystem::ReleaseURLRoots();
     fs::remove_all(root_);
@@ -94,6 +96,7 @@ class ModelFilesTest : public model_test::ModelTest {
   }
 
   fs::path root_;
+  const MovenaGL::S3DModelFileHooks *installed_ = nullptr;
 };
 
 TEST_F(ModelFilesTest, ReadersAreChosenByTypeThenByTheXmlName) {
