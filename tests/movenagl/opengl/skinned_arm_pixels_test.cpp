@@ -1,0 +1,200 @@
+// A two-bone arm whose forearm bone is turned a quarter turn, drawn through the OpenGL renderer
+// on llvmpipe and through the software renderer: the GPU skin must land where the CPU skin does,
+// for a plain render buffer and for a reference variant buffer posed on its own (the source keeps
+// its straight pose), with weight maps or joint maps, through the vertex texture llvmpipe uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/software/s3d_software_renderer.h"
+#include "gl_rig.h"
+#include "renderer_test_images.h"
+#include "tests/movenagl/render/software_test_support.h"
+
+namespace {
+
+constexpr int kArmSize = 64;
+constexpr uint32_t kArmColour = 0x20C040;
+
+// Seven columns of two vertices along x (-24..24, y -3..3) at the screen distance: the left half
+// on bone 0, the right half on bone 1, the elbow column shared half and half.
+struct ArmMesh {
+  std::vector<float> positions;
+  std::vector<uint32_t> colours, indices;
+  std::vector<float> upper, fore;  // weights of bone 0 and bone 1
+  std::vector<uint32_t> joints0, joints1;
+  ArmMesh() {
+    for (int c = 0; c < 7; ++c) {
+      const float x = -24.0f + 8.0f * static_cast<float>(c);
+      for (float y : {-3.0f, 3.0f}) {
+        positions.insert(positions.end(), {x, y, 512.0f, 0.0f});
+        colours.insert(colours.end(), {0xFF000000u, kArmColour});
+        const float w = c < 3 ? 1.0f : c == 3 ? 0.5f : 0.0f;
+        upper.push_back(w);
+        fore.push_back(1.0f - w);
+        joints0.push_back(0);
+        joints1.push_back(1);
+      }
+    }
+    for (uint32_t c = 0; c < 6; ++c) {
+      const uint32_t a = 2 * c;
+      indices.insert(indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    }
+  }
+  uint64_t VertexCount() const { return positions.size() / 4; }
+};
+
+// Bone 0 straight; bone 1 turned about the elbow at the origin so the forearm points down the
+// screen (view y grows downwards), or straight too.
+void ArmPose(bool bent, float matrices[2][12], float translations[2][3]) {
+  for (int b = 0; b < 2; ++b) {
+    for (int k = 0; k < 12; ++k) matrices[b][k] = 0.0f;
+    matrices[b][0] = matrices[b][5] = matrices[b][10] = 1.0f;
+    for (int k = 0; k < 3; ++k) translations[b][k] = 0.0f;
+  }
+  if (bent) {
+    // (x, y) -> (-y, x)
+    matrices[1][0] = 0.0f;
+    matrices[1][1] = -1.0f;
+    matrices[1][4] = 1.0f;
+    matrices[1][5] = 0.0f;
+  }
+  translations[1][1] = bent ? 2.0f : 0.0f;  // a translation the skin must carry too
+}
+
+struct ArmCase {
+  const char *name;
+  bool variant;      // posed through a reference variant buffer, the source left straight
+  bool joints;       // joint maps with two weight columns instead of one map per bone
+};
+
+void BuildArm(MovenaGL::S3DRenderBuffer &owner, MovenaGL::S3DMaterial &material, const ArmMesh &arm, bool joints) {
+  software_test::MakeFlatMaterial(&material);
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, arm.indices.size(),
+                                          arm.VertexCount(), arm.positions.data(), nullptr, nullptr,
+                                          arm.colours.data(), arm.indices.data()),
+            0);
+  const float *maps[2] = {arm.upper.data(), arm.fore.data()};
+  if (joints) {
+    const uint32_t *jointMaps[2] = {arm.joints0.data(), arm.joints1.data()};
+    ASSERT_EQ(owner.SetBoneJointMap(0, 2, 2, jointMaps), 0);
+  }
+  ASSERT_EQ(owner.SetBoneWeightMap(0, 2, maps), 0);
+}
+
+// Poses the buffer (or a reference variant of it) and answers what to draw.
+MovenaGL::S3DVertexBufferInterface *PoseArm(MovenaGL::S3DRenderBuffer &owner,
+                                            std::unique_ptr<MovenaGL::S3DVertexBufferInterface> &reference,
+                                            bool variant) {
+  float matrices[2][12], translations[2][3];
+  if (!variant) {
+    ArmPose(true, matrices, translations);
+    EXPECT_EQ(owner.SetBoneMatrix(0, 2, &matrices[0][0], &translations[0][0]), 0);
+    return &owner;
+  }
+  ArmPose(false, matrices, translations);
+  EXPECT_EQ(owner.SetBoneMatrix(0, 2, &matrices[0][0], &translations[0][0]), 0);
+  reference.reset(owner.NewReferenceVariantBuffer());
+  ArmPose(true, matrices, translations);
+  EXPECT_EQ(reference->SetBoneMatrix(0, 2, &matrices[0][0], &translations[0][0]), 0);
+  return reference.get();
+}
+
+template <class Renderer>
+int32_t DrawArm(Renderer &renderer, MovenaGL::S3DVertexBufferInterface *buffer) {
+  const float screen[3] = {32, 32, 512};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  renderer.SetShadingFlag(0);
+  renderer.Begin3DRenderer(0);
+  renderer.FillClearTarget(0xFF000000u, 0);
+  MovenaGL::S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  const int32_t result = renderer.AddVertexBuffer(&material, 0, buffer, 0, -1, 0, nullptr, nullptr);
+  renderer.End3DRenderer(0);
+  renderer.Finish();
+  return result;
+}
+
+std::vector<uint32_t> SoftwareArm(const ArmCase &row) {
+  const ArmMesh arm;
+  MovenaGL::S3DMaterial material;
+  MovenaGL::S3DRenderBuffer owner;
+  BuildArm(owner, material, arm, row.joints);
+  std::unique_ptr<MovenaGL::S3DVertexBufferInterface> reference;
+  MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant);
+  software_test::SoftImage target(kArmSize, kArmSize);
+  MovenaGL::S3DSoftwareRenderer renderer;
+  EXPECT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  DrawArm(renderer, drawn);  // the picture is what counts here
+  renderer.DetachTargetImage();
+  return target.Pixels();
+}
+
+std::vector<uint32_t> OpenGLArm(gltest::Rig &rig, const ArmCase &row) {
+  gltest::RendererImage target(kArmSize, kArmSize);
+  EXPECT_TRUE(target.ok);
+  rig.RunGL([&] {
+    const ArmMesh arm;
+    MovenaGL::S3DMaterial material;
+    MovenaGL::S3DRenderBuffer owner;
+    BuildArm(owner, material, arm, row.joints);
+    std::unique_ptr<MovenaGL::S3DVertexBufferInterface> reference;
+    MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant);
+    MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    // The source first, in its own pose: it gets its device buffer, which the variant shares,
+    // and the variant's pose must not stick to it nor its pose to the variant.
+    if (drawn != &owner) EXPECT_EQ(DrawArm(renderer, &owner), 0) << row.name;
+    EXPECT_EQ(DrawArm(renderer, drawn), 0) << row.name;
+    renderer.DetachTargetImage();
+    reference.reset();
+    owner.ReleaseAllDeviceResources();
+  });
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < kArmSize; ++y) {
+    for (uint32_t x = 0; x < kArmSize; ++x) pixels.push_back(target.At(x, y));
+  }
+  return pixels;
+}
+
+bool Within(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
+  const ArmCase rows[] = {
+      {"render buffer, weight maps, vertex texture", false, false},
+      {"render buffer, joint maps, vertex texture", false, true},
+      {"reference variant, weight maps, vertex texture", true, false},
+      {"reference variant, joint maps, vertex texture", true, true},
+  };
+  for (const ArmCase &row : rows) {
+    gltest::Rig rig;
+    ASSERT_TRUE(rig.window->HasContext()) << rig.window->ContextError();
+    ASSERT_TRUE(rig.producer->GetFeatures().multiVariantDraw) << "llvmpipe draws skinned meshes from the vertex texture";
+    const std::vector<uint32_t> soft = SoftwareArm(row);
+    const std::vector<uint32_t> gl = OpenGLArm(rig, row);
+    ASSERT_EQ(soft.size(), gl.size());
+    // The software picture itself shows the bent arm: upper arm left, forearm below the elbow.
+    EXPECT_TRUE(Within(soft[32 * kArmSize + 16], kArmColour, 8)) << row.name;
+    EXPECT_TRUE(Within(soft[50 * kArmSize + 32], kArmColour, 8)) << row.name;
+    EXPECT_TRUE(Within(soft[32 * kArmSize + 48], 0, 8)) << row.name;
+    size_t near = 0;
+    for (size_t i = 0; i < gl.size(); ++i) near += Within(gl[i], soft[i], 8) ? 1 : 0;
+    EXPECT_GE(near * 100, gl.size() * 98) << row.name << ": " << near << " of " << gl.size();
+    EXPECT_TRUE(Within(gl[50 * kArmSize + 32], kArmColour, 8)) << row.name << std::hex << " " << gl[50 * kArmSize + 32];
+    EXPECT_TRUE(Within(gl[32 * kArmSize + 48], 0, 8)) << row.name << std::hex << " " << gl[32 * kArmSize + 48];
+  }
+}
+
+}  // namespace
