@@ -72,6 +72,7 @@ struct ArmCase {
   const char *name;
   bool variant;      // posed through a reference variant buffer, the source left straight
   bool joints;       // joint maps with two weight columns instead of one map per bone
+  bool sourceFirst;  // the source drawn first in its own pose, so that the GL buffer it gets is shared
 };
 
 void BuildArm(MovenaGL::S3DRenderBuffer &owner, MovenaGL::S3DMaterial &material, const ArmMesh &arm, bool joints) {
@@ -148,9 +149,9 @@ std::vector<uint32_t> OpenGLArm(gltest::Rig &rig, const ArmCase &row) {
     MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant);
     MovenaGL::S3DOpenGLDirectlyRenderer renderer;
     renderer.AttachTargetImage(&target.image, nullptr, nullptr);
-    // The source first, in its own pose: it gets its device buffer, which the variant shares,
-    // and the variant's pose must not stick to it nor its pose to the variant.
-    if (drawn != &owner) EXPECT_EQ(DrawArm(renderer, &owner), 0) << row.name;
+    // The source first, in its own pose: it gets its GL buffer, which the variant shares, and
+    // its pose must not stick to the variant.
+    if (drawn != &owner && row.sourceFirst) EXPECT_EQ(DrawArm(renderer, &owner), 0) << row.name;
     EXPECT_EQ(DrawArm(renderer, drawn), 0) << row.name;
     renderer.DetachTargetImage();
     reference.reset();
@@ -173,10 +174,11 @@ bool Within(uint32_t a, uint32_t b, int tolerance) {
 
 TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
   const ArmCase rows[] = {
-      {"render buffer, weight maps, vertex texture", false, false},
-      {"render buffer, joint maps, vertex texture", false, true},
-      {"reference variant, weight maps, vertex texture", true, false},
-      {"reference variant, joint maps, vertex texture", true, true},
+      {"render buffer, weight maps", false, false, false},
+      {"render buffer, joint maps", false, true, false},
+      {"reference variant, weight maps, source drawn first", true, false, true},
+      {"reference variant, joint maps, source drawn first", true, true, true},
+      {"reference variant drawn alone", true, false, false},
   };
   for (const ArmCase &row : rows) {
     gltest::Rig rig;
