@@ -1,7 +1,8 @@
 // A two-bone arm whose forearm bone is turned a quarter turn, drawn through the OpenGL renderer
 // on llvmpipe and through the software renderer: the GPU skin must land where the CPU skin does,
 // for a plain render buffer and for a reference variant buffer posed on its own (the source keeps
-// its straight pose), with weight maps or joint maps, through the vertex texture llvmpipe uses.
+// its straight pose), with weight maps or joint maps, through the vertex texture llvmpipe uses;
+// and the same arm lowered by a morph target, which that texture carries too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -73,14 +74,24 @@ struct ArmCase {
   bool variant;      // posed through a reference variant buffer, the source left straight
   bool joints;       // joint maps with two weight columns instead of one map per bone
   bool sourceFirst;  // the source drawn first in its own pose, so that the GL buffer it gets is shared
+  bool morph = false;  // no bones: a morph target lowers the forearm instead
 };
 
-void BuildArm(MovenaGL::S3DRenderBuffer &owner, MovenaGL::S3DMaterial &material, const ArmMesh &arm, bool joints) {
+void BuildArm(MovenaGL::S3DRenderBuffer &owner, MovenaGL::S3DMaterial &material, const ArmMesh &arm, bool joints,
+              bool morph) {
   software_test::MakeFlatMaterial(&material);
   ASSERT_EQ(owner.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, arm.indices.size(),
                                           arm.VertexCount(), arm.positions.data(), nullptr, nullptr,
                                           arm.colours.data(), arm.indices.data()),
             0);
+  if (morph) {
+    // The target: the forearm's columns 12 pixels lower, the upper arm where it is.
+    std::vector<float> lowered = arm.positions;
+    for (size_t v = 0; v < arm.VertexCount(); ++v) lowered[v * 4 + 1] += 12.0f * arm.fore[v];
+    ASSERT_EQ(owner.AllocateMorphing(0, 2), 0);
+    ASSERT_EQ(owner.SetMorphingTargetMesh(0, 1, arm.VertexCount(), lowered.data(), nullptr, nullptr, nullptr), 0);
+    return;
+  }
   const float *maps[2] = {arm.upper.data(), arm.fore.data()};
   if (joints) {
     const uint32_t *jointMaps[2] = {arm.joints0.data(), arm.joints1.data()};
@@ -92,7 +103,14 @@ void BuildArm(MovenaGL::S3DRenderBuffer &owner, MovenaGL::S3DMaterial &material,
 // Poses the buffer (or a reference variant of it) and answers what to draw.
 MovenaGL::S3DVertexBufferInterface *PoseArm(MovenaGL::S3DRenderBuffer &owner,
                                             std::unique_ptr<MovenaGL::S3DVertexBufferInterface> &reference,
-                                            bool variant) {
+                                            bool variant, bool morph) {
+  if (morph) {
+    // Target 1 of two, so that the slot and the target index differ.
+    const int64_t targets[1] = {1};
+    const float weights[1] = {1.0f};
+    EXPECT_EQ(owner.SetMorphingApplication(0, targets, weights, 1), 0);
+    return &owner;
+  }
   float matrices[2][12], translations[2][3];
   if (!variant) {
     ArmPose(true, matrices, translations);
@@ -126,9 +144,9 @@ std::vector<uint32_t> SoftwareArm(const ArmCase &row) {
   const ArmMesh arm;
   MovenaGL::S3DMaterial material;
   MovenaGL::S3DRenderBuffer owner;
-  BuildArm(owner, material, arm, row.joints);
+  BuildArm(owner, material, arm, row.joints, row.morph);
   std::unique_ptr<MovenaGL::S3DVertexBufferInterface> reference;
-  MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant);
+  MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant, row.morph);
   software_test::SoftImage target(kArmSize, kArmSize);
   MovenaGL::S3DSoftwareRenderer renderer;
   EXPECT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
@@ -144,9 +162,9 @@ std::vector<uint32_t> OpenGLArm(gltest::Rig &rig, const ArmCase &row) {
     const ArmMesh arm;
     MovenaGL::S3DMaterial material;
     MovenaGL::S3DRenderBuffer owner;
-    BuildArm(owner, material, arm, row.joints);
+    BuildArm(owner, material, arm, row.joints, row.morph);
     std::unique_ptr<MovenaGL::S3DVertexBufferInterface> reference;
-    MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant);
+    MovenaGL::S3DVertexBufferInterface *drawn = PoseArm(owner, reference, row.variant, row.morph);
     MovenaGL::S3DOpenGLDirectlyRenderer renderer;
     renderer.AttachTargetImage(&target.image, nullptr, nullptr);
     // The source first, in its own pose: it gets its GL buffer, which the variant shares, and
@@ -179,6 +197,7 @@ TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
       {"reference variant, weight maps, source drawn first", true, false, true},
       {"reference variant, joint maps, source drawn first", true, true, true},
       {"reference variant drawn alone", true, false, false},
+      {"morph target instead of bones", false, false, false, true},
   };
   for (const ArmCase &row : rows) {
     gltest::Rig rig;
@@ -187,14 +206,16 @@ TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
     const std::vector<uint32_t> soft = SoftwareArm(row);
     const std::vector<uint32_t> gl = OpenGLArm(rig, row);
     ASSERT_EQ(soft.size(), gl.size());
-    // The software picture itself shows the bent arm: upper arm left, forearm below the elbow.
+    // The software picture itself shows the bent arm: upper arm left, forearm below the elbow
+    // (or, morphed, lowered by 12 pixels).
+    const uint32_t forearm = row.morph ? 44 * kArmSize + 48 : 50 * kArmSize + 32;
     EXPECT_TRUE(Within(soft[32 * kArmSize + 16], kArmColour, 8)) << row.name;
-    EXPECT_TRUE(Within(soft[50 * kArmSize + 32], kArmColour, 8)) << row.name;
+    EXPECT_TRUE(Within(soft[forearm], kArmColour, 8)) << row.name;
     EXPECT_TRUE(Within(soft[32 * kArmSize + 48], 0, 8)) << row.name;
     size_t near = 0;
     for (size_t i = 0; i < gl.size(); ++i) near += Within(gl[i], soft[i], 8) ? 1 : 0;
     EXPECT_GE(near * 100, gl.size() * 98) << row.name << ": " << near << " of " << gl.size();
-    EXPECT_TRUE(Within(gl[50 * kArmSize + 32], kArmColour, 8)) << row.name << std::hex << " " << gl[50 * kArmSize + 32];
+    EXPECT_TRUE(Within(gl[forearm], kArmColour, 8)) << row.name << std::hex << " " << gl[forearm];
     EXPECT_TRUE(Within(gl[32 * kArmSize + 48], 0, 8)) << row.name << std::hex << " " << gl[32 * kArmSize + 48];
   }
 }
