@@ -5,12 +5,18 @@
 // and the same arm lowered by a morph target, which that texture carries too.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl32.h>
+
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/software/s3d_software_renderer.h"
@@ -218,6 +224,106 @@ TEST(SkinnedArmPixelsGL, TheTurnedForearmLandsWhereTheSoftwareRendererDrawsIt) {
     EXPECT_TRUE(Within(gl[forearm], kArmColour, 8)) << row.name << std::hex << " " << gl[forearm];
     EXPECT_TRUE(Within(gl[32 * kArmSize + 48], 0, 8)) << row.name << std::hex << " " << gl[32 * kArmSize + 48];
   }
+}
+
+}  // namespace
+
+namespace {
+
+using MovenaGL::MGLOpenGLVertexBuffer;
+
+// The default shader drawing the arm straight from clip space (identity matrices) on the two
+// paths llvmpipe does not take by itself: bones as attributes and uniforms, and skinning on the
+// CPU when the vertex texture cannot carry six weight maps. A reference variant in its own pose
+// shares the source's GL buffer; each draw shows its own pose, the source's again afterwards.
+TEST(SkinnedArmPixelsGL, EachBufferShowsItsOwnPoseOnTheAttributeAndCPUPaths) {
+  gltest::Rig rig;
+  const ArmMesh arm;
+  std::vector<float> clip = arm.positions;
+  for (size_t v = 0; v < arm.VertexCount(); ++v) {
+    clip[v * 4] /= 32.0f;
+    clip[v * 4 + 1] /= 32.0f;
+    clip[v * 4 + 2] = 0.0f;
+    clip[v * 4 + 3] = 1.0f;
+  }
+  const std::vector<float> none(arm.VertexCount(), 0.0f);
+  const float *maps[6] = {arm.upper.data(), arm.fore.data(), none.data(), none.data(), none.data(), none.data()};
+  float straight[6][12] = {}, bent[6][12] = {}, translations[6][3] = {};
+  for (int b = 0; b < 6; ++b) straight[b][0] = straight[b][5] = straight[b][10] = 1.0f;
+  std::memcpy(bent, straight, sizeof(bent));
+  bent[1][0] = 0.0f, bent[1][1] = -1.0f, bent[1][4] = 1.0f, bent[1][5] = 0.0f;  // (x, y) -> (-y, x): up
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    const bool savedVariants = rig.producer->GetFeatures().multiVariantDraw;
+    const bool savedGate = MovenaGL::mglGates().multiVariantDraw;
+    for (bool onCPU : {false, true}) {
+      const std::string how = onCPU ? "on the CPU" : "by attributes";
+      rig.producer->GetFeaturesForTesting().multiVariantDraw = onCPU;
+      MovenaGL::mglGates().multiVariantDraw = onCPU;
+      MovenaGL::S3DRenderBuffer owner;
+      ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, arm.indices.size(),
+                                              arm.VertexCount(), clip.data(), nullptr, nullptr, arm.colours.data(),
+                                              arm.indices.data()),
+                0);
+      ASSERT_EQ(owner.SetBoneWeightMap(0, 6, maps), 0);
+      ASSERT_EQ(owner.SetBoneMatrix(0, 6, &straight[0][0], &translations[0][0]), 0);
+      std::unique_ptr<MovenaGL::S3DVertexBufferInterface> variant(owner.NewReferenceVariantBuffer());
+      ASSERT_EQ(variant->SetBoneMatrix(0, 6, &bent[0][0], &translations[0][0]), 0);
+      GLuint frame = 0, colour = 0;
+      glGenFramebuffers(1, &frame);
+      glGenRenderbuffers(1, &colour);
+      glBindRenderbuffer(GL_RENDERBUFFER, colour);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 40, 40);
+      glBindFramebuffer(GL_FRAMEBUFFER, frame);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+      glViewport(0, 0, 40, 40);
+      MovenaGL::MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_EQ(shader.BuildDefaultShaderSource(0, nullptr), 0);
+      ASSERT_EQ(shader.vertexTexture, onCPU);
+      ASSERT_EQ(shader.BeginProgram(), 0);
+      MovenaGL::S3DMaterial material;
+      shader.SetMaterial(&material, false, 0, 0);
+      // Green where the arm is: right of the elbow when straight, above it when bent.
+      const auto armAt = [](int x, int y) {
+        uint8_t rgba[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return rgba[1] > 0x80;
+      };
+      const auto draw = [&](MovenaGL::S3DVertexBufferInterface *buffer) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, buffer, 0, -1, 0, nullptr, nullptr, nullptr), 0) << how;
+      };
+      draw(&owner);
+      auto *device = static_cast<MGLOpenGLVertexBuffer *>(owner.FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+      ASSERT_NE(device, nullptr);
+      MGLOpenGLVertexBuffer::MeshEntry entry;
+      ASSERT_TRUE(device->GetEntry(0, &entry));
+      EXPECT_EQ(entry.cpuProcessing != 0, onCPU);
+      EXPECT_TRUE(armAt(30, 20)) << how << ": the source, straight";
+      EXPECT_FALSE(armAt(20, 34)) << how;
+      draw(variant.get());
+      EXPECT_TRUE(armAt(20, 34)) << how << ": the variant, bent";
+      EXPECT_FALSE(armAt(30, 20)) << how;
+      EXPECT_TRUE(armAt(10, 20)) << how << ": its upper arm stays";
+      draw(&owner);
+      EXPECT_TRUE(armAt(30, 20)) << how << ": the source again, straight";
+      EXPECT_FALSE(armAt(20, 34)) << how;
+      shader.SetMaterial(nullptr, false, 0, 0);
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+      variant.reset();
+      owner.ReleaseAllDeviceResources();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glDeleteRenderbuffers(1, &colour);
+      glDeleteFramebuffers(1, &frame);
+    }
+    rig.producer->GetFeaturesForTesting().multiVariantDraw = savedVariants;
+    MovenaGL::mglGates().multiVariantDraw = savedGate;
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
 }
 
 }  // namespace
