@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_variant_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
@@ -812,6 +813,14 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
   }
   (void)material;
   (void)flags;
+  // A reference variant whose source has no GL buffer yet cannot be given one from here (it
+  // names itself as its recording): its source's records go as primitive lists in its pose.
+  if (buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord) == nullptr &&
+      dynamic_cast<S3DRenderBuffer *>(buffer->GetRenderBuffer()) == nullptr) {
+    if (auto *variant = dynamic_cast<S3DRenderVariantBuffer *>(buffer->GetRenderBuffer())) {
+      return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+    }
+  }
   ApplyProgramStates(contextSet_.faceCulling, contextSet_.depthMask, shader->renderState.blendMode);
   program_->CommitUniforms(false);
   float modelView[16];

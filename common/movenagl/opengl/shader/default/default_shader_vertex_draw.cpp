@@ -47,6 +47,31 @@ GLenum VertexDrawMode(int32_t type) {
   return type >= 0 && type < 6 ? kModes[type] : GL_POINTS;
 }
 
+// The bone pose of one mesh as the drawn interface holds it: a reference variant keeps its own,
+// which the shared record does not have.
+struct VertexDrawPose {
+  std::vector<MGLMatrix3x4> matrices;
+  std::vector<float> translations;
+  bool own = false;  // differs in storage from the record's arrays
+
+  void Take(S3DVertexBufferInterface *drawn, const S3DRenderBuffer *render, const S3DRenderBuffer::Primitive *p,
+            uint64_t mesh) {
+    own = false;
+    if (drawn == nullptr || static_cast<const S3DVertexBufferInterface *>(render) == drawn || p->boneCount == 0 ||
+        p->boneMatrices == nullptr) {
+      return;
+    }
+    matrices.resize(p->boneCount);
+    translations.assign(p->boneCount * 3, 0.0f);
+    own = drawn->GetBoneMatrix(static_cast<int64_t>(mesh), p->boneCount, &matrices[0].m[0][0], translations.data()) ==
+          p->boneCount;
+  }
+  const MGLMatrix3x4 *Matrices(const S3DRenderBuffer::Primitive *p) const { return own ? matrices.data() : p->boneMatrices; }
+  const float *Translations(const S3DRenderBuffer::Primitive *p) const {
+    return own ? translations.data() : p->boneTranslations;
+  }
+};
+
 // Effect colour of instance j: the last pair scaled by the instance's bytes.
 Color3D VertexDrawInstanceColour(Color3D last, Color3D instance) {
   Color3D out{0, 0};
@@ -475,6 +500,7 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
   const uint32_t opacity = transparency >= 256 ? 0 : 256 - transparency;
   const bool perInstance = instanceCount != 0 && variants != nullptr;
   S3DRenderBuffer *render = device->GetOwner();
+  VertexDrawPose pose;
   for (uint64_t i = firstMesh; i < end; ++i) {
     if (buffer->GetMeshCount() > device->GetEntryCount()) buffer->Flush();
     VertexDraw draw;
@@ -489,6 +515,7 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
     draw.instanceColours = instanceColours;
     draw.variants = variants;
     draw.perInstanceVariants = perInstance;
+    pose.Take(buffer, render, p, i);
     const GLenum mode = VertexDrawMode(p->type);
     S3DMaterial *material = p->material;
     uint64_t indexCount = p->indexCount, indexOffset = draw.entry.indexOffset;
@@ -541,12 +568,29 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
       const MGLVector4 *positions = p->positions, *normals = p->normals;
       const float *texCoords = p->texCoords;
       const uint32_t *colours = p->colours;
+      S3DRenderBuffer::Primitive *record = render != nullptr ? render->GetMeshRecord(static_cast<int64_t>(i)) : nullptr;
+      // A posed interface skins the shared record in its own pose; the record's pose comes
+      // back afterwards and is skinned anew at its next draw (the arrays sent are this pose's).
+      const bool swapped = record != nullptr && pose.own;
+      SSystem::SCriticalSection::ScopedLock hold(swapped ? &render->GetLock() : nullptr);
+      MGLMatrix3x4 *sourceMatrices = record != nullptr ? record->boneMatrices : nullptr;
+      float *sourceTranslations = record != nullptr ? record->boneTranslations : nullptr;
+      if (swapped) {
+        record->boneMatrices = pose.matrices.data();
+        if (record->boneTranslations != nullptr) record->boneTranslations = pose.translations.data();
+        record->skinningPending = 1;
+      }
       if (render != nullptr) {
         render->ComputeAnimatedArrays(static_cast<int64_t>(i), &positions, &normals, &texCoords, &colours);
       }
       resource->BindBuffers();
       resource->SendBaseArrays(draw.entry.baseOffset, positions, normals, texCoords ? texCoords : p->texCoords,
                                colours ? colours : p->colours, p->vertexCount);
+      if (swapped) {
+        record->boneMatrices = sourceMatrices;
+        record->boneTranslations = sourceTranslations;
+        record->skinningPending = 1;
+      }
       resource->cpuArrays = true;
       bound.lastMesh = -1;
       context->AddCounter(counterTransmittedVertices, static_cast<int64_t>(p->vertexCount));
@@ -567,7 +611,8 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
         } else {
           draw.vertexTextureBound = BindVertexTexture(draw);
           if (!perInstance) {
-            S3DVertexVariantBuffer *own[1] = {nullptr};
+            // The drawn interface's own pose: a reference variant answers its own bones.
+            S3DVertexVariantBuffer *own[1] = {buffer};
             PackInstanceData(draw, own, 1);
           }
         }
@@ -611,12 +656,14 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
       }
       if (bones > 0 && gpuSkinning && p->boneMatrices != nullptr && !(p->targetCount > 0 && resource->cpuArrays)) {
         std::vector<float> rotations(bones * 9), translations(bones * 3, 0.0f);
+        const MGLMatrix3x4 *matrices = pose.Matrices(p);
+        const float *moves = pose.Translations(p);
         for (uint64_t b = 0; b < bones; ++b) {
-          const MGLMatrix3x4 &m = p->boneMatrices[skipped + b];
+          const MGLMatrix3x4 &m = matrices[skipped + b];
           for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) rotations[b * 9 + static_cast<uint64_t>(c) * 3 + static_cast<uint64_t>(r)] = m.m[r][c];
           }
-          if (p->boneTranslations) std::memcpy(&translations[b * 3], p->boneTranslations + (skipped + b) * 3, 12);
+          if (moves) std::memcpy(&translations[b * 3], moves + (skipped + b) * 3, 12);
         }
         SendInt(u_nBoneCount, static_cast<int32_t>(bones), true);
         glUniformMatrix3fv(uniformLocations_[u_mat3BoneRotation], static_cast<GLsizei>(bones), GL_FALSE, rotations.data());

@@ -86,7 +86,9 @@ uniform float u_yVertexBoneMatrixStride;
 uniform float u_yVertexExAttrElements;
 uniform float u_xVertexExAttrStride;
 
-// Texel (column, row) of the vertex-data texture.
+// Texel (column, row) of the vertex-data texture. The row uniforms arrive as texture
+// coordinates (rows times the texel height): vertex_row turns them back into rows.
+float vertex_row(float y) { return y / u_vVertexTextureScale.y; }
 vec4 vertex_texel(float x, float y) {
   return TEX2DLOD(u_samplerVertex, (vec2(x, y) + 0.5) * u_vVertexTextureScale, 0.0);
 }
@@ -115,13 +117,16 @@ void morph_vertex() {
   if (u_bVertexMorphing != 0) {
     float vertex = float(gl_VertexID);
     float instance = float(gl_InstanceID);
-    vec4 weights = vertex_texel(instance * 2.0, u_yVertexMorphingInstance);
+    vec4 weights = vertex_texel(instance * u_xVertexMorphingInstanceStride / u_vVertexTextureScale.x,
+                                vertex_row(u_yVertexMorphingInstance));
+    vec4 targets = vertex_texel(instance * u_xVertexMorphingInstanceStride / u_vVertexTextureScale.x + 1.0,
+                                vertex_row(u_yVertexMorphingInstance));
     for (int t = 0; t < 4; t++) {
       float w = weights[t];
       if (w == 0.0) continue;
-      float stride = u_yVertexMorphingStride * float(t);
-      position += vertex_texel_of(vertex, u_yVertexMorphingFirst + stride).xyz * w;
-      normal += vertex_texel_of(vertex, u_yNormalMorphingFirst + stride).xyz * w;
+      float stride = u_yVertexMorphingStride * targets[t];
+      position += vertex_texel_of(vertex, vertex_row(u_yVertexMorphingFirst + stride)).xyz * w;
+      normal += vertex_texel_of(vertex, vertex_row(u_yNormalMorphingFirst + stride)).xyz * w;
     }
   }
 #endif
@@ -135,9 +140,9 @@ void skin_vertex(inout vec3 position, inout vec3 normal) {
 #ifdef _ENABLE_EXTEND_ATTR_
   if (u_bVertexBoneInstance != 0) {
     float vertex = float(gl_VertexID);
-    vec4 w = vertex_texel_of(vertex, u_yVertexBoneWeight);
-    vec4 index = vertex_texel_of(vertex, u_yVertexBoneIndex);
-    float base = u_yVertexBoneMatrix + u_yVertexBoneMatrixStride * float(gl_InstanceID);
+    vec4 w = vertex_texel_of(vertex, vertex_row(u_yVertexBoneWeight));
+    vec4 index = vertex_texel_of(vertex, vertex_row(u_yVertexBoneIndex));
+    float base = vertex_row(u_yVertexBoneMatrix + u_yVertexBoneMatrixStride * float(gl_InstanceID));
     vec3 p = vec3(0.0);
     vec3 n = vec3(0.0);
     for (int k = 0; k < 4; k++) {
