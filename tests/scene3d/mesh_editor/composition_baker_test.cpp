@@ -2,6 +2,7 @@
 // markers, the walk's visibility rules and the merge passes, as the model shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "scene3d/composer/procedures/s3d_composition_baker_procedure.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/items/instancing/s3d_instance_record.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/mesh_editor/baker/s3d_composition_baker.h"
 #include "scene3d/model/s3d_model_bone_space.h"
@@ -329,6 +331,51 @@ TEST_F(BakeComposition, AMultiInstanceItemBakesItsTargetOncePerInstanceUnderItsO
   EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"m", "many", "many.p.2"}));
   EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"many.p.2")->object.center[0], 4.5);
   EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"many.p.2")->object.center[2], 3);
+}
+
+// Instances that instancing controllers add are gathered by the bake itself, after the statics.
+TEST_F(BakeComposition, AnItemIsBakedOncePerStaticInstanceAndPerControllerInstance) {
+  const std::string entry = "<instance_entry><position value=\"0 0 7\"/></instance_entry>";
+  const struct {
+    const char *name;
+    std::string controllers;
+    size_t bakes;
+  } cases[] = {
+      {"statics only", "", 2},
+      {"three added", "<controllers>" + entry + entry + entry + "</controllers>", 5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Make("<mesh_editor id=\"m\">" + c.controllers + "</mesh_editor>"));
+    AddGrid(*MeshItem(L"m")->GetMeshEditor(), 2, 2);
+    SetInstances(*MeshItem(L"m"), {0, 10});
+    S3DModelBuffer baked;
+    params.flags = F::kWithoutBone;
+    ASSERT_EQ(BakeCompositionToModel(baked, *composition, *composition, params), 0);
+    ASSERT_EQ(baked.GetMeshRecordCount(), c.bakes);
+    std::vector<double> zs;
+    for (uint32_t i = 0; i < baked.groupTable.GetCount(); ++i) zs.push_back(baked.groupTable.GetAt(i)->object.center[2]);
+    EXPECT_EQ(std::count(zs.begin(), zs.end(), 7.0), static_cast<long>(c.bakes - 2));
+  }
+}
+
+// When the dynamic table already leads with copies of the statics, the statics are not baked again.
+TEST_F(BakeComposition, StaticCopiesLeadingTheDynamicTableAreBakedOnlyThere) {
+  ASSERT_TRUE(Make("<mesh_editor id=\"m\"/>"));
+  AddGrid(*MeshItem(L"m")->GetMeshEditor(), 2, 2);
+  SetInstances(*MeshItem(L"m"), {0, 10});
+  S3DItemInstancingSerializer *block = MeshItem(L"m")->GetInstancingRecord();
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->staticMatrices.count, 2u);
+  ASSERT_TRUE(block->collectedMatrices.SetLength(5));
+  for (uint32_t k = 0; k < 5; ++k) {
+    block->collectedMatrices.items[k] = S3DInstanceIdentity();
+    block->collectedMatrices.items[k].m[11] = static_cast<float>(k);
+  }
+  block->staticsLeadCollected = true;
+  ASSERT_EQ(Bake(F::kWithoutBone), 0);
+  EXPECT_EQ(model.GetMeshRecordCount(), 5u) << "not seven";
+  EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"m")->object.center[2], 0);
 }
 
 TEST_F(BakeComposition, AnAnimatedItemUnderTheRootGetsABoneAtItsOwnPosition) {
