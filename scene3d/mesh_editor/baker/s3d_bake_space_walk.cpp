@@ -164,7 +164,10 @@ int32_t BakeInstances(BakeWalk &walk, S3DSceneComposer::ItemSerializer &item,
       if (BakeInstance(walk, item, instanceItem, index++, table.items[i]) != 0) return false;
     return true;
   };
-  if (block.sortingMode != 0 || block.cullingMode != 0) return run(block.visibleMatrices) ? 0 : 1;
+  // Only drawing fills the sorted table; a composition baked without being drawn has it empty and
+  // would lose every instance, so then the listing order stands in.
+  if ((block.sortingMode != 0 || block.cullingMode != 0) && block.visibleMatrices.count != 0)
+    return run(block.visibleMatrices) ? 0 : 1;
   if (!block.staticsLeadCollected && !run(block.staticMatrices)) return 1;
   return run(block.collectedMatrices) ? 0 : 1;
 }

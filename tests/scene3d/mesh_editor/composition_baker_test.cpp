@@ -378,6 +378,28 @@ TEST_F(BakeComposition, StaticCopiesLeadingTheDynamicTableAreBakedOnlyThere) {
   EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"m")->object.center[2], 0);
 }
 
+// The sorted table is filled only when the item is drawn; a composition baked without drawing still
+// bakes every listed instance, and a drawn one bakes its sorted table.
+TEST_F(BakeComposition, ASortingItemBakesItsInstancesWhetherOrNotItWasDrawn) {
+  ASSERT_TRUE(Make("<mesh_editor id=\"m\"><sort_instance value=\"true\"/></mesh_editor>"));
+  AddGrid(*MeshItem(L"m")->GetMeshEditor(), 2, 2);
+  SetInstances(*MeshItem(L"m"), {0, 10});
+  S3DItemInstancingSerializer *block = MeshItem(L"m")->GetInstancingRecord();
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->sortingMode, 0);
+  ASSERT_EQ(block->visibleMatrices.count, 0u);
+  ASSERT_EQ(Bake(F::kWithoutBone), 0);
+  EXPECT_EQ(model.GetMeshRecordCount(), 2u);
+
+  // Drawn: the renderer's order, here the far instance first.
+  ASSERT_TRUE(block->visibleMatrices.SetLength(1));
+  block->visibleMatrices.items[0] = block->staticMatrices.items[1];
+  S3DModelBuffer drawn;
+  ASSERT_EQ(BakeCompositionToModel(drawn, *composition, *composition, params), 0);
+  ASSERT_EQ(drawn.GetMeshRecordCount(), 1u);
+  EXPECT_DOUBLE_EQ(drawn.groupTable.FindEntry(L"m")->object.center[0], 10.5);
+}
+
 TEST_F(BakeComposition, AnAnimatedItemUnderTheRootGetsABoneAtItsOwnPosition) {
   ASSERT_TRUE(Make("<marker id=\"k\"><position value=\"1 0 0\"><sequencer><keyframe frame=\"0\" value=\"1 0 0\"/>"
                    "<keyframe frame=\"2\" value=\"3 0 0\"/></sequencer></position></marker>"));
