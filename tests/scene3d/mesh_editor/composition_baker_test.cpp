@@ -438,6 +438,23 @@ TEST_F(BakeComposition, AMarkerUnderABoneIsPlacedFromTheBoneAndNamesIt) {
   EXPECT_EQ(Name(tip->referenceBone), "arm");
 }
 
+TEST_F(BakeComposition, TwoMarkersOfOneIdAreBothKept) {
+  // The loader numbers a repeated id; the second is renamed afterwards so that both carry one.
+  ASSERT_TRUE(Make("<marker id=\"k\"><position value=\"1 0 0\"/></marker>"
+                   "<marker id=\"k2\"><position value=\"2 0 0\"/></marker>"));
+  auto *second = Find<S3DSceneComposer::ItemSerializer>(*composition, L"k2");
+  ASSERT_NE(second, nullptr);
+  second->SetID(L"k");
+  ASSERT_EQ(Bake(), 0);
+  std::vector<float> xs;
+  for (uint32_t i = 0; i < model.markerTable.GetCount(); ++i) {
+    EXPECT_EQ(Name(model.markerTable.GetAt(i)->name), "k");
+    xs.push_back(model.markerTable.GetAt(i)->object->x);
+  }
+  std::sort(xs.begin(), xs.end());
+  EXPECT_EQ(xs, (std::vector<float>{1, 2}));
+}
+
 TEST_F(BakeComposition, MaterialsSharingTheTextAfterTheMarkMergeUnderIt) {
   auto &library = composer->GetResourceAssets().materialLibrary;
   for (const wchar_t *id : {L"x@skin", L"y@skin", L"z@cloth", L"plain"}) library.AddMaterial(id, new S3DMaterial);
