@@ -2,15 +2,20 @@
 // The Boolean and reduction controllers over meshes read from bytes, then the mesh built.
 // Layout: byte 0 the Boolean operation (mod 7); byte 1 bit 0 each operation, bit 1 the
 // reduction after it, bits 2-5 its repetition, bits 6-7 a replacement slot from -1 to 2;
-// byte 2 the owner's mesh flags; then the running mesh's block list in binary form, "--8<--",
-// and the operand's. After the chain every patch's arrays must agree with its counts and every
-// triangle index lie below its vertices, and the build must take the mesh.
+// byte 2 the owner's mesh flags (bits 0-2, 5), bit 7 the operand given as text (each byte one
+// character, as a script would pass it), bit 6 the operand handed through the other form to a
+// second controller that then runs; then the running mesh's block list in binary form, "--8<--",
+// and the operand. After the chain every patch's arrays must agree with its counts and every
+// triangle index lie below its vertices, an operand read whole from bytes must write the same
+// text again after a pass through that text, and the build must take the mesh.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
@@ -81,13 +86,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   S3DMeshEditor work;
   work.ReadMeshData(list);
 
-  S3DBooleanMeshController boolean;
+  S3DBooleanMeshController given;
+  given.SetOwner(&owner);
+  const bool asText = (data[2] & 0x80) != 0;
+  bool accepted = false;  // our writer's text then stands for bytes the reader took whole
+  if (asText) {
+    std::wstring text(second, end);
+    given.SetStringValue(S3DBooleanMeshController::indexMesh, text.c_str());
+  } else {
+    const auto size = static_cast<uint32_t>(end - second);
+    accepted = size != 0 && given.SetValue(S3DBooleanMeshController::indexMesh, second, size) == size;
+  }
+  const wchar_t *written = given.GetStringValue(S3DBooleanMeshController::indexMesh);
+  const std::wstring givenText = written != nullptr ? written : L"";
+
+  // The controller that runs: the one given the operand, or a second one given its other form.
+  S3DBooleanMeshController copy;
+  const bool handOn = (data[2] & 0x40) != 0;
+  if (handOn) {
+    if (asText) {
+      const uint32_t size = given.GetValue(nullptr, 0, S3DBooleanMeshController::indexMesh);
+      std::vector<uint8_t> bytes(size);
+      if (size != 0) Check(given.GetValue(bytes.data(), size, S3DBooleanMeshController::indexMesh) == size);
+      copy.SetValue(S3DBooleanMeshController::indexMesh, bytes.data(), size);
+    } else {
+      copy.SetStringValue(S3DBooleanMeshController::indexMesh, givenText.c_str());
+    }
+    const wchar_t *again = copy.GetStringValue(S3DBooleanMeshController::indexMesh);
+    if (accepted) Check(givenText == (again != nullptr ? again : L""));
+  }
+  S3DBooleanMeshController &boolean = handOn ? copy : given;
   boolean.SetOwner(&owner);
   static const wchar_t *const kWords[] = {L"nothing", L"cut", L"cut_out", L"and", L"gouge_out", L"or", L"material"};
   boolean.SetStringValue(S3DBooleanMeshController::indexBooleanType, kWords[data[0] % 7]);
   boolean.SetBooleanValue(S3DBooleanMeshController::indexEachOperation, (data[1] & 1) != 0);
   boolean.SetIntegerValue(S3DBooleanMeshController::indexReplaceMaterial, ((data[1] >> 6) & 3) - 1);
-  boolean.SetValue(S3DBooleanMeshController::indexMesh, second, static_cast<uint32_t>(end - second));
   S3DMeshEditor *mesh = boolean.ApplyToMesh(&work, &owner.mesh);
   Check(mesh == &work);
   CheckEditor(work);
@@ -110,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   S3DMaterial *const materials[4] = {nullptr, nullptr, nullptr, nullptr};
   uint64_t counts[4];
   work.BuildLayerMeshes(targets, materials, counts, owner.mesh.buildOptions, 0);
-  boolean.SetOwner(nullptr);
+  given.SetOwner(nullptr);
+  copy.SetOwner(nullptr);
   return 0;
 }
