@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
+#include "system/string/s_string.h"
 #include "tests/scene3d/mesh_modifiers/solid_mesh_support.h"
 
 namespace {
@@ -80,6 +81,19 @@ TEST(MeshModifierFuzzSeeds, EachSeedReadsBackIntoItsMeshes) {
       EXPECT_EQ(again.GetPatch(0)->triangles.count, row.fan ? 72u : 36u);
     }
     WriteSeed(row.name, seed);
+    // The same operand as text (its base64 form, one byte a character), once read as it stands
+    // and once handed on through the other form.
+    if (row.control[0] == 1 || row.control[0] == 3) {
+      SSystem::SString text;
+      text.EncodeBase64(b.data(), static_cast<uint32_t>(b.size()));
+      Bytes textual(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(9 + a.size()));
+      textual[2] = static_cast<uint8_t>(row.control[2] | 0x80 | (row.control[0] == 3 ? 0x40 : 0));
+      for (const wchar_t *c = text.GetWideCharArray(); c != nullptr && *c != 0; ++c) {
+        textual.push_back(static_cast<uint8_t>(*c));
+      }
+      ASSERT_GT(textual.size(), seed.size() - b.size());
+      WriteSeed(std::string(row.name) + "_as_text", textual);
+    }
   }
 }
 
