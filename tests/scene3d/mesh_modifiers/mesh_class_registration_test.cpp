@@ -50,7 +50,7 @@ TEST(MeshEditorClassRegistration, EachNameMakesItsClassAndEachTagItsItemOrContro
       {&MovenaGL::S3DSimpleMeshReductionController::kClassRecord, mesh, L"simple_mesh_reductor", false},
       {&MovenaGL::S3DBakedMeshController::kClassRecord, mesh, L"baked_mesh", false},
   };
-  S3DCompositionManager manager;
+  MovenaGL::S3DCompositionManager manager;
   for (const auto &row : rows) {
     const std::string name = row.cls->name;
     SCOPED_TRACE(name);
