@@ -72,7 +72,8 @@ def items(main):
             value("light_type", "vector"), value("light_brightness", "1"), value("light_color", "255 255 255"),
             value("light_direction", "0.5 1 0.3"),
             (value("light_shadowmap", "true") + value("shadowmap_width", "512") + value("shadowmap_height", "512")
-             + value("shadowmap_distance", "400")) if main else ""),
+             + value("shadowmap_pixel_density", "0.5") + value("shadowmap_pers_near", "-400")
+             + value("shadowmap_pers_far", "400")) if main else ""),
         '<light id="lamp">%s%s%s%s</light>' % (value("light_type", "point"), value("light_brightness", "0.5"),
                                                value("light_color", "255 200 160"), value("position", "-50 -60 -40")),
         '<mesh_buffer id="floor">%s%s<controllers><simple_mesh_builder id="plane">%s%s%s%s</simple_mesh_builder>'

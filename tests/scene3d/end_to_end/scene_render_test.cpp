@@ -278,3 +278,43 @@ TEST_F(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grey and not the dark blue sky: the floor, lit or shaded.
+bool IsFloorGrey(uint32_t argb) {
+  const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return std::abs(r - g) <= 4 && std::abs(g - b) <= 4;
+}
+
+int Luma(uint32_t argb) { return (((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3; }
+
+TEST_F(SceneRoad, TheSunCastsTheArmsShadowOnTheFloorInMainOnly) {
+  const fs::path folder = WorkFolder();
+  const RunResult main = Render(FixtureFolder() / "scene.xml", folder / "main", "main", {30});
+  const RunResult plain = Render(FixtureFolder() / "scene.xml", folder / "plain", "plain", {30});
+  ASSERT_EQ(main.gl.size(), 1u);
+  ASSERT_EQ(plain.gl.size(), 1u);
+  // Floor points the sun leaves in the arm's shadow: at least 40 darker than the same point
+  // without a shadow map, together as large as half the arm itself (a stray dot is no shadow).
+  const int litX = 60, litY = 160;
+  size_t shaded = 0, arm = 0;
+  int darkX = -1, darkY = -1, dark = 256;
+  for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+    for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+      const uint32_t lit = At(plain.gl[0], x, y), c = At(main.gl[0], x, y);
+      if (IsArm(c)) ++arm;
+      if (!IsFloorGrey(lit) || IsArm(lit) || Luma(lit) - Luma(c) < 40) continue;
+      ++shaded;
+      if (Luma(c) < dark) dark = Luma(c), darkX = x, darkY = y;
+    }
+  }
+  ASSERT_GT(arm, 100u);
+  EXPECT_GE(shaded * 2, arm) << shaded << " shaded floor pixels against " << arm << " of the arm";
+  ASSERT_GE(darkX, 0);
+  // Against a lit point of the same frame; without the shadow map that point is lit too.
+  EXPECT_GE(Luma(At(main.gl[0], litX, litY)) - dark, 40) << "shadow at " << darkX << "," << darkY;
+  EXPECT_LT(Luma(At(plain.gl[0], litX, litY)) - Luma(At(plain.gl[0], darkX, darkY)), 40);
+}
+
+}  // namespace
