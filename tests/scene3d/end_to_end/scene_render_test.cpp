@@ -318,3 +318,49 @@ TEST_F(SceneRoad, TheSunCastsTheArmsShadowOnTheFloorInMainOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box of pixels that stand out from the sky by 16 or more in a channel, inside the patch
+// of sky where the sparks rise at frame 30 (left of the arm, above the caption band).
+struct Box {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+Box SparkBox(const Frame &frame) {
+  const uint32_t sky = At(frame, 300, 5);
+  Box box;
+  for (int y = 10; y < 70; ++y) {
+    for (int x = 50; x < 140; ++x) {
+      const uint32_t c = At(frame, x, y);
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((sky >> shift) & 0xFF)));
+      if (most < 16) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+TEST_F(SceneRoad, TheSeededSparksRiseAndTheGlowWidensThemInMainOnly) {
+  const fs::path folder = WorkFolder();
+  const RunResult main = Render(FixtureFolder() / "scene.xml", folder / "main", "main", {30});
+  const RunResult plain = Render(FixtureFolder() / "scene.xml", folder / "plain", "plain", {30});
+  ASSERT_EQ(main.gl.size(), 1u);
+  ASSERT_EQ(plain.gl.size(), 1u);
+  const Box sharp = SparkBox(plain.gl[0]), glowing = SparkBox(main.gl[0]);
+  // Without the glow the sparks are there, a cluster of several spark images.
+  ASSERT_GE(sharp.right, 0) << "no sparks in the sky";
+  EXPECT_GE(sharp.Width(), 12);
+  EXPECT_GE(sharp.Height(), 12);
+  EXPECT_GE(glowing.Width(), sharp.Width() + 2) << glowing.left << ".." << glowing.right << " against " << sharp.left
+                                                << ".." << sharp.right;
+  EXPECT_GE(glowing.Height(), sharp.Height() + 2) << glowing.top << ".." << glowing.bottom << " against " << sharp.top
+                                                  << ".." << sharp.bottom;
+}
+
+}  // namespace
