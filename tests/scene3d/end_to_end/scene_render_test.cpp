@@ -289,12 +289,8 @@ bool IsFloorGrey(uint32_t argb) {
 
 int Luma(uint32_t argb) { return (((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3; }
 
-TEST_F(SceneRoad, TheSunCastsTheArmsShadowOnTheFloorInMainOnly) {
-  const fs::path folder = WorkFolder();
-  const RunResult main = Render(FixtureFolder() / "scene.xml", folder / "main", "main", {30});
-  const RunResult plain = Render(FixtureFolder() / "scene.xml", folder / "plain", "plain", {30});
-  ASSERT_EQ(main.gl.size(), 1u);
-  ASSERT_EQ(plain.gl.size(), 1u);
+// The arm's shadow on the floor of the main frame, against the same frame of "plain".
+void ExpectArmShadow(const Frame &main, const Frame &plain) {
   // Floor points the sun leaves in the arm's shadow: at least 40 darker than the same point
   // without a shadow map, together as large as half the arm itself (a stray dot is no shadow).
   const int litX = 60, litY = 160;
@@ -302,7 +298,7 @@ TEST_F(SceneRoad, TheSunCastsTheArmsShadowOnTheFloorInMainOnly) {
   int darkX = -1, darkY = -1, dark = 256;
   for (int y = 0; y < static_cast<int>(kHeight); ++y) {
     for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-      const uint32_t lit = At(plain.gl[0], x, y), c = At(main.gl[0], x, y);
+      const uint32_t lit = At(plain, x, y), c = At(main, x, y);
       if (IsArm(c)) ++arm;
       if (!IsFloorGrey(lit) || IsArm(lit) || Luma(lit) - Luma(c) < 40) continue;
       ++shaded;
@@ -313,8 +309,8 @@ TEST_F(SceneRoad, TheSunCastsTheArmsShadowOnTheFloorInMainOnly) {
   EXPECT_GE(shaded * 2, arm) << shaded << " shaded floor pixels against " << arm << " of the arm";
   ASSERT_GE(darkX, 0);
   // Against a lit point of the same frame; without the shadow map that point is lit too.
-  EXPECT_GE(Luma(At(main.gl[0], litX, litY)) - dark, 40) << "shadow at " << darkX << "," << darkY;
-  EXPECT_LT(Luma(At(plain.gl[0], litX, litY)) - Luma(At(plain.gl[0], darkX, darkY)), 40);
+  EXPECT_GE(Luma(At(main, litX, litY)) - dark, 40) << "shadow at " << darkX << "," << darkY;
+  EXPECT_LT(Luma(At(plain, litX, litY)) - Luma(At(plain, darkX, darkY)), 40);
 }
 
 }  // namespace
@@ -346,13 +342,9 @@ Box SparkBox(const Frame &frame) {
   return box;
 }
 
-TEST_F(SceneRoad, TheSeededSparksRiseAndTheGlowWidensThemInMainOnly) {
-  const fs::path folder = WorkFolder();
-  const RunResult main = Render(FixtureFolder() / "scene.xml", folder / "main", "main", {30});
-  const RunResult plain = Render(FixtureFolder() / "scene.xml", folder / "plain", "plain", {30});
-  ASSERT_EQ(main.gl.size(), 1u);
-  ASSERT_EQ(plain.gl.size(), 1u);
-  const Box sharp = SparkBox(plain.gl[0]), glowing = SparkBox(main.gl[0]);
+// The glow around the sparks of the main frame, against the same frame of "plain".
+void ExpectGlowingSparks(const Frame &main, const Frame &plain) {
+  const Box sharp = SparkBox(plain), glowing = SparkBox(main);
   // Without the glow the sparks are there, a cluster of several spark images.
   ASSERT_GE(sharp.right, 0) << "no sparks in the sky";
   EXPECT_GE(sharp.Width(), 12);
@@ -361,6 +353,26 @@ TEST_F(SceneRoad, TheSeededSparksRiseAndTheGlowWidensThemInMainOnly) {
                                                 << ".." << sharp.right;
   EXPECT_GE(glowing.Height(), sharp.Height() + 2) << glowing.top << ".." << glowing.bottom << " against " << sharp.top
                                                   << ".." << sharp.bottom;
+}
+
+// The shadow map and the glow show on the OpenGL frames of "main" and not in "plain".
+TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
+  const fs::path folder = WorkFolder();
+  RunOptions options;
+  options.keepFrames = true;
+  options.onlyFrames = {30};
+  options.renderers = scene_render::rendererOpenGL;
+  std::vector<RunResult> runs;
+  for (const char *composition : {"main", "plain"}) {
+    std::ostringstream err;
+    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--out",
+                                   (folder / composition).string()},
+                                  err, options));
+    ASSERT_EQ(runs.back().exitCode, 0) << err.str();
+    ASSERT_EQ(runs.back().gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
+  }
+  ExpectArmShadow(runs[0].gl[0], runs[1].gl[0]);
+  ExpectGlowingSparks(runs[0].gl[0], runs[1].gl[0]);
 }
 
 }  // namespace
