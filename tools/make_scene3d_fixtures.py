@@ -72,7 +72,8 @@ def items(main):
             value("light_type", "vector"), value("light_brightness", "1"), value("light_color", "255 255 255"),
             value("light_direction", "0.5 1 0.3"),
             (value("light_shadowmap", "true") + value("shadowmap_width", "512") + value("shadowmap_height", "512")
-             + value("shadowmap_distance", "400")) if main else ""),
+             + value("shadowmap_pixel_density", "0.5") + value("shadowmap_pers_near", "-400")
+             + value("shadowmap_pers_far", "400")) if main else ""),
         '<light id="lamp">%s%s%s%s</light>' % (value("light_type", "point"), value("light_brightness", "0.5"),
                                                value("light_color", "255 200 160"), value("position", "-50 -60 -40")),
         '<mesh_buffer id="floor">%s%s<controllers><simple_mesh_builder id="plane">%s%s%s%s</simple_mesh_builder>'
@@ -87,7 +88,21 @@ def items(main):
             value("text_color", "255 255 255"), value("text_align", "center"), value("position", "160 10 0")),
         '<dynamic_model id="arm">%s%s</dynamic_model>' % (value("model", "arm"),
                                                          keyed("pose", [(0, "Bend,0"), (59, "Bend,1")])),
+        # Sparks rise beside the arm against the sky; the billboard draws each one as the spark
+        # image and is not itself shown.
+        '<billboard id="spark_board">%s%s%s%s%s</billboard>' % (
+            value("image", "spark"), value("billboard_visible", "false"), value("billboard_z_operation", "no_z_write"),
+            value("billboard_zoom_x", "14"), value("billboard_zoom_y", "14")),
+        '<particle_emitter id="sparks">%s%s%s%s%s%s%s%s%s</particle_emitter>' % (
+            value("render_target", "spark_board"), value("position", "40 -45 0"),
+            value("emission_direction", "0 -1 0"), value("emission_angle", "25"), value("emission_count", "30"),
+            value("emission_speed", "15"), value("emission_scale", "4"), value("life_duration", "1"),
+            value("use_duration", "true")),
     ]
+    if main:
+        out.append('<glow_effector id="glow">%s%s%s%s</glow_effector>' % (
+            value("glow_source", "composed"), value("glow_gauss", "8"), value("glow_brightness", "0.5"),
+            value("effect_alpha", "1")))
     return out
 
 

@@ -16,6 +16,7 @@
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_clock.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
@@ -38,6 +39,7 @@ using MovenaGL::S3DSceneComposer;
 
 // The frame applied anew, as a track that jumps to it does.
 constexpr int32_t kSeekJumpReset = 3;
+constexpr int32_t kPlay = 0;
 constexpr int64_t kMaxFrames = 100000;
 
 // The game's font: Konatu (Debian's fonts-konatu), as the pixel tests use it.
@@ -155,6 +157,22 @@ uint32_t StepMilliseconds(int64_t k, uint32_t fps) {
   return static_cast<uint32_t>(at(k + 1) - at(k));
 }
 
+// Emitters seed themselves from the wall clock; here every one starts from the same seed so that
+// runs draw the same sparks.
+constexpr uint32_t kEmitterSeed = 0x5EED0001u;
+
+void SeedEmitters(MovenaGL::S3DScene::Space &space, uint32_t depth = 0) {
+  if (depth > 256) return;
+  for (uint32_t i = 0; i < space.Items().count; ++i) {
+    MovenaGL::S3DScene::Item *item = space.Items().items[i];
+    auto *emitter = item != nullptr ? BSLCast<MovenaGL::S3DParticleSerializer>(static_cast<BSLObject *>(item)) : nullptr;
+    if (emitter != nullptr) emitter->SetSeed(kEmitterSeed + i);
+  }
+  for (uint32_t i = 0; i < space.Children().count; ++i) {
+    if (MovenaGL::S3DScene::Space *child = space.Children().items[i]) SeedEmitters(*child, depth + 1);
+  }
+}
+
 // Plays the composition on one renderer and writes its frames. False with the reason on err.
 bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo *info, bool openGL, int64_t frames,
                   const std::filesystem::path &folder, const RunOptions &options, std::vector<Frame> *kept,
@@ -211,6 +229,9 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   clock.SetExternallyDriven(true);
   clock.SetUpdateOnFrameChange(true);
   clock.SetCurrentFrame(0);
+  // Items read before they joined the composition (a billboard's image) find their assets now.
+  composition->CollectAllSequenceFlags(0);
+  SeedEmitters(*composition);
   composition->InitializeItems(&scene);
   composition->PrepareToRender(scene.GetRenderDevice(), &scene, 0);
   composition->ApplyToScene(&scene, width, height);
@@ -221,8 +242,10 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   std::filesystem::create_directories(out, made);
   bool written = true;
   for (int64_t k = 0; k < frames && written; ++k) {
-    clock.SetCurrentFrame(static_cast<double>(k));
-    composition->ApplySpaceSequencers(kSeekJumpReset, static_cast<double>(k));
+    // Frame 0 is a jump to the start; each later frame is played on from the one before, so
+    // the items' per-frame update (an emitter's sparks) sees the frame's time pass.
+    if (k == 0) clock.SetCurrentFrame(0);
+    composition->ApplySpaceSequencers(k == 0 ? kSeekJumpReset : kPlay, static_cast<double>(k));
     if (k > 0) scene.Update(StepMilliseconds(k - 1, fps));
     if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";

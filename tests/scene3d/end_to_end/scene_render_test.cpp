@@ -278,3 +278,101 @@ TEST_F(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grey and not the dark blue sky: the floor, lit or shaded.
+bool IsFloorGrey(uint32_t argb) {
+  const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return std::abs(r - g) <= 4 && std::abs(g - b) <= 4;
+}
+
+int Luma(uint32_t argb) { return (((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3; }
+
+// The arm's shadow on the floor of the main frame, against the same frame of "plain".
+void ExpectArmShadow(const Frame &main, const Frame &plain) {
+  // Floor points the sun leaves in the arm's shadow: at least 40 darker than the same point
+  // without a shadow map, together as large as half the arm itself (a stray dot is no shadow).
+  const int litX = 60, litY = 160;
+  size_t shaded = 0, arm = 0;
+  int darkX = -1, darkY = -1, dark = 256;
+  for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+    for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+      const uint32_t lit = At(plain, x, y), c = At(main, x, y);
+      if (IsArm(c)) ++arm;
+      if (!IsFloorGrey(lit) || IsArm(lit) || Luma(lit) - Luma(c) < 40) continue;
+      ++shaded;
+      if (Luma(c) < dark) dark = Luma(c), darkX = x, darkY = y;
+    }
+  }
+  ASSERT_GT(arm, 100u);
+  EXPECT_GE(shaded * 2, arm) << shaded << " shaded floor pixels against " << arm << " of the arm";
+  ASSERT_GE(darkX, 0);
+  // Against a lit point of the same frame; without the shadow map that point is lit too.
+  EXPECT_GE(Luma(At(main, litX, litY)) - dark, 40) << "shadow at " << darkX << "," << darkY;
+  EXPECT_LT(Luma(At(plain, litX, litY)) - Luma(At(plain, darkX, darkY)), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The box of pixels that stand out from the sky by 16 or more in a channel, inside the patch
+// of sky where the sparks rise at frame 30 (left of the arm, above the caption band).
+struct Box {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+Box SparkBox(const Frame &frame) {
+  const uint32_t sky = At(frame, 300, 5);
+  Box box;
+  for (int y = 10; y < 70; ++y) {
+    for (int x = 50; x < 140; ++x) {
+      const uint32_t c = At(frame, x, y);
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((sky >> shift) & 0xFF)));
+      if (most < 16) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// The glow around the sparks of the main frame, against the same frame of "plain".
+void ExpectGlowingSparks(const Frame &main, const Frame &plain) {
+  const Box sharp = SparkBox(plain), glowing = SparkBox(main);
+  // Without the glow the sparks are there, a cluster of several spark images.
+  ASSERT_GE(sharp.right, 0) << "no sparks in the sky";
+  EXPECT_GE(sharp.Width(), 12);
+  EXPECT_GE(sharp.Height(), 12);
+  EXPECT_GE(glowing.Width(), sharp.Width() + 2) << glowing.left << ".." << glowing.right << " against " << sharp.left
+                                                << ".." << sharp.right;
+  EXPECT_GE(glowing.Height(), sharp.Height() + 2) << glowing.top << ".." << glowing.bottom << " against " << sharp.top
+                                                  << ".." << sharp.bottom;
+}
+
+// The shadow map and the glow show on the OpenGL frames of "main" and not in "plain".
+TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
+  const fs::path folder = WorkFolder();
+  RunOptions options;
+  options.keepFrames = true;
+  options.onlyFrames = {30};
+  options.renderers = scene_render::rendererOpenGL;
+  std::vector<RunResult> runs;
+  for (const char *composition : {"main", "plain"}) {
+    std::ostringstream err;
+    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--out",
+                                   (folder / composition).string()},
+                                  err, options));
+    ASSERT_EQ(runs.back().exitCode, 0) << err.str();
+    ASSERT_EQ(runs.back().gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
+  }
+  ExpectArmShadow(runs[0].gl[0], runs[1].gl[0]);
+  ExpectGlowingSparks(runs[0].gl[0], runs[1].gl[0]);
+}
+
+}  // namespace
