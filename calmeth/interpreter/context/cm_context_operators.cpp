@@ -2,6 +2,7 @@
 // context handles missing operands, identity, instanceof, ".*", the comma and constants.
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_language_tables.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
@@ -63,35 +64,6 @@ BinaryOperation AssignOperation(int32_t code) {
 
 CMObject *Target(CMObject *value) { return value != nullptr ? value->Dereference() : nullptr; }
 
-// The plain operators of the arithmetic table; codes outside it are not plain arithmetic.
-bool ArithmeticOf(int32_t code, CMArithmetic &op) {
-  switch (code) {
-    case 0: op = CMArithmetic::kAdd; return true;
-    case 1: op = CMArithmetic::kSubtract; return true;
-    case 2: op = CMArithmetic::kMultiply; return true;
-    case 3: op = CMArithmetic::kDivide; return true;
-    case 4: op = CMArithmetic::kModulo; return true;
-    case 5: op = CMArithmetic::kAnd; return true;
-    case 6: op = CMArithmetic::kOr; return true;
-    case 7: op = CMArithmetic::kXor; return true;
-    case 9: op = CMArithmetic::kShiftRightUnsigned; return true;
-    case 10: op = CMArithmetic::kShiftLeft; return true;
-    case 11: op = CMArithmetic::kShiftRight; return true;
-    default: return false;
-  }
-}
-
-bool ComparisonOf(int32_t code, CMComparison &op) {
-  switch (code) {
-    case 14: op = CMComparison::kEqual; return true;
-    case 15: op = CMComparison::kNotEqual; return true;
-    case 16: op = CMComparison::kLessOrEqual; return true;
-    case 17: op = CMComparison::kLess; return true;
-    case 18: op = CMComparison::kGreaterOrEqual; return true;
-    case 19: op = CMComparison::kGreater; return true;
-    default: return false;
-  }
-}
 
 // A plain number's value as a double: an Integer's, or a Number's in double form. Numbers in
 // 32-bit form and every other value take the classes' own way.
@@ -119,11 +91,11 @@ CMObject *CMContext::ApplyPlainArithmetic(CMObject *left, CMObject *right, int32
     // goes on to raise there.
     const int64_t a = static_cast<CMInteger *>(left)->GetValue();
     const int64_t b = static_cast<CMInteger *>(right)->GetValue();
-    if (ArithmeticOf(code, arithmetic)) {
+    if (CMArithmeticOfCode(code, arithmetic)) {
       if ((arithmetic == CMArithmetic::kDivide || arithmetic == CMArithmetic::kModulo) && b == 0) return nullptr;
       return NewInteger(ApplyInteger(arithmetic, a, b), 7);
     }
-    if (ComparisonOf(code, comparison)) return NewBoolean(Compare<int64_t>(comparison, a, b));
+    if (CMComparisonOfCode(code, comparison)) return NewBoolean(Compare<int64_t>(comparison, a, b));
     return nullptr;
   }
   // One side at least a double: the four operators and the comparisons on doubles, as both
@@ -132,14 +104,14 @@ CMObject *CMContext::ApplyPlainArithmetic(CMObject *left, CMObject *right, int32
   double a = 0;
   double b = 0;
   if (!PlainDouble(left, a) || !PlainDouble(right, b)) return nullptr;
-  if (ArithmeticOf(code, arithmetic)) {
+  if (CMArithmeticOfCode(code, arithmetic)) {
     if (arithmetic == CMArithmetic::kAdd || arithmetic == CMArithmetic::kSubtract ||
         arithmetic == CMArithmetic::kMultiply || arithmetic == CMArithmetic::kDivide) {
       return NewNumber(ApplyDouble(arithmetic, a, b));
     }
     return nullptr;
   }
-  if (ComparisonOf(code, comparison)) return NewBoolean(Compare<double>(comparison, a, b));
+  if (CMComparisonOfCode(code, comparison)) return NewBoolean(Compare<double>(comparison, a, b));
   return nullptr;
 }
 

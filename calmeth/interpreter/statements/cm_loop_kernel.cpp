@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
@@ -32,42 +33,11 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 
 // The operators whose meaning on two Integers, or on doubles, is worked out here exactly as
 // the number classes do. Division and remainder stay with the classes: a zero divisor raises.
-bool LongArithmetic(uint32_t code, CMArithmetic &op) {
-  switch (code) {
-    case 0: op = CMArithmetic::kAdd; return true;
-    case 1: op = CMArithmetic::kSubtract; return true;
-    case 2: op = CMArithmetic::kMultiply; return true;
-    case 5: op = CMArithmetic::kAnd; return true;
-    case 6: op = CMArithmetic::kOr; return true;
-    case 7: op = CMArithmetic::kXor; return true;
-    case 9: op = CMArithmetic::kShiftRightUnsigned; return true;
-    case 10: op = CMArithmetic::kShiftLeft; return true;
-    case 11: op = CMArithmetic::kShiftRight; return true;
-    default: return false;
-  }
-}
+bool LongArithmetic(uint32_t code, CMArithmetic &op) { return code != 3 && code != 4 && CMArithmeticOfCode(code, op); }
 
-bool DoubleArithmetic(uint32_t code, CMArithmetic &op) {
-  switch (code) {
-    case 0: op = CMArithmetic::kAdd; return true;
-    case 1: op = CMArithmetic::kSubtract; return true;
-    case 2: op = CMArithmetic::kMultiply; return true;
-    case 3: op = CMArithmetic::kDivide; return true;
-    default: return false;
-  }
-}
+bool DoubleArithmetic(uint32_t code, CMArithmetic &op) { return code <= 3 && CMArithmeticOfCode(code, op); }
 
-bool Comparison(uint32_t code, CMComparison &op) {
-  switch (code) {
-    case 14: op = CMComparison::kEqual; return true;
-    case 15: op = CMComparison::kNotEqual; return true;
-    case 16: op = CMComparison::kLessOrEqual; return true;
-    case 17: op = CMComparison::kLess; return true;
-    case 18: op = CMComparison::kGreaterOrEqual; return true;
-    case 19: op = CMComparison::kGreater; return true;
-    default: return false;
-  }
-}
+bool Comparison(uint32_t code, CMComparison &op) { return CMComparisonOfCode(code, op); }
 
 // The plain operator a compound assignment applies before it assigns; -1 for none.
 int32_t CompoundOperator(uint32_t code) {
