@@ -246,12 +246,20 @@ void S3DBatteryItemSerializer::AimBeams() {
   SSystem::SCriticalSection::ScopedLock hold(&target->GetBulletLock());
   TrackBeamsOf(target);
   if (trackedBeams_.empty()) return;
-  // One pass over the item's bullets, not one search per beam: both can number tens of thousands.
+  // A few beams search the item's bullets each; many take one pass over them instead, since both
+  // can number tens of thousands.
+  constexpr size_t kSearchedBeams = 16;
+  const bool many = trackedBeams_.size() > kSearchedBeams;
   std::unordered_set<const S3DBulletItemInterface::Bullet *> held;
-  held.reserve(target->GetBulletCount());
-  for (uint64_t i = 0; i < target->GetBulletCount(); ++i) held.insert(target->GetBulletAt(i));
+  if (many) {
+    held.reserve(target->GetBulletCount());
+    for (uint64_t i = 0; i < target->GetBulletCount(); ++i) held.insert(target->GetBulletAt(i));
+  }
+  auto holds = [&](const S3DBulletItemInterface::Bullet *bullet) {
+    return many ? held.count(bullet) != 0 : target->HoldsBullet(bullet);
+  };
   auto gone = [&](const TrackedBeam &beam) {
-    if (held.count(beam.bullet) == 0 || beam.bullet->id != beam.id) return true;
+    if (!holds(beam.bullet) || beam.bullet->id != beam.id) return true;
     std::copy(t.v, t.v + 3, beam.bullet->position);
     std::copy(v, v + 3, beam.bullet->velocity);
     return false;
