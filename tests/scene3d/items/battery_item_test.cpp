@@ -140,6 +140,20 @@ TEST_F(BatteryItem, ABeamBatteryKeepsItsLiveBeamsAimedAndDropsTheGoneOnes) {
   EXPECT_EQ(gun->GetTrackedBeamCount(), 0u);
 }
 
+TEST_F(BatteryItem, ManyBeamsAreKeptAimedAndDroppedAsAFewAre) {
+  Make("<scatter_type value=\"1way_beam\"/><interval value=\"1\"/>",
+       "<enable_direction value=\"true\"/><bullet_life value=\"1000\"/>");
+  for (int update = 0; update < 40; ++update) gun->UpdateInScene(nullptr, 16);
+  ASSERT_GT(gun->GetTrackedBeamCount(), 16u);
+  gun->SetVectorValue(S3DBatteryItemSerializer::indexDirection, {{1, 0, 0}});
+  gun->SetIntegerValue(S3DBatteryItemSerializer::indexInterval, 1000);
+  gun->UpdateInScene(nullptr, 16);
+  for (uint64_t i = 0; i < target->GetBulletCount(); ++i) EXPECT_EQ(target->GetBulletAt(i)->velocity[0], 10) << i;
+  target->RemoveAllBullets();
+  gun->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(gun->GetTrackedBeamCount(), 0u);
+}
+
 TEST_F(BatteryItem, SceneFileCountsOutOfRangeAreRefusedOrBounded) {
   struct Row {
     const char *body;
