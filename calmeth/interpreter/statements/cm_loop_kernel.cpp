@@ -302,6 +302,12 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   return true;
 }
 
+// Only a variable's register or an array element can be stored to; anything else an operand can
+// be (a call worked out in place, a constant) is left to the tree walker, which says what it is.
+bool CMLoopKernel::IsStoreTarget(int32_t node) const {
+  return nodes_[node].op == kRegister || nodes_[node].op == kElement;
+}
+
 bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   auto ends = [&] {
     CMCode *next = stream.Peek(0);
@@ -318,7 +324,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
     CMCode *name = stream.Peek(0);
     if (name == nullptr || name->GetKind() != CMCode::kindSymbol) return false;
     const int32_t load = ParseOperand(stream, 0);
-    if (load < 0 || nodes_[load].type != kLong) return false;
+    if (load < 0 || nodes_[load].type != kLong || !IsStoreTarget(load)) return false;
     const int32_t one = AddNode(MakeNode(kConstant, kLong, 0, -1, -1, 1));
     const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
     if (one < 0 || !AddStore(target, Combine(code == kIncrement ? 0 : 1, load, one))) return false;
@@ -330,7 +336,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
   const int32_t load = ParseOperand(stream, 0);
-  if (load < 0) return false;
+  if (load < 0 || !IsStoreTarget(load)) return false;
   const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
   CMCode *op = stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return false;

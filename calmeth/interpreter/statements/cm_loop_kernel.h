@@ -156,6 +156,7 @@ class CMLoopKernel {
   int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   // One statement up to its ";" (needsEnd) or the stream's end.
+  bool IsStoreTarget(int32_t node) const;
   bool ParseStatement(CMCodeStream &stream, bool needsEnd);
   bool AddStore(int32_t target, int32_t value);
 
