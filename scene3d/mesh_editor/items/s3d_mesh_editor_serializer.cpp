@@ -614,9 +614,15 @@ void S3DMeshEditorSerializer::BakeInstancesToMesh() {
     return false;
   };
   // The copies are bounded as a whole: instance lists and meshes come from scene files.
+  // Patches count as well as vertices: empty ones still cost a patch each, and every one added is
+  // replayed on the linked editors.
+  constexpr uint64_t kMaxBakedPatches = uint64_t{1} << 16;
   uint64_t vertices = 0;
-  for (uint32_t g = 0; g < patches; ++g) vertices += mesh_.GetPatch(g)->GetVertexCount();
+  for (uint32_t g = 0; g < patches; ++g) {
+    if (const Patch *patch = mesh_.GetPatch(g)) vertices += patch->GetVertexCount();
+  }
   if (n > 1 && vertices != 0 && (n - 1) > kMaxBakedVertices / vertices) return;
+  if (n > 1 && patches != 0 && (n - 1) > kMaxBakedPatches / patches) return;
   if (n > 1 && patches > 0) {
     for (uint32_t f = 1; f < n; ++f) {
       S3DInstanceMatrix m;

@@ -389,6 +389,16 @@ TEST_F(MeshEditorItem, ABakePastFourMillionNewVerticesDoesNothing) {
   EXPECT_EQ(item.GetValue(nullptr, 0, Item::indexInstancing), many.size()) << "the instances stay";
 }
 
+TEST_F(MeshEditorItem, ABakeOfAnEmptyPatchPastSixtyFiveThousandCopiesDoesNothing) {
+  Item item;
+  ASSERT_GE(item.GetMeshEditor()->InsertPatchAt(0, new MovenaGL::S3DMeshEditor::Patch()), 0);  // no vertices
+  std::vector<S3DInstanceRecord> records((1u << 16) + 2, S3DInstanceRecord{At(1), {0xFFFFFFFF, 0}});
+  const Bytes many = Block(records);
+  ASSERT_EQ(item.SetValue(Item::indexInstancing, many.data(), static_cast<uint32_t>(many.size())), many.size());
+  item.SetBooleanValue(Item::indexBakeInstanceToMesh, true);
+  EXPECT_EQ(item.GetMeshEditor()->GetPatchCount(), 1u);
+}
+
 TEST_F(MeshEditorItem, AnUnfrozenItemWarnsOnceAtStartUp) {
   Item *item = Compose();
   ASSERT_NE(item, nullptr);
