@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
-#include "scene3d/mesh_modifiers/support/s3d_mesh_controller_owner.h"
+#include "scene3d/mesh_modifiers/owner/s3d_mesh_controller_owner.h"
 
 namespace MovenaGL {
 
@@ -45,7 +45,7 @@ S3DMirrorMeshController::~S3DMirrorMeshController() = default;
 S3DMeshEditor *S3DMirrorMeshController::ApplyToMesh(S3DMeshEditor *work, S3DMeshEditor *) {
   if (work == nullptr) return work;
   S3DMeshMirrorModifier::Placement placement{};
-  S3DMeshEditorInterface *owner = S3DMeshModifier::OwnerInterface(*this);
+  S3DMeshEditorInterface *owner = S3DMeshControllerOwner::GetInterface(*this);
   if (owner != nullptr) {
     S3DSceneComposer::Matrix3 matrix;
     S3DSceneComposer::Vector3 translation;

@@ -17,6 +17,17 @@ S3DMeshEditorObject *GetMeshObject(const S3DSceneComposer::Controller &controlle
   return static_cast<S3DMeshEditorObject *>(mesh->DynamicCast(&S3DMeshEditorObject::kClassRecord));
 }
 
+bool ListWeightMaps(const S3DSceneComposer::Controller &controller, SSystem::SStringArray &choices) {
+  const S3DMeshEditorInterface *owner = GetInterface(controller);
+  const S3DMeshEditor *mesh = owner != nullptr ? owner->GetMeshEditor() : nullptr;
+  if (mesh == nullptr) return true;
+  for (uint32_t m = 0; m < mesh->weightMapNames.count; ++m) {
+    const SSystem::SString *name = mesh->weightMapNames.items[m];
+    choices.AddCopy(name != nullptr ? *name : SSystem::SString());
+  }
+  return true;
+}
+
 void GetMaterials(const S3DSceneComposer::Controller &controller, S3DMaterial *materials[S3DMeshEditor::kLayerCount]) {
   S3DMeshEditorInterface *owner = GetInterface(controller);
   for (uint32_t k = 0; k < S3DMeshEditor::kLayerCount; ++k)

@@ -6,7 +6,7 @@
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_vertex_sample.h"
-#include "scene3d/mesh_modifiers/support/s3d_mesh_controller_owner.h"
+#include "scene3d/mesh_modifiers/owner/s3d_mesh_controller_owner.h"
 #include "scene3d/mesh_modifiers/support/s3d_mesh_modifier_support.h"
 #include "scene3d/mesh_modifiers/vertex/s3d_mesh_vertex_blends.h"
 
@@ -110,7 +110,7 @@ uint32_t S3DMorphMeshController::SetValue(int64_t index, const void *buffer, uin
 }
 
 uint64_t S3DMorphMeshController::RefreshOutput(uint64_t first, uint64_t second) {
-  S3DMeshEditorInterface *owner = S3DMeshModifier::OwnerInterface(*this);
+  S3DMeshEditorInterface *owner = S3DMeshControllerOwner::GetInterface(*this);
   return owner != nullptr ? owner->RefreshOutput(first, second) : 0;
 }
 
@@ -121,7 +121,7 @@ S3DMaterial *S3DMorphMeshController::GetMaterial(uint64_t slot) {
 
 void S3DMorphMeshController::GetEditTransformation(S3DSceneComposer::Matrix3 &matrix,
                                                    S3DSceneComposer::Vector3 &translation) {
-  if (S3DMeshEditorInterface *owner = S3DMeshModifier::OwnerInterface(*this)) {
+  if (S3DMeshEditorInterface *owner = S3DMeshControllerOwner::GetInterface(*this)) {
     owner->GetEditTransformation(matrix, translation);
     return;
   }

@@ -1,7 +1,7 @@
 #include "scene3d/mesh_modifiers/vertex/s3d_normal_mesh_controller.h"
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
-#include "scene3d/mesh_modifiers/support/s3d_mesh_controller_owner.h"
+#include "scene3d/mesh_modifiers/owner/s3d_mesh_controller_owner.h"
 #include "scene3d/mesh_modifiers/vertex/s3d_mesh_vertex_blends.h"
 
 namespace MovenaGL {
@@ -61,7 +61,7 @@ void S3DNormalMeshController::SetStringValue(int64_t index, const wchar_t *text)
 }
 
 bool S3DNormalMeshController::ListValueChoices(int64_t index, SSystem::SStringArray &choices) {
-  return index == indexWeightLayer && S3DMeshModifier::ListOwnerWeightMaps(*this, choices);
+  return index == indexWeightLayer && S3DMeshControllerOwner::ListWeightMaps(*this, choices);
 }
 
 }  // namespace MovenaGL
