@@ -417,14 +417,7 @@ bool S3DMeshEditorSerializer::ListValueChoices(int64_t index, SSystem::SStringAr
     S3DSceneComposer::Composition *composition = GetComposition();
     S3DSceneComposer *composer = composition != nullptr ? composition->GetComposer() : nullptr;
     if (composer != nullptr) S3DSceneComposer::ListMaterialNames(choices, composer->GetResourceAssets().materialLibrary);
-    // A selection sort over the whole list.
-    for (uint32_t i = 0; i + 1 < choices.count; ++i) {
-      uint32_t least = i;
-      for (uint32_t j = i + 1; j < choices.count; ++j) {
-        if (TextBefore(choices.items[j], choices.items[least])) least = j;
-      }
-      std::swap(choices.items[i], choices.items[least]);
-    }
+    std::sort(choices.items, choices.items + choices.count, TextBefore);
     return true;
   }
   return ItemBasicSerializer::ListValueChoices(index, choices);
