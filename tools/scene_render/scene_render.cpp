@@ -289,6 +289,14 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   } else {
     err << "ruxal_scene_render: the font Konatu is missing (fonts-konatu): text draws in the default font\n";
   }
+  // Whatever way the run ends, after the composer has gone: no roots and no fonts are left for
+  // the next run in this process.
+  struct RunEnd {
+    ~RunEnd() {
+      SSystem::ClearConfinementRoots();
+      MovenaGL::MGLFont::ReleaseAllFonts();
+    }
+  } runEnd;
 
   std::error_code failed;
   const std::filesystem::path scenePath = std::filesystem::absolute(parsed.scene, failed);
@@ -305,7 +313,6 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const uint32_t loaded = composer.LoadFile(widePath.c_str());
   if (loaded != 0) {
     err << "ruxal_scene_render: cannot read the scene '" << parsed.scene << "' (" << loaded << ")\n";
-    SSystem::ClearConfinementRoots();
     return result;
   }
   bool clean = composer.messages.empty();
@@ -317,7 +324,6 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   if (parsed.composition.empty()) {
     if (ids.GetLength() == 0 || ids[0] == nullptr || ids[0]->GetWideCharArray() == nullptr) {
       err << "ruxal_scene_render: the scene has no composition\n";
-      SSystem::ClearConfinementRoots();
       return result;
     }
     name = ids[0]->GetWideCharArray();
@@ -325,13 +331,11 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   S3DSceneComposer::CompositionInfo *info = composer.FindCompositionInfo(name.c_str(), false);
   if (info == nullptr) {
     err << "ruxal_scene_render: no composition '" << Narrow(name) << "' in the scene\n";
-    SSystem::ClearConfinementRoots();
     return result;
   }
   if (info->screenWidth <= 0 || info->screenHeight <= 0 || info->screenWidth > 8192 || info->screenHeight > 8192) {
     err << "ruxal_scene_render: the composition's screen " << info->screenWidth << " x " << info->screenHeight
         << " cannot be drawn\n";
-    SSystem::ClearConfinementRoots();
     return result;
   }
   const int64_t frames = parsed.frames > 0 ? parsed.frames : std::max<int64_t>(1, std::min<int64_t>(info->totalFrames, kMaxFrames));
@@ -347,8 +351,6 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
               written;
     result.glDrawn = !result.gl.empty() || !options.keepFrames;
   }
-  SSystem::ClearConfinementRoots();
-  MovenaGL::MGLFont::ReleaseAllFonts();
   result.exitCode = written && clean ? 0 : 1;
   return result;
 }
