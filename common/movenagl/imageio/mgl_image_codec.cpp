@@ -23,6 +23,9 @@ namespace {
 
 std::vector<MGLImageDecoderInterface *> *g_imageDecoders = nullptr;
 std::vector<MGLImageEncoderInterface *> *g_imageEncoders = nullptr;
+// Whether the standard codecs are in the lists (under the same lock as the lists).
+bool g_standardDecoders = false;
+bool g_standardEncoders = false;
 
 // The lists are guarded by the process-wide reference lock (absent before the system starts,
 // when only one thread runs).
@@ -72,15 +75,21 @@ bool mglEqualsNoCase(const char32_t *text, const char *ascii) {
   }
 }
 
+// A list made by an append (a platform codec installed before the standard ones) still gets
+// the standard codecs, in front, once: otherwise the engine's own formats would stay unreadable
+// for the rest of the process.
 void MGLImage::RegisterStandardDecoders() {
   CodecListLock lock;
-  if (g_imageDecoders != nullptr) return;
-  g_imageDecoders = new std::vector<MGLImageDecoderInterface *>{
-      new MGLOLBImageDecoder(), new MGLWindowsBitmapDecoder(), new MGLTGAImageDecoder(), new MGLPSDImageDecoder()};
+  if (g_standardDecoders) return;
+  if (g_imageDecoders == nullptr) g_imageDecoders = new std::vector<MGLImageDecoderInterface *>();
+  g_imageDecoders->insert(g_imageDecoders->begin(), {new MGLOLBImageDecoder(), new MGLWindowsBitmapDecoder(),
+                                                     new MGLTGAImageDecoder(), new MGLPSDImageDecoder()});
+  g_standardDecoders = true;
 }
 
 void MGLImage::ReleaseStandardDecoders() {
   CodecListLock lock;
+  g_standardDecoders = false;
   if (g_imageDecoders == nullptr) return;
   for (MGLImageDecoderInterface *decoder : *g_imageDecoders) delete decoder;
   delete g_imageDecoders;
@@ -89,12 +98,15 @@ void MGLImage::ReleaseStandardDecoders() {
 
 void MGLImage::RegisterStandardEncoders() {
   CodecListLock lock;
-  if (g_imageEncoders != nullptr) return;
-  g_imageEncoders = new std::vector<MGLImageEncoderInterface *>{new MGLOLBImageEncoder(), new MGLWindowsBitmapEncoder()};
+  if (g_standardEncoders) return;
+  if (g_imageEncoders == nullptr) g_imageEncoders = new std::vector<MGLImageEncoderInterface *>();
+  g_imageEncoders->insert(g_imageEncoders->begin(), {new MGLOLBImageEncoder(), new MGLWindowsBitmapEncoder()});
+  g_standardEncoders = true;
 }
 
 void MGLImage::ReleaseStandardEncoders() {
   CodecListLock lock;
+  g_standardEncoders = false;
   if (g_imageEncoders == nullptr) return;
   for (MGLImageEncoderInterface *encoder : *g_imageEncoders) delete encoder;
   delete g_imageEncoders;

@@ -284,6 +284,29 @@ TEST(ImageDecoderRegistry, ContentSearchRewindsAndBuffers) {
   EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(bmp));
 }
 
+// A platform decoder installed before the standard ones (a tool or a second start in the same
+// process) must not keep the engine's own formats out of the list.
+TEST(ImageDecoderRegistry, StandardCodecsJoinAListThatAnAppendMade) {
+  MovenaGL::MGLImage::ReleaseStandardDecoders();
+  MovenaGL::MGLImage::ReleaseStandardEncoders();
+  std::u32string offered;
+  MovenaGL::mglAppendImageDecoder(new RegistrySpyDecoder(&offered));
+  image_io_test::StandardCodecs codecs;
+  MovenaGL::MGLImage::RegisterStandardDecoders();  // a second call adds nothing
+  EXPECT_TRUE(MovenaGL::mglHasImageDecoder("MovenaGL::MGLWindowsBitmapDecoder"));
+  EXPECT_TRUE(MovenaGL::mglHasImageDecoder("MovenaGL::MGLOLBImageDecoder"));
+  MGLImage bmp;
+  image_io_test::MakeImage(bmp, MovenaGL::formatRGB, 24, 2, 2, [](uint32_t x, uint32_t y, uint8_t *p) {
+    p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 9;
+  });
+  MemoryFile encoded;
+  ASSERT_EQ(MGLImage::WriteImage(&encoded.buffer, &bmp, U"IMAGE/BMP", nullptr), 0);
+  encoded.buffer.Seek(0, SSystem::SeekBegin);
+  MGLImage image;
+  ASSERT_EQ(MovenaGL::mglDecodeImageByContent(&image, &encoded.buffer, 0), 0);
+  EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(bmp));
+}
+
 TEST(ImageDecoderRegistry, NamesCompareWholeAndWithoutCase) {
   MovenaGL::MGLWindowsBitmapDecoder bmp;
   EXPECT_TRUE(bmp.IsLoadableMIMEType(U"IMAGE/BMP"));

@@ -42,6 +42,7 @@ inline MovenaGL::MGLSmartImage *MakeImage(MovenaGL::MGLSmartImage *image, uint32
 
 // Every pixel of a 32-bit image, row by row.
 inline std::vector<uint32_t> PixelsOf(MovenaGL::MGLImageObject *image) {
+  if (image == nullptr) return {};  // a texture that failed to read fails the comparison, not the run
   MovenaGL::MGLImageBufferInfo info{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
   std::vector<uint32_t> out;
