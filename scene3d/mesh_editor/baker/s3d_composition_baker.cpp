@@ -15,6 +15,7 @@
 #include "scene3d/items/meshes/buffer/s3d_indirect_mesh_builder_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/mesh_editor/baker/s3d_bake_animation_track.h"
+#include "scene3d/mesh_editor/baker/s3d_bake_merge_by_id.h"
 #include "scene3d/mesh_editor/baker/s3d_bake_space_walk.h"
 #include "scene3d/mesh_editor/baker/s3d_bake_support.h"
 #include "scene3d/mesh_editor/items/s3d_mesh_editor_serializer.h"
@@ -188,55 +189,6 @@ uint64_t CountObjects(C::SpaceSerializer &space, uint32_t depth) {
   return count;
 }
 
-std::wstring TextAfterMark(const wchar_t *id) {
-  const wchar_t *at = id != nullptr ? std::wcschr(id, L'@') : nullptr;
-  return at != nullptr ? std::wstring(at + 1) : std::wstring();
-}
-
-bool HasMark(const wchar_t *id) { return id != nullptr && *id != 0 && std::wcschr(id, L'@') != nullptr; }
-
-void MergeMaterialsById(S3DModelBuffer &model) {
-  S3DModelBuffer &owner = BakeLibraryModel(model);
-  S3DMaterialLibrary &library = owner.materialLibrary;
-  for (uint32_t i = 0; i < library.GetMaterialCount(); ++i) {
-    S3DMaterial *first = library.GetMaterialAt(i);
-    const wchar_t *id = library.GetMaterialIdentityAt(i);
-    if (first == nullptr || !HasMark(id)) continue;
-    const std::wstring suffix = TextAfterMark(id);
-    std::vector<S3DMaterial *> group{first};
-    for (uint32_t j = i + 1; j < library.GetMaterialCount(); ++j) {
-      S3DMaterial *other = library.GetMaterialAt(j);
-      const wchar_t *otherId = library.GetMaterialIdentityAt(j);
-      if (other != nullptr && HasMark(otherId) && TextAfterMark(otherId) == suffix) group.push_back(other);
-    }
-    if (group.size() >= 2) {
-      const std::wstring front = suffix + L"_", back = suffix + L"_back_";
-      model.BuildMaterialAtlas(group.data(), static_cast<uint32_t>(group.size()), front.c_str(), back.c_str());
-    }
-    std::wstring newId = suffix;
-    for (uint64_t n = 1; library.GetMaterialAs(newId.c_str()) != nullptr; ++n) newId = suffix + L"." + std::to_wstring(n);
-    // The same index is examined again: the rename moved another entry there. Each rename
-    // shortens an id, so this ends.
-    if (library.RenameMaterial(first, newId.c_str()) == 0) --i;
-  }
-  S3DTextureLibrary &textures = owner.textureLibrary;
-  for (int64_t t = 0; t < static_cast<int64_t>(textures.GetEntries().GetCount()); ++t) {
-    auto *image = static_cast<MGLImageObject *>(
-        S3DLibraryEntryTable::ObjectAs(textures.GetEntries().GetAt(static_cast<uint32_t>(t)), &MGLImageObject::kClassRecord));
-    bool used = false;
-    for (uint32_t m = 0; m < library.GetMaterialCount() && !used; ++m) {
-      const S3DMaterial *material = library.GetMaterialAt(m);
-      if (material == nullptr) continue;
-      for (uint32_t l = 0; l < S3DMaterial::kLayerCount && !used; ++l)
-        used = image != nullptr && (material->GetTexture(l) == image || material->GetBackTexture(l) == image);
-    }
-    if (!used) {
-      textures.GetEntries().RemoveRange(static_cast<uint32_t>(t), 1);
-      --t;
-    }
-  }
-}
-
 std::wstring FileTitle(const std::wstring &id) {
   const size_t slash = id.find_last_of(L"/\\");
   std::wstring title = slash == std::wstring::npos ? id : id.substr(slash + 1);
@@ -275,38 +227,6 @@ void MergeMeshesBySlot(S3DModelBuffer &model, const BakeMergeGroupTable &groups)
   }
   owner.groupTable.Clear();
   for (const auto &[id, record] : shortened) owner.InsertGroup(id.c_str(), record);
-}
-
-const S3DModelNameTable<S3DModelBuffer::GroupRecord>::Entry *SingleMeshGroup(S3DModelBuffer &owner, uint64_t mesh) {
-  for (uint32_t i = 0; i < owner.groupTable.GetCount(); ++i) {
-    const auto *entry = owner.groupTable.GetAt(i);
-    if (entry->object.firstMesh == static_cast<int32_t>(mesh) && entry->object.meshCount == 1) return entry;
-  }
-  return nullptr;
-}
-
-void MergeMeshesById(S3DModelBuffer &model) {
-  S3DModelBuffer &owner = BakeLibraryModel(model);
-  for (uint64_t e = 0; e < model.GetMeshRecordCount(); ++e) {
-    const auto *g = SingleMeshGroup(owner, e);
-    if (g == nullptr) continue;
-    const std::wstring oldId = const_cast<SSystem::SString &>(g->name).GetWideCharArray() != nullptr
-                                   ? std::wstring(const_cast<SSystem::SString &>(g->name).GetWideCharArray())
-                                   : std::wstring();
-    if (!HasMark(oldId.c_str())) continue;
-    const std::wstring suffix = TextAfterMark(oldId.c_str());
-    std::vector<uint64_t> list{e};
-    for (uint64_t f = e + 1; f < model.GetMeshRecordCount(); ++f) {
-      const auto *h = SingleMeshGroup(owner, f);
-      if (h == nullptr) continue;
-      const wchar_t *hid = const_cast<SSystem::SString &>(h->name).GetWideCharArray();
-      if (HasMark(hid) && TextAfterMark(hid) == suffix) list.push_back(f);
-    }
-    if (list.size() >= 2) model.MergeMeshes(list.data(), list.size());
-    std::wstring newId = suffix;
-    for (uint64_t n = 1; owner.groupTable.Find(newId.c_str()) >= 0; ++n) newId = suffix + L"." + std::to_wstring(n);
-    model.RenameGroup(oldId.c_str(), newId.c_str());
-  }
 }
 
 }  // namespace
@@ -379,7 +299,7 @@ int32_t BakeCompositionToModel(S3DModelBuffer &model, S3DSceneComposer::Composit
   int32_t result = BakeSpaceItems(walk, root);
   if (result == 0) {
     model.RebuildRenderBuffer();
-    if ((params.flags & BakeFlag::kMergeByMaterialId) != 0) MergeMaterialsById(model);
+    if ((params.flags & BakeFlag::kMergeByMaterialId) != 0) BakeMergeMaterialsById(model);
     if ((params.flags & BakeFlag::kMergeMaterial) != 0) {
       S3DMaterialLibrary &library = owner.materialLibrary;
       for (uint32_t i = 0; i < library.GetMaterialCount(); ++i)
@@ -387,7 +307,7 @@ int32_t BakeCompositionToModel(S3DModelBuffer &model, S3DSceneComposer::Composit
     } else if ((params.flags & BakeFlag::kMergeMesh) != 0) {
       MergeMeshesBySlot(model, groups);
     }
-    if ((params.flags & BakeFlag::kMergeByMeshId) != 0) MergeMeshesById(model);
+    if ((params.flags & BakeFlag::kMergeByMeshId) != 0) BakeMergeMeshesById(model);
   }
   // pose (when not handed to the library), the tables and the bone records go here.
   return result;
