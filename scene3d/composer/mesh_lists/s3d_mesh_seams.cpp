@@ -52,6 +52,19 @@ void S3DMeshSeamList::SetSeam(uint32_t slot, std::unique_ptr<S3DMeshSeam> seam) 
 
 void S3DMeshSeamList::Resize(uint32_t length) { seams_.resize(length); }
 
+void S3DMeshSeamList::EraseSlots(const std::vector<uint32_t> &slots) {
+  if (slots.empty()) return;
+  size_t kept = 0, next = 0;
+  for (size_t i = 0; i < seams_.size(); ++i) {
+    if (next < slots.size() && slots[next] == i) {
+      ++next;
+      continue;
+    }
+    seams_[kept++] = std::move(seams_[i]);
+  }
+  seams_.resize(kept);
+}
+
 void S3DMeshSeamList::Assign(const S3DMeshSeamList &source) {
   if (this == &source) return;
   Resize(source.GetLength());

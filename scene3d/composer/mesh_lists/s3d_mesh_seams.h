@@ -43,6 +43,8 @@ class S3DMeshSeamList {
   void RemoveAt(uint32_t slot) {
     if (slot < seams_.size()) seams_.erase(seams_.begin() + slot);
   }
+  // Closes the given slots (ascending, each once) in one pass; the others keep their order.
+  void EraseSlots(const std::vector<uint32_t> &slots);
   // Shorter: the seams past the end are freed; longer: empty slots.
   void Resize(uint32_t length);
   // Deep copies of the source's seams; a slot empty there keeps what this list held.

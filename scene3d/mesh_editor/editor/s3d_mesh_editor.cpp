@@ -1,4 +1,5 @@
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_join_batch.h"
 
 #include <algorithm>
 #include <memory>
@@ -62,6 +63,7 @@ void S3DMeshEditor::Clear() {
 
 S3DMeshEditor::Patch *S3DMeshEditor::FindPatch(const S3DMeshPatchBase *patch) const {
   if (patch == nullptr) return nullptr;
+  if (joinBatch_ != nullptr) return joinBatch_->FindPatch(patch);
   for (uint32_t i = 0; i < patches.count; ++i) {
     if (static_cast<const S3DMeshPatchBase *>(patches.items[i]) == patch) return patches.items[i];
   }

@@ -15,6 +15,7 @@
 namespace MovenaGL {
 
 class S3DMaterial;
+class S3DMeshEditorJoinBatch;
 class S3DVertexBufferInterface;
 struct MGLMatrix3x4;
 
@@ -123,6 +124,8 @@ class S3DMeshEditor : public BSLObject {
   void ShrinkPoints(const SSystem::SArraySet<PatchPoint> &points, uint32_t flag);
   // Dissolves the point's set and deletes the first seam holding it.
   void UntiShrinkPoints(const PatchPoint &point);
+  // Whether a seam has an entry standing for the point.
+  bool IsHeldBySeam(const PatchPoint &point) const { return FirstSeamHolding(point) < seams.GetLength(); }
 
   // Each seam's points take their mean position; their normals the mean normal, with bit 2 of
   // `flags` only those within angle / 2 degrees of it.
@@ -177,8 +180,12 @@ class S3DMeshEditor : public BSLObject {
   uint8_t unsavedMark = 0;  // the stored blocks are stale
 
  private:
+  friend class S3DMeshEditorJoinBatch;
   // The slot of the first seam holding the point, or the seam count.
   uint32_t FirstSeamHolding(const PatchPoint &point) const;
+  void RemoveSeamAt(uint32_t slot);
+
+  S3DMeshEditorJoinBatch *joinBatch_ = nullptr;  // not owned; set while one lives
 };
 static_assert(sizeof(S3DMeshEditor::WeightMapInfo) == 80);
 

@@ -4,16 +4,26 @@
 #include <vector>
 
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_join_batch.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 
 namespace MovenaGL {
 
 uint32_t S3DMeshEditor::FirstSeamHolding(const PatchPoint &point) const {
+  if (joinBatch_ != nullptr) return joinBatch_->FirstSeamHolding(point);
   for (uint32_t s = 0; s < seams.GetLength(); ++s) {
     const S3DMeshSeam *seam = seams.GetSeam(s);
     if (seam != nullptr && seam->Covers(point)) return s;
   }
   return seams.GetLength();
+}
+
+void S3DMeshEditor::RemoveSeamAt(uint32_t slot) {
+  if (joinBatch_ != nullptr) {
+    joinBatch_->RemoveSeam(slot);
+  } else {
+    seams.RemoveAt(slot);
+  }
 }
 
 void S3DMeshEditor::ChangeDegeneratedPointFlag(const PatchPoint *points, uint64_t count, uint32_t flag) {
@@ -89,14 +99,22 @@ void S3DMeshEditor::ShrinkPoints(const SSystem::SArraySet<PatchPoint> &points, u
         S3DMeshSeam &holder = *seams.GetSeam(slot);
         for (uint32_t p = 0; p < holder.points.GetCount(); ++p) {
           if (!S3DMeshSeamPointCovers(holder.points[p], point)) continue;
-          holder.points.Erase(p, 1);
+          if (joinBatch_ != nullptr) {
+            joinBatch_->ErasePoint(slot, p);
+          } else {
+            holder.points.Erase(p, 1);
+          }
           break;
         }
-        if (holder.points.GetCount() == 0) seams.RemoveAt(slot);
+        if (holder.points.GetCount() == 0) RemoveSeamAt(slot);
       }
       seam->points.Append(point);
     }
-    seams.Append(std::move(seam));
+    if (joinBatch_ != nullptr) {
+      joinBatch_->AppendSeam(std::move(seam));
+    } else {
+      seams.Append(std::move(seam));
+    }
   }
   MarkEdited();
 }
@@ -107,7 +125,7 @@ void S3DMeshEditor::UntiShrinkPoints(const PatchPoint &point) {
     patch->UntiShrinkPoint(point.vertex);
     patch->geometryChanged = patch->changed = 1;
     const uint32_t slot = FirstSeamHolding(point);
-    if (slot < seams.GetLength()) seams.RemoveAt(slot);
+    if (slot < seams.GetLength()) RemoveSeamAt(slot);
   }
   MarkEdited();
 }

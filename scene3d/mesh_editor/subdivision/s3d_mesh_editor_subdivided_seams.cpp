@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_join_batch.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
 #include "scene3d/mesh_editor/subdivision/s3d_mesh_editor_subdivided_sets.h"
 #include "system/object/s_array_set.h"
@@ -74,14 +75,6 @@ const JoinedEdge *FindEdge(const std::vector<JoinedEdge> &table, uint64_t lower,
                                      return edge.lower != key.first ? edge.lower < key.first : edge.higher < key.second;
                                    });
   return at != table.end() && at->lower == lower && at->higher == higher ? &*at : nullptr;
-}
-
-bool HeldBySeam(const S3DMeshEditor &editor, const PatchPoint &point) {
-  for (uint32_t s = 0; s < editor.seams.GetLength(); ++s) {
-    const S3DMeshSeam *seam = editor.seams.GetSeam(s);
-    if (seam != nullptr && seam->Covers(point)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -285,6 +278,8 @@ void S3DMeshEditorSubdividedSeams::Rejoin(S3DMeshEditor &target) {
     std::stable_sort(sorted.begin(), sorted.end(), byEdge);
   }
 
+  // One join per edge point: the batch keeps each join's seam look-ups off the whole seam list.
+  S3DMeshEditorJoinBatch batch(target);
   for (const Entry &entry : entries_) {
     if (entry.made == nullptr) continue;
     const S3DMeshPatchBase *self = entry.made;
@@ -296,7 +291,7 @@ void S3DMeshEditorSubdividedSeams::Rejoin(S3DMeshEditor &target) {
       const JoinedEdge *record = FindEdge(entry.table, point.lower, point.higher);
       if (record == nullptr) continue;
       const PatchPoint own{self, point.vertex};
-      if (HeldBySeam(target, own)) continue;
+      if (target.IsHeldBySeam(own)) continue;
       SSystem::SArraySet<PatchPoint> joined;
       joined.Add(own);
       for (const EdgePartner &partner : record->partners) {
