@@ -27,7 +27,7 @@
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/file_confinement.h"
 #include "system/string/s_string_array.h"
-#include "tests/movenagl/opengl/gl_rig.h"
+#include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
 
 namespace scene_render {
