@@ -561,6 +561,27 @@ void S3DSoftwareRenderer::DrainIfAttached() {
   DrawJobs(*workers_[0]);
 }
 
+namespace {
+
+// Each (multiplier, addend) pair after the effect colour: multiplier x mul, addend x mul + add,
+// per colour byte; the alpha bytes stay.
+void TintVertexColours(uint32_t *pairs, uint32_t count, uint32_t mul, uint32_t add) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t m = pairs[2 * i] & 0xFF000000u, a = pairs[2 * i + 1] & 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 8 * c;
+      const uint32_t k = ((mul >> shift) & 0xFF) + 1;
+      m |= ((((pairs[2 * i] >> shift) & 0xFF) * k) >> 8) << shift;
+      const uint32_t sum = ((((pairs[2 * i + 1] >> shift) & 0xFF) * k) >> 8) + ((add >> shift) & 0xFF);
+      a |= std::min<uint32_t>(sum, 255) << shift;
+    }
+    pairs[2 * i] = m;
+    pairs[2 * i + 1] = a;
+  }
+}
+
+}  // namespace
+
 int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint32_t, uint32_t triangleCount,
                                                     uint32_t vertexCount, const float *positions, const float *normals,
                                                     const float *texCoords, const uint32_t *colours,
@@ -584,8 +605,14 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
     }
   }
   const bool lighting = (surface.flagsShading & 0xFF) != 0;
+  // The current transformation's colour (an instance's tint among them) scales and offsets the
+  // vertex colours, as the OpenGL renderer's effect colour does.
+  const TransformNode *node = CurrentNode();
+  const uint32_t effectMul = node != nullptr ? node->rgbMul & 0xFFFFFF : 0xFFFFFF;
+  const uint32_t effectAdd = node != nullptr ? node->rgbAdd & 0xFFFFFF : 0;
+  const bool tinted = effectMul != 0xFFFFFF || effectAdd != 0;
   const bool needColours = colours != nullptr || lighting || (surface.colorBase.rgbMul & 0xFFFFFF) != 0xFFFFFF ||
-                           (surface.colorBase.rgbAdd & 0xFFFFFF) != 0;
+                           (surface.colorBase.rgbAdd & 0xFFFFFF) != 0 || tinted;
   Job *job;
   {
     SoftwareLock lock(&lock_);
@@ -630,6 +657,7 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
   if (texCoords != nullptr) std::memcpy(job->texCoords, texCoords, uint64_t{vertexCount} * 8);
   if (job->colours != nullptr) {
     shader_.ComputeVertexColors(job->colours, surface, job->normals, job->positions, colours, vertexCount);
+    if (tinted) TintVertexColours(job->colours, vertexCount, effectMul, effectAdd);
   }
   std::memcpy(job->indices, indices, indexCount * 4);
   {

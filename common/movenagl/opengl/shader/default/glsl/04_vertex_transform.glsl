@@ -227,6 +227,9 @@ void vertex_common(out vec3 viewPosition, out vec3 viewNormal) {
   // Colour words are 0xAARRGGBB: their bytes arrive blue first.
   vec4 mulColor = a_vVertexMulColor.bgra;
   vec4 addColor = a_vVertexAddColor.bgra;
+  // A material without vertex alpha leaves the vertex's alpha out here rather than in the
+  // fragment, so that an instance's alpha still fades it.
+  if (u_bMaterialVertexAlpha == 0) mulColor.a = 1.0;
 #ifdef _ENABLE_INSTANCING
   mulColor *= a_vInstancingMulColor.bgra;
   addColor += a_vInstancingAddColor.bgra;

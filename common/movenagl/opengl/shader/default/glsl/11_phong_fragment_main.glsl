@@ -54,7 +54,6 @@ void main() {
 #endif
   utilStraightenTexel(texel);
   vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
   if (utilTrimmed(texel.a)) discard;
   vec3 base = texel.rgb * vertexMul.rgb;

@@ -37,7 +37,6 @@ void shadeSurface(vec2 uv, vec3 base, out vec3 shaded, out vec3 emission, out ve
 void untexturedMain() {
   vec2 uv = v_vTextureCoord;
   vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
   vec3 base = vertexMul.rgb;
   vec3 shaded, emission, diffuse, specular;
@@ -65,7 +64,6 @@ void main() {
 #endif
   utilStraightenTexel(texel);
   vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
   if (utilTrimmed(texel.a)) discard;
   vec3 base = texel.rgb * vertexMul.rgb;

@@ -46,7 +46,6 @@ vec4 plainTextureColor() {
 // arithmetic of the full main's untextured path with those features off).
 void plainUntexturedMain() {
   vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = vertexMul.a;
   vec3 base = vertexMul.rgb;
 #if defined(_PLAIN_NEUTRAL_COLOUR_)
@@ -80,7 +79,6 @@ void main() {
 #else
   utilStraightenTexel(texel);
   vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = texel.a * vertexMul.a;
   vec3 base = texel.rgb * vertexMul.rgb;
 #if defined(_PLAIN_NEUTRAL_COLOUR_)
