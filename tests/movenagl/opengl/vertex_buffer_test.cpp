@@ -16,6 +16,8 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "tests/support/gl_rig.h"
 
 namespace {
@@ -490,6 +492,79 @@ TEST(VertexBufferDraw, VertexArrayObjectsPerProgram) {
     ran = true;
   });
   rig.window->Drain();
+  ASSERT_TRUE(ran);
+}
+
+// Six instances of a square, each with its own variant: the odd ones morphed out of the picture.
+// The vertex texture is four texels wide, so it holds two instances' morph weights a row and the
+// later instances' weights sit on the rows below.
+TEST(VertexBufferDraw, EachInstanceTakesItsOwnMorphWeightsPastTheFirstRow) {
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.producer->GetFeatures().multiVariantDraw) << "llvmpipe morphs from the vertex texture";
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(1.0f / 12.0f, 4, 0.5f);  // 4 x 4 pixels of 48 x 8
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t colours[8] = {0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040,
+                               0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, colours, indices),
+            0);
+  std::vector<float> away = positions;
+  for (size_t v = 0; v < 4; ++v) away[v * 4 + 1] += 4.0f;  // far above the picture
+  ASSERT_EQ(owner.AllocateMorphing(0, 1), 0);
+  ASSERT_EQ(owner.SetMorphingTargetMesh(0, 0, 4, away.data(), nullptr, nullptr, nullptr), 0);
+  const MovenaGL::VertexTextureLayout layout = MovenaGL::mglLayoutVertexTexture(4, 1, 0, 0);
+  ASSERT_EQ(layout.width, 4u);
+  ASSERT_GE(layout.instanceCapacity, 6u);
+
+  constexpr int kInstances = 6;
+  float matrices[kInstances][16];
+  std::vector<std::unique_ptr<MovenaGL::S3DVertexVariantBuffer>> variants;
+  MovenaGL::S3DVertexVariantBuffer *list[kInstances];
+  for (int i = 0; i < kInstances; ++i) {
+    const float m[16] = {1, 0, 0, -1.0f + (2.0f * i + 1.0f) / kInstances, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(matrices[i], m, sizeof(m));
+    variants.emplace_back(owner.CreateVariantBuffer());
+    const int64_t target = 0;
+    const float weight = i % 2 == 1 ? 1.0f : 0.0f;
+    ASSERT_EQ(variants.back()->SetMorphingApplication(0, &target, &weight, 1), 0);
+    list[i] = variants.back().get();
+  }
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    GLuint frame = 0, colour = 0;
+    glGenFramebuffers(1, &frame);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 48, 8);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, 48, 8);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    MovenaGL::MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_EQ(shader.BuildDefaultShaderSource(0, nullptr), 0);
+    ASSERT_EQ(shader.BeginProgram(), 0);
+    MovenaGL::S3DMaterial material;
+    shader.SetMaterial(&material, false, 0, 0);
+    ASSERT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, &owner, 0, -1, kInstances, &matrices[0][0], nullptr, list),
+              0);
+    for (int i = 0; i < kInstances; ++i) {
+      uint8_t rgba[4] = {};
+      glReadPixels(4 + 8 * i, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      const std::vector<int> expected = i % 2 == 1 ? std::vector<int>{0, 0, 0} : std::vector<int>{0x20, 0xC0, 0x40};
+      EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2]}), expected) << "instance " << i;
+    }
+    shader.SetMaterial(nullptr, false, 0, 0);
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &frame);
+    owner.ReleaseAllDeviceResources();
+    ran = true;
+  });
   ASSERT_TRUE(ran);
 }
 

@@ -117,10 +117,11 @@ void morph_vertex() {
   if (u_bVertexMorphing != 0) {
     float vertex = float(gl_VertexID);
     float instance = float(gl_InstanceID);
-    vec4 weights = vertex_texel(instance * u_xVertexMorphingInstanceStride / u_vVertexTextureScale.x,
-                                vertex_row(u_yVertexMorphingInstance));
-    vec4 targets = vertex_texel(instance * u_xVertexMorphingInstanceStride / u_vVertexTextureScale.x + 1.0,
-                                vertex_row(u_yVertexMorphingInstance));
+    // An instance's weights and targets are two texels; a row holds width / 2 instances and
+    // the later ones go on the rows below, as they are packed.
+    float first = instance * u_xVertexMorphingInstanceStride / u_vVertexTextureScale.x;
+    vec4 weights = vertex_texel_of(first, vertex_row(u_yVertexMorphingInstance));
+    vec4 targets = vertex_texel_of(first + 1.0, vertex_row(u_yVertexMorphingInstance));
     for (int t = 0; t < 4; t++) {
       float w = weights[t];
       if (w == 0.0) continue;
