@@ -119,6 +119,12 @@ S3DModelBuffer *AsModelBuffer(S3DVertexBufferInterface *buffer) {
   return dynamic_cast<S3DModelBuffer *>(buffer);
 }
 
+// 0 for a buffer that is not a model: such a buffer is known by its address alone.
+uint64_t BindingSerialOf(S3DVertexBufferInterface *buffer) {
+  const S3DModelBuffer *model = AsModelBuffer(buffer);
+  return model != nullptr ? model->GetBindingSerial() : 0;
+}
+
 // The model whose tables list the bones and markers (a shared copy names its source's).
 const S3DModelBuffer &TablesOf(const S3DModelBuffer &model) {
   return model.sharedSource != nullptr ? *model.sharedSource : model;
@@ -563,7 +569,8 @@ void Self::RefreshMeshCollider(ItemSerializer *item) {
   S3DVertexBufferInterface *buffer = OwnerBuffer(item);
   // A model without meshes yet (its item reads it later) is asked again at the next hook.
   if (buffer != nullptr && buffer->GetMeshCount() == 0) buffer = nullptr;
-  if (buffer != cachedModel_) {
+  const uint64_t serial = BindingSerialOf(buffer);
+  if (buffer != cachedModel_ || serial != cachedSerial_) {
     if (buffer != nullptr) {
       if (!meshCollision_) meshCollision_ = std::make_unique<S3DCollision>();
       meshCollision_->ClearBuffer();
@@ -576,13 +583,18 @@ void Self::RefreshMeshCollider(ItemSerializer *item) {
       meshCollider_ = nullptr;
     }
     cachedModel_ = buffer;
+    cachedSerial_ = serial;
   }
   meshChanged_ = buffer == nullptr;
 }
 
 void Self::PreparePhysics(S3DPhysicsScene &world) {
   ItemSerializer *item = GetOwner();
-  if (meshChanged_) RefreshMeshCollider(item);
+  // The owner's model read again in place keeps its address but not its serial.
+  if (meshChanged_ || (shape_ == shapeMesh && cachedModel_ != nullptr &&
+                       BindingSerialOf(OwnerBuffer(item)) != cachedSerial_)) {
+    RefreshMeshCollider(item);
+  }
   if (contactsChanged_) contactsChanged_ = !RebuildContactPoints(item);
   if (validBox_) {
     for (size_t i = actors_.size(); i-- > 0;) {

@@ -150,6 +150,7 @@ class S3DOPhysicsInstancingController : public S3DSceneComposer::Controller, pub
   int32_t markerKind_ = -1;
   SSystem::SString footMarker_;
   S3DVertexBufferInterface *cachedModel_ = nullptr;  // compared only, never used
+  uint64_t cachedSerial_ = 0;  // the model's binding serial then: a re-read in place changes it
   S3DCollider *meshCollider_ = nullptr;
   std::unique_ptr<S3DCollision> meshCollision_;
   ActorOwner actorOwner_;

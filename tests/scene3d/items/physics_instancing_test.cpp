@@ -13,6 +13,7 @@
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/instancing/s3d_physics_instancing_controller.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/physics/s3d_physics_scene.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
@@ -356,6 +357,47 @@ TEST_F(PhysicsInstancing, AModelItemsVertexBufferGivesTheMeshPointsAndCollider) 
   EXPECT_FLOAT_EQ(points[0].radius, 0.002f);
   ASSERT_NE(physics->GetMeshCollider(), nullptr);
   EXPECT_EQ(world.GetCollision().GetObjectCount(), 1u);
+  owner->SetModel(nullptr);
+}
+
+// A model read again in place keeps its address: the collider follows its new meshes.
+TEST_F(PhysicsInstancing, TheMeshColliderFollowsAModelReadAgainInPlace) {
+  composition = Build("<model id=\"v\"><controllers><physics_instance><collision_shape value=\"mesh\"/>"
+                      "</physics_instance></controllers></model>");
+  ASSERT_NE(composition, nullptr);
+  auto *owner = Find<S3DSceneComposer::ModelSerializer>(*composition, L"v");
+  ASSERT_NE(owner, nullptr);
+  auto *physics = BSLCast<Physics>(static_cast<BSLObject *>(owner->GetControllerAt(0)));
+  ASSERT_NE(physics, nullptr);
+  SSystem::SString text;
+  const S3DInstanceRecord statics[1] = {At(0, 0, 0)};
+  MovenaGL::S3DInstancingItemInterface::EncodeInstancesText(text, statics, 1);
+  physics->SetStringValue(Physics::indexInstancing, text.GetWideCharArray());
+  physics->ProgressFrame(owner, 3, 0);
+
+  MovenaGL::S3DModelBuffer model;
+  auto addTriangle = [&model](float size) {
+    const float positions[12] = {0, 0, 0, 0, size, 0, 0, 0, 0, size, 0, 0};
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_EQ(model.AddIndexedPrimitiveList(nullptr, 0, 4, 3, 3, positions, nullptr, nullptr, nullptr, indices), 0);
+  };
+  auto radius = [&physics]() {
+    double centre[3], r = -1;
+    MovenaGL::S3DCollider *collider = physics->GetMeshCollider();
+    if (collider == nullptr || !collider->GetBoundingSphere(centre, r)) return -1.0;
+    return r;
+  };
+  addTriangle(2);
+  owner->SetModel(&model);
+  MovenaGL::S3DPhysicsScene first;
+  physics->PreparePhysics(first);
+  const double small = radius();
+  ASSERT_GT(small, 0);
+  model.ClearBuffer();
+  addTriangle(20);
+  MovenaGL::S3DPhysicsScene second;
+  physics->PreparePhysics(second);
+  EXPECT_GT(radius(), small * 5);
   owner->SetModel(nullptr);
 }
 
