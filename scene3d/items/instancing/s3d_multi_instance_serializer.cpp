@@ -209,7 +209,10 @@ void S3DMultiInstanceSerializer::ApplySequencers(int32_t mode, double position) 
   ItemBasicSerializer::ApplySequencers(mode, position);
   if (mode != 3) return;
   CollectFrameInstances();
+  // The controller list is walked under the item's lock, taken inside the instancing lock as
+  // the collection of instances takes it.
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());
   Ops::ResetPickIndexMap(instancing_);
   BuildSourceList();
   for (C::Controller *controller : controllers_) {

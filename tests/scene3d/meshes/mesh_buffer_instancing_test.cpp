@@ -3,7 +3,11 @@
 // set one instance at a time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/render/material/s3d_material.h"
@@ -76,6 +80,33 @@ class Watcher : public S3DSceneComposer::Controller, public MovenaGL::S3DPotenti
 };
 BSL_IMPLEMENT_RUNTIME_CLASS(Watcher, "Watcher", S3DSceneComposer::Controller,
                             MovenaGL::S3DPotentialInstancingInterface)
+
+// Told the whole list, asks from another thread for the owner's controllers, which takes the
+// owner's lock: while the owner walks its controllers under that lock the helper cannot finish,
+// so it is waited for only a moment, then joined after the walk.
+class LockProbe : public Watcher {
+ public:
+  explicit LockProbe(Item *owner) : owner_(owner) {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *matrices, const Color3D *colours, uint64_t count) override {
+    Watcher::ObservePotentialInstances(matrices, colours, count);
+    helper = std::thread([this] {
+      owner_->GetControllerCount();
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_ = true;
+      changed_.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(mutex_);
+    finishedDuringWalk = changed_.wait_for(hold, std::chrono::milliseconds(100), [this] { return done_; });
+  }
+  std::thread helper;
+  bool finishedDuringWalk = false;
+
+ private:
+  Item *owner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+};
 
 class Draws : public render_test::RecordingContext {
  public:
@@ -183,6 +214,16 @@ TEST_F(MeshBufferInstancing, EachListIsOneDrawAndASortedListReplacesThem) {
   Draws single;
   item->OnDraw(nullptr, &single, 0);
   EXPECT_EQ(single.counts, (std::vector<uint64_t>{0}));
+}
+
+TEST_F(MeshBufferInstancing, AWholeListControllerIsToldUnderTheItemsLock) {
+  auto *probe = new LockProbe(item);
+  item->AddController(probe);
+  item->ApplySequencers(3, 0);
+  ASSERT_EQ(probe->observed.size(), 1u);
+  ASSERT_TRUE(probe->helper.joinable());
+  probe->helper.join();
+  EXPECT_FALSE(probe->finishedDuringWalk) << "another thread reached the controller list during the walk";
 }
 
 TEST_F(MeshBufferInstancing, OnlyInstancesOpaqueEnoughJoinTheCollisionSet) {

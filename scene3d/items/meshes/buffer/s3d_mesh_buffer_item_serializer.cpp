@@ -414,6 +414,9 @@ void S3DMeshBufferItemSerializer::ApplySequencers(int32_t mode, double position)
   CollectFrameInstances();
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   if (!instancing_.staticsLeadCollected) return;
+  // The controller list is walked under the item's lock, taken inside the instancing lock as
+  // the collection of instances takes it.
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   for (S3DSceneComposer::Controller *controller : controllers_) {
     if (controller == nullptr || controller->IsDisabled()) continue;
     if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(controller)) {
