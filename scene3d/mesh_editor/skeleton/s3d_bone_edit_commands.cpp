@@ -1,6 +1,8 @@
 #include "scene3d/mesh_editor/skeleton/s3d_bone_edit_commands.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "common/movenagl/render/context/s3d_quaternion.h"
@@ -248,9 +250,16 @@ void S3DMirrorMeshObject(S3DMeshEditorObject &object) {
   object.selectionWeights.SetLength(0);
   S3DMeshEditorObject::SelectionBounds bounds;
   bool first = true;
+  // The selection is ordered by patch address: added patch by patch in that order, every point
+  // lands at its end instead of pushing the points of patches added before it along.
+  std::vector<Patch *> byAddress;
   for (uint32_t p = 0; p < mesh.GetPatchCount(); ++p) {
-    Patch &patch = *mesh.GetPatch(p);
     object.selectionWeights.Add(1.0f);
+    if (Patch *patch = mesh.GetPatch(p)) byAddress.push_back(patch);
+  }
+  std::sort(byAddress.begin(), byAddress.end(), std::less<const Patch *>());
+  for (Patch *selected : byAddress) {
+    Patch &patch = *selected;
     for (uint32_t v = 0; v < patch.positions.count; ++v) {
       object.selection.Add(S3DMeshEditor::SelectPoint{&patch, v, 1.0f});
       const Patch::Vector3 &q = patch.positions.items[v];

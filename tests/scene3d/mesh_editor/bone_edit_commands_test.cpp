@@ -3,12 +3,16 @@
 // registering and expanding poses through an edit host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scene3d/composer/resource/s3d_resource_container.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_object.h"
+#include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
+#include "scene3d/mesh_editor/skeleton/s3d_bone_edit_commands.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_phys_material_serializer.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "scene3d/mesh_editor/skeleton/s3d_edit_host.h"
@@ -234,6 +238,34 @@ TEST_F(BoneEditCommands, PosesAreRegisteredIntoTheNamedLibraryAndExpandedBack) {
   a->SetBooleanValue(B::indexCmdRestorePose, true);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"message エラー 0: 展開元のポーズ「none」が見つかりません。"}));
   composition->SetEditHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Mirroring a mesh of many patches: every point crosses the x = 0 plane, and selecting every
+// point (a set ordered by patch address) stays near linear whatever order the patches lie in.
+TEST(MirrorMeshObject, ManyPatchesAreMirroredQuickly) {
+  using Patch = MovenaGL::S3DMeshEditor::Patch;
+  MovenaGL::S3DMeshEditorObject object;
+  constexpr uint32_t kPatches = 500, kVertices = 400;
+  for (uint32_t p = 0; p < kPatches; ++p) {
+    auto *patch = new Patch();
+    ASSERT_TRUE(patch->InsertVertices(0, kVertices));
+    for (uint32_t v = 0; v < kVertices; ++v) patch->positions[v] = Patch::Vector3{1.0f + v, static_cast<float>(p), 0};
+    ASSERT_GE(object.InsertPatchAt(0, patch), 0);  // each in front: the list runs against allocation order
+  }
+  const auto start = std::chrono::steady_clock::now();
+  MovenaGL::S3DMirrorMeshObject(object);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0) << "inserting patch by patch in list order moves the set's tail each time";
+  EXPECT_EQ(object.selection.GetLength(), kPatches * kVertices);
+  for (uint32_t p = 0; p < kPatches; ++p) {
+    const Patch &patch = *object.GetPatch(p);
+    EXPECT_FLOAT_EQ(patch.positions[0].x, -1.0f);
+    EXPECT_FLOAT_EQ(patch.positions[kVertices - 1].x, -static_cast<float>(kVertices));
+  }
 }
 
 }  // namespace
