@@ -1,5 +1,7 @@
 #include "scene3d/composer/s3d_scene_composer_plugin.h"
 
+#include "scene3d/composer/s3d_utf32_text.h"
+
 namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposerPluginInstance, "MovenaGL::S3DSceneComposerPluginInstance", BSLObject)
@@ -69,20 +71,7 @@ int64_t QueryEntry(void *instance, const S3DSceneComposerPluginInstance::Entry *
   return descriptor != nullptr ? descriptor->Query(entry, argument, index, a, b) : 0;
 }
 
-std::u32string Wide(const SSystem::SString &text) {
-  std::u32string out;
-  const char16_t *units = text.GetData();
-  const uint32_t n = text.GetLength();
-  for (uint32_t i = 0; i < n; ++i) {
-    const char32_t u = units[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
-      continue;
-    }
-    out.push_back(u);
-  }
-  return out;
-}
+std::u32string Wide(const SSystem::SString &text) { return S3DUtf32Of(text.GetData(), text.GetLength()); }
 
 }  // namespace
 

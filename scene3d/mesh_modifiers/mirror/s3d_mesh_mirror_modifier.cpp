@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/view/s3d_matrix.h"
+#include "scene3d/composer/s3d_utf32_text.h"
 #include "scene3d/mesh_modifiers/support/s3d_mesh_modifier_support.h"
 #include "system/object/s_array_set.h"
 
@@ -27,20 +28,7 @@ SSystem::SString MirrorFromUnits(const std::u16string &units) {
   return text;
 }
 
-// UTF-16 to null-terminated UTF-32; a lone surrogate stays as its own value.
-std::u32string MirrorToUtf32(const std::u16string &units) {
-  std::u32string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+std::u32string Utf32Name(const std::u16string &units) { return S3DUtf32Of(units.data(), units.size()); }
 
 bool MirrorEndsWith(const std::u16string &text, const std::u16string &end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -90,7 +78,7 @@ std::vector<std::pair<uint64_t, uint64_t>> MirrorPairWeightMaps(S3DMeshEditor &w
       continue;
     }
     const uint64_t added = work.GetWeightMapCount();
-    if (!work.InsertWeightMap(added, MirrorToUtf32(MirrorUnits(mirrored)).c_str())) continue;
+    if (!work.InsertWeightMap(added, Utf32Name(MirrorUnits(mirrored)).c_str())) continue;
     const S3DMeshEditor::WeightMapInfo &from = *work.weightMapInfos.items[i];
     S3DMeshEditor::WeightMapInfo &to = *work.weightMapInfos.items[added];
     to.flags = from.flags;
