@@ -359,8 +359,8 @@ TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
   std::vector<RunResult> runs;
   for (const char *composition : {"main", "plain"}) {
     std::ostringstream err;
-    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--out",
-                                   (folder / composition).string()},
+    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--frames",
+                                   "31", "--out", (folder / composition).string()},
                                   err, options));
     ASSERT_EQ(runs.back().exitCode, 0) << err.str();
     ASSERT_EQ(runs.back().gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
@@ -441,8 +441,8 @@ TEST_F(SceneRoad, TheCaptionStandsWhereItsCanvasPutsItAndCarriesItsLine) {
   std::vector<Frame> frames;
   for (const fs::path &file : {scene, folder / "bare.xml"}) {
     std::ostringstream err;
-    const RunResult run = RunSceneRender({file.string(), "--composition", "plain", "--out", (folder / file.stem()).string()},
-                                         err, options);
+    const RunResult run = RunSceneRender(
+        {file.string(), "--composition", "plain", "--frames", "31", "--out", (folder / file.stem()).string()}, err, options);
     ASSERT_EQ(run.exitCode, 0) << err.str();
     ASSERT_EQ(run.gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
     frames.push_back(run.gl[0]);
