@@ -349,6 +349,40 @@ void ExpectGlowingSparks(const Frame &main, const Frame &plain) {
                                                   << ".." << sharp.bottom;
 }
 
+// The box of the spark's pale yellow anywhere in the frame: bright, green near red (unlike the
+// orange arm) and well above blue (unlike the sky, the floor and the caption).
+Box SparkYellowBox(const Frame &frame) {
+  Box box;
+  for (int y = 0; y < static_cast<int>(frame.height); ++y) {
+    for (int x = 0; x < static_cast<int>(frame.width); ++x) {
+      const uint32_t c = At(frame, x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r <= 100 || g * 100 < r * 85 || b + 24 >= g) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// The sparks are round images facing the camera as its offset track carries it round: a third
+// of the way and nearly half way round they still show as tall as wide, not turned edge-on.
+TEST_F(SceneRoad, SparksFaceTheCameraWhereverItsTrackCarriesIt) {
+  const RunResult run = Render(FixtureFolder() / "scene.xml", WorkFolder(), "plain", {20, 59});
+  ASSERT_EQ(run.software.size(), 2u);
+  ASSERT_EQ(run.gl.size(), 2u);
+  for (const std::vector<Frame> *frames : {&run.gl, &run.software}) {
+    for (const Frame &frame : *frames) {
+      SCOPED_TRACE(frames == &run.gl ? "OpenGL" : "software");
+      const Box sparks = SparkYellowBox(frame);
+      ASSERT_GE(sparks.right, 0) << "no sparks";
+      EXPECT_GE(sparks.Width(), 12);
+      EXPECT_LE(std::abs(sparks.Width() - sparks.Height()), 2)
+          << sparks.Width() << " x " << sparks.Height() << " at " << sparks.left << "," << sparks.top;
+    }
+  }
+}
+
 // The shadow map and the glow show on the OpenGL frames of "main" and not in "plain".
 TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
   const fs::path folder = WorkFolder();
