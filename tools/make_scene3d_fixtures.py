@@ -3,8 +3,8 @@
 (python3 standard library only; the files are checked in, the build does not run this):
     python3 tools/make_scene3d_fixtures.py
 - scene.xml: compositions "main" (320 x 180, 60 frames at 60 per second: the bending arm over a
-  floor, a shadowing sun, a point light, a camera circling the arm, sparks, a canvas line and a
-  glow) and "plain" (the same without glow and shadow), written here by hand from the file's
+  floor, a shadowing sun, a point light, a dynamic camera whose offset track circles the arm,
+  sparks, a canvas line and a glow) and "plain" (the same without glow and shadow), written here by hand from the file's
   documented forms rather than by the engine's own writer, so that reading it checks the reader;
 - arm.glb: the two-bone textured arm with its skin and its one-second "Bend";
 - materials.xml: the floor's material;
@@ -58,14 +58,60 @@ def keyed(key, frames):
     return '<%s value="%s"><sequencer interpolation="linear">%s</sequencer></%s>' % (key, frames[0][1], keys, key)
 
 
-def items(main):
-    # The eye circles the arm in the 60 frames, 160 away and 90 above the floor.
-    circle = []
+# The base view is the one of frame 30, where the road checks look: the offset track is the
+# identity there.
+EYE = (0.0, -90.0, 160.0)
+TARGET = (0.0, -25.0, 0.0)
+
+
+def view_basis(eye, target, up=(0.0, -1.0, 0.0)):
+    """The camera's axes in the scene, as rows: z toward the target, x = z x up, y = z x x."""
+    def cross(a, b):
+        return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+    def unit(v):
+        n = math.sqrt(sum(c * c for c in v))
+        return tuple(c / n for c in v)
+
+    z = unit(tuple(target[i] - eye[i] for i in range(3)))
+    x = unit(cross(z, up))
+    return [list(x), list(cross(z, x)), list(z)]
+
+
+def mul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+
+def apply(m, v):
+    return [sum(m[i][k] * v[k] for k in range(3)) for i in range(3)]
+
+
+def circling_offset():
+    """The "camera_offset" controller that carries the eye once round the arm in the 60 frames,
+    160 away and 90 above the floor, still looking at the arm: at frame f a turn by
+    a = 2 pi (f - 30) / 60 about the vertical, given in the camera's own frame (C Q C^-1), and
+    the eye's move to Q EYE, given in the level frame (the view from EYE with a level line of
+    sight)."""
+    view = view_basis(EYE, TARGET)
+    level = view_basis(EYE, (TARGET[0], EYE[1], TARGET[2]))
+    inverse = [list(row) for row in zip(*view)]
+    turns, moves = [], []
     for f in range(0, 61, 5):
-        a = 2 * math.pi * f / 60.0
-        circle.append((f, "%.3f -90 %.3f" % (-160 * math.sin(a), -160 * math.cos(a))))
+        a = 2 * math.pi * (f - 30) / 60.0
+        q = [[math.cos(a), 0, math.sin(a)], [0, 1, 0], [-math.sin(a), 0, math.cos(a)]]
+        r = mul(mul(view, q), inverse)
+        eye = apply(q, EYE)
+        move = apply(level, [eye[i] - EYE[i] for i in range(3)])
+        turns.append((f, " ".join("%.6f" % (r[i][j] + 0.0) for i in range(3) for j in range(3))))
+        moves.append((f, " ".join("%.3f" % (c + 0.0) for c in move)))
+    return '<camera_offset id="circle">%s%s%s</camera_offset>' % (
+        keyed("offset_rotation", turns), keyed("offset_position", moves), value("offset_level", "true"))
+
+
+def items(main):
     out = [
-        '<camera id="eye">%s%s</camera>' % (keyed("position", circle), value("camera_target", "0 -25 0")),
+        '<dynamic_camera id="eye">%s%s<controllers>%s</controllers></dynamic_camera>' % (
+            value("position", "%g %g %g" % EYE), value("camera_target", "%g %g %g" % TARGET), circling_offset()),
         '<light id="ambient">%s%s%s</light>' % (value("light_type", "ambient"), value("light_brightness", "1"),
                                                  value("light_color", "255 255 255")),
         '<light id="sun">%s%s%s%s%s</light>' % (

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_clock.h"
@@ -197,6 +199,10 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
     err << "ruxal_scene_render: the composition could not be built\n";
     return false;
   }
+  // The software scene's device: its items (a canvas's frame buffer) draw with it. It outlives
+  // the scene, which names it until the end.
+  std::optional<MovenaGL::MGLSoftwareRenderDevice> softwareDevice;
+  if (!openGL) softwareDevice.emplace();
   S3DScene scene;
   if (openGL) {
     scene.GetMainContext().AttachContext(new MovenaGL::S3DOpenGLBufferedRenderer(rig->producer));
@@ -220,9 +226,10 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   S3DScene::Camera *camera = found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr;
   S3DScene::Camera fallback;
   // After the composition joined the tree: the device reaches its items too.
-  if (openGL && scene.AttachRenderDevice(rig->producer) != 0) {
-    err << "ruxal_scene_render: the OpenGL device could not be attached\n";
+  if (scene.AttachRenderDevice(openGL ? static_cast<MovenaGL::S3DRenderDevice *>(rig->producer) : &*softwareDevice) != 0) {
+    err << "ruxal_scene_render: the render device could not be attached\n";
     scene.GetRootSpace().DetachChildSpace(composition.get());
+    scene.AttachRenderDevice(nullptr);
     return false;
   }
   S3DSceneComposer::CompositionClock &clock = composition->GetClock();

@@ -242,7 +242,9 @@ void S3DBillboardSerializer::DefaultDirection(float out[4]) {
   S3DScene::Camera *camera = nullptr;
   if (autoDirection_ && scene != nullptr) camera = scene->GetMainCamera();
   if (camera != nullptr) {
-    const double *target = camera->GetCameraTarget(), *from = camera->GetCameraPosition();
+    // The live eye and target, as the scene draws them: a dynamic camera's accessors answer
+    // its base view, from before its controllers moved it this frame.
+    const double *target = camera->target_, *from = camera->Info().position;
     const double sight[3] = {target[0] - from[0], target[1] - from[1], target[2] - from[2]};
     double R[9], p[3];
     camera->GetLinkTransformation(R, p);

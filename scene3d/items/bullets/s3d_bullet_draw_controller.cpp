@@ -175,8 +175,9 @@ void S3DBulletDrawController::OnDrawBullets(S3DScene *scene, S3DBulletItemInterf
     if (camera != nullptr) {
       double L[9], t[3], e[3], lt[3], le[3];
       camera->GetLinkTransformation(L, t);
-      std::copy(camera->GetCameraPosition(), camera->GetCameraPosition() + 3, e);
-      std::copy(camera->GetCameraTarget(), camera->GetCameraTarget() + 3, t);
+      // The live view, not a dynamic camera's base one its accessors answer.
+      std::copy(camera->Info().position, camera->Info().position + 3, e);
+      std::copy(camera->target_, camera->target_ + 3, t);
       SceneApply(lt, L, t);
       SceneApply(le, L, e);
       for (int i = 0; i < 3; ++i) v[i] = lt[i] - le[i];

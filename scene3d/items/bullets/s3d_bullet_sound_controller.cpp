@@ -205,7 +205,8 @@ void S3DBulletSoundController::OnProgressBullets(S3DBulletItemInterface *bullets
   if (camera == nullptr) return;
   double L[9], LT[3], c[3];
   camera->GetLinkTransformation(L, LT);
-  SceneApply(c, L, camera->GetCameraPosition());
+  // The live eye: a dynamic camera's accessor answers its base position.
+  SceneApply(c, L, camera->Info().position);
   for (int i = 0; i < 3; ++i) c[i] += LT[i];
   double Ms[9], Ps[3], inverse[9];
   noise->S3DScene::Item::GetGlobalTransformation(Ms, Ps);

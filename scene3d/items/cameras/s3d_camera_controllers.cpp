@@ -35,6 +35,12 @@ const C::ParameterDescriptor kWiggleEntries[] = {
     {L"frequency_y", C::typeScalar, C::attrUIScalarSlider, L"垂直振動数", L"垂直方向の振動周波数[Hz]", 0, 100},
 };
 
+const C::ParameterDescriptor kOffsetEntries[] = {
+    {L"offset_rotation", C::typeRotation, 0, L"回転", L"カメラ座標系での視線の回転", 0, 0},
+    {L"offset_position", C::typePosition, 0, L"移動", L"カメラ座標系での視点の移動", 0, 0},
+    {L"offset_level", C::typeBoolean, 0, L"水平基準", L"移動を水平な視線の座標系で行います", 0, 0},
+};
+
 const C::ParameterDescriptor kRelationEntry = {L"rel_camera_space", C::typeSelector, C::attrStringEnumeration,
                                                L"連動空間", nullptr, 0, 0};
 
@@ -202,7 +208,57 @@ void S3DCameraWiggleController::ModifyCamera(S3DScene * /*scene*/, S3DDynamicCam
   SceneApply(u, M, u);
 }
 
-S3DCameraOffsetController::S3DCameraOffsetController() : CameraController(L"camera_offset") {}
+S3DCameraOffsetController::S3DCameraOffsetController() : CameraController(L"camera_offset") {
+  for (const C::ParameterDescriptor &entry : kOffsetEntries) AppendParameter(entry);
+}
+
+S3DSceneComposer::Matrix3 S3DCameraOffsetController::GetMatrixValue(int64_t index) {
+  if (index != indexRotation) return CameraController::GetMatrixValue(index);
+  S3DSceneComposer::Matrix3 value{};
+  std::memcpy(value.m, rotation_, sizeof rotation_);
+  return value;
+}
+
+void S3DCameraOffsetController::SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) {
+  if (index != indexRotation) {
+    CameraController::SetMatrixValue(index, value);
+    return;
+  }
+  // A value that is not finite would leave every later view NaN: it is not taken.
+  for (double m : value.m)
+    if (!std::isfinite(m)) return;
+  std::memcpy(rotation_, value.m, sizeof rotation_);
+}
+
+S3DSceneComposer::Vector3 S3DCameraOffsetController::GetVectorValue(int64_t index) {
+  if (index != indexOffset) return CameraController::GetVectorValue(index);
+  S3DSceneComposer::Vector3 value{};
+  std::memcpy(value.v, offset_, sizeof offset_);
+  return value;
+}
+
+void S3DCameraOffsetController::SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) {
+  if (index != indexOffset) {
+    CameraController::SetVectorValue(index, value);
+    return;
+  }
+  for (double v : value.v)
+    if (!std::isfinite(v)) return;
+  std::memcpy(offset_, value.v, sizeof offset_);
+}
+
+bool S3DCameraOffsetController::GetBooleanValue(int64_t index) {
+  if (index != indexLevelOffset) return CameraController::GetBooleanValue(index);
+  return (modeFlags_ & kLevelOffset) != 0;
+}
+
+void S3DCameraOffsetController::SetBooleanValue(int64_t index, bool value) {
+  if (index != indexLevelOffset) {
+    CameraController::SetBooleanValue(index, value);
+    return;
+  }
+  modeFlags_ = value ? modeFlags_ | kLevelOffset : modeFlags_ & ~kLevelOffset;
+}
 
 void S3DCameraOffsetController::ModifyCamera(S3DScene * /*scene*/, S3DDynamicCamera *camera) {
   ApplyCameraOffset(camera->LivePosition(), camera->LiveTarget(), camera->LiveTop(), rotation_, offset_, false,

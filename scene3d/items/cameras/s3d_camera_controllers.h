@@ -67,14 +67,23 @@ class S3DCameraWiggleController : public S3DDynamicCamera::CameraController {
   double phaseX_ = 0, phaseY_ = 0;
 };
 
+// Its rotation, offset and level flag are parameters, so that scene files and tracks can set
+// them (an offset track circles the camera round what it looks at).
 class S3DCameraOffsetController : public S3DDynamicCamera::CameraController {
   BSL_DECLARE_RUNTIME_CLASS(S3DCameraOffsetController)
 
  public:
   static constexpr uint32_t kLevelOffset = 0x1;
+  enum Index : int64_t { indexRotation, indexOffset, indexLevelOffset };
 
   S3DCameraOffsetController();
 
+  S3DSceneComposer::Matrix3 GetMatrixValue(int64_t index) override;
+  void SetMatrixValue(int64_t index, const S3DSceneComposer::Matrix3 &value) override;
+  S3DSceneComposer::Vector3 GetVectorValue(int64_t index) override;
+  void SetVectorValue(int64_t index, const S3DSceneComposer::Vector3 &value) override;
+  bool GetBooleanValue(int64_t index) override;
+  void SetBooleanValue(int64_t index, bool value) override;
   void ModifyCamera(S3DScene *scene, S3DDynamicCamera *camera) override;
 
   uint32_t modeFlags_ = 0;

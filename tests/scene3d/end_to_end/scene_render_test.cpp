@@ -8,14 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "system/file/file_confinement.h"
 #include "system/platform/processor_count.h"
 #include "tests/support/golden_png.h"
@@ -160,20 +164,10 @@ TEST_F(SceneRoad, MainFramesDrawAsTheirGoldensOnEachRenderer) {
     CheckGolden(run.gl[i], std::string("gl") + suffix, 2);
     CheckGolden(run.software[i], std::string("software") + suffix, 1);
   }
-  // The canvas band across the middle of the view carries its line of text in white.
-  size_t band = 0, lettered = 0;
-  for (int y = 76; y < 104; ++y) {
-    for (int x = 24; x < 296; ++x, ++band) {
-      const uint32_t c = At(run.gl[1], x, y);
-      if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200) ++lettered;
-    }
-  }
-  EXPECT_GE(lettered * 100, band) << lettered << " of " << band;
-
   // The arm bends: its tip moves more than 10 pixels from frame 0 to frame 30.
   int x0 = 0, y0 = 0, x30 = 0, y30 = 0;
-  ASSERT_TRUE(ArmTip(run.software[0], x0, y0));
-  ASSERT_TRUE(ArmTip(run.software[1], x30, y30));
+  ASSERT_TRUE(ArmTip(run.gl[0], x0, y0));
+  ASSERT_TRUE(ArmTip(run.gl[1], x30, y30));
   EXPECT_GT(std::hypot(x30 - x0, y30 - y0), 10.0) << x0 << "," << y0 << " to " << x30 << "," << y30;
 }
 
@@ -355,6 +349,40 @@ void ExpectGlowingSparks(const Frame &main, const Frame &plain) {
                                                   << ".." << sharp.bottom;
 }
 
+// The box of the spark's pale yellow anywhere in the frame: bright, green near red (unlike the
+// orange arm) and well above blue (unlike the sky, the floor and the caption).
+Box SparkYellowBox(const Frame &frame) {
+  Box box;
+  for (int y = 0; y < static_cast<int>(frame.height); ++y) {
+    for (int x = 0; x < static_cast<int>(frame.width); ++x) {
+      const uint32_t c = At(frame, x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r <= 100 || g * 100 < r * 85 || b + 24 >= g) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// The sparks are round images facing the camera as its offset track carries it round: a third
+// of the way and nearly half way round they still show as tall as wide, not turned edge-on.
+TEST_F(SceneRoad, SparksFaceTheCameraWhereverItsTrackCarriesIt) {
+  const RunResult run = Render(FixtureFolder() / "scene.xml", WorkFolder(), "plain", {20, 59});
+  ASSERT_EQ(run.software.size(), 2u);
+  ASSERT_EQ(run.gl.size(), 2u);
+  for (const std::vector<Frame> *frames : {&run.gl, &run.software}) {
+    for (const Frame &frame : *frames) {
+      SCOPED_TRACE(frames == &run.gl ? "OpenGL" : "software");
+      const Box sparks = SparkYellowBox(frame);
+      ASSERT_GE(sparks.right, 0) << "no sparks";
+      EXPECT_GE(sparks.Width(), 12);
+      EXPECT_LE(std::abs(sparks.Width() - sparks.Height()), 2)
+          << sparks.Width() << " x " << sparks.Height() << " at " << sparks.left << "," << sparks.top;
+    }
+  }
+}
+
 // The shadow map and the glow show on the OpenGL frames of "main" and not in "plain".
 TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
   const fs::path folder = WorkFolder();
@@ -365,14 +393,136 @@ TEST_F(SceneRoad, MainAddsTheArmsShadowAndTheSparksGlowThatPlainLacks) {
   std::vector<RunResult> runs;
   for (const char *composition : {"main", "plain"}) {
     std::ostringstream err;
-    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--out",
-                                   (folder / composition).string()},
+    runs.push_back(RunSceneRender({(FixtureFolder() / "scene.xml").string(), "--composition", composition, "--frames",
+                                   "31", "--out", (folder / composition).string()},
                                   err, options));
     ASSERT_EQ(runs.back().exitCode, 0) << err.str();
     ASSERT_EQ(runs.back().gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
   }
   ExpectArmShadow(runs[0].gl[0], runs[1].gl[0]);
   ExpectGlowingSparks(runs[0].gl[0], runs[1].gl[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a 2D-layer canvas lands on the screen, from its own settings and the composition's
+// projection: the layer is scaled by k about the projection centre and drawn about its centre.
+struct Band {
+  double left = 0, top = 0, width = 0, height = 0;
+  int backAlpha = 0;
+};
+
+bool CanvasBand(const fs::path &scene, const wchar_t *composition, const wchar_t *canvasPath, Band &band) {
+  SSystem::SetConfinementRoots({scene.parent_path().string()}, {});
+  MovenaGL::S3DCompositionManager manager;
+  MovenaGL::S3DSceneComposer composer(&manager);
+  bool found = false;
+  if (composer.LoadFile(Wide(scene).c_str()) == 0) {
+    MovenaGL::S3DSceneComposer::CompositionInfo *info = composer.FindCompositionInfo(composition, false);
+    std::unique_ptr<MovenaGL::S3DSceneComposer::Composition> made(
+        info != nullptr ? composer.CreateComposition(info, nullptr, 0) : nullptr);
+    BSLObject *item = made != nullptr ? made->FindItemByPath(canvasPath) : nullptr;
+    auto *canvas = item != nullptr ? BSLCast<MovenaGL::S3DCanvasSerializer>(item) : nullptr;
+    if (canvas != nullptr) {
+      // The tangent the layer is drawn with (a file without "view2d_angle" keeps the default's).
+      const double t = canvas->GetViewTangent();
+      const double w = canvas->GetCanvasWidth(), h = canvas->GetCanvasHeight();
+      const double k = 2 * info->parallaxCenterX * info->projectionZoom * (t / (info->parallaxCenterX / info->screenZ)) /
+                       canvas->GetReferenceHeight();
+      const double *centre = canvas->GetCanvasCenter();
+      band = {info->parallaxCenterX - k * (w / 2 + centre[0]), info->parallaxCenterY - k * (h / 2 + centre[1]), k * w,
+              k * h, canvas->GetBackAlpha()};
+      found = true;
+    }
+  }
+  SSystem::ClearConfinementRoots();
+  return found;
+}
+
+int MostApart(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return most;
+}
+
+// What the canvas's back colour (black at its alpha) makes of the pixel under it.
+uint32_t UnderBack(uint32_t argb, int alpha) {
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= static_cast<uint32_t>((((argb >> shift) & 0xFF) * (255 - alpha) + 127) / 255) << shift;
+  return out;
+}
+
+// The caption's band lies where the canvas's settings put it, darkened by its back colour up to
+// its edges and not beyond, and carries its line of text. Read on the OpenGL frame of "plain"
+// against the same frame of the scene without the canvas.
+TEST_F(SceneRoad, TheCaptionStandsWhereItsCanvasPutsItAndCarriesItsLine) {
+  const fs::path folder = WorkFolder();
+  const fs::path scene = CopiedScene(folder);
+  std::string text = Bytes(scene);
+  const std::string bare = std::regex_replace(text, std::regex("<canvas id=\"caption\">.*?</canvas>"), "");
+  ASSERT_NE(bare, text);
+  std::ofstream(folder / "bare.xml", std::ios::binary) << bare;
+  Band band;
+  ASSERT_TRUE(CanvasBand(scene, L"plain", L"caption", band));
+  RunOptions options;
+  options.keepFrames = true;
+  options.onlyFrames = {30};
+  options.renderers = scene_render::rendererOpenGL;
+  std::vector<Frame> frames;
+  for (const fs::path &file : {scene, folder / "bare.xml"}) {
+    std::ostringstream err;
+    const RunResult run = RunSceneRender(
+        {file.string(), "--composition", "plain", "--frames", "31", "--out", (folder / file.stem()).string()}, err, options);
+    ASSERT_EQ(run.exitCode, 0) << err.str();
+    ASSERT_EQ(run.gl.size(), 1u) << "no OpenGL frames (EGL missing?)\n" << err.str();
+    frames.push_back(run.gl[0]);
+  }
+  const Frame &shown = frames[0], &without = frames[1];
+  const int left = static_cast<int>(std::lround(band.left)), top = static_cast<int>(std::lround(band.top));
+  const int right = static_cast<int>(std::lround(band.left + band.width)) - 1;
+  const int bottom = static_cast<int>(std::lround(band.top + band.height)) - 1;
+  ASSERT_LT(left, right);
+  ASSERT_LT(top, bottom);
+  size_t inside = 0, backed = 0, lettered = 0;
+  for (int y = std::max(top, 0); y <= std::min(bottom, static_cast<int>(kHeight) - 1); ++y) {
+    for (int x = std::max(left, 0); x <= std::min(right, static_cast<int>(kWidth) - 1); ++x, ++inside) {
+      const int apart = MostApart(At(shown, x, y), UnderBack(At(without, x, y), band.backAlpha));
+      if (apart <= 12) ++backed;
+      if (apart >= 64) ++lettered;
+    }
+  }
+  ASSERT_GT(inside, 0u);
+  EXPECT_GE(backed * 10, inside * 8) << backed << " of " << inside << " pixels show the back colour";
+  EXPECT_GE(lettered * 100, inside) << lettered << " of " << inside << " pixels are letters";
+  // Two pixels out from its edges the scene is untouched.
+  size_t ring = 0, untouched = 0;
+  for (int y = top - 2; y <= bottom + 2; ++y) {
+    for (int x = left - 2; x <= right + 2; ++x) {
+      if (y != top - 2 && y != bottom + 2 && x != left - 2 && x != right + 2) continue;
+      if (x < 0 || y < 0 || x >= static_cast<int>(kWidth) || y >= static_cast<int>(kHeight)) continue;
+      ++ring;
+      if (MostApart(At(shown, x, y), At(without, x, y)) <= 8) ++untouched;
+    }
+  }
+  ASSERT_GT(ring, 0u);
+  EXPECT_EQ(untouched, ring) << "the band reaches past where its canvas puts it";
+}
+
+// The composition both renderers can draw alike: the same picture but for edges and filtering.
+TEST_F(SceneRoad, PlainDrawsAlikeOnBothRenderers) {
+  const RunResult run = Render(FixtureFolder() / "scene.xml", WorkFolder(), "plain");
+  ASSERT_EQ(run.gl.size(), kGoldenFrames.size());
+  ASSERT_EQ(run.software.size(), kGoldenFrames.size());
+  for (size_t i = 0; i < kGoldenFrames.size(); ++i) {
+    const size_t all = run.gl[i].pixels.size();
+    const size_t differing = golden_png::DifferingPixels(run.gl[i].pixels, run.software[i].pixels, 8);
+    EXPECT_LE(differing * 100, all * 2) << "frame " << kGoldenFrames[i] << ": " << differing << " of " << all
+                                        << " pixels differ by more than 8";
+  }
 }
 
 }  // namespace

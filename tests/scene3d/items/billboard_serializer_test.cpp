@@ -13,6 +13,7 @@
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
+#include "scene3d/items/cameras/s3d_dynamic_camera.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene_frame_support.h"
@@ -299,6 +300,41 @@ TEST_F(BillboardItem, QueuedSpritesPadEveryListToTheSpritesBeforeThem) {
   plain.SetBooleanValue(S3DBillboardSerializer::indexVisible, false);
   plain.PrepareInScene(nullptr);
   EXPECT_EQ(plain.GetCount(), 0u);
+}
+
+// The offset turns the camera a quarter about its top: it looks along +x this frame while its
+// base view, the one the scene file sets and reads, still looks along +z.
+TEST_F(BillboardItem, SpritesGivenNoDirectionFaceTheCamerasLiveLineOfSight) {
+  auto composition = Build(
+      "<dynamic_camera id=\"eye\"><controllers><camera_offset id=\"turn\">"
+      "<offset_rotation value=\"0 0 1 0 1 0 -1 0 0\"/><offset_position value=\"0 0 -5\"/></camera_offset>"
+      "</controllers></dynamic_camera><billboard id=\"b\"/>");
+  ASSERT_NE(composition, nullptr);
+  auto *camera = BSLCast<MovenaGL::S3DDynamicCamera>(composition->FindItemByPath(L"eye"));
+  S3DBillboardSerializer *billboard = Billboard(*composition, L"b");
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(billboard, nullptr);
+  S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  scene.SetMainCamera(camera);
+  struct Row {
+    bool offsetOn;
+    float facing[3];
+  } rows[] = {{true, {1, 0, 0}}, {false, {0, 0, 1}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.offsetOn);
+    S3DSceneComposer::Controller *offset = camera->GetControllerAt(0);
+    ASSERT_NE(offset, nullptr);
+    const uint64_t disabled = S3DSceneComposer::Controller::flagDisabled;
+    offset->SetFlags(row.offsetOn ? offset->GetFlags() & ~disabled : offset->GetFlags() | disabled);
+    camera->PrepareInScene(&scene);
+    billboard->PrepareInScene(&scene);
+    ASSERT_EQ(billboard->orientations_.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(billboard->orientations_[i], row.facing[i], 1e-6) << i;
+    EXPECT_EQ(billboard->orientations_[3], 0);
+  }
+  scene.SetMainCamera(nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
 TEST_F(BillboardItem, FeedersCannotGrowTheSpritesPastTheirBound) {

@@ -18,6 +18,7 @@
 #include "scene3d/items/bullets/s3d_bullet_particle_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_render_controller.h"
 #include "scene3d/items/bullets/s3d_bullet_sound_controller.h"
+#include "scene3d/items/cameras/s3d_dynamic_camera.h"
 #include "scene3d/items/sound/s3d_sound_item_serializer.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
@@ -213,6 +214,38 @@ TEST_F(BulletControllers, AMatrixTargetGetsOneRunABulletFacingAwayWithoutACamera
   EXPECT_NEAR(target->matrices[2], 0, 1e-6);
   EXPECT_NEAR(target->matrices[6], 0, 1e-6);
   EXPECT_NEAR(target->matrices[10], -2, 1e-6);
+}
+
+// A dynamic camera turned a quarter about its top by its offset looks along +x this frame;
+// its base view looks along +z.
+constexpr const char *kTurnedCamera =
+    "<dynamic_camera id=\"eye\"><controllers><camera_offset id=\"turn\">"
+    "<offset_rotation value=\"0 0 1 0 1 0 -1 0 0\"/><offset_position value=\"30 5 0\"/></camera_offset>"
+    "</controllers></dynamic_camera>";
+
+TEST_F(BulletControllers, AMatrixTargetFacesTheLiveSightOfADynamicCamera) {
+  manager.RegisterItemClass({L"instance_target", &InstanceTarget::kClassRecord});
+  Make("<bullet_drawer id=\"d\"><render_target value=\"it\"/></bullet_drawer>",
+       std::string("<instance_target id=\"it\"/>") + kTurnedCamera);
+  auto *target = Find<InstanceTarget>(*composition, L"it");
+  auto *camera = Find<MovenaGL::S3DDynamicCamera>(*composition, L"eye");
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(camera, nullptr);
+  MovenaGL::S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  scene.SetMainCamera(camera);
+  camera->PrepareInScene(&scene);
+  Fire({0, 0, 0}, {0, 4, 0}, 2);
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.25f);
+  bullets->DrawBullets(&scene);
+  ASSERT_EQ(target->instances.size(), 1u);
+  // +Z is carried onto the live sight, scaled by the thickness.
+  EXPECT_NEAR(target->matrices[2], 2, 1e-6);
+  EXPECT_NEAR(target->matrices[6], 0, 1e-6);
+  EXPECT_NEAR(target->matrices[10], 0, 1e-6);
+  bullets->RemoveAllBullets();
+  scene.SetMainCamera(nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 
 TEST_F(BulletControllers, WithRotationOnTheMatrixSpinsAboutItsAxisByTheBulletsAge) {
@@ -460,6 +493,30 @@ TEST_F(BulletSounds, AWindNoiseFollowsTheLasersPointNearestTheCameraAndOutlivesN
   // The sound item destroyed first: the bullet's hold lets go without reaching it.
   ASSERT_EQ(composition->RemoveChildObject(composition.get(), sound), 0u);
   bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  bullets->RemoveAllBullets();
+  scene.SetMainCamera(nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
+TEST_F(BulletSounds, AWindNoiseIsHeardFromTheLiveEyeOfADynamicCamera) {
+  AddSound(L"se");
+  // The offset carries the eye from the origin to (30, 5, 0) this frame.
+  Make("<bullet_sound id=\"s\"><wind_noise_sound value=\"snd\"/></bullet_sound>",
+       std::string("<sound_item id=\"snd\"><sound value=\"se\"/></sound_item>") + kTurnedCamera,
+       "<enable_laser value=\"true\"/><beam_max_length value=\"100\"/>");
+  auto *camera = Find<MovenaGL::S3DDynamicCamera>(*composition, L"eye");
+  auto *sound = Find<S3DSoundItemSerializer>(*composition, L"snd");
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(sound, nullptr);
+  MovenaGL::S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  scene.SetMainCamera(camera);
+  camera->PrepareInScene(&scene);
+  Fire({0, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(sound->GetInstanceCount(), 1u);
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);  // lays the beam out
+  bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.1f);
+  EXPECT_NEAR(sound->GetInstanceAt(0)->position[0], 30, 1e-9);
   bullets->RemoveAllBullets();
   scene.SetMainCamera(nullptr);
   scene.GetRootSpace().DetachChildSpace(composition.get());

@@ -441,6 +441,41 @@ TEST_F(CameraControllers, AnOffsetMovesTheEyeAlongTheCamerasOwnAxes) {
   ExpectNear3(camera->LiveTarget(), {12, 0, -5});
 }
 
+// Tracks of the offset's rotation and position (in the camera's own frame, which for this
+// camera is the scene's) carry the eye a quarter turn round what it looks at.
+TEST_F(CameraControllers, OffsetTracksCircleTheEyeRoundItsTarget) {
+  S3DDynamicCamera *camera = MakeCamera(
+      "<camera_offset>"
+      "<offset_rotation value=\"1 0 0 0 1 0 0 0 1\"><sequencer interpolation=\"linear\">"
+      "<keyframe frame=\"0\" value=\"1 0 0 0 1 0 0 0 1\"/><keyframe frame=\"10\" value=\"0 0 1 0 1 0 -1 0 0\"/>"
+      "</sequencer></offset_rotation>"
+      "<offset_position value=\"0 0 0\"><sequencer interpolation=\"linear\">"
+      "<keyframe frame=\"0\" value=\"0 0 0\"/><keyframe frame=\"10\" value=\"-5 0 5\"/>"
+      "</sequencer></offset_position></camera_offset>");
+  ASSERT_NE(camera, nullptr);
+  struct Row {
+    double frame;
+    double eye[3];
+  } rows[] = {{0, {0, 0, -5}}, {10, {-5, 0, 0}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.frame);
+    composition->ApplySpaceSequencers(2, row.frame);
+    camera->PrepareInScene(nullptr);
+    ExpectNear3(camera->LivePosition(), {row.eye[0], row.eye[1], row.eye[2]}, 1e-6);
+    ExpectNear3(camera->LiveTarget(), {0, 0, 0});
+    ExpectNear3(camera->LiveTop(), {0, -1, 0});
+    // The base stays what the file set.
+    ExpectNear3(camera->GetCameraPosition(), {0, 0, -5});
+  }
+  // A value that is not finite is not taken.
+  auto *offset = At<S3DCameraOffsetController>(camera, 0);
+  S3DSceneComposer::Vector3 broken{};
+  broken.v[0] = std::nan("");
+  offset->SetVectorValue(S3DCameraOffsetController::indexOffset, broken);
+  camera->PrepareInScene(nullptr);
+  ExpectNear3(camera->LivePosition(), {-5, 0, 0});
+}
+
 TEST_F(CameraControllers, APassiveRelationMakesItsSpaceSeeOnlyTheControllersBeforeIt) {
   const std::string space =
       "<rel_camera_space id=\"s\"><reference_camera value=\"cam\"/><modified_camera_space value=\"true\"/>"
