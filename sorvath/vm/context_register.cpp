@@ -56,7 +56,7 @@ static_assert(fusedOperationCount == 22 && fusedLongAdd == 1 && fusedDoubleGe ==
 // Merging the handlers' tails would bring back the single dispatch point.
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
-int LContext::RunRegisterCode(int64_t &budget) {
+int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (m_nOperatorData != 0) return 0;
   LStackBuffer &stack = *m_spStack;
   const LRegisterCode *rc = m_pCodeBuf->m_spRegister.get();
@@ -74,11 +74,19 @@ int LContext::RunRegisterCode(int64_t &budget) {
            static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // The budget in a register: no slot store can alias it.
+  int64_t budget = jumpBudget;
+#define SORVATH_STOP()      \
+  do {                      \
+    jumpBudget = budget;    \
+    return 1;               \
+  } while (false)
 
 #define SORVATH_NAMES(NAME, EXPR) &&h_bin_##NAME,
 #define SORVATH_NAMES_IMM(NAME, EXPR) &&h_bini_##NAME,
 #define SORVATH_NAMES_BR(NAME, EXPR) &&h_br_##NAME,
 #define SORVATH_NAMES_BRI(NAME, EXPR) &&h_bri_##NAME,
+#define SORVATH_NAMES_STEP(NAME, EXPR) &&h_step_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
   static const void *const kTable[regOpcodeCount] = {
@@ -89,27 +97,28 @@ int LContext::RunRegisterCode(int64_t &budget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD10,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
 #undef SORVATH_NAMES_BR
 #undef SORVATH_NAMES_BRI
+#undef SORVATH_NAMES_STEP
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-  static_assert(regBinary == 32 && regOpcodeCount == 160);
+  static_assert(regBinary == 32 && regOpcodeCount == 192);
 
-  // An edge that stands for jump words counts them and looks at the break flag.
-#define SORVATH_EDGE(n)                                                                 \
-  do {                                                                                  \
-    const RegisterOp *to = ops + op->next##n;                                           \
-    if (op->jumps##n != 0) {                                                            \
-      budget -= op->jumps##n;                                                           \
-      op = to;                                                                          \
-      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
-    } else {                                                                            \
-      op = to;                                                                          \
-    }                                                                                   \
-    goto *kTable[op->code];                                                             \
+  // An edge counts the jump words it stands for; a backward one looks at the break flag and
+  // the budget (every loop has one; calls and returns look at them too).
+#define SORVATH_EDGE(n)                                                                   \
+  do {                                                                                    \
+    budget -= op->jumps##n;                                                               \
+    const bool back = (op->back & (1u << (n))) != 0;                                      \
+    op = op->to##n;                                                                       \
+    if (back && (budget <= 0 || m_bBreak.load(std::memory_order_relaxed))) [[unlikely]] { \
+      goto leave;                                                                         \
+    }                                                                                     \
+    goto *kTable[op->code];                                                               \
   } while (false)
 
   goto *kTable[op->code];
@@ -121,7 +130,7 @@ leave:
   stack.m_nTop = static_cast<uint64_t>(fp + op->depth);
   stack.m_iFrameEnd = fp + op->frameEnd;
   m_ip = op->word;
-  return 1;
+  SORVATH_STOP();
 
 h_nop:
   SORVATH_EDGE(0);
@@ -131,7 +140,7 @@ h_enter: {
   if (sp + 2 + static_cast<uint64_t>(rc->m_nTop) > stack.m_nCapacity) [[unlikely]] {
     // The words make the room, or raise the overflow.
     m_ip = op->word;
-    return 1;
+    SORVATH_STOP();
   }
   w[sp] = static_cast<uint64_t>(stack.m_iFrameEnd);
   w[sp + 1] = static_cast<uint64_t>(stack.m_iFrameBase);
@@ -241,7 +250,7 @@ h_call: {
   // Calls count like jumps.
   if (--budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
     m_ip = function->m_iEntry;
-    return 1;
+    SORVATH_STOP();
   }
   goto h_enter;
 }
@@ -275,13 +284,13 @@ h_return: {
   --budget;
   f = w + fp;
   // Back in the caller's form when it has one here.
-  if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) return 1;
+  if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
   const LRegisterCode *caller = code->m_spRegister.get();
-  if (caller == nullptr || caller->m_nWords != code->m_code.size()) return 1;
+  if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();
   const uint32_t entry = caller->m_vecEntries[static_cast<size_t>(ip)];
-  if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) return 1;
+  if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) SORVATH_STOP();
   const RegisterOp &at = caller->m_vecOps[entry];
-  if (at.code == regEnter || !enterable(*caller, at)) return 1;
+  if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
   rc = caller;
   ops = caller->m_vecOps.data();
   op = &at;
@@ -310,10 +319,18 @@ h_return: {
     const auto b = static_cast<uint64_t>(op->imm);      \
     if ((EXPR) != 0) SORVATH_EDGE(1);                   \
     SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_step_##NAME: {                                      \
+    const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
+    f[op->dst] = a;                                     \
+    const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
+    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    SORVATH_EDGE(0);                                    \
   }
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
 #undef SORVATH_EDGE
+#undef SORVATH_STOP
 }
 
 #undef SORVATH_REGISTER_OPERATIONS

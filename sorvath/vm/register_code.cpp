@@ -105,11 +105,22 @@ class Translator {
     ResolveEdges();
     ThreadEdges();
     ComputeFloors();
+    FuseSteps();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
     m_code.m_nTop = m_maxTop;
-    return std::make_shared<const LRegisterCode>(std::move(m_code));
+    auto made = std::make_shared<LRegisterCode>(std::move(m_code));
+    for (RegisterOp &op : made->m_vecOps) {
+      if (!HasEdges(op.code)) continue;
+      op.to0 = &made->m_vecOps[op.next0];
+      op.back = op.to0->word <= op.word ? 1 : 0;
+      if (HasTwoEdges(op.code)) {
+        op.to1 = &made->m_vecOps[op.next1];
+        if (op.to1->word <= op.word) op.back |= 2;
+      }
+    }
+    return made;
   }
 
  private:
@@ -216,8 +227,7 @@ class Translator {
     Ops().push_back(r);
     m_opBlock.push_back(m_block);
     if (m_blockFirst == kNone) m_blockFirst = index;
-    const bool continues = r.code != regExit && r.code != regCall && r.code != regReturn &&
-                           r.code != regTest && !(r.code >= regBranch && r.code < regOpcodeCount);
+    const bool continues = HasEdges(r.code) && !HasTwoEdges(r.code);
     m_open = continues ? index : kNone;
     m_lastOp = -1;
     return index;
@@ -700,6 +710,42 @@ class Translator {
     }
   }
 
+  static bool HasEdges(uint16_t code) { return code != regExit && code != regCall && code != regReturn; }
+  static bool HasTwoEdges(uint16_t code) { return code == regTest || code >= regBranch; }
+
+  // A long stepped by a constant whose edge goes to the test at a loop's head that compares
+  // it: the step tests it itself and goes where the test would.
+  void FuseSteps() {
+    auto &ops = Ops();
+    for (RegisterOp &op : ops) {
+      int64_t step;
+      if (op.code == regBinaryImm + fusedLongAdd) {
+        step = op.imm;
+      } else if (op.code == regBinaryImm + fusedLongSub) {
+        step = static_cast<int64_t>(0 - static_cast<uint64_t>(op.imm));
+      } else {
+        continue;
+      }
+      const RegisterOp &test = ops[op.next0];
+      const bool immediate = test.code >= regBranchImm + fusedLongLt && test.code <= regBranchImm + fusedLongNe;
+      const bool slots = test.code >= regBranch + fusedLongLt && test.code <= regBranch + fusedLongNe;
+      if ((!immediate && !slots) || test.a != op.dst || op.jumps0 + test.jumps0 > 255 ||
+          op.jumps0 + test.jumps1 > 255) {
+        continue;
+      }
+      const RegisterOp t = test;
+      op.code = static_cast<uint16_t>(regStepBranch + (t.code - (immediate ? regBranchImm : regBranch)));
+      op.imm = step;
+      op.c = slots ? 1 : 0;
+      op.b = t.b;
+      op.imm2 = t.imm;
+      op.next1 = t.next1;
+      op.jumps1 = static_cast<uint8_t>(op.jumps0 + t.jumps1);
+      op.next0 = t.next0;
+      op.jumps0 = static_cast<uint8_t>(op.jumps0 + t.jumps0);
+    }
+  }
+
   // An edge into an operation that does nothing goes on to where that one goes.
   void ThreadEdges() {
     auto &ops = Ops();
@@ -712,9 +758,9 @@ class Translator {
       }
     };
     for (RegisterOp &op : ops) {
-      if (op.code == regExit || op.code == regCall || op.code == regReturn) continue;
+      if (!HasEdges(op.code)) continue;
       thread(op.next0, op.jumps0);
-      if (op.code == regTest || op.code >= regBranch) thread(op.next1, op.jumps1);
+      if (HasTwoEdges(op.code)) thread(op.next1, op.jumps1);
     }
   }
 
@@ -737,7 +783,7 @@ class Translator {
         if (b < 0 || op.code == regCall || op.code == regReturn) continue;
         int32_t f = floor[static_cast<size_t>(b)];
         f = std::min(f, floorOf(op.next0));
-        if (op.code == regTest || op.code >= regBranch) f = std::min(f, floorOf(op.next1));
+        if (HasTwoEdges(op.code)) f = std::min(f, floorOf(op.next1));
         if (f < floor[static_cast<size_t>(b)]) {
           floor[static_cast<size_t>(b)] = f;
           changed = true;

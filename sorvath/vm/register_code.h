@@ -35,7 +35,10 @@ enum RegisterOpcode : uint16_t {
   regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
   regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
   regBranchImm = regBranch + 32,         // f[a] op imm != 0 takes edge 1
-  regOpcodeCount = regBranchImm + 32,
+  // f[dst] = f[a] + imm, then f[dst] op (c ? f[b] : imm2) != 0 takes edge 1: a counted loop's
+  // step and the test at its head, which the step's block jumps to.
+  regStepBranch = regBranchImm + 32,
+  regOpcodeCount = regStepBranch + 32,
 };
 
 struct RegisterOp {
@@ -44,8 +47,9 @@ struct RegisterOp {
   uint8_t align = 0;  // element words: the alignment asked
   uint8_t jumps0 = 0, jumps1 = 0;  // jump words each edge stands for (the jump budget)
   uint8_t size = 0;                // element words: the bytes the access needs
-  uint8_t pad = 0;
+  uint8_t back = 0;                // bit n: edge n goes back (the break flag is looked at)
   uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes
+  const RegisterOp *to0 = nullptr, *to1 = nullptr;  // the same as addresses
   int32_t dst = 0, a = 0, b = 0, c = 0;
   uint32_t word = 0;  // the word it was translated from: exits and yields go on there
   // The stack top and the frame end, from the frame base, where the operation may be entered,
@@ -55,6 +59,7 @@ struct RegisterOp {
   // from it can reach in this frame (object pairs at or above it would be released by words).
   int32_t floor = 0;
   int64_t imm = 0;
+  int64_t imm2 = 0;
 };
 
 class LRegisterCode {
