@@ -131,6 +131,12 @@ leave:
   stack.m_iFrameEnd = fp + op->frameEnd;
   m_ip = op->word;
   SORVATH_STOP();
+leave_here:
+  // An operation that stops: the words do its own word.
+  stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_ip = op->hereWord;
+  SORVATH_STOP();
 
 h_nop:
   SORVATH_EDGE(0);
@@ -147,7 +153,7 @@ h_enter: {
   fp = static_cast<int64_t>(sp + 2);
   stack.m_iFrameBase = fp;
   f = w + fp;
-  std::fill_n(f, op->imm, 0);
+  for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
   SORVATH_EDGE(0);
 }
 
@@ -193,10 +199,10 @@ h_elem_store: {
   const auto offset = static_cast<int64_t>(op->imm >> 32);
   // Unsigned: an index below the array wraps past its end.
   const uint64_t pos = static_cast<uint64_t>(offset) + f[op->a];
-  if (op->size > bytes || pos > bytes - op->size) [[unlikely]] goto leave;
+  if (op->size > bytes || pos > bytes - op->size) [[unlikely]] goto leave_here;
   uint8_t *address = reinterpret_cast<uint8_t *>(f + op->b) + pos;
   if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
-    goto leave;
+    goto leave_here;
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
   if (op->code == regElemLoad) {
@@ -219,7 +225,7 @@ h_elem_store: {
 }
 
 h_result:
-  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave;
+  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave_here;
   f[op->dst] = m_valResult.m_value;
   SORVATH_EDGE(0);
 
@@ -232,16 +238,16 @@ h_call: {
   if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
       function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
       callee->m_nWords != code->m_code.size()) {
-    goto leave;
+    goto leave_here;
   }
   const uint32_t entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-  if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave;
-  const auto sp = static_cast<uint64_t>(fp + op->depth);
-  if (sp + 2 > stack.m_nCapacity) goto leave;
-  w[sp] = op->word + 1;
+  if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
+  const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
+  if (sp + 2 > stack.m_nCapacity) goto leave_here;
+  w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
   stack.m_nTop = sp + 2;
-  stack.m_iFrameEnd = fp + op->frameEnd;
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
   m_pCodeBuf = function->m_spCode.get();
   m_bRaised = false;
   rc = callee;
@@ -258,13 +264,13 @@ h_call: {
 h_return: {
   // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
   // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
-  if (m_valResult.m_pObject || !m_vecPins.empty() || fp < 4) [[unlikely]] goto leave;
+  if (m_valResult.m_pObject || !m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
-  if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave;
+  if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
   const uint64_t value = f[op->a];
   LType &type = m_valResult.m_type;
   // The calls of a loop set the same plain type each time: it is written only when it differs.

@@ -193,6 +193,10 @@ class Translator {
     }
     return false;
   }
+  void MarkLast(uint32_t op, int32_t dst) {
+    m_lastOp = static_cast<int32_t>(op);
+    m_lastDst = dst;
+  }
   // The top place, when the last operation wrote it and nothing came since.
   bool TopIsLastResult() const {
     return m_lastOp >= 0 && static_cast<size_t>(m_lastOp) + 1 == m_code.m_vecOps.size() &&
@@ -206,15 +210,13 @@ class Translator {
            code == regReturn;
   }
   uint32_t Emit(RegisterOp r) {
+    r.hereWord = m_word;
+    r.hereDepth = m_depth;
+    r.hereFrameEnd = m_frameEnd;
     if (m_blockFirst == kNone) {
       // The block's first operation is where it is entered and where a jump to it yields: it
-      // carries the block's start (nothing before it wrote), unless it must carry its own.
-      if (!MayLeave(r.code) || (m_depth == m_startDepth && m_frameEnd == m_startFrameEnd)) {
-        return PlaceOp(r, m_blockStart, m_startDepth, m_startFrameEnd);
-      }
-      RegisterOp nop;
-      nop.code = regNop;
-      PlaceOp(nop, m_blockStart, m_startDepth, m_startFrameEnd);
+      // carries the block's start (nothing before it wrote).
+      return PlaceOp(r, m_blockStart, m_startDepth, m_startFrameEnd);
     }
     return PlaceOp(r, m_word, m_depth, m_frameEnd);
   }
@@ -222,6 +224,11 @@ class Translator {
     r.word = word;
     r.depth = depth;
     r.frameEnd = frameEnd;
+    if (!MayLeave(r.code)) {
+      r.hereWord = word;
+      r.hereDepth = depth;
+      r.hereFrameEnd = frameEnd;
+    }
     const auto index = static_cast<uint32_t>(Ops().size());
     if (m_open != kNone) Ops()[m_open].next0 = index;
     Ops().push_back(r);
@@ -362,7 +369,7 @@ class Translator {
         r.kind = w.op3;
         r.dst = m_depth;
         r.a = slot;
-        Emit(r);
+        MarkLast(Emit(r), m_depth);
         PushPlace(Place{});
         return 0;
       }
@@ -459,7 +466,7 @@ class Translator {
         r.dst = m_depth;
         r.imm = w.imm32;
         r.b = m_depth;
-        Emit(r);
+        MarkLast(Emit(r), m_depth);
         PushPlace(Place{});
         return 0;
       }
@@ -468,7 +475,7 @@ class Translator {
         RegisterOp r;
         r.code = regResult;
         r.dst = m_depth;
-        Emit(r);
+        MarkLast(Emit(r), m_depth);
         PushPlace(Place{});
         return 0;
       }
@@ -591,8 +598,7 @@ class Translator {
     const uint32_t index = Emit(r);
     PopPlaces(static_cast<int32_t>(pops));
     PushPlace(Place{});
-    m_lastOp = static_cast<int32_t>(index);
-    m_lastDst = result;
+    MarkLast(index, result);
     return 0;
   }
 
@@ -608,7 +614,8 @@ class Translator {
     const uint32_t after = m_word + 1;
     const Operand cond = OperandAt(m_depth - 1 - w.op1);
     uint32_t op;
-    if (w.op1 == 0 && pops >= 1 && TopIsLastResult()) {
+    if (w.op1 == 0 && pops >= 1 && TopIsLastResult() && Ops()[static_cast<size_t>(m_lastOp)].code >= regBinary &&
+        Ops()[static_cast<size_t>(m_lastOp)].code < regBranch) {
       // The operator that made the condition branches on it.
       RegisterOp &r = Ops()[static_cast<size_t>(m_lastOp)];
       r.code = static_cast<uint16_t>(r.code - regBinary + regBranch);

@@ -55,6 +55,10 @@ struct RegisterOp {
   // The stack top and the frame end, from the frame base, where the operation may be entered,
   // left or yield at (the first of a block, the exits, the operations that may exit).
   int32_t depth = 0, frameEnd = 0;
+  // Where an operation that may stop leaves the rest to the words: its own word and stack,
+  // which differ from the block's start when it is a block's first.
+  uint32_t hereWord = 0;
+  int32_t hereDepth = 0, hereFrameEnd = 0;
   // At a block's first operation: the lowest stack top, from the frame base, that running on
   // from it can reach in this frame (object pairs at or above it would be released by words).
   int32_t floor = 0;
