@@ -154,6 +154,11 @@ h_enter: {
   stack.m_iFrameBase = fp;
   f = w + fp;
   for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
+  if (op->c != 0) {
+    // The first argument read into its local.
+    const int64_t at = stack.m_iArgBase + op->imm2;
+    f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;
+  }
   SORVATH_EDGE(0);
 }
 
@@ -232,6 +237,10 @@ h_result:
 h_call: {
   // Script code without captures, whose entry is its own form's frame entry; natives,
   // captures and the rest go the words' way.
+  // The call's SetArgumentBase and its last argument's move, done here (the words expect them
+  // done when the call stops).
+  if ((op->c & 1) != 0) stack.m_iArgBase = fp + op->imm2;
+  if ((op->c & 2) != 0) f[op->dst] = f[op->a];
   auto *function = reinterpret_cast<LFunctionObj *>(op->imm);
   const LCodeBuffer *code = function->m_spCode.get();
   const LRegisterCode *callee = code != nullptr ? code->m_spRegister.get() : nullptr;
@@ -283,7 +292,7 @@ h_return: {
   fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
   stack.m_iFrameBase = fp;
   stack.m_iFrameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
-  stack.NotifyPointers();
+  if (stack.HasLinks()) stack.NotifyPointers();
   m_pCodeBuf = code;
   m_ip = ip;
   m_bRaised = false;

@@ -103,6 +103,7 @@ class Translator {
     }
     if (m_code.m_vecOps.empty()) return nullptr;
     ResolveEdges();
+    FuseEntryArguments();
     ThreadEdges();
     ComputeFloors();
     FuseSteps();
@@ -114,10 +115,10 @@ class Translator {
     for (RegisterOp &op : made->m_vecOps) {
       if (!HasEdges(op.code)) continue;
       op.to0 = &made->m_vecOps[op.next0];
-      op.back = op.to0->word <= op.word ? 1 : 0;
+      op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
       if (HasTwoEdges(op.code)) {
         op.to1 = &made->m_vecOps[op.next1];
-        if (op.to1->word <= op.word) op.back |= 2;
+        if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
       }
     }
     return made;
@@ -233,6 +234,7 @@ class Translator {
     if (m_open != kNone) Ops()[m_open].next0 = index;
     Ops().push_back(r);
     m_opBlock.push_back(m_block);
+    m_entryState.push_back(m_blockFirst == kNone ? 1 : 0);
     if (m_blockFirst == kNone) m_blockFirst = index;
     const bool continues = HasEdges(r.code) && !HasTwoEdges(r.code);
     m_open = continues ? index : kNone;
@@ -269,8 +271,24 @@ class Translator {
     const auto index = static_cast<uint32_t>(Ops().size());
     Ops().push_back(r);
     m_opBlock.push_back(-1);
+    m_entryState.push_back(1);
     m_exits.emplace(key, index);
     return index;
+  }
+
+  // Operations that only NOPs of the block's start come before take the block's start as
+  // their place: nothing before them wrote.
+  void CarryBlockStart() {
+    uint32_t k = m_blockFirst;
+    while (k != kNone && Ops()[k].code == regNop && k + 1 < Ops().size() && m_opBlock[k + 1] == m_block &&
+           Ops()[k].next0 == k + 1) {
+      RegisterOp &next = Ops()[k + 1];
+      next.word = Ops()[k].word;
+      next.depth = Ops()[k].depth;
+      next.frameEnd = Ops()[k].frameEnd;
+      m_entryState[k + 1] = 1;
+      k = k + 1;
+    }
   }
 
   // --- blocks ---
@@ -306,6 +324,7 @@ class Translator {
           // Nothing of the block can run in the form: the words take it from its start.
           Ops().resize(opsBefore);
           m_opBlock.resize(opsBefore);
+          m_entryState.resize(opsBefore);
           m_edges.resize(edgesBefore);
           m_blockMin.pop_back();
           return;
@@ -487,7 +506,31 @@ class Translator {
         RegisterOp r;
         r.code = regCall;
         r.imm = w.imm64;
+        // The block's SetArgumentBase with only the arguments' moves after it, and the last
+        // argument's move, are done by the call itself (before it may stop: the words expect
+        // them done).
+        const size_t count = Ops().size();
+        size_t base = kNone, move = kNone;
+        for (size_t k = count; k-- > 0 && m_opBlock[k] == m_block;) {
+          const uint16_t code = Ops()[k].code;
+          if (code == regMove && k + 1 == count) move = k;
+          if (code == regMove || code == regMoveImm) continue;
+          if (code == regArgBase) base = k;
+          break;
+        }
+        if (base != kNone) {
+          r.c |= 1;
+          r.imm2 = Ops()[base].imm;
+          Ops()[base].code = regNop;
+        }
+        if (move != kNone) {
+          r.c |= 2;
+          r.dst = Ops()[move].dst;
+          r.a = Ops()[move].a;
+          Ops()[move].code = regNop;
+        }
         Emit(r);
+        CarryBlockStart();
         // The call goes on after its word with the stack as it left it: the words' contract.
         if (i + 1 < m_words.size() && !m_started[i + 1]) {
           m_started[i + 1] = 1;
@@ -753,13 +796,34 @@ class Translator {
     }
   }
 
+  // A frame's entry followed by the read of its first argument into a local does both.
+  void FuseEntryArguments() {
+    auto &ops = Ops();
+    for (size_t k = 0; k < ops.size(); ++k) {
+      RegisterOp &enter = ops[k];
+      if (enter.code != regEnter) continue;
+      const uint32_t j = enter.next0;
+      if (j >= ops.size() || ops[j].code != regArgument || m_opBlock[j] != m_opBlock[k] || ops[j].jumps0 != 0 ||
+          m_entryState[j]) {
+        continue;
+      }
+      enter.c = 1;
+      enter.dst = ops[j].dst;
+      enter.b = ops[j].b;
+      enter.imm2 = ops[j].imm;
+      enter.next0 = ops[j].next0;
+    }
+  }
+
   // An edge into an operation that does nothing goes on to where that one goes.
   void ThreadEdges() {
     auto &ops = Ops();
-    const auto thread = [&ops](uint32_t &to, uint8_t &jumps) {
+    const auto thread = [this, &ops](uint32_t &to, uint8_t &jumps) {
       for (int hop = 0; hop < 16 && ops[to].code == regNop; ++hop) {
         const RegisterOp &nop = ops[to];
         if (nop.next0 == to || jumps + nop.jumps0 > 255) break;
+        // An edge that counts jumps may yield where it lands: only at a place the words know.
+        if (jumps + nop.jumps0 != 0 && !m_entryState[nop.next0]) break;
         jumps = static_cast<uint8_t>(jumps + nop.jumps0);
         to = nop.next0;
       }
@@ -810,6 +874,8 @@ class Translator {
   std::vector<PendingEdge> m_edges;
   std::map<std::tuple<uint32_t, int32_t, int32_t>, uint32_t> m_exits;
   std::vector<int32_t> m_opBlock, m_blockMin;
+  // By operation: whether it carries a place the words can go on from (a block's start, an exit).
+  std::vector<uint8_t> m_entryState;
   LRegisterCode m_code;
   int64_t m_maxTop = 0;
   // The block being translated.

@@ -124,6 +124,8 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
        "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = step@(s) + step@(i) - i; return s; }", {0, 70000}},
+      {"a loop whose body begins with a call", "long step@(long v) { return v + 3; }\n"
+       "long f@(long n) { long s = 0; long i = 0; do { s = step@(s); i++; } while (i < n); return s; }", {1, 70000}},
       {"recursion", "long fib@(long v) { if (v < 2) return v; return fib@(v - 1) + fib@(v - 2); }\n"
        "long f@(long n) { return fib@(n); }", {0, 1, 20}},
       {"recursion too deep to finish", "long down@(long v) { if (v == 0) return 0; return down@(v - 1) + 1; }\n"
