@@ -76,6 +76,17 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
   // The budget in a register: no slot store can alias it.
   int64_t budget = jumpBudget;
+  // Calls made in the form during this run, innermost last, with the caller's place after each:
+  // nothing but the form ran since such a call, so its return needs no checks of the caller's
+  // frame. Calls past the memo's depth are only counted, and return the checked way.
+  constexpr int kCallMemo = 32;
+  const RegisterOp *returnTo[kCallMemo];
+  int memoCalls = 0;
+  int64_t unmemoCalls = 0;
+  // The last function called and what its checks found: nothing changes it during the run.
+  const LFunctionObj *lastFunction = nullptr;
+  const LRegisterCode *lastCallee = nullptr;
+  uint32_t lastEntry = 0;
 #define SORVATH_STOP()      \
   do {                      \
     jumpBudget = budget;    \
@@ -153,7 +164,11 @@ h_enter: {
   fp = static_cast<int64_t>(sp + 2);
   stack.m_iFrameBase = fp;
   f = w + fp;
-  for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
+  if (op->imm == 1) {
+    f[0] = 0;
+  } else {
+    for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
+  }
   if (op->c != 0) {
     // The first argument read into its local.
     const int64_t at = stack.m_iArgBase + op->imm2;
@@ -242,15 +257,22 @@ h_call: {
   if ((op->c & 1) != 0) stack.m_iArgBase = fp + op->imm2;
   if ((op->c & 2) != 0) f[op->dst] = f[op->a];
   auto *function = reinterpret_cast<LFunctionObj *>(op->imm);
-  const LCodeBuffer *code = function->m_spCode.get();
-  const LRegisterCode *callee = code != nullptr ? code->m_spRegister.get() : nullptr;
-  if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
-      function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
-      callee->m_nWords != code->m_code.size()) {
-    goto leave_here;
+  const LRegisterCode *callee = lastCallee;
+  uint32_t entry = lastEntry;
+  if (function != lastFunction) {
+    const LCodeBuffer *code = function->m_spCode.get();
+    callee = code != nullptr ? code->m_spRegister.get() : nullptr;
+    if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
+        function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
+        callee->m_nWords != code->m_code.size()) {
+      goto leave_here;
+    }
+    entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
+    if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
+    lastFunction = function;
+    lastCallee = callee;
+    lastEntry = entry;
   }
-  const uint32_t entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-  if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
   if (sp + 2 > stack.m_nCapacity) goto leave_here;
   w[sp] = op->hereWord + 1;
@@ -259,6 +281,11 @@ h_call: {
   stack.m_iFrameEnd = fp + op->hereFrameEnd;
   m_pCodeBuf = function->m_spCode.get();
   m_bRaised = false;
+  if (unmemoCalls == 0 && memoCalls < kCallMemo) {
+    returnTo[memoCalls++] = (op->c & 4) != 0 ? op->to0 : nullptr;
+  } else {
+    ++unmemoCalls;
+  }
   rc = callee;
   ops = callee->m_vecOps.data();
   op = ops + entry;
@@ -298,7 +325,20 @@ h_return: {
   m_bRaised = false;
   --budget;
   f = w + fp;
-  // Back in the caller's form when it has one here.
+  // Back in the caller's form when it has one here: unchecked after a call of this run.
+  const RegisterOp *memo = nullptr;
+  if (unmemoCalls > 0) {
+    --unmemoCalls;
+  } else if (memoCalls > 0) {
+    memo = returnTo[--memoCalls];
+  }
+  if (memo != nullptr) {
+    if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
+    rc = code->m_spRegister.get();
+    ops = rc->m_vecOps.data();
+    op = memo;
+    goto *kTable[op->code];
+  }
   if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
   const LRegisterCode *caller = code->m_spRegister.get();
   if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();

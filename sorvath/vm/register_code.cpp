@@ -103,6 +103,7 @@ class Translator {
     }
     if (m_code.m_vecOps.empty()) return nullptr;
     ResolveEdges();
+    LinkReturns();
     FuseEntryArguments();
     ThreadEdges();
     ComputeFloors();
@@ -113,6 +114,7 @@ class Translator {
     m_code.m_nTop = m_maxTop;
     auto made = std::make_shared<LRegisterCode>(std::move(m_code));
     for (RegisterOp &op : made->m_vecOps) {
+      if (op.code == regCall && (op.c & 4) != 0) op.to0 = &made->m_vecOps[op.next0];
       if (!HasEdges(op.code)) continue;
       op.to0 = &made->m_vecOps[op.next0];
       op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
@@ -793,6 +795,21 @@ class Translator {
       op.jumps1 = static_cast<uint8_t>(op.jumps0 + t.jumps1);
       op.next0 = t.next0;
       op.jumps0 = static_cast<uint8_t>(op.jumps0 + t.jumps0);
+    }
+  }
+
+  // A call's place after it, when the block there starts with the stack the call leaves: a
+  // return to a call made in the same run goes on there unchecked.
+  void LinkReturns() {
+    auto &ops = Ops();
+    for (RegisterOp &op : ops) {
+      if (op.code != regCall) continue;
+      const uint64_t after = uint64_t{op.hereWord} + 1;
+      if (after >= m_blockOp.size() || m_blockOp[after] == kNone) continue;
+      const RegisterOp &there = ops[m_blockOp[after]];
+      if (there.code == regEnter || there.depth != op.hereDepth || there.frameEnd != op.hereFrameEnd) continue;
+      op.c |= 4;
+      op.next0 = m_blockOp[after];
     }
   }
 
