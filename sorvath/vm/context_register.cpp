@@ -98,6 +98,9 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_BR(NAME, EXPR) &&h_br_##NAME,
 #define SORVATH_NAMES_BRI(NAME, EXPR) &&h_bri_##NAME,
 #define SORVATH_NAMES_STEP(NAME, EXPR) &&h_step_##NAME,
+#define SORVATH_NAMES_UPD(NAME, EXPR) &&h_upd_##NAME,
+#define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
+#define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
   static const void *const kTable[regOpcodeCount] = {
@@ -109,15 +112,21 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
 #undef SORVATH_NAMES_BR
 #undef SORVATH_NAMES_BRI
 #undef SORVATH_NAMES_STEP
+#undef SORVATH_NAMES_UPD
+#undef SORVATH_NAMES_UPDI
+#undef SORVATH_NAMES_UPDB
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-  static_assert(regBinary == 32 && regOpcodeCount == 192);
+  static_assert(regBinary == 32 && regOpcodeCount == 288);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too).
@@ -213,18 +222,22 @@ h_test:
   if (f[op->a] != 0) SORVATH_EDGE(1);
   SORVATH_EDGE(0);
 
+  // The element's address, checked as the word checks it (the words raise what is wrong).
+#define SORVATH_ELEMENT_ADDRESS()                                                                   \
+  const uint64_t bytes = static_cast<uint32_t>(op->imm);                                            \
+  const auto offset = static_cast<int64_t>(op->imm >> 32);                                          \
+  /* Unsigned: an index below the array wraps past its end. */                                      \
+  const uint64_t pos = static_cast<uint64_t>(offset) + f[op->a];                                    \
+  if (op->size > bytes || pos > bytes - op->size) [[unlikely]] goto leave_here;                     \
+  uint8_t *address = reinterpret_cast<uint8_t *>(f + op->b) + pos;                                  \
+  if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] { \
+    goto leave_here;                                                                                \
+  }                                                                                                 \
+  f[op->dst] = reinterpret_cast<uint64_t>(address)
+
 h_elem_load:
 h_elem_store: {
-  const uint64_t bytes = static_cast<uint32_t>(op->imm);
-  const auto offset = static_cast<int64_t>(op->imm >> 32);
-  // Unsigned: an index below the array wraps past its end.
-  const uint64_t pos = static_cast<uint64_t>(offset) + f[op->a];
-  if (op->size > bytes || pos > bytes - op->size) [[unlikely]] goto leave_here;
-  uint8_t *address = reinterpret_cast<uint8_t *>(f + op->b) + pos;
-  if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
-    goto leave_here;
-  }
-  f[op->dst] = reinterpret_cast<uint64_t>(address);
+  SORVATH_ELEMENT_ADDRESS();
   if (op->code == regElemLoad) {
     uint64_t value;
     if (PlainWordKind(op->kind)) {
@@ -375,6 +388,35 @@ h_return: {
     if ((EXPR) != 0) SORVATH_EDGE(1);                   \
     SORVATH_EDGE(0);                                    \
   }                                                     \
+  h_upd_##NAME:                                         \
+  h_updi_##NAME:                                        \
+  h_updb_##NAME: {                                      \
+    SORVATH_ELEMENT_ADDRESS();                          \
+    uint64_t value;                                     \
+    if (PlainWordKind(op->kind)) {                      \
+      std::memcpy(&value, address, 8);                  \
+    } else {                                            \
+      value = s_pfnLoadValue[op->kind](address);        \
+    }                                                   \
+    f[op->dst + 1] = value;                             \
+    uint64_t a, b;                                      \
+    if (op->code >= regElemUpdateBefore) {              \
+      a = f[op->b2];                                    \
+      b = value;                                        \
+    } else {                                            \
+      a = value;                                        \
+      b = op->code >= regElemUpdateImm ? static_cast<uint64_t>(op->imm2) : f[op->b2]; \
+    }                                                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    f[op->c] = r;                                       \
+    f[op->d2] = reinterpret_cast<uint64_t>(address);    \
+    if (PlainWordKind(op->kind)) {                      \
+      std::memcpy(address, &r, 8);                      \
+    } else {                                            \
+      s_pfnStoreValue[op->kind](address, &r);           \
+    }                                                   \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
   h_step_##NAME: {                                      \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
@@ -385,6 +427,7 @@ h_return: {
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
 #undef SORVATH_EDGE
+#undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_STOP
 }
 

@@ -105,6 +105,7 @@ class Translator {
     ResolveEdges();
     LinkReturns();
     FuseEntryArguments();
+    FuseElementUpdates();
     ThreadEdges();
     ComputeFloors();
     FuseSteps();
@@ -206,6 +207,49 @@ class Translator {
            m_lastDst == m_depth - 1 && m_depth > m_base && m_sym.back().real;
   }
 
+  // --- values already computed in the block, by operation and operands ---
+  struct Computed {
+    uint16_t code;
+    int32_t a, b;
+    int64_t imm;
+    int32_t dst;
+  };
+  void Forget(int32_t first, int64_t end) {
+    std::erase_if(m_computed, [first, end](const Computed &c) {
+      const auto in = [first, end](int64_t s) { return s >= first && s < end; };
+      return in(c.dst) || in(c.a) || (c.code < regBinaryImm && in(c.b));
+    });
+  }
+  // What an operation writes makes the values read from or kept there stale.
+  void Wrote(const RegisterOp &r) {
+    if (r.code >= regBinary && r.code < regBranch) {
+      Forget(r.dst, int64_t{r.dst} + 1);
+      return;
+    }
+    switch (r.code) {
+      case regMove: case regMoveImm: case regLoadKind: case regStoreKind: case regArgument: case regResult:
+        Forget(r.dst, int64_t{r.dst} + 1);
+        return;
+      case regZero:
+        Forget(r.dst, r.dst + r.imm);
+        return;
+      case regElemLoad:
+        Forget(r.dst, int64_t{r.dst} + 2);
+        return;
+      case regElemStore: {
+        Forget(r.dst, int64_t{r.dst} + 1);
+        const int64_t bytes = static_cast<uint32_t>(r.imm);
+        Forget(r.b, r.b + (bytes + 7) / 8);
+        return;
+      }
+      case regNop: case regArgBase: case regTest:
+        return;
+      default:
+        m_computed.clear();
+        return;
+    }
+  }
+
   // --- operations and edges ---
   // Operations that may stop and leave the rest to the words: they carry their own place.
   static bool MayLeave(uint16_t code) {
@@ -234,6 +278,7 @@ class Translator {
     }
     const auto index = static_cast<uint32_t>(Ops().size());
     if (m_open != kNone) Ops()[m_open].next0 = index;
+    Wrote(r);
     Ops().push_back(r);
     m_opBlock.push_back(m_block);
     m_entryState.push_back(m_blockFirst == kNone ? 1 : 0);
@@ -301,6 +346,7 @@ class Translator {
     m_frameEnd = m_startFrameEnd = frameEnd;
     m_min = depth;
     m_sym.clear();
+    m_computed.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -575,6 +621,8 @@ class Translator {
       Emit(r);
     } else if (w.op1 == 0 && pops >= 1 && TopIsLastResult() && m_lastDst != c && !ReadsSlot(c, after)) {
       // The operation that made the value writes the local itself.
+      Forget(m_lastDst, int64_t{m_lastDst} + 1);
+      Forget(c, int64_t{c} + 1);
       Ops()[static_cast<size_t>(m_lastOp)].dst = c;
     } else if (v.imm || v.slot != c) {
       Invalidate(c, after);
@@ -640,7 +688,18 @@ class Translator {
       r.code = static_cast<uint16_t>(regBinary + o);
       r.b = b.slot;
     }
+    // The same operation of the same operands, computed before in the block and still in its
+    // slot below: its slot is the result (k * 8 for an element's read and its write).
+    for (const Computed &c : m_computed) {
+      if (c.code == r.code && c.a == r.a && (b.imm ? c.imm == r.imm : c.b == r.b) && c.dst < result &&
+          (next == nullptr || (next->opcode != opJumpIfZero && next->opcode != opJumpIfNonZero))) {
+        PopPlaces(static_cast<int32_t>(pops));
+        PushOperand(Operand{false, c.dst, 0});
+        return 0;
+      }
+    }
     const uint32_t index = Emit(r);
+    m_computed.push_back({r.code, r.a, r.b, r.imm, r.dst});
     PopPlaces(static_cast<int32_t>(pops));
     PushPlace(Place{});
     MarkLast(index, result);
@@ -701,11 +760,13 @@ class Translator {
     // The array lies in the frame, as the word checks it at each run.
     if (slot > m_depth || bytes > (m_depth - slot) * 8) return -1;
     if (store && next.op2 > m_depth) return -1;  // the value, counted above the address
+    // The index where it came from: a read and a write of one element then name one slot.
+    const Operand index = OperandAt(m_depth - 1 - w.op1);
     FlushBelow(m_depth);
     RegisterOp r;
     r.code = load ? regElemLoad : regElemStore;
     r.dst = m_depth;
-    r.a = m_depth - 1 - w.op1;
+    r.a = index.imm ? m_depth - 1 - w.op1 : index.slot;
     r.b = static_cast<int32_t>(slot);
     r.c = m_depth - next.op2;  // the value's place once the address is pushed
     r.kind = next.op3;
@@ -813,6 +874,51 @@ class Translator {
     }
   }
 
+  // An element read, an operator of it and its store back into the same element, in a row.
+  void FuseElementUpdates() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &load = ops[k];
+      if (load.code != regElemLoad || load.next0 != k + 1 || load.jumps0 != 0) continue;
+      const RegisterOp &op = ops[k + 1];
+      const RegisterOp &store = ops[k + 2];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_opBlock[k + 2] != m_opBlock[k] || op.next0 != k + 2 ||
+          op.jumps0 != 0 || m_entryState[k + 1] || m_entryState[k + 2]) {
+        continue;
+      }
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || store.code != regElemStore || store.a != load.a || store.b != load.b ||
+          store.kind != load.kind || store.size != load.size || store.align != load.align || store.imm != load.imm ||
+          store.c != op.dst || op.dst == load.a) {
+        continue;
+      }
+      const int32_t value = load.dst + 1;
+      // The operator's result and the store's address must not land in the array or on the index.
+      const int64_t arrayEnd = load.b + (static_cast<int64_t>(static_cast<uint32_t>(load.imm)) + 7) / 8;
+      const auto inArray = [&](int64_t s) { return s >= load.b && s < arrayEnd; };
+      if (inArray(op.dst) || inArray(store.dst) || store.dst == load.a) continue;
+      uint16_t code;
+      if (immediate && op.a == value) {
+        code = static_cast<uint16_t>(regElemUpdateImm + (op.code - regBinaryImm));
+        load.imm2 = op.imm;
+      } else if (slots && op.a == value && op.b != value) {
+        code = static_cast<uint16_t>(regElemUpdate + (op.code - regBinary));
+        load.b2 = op.b;
+      } else if (slots && op.b == value && op.a != value) {
+        code = static_cast<uint16_t>(regElemUpdateBefore + (op.code - regBinary));
+        load.b2 = op.a;
+      } else {
+        continue;
+      }
+      load.code = code;
+      load.c = op.dst;
+      load.d2 = store.dst;
+      load.next0 = store.next0;
+      load.jumps0 = store.jumps0;
+    }
+  }
+
   // A frame's entry followed by the read of its first argument into a local does both.
   void FuseEntryArguments() {
     auto &ops = Ops();
@@ -900,6 +1006,7 @@ class Translator {
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
   int32_t m_block = 0;
   std::vector<Place> m_sym;
+  std::vector<Computed> m_computed;
   uint32_t m_open = kNone, m_blockFirst = kNone;
   int32_t m_lastOp = -1, m_lastDst = 0;
   uint32_t m_extra = 0;

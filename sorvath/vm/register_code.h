@@ -38,7 +38,14 @@ enum RegisterOpcode : uint16_t {
   // f[dst] = f[a] + imm, then f[dst] op (c ? f[b] : imm2) != 0 takes edge 1: a counted loop's
   // step and the test at its head, which the step's block jumps to.
   regStepBranch = regBranchImm + 32,
-  regOpcodeCount = regStepBranch + 32,
+  // An element of a frame array read, an operator of it, and the result stored back in the same
+  // element: the element's load's fields, the operator's result in c and its other operand in
+  // b2 (a slot) or imm2, the store's address place in d2; the operand after the element, the
+  // immediate after it, or the operand before it.
+  regElemUpdate = regStepBranch + 32,
+  regElemUpdateImm = regElemUpdate + 32,
+  regElemUpdateBefore = regElemUpdateImm + 32,
+  regOpcodeCount = regElemUpdateBefore + 32,
 };
 
 struct RegisterOp {
@@ -64,6 +71,7 @@ struct RegisterOp {
   int32_t floor = 0;
   int64_t imm = 0;
   int64_t imm2 = 0;
+  int32_t b2 = 0, d2 = 0;
 };
 
 class LRegisterCode {

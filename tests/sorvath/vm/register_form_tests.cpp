@@ -107,6 +107,8 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {0, 1, 70000, -5}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
+      {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
+       {0, 9}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
        " for (long i = 1; i <= n; i++) x = x * k + 0.5; return x; }", {0, 3, 1000}},
       {"doubles compared with NaN", "long f@(long n) { double z = 0.0; double q = z / z; long c = 0;"
@@ -120,6 +122,10 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
       {"an array read and written", "long f@(long n) { long a[64]; for (long k = 0; k < 64; k++) a[k] = k;"
        " for (long i = 1; i <= n; i++) { long k = i & 63; a[k] = a[k] + i; a[(k * 7) & 63] -= k; }"
        " long s = 0; for (long k = 0; k < 64; k++) s = s * 31 + a[k]; return s; }", {0, 1, 5000}},
+      {"element updates of each shape", "long f@(long n) { int a[16]; double d[4]; long s = 0; for (long k = 0; k < 16; k++) a[k] = k;"
+       " for (long k = 0; k < 4; k++) d[k] = 0.5;"
+       " for (long i = 0; i < n; i++) { long k = (i * 5) & 15; a[k] = i - a[k]; a[k] = a[k] * 3; a[k] += 2147483000;"
+       " d[i & 3] = d[i & 3] * 1.5; s = s + a[k] + (long)d[i & 3]; } return s; }", {0, 3, 40}},
       {"an index past the array", "long f@(long n) { long a[8]; long s = 0; for (long i = 0; i <= n; i++) { a[i] = i; s += a[i]; } return s; }",
        {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
