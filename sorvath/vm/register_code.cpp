@@ -96,10 +96,14 @@ class Translator {
     for (size_t i = 0; i < n; ++i) {
       if (m_words[i].opcode == opEnterFunction && !m_target[i]) ProcessBlock(static_cast<uint32_t>(i), 0, 0, true);
     }
-    while (!m_work.empty()) {
-      const BlockStart s = m_work.back();
-      m_work.pop_back();
-      ProcessBlock(s.word, s.depth, s.frameEnd, false);
+    for (int round = 0; round < 2; ++round) {
+      while (!m_work.empty()) {
+        const BlockStart s = m_work.back();
+        m_work.pop_back();
+        ProcessBlock(s.word, s.depth, s.frameEnd, false);
+      }
+      // Then the places the words reach behind words the form leaves to them.
+      if (round == 0) SeedBehindWords();
     }
     if (m_code.m_vecOps.empty()) return nullptr;
     ResolveEdges();
@@ -335,6 +339,106 @@ class Translator {
       next.frameEnd = Ops()[k].frameEnd;
       m_entryState[k + 1] = 1;
       k = k + 1;
+    }
+  }
+
+  // Where the words go on into the form after running words of their own: jump targets and
+  // the places after calls, with the stack every word leaves (a word whose stack is not known
+  // from its opcode ends the search; places reached with two stacks are left out). The form
+  // checks the stack when it is entered, so this only finds where to look.
+  void SeedBehindWords() {
+    const size_t n = m_words.size();
+    constexpr int32_t kUnknown = -1;
+    std::vector<int32_t> depth(n, kUnknown), frameEnd(n, 0);
+    std::vector<uint8_t> mixed(n, 0);
+    std::vector<uint32_t> work;
+    const auto reach = [&](uint64_t at, int64_t d, int64_t e) {
+      if (at >= n || d < 0 || d >= kMaxSlots || mixed[at]) return;
+      if (depth[at] == kUnknown) {
+        depth[at] = static_cast<int32_t>(d);
+        frameEnd[at] = static_cast<int32_t>(e);
+        work.push_back(static_cast<uint32_t>(at));
+      } else if (depth[at] != d || frameEnd[at] != e) {
+        mixed[at] = 1;
+      }
+    };
+    for (size_t i = 0; i < n; ++i) {
+      if (m_words[i].opcode == opEnterFunction && m_words[i].imm32 >= 0) reach(i + 1, m_words[i].imm32, m_words[i].imm32);
+    }
+    while (!work.empty()) {
+      const uint32_t at = work.back();
+      work.pop_back();
+      if (mixed[at]) continue;
+      const Word &w = m_words[at];
+      int64_t d = depth[at], e = frameEnd[at];
+      const auto pop = [&](int64_t k) {
+        k = std::max<int64_t>(k, 0);
+        if (k > d) return false;
+        d -= k;
+        e = std::min(e, d);
+        return true;
+      };
+      switch (w.opcode) {
+        case opNoOperation: case opReleaseLocal: case opLinkLocalObject: case opSetArgumentBase:
+        case opSetOperatorData: case opClearException: case opCheckLocalPointer: case opCheckPointer:
+        case opAllocBuffer: case opAddRef: case opRelease: case opStoreLocalImmediate: case opStorePointer:
+        case opStoreLocalPointer: case opStoreLocalAddress: case opStoreAddress: case opObjectToInteger:
+        case opObjectToDouble: case opIntToDouble: case opUIntToDouble: case opDoubleToInt: case opDoubleToUInt:
+        case opCall: case opCallVirtual:
+          reach(at + 1, d, e);
+          break;
+        case opEnterTry:
+          reach(at + 1, d + 3, e);
+          break;
+        case opSynchronize:
+          reach(at + 1, d + 2, e);
+          break;
+        case opAllocLocals:
+          d += std::max<int32_t>(w.imm32, 0);
+          reach(at + 1, d, d);
+          break;
+        case opFreeStack: case opLoadResult: case opMove: case opStoreLocal: case opExchangeLocal:
+        case opSetElement: case opSetElementAs:
+          if (pop(w.imm32)) reach(at + 1, d, e);
+          break;
+        case opBinaryOperator: case opUnaryOperator: case opCastObject: case opGetElement: case opGetElementAs:
+        case opGetElementName:
+          if (pop(w.imm32)) reach(at + 1, d + 1, e);
+          break;
+        case opSetStackTop:
+          if (w.imm64 >= 0) reach(at + 1, w.imm64, w.imm64 < d ? std::min<int64_t>(e, w.imm64) : e);
+          break;
+        case opCallIndirect:
+          if (pop(1)) reach(at + 1, d, e);
+          break;
+        case opJump:
+          if (pop(w.imm32)) reach(static_cast<uint64_t>(w.imm64), d, e);
+          break;
+        case opJumpIfZero: case opJumpIfNonZero: {
+          const int64_t fall = std::max<int64_t>(w.imm32, 0), taken = fall + w.GetExtra();
+          if (taken <= d) reach(static_cast<uint64_t>(w.imm64), d - taken, std::min(e, d - taken));
+          if (fall <= d) reach(at + 1, d - fall, std::min(e, d - fall));
+          break;
+        }
+        case opLinkTopObject: case opPushResult: case opPushException: case opPushArgument: case opPushImmediate:
+        case opLoadLocal: case opLoadLocalIndexed: case opDuplicate: case opPointerAddress:
+        case opPointerAddressIndexed: case opLocalPointerAddressIndexed: case opLoadLocalPointer:
+        case opLoadLocalPointerIndexed: case opLoadPointer: case opLoadLocalAddress: case opLoadAddress:
+        case opNewLocalPointer: case opGetBufferPointer: case opGetLocalBufferPointer: case opCloneObject:
+        case opNewObject: case opObjectToString: case opNewInteger: case opNewDouble: case opFrameElementAddress:
+          reach(at + 1, d + 1, e);
+          break;
+        default:
+          break;  // frames, try blocks, throws and returns: their stack is not the block's
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (depth[i] == kUnknown || mixed[i] || m_started[i]) continue;
+      const bool afterCall = i > 0 && (m_words[i - 1].opcode == opCall || m_words[i - 1].opcode == opCallVirtual ||
+                                       m_words[i - 1].opcode == opCallIndirect);
+      if (!m_target[i] && !afterCall) continue;
+      m_started[i] = 1;
+      m_work.push_back({static_cast<uint32_t>(i), depth[i], frameEnd[i]});
     }
   }
 

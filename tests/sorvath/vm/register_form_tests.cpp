@@ -180,6 +180,27 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   }
 }
 
+// A loop the words reach only through words of their own (objects made before it, constant
+// subscripts) still runs in the form.
+TEST_F(RegisterFormPrograms, ALoopBehindWordsOfTheWordsRunsInTheForm) {
+  Compile("long behind(long n) { String t = \"x\" + n; double d[2]; d[0] = 1.5; long s = 0;"
+          " for (long i = 0; i < n; i++) s = s + i * 3; return s + t.length() + (long)d[0]; }");
+  LFunctionObj *f = Find(U"behind");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->m_spCode->m_spRegister);
+  bool stepped = false;
+  for (const RegisterOp &op : f->m_spCode->m_spRegister->m_vecOps) {
+    stepped = stepped || (op.code >= regStepBranch && op.code < regElemUpdate);
+  }
+  EXPECT_TRUE(stepped);
+  for (int64_t n : {0, 5, 1000}) {
+    const Outcome form = Run(f, n);
+    auto forms = TakeForms();
+    EXPECT_EQ(form, Run(f, n));
+    PutForms(std::move(forms));
+  }
+}
+
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }");
   LFunctionObj *f = Find(U"spin");
