@@ -17,7 +17,11 @@ namespace {
 using Word = LCodeBuffer::Word;
 constexpr uint32_t kNone = LRegisterCode::kNoEntry;
 // Frames, counts and code past these are left to the words: the form's fields are 32-bit.
-constexpr int64_t kMaxSlots = int64_t{1} << 24;
+constexpr int64_t kMaxSlots = int64_t{1} << 18;
+// Places kept pending and values remembered in one block: past these the block writes its
+// places and forgets (translation stays linear in the words).
+constexpr size_t kMaxPending = 1024;
+constexpr size_t kMaxComputed = 64;
 constexpr size_t kMaxWords = size_t{1} << 24;
 
 // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
@@ -143,6 +147,11 @@ class Translator {
     return Operand{false, pos, 0};
   }
   void PushPlace(Place p) {
+    if (m_sym.size() >= kMaxPending) {
+      FlushBelow(m_depth);
+      m_base = m_depth;
+      m_sym.clear();
+    }
     m_sym.push_back(p);
     ++m_depth;
     m_maxTop = std::max<int64_t>(m_maxTop, m_depth + 2);
@@ -449,6 +458,7 @@ class Translator {
     m_depth = m_base = m_startDepth = depth;
     m_frameEnd = m_startFrameEnd = frameEnd;
     m_min = depth;
+    m_maxTop = std::max<int64_t>(m_maxTop, int64_t{depth} + 2);
     m_sym.clear();
     m_computed.clear();
     m_open = kNone;
@@ -803,6 +813,7 @@ class Translator {
       }
     }
     const uint32_t index = Emit(r);
+    if (m_computed.size() >= kMaxComputed) m_computed.erase(m_computed.begin());
     m_computed.push_back({r.code, r.a, r.b, r.imm, r.dst});
     PopPlaces(static_cast<int32_t>(pops));
     PushPlace(Place{});

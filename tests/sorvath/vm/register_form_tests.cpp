@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,42 @@ TEST_F(RegisterFormWords, AnObjectPairKeepsTheFormOutOfPopsBelowIt) {
     EXPECT_EQ(o.value, 5u);
     EXPECT_EQ(o.exception, U"");
     EXPECT_EQ(object->GetRefCount(), count);
+  }
+}
+
+// Words of any opcodes and operands: the translator makes a form or none, every edge and entry
+// inside it, and never faults (the sanitizers watch it).
+TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
+  std::mt19937_64 random(114);
+  const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  for (int program = 0; program < 3000; ++program) {
+    std::vector<Word> words;
+    const size_t count = 1 + random() % 40;
+    for (size_t i = 0; i < count; ++i) {
+      Word w = W(static_cast<uint8_t>(random() % 100), static_cast<int32_t>(random() % 9) - 2,
+                 static_cast<int64_t>(random() % (count + 3)) - 1, static_cast<uint8_t>(random() % 6),
+                 static_cast<uint8_t>(random() % 6), static_cast<uint8_t>(random() % 30));
+      if (w.opcode == opBinaryOperator && random() % 2 == 0) w.imm64 = Ptr(add);
+      if (w.opcode == opFrameElementAddress) w.imm64 = static_cast<int64_t>(random() % 4) | (int64_t{8} << 32);
+      words.push_back(w);
+    }
+    if (random() % 2 == 0) words.insert(words.begin(), Enter(static_cast<int32_t>(random() % 5)));
+    const std::shared_ptr<const LRegisterCode> form = TranslateWords(words);
+    if (!form) continue;
+    ASSERT_EQ(form->m_nWords, words.size());
+    const size_t ops = form->m_vecOps.size();
+    for (uint32_t entry : form->m_vecEntries) ASSERT_TRUE(entry == LRegisterCode::kNoEntry || entry < ops);
+    for (const RegisterOp &op : form->m_vecOps) {
+      ASSERT_LE(op.word, words.size());
+      if (op.to0 != nullptr) ASSERT_TRUE(op.to0 >= form->m_vecOps.data() && op.to0 < form->m_vecOps.data() + ops);
+      if (op.to1 != nullptr) ASSERT_TRUE(op.to1 >= form->m_vecOps.data() && op.to1 < form->m_vecOps.data() + ops);
+      // Slots it writes lie inside the frame it checks for.
+      const bool writes = (op.code >= regMove && op.code <= regArgument) || op.code == regResult ||
+                          (op.code >= regBinary && op.code < regBranch);
+      if (writes) ASSERT_LT(op.dst, form->m_nTop) << "operation " << op.code << " program " << program;
+      if (op.code == regZero) ASSERT_LE(op.dst + op.imm, form->m_nTop);
+      if (op.code == regElemLoad) ASSERT_LT(op.dst + 1, form->m_nTop);
+    }
   }
 }
 
