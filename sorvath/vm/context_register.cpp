@@ -115,6 +115,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
+      &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -126,7 +127,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_UPDB
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-  static_assert(regBinary == 32 && regOpcodeCount == 288);
+  static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too).
@@ -256,6 +257,19 @@ h_elem_store: {
   }
   SORVATH_EDGE(0);
 }
+
+h_double_mul_add: {
+  // The product is rounded to a double before the sum, as the two words round it.
+  const double product = D(f[op->a]) * D(f[op->b]);
+  f[op->dst] = W(product);
+  f[op->c] = W(D(f[op->dst]) + D(static_cast<uint64_t>(op->imm)));
+  SORVATH_EDGE(0);
+}
+
+h_long_mul_add:
+  f[op->dst] = f[op->a] * f[op->b];
+  f[op->c] = f[op->dst] + static_cast<uint64_t>(op->imm);
+  SORVATH_EDGE(0);
 
 h_result:
   if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave_here;

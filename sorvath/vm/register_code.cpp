@@ -114,6 +114,7 @@ class Translator {
     LinkReturns();
     FuseEntryArguments();
     FuseElementUpdates();
+    FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
     FuseSteps();
@@ -1031,6 +1032,26 @@ class Translator {
       load.d2 = store.dst;
       load.next0 = store.next0;
       load.jumps0 = store.jumps0;
+    }
+  }
+
+  // A product whose result the next operation adds a constant to, in a row.
+  void FuseMultiplyAdds() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 1 < ops.size(); ++k) {
+      RegisterOp &mul = ops[k];
+      const bool doubles = mul.code == regBinary + fusedDoubleMul;
+      if ((!doubles && mul.code != regBinary + fusedLongMul) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
+      const RegisterOp &add = ops[k + 1];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1] ||
+          add.code != regBinaryImm + (doubles ? fusedDoubleAdd : fusedLongAdd) || add.a != mul.dst) {
+        continue;
+      }
+      mul.code = doubles ? regDoubleMulAdd : regLongMulAdd;
+      mul.imm = add.imm;
+      mul.c = add.dst;
+      mul.next0 = add.next0;
+      mul.jumps0 = add.jumps0;
     }
   }
 

@@ -45,7 +45,10 @@ enum RegisterOpcode : uint16_t {
   regElemUpdate = regStepBranch + 32,
   regElemUpdateImm = regElemUpdate + 32,
   regElemUpdateBefore = regElemUpdateImm + 32,
-  regOpcodeCount = regElemUpdateBefore + 32,
+  // f[dst] = f[a] * f[b], then f[c] = f[dst] + imm: x * k + c, doubles or longs.
+  regDoubleMulAdd = regElemUpdateBefore + 32,
+  regLongMulAdd,
+  regOpcodeCount = regElemUpdateBefore + 64,
 };
 
 struct RegisterOp {

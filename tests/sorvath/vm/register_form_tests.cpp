@@ -110,6 +110,8 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
        {0, 9}},
+      {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
+       {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
        " for (long i = 1; i <= n; i++) x = x * k + 0.5; return x; }", {0, 3, 1000}},
       {"doubles compared with NaN", "long f@(long n) { double z = 0.0; double q = z / z; long c = 0;"
