@@ -27,6 +27,7 @@
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/register_code.h"
 
 namespace {
 
@@ -124,6 +125,15 @@ LoopRun RunOurs(const std::string &source, const char32_t *name, uint64_t maxTex
             for (const auto &w : f->m_spCode->m_code) {
               std::fprintf(stderr, "%3d: %3d %3d %3d %3d %8d %lld\n", index++, w.opcode, w.op1, w.op2,
                            w.op3, w.imm32, static_cast<long long>(w.imm64));
+            }
+            // Then its register form: code, word, stack top and frame end, edges, operands.
+            if (const Sorvath::LRegisterCode *form = f->m_spCode->m_spRegister.get()) {
+              int at = 0;
+              for (const auto &op : form->m_vecOps) {
+                std::fprintf(stderr, "  r%-3d %3d w%-3u d%-4d e%-4d ->%u/%u (%d/%d) dst %d a %d b %d c %d imm %lld\n", at++,
+                             op.code, op.word, op.depth, op.frameEnd, op.next0, op.next1, op.jumps0, op.jumps1,
+                             op.dst, op.a, op.b, op.c, static_cast<long long>(op.imm));
+              }
             }
           }
         }

@@ -151,7 +151,7 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
   AddCode(opReturn, 0, 0, 0, captures);
   RaiseAtUnlinkedJumps(*context);
   // The code is complete: runs of words become the machine's fused words in place.
-  if (context->m_spCode) FuseWords(context->m_spCode->m_code);
+  if (context->m_spCode) CompleteCode(*context->m_spCode);
   if (context->m_spCode) {
     for (const Context::LocalScope &scope : context->m_vecLocalScopes) {
       const int64_t first = scope.begin ? scope.begin->m_iCode : -1;

@@ -22,6 +22,7 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/register_code.h"
 #include "sorvath/vm/run_fault.h"
 #include "sorvath/vm/word_fusion.h"
 
@@ -154,7 +155,7 @@ void LContext::RunInstructions() {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
+inline bool LContext::SwitchWords(const Word *&words, uint64_t &count, const uint32_t *&entries) {
   const LCodeBuffer *code = m_pCodeBuf;
   // Missing code or a place outside it: the run loop reports it as when a slice starts.
   if (code == nullptr || code->m_code.empty() || m_ip < 0 ||
@@ -164,6 +165,8 @@ inline bool LContext::SwitchWords(const Word *&words, uint64_t &count) {
   }
   words = code->m_code.data();
   count = code->m_code.size();
+  const LRegisterCode *form = code->m_spRegister.get();
+  entries = form != nullptr && form->m_nWords == count ? form->m_vecEntries.data() : nullptr;
   m_bRaised = false;
   return true;
 }
@@ -359,6 +362,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
 #undef SORVATH_UNKNOWN10
 #undef SORVATH_UNKNOWN2
   const Word *pw = nullptr;
+  // Where the register form may take over: after jumps, calls and returns, and at the start.
+  const uint32_t *entries = nullptr;
+  if (const LRegisterCode *form = m_pCodeBuf->m_spRegister.get(); form != nullptr && form->m_nWords == count) {
+    entries = form->m_vecEntries.data();
+  }
   // A word that neither jumps nor calls goes straight on: a request or the budget is seen at
   // the next jump, call or return, or after the next word that calls out.
 #define SORVATH_NEXT_WORD()                                                       \
@@ -371,6 +379,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
 #define SORVATH_NEXT_JUMPED()                                                             \
   do {                                                                                    \
     if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
+    if (entries != nullptr && ipx < count && entries[ipx] != LRegisterCode::kNoEntry) goto register_form; \
     SORVATH_NEXT_WORD();                                                                  \
   } while (false)
   // Around a call out of the loop that may read the place, move it, switch the code or end
@@ -386,7 +395,19 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
     SORVATH_NEXT_JUMPED();               \
   } while (false)
   try {
-  SORVATH_NEXT_WORD();
+  SORVATH_NEXT_JUMPED();
+  register_form: {
+    SORVATH_SYNC();
+    const LCodeBuffer *code = m_pCodeBuf;
+    const int ran = RunRegisterCode(budget);
+    ipx = static_cast<uint64_t>(m_ip);
+    if (ran != 0) {
+      if (m_pCodeBuf != code && !SwitchWords(words, count, entries)) return;
+      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) goto leave;
+    }
+    // The word the form stopped at runs as a word.
+    SORVATH_NEXT_WORD();
+  }
       handle_opNoOperation:
         SORVATH_NEXT_WORD();
       handle_opEnterFunction: {
@@ -484,7 +505,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opReturn:
         SORVATH_SYNC();
         instruction_Return((*pw));
-        if (!SwitchWords(words, count)) return;
+        if (!SwitchWords(words, count, entries)) return;
         // Calls and returns count like jumps: code that only calls still ends its slice.
         --budget;
         SORVATH_RESUME();
@@ -499,19 +520,19 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
       handle_opCall:
         SORVATH_SYNC();
         if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(pw->imm64)) &&
-            !SwitchWords(words, count)) {
+            !SwitchWords(words, count, entries)) {
           return;
         }
         --budget;
         SORVATH_RESUME();
       handle_opCallVirtual:
         SORVATH_SYNC();
-        if (instruction_CallVirtual((*pw)) && !SwitchWords(words, count)) return;
+        if (instruction_CallVirtual((*pw)) && !SwitchWords(words, count, entries)) return;
         --budget;
         SORVATH_RESUME();
       handle_opCallIndirect:
         SORVATH_SYNC();
-        if (instruction_CallIndirect((*pw)) && !SwitchWords(words, count)) return;
+        if (instruction_CallIndirect((*pw)) && !SwitchWords(words, count, entries)) return;
         --budget;
         SORVATH_RESUME();
       handle_opSetOperatorData:
@@ -1023,6 +1044,10 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
             m_pCodeBuf = function->m_spCode.get();
             words = code->m_code.data();
             count = code->m_code.size();
+            {
+              const LRegisterCode *form = code->m_spRegister.get();
+              entries = form != nullptr && form->m_nWords == count ? form->m_vecEntries.data() : nullptr;
+            }
             ipx = static_cast<uint64_t>(function->m_iEntry);
             m_bRaised = false;
             --budget;
@@ -1031,7 +1056,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         SORVATH_SYNC();
         if (EnterFunctionObject(reinterpret_cast<LFunctionObj *>(run[2].imm64)) &&
-            !SwitchWords(words, count)) {
+            !SwitchWords(words, count, entries)) {
           return;
         }
         --budget;
@@ -1186,7 +1211,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         m_ip += 2;
         instruction_Return(ret);
-        if (!SwitchWords(words, count)) return;
+        if (!SwitchWords(words, count, entries)) return;
         --budget;
         SORVATH_RESUME();
       }

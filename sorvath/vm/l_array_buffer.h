@@ -42,6 +42,8 @@ class LArrayBuffer : public Object {
   void Pin() { m_nPins.fetch_add(1, std::memory_order_relaxed); }
   void Unpin() { m_nPins.fetch_sub(1, std::memory_order_relaxed); }
   bool IsPinned() const { return m_nPins.load(std::memory_order_relaxed) != 0; }
+  // Whether any pointer object is told of a move: most buffers have none.
+  bool HasLinks() const { return m_nLinks.load(std::memory_order_acquire) != 0; }
 
  protected:
   // Tells every attached link, under the lock, that the storage moved.

@@ -13,6 +13,7 @@ namespace Sorvath {
 
 class LLocalVarArray;
 class LObject;
+class LRegisterCode;
 class LSourceFile;
 
 class LCodeBuffer : public Object {
@@ -70,6 +71,8 @@ class LCodeBuffer : public Object {
   std::vector<DebugRange> m_debugRanges;
   std::vector<ItemRange> m_itemRanges;
   std::vector<LocalScope> m_localScopes;
+  // The words' register form, made once the code is complete; null runs the words alone.
+  std::shared_ptr<const LRegisterCode> m_spRegister;
 };
 
 static_assert(sizeof(LCodeBuffer::Word) == 16);

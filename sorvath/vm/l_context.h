@@ -170,7 +170,10 @@ class LContext : public Object {
   void ExecuteWords(const Word *words, uint64_t count);
   // Goes on in the code a call or return switched to; false (and the slice ends) when the run
   // loop must look at it first.
-  bool SwitchWords(const Word *&words, uint64_t &count);
+  bool SwitchWords(const Word *&words, uint64_t &count, const uint32_t *&entries);
+  // Runs the code's register form from m_ip: 0 when it may not start there (the words run the
+  // word), else 1 with the place, the code and the stack written back for the words.
+  int RunRegisterCode(int64_t &budget);
   // Enters a function object; true when its script code is to run next, false after a native
   // ran or the call threw.
   bool EnterFunctionObject(LFunctionObj *function);

@@ -324,6 +324,8 @@ TEST_F(DispatchPrograms, ElementUpdatesAndBlockEndsGiveWhatTheirWordsGive) {
   EXPECT_TRUE(has(opTopLocalBinary));
   EXPECT_TRUE(has(opFreeStackJump));
   const std::vector<Word> fused = code;
+  // The words alone: the register form would run in place of either.
+  const auto form = std::move(f->m_spCode->m_spRegister);
   for (int64_t n : {0, 1, 63, 1000}) {
     SCOPED_TRACE(n);
     code = fused;
@@ -332,6 +334,7 @@ TEST_F(DispatchPrograms, ElementUpdatesAndBlockEndsGiveWhatTheirWordsGive) {
     EXPECT_EQ(fast, Run(f, n));
   }
   code = fused;
+  f->m_spCode->m_spRegister = form;
 }
 
 // x * k + c and its kin: an operator of two locals or a local and a constant whose result the
@@ -362,6 +365,8 @@ TEST_F(DispatchPrograms, AnOperatorFollowedByOneWithAConstantGivesWhatItsWordsGi
     for (const Word &w : code) chained = chained || (w.opcode == opLocalBinary && (w.op1 & kFusedThen) != 0);
     EXPECT_TRUE(chained);
     const std::vector<Word> fused = code;
+    // The words alone: the register form would run in place of either.
+    const auto form = std::move(f->m_spCode->m_spRegister);
     for (int64_t n : {0, 1, 5, 40}) {
       SCOPED_TRACE(n);
       code = fused;
@@ -370,6 +375,7 @@ TEST_F(DispatchPrograms, AnOperatorFollowedByOneWithAConstantGivesWhatItsWordsGi
       EXPECT_EQ(Run(f, n), row.expected(n));
     }
     code = fused;
+    f->m_spCode->m_spRegister = form;
   }
 }
 

@@ -1,0 +1,450 @@
+// The register form's run loop. What translation proved (operand places, the stack top and the
+// frame end, jump targets, frame arrays inside the frame) is not checked again; what a run can
+// change is checked where it can change: the stack's room, object pairs and pins, the break
+// flag and the jump budget at every jump, the value register's kind, element indexes, and the
+// function objects a call reaches. Anything else goes back to the words at its own place, with
+// the stack as the words would have left it, and the words raise what there is to raise.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_stack_buffer.h"
+#include "sorvath/vm/register_code.h"
+#include "sorvath/vm/word_fusion.h"
+
+namespace Sorvath {
+
+namespace {
+
+double D(uint64_t w) { return std::bit_cast<double>(w); }
+uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
+int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
+
+bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
+
+}  // namespace
+
+// The operations in the order of FusedOperation, from fusedLongAdd.
+#define SORVATH_REGISTER_OPERATIONS(X)                                                        \
+  X(LongAdd, a + b)                                                                           \
+  X(LongSub, a - b)                                                                           \
+  X(LongMul, a * b)                                                                           \
+  X(LongAnd, a & b)                                                                           \
+  X(LongOr, a | b)                                                                            \
+  X(LongXor, a ^ b)                                                                           \
+  X(LongShl, a << (b & 63))                                                                   \
+  X(DoubleAdd, W(D(a) + D(b)))                                                                \
+  X(DoubleSub, W(D(a) - D(b)))                                                                \
+  X(DoubleMul, W(D(a) * D(b)))                                                                \
+  X(DoubleDiv, W(D(a) / D(b)))                                                                \
+  X(LongLt, S(a) < S(b))                                                                      \
+  X(LongLe, S(a) <= S(b))                                                                     \
+  X(LongGt, S(a) > S(b))                                                                      \
+  X(LongGe, S(a) >= S(b))                                                                     \
+  X(LongEq, a == b)                                                                           \
+  X(LongNe, a != b)                                                                           \
+  X(DoubleLt, D(a) < D(b))                                                                    \
+  X(DoubleLe, D(a) <= D(b))                                                                   \
+  X(DoubleGt, D(a) > D(b))                                                                    \
+  X(DoubleGe, D(a) >= D(b))
+
+static_assert(fusedOperationCount == 22 && fusedLongAdd == 1 && fusedDoubleGe == 21);
+
+#if defined(__GNUC__) && !defined(__clang__)
+// Merging the handlers' tails would bring back the single dispatch point.
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
+int LContext::RunRegisterCode(int64_t &jumpBudget) {
+  if (m_nOperatorData != 0) return 0;
+  LStackBuffer &stack = *m_spStack;
+  const LRegisterCode *rc = m_pCodeBuf->m_spRegister.get();
+  const RegisterOp *ops = rc->m_vecOps.data();
+  const RegisterOp *op = ops + rc->m_vecEntries[static_cast<size_t>(m_ip)];
+  uint64_t *const w = stack.m_pWords;  // no operation grows the stack
+  int64_t fp = stack.m_iFrameBase;
+  uint64_t *f = w + fp;
+  // Whether a run may go on in the form at `at`: the stack and frame end are where translation
+  // put them, no object pair lies where the form may pop, and the form's slots fit.
+  const auto enterable = [this, &stack](const LRegisterCode &code, const RegisterOp &at) {
+    const int64_t base = stack.m_iFrameBase;
+    return base >= 0 && static_cast<int64_t>(stack.m_nTop) == base + at.depth &&
+           stack.m_iFrameEnd == base + at.frameEnd && stack.m_iHoldChain < base + at.floor &&
+           static_cast<uint64_t>(base + code.m_nTop) <= stack.m_nCapacity && m_nOperatorData == 0;
+  };
+  if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // The budget in a register: no slot store can alias it.
+  int64_t budget = jumpBudget;
+  // Calls made in the form during this run, innermost last, with the caller's place after each:
+  // nothing but the form ran since such a call, so its return needs no checks of the caller's
+  // frame. Calls past the memo's depth are only counted, and return the checked way.
+  constexpr int kCallMemo = 32;
+  const RegisterOp *returnTo[kCallMemo];
+  int memoCalls = 0;
+  int64_t unmemoCalls = 0;
+  // The last function called and what its checks found: nothing changes it during the run.
+  const LFunctionObj *lastFunction = nullptr;
+  const LRegisterCode *lastCallee = nullptr;
+  uint32_t lastEntry = 0;
+#define SORVATH_STOP()      \
+  do {                      \
+    jumpBudget = budget;    \
+    return 1;               \
+  } while (false)
+
+#define SORVATH_NAMES(NAME, EXPR) &&h_bin_##NAME,
+#define SORVATH_NAMES_IMM(NAME, EXPR) &&h_bini_##NAME,
+#define SORVATH_NAMES_BR(NAME, EXPR) &&h_br_##NAME,
+#define SORVATH_NAMES_BRI(NAME, EXPR) &&h_bri_##NAME,
+#define SORVATH_NAMES_STEP(NAME, EXPR) &&h_step_##NAME,
+#define SORVATH_NAMES_UPD(NAME, EXPR) &&h_upd_##NAME,
+#define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
+#define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
+#define SORVATH_BAD2 &&h_bad, &&h_bad
+#define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
+  static const void *const kTable[regOpcodeCount] = {
+      &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
+      &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
+      SORVATH_BAD10, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2,  // to 32
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
+      &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
+  };
+#undef SORVATH_NAMES
+#undef SORVATH_NAMES_IMM
+#undef SORVATH_NAMES_BR
+#undef SORVATH_NAMES_BRI
+#undef SORVATH_NAMES_STEP
+#undef SORVATH_NAMES_UPD
+#undef SORVATH_NAMES_UPDI
+#undef SORVATH_NAMES_UPDB
+#undef SORVATH_BAD2
+#undef SORVATH_BAD10
+  static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
+
+  // An edge counts the jump words it stands for; a backward one looks at the break flag and
+  // the budget (every loop has one; calls and returns look at them too).
+#define SORVATH_EDGE(n)                                                                   \
+  do {                                                                                    \
+    budget -= op->jumps##n;                                                               \
+    const bool back = (op->back & (1u << (n))) != 0;                                      \
+    op = op->to##n;                                                                       \
+    if (back && (budget <= 0 || m_bBreak.load(std::memory_order_relaxed))) [[unlikely]] { \
+      goto leave;                                                                         \
+    }                                                                                     \
+    goto *kTable[op->code];                                                               \
+  } while (false)
+
+  goto *kTable[op->code];
+
+h_bad:
+h_exit:
+leave:
+  // The words go on at op's place, with the stack top and frame end it was translated with.
+  stack.m_nTop = static_cast<uint64_t>(fp + op->depth);
+  stack.m_iFrameEnd = fp + op->frameEnd;
+  m_ip = op->word;
+  SORVATH_STOP();
+leave_here:
+  // An operation that stops: the words do its own word.
+  stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_ip = op->hereWord;
+  SORVATH_STOP();
+
+h_nop:
+  SORVATH_EDGE(0);
+
+h_enter: {
+  const uint64_t sp = stack.m_nTop;
+  if (sp + 2 + static_cast<uint64_t>(rc->m_nTop) > stack.m_nCapacity) [[unlikely]] {
+    // The words make the room, or raise the overflow.
+    m_ip = op->word;
+    SORVATH_STOP();
+  }
+  w[sp] = static_cast<uint64_t>(stack.m_iFrameEnd);
+  w[sp + 1] = static_cast<uint64_t>(stack.m_iFrameBase);
+  fp = static_cast<int64_t>(sp + 2);
+  stack.m_iFrameBase = fp;
+  f = w + fp;
+  if (op->imm == 1) {
+    f[0] = 0;
+  } else {
+    for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
+  }
+  if (op->c != 0) {
+    // The first argument read into its local.
+    const int64_t at = stack.m_iArgBase + op->imm2;
+    f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;
+  }
+  SORVATH_EDGE(0);
+}
+
+h_move:
+  f[op->dst] = f[op->a];
+  SORVATH_EDGE(0);
+
+h_move_imm:
+  f[op->dst] = static_cast<uint64_t>(op->imm);
+  SORVATH_EDGE(0);
+
+h_zero:
+  std::fill_n(f + op->dst, op->imm, 0);
+  SORVATH_EDGE(0);
+
+h_load_kind:
+  f[op->dst] = s_pfnLoadValue[op->kind](&f[op->a]);
+  SORVATH_EDGE(0);
+
+h_store_kind: {
+  const uint64_t value = f[op->a];
+  f[op->dst] = s_pfnSlotToStorage[op->kind](&value);
+  SORVATH_EDGE(0);
+}
+
+h_arg_base:
+  stack.m_iArgBase = fp + op->imm;
+  SORVATH_EDGE(0);
+
+h_argument: {
+  const int64_t at = stack.m_iArgBase + op->imm;
+  f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;
+  SORVATH_EDGE(0);
+}
+
+h_test:
+  if (f[op->a] != 0) SORVATH_EDGE(1);
+  SORVATH_EDGE(0);
+
+  // The element's address, checked as the word checks it (the words raise what is wrong).
+#define SORVATH_ELEMENT_ADDRESS()                                                                   \
+  const uint64_t bytes = static_cast<uint32_t>(op->imm);                                            \
+  const auto offset = static_cast<int64_t>(op->imm >> 32);                                          \
+  /* Unsigned: an index below the array wraps past its end. */                                      \
+  const uint64_t pos = static_cast<uint64_t>(offset) + f[op->a];                                    \
+  if (op->size > bytes || pos > bytes - op->size) [[unlikely]] goto leave_here;                     \
+  uint8_t *address = reinterpret_cast<uint8_t *>(f + op->b) + pos;                                  \
+  if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] { \
+    goto leave_here;                                                                                \
+  }                                                                                                 \
+  f[op->dst] = reinterpret_cast<uint64_t>(address)
+
+h_elem_load:
+h_elem_store: {
+  SORVATH_ELEMENT_ADDRESS();
+  if (op->code == regElemLoad) {
+    uint64_t value;
+    if (PlainWordKind(op->kind)) {
+      std::memcpy(&value, address, 8);
+    } else {
+      value = s_pfnLoadValue[op->kind](address);
+    }
+    f[op->dst + 1] = value;
+  } else {
+    const uint64_t value = f[op->c];
+    if (PlainWordKind(op->kind)) {
+      std::memcpy(address, &value, 8);
+    } else {
+      s_pfnStoreValue[op->kind](address, &value);
+    }
+  }
+  SORVATH_EDGE(0);
+}
+
+h_double_mul_add: {
+  // The product is rounded to a double before the sum, as the two words round it.
+  const double product = D(f[op->a]) * D(f[op->b]);
+  f[op->dst] = W(product);
+  f[op->c] = W(D(f[op->dst]) + D(static_cast<uint64_t>(op->imm)));
+  SORVATH_EDGE(0);
+}
+
+h_long_mul_add:
+  f[op->dst] = f[op->a] * f[op->b];
+  f[op->c] = f[op->dst] + static_cast<uint64_t>(op->imm);
+  SORVATH_EDGE(0);
+
+h_result:
+  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave_here;
+  f[op->dst] = m_valResult.m_value;
+  SORVATH_EDGE(0);
+
+h_call: {
+  // Script code without captures, whose entry is its own form's frame entry; natives,
+  // captures and the rest go the words' way.
+  // The call's SetArgumentBase and its last argument's move, done here (the words expect them
+  // done when the call stops).
+  if ((op->c & 1) != 0) stack.m_iArgBase = fp + op->imm2;
+  if ((op->c & 2) != 0) f[op->dst] = f[op->a];
+  auto *function = reinterpret_cast<LFunctionObj *>(op->imm);
+  const LRegisterCode *callee = lastCallee;
+  uint32_t entry = lastEntry;
+  if (function != lastFunction) {
+    const LCodeBuffer *code = function->m_spCode.get();
+    callee = code != nullptr ? code->m_spRegister.get() : nullptr;
+    if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
+        function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
+        callee->m_nWords != code->m_code.size()) {
+      goto leave_here;
+    }
+    entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
+    if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
+    lastFunction = function;
+    lastCallee = callee;
+    lastEntry = entry;
+  }
+  const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
+  if (sp + 2 > stack.m_nCapacity) goto leave_here;
+  w[sp] = op->hereWord + 1;
+  w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
+  stack.m_nTop = sp + 2;
+  stack.m_iFrameEnd = fp + op->hereFrameEnd;
+  m_pCodeBuf = function->m_spCode.get();
+  m_bRaised = false;
+  if (unmemoCalls == 0 && memoCalls < kCallMemo) {
+    returnTo[memoCalls++] = (op->c & 4) != 0 ? op->to0 : nullptr;
+  } else {
+    ++unmemoCalls;
+  }
+  rc = callee;
+  ops = callee->m_vecOps.data();
+  op = ops + entry;
+  // Calls count like jumps.
+  if (--budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+    m_ip = function->m_iEntry;
+    SORVATH_STOP();
+  }
+  goto h_enter;
+}
+
+h_return: {
+  // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
+  // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
+  if (m_valResult.m_pObject || !m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
+  const auto savedFp = static_cast<int64_t>(w[fp - 1]);
+  const auto savedLp = static_cast<int64_t>(w[fp - 2]);
+  auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
+  const auto ip = static_cast<int64_t>(w[fp - 4]);
+  const int64_t top = fp - 4 - op->imm;
+  if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
+  const uint64_t value = f[op->a];
+  LType &type = m_valResult.m_type;
+  // The calls of a loop set the same plain type each time: it is written only when it differs.
+  if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+      type.m_pComment != nullptr) [[unlikely]] {
+    type = LType(op->kind);
+  }
+  m_valResult.m_value = value;
+  stack.m_nTop = static_cast<uint64_t>(top);
+  fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+  stack.m_iFrameBase = fp;
+  stack.m_iFrameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
+  if (stack.HasLinks()) stack.NotifyPointers();
+  m_pCodeBuf = code;
+  m_ip = ip;
+  m_bRaised = false;
+  --budget;
+  f = w + fp;
+  // Back in the caller's form when it has one here: unchecked after a call of this run.
+  const RegisterOp *memo = nullptr;
+  if (unmemoCalls > 0) {
+    --unmemoCalls;
+  } else if (memoCalls > 0) {
+    memo = returnTo[--memoCalls];
+  }
+  if (memo != nullptr) {
+    if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
+    rc = code->m_spRegister.get();
+    ops = rc->m_vecOps.data();
+    op = memo;
+    goto *kTable[op->code];
+  }
+  if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
+  const LRegisterCode *caller = code->m_spRegister.get();
+  if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();
+  const uint32_t entry = caller->m_vecEntries[static_cast<size_t>(ip)];
+  if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) SORVATH_STOP();
+  const RegisterOp &at = caller->m_vecOps[entry];
+  if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
+  rc = caller;
+  ops = caller->m_vecOps.data();
+  op = &at;
+  goto *kTable[op->code];
+}
+
+#define SORVATH_HANDLERS(NAME, EXPR)                    \
+  h_bin_##NAME: {                                       \
+    const uint64_t a = f[op->a], b = f[op->b];          \
+    f[op->dst] = static_cast<uint64_t>(EXPR);           \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_bini_##NAME: {                                      \
+    const uint64_t a = f[op->a];                        \
+    const auto b = static_cast<uint64_t>(op->imm);      \
+    f[op->dst] = static_cast<uint64_t>(EXPR);           \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_br_##NAME: {                                        \
+    const uint64_t a = f[op->a], b = f[op->b];          \
+    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_bri_##NAME: {                                       \
+    const uint64_t a = f[op->a];                        \
+    const auto b = static_cast<uint64_t>(op->imm);      \
+    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_upd_##NAME:                                         \
+  h_updi_##NAME:                                        \
+  h_updb_##NAME: {                                      \
+    SORVATH_ELEMENT_ADDRESS();                          \
+    uint64_t value;                                     \
+    if (PlainWordKind(op->kind)) {                      \
+      std::memcpy(&value, address, 8);                  \
+    } else {                                            \
+      value = s_pfnLoadValue[op->kind](address);        \
+    }                                                   \
+    f[op->dst + 1] = value;                             \
+    uint64_t a, b;                                      \
+    if (op->code >= regElemUpdateBefore) {              \
+      a = f[op->b2];                                    \
+      b = value;                                        \
+    } else {                                            \
+      a = value;                                        \
+      b = op->code >= regElemUpdateImm ? static_cast<uint64_t>(op->imm2) : f[op->b2]; \
+    }                                                   \
+    const auto r = static_cast<uint64_t>(EXPR);         \
+    f[op->c] = r;                                       \
+    f[op->d2] = reinterpret_cast<uint64_t>(address);    \
+    if (PlainWordKind(op->kind)) {                      \
+      std::memcpy(address, &r, 8);                      \
+    } else {                                            \
+      s_pfnStoreValue[op->kind](address, &r);           \
+    }                                                   \
+    SORVATH_EDGE(0);                                    \
+  }                                                     \
+  h_step_##NAME: {                                      \
+    const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
+    f[op->dst] = a;                                     \
+    const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
+    if ((EXPR) != 0) SORVATH_EDGE(1);                   \
+    SORVATH_EDGE(0);                                    \
+  }
+  SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
+#undef SORVATH_HANDLERS
+#undef SORVATH_EDGE
+#undef SORVATH_ELEMENT_ADDRESS
+#undef SORVATH_STOP
+}
+
+#undef SORVATH_REGISTER_OPERATIONS
+
+}  // namespace Sorvath

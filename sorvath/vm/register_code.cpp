@@ -1,0 +1,1162 @@
+#include "sorvath/vm/register_code.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "sorvath/classes/builtin_operators.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_opcode.h"
+#include "sorvath/vm/word_fusion.h"
+
+namespace Sorvath {
+
+namespace {
+
+using Word = LCodeBuffer::Word;
+constexpr uint32_t kNone = LRegisterCode::kNoEntry;
+// Frames, counts and code past these are left to the words: the form's fields are 32-bit.
+constexpr int64_t kMaxSlots = int64_t{1} << 18;
+// Places kept pending and values remembered in one block: past these the block writes its
+// places and forgets (translation stays linear in the words).
+constexpr size_t kMaxPending = 1024;
+constexpr size_t kMaxComputed = 64;
+constexpr size_t kMaxWords = size_t{1} << 24;
+
+// Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
+bool PlainKind(uint8_t k) { return k >= 7 && k != 9 && k < LContext::kKinds; }
+
+bool Commutes(uint8_t o) {
+  switch (o) {
+    case fusedLongAdd: case fusedLongMul: case fusedLongAnd: case fusedLongOr: case fusedLongXor:
+    case fusedLongEq: case fusedLongNe: case fusedDoubleAdd: case fusedDoubleMul:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The comparison with its operands swapped; fusedNone when there is none.
+uint8_t Mirrored(uint8_t o) {
+  switch (o) {
+    case fusedLongLt: return fusedLongGt;
+    case fusedLongGt: return fusedLongLt;
+    case fusedLongLe: return fusedLongGe;
+    case fusedLongGe: return fusedLongLe;
+    case fusedDoubleLt: return fusedDoubleGt;
+    case fusedDoubleGt: return fusedDoubleLt;
+    case fusedDoubleLe: return fusedDoubleGe;
+    case fusedDoubleGe: return fusedDoubleLe;
+    default: return Commutes(o) ? o : static_cast<uint8_t>(fusedNone);
+  }
+}
+
+// What a place of the operand stack holds while the block is translated: its value is in its
+// own slot (real), or is still where it came from (a slot below it, or a constant).
+struct Operand {
+  bool imm = false;
+  int32_t slot = 0;
+  uint64_t value = 0;
+};
+
+struct Place {
+  bool real = true;
+  Operand op;
+};
+
+struct PendingEdge {
+  uint32_t op;
+  int which;
+  uint32_t word;
+  int32_t depth, frameEnd;
+  uint8_t jumps;
+};
+
+struct BlockStart {
+  uint32_t word;
+  int32_t depth, frameEnd;
+};
+
+class Translator {
+ public:
+  explicit Translator(const std::vector<Word> &code) : m_words(code.size()) {
+    for (size_t i = 0; i < code.size(); ++i) m_words[i] = UnfusedWord(code[i]);
+  }
+
+  std::shared_ptr<const LRegisterCode> Run() {
+    const size_t n = m_words.size();
+    if (n == 0 || n >= kMaxWords) return nullptr;
+    m_target.assign(n, 0);
+    m_blockOp.assign(n, kNone);
+    m_started.assign(n, 0);
+    for (const Word &w : m_words) {
+      if ((w.opcode == opJump || w.opcode == opJumpIfZero || w.opcode == opJumpIfNonZero) &&
+          static_cast<uint64_t>(w.imm64) < n) {
+        m_target[static_cast<size_t>(w.imm64)] = 1;
+      }
+    }
+    // Frames begin at their EnterFunction words; a call's entry is one of them.
+    for (size_t i = 0; i < n; ++i) {
+      if (m_words[i].opcode == opEnterFunction && !m_target[i]) ProcessBlock(static_cast<uint32_t>(i), 0, 0, true);
+    }
+    for (int round = 0; round < 2; ++round) {
+      while (!m_work.empty()) {
+        const BlockStart s = m_work.back();
+        m_work.pop_back();
+        ProcessBlock(s.word, s.depth, s.frameEnd, false);
+      }
+      // Then the places the words reach behind words the form leaves to them.
+      if (round == 0) SeedBehindWords();
+    }
+    if (m_code.m_vecOps.empty()) return nullptr;
+    ResolveEdges();
+    LinkReturns();
+    FuseEntryArguments();
+    FuseElementUpdates();
+    FuseMultiplyAdds();
+    ThreadEdges();
+    ComputeFloors();
+    FuseSteps();
+    m_code.m_nWords = n;
+    m_code.m_vecEntries.assign(n, kNone);
+    for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
+    m_code.m_nTop = m_maxTop;
+    auto made = std::make_shared<LRegisterCode>(std::move(m_code));
+    for (RegisterOp &op : made->m_vecOps) {
+      if (op.code == regCall && (op.c & 4) != 0) op.to0 = &made->m_vecOps[op.next0];
+      if (!HasEdges(op.code)) continue;
+      op.to0 = &made->m_vecOps[op.next0];
+      op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
+      if (HasTwoEdges(op.code)) {
+        op.to1 = &made->m_vecOps[op.next1];
+        if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
+      }
+    }
+    return made;
+  }
+
+ private:
+  std::vector<RegisterOp> &Ops() { return m_code.m_vecOps; }
+
+  // --- the operand stack of the block being translated ---
+  Operand OperandAt(int32_t pos) const {
+    if (pos >= m_base && pos - m_base < static_cast<int32_t>(m_sym.size())) {
+      const Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+      if (!p.real) return p.op;
+    }
+    return Operand{false, pos, 0};
+  }
+  void PushPlace(Place p) {
+    if (m_sym.size() >= kMaxPending) {
+      FlushBelow(m_depth);
+      m_base = m_depth;
+      m_sym.clear();
+    }
+    m_sym.push_back(p);
+    ++m_depth;
+    m_maxTop = std::max<int64_t>(m_maxTop, m_depth + 2);
+  }
+  void PushOperand(const Operand &op) {
+    if (!op.imm && op.slot == m_depth) {
+      PushPlace(Place{});
+    } else {
+      PushPlace(Place{false, op});
+    }
+  }
+  void PopPlaces(int32_t count) {
+    m_depth -= count;
+    if (m_depth < m_base) {
+      m_base = m_depth;
+      m_sym.clear();
+    } else {
+      m_sym.resize(static_cast<size_t>(m_depth - m_base));
+    }
+    m_frameEnd = std::min(m_frameEnd, m_depth);
+    m_min = std::min(m_min, m_depth);
+  }
+  void MarkReal(int32_t pos) {
+    if (pos >= m_base && pos < m_depth) m_sym[static_cast<size_t>(pos - m_base)] = Place{};
+  }
+  void Materialize(int32_t pos) {
+    Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+    if (p.real) return;
+    const Operand op = p.op;
+    p = Place{};
+    RegisterOp r;
+    r.dst = pos;
+    if (op.imm) {
+      r.code = regMoveImm;
+      r.imm = static_cast<int64_t>(op.value);
+    } else {
+      r.code = regMove;
+      r.a = op.slot;
+    }
+    Emit(r);
+  }
+  void FlushBelow(int32_t top) {
+    for (int32_t pos = m_base; pos < std::min(top, m_depth); ++pos) Materialize(pos);
+  }
+  // Places below `below` still reading slot s get their value before s is written.
+  void Invalidate(int32_t s, int32_t below) {
+    for (int32_t pos = m_base; pos < std::min(below, m_depth); ++pos) {
+      const Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+      if (!p.real && !p.op.imm && p.op.slot == s) Materialize(pos);
+    }
+  }
+  bool ReadsSlot(int32_t s, int32_t below) const {
+    for (int32_t pos = m_base; pos < std::min(below, m_depth); ++pos) {
+      const Place &p = m_sym[static_cast<size_t>(pos - m_base)];
+      if (!p.real && !p.op.imm && p.op.slot == s) return true;
+    }
+    return false;
+  }
+  void MarkLast(uint32_t op, int32_t dst) {
+    m_lastOp = static_cast<int32_t>(op);
+    m_lastDst = dst;
+  }
+  // The top place, when the last operation wrote it and nothing came since.
+  bool TopIsLastResult() const {
+    return m_lastOp >= 0 && static_cast<size_t>(m_lastOp) + 1 == m_code.m_vecOps.size() &&
+           m_lastDst == m_depth - 1 && m_depth > m_base && m_sym.back().real;
+  }
+
+  // --- values already computed in the block, by operation and operands ---
+  struct Computed {
+    uint16_t code;
+    int32_t a, b;
+    int64_t imm;
+    int32_t dst;
+  };
+  void Forget(int32_t first, int64_t end) {
+    std::erase_if(m_computed, [first, end](const Computed &c) {
+      const auto in = [first, end](int64_t s) { return s >= first && s < end; };
+      return in(c.dst) || in(c.a) || (c.code < regBinaryImm && in(c.b));
+    });
+  }
+  // What an operation writes makes the values read from or kept there stale.
+  void Wrote(const RegisterOp &r) {
+    if (r.code >= regBinary && r.code < regBranch) {
+      Forget(r.dst, int64_t{r.dst} + 1);
+      return;
+    }
+    switch (r.code) {
+      case regMove: case regMoveImm: case regLoadKind: case regStoreKind: case regArgument: case regResult:
+        Forget(r.dst, int64_t{r.dst} + 1);
+        return;
+      case regZero:
+        Forget(r.dst, r.dst + r.imm);
+        return;
+      case regElemLoad:
+        Forget(r.dst, int64_t{r.dst} + 2);
+        return;
+      case regElemStore: {
+        Forget(r.dst, int64_t{r.dst} + 1);
+        const int64_t bytes = static_cast<uint32_t>(r.imm);
+        Forget(r.b, r.b + (bytes + 7) / 8);
+        return;
+      }
+      case regNop: case regArgBase: case regTest:
+        return;
+      default:
+        m_computed.clear();
+        return;
+    }
+  }
+
+  // --- operations and edges ---
+  // Operations that may stop and leave the rest to the words: they carry their own place.
+  static bool MayLeave(uint16_t code) {
+    return code == regElemLoad || code == regElemStore || code == regResult || code == regCall ||
+           code == regReturn;
+  }
+  uint32_t Emit(RegisterOp r) {
+    r.hereWord = m_word;
+    r.hereDepth = m_depth;
+    r.hereFrameEnd = m_frameEnd;
+    if (m_blockFirst == kNone) {
+      // The block's first operation is where it is entered and where a jump to it yields: it
+      // carries the block's start (nothing before it wrote).
+      return PlaceOp(r, m_blockStart, m_startDepth, m_startFrameEnd);
+    }
+    return PlaceOp(r, m_word, m_depth, m_frameEnd);
+  }
+  uint32_t PlaceOp(RegisterOp r, uint32_t word, int32_t depth, int32_t frameEnd) {
+    r.word = word;
+    r.depth = depth;
+    r.frameEnd = frameEnd;
+    if (!MayLeave(r.code)) {
+      r.hereWord = word;
+      r.hereDepth = depth;
+      r.hereFrameEnd = frameEnd;
+    }
+    const auto index = static_cast<uint32_t>(Ops().size());
+    if (m_open != kNone) Ops()[m_open].next0 = index;
+    Wrote(r);
+    Ops().push_back(r);
+    m_opBlock.push_back(m_block);
+    m_entryState.push_back(m_blockFirst == kNone ? 1 : 0);
+    if (m_blockFirst == kNone) m_blockFirst = index;
+    const bool continues = HasEdges(r.code) && !HasTwoEdges(r.code);
+    m_open = continues ? index : kNone;
+    m_lastOp = -1;
+    return index;
+  }
+  void AddEdge(uint32_t op, int which, uint32_t word, int32_t depth, int32_t frameEnd, uint8_t jumps) {
+    m_edges.push_back({op, which, word, depth, frameEnd, jumps});
+    m_min = std::min(m_min, depth);
+    if (word < m_words.size() && !m_started[word]) {
+      m_started[word] = 1;
+      m_work.push_back({word, depth, frameEnd});
+    }
+  }
+  // Ends the block by going on at `word` with the stack as it is (all real below `depth`).
+  void EndWithEdge(uint32_t word, int32_t depth, int32_t frameEnd, uint8_t jumps) {
+    FlushBelow(depth);
+    if (m_open == kNone) {
+      RegisterOp nop;
+      nop.code = regNop;
+      Emit(nop);
+    }
+    AddEdge(m_open, 0, word, depth, frameEnd, jumps);
+    m_open = kNone;
+  }
+  uint32_t ExitOp(uint32_t word, int32_t depth, int32_t frameEnd) {
+    const auto key = std::make_tuple(word, depth, frameEnd);
+    if (auto it = m_exits.find(key); it != m_exits.end()) return it->second;
+    RegisterOp r;
+    r.code = regExit;
+    r.word = word;
+    r.depth = depth;
+    r.frameEnd = frameEnd;
+    const auto index = static_cast<uint32_t>(Ops().size());
+    Ops().push_back(r);
+    m_opBlock.push_back(-1);
+    m_entryState.push_back(1);
+    m_exits.emplace(key, index);
+    return index;
+  }
+
+  // Operations that only NOPs of the block's start come before take the block's start as
+  // their place: nothing before them wrote.
+  void CarryBlockStart() {
+    uint32_t k = m_blockFirst;
+    while (k != kNone && Ops()[k].code == regNop && k + 1 < Ops().size() && m_opBlock[k + 1] == m_block &&
+           Ops()[k].next0 == k + 1) {
+      RegisterOp &next = Ops()[k + 1];
+      next.word = Ops()[k].word;
+      next.depth = Ops()[k].depth;
+      next.frameEnd = Ops()[k].frameEnd;
+      m_entryState[k + 1] = 1;
+      k = k + 1;
+    }
+  }
+
+  // Where the words go on into the form after running words of their own: jump targets and
+  // the places after calls, with the stack every word leaves (a word whose stack is not known
+  // from its opcode ends the search; places reached with two stacks are left out). The form
+  // checks the stack when it is entered, so this only finds where to look.
+  void SeedBehindWords() {
+    const size_t n = m_words.size();
+    constexpr int32_t kUnknown = -1;
+    std::vector<int32_t> depth(n, kUnknown), frameEnd(n, 0);
+    std::vector<uint8_t> mixed(n, 0);
+    std::vector<uint32_t> work;
+    const auto reach = [&](uint64_t at, int64_t d, int64_t e) {
+      if (at >= n || d < 0 || d >= kMaxSlots || mixed[at]) return;
+      if (depth[at] == kUnknown) {
+        depth[at] = static_cast<int32_t>(d);
+        frameEnd[at] = static_cast<int32_t>(e);
+        work.push_back(static_cast<uint32_t>(at));
+      } else if (depth[at] != d || frameEnd[at] != e) {
+        mixed[at] = 1;
+      }
+    };
+    for (size_t i = 0; i < n; ++i) {
+      if (m_words[i].opcode == opEnterFunction && m_words[i].imm32 >= 0) reach(i + 1, m_words[i].imm32, m_words[i].imm32);
+    }
+    while (!work.empty()) {
+      const uint32_t at = work.back();
+      work.pop_back();
+      if (mixed[at]) continue;
+      const Word &w = m_words[at];
+      int64_t d = depth[at], e = frameEnd[at];
+      const auto pop = [&](int64_t k) {
+        k = std::max<int64_t>(k, 0);
+        if (k > d) return false;
+        d -= k;
+        e = std::min(e, d);
+        return true;
+      };
+      switch (w.opcode) {
+        case opNoOperation: case opReleaseLocal: case opLinkLocalObject: case opSetArgumentBase:
+        case opSetOperatorData: case opClearException: case opCheckLocalPointer: case opCheckPointer:
+        case opAllocBuffer: case opAddRef: case opRelease: case opStoreLocalImmediate: case opStorePointer:
+        case opStoreLocalPointer: case opStoreLocalAddress: case opStoreAddress: case opObjectToInteger:
+        case opObjectToDouble: case opIntToDouble: case opUIntToDouble: case opDoubleToInt: case opDoubleToUInt:
+        case opCall: case opCallVirtual:
+          reach(at + 1, d, e);
+          break;
+        case opEnterTry:
+          reach(at + 1, d + 3, e);
+          break;
+        case opSynchronize:
+          reach(at + 1, d + 2, e);
+          break;
+        case opAllocLocals:
+          d += std::max<int32_t>(w.imm32, 0);
+          reach(at + 1, d, d);
+          break;
+        case opFreeStack: case opLoadResult: case opMove: case opStoreLocal: case opExchangeLocal:
+        case opSetElement: case opSetElementAs:
+          if (pop(w.imm32)) reach(at + 1, d, e);
+          break;
+        case opBinaryOperator: case opUnaryOperator: case opCastObject: case opGetElement: case opGetElementAs:
+        case opGetElementName:
+          if (pop(w.imm32)) reach(at + 1, d + 1, e);
+          break;
+        case opSetStackTop:
+          if (w.imm64 >= 0) reach(at + 1, w.imm64, w.imm64 < d ? std::min<int64_t>(e, w.imm64) : e);
+          break;
+        case opCallIndirect:
+          if (pop(1)) reach(at + 1, d, e);
+          break;
+        case opJump:
+          if (pop(w.imm32)) reach(static_cast<uint64_t>(w.imm64), d, e);
+          break;
+        case opJumpIfZero: case opJumpIfNonZero: {
+          const int64_t fall = std::max<int64_t>(w.imm32, 0), taken = fall + w.GetExtra();
+          if (taken <= d) reach(static_cast<uint64_t>(w.imm64), d - taken, std::min(e, d - taken));
+          if (fall <= d) reach(at + 1, d - fall, std::min(e, d - fall));
+          break;
+        }
+        case opLinkTopObject: case opPushResult: case opPushException: case opPushArgument: case opPushImmediate:
+        case opLoadLocal: case opLoadLocalIndexed: case opDuplicate: case opPointerAddress:
+        case opPointerAddressIndexed: case opLocalPointerAddressIndexed: case opLoadLocalPointer:
+        case opLoadLocalPointerIndexed: case opLoadPointer: case opLoadLocalAddress: case opLoadAddress:
+        case opNewLocalPointer: case opGetBufferPointer: case opGetLocalBufferPointer: case opCloneObject:
+        case opNewObject: case opObjectToString: case opNewInteger: case opNewDouble: case opFrameElementAddress:
+          reach(at + 1, d + 1, e);
+          break;
+        default:
+          break;  // frames, try blocks, throws and returns: their stack is not the block's
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (depth[i] == kUnknown || mixed[i] || m_started[i]) continue;
+      const bool afterCall = i > 0 && (m_words[i - 1].opcode == opCall || m_words[i - 1].opcode == opCallVirtual ||
+                                       m_words[i - 1].opcode == opCallIndirect);
+      if (!m_target[i] && !afterCall) continue;
+      m_started[i] = 1;
+      m_work.push_back({static_cast<uint32_t>(i), depth[i], frameEnd[i]});
+    }
+  }
+
+  // --- blocks ---
+  void ProcessBlock(uint32_t start, int32_t depth, int32_t frameEnd, bool enter) {
+    m_started[start] = 1;
+    m_word = m_blockStart = start;
+    m_depth = m_base = m_startDepth = depth;
+    m_frameEnd = m_startFrameEnd = frameEnd;
+    m_min = depth;
+    m_maxTop = std::max<int64_t>(m_maxTop, int64_t{depth} + 2);
+    m_sym.clear();
+    m_computed.clear();
+    m_open = kNone;
+    m_blockFirst = kNone;
+    m_lastOp = -1;
+    m_block = static_cast<int32_t>(m_blockMin.size());
+    const size_t opsBefore = Ops().size();
+    const size_t edgesBefore = m_edges.size();
+    m_blockMin.push_back(depth);
+    bool first = true;
+    for (uint32_t i = start;; ++i) {
+      m_word = i;
+      if (!first && i < m_words.size() && m_target[i]) {
+        EndWithEdge(i, m_depth, m_frameEnd, 0);
+        break;
+      }
+      if (i >= m_words.size()) {
+        // Falling off the end: the words raise it.
+        EndWithEdge(i, m_depth, m_frameEnd, 0);
+        break;
+      }
+      const int status = enter && first ? Enter(m_words[i]) : Translate(i);
+      if (status < 0) {
+        if (first) {
+          // Nothing of the block can run in the form: the words take it from its start.
+          Ops().resize(opsBefore);
+          m_opBlock.resize(opsBefore);
+          m_entryState.resize(opsBefore);
+          m_edges.resize(edgesBefore);
+          m_blockMin.pop_back();
+          return;
+        }
+        FlushBelow(m_depth);
+        const uint32_t exit = ExitOp(i, m_depth, m_frameEnd);
+        if (m_open == kNone) {
+          RegisterOp nop;
+          nop.code = regNop;
+          Emit(nop);
+        }
+        Ops()[m_open].next0 = exit;
+        m_open = kNone;
+        m_min = std::min(m_min, m_depth);
+        break;
+      }
+      first = false;
+      if (status > 0) break;  // the word ended the block
+      i += m_extra;
+      m_extra = 0;
+    }
+    m_blockMin[static_cast<size_t>(m_block)] = m_min;
+    if (m_blockFirst != kNone) m_blockOp[start] = m_blockFirst;
+  }
+
+  int Enter(const Word &w) {
+    if (w.imm32 < 0 || w.imm32 >= kMaxSlots) return -1;
+    RegisterOp r;
+    r.code = regEnter;
+    r.imm = w.imm32;
+    PlaceOp(r, m_blockStart, 0, 0);
+    m_depth = m_base = m_frameEnd = w.imm32;
+    m_min = m_depth;
+    m_maxTop = std::max<int64_t>(m_maxTop, m_depth + 2);
+    return 0;
+  }
+
+  bool PopsFit(int64_t n) const { return n <= m_depth; }
+  bool StackIndex(uint8_t k) const { return k < m_depth; }
+  bool LocalIndex(int64_t i) const { return i >= 0 && i < m_depth; }
+
+  // Translates word i; 0 to go on, 1 when it ended the block, -1 when it is left to the words.
+  int Translate(uint32_t i) {
+    const Word &w = m_words[i];
+    switch (w.opcode) {
+      case opNoOperation:
+        return 0;
+      case opPushImmediate:
+        PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
+        return 0;
+      case opLoadLocal: {
+        if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds) return -1;
+        const auto slot = static_cast<int32_t>(w.imm64);
+        if (PlainKind(w.op3)) {
+          PushOperand(OperandAt(slot));
+          return 0;
+        }
+        FlushBelow(m_depth);
+        RegisterOp r;
+        r.code = regLoadKind;
+        r.kind = w.op3;
+        r.dst = m_depth;
+        r.a = slot;
+        MarkLast(Emit(r), m_depth);
+        PushPlace(Place{});
+        return 0;
+      }
+      case opDuplicate:
+        if (!StackIndex(w.op1)) return -1;
+        PushOperand(OperandAt(m_depth - 1 - w.op1));
+        return 0;
+      case opFreeStack:
+        if (w.imm32 > 0) {
+          if (!PopsFit(w.imm32)) return -1;
+          PopPlaces(w.imm32);
+        }
+        return 0;
+      case opAllocLocals: {
+        if (w.imm32 < 0 || m_depth + int64_t{w.imm32} >= kMaxSlots) return -1;
+        if (w.imm32 <= 4) {
+          for (int32_t k = 0; k < w.imm32; ++k) PushOperand(Operand{true, 0, 0});
+        } else {
+          FlushBelow(m_depth);
+          RegisterOp r;
+          r.code = regZero;
+          r.dst = m_depth;
+          r.imm = w.imm32;
+          Emit(r);
+          for (int32_t k = 0; k < w.imm32; ++k) PushPlace(Place{});
+        }
+        m_frameEnd = m_depth;
+        return 0;
+      }
+      case opStoreLocalImmediate: {
+        if (!LocalIndex(w.imm32) || w.op3 >= LContext::kKinds) return -1;
+        const uint64_t value = static_cast<uint64_t>(w.imm64);
+        Invalidate(w.imm32, m_depth);
+        RegisterOp r;
+        r.code = regMoveImm;
+        r.dst = w.imm32;
+        r.imm = static_cast<int64_t>(LContext::s_pfnSlotToStorage[w.op3](&value));
+        Emit(r);
+        MarkReal(w.imm32);
+        return 0;
+      }
+      case opStoreLocal:
+        return StoreLocal(i);
+      case opMove: {
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        const int64_t pops = std::max<int64_t>(w.imm32, 0);
+        if (!PopsFit(pops)) return -1;
+        FlushBelow(m_depth);
+        const int32_t to = m_depth - 1 - w.op2;
+        const int32_t from = m_depth - 1 - w.op1;
+        if (to != from) {
+          RegisterOp r;
+          r.code = regMove;
+          r.dst = to;
+          r.a = from;
+          Emit(r);
+        }
+        PopPlaces(static_cast<int32_t>(pops));
+        return 0;
+      }
+      case opBinaryOperator: {
+        const FusedOperation o = FusedOperationOf(w.imm64);
+        if (o == fusedNone) return -1;
+        return Binary(i, o, w.op1, w.op2, std::max<int64_t>(w.imm32, 0), false, 0);
+      }
+      case opUnaryOperator: {
+        const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
+        if (fn != s_LongUnaryOperators[2].m_pfnFunc && fn != s_LongUnaryOperators[3].m_pfnFunc) return -1;
+        const uint8_t o = fn == s_LongUnaryOperators[2].m_pfnFunc ? fusedLongAdd : fusedLongSub;
+        return Binary(i, o, w.op1, 0, std::max<int64_t>(w.imm32, 0), true, 1);
+      }
+      case opJump: {
+        if (static_cast<uint64_t>(w.imm64) >= m_words.size()) return -1;
+        const int64_t pops = std::max<int64_t>(w.imm32, 0);
+        if (!PopsFit(pops)) return -1;
+        const int32_t depth = m_depth - static_cast<int32_t>(pops);
+        EndWithEdge(static_cast<uint32_t>(w.imm64), depth, std::min(m_frameEnd, depth), 1);
+        return 1;
+      }
+      case opJumpIfZero:
+      case opJumpIfNonZero:
+        return Branch(w);
+      case opSetArgumentBase: {
+        if (w.imm32 < 0 || w.imm32 > m_depth) return -1;
+        RegisterOp r;
+        r.code = regArgBase;
+        r.imm = m_depth - w.imm32;
+        Emit(r);
+        return 0;
+      }
+      case opPushArgument: {
+        RegisterOp r;
+        r.code = regArgument;
+        r.dst = m_depth;
+        r.imm = w.imm32;
+        r.b = m_depth;
+        MarkLast(Emit(r), m_depth);
+        PushPlace(Place{});
+        return 0;
+      }
+      case opPushResult: {
+        FlushBelow(m_depth);
+        RegisterOp r;
+        r.code = regResult;
+        r.dst = m_depth;
+        MarkLast(Emit(r), m_depth);
+        PushPlace(Place{});
+        return 0;
+      }
+      case opFrameElementAddress:
+        return Element(i);
+      case opCall: {
+        if (w.imm64 == 0) return -1;
+        FlushBelow(m_depth);
+        RegisterOp r;
+        r.code = regCall;
+        r.imm = w.imm64;
+        // The block's SetArgumentBase with only the arguments' moves after it, and the last
+        // argument's move, are done by the call itself (before it may stop: the words expect
+        // them done).
+        const size_t count = Ops().size();
+        size_t base = kNone, move = kNone;
+        for (size_t k = count; k-- > 0 && m_opBlock[k] == m_block;) {
+          const uint16_t code = Ops()[k].code;
+          if (code == regMove && k + 1 == count) move = k;
+          if (code == regMove || code == regMoveImm) continue;
+          if (code == regArgBase) base = k;
+          break;
+        }
+        if (base != kNone) {
+          r.c |= 1;
+          r.imm2 = Ops()[base].imm;
+          Ops()[base].code = regNop;
+        }
+        if (move != kNone) {
+          r.c |= 2;
+          r.dst = Ops()[move].dst;
+          r.a = Ops()[move].a;
+          Ops()[move].code = regNop;
+        }
+        Emit(r);
+        CarryBlockStart();
+        // The call goes on after its word with the stack as it left it: the words' contract.
+        if (i + 1 < m_words.size() && !m_started[i + 1]) {
+          m_started[i + 1] = 1;
+          m_work.push_back({i + 1, m_depth, m_frameEnd});
+        }
+        return 1;
+      }
+      case opLoadResult:
+        return Return(i);
+      default:
+        return -1;
+    }
+  }
+
+  int StoreLocal(uint32_t i) {
+    const Word &w = m_words[i];
+    if (!LocalIndex(w.imm64) || !StackIndex(w.op1) || w.op3 >= LContext::kKinds) return -1;
+    const int64_t pops = std::max<int64_t>(w.imm32, 0);
+    if (!PopsFit(pops)) return -1;
+    const auto c = static_cast<int32_t>(w.imm64);
+    int32_t after = m_depth - static_cast<int32_t>(pops);
+    // Places a FreeStack right behind drops are never read again (x++ keeps its old value so).
+    if (i + 1 < m_words.size() && !m_target[i + 1] && m_words[i + 1].opcode == opFreeStack &&
+        m_words[i + 1].imm32 > 0 && m_words[i + 1].imm32 <= after) {
+      after -= m_words[i + 1].imm32;
+    }
+    const Operand v = OperandAt(m_depth - 1 - w.op1);
+    if (!PlainKind(w.op3)) {
+      Invalidate(c, after);
+      RegisterOp r;
+      if (v.imm) {
+        r.code = regMoveImm;
+        r.imm = static_cast<int64_t>(LContext::s_pfnSlotToStorage[w.op3](&v.value));
+      } else {
+        r.code = regStoreKind;
+        r.kind = w.op3;
+        r.a = v.slot;
+      }
+      r.dst = c;
+      Emit(r);
+    } else if (w.op1 == 0 && pops >= 1 && TopIsLastResult() && m_lastDst != c && !ReadsSlot(c, after)) {
+      // The operation that made the value writes the local itself.
+      Forget(m_lastDst, int64_t{m_lastDst} + 1);
+      Forget(c, int64_t{c} + 1);
+      Ops()[static_cast<size_t>(m_lastOp)].dst = c;
+    } else if (v.imm || v.slot != c) {
+      Invalidate(c, after);
+      RegisterOp r;
+      r.dst = c;
+      if (v.imm) {
+        r.code = regMoveImm;
+        r.imm = static_cast<int64_t>(v.value);
+      } else {
+        r.code = regMove;
+        r.a = v.slot;
+      }
+      Emit(r);
+    }
+    MarkReal(c);
+    PopPlaces(static_cast<int32_t>(pops));
+    return 0;
+  }
+
+
+  // An operator of T[k1] and T[k2] (or of T[k1] and the constant for the unary ones) popping n.
+  int Binary(uint32_t i, uint8_t o, uint8_t k1, uint8_t k2, int64_t pops, bool unary, uint64_t constant) {
+    if (!StackIndex(k1) || (!unary && !StackIndex(k2)) || !PopsFit(pops)) return -1;
+    Operand a = OperandAt(m_depth - 1 - k1);
+    Operand b = unary ? Operand{true, 0, constant} : OperandAt(m_depth - 1 - k2);
+    const int32_t result = m_depth - static_cast<int32_t>(pops);  // where the result lands
+    if (a.imm && b.imm) {
+      const uint64_t r = ApplyFusedOperation(o, a.value, b.value);
+      PopPlaces(static_cast<int32_t>(pops));
+      PushOperand(Operand{true, 0, r});
+      return 0;
+    }
+    if (a.imm) {
+      if (const uint8_t m = Mirrored(o); m != fusedNone) {
+        std::swap(a, b);
+        o = m;
+      }
+    }
+    // A conditional jump on the result right behind: the places it keeps are written first.
+    const Word *next = i + 1 < m_words.size() && !m_target[i + 1] ? &m_words[i + 1] : nullptr;
+    if (next != nullptr && (next->opcode == opJumpIfZero || next->opcode == opJumpIfNonZero) &&
+        next->op1 == 0 && next->imm32 >= 1) {
+      FlushBelow(result);
+    }
+    if (a.imm) {
+      // A constant on the left of an operator that does not turn round: it takes a slot.
+      const int32_t scratch = m_depth + 1;
+      m_maxTop = std::max<int64_t>(m_maxTop, scratch + 1);
+      RegisterOp r;
+      r.code = regMoveImm;
+      r.dst = scratch;
+      r.imm = static_cast<int64_t>(a.value);
+      Emit(r);
+      a = Operand{false, scratch, 0};
+    }
+    RegisterOp r;
+    r.dst = result;
+    r.a = a.slot;
+    if (b.imm) {
+      r.code = static_cast<uint16_t>(regBinaryImm + o);
+      r.imm = static_cast<int64_t>(b.value);
+    } else {
+      r.code = static_cast<uint16_t>(regBinary + o);
+      r.b = b.slot;
+    }
+    // The same operation of the same operands, computed before in the block and still in its
+    // slot below: its slot is the result (k * 8 for an element's read and its write).
+    for (const Computed &c : m_computed) {
+      if (c.code == r.code && c.a == r.a && (b.imm ? c.imm == r.imm : c.b == r.b) && c.dst < result &&
+          (next == nullptr || (next->opcode != opJumpIfZero && next->opcode != opJumpIfNonZero))) {
+        PopPlaces(static_cast<int32_t>(pops));
+        PushOperand(Operand{false, c.dst, 0});
+        return 0;
+      }
+    }
+    const uint32_t index = Emit(r);
+    if (m_computed.size() >= kMaxComputed) m_computed.erase(m_computed.begin());
+    m_computed.push_back({r.code, r.a, r.b, r.imm, r.dst});
+    PopPlaces(static_cast<int32_t>(pops));
+    PushPlace(Place{});
+    MarkLast(index, result);
+    return 0;
+  }
+
+  int Branch(const Word &w) {
+    if (static_cast<uint64_t>(w.imm64) >= m_words.size() || !StackIndex(w.op1)) return -1;
+    const int64_t pops = std::max<int64_t>(w.imm32, 0);
+    const int64_t takenPops = pops + w.GetExtra();
+    if (!PopsFit(takenPops)) return -1;
+    const bool onNonZero = w.opcode == opJumpIfNonZero;
+    const int32_t taken = m_depth - static_cast<int32_t>(takenPops);
+    const int32_t fallen = m_depth - static_cast<int32_t>(pops);
+    const auto target = static_cast<uint32_t>(w.imm64);
+    const uint32_t after = m_word + 1;
+    const Operand cond = OperandAt(m_depth - 1 - w.op1);
+    uint32_t op;
+    if (w.op1 == 0 && pops >= 1 && TopIsLastResult() && Ops()[static_cast<size_t>(m_lastOp)].code >= regBinary &&
+        Ops()[static_cast<size_t>(m_lastOp)].code < regBranch) {
+      // The operator that made the condition branches on it.
+      RegisterOp &r = Ops()[static_cast<size_t>(m_lastOp)];
+      r.code = static_cast<uint16_t>(r.code - regBinary + regBranch);
+      op = static_cast<uint32_t>(m_lastOp);
+      m_open = kNone;
+    } else if (cond.imm) {
+      // A constant condition: one way only.
+      const bool jumps = (cond.value != 0) == onNonZero;
+      const int32_t depth = jumps ? taken : fallen;
+      EndWithEdge(jumps ? target : after, depth, std::min(m_frameEnd, depth), 1);
+      return 1;
+    } else {
+      FlushBelow(std::min(taken, fallen));
+      RegisterOp r;
+      r.code = regTest;
+      r.a = cond.slot;
+      op = Emit(r);
+    }
+    // Edge 1 is taken when the operation gives non-zero.
+    const int32_t depthOnTrue = onNonZero ? taken : fallen;
+    const int32_t depthOnFalse = onNonZero ? fallen : taken;
+    AddEdge(op, 1, onNonZero ? target : after, depthOnTrue, std::min(m_frameEnd, depthOnTrue), 1);
+    AddEdge(op, 0, onNonZero ? after : target, depthOnFalse, std::min(m_frameEnd, depthOnFalse), 1);
+    m_open = kNone;
+    return 1;
+  }
+
+  // A frame array's element addressed and read or written by the word behind.
+  int Element(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 1 >= m_words.size() || m_target[i + 1]) return -1;
+    const Word &next = m_words[i + 1];
+    const bool load = next.opcode == opLoadAddress && next.op1 == 0 && next.imm32 == 0;
+    const bool store = next.opcode == opStoreAddress && next.op1 == 0 && next.imm32 == 0;
+    if ((!load && !store) || next.op3 >= LContext::kKinds || !StackIndex(w.op1)) return -1;
+    const auto slot = static_cast<int64_t>(static_cast<uint64_t>(w.imm64) & 0xFFFFFFFFu);
+    const auto bytes = static_cast<int64_t>(static_cast<uint64_t>(w.imm64) >> 32);
+    // The array lies in the frame, as the word checks it at each run.
+    if (slot > m_depth || bytes > (m_depth - slot) * 8) return -1;
+    if (store && next.op2 > m_depth) return -1;  // the value, counted above the address
+    // The index where it came from: a read and a write of one element then name one slot.
+    const Operand index = OperandAt(m_depth - 1 - w.op1);
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regElemLoad : regElemStore;
+    r.dst = m_depth;
+    r.a = index.imm ? m_depth - 1 - w.op1 : index.slot;
+    r.b = static_cast<int32_t>(slot);
+    r.c = m_depth - next.op2;  // the value's place once the address is pushed
+    r.kind = next.op3;
+    r.size = static_cast<uint8_t>(std::max<uint32_t>(w.op2, LContext::s_nPrimitiveSize[next.op3]));
+    r.align = w.op3;
+    // The constant offset rides in the operation's high word of imm.
+    r.imm = bytes | (static_cast<int64_t>(w.imm32) << 32);
+    Emit(r);
+    PushPlace(Place{});
+    if (load) PushPlace(Place{});
+    m_extra = 1;  // the load or store behind is done
+    return 0;
+  }
+
+  // LoadResult, LeaveFunction and Return in a row: the frame ends here.
+  int Return(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 2 >= m_words.size() || m_target[i + 1] || m_target[i + 2] ||
+        m_words[i + 1].opcode != opLeaveFunction || m_words[i + 2].opcode != opReturn ||
+        !StackIndex(w.op1) || w.op3 > 10) {
+      return -1;
+    }
+    const int64_t pops = std::max<int64_t>(w.imm32, 0);
+    if (!PopsFit(pops)) return -1;
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = regReturn;
+    r.a = m_depth - 1 - w.op1;
+    r.kind = w.op3;
+    r.b = static_cast<int32_t>(pops);
+    r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);
+    Emit(r);
+    return 1;
+  }
+
+  void ResolveEdges() {
+    for (const PendingEdge &e : m_edges) {
+      uint32_t to = kNone;
+      if (e.word < m_words.size() && m_blockOp[e.word] != kNone) {
+        const RegisterOp &first = Ops()[m_blockOp[e.word]];
+        if (first.code != regEnter && first.depth == e.depth && first.frameEnd == e.frameEnd) {
+          to = m_blockOp[e.word];
+        }
+      }
+      if (to == kNone) to = ExitOp(e.word, e.depth, e.frameEnd);
+      RegisterOp &op = Ops()[e.op];
+      if (e.which == 0) {
+        op.next0 = to;
+        op.jumps0 = e.jumps;
+      } else {
+        op.next1 = to;
+        op.jumps1 = e.jumps;
+      }
+    }
+  }
+
+  static bool HasEdges(uint16_t code) { return code != regExit && code != regCall && code != regReturn; }
+  static bool HasTwoEdges(uint16_t code) { return code == regTest || code >= regBranch; }
+
+  // A long stepped by a constant whose edge goes to the test at a loop's head that compares
+  // it: the step tests it itself and goes where the test would.
+  void FuseSteps() {
+    auto &ops = Ops();
+    for (RegisterOp &op : ops) {
+      int64_t step;
+      if (op.code == regBinaryImm + fusedLongAdd) {
+        step = op.imm;
+      } else if (op.code == regBinaryImm + fusedLongSub) {
+        step = static_cast<int64_t>(0 - static_cast<uint64_t>(op.imm));
+      } else {
+        continue;
+      }
+      const RegisterOp &test = ops[op.next0];
+      const bool immediate = test.code >= regBranchImm + fusedLongLt && test.code <= regBranchImm + fusedLongNe;
+      const bool slots = test.code >= regBranch + fusedLongLt && test.code <= regBranch + fusedLongNe;
+      if ((!immediate && !slots) || test.a != op.dst || op.jumps0 + test.jumps0 > 255 ||
+          op.jumps0 + test.jumps1 > 255) {
+        continue;
+      }
+      const RegisterOp t = test;
+      op.code = static_cast<uint16_t>(regStepBranch + (t.code - (immediate ? regBranchImm : regBranch)));
+      op.imm = step;
+      op.c = slots ? 1 : 0;
+      op.b = t.b;
+      op.imm2 = t.imm;
+      op.next1 = t.next1;
+      op.jumps1 = static_cast<uint8_t>(op.jumps0 + t.jumps1);
+      op.next0 = t.next0;
+      op.jumps0 = static_cast<uint8_t>(op.jumps0 + t.jumps0);
+    }
+  }
+
+  // A call's place after it, when the block there starts with the stack the call leaves: a
+  // return to a call made in the same run goes on there unchecked.
+  void LinkReturns() {
+    auto &ops = Ops();
+    for (RegisterOp &op : ops) {
+      if (op.code != regCall) continue;
+      const uint64_t after = uint64_t{op.hereWord} + 1;
+      if (after >= m_blockOp.size() || m_blockOp[after] == kNone) continue;
+      const RegisterOp &there = ops[m_blockOp[after]];
+      if (there.code == regEnter || there.depth != op.hereDepth || there.frameEnd != op.hereFrameEnd) continue;
+      op.c |= 4;
+      op.next0 = m_blockOp[after];
+    }
+  }
+
+  // An element read, an operator of it and its store back into the same element, in a row.
+  void FuseElementUpdates() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &load = ops[k];
+      if (load.code != regElemLoad || load.next0 != k + 1 || load.jumps0 != 0) continue;
+      const RegisterOp &op = ops[k + 1];
+      const RegisterOp &store = ops[k + 2];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_opBlock[k + 2] != m_opBlock[k] || op.next0 != k + 2 ||
+          op.jumps0 != 0 || m_entryState[k + 1] || m_entryState[k + 2]) {
+        continue;
+      }
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || store.code != regElemStore || store.a != load.a || store.b != load.b ||
+          store.kind != load.kind || store.size != load.size || store.align != load.align || store.imm != load.imm ||
+          store.c != op.dst || op.dst == load.a) {
+        continue;
+      }
+      const int32_t value = load.dst + 1;
+      // The operator's result and the store's address must not land in the array or on the index.
+      const int64_t arrayEnd = load.b + (static_cast<int64_t>(static_cast<uint32_t>(load.imm)) + 7) / 8;
+      const auto inArray = [&](int64_t s) { return s >= load.b && s < arrayEnd; };
+      if (inArray(op.dst) || inArray(store.dst) || store.dst == load.a) continue;
+      uint16_t code;
+      if (immediate && op.a == value) {
+        code = static_cast<uint16_t>(regElemUpdateImm + (op.code - regBinaryImm));
+        load.imm2 = op.imm;
+      } else if (slots && op.a == value && op.b != value) {
+        code = static_cast<uint16_t>(regElemUpdate + (op.code - regBinary));
+        load.b2 = op.b;
+      } else if (slots && op.b == value && op.a != value) {
+        code = static_cast<uint16_t>(regElemUpdateBefore + (op.code - regBinary));
+        load.b2 = op.a;
+      } else {
+        continue;
+      }
+      load.code = code;
+      load.c = op.dst;
+      load.d2 = store.dst;
+      load.next0 = store.next0;
+      load.jumps0 = store.jumps0;
+    }
+  }
+
+  // A product whose result the next operation adds a constant to, in a row.
+  void FuseMultiplyAdds() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 1 < ops.size(); ++k) {
+      RegisterOp &mul = ops[k];
+      const bool doubles = mul.code == regBinary + fusedDoubleMul;
+      if ((!doubles && mul.code != regBinary + fusedLongMul) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
+      const RegisterOp &add = ops[k + 1];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1] ||
+          add.code != regBinaryImm + (doubles ? fusedDoubleAdd : fusedLongAdd) || add.a != mul.dst) {
+        continue;
+      }
+      mul.code = doubles ? regDoubleMulAdd : regLongMulAdd;
+      mul.imm = add.imm;
+      mul.c = add.dst;
+      mul.next0 = add.next0;
+      mul.jumps0 = add.jumps0;
+    }
+  }
+
+  // A frame's entry followed by the read of its first argument into a local does both.
+  void FuseEntryArguments() {
+    auto &ops = Ops();
+    for (size_t k = 0; k < ops.size(); ++k) {
+      RegisterOp &enter = ops[k];
+      if (enter.code != regEnter) continue;
+      const uint32_t j = enter.next0;
+      if (j >= ops.size() || ops[j].code != regArgument || m_opBlock[j] != m_opBlock[k] || ops[j].jumps0 != 0 ||
+          m_entryState[j]) {
+        continue;
+      }
+      enter.c = 1;
+      enter.dst = ops[j].dst;
+      enter.b = ops[j].b;
+      enter.imm2 = ops[j].imm;
+      enter.next0 = ops[j].next0;
+    }
+  }
+
+  // An edge into an operation that does nothing goes on to where that one goes.
+  void ThreadEdges() {
+    auto &ops = Ops();
+    const auto thread = [this, &ops](uint32_t &to, uint8_t &jumps) {
+      for (int hop = 0; hop < 16 && ops[to].code == regNop; ++hop) {
+        const RegisterOp &nop = ops[to];
+        if (nop.next0 == to || jumps + nop.jumps0 > 255) break;
+        // An edge that counts jumps may yield where it lands: only at a place the words know.
+        if (jumps + nop.jumps0 != 0 && !m_entryState[nop.next0]) break;
+        jumps = static_cast<uint8_t>(jumps + nop.jumps0);
+        to = nop.next0;
+      }
+    };
+    for (RegisterOp &op : ops) {
+      if (!HasEdges(op.code)) continue;
+      thread(op.next0, op.jumps0);
+      if (HasTwoEdges(op.code)) thread(op.next1, op.jumps1);
+    }
+  }
+
+  // The lowest stack top each block can reach while it runs on in its frame.
+  void ComputeFloors() {
+    auto &ops = Ops();
+    std::vector<int32_t> floor(m_blockMin);
+    int32_t lowest = 0;
+    for (int32_t m : m_blockMin) lowest = std::min(lowest, m);
+    const auto floorOf = [&](uint32_t op) {
+      const int32_t b = m_opBlock[op];
+      return b >= 0 ? floor[static_cast<size_t>(b)] : ops[op].depth;
+    };
+    bool changed = true;
+    for (int pass = 0; changed && pass < 64; ++pass) {
+      changed = false;
+      for (size_t k = ops.size(); k-- > 0;) {
+        const int32_t b = m_opBlock[k];
+        const RegisterOp &op = ops[k];
+        if (b < 0 || op.code == regCall || op.code == regReturn) continue;
+        int32_t f = floor[static_cast<size_t>(b)];
+        f = std::min(f, floorOf(op.next0));
+        if (HasTwoEdges(op.code)) f = std::min(f, floorOf(op.next1));
+        if (f < floor[static_cast<size_t>(b)]) {
+          floor[static_cast<size_t>(b)] = f;
+          changed = true;
+        }
+      }
+    }
+    for (size_t k = 0; k < ops.size(); ++k) {
+      const int32_t b = m_opBlock[k];
+      if (b >= 0) ops[k].floor = changed ? std::min(lowest, -1) : floor[static_cast<size_t>(b)];
+    }
+  }
+
+  std::vector<Word> m_words;
+  std::vector<uint8_t> m_target, m_started;
+  std::vector<uint32_t> m_blockOp;
+  std::vector<BlockStart> m_work;
+  std::vector<PendingEdge> m_edges;
+  std::map<std::tuple<uint32_t, int32_t, int32_t>, uint32_t> m_exits;
+  std::vector<int32_t> m_opBlock, m_blockMin;
+  // By operation: whether it carries a place the words can go on from (a block's start, an exit).
+  std::vector<uint8_t> m_entryState;
+  LRegisterCode m_code;
+  int64_t m_maxTop = 0;
+  // The block being translated.
+  uint32_t m_word = 0, m_blockStart = 0;
+  int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
+  int32_t m_block = 0;
+  std::vector<Place> m_sym;
+  std::vector<Computed> m_computed;
+  uint32_t m_open = kNone, m_blockFirst = kNone;
+  int32_t m_lastOp = -1, m_lastDst = 0;
+  uint32_t m_extra = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const LRegisterCode> TranslateWords(const std::vector<LCodeBuffer::Word> &words) {
+  return Translator(words).Run();
+}
+
+void CompleteCode(LCodeBuffer &code) {
+  FuseWords(code.m_code);
+  code.m_spRegister = TranslateWords(code.m_code);
+}
+
+}  // namespace Sorvath

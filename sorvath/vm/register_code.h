@@ -1,0 +1,96 @@
+// The register form of finished code: the words of a function body translated once into
+// operations on frame slots (locals and the operand stack's places alike, addressed from the
+// frame base), with the stack's traffic, the stack top and the frame end worked out at
+// translation. It runs next to the words, which stay the contract: every word it cannot
+// prove safe and exact becomes an exit to the words at that place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sorvath/vm/l_code_buffer.h"
+
+namespace Sorvath {
+
+// The operations; the binary ones come in four forms, each over every fused operation.
+enum RegisterOpcode : uint16_t {
+  regExit = 0,   // back to the words at `word`, with the stack top and frame end written
+  regNop,        // nothing: a block with no operation of its own
+  regEnter,      // EnterFunction of `imm` locals: the frame is made here
+  regMove,       // f[dst] = f[a]
+  regMoveImm,    // f[dst] = imm
+  regZero,       // f[dst .. dst + imm) = 0
+  regLoadKind,   // f[dst] = Load[kind] of f[a]
+  regStoreKind,  // f[dst] = Storage[kind] of f[a]
+  regArgBase,    // ap = fp + imm
+  regArgument,   // f[dst] = the argument at ap + imm when below fp + b, else 0
+  regTest,       // f[a] != 0 takes edge 1
+  regElemLoad,   // f[dst] = address, f[dst + 1] = Load[kind] of element f[a] of the array at b
+  regElemStore,  // f[dst] = address; Store[kind] of f[c] at element f[a] of the array at b
+  regResult,     // f[dst] = the value register's plain value
+  regCall,       // a known script function, entered in its own register form
+  regReturn,     // LoadResult of f[a] as kind, LeaveFunction, Return
+  regBinary = 32,                        // f[dst] = f[a] op f[b]
+  regBinaryImm = regBinary + 32,         // f[dst] = f[a] op imm
+  regBranch = regBinaryImm + 32,         // f[a] op f[b] != 0 takes edge 1
+  regBranchImm = regBranch + 32,         // f[a] op imm != 0 takes edge 1
+  // f[dst] = f[a] + imm, then f[dst] op (c ? f[b] : imm2) != 0 takes edge 1: a counted loop's
+  // step and the test at its head, which the step's block jumps to.
+  regStepBranch = regBranchImm + 32,
+  // An element of a frame array read, an operator of it, and the result stored back in the same
+  // element: the element's load's fields, the operator's result in c and its other operand in
+  // b2 (a slot) or imm2, the store's address place in d2; the operand after the element, the
+  // immediate after it, or the operand before it.
+  regElemUpdate = regStepBranch + 32,
+  regElemUpdateImm = regElemUpdate + 32,
+  regElemUpdateBefore = regElemUpdateImm + 32,
+  // f[dst] = f[a] * f[b], then f[c] = f[dst] + imm: x * k + c, doubles or longs.
+  regDoubleMulAdd = regElemUpdateBefore + 32,
+  regLongMulAdd,
+  regOpcodeCount = regElemUpdateBefore + 64,
+};
+
+struct RegisterOp {
+  uint16_t code = regNop;
+  uint8_t kind = 0;   // type kind; the operation's of the binary forms is in the code
+  uint8_t align = 0;  // element words: the alignment asked
+  uint8_t jumps0 = 0, jumps1 = 0;  // jump words each edge stands for (the jump budget)
+  uint8_t size = 0;                // element words: the bytes the access needs
+  uint8_t back = 0;                // bit n: edge n goes back (the break flag is looked at)
+  uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes
+  const RegisterOp *to0 = nullptr, *to1 = nullptr;  // the same as addresses
+  int32_t dst = 0, a = 0, b = 0, c = 0;
+  uint32_t word = 0;  // the word it was translated from: exits and yields go on there
+  // The stack top and the frame end, from the frame base, where the operation may be entered,
+  // left or yield at (the first of a block, the exits, the operations that may exit).
+  int32_t depth = 0, frameEnd = 0;
+  // Where an operation that may stop leaves the rest to the words: its own word and stack,
+  // which differ from the block's start when it is a block's first.
+  uint32_t hereWord = 0;
+  int32_t hereDepth = 0, hereFrameEnd = 0;
+  // At a block's first operation: the lowest stack top, from the frame base, that running on
+  // from it can reach in this frame (object pairs at or above it would be released by words).
+  int32_t floor = 0;
+  int64_t imm = 0;
+  int64_t imm2 = 0;
+  int32_t b2 = 0, d2 = 0;
+};
+
+class LRegisterCode {
+ public:
+  static constexpr uint32_t kNoEntry = ~uint32_t{0};
+
+  std::vector<RegisterOp> m_vecOps;
+  // By word index: the operation a run entering there starts with, kNoEntry for none.
+  std::vector<uint32_t> m_vecEntries;
+  uint64_t m_nWords = 0;
+  // One past the highest slot any operation writes, from the frame base.
+  int64_t m_nTop = 0;
+};
+
+// Translates the words of `code` (fused or not) into their register form, or gives null when no
+// block of them can be translated. Words changed afterwards are not seen by the form.
+std::shared_ptr<const LRegisterCode> TranslateWords(const std::vector<LCodeBuffer::Word> &words);
+
+}  // namespace Sorvath
