@@ -304,6 +304,8 @@ class LCompiler : public Object {
   bool IsLockableType(const LType &type) const;
   // A declaration of locals that begins with a type, else an expression ending in ';'.
   void ParseDeclarationOrExpression(LStringParser &source, const std::vector<LNamespace *> &names);
+  // An expression up to ";" as a statement, with the recovery skip after an error.
+  void ParseExpressionStatement(LStringParser &source, const std::vector<LNamespace *> &names);
   void ExpectSemicolon(LStringParser &source);
   std::shared_ptr<LLocalVar> DeclareLocalVar(const char32_t *name, const LType &type);
   bool CheckLocalVarName(const char32_t *name, const LType &type);
