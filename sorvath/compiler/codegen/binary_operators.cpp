@@ -8,6 +8,7 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -62,8 +63,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
                                                              int32_t op,
                                                              std::shared_ptr<LExprValue> right,
                                                              const std::vector<LNamespace *> *extra) {
-  left = ResolveConstOperand(std::move(left));
-  right = ResolveConstOperand(std::move(right));
+  if (left && MayResolveConstant(*left)) left = ResolveConstOperand(std::move(left));
+  if (right && MayResolveConstant(*right)) right = ResolveConstOperand(std::move(right));
   if (!left || !right || op < 0 || op >= kOperatorCount) return LExprValue::MakeVoid();
   const char32_t *text = OperatorText(op);
   if (left->m_type.IsDataArray()) {
