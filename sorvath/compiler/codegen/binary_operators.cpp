@@ -138,8 +138,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
   // Promotion to the common kind is no narrowing the source wrote.
-  left = CastExprTo(std::move(left), LType(kind), true);
-  right = CastExprTo(std::move(right), LType(kind), true);
+  const LType common(kind);
+  if (left && !IsAlreadyOfType(*left, common)) left = CastExprTo(std::move(left), common, true);
+  if (right && !IsAlreadyOfType(*right, common)) right = CastExprTo(std::move(right), common, true);
   const LBinaryOperatorDesc *records = nullptr;
   size_t count = 0;
   PrimitiveTable(kind, records, count);
@@ -150,7 +151,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
             OperatorText(op));
     return LExprValue::MakeVoid();
   }
-  right = CastExprTo(std::move(right), found->m_typeRight, true);
+  if (!IsAlreadyOfType(*right, found->m_typeRight)) right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
   if (left->IsConstExpr() && right->IsConstExpr() && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);

@@ -7,6 +7,26 @@
 
 namespace Sorvath {
 
+// Whether the value is reached through an object of a fetch_addr type: a member or pointer
+// element chain down to such an object.
+inline bool ReadsThroughFetchAddr(const LExprValue &value) {
+  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
+    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
+      return true;
+    }
+    if (v->m_exprForm != LExprValue::exprMember && v->m_exprForm != LExprValue::exprPointerElement) break;
+  }
+  return false;
+}
+
+// Whether CastExprTo gives the value back as it is: already of the plain primitive type asked
+// for, as the operands and stores of most expressions are.
+inline bool IsAlreadyOfType(const LExprValue &value, const LType &type) {
+  const LType &from = value.m_type;
+  return type.IsPrimitive() && !type.m_pAlias && from.m_type == type.m_type && from.m_pClass == type.m_pClass &&
+         from.m_accMod == type.m_accMod && !ReadsThroughFetchAddr(value);
+}
+
 // Whether LoadReferenceValue can change the value: a local's record, or a form read through an
 // address, an index or a key.
 inline bool MayNeedLoad(const LExprValue &value) {
