@@ -17,7 +17,7 @@ namespace {
 
 // The nest's locals as they stand: the copy the last point took while they are unchanged (no
 // one changes a copy), a new one when they changed.
-std::shared_ptr<LLocalVarArray> SnapshotOf(LCompiler::CodeNest &nest) {
+const std::shared_ptr<LLocalVarArray> &SnapshotOf(LCompiler::CodeNest &nest) {
   std::shared_ptr<LLocalVarArray> &kept = nest.m_spSnapshot;
   if (!nest.m_spLocals) {
     if (!kept || kept->m_pParent || kept->m_nSlots != 0 || !kept->m_mapVars.empty() ||
@@ -161,10 +161,14 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeIn
   // the nests and the levels in step.
   size_t levels = 0;
   for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) ++levels;
-  point->m_vecSnapshot.resize(levels);
+  CodePoint::Snapshot &snapshot = point->m_vecSnapshot;
+  snapshot.reserve(levels);
   for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-    point->m_vecSnapshot[--levels] = SnapshotOf(*nest);
+    snapshot.push_back(SnapshotOf(*nest));
   }
+  std::reverse(snapshot.begin(), snapshot.end());
+  // A body takes many points: their list grows in few steps.
+  if (context.m_vecCodePoints.capacity() == 0) context.m_vecCodePoints.reserve(64);
   context.m_vecCodePoints.push_back(point);
   return point;
 }
