@@ -135,7 +135,10 @@ int LStringParser::NextTokenView(std::u32string_view &token) {
   }
   const uint64_t s = m_index;
   const int cls = PassToken();
-  token = TokenText(s, m_index);
+  // The token starts inside the range; only its end may have stepped past it.
+  const uint64_t limit = m_end < m_str.size() ? m_end : m_str.size();
+  const uint64_t e = m_index < limit ? m_index : limit;
+  token = s < e ? std::u32string_view(m_str.data() + s, static_cast<size_t>(e - s)) : std::u32string_view();
   return cls;
 }
 
