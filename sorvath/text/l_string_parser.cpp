@@ -267,11 +267,24 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
   struct Level {
     const char32_t *endChars;
     const char32_t *cancelChars;
+    // Whether a word character ends or cancels the skip: else a word is passed untested.
+    bool wordStops;
   };
-  Level current{endChars, cancelChars};
+  auto hasWordChar = [](const char32_t *chars) {
+    for (; chars != nullptr && *chars != 0; ++chars) {
+      if (IsWordChar(*chars) && !IsCharSpace(*chars)) return true;
+    }
+    return false;
+  };
+  Level current{endChars, cancelChars, hasWordChar(endChars) || hasWordChar(cancelChars)};
   std::vector<Level> outer;
   while (SkipSpace()) {
     const char32_t c = m_str[m_index];
+    if (!current.wordStops && IsWordChar(c)) {
+      ++m_index;
+      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
+      continue;
+    }
     if (InSet(current.endChars, c)) {
       ++m_index;
       if (outer.empty()) return c;
@@ -294,7 +307,7 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
       if (depth + outer.size() + 1 >= limit) continue;
       if (outer.capacity() == 0) outer.reserve(8);
       outer.push_back(current);
-      current = c == U'(' ? Level{U")", U"}"} : c == U'[' ? Level{U"]", U"}"} : Level{U"}", U""};
+      current = c == U'(' ? Level{U")", U"}", false} : c == U'[' ? Level{U"]", U"}", false} : Level{U"}", U"", false};
     } else if (c > 127 || !InTable(kDelimiters, c)) {
       // A word, read here: the most of what a skip passes.
       ++m_index;
