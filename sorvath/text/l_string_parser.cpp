@@ -79,24 +79,28 @@ bool LStringParser::PassSpaceInLine() {
 
 int LStringParser::PassToken() {
   const uint64_t s = m_index;
-  const char32_t c = CurrentChar();
+  const uint64_t end = m_end;
+  const char32_t *text = m_str.data();
+  const char32_t c = s < end ? text[s] : 0;
   if (IsWordChar(c)) {
-    ++m_index;
-    while (m_index < m_end) {
-      const char32_t next = m_str[m_index];
+    uint64_t i = s + 1;
+    while (i < end) {
+      const char32_t next = text[i];
       if (IsCharSpace(next) || !IsWordChar(next)) break;
-      ++m_index;
+      ++i;
     }
+    m_index = i;
     return c >= U'0' && c <= U'9' ? tokenNumber : tokenWord;
   }
   if (!IsPunctuation(c)) {
     // At the end this still steps one past m_end; every later read treats that as the end.
-    ++m_index;
-    while (m_index < m_end) {
-      const char32_t next = m_str[m_index];
+    uint64_t i = s + 1;
+    while (i < end) {
+      const char32_t next = text[i];
       if (next < 33 || next > 127 || !IsDelimiter(next) || IsPunctuation(next)) break;
-      ++m_index;
+      ++i;
     }
+    m_index = i;
     return tokenPunct;
   }
   // Only '<' and '>' begin a longer punctuation token.
@@ -281,8 +285,10 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
   while (SkipSpace()) {
     const char32_t c = m_str[m_index];
     if (!current.wordStops && IsWordChar(c)) {
-      ++m_index;
-      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
+      const char32_t *text = m_str.data();
+      uint64_t i = m_index + 1;
+      while (i < m_end && IsWordChar(text[i]) && !IsCharSpace(text[i])) ++i;
+      m_index = i;
       continue;
     }
     if (InSet(current.endChars, c)) {
