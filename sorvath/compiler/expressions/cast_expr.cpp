@@ -236,7 +236,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
     }
     return CastExprTo(std::move(address), type, explicitCast);
   }
-  value = LoadReferenceValue(std::move(value));
+  if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
   constant = value->IsConstExpr();
   auto retype = [&](std::shared_ptr<LExprValue> v) {
     if (v->m_bConstExpr && !IsOnlyReference(v)) v = MakePooled<LExprValue>(*v);
