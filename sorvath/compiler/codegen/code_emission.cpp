@@ -175,9 +175,10 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeIn
 
 int64_t LCompiler::GetStackOffset(const LExprValue *value) const {
   if (!m_spContext || value == nullptr) return -1;
+  // An entry is its value object, on the stack once; the operands asked for lie near the top.
   const auto &stack = m_spContext->m_vecStack;
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i].get() == value) return static_cast<int64_t>(stack.size() - 1 - i);
+  for (size_t depth = 0; depth < stack.size(); ++depth) {
+    if (stack[stack.size() - 1 - depth].get() == value) return static_cast<int64_t>(depth);
   }
   return -1;
 }
