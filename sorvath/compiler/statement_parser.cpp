@@ -109,7 +109,6 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   const int32_t word = FindReservedWordIndex(token);
   if (word >= 0 && word < kReservedWordCount) {
     (this->*s_StatementHandlers[word])(source, word, names);
-    if (m_spContext) FlushFreeStack();
   } else if (kind == LStringParser::tokenWord && source.HasNextToken(U":")) {
     if (!m_spContext) {
       OnError(kNoContext, nullptr, nullptr);
@@ -127,9 +126,9 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   } else {
     source.m_index = m_iStatementSource;
     ParseDeclarationOrExpression(source, names);
-    if (m_spContext) FlushFreeStack();
   }
 
+  // What the statement left on the stack and nothing holds is freed once, here.
   if (!m_spContext) return;
   context = m_spContext.get();
   FlushFreeStack();
