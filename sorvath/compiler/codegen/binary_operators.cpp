@@ -1,5 +1,6 @@
 #include "sorvath/classes/builtin_operators.h"
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "sorvath/classes/l_class.h"
@@ -55,6 +56,29 @@ void PrimitiveTable(int32_t kind, const LBinaryOperatorDesc *&records, size_t &c
     records = s_LongBinaryOperators;
     count = std::size(s_LongBinaryOperators);
   }
+}
+
+// The record of a primitive operator for a kind of operands. The tables are fixed, so each
+// answer is searched for once.
+const LBinaryOperatorDesc *PrimitiveOperator(int32_t op, int32_t kind) {
+  constexpr int32_t kKinds = LType::typeDouble + 1;
+  static const auto table = [] {
+    std::array<std::array<const LBinaryOperatorDesc *, kKinds>, kOperatorCount> found{};
+    for (int32_t o = 0; o < kOperatorCount; ++o) {
+      for (int32_t k = 0; k < kKinds; ++k) {
+        const LBinaryOperatorDesc *records = nullptr;
+        size_t count = 0;
+        PrimitiveTable(k, records, count);
+        found[o][k] = LClass::FindBinaryOperatorIn(o, nullptr, LType(k), records, count, 1);
+      }
+    }
+    return found;
+  }();
+  if (op >= 0 && op < kOperatorCount && kind >= 0 && kind < kKinds) return table[op][kind];
+  const LBinaryOperatorDesc *records = nullptr;
+  size_t count = 0;
+  PrimitiveTable(kind, records, count);
+  return LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
 }
 
 }  // namespace
@@ -141,11 +165,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   const LType common(kind);
   if (left && !IsAlreadyOfType(*left, common)) left = CastExprTo(std::move(left), common, true);
   if (right && !IsAlreadyOfType(*right, common)) right = CastExprTo(std::move(right), common, true);
-  const LBinaryOperatorDesc *records = nullptr;
-  size_t count = 0;
-  PrimitiveTable(kind, records, count);
-  const LBinaryOperatorDesc *found =
-      LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
+  const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,
             OperatorText(op));
