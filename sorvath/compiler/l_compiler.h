@@ -738,6 +738,9 @@ class LCompiler : public Object {
   uint64_t m_iStatementSource = 0;
   LString m_sourceName;
   LString m_strComment;  // the documentation comment before the current statement
+  // The parser the last statement came from (by serial) and, when it is a source file, the file.
+  uint64_t m_nCommentSourceSerial = 0;
+  LSourceFile *m_pCommentSource = nullptr;
   std::shared_ptr<Context> m_spContext;
   int m_nWarningLevel = 3;
   uint64_t m_nErrorCount = 0;

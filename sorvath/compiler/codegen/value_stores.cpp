@@ -74,7 +74,8 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
     return;
   }
 
-  auto *local = dynamic_cast<LLocalVar *>(variable);
+  // Only a local's own record carries the flag, so the cast is needed for other forms only.
+  auto *local = variable->m_bLocalVar ? static_cast<LLocalVar *>(variable) : dynamic_cast<LLocalVar *>(variable);
   if (local == nullptr) return;
   const int64_t slot = local->m_iSlot;
   if (slot < 0) return;
