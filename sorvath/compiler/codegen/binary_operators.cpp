@@ -91,7 +91,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   if (right && MayResolveConstant(*right)) right = ResolveConstOperand(std::move(right));
   if (!left || !right || op < 0 || op >= kOperatorCount) return LExprValue::MakeVoid();
   const char32_t *text = OperatorText(op);
-  if (left->m_type.IsDataArray()) {
+  if (left->m_type.IsPrimitive() && right->m_type.IsPrimitive()) {
+    // Numbers are no data arrays: nothing to refuse.
+  } else if (left->m_type.IsDataArray()) {
     OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
   } else if (right->m_type.IsDataArray()) {
     OnError(kUndefinedOperator, right->m_type.GetTypeName().c_str(), text);

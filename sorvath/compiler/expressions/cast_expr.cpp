@@ -88,7 +88,7 @@ bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
 }
 
 bool IsFunctionTarget(const LType &type) {
-  return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
+  return type.m_type == LType::typeFunction || (!type.IsPrimitive() && type.Family() == LType::typeFunction);
 }
 
 }  // namespace
