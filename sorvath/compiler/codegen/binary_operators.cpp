@@ -175,7 +175,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   if (!IsAlreadyOfType(*right, found->m_typeRight)) right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
-  if (left->IsConstExpr() && right->IsConstExpr() && found->m_pfnFunc != nullptr) {
+  if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
     result = LExprValue::MakePrimitive(kind, word, true);

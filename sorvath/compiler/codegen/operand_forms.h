@@ -39,6 +39,9 @@ inline bool MayNeedLoad(const LExprValue &value) {
 // Whether ResolveConstOperand can change the value: only a constant's is resolved.
 inline bool MayResolveConstant(const LExprValue &value) { return value.m_bConstExpr; }
 
+// Whether the value is a constant, its own flag asked first: a value without it is none.
+inline bool IsConstant(const LExprValue &value) { return value.m_bConstExpr && value.IsConstExpr(); }
+
 // Whether MakeAddressOf can change the value: only a member is turned into its address.
 inline bool MayTakeAddress(const LExprValue &value) { return value.m_exprForm == LExprValue::exprMember; }
 

@@ -46,7 +46,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
   left = EvaluateOperand(std::move(left));
   right = EvaluateOperand(std::move(right));
   if (!left || !right) return LExprValue::MakeVoid();
-  if (native != nullptr && left->IsConstExpr() && right->IsConstExpr()) {
+  if (native != nullptr && IsConstant(*left) && IsConstant(*right)) {
     const uint64_t word = native(left->m_value, right->m_value, data);
     ReportConstEvalException();
     auto folded = MakePooled<LExprValue>();

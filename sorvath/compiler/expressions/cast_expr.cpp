@@ -205,7 +205,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       value->m_type.m_accMod == type.m_accMod) {
     return value;
   }
-  bool constant = value->IsConstExpr();
+  bool constant = IsConstant(*value);
   if (!explicitCast && code >= 10 && !(constant && code == 15)) {
     OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
               type.GetTypeName().c_str());
@@ -237,7 +237,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
     return CastExprTo(std::move(address), type, explicitCast);
   }
   if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
-  constant = value->IsConstExpr();
+  constant = IsConstant(*value);
   auto retype = [&](std::shared_ptr<LExprValue> v) {
     if (v->m_bConstExpr && !IsOnlyReference(v)) v = MakePooled<LExprValue>(*v);
     const uint32_t access = (v->m_type.m_accMod | type.m_accMod) & kAccessBits;
