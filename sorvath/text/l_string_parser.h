@@ -122,7 +122,15 @@ class LStringParser : public LString {
   // The current character, consumed; 0 at the end.
   char32_t NextChar();
   // Skips white space; the current character when it is one of `chars` (not consumed), else 0.
-  char32_t CheckNextChars(const char32_t *chars);
+  char32_t CheckNextChars(const char32_t *chars) {
+    if (!SkipSpace()) return 0;
+    const char32_t c = CurrentChar();
+    if (chars == nullptr) return 0;
+    for (; *chars != 0; ++chars) {
+      if (*chars == c) return c;
+    }
+    return 0;
+  }
 
   char32_t HasNextChars(const char32_t *chars);
   bool HasNextString(const char32_t *text);
