@@ -141,11 +141,12 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
     return;
   }
   const uint64_t start = source.m_index;
-  if (ParseConstructorDeclaration(source, 0, names)) return;
+  // No constructor starts so either.
   if (IsWordThenAssignment(source)) {
     ParseExpressionStatement(source, names);
     return;
   }
+  if (ParseConstructorDeclaration(source, 0, names)) return;
   ReusedLists<LObjPtr>::Lease scopesLease(m_scopeLists);
   std::vector<LObjPtr> &scopes = scopesLease.List();
   for (LNamespace *ns : names) scopes.emplace_back(ns);
