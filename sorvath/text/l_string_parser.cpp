@@ -25,6 +25,10 @@ bool InSet(const char32_t *chars, char32_t c) {
 
 bool IsWordChar(char32_t c) { return c > 127 || !InTable(kDelimiters, c); }
 
+// Whether a word goes on with `c`: a word character that is no white space. All of codes 0 to
+// 32 are delimiters, so below 128 the delimiter table tells it alone.
+bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiters, c) : c != 0xA0 && c != 0xFEFF; }
+
 }  // namespace
 
 LStringParser::LStringParser(const char32_t *text) : LString(text), m_end(m_str.size()) {}
@@ -84,11 +88,7 @@ int LStringParser::PassToken() {
   const char32_t c = s < end ? text[s] : 0;
   if (IsWordChar(c)) {
     uint64_t i = s + 1;
-    while (i < end) {
-      const char32_t next = text[i];
-      if (IsCharSpace(next) || !IsWordChar(next)) break;
-      ++i;
-    }
+    while (i < end && ContinuesWord(text[i])) ++i;
     m_index = i;
     return c >= U'0' && c <= U'9' ? tokenNumber : tokenWord;
   }
@@ -287,7 +287,7 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
     if (!current.wordStops && IsWordChar(c)) {
       const char32_t *text = m_str.data();
       uint64_t i = m_index + 1;
-      while (i < m_end && IsWordChar(text[i]) && !IsCharSpace(text[i])) ++i;
+      while (i < m_end && ContinuesWord(text[i])) ++i;
       m_index = i;
       continue;
     }
@@ -317,7 +317,7 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
     } else if (c > 127 || !InTable(kDelimiters, c)) {
       // A word, read here: the most of what a skip passes.
       ++m_index;
-      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
+      while (m_index < m_end && ContinuesWord(m_str[m_index])) ++m_index;
     } else {
       PassToken();
     }
