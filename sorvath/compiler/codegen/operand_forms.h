@@ -21,10 +21,15 @@ inline bool ReadsThroughFetchAddr(const LExprValue &value) {
 
 // Whether CastExprTo gives the value back as it is: already of the plain primitive type asked
 // for, as the operands and stores of most expressions are.
-inline bool IsAlreadyOfType(const LExprValue &value, const LType &type) {
+[[gnu::always_inline]] inline bool IsAlreadyOfType(const LExprValue &value, const LType &type) {
   const LType &from = value.m_type;
-  return type.IsPrimitive() && !type.m_pAlias && from.m_type == type.m_type && from.m_pClass == type.m_pClass &&
-         from.m_accMod == type.m_accMod && !ReadsThroughFetchAddr(value);
+  if (!type.IsPrimitive() || type.m_pAlias || from.m_type != type.m_type || from.m_pClass != type.m_pClass ||
+      from.m_accMod != type.m_accMod) {
+    return false;
+  }
+  // A number reads through a fetch_addr object only as one of its members or elements.
+  return (value.m_exprForm != LExprValue::exprMember && value.m_exprForm != LExprValue::exprPointerElement) ||
+         !ReadsThroughFetchAddr(value);
 }
 
 // Whether LoadReferenceValue can change the value: a local's record, or a form read through an
