@@ -193,7 +193,25 @@ class LCompiler : public Object {
 
   // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
-               const int64_t *imm64 = nullptr);
+               const int64_t *imm64 = nullptr) {
+    Context *context = m_spContext.get();
+    // Every operand byte is below 256 when their union is.
+    if (context == nullptr || !context->m_spCode || static_cast<unsigned>(opcode | op1 | op2 | op3) > 255) {
+      return RefuseCode();
+    }
+    LCodeBuffer::Word word;
+    word.opcode = static_cast<uint8_t>(opcode);
+    word.op1 = static_cast<uint8_t>(op1);
+    word.op2 = static_cast<uint8_t>(op2);
+    word.op3 = static_cast<uint8_t>(op3);
+    word.imm32 = imm32;
+    word.imm64 = imm64 != nullptr ? *imm64 : 0;
+    context->m_spCode->m_code.push_back(word);
+    context->m_bAtCodePoint = false;
+    return true;
+  }
+  // The error of a word that cannot be added: no code buffer, or an operand out of range.
+  bool RefuseCode();
   // Drops the evaluation-stack entries nothing else refers to; the count of those at the top.
   uint64_t CountFreeAtTop();
   // Pops n machine entries, merging into the last word when no code point stands after it.

@@ -69,27 +69,13 @@ LCompiler::Context::~Context() {
   m_spPrototype.reset();
 }
 
-bool LCompiler::AddCode(int opcode, int op1, int op2, int op3, int32_t imm32,
-                        const int64_t *imm64) {
+bool LCompiler::RefuseCode() {
   if (!m_spContext || !m_spContext->m_spCode) {
     OnError(kNotConstant, nullptr, nullptr);
-    return false;
-  }
-  auto fits = [](int v) { return v >= 0 && v < 256; };
-  if (!fits(opcode) || !fits(op1) || !fits(op2) || !fits(op3)) {
+  } else {
     OnError(kTooComplex, nullptr, nullptr);
-    return false;
   }
-  LCodeBuffer::Word word;
-  word.opcode = static_cast<uint8_t>(opcode);
-  word.op1 = static_cast<uint8_t>(op1);
-  word.op2 = static_cast<uint8_t>(op2);
-  word.op3 = static_cast<uint8_t>(op3);
-  word.imm32 = imm32;
-  word.imm64 = imm64 != nullptr ? *imm64 : 0;
-  m_spContext->m_spCode->m_code.push_back(word);
-  m_spContext->m_bAtCodePoint = false;
-  return true;
+  return false;
 }
 
 uint64_t LCompiler::CountFreeAtTop() {
