@@ -50,7 +50,8 @@ class FirstCharIndex {
   std::vector<Entry> m_other;
 };
 
-const FirstCharIndex &ReservedWordIndex() {
+// Inlined into each lookup: the guard of the static is all that is left of the call.
+[[gnu::always_inline]] inline const FirstCharIndex &ReservedWordIndex() {
   static const FirstCharIndex index = [] {
     FirstCharIndex made;
     for (const ReservedWordDesc &row : s_ReservedWords) made.Add(row.word, static_cast<int32_t>(row.id));
@@ -59,7 +60,7 @@ const FirstCharIndex &ReservedWordIndex() {
   return index;
 }
 
-const FirstCharIndex &OperatorIndex() {
+[[gnu::always_inline]] inline const FirstCharIndex &OperatorIndex() {
   static const FirstCharIndex index = [] {
     FirstCharIndex made;
     for (const OperatorDesc &row : s_OperatorTable) made.Add(row.symbol, static_cast<int32_t>(row.index));

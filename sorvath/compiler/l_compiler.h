@@ -193,7 +193,25 @@ class LCompiler : public Object {
 
   // Appends one word; 38 when an 8-bit operand is out of range, 88 without a code buffer.
   bool AddCode(int opcode, int op1 = 0, int op2 = 0, int op3 = 0, int32_t imm32 = 0,
-               const int64_t *imm64 = nullptr);
+               const int64_t *imm64 = nullptr) {
+    Context *context = m_spContext.get();
+    // Every operand byte is below 256 when their union is.
+    if (context == nullptr || !context->m_spCode || static_cast<unsigned>(opcode | op1 | op2 | op3) > 255) {
+      return RefuseCode();
+    }
+    LCodeBuffer::Word word;
+    word.opcode = static_cast<uint8_t>(opcode);
+    word.op1 = static_cast<uint8_t>(op1);
+    word.op2 = static_cast<uint8_t>(op2);
+    word.op3 = static_cast<uint8_t>(op3);
+    word.imm32 = imm32;
+    word.imm64 = imm64 != nullptr ? *imm64 : 0;
+    context->m_spCode->m_code.push_back(word);
+    context->m_bAtCodePoint = false;
+    return true;
+  }
+  // The error of a word that cannot be added: no code buffer, or an operand out of range.
+  bool RefuseCode();
   // Drops the evaluation-stack entries nothing else refers to; the count of those at the top.
   uint64_t CountFreeAtTop();
   // Pops n machine entries, merging into the last word when no code point stands after it.
@@ -304,6 +322,8 @@ class LCompiler : public Object {
   bool IsLockableType(const LType &type) const;
   // A declaration of locals that begins with a type, else an expression ending in ';'.
   void ParseDeclarationOrExpression(LStringParser &source, const std::vector<LNamespace *> &names);
+  // An expression up to ";" as a statement, with the recovery skip after an error.
+  void ParseExpressionStatement(LStringParser &source, const std::vector<LNamespace *> &names);
   void ExpectSemicolon(LStringParser &source);
   std::shared_ptr<LLocalVar> DeclareLocalVar(const char32_t *name, const LType &type);
   bool CheckLocalVarName(const char32_t *name, const LType &type);
@@ -736,6 +756,9 @@ class LCompiler : public Object {
   uint64_t m_iStatementSource = 0;
   LString m_sourceName;
   LString m_strComment;  // the documentation comment before the current statement
+  // The parser the last statement came from (by serial) and, when it is a source file, the file.
+  uint64_t m_nCommentSourceSerial = 0;
+  LSourceFile *m_pCommentSource = nullptr;
   std::shared_ptr<Context> m_spContext;
   int m_nWarningLevel = 3;
   uint64_t m_nErrorCount = 0;

@@ -26,6 +26,23 @@ constexpr uint32_t kLocalModifierMask = 0x11b07;
 constexpr int kFirstModifierWord = 33;
 constexpr int kLastModifierWord = 43;
 
+// A word and then an assignment or a step ("x = 1", "n += 2", "i++"), the most of a body's
+// statements, starts no declaration whatever the word names: a type read from it would end
+// before such an operator, and an operator is no declarator. No type lookup is needed.
+bool IsWordThenAssignment(LStringParser &source) {
+  static constexpr std::u32string_view kOperators[] = {U"=",  U"+=", U"-=", U"/=", U"%=",
+                                                       U"&=", U"|=", U"^=", U"++", U"--"};
+  const uint64_t start = source.m_index;
+  std::u32string_view token;
+  bool result = false;
+  if (source.NextTokenView(token) == LStringParser::tokenWord &&
+      source.NextTokenView(token) == LStringParser::tokenPunct) {
+    for (const std::u32string_view op : kOperators) result = result || token == op;
+  }
+  source.m_index = start;
+  return result;
+}
+
 bool HasCode(const LCompiler &compiler) {
   return compiler.m_spContext && compiler.m_spContext->m_spCode && compiler.m_spContext->m_spNest;
 }
@@ -124,6 +141,11 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
     return;
   }
   const uint64_t start = source.m_index;
+  // No constructor starts so either.
+  if (IsWordThenAssignment(source)) {
+    ParseExpressionStatement(source, names);
+    return;
+  }
   if (ParseConstructorDeclaration(source, 0, names)) return;
   ReusedLists<LObjPtr>::Lease scopesLease(m_scopeLists);
   std::vector<LObjPtr> &scopes = scopesLease.List();
@@ -142,6 +164,10 @@ void LCompiler::ParseDeclarationOrExpression(LStringParser &source,
     }
   }
   source.m_index = start;
+  ParseExpressionStatement(source, names);
+}
+
+void LCompiler::ParseExpressionStatement(LStringParser &source, const std::vector<LNamespace *> &names) {
   auto value = ParseExpression(source, &names, U";", 1);
   value.reset();
   FlushFreeStack();

@@ -71,8 +71,17 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   m_iStatementSource = source.m_index;
   Context *context = m_spContext.get();
   if (context != nullptr && context->m_spCode) context->m_iStatementCode = context->m_spCode->m_code.size();
-  auto *file = dynamic_cast<LSourceFile *>(&source);
-  m_strComment = file != nullptr ? file->m_strComment : LString();
+  // The source is the same for a run of statements: its kind is looked up once, by its serial
+  // (an address may be reused by another parser).
+  if (source.GetSerial() != m_nCommentSourceSerial) {
+    m_nCommentSourceSerial = source.GetSerial();
+    m_pCommentSource = dynamic_cast<LSourceFile *>(&source);
+  }
+  if (m_pCommentSource != nullptr && !m_pCommentSource->m_strComment.IsEmpty()) {
+    m_strComment = m_pCommentSource->m_strComment;
+  } else if (!m_strComment.IsEmpty()) {
+    m_strComment = LString();
+  }
 
   if (context != nullptr && source.CurrentChar() == U'{') {
     // Blocks nest inside one another as far as the text goes: bound it.
@@ -109,7 +118,6 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   const int32_t word = FindReservedWordIndex(token);
   if (word >= 0 && word < kReservedWordCount) {
     (this->*s_StatementHandlers[word])(source, word, names);
-    if (m_spContext) FlushFreeStack();
   } else if (kind == LStringParser::tokenWord && source.HasNextToken(U":")) {
     if (!m_spContext) {
       OnError(kNoContext, nullptr, nullptr);
@@ -127,9 +135,9 @@ void LCompiler::ParseStatement(LStringParser &source, const std::vector<LNamespa
   } else {
     source.m_index = m_iStatementSource;
     ParseDeclarationOrExpression(source, names);
-    if (m_spContext) FlushFreeStack();
   }
 
+  // What the statement left on the stack and nothing holds is freed once, here.
   if (!m_spContext) return;
   context = m_spContext.get();
   FlushFreeStack();

@@ -25,6 +25,10 @@ bool InSet(const char32_t *chars, char32_t c) {
 
 bool IsWordChar(char32_t c) { return c > 127 || !InTable(kDelimiters, c); }
 
+// Whether a word goes on with `c`: a word character that is no white space. All of codes 0 to
+// 32 are delimiters, so below 128 the delimiter table tells it alone.
+bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiters, c) : c != 0xA0 && c != 0xFEFF; }
+
 }  // namespace
 
 LStringParser::LStringParser(const char32_t *text) : LString(text), m_end(m_str.size()) {}
@@ -79,24 +83,24 @@ bool LStringParser::PassSpaceInLine() {
 
 int LStringParser::PassToken() {
   const uint64_t s = m_index;
-  const char32_t c = CurrentChar();
+  const uint64_t end = m_end;
+  const char32_t *text = m_str.data();
+  const char32_t c = s < end ? text[s] : 0;
   if (IsWordChar(c)) {
-    ++m_index;
-    while (m_index < m_end) {
-      const char32_t next = m_str[m_index];
-      if (IsCharSpace(next) || !IsWordChar(next)) break;
-      ++m_index;
-    }
+    uint64_t i = s + 1;
+    while (i < end && ContinuesWord(text[i])) ++i;
+    m_index = i;
     return c >= U'0' && c <= U'9' ? tokenNumber : tokenWord;
   }
   if (!IsPunctuation(c)) {
     // At the end this still steps one past m_end; every later read treats that as the end.
-    ++m_index;
-    while (m_index < m_end) {
-      const char32_t next = m_str[m_index];
+    uint64_t i = s + 1;
+    while (i < end) {
+      const char32_t next = text[i];
       if (next < 33 || next > 127 || !IsDelimiter(next) || IsPunctuation(next)) break;
-      ++m_index;
+      ++i;
     }
+    m_index = i;
     return tokenPunct;
   }
   // Only '<' and '>' begin a longer punctuation token.
@@ -135,7 +139,10 @@ int LStringParser::NextTokenView(std::u32string_view &token) {
   }
   const uint64_t s = m_index;
   const int cls = PassToken();
-  token = TokenText(s, m_index);
+  // The token starts inside the range; only its end may have stepped past it.
+  const uint64_t limit = m_end < m_str.size() ? m_end : m_str.size();
+  const uint64_t e = m_index < limit ? m_index : limit;
+  token = s < e ? std::u32string_view(m_str.data() + s, static_cast<size_t>(e - s)) : std::u32string_view();
   return cls;
 }
 
@@ -264,11 +271,26 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
   struct Level {
     const char32_t *endChars;
     const char32_t *cancelChars;
+    // Whether a word character ends or cancels the skip: else a word is passed untested.
+    bool wordStops;
   };
-  Level current{endChars, cancelChars};
+  auto hasWordChar = [](const char32_t *chars) {
+    for (; chars != nullptr && *chars != 0; ++chars) {
+      if (IsWordChar(*chars) && !IsCharSpace(*chars)) return true;
+    }
+    return false;
+  };
+  Level current{endChars, cancelChars, hasWordChar(endChars) || hasWordChar(cancelChars)};
   std::vector<Level> outer;
   while (SkipSpace()) {
     const char32_t c = m_str[m_index];
+    if (!current.wordStops && IsWordChar(c)) {
+      const char32_t *text = m_str.data();
+      uint64_t i = m_index + 1;
+      while (i < m_end && ContinuesWord(text[i])) ++i;
+      m_index = i;
+      continue;
+    }
     if (InSet(current.endChars, c)) {
       ++m_index;
       if (outer.empty()) return c;
@@ -291,11 +313,11 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
       if (depth + outer.size() + 1 >= limit) continue;
       if (outer.capacity() == 0) outer.reserve(8);
       outer.push_back(current);
-      current = c == U'(' ? Level{U")", U"}"} : c == U'[' ? Level{U"]", U"}"} : Level{U"}", U""};
+      current = c == U'(' ? Level{U")", U"}", false} : c == U'[' ? Level{U"]", U"}", false} : Level{U"}", U"", false};
     } else if (c > 127 || !InTable(kDelimiters, c)) {
       // A word, read here: the most of what a skip passes.
       ++m_index;
-      while (m_index < m_end && IsWordChar(m_str[m_index]) && !IsCharSpace(m_str[m_index])) ++m_index;
+      while (m_index < m_end && ContinuesWord(m_str[m_index])) ++m_index;
     } else {
       PassToken();
     }

@@ -41,18 +41,24 @@ class LStringParser : public LString {
   // without the call: the readers ask it before nearly every token. Every skip passes blanks
   // and tabs alike, so what is left to PassSpace starts where it would have got to.
   bool SkipSpace() {
-    while (m_index < m_end) {
-      const char32_t c = m_str[m_index];
-      if (c == U' ' || c == U'\t') {
-        ++m_index;
-        continue;
+    const char32_t *text = m_str.data();
+    uint64_t i = m_index;
+    const uint64_t end = m_end;
+    while (i < end) {
+      const char32_t c = text[i];
+      if (c > 32) {
+        // Most tokens start below U+00A0; a slash may open a comment.
+        if (c != U'/' && (c < 0xA0 || (c != 0xA0 && c != 0xFEFF))) {
+          m_index = i;
+          m_bReadComment = false;
+          return true;
+        }
+        break;
       }
-      if (c > 32 && c != U'/' && c != 0xA0 && c != 0xFEFF) {
-        m_bReadComment = false;
-        return true;
-      }
-      break;
+      if (c != U' ' && c != U'\t') break;
+      ++i;
     }
+    m_index = i;
     return PassSpace();
   }
   virtual bool PassSpaceInLine();
@@ -116,7 +122,15 @@ class LStringParser : public LString {
   // The current character, consumed; 0 at the end.
   char32_t NextChar();
   // Skips white space; the current character when it is one of `chars` (not consumed), else 0.
-  char32_t CheckNextChars(const char32_t *chars);
+  char32_t CheckNextChars(const char32_t *chars) {
+    if (!SkipSpace()) return 0;
+    const char32_t c = CurrentChar();
+    if (chars == nullptr) return 0;
+    for (; *chars != 0; ++chars) {
+      if (*chars == c) return c;
+    }
+    return 0;
+  }
 
   char32_t HasNextChars(const char32_t *chars);
   bool HasNextString(const char32_t *text);

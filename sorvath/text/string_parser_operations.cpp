@@ -46,14 +46,5 @@ char32_t LStringParser::NextChar() {
   return m_str[m_index++];
 }
 
-char32_t LStringParser::CheckNextChars(const char32_t *chars) {
-  if (!SkipSpace()) return 0;
-  const char32_t c = CurrentChar();
-  if (chars == nullptr) return 0;
-  for (; *chars != 0; ++chars) {
-    if (*chars == c) return c;
-  }
-  return 0;
-}
 
 }  // namespace Sorvath

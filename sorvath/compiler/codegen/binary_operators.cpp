@@ -1,5 +1,6 @@
 #include "sorvath/classes/builtin_operators.h"
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "sorvath/classes/l_class.h"
@@ -8,6 +9,7 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -56,17 +58,42 @@ void PrimitiveTable(int32_t kind, const LBinaryOperatorDesc *&records, size_t &c
   }
 }
 
+// The record of a primitive operator for a kind of operands. The tables are fixed, so each
+// answer is searched for once.
+const LBinaryOperatorDesc *PrimitiveOperator(int32_t op, int32_t kind) {
+  constexpr int32_t kKinds = LType::typeDouble + 1;
+  static const auto table = [] {
+    std::array<std::array<const LBinaryOperatorDesc *, kKinds>, kOperatorCount> found{};
+    for (int32_t o = 0; o < kOperatorCount; ++o) {
+      for (int32_t k = 0; k < kKinds; ++k) {
+        const LBinaryOperatorDesc *records = nullptr;
+        size_t count = 0;
+        PrimitiveTable(k, records, count);
+        found[o][k] = LClass::FindBinaryOperatorIn(o, nullptr, LType(k), records, count, 1);
+      }
+    }
+    return found;
+  }();
+  if (op >= 0 && op < kOperatorCount && kind >= 0 && kind < kKinds) return table[op][kind];
+  const LBinaryOperatorDesc *records = nullptr;
+  size_t count = 0;
+  PrimitiveTable(kind, records, count);
+  return LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
+}
+
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
                                                              int32_t op,
                                                              std::shared_ptr<LExprValue> right,
                                                              const std::vector<LNamespace *> *extra) {
-  left = ResolveConstOperand(std::move(left));
-  right = ResolveConstOperand(std::move(right));
+  if (left && MayResolveConstant(*left)) left = ResolveConstOperand(std::move(left));
+  if (right && MayResolveConstant(*right)) right = ResolveConstOperand(std::move(right));
   if (!left || !right || op < 0 || op >= kOperatorCount) return LExprValue::MakeVoid();
   const char32_t *text = OperatorText(op);
-  if (left->m_type.IsDataArray()) {
+  if (left->m_type.IsPrimitive() && right->m_type.IsPrimitive()) {
+    // Numbers are no data arrays: nothing to refuse.
+  } else if (left->m_type.IsDataArray()) {
     OnError(kUndefinedOperator, left->m_type.GetTypeName().c_str(), text);
   } else if (right->m_type.IsDataArray()) {
     OnError(kUndefinedOperator, right->m_type.GetTypeName().c_str(), text);
@@ -137,21 +164,18 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
   // Promotion to the common kind is no narrowing the source wrote.
-  left = CastExprTo(std::move(left), LType(kind), true);
-  right = CastExprTo(std::move(right), LType(kind), true);
-  const LBinaryOperatorDesc *records = nullptr;
-  size_t count = 0;
-  PrimitiveTable(kind, records, count);
-  const LBinaryOperatorDesc *found =
-      LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
+  const LType common(kind);
+  if (left && !IsAlreadyOfType(*left, common)) left = CastExprTo(std::move(left), common, true);
+  if (right && !IsAlreadyOfType(*right, common)) right = CastExprTo(std::move(right), common, true);
+  const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,
             OperatorText(op));
     return LExprValue::MakeVoid();
   }
-  right = CastExprTo(std::move(right), found->m_typeRight, true);
+  if (!IsAlreadyOfType(*right, found->m_typeRight)) right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
-  if (left->IsConstExpr() && right->IsConstExpr() && found->m_pfnFunc != nullptr) {
+  if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
     result = LExprValue::MakePrimitive(kind, word, true);

@@ -1,4 +1,5 @@
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -13,8 +14,8 @@ constexpr uint32_t kImplicitConversion = 165;
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::ConvertToBoolean(std::shared_ptr<LExprValue> value) {
-  value = LoadReferenceValue(std::move(value));
-  value = ResolveConstOperand(std::move(value));
+  if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
+  if (value && MayResolveConstant(*value)) value = ResolveConstOperand(std::move(value));
   if (!value) return value;
   const LType &type = value->m_type;
   if (type.m_type == LType::typeBoolean) return value;

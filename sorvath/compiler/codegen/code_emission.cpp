@@ -17,7 +17,7 @@ namespace {
 
 // The nest's locals as they stand: the copy the last point took while they are unchanged (no
 // one changes a copy), a new one when they changed.
-std::shared_ptr<LLocalVarArray> SnapshotOf(LCompiler::CodeNest &nest) {
+const std::shared_ptr<LLocalVarArray> &SnapshotOf(LCompiler::CodeNest &nest) {
   std::shared_ptr<LLocalVarArray> &kept = nest.m_spSnapshot;
   if (!nest.m_spLocals) {
     if (!kept || kept->m_pParent || kept->m_nSlots != 0 || !kept->m_mapVars.empty() ||
@@ -69,27 +69,13 @@ LCompiler::Context::~Context() {
   m_spPrototype.reset();
 }
 
-bool LCompiler::AddCode(int opcode, int op1, int op2, int op3, int32_t imm32,
-                        const int64_t *imm64) {
+bool LCompiler::RefuseCode() {
   if (!m_spContext || !m_spContext->m_spCode) {
     OnError(kNotConstant, nullptr, nullptr);
-    return false;
-  }
-  auto fits = [](int v) { return v >= 0 && v < 256; };
-  if (!fits(opcode) || !fits(op1) || !fits(op2) || !fits(op3)) {
+  } else {
     OnError(kTooComplex, nullptr, nullptr);
-    return false;
   }
-  LCodeBuffer::Word word;
-  word.opcode = static_cast<uint8_t>(opcode);
-  word.op1 = static_cast<uint8_t>(op1);
-  word.op2 = static_cast<uint8_t>(op2);
-  word.op3 = static_cast<uint8_t>(op3);
-  word.imm32 = imm32;
-  word.imm64 = imm64 != nullptr ? *imm64 : 0;
-  m_spContext->m_spCode->m_code.push_back(word);
-  m_spContext->m_bAtCodePoint = false;
-  return true;
+  return false;
 }
 
 uint64_t LCompiler::CountFreeAtTop() {
@@ -161,19 +147,24 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeIn
   // the nests and the levels in step.
   size_t levels = 0;
   for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) ++levels;
-  point->m_vecSnapshot.resize(levels);
+  CodePoint::Snapshot &snapshot = point->m_vecSnapshot;
+  snapshot.reserve(levels);
   for (CodeNest *nest = context.m_spNest.get(); nest != nullptr; nest = nest->m_spParent.get()) {
-    point->m_vecSnapshot[--levels] = SnapshotOf(*nest);
+    snapshot.push_back(SnapshotOf(*nest));
   }
+  std::reverse(snapshot.begin(), snapshot.end());
+  // A body takes many points: their list grows in few steps.
+  if (context.m_vecCodePoints.capacity() == 0) context.m_vecCodePoints.reserve(64);
   context.m_vecCodePoints.push_back(point);
   return point;
 }
 
 int64_t LCompiler::GetStackOffset(const LExprValue *value) const {
   if (!m_spContext || value == nullptr) return -1;
+  // An entry is its value object, on the stack once; the operands asked for lie near the top.
   const auto &stack = m_spContext->m_vecStack;
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i].get() == value) return static_cast<int64_t>(stack.size() - 1 - i);
+  for (size_t depth = 0; depth < stack.size(); ++depth) {
+    if (stack[stack.size() - 1 - depth].get() == value) return static_cast<int64_t>(depth);
   }
   return -1;
 }

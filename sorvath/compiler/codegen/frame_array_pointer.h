@@ -16,9 +16,10 @@ class LFrameArrayPointer final : public LExprValue {
   uint32_t m_nArrayBytes = 0;
 };
 
-// Every operand is asked: the exact class is a cheaper test than a cast.
+// Every operand is asked: the exact class is a cheaper test than a cast, and a number (the
+// most of the operands) is no pointer at all.
 inline const LFrameArrayPointer *AsFrameArrayPointer(const LExprValue *value) {
-  return value != nullptr && typeid(*value) == typeid(LFrameArrayPointer)
+  return value != nullptr && !value->m_type.IsPrimitive() && typeid(*value) == typeid(LFrameArrayPointer)
              ? static_cast<const LFrameArrayPointer *>(value)
              : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
@@ -35,19 +36,6 @@ constexpr uint32_t kMissingArgument = 103;
 constexpr uint32_t kConstantCannotConvert = 125;
 constexpr uint32_t kFetchAddrArgument = 116;
 constexpr uint32_t kDeprecated = 166;
-
-bool ThroughFetchAddr(const LExprValue &value) {
-  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
-    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
-      return true;
-    }
-    if (v->m_exprForm != LExprValue::exprMember &&
-        v->m_exprForm != LExprValue::exprPointerElement) {
-      break;
-    }
-  }
-  return false;
-}
 
 bool IsFunctionType(const LType &type) {
   return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
@@ -116,7 +104,7 @@ std::shared_ptr<LExprValue> LCompiler::PrepareArgument(std::shared_ptr<LExprValu
     auto *local = dynamic_cast<LLocalVar *>(value.get());
     if (local == nullptr || local->m_storage != LLocalVar::storagePointer) return value;
   }
-  if (keepReference && value->m_exprForm == LExprValue::exprMember && !ThroughFetchAddr(*value)) {
+  if (keepReference && value->m_exprForm == LExprValue::exprMember && !ReadsThroughFetchAddr(*value)) {
     // Re-based: the base and the whole offset each in an entry of their own.
     const LType type = value->m_type;
     std::shared_ptr<LExprValue> base = MakePooled<LExprValue>(*value);
@@ -223,7 +211,7 @@ void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<L
   for (size_t i = 0; i < arguments.size(); ++i) {
     auto a = CastExprTo(std::move(arguments[i]), i < types.size() ? types[i] : LType(), false);
     a = PrepareArgument(std::move(a), false);
-    if (a && ThroughFetchAddr(*a)) OnError(kFetchAddrArgument, a->m_type.GetTypeName().c_str(), nullptr);
+    if (a && ReadsThroughFetchAddr(*a)) OnError(kFetchAddrArgument, a->m_type.GetTypeName().c_str(), nullptr);
     kept.push_back(std::move(a));
   }
   for (size_t i = arguments.size(); i < types.size(); ++i) {

@@ -124,9 +124,11 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   LCodeBuffer::Word *word = wordAt();
   if (word == nullptr) return;
   const uint8_t opcode = word->opcode;
-  const LString label = FindLabelName(destination);
+  // The destination's label names it in an error only: looked up when one is reported.
+  const bool labelled = !m_spContext->m_mapLabels.empty();
+  auto labelOf = [&]() { return labelled ? FindLabelName(destination) : LString(); };
   if (!IsJumpWord(opcode)) {
-    OnError(kJumpMismatch, label.c_str(), nullptr);
+    OnError(kJumpMismatch, labelOf().c_str(), nullptr);
     return;
   }
 
@@ -135,17 +137,17 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   int64_t release = 0;
   bool consistent = true;
   if (destination->m_nStackDepth != 0 && destination->m_nStackDepth != jump->m_nStackDepth) {
-    OnError(kStackMismatch, label.c_str(), nullptr);
+    OnError(kStackMismatch, labelOf().c_str(), nullptr);
     consistent = false;
   } else if (destLevels.size() > jumpLevels.size()) {
-    OnError(kLocalsAtDestination, label.c_str(), nullptr);
+    OnError(kLocalsAtDestination, labelOf().c_str(), nullptr);
     consistent = false;
   } else {
     for (size_t i = 0; i < destLevels.size() && consistent; ++i) {
       const bool innermost = i + 1 == destLevels.size();
       if (!destLevels[i]->IsSubsetOf(*jumpLevels[i], false) ||
           (!innermost && destLevels[i]->m_nSlots != jumpLevels[i]->m_nSlots)) {
-        OnError(kLocalsAtDestination, label.c_str(), nullptr);
+        OnError(kLocalsAtDestination, labelOf().c_str(), nullptr);
         consistent = false;
       }
     }
@@ -168,7 +170,7 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   };
   for (const CodeNest *nest = jump->m_spNest.get(); nest != target; --k) {
     if (nest == nullptr) {
-      OnError(kCannotJump, label.c_str(), nullptr);
+      OnError(kCannotJump, labelOf().c_str(), nullptr);
       return;
     }
     const int64_t slots =
@@ -214,7 +216,7 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   }
 
   if (crossed > 0) {
-    if (opcode != opJump) OnError(kCannotJump, label.c_str(), nullptr);
+    if (opcode != opJump) OnError(kCannotJump, labelOf().c_str(), nullptr);
     InsertCode(static_cast<uint64_t>(jump->m_iCode), opSetStackTop, 0, &destTotal);
     if ((word = wordAt()) != nullptr) word->imm32 = 0;
     release = 0;

@@ -1,5 +1,6 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/codegen/frame_array_pointer.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/stack_model.h"
@@ -18,8 +19,10 @@ std::shared_ptr<LExprValue> LCompiler::EvaluateOperand(std::shared_ptr<LExprValu
     RegisterObjectEntry(value);
     return value;
   }
-  value = MakeAddressOf(LoadReferenceValue(std::move(value)));
-  if (value) value = ResolveConstOperand(std::move(value));
+  if (!value) return value;
+  if (MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
+  if (value && MayTakeAddress(*value)) value = MakeAddressOf(std::move(value));
+  if (value && MayResolveConstant(*value)) value = ResolveConstOperand(std::move(value));
   return value;
 }
 

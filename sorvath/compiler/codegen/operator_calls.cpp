@@ -2,6 +2,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/compiler/operator_table.h"
@@ -45,7 +46,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
   left = EvaluateOperand(std::move(left));
   right = EvaluateOperand(std::move(right));
   if (!left || !right) return LExprValue::MakeVoid();
-  if (native != nullptr && left->IsConstExpr() && right->IsConstExpr()) {
+  if (native != nullptr && IsConstant(*left) && IsConstant(*right)) {
     const uint64_t word = native(left->m_value, right->m_value, data);
     ReportConstEvalException();
     auto folded = MakePooled<LExprValue>();
@@ -61,8 +62,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileOperatorCall(
     return folded;
   }
   if (native != nullptr) {
-    left = EvaluateToStack(std::move(left));
-    right = EvaluateToStack(std::move(right));
+    // An operand on the stack already, as the step before left it, is there as it is.
+    if (MayNeedLoad(*left) || GetStackOffset(left.get()) < 0) left = EvaluateToStack(std::move(left));
+    if (MayNeedLoad(*right) || GetStackOffset(right.get()) < 0) right = EvaluateToStack(std::move(right));
     const int64_t dL = GetStackOffset(left.get());
     const int64_t dR = GetStackOffset(right.get());
     left.reset();

@@ -3,6 +3,7 @@
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/types/l_expr_value.h"
@@ -41,7 +42,7 @@ std::shared_ptr<LExprValue> ConstantObjectValue(const LType &type, LObject *obje
 }  // namespace
 
 std::shared_ptr<LExprValue> LCompiler::EvaluateToStack(std::shared_ptr<LExprValue> value) {
-  value = LoadReferenceValue(std::move(value));
+  if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
   if (GetStackOffset(value.get()) >= 0) return value;
   value = PushValue(std::move(value));
   const bool onStack = m_spContext && !m_spContext->m_vecStack.empty() &&

@@ -1,4 +1,5 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"
@@ -33,7 +34,7 @@ std::shared_ptr<LLocalVar> LCompiler::GetLocalVarAt(int64_t slot) const {
 void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<LExprValue> value,
                            bool initialisation) {
   if (!target || !value) return;
-  value = LoadReferenceValue(std::move(value));
+  if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
   if ((target->m_type.m_accMod & LType::modConst) != 0 && !initialisation) {
     OnError(kConstStorage, nullptr, nullptr);
     return;
@@ -73,7 +74,8 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
     return;
   }
 
-  auto *local = dynamic_cast<LLocalVar *>(variable);
+  // Only a local's own record carries the flag, so the cast is needed for other forms only.
+  auto *local = variable->m_bLocalVar ? static_cast<LLocalVar *>(variable) : dynamic_cast<LLocalVar *>(variable);
   if (local == nullptr) return;
   const int64_t slot = local->m_iSlot;
   if (slot < 0) return;

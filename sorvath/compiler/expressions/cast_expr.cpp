@@ -8,6 +8,7 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_string_obj.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -32,19 +33,6 @@ constexpr uint32_t kAccessBits = LType::modAccessMask;
 bool IsUnsignedKind(int32_t kind) {
   return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
          kind == LType::typeUint64;
-}
-
-bool ThroughFetchAddr(const LExprValue &value) {
-  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
-    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
-      return true;
-    }
-    if (v->m_exprForm != LExprValue::exprMember &&
-        v->m_exprForm != LExprValue::exprPointerElement) {
-      break;
-    }
-  }
-  return false;
 }
 
 // Out-of-range and NaN conversions saturate instead of being undefined.
@@ -100,7 +88,7 @@ bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
 }
 
 bool IsFunctionTarget(const LType &type) {
-  return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
+  return type.m_type == LType::typeFunction || (!type.IsPrimitive() && type.Family() == LType::typeFunction);
 }
 
 }  // namespace
@@ -173,11 +161,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
   if (!value) return value;
   // A value already of the plain primitive type asked for (the most of what is cast: the
   // operands and stores of every expression) is that value, as the steps below would find.
-  const LType &from = value->m_type;
-  if (type.IsPrimitive() && !type.m_pAlias && from.m_type == type.m_type && from.m_pClass == type.m_pClass &&
-      from.m_accMod == type.m_accMod && !ThroughFetchAddr(*value)) {
-    return value;
-  }
+  if (IsAlreadyOfType(*value, type)) return value;
   if (IsFunctionTarget(type) && value->IsConstExpr() && value->m_exprForm != LExprValue::exprNamespace &&
       !(SameType(value->m_type, type) && value->m_exprForm == LExprValue::exprValue)) {
     return CastToFunctionType(std::move(value), type);
@@ -205,7 +189,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
   if (!value) return value;
   // Memory reached through a raw address is read first: the value read is a plain one.
   if ((value->m_exprForm == LExprValue::exprVariable || value->m_exprForm == LExprValue::exprPointerElement) &&
-      ThroughFetchAddr(*value)) {
+      ReadsThroughFetchAddr(*value)) {
     value = LoadReferenceValue(std::move(value));
   }
   auto refuse = [&](uint32_t code) {
@@ -214,14 +198,14 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
   };
   const int code = value->m_type.CanImplicitCastTo(type);
   if (code == 0) return refuse(kCannotConvert);
-  if (ThroughFetchAddr(*value) && (type.m_accMod & LType::modFetchAddr) == 0) {
+  if (ReadsThroughFetchAddr(*value) && (type.m_accMod & LType::modFetchAddr) == 0) {
     return refuse(kCannotConvert);
   }
   if (value->m_type.m_type == type.m_type && value->m_type.m_pClass == type.m_pClass &&
       value->m_type.m_accMod == type.m_accMod) {
     return value;
   }
-  bool constant = value->IsConstExpr();
+  bool constant = IsConstant(*value);
   if (!explicitCast && code >= 10 && !(constant && code == 15)) {
     OnWarning(kImplicitConversion, code <= 18 ? 2 : 1, value->m_type.GetTypeName().c_str(),
               type.GetTypeName().c_str());
@@ -252,8 +236,8 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
     }
     return CastExprTo(std::move(address), type, explicitCast);
   }
-  value = LoadReferenceValue(std::move(value));
-  constant = value->IsConstExpr();
+  if (value && MayNeedLoad(*value)) value = LoadReferenceValue(std::move(value));
+  constant = IsConstant(*value);
   auto retype = [&](std::shared_ptr<LExprValue> v) {
     if (v->m_bConstExpr && !IsOnlyReference(v)) v = MakePooled<LExprValue>(*v);
     const uint32_t access = (v->m_type.m_accMod | type.m_accMod) & kAccessBits;

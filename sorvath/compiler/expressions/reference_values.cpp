@@ -113,7 +113,7 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
   // Only a variable's own record carries the flag; no copy has it.
   auto *local = static_cast<LLocalVar *>(value.get());
   // Structures and data arrays are used through their address.
-  if (value->m_type.IsStructure() || value->m_type.IsDataArray()) return value;
+  if (!value->m_type.IsPrimitive() && (value->m_type.IsStructure() || value->m_type.IsDataArray())) return value;
   if (value->m_bConstExpr) {
     auto constant = MakePooled<LExprValue>();
     static_cast<LValue &>(*constant) = local->Clone();

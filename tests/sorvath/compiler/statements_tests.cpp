@@ -135,6 +135,8 @@ TEST_F(SorvathStatements, StatementErrorsAreEachTheirOwn) {
       {U"int 5;", {{57, 0, U"5"}}},
       {U"int a b;", {{129, 0, U","}}},
       {U"x = 1; y = 2;", {{56, 0, U"", U"x"}, {56, 0, U"", U"y"}}},
+      // A word and an assignment or a step is an expression, whether the word is a type.
+      {U"String = 1; long += 2; int a; a++; a -= 3; String--;", {{107, 0}, {35, 0, U"long"}, {92, 0, U"Class", U"--"}}},
       // Local arrays: dimensions after the name, and their lists.
       {U"int a[3] = [1, 2, 3, 4];", {{172, 4, U"a", U"int[3]"}, {40, 0}}},
       {U"int a[2] = 5;", {{172, 4, U"a", U"int[2]"}, {39, 0}}},

@@ -147,6 +147,14 @@ TEST(SorvathStringParser, RecoverySkipsStatementsAndBrackets) {
     EXPECT_EQ(parser.PassStatement(), row.result) << Utf8Of(row.text);
     EXPECT_EQ(Utf8Of(parser.Substring(parser.m_index, parser.m_end)), row.rest) << Utf8Of(row.text);
   }
+  // End and cancel characters that are word characters still stop the skip at a word's start,
+  // though words are otherwise passed whole.
+  LStringParser wordEnd(U"ab (x) x; y");
+  EXPECT_EQ(wordEnd.PassToChars(U"x", nullptr), U'x');
+  EXPECT_EQ(Utf8Of(wordEnd.Substring(wordEnd.m_index, wordEnd.m_end)), "; y");
+  LStringParser wordCancel(U"a + b9 9c;");
+  EXPECT_EQ(wordCancel.PassToChars(U";", U"9"), 0u);
+  EXPECT_EQ(Utf8Of(wordCancel.Substring(wordCancel.m_index, wordCancel.m_end)), "9c;");
   // Brackets nested past the limit end the skip instead of the stack.
   std::u32string deep(300, U'(');
   deep += U"x;";
