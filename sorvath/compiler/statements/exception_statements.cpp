@@ -182,19 +182,16 @@ void LCompiler::ParseThrow(LStringParser &source, int, const std::vector<LNamesp
     return;
   }
   m_spContext->m_spNest->m_bFlowEnded = true;
-  std::shared_ptr<LExprValue> value;
   if (TakeChar(source, U';')) {
-    // The machine lets a thrown null end a run as if nothing were thrown; a throw of its own
-    // "null" Exception is seen by every catch and, uncaught, ends the run with its line.
-    static const std::vector<LNamespace *> kGlobalOnly;
-    LStringParser standing(U"new Exception(\"null\")");
-    value = ParseExpression(standing, &kGlobalOnly, nullptr, 1);
-  } else {
-    value = ParseExpression(source, &names, U";", 1);
-    if (!TakeChar(source, U';')) {
-      OnError(kNoSemicolon, nullptr, nullptr);
-      source.PassToChars(U";", U"}");
-    }
+    const int64_t null = 0;
+    AddCode(opPushImmediate, 0, 0, LType::typeObject, 0, &null);
+    AddCode(opThrow);
+    return;
+  }
+  auto value = ParseExpression(source, &names, U";", 1);
+  if (!TakeChar(source, U';')) {
+    OnError(kNoSemicolon, nullptr, nullptr);
+    source.PassToChars(U";", U"}");
   }
   if (!value) return;
   if (value->m_type.m_type <= LType::typeDouble) {

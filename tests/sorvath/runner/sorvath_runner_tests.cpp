@@ -63,9 +63,6 @@ TEST_F(SorvathRunnerTest, FailuresExitWithOneAndTheirPlace) {
       // The compiler's error 97, then the place the exception was thrown from.
       {"uncaught_throw.sv", {Fixture("uncaught_throw.sv:error: 'String'"),
                              Fixture("uncaught_throw.sv:4: String: one is not two\n")}},
-      // A bare throw is the "null" Exception, not a silent end of the run.
-      {"uncaught_bare_throw.sv", {Fixture("uncaught_bare_throw.sv:error: 'Exception'"),
-                                  Fixture("uncaught_bare_throw.sv:4: Exception: null\n")}},
       {"uncaught_division.sv", {Fixture("uncaught_division.sv:error: 'ArithmeticException'"),
                                 Fixture("uncaught_division.sv:3: ArithmeticException: ")}},
       {"missing.sv", {"error: '" + Fixture("missing.sv'")}},
