@@ -9,11 +9,16 @@
 // Before timing, both pictures of frame 30 are compared: at least 98 % of the pixels must agree
 // within 8 per channel, or the benchmark stops with an error (and writes both pictures as
 // scene_frame_ours.png and scene_frame_bare.png into the working folder). llvmpipe draws with
-// every core (LP_NUM_THREADS is cleared). The last line prints "ours / bare" (wall time).
+// every core (LP_NUM_THREADS is cleared). The last lines print "ours / bare" of the process CPU
+// time per frame (all threads: llvmpipe draws on the CPU; steadier on a loaded machine) and of
+// the wall time.
 // RUXAL_SCENE_FRAME_CALLS=1 lists the captured calls.
 #include <GLES3/gl32.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -63,6 +68,30 @@ void WritePicture(const char *path, const std::vector<uint8_t> &rgba, uint32_t w
     }
   }
   golden_png::WriteARGB(path, width, height, argb);
+}
+
+// CPU time of the whole process (llvmpipe's threads draw on the CPU), in milliseconds: less
+// sensitive to a loaded machine than wall time, since time spent waiting for a core is left out.
+double ProcessCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Per benchmark, the process CPU milliseconds per frame of each repetition.
+std::map<std::string, std::vector<double>> g_processCpu;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void KeepProcessCpu(benchmark::State &state, const char *name, double start) {
+  const double perFrame = state.iterations() > 0 ? (ProcessCpuMilliseconds() - start) / static_cast<double>(state.iterations()) : 0;
+  state.counters["process_cpu_ms"] = perFrame;
+  g_processCpu[name].push_back(perFrame);
 }
 
 void FinishOurs(const scene_render::FrameDriver &driver) {
@@ -149,6 +178,7 @@ bool Measure(const scene_render::FrameDriver &driver, int *argc, char **argv) {
 
   int64_t next = kCapturedFrame + 1;
   benchmark::RegisterBenchmark("Ours/scene_frame", [&](benchmark::State &state) {
+    const double start = ProcessCpuMilliseconds();
     for (auto _ : state) {
       if (!driver.drawFrame(next)) {
         state.SkipWithError("a frame was not drawn");
@@ -157,15 +187,23 @@ bool Measure(const scene_render::FrameDriver &driver, int *argc, char **argv) {
       FinishOurs(driver);
       next = (next + 1) % kFrames;
     }
+    KeepProcessCpu(state, "ours", start);
   })->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("Bare/scene_frame", [&](benchmark::State &state) {
+    const double start = ProcessCpuMilliseconds();
     for (auto _ : state) {
       bare.Draw();
       glFinish();
     }
+    KeepProcessCpu(state, "bare", start);
   })->Unit(benchmark::kMillisecond)->UseRealTime();
   peer_bench::PeerRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double oursCpu = Median(g_processCpu["ours"]), bareCpu = Median(g_processCpu["bare"]);
+  if (oursCpu > 0 && bareCpu > 0) {
+    std::printf("process CPU per frame (medians): ours %.1f ms, bare %.1f ms, ours / bare: %.2f\n", oursCpu, bareCpu,
+                oursCpu / bareCpu);
+  }
   reporter.PrintRatio("Ours/scene_frame", "Bare/scene_frame", true);
   (void)argc;
   (void)argv;
