@@ -270,6 +270,44 @@ int IntUniform(const Call &call, const char *name, int fallback) {
   return found != call.uniforms.end() && !found->second.ints.empty() ? found->second.ints[0] : fallback;
 }
 
+float FloatUniform(const Call &call, const char *name) {
+  const auto found = call.uniforms.find(name);
+  return found != call.uniforms.end() && !found->second.floats.empty() ? found->second.floats[0] : 0.0f;
+}
+
+// The first feature of ours that a lit or unlit call uses and the peer's shaders leave out, or
+// null: such a call stops the benchmark instead of drawing a different picture.
+const char *MissingFeature(const Call &call) {
+  struct Switch {
+    const char *uniform;
+    const char *feature;
+  };
+  static const Switch kInts[] = {
+      {"u_bMaterialAlphaTexture", "alpha mapping"},    {"u_iMaterialTriming", "trimming"},
+      {"u_bMaterialToon", "toon shading"},              {"u_bMaterialSpecularTexture", "specular textures"},
+      {"u_bMaterialGlobalAOTexture", "occlusion maps"}, {"u_typeEnvironmentMapping", "environment mapping"},
+      {"u_typeEnvironmentRefraction", "refraction"},
+  };
+  static const Switch kFloats[] = {
+      {"u_fpLuminousTexture", "luminous textures"}, {"u_fMaterialRimLight", "rim light"},
+      {"u_fpNormalTexture", "normal maps"},         {"u_fpBumpHeight", "height maps"},
+  };
+  for (const Switch &s : kInts) {
+    if (IntUniform(call, s.uniform, 0) != 0) return s.feature;
+  }
+  for (const Switch &s : kFloats) {
+    if (FloatUniform(call, s.uniform) > 1.0f / 256) return s.feature;
+  }
+  if (IntUniform(call, "u_bEnableFog", 0) != 0 && IntUniform(call, "u_bMaterialNoFogEffect", 0) == 0) return "fog";
+  const auto types = call.uniforms.find("u_typeLighting");
+  const int lights = IntUniform(call, "u_countLight", 0);
+  if (lights > 4) return "more than four lights";
+  for (int i = 0; types != call.uniforms.end() && i < lights && i < static_cast<int>(types->second.ints.size()); ++i) {
+    if (types->second.ints[static_cast<size_t>(i)] == 6) return "spot lights";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 BareFramePlayer::~BareFramePlayer() {
@@ -421,6 +459,10 @@ bool BareFramePlayer::Build(const frame_capture::Frame &frame, std::string *why)
     step.framebuffer = FramebufferFor(call.target, step.depthOnly, why);
     if (step.framebuffer == 0) return false;
     if (!call.clear) {
+      if (const char *missing = call.shading == Shading::blur ? nullptr : MissingFeature(call)) {
+        *why = std::string("a call uses ") + missing + ", which the peer does not draw";
+        return false;
+      }
       const char *fragment = kUnlit;
       if (step.depthOnly) {
         fragment = kDepthOnly;
