@@ -74,9 +74,10 @@ void ImageSize(const ImageKey &key, bool *array, GLint *width, GLint *height) {
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
     return;
   }
-  GLint active = 0;
+  GLint active = 0, units = 1;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-  glActiveTexture(GL_TEXTURE31);
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(std::max(units, 1) - 1));
   DrainErrors();
   glBindTexture(GL_TEXTURE_2D, key.name);
   GLenum target = GL_TEXTURE_2D;

@@ -99,7 +99,7 @@ void FinishOurs(const scene_render::FrameDriver &driver) {
 }
 
 // Everything that runs once the composition is applied: capture, peer, check, timing.
-bool Measure(const scene_render::FrameDriver &driver, int *argc, char **argv) {
+bool Measure(const scene_render::FrameDriver &driver) {
   if (driver.rig == nullptr) {
     std::fprintf(stderr, "scene_frame_bench: no OpenGL context\n");
     return false;
@@ -205,8 +205,6 @@ bool Measure(const scene_render::FrameDriver &driver, int *argc, char **argv) {
                 oursCpu / bareCpu);
   }
   reporter.PrintRatio("Ours/scene_frame", "Bare/scene_frame", true);
-  (void)argc;
-  (void)argv;
   return true;
 }
 
@@ -226,7 +224,7 @@ int main(int argc, char **argv) {
   options.targetBufferFlags = MovenaGL::bufferOnDeviceOnly | MovenaGL::bufferNonPowerOf2;
   bool measured = false;
   options.drive = [&](const scene_render::FrameDriver &driver) {
-    measured = Measure(driver, &argc, argv);
+    measured = Measure(driver);
     return measured;
   };
   const scene_render::RunResult result =
