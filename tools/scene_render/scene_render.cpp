@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_clock.h"
@@ -27,7 +28,7 @@
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/file_confinement.h"
 #include "system/string/s_string_array.h"
-#include "tests/movenagl/opengl/gl_rig.h"
+#include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
 
 namespace scene_render {
@@ -223,8 +224,9 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   S3DScene::Camera *camera = found != nullptr ? BSLCast<S3DScene::Camera>(found) : nullptr;
   S3DScene::Camera fallback;
   // After the composition joined the tree: the device reaches its items too.
-  if (openGL && scene.AttachRenderDevice(rig->producer) != 0) {
-    err << "ruxal_scene_render: the OpenGL device could not be attached\n";
+  MovenaGL::MGLSoftwareRenderDevice softwareDevice;
+  if (scene.AttachRenderDevice(openGL ? static_cast<MovenaGL::S3DRenderDevice *>(rig->producer) : &softwareDevice) != 0) {
+    err << "ruxal_scene_render: the render device could not be attached\n";
     scene.GetRootSpace().DetachChildSpace(composition.get());
     return false;
   }

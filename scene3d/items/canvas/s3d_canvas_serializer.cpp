@@ -332,7 +332,7 @@ void S3DCanvasSerializer::ApplyFitViewPosition() {
 
 // ---- Frame buffer and drawing ----
 
-void S3DCanvasSerializer::PrepareFrameBuffer() {
+void S3DCanvasSerializer::PrepareFrameBuffer(S3DScene *scene) {
   if (!frameBuffer_) {
     if (GetBuffer() != nullptr) ReleaseBuffer();
     return;
@@ -348,14 +348,20 @@ void S3DCanvasSerializer::PrepareFrameBuffer() {
   }
   // A negative or oversized side makes no buffer, as a failed creation would.
   if (GetBuffer() != nullptr || !ValidSide(canvasWidth_) || !ValidSide(canvasHeight_)) return;
-  CreateBuffer(static_cast<uint32_t>(canvasWidth_), static_cast<uint32_t>(canvasHeight_), formatARGB, 32, 256,
-               bufferDepth_, false, 0);
+  if (CreateBuffer(static_cast<uint32_t>(canvasWidth_), static_cast<uint32_t>(canvasHeight_), formatARGB, 32, 256,
+                   bufferDepth_, false, 0) != 0) {
+    return;
+  }
+  // The buffer is made after the scene handed its device round: it draws with that device, as
+  // the scene does, not with whatever the process would make by default (a software scene's
+  // canvas would otherwise render its device-only image through OpenGL, or not at all).
+  if (S3DRenderDevice *device = scene != nullptr ? scene->GetRenderDevice() : nullptr) SetRenderDevice(device);
   SetFillBackColor(static_cast<uint32_t>(backAlpha_) << 24, true);
   PostUpdate(nullptr);
 }
 
 void S3DCanvasSerializer::PrepareItemDraw(S3DScene *scene) {
-  PrepareFrameBuffer();
+  PrepareFrameBuffer(scene);
   SetCenterPosition(canvasWidth_ * 0.5 + canvasCenter_[0], canvasHeight_ * 0.5 + canvasCenter_[1]);
   if (projectionMode_ == modeFrame3D) {
     ModifyDrawFlags(0x4, 0);

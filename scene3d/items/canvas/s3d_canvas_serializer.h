@@ -116,8 +116,9 @@ class S3DCanvasSerializer : public S3DSceneItemSprite, public S3DSceneComposer::
  private:
   void ApplyFitViewAngle();
   void ApplyFitViewPosition();
-  // Keeps the sprite's buffer at the canvas size, or drops it in direct mode.
-  void PrepareFrameBuffer();
+  // Keeps the sprite's buffer at the canvas size, or drops it in direct mode; a new buffer
+  // draws with the scene's render device.
+  void PrepareFrameBuffer(S3DScene *scene);
   // The enabled drawers, in list order, or the first whose call answers true.
   template <class Call>
   bool FirstDrawer(Call call);

@@ -16,7 +16,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
-#include "gl_rig.h"
+#include "tests/support/gl_rig.h"
 
 namespace {
 

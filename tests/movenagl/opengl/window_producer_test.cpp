@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "gl_rig.h"
+#include "tests/support/gl_rig.h"
 #include "recorded_sleeps.h"
 #include "system/thread/system_locks.h"
 #include "tests/system/fake_clock.h"

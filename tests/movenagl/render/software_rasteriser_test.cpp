@@ -183,6 +183,48 @@ TEST(SoftwareRasteriser, OpacityAndUntouchedCases) {
   EXPECT_EQ(RasterCount(target, 0x12345678), 256) << "target unchanged";
 }
 
+// A texel over a grey target: premultiplied texels add their colour bytes as they are; straight
+// ones (a decoded PNG's) are weighed by their alpha first, so a clear texel leaves the target.
+TEST(SoftwareRasteriser, TexelsBlendAsTheirFormatStoresThem) {
+  software_test::EnsureSoftwareLocks();
+  static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  static constexpr double kOrigin[3] = {0, 0, 0};
+  constexpr uint32_t kPremultiplied = MovenaGL::formatARGB;
+  constexpr uint32_t kStraight = MovenaGL::formatARGB | MovenaGL::formatFlagNoProductOfAlpha;
+  constexpr uint32_t kStraightBGR = MovenaGL::formatBGR | MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha;
+  struct TexelRow {
+    const char *name;
+    uint32_t format;
+    uint32_t texel;
+    uint32_t expected;
+  } rows[] = {
+      {"premultiplied half white", kPremultiplied, 0x80808080, 0xFFA0A0A0},
+      {"premultiplied clear with colour adds it", kPremultiplied, 0x00FFFFFF, 0xFFFFFFFF},
+      {"straight half white", kStraight, 0x80FFFFFF, 0xFFA0A0A0},
+      {"straight clear leaves the target", kStraight, 0x00FFFFFF, 0xFF404040},
+      {"straight opaque as it is", kStraight, 0xFF2040C0, 0xFF2040C0},
+      {"straight BGR: exchanged, then weighed", kStraightBGR, 0x80FF0000, 0xFF2020A0},
+  };
+  for (const TexelRow &row : rows) {
+    SoftImage target(16, 16, MovenaGL::formatARGB, 0xFF404040);
+    SoftImage texture(1, 1, row.format, row.texel);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, MovenaGL::shadingTextureMapping);
+    material.SetTexture(&texture.image, 0, 0, nullptr, 1.0f, 0.0f);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, 0);
+    const float positions[12] = {-8, -8, 8, 0, 24, -8, 8, 0, -8, 24, 8, 0};
+    const float uv[6] = {0, 0, 0, 0, 0, 0};
+    const uint32_t indices[3] = {0, 1, 2};
+    renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, uv, nullptr, indices);
+    renderer.Finish();
+    EXPECT_EQ(target.At(3, 3), row.expected) << row.name << std::hex << " got " << target.At(3, 3);
+    renderer.DetachTargetImage();
+  }
+}
+
 // A strip (by its vertices in order, or through indices) and a list without indices give the
 // pixels of the indexed list of the same triangles; every second strip triangle is turned, so
 // a single-sided material keeps all of them.

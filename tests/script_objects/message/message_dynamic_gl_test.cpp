@@ -15,7 +15,7 @@
 #include "platform/sdl/fonts/opentype_font.h"
 #include "script/objects/message/bvs_message_sprite.h"
 #include "sprite/sprite_method_fixture.h"
-#include "tests/movenagl/opengl/gl_rig.h"
+#include "tests/support/gl_rig.h"
 
 namespace {
 

@@ -440,6 +440,36 @@ void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   }
 }
 
+namespace {
+
+// c × a / 255, rounded to nearest, for bytes.
+inline uint32_t StagesTimesAlpha(uint32_t c, uint32_t a) {
+  const uint32_t x = c * a + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+inline uint32_t StagesPremultiply(uint32_t c) {
+  const uint32_t a = c >> 24;
+  if (a == 255) return c;
+  return (c & 0xFF000000u) | (StagesTimesAlpha((c >> 16) & 0xFF, a) << 16) |
+         (StagesTimesAlpha((c >> 8) & 0xFF, a) << 8) | StagesTimesAlpha(c & 0xFF, a);
+}
+
+}  // namespace
+
+void PremultiplyStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  setup.formatInner(setup, span);
+  for (uint32_t i = 0; i < span.count; ++i) span.colours[i] = StagesPremultiply(span.colours[i]);
+}
+
+void PremultiplyStraightBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  setup.formatInner(setup, span);
+  for (uint32_t i = 0; i < span.count; ++i) {
+    const uint32_t c = span.colours[i];
+    span.colours[i] = StagesPremultiply((c & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  }
+}
+
 void ModulateByVertexColours(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   setup.modulateInner(setup, span);
   StagesInterpolatePairs(span);

@@ -54,6 +54,10 @@ void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaqueBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// Straight (not premultiplied) alpha textures, the later stages and writers work premultiplied:
+// colours times alpha, red and blue exchanged first for BGR.
+void PremultiplyStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void PremultiplyStraightBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ModulateByVertexColours(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ShadeUntextured(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ApplyOpacity(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);

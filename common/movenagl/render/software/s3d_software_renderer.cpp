@@ -310,7 +310,13 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     first = !wrap ? &St::SampleNearestClamp : (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap);
     const bool alpha = (textureInfo_.format & formatFlagAlpha) != 0;
     const bool bgr = (textureInfo_.format & 0xFFFF) == formatBGR;
-    if (!alpha || bgr) {
+    // The writers blend premultiplied: taking straight texels as premultiplied would add a
+    // transparent texel's whole colour to the target (a decoded PNG's clear corners as white).
+    const bool straight = alpha && (textureInfo_.format & formatFlagNoProductOfAlpha) != 0;
+    if (straight) {
+      stage_.formatInner = first;
+      first = bgr ? &St::PremultiplyStraightBGR : &St::PremultiplyStraight;
+    } else if (!alpha || bgr) {
       stage_.formatInner = first;
       first = !alpha ? (bgr ? &St::ConvertOpaqueBGR : &St::ConvertOpaque) : &St::ConvertBGR;
     }

@@ -1,4 +1,4 @@
-#include "gl_rig.h"
+#include "tests/support/gl_rig.h"
 
 #include <gtest/gtest.h>
 
