@@ -210,6 +210,28 @@ MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader(int32_t kind) {
   return shader;
 }
 
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetDrawVariant(uint32_t features) {
+  if (MGLOpenGLDefaultShader *found = drawVariants_.Find(features)) return found;
+  if (drawVariants_.HasFailed(features) || !IsOnRenderThread()) return nullptr;
+  auto *shader = new MGLOpenGLDefaultShader(this);
+  if (shader->BuildDrawVariantSource(features, GetCompileListener()) != 0) {
+    shader->ReleaseProgram();
+    delete shader;
+    drawVariants_.MarkFailed(features);
+    return nullptr;
+  }
+  MGLOpenGLShaderProgram *previous = GetCurrentProgram();
+  shader->BeginProgram();
+  UseShaderProgram(previous);
+  std::vector<MGLOpenGLDefaultShader *> evicted;
+  drawVariants_.Add(features, shader, previous, &evicted);
+  for (MGLOpenGLDefaultShader *old : evicted) {
+    old->ReleaseProgram();
+    delete old;
+  }
+  return shader;
+}
+
 bool MGLOpenGLContext::IsPlainImageShader(const MGLOpenGLShaderProgram *program) const {
   if (program == nullptr) return false;
   for (const MGLOpenGLDefaultShader *plain : plainImageShaders_) {

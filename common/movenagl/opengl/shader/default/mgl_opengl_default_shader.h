@@ -164,6 +164,11 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // features a 2D image or fill material leaves off compiled out of its fragment stage, and for
   // the narrower kinds the neutral colour terms too (BuildDefaultShaderSource's result).
   int32_t BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind = plainGeneral);
+  // A variant of the Phong program that compiles in only `features` (DrawFeature bits) of what
+  // the full program would: the same pieces, more of them left out by the define block.
+  int32_t BuildDrawVariantSource(uint32_t features, MGLCompileListener *listener);
+  // drawFeatureAll for the full programs.
+  uint32_t GetDrawFeatures() const { return drawFeatures_; }
   bool IsPlainImageVariant() const { return plainVariant_; }
   // Whether this plain program takes its model-view from each vertex (a_mat4VertexModelView)
   // rather than from the uniform, so that lists of different model-views can be one draw.
@@ -288,6 +293,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
   bool plainVariant_ = false;
+  uint32_t drawFeatures_ = 0x7FF;  // drawFeatureAll
   PlainKind plainKind_ = plainGeneral;
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
