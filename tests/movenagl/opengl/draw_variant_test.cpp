@@ -23,28 +23,37 @@ using namespace MovenaGL;
 
 TEST(DrawFeatures, ASurfaceNeedsOnlyWhatItsFlagsUse) {
   const uint32_t one = 1u << drawFeatureShadowShift, two = 2u << drawFeatureShadowShift;
+  DrawConditions plain, busy;
+  busy.liveShadowMaps = 2;
+  busy.fog = busy.toon = busy.spotLights = true;
+  DrawConditions many;
+  many.liveShadowMaps = 40;
+  many.multipleTargets = true;
   const struct {
     const char *name;
     uint64_t flags;
-    uint32_t shadows;
-    bool targets;
+    uint32_t ex;
+    DrawConditions conditions;
     uint32_t features;
   } rows[] = {
-      {"unlit, with shadows live", shadingTextureMapping, 2, false, 0},
-      {"unlit luminous and alpha maps", shadingLuminousTexture | shadingAlphaTexture, 1, false,
-       drawFeatureLuminousMap | drawFeatureAlphaMap},
-      {"unlit: a normal map bends nothing", shadingNormalTexture | shadingSpecularMapping, 0, false, 0},
-      {"unlit reflecting", shadingEnvironmentMapping | shadingNormalTexture, 0, true,
-       drawFeatureEnvironment | drawFeatureSurfaceAxes | drawFeatureMultipleTargets},
-      {"lit, shadows live", shadingMethodPhong, 2, false, drawFeatureLighting | two},
-      {"lit, drops no shadow", shadingMethodGouraud | shadingNoDropShadow, 2, false, drawFeatureLighting},
-      {"lit with its maps", shadingMethodPhong | shadingHeightTexture | shadingSpecularMapping | shadingGlobalAOLightmap,
-       1, false,
-       drawFeatureLighting | drawFeatureSurfaceAxes | drawFeatureSpecularMap | drawFeatureOcclusionMap | one},
-      {"many shadow maps are capped", shadingMethodToon, 40, false, drawFeatureLighting | drawFeatureShadowMask},
+      {"unlit under lights, shadows and fog", shadingTextureMapping, shadingExRimLight, busy, drawFeatureFog},
+      {"unlit, its own maps and trimming", shadingLuminousTexture | shadingAlphaTexture | shadingTextureTriming, 0,
+       plain, drawFeatureLuminousMap | drawFeatureAlphaMap | drawFeatureTrimming},
+      {"unlit: a normal map bends nothing", shadingNormalTexture | shadingSpecularMapping, 0, plain, 0},
+      {"unlit reflecting", shadingEnvironmentMapping | shadingNormalTexture, 0, plain,
+       drawFeatureEnvironment | drawFeatureSurfaceAxes},
+      {"fog the surface refuses", shadingMethodPhong | shadingNoFogEffect, 0, busy,
+       drawFeatureLighting | two | drawFeatureToon | drawFeatureSpotLights},
+      {"lit, drops no shadow", shadingMethodGouraud | shadingNoDropShadow, 0, plain, drawFeatureLighting},
+      {"lit with its maps and rim", shadingMethodToon | shadingHeightTexture | shadingSpecularMapping |
+       shadingGlobalAOLightmap, shadingExRimLight, DrawConditions{1, false, false, false, false},
+       drawFeatureLighting | drawFeatureSurfaceAxes | drawFeatureSpecularMap | drawFeatureOcclusionMap | one |
+           drawFeatureToon | drawFeatureRimLight},
+      {"many shadow maps are capped", shadingMethodPhong, 0, many,
+       drawFeatureLighting | drawFeatureShadowMask | drawFeatureMultipleTargets},
   };
   for (const auto &row : rows) {
-    EXPECT_EQ(mglDrawFeaturesOf(row.flags, row.shadows, row.targets), row.features) << row.name;
+    EXPECT_EQ(mglDrawFeaturesOf(row.flags, row.ex, row.conditions), row.features) << row.name;
   }
 }
 
@@ -89,7 +98,7 @@ struct VariantFrame {
   bool litDrewWithTheFullProgram = true;
 };
 
-VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants) {
+VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants, bool fogAndSpot) {
   VariantFrame frame;
   gltest::RendererImage target(48, 16);
   EXPECT_TRUE(target.ok);
@@ -106,7 +115,17 @@ VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants) {
     light.fpBrightness = 1.0f;
     light.vecDirection[0] = 0.5f;
     light.vecDirection[2] = 1.0f;
-    renderer.SetLightEntries(&light, 1);
+    Light lights[2] = {light, light};
+    lights[1].typeLight = lightTypeSpot;
+    lights[1].rgbColor = 0x4080FF;
+    lights[1].vecPosition[2] = 200.0f;
+    lights[1].fpAngle = 0.2f;
+    lights[1].fpGradation = 0.5f;
+    renderer.SetLightEntries(lights, fogAndSpot ? 2 : 1);
+    if (fogAndSpot) {
+      renderer.SetFog(0x2040C0, 200.0, 300.0);
+      renderer.EnableFog(true);
+    }
     renderer.Begin3DRenderer(0);
     renderer.FillClearTarget(0xFF000000u, 0);
     const auto quad = [&](S3DMaterial &material, float left) {
@@ -146,17 +165,20 @@ VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants) {
 TEST(DrawVariantGL, VariantsDrawTheFullProgramsPixels) {
   gltest::Rig rig;
   ASSERT_TRUE(rig.producer->CompileDefaultShader(2));
-  const VariantFrame full = DrawVariantFrame(rig, false);
-  const VariantFrame trimmed = DrawVariantFrame(rig, true);
-  EXPECT_TRUE(full.unlitDrewWithTheFullProgram);
-  EXPECT_FALSE(trimmed.unlitDrewWithTheFullProgram);
-  EXPECT_FALSE(trimmed.litDrewWithTheFullProgram);
-  ASSERT_EQ(full.pixels.size(), trimmed.pixels.size());
-  // The light reaches the lit quad: it differs from its unlit neighbour.
-  EXPECT_NE(full.pixels[8 * 48 + 24], full.pixels[8 * 48 + 8]);
-  size_t differing = 0;
-  for (size_t i = 0; i < full.pixels.size(); ++i) differing += full.pixels[i] != trimmed.pixels[i] ? 1 : 0;
-  EXPECT_EQ(differing, 0u) << "of " << full.pixels.size();
+  for (bool fogAndSpot : {false, true}) {
+    SCOPED_TRACE(fogAndSpot ? "fog and a spot light" : "one vector light");
+    const VariantFrame full = DrawVariantFrame(rig, false, fogAndSpot);
+    const VariantFrame trimmed = DrawVariantFrame(rig, true, fogAndSpot);
+    EXPECT_TRUE(full.unlitDrewWithTheFullProgram);
+    EXPECT_FALSE(trimmed.unlitDrewWithTheFullProgram);
+    EXPECT_FALSE(trimmed.litDrewWithTheFullProgram);
+    ASSERT_EQ(full.pixels.size(), trimmed.pixels.size());
+    // The light reaches the lit quad: it differs from its unlit neighbour.
+    EXPECT_NE(full.pixels[8 * 48 + 24], full.pixels[8 * 48 + 8]);
+    size_t differing = 0;
+    for (size_t i = 0; i < full.pixels.size(); ++i) differing += full.pixels[i] != trimmed.pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "of " << full.pixels.size();
+  }
 }
 
 }  // namespace

@@ -144,10 +144,10 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLDefaultShader *GetPlainImageShader(int32_t kind = 0);
   // Whether `program` is one of this context's plain image programs.
   bool IsPlainImageShader(const MGLOpenGLShaderProgram *program) const;
-  // The Phong variant that compiles in only `features` (DrawFeature bits), built on first use
-  // on the render thread; null when it cannot be built (not tried again for those features) or
-  // off the render thread.
-  MGLOpenGLDefaultShader *GetDrawVariant(uint32_t features);
+  // The variant of the lit default program of `mode` (1 gouraud, 2 phong) that compiles in
+  // only `features` (DrawFeature bits), built on first use on the render thread; null when it
+  // cannot be built (not tried again for those features) or off the render thread.
+  MGLOpenGLDefaultShader *GetDrawVariant(int32_t mode, uint32_t features);
   bool IsDrawVariant(const MGLOpenGLShaderProgram *program) const { return drawVariants_.Contains(program); }
   // A renderer holds the variant it draws with (+1) and lets it go (-1): a held one stays.
   void HoldDrawVariant(const MGLOpenGLShaderProgram *program, int delta) { drawVariants_.Hold(program, delta); }

@@ -120,8 +120,8 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
         customShader_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)));
   } else if (device != nullptr) {
     chosen = DefaultProgram();
-    // The draw variant in use stands for the Phong program it was made from.
-    if (chosen != nullptr && chosen != program_ && PhongBaseOf(device, program_) == chosen &&
+    // The draw variant in use stands for the lit program it was made from.
+    if (chosen != nullptr && chosen != program_ && LitBaseOf(device, program_) == chosen &&
         device->GetCurrentProgram() == program_) {
       chosen = program_;
     }
@@ -165,12 +165,16 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
   }
 }
 
-MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::PhongBaseOf(MGLOpenGLContext *device,
-                                                               const MGLOpenGLShaderProgram *program) const {
+MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::LitBaseOf(MGLOpenGLContext *device,
+                                                             MGLOpenGLShaderProgram *program) const {
   if (device == nullptr || program == nullptr) return nullptr;
-  MGLOpenGLDefaultShader *phong = device->GetDefaultShader(2);
-  if (phong == nullptr) return nullptr;
-  return program == phong || device->IsDrawVariant(program) ? phong : nullptr;
+  for (int32_t kind : {1, 2}) {
+    if (program == device->GetDefaultShader(kind)) return device->GetDefaultShader(kind);
+  }
+  // A variant is held by its renderer, so it is still alive here.
+  if (!device->IsDrawVariant(program)) return nullptr;
+  const auto *variant = static_cast<MGLOpenGLDefaultShader *>(program->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  return variant != nullptr ? device->GetDefaultShader(variant->GetShadingMode()) : nullptr;
 }
 
 void S3DOpenGLDirectlyRenderer::HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) {
@@ -205,49 +209,66 @@ void S3DOpenGLDirectlyRenderer::AdoptProgram(MGLOpenGLContext *device, MGLOpenGL
   HoldVariant(device, program_);
 }
 
-std::optional<uint64_t> S3DOpenGLDirectlyRenderer::VertexBufferShadingFlags(S3DVertexBufferInterface *buffer,
-                                                                           int64_t firstMesh, int64_t endMesh) {
+void S3DOpenGLDirectlyRenderer::SurfaceFlags::Add(const S3DMaterial &material) {
+  shading |= material.GetSurfaceAttribute().flagsShading;
+  ex |= material.GetSurfaceAttribute().nExFlags;
+  if (material.IsEnabledBackSurfaceAttribute()) {
+    shading |= material.GetBackSurfaceAttribute().flagsShading;
+    ex |= material.GetBackSurfaceAttribute().nExFlags;
+  }
+}
+
+std::optional<S3DOpenGLDirectlyRenderer::SurfaceFlags> S3DOpenGLDirectlyRenderer::VertexBufferSurfaceFlags(
+    S3DVertexBufferInterface *buffer, int64_t firstMesh, int64_t endMesh) {
   auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
   // Not on the device yet, or meshes it does not know yet: the full program draws it.
   if (device == nullptr) return std::nullopt;
   const uint64_t meshes = buffer->GetMeshCount();
   if (meshes > device->GetEntryCount()) return std::nullopt;
   const uint64_t end = endMesh < 0 ? meshes : std::min<uint64_t>(static_cast<uint64_t>(endMesh), meshes);
-  uint64_t flags = 0;
+  SurfaceFlags flags;
   for (uint64_t i = firstMesh < 0 ? 0 : static_cast<uint64_t>(firstMesh); i < end; ++i) {
     MGLOpenGLVertexBuffer::MeshEntry entry;
-    if (!device->GetEntry(i, &entry) || entry.record == nullptr) continue;
-    const S3DMaterial *material = entry.record->material;
-    if (material == nullptr) continue;
-    flags |= material->GetSurfaceAttribute().flagsShading;
-    if (material->IsEnabledBackSurfaceAttribute()) flags |= material->GetBackSurfaceAttribute().flagsShading;
+    if (!device->GetEntry(i, &entry) || entry.record == nullptr || entry.record->material == nullptr) continue;
+    flags.Add(*entry.record->material);
   }
   return flags;
 }
 
 void S3DOpenGLDirectlyRenderer::UseDrawVariant(const S3DMaterial *material) {
-  std::optional<uint64_t> flags;
+  std::optional<SurfaceFlags> flags;
   if (material != nullptr) {
-    flags = material->GetSurfaceAttribute().flagsShading;
-    if (material->IsEnabledBackSurfaceAttribute()) *flags |= material->GetBackSurfaceAttribute().flagsShading;
+    flags.emplace();
+    flags->Add(*material);
   }
-  UseDrawVariant(material, flags);
+  UseDrawVariant(flags);
 }
 
-void S3DOpenGLDirectlyRenderer::UseDrawVariant(const S3DMaterial *, std::optional<uint64_t> shadingFlags) {
+void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfaces) {
   if (customShader_ != nullptr || program_ == nullptr || !drawVariants_) return;
   MGLOpenGLContext *device = FindRenderThreadDevice();
-  MGLOpenGLDefaultShader *phong = PhongBaseOf(device, program_);
-  if (phong == nullptr) return;
-  MGLOpenGLShaderProgram *wanted = phong;
+  MGLOpenGLDefaultShader *base = LitBaseOf(device, program_);
+  if (base == nullptr) return;
+  MGLOpenGLShaderProgram *wanted = base;
+  // (A program loaded from a binary knows no mode of its own: its slot tells.)
+  const int32_t mode = base == device->GetDefaultShader(2) ? 2 : 1;
   // Outside 3D drawing the lights and shadow maps are not brought into a program: the
-  // Phong program keeps what it had.
-  if (live_ && shadingFlags.has_value()) {
-    const uint32_t features = mglDrawFeaturesOf(*shadingFlags, liveShadowMaps_, !OneDrawBufferBound(device));
+  // full program keeps what it had.
+  if (live_ && surfaces.has_value()) {
+    DrawConditions conditions;
+    conditions.liveShadowMaps = liveShadowMaps_;
+    conditions.multipleTargets = !OneDrawBufferBound(device);
+    conditions.fog = fogEnabled_;
+    conditions.toon = (contextSet_.nShadingFlags & shadingMethodToon) != 0;
+    conditions.spotLights = liveSpotLights_;
+    uint32_t features = mglDrawFeaturesOf(surfaces->shading, surfaces->ex, conditions);
+    // The Gouraud program lights in its vertex stage, where an unlit surface takes the same
+    // path as a lit one: it keeps its lights.
+    if (mode == 1) features |= drawFeatureLighting;
     const bool everything = (features | drawFeatureShadowMask) == drawFeatureAll &&
-                            mglDrawFeatureShadows(features) >= phong->shadowMapping;
+                            mglDrawFeatureShadows(features) >= base->shadowMapping;
     if (!everything) {
-      if (MGLOpenGLDefaultShader *variant = device->GetDrawVariant(features)) wanted = variant;
+      if (MGLOpenGLDefaultShader *variant = device->GetDrawVariant(mode, features)) wanted = variant;
     }
   }
   if (wanted != program_) AdoptProgram(device, wanted);
@@ -422,6 +443,8 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
     shader->SetShadowMaps(static_cast<uint32_t>(views.size()), views.data(), lights.data(), records.data(),
                           images.data());
     liveShadowMaps_ = static_cast<uint32_t>(views.size());
+    liveSpotLights_ = false;
+    for (const Light &light : glLights_) liveSpotLights_ |= (light.typeLight & lightTypeMask) == lightTypeSpot;
   } else if (program_ == nullptr) {
     fixed_.ApplyLights(glLights_.data(), count);
     fixed_.ApplyFog(fogColor_, static_cast<float>(fogNear_), static_cast<float>(fogFar_));
@@ -916,7 +939,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
   (void)material;
   (void)flags;
   // The meshes bring materials of their own: the variant serves the features of them all.
-  UseDrawVariant(nullptr, VertexBufferShadingFlags(buffer, firstMesh, endMesh));
+  UseDrawVariant(VertexBufferSurfaceFlags(buffer, firstMesh, endMesh));
   shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
   // A reference variant whose source has no GL buffer yet cannot be given one from here (it
   // names itself as its recording): its source's records go as primitive lists in its pose.

@@ -121,16 +121,24 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
  private:
   // Program selection for the stored shading flags.
   void SelectProgram();
-  // While the device's Phong program is selected: draws with its variant for the features
-  // `material` needs (the full program when that is all of them or a variant cannot be built).
+  // While one of the device's lit programs is selected: draws with its variant for the
+  // features `material` needs (the full program when that is all of them or a variant cannot
+  // be built).
   void UseDrawVariant(const S3DMaterial *material);
-  // The same for surfaces of these flags or'ed together (none: the full program).
-  void UseDrawVariant(const S3DMaterial *material, std::optional<uint64_t> shadingFlags);
+  // Shading and extended flags of surfaces or'ed together.
+  struct SurfaceFlags {
+    uint64_t shading = 0;
+    uint32_t ex = 0;
+    void Add(const S3DMaterial &material);
+  };
+  // The same for surfaces of these flags (none: the full program).
+  void UseDrawVariant(std::optional<SurfaceFlags> surfaces);
   // The flags of the materials of meshes [first, end) of a vertex buffer already on the device.
-  static std::optional<uint64_t> VertexBufferShadingFlags(S3DVertexBufferInterface *buffer, int64_t firstMesh,
-                                                          int64_t endMesh);
-  // The device's Phong program when `program` is it or one of its variants, else null.
-  MGLOpenGLDefaultShader *PhongBaseOf(MGLOpenGLContext *device, const MGLOpenGLShaderProgram *program) const;
+  static std::optional<SurfaceFlags> VertexBufferSurfaceFlags(S3DVertexBufferInterface *buffer, int64_t firstMesh,
+                                                              int64_t endMesh);
+  // The device's lit program (Gouraud or Phong) when `program` is it or one of its variants,
+  // else null.
+  MGLOpenGLDefaultShader *LitBaseOf(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) const;
   // Makes `program` the selected one and brings the 3D state into it, as a program change does.
   void AdoptProgram(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
   void HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
@@ -251,6 +259,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   bool drawn_ = false;
   bool live_ = false;
   uint32_t liveShadowMaps_ = 0;                     // shadow maps handed over by the last light set-up
+  bool liveSpotLights_ = false;                     // a spot light among them
   MGLOpenGLShaderProgram *heldVariant_ = nullptr;   // the draw variant this renderer holds
   bool textureBound_ = false;
   bool keepViewSize_ = false;

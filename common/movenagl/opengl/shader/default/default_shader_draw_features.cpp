@@ -6,8 +6,8 @@
 
 namespace MovenaGL {
 
-uint32_t mglDrawFeaturesOf(uint64_t f, uint32_t liveShadowMaps, bool multipleTargets) {
-  uint32_t features = multipleTargets ? uint32_t{drawFeatureMultipleTargets} : 0u;
+uint32_t mglDrawFeaturesOf(uint64_t f, uint32_t exFlags, const DrawConditions &conditions) {
+  uint32_t features = conditions.multipleTargets ? uint32_t{drawFeatureMultipleTargets} : 0u;
   const bool lit = (f & 0xFF) != 0;
   const bool environment = (f & (shadingEnvironmentMapping | shadingGEnvironmentMapping | shadingRefractEnvMapping)) != 0;
   if (lit) {
@@ -15,8 +15,11 @@ uint32_t mglDrawFeaturesOf(uint64_t f, uint32_t liveShadowMaps, bool multipleTar
     if (f & shadingSpecularMapping) features |= drawFeatureSpecularMap;
     if (f & shadingGlobalAOLightmap) features |= drawFeatureOcclusionMap;
     if (!(f & shadingNoDropShadow)) {
-      features |= std::min<uint32_t>(liveShadowMaps, 7) << drawFeatureShadowShift;
+      features |= std::min<uint32_t>(conditions.liveShadowMaps, 7) << drawFeatureShadowShift;
     }
+    if ((f & shadingMethodToon) || conditions.toon) features |= drawFeatureToon;
+    if (exFlags & shadingExRimLight) features |= drawFeatureRimLight;
+    if (conditions.spotLights) features |= drawFeatureSpotLights;
   }
   if (environment) features |= drawFeatureEnvironment;
   if ((lit || environment) && (f & (shadingNormalTexture | shadingHeightTexture))) {
@@ -24,6 +27,8 @@ uint32_t mglDrawFeaturesOf(uint64_t f, uint32_t liveShadowMaps, bool multipleTar
   }
   if (f & shadingLuminousTexture) features |= drawFeatureLuminousMap;
   if (f & shadingAlphaTexture) features |= drawFeatureAlphaMap;
+  if (f & shadingTextureTriming) features |= drawFeatureTrimming;
+  if (conditions.fog && !(f & shadingNoFogEffect)) features |= drawFeatureFog;
   return features;
 }
 

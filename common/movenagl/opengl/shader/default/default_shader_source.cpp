@@ -52,6 +52,7 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   const ProbeFeatures &features = context->GetFeatures();
   const DefaultShaderLimits limits = mglDefaultShaderLimits();
   const bool phong = (mode & 2) != 0;
+  shadingMode_ = mode;
 
   maxLight = 4;
   maxBone = 16;
@@ -118,6 +119,11 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   if (!(kept & drawFeatureLuminousMap)) AppendSourceLine(&defines, "#define _DISABLE_LUMINOUS_TEXTURE 1");
   if (!(kept & drawFeatureAlphaMap)) AppendSourceLine(&defines, "#define _DISABLE_ALPHA_MAPPING 1");
   if (!lighting) AppendSourceLine(&defines, "#define _UNLIT_DRAW_ 1");
+  if (!(kept & drawFeatureTrimming)) AppendSourceLine(&defines, "#define _DRAW_NO_TRIMMING_ 1");
+  if (!(kept & drawFeatureFog)) AppendSourceLine(&defines, "#define _DRAW_NO_FOG_ 1");
+  if (!(kept & drawFeatureToon)) AppendSourceLine(&defines, "#define _DRAW_NO_TOON_ 1");
+  if (!(kept & drawFeatureRimLight)) AppendSourceLine(&defines, "#define _DRAW_NO_RIM_LIGHT_ 1");
+  if (!(kept & drawFeatureSpotLights)) AppendSourceLine(&defines, "#define _DRAW_NO_SPOT_LIGHT_ 1");
 
   bool geometry = false;
   if (noNormal && noHeight) {
@@ -251,9 +257,9 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   return 0;
 }
 
-int32_t MGLOpenGLDefaultShader::BuildDrawVariantSource(uint32_t features, MGLCompileListener *listener) {
+int32_t MGLOpenGLDefaultShader::BuildDrawVariantSource(int32_t mode, uint32_t features, MGLCompileListener *listener) {
   drawFeatures_ = features & drawFeatureAll;
-  return BuildDefaultShaderSource(2, listener);
+  return BuildDefaultShaderSource(mode, listener);
 }
 
 int32_t MGLOpenGLDefaultShader::BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind) {

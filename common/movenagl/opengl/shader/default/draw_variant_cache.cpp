@@ -20,7 +20,7 @@ bool MGLDrawVariantCache::HasFailed(uint32_t features) const {
 }
 
 void MGLDrawVariantCache::MarkFailed(uint32_t features) {
-  // Feature sets are eleven bits: the list stays small.
+  // Keys are a mode and sixteen feature bits: the list stays bounded.
   if (!HasFailed(features)) failed_.push_back(features);
 }
 

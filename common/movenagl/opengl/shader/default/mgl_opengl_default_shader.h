@@ -164,9 +164,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // features a 2D image or fill material leaves off compiled out of its fragment stage, and for
   // the narrower kinds the neutral colour terms too (BuildDefaultShaderSource's result).
   int32_t BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind = plainGeneral);
-  // A variant of the Phong program that compiles in only `features` (DrawFeature bits) of what
-  // the full program would: the same pieces, more of them left out by the define block.
-  int32_t BuildDrawVariantSource(uint32_t features, MGLCompileListener *listener);
+  // A variant of the lit program of `mode` (1 gouraud, 2 phong) that compiles in only
+  // `features` (DrawFeature bits) of what the full program would: the same pieces, more of
+  // them left out by the define block.
+  int32_t BuildDrawVariantSource(int32_t mode, uint32_t features, MGLCompileListener *listener);
+  // The shading mode the program was built for (0 non shading, 1 gouraud, 2 phong).
+  int32_t GetShadingMode() const { return shadingMode_; }
   // drawFeatureAll for the full programs.
   uint32_t GetDrawFeatures() const { return drawFeatures_; }
   bool IsPlainImageVariant() const { return plainVariant_; }
@@ -293,7 +296,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
   bool plainVariant_ = false;
-  uint32_t drawFeatures_ = 0x7FF;  // drawFeatureAll
+  uint32_t drawFeatures_ = 0xFFFF;  // drawFeatureAll
+  int32_t shadingMode_ = -1;
   PlainKind plainKind_ = plainGeneral;
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
