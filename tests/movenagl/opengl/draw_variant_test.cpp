@@ -49,6 +49,7 @@ TEST(DrawFeatures, ASurfaceNeedsOnlyWhatItsFlagsUse) {
        shadingGlobalAOLightmap, shadingExRimLight, DrawConditions{1, false, false, false, false},
        drawFeatureLighting | drawFeatureSurfaceAxes | drawFeatureSpecularMap | drawFeatureOcclusionMap | one |
            drawFeatureToon | drawFeatureRimLight},
+      {"an offset border draws trimmed", shadingDrawOffsetBorder, 0, plain, drawFeatureTrimming},
       {"many shadow maps are capped", shadingMethodPhong, 0, many,
        drawFeatureLighting | drawFeatureShadowMask | drawFeatureMultipleTargets},
   };

@@ -248,7 +248,12 @@ void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfa
   if (customShader_ != nullptr || program_ == nullptr || !drawVariants_) return;
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLDefaultShader *base = LitBaseOf(device, program_);
-  if (base == nullptr) return;
+  if (base == nullptr) {
+    // The lit program a variant was made from is gone from the device: the selection starts
+    // over rather than drawing everything with the variant's features.
+    if (device != nullptr && device->IsDrawVariant(program_)) SelectProgram();
+    return;
+  }
   MGLOpenGLShaderProgram *wanted = base;
   // (A program loaded from a binary knows no mode of its own: its slot tells.)
   const int32_t mode = base == device->GetDefaultShader(2) ? 2 : 1;
@@ -261,6 +266,8 @@ void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfa
     conditions.fog = fogEnabled_;
     conditions.toon = (contextSet_.nShadingFlags & shadingMethodToon) != 0;
     conditions.spotLights = liveSpotLights_;
+    const auto *current = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+    conditions.border = current != nullptr && current->renderState.forceBorder;
     uint32_t features = mglDrawFeaturesOf(surfaces->shading, surfaces->ex, conditions);
     // The Gouraud program lights in its vertex stage, where an unlit surface takes the same
     // path as a lit one: it keeps its lights.

@@ -27,7 +27,7 @@ uint32_t mglDrawFeaturesOf(uint64_t f, uint32_t exFlags, const DrawConditions &c
   }
   if (f & shadingLuminousTexture) features |= drawFeatureLuminousMap;
   if (f & shadingAlphaTexture) features |= drawFeatureAlphaMap;
-  if (f & shadingTextureTriming) features |= drawFeatureTrimming;
+  if ((f & (shadingTextureTriming | shadingDrawOffsetBorder)) || conditions.border) features |= drawFeatureTrimming;
   if (conditions.fog && !(f & shadingNoFogEffect)) features |= drawFeatureFog;
   return features;
 }

@@ -39,12 +39,13 @@ struct DrawConditions {
   bool fog = false;              // fog enabled
   bool toon = false;             // toon shading forced by the render state
   bool spotLights = false;
+  bool border = false;           // offset borders forced by the render state
 };
 
 // The features a draw needs: `shadingFlags` and `exFlags` are its material's surfaces' flags
 // or'ed together. An unlit surface evaluates no light, so no shadow map, spot, toon or rim
 // term, nor the specular and occlusion layers; the surface axes only bend the light and the
-// environment reflection.
+// environment reflection. The offset-border pass draws its surface again, trimmed.
 uint32_t mglDrawFeaturesOf(uint64_t shadingFlags, uint32_t exFlags, const DrawConditions &conditions);
 
 }  // namespace MovenaGL
