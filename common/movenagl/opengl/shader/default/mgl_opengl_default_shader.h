@@ -232,6 +232,10 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
                                const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
                                const Color3D *colors, const uint32_t *indices,
                                const float *vertexModelViews = nullptr);
+  // What vertex buffers file this program's vertex-array objects under: unique for the life of
+  // the process, unlike the object's address, which a program built after an evicted one may
+  // take over with other attribute locations.
+  const void *GetVertexArrayKey() const { return reinterpret_cast<const void *>(static_cast<uintptr_t>(vertexArrayKey_)); }
   // The model-view set last as the 16 floats of one vertex's model-view (its columns).
   const float *GetModelViewColumns() const { return modelViewColumns_; }
 
@@ -297,6 +301,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SendShadowEntries();
   bool plainVariant_ = false;
   uint32_t drawFeatures_ = 0xFFFF;  // drawFeatureAll
+  uint64_t vertexArrayKey_;
   int32_t shadingMode_ = -1;
   PlainKind plainKind_ = plainGeneral;
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
