@@ -127,15 +127,17 @@ bool Parse(const std::vector<std::string> &arguments, Arguments &parsed, std::os
 }
 
 // An ARGB or depth image the scene draws into.
-std::unique_ptr<MovenaGL::MGLImage> MakeImage(uint32_t width, uint32_t height, uint32_t format) {
+std::unique_ptr<MovenaGL::MGLImage> MakeImage(uint32_t width, uint32_t height, uint32_t format, uint64_t flags) {
   auto image = std::make_unique<MovenaGL::MGLImage>();
   MovenaGL::MGLImageBufferInfo info{};
   info.format = format;
   info.depth = 32;
   info.width = width;
   info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0 || image->GetImageMemory() == nullptr) return nullptr;
+  if (image->CreateBuffer(&info, flags, 1, 0) != 0) return nullptr;
   MovenaGL::MGLImageMemory *memory = image->GetImageMemory();
+  // An image kept on the device only may have no pixels here.
+  if (memory == nullptr || memory->pixels == nullptr) return (flags & MovenaGL::bufferOnDeviceOnly) != 0 ? std::move(image) : nullptr;
   for (uint32_t y = 0; y < height; ++y) std::memset(memory->pixels + static_cast<int64_t>(y) * memory->info.pitchLine, 0, 4 * width);
   return image;
 }
@@ -143,7 +145,7 @@ std::unique_ptr<MovenaGL::MGLImage> MakeImage(uint32_t width, uint32_t height, u
 std::vector<uint32_t> PixelsOf(MovenaGL::MGLImage &image) {
   MovenaGL::MGLImageMemory *memory = image.GetImageMemory();
   std::vector<uint32_t> pixels;
-  if (memory == nullptr) return pixels;
+  if (memory == nullptr || memory->pixels == nullptr) return pixels;
   pixels.resize(static_cast<size_t>(memory->info.width) * memory->info.height);
   for (uint32_t y = 0; y < memory->info.height; ++y) {
     std::memcpy(pixels.data() + static_cast<size_t>(y) * memory->info.width,
@@ -179,7 +181,8 @@ void SeedEmitters(MovenaGL::S3DScene::Space &space, uint32_t depth = 0) {
 bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo *info, bool openGL, int64_t frames,
                   const std::filesystem::path &folder, const RunOptions &options, std::vector<Frame> *kept,
                   std::ostream &err) {
-  const uint32_t width = static_cast<uint32_t>(info->screenWidth), height = static_cast<uint32_t>(info->screenHeight);
+  const uint32_t width = options.targetWidth != 0 ? options.targetWidth : static_cast<uint32_t>(info->screenWidth);
+  const uint32_t height = options.targetHeight != 0 ? options.targetHeight : static_cast<uint32_t>(info->screenHeight);
   std::unique_ptr<gltest::Rig> rig;
   if (openGL) {
     rig = std::make_unique<gltest::Rig>();
@@ -188,8 +191,8 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
       return true;
     }
   }
-  std::unique_ptr<MovenaGL::MGLImage> colour = MakeImage(width, height, MovenaGL::formatARGB);
-  std::unique_ptr<MovenaGL::MGLImage> depth = MakeImage(width, height, MovenaGL::formatZ);
+  std::unique_ptr<MovenaGL::MGLImage> colour = MakeImage(width, height, MovenaGL::formatARGB, options.targetBufferFlags);
+  std::unique_ptr<MovenaGL::MGLImage> depth = MakeImage(width, height, MovenaGL::formatZ, options.targetBufferFlags);
   if (colour == nullptr || depth == nullptr) {
     err << "ruxal_scene_render: cannot make a " << width << " x " << height << " target\n";
     return false;
@@ -244,11 +247,7 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   composition->ApplyToScene(&scene, width, height);
 
   const uint32_t fps = info->framesPerSecond != 0 ? info->framesPerSecond : 60;
-  std::filesystem::path out = folder / (openGL ? "gl" : "software");
-  std::error_code made;
-  std::filesystem::create_directories(out, made);
-  bool written = true;
-  for (int64_t k = 0; k < frames && written; ++k) {
+  const auto drawFrame = [&](int64_t k) {
     // Frame 0 is a jump to the start; each later frame is played on from the one before, so
     // the items' per-frame update (an emitter's sparks) sees the frame's time pass.
     if (k == 0) clock.SetCurrentFrame(0);
@@ -256,23 +255,41 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
     if (k > 0) scene.Update(StepMilliseconds(k - 1, fps));
     if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";
-      written = false;
-      break;
+      return false;
     }
-    bool wanted = options.onlyFrames.empty();
-    for (int64_t f : options.onlyFrames) wanted = wanted || f == k;
-    if (!wanted) continue;
-    std::vector<uint32_t> pixels = PixelsOf(*colour);
+    return true;
+  };
+  const auto readFrame = [&] {
+    Frame frame{width, height, PixelsOf(*colour)};
     // Opaque pictures: the target's alpha is whatever the last draw left.
-    for (uint32_t &p : pixels) p |= 0xFF000000u;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04lld.png", static_cast<long long>(k));
-    const std::string path = (out / name).string();
-    if (!golden_png::WriteARGB(path, width, height, pixels)) {
-      err << "ruxal_scene_render: cannot write " << path << "\n";
-      written = false;
+    for (uint32_t &p : frame.pixels) p |= 0xFF000000u;
+    return frame;
+  };
+  bool written = true;
+  if (options.drive) {
+    written = options.drive(FrameDriver{drawFrame, readFrame, rig.get()});
+  } else {
+    std::filesystem::path out = folder / (openGL ? "gl" : "software");
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
+    for (int64_t k = 0; k < frames && written; ++k) {
+      if (!drawFrame(k)) {
+        written = false;
+        break;
+      }
+      bool wanted = options.onlyFrames.empty();
+      for (int64_t f : options.onlyFrames) wanted = wanted || f == k;
+      if (!wanted) continue;
+      Frame frame = readFrame();
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%04lld.png", static_cast<long long>(k));
+      const std::string path = (out / name).string();
+      if (!golden_png::WriteARGB(path, width, height, frame.pixels)) {
+        err << "ruxal_scene_render: cannot write " << path << "\n";
+        written = false;
+      }
+      if (kept != nullptr) kept->push_back(std::move(frame));
     }
-    if (kept != nullptr) kept->push_back(Frame{width, height, std::move(pixels)});
   }
   scene.GetRootSpace().DetachChildSpace(composition.get());
   composition.reset();

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace gltest {
+class Rig;
+}
 
 namespace scene_render {
 
@@ -32,12 +37,33 @@ struct RunResult {
   bool glDrawn = false;
 };
 
+// What a caller that plays the frames itself is handed once the composition is applied.
+struct FrameDriver {
+  // Plays frame k on from the one before (k 0 jumps to the start) and draws it; false when the
+  // frame was not drawn.
+  std::function<bool(int64_t k)> drawFrame;
+  // The target's pixels as last drawn (ARGB, row by row, alpha forced opaque); none for a
+  // target kept on the device only.
+  std::function<Frame()> readFrame;
+  // The OpenGL run's rig (its render thread owns the context); null on the software renderer.
+  gltest::Rig *rig = nullptr;
+};
+
 struct RunOptions {
   // Frames are kept in the result as well as written.
   bool keepFrames = false;
   uint32_t renderers = rendererBoth;
   // Frames written are only these indices when not empty (all when empty).
   std::vector<int64_t> onlyFrames;
+  // The target's size; zero takes the composition's screen.
+  uint32_t targetWidth = 0;
+  uint32_t targetHeight = 0;
+  // Buffer flags of the target and depth images (a game's scene sprite keeps them on the device
+  // only: then nothing is read back and readFrame gives no pixels).
+  uint64_t targetBufferFlags = 0;
+  // When set, each renderer's run hands its frames to this instead of writing them: it is
+  // called once, after the composition is applied, and its answer is the run's success.
+  std::function<bool(const FrameDriver &)> drive;
 };
 
 // The whole tool: arguments without the program name; lines for the user go to err.

@@ -207,7 +207,7 @@ void S3DBulletDrawController::OnDrawBullets(S3DScene *scene, S3DBulletItemInterf
     // Compared as a real first: NaN and huge values never reach the truncation.
     const uint32_t segments = std::min(bullet->trackCount, bullet->trackCapacity);
     uint64_t k = 0;
-    double p[3];
+    double p[3] = {0, 0, 0};
     if (!(renderPosition_ >= 1e-5)) {
       std::copy(bullet->position, bullet->position + 3, p);
     } else if (renderPosition_ >= segments) {

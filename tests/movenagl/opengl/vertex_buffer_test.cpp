@@ -474,8 +474,8 @@ TEST(VertexBufferDraw, VertexArrayObjectsPerProgram) {
     EXPECT_EQ(r->vaoCache[0].records[0].name, first);
     for (int k = 1; k < 5; ++k) draw(*programs[k]);
     ASSERT_EQ(r->vaoCache.size(), 4u);
-    EXPECT_EQ(r->vaoCache[0].program, programs[4].get());
-    for (const auto &entry : r->vaoCache) EXPECT_NE(entry.program, programs[0].get());
+    EXPECT_EQ(r->vaoCache[0].program, programs[4]->GetVertexArrayKey());
+    for (const auto &entry : r->vaoCache) EXPECT_NE(entry.program, programs[0]->GetVertexArrayKey());
     // An update of the mesh makes its objects dirty; the next draw rebuilds and still draws.
     device->OnUpdatePrimitiveList(&owner, 0, 0, 6, 4, positions.data(), nullptr, nullptr, nullptr, nullptr);
     device->CommitBuffer(rig.producer);

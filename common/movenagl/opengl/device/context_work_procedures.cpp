@@ -210,6 +210,31 @@ MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader(int32_t kind) {
   return shader;
 }
 
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetDrawVariant(int32_t mode, uint32_t features) {
+  if (mode != 1 && mode != 2) return nullptr;
+  // Feature sets are sixteen bits: the mode goes above them.
+  const uint32_t key = (features & 0xFFFF) | static_cast<uint32_t>(mode) << 16;
+  if (MGLOpenGLDefaultShader *found = drawVariants_.Find(key)) return found;
+  if (drawVariants_.HasFailed(key) || !IsOnRenderThread()) return nullptr;
+  auto *shader = new MGLOpenGLDefaultShader(this);
+  if (shader->BuildDrawVariantSource(mode, features, GetCompileListener()) != 0) {
+    shader->ReleaseProgram();
+    delete shader;
+    drawVariants_.MarkFailed(key);
+    return nullptr;
+  }
+  MGLOpenGLShaderProgram *previous = GetCurrentProgram();
+  shader->BeginProgram();
+  UseShaderProgram(previous);
+  std::vector<MGLOpenGLDefaultShader *> evicted;
+  drawVariants_.Add(key, shader, previous, &evicted);
+  for (MGLOpenGLDefaultShader *old : evicted) {
+    old->ReleaseProgram();
+    delete old;
+  }
+  return shader;
+}
+
 bool MGLOpenGLContext::IsPlainImageShader(const MGLOpenGLShaderProgram *program) const {
   if (program == nullptr) return false;
   for (const MGLOpenGLDefaultShader *plain : plainImageShaders_) {

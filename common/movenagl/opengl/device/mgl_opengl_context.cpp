@@ -405,6 +405,11 @@ void MGLOpenGLContext::ReleaseResources() {
     }
     plainImageShaderFailed_[kind] = false;
   }
+  for (MGLOpenGLDefaultShader *variant : drawVariants_.TakeAll()) {
+    if (currentProgram_ == variant) UseShaderProgram(nullptr);
+    variant->ReleaseProgram();
+    delete variant;
+  }
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
   currentProgram_ = nullptr;

@@ -15,6 +15,7 @@
 #include "common/movenagl/opengl/device/capability_probe.h"
 #include "common/movenagl/opengl/device/gl_release_queue.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/opengl/shader/default/draw_variant_cache.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_procedure.h"
@@ -143,6 +144,13 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLDefaultShader *GetPlainImageShader(int32_t kind = 0);
   // Whether `program` is one of this context's plain image programs.
   bool IsPlainImageShader(const MGLOpenGLShaderProgram *program) const;
+  // The variant of the lit default program of `mode` (1 gouraud, 2 phong) that compiles in
+  // only `features` (DrawFeature bits), built on first use on the render thread; null when it
+  // cannot be built (not tried again for those features) or off the render thread.
+  MGLOpenGLDefaultShader *GetDrawVariant(int32_t mode, uint32_t features);
+  bool IsDrawVariant(const MGLOpenGLShaderProgram *program) const { return drawVariants_.Contains(program); }
+  // A renderer holds the variant it draws with (+1) and lets it go (-1): a held one stays.
+  void HoldDrawVariant(const MGLOpenGLShaderProgram *program, int delta) { drawVariants_.Hold(program, delta); }
   // Hands the GL program over between two programs of one renderer without releasing the draw
   // state of the one going or restoring the one coming (the renderer keeps both consistent).
   void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);
@@ -258,6 +266,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLDefaultShader *plainImageShaders_[kPlainImageKinds] = {};
   uint64_t materialEpoch_ = 0;
   bool plainImageShaderFailed_[kPlainImageKinds] = {};
+  MGLDrawVariantCache drawVariants_;
   void *flushingRenderer_ = nullptr;
 
   SSystem::SThread workerThread_;

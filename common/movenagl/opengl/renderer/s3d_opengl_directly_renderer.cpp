@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
+#include "common/movenagl/opengl/shader/default/default_shader_draw_features.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
@@ -73,6 +75,9 @@ S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
 S3DOpenGLDirectlyRenderer::~S3DOpenGLDirectlyRenderer() {
   // Lists still waiting are drawn where their program's device is current.
   if (pending_.drawer != nullptr && pending_.drawer->GetOwner() == FindRenderThreadDevice()) DrawPendingLists();
+  if (heldVariant_ != nullptr) {
+    if (MGLOpenGLContext *device = FindRenderThreadDevice()) device->HoldDrawVariant(heldVariant_, -1);
+  }
   // The frame buffer's GL name goes on the thread of its device (its own destructor).
   frameBuffer_.ReleaseBuffer();
 }
@@ -115,6 +120,11 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
         customShader_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)));
   } else if (device != nullptr) {
     chosen = DefaultProgram();
+    // The draw variant in use stands for the lit program it was made from.
+    if (chosen != nullptr && chosen != program_ && LitBaseOf(device, program_) == chosen &&
+        device->GetCurrentProgram() == program_) {
+      chosen = program_;
+    }
   }
   if (chosen != program_ || (device != nullptr && device->GetCurrentProgram() != chosen)) {
     const bool hadProgram = program_ != nullptr;
@@ -143,6 +153,7 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
       }
     }
   }
+  if (device != nullptr) HoldVariant(device, program_);
   const uint64_t flags = contextSet_.nShadingFlags;
   if (auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                     program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
@@ -152,6 +163,122 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
     fixed_.lighting = (flags & 0x80) != 0;
     fixed_.smoothingAllowed = (flags & shadingTextureSmoothing) != 0;
   }
+}
+
+MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::LitBaseOf(MGLOpenGLContext *device,
+                                                             MGLOpenGLShaderProgram *program) const {
+  if (device == nullptr || program == nullptr) return nullptr;
+  for (int32_t kind : {1, 2}) {
+    if (program == device->GetDefaultShader(kind)) return device->GetDefaultShader(kind);
+  }
+  // A variant is held by its renderer, so it is still alive here.
+  if (!device->IsDrawVariant(program)) return nullptr;
+  const auto *variant = static_cast<MGLOpenGLDefaultShader *>(program->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  return variant != nullptr ? device->GetDefaultShader(variant->GetShadingMode()) : nullptr;
+}
+
+void S3DOpenGLDirectlyRenderer::HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) {
+  MGLOpenGLShaderProgram *next = device->IsDrawVariant(program) ? program : nullptr;
+  if (next == heldVariant_) return;
+  if (heldVariant_ != nullptr) device->HoldDrawVariant(heldVariant_, -1);
+  heldVariant_ = next;
+  if (next != nullptr) device->HoldDrawVariant(next, 1);
+}
+
+void S3DOpenGLDirectlyRenderer::AdoptProgram(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) {
+  RestoreSelectedProgram();
+  auto *previous = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  auto *next = static_cast<MGLOpenGLDefaultShader *>(program->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  if (previous == nullptr || next == nullptr) return;
+  program_ = program;
+  device->AddCounter(counterShaderChanges, 1);
+  // Each program keeps the uniforms it was sent (they are its own): only what differs from
+  // the renderer's state goes again. Material state in GL (textures, blending) is the last
+  // program's, so the next material binds afresh.
+  device->UseShaderProgram(next);
+  next->ForgetMaterial();
+  next->renderState = previous->renderState;
+  ApplyProjection();
+  if (live_) {
+    ApplyCamera();
+    ApplyLights();
+    ApplyEnvironment();
+    ApplyOffsetBorder();
+  }
+  CopyDirectShadingFlags(next, contextSet_.nShadingFlags);
+  HoldVariant(device, program_);
+}
+
+void S3DOpenGLDirectlyRenderer::SurfaceFlags::Add(const S3DMaterial &material) {
+  shading |= material.GetSurfaceAttribute().flagsShading;
+  ex |= material.GetSurfaceAttribute().nExFlags;
+  if (material.IsEnabledBackSurfaceAttribute()) {
+    shading |= material.GetBackSurfaceAttribute().flagsShading;
+    ex |= material.GetBackSurfaceAttribute().nExFlags;
+  }
+}
+
+std::optional<S3DOpenGLDirectlyRenderer::SurfaceFlags> S3DOpenGLDirectlyRenderer::VertexBufferSurfaceFlags(
+    S3DVertexBufferInterface *buffer, int64_t firstMesh, int64_t endMesh) {
+  auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+  // Not on the device yet, or meshes it does not know yet: the full program draws it.
+  if (device == nullptr) return std::nullopt;
+  const uint64_t meshes = buffer->GetMeshCount();
+  if (meshes > device->GetEntryCount()) return std::nullopt;
+  const uint64_t end = endMesh < 0 ? meshes : std::min<uint64_t>(static_cast<uint64_t>(endMesh), meshes);
+  SurfaceFlags flags;
+  for (uint64_t i = firstMesh < 0 ? 0 : static_cast<uint64_t>(firstMesh); i < end; ++i) {
+    MGLOpenGLVertexBuffer::MeshEntry entry;
+    if (!device->GetEntry(i, &entry) || entry.record == nullptr || entry.record->material == nullptr) continue;
+    flags.Add(*entry.record->material);
+  }
+  return flags;
+}
+
+void S3DOpenGLDirectlyRenderer::UseDrawVariant(const S3DMaterial *material) {
+  std::optional<SurfaceFlags> flags;
+  if (material != nullptr) {
+    flags.emplace();
+    flags->Add(*material);
+  }
+  UseDrawVariant(flags);
+}
+
+void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfaces) {
+  if (customShader_ != nullptr || program_ == nullptr || !drawVariants_) return;
+  MGLOpenGLContext *device = FindRenderThreadDevice();
+  MGLOpenGLDefaultShader *base = LitBaseOf(device, program_);
+  if (base == nullptr) {
+    // The lit program a variant was made from is gone from the device: the selection starts
+    // over rather than drawing everything with the variant's features.
+    if (device != nullptr && device->IsDrawVariant(program_)) SelectProgram();
+    return;
+  }
+  MGLOpenGLShaderProgram *wanted = base;
+  // (A program loaded from a binary knows no mode of its own: its slot tells.)
+  const int32_t mode = base == device->GetDefaultShader(2) ? 2 : 1;
+  // Outside 3D drawing the lights and shadow maps are not brought into a program: the
+  // full program keeps what it had.
+  if (live_ && surfaces.has_value()) {
+    DrawConditions conditions;
+    conditions.liveShadowMaps = liveShadowMaps_;
+    conditions.multipleTargets = !OneDrawBufferBound(device);
+    conditions.fog = fogEnabled_;
+    conditions.toon = (contextSet_.nShadingFlags & shadingMethodToon) != 0;
+    conditions.spotLights = liveSpotLights_;
+    const auto *current = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+    conditions.border = current != nullptr && current->renderState.forceBorder;
+    uint32_t features = mglDrawFeaturesOf(surfaces->shading, surfaces->ex, conditions);
+    // The Gouraud program lights in its vertex stage, where an unlit surface takes the same
+    // path as a lit one: it keeps its lights.
+    if (mode == 1) features |= drawFeatureLighting;
+    const bool everything = (features | drawFeatureShadowMask) == drawFeatureAll &&
+                            mglDrawFeatureShadows(features) >= base->shadowMapping;
+    if (!everything) {
+      if (MGLOpenGLDefaultShader *variant = device->GetDrawVariant(mode, features)) wanted = variant;
+    }
+  }
+  if (wanted != program_) AdoptProgram(device, wanted);
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyProjection() {
@@ -322,6 +449,9 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
     }
     shader->SetShadowMaps(static_cast<uint32_t>(views.size()), views.data(), lights.data(), records.data(),
                           images.data());
+    liveShadowMaps_ = static_cast<uint32_t>(views.size());
+    liveSpotLights_ = false;
+    for (const Light &light : glLights_) liveSpotLights_ |= (light.typeLight & lightTypeMask) == lightTypeSpot;
   } else if (program_ == nullptr) {
     fixed_.ApplyLights(glLights_.data(), count);
     fixed_.ApplyFog(fogColor_, static_cast<float>(fogNear_), static_cast<float>(fogFar_));
@@ -636,6 +766,8 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
     return DrawFixedPrimitive(material, type, indexCount, vertexCount, positions, normals, texCoords, colours,
                               indices);
   }
+  UseDrawVariant(material);
+  shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
   const SurfaceAttribute &front = material->GetSurfaceAttribute();
   const uint64_t surfaceFlags = front.flagsShading;
   const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
@@ -813,6 +945,9 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
   }
   (void)material;
   (void)flags;
+  // The meshes bring materials of their own: the variant serves the features of them all.
+  UseDrawVariant(VertexBufferSurfaceFlags(buffer, firstMesh, endMesh));
+  shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
   // A reference variant whose source has no GL buffer yet cannot be given one from here (it
   // names itself as its recording): its source's records go as primitive lists in its pose.
   if (buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord) == nullptr &&

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
@@ -93,6 +94,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // Image and fill draws whose material allows it go through the device's plain image program
   // (on by default; off draws them with the full non-shading program, for comparisons).
   void SetPlainImageDraws(bool on) { plainImageDraws_ = on; }
+  // Whether lit 3D draws use the Phong variant of their features (on by default; off draws
+  // everything through the full program, for comparing the two).
+  void SetDrawVariants(bool on) { drawVariants_ = on; }
   bool IsFlipY() const { return flipY_; }
   MGLOpenGLShaderProgram *GetCurrentProgram() const { return program_; }
   MGLOpenGLFrameBuffer &GetFrameBuffer() { return frameBuffer_; }
@@ -117,6 +121,27 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
  private:
   // Program selection for the stored shading flags.
   void SelectProgram();
+  // While one of the device's lit programs is selected: draws with its variant for the
+  // features `material` needs (the full program when that is all of them or a variant cannot
+  // be built).
+  void UseDrawVariant(const S3DMaterial *material);
+  // Shading and extended flags of surfaces or'ed together.
+  struct SurfaceFlags {
+    uint64_t shading = 0;
+    uint32_t ex = 0;
+    void Add(const S3DMaterial &material);
+  };
+  // The same for surfaces of these flags (none: the full program).
+  void UseDrawVariant(std::optional<SurfaceFlags> surfaces);
+  // The flags of the materials of meshes [first, end) of a vertex buffer already on the device.
+  static std::optional<SurfaceFlags> VertexBufferSurfaceFlags(S3DVertexBufferInterface *buffer, int64_t firstMesh,
+                                                              int64_t endMesh);
+  // The device's lit program (Gouraud or Phong) when `program` is it or one of its variants,
+  // else null.
+  MGLOpenGLDefaultShader *LitBaseOf(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) const;
+  // Makes `program` the selected one and brings the 3D state into it, as a program change does.
+  void AdoptProgram(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
+  void HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
   MGLOpenGLDefaultShader *DefaultProgram() const;
   void ApplyProjection();
   void Load2DProjection();
@@ -233,11 +258,15 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   MGLOpenGLTextureBuffer *depthTexture_ = nullptr;
   bool drawn_ = false;
   bool live_ = false;
+  uint32_t liveShadowMaps_ = 0;                     // shadow maps handed over by the last light set-up
+  bool liveSpotLights_ = false;                     // a spot light among them
+  MGLOpenGLShaderProgram *heldVariant_ = nullptr;   // the draw variant this renderer holds
   bool textureBound_ = false;
   bool keepViewSize_ = false;
   bool flipY_ = false;
   bool projection3D_ = false;  // the loaded projection is the 3D one
   bool plainImageDraws_ = true;
+  bool drawVariants_ = true;
   MGLOpenGLDefaultShader *paintShader_ = nullptr;  // the program of the 2D draw under way
   MGLOpenGLDefaultShader *plainInUse_ = nullptr;   // the plain program a plain draw left in use
   // Whether only draw buffer 0 was bound, asked of GL once per bound frame buffer; forgotten

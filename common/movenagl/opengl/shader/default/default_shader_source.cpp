@@ -8,6 +8,7 @@
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/default/default_shader_draw_features.h"
 #include "common/movenagl/opengl/shader/default/default_shader_limits.h"
 #include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
@@ -51,6 +52,7 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   const ProbeFeatures &features = context->GetFeatures();
   const DefaultShaderLimits limits = mglDefaultShaderLimits();
   const bool phong = (mode & 2) != 0;
+  shadingMode_ = mode;
 
   maxLight = 4;
   maxBone = 16;
@@ -91,7 +93,10 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     AppendSourceLine(&defines, "#define _DISABLE_LIGHT_OVER_" + std::to_string(limits.light) + " 1");
   }
 
+  const uint32_t kept = drawFeatures_;
+  const bool lighting = (kept & drawFeatureLighting) != 0;
   shadowMapping = std::min(shadowMapping, limits.shadowMap);
+  shadowMapping = std::min<uint64_t>(shadowMapping, lighting ? mglDrawFeatureShadows(kept) : 0);
   if (shadowMapping == 0) AppendSourceLine(&defines, "#define _DISABLE_SHADOWMAPPING 1");
   AppendSourceLine(&defines, "#define _LIMIT_SHADOWMAP_COUNT " + std::to_string(shadowMapping));
 
@@ -100,12 +105,25 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     preparedShadowDepth = true;
   }
 
-  const bool noNormal = !phong || settings.normalMappingDisabled;
-  const bool noHeight = !phong || settings.heightMappingDisabled;
+  const bool axes = (kept & drawFeatureSurfaceAxes) != 0;
+  const bool noNormal = !phong || settings.normalMappingDisabled || !axes;
+  const bool noHeight = !phong || settings.heightMappingDisabled || !axes;
   if (noNormal) AppendSourceLine(&defines, "#define _DISABLE_NORMAL_TEXTURE 1");
   if (noHeight) AppendSourceLine(&defines, "#define _DISABLE_HEIGHT_TEXTURE 1");
-  if (!phong || settings.specularMappingDisabled) AppendSourceLine(&defines, "#define _DISABLE_SPECULAR_TEXTURE 1");
-  if (settings.globalAoLightmapDisabled) AppendSourceLine(&defines, "#define _DISABLE_LIGHTMAP_AO_TEXTURE 1");
+  if (!phong || settings.specularMappingDisabled || !lighting || !(kept & drawFeatureSpecularMap)) {
+    AppendSourceLine(&defines, "#define _DISABLE_SPECULAR_TEXTURE 1");
+  }
+  if (settings.globalAoLightmapDisabled || !lighting || !(kept & drawFeatureOcclusionMap)) {
+    AppendSourceLine(&defines, "#define _DISABLE_LIGHTMAP_AO_TEXTURE 1");
+  }
+  if (!(kept & drawFeatureLuminousMap)) AppendSourceLine(&defines, "#define _DISABLE_LUMINOUS_TEXTURE 1");
+  if (!(kept & drawFeatureAlphaMap)) AppendSourceLine(&defines, "#define _DISABLE_ALPHA_MAPPING 1");
+  if (!lighting) AppendSourceLine(&defines, "#define _UNLIT_DRAW_ 1");
+  if (!(kept & drawFeatureTrimming)) AppendSourceLine(&defines, "#define _DRAW_NO_TRIMMING_ 1");
+  if (!(kept & drawFeatureFog)) AppendSourceLine(&defines, "#define _DRAW_NO_FOG_ 1");
+  if (!(kept & drawFeatureToon)) AppendSourceLine(&defines, "#define _DRAW_NO_TOON_ 1");
+  if (!(kept & drawFeatureRimLight)) AppendSourceLine(&defines, "#define _DRAW_NO_RIM_LIGHT_ 1");
+  if (!(kept & drawFeatureSpotLights)) AppendSourceLine(&defines, "#define _DRAW_NO_SPOT_LIGHT_ 1");
 
   bool geometry = false;
   if (noNormal && noHeight) {
@@ -118,7 +136,7 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     geometry = true;
   }
 
-  if (settings.envMappingDisabled) {
+  if (settings.envMappingDisabled || !(kept & drawFeatureEnvironment)) {
     AppendSourceLine(&defines, "#define _DISABLE_ENVIRONMENT_MAPPING 1");
   } else {
     if (settings.envCubeMappingDisabled || !features.cubeMap) {
@@ -135,7 +153,8 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
       AppendSourceLine(&defines, "#define _GLSL_VERSION_130_LATER_ 1");
     }
     // The plain variant writes one colour: the renderer uses it while one draw buffer is bound.
-    const int32_t targets = plainVariant_ ? 1 : std::min(context->GetLimits().maxDrawBuffers, 6);
+    const bool oneTarget = plainVariant_ || !(kept & drawFeatureMultipleTargets);
+    const int32_t targets = oneTarget ? 1 : std::min(context->GetLimits().maxDrawBuffers, 6);
     if (targets >= 2) {
       AppendSourceLine(&defines, "#define _MULTIPLE_RENDER_TARGET " + std::to_string(targets));
       fragmentOutput = "out lowp vec4 fr_FragData[" + std::to_string(targets) + "] ;\r\n";
@@ -151,7 +170,7 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     }
     AppendSourceLine(&defines, "#define _ENABLE_EXTEND_ATTR_ 1");
   }
-  if (mode == 0) AppendSourceLine(&defines, "#define _DISABLE_SHADING 1");
+  if (mode == 0 || !lighting) AppendSourceLine(&defines, "#define _DISABLE_SHADING 1");
   if (plainVariant_ && (plainKind_ == plainNeutralImage || plainKind_ == plainByteTexelImage)) {
     AppendSourceLine(&defines, "#define _PLAIN_TEXTURED_ 1");
     AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_COLOUR_ 1");
@@ -236,6 +255,11 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   maxLight = std::min(maxLight, limits.light);
   LookUpLocations();
   return 0;
+}
+
+int32_t MGLOpenGLDefaultShader::BuildDrawVariantSource(int32_t mode, uint32_t features, MGLCompileListener *listener) {
+  drawFeatures_ = features & drawFeatureAll;
+  return BuildDefaultShaderSource(mode, listener);
 }
 
 int32_t MGLOpenGLDefaultShader::BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind) {

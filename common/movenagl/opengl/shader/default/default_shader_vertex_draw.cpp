@@ -690,7 +690,7 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
     }
     bool vaoBound = false;
     if (context->GetFeatures().vertexArrayObject && mglGates().vertexArrayObject) {
-      MGLOpenGLVertexBuffer::GLResource::VaoCacheEntry &cache = resource->TouchVaoEntry(this);
+      MGLOpenGLVertexBuffer::GLResource::VaoCacheEntry &cache = resource->TouchVaoEntry(GetVertexArrayKey());
       if (cache.records.size() < meshCount) cache.records.resize(meshCount);
       MGLOpenGLVertexBuffer::GLResource::VaoRecord &vao = cache.records[i];
       if (vao.name == 0) {

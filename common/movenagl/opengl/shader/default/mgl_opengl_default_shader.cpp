@@ -2,6 +2,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "common/movenagl/opengl/device/gl_check.h"
@@ -74,7 +75,12 @@ DefaultShaderLimits mglDefaultShaderLimits() {
   return {within(s.limitBone, 16), within(s.limitLight, 4), within(s.limitShadowmap, 6)};
 }
 
-MGLOpenGLDefaultShader::MGLOpenGLDefaultShader(MGLOpenGLContext *owner) : MGLOpenGLShaderProgram(owner) {
+namespace {
+std::atomic<uint64_t> nextVertexArrayKey{1};
+}  // namespace
+
+MGLOpenGLDefaultShader::MGLOpenGLDefaultShader(MGLOpenGLContext *owner)
+    : MGLOpenGLShaderProgram(owner), vertexArrayKey_(nextVertexArrayKey.fetch_add(1)) {
   SetMaxAnisotropy(4.0f);
   std::fill(std::begin(attributeLocations_), std::end(attributeLocations_), -1);
   std::fill(std::begin(uniformLocations_), std::end(uniformLocations_), -1);

@@ -164,6 +164,14 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // features a 2D image or fill material leaves off compiled out of its fragment stage, and for
   // the narrower kinds the neutral colour terms too (BuildDefaultShaderSource's result).
   int32_t BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind = plainGeneral);
+  // A variant of the lit program of `mode` (1 gouraud, 2 phong) that compiles in only
+  // `features` (DrawFeature bits) of what the full program would: the same pieces, more of
+  // them left out by the define block.
+  int32_t BuildDrawVariantSource(int32_t mode, uint32_t features, MGLCompileListener *listener);
+  // The shading mode the program was built for (0 non shading, 1 gouraud, 2 phong).
+  int32_t GetShadingMode() const { return shadingMode_; }
+  // drawFeatureAll for the full programs.
+  uint32_t GetDrawFeatures() const { return drawFeatures_; }
   bool IsPlainImageVariant() const { return plainVariant_; }
   // Whether this plain program takes its model-view from each vertex (a_mat4VertexModelView)
   // rather than from the uniform, so that lists of different model-views can be one draw.
@@ -224,6 +232,10 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
                                const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
                                const Color3D *colors, const uint32_t *indices,
                                const float *vertexModelViews = nullptr);
+  // What vertex buffers file this program's vertex-array objects under: unique for the life of
+  // the process, unlike the object's address, which a program built after an evicted one may
+  // take over with other attribute locations.
+  const void *GetVertexArrayKey() const { return reinterpret_cast<const void *>(static_cast<uintptr_t>(vertexArrayKey_)); }
   // The model-view set last as the 16 floats of one vertex's model-view (its columns).
   const float *GetModelViewColumns() const { return modelViewColumns_; }
 
@@ -288,6 +300,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
   bool plainVariant_ = false;
+  uint32_t drawFeatures_ = 0xFFFF;  // drawFeatureAll
+  uint64_t vertexArrayKey_;
+  int32_t shadingMode_ = -1;
   PlainKind plainKind_ = plainGeneral;
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 

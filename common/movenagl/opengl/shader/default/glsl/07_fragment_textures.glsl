@@ -117,6 +117,9 @@ vec3 subFogging(vec3 colour, vec3 fogColour, float depth);
 #endif
 
 vec3 utilFog(vec3 colour, vec3 position) {
+#ifdef _DRAW_NO_FOG_
+  return colour;
+#endif
   if (u_bEnableFog == 0 || u_bMaterialNoFogEffect != 0) return colour;
   float depth = clamp((abs(position.z) - u_zFogNear) * u_zFogDistance, 0.0, 1.0);
 #if defined(_USER_SUB_FOGGING) && defined(_USER_SUB_STAGE_)
@@ -169,6 +172,9 @@ void write_depth(float z) {
 
 // Trimming: mode 1 drops transparent texels, mode 2 dithers them.
 bool utilTrimmed(float alpha) {
+#ifdef _DRAW_NO_TRIMMING_
+  return false;
+#endif
   if (u_iMaterialTriming == 1) return alpha < 0.5;
   if (u_iMaterialTriming == 2) {
     vec2 cell = mod(floor(gl_FragCoord.xy), 2.0);

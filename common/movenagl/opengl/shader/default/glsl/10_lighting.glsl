@@ -1,9 +1,11 @@
 // Lighting of one position: diffuse (ambient and emission included) and specular light.
 float utilShadeCurve(float nl) {
   float c = nl * u_cosShadeCoefficient[0] - u_cosShadeCoefficient[1];
+#ifndef _DRAW_NO_TOON_
   if (u_bMaterialToon != 0) {
     return c >= u_fpToonShadeThreshold ? 1.0 : u_fpToonShadeBrightness;
   }
+#endif
   return clamp(c, 0.0, 1.0);
 }
 
@@ -47,12 +49,14 @@ void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 spec
       if (u_fpLightAttenuationPower[i] != 0.0) {
         focus /= pow(max(distance, 1.0), u_fpLightAttenuationPower[i]);
       }
+#ifndef _DRAW_NO_SPOT_LIGHT_
       if (type == LIGHT_SPOT) {
         float c = dot(-toLight, direction);
         float edge = cos(u_fpLightAngle[i]);
         float inner = cos(u_fpLightAngle[i] * (1.0 - clamp(u_fpLightGradation[i], 0.0, 1.0)));
         focus *= inner > edge ? clamp((c - edge) / (inner - edge), 0.0, 1.0) : step(edge, c);
       }
+#endif
     }
     float shadow = 1.0;
 #if defined(_FRAGMENT_SHADER_) && SHADOW_COUNT > 0
@@ -68,9 +72,11 @@ void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 spec
                         eyeDirection, normal);
 #endif
   }
+#ifndef _DRAW_NO_RIM_LIGHT_
   if (u_fMaterialRimLight != 0.0) {
     float rim = 1.0 - abs(dot(normal, -eyeDirection));
     specular += u_vMaterialRimColor * u_fMaterialRimLight *
                 clamp((rim - (1.0 - u_fMaterialRimDeepness)) / max(u_fMaterialRimDeepness, 1e-3), 0.0, 1.0);
   }
+#endif
 }

@@ -64,11 +64,13 @@ void main() {
 #endif
   vec3 diffuse = vec3(1.0);
   vec3 specular = vec3(0.0);
+#ifndef _UNLIT_DRAW_
   if (u_bMaterialShading != 0) {
     utilLightingAll(v_vPosition, normal, diffuse, specular);
     diffuse *= utilAmbientOcclusion(uv);
     specular *= utilSpecularMapping(uv);
   }
+#endif
   vec3 shaded = base * (u_vMaterialMulShade + u_vMaterialMulColor * diffuse);
 #ifndef _DISABLE_SHADING
   if (u_bMaterialShading != 0) {

@@ -1,0 +1,67 @@
+#include "common/movenagl/opengl/shader/default/draw_variant_cache.h"
+
+#include <algorithm>
+
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+
+namespace MovenaGL {
+
+MGLOpenGLDefaultShader *MGLDrawVariantCache::Find(uint32_t features) {
+  for (Entry &entry : entries_) {
+    if (entry.features != features) continue;
+    entry.lastUse = ++clock_;
+    return entry.shader;
+  }
+  return nullptr;
+}
+
+bool MGLDrawVariantCache::HasFailed(uint32_t features) const {
+  return std::find(failed_.begin(), failed_.end(), features) != failed_.end();
+}
+
+void MGLDrawVariantCache::MarkFailed(uint32_t features) {
+  // Keys are a mode and sixteen feature bits: the list stays bounded.
+  if (!HasFailed(features)) failed_.push_back(features);
+}
+
+void MGLDrawVariantCache::Add(uint32_t features, MGLOpenGLDefaultShader *shader, const MGLOpenGLShaderProgram *current,
+                              std::vector<MGLOpenGLDefaultShader *> *evicted) {
+  entries_.push_back({features, shader, 0, ++clock_});
+  while (entries_.size() > kCapacity) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->shader == shader || it->holders != 0 || it->shader == current) continue;
+      if (oldest == entries_.end() || it->lastUse < oldest->lastUse) oldest = it;
+    }
+    if (oldest == entries_.end()) break;
+    evicted->push_back(oldest->shader);
+    entries_.erase(oldest);
+  }
+}
+
+bool MGLDrawVariantCache::Contains(const MGLOpenGLShaderProgram *program) const {
+  if (program == nullptr) return false;
+  for (const Entry &entry : entries_) {
+    if (static_cast<const MGLOpenGLShaderProgram *>(entry.shader) == program) return true;
+  }
+  return false;
+}
+
+void MGLDrawVariantCache::Hold(const MGLOpenGLShaderProgram *program, int delta) {
+  for (Entry &entry : entries_) {
+    if (static_cast<const MGLOpenGLShaderProgram *>(entry.shader) != program) continue;
+    if (delta < 0 && entry.holders == 0) return;
+    entry.holders = static_cast<uint32_t>(static_cast<int64_t>(entry.holders) + delta);
+    return;
+  }
+}
+
+std::vector<MGLOpenGLDefaultShader *> MGLDrawVariantCache::TakeAll() {
+  std::vector<MGLOpenGLDefaultShader *> all;
+  for (const Entry &entry : entries_) all.push_back(entry.shader);
+  entries_.clear();
+  failed_.clear();
+  return all;
+}
+
+}  // namespace MovenaGL
