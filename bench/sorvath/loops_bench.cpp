@@ -127,7 +127,7 @@ LoopRun RunOurs(const std::string &source, const char32_t *name, uint64_t maxTex
                            w.op3, w.imm32, static_cast<long long>(w.imm64));
             }
             // Then its register form: code, word, stack top and frame end, edges, operands.
-            if (const Sorvath::LRegisterCode *form = f->m_spCode->m_spRegister.get()) {
+            if (const Sorvath::LRegisterCode *form = f->m_spCode->RegisterForm()) {
               int at = 0;
               for (const auto &op : form->m_vecOps) {
                 std::fprintf(stderr, "  r%-3d %3d w%-3u d%-4d e%-4d ->%u/%u (%d/%d) dst %d a %d b %d c %d imm %lld\n", at++,

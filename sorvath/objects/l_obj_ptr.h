@@ -26,7 +26,10 @@ class LObjPtr {
     std::swap(m_pObject, other.m_pObject);
     return *this;
   }
-  ~LObjPtr() { LObject::ReleaseRef(&m_pObject); }
+  // Most holders of the compiler's values hold nothing: they skip the call.
+  ~LObjPtr() {
+    if (m_pObject != nullptr) LObject::ReleaseRef(&m_pObject);
+  }
 
   LObject *Get() const { return m_pObject; }
   LObject *operator->() const { return m_pObject; }

@@ -165,7 +165,7 @@ inline bool LContext::SwitchWords(const Word *&words, uint64_t &count, const uin
   }
   words = code->m_code.data();
   count = code->m_code.size();
-  const LRegisterCode *form = code->m_spRegister.get();
+  const LRegisterCode *form = code->RegisterForm();
   entries = form != nullptr && form->m_nWords == count ? form->m_vecEntries.data() : nullptr;
   m_bRaised = false;
   return true;
@@ -364,7 +364,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
   const Word *pw = nullptr;
   // Where the register form may take over: after jumps, calls and returns, and at the start.
   const uint32_t *entries = nullptr;
-  if (const LRegisterCode *form = m_pCodeBuf->m_spRegister.get(); form != nullptr && form->m_nWords == count) {
+  if (const LRegisterCode *form = m_pCodeBuf->RegisterForm(); form != nullptr && form->m_nWords == count) {
     entries = form->m_vecEntries.data();
   }
   // A word that neither jumps nor calls goes straight on: a request or the budget is seen at
@@ -1045,7 +1045,7 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
             words = code->m_code.data();
             count = code->m_code.size();
             {
-              const LRegisterCode *form = code->m_spRegister.get();
+              const LRegisterCode *form = code->RegisterForm();
               entries = form != nullptr && form->m_nWords == count ? form->m_vecEntries.data() : nullptr;
             }
             ipx = static_cast<uint64_t>(function->m_iEntry);

@@ -59,7 +59,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (m_nOperatorData != 0) return 0;
   LStackBuffer &stack = *m_spStack;
-  const LRegisterCode *rc = m_pCodeBuf->m_spRegister.get();
+  const LRegisterCode *rc = m_pCodeBuf->RegisterForm();
   const RegisterOp *ops = rc->m_vecOps.data();
   const RegisterOp *op = ops + rc->m_vecEntries[static_cast<size_t>(m_ip)];
   uint64_t *const w = stack.m_pWords;  // no operation grows the stack
@@ -288,7 +288,7 @@ h_call: {
   uint32_t entry = lastEntry;
   if (function != lastFunction) {
     const LCodeBuffer *code = function->m_spCode.get();
-    callee = code != nullptr ? code->m_spRegister.get() : nullptr;
+    callee = code != nullptr ? code->RegisterForm() : nullptr;
     if (callee == nullptr || function->m_pfnNative || !function->m_vecCaptures.empty() ||
         function->m_iEntry < 0 || static_cast<uint64_t>(function->m_iEntry) >= code->m_code.size() ||
         callee->m_nWords != code->m_code.size()) {
@@ -361,13 +361,13 @@ h_return: {
   }
   if (memo != nullptr) {
     if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
-    rc = code->m_spRegister.get();
+    rc = code->RegisterForm();
     ops = rc->m_vecOps.data();
     op = memo;
     goto *kTable[op->code];
   }
   if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
-  const LRegisterCode *caller = code->m_spRegister.get();
+  const LRegisterCode *caller = code->RegisterForm();
   if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();
   const uint32_t entry = caller->m_vecEntries[static_cast<size_t>(ip)];
   if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) SORVATH_STOP();

@@ -2,6 +2,7 @@
 // the ranges that place the words in the source.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,8 +72,32 @@ class LCodeBuffer : public Object {
   std::vector<DebugRange> m_debugRanges;
   std::vector<ItemRange> m_itemRanges;
   std::vector<LocalScope> m_localScopes;
-  // The words' register form, made once the code is complete; null runs the words alone.
-  std::shared_ptr<const LRegisterCode> m_spRegister;
+  // The words' register form, made on the first run after the code is complete (most compiled
+  // functions never run, and translating all of them would cost the compile a fifth of its
+  // time); null runs the words alone. Two contexts may ask at once: one form is published.
+  const LRegisterCode *RegisterForm() const {
+    const uintptr_t form = m_form.load(std::memory_order_acquire);
+    if (form > kFormNone) [[likely]] return reinterpret_cast<const LRegisterCode *>(form);
+    return form == kFormPending ? TranslateOnce() : nullptr;
+  }
+  // Whether the form is made, without making it.
+  bool RegisterFormMade() const { return m_form.load(std::memory_order_acquire) > kFormNone; }
+  // The code is complete: its first run translates it.
+  void AllowRegisterForm();
+  // Replaces the form (null: the words alone from now on). Not for code that may be running.
+  void SetRegisterForm(std::shared_ptr<const LRegisterCode> form);
+  // The form, translated if it is still to be, taken away: the words run alone until it is set back.
+  std::shared_ptr<const LRegisterCode> TakeRegisterForm();
+
+ private:
+  // Below these values m_form holds no form: the code is still being written, its first run is
+  // to translate it, or it has none.
+  static constexpr uintptr_t kFormOpen = 0, kFormPending = 1, kFormNone = 2;
+  const LRegisterCode *TranslateOnce() const;
+
+  mutable std::atomic<uintptr_t> m_form{kFormOpen};
+  // Owns what m_form points at; written only by the thread that published it.
+  mutable std::shared_ptr<const LRegisterCode> m_spRegister;
 };
 
 static_assert(sizeof(LCodeBuffer::Word) == 16);

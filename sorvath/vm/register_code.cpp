@@ -1156,7 +1156,38 @@ std::shared_ptr<const LRegisterCode> TranslateWords(const std::vector<LCodeBuffe
 
 void CompleteCode(LCodeBuffer &code) {
   FuseWords(code.m_code);
-  code.m_spRegister = TranslateWords(code.m_code);
+  code.AllowRegisterForm();
+}
+
+void LCodeBuffer::AllowRegisterForm() {
+  uintptr_t open = kFormOpen;
+  m_form.compare_exchange_strong(open, kFormPending, std::memory_order_acq_rel);
+}
+
+const LRegisterCode *LCodeBuffer::TranslateOnce() const {
+  std::shared_ptr<const LRegisterCode> made = TranslateWords(m_code);
+  const uintptr_t mine = made ? reinterpret_cast<uintptr_t>(made.get()) : kFormNone;
+  uintptr_t expected = kFormPending;
+  if (m_form.compare_exchange_strong(expected, mine, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    m_spRegister = std::move(made);
+    return m_spRegister.get();
+  }
+  // Another context published first (or the form was set meanwhile): ours is dropped unseen.
+  return expected > kFormNone ? reinterpret_cast<const LRegisterCode *>(expected) : nullptr;
+}
+
+void LCodeBuffer::SetRegisterForm(std::shared_ptr<const LRegisterCode> form) {
+  const uintptr_t value = form ? reinterpret_cast<uintptr_t>(form.get()) : kFormNone;
+  m_spRegister = std::move(form);
+  m_form.store(value, std::memory_order_release);
+}
+
+std::shared_ptr<const LRegisterCode> LCodeBuffer::TakeRegisterForm() {
+  RegisterForm();
+  std::shared_ptr<const LRegisterCode> form = std::move(m_spRegister);
+  m_spRegister.reset();
+  m_form.store(kFormNone, std::memory_order_release);
+  return form;
 }
 
 }  // namespace Sorvath

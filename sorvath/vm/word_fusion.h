@@ -97,7 +97,8 @@ LCodeBuffer::Word UnfusedWord(const LCodeBuffer::Word &word);
 // Fuses every run that matches, from the front; the words of a fused run start no other.
 void FuseWords(std::vector<LCodeBuffer::Word> &code);
 
-// The code is complete: its runs are fused and its register form is made (register_code.cpp).
+// The code is complete: its runs are fused, and its first run makes its register form
+// (register_code.cpp).
 void CompleteCode(LCodeBuffer &code);
 
 }  // namespace Sorvath

@@ -325,7 +325,7 @@ TEST_F(DispatchPrograms, ElementUpdatesAndBlockEndsGiveWhatTheirWordsGive) {
   EXPECT_TRUE(has(opFreeStackJump));
   const std::vector<Word> fused = code;
   // The words alone: the register form would run in place of either.
-  const auto form = std::move(f->m_spCode->m_spRegister);
+  const auto form = f->m_spCode->TakeRegisterForm();
   for (int64_t n : {0, 1, 63, 1000}) {
     SCOPED_TRACE(n);
     code = fused;
@@ -334,7 +334,7 @@ TEST_F(DispatchPrograms, ElementUpdatesAndBlockEndsGiveWhatTheirWordsGive) {
     EXPECT_EQ(fast, Run(f, n));
   }
   code = fused;
-  f->m_spCode->m_spRegister = form;
+  f->m_spCode->SetRegisterForm(form);
 }
 
 // x * k + c and its kin: an operator of two locals or a local and a constant whose result the
@@ -366,7 +366,7 @@ TEST_F(DispatchPrograms, AnOperatorFollowedByOneWithAConstantGivesWhatItsWordsGi
     EXPECT_TRUE(chained);
     const std::vector<Word> fused = code;
     // The words alone: the register form would run in place of either.
-    const auto form = std::move(f->m_spCode->m_spRegister);
+    const auto form = f->m_spCode->TakeRegisterForm();
     for (int64_t n : {0, 1, 5, 40}) {
       SCOPED_TRACE(n);
       code = fused;
@@ -375,7 +375,7 @@ TEST_F(DispatchPrograms, AnOperatorFollowedByOneWithAConstantGivesWhatItsWordsGi
       EXPECT_EQ(Run(f, n), row.expected(n));
     }
     code = fused;
-    f->m_spCode->m_spRegister = form;
+    f->m_spCode->SetRegisterForm(form);
   }
 }
 

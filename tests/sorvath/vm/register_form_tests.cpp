@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../compiler/machine_codegen_fixture.h"
@@ -63,7 +64,7 @@ class RegisterFormPrograms : public MachineCodegenTest {
     for (auto &[name, variation] : vm().GetGlobal()->m_mapFunctions) {
       for (auto &each : variation.m_vecFunctions) {
         auto *f = static_cast<LFunctionObj *>(each.Get());
-        if (f != nullptr && f->m_spCode) forms.push_back(std::move(f->m_spCode->m_spRegister));
+        if (f != nullptr && f->m_spCode) forms.push_back(f->m_spCode->TakeRegisterForm());
       }
     }
     return forms;
@@ -73,7 +74,7 @@ class RegisterFormPrograms : public MachineCodegenTest {
     for (auto &[name, variation] : vm().GetGlobal()->m_mapFunctions) {
       for (auto &each : variation.m_vecFunctions) {
         auto *f = static_cast<LFunctionObj *>(each.Get());
-        if (f != nullptr && f->m_spCode) f->m_spCode->m_spRegister = std::move(forms[k++]);
+        if (f != nullptr && f->m_spCode) f->m_spCode->SetRegisterForm(std::move(forms[k++]));
       }
     }
   }
@@ -171,7 +172,7 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
     const std::u32string name = U"f" + std::u32string(suffix.begin(), suffix.end());
     LFunctionObj *f = Find(name.c_str());
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(f->m_spCode->m_spRegister);
+    ASSERT_TRUE(f->m_spCode->RegisterForm());
     for (int64_t n : row.ns) {
       SCOPED_TRACE(n);
       const Outcome form = Run(f, n);
@@ -190,9 +191,9 @@ TEST_F(RegisterFormPrograms, ALoopBehindWordsOfTheWordsRunsInTheForm) {
           " for (long i = 0; i < n; i++) s = s + i * 3; return s + t.length() + (long)d[0]; }");
   LFunctionObj *f = Find(U"behind");
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->m_spCode->m_spRegister);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
   bool stepped = false;
-  for (const RegisterOp &op : f->m_spCode->m_spRegister->m_vecOps) {
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
     stepped = stepped || (op.code >= regStepBranch && op.code < regElemUpdate);
   }
   EXPECT_TRUE(stepped);
@@ -208,7 +209,7 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }");
   LFunctionObj *f = Find(U"spin");
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->m_spCode->m_spRegister);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
   FakeClock::now = 0;
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
@@ -234,6 +235,31 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   SetSorvathClock(nullptr);
 }
 
+// The form is made by a function's first run, not by its compile, and contexts asking for it at
+// once all get the one that was published.
+TEST_F(RegisterFormPrograms, TheFormIsMadeOnceOnTheFirstRun) {
+  Compile("long ran(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i; return s; }"
+          " long raced(long n) { long s = 1; while (n > 0) { s = s * 3 + n; n = n - 1; } return s; }");
+  LFunctionObj *ran = Find(U"ran");
+  LFunctionObj *raced = Find(U"raced");
+  ASSERT_TRUE(ran != nullptr && raced != nullptr);
+  EXPECT_FALSE(ran->m_spCode->RegisterFormMade());
+  EXPECT_FALSE(raced->m_spCode->RegisterFormMade());
+  EXPECT_EQ(Run(ran, 10).value, "45");
+  EXPECT_TRUE(ran->m_spCode->RegisterFormMade());
+  EXPECT_FALSE(raced->m_spCode->RegisterFormMade());
+
+  std::vector<const LRegisterCode *> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); ++t) {
+    threads.emplace_back([&, t] { seen[t] = raced->m_spCode->RegisterForm(); });
+  }
+  for (std::thread &thread : threads) thread.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (const LRegisterCode *form : seen) EXPECT_EQ(form, seen[0]);
+  EXPECT_EQ(raced->m_spCode->RegisterForm(), seen[0]);
+}
+
 // Words no compiler of ours writes: the form leaves them to the words, which fault as before.
 class RegisterFormWords : public ScriptFixture {
  protected:
@@ -245,7 +271,7 @@ class RegisterFormWords : public ScriptFixture {
   };
   Outcome Run(const std::vector<Word> &words, bool form) {
     LFunctionObj *f = Function(words);
-    if (form) f->m_spCode->m_spRegister = TranslateWords(f->m_spCode->m_code);
+    if (form) f->m_spCode->SetRegisterForm(TranslateWords(f->m_spCode->m_code));
     auto result = Call(f);
     return {result.m_valResult.m_value, ClassOf(result.m_pException), m_context->m_spStack->m_nTop};
   }
