@@ -359,7 +359,9 @@ h_return: {
   } else if (memoCalls > 0) {
     memo = returnTo[--memoCalls];
   }
-  if (memo != nullptr) {
+  // Still checked as an entry: the block after the call may pop past what its call's block
+  // proved, and the callee's Return may have popped a different count.
+  if (memo != nullptr && code != nullptr && code->m_spRegister && enterable(*code->m_spRegister, *memo)) {
     if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
     rc = code->RegisterForm();
     ops = rc->m_vecOps.data();

@@ -60,6 +60,7 @@ LCompiler::Context::~Context() {
   m_vecLocalScopes.clear();
   m_vecFetchFixups.clear();
   m_vecJumpPoints.clear();
+  m_mapLinkedJumps.clear();
   m_vecCodePoints.clear();
   m_vecForwardJumps.clear();
   m_mapLabels.clear();

@@ -107,9 +107,8 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   }
   if (!jump || !destination) return;
   Context &context = *m_spContext;
-  for (const JumpPoint &linked : context.m_vecJumpPoints) {
-    if (linked.m_spJump != jump) continue;
-    if (linked.m_spDestination == destination) {
+  if (const auto linked = context.m_mapLinkedJumps.find(jump.get()); linked != context.m_mapLinkedJumps.end()) {
+    if (linked->second == destination.get()) {
       OnWarning(kJumpMismatch, 3, nullptr, nullptr);
     } else {
       OnError(kJumpMismatch, nullptr, nullptr);
@@ -234,7 +233,13 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
       }
     }
   }
-  context.m_vecJumpPoints.emplace_back(jump, destination);
+  context.AddJumpPoint(jump, destination);
+}
+
+void LCompiler::Context::AddJumpPoint(const std::shared_ptr<CodePoint> &jump,
+                                      const std::shared_ptr<CodePoint> &destination) {
+  m_vecJumpPoints.emplace_back(jump, destination);
+  m_mapLinkedJumps.try_emplace(jump.get(), destination.get());
 }
 
 void LCompiler::ResolveForwardJumps() {

@@ -31,7 +31,7 @@ void PatchPosition(LCompiler &compiler, const std::shared_ptr<LCompiler::CodePoi
   if (!word || word->m_iCode < 0 || static_cast<uint64_t>(word->m_iCode) >= code.size()) return;
   code[static_cast<size_t>(word->m_iCode)].imm64 = clause->m_iCode;
   // Registered, so that inserted words move the position with the clause.
-  context.m_vecJumpPoints.emplace_back(word, clause);
+  context.AddJumpPoint(word, clause);
 }
 
 }  // namespace

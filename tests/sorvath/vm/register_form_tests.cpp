@@ -353,6 +353,35 @@ TEST_F(RegisterFormWords, AnObjectPairKeepsTheFormOutOfPopsBelowIt) {
   }
 }
 
+// The same pair, reached by returning from a call the form made: the return goes back into the
+// form only where the block after the call may be entered.
+TEST_F(RegisterFormWords, AReturnIntoTheFormKeepsItOutOfPopsBelowAnObjectPair) {
+  LObjPtr object = LObjPtr::Adopt(new LIntegerObj(vm().m_pIntegerClass, 5));
+  const int32_t count = object->GetRefCount();
+  const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  LFunctionObj *callee = Function({Enter(0), Imm(7), ResultLong(), Leave(), Ret()});
+  callee->m_spCode->m_spRegister = TranslateWords(callee->m_spCode->m_code);
+  const std::vector<Word> words = {
+      Enter(1),
+      Imm(Ptr(object.Get())),
+      W(opLinkTopObject),  // the stack owns the reference the test added
+      W(opJump, 0, 4),
+      W(opSetArgumentBase, 0),  // 4
+      W(opCall, 0, Ptr(callee)),
+      W(opFreeStack, 2),  // the pair goes, and its reference with it
+      W(opLoadLocal, 0, 0, 0, 0, 7), Imm(5), W(opBinaryOperator, 2, Ptr(add), 1, 0),  // written where the pair was
+      W(opLoadResult, 1, 0, 0, 0, 7), Leave(), Ret(),
+  };
+  for (bool translated : {true, false}) {
+    SCOPED_TRACE(translated);
+    object->AddRef();
+    const Outcome o = Run(words, translated);
+    EXPECT_EQ(o.value, 5u);
+    EXPECT_EQ(o.exception, U"");
+    EXPECT_EQ(object->GetRefCount(), count);
+  }
+}
+
 // Words of any opcodes and operands: the translator makes a form or none, every edge and entry
 // inside it, and never faults (the sanitizers watch it).
 TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
