@@ -352,7 +352,7 @@ h_return: {
   m_bRaised = false;
   --budget;
   f = w + fp;
-  // Back in the caller's form when it has one here: unchecked after a call of this run.
+  // Back in the caller's form when a call of this run left it here.
   const RegisterOp *memo = nullptr;
   if (unmemoCalls > 0) {
     --unmemoCalls;
@@ -361,9 +361,10 @@ h_return: {
   }
   // Still checked as an entry: the block after the call may pop past what its call's block
   // proved, and the callee's Return may have popped a different count.
-  if (memo != nullptr && code != nullptr && code->m_spRegister && enterable(*code->m_spRegister, *memo)) {
+  const LRegisterCode *back = memo != nullptr && code != nullptr ? code->RegisterForm() : nullptr;
+  if (back != nullptr && enterable(*back, *memo)) {
     if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
-    rc = code->RegisterForm();
+    rc = back;
     ops = rc->m_vecOps.data();
     op = memo;
     goto *kTable[op->code];

@@ -360,7 +360,7 @@ TEST_F(RegisterFormWords, AReturnIntoTheFormKeepsItOutOfPopsBelowAnObjectPair) {
   const int32_t count = object->GetRefCount();
   const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
   LFunctionObj *callee = Function({Enter(0), Imm(7), ResultLong(), Leave(), Ret()});
-  callee->m_spCode->m_spRegister = TranslateWords(callee->m_spCode->m_code);
+  callee->m_spCode->SetRegisterForm(TranslateWords(callee->m_spCode->m_code));
   const std::vector<Word> words = {
       Enter(1),
       Imm(Ptr(object.Get())),
