@@ -3,6 +3,7 @@
 #include "sorvath/text/l_source_producer.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -38,19 +39,6 @@ class Restore {
   T *&m_slot;
   T *m_saved;
 };
-
-bool ReachedThroughFetchAddr(const LExprValue &value) {
-  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
-    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
-      return true;
-    }
-    if (v->m_exprForm != LExprValue::exprMember &&
-        v->m_exprForm != LExprValue::exprPointerElement) {
-      break;
-    }
-  }
-  return false;
-}
 
 LFunctionObj *MakeFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prototype,
                            const std::shared_ptr<LCodeBuffer> &code) {
@@ -207,7 +195,7 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
   if (value) value = compiler.EvaluateToStack(std::move(value));
   if (compiler.m_nErrorCount != 0 || !value) return nullptr;
   const int64_t depth = compiler.GetStackOffset(value.get());
-  if (value->m_type.m_type > LType::typeDouble && !ReachedThroughFetchAddr(*value)) {
+  if (value->m_type.m_type > LType::typeDouble && !ReadsThroughFetchAddr(*value)) {
     compiler.AddCode(opAddRef, static_cast<int>(depth));
   }
   const int32_t kind = value->m_type.m_type;

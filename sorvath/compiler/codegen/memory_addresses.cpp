@@ -2,6 +2,7 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/codegen/frame_array_pointer.h"
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -41,17 +42,7 @@ LType LCompiler::PointedTypeOf(const LType &type) {
   return cls != nullptr ? cls->GetElementType() : LType(LType::typeUnused);
 }
 
-bool LCompiler::IsFetchAddrDerived(const LExprValue &value) {
-  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
-    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
-      return true;
-    }
-    if (v->m_exprForm != LExprValue::exprMember && v->m_exprForm != LExprValue::exprPointerElement) {
-      break;
-    }
-  }
-  return false;
-}
+bool LCompiler::IsFetchAddrDerived(const LExprValue &value) { return ReadsThroughFetchAddr(value); }
 
 int64_t LCompiler::SumMemberOffsets(std::shared_ptr<LExprValue> &value,
                                     std::shared_ptr<LExprValue> &index, int64_t offset) {

@@ -16,20 +16,6 @@ using namespace codegen_errors;
 
 namespace {
 
-// A copy taken through a fetch_addr chain holds a raw address, not a counted reference.
-bool ReachedThroughFetchAddr(const LExprValue &value) {
-  for (const LExprValue *v = &value; v != nullptr; v = v->m_spFirst.get()) {
-    if (v->m_type.m_type >= LType::typeObject && (v->m_type.m_accMod & LType::modFetchAddr) != 0) {
-      return true;
-    }
-    if (v->m_exprForm != LExprValue::exprMember &&
-        v->m_exprForm != LExprValue::exprPointerElement) {
-      break;
-    }
-  }
-  return false;
-}
-
 std::shared_ptr<LExprValue> ConstantObjectValue(const LType &type, LObject *object) {
   auto value = MakePooled<LExprValue>();
   value->m_type = type;
@@ -65,7 +51,8 @@ std::shared_ptr<LExprValue> LCompiler::PushValueCopy(std::shared_ptr<LExprValue>
   }
   m_spContext->m_vecStack.push_back(copy);
   AddCode(opDuplicate, static_cast<int>(offset));
-  if (value->m_type.m_type >= LType::typeObject && !ReachedThroughFetchAddr(*value)) {
+  // A copy taken through a fetch_addr chain holds a raw address, not a counted reference.
+  if (value->m_type.m_type >= LType::typeObject && !ReadsThroughFetchAddr(*value)) {
     AddCode(opAddRef, 0);
   }
   RegisterObjectEntry(copy);
