@@ -205,6 +205,31 @@ TEST_F(RegisterFormPrograms, ALoopBehindWordsOfTheWordsRunsInTheForm) {
   }
 }
 
+// The form really runs the loop: once it is made, the loop's words can be spoiled and the
+// results stay those of the words as they were.
+TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
+  Compile("long sum(long n) { long s = 0; for (long i = 1; i <= n; i++) s += i * 2; return s; }");
+  LFunctionObj *f = Find(U"sum");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  const Outcome before = Run(f, 1000);
+  ASSERT_EQ(before.value, "1001000");
+  // The back jump of the loop and every word from its target up to it.
+  auto &words = f->m_spCode->m_code;
+  size_t from = words.size(), to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
+        static_cast<size_t>(target) < i) {
+      from = std::min(from, static_cast<size_t>(target));
+      to = std::max(to, i);
+    }
+  }
+  ASSERT_LT(from, to);
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  EXPECT_EQ(Run(f, 1000), before);
+}
+
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }");
   LFunctionObj *f = Find(U"spin");
