@@ -67,18 +67,19 @@ TEST(DrawVariantCache, EvictsTheLeastRecentlyUsedThatNoOneHolds) {
   for (size_t i = 0; i < MGLDrawVariantCache::kCapacity; ++i) cache.Add(static_cast<uint32_t>(i), shaders[i], nullptr, &evicted);
   EXPECT_TRUE(evicted.empty());
   // 0 is held, 1 is the device's program, 2 was used again: 3 is the oldest free one.
-  cache.Hold(shaders[0], 1);
+  MGLDrawVariantCache::Hold held = cache.HoldOf(shaders[0]);
+  EXPECT_NE(held, nullptr);
   EXPECT_EQ(cache.Find(2), shaders[2]);
   const size_t k = MGLDrawVariantCache::kCapacity;
+  EXPECT_EQ(cache.HoldOf(shaders[k]), nullptr);
   cache.Add(static_cast<uint32_t>(k), shaders[k], shaders[1], &evicted);
   ASSERT_EQ(evicted.size(), 1u);
   EXPECT_EQ(evicted[0], shaders[3]);
   EXPECT_EQ(cache.Find(3), nullptr);
   EXPECT_TRUE(cache.Contains(shaders[0]));
   EXPECT_EQ(cache.size(), MGLDrawVariantCache::kCapacity);
-  // Let go, the held one goes next; a release without a hold changes nothing.
-  cache.Hold(shaders[0], -1);
-  cache.Hold(shaders[0], -1);
+  // Let go, the held one goes next.
+  held.reset();
   cache.Add(static_cast<uint32_t>(k + 1), shaders[k + 1], nullptr, &evicted);
   ASSERT_EQ(evicted.size(), 2u);
   EXPECT_EQ(evicted[1], shaders[0]);
@@ -87,6 +88,28 @@ TEST(DrawVariantCache, EvictsTheLeastRecentlyUsedThatNoOneHolds) {
   const std::vector<MGLOpenGLDefaultShader *> rest = cache.TakeAll();
   EXPECT_EQ(rest.size(), MGLDrawVariantCache::kCapacity);
   EXPECT_FALSE(cache.HasFailed(77));
+  for (MGLOpenGLDefaultShader *shader : shaders) delete shader;
+}
+
+TEST(DrawVariantCache, AHoldFromBeforeTheCacheWasEmptiedHoldsNothingBuiltLater) {
+  std::vector<MGLOpenGLDefaultShader *> shaders;
+  for (size_t i = 0; i <= MGLDrawVariantCache::kCapacity; ++i) shaders.push_back(new MGLOpenGLDefaultShader(nullptr));
+  MGLDrawVariantCache cache;
+  std::vector<MGLOpenGLDefaultShader *> evicted;
+  cache.Add(0, shaders[0], nullptr, &evicted);
+  MGLDrawVariantCache::Hold stale = cache.HoldOf(shaders[0]);
+  // The device released its resources; a variant built afterwards took the same address.
+  cache.TakeAll();
+  cache.Add(0, shaders[0], nullptr, &evicted);
+  MGLDrawVariantCache::Hold fresh = cache.HoldOf(shaders[0]);
+  EXPECT_NE(stale, fresh);
+  // The stale holder lets go: the new holder's hold stands.
+  stale.reset();
+  for (uint32_t i = 1; i <= MGLDrawVariantCache::kCapacity; ++i) cache.Add(i, shaders[i], nullptr, &evicted);
+  ASSERT_EQ(evicted.size(), 1u);
+  EXPECT_EQ(evicted[0], shaders[1]);
+  EXPECT_TRUE(cache.Contains(shaders[0]));
+  cache.TakeAll();
   for (MGLOpenGLDefaultShader *shader : shaders) delete shader;
 }
 
@@ -105,7 +128,6 @@ VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants, bool fogAndSpot) 
   EXPECT_TRUE(target.ok);
   rig.RunGL([&] {
     S3DOpenGLDirectlyRenderer renderer;
-    renderer.SetDrawVariants(variants);
     renderer.AttachTargetImage(&target.image, nullptr, nullptr);
     const float screen[3] = {24, 8, 256};
     renderer.SetProjectionScreen(screen, 1.0, 1.0);
@@ -148,6 +170,11 @@ VariantFrame DrawVariantFrame(gltest::Rig &rig, bool variants, bool fogAndSpot) 
     a.nAmbient = 40;
     a.nSpecular = 200;
     lit.SetSurfaceAttribute(a);
+    // The full run starts with variants too and switches them off: from then on everything
+    // draws through the full program, not the variant last used.
+    quad(unlit, -22);
+    renderer.SetDrawVariants(variants);
+    renderer.FillClearTarget(0xFF000000u, 0);
     quad(unlit, -22);
     frame.unlitDrewWithTheFullProgram = renderer.GetCurrentProgram() == phong;
     quad(lit, -6);
@@ -171,6 +198,7 @@ TEST(DrawVariantGL, VariantsDrawTheFullProgramsPixels) {
     const VariantFrame full = DrawVariantFrame(rig, false, fogAndSpot);
     const VariantFrame trimmed = DrawVariantFrame(rig, true, fogAndSpot);
     EXPECT_TRUE(full.unlitDrewWithTheFullProgram);
+    EXPECT_TRUE(full.litDrewWithTheFullProgram);
     EXPECT_FALSE(trimmed.unlitDrewWithTheFullProgram);
     EXPECT_FALSE(trimmed.litDrewWithTheFullProgram);
     ASSERT_EQ(full.pixels.size(), trimmed.pixels.size());
