@@ -155,6 +155,9 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     return drawVariants_.HoldOf(program);
   }
   size_t GetDrawVariantCount() const { return drawVariants_.size(); }
+  size_t GetDrawVariantCapacity() const { return drawVariants_.capacity(); }
+  // Tests fill the cache with fewer programs than a game keeps.
+  void SetDrawVariantCapacity(size_t capacity) { drawVariants_.SetCapacity(capacity); }
   // Hands the GL program over between two programs of one renderer without releasing the draw
   // state of the one going or restoring the one coming (the renderer keeps both consistent).
   void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);

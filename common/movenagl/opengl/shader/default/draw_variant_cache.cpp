@@ -27,7 +27,7 @@ void MGLDrawVariantCache::MarkFailed(uint32_t features) {
 void MGLDrawVariantCache::Add(uint32_t features, MGLOpenGLDefaultShader *shader, const MGLOpenGLShaderProgram *current,
                               std::vector<MGLOpenGLDefaultShader *> *evicted) {
   entries_.push_back({features, shader, std::make_shared<char>(), ++clock_});
-  while (entries_.size() > kCapacity) {
+  while (entries_.size() > capacity_) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       // Copies are made here only (on the render thread); another thread may only drop one,

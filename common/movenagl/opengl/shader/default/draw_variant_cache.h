@@ -23,6 +23,10 @@ class MGLDrawVariantCache {
  public:
   static constexpr size_t kCapacity = 24;
 
+  // Tests that fill the cache set a smaller capacity (at least 1) before the first Add.
+  void SetCapacity(size_t capacity) { capacity_ = capacity < 1 ? 1 : capacity; }
+  size_t capacity() const { return capacity_; }
+
   // The variant of these features, marked as used now; null when none was built.
   MGLOpenGLDefaultShader *Find(uint32_t features);
   bool HasFailed(uint32_t features) const;
@@ -50,6 +54,7 @@ class MGLDrawVariantCache {
   std::vector<Entry> entries_;
   std::vector<uint32_t> failed_;
   uint64_t clock_ = 0;
+  size_t capacity_ = kCapacity;
 };
 
 }  // namespace MovenaGL
