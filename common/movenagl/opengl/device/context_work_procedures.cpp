@@ -196,17 +196,23 @@ MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader(int32_t kind) {
   MGLOpenGLDefaultShader *&plain = plainImageShaders_[kind];
   if (plain != nullptr || plainImageShaderFailed_[kind] || !IsOnRenderThread()) return plain;
   auto *shader = new MGLOpenGLDefaultShader(this);
-  if (shader->BuildPlainImageSource(GetCompileListener(), static_cast<MGLOpenGLDefaultShader::PlainKind>(kind)) != 0) {
+  shader = StartBuiltShader(
+      shader, shader->BuildPlainImageSource(GetCompileListener(), static_cast<MGLOpenGLDefaultShader::PlainKind>(kind)));
+  if (shader == nullptr) plainImageShaderFailed_[kind] = true;
+  plain = shader;
+  return shader;
+}
+
+MGLOpenGLDefaultShader *MGLOpenGLContext::StartBuiltShader(MGLOpenGLDefaultShader *shader, int32_t built) {
+  if (built != 0) {
     shader->ReleaseProgram();
     delete shader;
-    plainImageShaderFailed_[kind] = true;
     return nullptr;
   }
   // Its uniforms start from the program start's values; the program in use stays in use.
   MGLOpenGLShaderProgram *previous = GetCurrentProgram();
   shader->BeginProgram();
   UseShaderProgram(previous);
-  plain = shader;
   return shader;
 }
 
@@ -217,17 +223,13 @@ MGLOpenGLDefaultShader *MGLOpenGLContext::GetDrawVariant(int32_t mode, uint32_t 
   if (MGLOpenGLDefaultShader *found = drawVariants_.Find(key)) return found;
   if (drawVariants_.HasFailed(key) || !IsOnRenderThread()) return nullptr;
   auto *shader = new MGLOpenGLDefaultShader(this);
-  if (shader->BuildDrawVariantSource(mode, features, GetCompileListener()) != 0) {
-    shader->ReleaseProgram();
-    delete shader;
+  shader = StartBuiltShader(shader, shader->BuildDrawVariantSource(mode, features, GetCompileListener()));
+  if (shader == nullptr) {
     drawVariants_.MarkFailed(key);
     return nullptr;
   }
-  MGLOpenGLShaderProgram *previous = GetCurrentProgram();
-  shader->BeginProgram();
-  UseShaderProgram(previous);
   std::vector<MGLOpenGLDefaultShader *> evicted;
-  drawVariants_.Add(key, shader, previous, &evicted);
+  drawVariants_.Add(key, shader, GetCurrentProgram(), &evicted);
   for (MGLOpenGLDefaultShader *old : evicted) {
     old->ReleaseProgram();
     delete old;

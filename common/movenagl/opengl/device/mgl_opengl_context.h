@@ -149,8 +149,15 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // cannot be built (not tried again for those features) or off the render thread.
   MGLOpenGLDefaultShader *GetDrawVariant(int32_t mode, uint32_t features);
   bool IsDrawVariant(const MGLOpenGLShaderProgram *program) const { return drawVariants_.Contains(program); }
-  // A renderer holds the variant it draws with (+1) and lets it go (-1): a held one stays.
-  void HoldDrawVariant(const MGLOpenGLShaderProgram *program, int delta) { drawVariants_.Hold(program, delta); }
+  // A renderer keeps the hold of the variant it draws with (null for a program that is none):
+  // a held one stays; dropping the hold lets it go.
+  MGLDrawVariantCache::Hold HoldDrawVariant(const MGLOpenGLShaderProgram *program) const {
+    return drawVariants_.HoldOf(program);
+  }
+  size_t GetDrawVariantCount() const { return drawVariants_.size(); }
+  size_t GetDrawVariantCapacity() const { return drawVariants_.capacity(); }
+  // Tests fill the cache with fewer programs than a game keeps.
+  void SetDrawVariantCapacity(size_t capacity) { drawVariants_.SetCapacity(capacity); }
   // Hands the GL program over between two programs of one renderer without releasing the draw
   // state of the one going or restoring the one coming (the renderer keeps both consistent).
   void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);
@@ -257,6 +264,10 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   void CheckProgramCacheIdentity();
   void ApplyInitialState();
   static uint64_t NowMicroseconds();
+  // A companion program just built (`built` its build's result): started with the program
+  // start's uniforms while the program in use stays in use; on a failed build released,
+  // deleted and null.
+  MGLOpenGLDefaultShader *StartBuiltShader(MGLOpenGLDefaultShader *shader, int32_t built);
 
   ViewProjection *currentViewProjection_ = nullptr;
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;

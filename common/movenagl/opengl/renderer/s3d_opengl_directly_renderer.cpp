@@ -75,9 +75,6 @@ S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
 S3DOpenGLDirectlyRenderer::~S3DOpenGLDirectlyRenderer() {
   // Lists still waiting are drawn where their program's device is current.
   if (pending_.drawer != nullptr && pending_.drawer->GetOwner() == FindRenderThreadDevice()) DrawPendingLists();
-  if (heldVariant_ != nullptr) {
-    if (MGLOpenGLContext *device = FindRenderThreadDevice()) device->HoldDrawVariant(heldVariant_, -1);
-  }
   // The frame buffer's GL name goes on the thread of its device (its own destructor).
   frameBuffer_.ReleaseBuffer();
 }
@@ -120,8 +117,9 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
         customShader_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)));
   } else if (device != nullptr) {
     chosen = DefaultProgram();
-    // The draw variant in use stands for the lit program it was made from.
-    if (chosen != nullptr && chosen != program_ && LitBaseOf(device, program_) == chosen &&
+    // The draw variant in use stands for the lit program it was made from (while variants
+    // are on).
+    if (drawVariants_ && chosen != nullptr && chosen != program_ && LitBaseOf(device, program_) == chosen &&
         device->GetCurrentProgram() == program_) {
       chosen = program_;
     }
@@ -153,7 +151,8 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
       }
     }
   }
-  if (device != nullptr) HoldVariant(device, program_);
+  // Without a device the program is a custom one or none: no variant stays held.
+  HoldVariant(device, program_);
   const uint64_t flags = contextSet_.nShadingFlags;
   if (auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                     program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
@@ -178,11 +177,8 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::LitBaseOf(MGLOpenGLContext *d
 }
 
 void S3DOpenGLDirectlyRenderer::HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) {
-  MGLOpenGLShaderProgram *next = device->IsDrawVariant(program) ? program : nullptr;
-  if (next == heldVariant_) return;
-  if (heldVariant_ != nullptr) device->HoldDrawVariant(heldVariant_, -1);
-  heldVariant_ = next;
-  if (next != nullptr) device->HoldDrawVariant(next, 1);
+  MGLDrawVariantCache::Hold next = device != nullptr ? device->HoldDrawVariant(program) : nullptr;
+  if (next != variantHold_) variantHold_ = std::move(next);
 }
 
 void S3DOpenGLDirectlyRenderer::AdoptProgram(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) {
@@ -245,7 +241,7 @@ void S3DOpenGLDirectlyRenderer::UseDrawVariant(const S3DMaterial *material) {
 }
 
 void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfaces) {
-  if (customShader_ != nullptr || program_ == nullptr || !drawVariants_) return;
+  if (customShader_ != nullptr || program_ == nullptr) return;
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLDefaultShader *base = LitBaseOf(device, program_);
   if (base == nullptr) {
@@ -259,7 +255,8 @@ void S3DOpenGLDirectlyRenderer::UseDrawVariant(std::optional<SurfaceFlags> surfa
   const int32_t mode = base == device->GetDefaultShader(2) ? 2 : 1;
   // Outside 3D drawing the lights and shadow maps are not brought into a program: the
   // full program keeps what it had.
-  if (live_ && surfaces.has_value()) {
+  // Switched off, a variant still in use gives way to the full program.
+  if (drawVariants_ && live_ && surfaces.has_value()) {
     DrawConditions conditions;
     conditions.liveShadowMaps = liveShadowMaps_;
     conditions.multipleTargets = !OneDrawBufferBound(device);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -94,8 +95,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // Image and fill draws whose material allows it go through the device's plain image program
   // (on by default; off draws them with the full non-shading program, for comparisons).
   void SetPlainImageDraws(bool on) { plainImageDraws_ = on; }
-  // Whether lit 3D draws use the Phong variant of their features (on by default; off draws
-  // everything through the full program, for comparing the two).
+  // Whether lit 3D draws use the variant of their features (on by default; off draws
+  // everything through the full program from the next draw on, for comparing the two).
   void SetDrawVariants(bool on) { drawVariants_ = on; }
   bool IsFlipY() const { return flipY_; }
   MGLOpenGLShaderProgram *GetCurrentProgram() const { return program_; }
@@ -141,6 +142,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   MGLOpenGLDefaultShader *LitBaseOf(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program) const;
   // Makes `program` the selected one and brings the 3D state into it, as a program change does.
   void AdoptProgram(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
+  // Keeps the hold of `program` when it is a draw variant of `device`, else none.
   void HoldVariant(MGLOpenGLContext *device, MGLOpenGLShaderProgram *program);
   MGLOpenGLDefaultShader *DefaultProgram() const;
   void ApplyProjection();
@@ -184,7 +186,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // Sets the material of a 2D draw on the program that draws it: the device's plain image
   // variant when the non-shading program is in use and the material needs nothing more (of the
   // narrowest kind whose neutral terms the draw's colours keep, those set here too), else the
-  // program in use. Answers that program (null without a default-shader program).
+  // program in use. Answers that program (null without a default-shader program). The 2D draws
+  // first take the draw variant of their own material (UseDrawVariant), as the lists do, so
+  // that none draws with the features of the list before it.
   MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material, const PaintColours &colours);
   MGLOpenGLDefaultShader *CurrentPaintShader() const;
   // After a draw through UsePaintMaterial: the draw's program is no longer the paint program.
@@ -260,7 +264,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   bool live_ = false;
   uint32_t liveShadowMaps_ = 0;                     // shadow maps handed over by the last light set-up
   bool liveSpotLights_ = false;                     // a spot light among them
-  MGLOpenGLShaderProgram *heldVariant_ = nullptr;   // the draw variant this renderer holds
+  std::shared_ptr<const void> variantHold_;        // the hold of the draw variant in use
   bool textureBound_ = false;
   bool keepViewSize_ = false;
   bool flipY_ = false;

@@ -351,6 +351,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
     bool smoothing = false;
     S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(image, all, 0, &smoothing);
     if (material == nullptr) return false;
+    UseDrawVariant(material);
     shader = UsePaintMaterial(material, colours);
     if (shader->GetTextureSlot(MGLOpenGLDefaultShader::slotMaterial).image == nullptr) return false;
   } else if (program_ == nullptr) {
@@ -413,6 +414,7 @@ int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t cou
   DrawPendingLists();
   if (points == nullptr || count < 3) return 3;
   BeginPaint();
+  UseDrawVariant(&fillMaterial_);
   MGLOpenGLDefaultShader *shader =
       PaintShaderOf(program_) != nullptr ? UsePaintMaterial(&fillMaterial_, ComputePaintColours(argb, 0, false))
                                          : nullptr;

@@ -26,11 +26,13 @@ void MGLDrawVariantCache::MarkFailed(uint32_t features) {
 
 void MGLDrawVariantCache::Add(uint32_t features, MGLOpenGLDefaultShader *shader, const MGLOpenGLShaderProgram *current,
                               std::vector<MGLOpenGLDefaultShader *> *evicted) {
-  entries_.push_back({features, shader, 0, ++clock_});
-  while (entries_.size() > kCapacity) {
+  entries_.push_back({features, shader, std::make_shared<char>(), ++clock_});
+  while (entries_.size() > capacity_) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->shader == shader || it->holders != 0 || it->shader == current) continue;
+      // Copies are made here only (on the render thread); another thread may only drop one,
+      // so a count read above one at worst keeps an entry a little longer.
+      if (it->shader == shader || it->hold.use_count() > 1 || it->shader == current) continue;
       if (oldest == entries_.end() || it->lastUse < oldest->lastUse) oldest = it;
     }
     if (oldest == entries_.end()) break;
@@ -47,13 +49,12 @@ bool MGLDrawVariantCache::Contains(const MGLOpenGLShaderProgram *program) const 
   return false;
 }
 
-void MGLDrawVariantCache::Hold(const MGLOpenGLShaderProgram *program, int delta) {
-  for (Entry &entry : entries_) {
-    if (static_cast<const MGLOpenGLShaderProgram *>(entry.shader) != program) continue;
-    if (delta < 0 && entry.holders == 0) return;
-    entry.holders = static_cast<uint32_t>(static_cast<int64_t>(entry.holders) + delta);
-    return;
+MGLDrawVariantCache::Hold MGLDrawVariantCache::HoldOf(const MGLOpenGLShaderProgram *program) const {
+  if (program == nullptr) return nullptr;
+  for (const Entry &entry : entries_) {
+    if (static_cast<const MGLOpenGLShaderProgram *>(entry.shader) == program) return entry.hold;
   }
+  return nullptr;
 }
 
 std::vector<MGLOpenGLDefaultShader *> MGLDrawVariantCache::TakeAll() {
