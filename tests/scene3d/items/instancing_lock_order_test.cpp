@@ -1,0 +1,120 @@
+// The instancing items' two locks: the item's own (its controller list) and its instance lists'.
+// A frame's collection of instances and a controller hook that edits the lists (as the physics
+// controller does under the item's lock) run on different threads; taken in opposite orders
+// they wait for each other for ever, which the test's time limit then reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
+#include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/items/models/s3d_multi_model_serializer.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DSceneComposer;
+
+// On the collecting thread, while it is asked for the whole list, starts a helper that runs the
+// item's frame hooks. Under the item's lock the helper's hook says so, then takes the instance
+// lists' lock. The collector waits a moment for that word: with one lock order the helper is
+// still outside the item's lock and the collector finishes first; with the other both stop.
+class CrossingProbe : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(CrossingProbe)
+
+ public:
+  CrossingProbe() : Controller(L"crossing_probe") {}
+
+  // Called on the collecting thread.
+  void Arm(S3DSceneComposer::ItemSerializer *owner) {
+    owner_ = owner;
+    collector_ = std::this_thread::get_id();
+    armed_ = true;
+  }
+
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    if (!armed_ || helper.joinable()) return false;
+    helper = std::thread([this] { owner_->ProgressFrame(0, 0); });
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait_for(hold, std::chrono::milliseconds(100), [this] { return inItemLock_; });
+    askedWhileCollecting = true;
+    return false;
+  }
+
+  void ProgressFrame(S3DSceneComposer::ItemSerializer *item, int32_t, double) override {
+    if (!armed_ || std::this_thread::get_id() == collector_) return;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      inItemLock_ = true;
+    }
+    changed_.notify_all();
+    auto *instancing = BSLCast<MovenaGL::S3DInstancingItemInterface>(static_cast<BSLObject *>(item));
+    SSystem::SCriticalSection::ScopedLock lists(&instancing->GetInstancingRecord()->lock);
+    editedLists = true;
+  }
+
+  void ObservePotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t) override {}
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override {}
+
+  std::thread helper;
+  bool askedWhileCollecting = false;
+  bool editedLists = false;
+
+ private:
+  S3DSceneComposer::ItemSerializer *owner_ = nullptr;
+  bool armed_ = false;
+  std::thread::id collector_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inItemLock_ = false;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(CrossingProbe, "CrossingProbe", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
+TEST(InstancingLockOrder, CollectingInstancesAndAControllerEditingThemFromAnotherThreadBothEnd) {
+  struct Row {
+    const char *name;
+    std::function<S3DSceneComposer::ItemSerializer *()> make;
+    std::function<void(S3DSceneComposer::ItemSerializer *)> collect;
+  };
+  const Row rows[] = {
+      {"mesh buffer, sequencers applied", [] { return new MovenaGL::S3DMeshBufferItemSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) { item->ApplySequencers(3, 0); }},
+      {"mesh buffer, prepared", [] { return new MovenaGL::S3DMeshBufferItemSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) {
+         static_cast<MovenaGL::S3DMeshBufferItemSerializer *>(item)->PrepareInScene(nullptr);
+       }},
+      {"multi-instance, sequencers applied", [] { return new MovenaGL::S3DMultiInstanceSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) { item->ApplySequencers(3, 0); }},
+      {"multi-model, frame progressed", [] { return new MovenaGL::S3DMultiModelSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) { item->ProgressFrame(3, 0); }},
+      {"multi-model, prepared", [] { return new MovenaGL::S3DMultiModelSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) {
+         static_cast<MovenaGL::S3DMultiModelSerializer *>(item)->PrepareInScene(nullptr);
+       }},
+  };
+  for (const Row &row : rows) {
+    std::unique_ptr<S3DSceneComposer::ItemSerializer> item(row.make());
+    auto *probe = new CrossingProbe;
+    item->AddController(probe);
+    item->CommitControllerChanges();
+    probe->Arm(item.get());
+    row.collect(item.get());
+    ASSERT_TRUE(probe->askedWhileCollecting) << row.name;
+    ASSERT_TRUE(probe->helper.joinable()) << row.name;
+    probe->helper.join();
+    EXPECT_TRUE(probe->editedLists) << row.name;
+  }
+}
+
+}  // namespace
