@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
@@ -22,8 +23,8 @@ using MovenaGL::Color3D;
 using MovenaGL::S3DInstanceMatrix;
 using MovenaGL::S3DSceneComposer;
 
-// On the collecting thread, while it is asked for the whole list, starts a helper that runs the
-// item's frame hooks. Under the item's lock the helper's hook says so, then takes the instance
+// On the collecting (or removing) thread, while it tells the whole list, starts a helper that
+// runs the item's frame hooks. Under the item's lock the helper's hook says so, then takes the instance
 // lists' lock. The collector waits a moment for that word: with one lock order the helper is
 // still outside the item's lock and the collector finishes first; with the other both stop.
 class CrossingProbe : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
@@ -40,13 +41,10 @@ class CrossingProbe : public S3DSceneComposer::Controller, public MovenaGL::S3DP
   }
 
   bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
-    if (!armed_ || helper.joinable()) return false;
-    helper = std::thread([this] { owner_->ProgressFrame(0, 0); });
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait_for(hold, std::chrono::milliseconds(100), [this] { return inItemLock_; });
-    askedWhileCollecting = true;
+    Cross();
     return false;
   }
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override { Cross(); }
 
   void ProgressFrame(S3DSceneComposer::ItemSerializer *item, int32_t, double) override {
     if (!armed_ || std::this_thread::get_id() == collector_) return;
@@ -64,13 +62,20 @@ class CrossingProbe : public S3DSceneComposer::Controller, public MovenaGL::S3DP
   uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
   void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
                                 const Color3D &) override {}
-  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override {}
 
   std::thread helper;
-  bool askedWhileCollecting = false;
+  bool asked = false;
   bool editedLists = false;
 
  private:
+  void Cross() {
+    if (!armed_ || helper.joinable()) return;
+    helper = std::thread([this] { owner_->ProgressFrame(0, 0); });
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait_for(hold, std::chrono::milliseconds(100), [this] { return inItemLock_; });
+    asked = true;
+  }
+
   S3DSceneComposer::ItemSerializer *owner_ = nullptr;
   bool armed_ = false;
   std::thread::id collector_;
@@ -110,11 +115,38 @@ TEST(InstancingLockOrder, CollectingInstancesAndAControllerEditingThemFromAnothe
     item->CommitControllerChanges();
     probe->Arm(item.get());
     row.collect(item.get());
-    ASSERT_TRUE(probe->askedWhileCollecting) << row.name;
+    ASSERT_TRUE(probe->asked) << row.name;
     ASSERT_TRUE(probe->helper.joinable()) << row.name;
     probe->helper.join();
     EXPECT_TRUE(probe->editedLists) << row.name;
   }
+}
+
+// A script deleting a static instance through its reference tells the whole list under both
+// locks, in the same order.
+TEST(InstancingLockOrder, DeletingAStaticThroughItsReferenceWhileAControllerEditsTheListsEnds) {
+  MovenaGL::S3DMultiInstanceSerializer item;
+  const S3DInstanceMatrix statics[3] = {MovenaGL::S3DInstanceIdentity(), MovenaGL::S3DInstanceIdentity(),
+                                        MovenaGL::S3DInstanceIdentity()};
+  const Color3D white[3] = {{0xFFFFFFFF, 0}, {0xFFFFFFFF, 0}, {0xFFFFFFFF, 0}};
+  MovenaGL::S3DItemInstancingSerializer &record = *item.GetInstancingRecord();
+  for (uint64_t i = 0; i < 3; ++i)
+    MovenaGL::S3DInstancingItemInterface::InsertStaticInstanceAt(record, i, statics[i], white[i], &item);
+  auto *probe = new CrossingProbe;
+  item.AddController(probe);
+  item.AddController(new CrossingProbe);  // the list is asked again after the probe's turn
+  item.CommitControllerChanges();
+  item.ApplySequencers(3, 0);  // the pick map
+  MovenaGL::S3DItemInstanceRef ref(&item, 1);
+  ASSERT_EQ(ref.GetKind(), MovenaGL::S3DItemInstancingSerializer::InstanceRef::kindStatic);
+  const uint32_t before = record.staticMatrices.count;
+  probe->Arm(&item);
+  EXPECT_TRUE(ref.DeleteInstance());
+  ASSERT_TRUE(probe->asked);
+  ASSERT_TRUE(probe->helper.joinable());
+  probe->helper.join();
+  EXPECT_TRUE(probe->editedLists);
+  EXPECT_EQ(record.staticMatrices.count, before - 1);
 }
 
 }  // namespace
