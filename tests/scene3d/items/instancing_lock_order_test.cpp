@@ -4,87 +4,22 @@
 // they wait for each other for ever, which the test's time limit then reports.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
 #include "scene3d/items/instancing/s3d_multi_instance_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
+#include "tests/scene3d/items/lock_crossing_probe.h"
 
 namespace {
 
 using MovenaGL::Color3D;
 using MovenaGL::S3DInstanceMatrix;
 using MovenaGL::S3DSceneComposer;
-
-// On the collecting (or removing) thread, while it tells the whole list, starts a helper that
-// runs the item's frame hooks. Under the item's lock the helper's hook says so, then takes the instance
-// lists' lock. The collector waits a moment for that word: with one lock order the helper is
-// still outside the item's lock and the collector finishes first; with the other both stop.
-class CrossingProbe : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
-  BSL_DECLARE_RUNTIME_CLASS(CrossingProbe)
-
- public:
-  CrossingProbe() : Controller(L"crossing_probe") {}
-
-  // Called on the collecting thread.
-  void Arm(S3DSceneComposer::ItemSerializer *owner) {
-    owner_ = owner;
-    collector_ = std::this_thread::get_id();
-    armed_ = true;
-  }
-
-  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
-    Cross();
-    return false;
-  }
-  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override { Cross(); }
-
-  void ProgressFrame(S3DSceneComposer::ItemSerializer *item, int32_t, double) override {
-    if (!armed_ || std::this_thread::get_id() == collector_) return;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      inItemLock_ = true;
-    }
-    changed_.notify_all();
-    auto *instancing = BSLCast<MovenaGL::S3DInstancingItemInterface>(static_cast<BSLObject *>(item));
-    SSystem::SCriticalSection::ScopedLock lists(&instancing->GetInstancingRecord()->lock);
-    editedLists = true;
-  }
-
-  void ObservePotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t) override {}
-  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
-  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
-                                const Color3D &) override {}
-
-  std::thread helper;
-  bool asked = false;
-  bool editedLists = false;
-
- private:
-  void Cross() {
-    if (!armed_ || helper.joinable()) return;
-    helper = std::thread([this] { owner_->ProgressFrame(0, 0); });
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait_for(hold, std::chrono::milliseconds(100), [this] { return inItemLock_; });
-    asked = true;
-  }
-
-  S3DSceneComposer::ItemSerializer *owner_ = nullptr;
-  bool armed_ = false;
-  std::thread::id collector_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool inItemLock_ = false;
-};
-BSL_IMPLEMENT_RUNTIME_CLASS(CrossingProbe, "CrossingProbe", S3DSceneComposer::Controller,
-                            MovenaGL::S3DPotentialInstancingInterface)
+using items_test::CrossingProbe;
 
 TEST(InstancingLockOrder, CollectingInstancesAndAControllerEditingThemFromAnotherThreadBothEnd) {
   struct Row {
