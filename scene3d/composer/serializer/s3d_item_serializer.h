@@ -141,6 +141,7 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   virtual int32_t CurrentRenderPhase(S3DScene *scene) const;
 
   uint64_t controllerFlags_ = 0;
+  // Taken before any lock of the item's own data (an instancing item's instance lists).
   SSystem::SCriticalSection lock_;
   std::vector<Controller *> controllers_;  // owned, never null
 

@@ -398,13 +398,17 @@ void Interface::CollectInstances(Record &record, ItemSerializer *item) {
         if (!record.staticsLeadCollected) {
           const uint32_t statics = record.staticMatrices.count;
           const uint32_t had = record.collectedMatrices.count;
-          if (CollectedResize(record, uint64_t{had} + statics)) {
+          const bool resized = CollectedResize(record, uint64_t{had} + statics);
+          // Empty lists may have no storage, and memmove takes no null pointer even for nothing.
+          if (resized && statics != 0 && had != 0) {
             std::memmove(record.collectedMatrices.items + statics, record.collectedMatrices.items,
                          sizeof(S3DInstanceMatrix) * had);
             std::memmove(record.collectedColours.items + statics, record.collectedColours.items, sizeof(Color3D) * had);
             std::memmove(record.collectedOwners.items + statics, record.collectedOwners.items,
                          sizeof(ItemSerializer *) * had);
             std::memmove(record.collectedSources.items + statics, record.collectedSources.items, sizeof(uint64_t) * had);
+          }
+          if (resized) {
             for (uint32_t k = 0; k < statics; ++k) {
               record.collectedMatrices.items[k] = record.staticMatrices.items[k];
               record.collectedColours.items[k] =

@@ -142,6 +142,7 @@ uint32_t Ref::ResolveInstanceRef(Item *item, int64_t pick, void *companion) {
     for (const Item *seen : visited)
       if (seen == item) return kindNone;
     visited.push_back(item);
+    SSystem::SCriticalSection::ScopedLock owner(&item->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&record->lock);
     if (pick < 0 || static_cast<uint64_t>(pick) >= record->pickIndexMap.count) return kindNone;
     int64_t b = record->pickIndexMap.items[pick];
@@ -337,6 +338,7 @@ bool Ref::DeleteInstance() {
   }
   if (kind_ == kindEntry) {
     if (record_ == nullptr) return false;
+    SSystem::SCriticalSection::ScopedLock owner(&item_->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&record_->lock);
     BSLObject *controller = item_->GetControllerAt(controllerIndex_);
     if (controller == nullptr || BSLCast<S3DInstancingEntryInterface>(controller) != entry_) return false;
@@ -359,6 +361,7 @@ bool Ref::DeleteInstance() {
   }
   if (kind_ == kindStatic) {
     if (record_ == nullptr) return false;
+    SSystem::SCriticalSection::ScopedLock owner(&item_->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&record_->lock);
     const int64_t index = GetInstanceIndex();
     ReleaseRef();

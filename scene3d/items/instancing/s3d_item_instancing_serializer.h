@@ -105,6 +105,8 @@ class S3DItemInstancingSerializer {
   SSystem::SArray<SortKey> sortKeys;
   SSystem::SArray<int64_t> pickIndexMap;
   SSystem::SArray<RefIndex *> referenceAnchors;  // owned
+  // Taken after the owning item's lock, never before it: the instance lists are collected from,
+  // and announced to, the item's controllers, and those run under the item's lock.
   SSystem::SCriticalSection lock;
 };
 

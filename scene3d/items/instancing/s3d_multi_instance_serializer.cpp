@@ -192,6 +192,7 @@ bool S3DMultiInstanceSerializer::ListValueChoices(int64_t index, SSystem::SStrin
 
 void S3DMultiInstanceSerializer::CollectFrameInstances() {
   CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   instancing_.collectedMatrices.count = 0;
   instancing_.collectedColours.count = 0;
@@ -209,10 +210,8 @@ void S3DMultiInstanceSerializer::ApplySequencers(int32_t mode, double position) 
   ItemBasicSerializer::ApplySequencers(mode, position);
   if (mode != 3) return;
   CollectFrameInstances();
-  // The controller list is walked under the item's lock, taken inside the instancing lock as
-  // the collection of instances takes it.
-  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   Ops::ResetPickIndexMap(instancing_);
   BuildSourceList();
   for (C::Controller *controller : controllers_) {

@@ -421,6 +421,7 @@ void Self::RebuildActors(ItemSerializer *item) {
   colours_.clear();
   S3DItemInstancingSerializer *reflected = ReflectedRecord(item);
   if (reflected != nullptr && dropped > 0) {
+    SSystem::SCriticalSection::ScopedLock owner(&item->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
     const uint64_t first = FirstGlobalIndex(item, *reflected);
     ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) {
@@ -448,6 +449,7 @@ void Self::RebuildActors(ItemSerializer *item) {
     actors_.push_back(actor);
   }
   if (reflected != nullptr && !matrices_.empty()) {
+    SSystem::SCriticalSection::ScopedLock owner(&item->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
     const uint64_t first = FirstGlobalIndex(item, *reflected);
     ForEachWholeList(item, [&](S3DPotentialInstancingInterface &whole) {
@@ -705,6 +707,7 @@ void Self::RemoveInstanceAt(uint64_t index) {
   RemoveEntryAt(index);
   ItemSerializer *item = GetOwner();
   if (S3DItemInstancingSerializer *reflected = ReflectedRecord(item)) {
+    SSystem::SCriticalSection::ScopedLock owner(&item->GetSerializerLock());
     SSystem::SCriticalSection::ScopedLock hold(&reflected->lock);
     const uint64_t g = FirstGlobalIndex(item, *reflected) + index;
     // Picks and references to the instance go with it; later ones move down.

@@ -85,6 +85,7 @@ void S3DMultiModelSerializer::CollectFrameInstances() {
 
 void S3DMultiModelSerializer::PrepareInScene(S3DScene *scene) {
   S3DDynamicModelSerializer::PrepareInScene(scene);
+  SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   CollectFrameInstances();
   if (S3DVertexBufferInterface *buffer = GetModel()) {
@@ -96,10 +97,10 @@ void S3DMultiModelSerializer::PrepareInScene(S3DScene *scene) {
 void S3DMultiModelSerializer::ProgressFrame(int32_t mode, double position) {
   S3DDynamicModelSerializer::ProgressFrame(mode, position);
   if (mode != 3) return;
+  SSystem::SCriticalSection::ScopedLock hold(&GetSerializerLock());
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   CollectFrameInstances();
   if (!instancing_.staticsLeadCollected) return;
-  SSystem::SCriticalSection::ScopedLock hold(&GetSerializerLock());
   for (C::Controller *controller : controllers_) {
     if (controller == nullptr || controller->IsDisabled()) continue;
     if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(static_cast<BSLObject *>(controller)))
@@ -203,7 +204,9 @@ void S3DMultiModelSerializer::Draw(S3DScene *scene, S3DRenderContextInterface *c
     if (listener_ != nullptr) listener_->OnDraw(scene, context, drawFlags);
     return;
   }
-  // Instance rotators and pushing items change the lists from other threads.
+  // Instance rotators and pushing items change the lists from other threads. The draw asks the
+  // controllers for renderers, so the item's lock comes first.
+  SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   const uint64_t own = buffer->GetInstancingCount();
   const bool visible = DrawsVisibleList(own);

@@ -19,6 +19,7 @@ namespace MovenaGL {
 
 void S3DMeshEditorSerializer::CollectFrameInstances() {
   CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   instancing_.collectedMatrices.count = 0;
   instancing_.collectedColours.count = 0;
@@ -31,6 +32,7 @@ void S3DMeshEditorSerializer::ApplySequencers(int32_t mode, double position) {
   ItemBasicSerializer::ApplySequencers(mode, position);
   if (mode != 3) return;
   CollectFrameInstances();
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   if (!instancing_.staticsLeadCollected) return;
   for (S3DSceneComposer::Controller *controller : controllers_) {

@@ -141,6 +141,7 @@ S3DMeshEditorSerializer::S3DMeshEditorSerializer() : ItemBasicSerializer(L"mesh_
   mesh_.unsavedMark = 1;
   mesh_.outputDelegate = this;
   {
+    SSystem::SCriticalSection::ScopedLock serializer(&lock_);
     SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
     S3DInstancingItemInterface::InsertStaticInstanceAt(instancing_, 0, S3DInstanceIdentity(), kInstanceDefaultColour,
                                                        this);

@@ -225,6 +225,58 @@ TEST(SoftwareRasteriser, TexelsBlendAsTheirFormatStoresThem) {
   }
 }
 
+// Smoothed between an opaque red texel and a clear white one, a straight texture gives red at
+// partial cover and nothing of the white: weighing straight colours first would put grey into
+// every blended pixel (half way, (128, 64, 64) instead of (128, 0, 0)). A premultiplied
+// texture's texels are weighed as stored.
+TEST(SoftwareRasteriser, SmoothedStraightTexelsAreWeighedPremultiplied) {
+  software_test::EnsureSoftwareLocks();
+  static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  static constexpr double kOrigin[3] = {0, 0, 0};
+  constexpr uint32_t kStraight = MovenaGL::formatARGB | MovenaGL::formatFlagNoProductOfAlpha;
+  constexpr uint32_t kStraightBGR = MovenaGL::formatBGR | MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha;
+  struct Row {
+    const char *name;
+    uint32_t format;
+    uint32_t red, clear;
+  } rows[] = {
+      {"straight", kStraight, 0xFFFF0000, 0x00FFFFFF},
+      {"straight BGR", kStraightBGR, 0xFF0000FF, 0x00FFFFFF},
+      {"premultiplied", MovenaGL::formatARGB, 0xFFFF0000, 0x00000000},
+  };
+  for (const Row &row : rows) {
+    SoftImage target(16, 16, MovenaGL::formatARGB, 0xFF000000);
+    SoftImage texture(2, 1, row.format, row.red);
+    texture.Set(1, 0, row.clear);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, MovenaGL::shadingTextureMapping | MovenaGL::shadingTextureTiling |
+                                                   MovenaGL::shadingTextureSmoothing);
+    material.SetTexture(&texture.image, 0, 0, nullptr, 1.0f, 0.0f);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, 0);
+    // The red texel fades into the clear one across the target, then back (the texture wraps).
+    const float positions[12] = {-8, -8, 8, 0, 24, -8, 8, 0, -8, 24, 8, 0};
+    const float uv[6] = {0, 0, 1, 0, 0, 1};
+    const uint32_t indices[3] = {0, 1, 2};
+    renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, uv, nullptr, indices);
+    renderer.Finish();
+    int blended = 0;
+    for (uint32_t x = 0; x < 16; ++x) {
+      const uint32_t pixel = target.At(x, 0);
+      if ((pixel & 0xFF00FFFFu) != 0xFF000000u) {
+        ADD_FAILURE() << row.name << ": pixel " << x << " holds more than red, " << std::hex << pixel;
+        break;
+      }
+      const uint32_t red = (pixel >> 16) & 0xFF;
+      blended += red > 0x10 && red < 0xF0 ? 1 : 0;
+    }
+    EXPECT_GT(blended, 0) << row.name << ": no pixel between the two texels";
+    renderer.DetachTargetImage();
+  }
+}
+
 // A strip (by its vertices in order, or through indices) and a list without indices give the
 // pixels of the indexed list of the same triangles; every second strip triangle is turned, so
 // a single-sided material keeps all of them.

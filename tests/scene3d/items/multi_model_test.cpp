@@ -19,6 +19,7 @@
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
+#include "tests/scene3d/items/lock_crossing_probe.h"
 #include "tests/scene3d/items/model_items_test_support.h"
 
 namespace {
@@ -685,6 +686,27 @@ TEST_F(MultiModelItems, APushFromAnotherThreadWaitsWhileTheItemDrawsItsInstances
   const S3DItemInstancingSerializer *record = item->GetInstancingRecord();
   ASSERT_EQ(record->collectedMatrices.count, 2u);
   EXPECT_FLOAT_EQ(record->collectedMatrices.items[1].m[3], 9);
+}
+
+// The draw offers the instances to the renderer controllers under both locks, in the order a
+// controller hook on another thread takes them: the draw and that frame both end.
+TEST_F(MultiModelItems, ADrawAndAControllerEditingTheListsOnAnotherThreadBothEnd) {
+  S3DMultiModelSerializer *item = MakeMulti("");
+  ASSERT_NE(item, nullptr);
+  auto *probe = new items_test::CrossingProbe;
+  item->AddController(probe);
+  item->AddController(new items_test::CrossingProbe);  // asked after the probe's turn
+  item->CommitControllerChanges();
+  item->PrepareInScene(&scene);
+  item->OnRenderPhase(&scene, 3);
+  scene.currentPhase_ = item->GetRenderClass();
+  probe->Arm(item);
+  scene_test::FrameContext context;
+  item->Draw(&scene, &context, 0);
+  ASSERT_TRUE(probe->asked);
+  ASSERT_TRUE(probe->helper.joinable());
+  probe->helper.join();
+  EXPECT_TRUE(probe->editedLists);
 }
 
 }  // namespace

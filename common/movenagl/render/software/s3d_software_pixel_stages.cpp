@@ -393,7 +393,25 @@ void SampleNearestWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span)
   }
 }
 
-void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+namespace {
+
+// c × a / 255, rounded to nearest, for bytes.
+inline uint32_t StagesTimesAlpha(uint32_t c, uint32_t a) {
+  const uint32_t x = c * a + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+inline uint32_t StagesPremultiply(uint32_t c) {
+  const uint32_t a = c >> 24;
+  if (a == 255) return c;
+  return (c & 0xFF000000u) | (StagesTimesAlpha((c >> 16) & 0xFF, a) << 16) |
+         (StagesTimesAlpha((c >> 8) & 0xFF, a) << 8) | StagesTimesAlpha(c & 0xFF, a);
+}
+
+// Straight texels are weighed premultiplied: filtered first, a clear texel's colour would bleed
+// into its opaque neighbour.
+template <bool kStraight>
+void StagesSampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   StagesDepths(setup, span);
   const StagesUV uv = StagesStartUV(setup, span);
   const int32_t maskX = setup.textureWidth - 1, maskY = setup.textureHeight - 1;
@@ -406,8 +424,12 @@ void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span
     const int32_t x0 = (U >> 8) & maskX, x1 = (x0 + 1) & maskX;
     const int32_t y0 = (V >> 8) & maskY, y1 = (y0 + 1) & maskY;
     const uint32_t fx = static_cast<uint32_t>(U & 255), fy = static_cast<uint32_t>(V & 255);
-    const uint32_t t00 = StagesTexel(setup, x0, y0), t10 = StagesTexel(setup, x1, y0);
-    const uint32_t t01 = StagesTexel(setup, x0, y1), t11 = StagesTexel(setup, x1, y1);
+    uint32_t t00 = StagesTexel(setup, x0, y0), t10 = StagesTexel(setup, x1, y0);
+    uint32_t t01 = StagesTexel(setup, x0, y1), t11 = StagesTexel(setup, x1, y1);
+    if constexpr (kStraight) {
+      t00 = StagesPremultiply(t00), t10 = StagesPremultiply(t10);
+      t01 = StagesPremultiply(t01), t11 = StagesPremultiply(t11);
+    }
     uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
       const int sh = 8 * c;
@@ -417,6 +439,16 @@ void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span
     }
     span.colours[i] = out;
   }
+}
+
+}  // namespace
+
+void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  StagesSampleBilinearWrap<false>(setup, span);
+}
+
+void SampleBilinearWrapStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  StagesSampleBilinearWrap<true>(setup, span);
 }
 
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
@@ -439,23 +471,6 @@ void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
     span.colours[i] = (c & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   }
 }
-
-namespace {
-
-// c × a / 255, rounded to nearest, for bytes.
-inline uint32_t StagesTimesAlpha(uint32_t c, uint32_t a) {
-  const uint32_t x = c * a + 128;
-  return (x + (x >> 8)) >> 8;
-}
-
-inline uint32_t StagesPremultiply(uint32_t c) {
-  const uint32_t a = c >> 24;
-  if (a == 255) return c;
-  return (c & 0xFF000000u) | (StagesTimesAlpha((c >> 16) & 0xFF, a) << 16) |
-         (StagesTimesAlpha((c >> 8) & 0xFF, a) << 8) | StagesTimesAlpha(c & 0xFF, a);
-}
-
-}  // namespace
 
 void PremultiplyStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   setup.formatInner(setup, span);

@@ -51,6 +51,8 @@ namespace S3DSoftwareStages {
 void SampleNearestClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void SampleNearestWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// Straight-alpha texels, each premultiplied before the four are weighed.
+void SampleBilinearWrapStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaqueBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);

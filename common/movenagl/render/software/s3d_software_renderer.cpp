@@ -313,7 +313,14 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     // The writers blend premultiplied: taking straight texels as premultiplied would add a
     // transparent texel's whole colour to the target (a decoded PNG's clear corners as white).
     const bool straight = alpha && (textureInfo_.format & formatFlagNoProductOfAlpha) != 0;
-    if (straight) {
+    if (straight && bilinear) {
+      // Premultiplied texel by texel in the sampler; only the exchange is left.
+      first = &St::SampleBilinearWrapStraight;
+      if (bgr) {
+        stage_.formatInner = first;
+        first = &St::ConvertBGR;
+      }
+    } else if (straight) {
       stage_.formatInner = first;
       first = bgr ? &St::PremultiplyStraightBGR : &St::PremultiplyStraight;
     } else if (!alpha || bgr) {

@@ -412,11 +412,9 @@ void S3DMeshBufferItemSerializer::ApplySequencers(int32_t mode, double position)
   if (mode != 3) return;
   meshChanged_ = true;
   CollectFrameInstances();
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   if (!instancing_.staticsLeadCollected) return;
-  // The controller list is walked under the item's lock, taken inside the instancing lock as
-  // the collection of instances takes it.
-  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   for (S3DSceneComposer::Controller *controller : controllers_) {
     if (controller == nullptr || controller->IsDisabled()) continue;
     if (auto *potential = BSLCast<S3DPotentialInstancingInterface>(controller)) {
@@ -472,6 +470,7 @@ void S3DMeshBufferItemSerializer::MergeSlots() {
 
 void S3DMeshBufferItemSerializer::CollectFrameInstances() {
   CommitControllerChanges();
+  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   instancing_.collectedMatrices.count = 0;
   instancing_.collectedColours.count = 0;
