@@ -183,14 +183,18 @@ class Translator {
     if (p.real) return;
     const Operand op = p.op;
     p = Place{};
+    EmitMove(pos, op);
+  }
+  // A move of a constant or of a slot's word into `dst`.
+  void EmitMove(int32_t dst, const Operand &from) {
     RegisterOp r;
-    r.dst = pos;
-    if (op.imm) {
+    r.dst = dst;
+    if (from.imm) {
       r.code = regMoveImm;
-      r.imm = static_cast<int64_t>(op.value);
+      r.imm = static_cast<int64_t>(from.value);
     } else {
       r.code = regMove;
-      r.a = op.slot;
+      r.a = from.slot;
     }
     Emit(r);
   }
@@ -741,16 +745,7 @@ class Translator {
       Ops()[static_cast<size_t>(m_lastOp)].dst = c;
     } else if (v.imm || v.slot != c) {
       Invalidate(c, after);
-      RegisterOp r;
-      r.dst = c;
-      if (v.imm) {
-        r.code = regMoveImm;
-        r.imm = static_cast<int64_t>(v.value);
-      } else {
-        r.code = regMove;
-        r.a = v.slot;
-      }
-      Emit(r);
+      EmitMove(c, v);
     }
     MarkReal(c);
     PopPlaces(static_cast<int32_t>(pops));
@@ -786,11 +781,7 @@ class Translator {
       // A constant on the left of an operator that does not turn round: it takes a slot.
       const int32_t scratch = m_depth + 1;
       m_maxTop = std::max<int64_t>(m_maxTop, scratch + 1);
-      RegisterOp r;
-      r.code = regMoveImm;
-      r.dst = scratch;
-      r.imm = static_cast<int64_t>(a.value);
-      Emit(r);
+      EmitMove(scratch, a);
       a = Operand{false, scratch, 0};
     }
     RegisterOp r;
