@@ -48,7 +48,7 @@ int __android_log_vprint(int prio, const char *tag, const char *fmt, va_list ap)
   char buf[1024];
   va_list copy;
   va_copy(copy, ap);
-  int n = std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", copy);
+  int n = fmt != nullptr ? std::vsnprintf(buf, sizeof buf, fmt, copy) : (buf[0] = 0, 0);
   va_end(copy);
   if (n < 0) return -1;
   if (static_cast<size_t>(n) < sizeof buf) return __android_log_write(prio, tag, buf);

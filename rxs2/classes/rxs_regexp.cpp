@@ -154,11 +154,9 @@ int32_t ReplaceMember(tRXSVariant *result, int32_t numparams, tRXSVariant **para
   const char16_t *t = target.c_str();
   uint32_t length = target.Length(), p = 0;
   std::u16string out;
-  bool any = false;
   while (p < length) {
     tRegion region;
     if (!Search(ni->Expression, t + p, length - p, region.r)) break;
-    any = true;
     uint32_t begin = p + uint32_t(region.r->beg[0]) / 2, end = p + uint32_t(region.r->end[0]) / 2;
     out.append(t + p, begin - p);
     if (function) {

@@ -161,7 +161,7 @@ void SetStringMember(const tRXSVariant &key) {
   tRXSString text;
   int64_t index = 0;
   if (ClassifyKey(key, index, text) == tKeyKind::kOther) ThrowFromErrorCode(MemberNotFound, text.c_str());
-  ThrowFromErrorCode(AccessDenied, u"");
+  ThrowError(RXSAccessDenyed().GetText());
 }
 
 void SetOctetMember(const tRXSVariant &key) { SetStringMember(key); }

@@ -14,6 +14,11 @@ namespace Sorvath {
 
 namespace {
 
+// The code of one operation in a family of register operations.
+constexpr uint16_t FamilyCode(RegisterOpcode family, FusedOperation operation) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(family) + static_cast<uint16_t>(operation));
+}
+
 using Word = LCodeBuffer::Word;
 constexpr uint32_t kNone = LRegisterCode::kNoEntry;
 // Frames, counts and code past these are left to the words: the form's fields are 32-bit.
@@ -939,16 +944,16 @@ class Translator {
     auto &ops = Ops();
     for (RegisterOp &op : ops) {
       int64_t step;
-      if (op.code == regBinaryImm + fusedLongAdd) {
+      if (op.code == FamilyCode(regBinaryImm, fusedLongAdd)) {
         step = op.imm;
-      } else if (op.code == regBinaryImm + fusedLongSub) {
+      } else if (op.code == FamilyCode(regBinaryImm, fusedLongSub)) {
         step = static_cast<int64_t>(0 - static_cast<uint64_t>(op.imm));
       } else {
         continue;
       }
       const RegisterOp &test = ops[op.next0];
-      const bool immediate = test.code >= regBranchImm + fusedLongLt && test.code <= regBranchImm + fusedLongNe;
-      const bool slots = test.code >= regBranch + fusedLongLt && test.code <= regBranch + fusedLongNe;
+      const bool immediate = test.code >= FamilyCode(regBranchImm, fusedLongLt) && test.code <= FamilyCode(regBranchImm, fusedLongNe);
+      const bool slots = test.code >= FamilyCode(regBranch, fusedLongLt) && test.code <= FamilyCode(regBranch, fusedLongNe);
       if ((!immediate && !slots) || test.a != op.dst || op.jumps0 + test.jumps0 > 255 ||
           op.jumps0 + test.jumps1 > 255) {
         continue;
@@ -1031,11 +1036,11 @@ class Translator {
     auto &ops = Ops();
     for (size_t k = 0; k + 1 < ops.size(); ++k) {
       RegisterOp &mul = ops[k];
-      const bool doubles = mul.code == regBinary + fusedDoubleMul;
-      if ((!doubles && mul.code != regBinary + fusedLongMul) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
+      const bool doubles = mul.code == FamilyCode(regBinary, fusedDoubleMul);
+      if ((!doubles && mul.code != FamilyCode(regBinary, fusedLongMul)) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
       const RegisterOp &add = ops[k + 1];
       if (m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1] ||
-          add.code != regBinaryImm + (doubles ? fusedDoubleAdd : fusedLongAdd) || add.a != mul.dst) {
+          add.code != FamilyCode(regBinaryImm, (doubles ? fusedDoubleAdd : fusedLongAdd)) || add.a != mul.dst) {
         continue;
       }
       mul.code = doubles ? regDoubleMulAdd : regLongMulAdd;

@@ -69,7 +69,8 @@ TEST(DescriptionXML, ElementsTextAndOrder) {
   EXPECT_EQ(W(Child(*a, 0)->GetContents()), L"x");
   EXPECT_EQ(W(Child(*a, 1)->GetTag()), L"b");
   EXPECT_EQ(W(Child(*a, 2)->GetContents()), L"y");
-  EXPECT_EQ(typeid(*Child(*a, 1)), typeid(Recorder));  // nodes come from the factory
+  const auto &second = *Child(*a, 1);
+  EXPECT_EQ(typeid(second), typeid(Recorder));  // nodes come from the factory
   EXPECT_TRUE(root.errors.empty());
 }
 

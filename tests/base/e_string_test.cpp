@@ -77,7 +77,8 @@ TEST(EStringTest, ConstructionAndAssignment) {
   const char* own = a.GetText();
   a.Assign(own);  // own text: nothing happens
   EXPECT_EQ(a, "abcdef");
-  a = a;
+  const auto &same = a;  // self-assignment through an alias
+  a = same;
   EXPECT_EQ(a, "abcdef");
   a.Assign(nullptr);
   EXPECT_EQ(a.GetLength(), 0u);

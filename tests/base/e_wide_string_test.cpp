@@ -53,7 +53,8 @@ TEST(EWideStringTest, AssignmentAndGrowth) {
   w.AssignText(own);
   EXPECT_EQ(w, L"abcd");
   EXPECT_EQ(w.GetText(), own);
-  w = w;
+  const auto &same = w;  // self-assignment through an alias
+  w = same;
   EXPECT_EQ(w, L"abcd");
   EWideString copy(w);
   EXPECT_EQ(copy.GetCapacity(), 4u);

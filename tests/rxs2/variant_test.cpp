@@ -30,8 +30,10 @@ TEST(RxsVariant, CopiesAndSelfAssignmentKeepHolders) {
   tRXSVariant s = tRXSVariant::FromText(u"text");
   tRXSVariant copy = s;
   EXPECT_EQ(copy.StringRecord(), s.StringRecord());
-  s = s;
-  copy = copy;
+  const auto &sameS = s;  // self-assignment through aliases
+  const auto &sameCopy = copy;
+  s = sameS;
+  copy = sameCopy;
   EXPECT_EQ(U8(s.AsStringValue()), "text");
 
   std::vector<std::string> log;
@@ -39,7 +41,8 @@ TEST(RxsVariant, CopiesAndSelfAssignmentKeepHolders) {
   tRXSVariant o;
   o.SetObject(&obj, &ctx);
   EXPECT_EQ(obj.refs, 2u);
-  o = o;
+  const auto &sameO = o;
+  o = sameO;
   EXPECT_EQ(obj.refs, 2u);
   tRXSVariant o2 = o;
   EXPECT_EQ(ctx.refs, 3u);

@@ -81,23 +81,6 @@ TEST(Integer, RealOperandLeavesARealResult) {
   EXPECT_EQ(static_cast<BVSReal *>(result.get())->GetValue(), 1.5);
 }
 
-std::wstring CallMember(ContextDouble &context, BVSObject &object, const wchar_t *name,
-                        std::initializer_list<BVSObject *> arguments, const char **message = nullptr) {
-  int32_t index = -1;
-  EXPECT_EQ(object.ResolveMemberFunction(&context, &index, name), nullptr) << name;
-  ObjectList list;
-  list.Add(&object);
-  for (BVSObject *a : arguments) list.Add(a);
-  const char *m = object.InvokeMemberFunction(&context, index, list);
-  if (message != nullptr) *message = m;
-  for (uint32_t i = 1; i < list.count; ++i) delete list.items[i];
-  list.Clear();
-  std::unique_ptr<BVSObject> top(context.Pop());
-  EWideString text;
-  if (top != nullptr) top->ToString(&text);
-  return text.GetText();
-}
-
 TEST(Integer, MembersFormatAndTwiddleBits) {
   ContextDouble context;
   struct Row {

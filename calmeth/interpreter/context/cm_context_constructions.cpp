@@ -23,11 +23,6 @@ bool IsOperator(const CMCode *node, uint32_t code) {
          static_cast<const CMCodeOperator *>(node)->GetCode() == code;
 }
 
-bool IsGroup(const CMCode *node, int32_t bracket) {
-  return node != nullptr && node->GetKind() == CMCode::kindParenthesis &&
-         static_cast<const CMParenthesis *>(node)->GetBracketKind() == bracket;
-}
-
 }  // namespace
 
 CMObject *CMContext::EvaluateNew(CMCodeStream &stream) {

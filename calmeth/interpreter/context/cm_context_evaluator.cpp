@@ -24,11 +24,6 @@ constexpr uint32_t kNoLimit = 0x7FFFFFFF;
 // whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
 
-bool IsMarker(const CMCode *node) {
-  return node != nullptr && node->GetKind() == CMCode::kindControl &&
-         static_cast<const CMCodeControl *>(node)->GetCode() == kLineMarkerCode;
-}
-
 SSystem::SString Text(const wchar_t *a, const SSystem::SString &b, const wchar_t *c) {
   SSystem::SString out(a);
   out += b;

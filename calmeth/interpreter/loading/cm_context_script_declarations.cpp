@@ -208,7 +208,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
   RunDeclarationBody(stream, cls, L"クラス実装がありません");
 }
 
-void CMContext::StatementStruct(CMCodeStream &stream, CMObject *target) {
+void CMContext::StatementStruct(CMCodeStream &stream, CMObject * /*target*/) {
   const CMDocComment *doc = currentDoc_;
   CMCodeSymbol *symbol = AsSymbol(stream.Peek(0));
   if (symbol == nullptr) {

@@ -38,10 +38,10 @@ class MGLPostureSensor : public MGLObject {
   double orientations_[3][9] = {};
   double readings_[12] = {};
   MGLPostureTimeBase timeBase_;
-  int64_t sampleValue_ = 0;
-  uint32_t sampleCount_ = 0;
+  [[maybe_unused]] int64_t sampleValue_ = 0;
+  [[maybe_unused]] uint32_t sampleCount_ = 0;
   double gravity_ = kStandardGravity;
-  double state_[8] = {};
+  [[maybe_unused]] double state_[8] = {};
 };
 
 }  // namespace MovenaGL::UI

@@ -45,8 +45,10 @@ int32_t mglClipImageBuffers(MGLImageMemory *dstView, MGLImageMemory *srcView,
                   static_cast<int32_t>(h)};
   const MGLRect s{static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(w),
                   static_cast<int32_t>(h)};
-  const bool ok = MGLImageMemory::SetView(dstView, dst, &d) & MGLImageMemory::SetView(srcView, src, &s);
-  return ok ? 0 : 1;
+  // Both views are set whatever the first gives.
+  const bool dstSet = MGLImageMemory::SetView(dstView, dst, &d);
+  const bool srcSet = MGLImageMemory::SetView(srcView, src, &s);
+  return dstSet && srcSet ? 0 : 1;
 }
 
 int32_t mglFillImageBuffer(MGLImageMemory *buffer, const void *value, const MGLRect *rect) {

@@ -63,11 +63,6 @@ SSystem::SString Segment(const wchar_t *begin, const wchar_t *end) {
   return SSystem::SString(std::wstring(begin, end).c_str());
 }
 
-void Identity(S3DSceneComposer::Matrix3 &m, S3DSceneComposer::Vector3 &v) {
-  m = S3DSceneComposer::Matrix3();
-  v = S3DSceneComposer::Vector3();
-}
-
 }  // namespace
 
 S3DSceneComposer::Composition::Composition(S3DSceneComposer *composer, Composition *parent,

@@ -21,8 +21,9 @@ MGLAffine Scale(float x, float y) { return MGLAffine{x, 0, 0, y, 0, 0}; }
 
 }  // namespace
 
-int32_t S3DScene::EmissiveGlowEffector::Apply(S3DScene *scene, S3DRenderContextInterface *context,
-                                              MGLImageObject *const *images, uint32_t count, MGLImageObject *depth) {
+int32_t S3DScene::EmissiveGlowEffector::Apply(S3DScene * /*scene*/, S3DRenderContextInterface *context,
+                                              MGLImageObject *const *images, uint32_t count,
+                                              MGLImageObject * /*depth*/) {
   if (context == nullptr || effectAlpha_ <= 0.001f || blurRadius_ <= 0.001f) return 0;
   S3DRenderDevice *device = context->GetRenderDeviceObject();
   S3DRenderContextInterface::RenderingCapacity capacity{};

@@ -495,7 +495,7 @@ const char *BVSContext::Load(BSLFileObject *source) {
       {"before-stack-commit", &objectStack},
       {"before-arg-commit", &arguments},
   };
-  auto logFailure = [this](const char *stage, const char *result) {
+  auto logFailure = [](const char *stage, const char *result) {
     const char *text = ResultText(result);
     kestrin::platform::sdl::LogMessage(
         4, kLogTag, "Primary restore failed stage=%s code=%d message=%s", stage,

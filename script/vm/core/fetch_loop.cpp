@@ -69,6 +69,12 @@ constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
 constexpr uint32_t kConditionalJumpFit = FittingLength(kJumpIfSet, InstructionForm::RI32);
 static_assert(FormLength(InstructionForm::RRI8) + kConditionalJumpFit <= kLongestInstruction,
               "the bound of a fused instruction and its jump is one of those computed on entry");
+// The fitting length of a fusing instruction and its jump. Only short forms fuse; the cap keeps
+// the index in range where it is written for the others, which never take that path.
+constexpr uint32_t FusedFittingLength(InstructionForm form) {
+  const uint32_t length = FormLength(form) + kConditionalJumpFit;
+  return length <= kLongestInstruction ? length : kLongestInstruction;
+}
 
 // A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
 // is tested against the segment with one comparison; one that does not pass it goes through
@@ -148,7 +154,7 @@ resume:
       /* one test for the instruction and a conditional jump after it; near the end of the */    \
       /* segment the instruction runs alone */                                                    \
       if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >=                                      \
-                               fitBelow[FormLength(InstructionForm::form) + kConditionalJumpFit], \
+                               fitBelow[FusedFittingLength(InstructionForm::form)], \
                            0)) {                                                                  \
         if (reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)]) \
           goto last_in_segment;                                                                   \

@@ -52,9 +52,10 @@ std::vector<uint32_t> FriBidiOrder(const std::u32string &text, int *paragraph) {
   fribidi_get_bidi_types(chars.data(), n, types.data());
   fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
   FriBidiParType direction = FRIBIDI_PAR_ON;
-  fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data());
+  // Both answer 0 when they fail: the oracle then gives no order.
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0) return {};
   for (FriBidiStrIndex i = 0; i < n; ++i) map[i] = i;
-  fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data());
+  if (fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data()) == 0) return {};
   *paragraph = FRIBIDI_IS_RTL(direction) ? 1 : 0;
   return std::vector<uint32_t>(map.begin(), map.end());
 }

@@ -42,7 +42,7 @@ class RecordingPoseController : public S3DDynamicModelSerializer::PoseConntoller
 
 class RecordingAnimator : public S3DDynamicModelItem::PoseAnimator {
  public:
-  RecordingAnimator(std::vector<std::string> *log, const char *name, int32_t level) : log_(log), name_(name) {
+  RecordingAnimator(std::vector<std::string> *log, const char *name, int32_t level) : name_(name), log_(log) {
     priority = level;
   }
   bool Advance(S3DDynamicModelItem *, uint32_t) override { return false; }
@@ -53,7 +53,7 @@ class RecordingAnimator : public S3DDynamicModelItem::PoseAnimator {
   std::vector<std::string> *log_;
 };
 
-class EndingListener : public S3DDynamicModelItem::EventListener {
+class EndingListener final : public S3DDynamicModelItem::EventListener {
  public:
   void OnPoseUpdated(S3DDynamicModelItem *) override {}
   void OnAnimatorStarted(S3DDynamicModelItem *, S3DDynamicModelItem::PoseAnimator *) override {}

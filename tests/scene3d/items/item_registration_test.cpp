@@ -98,7 +98,7 @@ TEST(SceneItemRegistration, EveryTagMakesItsClassOfItsKindAndNoOther) {
 TEST(SceneBezierCurve, PointsAreTakenFromTheSegmentThatHoldsT) {
   // Two segments along x: 0..3 and 3..6 with control points a third of the way.
   const float curve[7 * 3] = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 1, 0, 5, 1, 0, 6, 0, 0};
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     const char *name;
     uint32_t count;

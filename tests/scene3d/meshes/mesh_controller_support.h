@@ -40,7 +40,7 @@ struct Mesh {
 // Every mesh of a buffer, in order.
 inline std::vector<Mesh> ReadMeshes(MovenaGL::S3DVertexBuffer *buffer) {
   std::vector<Mesh> meshes;
-  for (int64_t m = 0; m < buffer->GetMeshCount(); ++m) {
+  for (int64_t m = 0; m < static_cast<int64_t>(buffer->GetMeshCount()); ++m) {
     MovenaGL::MeshInfo info{};
     EXPECT_EQ(buffer->GetMeshInfoAt(&info, m, 0, 0, 0), 0);
     Mesh mesh;

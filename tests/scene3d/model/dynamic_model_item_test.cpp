@@ -19,7 +19,7 @@ using MovenaGL::S3DModelBuffer;
 
 class LoggingAnimator : public S3DDynamicModelItem::PoseAnimator {
  public:
-  LoggingAnimator(std::vector<std::string> *log, const char *name, int32_t level) : log_(log), name_(name) {
+  LoggingAnimator(std::vector<std::string> *log, const char *name, int32_t level) : name_(name), log_(log) {
     priority = level;
   }
   bool Advance(S3DDynamicModelItem *, uint32_t) override { return false; }

@@ -91,7 +91,7 @@ constexpr wchar_t kNoCharacters[] = {static_cast<wchar_t>(0x85BA4121), static_ca
 // The statement refuses such a table name however the text reached it.
 TEST(DataStatement, NamesTheImageCannotHoldAreRefused) {
   for (const wchar_t bad : kNoCharacters) {
-    for (const std::wstring text : {std::wstring(L"T") + bad, std::wstring(L"S") + bad + L" : Integer"}) {
+    for (const std::wstring &text : {std::wstring(L"T") + bad, std::wstring(L"S") + bad + L" : Integer"}) {
       Module m;
       BVSSourceStream statement(text.c_str());
       EXPECT_STREQ(m.c.StatementData(statement), "定数テーブル名に不正な文字が使用されています。")

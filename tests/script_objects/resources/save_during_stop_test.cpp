@@ -55,7 +55,7 @@ std::atomic<int> g_linesSeen{0};
 SDL_LogOutputFunction g_runLog = nullptr;
 void* g_runLogData = nullptr;
 
-void SDLCALL StopOnLine(void* data, int category, SDL_LogPriority priority, const char* text) {
+void SDLCALL StopOnLine(void* /*data*/, int category, SDL_LogPriority priority, const char* text) {
   if (g_runLog != nullptr) g_runLog(g_runLogData, category, priority, text);
   if (++g_linesSeen == g_stopAtLine.load()) BVSRuntime::StopLegacyContext(g_game.load());
 }

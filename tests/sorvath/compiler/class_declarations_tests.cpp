@@ -21,12 +21,6 @@ namespace {
 using namespace Sorvath;
 using sorvath_test::Diagnostic;
 
-std::string Narrow(const std::u32string &text) {
-  std::string out;
-  for (char32_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 // Whole sources compiled as a script's top level; what they declare is read back from the
 // class model.
 class SorvathDeclarations : public sorvath_test::MachineCodegenTest {

@@ -30,7 +30,7 @@ class BVSContext::NativeStdcallCallGate : public BVSContext::NativeCallGate {
   const char *Invoke(BVSContext *context, BVSArray &arguments) override;
 
  private:
-  const void *function_;  // kept for the record only
+  [[maybe_unused]] const void *function_;  // kept for the record only
 };
 
 namespace BVSNatives {
