@@ -20,7 +20,9 @@ PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzd
   fonts-dejavu-core fonts-konatu  # the fonts the font tests render
   libpng-dev libturbojpeg0-dev  # oracles of the image codec tests
   libfribidi-dev  # oracle of the bidirectional reordering
-  bison)  # the RXS2 grammar's parsers are generated
+  bison  # the RXS2 grammar's parsers are generated
+  clang)  # CI's compiler, and the fuzz builds' one
+
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
 BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev
   libbullet-dev libassimp-dev)
@@ -75,10 +77,13 @@ case "$cmd" in
     else
       dir="$ROOT/build"
       # CI builds once from a clean clone: no debug information to write or link, the quicker
-      # optimisation level (the tests check behaviour, not speed) and the libraries' shared
-      # precompiled header.
+      # optimisation level (the tests check behaviour, not speed), the libraries' shared
+      # precompiled header, and clang, the compiler of Android's NDK, which compiles the test
+      # batches in half GCC's time (a third off the whole build). Local builds keep the default
+      # compiler, so both compilers build every change.
       ci_flags=()
-      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF -DRUXAL_QUICK_OPTIMIZE=ON -DRUXAL_LIB_PCH=ON)
+      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF -DRUXAL_QUICK_OPTIMIZE=ON -DRUXAL_LIB_PCH=ON
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
       configure_and_build "$dir" "${ci_flags[@]}"
     fi
     export EGL_PLATFORM=surfaceless

@@ -84,7 +84,7 @@ function(ruxal_subsystem target)
     target_precompile_headers(${target} REUSE_FROM ruxal_lib_pch)
     # With a forced header GCC takes each source for a header and warns about its types in
     # anonymous namespaces, which is what sources are meant to hold.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
   endif()
   set_property(GLOBAL APPEND PROPERTY RUXAL_SUBSYSTEM_LIBS ${target})
 endfunction()
@@ -117,7 +117,7 @@ function(ruxal_test target)
     target_precompile_headers(${target} REUSE_FROM ruxal_test_pch)
     # With a forced header GCC takes each test file for a header and warns about its fixtures
     # in anonymous namespaces, which is what test files are meant to do.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
   endif()
   gtest_discover_tests(${target}
     TEST_FILTER ${ARG_DISCOVER_FILTER}
