@@ -155,4 +155,41 @@ TEST(RendererDeviceReleaseGL, TheNextFrameTakesTheNewContextsProgramsAndKeepsIts
   }
 }
 
+// An effect shader lives in the device's shader table, which the release empties: the renderer
+// that had it attached draws with the default programs until a shader of the new context comes.
+TEST(RendererDeviceReleaseGL, ACustomShaderOfTheReleasedTableIsDropped) {
+  gltest::Rig rig;
+  S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+  ASSERT_NE(blur, nullptr);
+  gltest::RendererImage target(kWidth, kHeight);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLDirectlyRenderer renderer;
+  rig.RunGL([&] {
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.AttachCustomShader(blur);
+    ASSERT_EQ(static_cast<void *>(renderer.GetCurrentProgram()), static_cast<void *>(blur));
+    renderer.Finish();
+  });
+  ReleaseAndRestoreDevice(rig);
+  if (::testing::Test::HasFatalFailure()) return;
+  rig.RunGL([&] {
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+    EXPECT_EQ(renderer.GetCurrentProgram(), rig.producer->GetDefaultShader(0));
+    renderer.Finish();
+  });
+  EXPECT_TRUE(gltest::RendererColourNear(target.At(6, 6), 0x10E020));
+  EXPECT_TRUE(gltest::RendererColourNear(target.At(20, 6), 0x203040));
+  // The same effect made on the new context attaches as before.
+  S3DCustomShader *again = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+  ASSERT_NE(again, nullptr);
+  rig.RunGL([&] {
+    renderer.AttachCustomShader(again);
+    EXPECT_EQ(static_cast<void *>(renderer.GetCurrentProgram()), static_cast<void *>(again));
+    renderer.AttachCustomShader(nullptr);
+    renderer.DetachTargetImage();
+  });
+}
+
 }  // namespace
