@@ -287,7 +287,11 @@ void MGLOpenGLWindowProducer::ProbeCapabilities() {
   if (errorLog_ != nullptr) WriteCapabilityLog();
 }
 
-void MGLOpenGLWindowProducer::ReleaseResources() { MGLOpenGLContext::ReleaseResources(); }
+void MGLOpenGLWindowProducer::ReleaseResources() {
+  MGLOpenGLContext::ReleaseResources();
+  // The composer went with the shader table; the next composition makes one again.
+  ClearStereoShader();
+}
 
 int32_t MGLOpenGLWindowProducer::AttachWindow(SSystem::SObject *object) {
   auto *window = object ? static_cast<MGLAbstractWindow *>(object->DynamicCast(&MGLAbstractWindow::kClassRecord))

@@ -6,6 +6,7 @@
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/effect/effect_shader_factory.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 
@@ -160,7 +161,11 @@ void MGLOpenGLWindowProducer::ComposeStereoViews() {
   FrameImageSize(viewImages_[0], &we, &he);
   // An unusable eye image composes nothing (the layout keeps its previous state).
   if (he <= 0 || we < 2) return;
-  if ((viewMode_ == viewAnaglyph || viewMode_ == viewInterleaved) && stereoShader_ == nullptr) return;
+  if ((viewMode_ == viewAnaglyph || viewMode_ == viewInterleaved) && stereoShader_ == nullptr) {
+    // Released with the device's resources: the composer of the mode is made again.
+    stereoShader_ = mglPrepareStereoComposer(this, viewMode_, stereoFlags_);
+    if (stereoShader_ == nullptr) return;
+  }
   S3DOpenGLBufferedRenderer *overlay = renderers_[rendererOverlay];
   SetCurrentViewProjection(&GetOverlayProjection());
   overlay->SetStereoTargets(false, nullptr, nullptr);

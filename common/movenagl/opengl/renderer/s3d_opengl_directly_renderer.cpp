@@ -73,10 +73,56 @@ S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
 }
 
 S3DOpenGLDirectlyRenderer::~S3DOpenGLDirectlyRenderer() {
+  // First: a release running on the render thread must not reach a renderer half destroyed.
+  UnlinkNotify();
   // Lists still waiting are drawn where their program's device is current.
   if (pending_.drawer != nullptr && pending_.drawer->GetOwner() == FindRenderThreadDevice()) DrawPendingLists();
   // The frame buffer's GL name goes on the thread of its device (its own destructor).
   frameBuffer_.ReleaseBuffer();
+}
+
+void S3DOpenGLDirectlyRenderer::WatchDevice(MGLOpenGLContext *device) {
+  if (device == nullptr) return;
+  SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+  if (watchedDevice_.GetTarget() == static_cast<SSystem::SObject *>(device) && IsNotifyLinked()) return;
+  LinkNotify(device);
+  watchedDevice_ = device;
+}
+
+void S3DOpenGLDirectlyRenderer::OnReleaseDevice(S3DRenderDevice *device) {
+  (void)device;
+  // The programs are gone already: nothing here may reach them, and what waited to be drawn
+  // with them goes too.
+  pending_ = PendingLists{};
+  program_ = nullptr;
+  paintShader_ = nullptr;
+  plainInUse_ = nullptr;
+  variantHold_.reset();
+  if (customShader_ != nullptr && contextSet_.pShader == customShader_) contextSet_.pShader = nullptr;
+  customShader_ = nullptr;
+  drawBufferCheck_ = DrawBufferCheck{};
+  textureBound_ = false;
+  programLost_ = true;
+  // The frame buffer and the targets' textures dropped their GL objects on their own.
+  targetsLost_ = targetsLost_ || colorTexture_ != nullptr;
+  colorTexture_ = nullptr;
+  depthTexture_ = nullptr;
+  UnlinkNotify();
+  watchedDevice_.Detach();
+}
+
+void S3DOpenGLDirectlyRenderer::ReselectAfterRelease() {
+  if (FindRenderThreadDevice() == nullptr) return;
+  programLost_ = false;
+  if (!targetsLost_) {
+    SelectProgram();
+    return;
+  }
+  targetsLost_ = false;
+  const std::vector<MGLImageObject *> extra = multiTargets_;
+  const MGLRect clip = attachedClip_;
+  AttachTargetImage(target_, zBuffer_, attachedWithClip_ ? &clip : nullptr);
+  if (!extra.empty()) AttachMultiTargetImages(extra.data(), static_cast<uint32_t>(extra.size()));
 }
 
 MGLOpenGLContext *S3DOpenGLDirectlyRenderer::FindRenderThreadDevice() { return MGLOpenGLContext::FindCurrentContext(); }
@@ -153,6 +199,7 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
   }
   // Without a device the program is a custom one or none: no variant stays held.
   HoldVariant(device, program_);
+  if (program_ != nullptr) WatchDevice(device);
   const uint64_t flags = contextSet_.nShadingFlags;
   if (auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                     program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
@@ -741,6 +788,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
                                                            const float *positions, const float *normals,
                                                            const float *texCoords, const uint32_t *colours,
                                                            const uint32_t *indices) {
+  ReacquireProgram();
   if (material == nullptr || positions == nullptr) return 3;
   if (indexCount > UINT32_MAX || vertexCount > UINT32_MAX) return 3;
   if (indices != nullptr) {

@@ -11,12 +11,14 @@
 #include <optional>
 #include <vector>
 
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/render/context/s3d_render_parameter_context.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/software/s3d_rendering_shader.h"
+#include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
 
@@ -25,7 +27,10 @@ class MGLOpenGLDefaultShader;
 class MGLOpenGLShaderProgram;
 class MGLOpenGLTextureBuffer;
 
-class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
+// It listens to the device whose programs it selected: when that device releases its GL
+// resources (a context loss), the renderer forgets every program it held and selects afresh on
+// the next draw.
+class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DRenderDevice::Notify {
   BSL_DECLARE_RUNTIME_CLASS(S3DOpenGLDirectlyRenderer)
 
  public:
@@ -120,6 +125,16 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   static MGLOpenGLTextureBuffer *ImageTexture(MGLOpenGLContext *device, MGLImageObject *image, MGLRect *rect);
 
  private:
+  // The device released its programs (and the custom shaders of its table).
+  void OnReleaseDevice(S3DRenderDevice *device) override;
+  // Hears the releases of the device the renderer takes programs from.
+  void WatchDevice(MGLOpenGLContext *device);
+  // After a release: attaches the targets and selects a program of the current device again
+  // (when there is one).
+  void ReacquireProgram() {
+    if (programLost_) ReselectAfterRelease();
+  }
+  void ReselectAfterRelease();
   // Program selection for the stored shading flags.
   void SelectProgram();
   // While one of the device's lit programs is selected: draws with its variant for the
@@ -258,6 +273,12 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   MGLOpenGLFrameBuffer frameBuffer_;
   MGLOpenGLShaderProgram *program_ = nullptr;
   S3DCustomShader *customShader_ = nullptr;
+  // The device whose release the renderer hears (cleared when that device goes).
+  SSystem::SSmartReference<MGLOpenGLContext> watchedDevice_;
+  bool programLost_ = false;  // the device released the program selected
+  bool targetsLost_ = false;  // ... and the GL objects of the attached target images
+  bool attachedWithClip_ = false;
+  MGLRect attachedClip_{0, 0, 0, 0};
   MGLOpenGLTextureBuffer *colorTexture_ = nullptr;
   MGLOpenGLTextureBuffer *depthTexture_ = nullptr;
   bool drawn_ = false;

@@ -177,6 +177,7 @@ bool S3DOpenGLDirectlyRenderer::PreparePaintVertices(const float *points, uint64
 }
 
 void S3DOpenGLDirectlyRenderer::BeginPaint() {
+  ReacquireProgram();
   if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
     // The material each draw sets replaces the last one (and its textures); an unchanged one
     // costs no GL call.
@@ -196,6 +197,7 @@ void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
 }
 
 void S3DOpenGLDirectlyRenderer::RestoreSelectedProgram() {
+  ReacquireProgram();
   DrawPendingLists();
   if (plainInUse_ == nullptr) return;
   MGLOpenGLDefaultShader *plain = plainInUse_;
@@ -372,6 +374,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
 }
 
 void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+  ReacquireProgram();
   DrawPendingLists();
   GLbitfield mask = 0;
   if (flags == 0 || (flags & clearTargetColor) != 0) {

@@ -34,7 +34,11 @@ void TargetImageSize(MGLImageObject *image, int64_t *width, int64_t *height) {
 
 int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
+  // These targets replace any the device lost.
+  targetsLost_ = false;
   RestoreSelectedProgram();
+  attachedWithClip_ = clip != nullptr;
+  if (clip != nullptr) attachedClip_ = *clip;
   // Images and viewport (clipped into the image) as the parameter context keeps them.
   S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
   drawBufferCheck_.known = false;
@@ -103,6 +107,7 @@ int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const
 }
 
 int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
+  targetsLost_ = false;
   RestoreSelectedProgram();
   Finish();
   drawBufferCheck_.known = false;
@@ -179,6 +184,7 @@ int32_t S3DOpenGLDirectlyRenderer::CopyBufferFrom(S3DRenderContextInterface *sou
                          source->DynamicCast(BSL_RUNTIME_CLASS(S3DOpenGLDirectlyRenderer)))
                    : nullptr;
   if (from == nullptr) return 3;
+  from->ReacquireProgram();
   if (from->frameBuffer_.GetName() == 0 || frameBuffer_.GetName() == 0) return 1;
   drawBufferCheck_.known = false;
   from->drawBufferCheck_.known = false;
