@@ -91,7 +91,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   // Draws the triangle lists waiting to go to GL as one draw (the entries do it themselves; the
   // buffered renderer after each replay).
   void DrawPendingLists();
-  // What the buffered renderer hands over and compares (Part of its device take-over).
+  // What the buffered renderer hands over and compares, as part of taking over a device.
   void SetLive(bool live) { live_ = live; }
   bool IsLive() const { return live_; }
   bool HasDrawn() const { return drawn_; }
