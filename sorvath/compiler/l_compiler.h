@@ -154,7 +154,17 @@ class LCompiler : public Object {
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;
     std::vector<std::shared_ptr<CodePoint>> m_vecCodePoints;
+    // The points that have a position, ordered by (position, moves on insert): an insertion
+    // or a cut reaches only a tail of it.
+    std::vector<CodePoint *> m_vecPointOrder;
     std::vector<JumpPoint> m_vecJumpPoints;
+    // The jump points by destination (a head per destination, then the next entry of each), so
+    // that an insertion re-targets only the jumps whose destination moved; filled as needed.
+    std::unordered_map<const CodePoint *, int64_t> m_mapFirstJumpTo;
+    std::vector<int64_t> m_vecNextJumpTo;
+    std::unordered_map<const CodePoint *, int64_t> m_mapJumpWords;  // jump point -> its entry
+    // Two entries on one word: the last one's destination wins, so every entry is visited.
+    bool m_bRetargetAllJumps = false;
     // Each linked jump's first destination, so that a link finds an earlier one of the same
     // jump without walking every jump of the function.
     std::unordered_map<const CodePoint *, const CodePoint *> m_mapLinkedJumps;
