@@ -154,7 +154,17 @@ class LCompiler : public Object {
     std::map<std::u32string, LabelEntry> m_mapLabels;
     std::vector<ForwardJumpPoint> m_vecForwardJumps;
     std::vector<std::shared_ptr<CodePoint>> m_vecCodePoints;
+    // The points that have a position, ordered by (position, moves on insert): an insertion
+    // or a cut reaches only a tail of it.
+    std::vector<CodePoint *> m_vecPointOrder;
     std::vector<JumpPoint> m_vecJumpPoints;
+    // The jump points by destination (a head per destination, then the next entry of each), so
+    // that an insertion re-targets only the jumps whose destination moved; filled as needed.
+    std::unordered_map<const CodePoint *, int64_t> m_mapFirstJumpTo;
+    std::vector<int64_t> m_vecNextJumpTo;
+    std::unordered_map<const CodePoint *, int64_t> m_mapJumpWords;  // jump point -> its entry
+    // Two entries on one word: the last one's destination wins, so every entry is visited.
+    bool m_bRetargetAllJumps = false;
     // Each linked jump's first destination, so that a link finds an earlier one of the same
     // jump without walking every jump of the function.
     std::unordered_map<const CodePoint *, const CodePoint *> m_mapLinkedJumps;
@@ -162,6 +172,9 @@ class LCompiler : public Object {
     // Words whose imm32 receives the final fetch range of a fetch_addr variable.
     std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;
     std::vector<LocalScope> m_vecLocalScopes;
+    // Stack entries a jump carries whose reference nothing unwinds until the jump is linked
+    // (a conditional's result before its join), with their depth after the jump.
+    std::vector<std::pair<std::shared_ptr<CodePoint>, int64_t>> m_vecJumpHolds;
   };
 
   explicit LCompiler(LVirtualMachine *vm = nullptr, LStringParser *source = nullptr);
@@ -251,6 +264,9 @@ class LCompiler : public Object {
   // Points every jump word that no link reached (its statement failed) at words that raise,
   // appended to the code: such a jump never lands on word 0.
   void RaiseAtUnlinkedJumps(Context &context);
+  // The value's reference travels with the jump unlinked by any unwind: should the jump end up
+  // at the raise of a failed statement, it is released on the way.
+  void HoldAcrossJump(const std::shared_ptr<CodePoint> &jump, const LExprValue &value);
   // Appends words that throw a new exception with the message, reported at the source
   // position; what a failed compile leaves reachable runs into these instead.
   void AddRaise(Context &context, const char32_t *message, uint64_t sourcePos);

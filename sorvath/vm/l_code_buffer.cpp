@@ -23,9 +23,26 @@ void LCodeBuffer::HoldObject(LObject *object) {
 }
 
 void LCodeBuffer::ShiftRangesForInsert(uint64_t index) {
-  for (DebugRange &range : m_debugRanges) {
-    if (range.first > index) ++range.first;
-    if (range.end >= index) ++range.end;
+  // Statements are recorded as they end, so their ranges come in order of their end: those an
+  // insertion reaches are a tail. The order is checked as the table grows.
+  if (m_nOrderedRanges > m_debugRanges.size()) m_nOrderedRanges = 0;
+  for (; !m_bRangesUnordered && m_nOrderedRanges < m_debugRanges.size(); ++m_nOrderedRanges) {
+    const DebugRange &range = m_debugRanges[m_nOrderedRanges];
+    if (range.first > range.end ||
+        (m_nOrderedRanges > 0 && m_debugRanges[m_nOrderedRanges - 1].end > range.end)) {
+      m_bRangesUnordered = true;
+    }
+  }
+  if (m_bRangesUnordered) {
+    for (DebugRange &range : m_debugRanges) {
+      if (range.first > index) ++range.first;
+      if (range.end >= index) ++range.end;
+    }
+  } else {
+    for (auto range = m_debugRanges.rbegin(); range != m_debugRanges.rend() && range->end >= index; ++range) {
+      if (range->first > index) ++range->first;
+      ++range->end;
+    }
   }
   for (ItemRange &range : m_itemRanges) {
     if (range.first > index) ++range.first;

@@ -71,6 +71,10 @@ class LCodeBuffer : public Object {
   std::shared_ptr<LSourceFile> m_spSource;
   std::vector<DebugRange> m_debugRanges;
   std::vector<ItemRange> m_itemRanges;
+  // How many debug ranges from the first are known to be in order of their end (each within
+  // itself), and whether one was found out of it.
+  size_t m_nOrderedRanges = 0;
+  bool m_bRangesUnordered = false;
   std::vector<LocalScope> m_localScopes;
   // The words' register form, made on the first run after the code is complete (most compiled
   // functions never run, and translating all of them would cost the compile a fifth of its

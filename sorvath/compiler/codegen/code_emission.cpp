@@ -61,6 +61,7 @@ LCompiler::Context::~Context() {
   m_vecFetchFixups.clear();
   m_vecJumpPoints.clear();
   m_mapLinkedJumps.clear();
+  m_vecPointOrder.clear();
   m_vecCodePoints.clear();
   m_vecForwardJumps.clear();
   m_mapLabels.clear();
@@ -122,10 +123,13 @@ void LCompiler::TruncateCode(uint64_t count) {
   if (!m_spContext || !m_spContext->m_spCode) return;
   Context &context = *m_spContext;
   const auto at = static_cast<int64_t>(count);
-  for (const auto &point : context.m_vecCodePoints) {
-    if (point->m_iCode > at || (point->m_iCode == at && point->m_bMovesOnInsert)) {
-      point->m_iCode = -1;
-    }
+  // The points past the cut are the tail of the order.
+  auto &order = context.m_vecPointOrder;
+  while (!order.empty()) {
+    CodePoint &point = *order.back();
+    if (point.m_iCode < at || (point.m_iCode == at && !point.m_bMovesOnInsert)) break;
+    point.m_iCode = -1;
+    order.pop_back();
   }
   context.m_spCode->m_code.resize(count);
 }
@@ -157,6 +161,16 @@ std::shared_ptr<LCompiler::CodePoint> LCompiler::MakeCodePoint(bool stayBeforeIn
   // A body takes many points: their list grows in few steps.
   if (context.m_vecCodePoints.capacity() == 0) context.m_vecCodePoints.reserve(64);
   context.m_vecCodePoints.push_back(point);
+  // One that stays goes before those at the same end that move.
+  auto &order = context.m_vecPointOrder;
+  auto place = order.end();
+  if (stayBeforeInsert) {
+    while (place != order.begin() && (*(place - 1))->m_iCode == point->m_iCode &&
+           (*(place - 1))->m_bMovesOnInsert) {
+      --place;
+    }
+  }
+  order.insert(place, point.get());
   return point;
 }
 

@@ -283,6 +283,26 @@ void LCompiler::RaiseAtUnlinkedJumps(Context &context) {
     }
   }
   AddRaise(context, kFailedStatementMessage, sourcePos);
+  // A jump that carries a reference nothing unwinds first goes through words that release it.
+  for (const auto &[jump, depth] : context.m_vecJumpHolds) {
+    const int64_t at = jump ? jump->m_iCode : -1;
+    if (at < 0 || static_cast<uint64_t>(at) >= linked.size() || linked[static_cast<size_t>(at)] ||
+        !IsJumpWord(code[static_cast<size_t>(at)].opcode)) {
+      continue;
+    }
+    const int64_t next = code[static_cast<size_t>(at)].imm64;
+    const auto pad = static_cast<int64_t>(code.size());
+    if (!AddCode(opRelease, static_cast<int>(depth))) continue;
+    AddCode(opJump, 0, 0, 0, 0, &next);
+    code[static_cast<size_t>(at)].imm64 = pad;
+  }
+}
+
+void LCompiler::HoldAcrossJump(const std::shared_ptr<CodePoint> &jump, const LExprValue &value) {
+  if (!m_spContext || !jump || !value.IsCountedObject()) return;
+  const int64_t depth = GetStackOffset(&value);
+  if (depth < 0 || depth > 255) return;
+  m_spContext->m_vecJumpHolds.emplace_back(jump, depth);
 }
 
 void LCompiler::AddRaise(Context &context, const char32_t *message, uint64_t sourcePos) {

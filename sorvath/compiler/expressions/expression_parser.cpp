@@ -379,6 +379,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         MoveOwnReference(place, std::move(first));
         FlushFreeStack();
         auto overSecond = AddJump();
+        // Until the join, the first branch's reference in the place is in no unwind list.
+        HoldAcrossJump(overSecond, *place);
         auto second = MakeCodePoint(true);
         if (skipFirst) LinkJump(skipFirst, second);
         if (source.CheckNextChars(U":") == 0) {
@@ -388,6 +390,12 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         }
         source.SkipIndex(1);
         auto other = CastExprTo(ParseExpression(source, extra, terminators, 4), place->m_type, false);
+        if (m_nPendingError != 0) {
+          // What a failed branch leaves is no value of the place's type, and linking the place
+          // would hand an unwind a word that is not an object: this path raises like the other.
+          if (m_spContext && m_spContext->m_spCode) AddJump();
+          return LExprValue::MakeVoid();
+        }
         MoveOwnReference(place, std::move(other));
         LinkJump(overSecond, MakeCodePoint(true));
         // Both branches arrive here holding their own reference in the place; linked only now, so

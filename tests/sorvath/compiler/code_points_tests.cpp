@@ -201,6 +201,63 @@ TEST_F(SorvathCodePoints, InsertionMovesPointsRangesAndTargetsBehindTheNewWord) 
   EXPECT_TRUE(Diagnostics().empty());
 }
 
+// A jump's point taken before a label's on the same word: an insertion there moves the jump
+// behind the new word and leaves the label on it, however many such insertions follow.
+TEST_F(SorvathCodePoints, APointThatMovesMovesEvenWhenOneThatStaysFollowsIt) {
+  m_compiler.AddCode(opCall);
+  auto jumpWord = m_compiler.MakeCodePoint(false);
+  auto label = m_compiler.MakeCodePoint(true);
+  m_compiler.AddCode(opJump);
+  auto after = m_compiler.MakeCodePoint(true);
+  m_compiler.LinkJump(jumpWord, after);
+  m_compiler.InsertCode(1, opNoOperation);
+  m_compiler.InsertCode(1, opNoOperation);
+  EXPECT_EQ(label->m_iCode, 1);
+  EXPECT_EQ(jumpWord->m_iCode, 3);
+  EXPECT_EQ(after->m_iCode, 4);
+  EXPECT_EQ(Code()[3].imm64, 4);
+  m_compiler.TruncateCode(2);
+  EXPECT_EQ(label->m_iCode, 1);
+  EXPECT_EQ(jumpWord->m_iCode, -1);
+  EXPECT_EQ(after->m_iCode, -1);
+  EXPECT_TRUE(Diagnostics().empty());
+}
+
+// Statement ranges come in order of their end, an outer statement's after its inner ones; a
+// table out of that order shifts by the same rule.
+TEST_F(SorvathCodePoints, InsertionShiftsEveryDebugRangeItReaches) {
+  using Range = Sorvath::LCodeBuffer::DebugRange;
+  struct Row {
+    const char *name;
+    std::vector<Range> before;
+    std::vector<Range> after;  // inserting at word 4
+  };
+  const std::vector<Row> rows = {
+      {"in order",
+       {{0, 2, 0, 1}, {2, 4, 1, 2}, {4, 6, 2, 3}, {1, 7, 0, 3}, {5, 8, 3, 4}},
+       {{0, 2, 0, 1}, {2, 5, 1, 2}, {4, 7, 2, 3}, {1, 8, 0, 3}, {6, 9, 3, 4}}},
+      {"out of order",
+       {{0, 2, 0, 1}, {2, 4, 1, 2}, {4, 6, 2, 3}, {5, 8, 3, 4}, {0, 3, 0, 1}},
+       {{0, 2, 0, 1}, {2, 5, 1, 2}, {4, 7, 2, 3}, {6, 9, 3, 4}, {0, 3, 0, 1}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    for (int i = 0; i < 8; ++i) m_compiler.AddCode(opCall);
+    auto &ranges = Ctx().m_spCode->m_debugRanges;
+    // Some ranges are known before an insertion, the rest come after it.
+    ranges.assign(row.before.begin(), row.before.begin() + 2);
+    m_compiler.InsertCode(8, opNoOperation);
+    ranges.insert(ranges.end(), row.before.begin() + 2, row.before.end());
+    m_compiler.InsertCode(4, opNoOperation);
+    ASSERT_EQ(ranges.size(), row.after.size());
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      EXPECT_EQ(ranges[i].first, row.after[i].first) << i;
+      EXPECT_EQ(ranges[i].end, row.after[i].end) << i;
+    }
+  }
+}
+
 TEST_F(SorvathCodePoints, GotosMeetTheirLabelsWhenTheBodyCloses) {
   m_compiler.m_iStatementSource = 40;
   Ctx().m_vecForwardJumps.emplace_back(m_compiler.AddJump(nullptr), U"later");

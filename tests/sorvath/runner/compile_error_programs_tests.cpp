@@ -73,6 +73,47 @@ TEST(SorvathCompileErrorPrograms, FailedCodeRaisesOrIsLeftOut) {
   }
 }
 
+// A conditional whose second branch fails: the path through the first branch reaches the raise
+// holding that branch's object before the join would have put it where an unwind sees it, and
+// the path through the failed branch has no value for the result. Both paths raise; under the
+// sanitizer build nothing either one made may be left behind.
+TEST(SorvathCompileErrorPrograms, FailedConditionalBranchesRaiseAndReleaseTheirObjects) {
+  struct Row {
+    const char *name;
+    const char *function;  // long f(long a), failing to compile
+  };
+  const Row rows[] = {
+      {"local initial value", "long f(long a) { Box b = a == 0 ? new Box(1) : boom(a); return 1; }"},
+      {"borrowed then fresh inside a try",
+       "long f(long a) { try { Box b = a == 0 ? new Box(1) : Box(boom(a).length()); } return 1; }"},
+      {"caught inside the function",
+       "long f(long a) { try { Box b = a == 0 ? new Box(1) : boom(a); } catch (Exception e) { throw e; }"
+       " return 1; }"},
+      {"operand of a call", "long f(long a) { return (a == 0 ? new Box(1) : boom(a)).get(); }"},
+      {"nested in the first branch",
+       "long f(long a) { Box b = a == 0 ? (a == 0 ? new Box(1) : new Box(2)) : boom(a); return 1; }"},
+      {"string result", "long f(long a) { String s = a == 0 ? \"x\" + a : boom(a); return 1; }"},
+      {"second branch missing", "long f(long a) { Box b = a == 0 ? new Box(1) : ; return 1; }"},
+      // The failed cast left a boolean where the place's object was expected.
+      {"second branch of another type", "long f(long a) { Box b = a == 0 ? new Box(1) : a == 1; return 1; }"},
+      {"explicit cast of the result",
+       "long f(long a) { Box b = (Box) (a == 0 ? new Box(1) : boom()); return 1; }"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const ErrorRun ran = RunErrorProgram(
+        "class Box { public Box(long v) { } public long get() { return 1; } }\n" + std::string(row.function) +
+        "\nlong raised = 0;\n"
+        "try { f(0); } catch (Exception e) { raised++; }\n"
+        "try { f(1); } catch (Exception e) { raised++; }\n"
+        "if (raised != 2) throw \"raised \" + raised;\n");
+    EXPECT_EQ(ran.exitCode, 1) << ran.errors;
+    EXPECT_NE(ran.errors.find("error"), std::string::npos) << ran.errors;
+    EXPECT_EQ(ran.errors.find("raised"), std::string::npos) << ran.errors;
+    EXPECT_EQ(ran.errors.find("Exception"), std::string::npos) << ran.errors;
+  }
+}
+
 // A constructor whose body makes an object of its own class calls itself; that call must not
 // keep its own code alive (the sanitizer build reports the leak).
 TEST(SorvathCompileErrorPrograms, ARecursiveConstructorRunsAndGoes) {
