@@ -249,6 +249,8 @@ void S3DSSGlobalIlluminationSerializer::RenderPanorama(S3DScene *scene) {
 
   double E[3] = {0, 0, 0}, T[3] = {0, 0, 1}, U[3] = {0, -1, 0};
   if (S3DScene::Camera *camera = scene->GetViewCamera()) {
+    // Through the accessors, so a dynamic camera gives its base view, not the live one its
+    // controllers made this frame.
     std::copy(camera->GetCameraPosition(), camera->GetCameraPosition() + 3, E);
     std::copy(camera->GetCameraTarget(), camera->GetCameraTarget() + 3, T);
     std::copy(camera->GetCameraTop(), camera->GetCameraTop() + 3, U);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "scene3d/items/cameras/s3d_dynamic_camera.h"
 #include "scene3d/items/effects/s3d_ss_global_illumination_serializer.h"
 #include "tests/scene3d/effects/effect_fakes.h"
 #include "tests/scene3d/effects/effects_test_support.h"
@@ -221,6 +222,31 @@ TEST_F(GlobalIllumination, WithoutAPanoramaNoPanoramaImagesAreMade) {
   Size(gi.GetPanoramaColor(), w, h);
   EXPECT_EQ(w, 0u);
   EXPECT_EQ(gi.GetPrivateContext(), nullptr);
+}
+
+// A dynamic camera is read through its accessors, which answer its base view: the offset turns
+// the live view a quarter about its top and moves its eye, the panorama stays round the base.
+TEST_F(GlobalIllumination, ThePanoramaOfADynamicCameraIsTakenFromItsBaseView) {
+  FlagItem item;
+  scene.GetRootSpace().AddItem(&item);
+  Build("<dynamic_camera id=\"eye\"><controllers><camera_offset id=\"turn\">"
+        "<offset_rotation value=\"0 0 1 0 1 0 -1 0 0\"/><offset_position value=\"0 0 -5\"/></camera_offset>"
+        "</controllers></dynamic_camera>"
+        "<ssgi_effect id=\"gi\"><make_panorama value=\"true\"/></ssgi_effect>");
+  auto *eye = Find<MovenaGL::S3DDynamicCamera>(L"eye");
+  GI *gi = Find<GI>(L"gi");
+  ASSERT_NE(eye, nullptr);
+  ASSERT_NE(gi, nullptr);
+  ASSERT_EQ(scene.Draw(eye, 0), 0);
+  const double *live = eye->Info().position;
+  EXPECT_NEAR(eye->target_[0] - live[0], 1, 1e-9) << "the offset turned the live view";
+  EXPECT_GT(std::fabs(live[0]) + std::fabs(live[1]) + std::fabs(live[2]), 1) << "and moved its eye";
+  ASSERT_EQ(item.draws.size(), 3u);
+  EXPECT_NEAR(item.draws[1].forward[2], 1, 1e-9) << "the middle view looks along the base line of sight";
+  const double *from = gi->GetPanoramaCamera().GetCameraPosition();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(from[i], eye->GetCameraPosition()[i]) << i;
+  scene.EndDraw();
+  scene.GetRootSpace().DetachItem(&item);
 }
 
 }  // namespace
