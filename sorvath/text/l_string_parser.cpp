@@ -1,5 +1,6 @@
 #include "sorvath/text/l_string_parser.h"
 
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/sorvath_limits.h"
@@ -34,6 +35,8 @@ bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiters, c) : c !
 LStringParser::LStringParser(const char32_t *text) : LString(text), m_end(m_str.size()) {}
 
 LStringParser::LStringParser(const LString &text) : LString(text), m_end(m_str.size()) {}
+
+LStringParser::LStringParser(LString &&text) : LString(std::move(text)), m_end(m_str.size()) {}
 
 LStringParser &LStringParser::operator=(const LStringParser &other) {
   if (this != &other) {
