@@ -234,6 +234,7 @@ std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LEx
   if (m_pVM != nullptr) add(m_pVM->GetGlobal());
   for (LNamespace *scope : order) {
     for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
+      if (ns->m_nOperatorNames.load(std::memory_order_relaxed) == 0) continue;
       LFunctionVariation *functions = ns->GetFunctionListAs(name);
       if (functions == nullptr) continue;
       const std::vector<LType> types{left->m_type, right->m_type};
