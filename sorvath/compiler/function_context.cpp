@@ -156,7 +156,7 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
     // The code stays as long as its function: what its lists grew by in steps goes back now,
     // for the functions compiled after it to use.
     LCodeBuffer &done = *context->m_spCode;
-    done.m_code.shrink_to_fit();
+    if (done.m_code.capacity() - done.m_code.size() > done.m_code.size() / 4) done.m_code.shrink_to_fit();
     done.m_debugRanges.shrink_to_fit();
     done.m_localScopes.reserve(done.m_localScopes.size() + context->m_vecLocalScopes.size());
     for (const Context::LocalScope &scope : context->m_vecLocalScopes) {
