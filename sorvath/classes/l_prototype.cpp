@@ -1,5 +1,8 @@
 #include "sorvath/classes/l_prototype.h"
 
+#include <string>
+#include <utility>
+
 #include "sorvath/types/type_class_hooks.h"
 
 namespace Sorvath {
@@ -39,13 +42,22 @@ bool LArgumentListType::IsEqualArgTypes(const LArgumentListType &other) const {
   return IsEqualArgTypes(other.m_vecArgTypes);
 }
 
-LString LArgumentListType::GetArgListString() const {
-  LString text;
-  for (size_t i = 0; i < m_vecArgTypes.size(); ++i) {
-    if (i != 0) text.Append(LString(U","));
-    text.Append(m_vecArgTypes[i].GetTypeName());
+namespace {
+
+// The types joined by commas, appended in place: a function's class is named by this text.
+void AppendArgList(std::u32string &text, const LArgumentListType &list) {
+  for (size_t i = 0; i < list.m_vecArgTypes.size(); ++i) {
+    if (i != 0) text += U',';
+    text += list.m_vecArgTypes[i].GetTypeName().Text();
   }
-  return text;
+}
+
+}  // namespace
+
+LString LArgumentListType::GetArgListString() const {
+  std::u32string text;
+  AppendArgList(text, *this);
+  return LString(std::move(text));
 }
 
 LPrototype::~LPrototype() = default;
@@ -66,27 +78,27 @@ bool LPrototype::IsCallableWith(const std::vector<LType> &args) const {
 }
 
 LString LPrototype::GetTypeString() const {
-  LString text = m_typeReturn.GetTypeName();
-  text.Append(LString(U"("));
-  text.Append(m_argList.GetArgListString());
-  text.Append(LString(U")"));
+  std::u32string text = m_typeReturn.GetTypeName().Text();
+  text += U'(';
+  AppendArgList(text, m_argList);
+  text += U')';
   if (!m_captureList.m_vecArgTypes.empty()) {
-    text.Append(LString(U"["));
-    text.Append(m_captureList.GetArgListString());
-    text.Append(LString(U"]"));
+    text += U'[';
+    AppendArgList(text, m_captureList);
+    text += U']';
   }
   if (m_spCode != nullptr) {
     const auto identity = static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_spCode.get()));
-    text.Append(LString(U"{"));
-    text.Append(LString::IntegerOf(identity, 0, 16));
-    text.Append(LString(U"}"));
+    text += U'{';
+    text += LString::IntegerOf(identity, 0, 16).Text();
+    text += U'}';
   }
   if (m_pThisClass != nullptr) {
-    if (IsConst()) text.Append(LString(U"const "));
+    if (IsConst()) text += U"const ";
     const auto &hooks = GetTypeClassHooks();
-    if (hooks.pfnFullNameOf != nullptr) text.Append(hooks.pfnFullNameOf(m_pThisClass));
+    if (hooks.pfnFullNameOf != nullptr) text += hooks.pfnFullNameOf(m_pThisClass).Text();
   }
-  return text;
+  return LString(std::move(text));
 }
 
 }  // namespace Sorvath

@@ -153,6 +153,12 @@ void LCompiler::FinishFunctionContext(const std::shared_ptr<Context> &context) {
   // The code is complete: runs of words become the machine's fused words in place.
   if (context->m_spCode) CompleteCode(*context->m_spCode);
   if (context->m_spCode) {
+    // The code stays as long as its function: what its lists grew by in steps goes back now,
+    // for the functions compiled after it to use.
+    LCodeBuffer &done = *context->m_spCode;
+    if (done.m_code.capacity() - done.m_code.size() > done.m_code.size() / 4) done.m_code.shrink_to_fit();
+    done.m_debugRanges.shrink_to_fit();
+    done.m_localScopes.reserve(done.m_localScopes.size() + context->m_vecLocalScopes.size());
     for (const Context::LocalScope &scope : context->m_vecLocalScopes) {
       const int64_t first = scope.begin ? scope.begin->m_iCode : -1;
       const int64_t end = scope.end ? scope.end->m_iCode : -1;

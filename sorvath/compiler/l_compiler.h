@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -107,6 +106,8 @@ class LCompiler : public Object {
         std::vector<std::shared_ptr<LLocalVarArray>, PoolAllocator<std::shared_ptr<LLocalVarArray>>>;
     Snapshot m_vecSnapshot;
     uint64_t m_nStackDepth = 0;
+    // A jump's first destination, once it is linked: a second link is told without a search.
+    const CodePoint *m_pLinkedTo = nullptr;
   };
 
   class JumpPoint : public Object {
@@ -165,9 +166,6 @@ class LCompiler : public Object {
     std::unordered_map<const CodePoint *, int64_t> m_mapJumpWords;  // jump point -> its entry
     // Two entries on one word: the last one's destination wins, so every entry is visited.
     bool m_bRetargetAllJumps = false;
-    // Each linked jump's first destination, so that a link finds an earlier one of the same
-    // jump without walking every jump of the function.
-    std::unordered_map<const CodePoint *, const CodePoint *> m_mapLinkedJumps;
     void AddJumpPoint(const std::shared_ptr<CodePoint> &jump, const std::shared_ptr<CodePoint> &destination);
     // Words whose imm32 receives the final fetch range of a fetch_addr variable.
     std::vector<std::pair<std::shared_ptr<CodePoint>, std::shared_ptr<LLocalVar>>> m_vecFetchFixups;

@@ -179,7 +179,7 @@ std::pair<int64_t, LObjPtr> LVirtualFunctionTable::OverrideFunction(const char32
 
 const LVirtualFunctionTable::Positions *LVirtualFunctionTable::GetLocalFunctionsAs(
     const char32_t *name) const {
-  auto found = m_mapNames.find(name != nullptr ? name : U"");
+  auto found = m_mapNames.find(name != nullptr ? std::u32string_view(name) : std::u32string_view());
   return found == m_mapNames.end() ? nullptr : &found->second;
 }
 

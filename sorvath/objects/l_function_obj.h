@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,8 @@ class LVirtualFunctionTable {
   LFunctionObj *GetFunctionAt(size_t position) const;
 
   std::vector<LObjPtr> m_vecFunctions;
-  std::map<std::u32string, Positions> m_mapNames;
+  // Found by a view of the name: a method call's lookup makes no string.
+  std::map<std::u32string, Positions, std::less<>> m_mapNames;
 
  private:
   int64_t SearchFrom(const Positions &list, const std::vector<LType> &args, const LClass *cls,

@@ -28,6 +28,7 @@ LNamespace::LNamespace(const LNamespace &source)
       m_pParent(source.m_pParent),
       m_name(source.m_name),
       m_mapFunctions(source.m_mapFunctions),
+      m_nOperatorNames(source.m_nOperatorNames.load(std::memory_order_relaxed)),
       m_mapClasses(source.m_mapClasses),
       m_mapTypeDefs(source.m_mapTypeDefs),
       m_mapGenericTypes(source.m_mapGenericTypes),
@@ -88,6 +89,7 @@ void LNamespace::AssignNamespace(LNamespace &source) {
   m_arrangeStatic.m_spBuffer = source.m_arrangeStatic.m_spBuffer;
   if (other) {
     m_mapFunctions = source.m_mapFunctions;
+    m_nOperatorNames.store(source.m_nOperatorNames.load(std::memory_order_relaxed), std::memory_order_relaxed);
     m_mapClasses = source.m_mapClasses;
   }
 }
@@ -114,6 +116,7 @@ void LNamespace::DisposeMembers() {
     }
   }
   m_mapFunctions.clear();
+  m_nOperatorNames.store(0, std::memory_order_relaxed);
   m_mapTypeDefs.clear();
   m_mapGenericTypes.clear();
   m_vecComments.clear();
@@ -207,7 +210,9 @@ LObjPtr LNamespace::AddFunctionAs(const char32_t *name, LFunctionObj *function) 
   function->m_pNamespace = this;
   function->m_name = LString(name);
   function->m_name.OnModified();
-  return m_mapFunctions[Key(name)].AddFunction(function);
+  auto [entry, added] = m_mapFunctions.try_emplace(Key(name));
+  if (added && entry->first.starts_with(U"operator ")) m_nOperatorNames.fetch_add(1, std::memory_order_relaxed);
+  return entry->second.AddFunction(function);
 }
 
 LFunctionVariation *LNamespace::GetFunctionListAs(const char32_t *name) {

@@ -4,6 +4,7 @@
 // scopes, type aliases and generic types, with the comments of its declarations.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,9 @@ class LNamespace : public LGenericObj {
   LArrangementBuffer m_arrangeStatic;
   // Looked up by a view of the name: a search makes no string.
   std::map<std::u32string, LFunctionVariation, std::less<>> m_mapFunctions;
+  // How many of those names spell an operator ("operator +"): a binary operator on objects
+  // looks for one in every enclosing scope, and most scopes have none.
+  std::atomic<size_t> m_nOperatorNames{0};
   std::map<std::u32string, LObjPtr, std::less<>> m_mapClasses;
   std::map<std::u32string, LType, std::less<>> m_mapTypeDefs;
   std::map<std::u32string, LGenericTypeDef, std::less<>> m_mapGenericTypes;

@@ -1,5 +1,6 @@
 #include "sorvath/text/l_string_parser.h"
 
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/sorvath_limits.h"
@@ -34,6 +35,8 @@ bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiters, c) : c !
 LStringParser::LStringParser(const char32_t *text) : LString(text), m_end(m_str.size()) {}
 
 LStringParser::LStringParser(const LString &text) : LString(text), m_end(m_str.size()) {}
+
+LStringParser::LStringParser(LString &&text) : LString(std::move(text)), m_end(m_str.size()) {}
 
 LStringParser &LStringParser::operator=(const LStringParser &other) {
   if (this != &other) {
@@ -283,11 +286,12 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
   Level current{endChars, cancelChars, hasWordChar(endChars) || hasWordChar(cancelChars)};
   std::vector<Level> outer;
   while (SkipSpace()) {
-    const char32_t c = m_str[m_index];
+    const char32_t *text = m_str.data();
+    const uint64_t end = m_end;
+    const char32_t c = text[m_index];
     if (!current.wordStops && IsWordChar(c)) {
-      const char32_t *text = m_str.data();
       uint64_t i = m_index + 1;
-      while (i < m_end && ContinuesWord(text[i])) ++i;
+      while (i < end && ContinuesWord(text[i])) ++i;
       m_index = i;
       continue;
     }
@@ -316,8 +320,21 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
       current = c == U'(' ? Level{U")", U"}", false} : c == U'[' ? Level{U"]", U"}", false} : Level{U"}", U"", false};
     } else if (c > 127 || !InTable(kDelimiters, c)) {
       // A word, read here: the most of what a skip passes.
+      uint64_t i = m_index + 1;
+      while (i < end && ContinuesWord(text[i])) ++i;
+      m_index = i;
+    } else if (!InTable(kPunctuation, c)) {
+      // An operator's characters, read as PassToken reads them: one token up to the next
+      // blank, word or punctuation.
+      uint64_t i = m_index + 1;
+      while (i < end) {
+        const char32_t next = text[i];
+        if (next < 33 || next > 127 || !InTable(kDelimiters, next) || InTable(kPunctuation, next)) break;
+        ++i;
+      }
+      m_index = i;
+    } else if (c != U'<' && c != U'>') {
       ++m_index;
-      while (m_index < m_end && ContinuesWord(m_str[m_index])) ++m_index;
     } else {
       PassToken();
     }

@@ -25,6 +25,8 @@ class LStringParser : public LString {
   LStringParser() = default;
   LStringParser(const char32_t *text);  // NOLINT: null is the empty text
   explicit LStringParser(const LString &text);
+  // Takes the text over: a whole file's text is not copied twice.
+  explicit LStringParser(LString &&text);
   LStringParser(const LStringParser &other);
   LStringParser &operator=(const LStringParser &other);
   // A new text: the range becomes the whole of it.

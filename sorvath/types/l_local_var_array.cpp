@@ -88,6 +88,8 @@ void LLocalVarArray::RestoreSize(uint64_t slots) {
 bool LLocalVarArray::IsSubsetOf(const LLocalVarArray &other, bool exact) const {
   if (exact && m_nSlots != other.m_nSlots) return false;
   if (other.m_nSlots < m_nSlots) return false;
+  // Equal revisions hold the same variables: most jumps stay among the points of one state.
+  if (m_nRevision == other.m_nRevision) return true;
   for (const auto &[slot, var] : m_mapVars) {
     auto found = other.m_mapVars.find(slot);
     if (found == other.m_mapVars.end() || found->second != var) return false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "sorvath/types/l_local_var.h"
 
@@ -36,8 +37,20 @@ class LLocalVarArray {
   std::shared_ptr<LLocalVarArray> m_pParent;
   uint64_t m_nSlots = 0;
   std::map<int64_t, std::shared_ptr<LLocalVar>> m_mapVars;
+  // The order of std::less on the texts, compared in line: names are short and looked up at
+  // every use of a variable.
+  struct NameOrder {
+    using is_transparent = void;
+    bool operator()(std::u32string_view a, std::u32string_view b) const noexcept {
+      const size_t n = a.size() < b.size() ? a.size() : b.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i];
+      }
+      return a.size() < b.size();
+    }
+  };
   // Found by any text, without a string made for the search.
-  std::map<std::u32string, int64_t, std::less<>> m_mapNames;
+  std::map<std::u32string, int64_t, NameOrder> m_mapNames;
   uint64_t m_nRevision = NewRevision();
 };
 

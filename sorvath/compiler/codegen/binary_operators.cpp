@@ -1,7 +1,10 @@
 #include "sorvath/classes/builtin_operators.h"
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <iterator>
+#include <memory_resource>
+#include <vector>
 
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_prototype.h"
@@ -214,7 +217,10 @@ std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LEx
     for (; part != nullptr && *part != 0 && length + 1 < std::size(name); ++part) name[length++] = *part;
   }
   name[length] = 0;
-  std::vector<LNamespace *> order;
+  // The scopes to search, on the stack while they are few.
+  alignas(LNamespace *) std::byte room[8 * sizeof(LNamespace *)];
+  std::pmr::monotonic_buffer_resource arena(room, sizeof(room));
+  std::pmr::vector<LNamespace *> order(&arena);
   order.reserve(8);
   auto add = [&order](LNamespace *ns) {
     if (ns != nullptr && std::find(order.begin(), order.end(), ns) == order.end()) order.push_back(ns);
@@ -234,6 +240,7 @@ std::shared_ptr<LExprValue> LCompiler::CallNamespaceOperator(std::shared_ptr<LEx
   if (m_pVM != nullptr) add(m_pVM->GetGlobal());
   for (LNamespace *scope : order) {
     for (LNamespace *ns = scope; ns != nullptr; ns = ns->GetParent()) {
+      if (ns->m_nOperatorNames.load(std::memory_order_relaxed) == 0) continue;
       LFunctionVariation *functions = ns->GetFunctionListAs(name);
       if (functions == nullptr) continue;
       const std::vector<LType> types{left->m_type, right->m_type};

@@ -60,7 +60,6 @@ LCompiler::Context::~Context() {
   m_vecLocalScopes.clear();
   m_vecFetchFixups.clear();
   m_vecJumpPoints.clear();
-  m_mapLinkedJumps.clear();
   m_vecPointOrder.clear();
   m_vecCodePoints.clear();
   m_vecForwardJumps.clear();

@@ -107,8 +107,8 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
   }
   if (!jump || !destination) return;
   Context &context = *m_spContext;
-  if (const auto linked = context.m_mapLinkedJumps.find(jump.get()); linked != context.m_mapLinkedJumps.end()) {
-    if (linked->second == destination.get()) {
+  if (const CodePoint *linked = jump->m_pLinkedTo) {
+    if (linked == destination.get()) {
       OnWarning(kJumpMismatch, 3, nullptr, nullptr);
     } else {
       OnError(kJumpMismatch, nullptr, nullptr);
@@ -239,7 +239,7 @@ void LCompiler::LinkJump(const std::shared_ptr<CodePoint> &jump,
 void LCompiler::Context::AddJumpPoint(const std::shared_ptr<CodePoint> &jump,
                                       const std::shared_ptr<CodePoint> &destination) {
   m_vecJumpPoints.emplace_back(jump, destination);
-  m_mapLinkedJumps.try_emplace(jump.get(), destination.get());
+  if (jump && jump->m_pLinkedTo == nullptr) jump->m_pLinkedTo = destination.get();
 }
 
 void LCompiler::ResolveForwardJumps() {

@@ -372,7 +372,14 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     source.m_end = std::min(body->m_iEnd, length);
     source.m_index = source.m_begin;
     const std::shared_ptr<LPrototype> prototype = fn->m_spPrototype;
-    std::shared_ptr<LCodeBuffer> code = prototype->m_spCode ? prototype->m_spCode : std::make_shared<LCodeBuffer>();
+    std::shared_ptr<LCodeBuffer> code = prototype->m_spCode;
+    if (!code) {
+      code = std::make_shared<LCodeBuffer>();
+      // A body compiles to about a word for every three of its characters: room for that,
+      // taken once, spares the list its growth steps (bounded, whatever the body's length).
+      const uint64_t characters = body->m_iEnd > body->m_iBegin ? body->m_iEnd - body->m_iBegin : 0;
+      code->m_code.reserve(static_cast<size_t>(std::min<uint64_t>(characters / 3 + 16, 4096)));
+    }
     prototype->m_spCode = code;
     fn->m_spCode = code;
     fn->m_iEntry = 0;

@@ -184,6 +184,10 @@ TEST_F(SorvathNamespace, ClonesShareMembersAndDisposalReachesNestedScopes) {
   N(outer)->m_arrangeStatic.AddMember(U"s", LType(LType::typeInt32), 1);
   auto buffer = N(outer)->m_arrangeStatic.GetBuffer();
   N(outer)->AddFunctionAs(U"f", static_cast<Sorvath::LFunctionObj *>(Function({}).Get()));
+  // Operator functions are counted: a scope without any is not searched for one.
+  N(outer)->AddFunctionAs(U"operator +", static_cast<Sorvath::LFunctionObj *>(Function({}).Get()));
+  N(outer)->AddFunctionAs(U"operator +", static_cast<Sorvath::LFunctionObj *>(Function({LType(LType::typeInt64)}).Get()));
+  EXPECT_EQ(N(outer)->m_nOperatorNames.load(), 1u);
 
   LObjPtr copy = LObjPtr::Adopt(N(outer)->Clone());
   auto *clone = dynamic_cast<LNamespace *>(copy.Get());
@@ -193,12 +197,14 @@ TEST_F(SorvathNamespace, ClonesShareMembersAndDisposalReachesNestedScopes) {
   EXPECT_EQ(clone->m_arrangeStatic.m_spBuffer, buffer);
   EXPECT_EQ(clone->GetFunctionListAs(U"f")->m_vecFunctions[0].Get(),
             N(outer)->GetFunctionListAs(U"f")->m_vecFunctions[0].Get());
+  EXPECT_EQ(clone->m_nOperatorNames.load(), 1u);
 
   LObjPtr target = Scope(U"T");
   N(target)->AssignNamespace(*N(outer));
   EXPECT_EQ(N(target)->GetObjectAs(U"m").Get(), member.Get());
   EXPECT_EQ(N(target)->GetClassAs(U"N").Get(), nested.Get());
   EXPECT_EQ(N(target)->m_name.Text(), U"T");
+  EXPECT_EQ(N(target)->m_nOperatorNames.load(), 1u);
 
   clone->Dispose();
   EXPECT_EQ(N(deeper)->GetFullName().Text(), U"D");  // the shared nested scopes were disposed
@@ -206,6 +212,7 @@ TEST_F(SorvathNamespace, ClonesShareMembersAndDisposalReachesNestedScopes) {
   EXPECT_EQ(clone->GetObjectAs(U"m").Get(), nullptr);
   EXPECT_NE(clone->GetClassAs(U"N").Get(), nullptr);  // still listed
   EXPECT_EQ(clone->m_arrangeStatic.m_spBuffer, nullptr);
+  EXPECT_EQ(clone->m_nOperatorNames.load(), 0u);
   EXPECT_EQ(N(outer)->GetObjectAs(U"m").Get(), member.Get());  // the source keeps its own
   N(outer)->DisposeAllMembers();
   EXPECT_EQ(N(outer)->GetClassAs(U"N").Get(), nullptr);

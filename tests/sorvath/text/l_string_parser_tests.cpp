@@ -155,6 +155,23 @@ TEST(SorvathStringParser, RecoverySkipsStatementsAndBrackets) {
   LStringParser wordCancel(U"a + b9 9c;");
   EXPECT_EQ(wordCancel.PassToChars(U";", U"9"), 0u);
   EXPECT_EQ(Utf8Of(wordCancel.Substring(wordCancel.m_index, wordCancel.m_end)), "9c;");
+  // An operator is passed as one token: a stop character inside it stops nothing.
+  struct Stop {
+    std::u32string text;
+    const char32_t *end;
+    char32_t result;
+    std::string rest;
+  } stops[] = {
+      {U"q =/ r / s", U"/", U'/', " s"},
+      {U"x += 1 = y", U"=", U'=', " y"},
+      {U"x <= 1 = y", U"=", U'=', " y"},
+      {U"f(a, b), c", U",", U',', " c"},
+  };
+  for (const Stop &row : stops) {
+    LStringParser parser(row.text.c_str());
+    EXPECT_EQ(parser.PassToChars(row.end, U";}"), row.result) << Utf8Of(row.text);
+    EXPECT_EQ(Utf8Of(parser.Substring(parser.m_index, parser.m_end)), row.rest) << Utf8Of(row.text);
+  }
   // Brackets nested past the limit end the skip instead of the stack.
   std::u32string deep(300, U'(');
   deep += U"x;";

@@ -76,10 +76,15 @@ TEST(SorvathLocals, NamesKeepTheFirstAndRestoreDropsWhatIsAbove) {
   LLocalVarArray empty;
   EXPECT_TRUE(empty.IsSubsetOf(*scope, false));
 
+  auto kept = std::make_shared<LLocalVarArray>(*scope);
+  EXPECT_TRUE(kept->IsSubsetOf(*scope, true));
   auto declared = scope->DeclareVarAt(1, *LExprValue::MakeInteger(3));
   EXPECT_EQ(declared->m_iSlot, 6);
   EXPECT_EQ(scope->m_mapVars[6], declared);
   EXPECT_EQ(scope->m_nSlots, 3u);
+  // Over the same slots a declaration is still told by its variable.
+  EXPECT_TRUE(kept->IsSubsetOf(*scope, true));
+  EXPECT_FALSE(scope->IsSubsetOf(*kept, false));
 }
 
 TEST(SorvathLocals, StackModelFreesWhatNothingHolds) {
