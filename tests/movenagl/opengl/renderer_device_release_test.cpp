@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
@@ -190,6 +191,64 @@ TEST(RendererDeviceReleaseGL, ACustomShaderOfTheReleasedTableIsDropped) {
     renderer.AttachCustomShader(nullptr);
     renderer.DetachTargetImage();
   });
+}
+
+// What hosts draw through records on their own thread and replays on the render thread: both
+// sides held the effect shader the release deleted, as did the stack level saved under it.
+TEST(RendererDeviceReleaseGL, TheBufferedRendererForgetsACustomShaderOfTheReleasedTable) {
+  const struct {
+    const char *name;
+    // The next frame asks for the shader first, then pops back to a level saved with it;
+    // otherwise it records straight away with the state of the frame before.
+    bool popsLevelSavedWithIt;
+  } rows[] = {
+      {"the next frame records as it comes", false},
+      {"the next frame pops a level saved before the release", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    gltest::Rig rig;
+    S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+    ASSERT_NE(blur, nullptr);
+    gltest::RendererImage target(kWidth, kHeight);
+    ASSERT_TRUE(target.ok);
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.AttachCustomShader(blur);
+    if (row.popsLevelSavedWithIt) {
+      // The outer level is the one the pop goes back to.
+      renderer.PushTransformation();
+      renderer.PushTransformation();
+    }
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    ReleaseAndRestoreDevice(rig);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (row.popsLevelSavedWithIt) {
+      EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+      renderer.PopTransformation();
+    }
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+    EXPECT_TRUE(gltest::RendererColourNear(target.At(6, 6), 0x10E020));
+    EXPECT_TRUE(gltest::RendererColourNear(target.At(20, 6), 0x203040));
+    // After another release, a shader of the new context attached before anything reached
+    // the render thread is kept by both sides.
+    ReleaseAndRestoreDevice(rig);
+    if (::testing::Test::HasFatalFailure()) return;
+    S3DCustomShader *again = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+    ASSERT_NE(again, nullptr);
+    renderer.AttachCustomShader(again);
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), again);
+    EXPECT_EQ(renderer.GetDirectRenderer().GetCustomShader(), again);
+    renderer.AttachCustomShader(nullptr);
+    EXPECT_EQ(renderer.DetachTargetImage(), 0);
+  }
 }
 
 }  // namespace
