@@ -6,11 +6,15 @@
 
 #include <GLES3/gl32.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
@@ -190,6 +194,112 @@ TEST(RendererDeviceReleaseGL, ACustomShaderOfTheReleasedTableIsDropped) {
     renderer.AttachCustomShader(nullptr);
     renderer.DetachTargetImage();
   });
+}
+
+// What hosts draw through records on their own thread and replays on the render thread: both
+// sides held the effect shader the release deleted, as did the stack level saved under it.
+TEST(RendererDeviceReleaseGL, TheBufferedRendererForgetsACustomShaderOfTheReleasedTable) {
+  const struct {
+    const char *name;
+    // The next frame asks for the shader first, then pops back to a level saved with it;
+    // otherwise it records straight away with the state of the frame before.
+    bool popsLevelSavedWithIt;
+  } rows[] = {
+      {"the next frame records as it comes", false},
+      {"the next frame pops a level saved before the release", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    gltest::Rig rig;
+    S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+    ASSERT_NE(blur, nullptr);
+    gltest::RendererImage target(kWidth, kHeight);
+    ASSERT_TRUE(target.ok);
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.AttachCustomShader(blur);
+    if (row.popsLevelSavedWithIt) {
+      // The outer level is the one the pop goes back to.
+      renderer.PushTransformation();
+      renderer.PushTransformation();
+    }
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    ReleaseAndRestoreDevice(rig);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (row.popsLevelSavedWithIt) {
+      EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+      renderer.PopTransformation();
+    }
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+    EXPECT_TRUE(gltest::RendererColourNear(target.At(6, 6), 0x10E020));
+    EXPECT_TRUE(gltest::RendererColourNear(target.At(20, 6), 0x203040));
+    // After another release, a shader of the new context attached before anything reached
+    // the render thread is kept by both sides.
+    ReleaseAndRestoreDevice(rig);
+    if (::testing::Test::HasFatalFailure()) return;
+    S3DCustomShader *again = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+    ASSERT_NE(again, nullptr);
+    renderer.AttachCustomShader(again);
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.Finish(), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), again);
+    EXPECT_EQ(renderer.GetDirectRenderer().GetCustomShader(), again);
+    renderer.AttachCustomShader(nullptr);
+    EXPECT_EQ(renderer.DetachTargetImage(), 0);
+  }
+}
+
+// The context goes on the render thread while a flush of the recording thread waits in its
+// queue: that flush runs after the release and replays records naming the deleted shader (the
+// address sanitizer build sees the read). The frame after it draws with the default programs.
+TEST(RendererDeviceReleaseGL, AFlushQueuedAcrossTheReleaseReplaysWithoutTheDeletedShader) {
+  gltest::Rig rig;
+  S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+  ASSERT_NE(blur, nullptr);
+  gltest::RendererImage target(kWidth, kHeight);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  renderer.AttachCustomShader(blur);
+  renderer.FillClearTarget(0xFF203040u, 0);
+  EXPECT_EQ(renderer.Finish(), 0);
+  std::atomic<bool> inside{false}, posted{false};
+  const auto waitFor = [](const std::atomic<bool> &flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flag.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return flag.load();
+  };
+  std::thread loss([&] {
+    rig.window->RunOnRenderThread([&] {
+      inside = true;
+      waitFor(posted);
+      rig.producer->DetachWindow(rig.window);
+      rig.producer->AttachWindow(rig.window);
+    });
+  });
+  const bool entered = waitFor(inside);
+  const uint64_t replays = renderer.GetReplayCount();
+  if (entered) {
+    // An undelayed fill hands the frame to the render thread's queue at once.
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+  }
+  posted = true;
+  loss.join();
+  ASSERT_TRUE(entered);
+  ASSERT_TRUE(rig.RunGL([&] { ASSERT_TRUE(rig.producer->CompileDefaultShader(2)); }));
+  EXPECT_GT(renderer.GetReplayCount(), replays);
+  renderer.FillClearTarget(0xFF203040u, 0);
+  EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+  EXPECT_EQ(renderer.Finish(), 0);
+  EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+  EXPECT_TRUE(gltest::RendererColourNear(target.At(6, 6), 0x10E020));
+  EXPECT_TRUE(gltest::RendererColourNear(target.At(20, 6), 0x203040));
+  EXPECT_EQ(renderer.DetachTargetImage(), 0);
 }
 
 }  // namespace

@@ -21,9 +21,12 @@ S3DOpenGLBufferedRenderer::S3DOpenGLBufferedRenderer(MGLOpenGLContext *device) :
   }
   link_->renderer = this;
   S3DRenderBufferedContext::SetShadingFlag(0x400);
+  WatchDevice(device);
 }
 
 S3DOpenGLBufferedRenderer::~S3DOpenGLBufferedRenderer() {
+  // A release on the render thread must not reach a renderer half destroyed.
+  UnlinkNotify();
   // A flush still queued for the GL thread finds the link empty; one running now is waited for.
   {
     std::lock_guard<std::mutex> hold(link_->lock);
@@ -33,6 +36,52 @@ S3DOpenGLBufferedRenderer::~S3DOpenGLBufferedRenderer() {
   if (device != nullptr && device->GetFlushingRenderer() == this) device->SetFlushingRenderer(nullptr);
   BufferedRendererLock lock(SSystem::ReferenceLock);
   device_ = nullptr;
+  watchedDevice_ = nullptr;
+}
+
+void S3DOpenGLBufferedRenderer::WatchDevice(MGLOpenGLContext *device) {
+  if (device == nullptr) return;
+  BufferedRendererLock lock(SSystem::ReferenceLock);
+  if (watchedDevice_.GetTarget() == static_cast<SSystem::SObject *>(device) && IsNotifyLinked()) return;
+  LinkNotify(device);
+  watchedDevice_ = device;
+}
+
+void S3DOpenGLBufferedRenderer::OnReleaseDevice(S3DRenderDevice *device) {
+  (void)device;
+  // The recording thread may be recording now: each side forgets on its own thread. The node
+  // stays linked, so a later release is heard as well.
+  releaseUnseenByRecording_.store(true);
+  releaseUnseenByReplay_.store(true);
+}
+
+void S3DOpenGLBufferedRenderer::ForgetReleasedShadersWhenRecording() {
+  if (!releaseUnseenByRecording_.load()) return;
+  // Everything handed over goes here too, so the replay need not forget (and must not: it
+  // would drop a shader of the new context attached from now on). A release coming meanwhile
+  // marks the replay again.
+  releaseUnseenByReplay_.store(false);
+  if (!releaseUnseenByRecording_.exchange(false)) return;
+  ForgetCustomShaders();
+  BufferedRendererLock lock(&publishLock_);
+  publishedParameters_.DropCustomShader();
+}
+
+void S3DOpenGLBufferedRenderer::ForgetReleasedShadersOnRenderThread() {
+  if (!releaseUnseenByReplay_.exchange(false)) return;
+  // Buffers handed over before the release still name the deleted shaders.
+  {
+    BufferedRendererLock lock(&publishLock_);
+    publishedParameters_.DropCustomShader();
+  }
+  S3DRenderBuffer *buffers[3];
+  {
+    BufferedRendererLock lock(SSystem::ReferenceLock);
+    for (int i = 0; i < 3; ++i) buffers[i] = Slot(i).buffer;
+  }
+  for (S3DRenderBuffer *buffer : buffers) {
+    if (buffer != nullptr) buffer->ForgetRecordedCustomShaders();
+  }
 }
 
 MGLOpenGLContext *S3DOpenGLBufferedRenderer::LookUpDevice(bool fallBack) {
@@ -57,6 +106,7 @@ bool S3DOpenGLBufferedRenderer::HasPendingWork() {
 }
 
 void S3DOpenGLBufferedRenderer::Publish() {
+  ForgetReleasedShadersWhenRecording();
   BufferedRendererLock lock(&publishLock_);
   published_.target = target_;
   published_.zBuffer = zBuffer_;
@@ -76,6 +126,17 @@ void S3DOpenGLBufferedRenderer::Publish() {
 int32_t S3DOpenGLBufferedRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
   return S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
+}
+
+int32_t S3DOpenGLBufferedRenderer::AttachCustomShader(S3DCustomShader *shader) {
+  // What was attached before a release goes first; the new shader is kept.
+  ForgetReleasedShadersWhenRecording();
+  return S3DRenderBufferedContext::AttachCustomShader(shader);
+}
+
+S3DCustomShader *S3DOpenGLBufferedRenderer::GetCustomShader() {
+  ForgetReleasedShadersWhenRecording();
+  return S3DRenderBufferedContext::GetCustomShader();
 }
 
 int32_t S3DOpenGLBufferedRenderer::Flush() {
@@ -182,8 +243,11 @@ int32_t S3DOpenGLBufferedRenderer::AttachRenderDevice(S3DRenderDevice *device) {
                                           device->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLContext)))
                                     : nullptr;
   if (context == nullptr) return 3;
-  BufferedRendererLock lock(SSystem::ReferenceLock);
-  device_ = context;
+  {
+    BufferedRendererLock lock(SSystem::ReferenceLock);
+    device_ = context;
+  }
+  WatchDevice(context);
   return 0;
 }
 
@@ -239,6 +303,8 @@ bool S3DOpenGLBufferedRenderer::TakePendingFlush() {
 void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
   MGLOpenGLContext *device = LookUpDevice(true);
   if (device == nullptr) return;
+  WatchDevice(device);
+  ForgetReleasedShadersOnRenderThread();
   if (device->GetFlushingRenderer() != this) {
     device->AddCounter(counterContextChanges, 1);
     direct_.SetLive(false);

@@ -22,7 +22,9 @@
 namespace MovenaGL {
 
 
-class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
+// It hears its device's release: the custom shaders attached until then were deleted with the
+// device's table, so both sides forget them and the next frame draws with the default programs.
+class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRenderDevice::Notify {
   BSL_DECLARE_RUNTIME_CLASS(S3DOpenGLBufferedRenderer)
 
  public:
@@ -43,6 +45,8 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
   intptr_t CallRenderingFunction(RenderingFunction function, void *data) override;
   S3DRenderDevice *GetRenderDeviceObject() override;
   int32_t AttachRenderDevice(S3DRenderDevice *device) override;
+  int32_t AttachCustomShader(S3DCustomShader *shader) override;
+  S3DCustomShader *GetCustomShader() override;
 
   // GL side: replays the recorded buffers into the immediate renderer (finish: and ends the
   // frame). Run only by a FlushProcedure.
@@ -74,6 +78,7 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
     int32_t Flush() override { return 0; }
     int32_t Finish() override { return 0; }
     int32_t GetRenderingCapacity(RenderingCapacity *) override { return 1; }
+    void DropCustomShader() { ForgetCustomShader(); }
   };
   // Shared with posted procedures: a renderer that goes away clears it, and a procedure that
   // runs later finds nothing to flush.
@@ -85,6 +90,12 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
     std::atomic<int32_t> inFlight{0};
   };
 
+  // Runs on the render thread under the reference lock: it only marks both sides.
+  void OnReleaseDevice(S3DRenderDevice *device) override;
+  void WatchDevice(MGLOpenGLContext *device);
+  // Each side forgets the deleted shaders before it next uses what it holds.
+  void ForgetReleasedShadersWhenRecording();
+  void ForgetReleasedShadersOnRenderThread();
   MGLOpenGLContext *LookUpDevice(bool fallBack);
   bool HasPendingWork();
   // Copies targets and parameters for the GL side, under the publication lock.
@@ -94,10 +105,14 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
   bool TakePendingFlush();
 
   SSystem::SSmartReference<MGLOpenGLContext> device_;
+  // The device whose release the renderer hears (cleared when that device goes).
+  SSystem::SSmartReference<MGLOpenGLContext> watchedDevice_;
   S3DOpenGLDirectlyRenderer direct_;
   std::atomic<int32_t> pending_{0};
   std::atomic<uint64_t> replays_{0};
   std::atomic<bool> directDrawn_{false};
+  std::atomic<bool> releaseUnseenByRecording_{false};
+  std::atomic<bool> releaseUnseenByReplay_{false};
   SSystem::SProcedureQueue copyQueue_;
   SSystem::SCriticalSection publishLock_;
   PublishedTargets published_;

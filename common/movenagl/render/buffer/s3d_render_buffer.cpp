@@ -197,14 +197,18 @@ double S3DRenderBuffer::GetCircumscribedSphere(float centre[3]) {
 
 // ---- clearing ----
 
-int32_t S3DRenderBuffer::ClearBuffer() {
-  SSystem::SCriticalSection::ScopedLock lock(nullptr);
+void S3DRenderBuffer::LockWithoutReplays() {
   for (;;) {
     replayIdle_.Wait(-1);
     lock_.Lock();
-    if (runningReplays_ == 0) break;
+    if (runningReplays_ == 0) return;
     lock_.Unlock();
   }
+}
+
+int32_t S3DRenderBuffer::ClearBuffer() {
+  SSystem::SCriticalSection::ScopedLock lock(nullptr);
+  LockWithoutReplays();
   lock.section_ = &lock_;
   ResetPoolsForNextFrame();
   records_.clear();

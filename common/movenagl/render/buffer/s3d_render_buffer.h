@@ -162,6 +162,11 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   uint64_t GetShadingFlag() override { return contextSet_.nShadingFlags; }
   int32_t AttachCustomShader(S3DCustomShader *shader) override;
   S3DCustomShader *GetCustomShader() override { return contextSet_.pShader; }
+  // After the shader objects were deleted (a device release): the recorded states draw with the
+  // default programs. Safe beside a recording thread.
+  void ForgetRecordedCustomShaders();
+  // ... and the recording state and stack forget them too (the recording thread only).
+  void ForgetCustomShaders();
   int32_t AppendMatrixTransformation(const double *matrix, const double *position,
                                      const Color3D *colour, uint32_t transparency) override;
   int32_t SetMatrixTransformation(const double *matrix, const double *position,
@@ -343,6 +348,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     int32_t programIndex;
   };
 
+  // Returns holding the lock once no replay runs.
+  void LockWithoutReplays();
   // State helpers.
   TransformationNode *NewNode();
   static void ResetNode(TransformationNode *node);

@@ -102,6 +102,31 @@ int32_t S3DRenderBuffer::AttachCustomShader(S3DCustomShader *shader) {
   return 0;
 }
 
+void S3DRenderBuffer::ForgetRecordedCustomShaders() {
+  // A replay running on the render thread reads the states without the lock.
+  SSystem::SCriticalSection::ScopedLock lock(nullptr);
+  LockWithoutReplays();
+  lock.section_ = &lock_;
+  for (Primitive *record : records_) {
+    if (record == nullptr) continue;
+    if (record->state != nullptr) record->state->contextSet.pShader = nullptr;
+    if (record->snapshot != nullptr) record->snapshot->contextSet.pShader = nullptr;
+  }
+}
+
+void S3DRenderBuffer::ForgetCustomShaders() {
+  ForgetRecordedCustomShaders();
+  SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  contextSet_.pShader = nullptr;
+  for (TransformationNode *node = current_; node != nullptr; node = node->next) {
+    node->contextSet.pShader = nullptr;
+    node->stateRecord = nullptr;
+  }
+  // A new shader may come at a freed one's address.
+  shaderTable_.clear();
+  RecomputeProgramIndex();
+}
+
 // ---- transformations ----
 
 int32_t S3DRenderBuffer::SetMatrixTransformation(const double *matrix, const double *position,

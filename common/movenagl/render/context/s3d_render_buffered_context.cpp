@@ -199,6 +199,19 @@ int32_t S3DRenderBufferedContext::AttachCustomShader(S3DCustomShader *shader) {
   return currentBuffer_->AttachCustomShader(shader);
 }
 
+void S3DRenderBufferedContext::ForgetCustomShaders() {
+  FlushMergedPrimitives();
+  S3DRenderParameterContext::ForgetCustomShader();
+  S3DRenderBuffer *buffers[3];
+  {
+    BufferedLock lock(SSystem::ReferenceLock);
+    for (int i = 0; i < 3; ++i) buffers[i] = slots_[i].buffer;
+  }
+  for (S3DRenderBuffer *buffer : buffers) {
+    if (buffer != nullptr) buffer->ForgetCustomShaders();
+  }
+}
+
 S3DCustomShader *S3DRenderBufferedContext::GetCustomShader() {
   return currentBuffer_ != nullptr ? currentBuffer_->GetCustomShader() : S3DRenderParameterContext::GetCustomShader();
 }

@@ -100,6 +100,9 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   void DiscardBuffers();
   // Records the merge batch into the current buffer; 1 when there was a batch but no buffer.
   int32_t FlushMergedPrimitives();
+  // The custom shaders attached so far were deleted: the recording state, its stack and every
+  // record forget them (recording thread).
+  void ForgetCustomShaders();
 
   // What tests and renderers look at.
   const ViewSlot &Slot(int index) const { return slots_[index]; }

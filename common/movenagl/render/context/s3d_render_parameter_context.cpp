@@ -191,6 +191,12 @@ int32_t S3DRenderParameterContext::PushTransformation() {
   return 0;
 }
 
+void S3DRenderParameterContext::ForgetCustomShader() {
+  contextSet_.pShader = nullptr;
+  stackBaseSet_.pShader = nullptr;
+  for (TransformNode *node = current_; node != nullptr; node = node->next) node->saved.pShader = nullptr;
+}
+
 int32_t S3DRenderParameterContext::PopTransformation() {
   if (current_ == nullptr) return 1;
   TransformNode *top = current_;

@@ -157,6 +157,8 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   TransformNode *TakeFreshNode();
   // Deletes the temporary objects; those appended meanwhile stay.
   void DeleteTemporaryObjects();
+  // Drops the custom shader from the current set and from every set the stack would restore.
+  void ForgetCustomShader();
 
   MGLImageObject *target_ = nullptr;
   MGLImageObject *zBuffer_ = nullptr;
