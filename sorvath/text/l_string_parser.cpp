@@ -12,9 +12,22 @@ namespace {
 constexpr uint32_t kDelimiters[4] = {0xFFFFFFFF, 0x7C00FFFF, 0x78000000, 0xF8000001};
 constexpr uint32_t kPunctuation[4] = {0, 0x58001384, 0x28000000, 0x28000000};
 
-bool InTable(const uint32_t (&table)[4], char32_t c) {
-  return c < 128 && (table[c >> 5] >> (c & 31) & 1) != 0;
+// The bit sets above spread over a byte a character: a scan tests each character of a word
+// with one load instead of a shift and a mask.
+struct CharTable {
+  bool in[128];
+};
+
+constexpr CharTable Spread(const uint32_t (&bits)[4]) {
+  CharTable table{};
+  for (unsigned c = 0; c < 128; ++c) table.in[c] = (bits[c >> 5] >> (c & 31) & 1) != 0;
+  return table;
 }
+
+constexpr CharTable kDelimiterChars = Spread(kDelimiters);
+constexpr CharTable kPunctuationChars = Spread(kPunctuation);
+
+bool InTable(const CharTable &table, char32_t c) { return c < 128 && table.in[c]; }
 
 bool InSet(const char32_t *chars, char32_t c) {
   if (chars == nullptr) return false;
@@ -24,11 +37,11 @@ bool InSet(const char32_t *chars, char32_t c) {
   return false;
 }
 
-bool IsWordChar(char32_t c) { return c > 127 || !InTable(kDelimiters, c); }
+bool IsWordChar(char32_t c) { return c > 127 || !InTable(kDelimiterChars, c); }
 
 // Whether a word goes on with `c`: a word character that is no white space. All of codes 0 to
 // 32 are delimiters, so below 128 the delimiter table tells it alone.
-bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiters, c) : c != 0xA0 && c != 0xFEFF; }
+bool ContinuesWord(char32_t c) { return c < 128 ? !InTable(kDelimiterChars, c) : c != 0xA0 && c != 0xFEFF; }
 
 }  // namespace
 
@@ -50,8 +63,8 @@ LStringParser &LStringParser::operator=(const LStringParser &other) {
 
 LStringParser::~LStringParser() = default;
 
-bool LStringParser::IsDelimiter(char32_t c) { return InTable(kDelimiters, c); }
-bool LStringParser::IsPunctuation(char32_t c) { return InTable(kPunctuation, c); }
+bool LStringParser::IsDelimiter(char32_t c) { return InTable(kDelimiterChars, c); }
+bool LStringParser::IsPunctuation(char32_t c) { return InTable(kPunctuationChars, c); }
 
 void LStringParser::OnModified() {
   m_begin = 0;
@@ -318,18 +331,18 @@ char32_t LStringParser::PassToCharsAt(const char32_t *endChars, const char32_t *
       if (outer.capacity() == 0) outer.reserve(8);
       outer.push_back(current);
       current = c == U'(' ? Level{U")", U"}", false} : c == U'[' ? Level{U"]", U"}", false} : Level{U"}", U"", false};
-    } else if (c > 127 || !InTable(kDelimiters, c)) {
+    } else if (c > 127 || !InTable(kDelimiterChars, c)) {
       // A word, read here: the most of what a skip passes.
       uint64_t i = m_index + 1;
       while (i < end && ContinuesWord(text[i])) ++i;
       m_index = i;
-    } else if (!InTable(kPunctuation, c)) {
+    } else if (!InTable(kPunctuationChars, c)) {
       // An operator's characters, read as PassToken reads them: one token up to the next
       // blank, word or punctuation.
       uint64_t i = m_index + 1;
       while (i < end) {
         const char32_t next = text[i];
-        if (next < 33 || next > 127 || !InTable(kDelimiters, next) || InTable(kPunctuation, next)) break;
+        if (next < 33 || next > 127 || !InTable(kDelimiterChars, next) || InTable(kPunctuationChars, next)) break;
         ++i;
       }
       m_index = i;

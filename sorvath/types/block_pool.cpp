@@ -4,26 +4,15 @@
 
 namespace Sorvath {
 
+namespace block_pool_detail {
+
+constinit thread_local ThreadLists t_lists{};
+
+}  // namespace block_pool_detail
+
 namespace {
 
-constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 32;  // blocks up to 512 bytes
-// What one size keeps at most: a burst of releases beyond it goes back to the heap.
-constexpr uint32_t kMaxKept = 4096;
-
-struct FreeBlock {
-  FreeBlock *pNext;
-};
-
-// Trivially destructible, so it stays usable for releases that come after the thread's
-// closer (static objects let go at exit): those then go straight to the heap.
-struct ThreadLists {
-  FreeBlock *heads[kClasses];
-  uint32_t counts[kClasses];
-  bool bClosed;
-};
-
-thread_local ThreadLists t_lists{};
+using namespace block_pool_detail;
 
 struct ThreadListsCloser {
   ~ThreadListsCloser() {
@@ -41,11 +30,11 @@ struct ThreadListsCloser {
 
 thread_local ThreadListsCloser t_closer;
 
-size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
-
 }  // namespace
 
-void *TakePoolBlock(size_t size) {
+namespace block_pool_detail {
+
+void *TakeBlockSlow(size_t size) {
   if (size == 0 || size > kGrain * kClasses) return ::operator new(size);
   const size_t c = ClassOf(size);
   ThreadLists &lists = t_lists;
@@ -59,7 +48,7 @@ void *TakePoolBlock(size_t size) {
   return ::operator new((c + 1) * kGrain);
 }
 
-void GivePoolBlock(void *block, size_t size) noexcept {
+void GiveBlockSlow(void *block, size_t size) noexcept {
   if (block == nullptr) return;
   if (size == 0 || size > kGrain * kClasses) {
     ::operator delete(block);
@@ -78,5 +67,7 @@ void GivePoolBlock(void *block, size_t size) noexcept {
   lists.heads[c] = free;
   ++lists.counts[c];
 }
+
+}  // namespace block_pool_detail
 
 }  // namespace Sorvath

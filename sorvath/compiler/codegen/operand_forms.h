@@ -3,6 +3,9 @@
 // back unchanged.
 #pragma once
 
+#include <memory>
+#include <typeinfo>
+
 #include "sorvath/types/l_expr_value.h"
 
 namespace Sorvath {
@@ -46,6 +49,16 @@ inline bool MayResolveConstant(const LExprValue &value) { return value.m_bConstE
 
 // Whether the value is a constant, its own flag asked first: a value without it is none.
 inline bool IsConstant(const LExprValue &value) { return value.m_bConstExpr && value.IsConstExpr(); }
+
+// Whether the value is a plain one of the base class in its simplest form, held by `value`
+// alone: what a conversion or resolution would copy may then be changed in place.
+inline bool IsPlainValueHeldOnce(const std::shared_ptr<LExprValue> &value) {
+  const LExprValue &held = *value;
+  return value.use_count() == 1 && typeid(held) == typeid(LExprValue) && held.m_exprForm == LExprValue::exprValue &&
+         !held.m_spFirst && !held.m_spSecond && held.m_pNamespace.Get() == nullptr && held.m_pFuncList == nullptr &&
+         !held.m_spFuncList && held.m_pVirtClass == nullptr && held.m_pVirtFunc == nullptr &&
+         held.m_pOperator == nullptr;
+}
 
 // Whether MakeAddressOf can change the value: only a member is turned into its address.
 inline bool MayTakeAddress(const LExprValue &value) { return value.m_exprForm == LExprValue::exprMember; }

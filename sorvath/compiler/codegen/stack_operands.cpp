@@ -110,11 +110,7 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
       break;
   }
   // A plain constant nobody else holds is already what the copy below would be.
-  const LExprValue &held = *value;
-  if (value.use_count() == 1 && typeid(held) == typeid(LExprValue) && value->m_exprForm == LExprValue::exprValue &&
-      !value->m_spFirst && !value->m_spSecond && value->m_pNamespace.Get() == nullptr &&
-      value->m_pFuncList == nullptr && !value->m_spFuncList && value->m_pVirtClass == nullptr &&
-      value->m_pVirtFunc == nullptr && value->m_pOperator == nullptr &&
+  if (IsPlainValueHeldOnce(value) &&
       (value->m_type.IsPrimitive() ? value->m_pObject.Get() == nullptr
                                    : value->m_value == reinterpret_cast<uintptr_t>(value->m_pObject.Get()))) {
     return value;

@@ -311,6 +311,14 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
         } else {
           word = CutToKind(type.m_type, value->m_value);
         }
+        // A literal converted where it is written is held by nothing else: it takes the word.
+        if (IsPlainValueHeldOnce(value) && !value->m_bNoClone && !value->m_bLocalVar &&
+            value->m_pObject.Get() == nullptr) {
+          value->m_type = type;
+          value->m_value = word;
+          value->m_bConstExpr = true;
+          return value;
+        }
         auto folded = LExprValue::MakePrimitive(type.m_type, word, true);
         folded->m_type = type;
         return folded;

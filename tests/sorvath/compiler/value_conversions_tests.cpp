@@ -53,6 +53,17 @@ TEST_F(SorvathValueConversions, ConstantsAreCutToTheTargetsWidth) {
     EXPECT_EQ(Diagnostics(), row.diagnostics) << row.name;
     EXPECT_TRUE(Code().empty()) << row.name;
   }
+
+  // A constant someone else still holds (a named one, an operand kept) is left as it was.
+  Reset();
+  auto kept = integer(LType::typeInt32, 300);
+  auto cut = m_compiler.CastExprTo(kept, LType(LType::typeUint8), true);
+  EXPECT_EQ(cut->m_value, 44u);
+  EXPECT_EQ(kept->m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(kept->m_value, 300u);
+  auto widened = m_compiler.CastExprTo(kept, LType(LType::typeDouble), true);
+  EXPECT_EQ(widened->m_value, 0x4072C00000000000ull);
+  EXPECT_EQ(kept->m_type.m_type, LType::typeInt32);
 }
 
 TEST_F(SorvathValueConversions, RunTimeNumbersConvertInTheirEntry) {
