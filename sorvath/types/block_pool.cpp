@@ -34,15 +34,10 @@ thread_local ThreadListsCloser t_closer;
 
 namespace block_pool_detail {
 
+// Reached when the size is not pooled or the thread keeps no block of its class.
 void *TakeBlockSlow(size_t size) {
   if (size == 0 || size > kGrain * kClasses) return ::operator new(size);
   const size_t c = ClassOf(size);
-  ThreadLists &lists = t_lists;
-  if (FreeBlock *block = lists.heads[c]) {
-    lists.heads[c] = block->pNext;
-    --lists.counts[c];
-    return block;
-  }
   // The first block this thread takes registers the closer that frees what it keeps.
   (void)&t_closer;
   return ::operator new((c + 1) * kGrain);
