@@ -407,15 +407,240 @@ TEST_F(RegisterFormWords, AReturnIntoTheFormKeepsItOutOfPopsBelowAnObjectPair) {
   }
 }
 
-// Words of any opcodes and operands: the translator makes a form or none, every edge and entry
-// inside it, and never faults (the sanitizers watch it).
+// What each family of operations reads and writes in the frame, and the fields that index
+// something: the runner checks none of these at run time, it takes them from translation.
+enum : uint32_t {
+  kDst = 1u << 0,         // f[dst]
+  kDstNext = 1u << 1,     // f[dst + 1]
+  kA = 1u << 2,           // f[a]
+  kB = 1u << 3,           // f[b]
+  kC = 1u << 4,           // f[c]
+  kB2 = 1u << 5,          // f[b2]
+  kD2 = 1u << 6,          // f[d2]
+  kRun = 1u << 7,         // f[dst .. dst + imm)
+  kLocals = 1u << 8,      // f[0 .. imm)
+  kArray = 1u << 9,       // `size` bytes of an element of the array of imm's low word bytes at f[b]
+  kKind = 1u << 10,       // kind indexes the load and store tables
+  kValueKind = 1u << 11,  // kind names a primitive value's type
+  kReadLimit = 1u << 12,  // words below fp + b are read
+  kArgBase = 1u << 13,    // the argument base fp + imm
+  kArgBase2 = 1u << 14,   // the argument base fp + imm2
+  kLinks = 1u << 15,      // a call's return place and code at hereDepth and hereDepth + 1
+  kTo0 = 1u << 16,        // edge 0 is followed
+  kTo1 = 1u << 17,        // edge 1 is followed
+};
+constexpr uint32_t kElement = kDst | kDstNext | kA | kArray | kKind | kTo0;
+
+struct OpFamily {
+  const char *name;
+  uint16_t first, last;
+  uint32_t uses;
+  // Uses that count only when c has one of the bits.
+  struct When {
+    uint32_t cBits, uses;
+  } when[3] = {};
+};
+
+constexpr uint16_t kFirstOperation = fusedLongAdd, kLastOperation = fusedDoubleGe;
+constexpr uint16_t First(RegisterOpcode family) { return static_cast<uint16_t>(family + kFirstOperation); }
+constexpr uint16_t Last(RegisterOpcode family) { return static_cast<uint16_t>(family + kLastOperation); }
+
+const OpFamily kOpFamilies[] = {
+    {"exit", regExit, regExit, 0},
+    {"nop", regNop, regNop, kTo0},
+    {"enter", regEnter, regEnter, kLocals | kTo0, {{~0u, kDst | kReadLimit}}},
+    {"move", regMove, regMove, kDst | kA | kTo0},
+    {"move of a constant", regMoveImm, regMoveImm, kDst | kTo0},
+    {"zero", regZero, regZero, kRun | kTo0},
+    {"load of a kind", regLoadKind, regLoadKind, kDst | kA | kKind | kTo0},
+    {"store of a kind", regStoreKind, regStoreKind, kDst | kA | kKind | kTo0},
+    {"argument base", regArgBase, regArgBase, kArgBase | kTo0},
+    {"argument", regArgument, regArgument, kDst | kReadLimit | kTo0},
+    {"test", regTest, regTest, kA | kTo0 | kTo1},
+    {"element load", regElemLoad, regElemLoad, kElement},
+    {"element store", regElemStore, regElemStore, kDst | kA | kC | kArray | kKind | kTo0},
+    {"result", regResult, regResult, kDst | kTo0},
+    {"call", regCall, regCall, kLinks, {{1, kArgBase2}, {2, kDst | kA}, {4, kTo0}}},
+    {"return", regReturn, regReturn, kA | kValueKind},
+    {"binary", First(regBinary), Last(regBinary), kDst | kA | kB | kTo0},
+    {"binary with a constant", First(regBinaryImm), Last(regBinaryImm), kDst | kA | kTo0},
+    {"branch", First(regBranch), Last(regBranch), kA | kB | kTo0 | kTo1},
+    {"branch on a constant", First(regBranchImm), Last(regBranchImm), kA | kTo0 | kTo1},
+    {"step and branch", First(regStepBranch), Last(regStepBranch), kDst | kA | kTo0 | kTo1, {{~0u, kB}}},
+    {"element update", First(regElemUpdate), Last(regElemUpdate), kElement | kB2 | kC | kD2},
+    {"element update by a constant", First(regElemUpdateImm), Last(regElemUpdateImm), kElement | kC | kD2},
+    {"element update, operand first", First(regElemUpdateBefore), Last(regElemUpdateBefore),
+     kElement | kB2 | kC | kD2},
+    {"multiply-add of doubles", regDoubleMulAdd, regDoubleMulAdd, kDst | kA | kB | kC | kTo0},
+    {"multiply-add of longs", regLongMulAdd, regLongMulAdd, kDst | kA | kB | kC | kTo0},
+};
+
+const OpFamily *FamilyOf(uint16_t code) {
+  for (const OpFamily &family : kOpFamilies) {
+    if (code >= family.first && code <= family.last) return &family;
+  }
+  return nullptr;
+}
+
+// The first thing `op` of `form` touches outside the frame the runner checks for on entry (the
+// slots below the form's top), or an empty text.
+std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, size_t words) {
+  const OpFamily *family = FamilyOf(op.code);
+  if (family == nullptr) return "an operation no handler runs";
+  const int64_t top = form.m_nTop;
+  std::string what;
+  const auto span = [&](const char *field, int64_t first, int64_t end) {
+    if (what.empty() && !(first >= 0 && first <= end && end <= top)) {
+      what = std::string(field) + " [" + std::to_string(first) + ", " + std::to_string(end) + ")";
+    }
+  };
+  const auto fail = [&](const std::string &text) {
+    if (what.empty()) what = text;
+  };
+  uint32_t uses = family->uses;
+  for (const OpFamily::When &when : family->when) {
+    if ((static_cast<uint32_t>(op.c) & when.cBits) != 0) uses |= when.uses;
+  }
+  const struct {
+    uint32_t use;
+    const char *field;
+    int64_t slot;
+  } slots[] = {{kDst, "dst", op.dst},  {kDstNext, "dst + 1", int64_t{op.dst} + 1},
+               {kA, "a", op.a},        {kB, "b", op.b},
+               {kC, "c", op.c},        {kB2, "b2", op.b2},
+               {kD2, "d2", op.d2},     {kLinks, "the call's links", op.hereDepth},
+               {kLinks, "the call's links", int64_t{op.hereDepth} + 1}};
+  for (const auto &s : slots) {
+    if ((uses & s.use) != 0) span(s.field, s.slot, s.slot + 1);
+  }
+  if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
+  if ((uses & kLocals) != 0) span("the locals", 0, op.imm);
+  if ((uses & kReadLimit) != 0) span("the argument read limit", op.b, op.b);
+  if ((uses & kArgBase) != 0) span("the argument base", op.imm, op.imm);
+  if ((uses & kArgBase2) != 0) span("the argument base", op.imm2, op.imm2);
+  if ((uses & kValueKind) != 0 && op.kind > LType::typeDouble) fail("kind " + std::to_string(op.kind));
+  if ((uses & kKind) != 0 && op.kind >= LContext::kKinds) fail("kind " + std::to_string(op.kind));
+  if ((uses & kArray) != 0 && what.empty()) {
+    const int64_t bytes = static_cast<uint32_t>(op.imm);
+    if (op.b < 0 || op.b * 8 + bytes > top * 8) fail("the array of " + std::to_string(bytes) + " bytes at " + std::to_string(op.b));
+    // A plain kind is moved as a whole word; the others take their own size.
+    const int width = op.kind >= 7 && op.kind != 9 ? 8 : LContext::s_nPrimitiveSize[op.kind];
+    if (op.size < width) fail("an element access of " + std::to_string(op.size) + " bytes");
+  }
+  // Where it leaves the rest to the words: the stack top inside the frame, the frame end below it.
+  if (!(0 <= op.frameEnd && op.frameEnd <= op.depth && op.depth <= top)) {
+    fail("stack " + std::to_string(op.depth) + " frame end " + std::to_string(op.frameEnd));
+  }
+  if (!(0 <= op.hereFrameEnd && op.hereFrameEnd <= op.hereDepth && op.hereDepth <= top)) {
+    fail("own stack " + std::to_string(op.hereDepth) + " frame end " + std::to_string(op.hereFrameEnd));
+  }
+  if (op.word > words || op.hereWord > words) fail("a word past the code");
+  const RegisterOp *begin = form.m_vecOps.data(), *end = begin + form.m_vecOps.size();
+  const auto inside = [&](const RegisterOp *to) { return to != nullptr && to >= begin && to < end; };
+  if ((uses & kTo0) != 0 && !inside(op.to0)) fail("edge 0");
+  if ((uses & kTo1) != 0 && !inside(op.to1)) fail("edge 1");
+  return what.empty() ? what : std::string(family->name) + " (operation " + std::to_string(op.code) + "): " + what;
+}
+
+// Words that run into each family of operations: element reads, writes and updates, counted
+// loops, products with a constant added, calls and returns, with operands drawn at random.
+void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
+  const LBinaryOperatorFunction operators[] = {
+      s_LongBinaryOperators[0].m_pfnFunc,  s_LongBinaryOperators[1].m_pfnFunc, s_LongBinaryOperators[2].m_pfnFunc,
+      s_LongBinaryOperators[13].m_pfnFunc, s_DoubleBinaryOperators[0].m_pfnFunc, s_DoubleBinaryOperators[2].m_pfnFunc,
+      s_DoubleBinaryOperators[7].m_pfnFunc};
+  const auto pick = [&random](std::initializer_list<int64_t> from) { return from.begin()[random() % from.size()]; };
+  const auto local = [&] { return W(opLoadLocal, 0, static_cast<int64_t>(random() % 4), 0, 0, 7); };
+  const auto binary = [&](LBinaryOperatorFunction fn, uint8_t a = 1, uint8_t b = 0) {
+    return W(opBinaryOperator, 2, Ptr(fn), a, b);
+  };
+  const auto anyBinary = [&] { return binary(operators[random() % std::size(operators)]); };
+  const auto element = [&] {
+    const int64_t slot = pick({0, 1, 2}), bytes = pick({8, 16}), offset = pick({0, 8, -8});
+    return W(opFrameElementAddress, static_cast<int32_t>(offset), slot | (bytes << 32), 0,
+             static_cast<uint8_t>(pick({0, 4, 8})), static_cast<uint8_t>(pick({0, 4, 8})));
+  };
+  const auto kind = [&] { return static_cast<uint8_t>(pick({5, 7, 10})); };
+  const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
+  const auto at = static_cast<int64_t>(words.size());
+  std::vector<Word> p;
+  switch (random() % 12) {
+    case 0:
+      p = {local(), element(), W(opLoadAddress, 0, 0, 0, 0, kind())};
+      break;
+    case 1:
+      p = {Imm(pick({0, 3})), local(), element(), W(opStoreAddress, 0, 0, 0, static_cast<uint8_t>(pick({1, 2})), kind())};
+      break;
+    case 2: {
+      // Read, operate, write back: one index, in its own slot, and one array for both ends.
+      Word address = element();
+      const uint8_t k = kind();
+      const bool before = random() % 2 == 0;
+      p = {local(), Imm(7), binary(s_LongBinaryOperators[5].m_pfnFunc), address, W(opLoadAddress, 0, 0, 0, 0, k),
+           random() % 2 == 0 ? Imm(3) : local(), before ? binary(operators[random() % 3], 0, 1) : anyBinary()};
+      address.op1 = 2;
+      p.insert(p.end(), {address, W(opStoreAddress, 0, 0, 0, 1, k)});
+      break;
+    }
+    case 3: {
+      const bool doubles = random() % 2 == 0;
+      p = {local(), local(), binary(doubles ? s_DoubleBinaryOperators[2].m_pfnFunc : s_LongBinaryOperators[2].m_pfnFunc),
+           Imm(5), binary(doubles ? s_DoubleBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[0].m_pfnFunc)};
+      if (random() % 2 == 0) p.push_back(W(opStoreLocal, 1, static_cast<int64_t>(random() % 4), 0, 0, 7));
+      break;
+    }
+    case 4: {
+      // A counted loop: the test at its head, the step at its foot.
+      const Word counter = local();
+      p = {counter, random() % 2 == 0 ? Imm(10) : local(), binary(s_LongBinaryOperators[13].m_pfnFunc),
+           W(opJumpIfZero, 1, at + 9), counter, Imm(pick({1, -1})),
+           binary(random() % 2 == 0 ? s_LongBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[1].m_pfnFunc),
+           W(opStoreLocal, 1, counter.imm64, 0, 0, 7), W(opJump, 0, at)};
+      break;
+    }
+    case 5:
+      p = {W(opSetArgumentBase, 0), local(), W(opCall, 0, 0x1000), W(opPushResult)};
+      break;
+    case 6:
+      p = {local(), W(opLoadResult, 1, 0, 0, 0, kind()), Leave(), Ret(static_cast<int32_t>(random() % 2))};
+      break;
+    case 7:
+      p = {W(opPushArgument, -static_cast<int32_t>(random() % 6)), W(opPushResult),
+           W(opSetArgumentBase, static_cast<int32_t>(random() % 2))};
+      break;
+    case 8:
+      p = {W(opLoadLocal, 0, static_cast<int64_t>(random() % 4), 0, 0, 5), local(),
+           W(opStoreLocal, 1, static_cast<int64_t>(random() % 4), 0, 0, 5)};
+      break;
+    case 9:
+      p = {W(opAllocLocals, 6), local(), W(opJumpIfNonZero, 1, target())};
+      break;
+    case 10:
+      p = {local(), local(), anyBinary(), W(opJumpIfNonZero, 1, target())};
+      break;
+    default:
+      p = {local(), Imm(7), anyBinary(), W(opJumpIfZero, 1, target())};
+      break;
+  }
+  words.insert(words.end(), p.begin(), p.end());
+}
+
+// Words of any opcodes and operands, with runs that reach every family of operations: the
+// translator makes a form or none, and every slot an operation of it reads or writes, every
+// edge and entry, lies inside what the runner checks for (the sanitizers watch the rest).
 TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
   std::mt19937_64 random(114);
   const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  std::vector<uint8_t> seen(std::size(kOpFamilies), 0);
   for (int program = 0; program < 3000; ++program) {
     std::vector<Word> words;
+    if (random() % 2 == 0) words.push_back(Enter(static_cast<int32_t>(random() % 6)));
     const size_t count = 1 + random() % 40;
-    for (size_t i = 0; i < count; ++i) {
+    while (words.size() < count) {
+      if (random() % 3 == 0) {
+        AppendPhrase(words, random);
+        continue;
+      }
       Word w = W(static_cast<uint8_t>(random() % 100), static_cast<int32_t>(random() % 9) - 2,
                  static_cast<int64_t>(random() % (count + 3)) - 1, static_cast<uint8_t>(random() % 6),
                  static_cast<uint8_t>(random() % 6), static_cast<uint8_t>(random() % 30));
@@ -423,24 +648,18 @@ TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
       if (w.opcode == opFrameElementAddress) w.imm64 = static_cast<int64_t>(random() % 4) | (int64_t{8} << 32);
       words.push_back(w);
     }
-    if (random() % 2 == 0) words.insert(words.begin(), Enter(static_cast<int32_t>(random() % 5)));
     const std::shared_ptr<const LRegisterCode> form = TranslateWords(words);
     if (!form) continue;
     ASSERT_EQ(form->m_nWords, words.size());
     const size_t ops = form->m_vecOps.size();
     for (uint32_t entry : form->m_vecEntries) ASSERT_TRUE(entry == LRegisterCode::kNoEntry || entry < ops);
     for (const RegisterOp &op : form->m_vecOps) {
-      ASSERT_LE(op.word, words.size());
-      if (op.to0 != nullptr) ASSERT_TRUE(op.to0 >= form->m_vecOps.data() && op.to0 < form->m_vecOps.data() + ops);
-      if (op.to1 != nullptr) ASSERT_TRUE(op.to1 >= form->m_vecOps.data() && op.to1 < form->m_vecOps.data() + ops);
-      // Slots it writes lie inside the frame it checks for.
-      const bool writes = (op.code >= regMove && op.code <= regArgument) || op.code == regResult ||
-                          (op.code >= regBinary && op.code < regBranch);
-      if (writes) ASSERT_LT(op.dst, form->m_nTop) << "operation " << op.code << " program " << program;
-      if (op.code == regZero) ASSERT_LE(op.dst + op.imm, form->m_nTop);
-      if (op.code == regElemLoad) ASSERT_LT(op.dst + 1, form->m_nTop);
+      ASSERT_EQ(OutsideTheFrame(*form, op, words.size()), "") << "program " << program << " top " << form->m_nTop;
+      seen[static_cast<size_t>(FamilyOf(op.code) - kOpFamilies)] = 1;
     }
   }
+  // Every family was made at least once, so none of the checks above went unused.
+  for (size_t k = 0; k < std::size(kOpFamilies); ++k) EXPECT_TRUE(seen[k]) << kOpFamilies[k].name;
 }
 
 }  // namespace
