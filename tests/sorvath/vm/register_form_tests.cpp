@@ -408,7 +408,8 @@ TEST_F(RegisterFormWords, AReturnIntoTheFormKeepsItOutOfPopsBelowAnObjectPair) {
 }
 
 // What each family of operations reads and writes in the frame, and the fields that index
-// something: the runner checks none of these at run time, it takes them from translation.
+// something. The runner takes them from translation: at run time it checks only the frame's
+// room on entry, an argument's place against its read limit and a call's room for its links.
 enum : uint32_t {
   kDst = 1u << 0,         // f[dst]
   kDstNext = 1u << 1,     // f[dst + 1]
@@ -560,7 +561,7 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
     return W(opFrameElementAddress, static_cast<int32_t>(offset), slot | (bytes << 32), 0,
              static_cast<uint8_t>(pick({0, 4, 8})), static_cast<uint8_t>(pick({0, 4, 8})));
   };
-  const auto kind = [&] { return static_cast<uint8_t>(pick({5, 7, 10})); };
+  const auto kind = [&] { return static_cast<uint8_t>(pick({5, 7, 10, 18, 29})); };
   const auto target = [&] { return static_cast<int64_t>(random() % (words.size() + 12)); };
   const auto at = static_cast<int64_t>(words.size());
   std::vector<Word> p;
