@@ -196,6 +196,38 @@ TEST(RendererDeviceReleaseGL, ACustomShaderOfTheReleasedTableIsDropped) {
   });
 }
 
+// A level saved while the effect shader was attached comes back after the release without it,
+// so nothing handed on from there names the deleted shader.
+TEST(RendererDeviceReleaseGL, APopAfterTheReleaseBringsNoDeletedShaderBack) {
+  gltest::Rig rig;
+  S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+  ASSERT_NE(blur, nullptr);
+  gltest::RendererImage target(kWidth, kHeight);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLDirectlyRenderer renderer;
+  S3DOpenGLDirectlyRenderer receiver;
+  rig.RunGL([&] {
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.AttachCustomShader(blur);
+    ASSERT_EQ(renderer.PushTransformation(), 0);
+    ASSERT_EQ(renderer.PushTransformation(), 0);
+    renderer.Finish();
+  });
+  ReleaseAndRestoreDevice(rig);
+  if (::testing::Test::HasFatalFailure()) return;
+  rig.RunGL([&] {
+    ASSERT_EQ(renderer.PopTransformation(), 0);
+    renderer.CopyRenderParametersTo(&receiver);
+    EXPECT_EQ(receiver.GetCustomShader(), nullptr);
+    renderer.FillClearTarget(0xFF203040u, 0);
+    EXPECT_EQ(renderer.FillRectangle(4, 4, 8, 8, 0xFF10E020u, 0, 0.0), 0);
+    EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  EXPECT_TRUE(gltest::RendererColourNear(target.At(6, 6), 0x10E020));
+}
+
 // What hosts draw through records on their own thread and replays on the render thread: both
 // sides held the effect shader the release deleted, as did the stack level saved under it.
 TEST(RendererDeviceReleaseGL, TheBufferedRendererForgetsACustomShaderOfTheReleasedTable) {

@@ -98,7 +98,8 @@ void S3DOpenGLDirectlyRenderer::OnReleaseDevice(S3DRenderDevice *device) {
   paintShader_ = nullptr;
   plainInUse_ = nullptr;
   variantHold_.reset();
-  if (customShader_ != nullptr && contextSet_.pShader == customShader_) contextSet_.pShader = nullptr;
+  // Also from the levels the stack would restore: a pop must not bring a deleted shader back.
+  ForgetCustomShader();
   customShader_ = nullptr;
   drawBufferCheck_ = DrawBufferCheck{};
   textureBound_ = false;
