@@ -3,7 +3,7 @@
 
 #include "host/engine_session.h"
 #include "host/include/pdruxal.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 
 using PDRuxalTez::EngineSession;
 

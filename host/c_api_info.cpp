@@ -5,7 +5,7 @@
 #include "host/engine_session.h"
 #include "host/host_clock.h"
 #include "host/include/pdruxal.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_registry.h"
 #include "host/sync_directory.h"
 #include "host/utf8_text.h"

@@ -9,7 +9,7 @@
 #include "host/engine_session.h"
 #include "host/frame_pixels.h"
 #include "host/host_clock.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 
 namespace PDRuxalTez {

@@ -4,9 +4,9 @@
 
 #include "host/engine_services.h"
 #include "host/legacy_runtime_status.h"
-#include "script/runtime/control/legacy_run_control.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/control/legacy_run_control.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
 
 namespace PDRuxalTez {
 

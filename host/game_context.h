@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "script/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/bvs_context.h"
 
 namespace PDRuxalTez {
 

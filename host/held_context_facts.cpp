@@ -1,9 +1,9 @@
 #include "host/held_context_facts.h"
 
 #include "host/game_context.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/setup/script_runtime.h"
-#include "script/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/setup/script_runtime.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
 #include "system/thread/s_critical_section.h"
 
 namespace PDRuxalTez {

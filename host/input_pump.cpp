@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "host/engine_session.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 #include "sdl3/internal/sdl_sysvideo.h"
 

@@ -22,7 +22,7 @@
 #include "host/naked_call_symbols.h"
 #include "host/save_fingerprint.h"
 #include "host/script_thread.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 #include "host/shader_source_hook.h"
 #include "host/start_thread.h"

@@ -15,7 +15,7 @@
 #include "host/session_registry.h"
 #include "host/text_layout_fingerprint.h"
 #include "host/text_layout_publish.h"
-#include "script/objects/sprite/sprite_text_layout.h"
+#include "bindings/lindrel/objects/sprite/sprite_text_layout.h"
 
 namespace PDRuxalTez {
 

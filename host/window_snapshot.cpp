@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/engine_text_hooks.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 
 namespace PDRuxalTez {
 

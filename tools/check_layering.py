@@ -12,10 +12,6 @@ import os
 import re
 import sys
 
-# Folders compiled into another layer than their path says: the host's SDL drivers are built
-# into our SDL layer, the way SDL builds its drivers into its bootstrap list, and the scene
-# sprites (a sprite and a scene at once) into the scene's.
-COMPILED_WITH = {"host/sdl": "sdl3", "common/movenaglx/render": "scene3d"}
 SKIPPED_TOP = ("tests", "tools", "bench", "build", "cmake", ".git", "docs")
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".glsl")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.MULTILINE)
@@ -32,9 +28,6 @@ def subsystem_dirs(root):
 
 def layer_of(path, dirs):
     """Index of the folder `path` (relative, with slashes) belongs to, or None."""
-    for folder, target in COMPILED_WITH.items():
-        if path == folder or path.startswith(folder + "/"):
-            return dirs.index(target) if target in dirs else None
     best = None
     for index, folder in enumerate(dirs):
         if path.startswith(folder + "/") and (best is None or len(folder) > len(dirs[best])):

@@ -35,17 +35,17 @@
 #include "media/mgl_olbin_encode_context.h"
 #include "media/mgl_olbinn_encode_context.h"
 #include "media/s_chunk_file.h"
-#include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/name_text.h"
-#include "script/runtime/buffers/bvs_buffer.h"
-#include "script/runtime/containers/bvs_array.h"
-#include "script/runtime/containers/bvs_hash.h"
-#include "script/runtime/numbers/bvs_real.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string.h"
 #include "system/string/text_encoding.h"
 #include "tests/fuzz/fuzz_saved_context.h"
-#include "tests/script_runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/context_double.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -1060,7 +1060,7 @@ EndFunc
 };
 
 void ScriptImages(const fs::path &source, ContextDouble &) {
-  const EWideString prelude = NameFromUTF8(ReadFile(source / "script/compiler/prelude/lindrel_prelude.lin").c_str());
+  const EWideString prelude = NameFromUTF8(ReadFile(source / "lindrel/compiler/prelude/lindrel_prelude.lin").c_str());
   for (const SeedProgram &program : kSeedPrograms) {
     BVSExecutionImage image;
     BVSCompiler compiler;

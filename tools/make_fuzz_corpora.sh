@@ -33,7 +33,7 @@ cp tests/fixtures/scene3d/end_to_end/scene.xml tests/fuzz/corpus/scene_file/gen_
 cp tests/fixtures/scene3d/end_to_end/arm.glb tests/fuzz/corpus/model_file_gltf/gen_end_to_end_arm.glb
 python3 tools/make_instance_block_fuzz_seeds.py
 python3 tools/make_mesh_editor_bridge_seeds.py
-cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
+cmake --build "$BUILD" --target lindrel_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
 # The sample's first run, as ./build.sh run makes it, for its save.
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
@@ -42,4 +42,4 @@ EGL_PLATFORM=surfaceless "$BUILD/tools/ruxal_test_host" --library "$BUILD/librux
   --save "$run/save" --time-ms 20000 ${konatu:+--font-dir "${konatu%/*}"} \
   --input "$ROOT/tests/fixtures/games/sample/variants/first.input" "$BUILD/games/sample-screens" >/dev/null
 RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 RUXAL_SAMPLE_SAVE="$run/save/savedata/sample.sav" \
-  "$BUILD/tests/script_objects/script_objects_tests" --gtest_filter='ScriptObject*Seeds.*' >/dev/null
+  "$BUILD/tests/bindings/lindrel/objects/lindrel_objects_tests" --gtest_filter='ScriptObject*Seeds.*' >/dev/null

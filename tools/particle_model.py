@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An independent model of the script particle system's arithmetic: the random generator,
 the draws of one new particle and one simulation tick. It prints the values the particle
-tests expect (tests/script_objects/sprite/particles/particle_simulation_test.cpp), so a
+tests expect (tests/bindings/lindrel/objects/sprite/particles/particle_simulation_test.cpp), so a
 change to the C++ arithmetic that is not made here too shows up as a failing row.
 
 Run: python3 tools/particle_model.py

@@ -19,50 +19,50 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_wide_string.h"
-#include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/name_text.h"
-#include "script/runtime/buffers/bvs_buffer.h"
-#include "script/runtime/containers/bvs_array.h"
-#include "script/runtime/containers/bvs_hash.h"
-#include "script/runtime/context/naked/naked_call_natives.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/numbers/bvs_real.h"
-#include "script/runtime/references/bvs_reference.h"
-#include "script/runtime/source/bvs_str_tag_array.h"
-#include "script/runtime/stack/bvs_stack.h"
-#include "script/runtime/strings/bvs_string.h"
-#include "script/runtime/strings/string_natives.h"
-#include "script/runtime/structures/bvs_structure.h"
-#include "script/runtime/threads/bvs_thread.h"
-#include "script/runtime/threads/bvs_thread_event.h"
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/memory/buffer_object.h"
-#include "script/vm/memory/object_heap.h"
-#include "script/vm/natives/files/file_object.h"
-#include "script/vm/natives/files/memory_reference_file_object.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/naked/naked_call_natives.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
+#include "lindrel/runtime/stack/bvs_stack.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/string_natives.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/threads/bvs_thread_event.h"
+#include "vm/core/runtime.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/memory/buffer_object.h"
+#include "vm/memory/object_heap.h"
+#include "vm/natives/files/file_object.h"
+#include "vm/natives/files/memory_reference_file_object.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "script/bindings/font_material_objects.h"
-#include "script/bindings/graphics_natives.h"
-#include "script/bindings/image_object.h"
-#include "script/bindings/media_player_object.h"
-#include "script/bindings/sound_objects.h"
-#include "script/vm/natives/native_tables.h"
-#include "script/vm/natives/sync/synchronism_object.h"
+#include "bindings/lindrel/natives/font_material_objects.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/image_object.h"
+#include "bindings/lindrel/natives/media_player_object.h"
+#include "bindings/lindrel/natives/sound_objects.h"
+#include "vm/natives/native_tables.h"
+#include "vm/natives/sync/synchronism_object.h"
 #include "tests/fuzz/fuzz_graphics_native_names.h"
 #include "tests/fuzz/fuzz_native_classes.h"
-#include "script/vm/objects/reference_object.h"
-#include "script/vm/objects/stream_io.h"
-#include "script/vm/objects/virtual_machine.h"
-#include "script/vm/threads/thread_object.h"
+#include "vm/objects/reference_object.h"
+#include "vm/objects/stream_io.h"
+#include "vm/objects/virtual_machine.h"
+#include "vm/threads/thread_object.h"
 #include "system/file/s_bsl_file_interface.h"
 #include "system/file/s_smart_buffer.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record writer
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record writer
 #include "tests/movenagl/font/fake_font_face.h"
-#include "tests/script_vm/support/font_writer.h"
-#include "tests/script_vm/support/module_writer.h"
+#include "tests/vm/support/font_writer.h"
+#include "tests/vm/support/module_writer.h"
 #include "tests/system/file_test_support.h"
 
 namespace {
@@ -666,7 +666,7 @@ void MachineStates() {
 // The Lindrel programs written in the compiler's tests: raw string literals holding a Function.
 std::vector<SeedBytes> TestPrograms(const fs::path &source) {
   std::vector<SeedBytes> programs;
-  for (const auto &entry : fs::recursive_directory_iterator(source / "tests/script_compiler")) {
+  for (const auto &entry : fs::recursive_directory_iterator(source / "tests/lindrel/compiler")) {
     if (entry.path().extension() != ".cpp") continue;
     const SeedBytes text = ReadSource(entry.path());
     for (size_t at = text.find("LR\""); at != SeedBytes::npos; at = text.find("LR\"", at + 3)) {
@@ -706,7 +706,7 @@ SeedBytes CompiledImage(const std::wstring &prelude, const SeedBytes &program) {
 
 void Programs(const fs::path &source) {
   const std::vector<SeedBytes> programs = TestPrograms(source);
-  const std::wstring prelude = Wide(ReadSource(source / "script/compiler/prelude/lindrel_prelude.lin"));
+  const std::wstring prelude = Wide(ReadSource(source / "lindrel/compiler/prelude/lindrel_prelude.lin"));
   int images = 0;
   for (size_t i = 0; i < programs.size(); ++i) {
     const std::string name = "program_" + std::to_string(i);
@@ -755,7 +755,7 @@ void LiteralSeeds(const std::string &target, const std::vector<SeedBytes> &liter
 }
 
 void ConstructSeeds(const fs::path &source) {
-  const fs::path tests = source / "tests/script_compiler";
+  const fs::path tests = source / "tests/lindrel/compiler";
   const std::vector<SeedBytes> assembly =
       TestLiterals({tests / "assembler/assembler_test.cpp", tests / "assembler/invoke_test.cpp"});
   LiteralSeeds("assembler_block", assembly, 12);

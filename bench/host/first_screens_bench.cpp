@@ -33,7 +33,7 @@
 #include "host/engine_session.h"
 #include "host/frame_interval.h"
 #include "host/include/pdruxal.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 

@@ -15,7 +15,7 @@
 #include "bench/ratio_reporter.h"
 #include "host/engine_session.h"
 #include "host/include/pdruxal.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 
 namespace {

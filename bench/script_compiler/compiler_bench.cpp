@@ -20,7 +20,7 @@
 
 #include "bench/compile_peer.h"
 #include "base/e_memory_file.h"
-#include "tests/script_compiler/support/whole_program.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"
 #include "tools/script_program_generator/prelude_serving_compiler.h"
 #include "tools/script_program_generator/script_program_generator.h"
@@ -42,7 +42,7 @@ class CompilerBenchPrograms {
     char pattern[] = "/tmp/bench_script_compiler_XXXXXX";
     const char* made = mkdtemp(pattern);
     folder_ = made != nullptr ? made : "/tmp";
-    std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/script/compiler/prelude/" + scriptgen::kPreludeInclude,
+    std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/lindrel/compiler/prelude/" + scriptgen::kPreludeInclude,
                      std::ios::binary);
     prelude_ = "\xEF\xBB\xBF" + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const int lines : kCompilerBenchSizes) {

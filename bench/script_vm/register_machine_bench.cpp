@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "script/vm/core/processor_context.h"
+#include "vm/core/processor_context.h"
 #include "test_machine.h"
 
 namespace {

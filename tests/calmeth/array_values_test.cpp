@@ -5,8 +5,8 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "calmeth_fixture.h"
-#include "script/runtime/setup/script_heap.h"
-#include "script/runtime/setup/script_limits.h"
+#include "lindrel/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_limits.h"
 
 namespace {
 

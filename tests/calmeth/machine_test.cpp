@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "calmeth/bindings/system/cm_thread.h"
+#include "calmeth/corelib/thread/cm_thread.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
 #include "code_dump.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/module/executable_module_maker.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/module/executable_module_maker.h"
 #include "system/update/version_condition_hooks.h"
 
 namespace CalmethTest {

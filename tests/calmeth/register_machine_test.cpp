@@ -12,10 +12,10 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "code_dump.h"
-#include "script/vm/module/executable_module_maker.h"
+#include "vm/module/executable_module_maker.h"
 #include "system/file/s_smart_buffer.h"
-#include "tests/script_vm/support/dialog_recorder.h"
-#include "tests/script_vm/support/machine_fixture.h"
+#include "tests/vm/support/dialog_recorder.h"
+#include "tests/vm/support/machine_fixture.h"
 #include "tests/system/log_capture.h"
 
 namespace CalmethTest {

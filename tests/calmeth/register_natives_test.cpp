@@ -16,10 +16,10 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
-#include "script/vm/machine/heap_access_scope.h"
-#include "script/vm/threads/thread_object.h"
+#include "vm/machine/heap_access_scope.h"
+#include "vm/threads/thread_object.h"
 #include "system/thread/system_locks.h"
-#include "tests/script_vm/support/machine_fixture.h"
+#include "tests/vm/support/machine_fixture.h"
 
 namespace CalmethTest {
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "calmeth/bindings/system/cm_thread.h"
+#include "calmeth/corelib/thread/cm_thread.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "program_fixture.h"

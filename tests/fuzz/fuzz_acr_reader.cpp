@@ -1,5 +1,5 @@
 // fuzz-libs: ruxal_media ruxal_system ruxal_base
-// fuzz-sources: script/objects/translation/acr_patch_file.cpp script/objects/translation/translation_text.cpp script/objects/translation/translation_tables.cpp
+// fuzz-sources: bindings/lindrel/objects/translation/acr_patch_file.cpp bindings/lindrel/objects/translation/translation_text.cpp bindings/lindrel/objects/translation/translation_tables.cpp
 // ACR translation patches: the input is one patch file. A file that passes validation goes into
 // translation tables, and each of its untranslated texts (whole, and between escapes) is
 // looked up again, so the table building and the lookup see the reader's output.
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/objects/translation/acr_patch_file.h"
-#include "script/objects/translation/translation_tables.h"
+#include "bindings/lindrel/objects/translation/acr_patch_file.h"
+#include "bindings/lindrel/objects/translation/translation_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   BVSTranslation::AcrPatchFile patch;

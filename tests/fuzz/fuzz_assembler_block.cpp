@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_compiler ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Arbitrary lines inside an Assembler block of a naked function, compiled as a whole module:
 // both passes of the block, the label patch at EndAssembler, the function's end and the
 // module's end.

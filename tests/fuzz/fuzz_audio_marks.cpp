@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Audio player marks files from arbitrary bytes: the marks read are spliced into a small base
 // sound with a one-frame replacement each, and the result written as the WAVE file a player
 // would be given.
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/objects/media/audio_marks_file.h"
-#include "script/objects/media/audio_pcm.h"
+#include "bindings/lindrel/objects/media/audio_marks_file.h"
+#include "bindings/lindrel/objects/media/audio_pcm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EMemoryFile file;

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_vm ruxal_media ruxal_system ruxal_base
 // Bitmap font files from arbitrary bytes: opening, size selection, glyph metrics and pixels,
 // and scaled glyphs of reference fonts.
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "script/vm/fonts/bitmap_font_loader.h"
+#include "vm/fonts/bitmap_font_loader.h"
 #include "system/file/s_memory_reference_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_calmeth ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_calmeth ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Byte-driven sequences of "__ncm_" native calls on a machine thread with a bound Calmeth
 // context. Each step: one byte picks the native, one the argument count (0-7), then per
 // argument one byte picks its kind: a value word the context handed out, a machine pointer
@@ -14,10 +14,10 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/heap_access_scope.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/threads/thread_object.h"
+#include "vm/core/runtime.h"
+#include "vm/machine/heap_access_scope.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/threads/thread_object.h"
 #include "system/thread/system_locks.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_system_paths.h"

@@ -1,10 +1,10 @@
-// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_compiler ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Constant expressions from arbitrary text, as a script evaluates a string at run time: a fresh
 // compiler, minimum precedence 0, no terminators, assignments allowed.
 #include <cstddef>
 #include <cstdint>
 
-#include "script/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 

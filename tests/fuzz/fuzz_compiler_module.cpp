@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_compiler ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // A whole module from arbitrary source (up to 64 KB): begun on an image, compiled, ended (the module code is
 // merged into the image), then the image is written and read back.
 #include <cstddef>

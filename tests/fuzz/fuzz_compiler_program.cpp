@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_compiler ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // A whole program from arbitrary source (up to 64 KB) after a prelude, as games write them:
 // Integer and String with the operators the seeds use and one native are declared, so the
 // input reaches typed expressions, object-mode variables and class members. The prelude is

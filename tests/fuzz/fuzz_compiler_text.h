@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/name_text.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/text/name_text.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace fuzz {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The script side's environment sections from arbitrary XML: every element of the document and
 // of its root goes to the script environment's section reader ("fonts" with its filters and
 // bitmap font files, "opengl" with its switches and program cache, "module", "sound"), and
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/paths/bvs_environment.h"
-#include "script/vm/environment/graphics_hooks.h"
-#include "script/vm/fonts/mgl_font_object.h"
+#include "lindrel/runtime/paths/bvs_environment.h"
+#include "system/graphics/graphics_hooks.h"
+#include "system/font/mgl_font_object.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/url_roots.h"
@@ -23,7 +23,7 @@
 #include "system/xml/s_xml_document.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_system_paths.h"
-#include "tests/script_vm/support/font_writer.h"
+#include "tests/vm/support/font_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // The image reader on arbitrary bytes, through the legacy-layout retry the loader uses; an
 // image that reads is written, read again and written again to the same bytes.
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 
 namespace {
 

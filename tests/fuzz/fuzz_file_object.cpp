@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // The script File's text and binary reading over an arbitrary file held in memory: lines and
 // values into Strings, Integers and Reals in each text encoding, seeks, and script archives
 // opened on the stream with their entries. Input: the encoding (byte 0 mod 5), an operation
@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/files/bvs_file.h"
-#include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/numbers/bvs_real.h"
-#include "script/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/files/bvs_file.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"
+#include "tests/lindrel/runtime/support/context_double.cpp"
 
 namespace {
 ContextDouble *g_fileContext = nullptr;

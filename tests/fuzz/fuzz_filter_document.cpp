@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Input filter documents from arbitrary bytes: parsed and applied to a filter, then written
 // again and read back into a second filter.
 #include <cstddef>
@@ -6,8 +6,8 @@
 
 #include "base/e_description.h"
 #include "base/e_memory_file.h"
-#include "script/objects/input/bvs_input_filter.h"
-#include "script/objects/input/input_filter_document.h"
+#include "bindings/lindrel/objects/input/bvs_input_filter.h"
+#include "bindings/lindrel/objects/input/input_filter_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EMemoryFile file;

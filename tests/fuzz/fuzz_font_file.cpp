@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_platform_sdl ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_platform_sdl ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // Font files from arbitrary bytes: registration (reading, validation, both faces), sizing
 // through the registry at several sizes and styles, and glyphs for code points taken from the
 // input, with and without a buffer.

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_vm ruxal_media ruxal_system ruxal_base
 // The machine's printf-style formatting of a script's argument block: an arbitrary format
 // (UTF-16 units) over arbitrary 8-byte slots, some of them steered at a buffer of the machine
 // that holds UTF-16 text (with and without its terminator), so "%s" reads machine memory.
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/format_var_args.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/memory/buffer_object.h"
+#include "vm/core/runtime.h"
+#include "vm/machine/format_var_args.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/memory/buffer_object.h"
 #include "system/platform/system_paths.h"
 #include "system/string/s_string.h"
 #include "tests/fuzz/fuzz_quiet_log.h"

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_bindings ruxal_platform_sdl ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_lindrel_natives ruxal_platform_sdl ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The image, image-buffer kernel, font (over the fake face), material, vertex-buffer, paint
 // context and window-menu natives called as hostile machine code would call them, on records
 // the input writes into machine memory. Input: operations of [operation byte][count byte];
@@ -18,10 +18,10 @@
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "script/bindings/graphics_natives.h"
-#include "script/bindings/image_object.h"
-#include "script/vm/core/runtime.h"
-#include "script/vm/natives/files/file_object.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/image_object.h"
+#include "vm/core/runtime.h"
+#include "vm/natives/files/file_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/file/url_roots.h"
 #include "tests/fuzz/fuzz_graphics_native_names.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 
 namespace fuzz {
 

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Image start-up from arbitrary images: the image is read and bound to a context, then started
 // for it as a primary context starts it (class initial images, native member functions, the
 // working shared objects and globals made from their prototypes, call targets, symbol and data
@@ -11,11 +11,11 @@
 #include <string>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/context/bvs_context.h"
-#include "script/runtime/context/image_startup.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/setup/object_link_lock.h"
-#include "script/runtime/setup/script_runtime.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/image_startup.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/setup/object_link_lock.h"
+#include "lindrel/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_system_paths.h"

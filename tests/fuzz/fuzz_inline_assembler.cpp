@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_compiler ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // An inline assembly block from arbitrary lines: every line collected, then every line
 // emitted, then the labels patched, as the end of the block does.
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "script/compiler/assembler/bvs_assembler.h"
+#include "lindrel/compiler/assembler/bvs_assembler.h"
 #include "system/string/s_string_parser.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
 

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // The legacy instruction decoder and handlers on random code. The input is the code of a
 // small image with one function ("main" at 0) and a class-free table; a context runs it from
 // 0 for a bounded number of instructions, with the wait event set so that waits end at once.
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/context/bvs_context.h"
-#include "script/runtime/files/bmc_file.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/setup/object_link_lock.h"
-#include "script/runtime/setup/script_runtime.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/files/bmc_file.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/setup/object_link_lock.h"
+#include "lindrel/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
 #include "tests/fuzz/fuzz_quiet_log.h"

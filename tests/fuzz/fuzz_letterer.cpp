@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The letterer over arbitrary text and lettering-context fields: the first 72 bytes are a saved
 // lettering context, the next 8 pick decoration values, the rest is UTF-32 text laid out with a
 // fake face in up to three calls, then decorated, merged and listed.
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/movenagl/text/mgl_letterer.h"
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 #include "system/file/s_memory_reference_file.h"
 
 namespace {

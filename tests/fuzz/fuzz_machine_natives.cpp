@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_bindings ruxal_platform_sdl ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_lindrel_natives ruxal_platform_sdl ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The machine's file, memory-reference, HTTP (without sending), module, synchronisation,
 // nested-machine, dialog, environment and input-device natives called as hostile machine code
 // would call them. Input: records of [native byte][slot count byte (low 3 bits)] and per slot
@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "script/bindings/graphics_natives.h"
-#include "script/vm/core/runtime.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "vm/core/runtime.h"
 #include "system/file/url_roots.h"
 #include "tests/fuzz/fuzz_native_world.h"
 #include "tests/fuzz/fuzz_quiet_log.h"

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // OutputMessage over arbitrary text on a small page with a fake face, the way a game writes a
 // dialogue: the rest of the text again after each page, a new page when nothing fitted. Each
 // input byte is a Latin-1 character, except that 0xFF and the two bytes after it give one 16-bit
@@ -10,7 +10,7 @@
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
-#include "script/objects/message/bvs_message_sprite.h"
+#include "bindings/lindrel/objects/message/bvs_message_sprite.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "tests/movenagl/font/fake_font_face.h"

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // The naked-call object natives driven as hostile naked code would: a sequence of calls with
 // arbitrary argument words (addresses, indexes, counts) on a bound context whose stack holds
 // a few values and whose default heap holds a buffer of text; then the naked-text readers
@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "base/e_wide_string.h"
-#include "script/runtime/buffers/bvs_buffer.h"
-#include "script/runtime/context/bvs_context.h"
-#include "script/runtime/context/naked/naked_call_natives.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/naked/naked_call_natives.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"
+#include "tests/lindrel/runtime/support/context_double.cpp"
 
 namespace {
 

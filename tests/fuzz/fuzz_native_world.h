@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/memory/buffer_object.h"
-#include "script/vm/natives/native_call.h"
-#include "script/vm/threads/thread_object.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/memory/buffer_object.h"
+#include "vm/natives/native_call.h"
+#include "vm/threads/thread_object.h"
 
 namespace fuzz {
 

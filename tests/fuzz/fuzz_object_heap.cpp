@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_bindings ruxal_platform_sdl ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_lindrel_natives ruxal_platform_sdl ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The object heap's reader on arbitrary bytes with a small test machine: class-import numbers
 // below 4 make objects whose saved data is a length and that many bytes, numbers from 4 on the
 // machine's native classes (fuzz_native_classes.h: files, modules, synchronisation objects,
@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "base/e_memory_file.h"
-#include "script/bindings/graphics_natives.h"
-#include "script/vm/natives/native_tables.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "vm/natives/native_tables.h"
 #include "tests/fuzz/fuzz_native_classes.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "script/vm/memory/object_heap.h"
-#include "script/vm/objects/stream_io.h"
-#include "script/vm/objects/virtual_machine.h"
+#include "vm/memory/object_heap.h"
+#include "vm/objects/stream_io.h"
+#include "vm/objects/virtual_machine.h"
 #include "system/file/s_bsl_file_interface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_vm
+// fuzz-libs: ruxal_vm
 // Arbitrary bytes as register-machine code (and as its native-pointer image), with a small
 // stack and data segments, under an instruction budget: through the fetch loop, then one
 // instruction at a time through the dispatch table, then through the unbudgeted fetch loop
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "script/vm/core/fetch_loop.h"
-#include "script/vm/core/processor_context.h"
+#include "vm/core/fetch_loop.h"
+#include "vm/core/processor_context.h"
 
 namespace {
 

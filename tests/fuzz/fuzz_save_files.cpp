@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Save files from arbitrary bytes: the first byte picks the reader, the rest is the file (a BMP
 // in front of the container is found as in real saves). T title, O object, C context, R context
 // stored raw only, D one compressed record body, L an older object record, F a File's saved form.
@@ -7,12 +7,12 @@
 #include <string>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/files/bmc_file.h"
-#include "script/runtime/files/bvs_file.h"
-#include "script/runtime/files/save_files.h"
+#include "lindrel/runtime/files/bmc_file.h"
+#include "lindrel/runtime/files/bvs_file.h"
+#include "lindrel/runtime/files/save_files.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader of the tests
-#include "tests/script_runtime/support/file_test_context.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader of the tests
+#include "tests/lindrel/runtime/support/file_test_context.h"
 
 namespace {
 

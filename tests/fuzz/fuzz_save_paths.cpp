@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // Save-path resolution and the URL-root openers from arbitrary script paths: the script
 // environment's path expansion and save destination, URL roots replaced, the destination
 // resolved inside the save folder (letter case matched, links followed: the folder holds a
@@ -16,10 +16,10 @@
 #include <string>
 
 #include "base/e_wide_string.h"
-#include "script/runtime/files/legacy_atomic_path.h"
-#include "script/runtime/files/legacy_atomic_save_file.h"
-#include "script/runtime/files/save_destination.h"
-#include "script/runtime/paths/bvs_environment.h"
+#include "lindrel/runtime/files/legacy_atomic_path.h"
+#include "lindrel/runtime/files/legacy_atomic_save_file.h"
+#include "lindrel/runtime/files/save_destination.h"
+#include "lindrel/runtime/paths/bvs_environment.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_file_status.h"
 #include "system/file/s_offset_file_opener.h"

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_objects ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Loading a saved script context from arbitrary bytes (first byte even) or from a valid save
 // with the input's bytes laid over it at an input-chosen offset (first byte odd), into a
 // context bound to a small image, made afresh for each input; with bit 2 of the first byte the
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "script/objects/install_script_objects.h"
+#include "bindings/lindrel/objects/install_script_objects.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_saved_context.h"
-#include "tests/script_runtime/support/context_double.cpp"
+#include "tests/lindrel/runtime/support/context_double.cpp"
 
 namespace {
 

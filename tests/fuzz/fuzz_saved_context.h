@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/context/bvs_context.h"
-#include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/references/bvs_reference.h"
-#include "script/runtime/strings/bvs_string.h"
-#include "script/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
 
 namespace fuzz {
 

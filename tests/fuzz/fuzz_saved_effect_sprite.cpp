@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved EffectSprites from arbitrary bytes: read into the test context's second global (the
 // first is an 8 x 6 image Resource the saved emitters may reference, as in the effect sprite
 // tests that write the seeds), committed, stepped and saved again.
@@ -7,10 +7,10 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/objects/message/effect_sprite.h"
-#include "script/objects/sprite/sprite_system_lock.h"
+#include "bindings/lindrel/objects/message/effect_sprite.h"
+#include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *EffectFuzzContext() {

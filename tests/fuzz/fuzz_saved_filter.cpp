@@ -1,12 +1,12 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved input filters from arbitrary bytes: Deserialize into a filter, the link step, then
 // saving again what was restored.
 #include <cstddef>
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/objects/input/bvs_input_filter.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "bindings/lindrel/objects/input/bvs_input_filter.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *FilterFuzzContext() {

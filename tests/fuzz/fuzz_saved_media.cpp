@@ -1,14 +1,14 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved media objects from arbitrary bytes: the first byte picks an AudioPlayer (even) or a
 // MovieSprite (odd), the rest is read as its record, committed, and saved again.
 #include <cstddef>
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/objects/media/bvs_audio_player.h"
-#include "script/objects/media/bvs_movie_sprite.h"
+#include "bindings/lindrel/objects/media/bvs_audio_player.h"
+#include "bindings/lindrel/objects/media/bvs_movie_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *MediaFuzzContext() {

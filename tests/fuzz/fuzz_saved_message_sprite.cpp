@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved MessageSprites from arbitrary bytes: up to two read one after the other into the test
 // context's globals, beside a ResourceManager whose skin declares the style "dialogue" (global
 // 0, where the saved-sprite tests' writer, which makes the seeds, keeps it), then the commit of
@@ -11,13 +11,13 @@
 #include "base/e_memory_file.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "media/mgl_archive_file.h"
-#include "script/objects/message/bvs_message_sprite.h"
-#include "script/objects/resources/bvs_resource_manager.h"
-#include "script/objects/sprite/legacy_sprite_settings.h"
+#include "bindings/lindrel/objects/message/bvs_message_sprite.h"
+#include "bindings/lindrel/objects/resources/bvs_resource_manager.h"
+#include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/movenagl/font/fake_font_face.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 

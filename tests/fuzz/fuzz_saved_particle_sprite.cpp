@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved ParticleSprites from arbitrary bytes: up to two read one after the other into the test
 // context's globals 0 and 1 (so their slots can show each other), beside a Sprite with a
 // buffer at global 2; then the commit of both, a few steps and frames, and saving again what
@@ -8,9 +8,9 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/objects/sprite/particles/bvs_particle_sprite.h"
+#include "bindings/lindrel/objects/sprite/particles/bvs_particle_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *ParticleFuzzContext() {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved Resources from arbitrary bytes: up to two Resources read one after the other into the
 // test context's globals (so their attachments can point at each other), then the link step
 // on both, then saving again what was restored.
@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/objects/resources/bvs_resource.h"
+#include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *ResourceFuzzContext() {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // Saved Sprites from arbitrary bytes: up to two Sprites read one after the other into the test
 // context's globals (so their image, mask and parent sources can point at each other), then
 // the commit of both, then saving again what was restored. Input that starts with 'S' holds
@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/objects/sprite/bvs_sprite.h"
-#include "script/objects/sprite/super/bvs_super_sprite.h"
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "bindings/lindrel/objects/sprite/super/bvs_super_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *SpriteFuzzContext() {

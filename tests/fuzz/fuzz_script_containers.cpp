@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Saved script values from arbitrary bytes through the test context's record reader: arrays,
 // hashes, pointers, pointer references and buffers by their kind byte, the script stack, and
 // threads, thread events and thread mutexes by name, then re-linking, dumping and saving
@@ -8,8 +8,8 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_stream_buffer.h"
-#include "script/runtime/stack/bvs_stack.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader under test
+#include "lindrel/runtime/stack/bvs_stack.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader under test
 
 namespace {
 ContextDouble *Context() {

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // The script ToneFilter's LoadFilterFile over arbitrary bytes (its own reader of the chunk
 // layout, not the native tone filter's): a refused file leaves the filter's tone exactly as it
 // was; an accepted one has flags within the known ones, survives the filter's own save and
@@ -9,9 +9,9 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "script/objects/sprite/bvs_tone_filter.h"
-#include "script/objects/sprite/legacy_tone_application.h"
-#include "script/objects/sprite/legacy_tone_state.h"
+#include "bindings/lindrel/objects/sprite/bvs_tone_filter.h"
+#include "bindings/lindrel/objects/sprite/legacy_tone_application.h"
+#include "bindings/lindrel/objects/sprite/legacy_tone_state.h"
 #include "system/thread/system_locks.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Saved script values from arbitrary bytes: object records (references with their paths,
 // Integers, Reals, Strings) read through the test context's record reader and resolved
 // against its storage roots, and tag arrays read into the named-string table.
@@ -7,8 +7,8 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_stream_buffer.h"
-#include "script/runtime/source/bvs_str_tag_array.h"
-#include "tests/script_runtime/support/context_double.cpp"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"
 
 namespace {
 ContextDouble *g_context = nullptr;

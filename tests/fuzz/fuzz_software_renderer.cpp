@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_movenagl ruxal_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // Byte-driven scenes on the software buffered renderer over a 24 x 16 target with a z-buffer.
 // The input is a list of operations, each an opcode byte followed by its operands:
 //   0 triangle list: material byte, flags byte, triangle count byte, vertex count byte, then

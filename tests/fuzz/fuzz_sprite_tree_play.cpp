@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_objects
+// fuzz-libs: ruxal_lindrel_objects
 // A saved Sprite tree played: up to two Sprites read as the saved-sprite target reads them
 // (their records first), then the bytes left after the records are a list of operations of 4
 // bytes each {kind, x, y, argument} run on the restored tree: timer ticks, software draws into
@@ -15,10 +15,10 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/window/mglx_sprite_window_key.h"
 #include "common/movenaglx/sprite/window/mglx_sprite_window_mouse.h"
-#include "script/objects/sprite/bvs_sprite.h"
-#include "script/runtime/image/bvs_execution_image.h"
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // String members and naked-call natives over arbitrary text, indexes and widths: the first
 // bytes choose the member and its Integer arguments, the rest is the text (UTF-16 units) that
 // serves as the String and as its text argument.
@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "base/e_wide_string.h"
-#include "script/runtime/strings/string_natives.h"
-#include "script/vm/machine/standard_vm.h"
-#include "tests/script_runtime/support/context_double.cpp"
+#include "lindrel/runtime/strings/string_natives.h"
+#include "vm/machine/standard_vm.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"
 
 namespace {
 ContextDouble *g_context = nullptr;

@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_lindrel_runtime ruxal_vm ruxal_media ruxal_system ruxal_base
 // Saved structures from arbitrary bytes: a dynamic structure's body (members through the test
 // context's record reader, then its member names), then member access by name, the dump,
 // duplication, assignment into a second structure and saving again of what loaded.
@@ -8,9 +8,9 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_stream_buffer.h"
-#include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/structures/bvs_structure.h"
-#include "tests/script_runtime/support/context_double.cpp"  // the record reader
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "tests/lindrel/runtime/support/context_double.cpp"  // the record reader
 
 namespace {
 ContextDouble *Context() {

@@ -1,5 +1,5 @@
 // fuzz-libs: ruxal_media ruxal_system ruxal_base
-// fuzz-sources: script/objects/translation/acr_patch_file.cpp script/objects/translation/translation_text.cpp script/objects/translation/translation_tables.cpp
+// fuzz-sources: bindings/lindrel/objects/translation/acr_patch_file.cpp bindings/lindrel/objects/translation/translation_text.cpp bindings/lindrel/objects/translation/translation_tables.cpp
 // The translation lookup over arbitrary text, against tables holding entries with the markup
 // the lookup knows (escapes, ruby, line marks). Each input byte is a Latin-1 character, except
 // that 0xFF and the two bytes after it give one 16-bit character (kana, surrogates, ...).
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "script/objects/translation/translation_tables.h"
-#include "script/objects/translation/translation_text.h"
+#include "bindings/lindrel/objects/translation/translation_tables.h"
+#include "bindings/lindrel/objects/translation/translation_text.h"
 
 namespace {
 

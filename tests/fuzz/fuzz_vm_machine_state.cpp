@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_vm ruxal_media ruxal_system ruxal_base
 // Saved machine states from arbitrary bytes: the state record (main thread, import names) and
 // the object heap with every class whose objects can be saved (buffers, heap pages, references,
 // threads), then re-linking. Restarted thread procedures are not run.
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/standard_vm.h"
+#include "vm/core/runtime.h"
+#include "vm/machine/standard_vm.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/platform/system_paths.h"
 

@@ -1,11 +1,11 @@
-// fuzz-libs: ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_vm ruxal_media ruxal_system ruxal_base
 // Executable modules from arbitrary bytes: the chunk-file loader, then relocation and linking
 // against the module itself, so every listed offset is written into the code image.
 #include <cstddef>
 #include <cstdint>
 
-#include "script/vm/module/executable_module.h"
-#include "script/vm/natives/import_table.h"
+#include "vm/module/executable_module.h"
+#include "vm/natives/import_table.h"
 #include "system/file/s_memory_reference_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/pdsdl.h"
-#include "host/sdl/pdsdl_audio_ring.h"
+#include "sdl3/drivers/pdsdl.h"
+#include "sdl3/drivers/pdsdl_audio_ring.h"
 #include "sdl3/internal/sdl_sysaudio.h"
 
 extern const AudioBootStrap PDSDL_AUDIO_bootstrap;

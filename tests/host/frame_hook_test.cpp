@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/engine_session.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "host/session_hooks.h"
 #include "host_test_support.h"
 

@@ -85,7 +85,7 @@ inline bool BuildGame(const Roots &roots, const std::string &source, const std::
   std::ofstream(roots.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
   const std::string report = sources + "/report.txt";
   const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
-                              "/script/compiler/prelude\" -o \"" + roots.game + "/script.vkx\" \"" + sources +
+                              "/lindrel/compiler/prelude\" -o \"" + roots.game + "/script.vkx\" \"" + sources +
                               "/main.lin\" > \"" + report + "\" 2>&1";
   if (std::system(command.c_str()) != 0) {
     std::stringstream text;

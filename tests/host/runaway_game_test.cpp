@@ -21,9 +21,9 @@
 #include "host/include/pdruxal.h"
 #include "host/legacy_runtime_status.h"
 #include "host_test_support.h"
-#include "script/runtime/setup/script_heap.h"
-#include "script/runtime/setup/script_limits.h"
-#include "script/runtime/threads/legacy_thread_host.h"
+#include "lindrel/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_limits.h"
+#include "lindrel/runtime/threads/legacy_thread_host.h"
 
 namespace {
 

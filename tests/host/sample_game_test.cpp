@@ -22,7 +22,7 @@
 #include "launcher/game_discovery.h"
 #include "launcher/game_launch_config.h"
 #include "media/media_services.h"
-#include "script/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"

@@ -2,7 +2,7 @@
 
 #include "host/engine_session.h"
 #include "host/naked_call_symbols.h"
-#include "script/runtime/context/naked/naked_call_natives.h"
+#include "lindrel/runtime/context/naked/naked_call_natives.h"
 #include "system/platform/port_log.h"
 #include "host/session_hooks.h"
 #include "host_test_support.h"

@@ -15,7 +15,7 @@
 #include "host/session_registry.h"
 #include "fake_clock.h"
 #include "host_test_support.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "sdl3/internal/sdl_clock.h"
 
 using PDRuxalTez::EngineSession;

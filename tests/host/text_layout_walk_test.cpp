@@ -19,7 +19,7 @@
 #include "host/engine_services.h"
 #include "host/engine_session.h"
 #include "host/text_layout_walk.h"
-#include "script/objects/sprite/sprite_text_layout.h"
+#include "bindings/lindrel/objects/sprite/sprite_text_layout.h"
 #include "host_test_support.h"
 #include "tests/movenaglx_sprite/message/message_test_support.h"
 

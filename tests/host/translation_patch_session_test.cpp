@@ -10,7 +10,7 @@
 #include "host/engine_services.h"
 #include "host/engine_session.h"
 #include "host_test_support.h"
-#include "script/objects/translation/translation_tables.h"
+#include "bindings/lindrel/objects/translation/translation_tables.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/pdsdl.h"
-#include "host/sdl/pdsdl_egl.h"
+#include "sdl3/drivers/pdsdl.h"
+#include "sdl3/drivers/pdsdl_egl.h"
 #include "host/engine_session.h"
 #include "host/session_hooks.h"
 #include "host/shader_source_hook.h"

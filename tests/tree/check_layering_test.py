@@ -35,7 +35,7 @@ HEADERS = {
     "common/lower/l.h": "",
     "common/lower/upper/u.h": "",
     "host/h.h": "",
-    "host/sdl/driver.h": "",
+    "sdl3/drivers/driver.h": "",
     "sdl3/s.h": "",
 }
 
@@ -49,9 +49,9 @@ class LayeringCheck(unittest.TestCase):
             ("up", "base/x.cpp", '#include "common/lower/l.h"\n', ["base/x.cpp:1: includes common/lower/l.h"]),
             ("nested folder is higher", "common/lower/x.h", '\n#include "common/lower/upper/u.h"\n',
              ["common/lower/x.h:2: includes common/lower/upper/u.h"]),
-            ("host drivers count with sdl3", "sdl3/x.cpp", '#include "host/sdl/driver.h"\n', []),
-            ("host drivers are still below host", "host/sdl/x.cpp", '#include "host/h.h"\n',
-             ["host/sdl/x.cpp:1: includes host/h.h"]),
+            ("host drivers count with sdl3", "sdl3/x.cpp", '#include "sdl3/drivers/driver.h"\n', []),
+            ("host drivers are still below host", "sdl3/drivers/x.cpp", '#include "host/h.h"\n',
+             ["sdl3/drivers/x.cpp:1: includes host/h.h"]),
             ("tests stand above everything", "tests/base/t.cpp", '#include "host/h.h"\n', []),
             ("system headers are not ours", "base/x.cpp", '#include <host/h.h>\n', []),
         ]

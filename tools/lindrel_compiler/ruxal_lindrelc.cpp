@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/linker/bvs_execution_image_linker.h"
-#include "script/runtime/setup/object_link_lock.h"
-#include "script/runtime/setup/script_runtime.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/linker/bvs_execution_image_linker.h"
+#include "lindrel/runtime/setup/object_link_lock.h"
+#include "lindrel/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
 #include "tools/lindrel_compiler/lindrel_source_files.h"

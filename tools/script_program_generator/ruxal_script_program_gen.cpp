@@ -3,7 +3,7 @@
 //   ruxal_script_program_gen LINES OUT.lin OUT.lua [SEED]
 //
 // The Lindrel file begins with Include "lindrel_prelude.lin"; compile it with
-// `ruxal_lindrelc -I script/compiler/prelude`.
+// `ruxal_lindrelc -I lindrel/compiler/prelude`.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "script/vm/objects/vm_object.h"
+#include "vm/objects/vm_object.h"
 
 namespace Calmeth {
 

@@ -13,10 +13,10 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/heap_access_scope.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/processor/context_shell.h"
+#include "vm/core/runtime.h"
+#include "vm/machine/heap_access_scope.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/processor/context_shell.h"
 
 namespace Calmeth {
 

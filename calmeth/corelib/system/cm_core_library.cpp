@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "calmeth/bindings/system/cm_runnable_class.h"
-#include "calmeth/bindings/system/cm_thread_class.h"
+#include "calmeth/corelib/thread/cm_runnable_class.h"
+#include "calmeth/corelib/thread/cm_thread_class.h"
 #include "calmeth/corelib/system/cm_console_class.h"
 #include "calmeth/corelib/system/cm_math_class.h"
 #include "calmeth/corelib/system/cm_system_class.h"

@@ -8,9 +8,9 @@
 #include "calmeth/corelib/machine/cm_value_words.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
-#include "script/vm/machine/heap_access_scope.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/threads/thread_object.h"
+#include "vm/machine/heap_access_scope.h"
+#include "vm/machine/standard_vm.h"
+#include "vm/threads/thread_object.h"
 
 namespace Calmeth {
 

@@ -2,7 +2,7 @@
 // that ends them when the machine ends.
 #include <vector>
 
-#include "calmeth/bindings/system/cm_thread.h"
+#include "calmeth/corelib/thread/cm_thread.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "system/platform/trace.h"

@@ -1,7 +1,7 @@
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
 
 #include "calmeth/corelib/machine/cm_register_natives.h"
-#include "script/vm/module/executable_module_maker.h"
+#include "vm/module/executable_module_maker.h"
 
 namespace Calmeth {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/vm/machine/standard_vm.h"
+#include "vm/machine/standard_vm.h"
 
 namespace BVSMovena2 {
 class ExecutableModule;

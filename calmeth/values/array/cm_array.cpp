@@ -8,8 +8,8 @@
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/reference/cm_placeholder.h"
-#include "script/runtime/setup/script_heap.h"
-#include "script/runtime/setup/script_limits.h"
+#include "lindrel/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_limits.h"
 #include "system/xml/s_xml_document.h"
 
 namespace Calmeth {

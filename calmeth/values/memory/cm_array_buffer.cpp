@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "script/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_heap.h"
 
 namespace Calmeth {
 

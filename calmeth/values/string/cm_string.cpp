@@ -5,7 +5,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_text.h"
-#include "script/runtime/setup/script_limits.h"
+#include "lindrel/runtime/setup/script_limits.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
 

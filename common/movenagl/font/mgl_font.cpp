@@ -8,7 +8,7 @@
 
 #include "common/movenagl/font/mgl_font_face_table.h"
 #include "common/movenagl/image/mgl_image_object.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "system/platform/system_start.h"
 #include "system/string/s_string_array.h"
 #include "system/string/s_string_map.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace SSystem {
 class SStringArray;

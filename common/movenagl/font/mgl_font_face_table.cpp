@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace MovenaGL {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MovenaGL::MGLLetterer, "MovenaGL::MGLLetterer", BSLObject)
 

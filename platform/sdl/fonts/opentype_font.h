@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace SSystem {
 class SFileInterface;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 #include "system/object/s_smart_reference.h"
 
 namespace kestrin::platform::sdl {

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/window/mgl_generic_window.h"
 #include "system/platform/trace.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image.h"
-#include "common/movenaglx/render/mglx3d_scene_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/multiview/mglx_vr_view_producer.h"
 #include "scene3d/composer/serializer/s3d_common_serializer.h"

@@ -6,7 +6,7 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
-#include "common/movenaglx/render/mglx3d_scene_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"

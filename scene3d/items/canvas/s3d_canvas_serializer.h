@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/movenagl/image/mgl_image.h"
-#include "common/movenaglx/render/mglx3d_scene_item_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_item_sprite.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "system/thread/s_critical_section.h"
 

@@ -1,9 +1,9 @@
 // The audio drivers compiled into the layer, in the order they are tried. The host's driver
-// (host/sdl/) goes first once it exists; "dummy" is only used when asked for by name.
+// (sdl3/drivers/) goes first once it exists; "dummy" is only used when asked for by name.
 #include "sdl3/internal/sdl_sysaudio.h"
 #include "sdl3/src/audio/sdl_audio_internal.h"
 
-extern const AudioBootStrap PDSDL_AUDIO_bootstrap;  // host/sdl/pdsdl_audio.cpp
+extern const AudioBootStrap PDSDL_AUDIO_bootstrap;  // sdl3/drivers/pdsdl_audio.cpp
 
 namespace sdl3 {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace fonttest {
 

@@ -18,7 +18,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "tests/support/gl_rig.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 
 namespace {
 

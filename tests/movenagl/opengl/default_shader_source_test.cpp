@@ -12,7 +12,7 @@
 #include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "tests/support/gl_rig.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "tests/support/gl_rig.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 
 namespace {
 

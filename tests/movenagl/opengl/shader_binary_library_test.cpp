@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/shader/program_cache.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "tests/support/gl_rig.h"
 #include "system/environment/s_environment.h"

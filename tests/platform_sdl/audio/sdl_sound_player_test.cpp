@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/audio/sdl_master_volume.h"
 #include "platform/sdl/audio/sound_log_throttle.h"

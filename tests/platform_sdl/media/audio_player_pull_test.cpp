@@ -14,7 +14,7 @@
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "tests/movenagl/audio/audio_test_support.h"
 

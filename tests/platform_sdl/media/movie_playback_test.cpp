@@ -20,7 +20,7 @@
 #include "common/movenagl/movie/mgl_mxi_media_input_stream.h"
 #include "common/movenagl/movie/mgl_mxi_media_player.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "tests/movenagl/movie/movie_test_support.h"
 

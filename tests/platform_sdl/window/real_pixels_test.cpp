@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/movenagl/paint/mgl_paint_buffer.h"
-#include "host/sdl/pdsdl.h"
+#include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/window/mgl_generic_window.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "system/thread/system_locks.h"

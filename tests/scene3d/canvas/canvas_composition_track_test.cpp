@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
-#include "common/movenaglx/render/mglx3d_scene_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"

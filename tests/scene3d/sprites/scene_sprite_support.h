@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/movenaglx/render/mglx3d_scene_item_sprite.h"
-#include "common/movenaglx/render/mglx3d_scene_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_item_sprite.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
-#include "common/movenaglx/render/mglx3d_sprite_depth_drawer.h"
+#include "scene3d/sprites/mglx3d_sprite_depth_drawer.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "tests/scene3d/scene_frame_support.h"
 

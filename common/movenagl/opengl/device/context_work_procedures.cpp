@@ -22,7 +22,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "system/object/s_smart_reference.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_signal_event.h"

@@ -14,7 +14,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/object/s_smart_reference.h"
 #include "system/platform/system_lock_word.h"

@@ -5,7 +5,7 @@
 #include "common/movenagl/opengl/effect/effect_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/default_shader_limits.h"
 #include "common/movenagl/render/s3d_shader_value.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 
 namespace MovenaGL {
 

@@ -10,7 +10,7 @@
 
 #include "common/movenagl/opengl/shader/decimal_text.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_opener.h"

@@ -9,7 +9,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace MovenaGL {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/movenagl/text/mgl_letterer.h"
-#include "script/vm/fonts/mgl_font_object.h"
+#include "system/font/mgl_font_object.h"
 
 namespace SSystem {
 class SString;

@@ -10,7 +10,7 @@
 #include "common/movenagl/opengl/shader/default/default_shader_limits.h"
 #include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
-#include "script/vm/environment/graphics_hooks.h"
+#include "system/graphics/graphics_hooks.h"
 
 namespace MovenaGL {
 

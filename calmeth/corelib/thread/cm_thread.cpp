@@ -1,0 +1,100 @@
+#include "calmeth/corelib/thread/cm_thread.h"
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_value_kind.h"
+#include "system/string/s_parser_error_tracer.h"
+#include "system/thread/system_locks.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMThread, "Calmeth::CMThread", CMObject)
+
+namespace {
+struct ListLock {
+  ListLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
+  }
+  ~ListLock() {
+    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
+  }
+};
+}  // namespace
+
+CMThread::CMThread(CMVirtualMachine *machine, CMObject *target, CMClass *cls)
+    : CMObject(kKindOther, cls), machine_(machine), target_(target) {
+  CMObject::AddRef(machine_);
+  CMObject::AddRef(target_);
+  context_ = new CMContext(machine_, nullptr);
+}
+
+CMThread::~CMThread() {
+  // A started thread is joined first: its steps use the fields below.
+  thread_.EndThread();
+  delete context_;
+  context_ = nullptr;
+  CMObject::ReleaseDirect(target_);
+  target_ = nullptr;
+  CMObject::ReleaseDirect(machine_);
+}
+
+void CMThread::SetTarget(CMObject *target) {
+  CMObject::AddRef(target);
+  CMObject *old = target_;
+  target_ = target;
+  if (context_ != nullptr) {
+    context_->ReleaseObject(old);
+  } else {
+    CMObject::ReleaseDirect(old);
+  }
+}
+
+bool CMThread::Start() {
+  if (WasStarted() || context_ == nullptr) return false;
+  // Threads that ended since the last start are joined now, so they never pile up.
+  machine_->ReapRetiredThreads(false);
+  // The context's reference keeps the object while it runs; taken here, before the thread
+  // exists, so that the caller may drop its own at once.
+  context_->SetOwner(this);
+  if (thread_.BeginThread(this) == 0) return true;
+  context_->SetOwner(nullptr);
+  return false;
+}
+
+int32_t CMThread::Join(CMContext *waiter, int64_t ms) { return waiter->WaitFor(&thread_, ms); }
+
+CMObject *CMThread::CloneDeep(CMContext *) { return new CMThread(machine_, target_, GetClassField()); }
+
+void CMThread::OnBegin() {}
+
+void CMThread::Execute() {
+  if (context_ == nullptr) return;
+  machine_->LinkThread(this);
+  CMObject *result = context_->CallMethodOnValue(this, L"run", nullptr, 0);
+  context_->ReleaseObject(result);
+  if (context_->GetPendingException() != nullptr) {
+    SSystem::SParserErrorTracer tracer;
+    context_->ReportPendingException(&tracer);
+  }
+}
+
+void CMThread::OnEnd() {
+  if (context_ == nullptr) return;
+  machine_->UnlinkThread(this);
+  CMObject *target = target_;
+  target_ = nullptr;
+  context_->ReleaseObject(target);
+  CMContext *context;
+  {
+    ListLock lock;
+    context = context_;
+    context_ = nullptr;
+  }
+  // The context's reference may be the last, and this thread cannot end the object it still
+  // runs in: the machine takes it over and releases it after joining this thread.
+  AddRef();
+  delete context;
+  machine_->RetireThread(this);
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,271 @@
+// The image that a compilation writes: every instruction of the compiler and the inline
+// assembler goes through its emitters. It keeps up to eight frame slots in registers 0 to 7
+// (the register cache), remembers the last instruction for four one-instruction rewrites,
+// and records every operand that linking or loading must patch.
+//
+// Emitters answer null on success or a message (UTF-8); the ones that say so return the code
+// offset of an operand the caller patches later.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "lindrel/compiler/encoder/machine_registers.h"
+#include "lindrel/compiler/linker/bvs_execution_image_linker.h"
+
+struct BVSTypeInfo;
+
+namespace BVSMovena2 {
+struct EncodedInstruction;
+}
+
+class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
+  BSL_DECLARE_RUNTIME_CLASS(BVSExecutionImageCompiler)
+
+ public:
+  // The record the rewrites read: where the last instruction starts, its opcode (-1: none,
+  // nothing merges with it) and its output and input registers.
+  struct LastInstruction {
+    std::int32_t offset = 0;
+    std::int32_t opcode = -1;
+    std::uint32_t output = 0;
+    std::uint32_t input = 0;
+  };
+
+  struct RegisterCacheEntry {
+    std::uint8_t mapped = 0;         // bound to a frame slot
+    std::uint8_t reloadPending = 0;  // stale: reload from the slot before use
+    std::uint8_t dirty = 0;          // newer than the slot
+    std::int32_t referenceCount = 0; // operands holding the register
+    std::int32_t age = 0;            // accesses to other entries since the last use
+    std::int32_t displacement = 0;   // the slot, from the frame base
+    std::uint32_t width = 0;         // width code of the access
+  };
+  using RegisterCache = std::array<RegisterCacheEntry, 8>;
+
+  static constexpr std::uint32_t kFrameBase = machine_registers::kFrameBase;
+  static constexpr std::uint32_t kZeroRegister = 240;
+
+  BVSExecutionImageCompiler();
+  ~BVSExecutionImageCompiler() override;
+
+  void ClearImage() override;
+  // Also forgets the parent and class images, the last instruction, the register cache and
+  // the condition mark: the image answers and writes as a new one.
+  void ClearAsNew() override;
+  // The class index: the parent image's when it knows the name, else the class image's, else
+  // this image's, or -1.
+  std::int32_t FindClassIndex(const wchar_t* name);
+  std::uint32_t FindSymbol(const wchar_t* name) override;
+  void SetParentImage(BVSExecutionImageCompiler* parent) { parent_ = parent; }
+  BVSExecutionImageCompiler* GetParentImage() const { return parent_; }
+  // The image that holds the module's classes (the compiler's target): code written here
+  // numbers classes as that image does, since the linker keeps the numbers.
+  void SetClassImage(BVSExecutionImage* image) { classImage_ = image; }
+
+  const LastInstruction& GetLastInstruction() const { return last_; }
+  std::uint32_t GetCodeSize() const { return GetCodeLength(); }
+
+  // ---- buffer primitives
+  const char* WriteByte(std::uint8_t byte);
+  const char* WriteBytes(const void* bytes, std::uint32_t count);
+  // Starts an instruction written byte by byte: nothing merges across it.
+  const char* WriteOpcode(std::uint8_t opcode);
+  // WriteOpcode(opcode) then WriteBytes(operands, count) in one append, when all fit (at most
+  // 15 operand bytes); false (and nothing written) otherwise, for the caller to write them one
+  // by one.
+  bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    // Nearly every instruction of object code: the bytes go straight into the storage.
+    std::uint32_t& length = CodeLengthField();
+    std::uint8_t* to = count <= 15 && static_cast<std::uint32_t>(CodeBytes().GetLength()) == length
+                           ? CodeBytes().ClaimInRoom(1 + count)
+                           : nullptr;
+    if (to == nullptr) return TryWriteOpcodeAndBytesGrowing(opcode, operands, count);
+    to[0] = opcode;
+    CopyOperandBytes(to + 1, static_cast<const std::uint8_t*>(operands), count);
+    last_.offset = static_cast<std::int32_t>(length);
+    last_.opcode = -1;
+    length += 1 + count;
+    return true;
+  }
+  // Overwrites a 32-bit operand written before (jump displacements, frame sizes).
+  void PatchDword(std::uint32_t offset, std::uint32_t value);
+  std::uint32_t ReadDword(std::uint32_t offset) const;
+
+  // ---- memory access
+  const char* EncodeMemoryOperand(bool store, std::int32_t mode, std::uint32_t width, std::int32_t& reg,
+                                  std::int32_t base, std::int32_t displacement, std::int32_t index,
+                                  std::int32_t scale, bool uncached);
+  const char* EmitLoad(std::int32_t& reg, const BVSTypeInfo& operand, bool keepReference,
+                       std::int32_t extraDisplacement, bool uncached);
+  const char* EmitStoreInstruction(std::int32_t reg, const BVSTypeInfo& operand, bool keepReference,
+                                   std::int32_t extraDisplacement, bool uncached);
+  // The width code of a load or store of a value of the operand's type.
+  static std::uint32_t GetAccessWidth(const BVSTypeInfo& operand, bool keepReference);
+
+  // ---- register forms
+  const char* EmitMove(std::uint32_t out, std::uint32_t in);
+  const char* EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  const char* EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg);
+  const char* EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in);
+  const char* EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in);
+  const char* EmitConvertIntegerToReal(std::uint32_t out, std::uint32_t in);
+  const char* EmitArithmetic(std::uint32_t out, std::uint32_t in);
+  const char* EmitAnd(std::uint32_t out, std::uint32_t in);
+  const char* EmitXor(std::uint32_t out, std::uint32_t in);
+  const char* EmitCompare(std::uint32_t out, std::uint32_t in);
+  const char* EmitCompareEqual(std::uint32_t out, std::uint32_t in);
+  const char* EmitCompareLess(std::uint32_t out, std::uint32_t in);
+  const char* EmitCompareGreater(std::uint32_t out, std::uint32_t in);
+  const char* EmitPush(std::uint32_t reg);
+  const char* EmitPop(std::uint32_t reg);
+  const char* EmitPushRange(std::uint32_t first, std::int32_t count);
+  const char* EmitPopRange(std::uint32_t first, std::int32_t count);
+  const char* EmitShiftRightLogical(std::uint32_t out, std::uint32_t in, std::int32_t count);
+  const char* EmitShiftRightArithmetic(std::uint32_t out, std::uint32_t in, std::int32_t count);
+  const char* EmitShiftImmediate(std::uint32_t out, std::uint32_t in, std::int32_t count);
+  const char* EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask);
+  const char* EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
+  const char* EmitMultiplyImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
+
+  // ---- immediates and addresses: each stores the code offset of its 64-bit immediate
+  const char* EmitMoveImmediate(std::uint32_t out, std::int64_t value, std::uint32_t* offset = nullptr);
+  const char* EmitMoveRealImmediate(std::uint32_t out, double value, std::uint32_t* offset = nullptr);
+  const char* EmitMoveSymbolAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  // The address of an image symbol found by name (a function or class), listed for the linker.
+  const char* EmitMoveFunctionAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  const char* EmitMoveClassIndex(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  // `text` is UTF-16 (null: the empty text).
+  const char* EmitMoveStringAddress(std::uint32_t out, const char16_t* text, std::uint32_t length,
+                                    std::uint32_t* offset = nullptr);
+  const char* EmitMoveGlobalAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  const char* EmitMoveSharedAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  const char* EmitMoveConstAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+
+  // ---- stack and control flow: the offset of the 32-bit operand the caller patches
+  const char* EmitAddSP(std::int32_t amount, std::uint32_t* offset = nullptr);
+  const char* EmitJump(std::int32_t displacement, std::uint32_t* offset = nullptr);
+  const char* EmitConditionalNotJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
+  const char* EmitConditionalJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
+  const char* EmitJumpIndirect(std::uint32_t reg);
+  const char* EmitCall(const wchar_t* name, std::uint32_t* offset = nullptr);
+  const char* EmitCallIndirect(std::uint32_t reg);
+  const char* EmitSyscall(const wchar_t* name, std::uint32_t* offset = nullptr);
+  const char* EmitSyscallIndirect(std::uint32_t reg);
+  const char* EmitReturn();
+
+  // ---- register cache
+  const RegisterCache& GetRegisterCache() const { return cache_; }
+  RegisterCache& GetRegisterCache() { return cache_; }
+  void ClearRegisterCache();
+  std::int32_t FindCachedRegister(std::int32_t displacement, std::uint32_t width) const;
+  void TouchRegister(std::int32_t i);
+  const char* FlushRegister(std::int32_t i);
+  const char* WriteBackRegisters();
+  const char* FlushRegisterCache();
+  void SettleRegisterCache();
+  void SettleRegisterRange(std::int32_t low, std::int32_t high);
+  const char* ReloadRegisters();
+  const char* InvalidateRegisterRange(std::int32_t low, std::int32_t high);
+  void RestoreRegisterCache(const RegisterCache& snapshot);
+  bool MatchRegisterCache(const RegisterCache& snapshot);
+  const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
+                              std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
+
+  // ---- operands recorded for linking and loading
+  const char* WriteSymbolReference(const wchar_t* text);
+  const char* WriteRelocatedDword(std::uint32_t classIndex);
+  const char* WriteNativeFunctionReference(const wchar_t* name);
+  const char* WriteNakedSymbolReference(const wchar_t* name);
+  void AddGlobalDataReference(const wchar_t* name, std::uint32_t offset);
+  void AddConstDataReference(const wchar_t* name, std::uint32_t offset);
+  void AddSharedDataReference(const wchar_t* name, std::uint32_t offset);
+  void AddSymbolReference(const wchar_t* name, std::uint32_t offset);
+  void AddFunctionReference(const wchar_t* name, std::uint32_t offset);
+  // Registers a class name; its number.
+  std::uint32_t AddClassName(const wchar_t* name);
+
+  // Where the condition of the statement being compiled starts (-1: none).
+  std::int32_t ConditionMark = -1;
+
+  // Does nothing; the last slot of the image compiler.
+  virtual void Reserved() {}
+
+ private:
+  // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
+  // storage has room (its capacity stays within the code's limit), else through the growing
+  // path.
+  const char* Append(const std::uint8_t* bytes, std::uint32_t n) {
+    std::uint32_t& length = CodeLengthField();
+    if (static_cast<std::uint32_t>(CodeBytes().GetLength()) == length && CodeBytes().AppendInRoom(bytes, n)) {
+      length += n;
+      return nullptr;
+    }
+    return AppendGrowing(bytes, n);
+  }
+  // Kept out of line, so that the in-place step needs no frame and the rest is a tail call.
+  [[gnu::noinline]] const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
+  [[gnu::noinline]] const char* AppendByteGrowing(std::uint8_t byte);
+  [[gnu::noinline]] bool TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands,
+                                                       std::uint32_t count);
+  // Copies up to 15 operand bytes with at most two overlapping loads and stores of one width.
+  static void CopyOperandBytes(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+    if (count >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + count - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + count - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + count - 4, &tail, 4);
+    } else if (count >= 2) {
+      std::uint16_t head, tail;
+      std::memcpy(&head, from, 2);
+      std::memcpy(&tail, from + count - 2, 2);
+      std::memcpy(to, &head, 2);
+      std::memcpy(to + count - 2, &tail, 2);
+    } else if (count == 1) {
+      to[0] = from[0];
+    }
+  }
+  const char* Append(const BVSMovena2::EncodedInstruction& instruction);
+  // Starts an instruction: the record takes its offset and opcode (-1 for none).
+  void Begin(std::int32_t opcode) {
+    last_.offset = static_cast<std::int32_t>(GetCodeLength());
+    last_.opcode = opcode;
+  }
+  // Whether the last instruction, `length` bytes long, is still the end of the code (bytes
+  // written without WriteOpcode after it stop the rewrites).
+  bool EndsAtCode(std::uint32_t length) const {
+    return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
+  }
+  // Cuts the code back to `offset` (the storage stays).
+  void CutTo(std::int32_t offset) {
+    CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
+    CodeLengthField() = static_cast<std::uint32_t>(offset);
+  }
+  const char* EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  const char* EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t count);
+  const char* EmitRange(std::uint8_t opcode, std::uint32_t first, std::int32_t count);
+  const char* EmitRegisterOnly(std::uint8_t opcode, std::uint32_t reg, std::uint32_t limit, bool recordOutput);
+  const char* EmitImmediateForm(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t immediate);
+  const char* EmitDisplacementForm(std::uint8_t opcode, std::int32_t reg, std::int32_t displacement,
+                                   std::uint32_t* offset);
+  const char* EmitTaggedAddress(std::uint32_t out, std::uint64_t value, std::uint32_t* offset);
+  const char* EmitNamedAddress(std::uint32_t out, NamedList list, const wchar_t* name, std::uint32_t* offset);
+  const char* WriteFrameAccess(bool store, bool hasIndex, std::uint32_t width, std::uint32_t reg,
+                               std::int32_t displacement, std::uint32_t index, std::uint32_t shift);
+  void AddNamedReference(NamedList list, const wchar_t* name, std::uint32_t offset);
+  // Writes a 32-bit value and lists its offset.
+  const char* WriteListedDword(std::uint32_t value, OffsetList list);
+
+  BVSExecutionImageCompiler* parent_ = nullptr;
+  BVSExecutionImage* classImage_ = nullptr;
+  LastInstruction last_;
+  RegisterCache cache_{};
+};

@@ -1,0 +1,538 @@
+// The emitters: each checks its registers, writes one instruction through the machine's
+// encoder support and keeps the last-instruction record that the rewrites read.
+#include <cstring>
+
+#include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
+#include "lindrel/compiler/encoder/encoder_messages.h"
+#include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+#include "vm/core/encoder_support.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageCompiler, "BVSExecutionImageCompiler", BVSExecutionImageLinker)
+
+using namespace EncoderMessage;
+using BVSMovena2::EncodedInstruction;
+using BVSMovena2::Emitter;
+
+namespace {
+
+constexpr std::uint64_t kMaxCodeBytes = 0x7FFFFFFF;
+constexpr std::uint32_t kLastOutputRegister = 240;
+constexpr std::uint32_t kLastRegister = 255;
+constexpr std::uint32_t kLastLoadRegister = 127;
+
+bool IsSignedByte(std::int32_t v) { return v == static_cast<std::int8_t>(v); }
+
+// Width codes of the primitive value codes 10 to 19.
+constexpr std::uint32_t kWidthOfValueCode[10] = {3, 3, 7, 2, 6, 1, 5, 0, 0, 4};
+
+}  // namespace
+
+// Compiled code is linked into its target image, which makes the constant-string objects
+// of its own: the compiler's images make theirs only when asked.
+BVSExecutionImageCompiler::BVSExecutionImageCompiler() { DeferConstantStrings(); }
+BVSExecutionImageCompiler::~BVSExecutionImageCompiler() = default;
+
+void BVSExecutionImageCompiler::ClearImage() {
+  BVSExecutionImage::ClearImage();
+  last_.offset = 0;
+  last_.opcode = -1;
+}
+
+void BVSExecutionImageCompiler::ClearAsNew() {
+  BVSExecutionImageLinker::ClearAsNew();
+  parent_ = nullptr;
+  classImage_ = nullptr;
+  last_ = LastInstruction{};
+  cache_ = RegisterCache{};
+  ConditionMark = -1;
+}
+
+// ---- code buffer
+
+const char* BVSExecutionImageCompiler::AppendGrowing(const std::uint8_t* bytes, std::uint32_t n) {
+  BVSCodeBuffer& code = CodeBytes();
+  std::uint32_t& length = CodeLengthField();
+  if (std::uint64_t{length} + n > kMaxCodeBytes) return kCodeBufferFull;
+  // The buffer grows by a quarter; a failed reservation is an error, never cut code.
+  if (static_cast<std::uint32_t>(code.GetLength()) != length && code.Grow(length, code.GetBase()) != 0) {
+    return kCodeBufferFull;
+  }
+  // A module's code only grows: doubling copies and clears each byte about twice where the
+  // buffer's own quarter steps copy it about five times. A doubling that cannot be had leaves
+  // the growth to the buffer.
+  const std::uint64_t end = std::uint64_t{length} + n;
+  const auto capacity = static_cast<std::uint64_t>(code.GetCapacity());
+  if (end > capacity) {
+    const std::uint64_t doubled = capacity * 2 > end ? capacity * 2 : end;
+    if (doubled <= kMaxCodeBytes - 15) code.Reserve(static_cast<std::uint32_t>(doubled));
+  }
+  if (code.AppendBytes(bytes, static_cast<std::int32_t>(n)) != 0) return kCodeBufferFull;
+  length = static_cast<std::uint32_t>(code.GetLength());
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::Append(const EncodedInstruction& instruction) {
+  return Append(instruction.bytes, static_cast<std::uint32_t>(instruction.length));
+}
+
+const char* BVSExecutionImageCompiler::AppendByteGrowing(std::uint8_t byte) { return AppendGrowing(&byte, 1); }
+
+const char* BVSExecutionImageCompiler::WriteByte(std::uint8_t byte) {
+  // The byte's address is taken only on the growing path: the in-place one stores it directly.
+  std::uint32_t& length = CodeLengthField();
+  if (static_cast<std::uint32_t>(CodeBytes().GetLength()) == length && CodeBytes().AppendInRoom(&byte, 1)) {
+    ++length;
+    return nullptr;
+  }
+  return AppendByteGrowing(byte);
+}
+
+const char* BVSExecutionImageCompiler::WriteBytes(const void* bytes, std::uint32_t count) {
+  return Append(static_cast<const std::uint8_t*>(bytes), count);
+}
+
+const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
+  Begin(-1);
+  return WriteByte(opcode);
+}
+
+bool BVSExecutionImageCompiler::TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands,
+                                                              std::uint32_t count) {
+  if (count > 15 || std::uint64_t{GetCodeLength()} + 1 + count > kMaxCodeBytes) return false;
+  std::uint8_t bytes[16];
+  bytes[0] = opcode;
+  if (count != 0) std::memcpy(bytes + 1, operands, count);
+  const std::int32_t offset = static_cast<std::int32_t>(GetCodeLength());
+  if (Append(bytes, 1 + count) != nullptr) return false;
+  last_.offset = offset;
+  last_.opcode = -1;
+  return true;
+}
+
+void BVSExecutionImageCompiler::PatchDword(std::uint32_t offset, std::uint32_t value) {
+  if (std::uint64_t{offset} + 4 > GetCodeLength()) return;
+  for (int i = 0; i < 4; ++i) CodeBytes().GetData()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t BVSExecutionImageCompiler::ReadDword(std::uint32_t offset) const {
+  if (std::uint64_t{offset} + 4 > GetCodeLength()) return 0;
+  const std::uint8_t* p = GetCode().GetData() + offset;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// ---- class names
+
+std::int32_t BVSExecutionImageCompiler::FindClassIndex(const wchar_t* name) {
+  if (parent_ != nullptr) {
+    const std::int32_t inherited = parent_->FindClassIndex(name);
+    if (inherited >= 0) return inherited;
+  }
+  if (classImage_ != nullptr && classImage_ != this) {
+    const std::int32_t known = static_cast<std::int32_t>(classImage_->FindSymbol(name));
+    if (known >= 0) return known;
+  }
+  return static_cast<std::int32_t>(BVSExecutionImage::FindSymbol(name));
+}
+
+std::uint32_t BVSExecutionImageCompiler::FindSymbol(const wchar_t* name) {
+  return static_cast<std::uint32_t>(FindClassIndex(name));
+}
+
+// ---- memory access
+
+const char* BVSExecutionImageCompiler::EncodeMemoryOperand(bool store, std::int32_t mode, std::uint32_t width,
+                                                           std::int32_t& reg, std::int32_t base,
+                                                           std::int32_t displacement, std::int32_t index,
+                                                           std::int32_t scale, bool uncached) {
+  if (base == static_cast<std::int32_t>(kFrameBase)) {
+    if (mode < 0 || mode > 3) return kBadMode;
+    const bool indexed = (mode & 2) != 0;
+    return AccessFrameSlot(store, indexed, width, reg, (mode & 1) != 0 ? displacement : 0, indexed ? index : 0,
+                           indexed ? scale : 0, uncached);
+  }
+  if (base >= 16) {
+    // The mode byte has 4 bits for the base: a high base register becomes the index.
+    if (mode == 0 || mode == 1) {
+      mode += 2;
+      index = base;
+      scale = 0;
+      base = 15;
+    } else if (mode == 2 || mode == 3) {
+      return kBadMemoryBase;
+    }
+  }
+  if (base < 0) return kBadBase;
+  if (static_cast<std::uint32_t>(scale) > 3) return kBadScale;
+  if (static_cast<std::uint32_t>(reg) > (store ? kLastRegister : kLastLoadRegister)) return kBadRegister;
+  if ((mode == 2 || mode == 3) && static_cast<std::uint32_t>(index) > kLastLoadRegister) return kBadIndex;
+  if (mode < 0 || mode > 3) return kBadMode;
+  BVSMovena2::InstructionOperand memory;
+  memory.kind = BVSMovena2::kOperandMemory;
+  memory.memoryForm = mode;
+  memory.baseRegister = base;
+  memory.indexRegister = index;
+  memory.scale = scale;
+  memory.displacement = displacement;
+  EncodedInstruction instruction;
+  Emitter emit(instruction);
+  BVSMovena2::EmitMemoryAccess(emit, store ? 0x84 : 0x80, store ? 0x8A : 0x88, width & 7,
+                               static_cast<std::uint8_t>(reg), memory);
+  Begin((store ? 0x84 : 0x80) + mode);
+  return Append(instruction);
+}
+
+std::uint32_t BVSExecutionImageCompiler::GetAccessWidth(const BVSTypeInfo& operand, bool keepReference) {
+  BVSObject* type = operand.TypeObject;
+  if (!keepReference && type != nullptr && type->GetKind() == BVSKind::kReference) type = SkipTypeReferences(type);
+  const std::int32_t code = BVSTypeInfo::GetValueCode(type);
+  return code >= 10 && code <= 19 ? kWidthOfValueCode[code - 10] : 0;
+}
+
+namespace {
+
+// Load or store through an address held in a register: [none + address << 0].
+const char* CheckRegisterAddress(bool store, std::int32_t reg, std::int32_t address) {
+  if (static_cast<std::uint32_t>(reg) > (store ? kLastRegister : kLastLoadRegister)) return kBadRegister;
+  if (static_cast<std::uint32_t>(address) > kLastLoadRegister) return kBadIndex;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* BVSExecutionImageCompiler::EmitLoad(std::int32_t& reg, const BVSTypeInfo& operand, bool keepReference,
+                                                std::int32_t extraDisplacement, bool uncached) {
+  const std::uint32_t width = GetAccessWidth(operand, keepReference);
+  if (OperandLocation::IsMemory(operand)) {
+    const std::int32_t displacement = OperandLocation::Displacement(operand) + extraDisplacement;
+    const std::int32_t index = OperandLocation::IndexRegister(operand);
+    const std::int32_t mode = (displacement != 0 ? 1 : 0) | (index >= 0 ? 2 : 0);
+    return EncodeMemoryOperand(false, mode, width, reg, OperandLocation::BaseRegister(operand), displacement, index,
+                               OperandLocation::IndexShift(operand), uncached);
+  }
+  if (OperandLocation::InRegister(operand)) {
+    const std::int32_t address = OperandLocation::ValueRegister(operand);
+    if (const char* m = CheckRegisterAddress(false, reg, address)) return m;
+    const std::uint8_t bytes[4] = {0x82, static_cast<std::uint8_t>(width | 0x78), static_cast<std::uint8_t>(address),
+                                   static_cast<std::uint8_t>(reg)};
+    Begin(0x82);
+    return Append(bytes, 4);
+  }
+  return kNoAddress;
+}
+
+const char* BVSExecutionImageCompiler::EmitStoreInstruction(std::int32_t reg, const BVSTypeInfo& operand,
+                                                            bool keepReference, std::int32_t extraDisplacement,
+                                                            bool uncached) {
+  const std::uint32_t width = GetAccessWidth(operand, keepReference);
+  if (OperandLocation::IsMemory(operand)) {
+    const std::int32_t displacement = OperandLocation::Displacement(operand) + extraDisplacement;
+    const std::int32_t index = OperandLocation::IndexRegister(operand);
+    const std::int32_t mode = (displacement != 0 ? 1 : 0) | (index >= 0 ? 2 : 0);
+    return EncodeMemoryOperand(true, mode, width, reg, OperandLocation::BaseRegister(operand), displacement, index,
+                               OperandLocation::IndexShift(operand), uncached);
+  }
+  if (OperandLocation::InRegister(operand)) {
+    const std::int32_t address = OperandLocation::ValueRegister(operand);
+    if (const char* m = CheckRegisterAddress(true, reg, address)) return m;
+    const std::uint8_t bytes[4] = {0x86, static_cast<std::uint8_t>(width | 0x78), static_cast<std::uint8_t>(address),
+                                   static_cast<std::uint8_t>(reg)};
+    Begin(0x86);
+    return Append(bytes, 4);
+  }
+  return kNoAddress;
+}
+
+// ---- register forms
+
+const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
+  if (out > kLastOutputRegister) return kBadOutput;
+  if (in > kLastRegister) return kBadInput;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(opcode).Byte(out).Byte(in);
+  Begin(opcode);
+  const char* failure = Append(instruction);
+  last_.output = out;
+  last_.input = in;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0x90, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(opcode, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitConvertRealToInteger(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0x92, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitConvertIntegerToReal(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0x93, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitArithmetic(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xA0, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitAnd(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xA5, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitXor(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xA7, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitCompare(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xC0, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitCompareLess(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xC2, out, in);
+}
+const char* BVSExecutionImageCompiler::EmitCompareGreater(std::uint32_t out, std::uint32_t in) {
+  return EmitRegisterPair(0xC4, out, in);
+}
+
+const char* BVSExecutionImageCompiler::EmitCompareEqual(std::uint32_t out, std::uint32_t in) {
+  // A test for zero right after a compare into the same register negates that compare.
+  if (in == kZeroRegister && last_.output == out && EndsAtCode(3)) {
+    std::int32_t negated = -1;
+    switch (last_.opcode) {
+      case 0xC0: negated = 0xC1; break;
+      case 0xC1: negated = 0xC0; break;
+      case 0xC2: negated = 0xC5; break;
+      case 0xC4: negated = 0xC3; break;
+      default: break;
+    }
+    if (negated >= 0) {
+      const LastInstruction compare = last_;
+      CutTo(compare.offset);
+      return EmitRegisterPair(static_cast<std::uint8_t>(negated), compare.output, compare.input);
+    }
+  }
+  return EmitRegisterPair(0xC1, out, in);
+}
+
+const char* BVSExecutionImageCompiler::EmitRegisterOnly(std::uint8_t opcode, std::uint32_t reg, std::uint32_t limit,
+                                                        bool recordOutput) {
+  if (reg > limit) return kBadRegister;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(opcode).Byte(reg);
+  Begin(recordOutput ? opcode : -1);
+  const char* failure = Append(instruction);
+  if (recordOutput) last_.output = reg;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::EmitUnaryOperation(std::uint8_t opcode, std::uint32_t reg) {
+  return EmitRegisterOnly(opcode, reg, kLastRegister, true);
+}
+const char* BVSExecutionImageCompiler::EmitPush(std::uint32_t reg) {
+  return EmitRegisterOnly(0xDC, reg, kLastRegister, true);
+}
+const char* BVSExecutionImageCompiler::EmitPop(std::uint32_t reg) {
+  return EmitRegisterOnly(0xDD, reg, kLastRegister, true);
+}
+
+const char* BVSExecutionImageCompiler::EmitPacked(std::uint8_t operation, std::uint32_t out, std::uint32_t in) {
+  if (out > kLastOutputRegister) return kBadOutput;
+  if (in > kLastRegister) return kBadInput;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(0xE2).Byte(operation).Byte(out).Byte(in);
+  Begin(-1);
+  return Append(instruction);
+}
+
+const char* BVSExecutionImageCompiler::EmitRange(std::uint8_t opcode, std::uint32_t first, std::int32_t count) {
+  if (first > kLastOutputRegister) return kBadRegister;
+  if (!IsSignedByte(count)) return kBadImmediate8;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(opcode).Byte(first).Byte(static_cast<std::uint32_t>(count));
+  Begin(opcode);
+  const char* failure = Append(instruction);
+  last_.output = first;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::EmitPushRange(std::uint32_t first, std::int32_t count) {
+  return EmitRange(0xDE, first, count);
+}
+const char* BVSExecutionImageCompiler::EmitPopRange(std::uint32_t first, std::int32_t count) {
+  return EmitRange(0xDF, first, count);
+}
+
+const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in,
+                                                 std::int32_t count) {
+  if (out > kLastOutputRegister) return kBadOutput;
+  if (in > kLastRegister) return kBadInput;
+  if (!IsSignedByte(count)) return kBadImmediate8;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(opcode).Byte(out).Byte(in).Byte(static_cast<std::uint32_t>(count));
+  Begin(opcode);
+  const char* failure = Append(instruction);
+  last_.output = out;
+  last_.input = in;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::EmitShiftRightLogical(std::uint32_t out, std::uint32_t in, std::int32_t count) {
+  return count <= 0 ? nullptr : EmitShift(0x94, out, in, count);
+}
+const char* BVSExecutionImageCompiler::EmitShiftRightArithmetic(std::uint32_t out, std::uint32_t in,
+                                                                std::int32_t count) {
+  return count <= 0 ? nullptr : EmitShift(0x95, out, in, count);
+}
+const char* BVSExecutionImageCompiler::EmitShiftImmediate(std::uint32_t out, std::uint32_t in, std::int32_t count) {
+  return count < 1 ? EmitMove(out, in) : EmitShift(0x96, out, in, count);
+}
+
+const char* BVSExecutionImageCompiler::EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask) {
+  if (out > kLastRegister) return kBadOutput;
+  if (in > kLastRegister || mask > kLastRegister) return kBadInput;
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(0x97).Byte(out).Byte(in).Byte(mask);
+  Begin(0x97);
+  return Append(instruction);
+}
+
+const char* BVSExecutionImageCompiler::EmitImmediateForm(std::uint8_t opcode, std::uint32_t out, std::uint32_t in,
+                                                         std::int32_t immediate) {
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(opcode).Byte(out).Byte(in).U32(static_cast<std::uint32_t>(immediate));
+  Begin(opcode);
+  const char* failure = Append(instruction);
+  last_.output = out;
+  last_.input = in;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate) {
+  if (out > kLastOutputRegister) return kBadOutput;
+  if (in > kLastRegister) return kBadInput;
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
+    // move out, x; add out, out, imm  ->  add out, x, imm
+    CutTo(last_.offset);
+    in = last_.input;
+  }
+  return immediate != 0 ? EmitImmediateForm(0x98, out, in, immediate) : EmitMove(out, in);
+}
+
+const char* BVSExecutionImageCompiler::EmitMultiplyImmediate(std::uint32_t out, std::uint32_t in,
+                                                             std::int32_t immediate) {
+  if (out > kLastOutputRegister) return kBadOutput;
+  if (in > kLastRegister) return kBadInput;
+  if (out == in && last_.opcode == 0x90 && last_.output == out && EndsAtCode(3)) {
+    CutTo(last_.offset);
+    in = last_.input;
+  }
+  for (std::int32_t k = 0; k <= 30; ++k) {
+    if (immediate == (std::int32_t{1} << k)) return EmitShiftImmediate(out, in, k);
+  }
+  return EmitImmediateForm(0x99, out, in, immediate);
+}
+
+// ---- immediates
+
+const char* BVSExecutionImageCompiler::EmitTaggedAddress(std::uint32_t out, std::uint64_t value,
+                                                         std::uint32_t* offset) {
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(0x9B).Byte(out).U64(value);
+  Begin(0x9B);
+  const std::uint32_t at = GetCodeLength() + 2;
+  if (const char* failure = Append(instruction)) return failure;
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitMoveImmediate(std::uint32_t out, std::int64_t value, std::uint32_t* offset) {
+  return EmitTaggedAddress(out, static_cast<std::uint64_t>(value), offset);
+}
+
+const char* BVSExecutionImageCompiler::EmitMoveRealImmediate(std::uint32_t out, double value, std::uint32_t* offset) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return EmitTaggedAddress(out, bits, offset);
+}
+
+// ---- stack and control flow
+
+const char* BVSExecutionImageCompiler::EmitAddSP(std::int32_t amount, std::uint32_t* offset) {
+  if (last_.opcode == 0x9A && EndsAtCode(5)) {
+    // Two stack adjustments in a row become one.
+    const std::uint32_t at = static_cast<std::uint32_t>(last_.offset) + 1;
+    PatchDword(at, ReadDword(at) + static_cast<std::uint32_t>(amount));
+    if (offset != nullptr) *offset = at;
+    return nullptr;
+  }
+  EncodedInstruction instruction;
+  Emitter(instruction).Byte(0x9A).U32(static_cast<std::uint32_t>(amount));
+  Begin(0x9A);
+  const std::uint32_t at = GetCodeLength() + 1;
+  if (const char* failure = Append(instruction)) return failure;
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitDisplacementForm(std::uint8_t opcode, std::int32_t reg,
+                                                            std::int32_t displacement, std::uint32_t* offset) {
+  EncodedInstruction instruction;
+  Emitter emit(instruction);
+  emit.Byte(opcode);
+  if (reg >= 0) emit.Byte(static_cast<std::uint32_t>(reg));
+  emit.U32(static_cast<std::uint32_t>(displacement));
+  Begin(-1);
+  const std::uint32_t at = GetCodeLength() + (reg >= 0 ? 2 : 1);
+  if (const char* failure = Append(instruction)) return failure;
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitJump(std::int32_t displacement, std::uint32_t* offset) {
+  if (const char* m = FlushRegisterCache()) return m;
+  return EmitDisplacementForm(0xD0, -1, displacement, offset);
+}
+
+const char* BVSExecutionImageCompiler::EmitConditionalNotJump(std::uint32_t reg, std::int32_t displacement,
+                                                              std::uint32_t* offset) {
+  return EmitDisplacementForm(0xD2, static_cast<std::int32_t>(reg & 0xFF), displacement, offset);
+}
+
+const char* BVSExecutionImageCompiler::EmitConditionalJump(std::uint32_t reg, std::int32_t displacement,
+                                                           std::uint32_t* offset) {
+  return EmitDisplacementForm(0xD3, static_cast<std::int32_t>(reg & 0xFF), displacement, offset);
+}
+
+const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {
+  if (reg > kLastLoadRegister) return kBadRegister;
+  if (const char* m = FlushRegisterCache()) return m;
+  return EmitRegisterOnly(0xD1, reg, kLastLoadRegister, false);
+}
+
+const char* BVSExecutionImageCompiler::EmitCall(const wchar_t* name, std::uint32_t* offset) {
+  if (const char* m = FlushRegisterCache()) return m;
+  std::uint32_t at = 0;
+  if (const char* m = EmitDisplacementForm(0xD4, -1, 0, &at)) return m;
+  AddFunctionReference(name, at);
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitCallIndirect(std::uint32_t reg) {
+  if (reg > kLastLoadRegister) return kBadRegister;
+  if (const char* m = FlushRegisterCache()) return m;
+  return EmitRegisterOnly(0xD5, reg, kLastLoadRegister, false);
+}
+
+const char* BVSExecutionImageCompiler::EmitSyscall(const wchar_t* name, std::uint32_t* offset) {
+  if (const char* m = WriteBackRegisters()) return m;
+  if (const char* m = WriteOpcode(0xD6)) return m;
+  const std::uint32_t at = GetCodeLength();
+  if (const char* m = WriteNakedSymbolReference(name)) return m;
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitSyscallIndirect(std::uint32_t reg) {
+  if (const char* m = WriteBackRegisters()) return m;
+  return EmitRegisterOnly(0xD7, reg & 0xFF, kLastRegister, false);
+}
+
+const char* BVSExecutionImageCompiler::EmitReturn() {
+  if (const char* m = FlushRegisterCache()) return m;
+  return WriteOpcode(0xD8);
+}

@@ -1,0 +1,200 @@
+// Frame slots kept in registers 0 to 7: loads and stores of a slot become register moves, and
+// a changed value goes back to its slot only at a write-back point.
+#include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
+#include "lindrel/compiler/encoder/encoder_messages.h"
+#include "vm/core/encoder_support.h"
+
+using namespace EncoderMessage;
+
+namespace {
+
+constexpr std::int32_t kEntries = 8;
+
+}  // namespace
+
+void BVSExecutionImageCompiler::ClearRegisterCache() { cache_ = RegisterCache{}; }
+
+std::int32_t BVSExecutionImageCompiler::FindCachedRegister(std::int32_t displacement, std::uint32_t width) const {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped != 0 && e.displacement == displacement && e.width == width) return i;
+  }
+  return -1;
+}
+
+void BVSExecutionImageCompiler::TouchRegister(std::int32_t i) {
+  for (std::int32_t j = 0; j < kEntries; ++j) {
+    if (j != i && cache_[j].mapped != 0) ++cache_[j].age;
+  }
+  if (i >= 0 && i < kEntries) cache_[i].age = 0;
+}
+
+const char* BVSExecutionImageCompiler::WriteFrameAccess(bool store, bool hasIndex, std::uint32_t width,
+                                                        std::uint32_t reg, std::int32_t displacement,
+                                                        std::uint32_t index, std::uint32_t shift) {
+  if (shift > 7) return kBadScale;
+  if (hasIndex && index > 127) return kBadIndex;
+  const std::uint8_t opcode = static_cast<std::uint8_t>((store ? 0x8A : 0x88) + (hasIndex ? 1 : 0));
+  BVSMovena2::EncodedInstruction instruction;
+  BVSMovena2::Emitter emit(instruction);
+  emit.Byte(opcode).Byte((width & 7) | (shift << 5));
+  if (hasIndex) emit.Byte(index);
+  emit.Byte(reg).U32(static_cast<std::uint32_t>(displacement));
+  Begin(opcode);
+  return Append(instruction);
+}
+
+const char* BVSExecutionImageCompiler::FlushRegister(std::int32_t i) {
+  if (i < 0 || i >= kEntries) return nullptr;
+  RegisterCacheEntry& e = cache_[i];
+  if (e.mapped == 0 || e.dirty == 0) return nullptr;
+  const char* failure = nullptr;
+  if (e.reloadPending == 0) {
+    failure = WriteFrameAccess(true, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0);
+  }
+  e.dirty = 0;
+  last_.opcode = -1;
+  return failure;
+}
+
+const char* BVSExecutionImageCompiler::WriteBackRegisters() {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    if (const char* m = FlushRegister(i)) return m;
+  }
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::FlushRegisterCache() {
+  const char* failure = WriteBackRegisters();
+  SettleRegisterCache();
+  last_.opcode = -1;
+  return failure;
+}
+
+void BVSExecutionImageCompiler::SettleRegisterRange(std::int32_t low, std::int32_t high) {
+  for (RegisterCacheEntry& e : cache_) {
+    if (e.mapped == 0 || e.displacement < low || e.displacement >= high) continue;
+    if (e.referenceCount != 0) {
+      e.reloadPending = 1;
+    } else {
+      e.mapped = 0;
+      e.reloadPending = 0;
+      e.dirty = 0;
+    }
+  }
+}
+
+void BVSExecutionImageCompiler::SettleRegisterCache() { SettleRegisterRange(INT32_MIN, INT32_MAX); }
+
+const char* BVSExecutionImageCompiler::ReloadRegisters() {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.reloadPending == 0) continue;
+    if (const char* m = WriteFrameAccess(false, false, e.width, static_cast<std::uint32_t>(i), e.displacement, 0, 0)) {
+      return m;
+    }
+    e.reloadPending = 0;
+  }
+  return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::InvalidateRegisterRange(std::int32_t low, std::int32_t high) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.displacement < low || e.displacement >= high) continue;
+    if (const char* m = FlushRegister(i)) return m;
+    e.mapped = 0;
+    e.reloadPending = 0;
+  }
+  return nullptr;
+}
+
+void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot) {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || cache_[i].dirty != 0);
+    cache_[i] = snapshot[i];
+    cache_[i].dirty = dirty ? 1 : 0;
+  }
+}
+
+bool BVSExecutionImageCompiler::MatchRegisterCache(const RegisterCache& snapshot) {
+  bool same = true;
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& s = snapshot[i];
+    if (s.mapped != 0) {
+      const RegisterCacheEntry& e = cache_[i];
+      if (e.mapped == 0 || e.displacement != s.displacement || e.width != s.width) same = false;
+    } else {
+      FlushRegister(i);
+    }
+  }
+  return same;
+}
+
+const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width,
+                                                       std::int32_t& reg, std::int32_t displacement,
+                                                       std::int32_t index, std::int32_t shift, bool uncached) {
+  if (static_cast<std::uint32_t>(reg) > (store ? 255u : 127u)) return kBadRegister;
+  const auto direct = [&] {
+    return WriteFrameAccess(store, hasIndex, width, static_cast<std::uint32_t>(reg), displacement,
+                            static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(shift));
+  };
+  if (hasIndex || uncached) return direct();
+  const std::uint32_t r = static_cast<std::uint32_t>(reg);
+  const std::int32_t hit = FindCachedRegister(displacement, width);
+  if (hit >= 0) {
+    RegisterCacheEntry& e = cache_[hit];
+    if (store) {
+      if (static_cast<std::uint32_t>(hit) != r) {
+        if (const char* m = EmitMove(static_cast<std::uint32_t>(hit), r)) return m;
+      }
+      e.reloadPending = 0;
+      e.dirty = 1;
+      e.referenceCount = 0;
+    } else {
+      if (e.reloadPending != 0) {
+        if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(hit), displacement, 0, 0)) {
+          return m;
+        }
+        e.reloadPending = 0;
+        e.dirty = 0;
+        e.referenceCount = 0;
+      }
+      if (static_cast<std::uint32_t>(hit) != r) {
+        if (const char* m = EmitMove(r, static_cast<std::uint32_t>(hit))) return m;
+      }
+    }
+    TouchRegister(hit);
+    return nullptr;
+  }
+  // A miss takes a register 1 to 7 (0 stays free): a free one, else the oldest unreferenced.
+  std::int32_t victim = -1;
+  for (std::int32_t i = 1; i < kEntries && victim < 0; ++i) {
+    if (cache_[i].mapped == 0) victim = i;
+  }
+  if (victim < 0) {
+    for (std::int32_t j = 1; j < kEntries; ++j) {
+      if (cache_[j].referenceCount == 0 && (victim < 0 || cache_[j].age > cache_[victim].age)) victim = j;
+    }
+    if (victim < 0) return direct();  // every register is held by an operand
+  }
+  if (const char* m = FlushRegister(victim)) return m;
+  RegisterCacheEntry& e = cache_[victim];
+  e.mapped = 1;
+  e.reloadPending = 0;
+  e.dirty = 0;
+  e.age = 0;
+  e.displacement = displacement;
+  e.width = width;
+  TouchRegister(victim);
+  if (store) {
+    if (const char* m = EmitMove(static_cast<std::uint32_t>(victim), r)) return m;
+    e.dirty = 1;
+    return nullptr;
+  }
+  if (const char* m = WriteFrameAccess(false, false, width, static_cast<std::uint32_t>(victim), displacement, 0, 0)) {
+    return m;
+  }
+  reg = victim;
+  return nullptr;
+}

@@ -1,0 +1,44 @@
+// What the call compilers share: their messages, the by-reference test of naked parameters,
+// argument placement and the scoped switch to naked emission.
+#pragma once
+
+#include <cstdint>
+
+#include "lindrel/compiler/front/bvs_compiler.h"
+
+namespace BVSCalls {
+
+inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
+
+// Objects that naked functions take by reference: containers, strings and object classes
+// (not naked classes, not enumerations on Integer or Real).
+bool IsPassedByReference(BVSObject* type);
+
+// Naked mode: the value into register `expected`, moved into the next temporary when it
+// landed elsewhere; that temporary not being `expected` either is reported with `mismatch`
+// (as a warning or as an error).
+void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
+                     bool asWarning);
+
+// Object mode: appends a little-endian 32-bit operand.
+void Write32(BVSCompiler& c, std::uint32_t value);
+
+// Writes register-machine code from object mode for its lifetime: sets the naked mode and
+// puts both it and the image compiler back however the scope is left.
+class NakedEmission {
+ public:
+  explicit NakedEmission(BVSCompiler& c) : c_(c), mode_(c.NakedMode), output_(c.Output) { c.NakedMode = 1; }
+  ~NakedEmission() {
+    c_.NakedMode = mode_;
+    c_.Output = output_;
+  }
+  NakedEmission(const NakedEmission&) = delete;
+  NakedEmission& operator=(const NakedEmission&) = delete;
+
+ private:
+  BVSCompiler& c_;
+  std::uint8_t mode_;
+  BVSExecutionImageCompiler* output_;
+};
+
+}  // namespace BVSCalls

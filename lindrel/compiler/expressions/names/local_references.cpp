@@ -1,0 +1,70 @@
+#include "lindrel/compiler/expressions/names/local_references.h"
+
+#include <utility>
+
+const BVSTypeInfo& BVSLocalReferences::ReferenceFound(const BVSTypeInfo& declared) {
+  Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(&declared) >> 4) % kRecentSlots];
+  if (recent.declared != &declared) {
+    recent.declared = &declared;
+    recent.entry = &EntryOf(&declared);
+  }
+  Entry& entry = *recent.entry;
+  if (entry.reference.TypeObject == nullptr || entry.witness.TypeObject != declared.TypeObject) {
+    entry.witness.ShareTypeObjectOf(declared);
+    entry.reference.SetReference(declared);
+  }
+  return entry.reference;
+}
+
+void BVSLocalReferences::Clear() {
+  for (std::uint32_t i = 0; i < used_; ++i) {
+    Entry& entry = entries_[i];
+    slots_[entry.slot] = 0;
+    entry.declared = nullptr;
+    // Void records again: the witness lets go of its share, the reference of its object.
+    entry.witness = BVSTypeInfo();
+    entry.reference = BVSTypeInfo();
+  }
+  used_ = 0;
+  recent_.fill(Recent{});
+}
+
+std::uint32_t BVSLocalReferences::SlotOf(const BVSTypeInfo* declared) const {
+  const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(declared) >> 4) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::uint32_t>(mixed >> 32) & static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+BVSLocalReferences::Entry& BVSLocalReferences::EntryOf(const BVSTypeInfo* declared) {
+  if (!slots_.empty()) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+    for (std::uint32_t s = SlotOf(declared);; s = (s + 1) & mask) {
+      const std::uint32_t held = slots_[s];
+      if (held == 0) break;
+      if (entries_[held - 1].declared == declared) return entries_[held - 1];
+    }
+  }
+  if (2 * (used_ + 1) > slots_.size()) GrowSlots();
+  if (used_ == entries_.size()) entries_.emplace_back();
+  Entry& entry = entries_[used_];
+  ++used_;
+  entry.declared = declared;
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  std::uint32_t s = SlotOf(declared);
+  while (slots_[s] != 0) s = (s + 1) & mask;
+  slots_[s] = used_;
+  entry.slot = s;
+  return entry;
+}
+
+void BVSLocalReferences::GrowSlots() {
+  std::vector<std::uint32_t> grown(slots_.empty() ? 32 : 2 * slots_.size(), 0);
+  slots_.swap(grown);
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  for (std::uint32_t i = 0; i < used_; ++i) {
+    Entry& entry = entries_[i];
+    std::uint32_t s = SlotOf(entry.declared);
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = i + 1;
+    entry.slot = s;
+  }
+}

@@ -1,0 +1,353 @@
+// What a name in an expression stands for: a local variable, a member of this, or a name the
+// run time resolves; and the code that brings its storage in.
+#include "lindrel/compiler/encoder/machine_registers.h"
+#include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+
+using namespace BVSExpressions;
+
+namespace {
+
+constexpr std::int32_t kFunctionNest = 26;
+constexpr std::int32_t kCatchNest = 40;
+constexpr std::int32_t kTemplateNest = 54;
+
+constexpr char kUndeclaredHead[] = "定義されていない変数名 '";
+constexpr char kUndeclaredTail[] = "' が指定されています。";
+constexpr char kDynamicThisTail[] =
+    "' が指定されていますが、動的に名前を解決します。this オブジェクトのメンバであれば明示してください。";
+constexpr char kBadScope[] = "名前空間の指定が不正です";
+constexpr char kNakedStatic[] = "naked モードで 未対応の static 指定です";
+constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照です";
+
+
+}  // namespace
+
+std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
+  if (word == nullptr || word[0] == 0) return 0;
+  // The table holds only "stack", "this", "global", "static" and "auto" (BeginModule): most
+  // words asked about are no storage class and end here.
+  if (word[0] != L's' && word[0] != L't' && word[0] != L'g' && word[0] != L'a') return 0;
+  const int index = StorageClassNames.FindTag(word);
+  return index > 0 ? index : 0;
+}
+
+std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* type) {
+  const BVSTypeInfo* declared = nullptr;
+  const std::int32_t number = FindLocalDeclaration(name, &declared);
+  if (type != nullptr && declared != nullptr) *type = *declared;
+  return number;
+}
+
+std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
+  *declaredType = nullptr;
+  const wchar_t* key = name != nullptr ? name : L"";
+  const std::uint32_t hash = BVSStrBufTagArray::HashOf(key);
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    const int position = nest->LocalNames.FindTag(key, hash);
+    if (position < 0) {
+      if (nest->Kind == kFunctionNest) return -1;
+      continue;
+    }
+    *declaredType = nest->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
+    std::int32_t number = position;
+    if (nest->Kind != kFunctionNest) {
+      for (std::uint32_t k = i; k-- > 0;) {
+        const EControlNest* outer = ControlNests.GetAt(k);
+        if (outer == nullptr) continue;
+        number += static_cast<std::int32_t>(outer->LocalObjects.GetLength());
+        if (outer->Kind == kFunctionNest) break;
+      }
+    }
+    return number;
+  }
+  return -1;
+}
+
+void BVSCompiler::EmitLoadByName(std::int32_t storageClass, const wchar_t* name) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(storageClass), 6};
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+  ReportEncoderResult(Output->WriteSymbolReference(name));
+}
+
+
+namespace {
+
+constexpr char kPrivateMember[] = "private なメンバへアクセスできません。";
+constexpr char kNotParent[] = " は親クラスではありません";
+constexpr char kObjectedScope[] = "objected なクラスのメンバ指定に名前空間を指定する事は出来ません";
+constexpr char kPrivateParent[] = "private な親クラスへアクセスできません。";
+constexpr char kMemberMissingMiddle[] = " クラスに";
+constexpr char kMemberMissingTail[] = " メンバ変数が見つかりません。";
+constexpr char kNakedOnly[] = " は naked モードでなければ許可されない記述です";
+constexpr char kNakedObjectMember[] = "naked モードで object のメンバを参照しようとしています";
+constexpr std::uint32_t kAccessField = 0x300;
+constexpr auto kThisRegister = static_cast<std::int32_t>(machine_registers::kThisRegister);
+
+// The class of `this`: through references and one pointer link.
+BVSClassInfo* ThisClass(BVSCompiler& c, const BVSTypeInfo& self) {
+  BVSObject* type = SkipTypeReferences(self.TypeObject);
+  if (type != nullptr && type->GetKind() == BVSKind::kPointer) type = SkipTypeReferences(static_cast<BVSPointer*>(type)->GetTarget());
+  if (type == nullptr || type->GetKind() != BVSKind::kByName) return nullptr;
+  return c.GetObjectTypeInfo(type);
+}
+
+}  // namespace
+
+// dest becomes a reference to the variable of `declared` type whose value lies as `where` says.
+static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
+                                  const BVSTypeInfo* where) {
+  dest.SetReference(declared);
+  dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  if (c.NakedMode && where != nullptr) {
+    CopyStoragePart(dest, *where);
+    dest.Flags |= BVSTypeInfo::kNaked;
+  }
+}
+
+// The same for a local variable's declared record: the reference is the one kept for its uses.
+static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
+                               const BVSTypeInfo* where) {
+  dest.ShareTypeObjectOf(c.LocalReferences.ReferenceTo(declared));
+  dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  dest.ResetLocation();
+  if (c.NakedMode && where != nullptr) {
+    CopyStoragePart(dest, *where);
+    dest.Flags |= BVSTypeInfo::kNaked;
+  }
+}
+
+void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                                   const BVSTypeInfo* declaredRecord) {
+  // Naked code addresses the variable where it lies and loads nothing here.
+  if (!NakedMode) {
+    if (FindEnclosingCatch() != nullptr) {
+      EmitLoadByName(BVSLegacy::kObjectStack, text);
+    } else {
+      std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+      Little32(bytes + 2, static_cast<std::uint32_t>(number));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+    }
+  }
+  if (declaredRecord != nullptr) {
+    MakeLocalReference(*this, dest, *declaredRecord, NakedMode ? declaredRecord : nullptr);
+    return;
+  }
+  const BVSTypeInfo undeclared;
+  MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
+}
+
+const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                     bool functionFlag) {
+  // Most names of an expression are locals, which the general path below looks for first:
+  // found here, they are brought in without its setup.
+  if ((storageClass == 5 || storageClass == 1) && name.Scope.GetLength() == 0) {
+    // The local's declared record itself, not a copy: nothing below changes the open nests
+    // before the reference to it is made.
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(name.Name.GetText(), &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, name.Name.GetText(), number, declaredRecord);
+      return nullptr;
+    }
+    return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, true);
+  }
+  return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, false);
+}
+
+[[gnu::noinline]] const char* BVSCompiler::ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass,
+                                                                   const EQualifiedName& name, bool functionFlag,
+                                                                   bool localsSearched) {
+  const wchar_t* text = name.Name.GetText();
+  const bool scoped = name.Scope.GetLength() != 0;
+  const auto undeclared = [&]() { return Compose(kUndeclaredHead, scoped ? name.FullName.GetText() : text, kUndeclaredTail); };
+  // Object-mode globals and shared variables by index: storage 3 or 4, form 4.
+  const auto loadByIndex = [&](std::uint8_t storage, std::int32_t index, const BVSTypeInfo& declared) {
+    std::uint8_t bytes[6] = {storage, BVSLegacy::kSelectIndex};
+    Little32(bytes + 2, static_cast<std::uint32_t>(index));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+    MakeVariableReference(*this, dest, declared, nullptr);
+  };
+  const auto tryGlobal = [&](const wchar_t* n) {
+    if (NakedMode) return false;
+    BVSTypeInfo declared;
+    const std::int32_t index = FindGlobalVariable(n, Output->GetCodeSize() + 3, declared);
+    if (index < 0) return false;
+    loadByIndex(BVSLegacy::kGlobals, index, declared);
+    return true;
+  };
+  const auto tryShared = [&](const wchar_t* n) {
+    if (NakedMode) return false;
+    BVSTypeInfo declared;
+    const std::int32_t index = FindSharedVariable(n, Output->GetCodeSize() + 3, declared);
+    if (index < 0) return false;
+    loadByIndex(BVSLegacy::kSharedObjects, index, declared);
+    return true;
+  };
+  const auto tryNakedGlobal = [&](const wchar_t* n) {
+    BVSTypeInfo address;
+    if (!FindNakedGlobal(address, n)) return false;
+    // A reference to the variable, as for a local, so that it can be assigned: naked code
+    // addresses its memory, object code the reference the naked dereference leaves.
+    MakeVariableReference(*this, dest, address, &address);
+    return true;
+  };
+
+  if (scoped) {
+    if (storageClass != 2 && storageClass != 3 && storageClass != 5) return kBadScope;
+    if (!functionFlag) {
+      if (BVSPrototypeInfo* function = FindFunctionPrototype(name.FullName.GetText(), false)) {
+        LoadFunctionAddress(dest, *function);
+        return nullptr;
+      }
+    }
+    if (tryNakedGlobal(name.FullName.GetText())) return nullptr;
+    if (tryGlobal(name.FullName.GetText())) return nullptr;
+    if (tryShared(name.FullName.GetText())) return nullptr;
+    return ResolveThisMember(dest, name, true, false, nullptr);
+  }
+
+  switch (storageClass) {
+    case 1: break;
+    case 2: return ResolveThisMember(dest, name, true, false, nullptr);
+    case 3: {
+      if (!functionFlag) {
+        BVSPrototypeInfo* function = FindFunctionPrototype(text, true);
+        if (function != nullptr) {
+          LoadFunctionAddress(dest, *function);
+          return nullptr;
+        }
+      }
+      if (tryNakedGlobal(text) || tryGlobal(text)) return nullptr;
+      return undeclared();
+    }
+    case 4:
+      if (NakedMode) return kNakedStatic;
+      if (tryShared(text)) return nullptr;
+      return undeclared();
+    case 5: break;
+    default: return undeclared();
+  }
+
+  if (!localsSearched) {
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, text, number, declaredRecord);
+      return nullptr;
+    }
+  }
+  if (storageClass == 1) return undeclared();
+
+  if (!functionFlag && FindFunctionValue(dest, name)) return nullptr;
+  if (FindLocalVariable(L"this", nullptr) >= 0) {
+    bool missing = false;
+    const char* m = ResolveThisMember(dest, name, false, true, &missing);
+    if (!missing) return m;
+  }
+  if (tryNakedGlobal(text) || tryGlobal(text) || tryShared(text)) return nullptr;
+  if (ExternNames.FindTag(text) >= 0) {
+    if (NakedMode) return kNakedDynamicMember;
+    EmitLoadByName(BVSLegacy::kGlobals, text);
+    dest.SetTypeObject(MakeTypeReference(nullptr));
+    dest.Flags = 0;
+    return nullptr;
+  }
+  return undeclared();
+}
+
+const char* BVSCompiler::ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit,
+                                           bool warnDynamic, bool* missing) {
+  if (missing != nullptr) *missing = false;
+  const wchar_t* text = name.Name.GetText();
+  BVSTypeInfo self;
+  if (FindLocalVariable(L"this", &self) < 0) return kNoThisObject;
+  BVSClassInfo* info = ThisClass(*this, self);
+  if (info == nullptr) {
+    if (warnDynamic) {
+      if (const char* stop = ReportWarning(Compose(kUndeclaredHead, text, kDynamicThisTail), FileName.GetText(),
+                                           LineNumber)) {
+        return stop;
+      }
+    }
+    if (NakedMode) return kNakedDynamicMember;
+    EmitLoadByName(BVSLegacy::kThisSlot, text);
+    dest.SetTypeObject(MakeTypeReference(nullptr));
+    dest.Flags = 0;
+    return nullptr;
+  }
+
+  // A scoped name names a parent class of this one.
+  BVSClassInfo* owner = info;
+  std::int32_t adjustment = 0;
+  const bool scoped = name.Scope.GetLength() != 0;
+  if (scoped) {
+    BVSClassInfo::CastInfo* cast = nullptr;
+    EObjArray<EWideString> prefixes;
+    CollectVisibleNamespaces(prefixes);
+    for (const EWideString* prefix : prefixes) {
+      if (prefix == nullptr || prefix->GetLength() == 0) continue;
+      const EWideString qualified = *prefix + L"::" + name.Scope.GetText();
+      if ((cast = info->FindCastInfo(qualified.GetText())) != nullptr) break;
+    }
+    if (cast == nullptr) cast = info->FindCastInfo(name.Scope.GetText());
+    if (cast == nullptr || cast->Class == nullptr) return Compose("", name.Scope.GetText(), kNotParent);
+    if (!cast->Class->IsNaked()) return kObjectedScope;
+    if ((static_cast<std::uint32_t>(cast->Access) & kAccessField) > 0x200) return kPrivateParent;
+    owner = cast->Class;
+    adjustment = cast->Offset;
+  }
+  const int position = owner->MemberNames.FindTag(text);
+  const BVSTypeInfo* member =
+      position >= 0 ? owner->MemberTypes.GetAt(static_cast<std::uint32_t>(position)) : nullptr;
+  if (member == nullptr) {
+    if (!isExplicit) {
+      if (missing != nullptr) *missing = true;
+      return nullptr;
+    }
+    Message = NameToUTF8(owner->Name.GetText()) + kMemberMissingMiddle + NameToUTF8(text) + kMemberMissingTail;
+    return Message.c_str();
+  }
+  if ((member->Flags & kAccessField) == kAccessField) return kPrivateMember;
+  BVSTypeInfo type(*member);
+  type.ResetLocation();
+  if ((self.Flags & BVSTypeInfo::kConst) != 0) type.Flags |= BVSTypeInfo::kConst;
+
+  if (owner->IsNaked()) {
+    if (NakedMode && (isExplicit || scoped)) {
+      const std::int32_t offset = static_cast<std::int32_t>(owner->MemberOffsets.GetAt(static_cast<std::uint32_t>(position)));
+      dest.SetReference(type);
+      dest.Flags = (type.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+      OperandLocation::SetMemory(dest, kThisRegister, -1, 0, offset + adjustment);
+      return nullptr;
+    }
+    if (scoped) {
+      Message = NameToUTF8(name.FullName.GetText()) + kNakedOnly;
+      return Message.c_str();
+    }
+    // Through the this object: "->" on its address in naked mode, "." on the object otherwise.
+    BVSTypeInfo thisValue;
+    if (NakedMode) {
+      MakeVariableReference(*this, thisValue, self, &self);
+      LoadReference(thisValue, -1);
+      return CompileArrowMemberReference(dest, thisValue, text);
+    }
+    const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
+    thisValue.SetReference(self);
+    return CompileMemberReference(dest, thisValue, text);
+  }
+  if (NakedMode) return kNakedObjectMember;
+  std::uint8_t bytes[6] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectIndex};
+  Little32(bytes + 2, static_cast<std::uint32_t>(position));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+  MakeVariableReference(*this, dest, type, nullptr);
+  return nullptr;
+}

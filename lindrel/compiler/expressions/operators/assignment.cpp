@@ -1,0 +1,377 @@
+// Assignments: pointer stores, containers, enumerations, assignment-operator functions and
+// constructors of classes, default structure copies and inline stores of built-in values.
+// The left operand is the storage (a reference); the value of the expression is the left
+// operand unless a called function gives one.
+#include <string>
+
+#include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/conversions/conversion_support.h"
+#include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/operators/remembered_operators.h"
+#include "lindrel/compiler/expressions/operands/aliased_access.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+
+using namespace BVSExpressions;
+using namespace BVSConversions;
+
+namespace {
+
+constexpr char kVoidRight[] = "右辺式に void が指定されています。";
+constexpr char kConstTarget[] = "不変オブジェクトへ変更を加えようとしています。";
+constexpr char kBadAssignment[] = "不正な代入演算子です。";
+constexpr char kBadLeft[] = "不正な左辺式です。";
+constexpr char kArrayMismatch[] = "配列への代入で型が一致しません。";
+constexpr char kArrayOperation[] = "配列への不正な演算です。";
+constexpr char kHashMismatch[] = "ハッシュ配列への代入で型が一致しません。";
+constexpr char kHashOperation[] = "ハッシュ配列への不正な演算です。";
+constexpr char kNoConstructor[] = "適合する構築関数が見つかりません";
+constexpr char kEnumOperator[] = "列挙型への不正な代入演算子です。";
+constexpr char kEnumObject[] = " 列挙型へ定数値でないオブジェクトの代入です";
+constexpr char kEnumValue[] = " 列挙型へ適合しない値の代入です";
+constexpr char kLooseOperator[] = "ルーズな型変換を伴う代入演算子です";
+constexpr char kAmbiguous[] = "曖昧な代入演算子です";
+constexpr char kNakedStructure[] = "naked モードで naked でない構造体の代入です";
+constexpr char kVirtualCopy[] =
+    "仮想関数をメンバに持つ構造体のデフォルトの複製処理を行っています（構築関数の記述が推奨されます）";
+
+constexpr std::uint8_t kPlainStore = 0xFF;
+// Member-function search options of the class tables: matches up to class conversions, and
+// exact matches only.
+constexpr std::uint32_t kSearchUpToTwo = 0x1;
+constexpr std::uint32_t kSearchExact = 0x2;
+
+bool IsReference(BVSObject* type) { return type != nullptr && type->GetKind() == BVSKind::kReference; }
+
+std::string TypeText(const BVSTypeInfo& type) {
+  EWideString text;
+  type.GetTypeText(text);
+  return NameToUTF8(text.GetText());
+}
+
+// The operand's value type, references skipped and const dropped, for reading only: the
+// record borrows the operand's type object (or the part a reference points at).
+class ValueTypeView {
+ public:
+  // `value` is the operand's type object with its references skipped.
+  ValueTypeView(const BVSTypeInfo& operand, BVSObject* value)
+      : record_(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant), value) {}
+  ~ValueTypeView() { record_.TypeObject = nullptr; }
+  ValueTypeView(const ValueTypeView&) = delete;
+  ValueTypeView& operator=(const ValueTypeView&) = delete;
+  const BVSTypeInfo& Get() const { return record_; }
+
+ private:
+  BVSTypeInfo record_;
+};
+
+}  // namespace
+
+void BVSCompiler::EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached) {
+  ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, target));
+  ReportEncoderResult(Output->EmitStoreInstruction(reg, target, false, extraDisplacement, uncached));
+  AliasedAccess::AfterStore(*Output, target);
+}
+
+const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                           std::int32_t operation, bool initialise) {
+  if (right.TypeObject == nullptr) return kVoidRight;
+  if ((left.Flags & BVSTypeInfo::kConst) != 0 && !initialise) return kConstTarget;
+  if (left.TypeObject == nullptr) return kBadAssignment;
+  BVSObject* leftType = SkipTypeReferences(left.TypeObject);
+  const bool strict = (Options & kStrictType) != 0;
+  const auto storeByte = static_cast<std::uint8_t>(operation < 0 ? kPlainStore : operation);
+  const auto valueRegister = [](const BVSTypeInfo& o) { return OperandLocation::ValueRegister(o); };
+
+  if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
+  if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
+
+  // A declaration's first value: converted to the variable's type and stored.
+  if (initialise && IsTypedReference(left.TypeObject)) {
+    BVSTypeInfo value;
+    if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+    for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+    AllocOperandRegister(value);
+    EmitStore(valueRegister(value), left, 0, false);
+    ReleaseOperandRegisters(value);
+    dest.ShareFrom(left);
+    return nullptr;
+  }
+
+  if (!NakedMode && leftType != nullptr) {
+    const std::int32_t kind = leftType->GetKind();
+    BVSObject* element = kind == BVSKind::kArray  ? static_cast<BVSArray*>(leftType)->GetTemplate()
+                         : kind == BVSKind::kHash ? static_cast<BVSHash*>(leftType)->GetTemplate()
+                                                  : nullptr;
+    if (element != nullptr) {
+      const bool array = kind == BVSKind::kArray;
+      if (operation < 0) {
+        if (BVSTypeInfo::MatchArgument(left, right, 4) != 0) return array ? kArrayMismatch : kHashMismatch;
+        EmitStoreOperator(kPlainStore);
+      } else if (array && operation == 0) {
+        // "+=" appends one element of the element type.
+        const BVSTypeInfo elementType(0, DuplicateTypeObject(element));
+        BVSTypeInfo value;
+        if (const char* m = CompileCast(value, elementType, right, 0)) return m;
+        EmitStoreOperator(0);
+      } else {
+        return array ? kArrayOperation : kHashOperation;
+      }
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+  }
+
+  BVSClassInfo* info = GetObjectTypeInfo(leftType);
+  const auto failure = [&]() { return initialise ? kNoConstructor : kBadAssignment; };
+  if (info == nullptr) {
+    if (!NakedMode && (!strict || IsUntypedReference(left.TypeObject))) {
+      EmitStoreOperator(storeByte);
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+    return failure();
+  }
+
+  BVSObject* rightType = SkipTypeReferences(right.TypeObject);
+  if (info->IsIntegerClass() || info->IsRealClass()) {
+    if (operation >= 0) return kEnumOperator;
+    if ((right.Flags & BVSTypeInfo::kConstant) == 0) {
+      const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
+      if (rightClass == nullptr || rightClass->Name != info->Name.GetText()) {
+        ReportWarning(Compose("", info->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
+      }
+    } else if (!info->HasConstantValue(rightType)) {
+      ReportWarning(Compose("", info->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
+    }
+  }
+
+  // The function that does the assignment: a constructor when initialising, else the
+  // assignment operator, exact first and then with conversions. The searches take the value
+  // as a list of one argument, made only when one of them runs: the remembered native
+  // operators of most assignments read `right` itself.
+  EObjArray<BVSTypeInfo> arguments;
+  const auto argumentList = [&]() -> EObjArray<BVSTypeInfo>& {
+    if (arguments.GetLength() == 0) arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
+    return arguments;
+  };
+  CandidateList candidates;
+  BVSClassInfo::MemberFunction* chosen = nullptr;
+  bool ambiguous = false;
+  if (initialise) {
+    info->FindMemberFunctions(candidates, info->Name.GetText(), argumentList(), 0, false, kSearchExact,
+                              NakedMode != 0);
+    if (candidates.GetLength() == 1 || (candidates.GetLength() > 1 && !strict)) chosen = candidates.GetAt(0);
+  }
+  // A native class's operator whose outcome leaves no choice (the Integers' ":=" of most
+  // programs): the remembered outcome, no list built. An ambiguous outcome takes the path
+  // below, which lists the candidates for the warning.
+  bool settled = chosen != nullptr;
+  EOperatorMatch exact;
+  if (!settled && BVSRememberedOperators::MatchOperator(*this, exact, info, EOperatorFamily::kAssignment, operation,
+                                                        right, NakedMode != 0, kSearchUpToTwo)) {
+    if (exact.found > 0 && exact.count != 0) {
+      chosen = exact.first;
+      settled = true;
+    } else if (exact.found <= 0 && exact.count == 0) {
+      EOperatorMatch loose;
+      MatchNativeOperator(loose, info, EOperatorFamily::kAssignment, operation, right, NakedMode != 0, 0);
+      if (loose.found > 0 && loose.count == 1) {
+        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        chosen = loose.first;
+        settled = true;
+      } else if (loose.found <= 0 && loose.count <= 1) {
+        settled = true;
+      }
+    }
+  }
+  if (!settled) {
+    candidates.RemoveAll();
+    if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, argumentList(), NakedMode != 0,
+                          kSearchUpToTwo) > 0) {
+      chosen = candidates.GetAt(0);
+    } else if (candidates.GetLength() > 1) {
+      ambiguous = true;
+    } else if (candidates.GetLength() == 0) {
+      if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0, 0) > 0) {
+        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        if (candidates.GetLength() > 1) {
+          ambiguous = true;
+        } else {
+          chosen = candidates.GetAt(0);
+        }
+      } else if (candidates.GetLength() > 1) {
+        ambiguous = true;
+      }
+    }
+  }
+  if (ambiguous) {
+    if (strict) WarnAmbiguousCall(kAmbiguous, argumentList(), candidates);
+    chosen = candidates.GetAt(0);
+  }
+
+  if (chosen == nullptr) {
+    // A structure without assignment function is copied as it is.
+    if (operation >= 0 || (info->Flags & BVSClassInfo::kStructure) == 0) return failure();
+    const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
+    if (rightClass != info) {
+      if (!NakedMode && !strict && IsUntypedReference(right.TypeObject)) {
+        EmitStoreOperator(kPlainStore);
+        dest.ShareFrom(left);
+        return nullptr;
+      }
+      return failure();
+    }
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+    return CopyNakedStructure(dest, info, left, right, initialise);
+  }
+
+  if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, argumentList());
+
+  // Built-in value classes: the function only checks the types; the store is written here.
+  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
+    const ValueTypeView to(left, leftType);
+    const ValueTypeView from(right, rightType);
+    if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
+      Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
+      if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
+    }
+  }
+  if (!NakedMode) {
+    EmitStoreOperator(storeByte);
+    dest.ShareFrom(left);
+    return nullptr;
+  }
+  BVSTypeInfo target(left, BVSTypeInfo::kShared);
+  BVSTypeInfo current;
+  if (operation >= 0) {
+    current.ShareFrom(target);
+    // The current value needs a register of its own when the target's register holds the
+    // address the result is stored to.
+    LoadReference(current, OperandLocation::InRegister(current) ? AllocTempRegister() : -1);
+    AllocOperandRegister(current);
+  }
+  BVSTypeInfo value;
+  if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+  for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+  AllocOperandRegister(value);
+  if (operation < 0) {
+    EmitStore(valueRegister(value), target, 0, false);
+    ReleaseOperandRegisters(value);
+  } else {
+    BVSTypeInfo combined;
+    if (const char* m = EmitNakedArithmetic(combined, current, value, operation)) return m;
+    AllocOperandRegister(combined);
+    EmitStore(valueRegister(combined), target, 0, false);
+    ReleaseTempRegister();
+  }
+  dest = static_cast<BVSTypeInfo&&>(target);
+  return nullptr;
+}
+
+const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                                  std::int32_t operation, bool initialise) {
+  BVSTypeInfo store(left, BVSTypeInfo::kShared);
+  if (!IsTypedReference(left.TypeObject)) {
+    if (!initialise) return kBadLeft;
+    store.SetTypeObject(MakeTypeReference(DuplicateTypeObject(left.TypeObject)));
+  }
+  if (operation < 0) {
+    BVSTypeInfo value;
+    if (const char* m = CompileCast(value, store, right, ConvertToValue)) return m;
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+    } else {
+      AllocOperandRegister(value);
+      EmitStore(OperandLocation::ValueRegister(value), store, 0, false);
+      ReleaseOperandRegisters(value);
+    }
+  } else {
+    BVSTypeInfo count(right);
+    ResolveNakedPointerOperand(count);
+    BVSTypeInfo current(store);
+    for (std::int32_t guard = 0; NakedMode && guard < 4 && IsTypedReference(current.TypeObject); ++guard) {
+      LoadReference(current, -1);
+    }
+    BVSTypeInfo moved;
+    if (const char* m = EmitPointerArithmetic(moved, current, count, operation, BVSLegacy::kOpStore)) return m;
+    if (NakedMode) {
+      AllocOperandRegister(moved);
+      EmitStore(OperandLocation::ValueRegister(moved), store, 0, false);
+      ReleaseTempRegister();
+    }
+  }
+  dest.Flags = left.Flags;
+  dest.ShareTypeObjectOf(store);
+  CopyStoragePart(dest, left);
+  return nullptr;
+}
+
+const char* BVSCompiler::CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                            const BVSTypeInfo& right, bool initialise) {
+  if (!info->IsNaked()) return kNakedStructure;
+  if (info->CountVirtualFunctions(-1) != 0) ReportWarning(kVirtualCopy, FileName.GetText(), LineNumber);
+  const std::int32_t to = AllocTempRegister();
+  const std::int32_t from = AllocTempRegister();
+  const std::int32_t size = AllocTempRegister();
+  LoadIntoRegister(to, left);
+  LoadIntoRegister(from, right);
+  ReportEncoderResult(Output->EmitMoveImmediate(static_cast<std::uint32_t>(size), info->InstanceSize));
+  EmitNativeCall(L"memmove", 3);
+  ReleaseOperandRegisters(right);
+  if (initialise) ReleaseOperandRegisters(left);
+  dest.ShareFrom(left);
+  return nullptr;
+}
+
+const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info,
+                                                BVSClassInfo::MemberFunction* function, const BVSTypeInfo& left,
+                                                const BVSTypeInfo& right, bool initialise,
+                                                EObjArray<BVSTypeInfo>& arguments) {
+  if (!NakedMode) {
+    if (initialise) {
+      DuplicateValue(1);
+      EmitSwap(1);
+    }
+    if (const char* m = EmitMemberFunctionCall(info, left, function, arguments, 1, 0, false)) return m;
+    PlainIntegerTypes.CopyInto(dest, function->ResultType);
+    if (initialise) {
+      DiscardOperand(dest);
+      dest.ShareFrom(left);
+    }
+    return nullptr;
+  }
+  EObjArray<BVSTypeInfo> pair;
+  pair.Add(new BVSTypeInfo(left));
+  pair.Add(new BVSTypeInfo(right));
+  std::int32_t count = 0;
+  if (const char* m = FitNakedCallArguments(function, pair, &count)) return m;
+  EObjArray<BVSTypeInfo> rest;
+  rest.Add(new BVSTypeInfo(*pair.GetAt(1)));
+  if (const char* m = EmitMemberFunctionCall(info, *pair.GetAt(0), function, rest, 1, 0, false)) return m;
+  DiscardOperand(*pair.GetAt(1));
+  DiscardOperand(*pair.GetAt(0));
+  dest.ShareFrom(left);
+  if (function->ResultType.TypeObject != nullptr) {
+    const std::int32_t reg = AllocTempRegister();
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), 0));
+    dest = BVSTypeInfo();
+    OperandLocation::SetInRegister(dest, reg);
+    SetCallResult(dest, function);
+  }
+  return nullptr;
+}

@@ -1,0 +1,254 @@
+// Arithmetic and logical binary operators: an operator of the left operand's class, the
+// dynamic Operate of object mode, or naked integer and real arithmetic, folded when both
+// sides are constants and reduced to one immediate instruction where one side is.
+#include <cmath>
+#include <cstring>
+
+#include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/operators/remembered_operators.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+
+using namespace BVSExpressions;
+
+namespace {
+
+constexpr char kVoidBinary[] = "void への不正な二項演算子です。";
+constexpr char kNoOverload[] = "適合する演算子オーバーロードが見つかりませんでした。";
+constexpr char kSeveralOverloads[] = "複数の適合する演算子オーバーロードが存在します";
+constexpr char kNakedNoClass[] = "naked モードで object の操作でクラス情報がありません";
+constexpr char kNakedNotNumber[] = "naked モードで整数でも実数でもない演算は定義されません";
+constexpr char kRealUndefined[] = "定義されていない Real 型の演算です。";
+
+constexpr std::uint32_t kAllOnesRegister = 242;
+
+enum Operation : std::int32_t { kAdd = 0, kSubtract, kMultiply, kDivide, kRemainder, kShiftRight = 10, kShiftLeft };
+
+bool IsKind(BVSObject* type, std::int32_t kind) { return type != nullptr && type->GetKind() == kind; }
+
+bool IsSigned(const BVSTypeInfo& operand) {
+  BVSObject* type = SkipTypeReferences(operand.TypeObject);
+  return IsKind(type, BVSKind::kInteger) && static_cast<BVSInteger*>(type)->GetMask() < 0;
+}
+
+// The exponent of a positive power of two, else -1.
+std::int32_t PowerOfTwo(std::int64_t k) {
+  if (k <= 0 || (k & (k - 1)) != 0) return -1;
+  std::int32_t i = 0;
+  while ((std::int64_t{1} << i) != k) ++i;
+  return i;
+}
+
+}  // namespace
+
+const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                               std::int32_t operation) {
+  if (left.TypeObject == nullptr || right.TypeObject == nullptr) return kVoidBinary;
+  BVSObject* leftType = SkipTypeReferences(left.TypeObject);
+  if (IsKind(leftType, BVSKind::kPointer)) {
+    return EmitPointerArithmetic(result, left, right, operation, BVSLegacy::kOpOperate);
+  }
+
+  if (BVSClassInfo* info = GetObjectTypeInfo(leftType)) {
+    // A native class's operator (the Integers' "+" of most programs): the remembered
+    // outcome, no lists built.
+    EOperatorMatch match;
+    if ((info->Flags & BVSClassInfo::kNative) != 0 &&
+        BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kBinary, operation, right,
+                                              NakedMode != 0)) {
+      if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
+      if (match.count == 0) return kNoOverload;
+      if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
+      EmitOperate(static_cast<std::uint8_t>(operation));
+      PlainIntegerTypes.CopyInto(result, match.first->ResultType);
+      return nullptr;
+    }
+    EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+    EObjArray<BVSTypeInfo> arguments;
+    const BorrowedOperandArgument argument(arguments, right);
+    FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode != 0);
+    if (candidates.GetLength() == 0) {
+      FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode == 0);
+    }
+    if (candidates.GetLength() == 0) return kNoOverload;
+    const bool native = (info->Flags & BVSClassInfo::kNative) != 0;
+    if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0) {
+      WarnAmbiguousCall(kSeveralOverloads, arguments, candidates);
+    }
+    if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
+    if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
+    EmitOperate(static_cast<std::uint8_t>(operation));
+    PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
+    return nullptr;
+  }
+
+  if (NakedMode) return kNakedNoClass;
+  EmitOperate(static_cast<std::uint8_t>(operation));
+  result.ShareFrom(left);
+  // The value now comes from the run-time operation, whatever the operands were.
+  result.Flags &= ~BVSTypeInfo::kConstant;
+  result.ResetLocation();
+  BVSObject* rightType = SkipTypeReferences(right.TypeObject);
+  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kReal)) result.SetTypeObject(new BVSReal(0.0));
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left,
+                                                      const BVSTypeInfo& right, std::int32_t operation) {
+  BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
+  while (a.TypeObject != nullptr && a.TypeObject->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(a.TypeObject)->GetTarget() != nullptr) {
+    LoadReference(a, -1);
+  }
+  while (b.TypeObject != nullptr && b.TypeObject->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(b.TypeObject)->GetTarget() != nullptr) {
+    LoadReference(b, -1);
+  }
+  BVSObject* x = SkipTypeReferences(a.TypeObject);
+  BVSObject* y = SkipTypeReferences(b.TypeObject);
+  const bool numbers = (IsKind(x, BVSKind::kInteger) || IsKind(x, BVSKind::kReal)) &&
+                       (IsKind(y, BVSKind::kInteger) || IsKind(y, BVSKind::kReal));
+  if (!numbers) return kNakedNotNumber;
+  const bool aConstant = !OperandLocation::InRegister(a) && !OperandLocation::IsMemory(a);
+  const bool bConstant = !OperandLocation::InRegister(b) && !OperandLocation::IsMemory(b);
+
+  if (IsKind(x, BVSKind::kReal) || IsKind(y, BVSKind::kReal)) {
+    ConvertToNakedReal(a);
+    ConvertToNakedReal(b);
+    x = SkipTypeReferences(a.TypeObject);
+    y = SkipTypeReferences(b.TypeObject);
+    if (!(aConstant && bConstant)) {
+      AllocOperandRegister(a);
+      AllocOperandRegister(b);
+      return EmitNakedArithmetic(result, a, b, operation);
+    }
+    double p = 0, q = 0;
+    x->ToReal(&p);
+    y->ToReal(&q);
+    switch (operation) {
+      case kAdd: p += q; break;
+      case kSubtract: p -= q; break;
+      case kMultiply: p *= q; break;
+      case kDivide: p /= q; break;
+      default: return kRealUndefined;
+    }
+    result.SetTypeObject(new BVSReal(p));
+    result.Flags = BVSTypeInfo::kConstant;
+    return nullptr;
+  }
+
+  if (aConstant && bConstant) {
+    auto* folded = new BVSInteger(static_cast<BVSInteger*>(x)->GetValue(), BVSInteger::kFull);
+    if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
+      delete folded;
+      return m;
+    }
+    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
+    folded->Set(folded->GetValue(), range);
+    result.SetTypeObject(folded);
+    result.Flags = BVSTypeInfo::kConstant;
+    result.NarrowConstantRange();
+    return nullptr;
+  }
+  if (aConstant || bConstant) {
+    BVSTypeInfo& value = aConstant ? b : a;
+    const std::int64_t k = static_cast<BVSInteger*>(aConstant ? x : y)->GetValue();
+    AllocOperandRegister(value);
+    bool done = false;
+    if (const char* m = EmitIntegerImmediateOperation(result, value, k, bConstant, operation, &done)) return m;
+    if (done) return nullptr;
+  }
+  AllocOperandRegister(a);
+  AllocOperandRegister(b);
+  return EmitNakedArithmetic(result, a, b, operation);
+}
+
+const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t k,
+                                                       bool constantOnRight, std::int32_t operation, bool* done) {
+  *done = false;
+  const auto v = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
+  const bool fits32 = k >= INT32_MIN && k <= INT32_MAX;
+  const std::int32_t power = PowerOfTwo(k);
+  const bool isSigned = IsSigned(value);
+  switch (operation) {
+    case kAdd:
+      if (!fits32) return nullptr;
+      ReportEncoderResult(Output->EmitAddImmediate(v, v, static_cast<std::int32_t>(k)));
+      break;
+    case kMultiply:
+      if (fits32) {
+        ReportEncoderResult(Output->EmitMultiplyImmediate(v, v, static_cast<std::int32_t>(k)));
+      } else if (power > 0) {
+        ReportEncoderResult(Output->EmitShiftImmediate(v, v, power));
+      } else {
+        return nullptr;
+      }
+      break;
+    case kDivide:
+      if (!constantOnRight || power < 0) return nullptr;
+      // x / 1 is x: a rounding shift by 64 would wrap to a shift by 0.
+      if (power > 0) {
+        if (isSigned) {
+          const auto t = static_cast<std::uint32_t>(AllocTempRegister());
+          ReportEncoderResult(Output->EmitShiftRightArithmetic(t, v, 63));
+          ReportEncoderResult(Output->EmitShiftRightLogical(t, t, 64 - power));
+          ReportEncoderResult(Output->EmitArithmetic(v, t));
+          ReleaseTempRegister();
+        }
+        ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, power));
+      }
+      break;
+    case kRemainder:
+      if (!constantOnRight || power < 0) return nullptr;
+      if (power == 0) {
+        // x mod 1 is 0 for every x.
+        ReportEncoderResult(Output->EmitXor(v, v));
+        break;
+      }
+      if (!isSigned) {
+        const auto t = static_cast<std::uint32_t>(AllocTempRegister());
+        ReportEncoderResult(Output->EmitShiftRightLogical(t, kAllOnesRegister, 64 - power));
+        ReportEncoderResult(Output->EmitAnd(v, t));
+        ReleaseTempRegister();
+      } else {
+        // The remainder keeps the sign of the dividend: fold to |x|, mask, unfold.
+        const auto t1 = static_cast<std::uint32_t>(AllocTempRegister());
+        const auto t2 = static_cast<std::uint32_t>(AllocTempRegister());
+        ReportEncoderResult(Output->EmitShiftRightArithmetic(t1, v, 63));
+        ReportEncoderResult(Output->EmitShiftRightLogical(t2, kAllOnesRegister, 64 - power));
+        ReportEncoderResult(Output->EmitArithmetic(v, t1));
+        ReportEncoderResult(Output->EmitXor(v, t1));
+        ReportEncoderResult(Output->EmitAnd(v, t2));
+        ReportEncoderResult(Output->EmitArithmetic(v, t1));
+        ReportEncoderResult(Output->EmitXor(v, t1));
+        ReleaseTempRegister();
+        ReleaseTempRegister();
+      }
+      break;
+    case kShiftLeft:
+    case kShiftRight:
+      if (!constantOnRight || k < -128 || k > 127) return nullptr;
+      if (operation == kShiftLeft) {
+        ReportEncoderResult(Output->EmitShiftImmediate(v, v, static_cast<std::int32_t>(k)));
+      } else if (isSigned) {
+        ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, static_cast<std::int32_t>(k)));
+      } else {
+        ReportEncoderResult(Output->EmitShiftRightLogical(v, v, static_cast<std::int32_t>(k)));
+      }
+      break;
+    default: return nullptr;
+  }
+  result = value;
+  result.Flags &= ~BVSTypeInfo::kConstant;
+  result.LocationBytes[0] = 0;
+  result.LocationRegisters[0] = -1;
+  OperandLocation::SetInRegister(result, static_cast<std::int32_t>(v));
+  *done = true;
+  return nullptr;
+}

@@ -1,0 +1,215 @@
+// If, ElseIf, Else and EndIf, and the Begin ... End block. Each branch ends in a jump to the
+// end of the chain; a branch's false jump lands on the next test. In naked code the register
+// cache seen at a test is restored where the skipped path arrives.
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/compiler/statements/flow/flow_codes.h"
+#include "lindrel/compiler/statements/flow/if_statement_form.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+
+namespace {
+
+constexpr char kIfForm[] = "If 文の書式が不正です。";
+constexpr char kElseIfUnmatched[] = "ElseIf 文が If 文と対応していません。";
+constexpr char kElseUnmatched[] = "Else 文が If 文と対応していません。";
+constexpr char kEndIfUnmatched[] = "EndIf 文が If 文と対応していません。";
+constexpr char kBeginName[] = "Begin 名前空間名が文字列ではありません。";
+constexpr char kEndUnmatched[] = "End 文が Begin 文と対応していません。";
+
+const flow::BlockRefusals kIfRefusals = {
+    "Data ブロックの中で If 文が記述されています。", "Enumerator ブロックの中で If 文が記述されています。",
+    "Structure ブロックの中で If 文が記述されています。", "Class ブロックの中で If 文が記述されています。"};
+const flow::BlockRefusals kBeginRefusals = {
+    "Data ブロックの中で Begin 文が記述されています。", "Enumerator ブロックの中で Begin 文が記述されています。",
+    "Structure ブロックの中で Begin 文が記述されています。", "Class ブロックの中で Begin 文が記述されています。"};
+
+bool IsIfChain(std::int32_t block) {
+  return block == flow::kIfNest || block == flow::kElseIfNest || block == flow::kElseNest;
+}
+
+}  // namespace
+
+const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 28)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  if (const char* refused = flow::RefusedIn(CurrentBlock, kIfRefusals)) return refused;
+
+  // A condition that is the whole rest is read from the statement's own text.
+  EWideString condition, thenPart, elsePart;
+  const wchar_t* conditionText = nullptr;
+  std::uint32_t conditionStart = 0;
+  if (flow::ConditionIsTheRest(statement, &conditionStart)) {
+    conditionText = statement.GetText() + conditionStart;
+  } else {
+    if (!flow::SplitIfStatement(statement, condition, thenPart, elsePart)) return kIfForm;
+    conditionText = condition.GetText();
+  }
+
+  EControlNest* nest = PushFlowNest(flow::kIfNest, 1);
+  BVSSourceStream test(conditionText);
+  if (const char* m = CompileFlowCondition(test)) {
+    CloseControlNest(nullptr);
+    return m;
+  }
+  if (const char* m = TrailingCheck(test)) {
+    CloseControlNest(nullptr);
+    return m;
+  }
+  nest->SavedRegisterCache = Output->GetRegisterCache();
+  if (NakedMode != 0) {
+    EmitFlowBlockCleanupKeeping(nest, TempRegisterCount > 0 ? GetTempRegister(0) : -1);
+    ForgetFlowLocals(*nest);
+  }
+  nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
+  if (thenPart.GetLength() == 0 && elsePart.GetLength() == 0) return nullptr;
+
+  // One-line form: the parts are single expressions and the block closes at once.
+  const char* result = nullptr;
+  if (thenPart.GetLength() != 0) {
+    BVSSourceStream then(thenPart.GetText());
+    result = CompileDiscardedExpression(then);
+    if (result == nullptr) result = TrailingCheck(then);
+  }
+  if (result == nullptr && elsePart.GetLength() != 0) {
+    result = StatementElse(statement);
+    if (result == nullptr) {
+      BVSSourceStream otherwise(elsePart.GetText());
+      result = CompileDiscardedExpression(otherwise);
+      if (result == nullptr) result = TrailingCheck(otherwise);
+    }
+  }
+  TempRegisterCount = 0;
+  const char* closed = StatementEndIf(statement);
+  return result != nullptr ? result : closed;
+}
+
+// The end of the current branch of an If chain: its objects and its name space are left.
+static const char* LeaveBranch(BVSCompiler& c, BVSCompiler::EControlNest& nest) {
+  c.FlushFlow();
+  if (c.NakedMode != 0) return c.EmitFlowBlockCleanup(&nest, 0);
+  if (nest.LocalNames.GetLength() != 0) c.WriteLegacy(BVSLegacy::kOpLeaveNamespace);
+  return nullptr;
+}
+
+const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 29)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  EControlNest* nest = InnermostNest();
+  if (nest == nullptr || (CurrentBlock != flow::kIfNest && CurrentBlock != flow::kElseIfNest)) return kElseIfUnmatched;
+  if (const char* m = LeaveBranch(*this, *nest)) return m;
+  nest->ExitJumps.push_back(EmitForwardJump());
+  ForgetFlowLocals(*nest);
+  PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
+  Output->RestoreRegisterCache(nest->SavedRegisterCache);
+
+  if (const char* m = CompileFlowCondition(statement)) return m;
+  nest->SavedRegisterCache = Output->GetRegisterCache();
+  EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
+  nest->AllBranchesReturned =
+      nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
+  nest->Kind = CurrentBlock = flow::kElseIfNest;
+  nest->LazyNameSpace = 1;
+  nest->BranchReturned = 0;
+  ForgetFlowLocals(*nest);
+  nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
+  return nullptr;
+}
+
+const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 30)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  EControlNest* nest = InnermostNest();
+  if (nest == nullptr || (CurrentBlock != flow::kIfNest && CurrentBlock != flow::kElseIfNest)) return kElseUnmatched;
+  if (const char* m = LeaveBranch(*this, *nest)) return m;
+  nest->ExitJumps.push_back(EmitForwardJump());
+  PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
+  Output->RestoreRegisterCache(nest->SavedRegisterCache);
+  nest->AllBranchesReturned =
+      nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
+  nest->Kind = CurrentBlock = flow::kElseNest;
+  nest->LazyNameSpace = 1;
+  nest->BranchReturned = 0;
+  ForgetFlowLocals(*nest);
+  return nullptr;
+}
+
+const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 31)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  EControlNest* nest = InnermostNest();
+  if (nest == nullptr || !IsIfChain(CurrentBlock)) return kEndIfUnmatched;
+  if (NakedMode != 0) {
+    if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
+    const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);
+    bool dirtyAtTest = false;
+    for (const auto& entry : nest->SavedRegisterCache) dirtyAtTest |= entry.mapped != 0 && entry.dirty != 0;
+    if (!same && nest->Kind != flow::kElseNest && dirtyAtTest) {
+      // An implicit else: the skipped path writes back what was dirty at the test.
+      FlushFlow();
+      nest->ExitJumps.push_back(EmitForwardJump());
+      nest->Kind = flow::kElseNest;
+      nest->BranchReturned = 0;
+      ForgetFlowLocals(*nest);
+      PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
+      Output->RestoreRegisterCache(nest->SavedRegisterCache);
+      FlushFlow();
+    }
+    if (same) {
+      Output->RestoreRegisterCache(nest->SavedRegisterCache);
+    } else {
+      FlushFlow();
+    }
+  } else {
+    FlushFlow();
+    if (nest->LocalNames.GetLength() != 0) WriteLegacy(BVSLegacy::kOpLeaveNamespace);
+  }
+  if (nest->Kind != flow::kElseNest) PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
+  PatchJumpsHere(nest->ExitJumps);
+  const bool everyBranchReturned =
+      nest->Kind == flow::kElseNest && nest->BranchReturned != 0 && nest->AllBranchesReturned != 0;
+  CloseControlNest(nullptr);
+  if (everyBranchReturned) {
+    if (EControlNest* outer = InnermostNest()) outer->BranchReturned = 1;
+  }
+  return nullptr;
+}
+
+const char* BVSCompiler::StatementBegin(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 32)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  if (const char* refused = flow::RefusedIn(CurrentBlock, kBeginRefusals)) return refused;
+  EWideString name;
+  if (!statement.PassSpace()) {
+    BVSObject* value = nullptr;
+    if (const char* m = EvaluateConstExpression(&value, statement, 0, nullptr, true)) {
+      delete value;
+      return m;
+    }
+    const bool text = value != nullptr && value->GetKind() == BVSKind::kString;
+    if (text) name = static_cast<BVSString*>(value)->GetText();
+    delete value;
+    if (!text) return kBeginName;
+  }
+  PushFlowNest(flow::kBeginNest, 0);
+  if (NakedMode == 0) WriteLegacyNameSpace(name.GetText());
+  return nullptr;
+}
+
+const char* BVSCompiler::StatementEnd(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 33)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  EControlNest* nest = InnermostNest();
+  if (nest == nullptr || CurrentBlock != flow::kBeginNest) return kEndUnmatched;
+  const bool returned = nest->BranchReturned != 0;
+  const char* result = nullptr;
+  if (NakedMode != 0) {
+    result = EmitFlowBlockCleanup(nest, 0);
+  } else {
+    WriteLegacy(BVSLegacy::kOpLeaveNamespace);
+  }
+  CloseControlNest(nullptr);
+  if (returned) {
+    if (EControlNest* outer = InnermostNest()) outer->BranchReturned = 1;
+  }
+  return result;
+}

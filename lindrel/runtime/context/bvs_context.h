@@ -1,0 +1,444 @@
+// One execution context of the legacy game-script runtime: the machine state in which the compiled
+// code of one execution image runs. It owns the object stack, the argument array, the pools of
+// reusable temporaries, the interned names, the native call gates, the last result and error text,
+// and the events and mutex through which other threads pause, inspect and wake it. Legacy
+// instructions (opcodes 0-29) go to the handler table of instructions/legacy_instructions.h; naked
+// code (bit 7 set) runs on the register machine shell this class derives from.
+//
+// Layout: the core block comes first; every other concern that adds to the class keeps its
+// declarations in its own marked block below, and its bodies in its own source files.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bsl_sync_object.h"
+#include "base/e_obj_array.h"
+#include "base/e_string.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/instructions/legacy_instructions.h"
+#include "lindrel/runtime/objects/context_services.h"
+#include "lindrel/runtime/stack/bvs_stack.h"
+#include "vm/processor/context_shell.h"
+
+class BSLFileObject;
+class BVSBuffer;
+class BVSClassInfo;
+class BVSExecutionImage;
+class EStreamBuffer;
+struct BVS_CONTEXT;
+class BVSPointer;
+class BVSPointerReference;
+class BVSString;
+class BVSStructure;
+class BVSStructureInterface;
+class BVSThread;
+
+namespace SSystem {
+class SFileInterface;
+}
+
+class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextServices {
+  BSL_DECLARE_RUNTIME_CLASS(BVSContext)
+
+ public:
+  // ==== core: life cycle, run loop, states, temporaries and object creation ====
+
+  // Execution states.
+  enum : int32_t { kHalt = 0, kRun = 1, kPause = 2, kStepping = 3, kInterrupt = 4 };
+  // Code segment word of legacy code.
+  static constexpr uint32_t kLegacyCodeSegment = 0x01000000;
+  // Legacy opcodes are 0 to kLegacyOpcodeCount - 1.
+  static constexpr uint32_t kLegacyOpcodeCount = 30;
+  // Results: null, a small code (-4096..4096) or a message text.
+  static bool IsResultCode(const char *result) {
+    auto value = reinterpret_cast<intptr_t>(result);
+    return value >= -4096 && value <= 4096;
+  }
+  static const char *ResultCode(int32_t code) {
+    return reinterpret_cast<const char *>(static_cast<intptr_t>(code));
+  }
+  // The text of a result: itself, or the text of its code.
+  static const char *ResultText(const char *result);
+
+  // Messages of the run loop and of object creation.
+  static const char kInvalidOpcode[];    // "不正な命令コードです。"
+  static const char kCodeOutOfRange[];   // an instruction or operand past the code's end
+  static const char kVoidObject[];       // "void なオブジェクトは生成できません。"
+  static const char kInvalidTypeInfo[];  // "不正な型情報です。"
+  static const char kClassCreationFailed[];  // " クラスオブジェクトの生成に失敗しました。"
+  static const char kObjectCreationFailed[];  // " オブジェクトの生成に失敗しました。"
+  static const char kRealArgument[];  // "実数型引数に不正な型のオブジェクトが渡されました。"
+  static const char kTypeNestingTooDeep[];  // type objects nested past the creation limit
+  static const char kStringArgument[];  // "文字列型引数に不正な型のオブジェクトが渡されました。"
+
+  // One pool of reusable temporaries of one kind (a stack: last in, first out; owns them).
+  class ETemporaryStack {
+   public:
+    static constexpr uint32_t kLimit = 128;
+    explicit ETemporaryStack(int32_t kind) : kind_(kind) {}
+    ~ETemporaryStack();
+    ETemporaryStack(const ETemporaryStack &) = delete;
+    ETemporaryStack &operator=(const ETemporaryStack &) = delete;
+
+    int32_t GetKind() const { return kind_; }
+    uint32_t GetCount() const { return static_cast<uint32_t>(objects_.size()); }
+    bool IsFull() const { return objects_.size() >= kLimit; }
+    // The last object, removed; null when empty.
+    BVSObject *Take();
+    void Push(BVSObject *object) { objects_.push_back(object); }
+    void Reserve(uint32_t count) { objects_.reserve(count); }
+
+   private:
+    int32_t kind_;
+    std::vector<BVSObject *> objects_;
+  };
+  // Pools in their fixed order: reference, integer, real, string, pointer, pointer reference.
+  enum PoolIndex {
+    kReferencePool,
+    kIntegerPool,
+    kRealPool,
+    kStringPool,
+    kPointerPool,
+    kPointerReferencePool,
+    kPoolCount
+  };
+  // The pool index of an object kind, or -1 for kinds without a pool.
+  static int32_t PoolIndexOfKind(int32_t kind);
+
+  BVSContext();
+  ~BVSContext() override;
+  BVSContext(const BVSContext &) = delete;
+  BVSContext &operator=(const BVSContext &) = delete;
+
+  // Binds the image and resets the context. With runGlobals the image starts for this context
+  // (plug-ins, segments, classes, shared objects, globals) and the prologues run.
+  virtual const char *InitializeContext(BVSExecutionImage *image, bool runGlobals);
+  virtual const char *RunPrologues();
+  // Empties the context; a full release also runs the epilogues and stops the image.
+  virtual void ReleaseContext(bool full);
+  virtual const char *RunEpilogues();
+  // Calls a legacy function at a code address with copies of the arguments and runs it to its
+  // return.
+  const char *CallFunction(uint32_t address, const ObjectList &arguments) override;
+  virtual const char *CallNakedFunction(uint32_t address, const uint64_t *arguments, int32_t count);
+  // The run loop: sets the state, runs while it is run, restores the previous state (halt after
+  // a failure, nothing when interrupted).
+  BVSRuntime::LegacyResult Execute(int32_t state) override;
+  // One instruction; a script thread's context asks its thread first.
+  virtual const char *ExecuteInstruction();
+  BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
+  // A file for the script: through the image's script environment, else the current
+  // environment, the default opener, or a plain file inside the host's folders; null when none.
+  virtual BSLFileObject *OpenFile(const wchar_t *path, uint32_t flags);
+  // Exchanges the state, raises the state-change request and wakes the run loop; a script
+  // thread's context lets its thread adjust the state first.
+  int32_t SetExecutionState(int32_t state) override;
+  int32_t SetBaseExecutionState(int32_t state) override;
+  // The execution state lives in the shell's run state word.
+  int32_t GetExecutionState() override { return runState.load(); }
+  // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure (-1: no time limit).
+  int32_t WaitForObject(BSLSyncObject *object, int32_t timeoutMs, uint32_t flags) override;
+  int32_t SetWaitEvent();
+  void ResetWaitEvent() override;
+  // Parks the run loop for another thread: 0 suspended, 1 halted, 4 time-out.
+  int32_t Suspend(uint32_t timeoutMs);
+  int32_t Resume();
+
+  // Object creation by kind code (0: by type name); a constructor address found for a dynamic
+  // structure is stored in *constructor (else -1).
+  virtual BVSObject *CreateObject(uint32_t kind, const wchar_t *typeName, int32_t *constructor);
+  virtual BVSObject *CreateSystemObject(const wchar_t *name);
+  virtual BVSObject *CreateClassObject(BVSClassInfo *info);
+  // A new object from a type object; null or a message.
+  const char *CreateObjectFromType(BVSObject **out, BVSObject *type);
+  BVSStructureInterface *CreateStructure(BVSClassInfo *info);
+  // The structure object of a class: null for a native class or one without instances; a
+  // naked class gives a naked-memory structure holding the class's initial image.
+  BVSObject *CreateStructureObject(BVSClassInfo *info);
+  int32_t InitializeStructure(BVSStructure *structure, BVSClassInfo *info);
+  BVSStructureInterface *CreateStructureByName(const wchar_t *name);
+  BVSStructure *CreateStructureOrEmpty(const wchar_t *name);
+  BVSPointer *CreateTemporaryPointer(BVSPointerReference *source);
+  // A temporary of a pooled kind: from its pool, else new (null only without memory).
+  BVSObject *NewTemporary(int32_t kind);
+  void AddNamedString(const wchar_t *key, uint32_t length, BVSString *string);
+  // The interned string object of a text (made on first use).
+  BVSString *FindNamedStringObject(const wchar_t *text);
+  void ClearArguments();
+  const char *GetIntegerArgument(int32_t &out, const ObjectList &arguments, uint32_t index,
+                                 int32_t defaultValue);
+  const char *GetRealArgument(double &out, const ObjectList &arguments, uint32_t index,
+                              double defaultValue);
+  BVSObject *GetObjectArgument(const ObjectList &arguments, uint32_t index,
+                               const wchar_t *typeName);
+  // Runs legacy opcodes through another handler table (thirty entries); tests and tools use it.
+  void UseLegacyHandlers(const LegacyHandler *table) { legacyHandlers_ = table; }
+  // Whether a transfer target is an instruction position inside the code.
+  bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
+  const uint8_t *GetCode() const { return code_; }
+  uint32_t GetCodeLength() const { return codeLength_; }
+  // Stores a composed message in the error text and returns it.
+  const char *SetErrorText(const char *text);
+  const char *SetErrorText(const EString &text);
+
+  // BVSContextServices.
+  BVSObject *TakeTemporary(int32_t kind) override;
+  void ReleaseTemporary(BVSObject *object) override;
+  void PushObject(BVSObject *object) override;
+  const char *GetStringArgument(EWideString &out, const ObjectList &arguments, uint32_t number,
+                                const wchar_t *defaultText) override;
+  BVSObject *CreateObject(const wchar_t *typeName) override;
+  const wchar_t *FindNamedString(const wchar_t *text) override;
+  BVSObject *GetStorageRoot(int32_t storageClass) override;
+  BVSMovena2::Object *GetHeapEntry(int32_t storageClass, uint32_t index) override;
+  int32_t ObjectStackIndex(const BVSObject *object) override;
+  StopFields GetStopFields() override;
+  // Defined with the saved context (saved_context*.cpp).
+  const char *WriteObject(BSLFileObject *file, BVSObject *object) override;
+  const char *ReadObject(BSLFileObject *file, BVSObject **place) override;
+  // Defined with the naked stack (naked/).
+  bool ReadNakedStringZ(EWideString &out, BVSObject *object, uint32_t offset) override;
+  bool ReadNakedString(EWideString &out, BVSObject *object, uint32_t offset,
+                       uint32_t count) override;
+  // Defined with the native lookups (natives/).
+  const char *CallNativeByName(const wchar_t *name, BVSObject *object,
+                               uint32_t argumentCount) override;
+
+  // Defined with the saved context (saved_context*.cpp).
+  virtual const char *Save(BSLFileObject *file);
+  virtual const char *Load(BSLFileObject *file);
+  virtual const char *SaveExtension(BSLFileObject *file);
+  virtual const char *LoadExtension(BSLFileObject *file);
+  // Defined with the native lookups (natives/).
+  virtual void *FindPluginFunction(const wchar_t *name);
+  // What script threads use (BVSContextServices).
+  BVSContextServices *CreateThreadContext(ThreadHooks *hooks) override;
+  BVSRuntime::LegacyResult InitializeContext(BVSExecutionImage *image) override;
+  void ReleaseContext() override { ReleaseContext(false); }
+  bool FindFunctionEntry(const wchar_t *name, uint32_t *entry) override;
+  BVSMovena2::Object *GetImageObject(uint32_t selector) override;
+  void SetInstructionPosition(uint32_t position) override { ip = position; }
+  BVSStack *GetStack() override { return &objectStack; }
+  BVSArray *GetArgumentArray() override { return &arguments; }
+  BVSObject *GetReturnValue() override { return resultObject; }
+  void ReleaseReturnValue() override;
+  BSLSyncObject *GetEvent(ContextEvent which) override;
+  uint64_t GetSavedNakedStackHandle() override { return nakedStackAddress; }
+  void SetNakedStack(BVSBuffer *stack) override;
+  BVSThread **ThreadListHead() override { return &threadList; }
+  // Every thread started from this context forgets it (under the thread-list mutex).
+  void DetachScriptThreads();
+
+  // A result as the other convention gives it.
+  static const char *ResultOf(const BVSRuntime::LegacyResult &result) {
+    return result.text != nullptr ? result.text : ResultCode(result.code);
+  }
+  static BVSRuntime::LegacyResult LegacyResultOf(const char *result) {
+    if (result == nullptr || !IsResultCode(result)) return BVSRuntime::LegacyResult::Message(result);
+    return BVSRuntime::LegacyResult::Code(static_cast<int32_t>(reinterpret_cast<intptr_t>(result)));
+  }
+
+  // Factories of the system classes whose objects other subsystems build ("File", "Global",
+  // "Thread", "Sprite", ...), installed by name; false for a name that is no system class. The
+  // window factory answers names that nothing else creates.
+  using SystemObjectFactory = BVSObject *(*)(BVSContext &context, const wchar_t *name);
+  static bool InstallSystemObjectFactory(const wchar_t *name, SystemObjectFactory factory);
+  static void InstallWindowObjectFactory(SystemObjectFactory factory);
+  // Called by Load before a saved context replaces this context's state (the script sprites
+  // let go of the callback context of the image); installed by the layers above.
+  using LoadHook = void (*)(BVSExecutionImage *image, BVSContext *context);
+  static void InstallLoadHook(LoadHook hook);
+
+  // The context a processor state belongs to, or null.
+  static BVSContext *FromProcessor(BVSMovena2Processor::Context *processor);
+  // The first context whose globals were initialised, or null.
+  static BVSContext *PrimaryContext();
+
+  BVSExecutionImage *GetImage() override { return image; }
+  const char *GetErrorText() const { return errorText.GetText(); }
+  uint64_t GetSuspendCount() const { return suspendCount.load(); }
+  ETemporaryStack &GetPool(PoolIndex index) { return *pools[index]; }
+
+  // ---- core state: touched by the context's own thread only, except the execution state
+  // (the shell's run state word), the events, the suspend mutex and count ----
+  BVSExecutionImage *image = nullptr;  // not owned
+  BVSStack objectStack;
+  uint64_t stackSegmentTag = 0;  // entry index << 56, or 0
+  BVSArray arguments;
+  BVSObject *resultObject = nullptr;      // owned
+  EString errorText;                      // the last composed message
+  BVSBuffer *nakedStackBuffer = nullptr;  // not owned
+  uint64_t nakedStackAddress = 0;
+  uint64_t nakedStackResets = 0;  // the image's reset count when the stack was placed
+  uint64_t elapsedTime = 0;          // ms of script running time
+  uint32_t lastSampleTime = 0;       // monotonic ms of the last update
+  ETemporaryStack *pools[kPoolCount] = {};
+  std::atomic<uint32_t> abortFlag{0};
+  BSLSyncObject *waitEvent = nullptr;   // manual reset; the stop of a game signals it
+  BSLSyncObject *idleEvent = nullptr;   // manual reset
+  BSLSyncObject *stateEvent = nullptr;  // auto reset
+  BSLSyncObject *suspendMutex = nullptr;
+  std::atomic<uint64_t> suspendCount{0};
+  BVSThread *threadList = nullptr;  // under the thread-list mutex
+  uint32_t nativeNesting = 0;       // runs of this context nested by CallFunction
+
+  // ==== legacy instructions (instructions/): operand readers and handler helpers ====
+  // Where string operands of the code are widened before they are interned (reused, so that
+  // a name met again costs no allocation).
+  std::wstring legacyNameScratch;
+
+  // ==== structures and naked-memory structures ====
+
+  // Replaces the arguments by the callee's copies of the list's objects, as a call does; the
+  // argument array itself is kept as it is. A member-function call started inside the run.
+  void SetCallArguments(ObjectList &list);
+
+  // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
+  // Bodies in natives/ and naked/.
+
+  // A bound native: OpCallNative's index keeps one from its first call on (natives/).
+  class NativeCallGate {
+   public:
+    virtual ~NativeCallGate() = default;
+    virtual const char *Invoke(BVSContext *context, BVSArray &arguments) = 0;
+  };
+  class NativeLindrelCallGate;
+  class NativePluginCallGate;
+  class NativeStdcallCallGate;
+  // A system native: a member operation taking the argument array.
+  using SystemNative = const char *(BVSContext::*)(BVSArray &arguments);
+  // A plug-in function of the built-in "bvs_" table.
+  using PluginFunction = const char *(*)(BVSContext *context, BVSArray *arguments);
+
+  // Calls native `index` of the image's list, binding it to a gate on first use.
+  const char *CallNative(uint32_t index);
+  // Stores a gate (taken) at an index, deleting the one there, lengthening with empty slots.
+  static void SetCallGate(EObjArray<NativeCallGate> &table, uint32_t index, NativeCallGate *gate);
+  // Calls a script function, system native, plug-in function or external function by name.
+  virtual const char *CallNativeByName(const wchar_t *name);
+  // The address of an environment module's export of that name, or null.
+  static void *FindPluginSymbol(BVSExecutionImage *image, const char *name);
+  // Converts the arguments as an external call would take them, then discards them.
+  static void MarshalStdcallArguments(const ObjectList &arguments);
+  // The readable dump of the stack, the globals and the processor state.
+  static void DumpContext(BVSContext *context, EStreamBuffer *stream);
+  // Suspends, without time limit, every script thread of the context that has not ended,
+  // once the register machine lets threads run; the caller resumes them with
+  // ResumeScriptThreads.
+  static void SuspendScriptThreads(BVSContext *context);
+  static void ResumeScriptThreads(BVSContext *context);
+
+  // The thirteen system natives.
+  const char *NativeGetSystemPerformance(BVSArray &arguments);
+  const char *NativeSetSystemPerformance(BVSArray &arguments);
+  const char *NativeGetCurrentTime(BVSArray &arguments);
+  const char *NativeGetLocalTime(BVSArray &arguments);
+  const char *NativeGetMemoryStatus(BVSArray &arguments);
+  const char *NativeAddModule(BVSArray &arguments);
+  const char *NativeOpenToAddArchiveFile(BVSArray &arguments);
+  const char *NativeEnableArchiveFilePath(BVSArray &arguments);
+  const char *NativeSleep(BVSArray &arguments);
+  const char *NativeSuspend(BVSArray &arguments);
+  const char *NativeExit(BVSArray &arguments);
+  const char *NativeTrace(BVSArray &arguments);
+  const char *NativeMemMove(BVSArray &arguments);
+
+  // The naked stack (naked/): set up when the context is initialised (null, or the failure),
+  // given back to the image's heap at release, grown on the machine's stack-extension
+  // exception.
+  const char *PrepareNakedStack();
+  void ReleaseNakedStack();
+  // Whether the machine's heap still holds this context's naked stack at its address.
+  bool HoldsNakedStack();
+  uint32_t ExtendStack(uint32_t status) override;
+  const wchar_t *GetExceptionMessage(uint32_t status) override;
+  // The script object at a machine address (heaps and context stacks), or null.
+  BVSObject *FindObjectAtAddress(uint64_t address);
+
+  // The element on top of the object stack when it lies above the innermost frame's base and
+  // is not null, taken off; null when there is nothing to pop.
+  BVSObject *PopAboveFrame();
+  // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
+  // when it cannot be made); the word 16 bytes before it holds the context.
+  BVS_CONTEXT *GetPluginContextHandle();
+  // The built-in "bvs_" function of that full name, or null.
+  static void *FindProgramFunction(const wchar_t *name);
+  EObjArray<NativeCallGate> callGates;  // by the image's native index
+  const BVSExecutionImage *callGateImage = nullptr;  // the image the gates were bound for
+  std::unique_ptr<void *[]> pluginCallbackTable;     // 30 words
+
+  // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
+
+  // The fixed part of the "context " record.
+  static constexpr uint32_t kProcessorStateSize = 2084;
+  // The "context " body: the fixed block, the result object and an extension length of 0.
+  const char *WriteProcessorState(BSLFileObject *file) override;
+  // Reads the whole body first; commits it only when it is complete and valid.
+  const char *ReadProcessorState(BSLFileObject *file) override;
+  // The loaded naked stack's buffer, found by the object handle in its saved address.
+  const char *ResolveNakedStack();
+  // Owner and index of every object under the working globals and shared objects, the
+  // object stack and the arguments.
+  void AssignSaveIndices();
+  // Restore diagnostics around frames of the "UISave" function (log tag "KestrinVantle").
+  void TraceRestore(const char *stage);
+  void TraceRestoreSlot(const char *stage, intptr_t slot, BVSObject *object);
+  // Holds this context's script threads for a save or a load.
+  class ScriptThreadsPaused;
+  // Before a load: references into the arguments, the stack and the working globals let go,
+  // and the three emptied.
+  void DiscardStateForLoad();
+  uint32_t savedObjectDepth = 0;  // nesting of the object records being read or written
+
+  // ==== script threads ====
+
+ protected:
+  // Sorted interned names (key text, owned string of the same text).
+  struct NamedString {
+    std::wstring key;
+    BVSString *string;
+  };
+  std::vector<NamedString> namedStrings_;
+  const LegacyHandler *legacyHandlers_ = nullptr;
+  ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
+  // The bound image's code (set on binding).
+  const uint8_t *code_ = nullptr;
+  uint32_t codeLength_ = 0;
+  uint32_t creationDepth_ = 0;
+
+ private:
+  // The monotonic clock in milliseconds (the SDL tick seam).
+  static uint32_t MonotonicMilliseconds();
+  const char *RunStartupLists(bool epilogue);
+  // CallFunction's body, within the nesting limit.
+  const char *CallFunctionNested(uint32_t address, const ObjectList &arguments);
+  // The copy of a call argument that the callee gets.
+  BVSObject *CopyArgument(BVSObject *argument);
+  void BindCode();
+  BVSObject *CreateEnumerationObject(BVSClassInfo *info);
+  BVSObject *CreatePluginModuleObject(const wchar_t *name);
+  const char *CreateFromTypeObject(BVSObject **out, BVSObject *type);
+  const char *CreateFromStructureType(BVSObject **out, BVSObject *type);
+  // The element type of a new array or hash, made from the type object's (none: none).
+  template <class Container>
+  const char *CreateElementType(Container &container, BVSObject *elementType);
+  // A naked class's instance holding the class's initial image; null when the image does not
+  // hold it whole.
+  BVSObject *CreateNakedStructure(BVSClassInfo *info);
+  void CreateMissingEvents();
+  void TakeSegmentEntry();
+  void ReleaseSegmentEntry();
+  // Traces an unhandled exception of naked code and keeps its text as the error text.
+  // One instruction without the thread's checks.
+  const char *StepInstruction();
+  const char *ReportUnhandledNakedException(const wchar_t *text);
+  // Turns a failed instruction into a script exception; null when a try frame caught it.
+  const char *RaiseScriptException(const char *result);
+  void ParkWhilePaused();
+};

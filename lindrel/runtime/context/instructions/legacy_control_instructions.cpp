@@ -1,0 +1,289 @@
+// Opcodes 4, 5, 6, 7, 9 and 18: entering and leaving namespaces (function frames with their
+// parameters, scopes, try blocks), jumps, and the two returns.
+#include <cwchar>
+#include <new>
+
+#include "lindrel/runtime/context/instructions/legacy_handlers.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/script_limits.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+
+namespace BVSLegacy {
+
+namespace {
+
+const char kUndefinedExtension[] = "定義されていない拡張名前空間命令を実行しようとしました。";
+const char kBadClass[] = "不正なクラスを指定しています。";
+const char kNoCondition[] = "条件判定命令に判定フラグが指定されていません。";
+const char kNoReturnValue[] = "関数の返り値を取得できませんでした。";
+const char kCallDepthOverflow[] = "スタックオーバーフロー例外が発生しました";
+
+bool IsNamed(const wchar_t *text, const wchar_t *name) {
+  return text != nullptr && std::wcscmp(text, name) == 0;
+}
+
+BVSStructure *AsDynamicStructure(BVSObject *object) {
+  auto *structure = object != nullptr ? static_cast<BVSStructure *>(
+                                            object->DynamicCast(BSL_RUNTIME_CLASS(BVSStructure)))
+                                      : nullptr;
+  return structure != nullptr && structure->GetClassInfo() == nullptr ? structure : nullptr;
+}
+
+// Takes argument 0 out of the argument array; the others move down.
+BVSObject *TakeFirstArgument(BVSContext &c) {
+  ObjectList &list = c.arguments.Elements();
+  if (list.count == 0) return nullptr;
+  BVSObject *first = list.items[0];
+  for (uint32_t i = 1; i < list.count; ++i) list.items[i - 1] = list.items[i];
+  list.items[--list.count] = nullptr;
+  return first;
+}
+
+// Binds argument a to parameter p; the bound parameter is left in *bound. Null or a failure,
+// after which both are gone.
+const char *BindParameter(BVSContext &c, BVSObject *p, BVSObject *a, bool isThis,
+                          BVSObject **bound) {
+  *bound = p;
+  if (isThis && p->GetKind() == BVSKind::kReference && a->GetKind() != BVSKind::kReference) {
+    c.ReleaseTemporary(p);
+    *bound = a;
+    return nullptr;
+  }
+  BVSObject *x = FollowReferences(a);
+  BVSStructure *dynamic = AsDynamicStructure(p);
+  if (dynamic != nullptr && dynamic->GetCount() == 0 && dynamic->GetTypeName() != nullptr) {
+    BVSStructure *from = AsDynamicStructure(x);
+    if (from != nullptr && from->GetTypeName() != nullptr &&
+        std::wcscmp(from->GetTypeName(), dynamic->GetTypeName()) == 0) {
+      BVSObject *copy = from->Duplicate();
+      if (copy != nullptr) {
+        c.ReleaseTemporary(p);
+        c.ReleaseTemporary(a);
+        *bound = copy;
+        return nullptr;
+      }
+    }
+  }
+  if (x == nullptr) {
+    const BVSExecutionImage *image = c.GetImage();
+    if (p->GetKind() == BVSKind::kReference && image != nullptr && image->GetHeader().words[0] != 0) {
+      static_cast<BVSReference *>(p)->SetReference(nullptr, &c);
+      c.ReleaseTemporary(a);
+      return nullptr;
+    }
+  } else if (x->GetKind() == p->GetKind()) {
+    switch (p->GetKind()) {
+      case BVSKind::kString:
+        static_cast<BVSString *>(p)->Stream() = static_cast<BVSString *>(x)->Stream();
+        c.ReleaseTemporary(a);
+        return nullptr;
+      case BVSKind::kReal:
+        static_cast<BVSReal *>(p)->SetValue(static_cast<BVSReal *>(x)->GetValue());
+        c.ReleaseTemporary(a);
+        return nullptr;
+      case BVSKind::kInteger:
+        static_cast<BVSInteger *>(p)->SetValue(static_cast<BVSInteger *>(x)->GetValue());
+        c.ReleaseTemporary(a);
+        return nullptr;
+      default:
+        break;
+    }
+  }
+  if (const char *failed = p->Assign(&c, a)) {
+    c.ReleaseTemporary(a);
+    c.ReleaseTemporary(p);
+    *bound = nullptr;
+    return failed;
+  }
+  return nullptr;
+}
+
+// One parameter declaration: created, bound to the next argument, added as a named local.
+const char *DeclareParameter(BVSContext &c, CodeReader &in, const wchar_t *frameName, bool first) {
+  uint8_t type = 0;
+  if (!in.Byte(type)) return OutsideCode();
+  const wchar_t *name = nullptr;
+  BVSObject *p = nullptr;
+  if (type == kTypeClass) {
+    uint32_t index = 0;
+    if (!in.UInt32(index)) return OutsideCode();
+    BVSClassInfo *info = ClassAt(c, index);
+    if (info == nullptr) return kBadClass;
+    p = c.CreateClassObject(info);
+    if (!ReadName(c, in, name)) {
+      c.ReleaseTemporary(p);
+      return OutsideCode();
+    }
+  } else {
+    const wchar_t *typeName = nullptr;
+    if (type == kTypeByName && !ReadName(c, in, typeName)) return OutsideCode();
+    if (!ReadName(c, in, name)) return OutsideCode();
+    p = c.CreateObject(type, typeName, nullptr);
+  }
+  if (p == nullptr) return Message().Add(frameName).Add("関数の呼び出しで、引数の型が不正です。").Store(c);
+
+  BVSObject *a = TakeFirstArgument(c);
+  BVSObject *bound = p;
+  if (a != nullptr) {
+    if (const char *failed = BindParameter(c, p, a, first && IsNamed(name, L"this"), &bound)) return failed;
+  }
+  if (const char *failed = c.objectStack.AddNamedElement(name, bound)) {
+    c.ReleaseTemporary(bound);
+    return failed;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char *OpEnterNamespace(BVSContext &c) {
+  CodeReader in = Operands(c);
+  const wchar_t *name = nullptr;
+  int32_t count = 0;
+  if (!ReadName(c, in, name) || !in.Int32(count)) return OutsideCode();
+  // Every call enters a namespace: the limit on nested namespaces bounds the object stack of
+  // a recursion that never ends.
+  if (c.objectStack.GetBlockCount() >= BVSRuntime::MaxScriptCallDepth()) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kCallDepth);
+    return kCallDepthOverflow;
+  }
+  if (count == -1) {
+    uint8_t form = 0;
+    int32_t offset = 0;
+    if (!in.Byte(form)) return OutsideCode();
+    if (form != 0) return kUndefinedExtension;
+    if (!in.Int32(offset)) return OutsideCode();
+    uint32_t handler = 0;
+    if (!in.RelativeTarget(offset, handler)) return OutsideCode();
+    c.objectStack.PushBlock(name);
+    BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+    frame->flags |= BVSStack::EStackBlock::kHasExitPosition;
+    frame->exitPosition = handler;
+  } else {
+    c.objectStack.PushBlock(name);
+    for (int32_t i = 0; i < count; ++i) {
+      if (const char *failed = DeclareParameter(c, in, name, i == 0)) return failed;
+    }
+  }
+  if (name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName)) c.ClearArguments();
+  if (IsNamed(name, L"UISave::Release")) c.TraceRestore("release-enter");
+  return nullptr;
+}
+
+const char *OpLeaveNamespace(BVSContext &c) {
+  const char *failed = c.objectStack.PopBlock(nullptr, &c);
+  c.objectStack.UpdateCurrentFrame();
+  return failed;
+}
+
+const char *OpJump(BVSContext &c) {
+  CodeReader in = Operands(c);
+  int32_t offset = 0;
+  uint32_t target = 0;
+  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return OutsideCode();
+  c.ip = target;
+  return nullptr;
+}
+
+const char *OpJumpIf(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t flags = 0;
+  int32_t offset = 0;
+  if (!in.Byte(flags) || !in.Int32(offset)) return OutsideCode();
+  BVSObject *condition = c.PopAboveFrame();
+  if (condition == nullptr) return kNoCondition;
+  BVSObject *object = FollowReferences(condition);
+  if (object == nullptr) {
+    // Put back: the operand stays on the stack for the exception to unwind.
+    c.objectStack.Elements().Add(condition);
+    return kNoCondition;
+  }
+  int32_t truth = 0;
+  if (const char *failed = object->ToBoolean(&truth)) {
+    c.objectStack.Elements().Add(condition);
+    return failed;
+  }
+  if ((truth != 0) == ((flags & 1) != 0)) {
+    uint32_t target = 0;
+    if (!in.RelativeTarget(offset, target)) {
+      c.ReleaseTemporary(condition);
+      return OutsideCode();
+    }
+    c.ip = target;
+    if ((flags & 2) != 0) {
+      if (const char *failed = PushInteger(c, truth)) {
+        c.ReleaseTemporary(condition);
+        return failed;
+      }
+    }
+  }
+  c.ReleaseTemporary(condition);
+  return nullptr;
+}
+
+namespace {
+
+// What the returns share once the value (if any) is in hand.
+const char *ReturnWith(BVSContext &c, BVSObject *value) {
+  UnwindToCaller(c);
+  bool present = false;
+  int64_t address = 0;
+  if (const char *failed = PopReturnAddress(c, &present, &address)) {
+    c.ReleaseTemporary(value);
+    return failed;
+  }
+  if (!present) {
+    BVSObject *previous = c.resultObject;
+    c.resultObject = value;
+    c.ReleaseTemporary(previous);
+    c.SetExecutionState(BVSContext::kHalt);
+    return nullptr;
+  }
+  const auto low = static_cast<uint32_t>(address);
+  if (address < 0) {
+    // A caller outside legacy code: its position comes back and the run ends.
+    c.ip = 0u - low;
+    c.SetExecutionState(BVSContext::kHalt);
+  } else {
+    if (!c.IsCodeAddress(low)) {
+      c.ReleaseTemporary(value);
+      return OutsideCode();
+    }
+    c.ip = low;
+  }
+  return value != nullptr ? Push(c, value) : nullptr;
+}
+
+}  // namespace
+
+const char *OpReturn(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t form = 0;
+  if (!in.Byte(form)) return OutsideCode();
+  BVSObject *value = nullptr;
+  if (form != 1) {
+    value = c.PopAboveFrame();
+    if (value == nullptr) return kNoReturnValue;
+    value = KeepReturnedLocalAlive(c, value, c.objectStack.Elements().count);
+  }
+  return ReturnWith(c, value);
+}
+
+const char *OpReturnPlain(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t hasValue = 0;
+  if (!in.Byte(hasValue)) return OutsideCode();
+  BVSObject *value = nullptr;
+  if (hasValue != 0) {
+    value = c.PopAboveFrame();
+    if (value == nullptr) return kNoReturnValue;
+  }
+  return ReturnWith(c, value);
+}
+
+}  // namespace BVSLegacy

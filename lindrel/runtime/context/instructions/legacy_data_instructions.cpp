@@ -1,0 +1,259 @@
+// Opcodes 0, 1, 2, 3 and 21: creating variables, loading values and references, storing,
+// discarding and reordering the stack.
+#include <new>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/instructions/legacy_handlers.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+
+namespace BVSLegacy {
+
+namespace {
+
+const char kBadClass[] = "不正なクラスを指定しています。";
+const char kClassNotCreated[] = "クラスの作成に失敗しました。";
+const char kVariableNotCreated[] = "変数の作成に失敗しました。";
+const char kBadCreateStorage[] = "変数作成命令の記憶クラスが不正です。";
+const char kImmediateNotCreated[] = "即値をロードできませんでした。";
+const char kNoClassInfo[] = "クラス情報が見つかりません。";
+const char kClassNotMade[] = "クラスの生成に失敗しました。";
+const char kBadElementReference[] = "不正な要素参照です。";
+const char kBadStorage[] = "不正な記憶クラスです。";
+const char kNoVariable[] = "変数が見つかりません。";
+const char kNoStoreSource[] = "ストア命令にソースオペランドが見つかりません。";
+const char kNoStoreDestination[] = "ストア命令にデスティネーションオペランドが見つかりません。";
+const char kSwapFailed[] = "swap 命令が失敗しました。";
+
+}  // namespace
+
+const char *OpCreateVariable(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t storage = 0;
+  uint8_t type = 0;
+  if (!in.Byte(storage) || !in.Byte(type)) return OutsideCode();
+  BVSObject *object = nullptr;
+  int32_t constructor = -1;
+  const wchar_t *name = nullptr;
+  if (type == kTypeClass) {
+    uint32_t index = 0;
+    if (!in.UInt32(index)) return OutsideCode();
+    BVSClassInfo *info = ClassAt(c, index);
+    if (info == nullptr) return kBadClass;
+    object = c.CreateClassObject(info);
+    if (object == nullptr) return kClassNotCreated;
+    if (!ReadName(c, in, name)) {
+      c.ReleaseTemporary(object);
+      return OutsideCode();
+    }
+  } else {
+    const wchar_t *typeName = nullptr;
+    if (type == kTypeByName && !ReadName(c, in, typeName)) return OutsideCode();
+    if (!ReadName(c, in, name)) return OutsideCode();
+    object = c.CreateObject(type, typeName, &constructor);
+    if (object == nullptr) return kVariableNotCreated;
+  }
+
+  const char *failed = nullptr;
+  if (storage == kThisSlot) {
+    BVSObject *self = FollowReferences(ThisSlot(c));
+    auto *structure =
+        self != nullptr ? static_cast<BVSStructure *>(self->DynamicCast(BSL_RUNTIME_CLASS(BVSStructure)))
+                        : nullptr;
+    failed = structure != nullptr ? structure->AddMember(name, object) : kNoThis;
+  } else if (storage == kObjectStack) {
+    failed = c.objectStack.AddNamedElement(name, object);
+  } else {
+    failed = kBadCreateStorage;
+  }
+  if (failed != nullptr) {
+    c.ReleaseTemporary(object);
+    return failed;
+  }
+  if (object->GetKind() == BVSKind::kReference) static_cast<BVSReference *>(object)->SetDeclared(true);
+  return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+}
+
+const char *OpDiscard(BVSContext &c) {
+  c.ReleaseTemporary(c.PopAboveFrame());
+  return nullptr;
+}
+
+namespace {
+
+const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
+  switch (type) {
+    case kTypeByName: {
+      const wchar_t *typeName = nullptr;
+      if (!ReadName(c, in, typeName)) return OutsideCode();
+      int32_t constructor = -1;
+      BVSObject *object = c.CreateObject(kTypeByName, typeName, &constructor);
+      if (object == nullptr) return kImmediateNotCreated;
+      if (const char *failed = Push(c, object)) return failed;
+      return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+    }
+    case kTypeReference:
+      return PushReference(c, nullptr);
+    case kTypeArray:
+      return Push(c, new (std::nothrow) BVSArray());
+    case kTypeHash:
+      return Push(c, new (std::nothrow) BVSHash());
+    case kTypePointer:
+      return Push(c, NewPointer(c));
+    case kTypeInt32:
+    case kTypeInt32Narrow: {
+      int32_t v = 0;
+      return in.Int32(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeInt64: {
+      int64_t v = 0;
+      return in.Int64(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeBoolean:
+    case kTypeInt8: {
+      int8_t v = 0;
+      return in.SignedByte(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeUInt8: {
+      uint8_t v = 0;
+      return in.Byte(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeInt16: {
+      int16_t v = 0;
+      return in.Int16(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeUInt16: {
+      uint16_t v = 0;
+      return in.UInt16(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeUInt32: {
+      uint32_t v = 0;
+      return in.UInt32(v) ? PushInteger(c, v) : OutsideCode();
+    }
+    case kTypeReal: {
+      double v = 0;
+      return in.Double(v) ? Push(c, BVSReal::Create(&c, v)) : OutsideCode();
+    }
+    case kTypeString: {
+      bool cut = false;
+      BVSString *string = ReadStringValue(c, in, &cut);
+      return cut ? OutsideCode() : Push(c, string);
+    }
+    case kTypeClass: {
+      uint32_t index = 0;
+      if (!in.UInt32(index)) return OutsideCode();
+      BVSClassInfo *info = ClassAt(c, index);
+      if (info == nullptr) return kNoClassInfo;
+      BVSObject *object = c.CreateClassObject(info);
+      return object != nullptr ? Push(c, object) : kClassNotMade;
+    }
+    default:
+      return BVSContext::kInvalidTypeInfo;
+  }
+}
+
+BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
+  switch (storage) {
+    case kObjectStack:
+      return &c.objectStack;
+    case kThisSlot:
+      return ThisSlot(c);
+    default:
+      return c.GetStorageRoot(storage);
+  }
+}
+
+}  // namespace
+
+const char *OpLoad(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t storage = 0;
+  uint8_t selector = 0;
+  if (!in.Byte(storage) || !in.Byte(selector)) return OutsideCode();
+  if (storage == kImmediate) return LoadImmediate(c, in, selector);
+  if (storage == kElementOfTop) return kBadElementReference;
+  if (storage > kElementOfTop) return kBadStorage;
+  BVSObject *container = ContainerOf(c, storage);
+  if (container == nullptr) return storage == kThisSlot ? kNoThis : kNoVariable;
+
+  BVSObject *element = container;
+  if (selector == kSelectIndex || selector == kSelectName) {
+    int32_t index = 0;
+    if (selector == kSelectIndex) {
+      uint32_t subscript = 0;
+      if (!in.UInt32(subscript)) return OutsideCode();
+      if (const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript))) {
+        if (storage == kThisSlot) c.TraceRestore("this-index-failed");
+        return failed;
+      }
+    } else {
+      const wchar_t *name = nullptr;
+      if (!ReadName(c, in, name)) return OutsideCode();
+      if (const char *failed = container->ResolveElementName(&index, name)) {
+        return Message().Add("変数参照：").Add(name).Add("\n").AddResult(failed).Store(c);
+      }
+    }
+    element = container->GetElementAt(index);
+    if (element == nullptr) return kNoVariable;
+  } else if (selector != kSelectWhole) {
+    return kBadElementReference;
+  }
+  return PushReference(c, element);
+}
+
+const char *OpStore(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t code = 0;
+  if (!in.Byte(code)) return OutsideCode();
+  BVSObject *source = c.PopAboveFrame();
+  if (source == nullptr) return kNoStoreSource;
+  BVSObject *destination = Top(c);
+  if (destination == nullptr) {
+    c.ReleaseTemporary(source);
+    return kNoStoreDestination;
+  }
+  if (code == 255) {
+    const char *failed = destination->Assign(&c, source);
+    if (failed != nullptr) c.ReleaseTemporary(source);
+    return failed;
+  }
+  if (const char *failed = destination->BinaryOperation(&c, code, source)) {
+    c.ReleaseTemporary(source);
+    return failed;
+  }
+  BVSObject *replacement = destination->TakeResult();
+  if (replacement == nullptr) return nullptr;
+  const char *failed = destination->Assign(&c, replacement);
+  if (failed != nullptr) c.ReleaseTemporary(replacement);
+  return failed;
+}
+
+const char *OpSwap(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint32_t a = 0;
+  uint32_t b = 0;
+  if (!in.Skip(1) || !in.UInt32(a) || !in.UInt32(b)) return OutsideCode();
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *frame = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  if (frame == nullptr) return kSwapFailed;
+  ObjectList &elements = c.objectStack.Elements();
+  const int64_t free = int64_t{elements.count} - frame->base - frame->count;
+  // Depths are positions above the frame's named locals: a negative one would reach past the
+  // top of the stack.
+  if (int64_t{a} >= free || int64_t{b} >= free) return kSwapFailed;
+  BVSObject *&x = elements.items[elements.count - 1 - a];
+  BVSObject *&y = elements.items[elements.count - 1 - b];
+  BVSObject *held = x;
+  x = y;
+  y = held;
+  return nullptr;
+}
+
+}  // namespace BVSLegacy

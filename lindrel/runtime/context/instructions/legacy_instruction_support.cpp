@@ -1,0 +1,317 @@
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "base/e_string.h"
+#include "base/e_wide_string.h"
+#include "base/text_encoding.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+
+namespace BVSLegacy {
+
+const char kNoThis[] = "this オブジェクトが見つかりません。";
+const char kMissingArgument[] = "関数呼出し命令で引数が取得できませんでした。";
+const char kBadReturnAddress[] = "関数の復帰アドレスが不正です。";
+const char kNoSpecialOperand[] = "特殊演算子にオペランドが指定されていません。";
+const char kUndefinedSpecial[] = "定義されていない特殊演算子です。";
+const char kOutOfMemory[] = "メモリが不足しています。";
+
+namespace {
+
+BVSStack::EStackBlock *InnermostFrame(BVSContext &c) {
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  return frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+}
+
+// The index below which the innermost frame's objects begin (0 without frames).
+uint32_t FrameFloor(BVSContext &c) {
+  BVSStack::EStackBlock *frame = InnermostFrame(c);
+  return frame != nullptr ? frame->base : 0;
+}
+
+}  // namespace
+
+CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
+  return CodeReader(c.GetCode(), c.GetCodeLength(), position);
+}
+
+CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
+
+BVSObject *Top(BVSContext &c) {
+  ObjectList &elements = c.objectStack.Elements();
+  return elements.count != 0 ? elements.items[elements.count - 1] : nullptr;
+}
+
+const char *Push(BVSContext &c, BVSObject *object) {
+  if (object == nullptr) return kOutOfMemory;
+  if (c.objectStack.Elements().Add(object) < 0) {
+    c.ReleaseTemporary(object);
+    return kOutOfMemory;
+  }
+  return nullptr;
+}
+
+BVSReference *NewReference(BVSContext &c, BVSObject *target) {
+  auto *reference = static_cast<BVSReference *>(c.NewTemporary(BVSKind::kReference));
+  if (reference != nullptr) reference->SetReference(target, &c);
+  return reference;
+}
+
+BVSInteger *NewInteger(BVSContext &c, int64_t value) {
+  return BVSInteger::Create(&c, value, BVSInteger::kFull);
+}
+
+BVSPointer *NewPointer(BVSContext &c) {
+  auto *pointer = static_cast<BVSPointer *>(c.NewTemporary(BVSKind::kPointer));
+  if (pointer != nullptr) pointer->SetByteOffset(0);
+  return pointer;
+}
+
+BVSPointerReference *NewPointerReference(BVSContext &c) {
+  return static_cast<BVSPointerReference *>(c.NewTemporary(BVSKind::kPointerReference));
+}
+
+BVSString *NewString(BVSContext &c, const wchar_t *text) {
+  auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
+  if (string != nullptr) string->Stream() = text != nullptr ? text : L"";
+  return string;
+}
+
+const char *PushReference(BVSContext &c, BVSObject *target) {
+  return Push(c, NewReference(c, target));
+}
+
+const char *PushInteger(BVSContext &c, int64_t value) { return Push(c, NewInteger(c, value)); }
+
+namespace {
+
+// Widens n UTF-16 units into out: units outside the surrogate range directly, anything else
+// by the base library's decoder (pairs combined, lone surrogates kept).
+void Widen(const uint8_t *bytes, uint32_t n, std::wstring &out) {
+  out.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto unit = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      std::vector<char16_t> units(n);
+      for (uint32_t k = 0; k < n; ++k) units[k] = static_cast<char16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
+      EWideString decoded;
+      if (!DecodeUTF16ToWide(units.data(), n, decoded)) decoded = L"";
+      out.assign(decoded.GetText() != nullptr ? decoded.GetText() : L"");
+      return;
+    }
+    out[i] = static_cast<wchar_t>(unit);
+  }
+}
+
+// A string operand: an image constant (*constant; null for an index out of range) or the units
+// widened into `units`. False when the operand is cut.
+bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, std::wstring &units) {
+  *constant = nullptr;
+  units.clear();
+  uint32_t n = 0;
+  if (!in.UInt32(n)) return false;
+  if (n == kConstantStringMark) {
+    uint32_t index = 0;
+    if (!in.UInt32(index)) return false;
+    const BVSExecutionImage *image = c.GetImage();
+    if (image != nullptr) *constant = image->GetConstantStrings().GetAt(index);
+    return true;
+  }
+  const uint8_t *bytes = nullptr;
+  if (!in.Units(n, bytes)) return false;
+  Widen(bytes, n, units);
+  return true;
+}
+
+}  // namespace
+
+bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text) {
+  const BVSString *constant = nullptr;
+  if (!ReadStringOperand(c, in, &constant, c.legacyNameScratch)) return false;
+  text = constant != nullptr ? constant->GetText() : c.FindNamedString(c.legacyNameScratch.c_str());
+  if (text == nullptr) text = c.FindNamedString(L"");
+  return true;
+}
+
+BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut) {
+  const BVSString *constant = nullptr;
+  *cut = !ReadStringOperand(c, in, &constant, c.legacyNameScratch);
+  if (*cut) return nullptr;
+  BVSString *string = NewString(c, constant != nullptr ? nullptr : c.legacyNameScratch.c_str());
+  if (string != nullptr && constant != nullptr) string->Stream() = constant->Stream();
+  return string;
+}
+
+BVSObject *ThisSlot(BVSContext &c) {
+  BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
+  if (frame == nullptr || frame->GetLength() == 0) return nullptr;
+  const wchar_t *first = frame->GetAt(0);
+  if (first == nullptr || std::wcscmp(first, L"this") != 0) return nullptr;
+  return c.objectStack.Elements().GetAt(frame->base);
+}
+
+Message &Message::Add(const char *utf8) {
+  if (utf8 != nullptr) text_ += utf8;
+  return *this;
+}
+
+Message &Message::Add(const wchar_t *text) {
+  EString bytes;
+  EString::StoreEncodedText(bytes, EWideString(text != nullptr ? text : L""), kEncodingUTF8);
+  if (bytes.GetText() != nullptr) text_ += bytes.GetText();
+  return *this;
+}
+
+Message &Message::AddResult(const char *result) { return Add(BVSContext::ResultText(result)); }
+
+Message &Message::AddNumber(int64_t value) {
+  text_ += std::to_string(value);
+  return *this;
+}
+
+// ---- the call protocol ----
+
+const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
+  c.ClearArguments();
+  // Only the objects above the innermost frame can be arguments: a count beyond them fails
+  // before the argument array is sized for it, and the objects stay where they are.
+  const ObjectList &elements = c.objectStack.Elements();
+  const uint32_t floor = FrameFloor(c);
+  const uint32_t available = elements.count > floor ? elements.count - floor : 0;
+  if (count > available) return kMissingArgument;
+  ObjectList &list = c.arguments.Elements();
+  if (!list.Reserve(count)) return kOutOfMemory;
+  for (uint32_t i = 0; i < count; ++i) {
+    BVSObject *argument = c.PopAboveFrame();
+    if (argument == nullptr) return kMissingArgument;
+    if (keepLocals) argument = KeepReturnedLocalAlive(c, argument, c.objectStack.Elements().count);
+    list.SetAt(count - 1 - i, argument);
+  }
+  return nullptr;
+}
+
+const char *EnterCall(BVSContext &c, uint32_t target) {
+  if (!c.IsCodeAddress(target)) return OutsideCode();
+  if (const char *failed = PushInteger(c, c.ip)) return failed;
+  if (BVSStack::EStackBlock *frame = InnermostFrame(c)) frame->flags |= BVSStack::EStackBlock::kFrameBegins;
+  c.ip = target;
+  return nullptr;
+}
+
+void UnwindToCaller(BVSContext &c) {
+  while (c.objectStack.GetBlockCount() != 0) {
+    BVSStack::EStackBlock *frame = InnermostFrame(c);
+    if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kFrameBegins) != 0) {
+      frame->flags &= ~BVSStack::EStackBlock::kFrameBegins;
+      break;
+    }
+    c.objectStack.PopBlock(nullptr, &c);
+  }
+  c.objectStack.UpdateCurrentFrame();
+}
+
+const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
+  *present = false;
+  ObjectList &elements = c.objectStack.Elements();
+  if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
+  BVSObject *top = elements.items[elements.count - 1];
+  elements.items[--elements.count] = nullptr;
+  auto *integer = top != nullptr ? static_cast<BVSInteger *>(top->DynamicCast(BSL_RUNTIME_CLASS(BVSInteger)))
+                                 : nullptr;
+  if (integer == nullptr) {
+    delete top;
+    return kBadReturnAddress;
+  }
+  *present = true;
+  *address = integer->GetValue();
+  c.ReleaseTemporary(integer);
+  return nullptr;
+}
+
+uint32_t FunctionBase(BVSContext &c) {
+  for (uint32_t i = c.objectStack.GetBlockCount(); i-- > 0;) {
+    BVSStack::EStackBlock *frame = c.objectStack.GetBlock(i);
+    if (frame != nullptr && frame->name != nullptr && frame->name[0] != L'\0') return frame->base;
+  }
+  return 0;
+}
+
+namespace {
+
+// A reference to an object of the object stack from `from` to `end` becomes a copy of it.
+BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint64_t end) {
+  if (value == nullptr || value->GetKind() != BVSKind::kReference) return value;
+  BVSObject *target = static_cast<BVSReference *>(value)->GetTarget();
+  if (target == nullptr) return value;
+  const ObjectList &elements = c.objectStack.Elements();
+  if (end > elements.count) end = elements.count;
+  for (uint64_t i = from; i < end; ++i) {
+    if (elements.items[i] != target) continue;
+    BVSObject *copy = target->Duplicate();
+    if (copy == nullptr) return value;
+    c.ReleaseTemporary(value);
+    return copy;
+  }
+  return value;
+}
+
+}  // namespace
+
+BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position) {
+  return CopyStackTarget(c, value, FunctionBase(c), position);
+}
+
+BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept) {
+  return CopyStackTarget(c, value, kept, c.objectStack.Elements().count);
+}
+
+BVSClassInfo *ClassAt(BVSContext &c, uint32_t index) {
+  const BVSExecutionImage *image = c.GetImage();
+  return image != nullptr ? image->GetClasses().GetAt(index) : nullptr;
+}
+
+const char *CallConstructor(BVSContext &c, BVSObject *object, int32_t constructor) {
+  if (const char *failed = EnterCall(c, static_cast<uint32_t>(constructor))) return failed;
+  c.ClearArguments();
+  BVSReference *self = NewReference(c, object);
+  if (self == nullptr || c.arguments.Elements().Add(self) < 0) {
+    c.ReleaseTemporary(self);
+    return kOutOfMemory;
+  }
+  return nullptr;
+}
+
+const char *ThrowToTryFrame(BVSContext &c, bool *caught) {
+  *caught = false;
+  uint32_t frames = c.objectStack.GetBlockCount();
+  uint32_t at = frames;
+  while (at-- > 0) {
+    BVSStack::EStackBlock *frame = c.objectStack.GetBlock(at);
+    if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kHasExitPosition) != 0) break;
+  }
+  if (at == UINT32_MAX) return nullptr;
+  BVSStack::EStackBlock *tryFrame = c.objectStack.GetBlock(at);
+  if (!c.IsCodeAddress(tryFrame->exitPosition)) return OutsideCode();
+  // A thrown local, parameter or caught value dies with the frames unwound below: the value
+  // travels as a copy, the way a returned local does.
+  const uint64_t kept = uint64_t{tryFrame->base} + tryFrame->count;
+  ObjectList &thrown = c.arguments.Elements();
+  for (uint32_t i = 0; i < thrown.count; ++i) {
+    thrown.items[i] = KeepUnwoundLocalAlive(c, thrown.items[i], kept);
+  }
+  while (c.objectStack.GetBlockCount() > at + 1) c.objectStack.PopBlock(nullptr, &c);
+  if (const char *failed = c.objectStack.TrimToBlock(&c)) return failed;
+  c.objectStack.UpdateCurrentFrame();
+  tryFrame->flags &= ~(BVSStack::EStackBlock::kFrameBegins | BVSStack::EStackBlock::kHasExitPosition);
+  c.ip = tryFrame->exitPosition;
+  tryFrame->exitPosition = 0;
+  *caught = true;
+  return nullptr;
+}
+
+}  // namespace BVSLegacy

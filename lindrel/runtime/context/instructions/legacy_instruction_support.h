@@ -1,0 +1,106 @@
+// What the legacy instruction handlers share: the operand reader over the context's code, the
+// bounded pop and the push of the object stack, temporaries, composed messages, and the steps
+// of the call protocol (argument collection, unwinding, return addresses, try frames).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/instructions/legacy_code_reader.h"
+#include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+
+class BVSClassInfo;
+class BVSInteger;
+class BVSPointer;
+class BVSPointerReference;
+class BVSReference;
+class BVSString;
+
+namespace BVSLegacy {
+
+// Messages shared by several instructions.
+extern const char kNoThis[];           // "this オブジェクトが見つかりません。"
+extern const char kMissingArgument[];  // "関数呼出し命令で引数が取得できませんでした。"
+extern const char kBadReturnAddress[];  // "関数の復帰アドレスが不正です。"
+extern const char kNoSpecialOperand[];  // "特殊演算子にオペランドが指定されていません。"
+extern const char kUndefinedSpecial[];  // "定義されていない特殊演算子です。"
+extern const char kOutOfMemory[];       // "メモリが不足しています。"
+
+// The operand reader at the context's instruction pointer, or at another position.
+CodeReader Operands(BVSContext &c);
+CodeReader OperandsAt(BVSContext &c, uint32_t &position);
+// The failure of a cut operand or a target outside the code.
+inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
+
+// The top entry, not taken (null when the stack is empty).
+BVSObject *Top(BVSContext &c);
+// Appends to the object stack; when it cannot grow the object is released and the message
+// returned.
+const char *Push(BVSContext &c, BVSObject *object);
+
+// Temporaries from the context's pools (new when a pool is empty); null only without memory.
+BVSReference *NewReference(BVSContext &c, BVSObject *target);
+BVSInteger *NewInteger(BVSContext &c, int64_t value);
+BVSPointer *NewPointer(BVSContext &c);
+BVSPointerReference *NewPointerReference(BVSContext &c);
+BVSString *NewString(BVSContext &c, const wchar_t *text);
+// Pushes a new temporary; the out-of-memory message when it cannot be made.
+const char *PushReference(BVSContext &c, BVSObject *target);
+const char *PushInteger(BVSContext &c, int64_t value);
+
+// The operand as a name: the interned text, or the constant's. False when the operand is cut.
+bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);
+// The operand as a new temporary string (a constant's text and its stream state copied);
+// null with *cut set when the operand is cut, null alone without memory.
+BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut);
+
+// The image's class of that index, or null.
+BVSClassInfo *ClassAt(BVSContext &c, uint32_t index);
+// The object in the this slot, or null.
+BVSObject *ThisSlot(BVSContext &c);
+
+// A message composed in the context's error text.
+class Message {
+ public:
+  Message &Add(const char *utf8);
+  Message &Add(const wchar_t *text);
+  // A result's text (a code replaced by its text).
+  Message &AddResult(const char *result);
+  Message &AddNumber(int64_t value);
+  const char *Store(BVSContext &c) const { return c.SetErrorText(text_.c_str()); }
+
+ private:
+  std::string text_;
+};
+
+// ---- the call protocol ----
+
+// Empties the argument array and moves `count` objects off the stack into it, the first
+// pushed becoming argument 0. The count is checked against the objects above the innermost
+// frame before any storage is reserved. With keepLocals (a tail call) references to locals of
+// the frames about to be left become copies.
+const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals);
+// Pushes the return address, marks the innermost frame as a call boundary and goes to target
+// (which must name a byte of the code).
+const char *EnterCall(BVSContext &c, uint32_t target);
+// Pops frames to the innermost call boundary, whose bit is cleared.
+void UnwindToCaller(BVSContext &c);
+// The return address, popped; *present false when there is none. Fails for a non-integer.
+const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address);
+// A reference to a local of the frames being left becomes a copy of the local; `position` is
+// where the value stood on the stack.
+BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position);
+// The same for a value that leaves by a throw: objects of the stack from `kept` up are the ones
+// the unwinding releases.
+BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept);
+// The base index of the running function's first frame (0 when none).
+uint32_t FunctionBase(BVSContext &c);
+// Calls a constructor at once: the return address comes back here, the object's reference is
+// the only argument.
+const char *CallConstructor(BVSContext &c, BVSObject *object, int32_t constructor);
+// Unwinds to the innermost try frame and continues at its handler; false when there is none.
+// A handler outside the code fails.
+const char *ThrowToTryFrame(BVSContext &c, bool *caught);
+
+}  // namespace BVSLegacy

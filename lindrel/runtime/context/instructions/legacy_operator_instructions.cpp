@@ -1,0 +1,497 @@
+// Opcodes 10 to 16: element references by constant and computed index, operators,
+// comparisons, and the container and special operators.
+#include <new>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/instructions/legacy_handlers.h"
+#include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/object_link_lock.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+
+namespace BVSLegacy {
+
+namespace {
+
+const char kNoContainer[] = "要素参照命令にオペランドが指定されていません。";
+const char kBadSelector[] = "不正な型による要素参照です。";
+const char kNoIndex[] = "間接要素参照命令で指標オペランドが指定されていません。";
+const char kNoIndirectContainer[] = "間接要素参照命令にオペランドが指定されていません。";
+const char kBadIndex[] = "整数でも文字列でもないオブジェクトが指標に使用されています。";
+const char kNoSource[] = "演算命令にソースオペランドが指定されていません。";
+const char kNoDestination[] = "演算命令にディステーネーションオペランドが指定されていません。";
+const char kNoCopy[] = "演算命令でオペランドの複製に失敗しました。";
+const char kNoCompareDestination[] = "比較命令にディステーネーションオペランドが指定されていません。";
+const char kNoCompareSource[] = "比較命令にソースオペランドが指定されていません。";
+const char kUndefinedComparison[] = "定義されていない比較演算子です。";
+const char kNotArray[] = "配列を生成できませんでした。";
+const char kNotHash[] = "Hash コンテナを設定できませんでした。";
+const char kNoArrayObject[] = "配列を生成するオブジェクトが見つかりませんでした。";
+
+// Deepest array a dimension list may describe.
+constexpr int32_t kMaxDimensions = 256;
+
+bool IsReference(const BVSObject *object) {
+  return object != nullptr && object->GetKind() == BVSKind::kReference;
+}
+
+// Pushes element `index` of the container (a reference to it, or a copy when the container is
+// a temporary), or a pending reference when it does not exist yet (an empty one when the
+// container does not outlive the operand); the container is released.
+// *missing is set when the container leads to nothing: it is then left to the caller, which
+// composes the message.
+const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing) {
+  *missing = false;
+  BVSObject *element = container->GetElementAt(index);
+  const char *failed = nullptr;
+  if (element != nullptr) {
+    failed = IsReference(container) ? PushReference(c, element) : Push(c, element->Duplicate());
+  } else {
+    BVSObject *owner = FollowReferences(container);
+    if (owner == nullptr) {
+      *missing = true;
+      return nullptr;
+    }
+    // A container that goes with the operand (a temporary, or one the operand reference
+    // holds) cannot take the element later: the reference then stands for nothing instead of
+    // naming a container that is about to be deleted.
+    const bool lasting = IsReference(container) && static_cast<BVSReference *>(container)->GetHeld() == nullptr;
+    BVSReference *pending = NewReference(c, nullptr);
+    if (pending != nullptr && lasting) pending->SetReference(nullptr, &c, 0, -1, 0, owner, index);
+    failed = Push(c, pending);
+  }
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
+// A plain value copy of x for an operator: integers as plain 64-bit integers, reals and
+// strings as temporaries, anything else its duplicate.
+BVSObject *OperandCopy(BVSContext &c, BVSObject *x) {
+  switch (x->GetKind()) {
+    case BVSKind::kInteger:
+      return NewInteger(c, static_cast<BVSInteger *>(x)->GetValue());
+    case BVSKind::kReal:
+      return BVSReal::Create(&c, static_cast<BVSReal *>(x)->GetValue());
+    case BVSKind::kString:
+      return NewString(c, static_cast<BVSString *>(x)->GetText());
+    default:
+      return x->Duplicate();
+  }
+}
+
+// Changes a reference's view, keeping what it refers to (held, pending or plain).
+void SetView(BVSContext &c, BVSReference *reference, int32_t memberBase, int32_t memberCount,
+             int32_t functionBase) {
+  if (reference->GetHeld() != nullptr) {
+    reference->SetOwnedTarget(reference->GetHeld(), &c, memberBase, memberCount, functionBase);
+  } else {
+    reference->SetReference(reference->GetTarget(), &c, memberBase, memberCount, functionBase,
+                            reference->GetContainer(), reference->GetIndex());
+  }
+}
+
+// X as a reference: itself, or a new temporary reference that owns it.
+BVSReference *AsReference(BVSContext &c, BVSObject *x) {
+  if (IsReference(x)) return static_cast<BVSReference *>(x);
+  BVSReference *wrapper = NewReference(c, nullptr);
+  if (wrapper == nullptr) {
+    c.ReleaseTemporary(x);
+    return nullptr;
+  }
+  wrapper->SetOwnedTarget(x, &c, 0, -1, 0);
+  return wrapper;
+}
+
+// Pushes what an operation on `object` came to: the replacement result it left (the object
+// is released), else the object itself.
+const char *PushOutcome(BVSContext &c, BVSObject *object) {
+  if (BVSObject *replacement = object->TakeResult()) {
+    c.ReleaseTemporary(object);
+    return Push(c, replacement);
+  }
+  return Push(c, object);
+}
+
+}  // namespace
+
+const char *OpElementReference(BVSContext &c) {
+  CodeReader in = Operands(c);
+  BVSObject *container = c.PopAboveFrame();
+  if (container == nullptr) return kNoContainer;
+  uint8_t selector = 0;
+  int32_t index = 0;
+  const char *failed = nullptr;
+  if (!in.Byte(selector)) {
+    failed = OutsideCode();
+  } else if (selector == kSelectIndex) {
+    int32_t subscript = 0;
+    failed = in.Int32(subscript) ? container->ResolveElementIndex(&index, subscript) : OutsideCode();
+  } else if (selector == kSelectName) {
+    const wchar_t *name = nullptr;
+    if (!ReadName(c, in, name)) {
+      failed = OutsideCode();
+    } else if (const char *notFound = container->ResolveElementName(&index, name)) {
+      failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
+    }
+  } else {
+    failed = kBadSelector;
+  }
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElement(c, container, index, &missing);
+  if (!missing) return failed;
+  failed = Message()
+               .Add(container->GetTypeName())
+               .Add(" 型オブジェクトの要素")
+               .AddNumber(index)
+               .Add(" が見つかりませんでした。")
+               .Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
+const char *OpIndirectElementReference(BVSContext &c) {
+  BVSObject *indexOperand = c.PopAboveFrame();
+  BVSObject *j = FollowReferences(indexOperand);
+  if (j == nullptr) {
+    c.ReleaseTemporary(indexOperand);
+    return kNoIndex;
+  }
+  BVSObject *container = c.PopAboveFrame();
+  if (container == nullptr) {
+    c.ReleaseTemporary(indexOperand);
+    return kNoIndirectContainer;
+  }
+  int32_t index = 0;
+  const char *failed = nullptr;
+  if (j->GetKind() == BVSKind::kString) {
+    const wchar_t *text = static_cast<BVSString *>(j)->GetText();
+    if (const char *notFound = container->ResolveElementName(&index, text)) {
+      failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
+    }
+  } else if (j->GetKind() == BVSKind::kInteger) {
+    failed = container->ResolveElementIndex(&index,
+                                            static_cast<int32_t>(static_cast<BVSInteger *>(j)->GetValue()));
+  } else {
+    int64_t value = 0;
+    failed = j->ToInteger(&value) != nullptr
+                 ? kBadIndex
+                 : container->ResolveElementIndex(&index, static_cast<int32_t>(value));
+  }
+  c.ReleaseTemporary(indexOperand);
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElement(c, container, index, &missing);
+  if (!missing) return failed;
+  failed = Message()
+               .Add(container->GetTypeName())
+               .Add(" 型オブジェクトに指定された要素が見つかりませんでした。")
+               .Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
+const char *OpOperate(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t code = 0;
+  if (!in.Byte(code)) return OutsideCode();
+  const uint32_t operation = code == 255 ? static_cast<uint32_t>(-1) : code;
+  BVSObject *right = c.PopAboveFrame();
+  if (right == nullptr) return kNoSource;
+  BVSObject *left = c.PopAboveFrame();
+  if (left == nullptr) {
+    c.ReleaseTemporary(right);
+    return kNoDestination;
+  }
+  BVSObject *accumulator = left;
+  if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {
+    BVSObject *x = left->GetKind() == BVSKind::kReference ? FollowReferences(left) : left;
+    accumulator = x == nullptr ? nullptr : x == left ? left->Duplicate() : OperandCopy(c, x);
+    c.ReleaseTemporary(left);
+    if (accumulator == nullptr) {
+      c.ReleaseTemporary(right);
+      return kNoCopy;
+    }
+  }
+  if (const char *failed = accumulator->BinaryOperation(&c, operation, right)) {
+    c.ReleaseTemporary(right);
+    c.ReleaseTemporary(accumulator);
+    return failed;
+  }
+  return PushOutcome(c, accumulator);
+}
+
+const char *OpUnaryOperate(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t code = 0;
+  if (!in.Byte(code)) return OutsideCode();
+  BVSObject *operand = c.PopAboveFrame();
+  if (operand == nullptr) return kNoDestination;
+  if (IsReference(operand)) {
+    BVSObject *copy = operand->Duplicate();
+    c.ReleaseTemporary(operand);
+    if (copy == nullptr) return kNoCopy;
+    operand = copy;
+  }
+  if (const char *failed = operand->UnaryOperation(&c, code)) {
+    c.ReleaseTemporary(operand);
+    return failed;
+  }
+  return PushOutcome(c, operand);
+}
+
+const char *OpCompare(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t code = 0;
+  if (!in.Byte(code)) return OutsideCode();
+  BVSObject *right = c.PopAboveFrame();
+  BVSObject *left = c.PopAboveFrame();
+  if (left == nullptr) {
+    c.ReleaseTemporary(right);
+    return kNoCompareDestination;
+  }
+  int32_t truth = 0;
+  const char *failed = nullptr;
+  if (code < BVSOp::kNotSame) {
+    if (FollowReferences(right) == nullptr) {
+      failed = kNoCompareSource;
+    } else {
+      failed = left->Compare(&c, &truth, code, right);
+    }
+  } else if (code == BVSOp::kNotSame || code == BVSOp::kSame) {
+    const bool same = FollowReferences(left) == FollowReferences(right);
+    truth = (code == BVSOp::kSame) == same ? -1 : 0;
+  } else {
+    failed = kUndefinedComparison;
+  }
+  c.ReleaseTemporary(right);
+  c.ReleaseTemporary(left);
+  return failed != nullptr ? failed : PushInteger(c, truth);
+}
+
+const char *OpContainerOperate(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t operation = 0;
+  if (!in.Byte(operation)) return OutsideCode();
+  BVSObject *value = c.PopAboveFrame();
+  if (value == nullptr) return kNoSpecialOperand;
+  BVSObject *container = Top(c);
+  const char *failed = nullptr;
+  switch (operation) {
+    case 0:
+    case 1: {
+      BVSObject *target = FollowReferences(container);
+      if (target == nullptr) {
+        failed = kNoArrayObject;
+        break;
+      }
+      if (operation == 1) {
+        auto *hash = static_cast<BVSHash *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSHash)));
+        if (hash == nullptr) {
+          failed = kNotHash;
+          break;
+        }
+        hash->SetTemplate(value);
+        return nullptr;
+      }
+      auto *array = static_cast<BVSArray *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
+      if (array == nullptr || target->GetKind() != BVSKind::kArray) {
+        failed = kNotArray;
+        break;
+      }
+      int32_t count = 0;
+      if (!in.Int32(count)) {
+        failed = OutsideCode();
+        break;
+      }
+      if (count < 1 || count > kMaxDimensions) {
+        failed = kNotArray;
+        break;
+      }
+      int32_t sizes[kMaxDimensions];
+      for (int32_t i = 0; i < count && failed == nullptr; ++i) {
+        if (!in.Int32(sizes[i])) failed = OutsideCode();
+      }
+      if (failed != nullptr) break;
+      array->SetDimensions(sizes, count, value);
+      return nullptr;
+    }
+    case 2: {
+      BVSObject *inner = IsReference(container) ? static_cast<BVSReference *>(container)->GetTarget() : nullptr;
+      if (!IsReference(inner)) break;
+      auto *variable = static_cast<BVSReference *>(inner);
+      if (!IsReference(value)) {
+        variable->SetOwnedTarget(value, &c, 0, -1, 0);
+        return nullptr;
+      }
+      // One reference level of the value is skipped.
+      BVSReference *from = static_cast<BVSReference *>(value);
+      if (IsReference(from->GetTarget())) from = static_cast<BVSReference *>(from->GetTarget());
+      if (from != variable) {
+        variable->SetReference(from->GetTarget(), &c, from->GetMemberOffset(), from->GetMemberCount(),
+                               from->GetFunctionOffset());
+      }
+      break;
+    }
+    default:
+      failed = kUndefinedSpecial;
+      break;
+  }
+  c.ReleaseTemporary(value);
+  return failed;
+}
+
+namespace {
+
+// Special operation 6: a plain copy of what a reference leads to.
+BVSObject *ValueCopy(BVSContext &c, BVSObject *target) {
+  switch (target->GetKind()) {
+    case BVSKind::kInteger: {
+      auto *integer = static_cast<BVSInteger *>(target);
+      return BVSInteger::Create(&c, integer->GetValue(), integer->GetMask());
+    }
+    case BVSKind::kPointer: {
+      auto *from = static_cast<BVSPointer *>(target);
+      BVSPointer *copy = NewPointer(c);
+      if (copy == nullptr) return nullptr;
+      copy->SetReference(from->GetTarget(), &c, from->GetMemberOffset(), from->GetMemberCount(),
+                         from->GetFunctionOffset());
+      copy->SetByteOffset(from->GetByteOffset());
+      copy->SetElementType(from->GetElementType());
+      copy->SetFlag(from->GetFlag());
+      return copy;
+    }
+    default:
+      return OperandCopy(c, target);
+  }
+}
+
+// Special operation 7: the owner of the pointer's target lets it go, and it is released.
+void DeletePointee(BVSContext &c, BVSPointer *pointer, BVSObject *operand) {
+  BVSObject *released = nullptr;
+  {
+    BVSRuntime::ObjectLinkLock lock;
+    BVSObject *target = pointer->GetTarget();
+    if (target == nullptr) return;
+    BVSReference *owner = pointer->GetHeld() == target ? pointer : BVSReference::FindHolder(target);
+    if (owner != nullptr) released = owner->TakeHeldObject();
+  }
+  // The operand itself is released by the caller.
+  if (released != operand) c.ReleaseTemporary(released);
+}
+
+}  // namespace
+
+const char *OpSpecialOperate(BVSContext &c) {
+  CodeReader in = Operands(c);
+  uint8_t operation = 0;
+  if (!in.Byte(operation)) return OutsideCode();
+  BVSObject *x = c.PopAboveFrame();
+  if (x == nullptr) return kNoSpecialOperand;
+  switch (operation) {
+    case 0: {
+      BVSObject *inner = IsReference(x) ? static_cast<BVSReference *>(x)->GetTarget() : nullptr;
+      BVSObject *owned = IsReference(inner) ? static_cast<BVSReference *>(inner)->TakeHeldObject() : nullptr;
+      c.ReleaseTemporary(x);
+      return owned != nullptr ? Push(c, owned) : PushReference(c, nullptr);
+    }
+    case 1:
+    case 2: {
+      int64_t value = 0;
+      const char *failed = nullptr;
+      if (operation == 1) {
+        int32_t truth = 0;
+        failed = x->ToBoolean(&truth);
+        value = truth;
+      } else {
+        failed = x->SizeOf(&value);
+      }
+      if (failed != nullptr) {
+        c.ReleaseTemporary(x);
+        return failed;
+      }
+      c.ReleaseTemporary(x);
+      return PushInteger(c, value);
+    }
+    case 3: {
+      BVSString *name = NewString(c, x->GetValueTypeName());
+      c.ReleaseTemporary(x);
+      return Push(c, name);
+    }
+    case 4: {
+      int32_t a = 0;
+      int32_t b = 0;
+      int32_t d = 0;
+      if (!in.Int32(a) || !in.Int32(b) || !in.Int32(d)) {
+        c.ReleaseTemporary(x);
+        return OutsideCode();
+      }
+      BVSReference *reference = AsReference(c, x);
+      if (reference == nullptr) return kOutOfMemory;
+      SetView(c, reference, static_cast<int32_t>(static_cast<uint32_t>(reference->GetMemberOffset()) + a), b,
+              static_cast<int32_t>(static_cast<uint32_t>(reference->GetFunctionOffset()) + d));
+      return Push(c, reference);
+    }
+    case 5: {
+      const wchar_t *name = nullptr;
+      if (!ReadName(c, in, name)) {
+        c.ReleaseTemporary(x);
+        return OutsideCode();
+      }
+      BVSReference *reference = AsReference(c, x);
+      if (reference == nullptr) return kOutOfMemory;
+      BVSObject *target = reference->GetTarget();
+      if (target != nullptr) {
+        CastResult cast = {};
+        if (target->CastTo(&cast, name) != nullptr || cast.object == nullptr) {
+          reference->SetReference(nullptr, &c);
+        } else if (cast.object == target) {
+          SetView(c, reference, cast.memberOffset, cast.memberCount, cast.functionOffset);
+        } else {
+          // What the reference owned lives until the reference has moved on.
+          BVSObject *owned = reference->TakeHeldObject();
+          BVSReference *keeper = owned != nullptr ? NewReference(c, nullptr) : nullptr;
+          if (keeper != nullptr) keeper->SetOwnedTarget(owned, &c, 0, -1, 0);
+          reference->SetReference(cast.object, &c, cast.memberOffset, cast.memberCount,
+                                  cast.functionOffset);
+          if (keeper != nullptr) {
+            c.ReleaseTemporary(keeper);
+          } else {
+            c.ReleaseTemporary(owned);
+          }
+        }
+      }
+      return Push(c, reference);
+    }
+    case 6: {
+      BVSObject *target = IsReference(x) ? FollowReferences(x) : nullptr;
+      if (target == nullptr) return Push(c, x);
+      BVSObject *copy = ValueCopy(c, target);
+      c.ReleaseTemporary(x);
+      return Push(c, copy);
+    }
+    case 7: {
+      BVSObject *target = FollowReferences(x);
+      if (target != nullptr && target->GetKind() == BVSKind::kPointer) {
+        DeletePointee(c, static_cast<BVSPointer *>(target), x);
+      }
+      c.ReleaseTemporary(x);
+      return Push(c, NewPointer(c));
+    }
+    default:
+      c.ReleaseTemporary(x);
+      return kUndefinedSpecial;
+  }
+}
+
+}  // namespace BVSLegacy

@@ -1,0 +1,72 @@
+// A context's locals and temporaries: an array partitioned into name spaces. A name space
+// starts at an element index, names its elements and may mark the start of a call frame; name
+// lookups search only the name spaces of the current frame, the topmost first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
+
+class BVSStack : public BVSArray {
+  BSL_DECLARE_RUNTIME_CLASS(BVSStack)
+
+ public:
+  class EStackBlock : public BVSStrTagArray {
+   public:
+    static constexpr uint32_t kFrameBegins = 1;
+    static constexpr uint32_t kHasExitPosition = 2;
+
+    uint32_t flags = 0;
+    const wchar_t *name = nullptr;  // the context's named string
+    uint32_t base = 0;
+    uint32_t count = 0;
+    uint32_t exitPosition = 0;
+  };
+
+  // Most name spaces that can be saved.
+  static constexpr uint32_t kMaxSavedBlocks = 65536;
+
+  BVSStack();
+  ~BVSStack() override;
+
+  void PushBlock(const wchar_t *name);
+  const char *PopBlock(const wchar_t **name, BVSContextServices *context);
+  const char *TrimToBlock(BVSContextServices *context);
+  const char *AddNamedElement(const wchar_t *name, BVSObject *value);
+  void Clear();
+  void UpdateCurrentFrame();
+
+  uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
+  EStackBlock *GetBlock(uint32_t i) const { return i < blocks_.size() ? blocks_[i] : nullptr; }
+  EStackBlock *GetCurrentBlock() const { return currentBlock_; }
+  int32_t GetVisibleBlocks() const { return visibleBlocks_; }
+
+  const wchar_t *GetTypeName() const override;
+  const char *Assign(BVSContextServices *context, BVSObject *source) override;
+  const char *UnaryOperation(BVSContextServices *context, uint32_t code) override;
+  const char *BinaryOperation(BVSContextServices *context, uint32_t code,
+                              BVSObject *operand) override;
+  const char *Compare(BVSContextServices *context, int32_t *truth, uint32_t code,
+                      BVSObject *operand) override;
+  const char *ResolveElementIndex(int32_t *elementIndex, int32_t subscript) override;
+  const char *ResolveElementName(int32_t *elementIndex, const wchar_t *name) override;
+  const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
+                                    const wchar_t *name) override;
+  const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
+                                   ObjectList &arguments) override;
+  const char *SizeOf(int64_t *size) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
+
+ private:
+  void DeleteBlocks();
+  void ResetForLoad(BVSContextServices *context);
+  const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);
+
+  std::vector<EStackBlock *> blocks_;  // null entries can come only from outside code
+  EStackBlock *currentBlock_ = nullptr;
+  int32_t visibleBlocks_ = 0;
+};

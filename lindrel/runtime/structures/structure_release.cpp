@@ -1,0 +1,85 @@
+// Release of structures: the class's destructors run on the object, then its members (or its
+// bytes) go.
+#include "lindrel/runtime/containers/element_copy.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/structures/bvs_buffer_structure.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/structures/member_calls.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "vm/machine/heap_access_scope.h"
+
+namespace BVSMemberCalls {
+namespace {
+
+BVSReference *DestructorTarget(BVSContext *context, BVSObject *object,
+                               const BVSClassInfo::MemberFunction &entry, bool naked) {
+  if (!naked) {
+    BVSReference *reference = BVSElements::PooledReference(context);
+    if (reference != nullptr) {
+      reference->SetReference(object, context, entry.MemberBase, entry.MemberCount, entry.FunctionBase);
+    }
+    return reference;
+  }
+  auto *pointer = static_cast<BVSPointerReference *>(
+      TakePooled(context, BVSKind::kPointerReference, BSL_RUNTIME_CLASS(BVSPointerReference)));
+  if (pointer == nullptr) pointer = new (std::nothrow) BVSPointerReference();
+  if (pointer == nullptr) return nullptr;
+  pointer->SetReference(object, context, entry.MemberBase, entry.MemberCount, entry.FunctionBase);
+  pointer->SetByteOffset(entry.Cast != nullptr ? entry.Cast->Offset : 0);
+  return pointer;
+}
+
+}  // namespace
+
+void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInfo *classInfo,
+                    bool naked) {
+  BVSContext *context = ExecutionContextOf(services);
+  if (context == nullptr || classInfo == nullptr) return;
+  BVSExecutionImage *image = context->GetImage();
+  BVSContext *runner = image != nullptr ? image->GetPrivateContext() : context;
+  if (runner == nullptr) runner = context;
+  for (uint32_t i = 0; i < classInfo->DestructorList.GetLength(); ++i) {
+    BVSClassInfo::MemberFunction *entry = classInfo->DestructorList.GetAt(i);
+    if (entry == nullptr) continue;
+    BVSReference *target = DestructorTarget(context, object, *entry, naked);
+    if (target == nullptr) continue;
+    const uint32_t savedIp = runner->ip;
+    const auto address = static_cast<uint32_t>(entry->FunctionEntry);
+    if ((entry->Flags & BVSPrototypeInfo::kNakedCall) != 0 && image != nullptr) {
+      uint64_t handle = 0;
+      {
+        BVSMovena2::HeapAccessScope access;
+        handle = image->AddObject(target, 0);
+      }
+      if (handle != 0) {
+        runner->CallNakedFunction(address, &handle, 1);
+        image->RemoveObject(handle, context);
+      } else {
+        context->ReleaseTemporary(target);
+      }
+    } else {
+      ObjectList arguments;
+      if (arguments.Add(target) < 0) {
+        context->ReleaseTemporary(target);
+      } else {
+        runner->CallFunction(address, arguments);
+        while (arguments.count > 0) context->ReleaseTemporary(arguments.items[--arguments.count]);
+      }
+    }
+    runner->ip = savedIp;
+  }
+}
+
+}  // namespace BVSMemberCalls
+
+void BVSStructure::Recycle(BVSContextServices *context) {
+  if (IsStatic()) BVSMemberCalls::RunDestructors(context, this, GetClassInfo(), false);
+  BVSArray::Recycle(context);
+}
+
+void BVSBufferStructure::Recycle(BVSContextServices *context) {
+  BVSMemberCalls::RunDestructors(context, this, GetClassInfo(), true);
+  BVSBuffer::Recycle(context);
+}

@@ -1,0 +1,142 @@
+// The script class "Thread": a script function run on a host thread of its own, with an
+// execution context of its own that its owner context makes. The context hands every
+// instruction step and state change to the thread, which checks its stop request and
+// suspend count there; nothing locks script execution itself. Saving and loading a thread
+// (thread_saving.cpp) keeps a running thread running across a saved game.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/objects/context_services.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/threads/legacy_thread_host.h"
+
+class BVSThread : public BVSObject {
+  BSL_DECLARE_RUNTIME_CLASS(BVSThread)
+
+ public:
+  // Results of the thread operations.
+  static constexpr int32_t kDone = 0;
+  static constexpr int32_t kFailed = 1;
+  static constexpr int32_t kAborted = 2;
+  static constexpr int32_t kTimeOut = 4;
+  static constexpr int32_t kOwnThread = 5;
+
+  // A thread attached to its creating context; without one, a thread with no owner yet.
+  explicit BVSThread(BVSContextServices *creator = nullptr);
+  ~BVSThread() override;
+
+  // Moves the thread to the context's thread list and binds its context to that image.
+  virtual BVSRuntime::LegacyResult AttachToContext(BVSContextServices *context);
+  // Starts the thread at a function with copies of the arguments: 0 started, 1 running
+  // already or failed, or the binding's failure.
+  virtual BVSRuntime::LegacyResult Begin(uint32_t entry, const ObjectList &arguments);
+  virtual int32_t Terminate(int32_t timeoutMs);
+  virtual int32_t Suspend(int32_t timeoutMs);
+  virtual int32_t Resume();
+  // The body on the host thread.
+  virtual int32_t Run();
+  virtual void SuspendForSave(BVSContextServices *context);
+  virtual void ResumeAfterSave(BVSContextServices *context);
+  virtual void SuspendForLoad(BVSContextServices *context);
+  virtual void RestartAfterLoad(BVSContextServices *context);
+
+  bool IsRunning() const { return host_.IsHostRunning(); }
+  BVSContextServices *GetThreadContext() const { return context_.get(); }
+  BVSContextServices *GetOwnerContext() const { return ownerContext_; }
+  BVSThread *GetNextInList() const { return next_; }
+  int32_t GetSuspendCount() const { return suspendCount_.load(); }
+  bool IsLoadPending() const { return loadPending_; }
+  EWideString GetHandlerName();
+  BVSReference &HandlerReference() { return handlerReference_; }
+
+  // The thread whose body runs on the calling host thread; null on the game's main thread.
+  static BVSThread *Current();
+  // Threads attached to a context, over all contexts.
+  static int32_t LiveCount();
+  // Unlinks every thread of a context that is going away (they keep running ownerless).
+  static void ForgetContext(BVSContextServices *context);
+  // The game's stop: refuses every later Begin (until the runtime's stop is cleared) and asks
+  // every running thread to end, waking its waits; returns without waiting.
+  static void StopAllThreads();
+
+  const wchar_t *GetTypeName() const override;
+  BVSObject *Duplicate() override;
+  const char *Assign(BVSContextServices *context, BVSObject *source) override;
+  const char *UnaryOperation(BVSContextServices *context, uint32_t code) override;
+  const char *BinaryOperation(BVSContextServices *context, uint32_t code,
+                              BVSObject *operand) override;
+  const char *Compare(BVSContextServices *context, int32_t *truth, uint32_t code,
+                      BVSObject *operand) override;
+  const char *ResolveElementIndex(int32_t *elementIndex, int32_t subscript) override;
+  const char *ResolveElementName(int32_t *elementIndex, const wchar_t *name) override;
+  BVSObject *GetElementAt(int32_t elementIndex) override;
+  BVSObject *SetElementAt(int32_t elementIndex, BVSObject *value) override;
+  const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
+                                    const wchar_t *name) override;
+  const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
+                                   ObjectList &arguments) override;
+  void LinkChildren() override;
+  void NotifyReferences(BVSContextServices *context) override;
+  const char *ResolveLoadedReferences(BVSContextServices *context) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
+
+  static const char kRunningLoad[];    // "Cannot load state into a running thread"
+  static const char kNakedStackLoad[];  // "Saved naked stack does not resolve to a legacy Buffer"
+
+ private:
+  class Host : public LegacyThreadHost {
+   public:
+    explicit Host(BVSThread *thread) : thread_(thread) {}
+    int32_t RunThread() override { return thread_->Run(); }
+
+   private:
+    BVSThread *thread_;
+  };
+  class Hooks : public BVSContextServices::ThreadHooks {
+   public:
+    explicit Hooks(BVSThread *thread) : thread_(thread) {}
+    BVSRuntime::LegacyResult ExecuteInstruction(BVSContextServices *context) override;
+    int32_t SetExecutionState(BVSContextServices *context, int32_t state) override;
+
+   private:
+    BVSThread *thread_;
+  };
+
+  // Terminate's request without the wait.
+  void RequestStop();
+  // The state a requested running or suspended state becomes (under threadMutex_).
+  int32_t AdjustedState(int32_t requested) const;
+  void UnlinkFromOwner();  // under the thread-list mutex
+  void ReportFailure(const BVSRuntime::LegacyResult &result);
+  // Member functions (thread_members.cpp).
+  const char *BeginThreadMember(BVSContextServices *context, ObjectList &arguments);
+  const char *GetThreadResultMember(BVSContextServices *context, ObjectList &arguments);
+  // Saving (thread_saving.cpp).
+  void ResetForLoad();
+  void ReleaseState();
+  void ClearSavedHeader();
+
+  Host host_{this};  // first: destroyed last, after the context it runs
+  Hooks hooks_{this};
+  BVSContextServices *ownerContext_ = nullptr;
+  mutable std::recursive_mutex threadMutex_;
+  bool stopRequested_ = false;
+  std::unique_ptr<BVSContextServices> context_;
+  std::atomic<int32_t> suspendCount_{0};
+  EWideString handlerName_;
+  BVSReference handlerReference_;
+  BVSThread *previous_ = nullptr;
+  BVSThread *next_ = nullptr;
+  bool loadPending_ = false;
+  int32_t savedState_ = 0;
+  int32_t savedSuspendCount_ = 0;
+  int32_t savedNameLength_ = 0;
+};

@@ -1,0 +1,78 @@
+#include "lindrel/runtime/threads/legacy_thread_host.h"
+
+#include <mutex>
+
+#include "base/bsl_sync_object.h"
+
+namespace {
+
+// Done events that exist: each stands for a host thread started and not yet joined.
+std::atomic<uint32_t> g_liveThreadHosts{0};
+
+}  // namespace
+
+LegacyThreadHost::LegacyThreadHost() = default;
+
+uint32_t LegacyThreadHost::LiveHostCount() { return g_liveThreadHosts.load(); }
+
+LegacyThreadHost::~LegacyThreadHost() {
+  if (!OnHostThread()) JoinHost();
+}
+
+void LegacyThreadHost::Procedure::Execute() {
+  try {
+    host_->RunThread();
+  } catch (...) {
+    // Nothing leaves the host thread; the done event still tells the end.
+  }
+  // An ended body gives its place back before anyone can see the end: a thread object that
+  // ran to the end holds no place while it waits to be joined or read.
+  host_->ReleasePlace();
+  BSLSetEvent(host_->doneEvent_.load());
+}
+
+void LegacyThreadHost::ReleasePlace() {
+  if (holdsPlace_.exchange(false)) g_liveThreadHosts.fetch_sub(1);
+}
+
+bool LegacyThreadHost::IsHostRunning() const {
+  BSLSyncObject *done = doneEvent_.load();
+  return done != nullptr && BSLWaitForMultipleObjects(1, &done, false, 0) == kBSLWaitTimeout;
+}
+
+bool LegacyThreadHost::StartHost(uint32_t maxLive) {
+  if (doneEvent_.load() != nullptr) return false;
+  if (g_liveThreadHosts.fetch_add(1) >= maxLive) {
+    g_liveThreadHosts.fetch_sub(1);
+    return false;
+  }
+  auto *done = new (std::nothrow) BSLSyncObject();
+  if (done == nullptr) {
+    g_liveThreadHosts.fetch_sub(1);
+    return false;
+  }
+  done->kind = 0;
+  done->manualReset = 1;
+  holdsPlace_.store(true);
+  doneEvent_.store(done);
+  if (BeginThread(&procedure_) != 0) {
+    EndThread();  // forgets the procedure so that a later start can try again
+    FreeDoneEvent();
+    return false;
+  }
+  return true;
+}
+
+void LegacyThreadHost::JoinHost() {
+  if (OnHostThread()) return;
+  EndThread();
+  FreeDoneEvent();
+}
+
+void LegacyThreadHost::FreeDoneEvent() {
+  BSLSyncObject *done = doneEvent_.exchange(nullptr);
+  if (done == nullptr) return;
+  ReleasePlace();
+  std::lock_guard<std::mutex> lock(BSLSyncWaitLock());
+  delete done;
+}

@@ -1,0 +1,178 @@
+// The compiled description of a game-script class: names and attribute bits, direct parents,
+// the cast table (how an instance is seen as each ancestor), member variables with their types
+// and naked placement, member functions (inherited entries first), and the destructor and
+// friend lists derived from them. Definition (inheritance, layout, member functions) and the
+// member-function lookups live in class_definition.cpp and class_lookup.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "base/e_num_array.h"
+#include "base/e_obj_array.h"
+#include "base/e_tag_sort_array.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/source/bvs_str_tag_array.h"
+#include "lindrel/runtime/types/bvs_prototype_info.h"
+
+class BVSClassInfo : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(BVSClassInfo)
+
+ public:
+  static constexpr std::uint32_t kNative = 0x80000000;
+  static constexpr std::uint32_t kStructure = 0x20000000;
+  static constexpr std::uint32_t kEnumeration = 0x10000000;
+  static constexpr std::uint32_t kNakedClass = 0x08000000;
+  static constexpr std::uint32_t kUnion = 0x04000000;
+  static constexpr std::uint32_t kNamespace = 0x02000000;
+  static constexpr std::uint32_t kNoStructure = 0x00000004;
+  // Inheritance paths deeper than this are treated as cycles and cut.
+  static constexpr std::uint32_t kMaxAncestry = 256;
+
+  struct ParentClass {
+    std::uint32_t Access = 0;
+    BVSClassInfo* Class = nullptr;  // not owned
+  };
+
+  struct CastInfo {
+    std::uint64_t ObjectIndex = 0;
+    std::int32_t MemberBase = 0;
+    std::int32_t MemberCount = -1;
+    std::int32_t FunctionBase = 0;
+    std::int32_t Access = 0;
+    BVSClassInfo* Class = nullptr;  // not owned
+    std::int32_t Offset = 0;
+  };
+
+  class MemberFunction : public BVSPrototypeInfo {
+   public:
+    MemberFunction() = default;
+    // The prototype and the block from Kind on; Cast is looked up again by the caller.
+    MemberFunction(const MemberFunction& other);
+
+    EWideString DefiningClass;
+    CastInfo* Cast = nullptr;
+    std::int32_t Kind = 0;
+    std::uint64_t ObjectIndex = 0;
+    std::int32_t MemberBase = 0;
+    std::int32_t MemberCount = 0;
+    std::int32_t FunctionBase = 0;
+    std::int32_t ExtraWord1 = 0;
+    std::uint64_t FunctionEntry = 0;
+    std::uint8_t RuntimeWords[12] = {};
+    std::int32_t ExtraWord2 = 0;
+    std::int32_t ExtraWord3 = 0;
+    std::int32_t ExtraWord4 = 0;
+  };
+
+  BVSClassInfo() = default;
+  BVSClassInfo(const BVSClassInfo& other);
+  BVSClassInfo& operator=(const BVSClassInfo& other);
+  ~BVSClassInfo() override;
+
+  void SetName(const wchar_t* name) { Name = name != nullptr ? name : L""; }
+  void SetFullName(const wchar_t* name) { FullName = name != nullptr ? name : L""; }
+  // Takes the entry.
+  void AddParentClass(ParentClass* entry) { ParentClasses.Add(entry); }
+
+  // Cast table: sorted by full name; an equal name is inserted before the existing one.
+  CastInfo* FindCastInfo(const wchar_t* name, std::int32_t* index = nullptr) const;
+  std::int32_t AddCastInfo(const wchar_t* name, CastInfo* entry);
+
+  bool IsSameClass(const BVSClassInfo& other) const;
+  // Built-in value kind named by FullName (ASCII case ignored): Reference 1, Array 2, Hash 3,
+  // Integer 4, Real 5, String 6, Pointer 8; else 0.
+  std::int32_t GetPrimitiveKind() const;
+  void AddFriendClass(const wchar_t* name);
+  bool IsFriendClass(const wchar_t* name) const;
+  // Namespaces only: drops members, functions, layout and destructors.
+  void ClearMembers();
+
+  bool IsIntegerClass() const { return IsEnumerationOf(L"Integer"); }
+  bool IsRealClass() const { return IsEnumerationOf(L"Real"); }
+  bool IsNaked() const { return (Flags & kNakedClass) != 0; }
+  bool IsNativeClass() const { return (Flags & kNative) != 0; }
+
+  // ---- user conversions (class_conversions.cpp)
+  // An object of this class converts to the parameter's type (a cast target of that name,
+  // or a conversion operator named after the type).
+  bool HasConversionTo(const BVSTypeInfo& parameter) const;
+  // One of the "operator :=" functions takes the argument exactly.
+  bool HasAssignmentFrom(BVSObject* argument) const;
+  // This enumeration holds a constant equal to the argument's value.
+  bool HasConstantValue(BVSObject* argument) const;
+
+  // ---- definition (class_definition.cpp)
+  void BuildInheritance();
+  std::int32_t AddMemberVariable(const wchar_t* name, BVSTypeInfo* type);
+  const char* DefineMemberFunction(const BVSPrototypeInfo& prototype);
+  MemberFunction* FindOwnMemberFunction(const BVSPrototypeInfo& prototype) const;
+  // Appends the destructors found for `target` (called with the class itself); false when
+  // the parents make a class its own ancestor.
+  bool CollectDestructors(BVSClassInfo* target);
+  void EnsureVirtualSlot();
+  void InsertLayoutGap(std::int32_t at, std::int32_t size);
+  std::int32_t CountVirtualFunctions(std::int32_t n) const;
+  // Whether following parents from this class comes back to it.
+  bool HasParentCycle() const;
+
+  // ---- lookups (class_lookup.cpp)
+  std::int32_t MatchMemberFunctions(EPtrObjArray<MemberFunction>& candidates, const wchar_t* name,
+                                    const EObjArray<BVSTypeInfo>& arguments, std::uint32_t mode,
+                                    std::uint32_t options, const wchar_t* definingClass) const;
+  std::int32_t SearchMemberFunctions(EPtrObjArray<MemberFunction>& candidates, const wchar_t* name,
+                                     const EObjArray<BVSTypeInfo>& arguments, std::uint32_t mode,
+                                     std::uint32_t options, bool ownOnly, const BVSClassInfo* k,
+                                     std::uint32_t depth = 0) const;
+  std::int32_t FindMemberFunctions(EPtrObjArray<MemberFunction>& candidates, const wchar_t* name,
+                                   const EObjArray<BVSTypeInfo>& arguments, std::uint32_t mode,
+                                   bool ownOnly, std::uint32_t options, bool naked) const;
+
+  // Operators by the compiler's row codes; result as FindMemberFunctions. A special row
+  // without an operator answers 0 at once.
+  std::int32_t FindUnaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                 const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindSpecialOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                   const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindBinaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                  const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindAssignmentOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                      const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                                      std::uint32_t options) const;
+  std::int32_t FindComparisonOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                      const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  // Whether objects of this naked class need a constructor or destructor call.
+  bool NeedsConstructorCall(bool skipOwn, std::uint32_t depth = 0) const;
+  bool NeedsDestructorCall(bool byDefault, std::uint32_t depth = 0) const;
+
+  // "既に定義された関数を再定義しようとしています。" and the other definition messages.
+  static const char kNoOwnCast[];
+  static const char kRedefinition[];
+  static const char kOverrideResult[];
+  static const char kOverrideStatic[];
+  static const char kNakedOverriddenByObject[];
+  static const char kObjectOverriddenByNaked[];
+
+  std::int32_t DefinitionState = 0;
+  std::uint32_t Flags = 0;
+  EWideString Name;
+  EWideString FullName;
+  EObjArray<ParentClass> ParentClasses;
+  EWStrTagArray<CastInfo> CastTable;
+  EObjArray<BVSTypeInfo> MemberTypes;
+  BVSStrBufTagArray MemberNames;
+  ENumArray<int> MemberOffsets;
+  std::int32_t InstanceSize = 0;
+  std::int32_t ObjectMemberCount = 0;
+  std::uint8_t VirtualSlotDecided = 0;
+  EObjArray<MemberFunction> MemberFunctions;
+  BVSStrBufTagArray MemberFunctionNames;
+  EPtrObjArray<MemberFunction> DestructorList;
+  EObjArray<EWideString> FriendClasses;
+  std::uint32_t InitialImageAddress = 0;
+
+ private:
+  bool IsEnumerationOf(const wchar_t* parentName) const;
+  std::int32_t FindOperator(EPtrObjArray<MemberFunction>& candidates, const wchar_t* text,
+                            const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                            std::uint32_t options) const;
+};

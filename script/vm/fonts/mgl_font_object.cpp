@@ -1,3 +1,0 @@
-#include "script/vm/fonts/mgl_font_object.h"
-
-BSL_IMPLEMENT_RUNTIME_CLASS(MovenaGL::MGLFontObject, "MovenaGL::MGLFontObject", SSystem::SObject)

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "common/movenagl/audio/mgl_audio_lock.h"
+#include "common/movenagl/movie/mgl_media_player.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/media_player_object.h"
+#include "system/file/s_smart_buffer.h"
+#include "tests/movenagl/movie/movie_test_support.h"
+#include "tests/vm/natives/native_call_fixture.h"
+
+namespace {
+
+class MediaPlayerNativesTest : public vmtest::NativeCallTest {
+ protected:
+  void SetUp() override {
+    NativeCallTest::SetUp();
+    BVSMovena2::InstallGraphicsNatives();
+    audio_test::EnsureAudioLocks();
+    MovenaGL::CreateAudioLock();
+  }
+  // A silent lossless movie of `frames` 8 x 8 frames, in the game folder.
+  std::string WriteMovie(uint32_t frames, uint64_t totalTime) {
+    movie_test::MovieSpec spec;
+    spec.width = 8;
+    spec.height = -8;
+    spec.frames = frames;
+    spec.totalTime = totalTime;
+    const movie_test::Bytes bytes = movie_test::MakeMovie(spec);
+    EXPECT_FALSE(bytes.empty());
+    const std::string path = GamePath("clip.mxi");
+    WriteHostFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+  }
+  // A listener object whose functions 0 (a frame) and 1 (the end) count into the first two
+  // quads at `counters`; the end also copies the frame count into the third, so a frame
+  // notified after the end shows.
+  uint64_t CountingListener(uint64_t counters) {
+    vmtest::Program code;
+    uint32_t starts[2] = {};
+    for (int32_t function = 0; function < 2; ++function) {
+      starts[function] = static_cast<uint32_t>(code.Here());
+      code.MoveImm(1, counters + 8 * function).Load(2, 1, 0).AddImm(2, 2, 1);
+      code.Store(1, 2, 0);
+      if (function == 1) {
+        code.Load(3, 1, -8);
+        code.Store(1, 3, 8);
+      }
+      code.Ret();
+    }
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint32_t selector = module->GetCode().GetSelector();
+    const uint64_t table = Block(16), object = Block(8);
+    vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(selector, starts[0]));
+    vmtest::PutQuad(Context(), table + 8, BVSMovena2::MakeAddress(selector, starts[1]));
+    vmtest::PutQuad(Context(), object, table);
+    return object;
+  }
+  template <class Condition>
+  static bool MediaEventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+};
+
+// Notifications start only when the listener is set after the movie opened. Open shows
+// frame 0, so a run from frame 0 notifies the two frames it moves on to, then the end.
+TEST_F(MediaPlayerNativesTest, AListenerSetAfterOpenCountsTheFramesAndTheEnd) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t counters = Block(24);
+  const uint64_t listener = CountingListener(counters);
+  auto played = [&](uint64_t player) {
+    auto *object = ObjectAt<BVSMovena2::MediaPlayerObject>(player);
+    return object != nullptr && MediaEventually([&] { return !object->GetMediaPlayer()->IsPlaying(); });
+  };
+  auto counted = [&](uint64_t frames, uint64_t ends, const char *name) {
+    EXPECT_EQ(vmtest::Quad(Context(), counters), frames) << name;
+    EXPECT_EQ(vmtest::Quad(Context(), counters + 8), ends) << name;
+    EXPECT_EQ(vmtest::Quad(Context(), counters + 16), frames) << name << ": frames after the end";
+  };
+  const uint64_t early = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {early, listener}), L"");
+  EXPECT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {early, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {early, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_TRUE(played(early));
+  counted(0, 0, "set before the open");
+
+  const uint64_t fresh = New(L"MovenaGL_MediaPlayer");
+  const struct {
+    const char *name;
+    uint64_t player;
+    bool replay;
+  } rows[] = {
+      {"first play", fresh, false},
+      {"replay after a stop and a seek to 0", early, true},
+  };
+  for (const auto &row : rows) {
+    for (int i = 0; i < 3; ++i) vmtest::PutQuad(Context(), counters + 8 * i, 0);
+    if (!row.replay) {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {row.player, Text(Units(movie)), 0}), L"") << row.name;
+      ASSERT_EQ(R0(), 0u) << row.name;
+    }
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {row.player, listener}), L"") << row.name;
+    EXPECT_EQ(R0(), row.replay ? listener : 0u) << row.name;
+    if (row.replay) {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Stop", {row.player}), L"") << row.name;
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SeekPosition", {row.player, 0}), L"") << row.name;
+    }
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {row.player, 0}), L"") << row.name;
+    ASSERT_EQ(R0(), 0u) << row.name;
+    ASSERT_TRUE(played(row.player)) << row.name;
+    counted(2, 1, row.name);
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {row.player, 0}), L"") << row.name;
+    EXPECT_EQ(R0(), listener) << row.name;
+  }
+}
+
+TEST_F(MediaPlayerNativesTest, VideoSizeRecordsAndRectanglesAreChecked) {
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  const uint64_t size = Block(8);
+  vmtest::PutQuad(Context(), size, 0x5555555555555555ull);
+  // No movie: 1, the record unchanged.
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {player, size}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_EQ(vmtest::Quad(Context(), size), 0x5555555555555555ull);
+
+  const uint64_t file = [&] {
+    EXPECT_EQ(Call(L"SSystem_File_NewOpen", {Text(Units(WriteMovie(3, 30))), 0x2}), L"");
+    return R0();
+  }();
+  ASSERT_NE(file, 0u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Create", {player, file, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  machine_->RemoveObject(file, Context());
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {player, size}), L"");
+  EXPECT_EQ(R0(), 0u);
+  EXPECT_EQ(vmtest::Quad(Context(), size), 0x0000000800000008ull);
+
+  EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {player, ExactBlock(7)}),
+            L"invalid pointer for sizeVideo at MediaPlayer::GetVideoSize");
+  EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_SetVideoView", {player, 0, ExactBlock(15), 0}),
+            L"invalid pointer for rectVideo at MediaPlayer::SetVideoView");
+  EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_DrawVideo", {player, 0, ExactBlock(15), 0, 0}),
+            L"invalid pointer for rectDst at MediaPlayer::DrawVideo");
+  const uint64_t audio = New(L"MovenaGL_AudioPlayer");
+  EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {audio, size}),
+            L"invalid this pointer at MediaPlayer::GetVideoSize");
+  EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {audio, 0}),
+            L"invalid this pointer at MediaPlayer::SetNotificationListener");
+
+  // A clone has its own movie player on the same movie and no listener.
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, 0x0000000700000000ull}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_ClonePlayer", {player}), L"");
+  const uint64_t clone = R0();
+  ASSERT_NE(ObjectAt<BVSMovena2::MediaPlayerObject>(clone), nullptr);
+  EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(clone)->GetListener(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {clone, size}), L"");
+  EXPECT_EQ(R0(), 0u);
+}
+
+TEST_F(MediaPlayerNativesTest, ASavedPlayerKeepsItsListenerAndACutRecordFails) {
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, 0x0000000900000020ull}), L"");
+  SSystem::SSmartBuffer stream;
+  ASSERT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player)->SaveObject(&stream, machine_.get(), Context()), 0);
+  ASSERT_EQ(stream.GetLength(), 16u);
+  std::string bytes(16, '\0');
+  stream.Seek(0, SSystem::SeekBegin);
+  stream.Read(bytes.data(), 16);
+  for (size_t cut = 0; cut <= 16; ++cut) {
+    BVSMovena2::MediaPlayerObject reloaded(nullptr);
+    SSystem::SSmartBuffer part;
+    part.Write(bytes.data(), cut);
+    part.Seek(0, SSystem::SeekBegin);
+    EXPECT_EQ(reloaded.LoadObject(&part, machine_.get(), Context()), cut == 16 ? 0 : 1) << cut;
+    if (cut == 16) {
+      EXPECT_EQ(reloaded.GetListener(), 0x0000000900000020ull);
+    }
+  }
+}
+
+}  // namespace

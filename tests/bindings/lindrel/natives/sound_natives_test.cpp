@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/audio/mgl_sound_player.h"
+#include "sdl3/drivers/pdsdl.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
+#include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/sound_objects.h"
+#include "system/file/s_smart_buffer.h"
+#include "system/thread/system_locks.h"
+#include "tests/vm/natives/native_call_fixture.h"
+
+namespace {
+
+// A platform output that keeps what it is written and the listener it is given.
+class SoundNativesPlatform : public MovenaGL::MGLSoundPlayerInterface {
+ public:
+  MovenaGL::MGLError Open(const MovenaGL::MGLSoundFormat &format) override {
+    opened = format;
+    return 0;
+  }
+  MovenaGL::MGLError Close() override { return 0; }
+  MovenaGL::MGLError WriteStatic(const void *, uint64_t size) override {
+    staticSize = size;
+    return 0;
+  }
+  MovenaGL::MGLError PrepareStream(uint64_t) override { return 0; }
+  uint64_t Write(const void *data, uint64_t size) override {
+    received.insert(received.end(), static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
+    return size;
+  }
+  MovenaGL::MGLError Play(uint32_t) override { return 0; }
+  MovenaGL::MGLError Stop() override { return 0; }
+  MovenaGL::MGLError Pause() override { return 0; }
+  MovenaGL::MGLError Restart() override { return 0; }
+  MovenaGL::MGLError GetVolume(float *, uint32_t) override { return 0; }
+  MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
+  bool IsPlaying() override { return false; }
+  bool IsPaused() override { return false; }
+  int64_t GetPlayingPosition() override { return 0; }
+  MovenaGL::MGLError SeekPosition(uint64_t) override { return 0; }
+  MovenaGL::MGLSoundPlayerListener *SetListener(MovenaGL::MGLSoundPlayerListener *l) override {
+    std::swap(l, listener);
+    return l;
+  }
+  MovenaGL::MGLSoundFormat opened{};
+  uint64_t staticSize = 0;
+  std::vector<uint8_t> received;
+  MovenaGL::MGLSoundPlayerListener *listener = nullptr;
+};
+
+SoundNativesPlatform *gSoundNativesPlatform = nullptr;
+MovenaGL::MGLSoundPlayerInterface *MakeSoundNativesPlatform(void *) {
+  gSoundNativesPlatform = new SoundNativesPlatform;
+  return gSoundNativesPlatform;
+}
+
+class SoundNativesTest : public vmtest::NativeCallTest {
+ protected:
+  void SetUp() override {
+    NativeCallTest::SetUp();
+    BVSMovena2::InstallGraphicsNatives();
+    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+    MovenaGL::MGLSoundPlayer::SetPlatformFactory(&MakeSoundNativesPlatform, nullptr);
+  }
+  void TearDown() override {
+    NativeCallTest::TearDown();
+    MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+    gSoundNativesPlatform = nullptr;
+  }
+  uint64_t Format() {
+    const uint64_t format = Block(16);
+    const uint32_t fields[4] = {0, 44100, 2, 16};
+    std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+    return format;
+  }
+  // A machine-side listener object whose function 0 writes `samples` to the player and, when
+  // `calls` is not 0, counts its calls in the quad there.
+  uint64_t WritingListener(uint64_t player, uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
+    vmtest::Program code;
+    code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).MoveImm(1, player).Push(1);
+    code.SyscallTo(u"MovenaGL_SoundPlayer_Write").AddSp(24);
+    if (calls != 0) code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+    code.Ret();
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint64_t table = Block(8), object = Block(8);
+    vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+    vmtest::PutQuad(Context(), object, table);
+    return object;
+  }
+};
+
+// The player's stream requests run the listener's machine code, which writes the samples.
+TEST_F(SoundNativesTest, AStreamRequestRunsTheListenersWrite) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, ExactBlock(15)}), L"invalid pointer for fmt at SoundPlayer::Open");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_NE(gSoundNativesPlatform, nullptr);
+  EXPECT_EQ(gSoundNativesPlatform->opened.frequency, 44100u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+
+  const std::vector<int16_t> sine = {0, 1000, 2000, 1000, 0, -1000, -2000, -1000};
+  const uint64_t samples = Block(16);
+  std::memcpy(vmtest::Bytes(Context(), samples, 16), sine.data(), 16);
+  const uint64_t listener = WritingListener(player, samples, 16);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
+  EXPECT_EQ(R0(), 0u);
+  ASSERT_NE(gSoundNativesPlatform->listener, nullptr);
+  gSoundNativesPlatform->listener->OnStreamRequest(gSoundNativesPlatform);
+  ASSERT_EQ(gSoundNativesPlatform->received.size(), 16u);
+  EXPECT_EQ(std::memcmp(gSoundNativesPlatform->received.data(), sine.data(), 16), 0);
+
+  // SetListener(0) hands back the old listener and leaves the player without one.
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0}), L"");
+  EXPECT_EQ(R0(), listener);
+  EXPECT_EQ(gSoundNativesPlatform->listener, nullptr);
+}
+
+TEST_F(SoundNativesTest, BuffersAreCheckedOnlyWhenTheyHaveBytes) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, Format()}), L"");
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Write", {player, 0, 0}), L"");
+  EXPECT_EQ(R0(), 0u);
+  const struct {
+    const wchar_t *native;
+    uint64_t count;
+    const wchar_t *message;
+  } rows[] = {
+      {L"MovenaGL_SoundPlayer_Write", 16, L"invalid pointer for ptrSound at SoundPlayer::Write"},
+      {L"MovenaGL_SoundPlayer_WriteStatic", 16, L"invalid pointer for ptrSound at SoundPlayer::WriteStatic"},
+      {L"MovenaGL_SoundPlayer_GetVolume", 4, L"invalid pointer for pVolumes at SoundPlayer::GetVolume"},
+      {L"MovenaGL_SoundPlayer_SetVolume", 4, L"invalid pointer for pVolumes at SoundPlayer::SetVolume"},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(Call(row.native, {player, ExactBlock(15), row.count}), row.message);
+    EXPECT_EQ(Call(row.native, {player, 0, row.count}), row.message);
+    EXPECT_EQ(Call(row.native, {player, ExactBlock(15), 0}), L"") << row.native;
+  }
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_WriteStatic", {player, ExactBlock(16), 16}), L"");
+  EXPECT_EQ(gSoundNativesPlatform->staticSize, 16u);
+  EXPECT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {New(L"MovenaGL_SoundRecorder"), 0}),
+            L"invalid this pointer at SoundPlayer::Play");
+}
+
+TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0x0000000500000010ull}), L"");
+  SSystem::SSmartBuffer stream;
+  ASSERT_EQ(ObjectAt<BVSMovena2::SoundPlayerObject>(player)->SaveObject(&stream, machine_.get(), Context()), 0);
+  ASSERT_EQ(stream.GetLength(), 16u);
+  std::string bytes(16, '\0');
+  stream.Seek(0, SSystem::SeekBegin);
+  stream.Read(bytes.data(), 16);
+
+  BVSMovena2::SoundPlayerObject reloaded(nullptr);
+  SSystem::SSmartBuffer in;
+  in.Write(bytes.data(), 16);
+  in.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(reloaded.LoadObject(&in, machine_.get(), Context()), 0);
+  EXPECT_EQ(reloaded.GetListener(), 0x0000000500000010ull);
+  // The new player hands the listener to its output when it opens.
+  const MovenaGL::MGLSoundFormat format{0, 44100, 2, 16};
+  ASSERT_EQ(reloaded.GetPlayer()->Open(format), 0);
+  ASSERT_NE(gSoundNativesPlatform, nullptr);
+  EXPECT_EQ(gSoundNativesPlatform->listener, static_cast<MovenaGL::MGLSoundPlayerListener *>(&reloaded));
+
+  for (size_t cut = 0; cut < 16; ++cut) {
+    BVSMovena2::SoundPlayerObject shortened(nullptr);
+    SSystem::SSmartBuffer part;
+    part.Write(bytes.data(), cut);
+    part.Seek(0, SSystem::SeekBegin);
+    EXPECT_EQ(shortened.LoadObject(&part, machine_.get(), Context()), 1) << cut;
+  }
+}
+
+TEST_F(SoundNativesTest, TheRecorderHasNothingToRecordFrom) {
+  const uint64_t recorder = New(L"MovenaGL_SoundRecorder");
+  const uint64_t names = Block(128);
+  vmtest::PutQuad(Context(), names, 0x0041004100410041ull);
+  ASSERT_EQ(Call(L"MovenaGL_SoundRecorder_EnumerateDevices", {recorder, names, 64}), L"");
+  EXPECT_EQ(R0(), 0u);
+  EXPECT_EQ(vmtest::Quad(Context(), names) & 0xFFFF, 0u);
+  const struct {
+    const wchar_t *native;
+    std::initializer_list<uint64_t> tail;
+    uint64_t expected;
+  } rows[] = {
+      {L"MovenaGL_SoundRecorder_Open", {0, Format()}, ~uint64_t{0}},
+      {L"MovenaGL_SoundRecorder_IsRecording", {}, 0},
+      {L"MovenaGL_SoundRecorder_Start", {0}, 1},
+      {L"MovenaGL_SoundRecorder_Stop", {}, 1},
+      {L"MovenaGL_SoundRecorder_Close", {}, 0},
+      {L"MovenaGL_SoundRecorder_PrepareStream", {64}, 1},
+      {L"MovenaGL_SoundRecorder_Read", {Block(16), 16}, 0},
+      {L"MovenaGL_SoundRecorder_GetVolume", {Block(8), 2}, 1},
+  };
+  for (const auto &row : rows) {
+    std::vector<uint64_t> slots{recorder};
+    slots.insert(slots.end(), row.tail.begin(), row.tail.end());
+    slots.resize(slots.size() + 8, 0);
+    SetR0(77);
+    const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
+    EXPECT_EQ(message, nullptr) << row.native;
+    EXPECT_EQ(R0(), row.expected) << row.native;
+  }
+  EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_EnumerateDevices", {recorder, ExactBlock(127), 64}),
+            L"invalid pointer for pwNameBuf at SoundRecorder::EnumerateDevices");
+  EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Open", {recorder, 0, 0}), L"invalid pointer for fmt at SoundRecorder::Open");
+  EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Read", {recorder, ExactBlock(15), 16}),
+            L"invalid pointer for ptrSound at SoundRecorder::Read");
+}
+
+// The same players on the SDL sound player and the host audio driver, which mixes only when
+// the test pulls.
+class SoundPullTest : public SoundNativesTest {
+ protected:
+  static constexpr int kRate = 48000;
+  void SetUp() override {
+    SoundNativesTest::SetUp();
+    MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+    PDSDL_SetAudioSampleRate(kRate);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "pondrel");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  }
+  void TearDown() override {
+    SoundNativesTest::TearDown();
+    SDL_Quit();
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+  }
+};
+
+// A machine listener's stream writes of a 440 Hz sine come out of the mixer as they went in.
+TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
+  // 50 ms: what the output queues, so the first request takes it whole.
+  constexpr int kFrames = kRate / 20;
+  std::vector<int16_t> sine(2 * kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const auto v = static_cast<int16_t>(std::lround(12000 * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
+    sine[2 * i] = v;
+    sine[2 * i + 1] = static_cast<int16_t>(-v);
+  }
+  const uint64_t bytes = sine.size() * 2;
+  const uint64_t samples = Block(bytes);
+  std::memcpy(vmtest::Bytes(Context(), samples, bytes), sine.data(), bytes);
+  const uint64_t calls = Block(8);
+
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(player, samples, bytes, calls)}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (vmtest::Quad(Context(), calls) == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
+    std::this_thread::yield();
+  }
+
+  std::vector<int16_t> pulled(2 * 1024);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  int worst = 0;
+  for (size_t i = 0; i < pulled.size(); ++i) worst = std::max(worst, std::abs(pulled[i] - sine[i]));
+  EXPECT_LE(worst, 1);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Stop", {player}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0}), L"");
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Whole Lindrel programs, compiled by our compiler and run, that use the Resource, the Setup
+// object and the system functions the way a game does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings/lindrel/objects/resources/system_functions.h"
+#include "bindings/lindrel/objects/install_script_objects.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+compilertest::ProgramRun RunObjectProgram(const std::wstring &source) {
+  BVSScriptObjects::InstallScriptObjects();
+  return compilertest::RunProgram(source);
+}
+
+TEST(ResourcePrograms, TotalVolumesAndEmptyResourcesBehaveAsAGameSeesThem) {
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Function Integer main( )
+	Resource r
+	If r.SetTotalVolume( 2, 0.5 ) == 0
+		Trace( "set" )
+	EndIf
+	Real v := r.GetTotalVolume( 2 )
+	If v == 0.5
+		Trace( "class 2 is half" )
+	EndIf
+	Real w := r.GetTotalVolume( 100 )
+	If w == 1.0
+		Trace( "class 100 is full" )
+	EndIf
+	r.SetTotalVolume( 2, 1.0 )
+	If r.Play( -2 ) == 1
+		Trace( "nothing to play" )
+	EndIf
+	If r.IsPlaying( ) == 0
+		Trace( "silent" )
+	EndIf
+	If r.LoadImage( "no/such/picture.bmp" ) == 1
+		Trace( "missing image" )
+	EndIf
+	If r.SetVolume( -0.5, 1.0 ) == 3
+		Trace( "negative volume refused" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"set", "class 2 is half", "class 100 is full", "nothing to play", "silent",
+                              "missing image", "negative volume refused"}));
+}
+
+TEST(ResourcePrograms, AnUnknownTotalVolumeClassStopsTheProgram) {
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Function Integer main( )
+	Resource r
+	Trace( "before" )
+	r.SetTotalVolume( 9, 0.5 )
+	Trace( "after" )
+	Return 0
+EndFunc
+)");
+  EXPECT_FALSE(run.Ok());
+  EXPECT_EQ(run.trace, (Lines{"before"}));
+  EXPECT_NE(run.failure.find("invalid parameter"), std::string::npos) << run.Describe();
+}
+
+TEST(SetupPrograms, DigestsReachTheScript) {
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Function Integer main( )
+	Setup s
+	If s.CheckSum32( "abc" ) == 6513249
+		Trace( "checksum" )
+	EndIf
+	String d := s.MakeMD5Digest( "abc" )
+	Trace( d )
+	If s.CalcCRC32( "" ) == 0
+		Trace( "empty crc" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"checksum", "900150983CD24FB0D6963F7D28E17F72", "empty crc"}));
+}
+
+TEST(SystemFunctionPrograms, ScreenSizeSettingsAndLogText) {
+  BVSScriptObjects::ResetSystemObjectDefaults(false);
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Prototype native Reference GetScreenSize( ... )
+Prototype native Integer SetSavePreviewWidth( ... )
+Prototype native Integer SetOptionalFuncFlag( ... )
+Prototype native Integer GetOptionalFuncFlag( ... )
+Prototype native Integer OutputLogText( ... )
+Prototype native Integer WaitTime( ... )
+Function Integer main( )
+	Reference p := GetScreenSize( )
+	If p.x == 640
+		Trace( "width 640" )
+	EndIf
+	If p.y == 480
+		Trace( "height 480" )
+	EndIf
+	SetOptionalFuncFlag( 7 )
+	If GetOptionalFuncFlag( ) == 7
+		Trace( "flag 7" )
+	EndIf
+	SetOptionalFuncFlag( )
+	If GetOptionalFuncFlag( ) == 0
+		Trace( "flag back to 0" )
+	EndIf
+	SetSavePreviewWidth( 120 )
+	OutputLogText( "hello log" )
+	If WaitTime( 0 ) == 0
+		Trace( "no wait" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // The log text goes out under the game's own tag, as Trace's lines do.
+  EXPECT_EQ(run.trace,
+            (Lines{"width 640", "height 480", "flag 7", "flag back to 0", "OutputLogText: hello log", "no wait"}));
+  EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 120);
+  BVSScriptObjects::ResetSystemObjectDefaults(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputFilterPrograms, AssignmentsQueueAndComeBackAsInputEvents) {
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Class InputEvent
+Public
+	Integer idType
+	Integer iDevNum
+	Integer iKeyNum
+	String strCommand
+EndClass
+Function Integer main( )
+	InputFilter f
+	InputEvent a
+	InputEvent b
+	a.idType := 0
+	a.iDevNum := 0
+	a.iKeyNum := 65
+	b.idType := 0
+	b.iDevNum := 0
+	b.iKeyNum := 66
+	If f.AddFilter( a, b ) == 0
+		Trace( "assigned" )
+	EndIf
+	f.FlushInputQueue( 3 )
+	If f.DispatchEvent( a, 1 ) == -1
+		Trace( "translated" )
+	EndIf
+	InputEvent e
+	If f.GetInputEvent( e, 0 ) == 0
+		If e.iKeyNum == 66
+			Trace( "got B" )
+		EndIf
+	EndIf
+	If f.GetInputEvent( e, 0 ) == 4
+		Trace( "queue empty" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"assigned", "translated", "got B", "queue empty"}));
+}
+
+}  // namespace

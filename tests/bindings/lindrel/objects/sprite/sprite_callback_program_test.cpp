@@ -1,0 +1,264 @@
+// A program sets a mouse interface, a hit-test and a timer procedure on a sprite and asks the
+// test (through a native function) to deliver events to the sprite's native; the handlers trace
+// what the events brought.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/natives/plugin_functions.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
+#include "sprite/sprite_program_support.h"
+
+namespace {
+
+using CallbackTraceLines = std::vector<std::string>;
+
+// What the test's event source answers, traced by the program: one character per event.
+std::string gCallbackAnswers;
+
+uint64_t CallbackButtonFlags(uint32_t button) { return static_cast<uint64_t>(button) << 16; }
+
+// bvs_DeliverEvents(sprite, step): delivers the events of one step to the sprite's native.
+const char *DeliverEvents(BVSContext *context, BVSArray *arguments) {
+  BVSObject *object = FollowReferences(arguments->Elements().GetAt(0));
+  auto *sprite = object != nullptr ? static_cast<BVSSprite *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite))) : nullptr;
+  BVSObject *stepObject = FollowReferences(arguments->Elements().GetAt(1));
+  const int64_t step = stepObject != nullptr && stepObject->GetKind() == BVSKind::kInteger
+                           ? static_cast<BVSInteger *>(stepObject)->GetValue()
+                           : -1;
+  std::string answers;
+  if (sprite != nullptr) {
+    MovenaGL::MGLSprite *native = sprite->GetNative();
+    auto mark = [&answers](bool value) { answers += value ? 'T' : 'F'; };
+    switch (step) {
+      case 0:
+        mark(native->OnMouseMove(3.5, 4.0, 0));
+        native->OnMouseLeave(0);
+        mark(native->OnMouseWheel(1, 2, -255, 0));
+        mark(native->OnMouseWheel(1, 2, -256, 0));
+        mark(native->OnButtonDown(5, 6, CallbackButtonFlags(0)));
+        mark(native->OnButtonDown(5, 6, CallbackButtonFlags(2)));
+        mark(native->OnButtonUp(7, 8, CallbackButtonFlags(1)));
+        mark(native->OnKeyDown(65, 0));
+        mark(native->OnKeyUp(66, 0));
+        break;
+      case 1:
+        mark(native->IsHitSprite(1, 1));
+        native->OnTimer(16);
+        break;
+      case 2:
+        // The image goes away: the sprite's callbacks fall silent.
+        BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(context->GetImage());
+        mark(native->OnMouseMove(1, 1, 0));
+        break;
+      default:
+        break;
+    }
+  }
+  gCallbackAnswers += answers;
+  context->PushObject(BVSInteger::Create(context, 0, BVSInteger::kFull));
+  return nullptr;
+}
+
+class SpriteCallbackProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCallbackAnswers.clear();
+    ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_DeliverEvents", reinterpret_cast<void *>(&DeliverEvents)));
+  }
+  void TearDown() override { BVSNatives::UnregisterPluginFunction("bvs_DeliverEvents"); }
+};
+
+constexpr wchar_t kCallbackInterfaces[] = LR"(
+Prototype native Integer DeliverEvents( Reference target, Integer step )
+Class SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseLeave( Reference s )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+EndClass
+Class SpriteKeyInterface
+Public
+	Function virtual Integer OnKeyDown( Reference s, Integer key )
+		Return 0
+	EndFunc
+	Function virtual void OnKeyUp( Reference s, Integer key )
+	EndFunc
+EndClass
+Class SpriteHitTestProcedure
+Public
+	Function virtual Integer HitTest( Reference s, Integer x, Integer y )
+		Return -1
+	EndFunc
+EndClass
+Class SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+	EndFunc
+EndClass
+Class Tracker : Public SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		Show( "move x ", x )
+		Show( "move y ", y )
+		Return -1
+	EndFunc
+	Function virtual Integer OnMouseLeave( Reference s )
+		Trace( "leave" )
+		Return -1
+	EndFunc
+	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
+		Show( "wheel ", delta )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
+		Show( "left down x ", x )
+		Return -1
+	EndFunc
+	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
+		Show( "right up y ", y )
+		Return -1
+	EndFunc
+EndClass
+Class Keys : Public SpriteKeyInterface
+Public
+	Function virtual Integer OnKeyDown( Reference s, Integer key )
+		Show( "key ", key )
+		Return -1
+	EndFunc
+EndClass
+Class Refuser : Public SpriteHitTestProcedure
+Public
+	Function virtual Integer HitTest( Reference s, Integer x, Integer y )
+		Trace( "hit test" )
+		Return 0
+	EndFunc
+EndClass
+Class Nester : Public SpriteHitTestProcedure
+Public
+	Function virtual Integer HitTest( Reference s, Integer x, Integer y )
+		s.IsHitSprite( x, y )
+		Trace( "nested done" )
+		Return -1
+	EndFunc
+EndClass
+Class Ticker : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+		Show( "tick ", ms )
+	EndFunc
+EndClass
+)";
+
+TEST_F(SpriteCallbackProgram, HandlersTraceWhatTheEventsBring) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Tracker tracker
+	Keys keys
+	Refuser refuser
+	Ticker ticker
+	Show( "mouse ", target.SetMouseInterface( tracker ) )
+	Show( "key interface ", target.SetKeyInterface( keys ) )
+	target.MovePosition( 100, 200 )
+	DeliverEvents( target, 0 )
+	target.SetHitTestProcedure( refuser )
+	target.SetTimerProcedure( ticker )
+	DeliverEvents( target, 1 )
+	DeliverEvents( target, 2 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Points reach the script in the parent's coordinates, truncated; the wheel delta in notches
+  // truncated toward zero; the middle button and the unhandled right button reach no script.
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"mouse 0", "key interface 0", "move x 103", "move y 204", "leave",
+                                           "wheel 0", "wheel -1", "left down x 105", "right up y 208", "key 65",
+                                           "hit test", "tick 16"}))
+      << run.Describe();
+  // move, wheel twice, left down, middle down, right up, key down and up; the refused hit; a
+  // move after the image was released.
+  EXPECT_EQ(gCallbackAnswers, "TFFTFTTFFF") << run.Describe();
+}
+
+bool CallbackLogHas(const compilertest::ProgramRun &run, const std::string &text) {
+  for (const std::string &line : run.log) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(SpriteCallbackProgram, NestedCallbackIsRefusedAndVoidHandlersAreLoggedUnlessTimers) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Nester nester
+	Keys keys
+	Ticker ticker
+	target.SetHitTestProcedure( nester )
+	target.SetKeyInterface( keys )
+	target.SetTimerProcedure( ticker )
+	DeliverEvents( target, 0 )
+	DeliverEvents( target, 1 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // The inner hit test of the same image gets false at once; the outer one answers true.
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"key 65", "nested done", "tick 16"})) << run.Describe();
+  // No mouse interface: the native handles the mouse; a void key-up handler consumes nothing.
+  EXPECT_EQ(gCallbackAnswers, "FFFFFFTFT") << run.Describe();
+  EXPECT_TRUE(CallbackLogHas(run, "Lindrel sprite callback reentry: kind=0 ordinal=0 ip=0x"));
+  EXPECT_TRUE(CallbackLogHas(run, "error=recursive sprite callback is not supported by the legacy runtime"));
+  EXPECT_TRUE(CallbackLogHas(run, "Lindrel sprite callback execute: kind=3 ordinal=1 ip=0x"));
+  EXPECT_TRUE(CallbackLogHas(run, "error=Sprite callback returned no Boolean value"));
+  EXPECT_FALSE(CallbackLogHas(run, "kind=1 ")) << "a timer's missing value is never logged";
+}
+
+TEST_F(SpriteCallbackProgram, AnInterfaceOfTheWrongTypeIsRefused) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Keys keys
+	Trace( "before" )
+	target.SetMouseInterface( keys )
+	Trace( "after" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.failure, "main: Sprite callback interface type mismatch") << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"before"}));
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The script Window without a display: its command queue, the window side's posts, its member
+// table, paint freezing, the synchronised frame, and the input filter's place ahead of or
+// behind the window's own key listeners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bindings/lindrel/objects/input/bvs_input_filter.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "bindings/lindrel/objects/window/bvs_window.h"
+#include "bindings/lindrel/objects/window/install_window_objects.h"
+#include "bindings/lindrel/objects/window/window_bridge.h"
+#include "system/thread/system_locks.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/log_capture.h"
+#include "tests/lindrel/runtime/support/member_call.h"
+
+namespace {
+
+// A clock whose waits jump to their deadline; the waits seen are recorded with the system
+// lock depth of the waiting thread.
+struct WindowFakeClock {
+  static inline std::atomic<uint64_t> now{1'000'000'000};
+  static inline std::vector<int32_t> heldWhileWaiting;
+  static uint64_t Now() { return now.load(); }
+  static void WaitUntil(std::condition_variable &, std::unique_lock<std::mutex> &, uint64_t deadline) {
+    heldWhileWaiting.push_back(SSystem::SystemLock->GetLockCount());
+    now.store(std::max(now.load(), deadline));
+  }
+  static constexpr BSLWaitClock kClock = {Now, WaitUntil};
+  WindowFakeClock() {
+    heldWhileWaiting.clear();
+    BVSWindow::SetClockForTesting(&kClock);
+  }
+  ~WindowFakeClock() { BVSWindow::SetClockForTesting(nullptr); }
+};
+
+struct WindowTest : ::testing::Test {
+  WindowTest() { context.runState.store(BVSContextServices::kRunning); }
+  ContextDouble context;
+  WindowFakeClock clock;
+  BVSWindow window;
+
+  std::vector<std::wstring> Drain() {
+    std::vector<std::wstring> ids;
+    BVSWindow::Command command;
+    while (window.WaitCommand(&context, command, 0, true) == 0) ids.push_back(command.fullId);
+    return ids;
+  }
+};
+
+TEST_F(WindowTest, EqualPrioritiesKeepTheirOrderBehindHigherOnes) {
+  window.QueueCommand(L"first five", 0, 0, 5, false, false);
+  window.QueueCommand(L"second five", 0, 0, 5, false, false);
+  window.QueueCommand(L"seven", 0, 0, 7, false, false);
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"seven", L"first five", L"second five"}));
+}
+
+TEST_F(WindowTest, AReplacingPostRemovesOnlyTheFirstOfItsName) {
+  window.QueueCommand(L"a", 0, 1, 0, false, false);
+  window.QueueCommand(L"a", 0, 2, 0, false, false);
+  window.QueueCommand(L"a", 0, 3, 0, true, false);
+  std::vector<int64_t> parameters;
+  for (const BVSWindow::Command &command : window.CopyQueue()) parameters.push_back(command.parameter);
+  EXPECT_EQ(parameters, (std::vector<int64_t>{2, 3}));
+}
+
+TEST_F(WindowTest, TheShortIdIsWhatFollowsTheLastSeparator) {
+  const struct {
+    const wchar_t *id, *shortId;
+  } rows[] = {{L"menu/file\\ID_SAVE", L"ID_SAVE"}, {L"menu/", L""}, {L"plain", L"plain"}, {nullptr, L""}};
+  for (const auto &row : rows) {
+    window.QueueCommand(row.id, 0, 0, 0, false, false);
+    BVSWindow::Command command;
+    ASSERT_EQ(window.WaitCommand(&context, command, 0, true), 0);
+    EXPECT_EQ(command.shortId, row.shortId) << (row.id != nullptr ? std::wstring(row.id) : L"(null)").size();
+  }
+}
+
+TEST_F(WindowTest, ADisabledQueueTakesOnlyTheExitFromTheWindowSide) {
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
+  LogCapture log;
+  window.SetQueueEnabled(false);
+  EXPECT_TRUE(window.PostCommand(L"ID_APP_EXIT", 0, 0, 5, false));
+  EXPECT_FALSE(window.PostCommand(L"ID_WINDOW_INACTIVE", 0, 0, 0, false));
+  EXPECT_FALSE(window.PostCommand(L"PLAIN", 0, 0, 0, false));
+  EXPECT_FALSE(window.PostCommand(nullptr, 0, 0, 0, false));
+  // The script's own QueueCommand works whatever the queue's state.
+  EXPECT_EQ(CallInteger(&window, context, L"QueueCommand", {new BVSString(L"mine")}), 0);
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"ID_APP_EXIT", L"mine"}));
+  const auto refused = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string &line) {
+    return line.find("Legacy Window ignored disabled command queue: ") != std::string::npos;
+  });
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(std::find_if(log.lines.begin(), log.lines.end(),
+                         [](const std::string &line) {
+                           return line.find("Legacy Window ignored disabled command queue: ID_WINDOW_INACTIVE") !=
+                                  std::string::npos;
+                         }),
+            log.lines.end());
+}
+
+TEST_F(WindowTest, WaitingEndsOnTimeOutCloseAndStopAndKeepsAnUntakenEntry) {
+  BVSWindow::Command command;
+  window.OnDisplayCreated();
+  const uint64_t before = WindowFakeClock::now.load();
+  EXPECT_EQ(window.WaitCommand(&context, command, 50, true), 4);
+  EXPECT_EQ(WindowFakeClock::now.load() - before, 50'000'000u);
+  window.QueueCommand(L"kept", 0, 0, 0, false, false);
+  ASSERT_EQ(window.WaitCommand(&context, command, 0, false), 0);
+  ASSERT_EQ(window.WaitCommand(&context, command, 0, true), 0);
+  EXPECT_EQ(command.fullId, L"kept");
+  context.runState.store(BVSContextServices::kFinished);
+  EXPECT_EQ(window.WaitCommand(&context, command, -1, true), 2);
+  context.runState.store(BVSContextServices::kRunning);
+  window.CloseDisplay();
+  EXPECT_EQ(window.WaitCommand(&context, command, -1, true), 1);
+}
+
+TEST_F(WindowTest, FlushingKeepsOnlyPrioritiesAboveTheThreshold) {
+  window.QueueCommand(L"ten", 0, 0, 10, false, false);
+  window.QueueCommand(L"eleven", 0, 0, 11, false, false);
+  EXPECT_EQ(CallInteger(&window, context, L"FlushCommandQueue", {}), 0);
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"eleven"}));
+}
+
+TEST_F(WindowTest, MembersCheckTheirArgumentsBeforeAnythingChanges) {
+  int32_t index = -1;
+  ASSERT_EQ(window.ResolveMemberFunction(&context, &index, L"Refresh"), nullptr);
+  EXPECT_EQ(index, 2084);
+  ASSERT_EQ(window.ResolveMemberFunction(&context, &index, L"CreateDisplay"), nullptr);
+  EXPECT_EQ(index, 2048);
+  EXPECT_STREQ(CallMember(&window, context, L"CreateDisplay",
+                          {new BVSString(L"c"), new BVSInteger(0), new BVSInteger(16385), new BVSInteger(480)}),
+               "Invalid Window display dimensions");
+  EXPECT_STREQ(CallMember(&window, context, L"CreateWindow",
+                          {new BVSString(L"c"), new BVSInteger(0), new BVSInteger(480)}),
+               "Invalid Window dimensions");
+  EXPECT_TRUE(window.IsClosed());
+  EXPECT_STREQ(CallMember(&window, context, L"SetOptionalFuncFlag", {}), "関数の引数の数が一致しません。");
+  ObjectList none;
+  EXPECT_STREQ(window.InvokeMemberFunction(&context, 2085, none), "Invalid Window method index");
+  EXPECT_EQ(CallInteger(&window, context, L"Refresh", {}), 1);  // no display
+  EXPECT_EQ(CallInteger(&window, context, L"SetChangeDisplayModeFlag", {}), -1);
+  EXPECT_EQ(CallInteger(&window, context, L"SetChangeDisplayModeFlag", {new BVSInteger(0)}), 0);
+  EXPECT_NE(CallMember(&window, context, L"GetDisplaySize", {}), nullptr);  // a failure, not a zero size
+  EXPECT_STREQ(CallMember(&window, context, L"SetLayeredWindow", {}),
+               "Android Window cannot become a desktop layered window");
+}
+
+TEST_F(WindowTest, TwoFreezesNeedTwoUnfreezesAndAThirdFails) {
+  MovenaGL::MGLGenericWindow *native = window.GetBridge();
+  EXPECT_EQ(CallInteger(&window, context, L"FreezePaint", {}), 0);
+  EXPECT_EQ(CallInteger(&window, context, L"FreezePaint", {}), 0);
+  EXPECT_FALSE(BVSWindow::PaintHook(native));
+  EXPECT_EQ(CallInteger(&window, context, L"UnfreezePaint", {}), 0);
+  EXPECT_FALSE(BVSWindow::PaintHook(native));
+  EXPECT_EQ(CallInteger(&window, context, L"UnfreezePaint", {}), 0);
+  EXPECT_TRUE(BVSWindow::PaintHook(native));
+  EXPECT_STREQ(CallMember(&window, context, L"UnfreezePaint", {}), "UnfreezePaint without matching FreezePaint");
+}
+
+TEST_F(WindowTest, WithSyncPaintEachFrameWaits100MsWithTheSystemLockLetGo) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  // Closed, synchronous paint answers at once.
+  bridge.BeginClosing();
+  EXPECT_EQ(bridge.SyncTimePaint(&context, -1), 1);
+  bridge.EndClosing();
+  EXPECT_EQ(bridge.SyncTimePaint(&context, 0), 4);  // turns synchronous paint on
+  SSystem::SystemLock->Lock(-1);
+  SSystem::SystemLock->Lock(-1);
+  for (int frame = 0; frame < 2; ++frame) {
+    WindowFakeClock::heldWhileWaiting.clear();
+    const uint64_t before = WindowFakeClock::now.load();
+    bridge.PrepareFrame();
+    EXPECT_EQ(WindowFakeClock::now.load() - before, 100'000'000u) << frame;
+    EXPECT_EQ(WindowFakeClock::heldWhileWaiting, (std::vector<int32_t>{0})) << frame;
+    EXPECT_EQ(SSystem::SystemLock->GetLockCount(), 2) << frame;
+  }
+  SSystem::SystemLock->Unlock();
+  SSystem::SystemLock->Unlock();
+  bridge.AsyncTimePaint();
+  const uint64_t before = WindowFakeClock::now.load();
+  bridge.PrepareFrame();
+  EXPECT_EQ(WindowFakeClock::now.load(), before);
+  EXPECT_EQ(bridge.GetFrameCount(), 3u);
+}
+
+// A key interface standing for the window's own listeners.
+struct RecordingKeys : MovenaGL::MGLKeyInterface {
+  bool OnKeyDown(MovenaGL::MGLAbstractWindow *, uint32_t key, uint32_t) override {
+    seen.push_back(key);
+    return handles;
+  }
+  std::vector<uint32_t> seen;
+  bool handles = false;
+};
+
+TEST_F(WindowTest, AFilterAheadOfTheListenersHidesTheKeysItConsumes) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  RecordingKeys listeners;
+  bridge.SetKeyInterface(&listeners);
+  bridge.InstallProxies();
+  BVSInputFilter filter;
+  BVSInputFilter::KeyEvent a, b;
+  a.device = b.device = BVSInputFilter::kKeyboard;
+  a.key = 'A';
+  b.key = 'B';
+  ASSERT_EQ(filter.SetKeyAssign(a, b), 0);
+  filter.Open(&window, false);
+  ASSERT_EQ(window.GetInputFilter(), &filter);
+  EXPECT_TRUE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'A', 0));
+  EXPECT_FALSE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'C', 0));
+  EXPECT_EQ(listeners.seen, (std::vector<uint32_t>{'C'}));
+  // Behind the listeners, the filter sees only what they leave.
+  listeners.seen.clear();
+  filter.Open(&window, true);
+  EXPECT_TRUE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'A', 0));
+  EXPECT_EQ(listeners.seen, (std::vector<uint32_t>{'A'}));
+  filter.Close();
+  EXPECT_EQ(window.GetInputFilter(), nullptr);
+  bridge.SetKeyInterface(nullptr);
+}
+
+// The pointer record keeps the window's cursor position for its primary pointer: moves and
+// presses of the mouse (pointer 0) move it, another finger's events do not.
+TEST_F(WindowTest, ThePrimaryPointerMovesTheWindowsCursorPosition) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.InstallProxies();
+  ASSERT_EQ(bridge.GetPrimaryPointer(), 0);
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  const struct {
+    const char *name;
+    int kind;  // 0 move, 1 press, 2 release
+    int32_t x, y;
+    uint32_t flags;
+    double wantX, wantY;
+  } rows[] = {
+      {"mouse move", 0, 30, 40, 0, 30, 40},
+      {"right press", 1, 31, 41, 0x10000, 31, 41},
+      {"another finger", 0, 90, 90, 0x01000007, 31, 41},
+      {"mouse release", 2, -5, 7, 0, -5, 7},
+  };
+  for (const auto &row : rows) {
+    if (row.kind == 0) mouse.OnMouseMove(&bridge, row.x, row.y, row.flags);
+    if (row.kind == 1) mouse.OnButtonDown(&bridge, row.x, row.y, row.flags);
+    if (row.kind == 2) mouse.OnButtonUp(&bridge, row.x, row.y, row.flags);
+    const MovenaGL::WindowVector at = bridge.GetPointerPosition();
+    EXPECT_EQ(at.x, row.wantX) << row.name;
+    EXPECT_EQ(at.y, row.wantY) << row.name;
+  }
+}
+
+TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {
+  BVSScriptObjects::InstallWindowObjects();
+  const InputFilterWindowResolver resolve = BVSInputFilter::GetWindowResolver();
+  ASSERT_NE(resolve, nullptr);
+  EXPECT_EQ(resolve(&window), static_cast<InputFilterWindow *>(&window));
+  BVSInteger notAWindow(1);
+  EXPECT_EQ(resolve(&notAWindow), nullptr);
+  EXPECT_STREQ(window.Serialize(nullptr, &context), "Window execution-context serialization has not been ported");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// INVOKE and the assembler's symbol reader inside Assembler blocks of a naked function: the
+// push, call and stack bytes, the argument checks, and names of functions, globals and locals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lindrel/runtime/types/bvs_prototype_info.h"
+#include "tests/lindrel/compiler/statements/flow_fixture.h"
+
+using flowtest::FlowFixture;
+using flowtest::Hex;
+
+namespace {
+
+// Declares a naked global function `name` with the given head.
+void DeclareFunction(FlowFixture& f, const wchar_t* name, const wchar_t* head, std::uint32_t extraFlags = 0) {
+  BVSSourceStream stream(head);
+  auto* prototype = new BVSPrototypeInfo;
+  ASSERT_EQ(f.c.ParsePrototype(*prototype, stream), nullptr);
+  prototype->Flags |= extraFlags;
+  f.c.NakedFunctions.InsertElement(name, prototype);
+}
+
+// The block's code and the first error of its second pass.
+std::string Block(FlowFixture& f, std::initializer_list<const wchar_t*> lines) {
+  EXPECT_EQ(f.Lines({L"Assembler"}), "");
+  EXPECT_EQ(f.Lines(lines), "");
+  EXPECT_EQ(f.Lines({L"EndAssembler"}), "");
+  return Hex(f.Body());
+}
+
+}  // namespace
+
+TEST(AssemblerInvoke, ArgumentsInConsecutiveTemporariesArePushedOnceAndRemoved) {
+  FlowFixture f(true);
+  DeclareFunction(f, L"g", L"Integer g( Integer a, Integer b, Integer c )");
+  const std::string code = Block(f, {L"INVOKE g, 1, 2, 3"});
+  ASSERT_TRUE(f.c.errors.empty()) << f.c.FirstError();
+  const std::size_t push = code.find("DE 70 03 ");
+  ASSERT_NE(push, std::string::npos) << code;
+  EXPECT_EQ(code.substr(push + 9, 3), "D4 ");                 // the call
+  EXPECT_EQ(code.substr(code.size() - 15), "9A 18 00 00 00 ");  // 24 bytes off the stack
+}
+
+TEST(AssemblerInvoke, CallsWithoutArgumentsAndFromUserRegisters) {
+  FlowFixture f(true);
+  DeclareFunction(f, L"h", L"void h( )");
+  DeclareFunction(f, L"one", L"void one( Integer a )");
+  const std::string code = Block(f, {L"INVOKE h", L"INVOKE one, r20"});
+  ASSERT_TRUE(f.c.errors.empty()) << f.c.FirstError();
+  EXPECT_EQ(code.substr(0, 3), "D4 ") << code;  // no push, no stack adjustment for h
+  // r20 is copied into a temporary, pushed alone, then 8 bytes go.
+  EXPECT_NE(code.find("90 70 14 "), std::string::npos) << code;
+  EXPECT_EQ(code.substr(code.size() - 15), "9A 08 00 00 00 ");
+}
+
+TEST(AssemblerInvoke, Refusals) {
+  struct Case {
+    const wchar_t* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {L"INVOKE gv", "INVOKE に関数名が指定されていません"},
+      {L"INVOKE g, 1", "引数の数が一致しません"},
+      {L"INVOKE g, 1, 2, 3, 4", "引数が多すぎます"},
+      {L"INVOKE g, 1.5, 2, 3", "引数型が一致しません"},
+      {L"INVOKE m, 1, 2", "引数の数が一致しません"},
+      {L"INVOKE 5", "関数ポインタではありません"},
+  };
+  for (const Case& k : cases) {
+    FlowFixture f(true);
+    DeclareFunction(f, L"g", L"Integer g( Integer a, Integer b, Integer c )");
+    DeclareFunction(f, L"m", L"Integer m( Integer a, Integer b )", BVSPrototypeInfo::kMember);
+    f.c.RegisterGlobalName(L"gv", true, false, false);
+    Block(f, {k.line});
+    EXPECT_EQ(f.c.FirstError(), k.message) << NameToUTF8(k.line);
+  }
+  FlowFixture member(true);
+  DeclareFunction(member, L"m", L"Integer m( Integer a, Integer b )", BVSPrototypeInfo::kMember);
+  Block(member, {L"INVOKE m, r20, 1, 2"});  // the object pointer first
+  EXPECT_TRUE(member.c.errors.empty()) << member.c.FirstError();
+}
+
+TEST(AssemblerSymbols, ReturnInAMemberRestoresThisWithTheFrame) {
+  FlowFixture f(true);
+  f.Function()->LocalNames.AddTag(L"this");  // the first argument of a member function
+  const std::string code = Block(f, {L"ret"});
+  EXPECT_EQ(code, "90 08 09 DF 09 02 D8 ");
+  FlowFixture plain(true);
+  EXPECT_EQ(Block(plain, {L"ret"}), "90 08 09 DD 09 D8 ");
+}
+
+TEST(AssemblerSymbols, LocalsAreMemoryOperandsAndGlobalsAreLinked) {
+  FlowFixture f(true);
+  f.Local(L"s");
+  ASSERT_EQ(f.Lines({L"s := 5"}), "");
+  ASSERT_EQ(f.Lines({L"Assembler", L"  load r0, s", L"  add r0, 2", L"  store s, r0", L"EndAssembler",
+                     L"Return s"}),
+            "");
+  ASSERT_TRUE(f.c.errors.empty()) << f.c.FirstError();
+  EXPECT_EQ(f.Run(), 7);
+
+  FlowFixture g(true);
+  g.c.RegisterGlobalName(L"gv", true, false, false);
+  Block(g, {L"move r1, gv"});
+  EXPECT_TRUE(g.c.errors.empty()) << g.c.FirstError();
+  const auto* references = g.c.Output->GetNamedList(BVSExecutionImageLinker::kGlobalNames).FindValue(L"gv");
+  ASSERT_NE(references, nullptr);
+  EXPECT_EQ(references->GetLength(), 1u);
+}

@@ -1,0 +1,561 @@
+// Whole programs that exercise the declarations: globals, naked classes with constructors and
+// destructors, scope exits and returns, templates. They need every share of the compiler;
+// the ones still waiting for another share are disabled with the missing piece named.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Naked classes report through an object-mode function.
+constexpr wchar_t kNote[] = LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+)";
+
+ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
+
+// A program text in the failure message (ASCII programs only).
+std::string DeclarationProgramText(const wchar_t* text) {
+  std::string out;
+  for (const wchar_t* p = text; *p != 0; ++p) out.push_back(static_cast<char>(*p));
+  return out;
+}
+
+}  // namespace
+
+// A shared variable is declared by "Variable shared" (or by "Data name : type", which takes no
+// initial value); both kinds are read by name. The runtime defines no String + Integer, so
+// the values are traced through Integer's Format.
+TEST(DeclarationPrograms, ObjectModeGlobalAndSharedVariables) {
+  const ProgramRun run = RunProgram(LR"(
+Integer g := 5
+Variable shared Integer s := 5
+Data t : Integer
+Function Integer main( )
+	Trace( g.Format( ) )
+	Trace( s.Format( ) )
+	t := s + 2
+	Trace( t.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"5", "5", "7"}));
+}
+
+// Naked globals are reached by address in both kinds of code: read, assigned, combined and
+// indexed; the image start fills the addresses the code names them by.
+TEST(DeclarationPrograms, NakedGlobalsAreReadAndWrittenFromBothKindsOfCode) {
+  const wchar_t* globals = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Variable naked Integer count := 7
+Variable naked Int16 small[3] := { 1, 2, 3 }
+Variable naked String name
+Variable naked Hash table
+Variable naked String names[3]
+)";
+  const struct {
+    const wchar_t* program;
+    Lines trace;
+  } rows[] = {
+      {L"Function Integer Go( ) naked\n\tNoteId( count )\n\tcount := 9\n\tNoteId( count )\n\tcount += 2\n"
+       L"\tNoteId( count )\n\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "9", "11", "11"}},
+      {L"Function Integer Go( ) naked\n\tsmall[1] := small[2] + 40\n\tNoteId( small[1] )\n\tNoteId( small[0] )\n"
+       L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n",
+       {"43", "1"}},
+      {L"Function Integer main( )\n\tNoteId( count )\n\tcount := 12\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "12"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram((std::wstring(globals) + row.program).c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
+}
+
+// An array of Strings in a naked frame holds one handle per element: making them at the
+// start of the function leaves the locals around it as they were.
+TEST(DeclarationPrograms, NakedLocalStringsKeepTheirNeighbours) {
+  const ProgramRun run = RunProgram(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	Integer a := 7
+	String names[2]
+	Integer b := 9
+	NoteId( a )
+	NoteId( b )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"7", "9"}));
+}
+
+// A local takes the mode of its function, so the block sits in a naked function.
+TEST(DeclarationPrograms, NakedLocalsAreDestroyedLastDeclaredFirst) {
+  const ProgramRun run = RunWithNote(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked K
+Public
+	Integer id
+	Function void ~K( )
+		NoteId( id )
+	EndFunc
+EndClass
+Function Integer Block( ) naked
+	Begin
+		K x
+		x.id := 1
+		K y
+		y.id := 2
+		K z
+		z.id := 3
+	End
+	Note( "after" )
+	Return 0
+EndFunc
+Function Integer main( )
+	Block( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"3", "2", "1", "after"}));
+}
+
+// X : P, Q with members a, b: parents before members on the way in; on the way out the
+// generated destructor of X (not P's, which X also lists) destroys a, b, then P, Q, keeping
+// `this` across each call. Held by an object-form local (its structure's release runs X's
+// destructor) and by a naked local (the scope exit calls it).
+TEST(DeclarationPrograms, ConstructionAndDestructionOrder) {
+  constexpr wchar_t kClasses[] = LR"(
+Class Naked P
+Public
+	Function void P( )
+		Note( "P" )
+	EndFunc
+	Function void ~P( )
+		Note( "~P" )
+	EndFunc
+EndClass
+Class Naked Q
+Public
+	Function void Q( )
+		Note( "Q" )
+	EndFunc
+	Function void ~Q( )
+		Note( "~Q" )
+	EndFunc
+EndClass
+Class Naked A
+Public
+	Function void A( )
+		Note( "A" )
+	EndFunc
+	Function void ~A( )
+		Note( "~A" )
+	EndFunc
+EndClass
+Class Naked B
+Public
+	Function void B( )
+		Note( "B" )
+	EndFunc
+	Function void ~B( )
+		Note( "~B" )
+	EndFunc
+EndClass
+Class Naked X : Public P, Public Q
+Public
+	A a
+	B b
+EndClass
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+  } kCases[] = {
+      {"object-form local", LR"(
+Function Integer main( )
+	Begin
+		X x
+	End
+	Note( "after" )
+	Return 0
+EndFunc
+)"},
+      {"naked local", LR"(
+Function void Run( ) naked
+	Begin
+		X x
+	End
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q", "after"})) << c.name;
+  }
+}
+
+// A class template's body ends with EndClass and the definition with EndTemplate. The type
+// reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
+// third use finds compiled (a second compile would redefine the class). Size's body is reached
+// only through the class's member entry.
+TEST(DeclarationPrograms, TemplateInstancesAreCompiledOnce) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T, int N > Class Vec
+Public
+	Function Integer Size( )
+		Return N
+	EndFunc
+EndClass
+EndTemplate
+Function void Show( Integer n )
+	If n == 4
+		Trace( "4" )
+	ElseIf n == 6
+		Trace( "6" )
+	Else
+		Trace( "other" )
+	EndIf
+EndFunc
+Function Integer main( )
+	Vec<Integer,4> a
+	Vec< Integer , 2*3 > b
+	Vec<Integer,6> c
+	Show( a.Size( ) )
+	Show( b.Size( ) )
+	Show( c.Size( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
+}
+
+// An instance made inside the class it is made with gets its declarations at once and its
+// member bodies when that class is complete; the second pass adds the bodies to the class
+// already declared instead of declaring it again.
+TEST(DeclarationPrograms, TemplateInstanceAsMemberOfItsOwnArgument) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Class Holder
+Public
+	Integer count
+	Function Integer Bump( )
+		count := count + 1
+		Return count
+	EndFunc
+EndClass
+EndTemplate
+Class Foo
+Public
+	Holder<Foo> held
+	Integer id
+EndClass
+Function Integer main( )
+	Foo f
+	f.held.Bump( )
+	If f.held.Bump( ) == 2
+		Trace( "2" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2"}));
+}
+
+// A function template is instantiated where an expression names it with arguments: the
+// instance is the inline function Twice<Integer>, compiled at its first use only.
+TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Function T Twice( T x )
+	Return x * 2
+EndFunc
+EndTemplate
+Function Integer main( )
+	If Twice<Integer>( 3 ) == 6
+		Trace( "6" )
+	EndIf
+	Integer k := Twice< Integer >( 4 )
+	If k == 8 && 1 < 2
+		Trace( "8" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6", "8"}));
+}
+
+// A member function written inside an object class is compiled at the class's end and joins
+// the image although no code names it: calls reach it through the class's member entry.
+TEST(DeclarationPrograms, InlineMemberOfAnObjectClassIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Class V
+Public
+	Function Integer Size( )
+		Return 4
+	EndFunc
+EndClass
+Function Integer main( )
+	V v
+	If v.Size( ) == 4
+		Trace( "4" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"4"}));
+}
+
+// B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
+// C before it enters C's F; the gate and the vector reach F through the symbol addresses that
+// the image start writes. F reads members of all three parts through `this`, which object code
+// hands over as the address of an object-stack element: there `p->` is a pointer reference 16
+// bytes into c, and the gate's step back must still land inside c's memory.
+TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked A
+Public
+	Integer a
+EndClass
+Class Naked B
+Public
+	Integer b
+	Function virtual void F( )
+		Note( "B" )
+	EndFunc
+EndClass
+Class Naked C : Public A, Public B
+Public
+	Integer c
+	Function virtual void F( )
+		If a == 7 && b == 8 && c == 9
+			Note( "C" )
+		Else
+			Note( "C with a wrong this" )
+		EndIf
+	EndFunc
+EndClass
+Function Integer main( )
+	C c
+	c.a := 7
+	c.b := 8
+	c.c := 9
+	B * p := & c
+	p->F( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"C"}));
+}
+
+// A member object of a class with virtual functions points into its own class's vector, also
+// when the outer class has a vector of its own or none at all, and in arrays of members.
+TEST(DeclarationPrograms, VirtualCallsOnMemberObjects) {
+  const wchar_t* classes = LR"(
+Class Naked Link
+Public
+	Integer n
+	Function virtual Integer Has( )
+		Return n + 1
+	EndFunc
+EndClass
+Class Naked Box
+Public
+	Integer pad
+	Link link
+	Link links[2]
+EndClass
+Class Naked VBox
+Public
+	Function virtual Integer Has( )
+		Return 100
+	EndFunc
+	Link link
+EndClass
+)";
+  const struct {
+    const wchar_t* main;
+    Lines trace;
+  } rows[] = {
+      {L"\tBox b\n\tb.link.n := 4\n\tNoteId( b.link.Has( ) )\n", {"5"}},
+      {L"\tBox b\n\tb.links[1].n := 6\n\tNoteId( b.links[1].Has( ) )\n", {"7"}},
+      {L"\tVBox b\n\tb.link.n := 1\n\tNoteId( b.link.Has( ) )\n\tNoteId( b.Has( ) )\n", {"2", "100"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function void NoteId( Integer id ) objected\n\tTrace( id.Format( ) )\nEndFunc\n") +
+                                      classes + L"Function Integer main( )\n" + row.main + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
+}
+
+// The return takes the handler frame down before the function's own epilogue.
+TEST(DeclarationPrograms, ReturnFromTryInANakedMember) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked K
+Public
+	Function Integer f( )
+		Try
+			Return 1
+		Catch ( ... )
+		EndTry
+		Return 2
+	EndFunc
+EndClass
+Function Integer main( )
+	K k
+	k.f( )
+	Note( "after" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"after"}));
+}
+
+// An expression reads Double, Float, Sizeof, Not ... in any letter case as a basic type or a
+// prefix operator, so a top-level function of such a name could never be called (a call of
+// Double gave the conversion of its argument): its declaration is refused.
+TEST(DeclarationPrograms, FunctionsNamedLikeTypeWordsOrPrefixOperatorsAreRefused) {
+  constexpr char kTypeWord[] = "予約語がユーザー定義名に指定されています。";
+  constexpr char kOperator[] = "演算子がユーザー定義名に使用されています。";
+  const struct {
+    const wchar_t* declaration;
+    const char* message;
+  } rows[] = {
+      {L"Function Integer Double( Integer x )\n\tReturn x * 2\nEndFunc\n", kTypeWord},
+      {L"Function Real FLOAT( Real x )\n\tReturn x\nEndFunc\n", kTypeWord},
+      {L"Prototype Integer string( Integer x )\n", kTypeWord},
+      {L"Prototype Integer Sizeof( Integer x )\n", kOperator},
+      {L"Function Integer Not( Integer x ) naked\n\tReturn x\nEndFunc\n", kOperator},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.declaration) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.declaration) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.declaration);
+  }
+  // A name that only begins like one stays free.
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Doubled( Integer x )
+	Return x * 2
+EndFunc
+Function Integer main( )
+	If Doubled( 21 ) == 42
+		Trace( "42" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42"}));
+}
+
+// Uint64 keeps 63 bits and is never negative: local and global variables, stepped below 0 by
+// an operator and by an assignment.
+TEST(DeclarationPrograms, Uint64VariablesAreNeverNegative) {
+  const ProgramRun run = RunProgram(LR"(
+Uint64 g := 0
+Function Integer main( )
+	Uint64 w := 0
+	w -= 1
+	Trace( w.Format( ) )
+	Uint64 v := 5
+	v := v - 7
+	Trace( v.Format( ) )
+	g -= 2
+	Trace( g.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9223372036854775807", "9223372036854775806", "9223372036854775806"}));
+}
+
+// Braced initialisers with computed values in naked code: element by element and member by
+// member, nested, with what the braces leave out cleared; naked globals alike.
+TEST(DeclarationPrograms, BracedInitialisersWithComputedValues) {
+  constexpr wchar_t kBracedHead[] = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Pair
+Public
+	Integer a
+	Int16 b[2]
+	Real r
+EndClass
+Variable naked Integer seed := 7
+Variable naked Integer table[3] := { seed, seed * 2 }
+)";
+  const struct {
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      {L"\tInteger x := 3\n\tInteger a[4] := { x, 4, x * x }\n\tNoteId( a[0] )\n\tNoteId( a[1] )\n\tNoteId( a[2] )\n"
+       L"\tNoteId( a[3] )\n",
+       {"3", "4", "9", "0"}},
+      {L"\tInteger x := 5\n\tPair p := { x + 1, { x, -x } }\n\tNoteId( p.a )\n\tNoteId( p.b[0] )\n\tNoteId( p.b[1] )\n",
+       {"6", "5", "-5"}},
+      {L"\tInteger x := 2\n\tPair ps[2] := { { x }, { 1, { x, }, }, }\n\tNoteId( ps[0].a )\n\tNoteId( ps[1].a )\n"
+       L"\tNoteId( ps[1].b[0] )\n\tNoteId( ps[1].b[1] )\n",
+       {"2", "1", "2", "0"}},
+      {L"\tNoteId( table[0] )\n\tNoteId( table[1] )\n\tNoteId( table[2] )\n", {"7", "14", "0"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << DeclarationProgramText(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << DeclarationProgramText(row.body);
+  }
+
+  const struct {
+    const wchar_t* body;
+    const char* message;
+  } refused[] = {
+      {L"\tInteger x := 1\n\tInteger a[2] := { x, 2, 3 }\n", "配列の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tInteger m[2][2] := { { x, 1 } { 2, 3 } }\n", "配列の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, x }\n", "配列の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 } 3 }\n", "構造体の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 }, 0.5, 4 }\n", "構造体の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tPair ps[1] := { x }\n", "構造体の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tString s[1] := { x }\n", "naked モードで初期化出来ない型の変数です"},
+  };
+  for (const auto& row : refused) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.body);
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.body);
+  }
+}

@@ -1,0 +1,128 @@
+// Virtual-function vectors: direct slots, abstract slots, parent sub-vectors and the offset
+// gate of an override reached through a second parent.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "tests/lindrel/compiler/support/code_bytes.h"
+#include "tests/lindrel/compiler/support/recording_compiler.h"
+
+using compilertest::Code;
+using compilertest::Hex;
+using compilertest::RecordingCompiler;
+using Linker = BVSExecutionImageLinker;
+using P = BVSPrototypeInfo;
+
+namespace {
+
+BVSClassInfo::MemberFunction* Function(BVSClassInfo& c, const wchar_t* name, std::uint32_t flags,
+                                       BVSClassInfo::CastInfo* implementation) {
+  auto* f = new BVSClassInfo::MemberFunction;
+  f->SetFullName(name);
+  f->Flags = flags;
+  f->Cast = implementation;
+  c.MemberFunctions.Add(f);
+  return f;
+}
+
+BVSClassInfo* Named(const wchar_t* name) {
+  auto* c = new BVSClassInfo;
+  c->SetName(name);
+  c->SetFullName(name);
+  c->Flags = BVSClassInfo::kNakedClass;
+  return c;
+}
+
+}  // namespace
+
+TEST(VirtualVectors, OverrideThroughASecondParentGoesThroughAnOffsetGate) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  std::unique_ptr<BVSClassInfo> a(Named(L"A"));
+  std::unique_ptr<BVSClassInfo> b(Named(L"B"));
+  std::unique_ptr<BVSClassInfo> k(Named(L"C"));
+  Function(*b, L"B::F", P::kVirtual | P::kNakedCall, nullptr);
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, a.get()});
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, b.get()});
+  k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k.get(), 0});
+  k->AddCastInfo(L"B", new BVSClassInfo::CastInfo{0, 0, -1, 2, 0, b.get(), 8});
+  BVSClassInfo::CastInfo* own = k->FindCastInfo(L"C");
+  Function(*k, L"C::F", P::kVirtual | P::kNakedCall, own);
+  Function(*k, L"C::G", P::kVirtual | P::kAbstract | P::kNakedCall, own);
+  Function(*k, L"C::F", P::kVirtual | P::kNakedCall, own);  // B's F, overridden by C's
+
+  ASSERT_EQ(c.BuildVirtualFunctionVector(k.get()), nullptr);
+  BVSExecutionImageCompiler* piece = c.InlineFunctions.FindValue(L"C::<vfvector>");
+  ASSERT_NE(piece, nullptr);
+  const std::vector<std::uint8_t> code = Code(*piece);
+  ASSERT_GE(code.size(), 32u);
+  // Own slots: C::F direct, C::G abstract (never linked), B's F as implemented by C itself
+  // (direct); then B's sub-vector, whose slot goes through a gate placed after the slots.
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(code.begin(), code.begin() + 32)),
+            "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 01 "
+            "00 00 00 00 00 00 00 01 20 00 00 00 00 00 00 01 ");
+  const ImageNumberList* direct = piece->GetNamedList(Linker::kSymbolNames).FindValue(L"C::F");
+  ASSERT_NE(direct, nullptr);
+  ASSERT_EQ(direct->GetLength(), 3u) << "two slots and the gate";
+  EXPECT_EQ(direct->GetAt(0), 0u);
+  EXPECT_EQ(direct->GetAt(1), 16u);
+  EXPECT_EQ(piece->GetNamedList(Linker::kSymbolNames).FindValue(L"C::G"), nullptr);
+  ASSERT_NE(piece->FindFunction(L"C::<vfvector>+24"), nullptr);
+  EXPECT_EQ(piece->FindFunction(L"C::<vfvector>+24")->entry.flags, 17u);
+  EXPECT_EQ(piece->FindFunction(L"C::<vfvector>")->entry.size, 32u);
+  const ImageNumberList& local = piece->GetOffsetList(Linker::kCodeReferences);
+  ASSERT_EQ(local.GetLength(), 1u);
+  EXPECT_EQ(local.GetAt(0), 24u);
+
+  BVSExecutionImageCompiler gate;
+  std::int32_t reg = 16;
+  gate.EncodeMemoryOperand(false, 1, 0, reg, 8, 8, -1, 0, true);
+  gate.EmitAddImmediate(16, 16, -8);
+  gate.EncodeMemoryOperand(true, 1, 0, reg, 8, 8, -1, 0, true);
+  gate.EmitMoveSymbolAddress(17, L"C::F");
+  gate.EmitJumpIndirect(17);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(code.begin() + 32, code.end())), Hex(Code(gate)));
+  EXPECT_EQ(c.TempRegisterCount, 0);
+  EXPECT_EQ(c.Output, &c.ModuleCode);
+
+  EXPECT_EQ(c.BuildVirtualFunctionVector(k.get()), nullptr) << "built once";
+}
+
+TEST(VirtualVectors, ObjectModeOverrideGetsAnObjectModeGate) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.WarningLevel = 0;
+  BVSClassInfo* a = Named(L"A");
+  BVSClassInfo* b = Named(L"B");
+  BVSClassInfo* k = Named(L"C");
+  image.AddClassInfo(a);
+  image.AddClassInfo(b);
+  image.AddClassInfo(k);
+  Function(*b, L"B::F", P::kVirtual, nullptr);
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, a});
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, b});
+  k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k, 0});
+  k->AddCastInfo(L"B", new BVSClassInfo::CastInfo{0, 0, -1, 1, 0, b, 8});
+  BVSClassInfo::CastInfo* own = k->FindCastInfo(L"C");
+  Function(*k, L"C::F", P::kVirtual, own)->Name = L"F";
+  Function(*k, L"C::F", P::kVirtual, own)->Name = L"F";  // B's F, overridden by C's
+
+  ASSERT_EQ(c.BuildVirtualFunctionVector(k), nullptr) << c.FirstError();
+  BVSExecutionImageCompiler* piece = c.InlineFunctions.FindValue(L"C::<vfvector>");
+  ASSERT_NE(piece, nullptr);
+  const std::vector<std::uint8_t> code = Code(*piece);
+  // Slots, then the gate: an object-mode entry (opcode 4) that loads this (2 1 4 0), moves it
+  // by -8 to C's part (24) and reads it as naked memory (26 0).
+  ASSERT_GT(code.size(), 32u) << Hex(code);
+  const std::string gate = Hex(std::vector<std::uint8_t>(code.begin() + 24, code.end()));
+  EXPECT_EQ(gate.rfind("04 ", 0), 0u) << gate;
+  EXPECT_NE(gate.find("02 01 04 00 00 00 00 18 F8 FF FF FF 1A 00 "), std::string::npos) << gate;
+  EXPECT_EQ(c.Output, &c.ModuleCode);
+  EXPECT_EQ(c.NakedMode, 0);
+  EXPECT_EQ(c.ControlNests.GetLength(), 0u);
+}

@@ -1,0 +1,128 @@
+// The access operators as the parser reads them: ".", "->", "[", ".*", "::=", the word parent,
+// and the messages of their misuse.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "tests/lindrel/compiler/expressions/expression_support.h"
+#include "tests/lindrel/compiler/support/code_bytes.h"
+
+using compilertest::CompileExpression;
+using compilertest::Compiled;
+using compilertest::Hex;
+using compilertest::RecordingCompiler;
+
+namespace {
+
+// A member function of class Shape (script class with members "kind" and "size", and one
+// parent Base) with locals: s a Shape, t an Array of 4 Integers, d a dynamic reference, p a
+// pointer to Integer, n an Integer.
+struct Method {
+  explicit Method(bool naked = false) {
+    base = AddClass(L"Base");
+    shape = AddClass(L"Shape");
+    shape->AddMemberVariable(L"kind", new BVSTypeInfo(0, new BVSInteger));
+    shape->AddMemberVariable(L"size", new BVSTypeInfo(0, new BVSInteger));
+    auto* parent = new BVSClassInfo::ParentClass;
+    parent->Class = base;
+    shape->AddParentClass(parent);
+    auto* cast = new BVSClassInfo::CastInfo;
+    cast->Class = base;
+    shape->AddCastInfo(L"Base", cast);
+    c.BeginModule(&image, "m");
+    c.NakedMode = naked ? 1 : 0;
+    start = c.Output->GetCodeLength();
+    auto* nest = new BVSCompiler::EControlNest;
+    nest->Kind = 26;
+    c.ControlNests.Add(nest);
+    c.AddLocalVariable(nest, L"this", new BVSTypeInfo(0, new BVSStructure(shape)));
+    c.AddLocalVariable(nest, L"s", new BVSTypeInfo(0, new BVSStructure(shape)));
+    auto* array = new BVSArray;
+    array->SetTemplate(new BVSInteger);
+    array->SetDeclaredSize(4);
+    c.AddLocalVariable(nest, L"t", new BVSTypeInfo(0, array));
+    c.AddLocalVariable(nest, L"d", new BVSTypeInfo(0, MakeTypeReference(nullptr)));
+    c.AddLocalVariable(nest, L"p", new BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypePointer(new BVSInteger, false)));
+    c.AddLocalVariable(nest, L"n", new BVSTypeInfo(0, new BVSInteger));
+  }
+  BVSClassInfo* AddClass(const wchar_t* name) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(name);
+    info->SetName(name);
+    image.AddClassInfo(info);
+    return info;
+  }
+  Compiled Run(const wchar_t* text) { return CompileExpression(c, text); }
+  BVSExecutionImage image;
+  BVSClassInfo* base = nullptr;
+  BVSClassInfo* shape = nullptr;
+  RecordingCompiler c;
+  std::uint32_t start = 0;
+};
+
+}  // namespace
+
+TEST(AccessOperators, MembersAndElementsInObjectMode) {
+  Method m;
+  const Compiled member = m.Run(L"s.size");
+  ASSERT_EQ(member.message, "");
+  EXPECT_EQ(Hex(member.code), "02 01 04 01 00 00 00 0A 04 01 00 00 00 ");
+  EXPECT_EQ(SkipTypeReferences(member.operand.TypeObject)->GetKind(), BVSKind::kInteger);
+
+  const Compiled element = m.Run(L"t[2]");
+  ASSERT_EQ(element.message, "");
+  EXPECT_EQ(Hex(element.code), "02 01 04 02 00 00 00 02 00 04 02 00 00 00 0B ");
+
+  const Compiled postfix = m.Run(L"-s.size");
+  ASSERT_EQ(postfix.message, "");
+  EXPECT_EQ(Hex(postfix.code).substr(Hex(postfix.code).size() - 6), "0D 01 ") << "the minus applies to the member";
+
+  const Compiled parent = m.Run(L"parent");
+  ASSERT_EQ(parent.message, "");
+  EXPECT_EQ(Hex(parent.code), "02 02 01 ") << "this; the first parent needs no adjustment";
+  EXPECT_EQ(parent.operand.Flags & 0x300u, 0x200u) << "the parent part is reached as from inside";
+}
+
+TEST(AccessOperators, MisuseMessages) {
+  const struct {
+    bool naked;
+    const wchar_t* text;
+    const char* message;
+  } rows[] = {
+      {false, L"p.x", "ポインタに対して '.' でメンバが指定されています"},
+      {false, L"n->x", "ポインタでないオブジェクトに対し '->' でメンバが指定されています"},
+      {false, L"p->x", "'->' で参照されるクラス情報が見つかりません"},
+      {false, L"t[1", "'[' に対応する ']' が見つかりません。"},
+      {false, L"s.missing", "Shape のメンバに missing 変数が見つかりません。"},
+      {false, L"n ::= 3", "::= の左辺式が参照型変数ではありません。"},
+      {false, L"s .* n", "object モードで関数の間接呼び出しはできません"},
+      {true, L"s.kind", "naked モードで object クラスのメンバ変数の参照は出来ません"},
+  };
+  for (const auto& row : rows) {
+    Method m(row.naked);
+    EXPECT_EQ(m.Run(row.text).message, row.message) << static_cast<char>(row.text[0]) << row.naked;
+  }
+}
+
+TEST(AccessOperators, DynamicObjectsByName) {
+  Method m;
+  m.c.Options &= ~BVSCompiler::kStrictType;
+  const Compiled member = m.Run(L"d.anything");
+  ASSERT_EQ(member.message, "");
+  EXPECT_EQ(Hex(member.code).substr(21, 6), "0A 06 ");
+  const Compiled call = m.Run(L"d.Touch(1, 2)");
+  ASSERT_EQ(call.message, "") << m.c.FirstError();
+  const std::string code = Hex(call.code);
+  EXPECT_NE(code.find("08 02 03 00 00 00 "), std::string::npos) << "Call kind 2, the object and two arguments: " << code;
+
+  const Compiled bound = m.Run(L"d ::= n");
+  ASSERT_EQ(bound.message, "") << m.c.FirstError();
+  EXPECT_EQ(Hex(bound.code).substr(Hex(bound.code).size() - 6), "0F 02 ") << "ExOperate 2 binds the reference";
+}

@@ -1,0 +1,59 @@
+// Whole programs for conversions and conditions: compiled with the prelude, linked, written,
+// read back and run from "main".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using Lines = std::vector<std::string>;
+
+TEST(ConversionPrograms, NakedInt8InitialValueIsCutToEightBits) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Narrow( Integer x ) naked
+	Int8 n := x
+	Return n
+EndFunc
+Function Integer main( String argument )
+	If Narrow( 200 ) == -56
+		Trace( "-56" )
+	EndIf
+	If Narrow( 300 ) == 44
+		Trace( "44" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"-56", "44"})) << run.Describe();
+}
+
+TEST(ConversionPrograms, ConstantConditionWarnsOnceAndIsTrue) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	If 5
+		Trace( "taken" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"taken"}));
+  std::size_t count = 0;
+  for (const auto& w : run.warnings) count += w.message == "暗黙の変換：Integer を Boolean に変換します。" ? 1 : 0;
+  EXPECT_EQ(count, 1u) << run.Describe();
+}
+
+TEST(ConversionPrograms, UndeclaredFunctionUnderStrictType) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Option strict type
+Function Integer main( String argument )
+	Nowhere( 1 )
+	Return 0
+EndFunc
+)");
+  ASSERT_FALSE(run.errors.empty()) << run.Describe();
+  EXPECT_EQ(run.errors[0].message, "Nowhere 関数は定義されていない関数です。") << run.Describe();
+}

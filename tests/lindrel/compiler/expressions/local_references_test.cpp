@@ -1,0 +1,95 @@
+// The reference every use of a local names: built once per declared record, and built again
+// when the declared type is replaced or changed in place.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "lindrel/compiler/expressions/names/local_references.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+
+namespace {
+
+BVSObject* TargetOf(const BVSTypeInfo& reference) {
+  EXPECT_EQ(reference.TypeObject->GetKind(), BVSKind::kReference);
+  return static_cast<BVSReference*>(reference.TypeObject)->GetTarget();
+}
+
+TEST(LocalReferences, UsesShareOneReferenceWhileTheDeclaredTypeStays) {
+  BVSLocalReferences references;
+  BVSTypeInfo declared(BVSTypeInfo::kConst, new BVSInteger(0, BVSInteger::kInt16));
+  BVSObject* first = references.ReferenceTo(declared).TypeObject;
+  EXPECT_EQ(references.ReferenceTo(declared).TypeObject, first);
+  BVSObject* target = TargetOf(references.ReferenceTo(declared));
+  ASSERT_EQ(target->GetKind(), BVSKind::kInteger);
+  EXPECT_NE(target, declared.TypeObject);  // the reference holds a type of its own
+  EXPECT_EQ(static_cast<BVSInteger*>(target)->GetMask(), BVSInteger::kInt16);
+
+  // Changed in place: the declared record's change goes to a private duplicate, so the
+  // reference is built again from what the record now holds.
+  static_cast<BVSInteger*>(declared.MutableTypeObject())->Set(0, BVSInteger::kInt32);
+  target = TargetOf(references.ReferenceTo(declared));
+  EXPECT_EQ(static_cast<BVSInteger*>(target)->GetMask(), BVSInteger::kInt32);
+
+  declared.SetTypeObject(new BVSReal(0.0));
+  EXPECT_EQ(TargetOf(references.ReferenceTo(declared))->GetKind(), BVSKind::kReal);
+
+  // A void declaration names the untyped reference.
+  BVSTypeInfo untyped;
+  EXPECT_EQ(TargetOf(references.ReferenceTo(untyped)), nullptr);
+}
+
+// Many records used in turn (more than the recently used ones kept), then again after Clear:
+// each use names its own record's reference, one per record until the table is emptied.
+TEST(LocalReferences, EveryRecordKeepsItsOwnReferenceAcrossClears) {
+  BVSLocalReferences references;
+  const int64_t masks[] = {BVSInteger::kInt8, BVSInteger::kInt16, BVSInteger::kInt32, BVSInteger::kFull};
+  std::vector<std::unique_ptr<BVSTypeInfo>> records;
+  for (int i = 0; i < 300; ++i) {
+    records.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, masks[i % 4])));
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<const BVSObject*> first(records.size());
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < records.size(); i += (round == 0 ? 1 : 7)) {
+        const BVSTypeInfo& reference = references.ReferenceTo(*records[i]);
+        if (round == 0) first[i] = reference.TypeObject;
+        EXPECT_EQ(reference.TypeObject, first[i]) << pass << " " << i;
+        EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(), masks[i % 4]) << pass << " " << i;
+      }
+    }
+    references.Clear();
+  }
+}
+
+// Clear lets go of every declared type (a record changed in place afterwards keeps its own
+// object), and records of later functions, at new addresses each time, are all found again
+// however many functions came before.
+TEST(LocalReferences, ClearReleasesTheDeclaredTypesAndLaterFunctionsStartAfresh) {
+  BVSLocalReferences references;
+  BVSTypeInfo declared(0, new BVSInteger(0, BVSInteger::kInt16));
+  references.ReferenceTo(declared);
+  references.Clear();
+  BVSObject* own = declared.TypeObject;
+  EXPECT_EQ(declared.MutableTypeObject(), own);
+
+  for (int function = 0; function < 12; ++function) {
+    std::vector<std::unique_ptr<BVSTypeInfo>> locals;
+    for (int i = 0; i < 200 + function; ++i) {
+      locals.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt32)));
+    }
+    std::vector<const BVSObject*> first;
+    for (const auto& local : locals) first.push_back(references.ReferenceTo(*local).TypeObject);
+    for (std::size_t i = locals.size(); i-- > 0;) {
+      const BVSTypeInfo& reference = references.ReferenceTo(*locals[i]);
+      EXPECT_EQ(reference.TypeObject, first[i]) << function << " " << i;
+      EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(),
+                i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt32) << function << " " << i;
+    }
+    references.Clear();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Snapshots of the expression state around argument trials, and class lookup.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "tests/lindrel/compiler/support/recording_compiler.h"
+
+using compilertest::RecordingCompiler;
+
+namespace {
+
+BVSTypeInfo* Temporary(std::int64_t v) { return new BVSTypeInfo(0, new BVSInteger(v)); }
+
+std::string Joined(const EObjArray<EWideString>& names) {
+  std::string out;
+  for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+    for (const wchar_t* p = names.GetAt(i)->GetText(); *p != 0; ++p) out += static_cast<char>(*p);
+    out += ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ExpressionState, RestoreGivesBackTheRegistersOfTheTrial) {
+  RecordingCompiler c;
+  c.TempRegisterCount = 3;
+  c.NakedTemporaries.Add(Temporary(1));
+  BVSCompiler::EExpressionState snapshot;
+  c.TakeExpressionState(snapshot);
+  EXPECT_EQ(c.TrialMode, 1u);
+  c.TempRegisterCount = 5;
+  c.NakedTemporaries.Add(Temporary(2));
+  c.TrialTemporaries.Add(Temporary(3));
+  c.RestoreExpressionState(snapshot);
+  EXPECT_EQ(c.TempRegisterCount, 3);
+  EXPECT_EQ(c.NakedTemporaries.GetLength(), 1u);
+  EXPECT_EQ(c.TrialMode, 0u);
+  EXPECT_EQ(c.TrialTemporaries.GetLength(), 0u);
+}
+
+TEST(ExpressionState, NestedTrialsKeepTheOuterTrialsTemporaries) {
+  RecordingCompiler c;
+  BVSCompiler::EExpressionState outer, inner;
+  c.TakeExpressionState(outer);
+  c.TrialTemporaries.Add(Temporary(1));
+  c.TakeExpressionState(inner);
+  c.TrialTemporaries.Add(Temporary(2));
+  c.RestoreExpressionState(inner);
+  EXPECT_EQ(c.TrialTemporaries.GetLength(), 2u);
+  c.RestoreExpressionState(outer);
+  EXPECT_EQ(c.TrialTemporaries.GetLength(), 0u);
+}
+
+TEST(ExpressionState, AssignedListsOwnDuplicates) {
+  EObjArray<BVSTypeInfo> from, to;
+  from.Add(new BVSTypeInfo(0, MakeTypeReference(new BVSInteger(7))));
+  from.Add(Temporary(8));
+  for (int i = 0; i < 5; ++i) to.Add(Temporary(i));
+  BVSCompiler::AssignOperandList(to, from);
+  ASSERT_EQ(to.GetLength(), 2u);
+  EXPECT_NE(to.GetAt(0)->TypeObject, from.GetAt(0)->TypeObject);
+  from.RemoveAll();  // the copies live on alone
+  EXPECT_EQ(to.GetAt(0)->TypeObject->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(static_cast<BVSInteger*>(to.GetAt(1)->TypeObject)->GetValue(), 8);
+}
+
+TEST(ClassLookup, VisiblePrefixesComeFirstThenTheNameAsWritten) {
+  BVSExecutionImage image;
+  for (const wchar_t* full : {L"Box", L"Outer::Box", L"Inner::Box", L"Plain"}) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(full);
+    image.AddClassInfo(info);
+  }
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  auto* outer = new BVSCompiler::EControlNest;
+  outer->ScopeName = L"Outer";
+  auto* inner = new BVSCompiler::EControlNest;
+  inner->ScopeName = L"Inner";
+  c.ControlNests.Add(outer);
+  c.ControlNests.Add(inner);
+  EXPECT_EQ(c.FindClassInfo(L"Box"), image.FindClassInfo(L"Inner::Box"));
+  EXPECT_EQ(c.FindClassInfo(L"Plain"), image.FindClassInfo(L"Plain"));
+  EXPECT_EQ(c.FindClassInfo(L"Missing"), nullptr);
+  EXPECT_EQ(c.GetScopeClass(), nullptr) << "Inner names no class";
+  BVSInteger integer;
+  EXPECT_EQ(c.GetObjectTypeInfo(&integer), nullptr) << "no Integer class declared";
+  BVSReference reference;
+  EXPECT_EQ(c.GetObjectTypeInfo(&reference), nullptr);
+}
+
+TEST(ClassLookup, AncestorWalksEndOnCycles) {
+  BVSClassInfo a, b, c, d;
+  a.SetFullName(L"A");
+  b.SetFullName(L"B");
+  c.SetFullName(L"C");
+  d.SetFullName(L"D");
+  a.Name = L"A";
+  b.Name = L"B";
+  c.Name = L"C";
+  d.Name = L"D";
+  // C : B, private D; B : A; A : B (a cycle through re-opened classes)
+  c.ParentClasses.Add(new BVSClassInfo::ParentClass{0, &b});
+  c.ParentClasses.Add(new BVSClassInfo::ParentClass{0x200, &d});
+  b.ParentClasses.Add(new BVSClassInfo::ParentClass{0x100, &a});
+  a.ParentClasses.Add(new BVSClassInfo::ParentClass{0, &b});
+  RecordingCompiler compiler;
+  EObjArray<EWideString> names;
+  compiler.CollectAncestorNames(&c, names);
+  EXPECT_EQ(Joined(names), "B A B ");
+}

@@ -1,0 +1,92 @@
+// Whole programs whose compile-time values come from the constant-expression evaluator (@If
+// conditions, @Let), and the recording of Option and Include inside recorded bodies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+namespace {
+
+using EvaluatorLines = std::vector<std::string>;
+
+std::string EvaluatorProgramText(const std::wstring& text) {
+  std::string out;
+  for (const wchar_t ch : text) out.push_back(static_cast<char>(ch));
+  return out;
+}
+
+}  // namespace
+
+// sizeof( type ) gives the naked size of the type; under "c style cast" "( type ) value"
+// converts like static_cast; an element missing behind a symbol is created by the assignment
+// to it.
+TEST(EvaluatorPrograms, CompileTimeValues) {
+  const struct {
+    const wchar_t* lines;
+    EvaluatorLines trace;
+  } rows[] = {
+      {L"@If sizeof( Int32 ) == 4 && sizeof( Real ) == 8 && sizeof( Int16 ) * 2 == 4\n\tTrace( \"sizes\" )\n@EndIf\n",
+       {"sizes"}},
+      {L"Option c style cast\n@If typeof( (Integer) 2.7 ) == \"Integer\"\n\tTrace( \"integer\" )\n@EndIf\n"
+       L"@If typeof( (String)( 40 + 2 ) ) == \"String\"\n\tTrace( \"string\" )\n@EndIf\n"
+       L"@If ( 3 ) == 3\n\tTrace( \"value\" )\n@EndIf\n",
+       {"integer", "string", "value"}},
+      {L"@If 1\n@Local h := Hash\n@Let h[ \"k\" ] := 5\n@Let h.m := 6\n@If h[ \"k\" ] == 5 && h[ \"m\" ] == 6\n"
+       L"\tTrace( \"created\" )\n@EndIf\n@EndIf\n",
+       {"created"}},
+  };
+  for (const auto& row : rows) {
+    const std::wstring source = std::wstring(L"Function Integer main( )\n") + row.lines + L"\tReturn 0\nEndFunc\n";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source);
+    EXPECT_TRUE(run.Ok()) << EvaluatorProgramText(source) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << EvaluatorProgramText(source);
+  }
+}
+
+// An Option inside a template body takes effect where an instance is compiled, not where the
+// template is read.
+TEST(EvaluatorPrograms, OptionInATemplateBodyWaitsForTheInstance) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Template < class T > Function T Same( T x )
+	Option character code by single quote
+	Return x
+EndFunc
+EndTemplate
+Function Integer main( )
+@If 'a' == "a"
+	Trace( "text" )
+@EndIf
+	Same<Integer>( 1 )
+@If 'a' == 97
+	Trace( "code" )
+@EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (EvaluatorLines{"text", "code"}));
+}
+
+// An Include inside a template body is opened where an instance is compiled: a template never
+// instantiated never opens it; an instance reports the missing file after the instance label.
+TEST(EvaluatorPrograms, IncludeInATemplateBodyWaitsForTheInstance) {
+  constexpr wchar_t kIncludingTemplate[] = LR"(
+Template < class T > Function T Later( T x )
+	Include "no_such_file.lin"
+	Return x
+EndFunc
+EndTemplate
+)";
+  const compilertest::ProgramRun unused = compilertest::RunProgram(
+      std::wstring(kIncludingTemplate) + L"Function Integer main( )\n\tTrace( \"ok\" )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(unused.Ok()) << unused.Describe();
+  EXPECT_EQ(unused.trace, (EvaluatorLines{"ok"}));
+
+  const compilertest::ProgramRun used = compilertest::RunProgram(
+      std::wstring(kIncludingTemplate) + L"Function Integer main( )\n\tLater<Integer>( 1 )\n\tReturn 0\nEndFunc\n");
+  ASSERT_GE(used.errors.size(), 2u) << used.Describe();
+  EXPECT_EQ(used.errors[0].message, "テンプレートのインスタンス化 : Later<Integer>");
+  EXPECT_EQ(used.errors[1].message, "'no_such_file.lin' ファイルを開けませんでした。");
+}

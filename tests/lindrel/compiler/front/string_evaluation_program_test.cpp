@@ -1,0 +1,42 @@
+// String.Calculate and String.Execute called by a compiled program: the runtime reaches the
+// constant evaluator through the hook the compiler installs when the runtime is set up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+namespace {
+
+using EvaluationLines = std::vector<std::string>;
+
+TEST(StringEvaluationPrograms, CalculateGivesTheValueOrTheMessageAndExecuteGivesNoValue) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	String error := "old"
+	String formula := "1 + 2 * 3"
+	String s
+	s := formula.Calculate( error )
+	Trace( s )
+	Trace( "[" + error + "]" )
+	String words := "(5 - 1) * 2.5"
+	s := words.Calculate( )
+	Trace( s )
+	String broken := "1 +"
+	broken.Calculate( error )
+	If error.GetLength( ) > 0
+		Trace( "message" )
+	EndIf
+	String script := "1 + 1"
+	error := "old"
+	script.Execute( error )
+	Trace( "[" + error + "]" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (EvaluationLines{"7", "[]", "10.", "message", "[]"})) << run.Describe();
+}
+
+}  // namespace

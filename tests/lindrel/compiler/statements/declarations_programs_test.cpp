@@ -1,0 +1,151 @@
+// Whole programs built from the declaration statements: functions, locals and globals with
+// initial values, constants and enumerations, run through link, image and context.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lindrel/runtime/context/bvs_context.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+TEST(DeclarationStatementPrograms, ModuleStartSkipsFunctionBodies) {
+  // Functions written between top-level statements run only when called.
+  const ProgramRun run = RunProgram(LR"(
+Function void Unused( )
+	Trace( "unused" )
+EndFunc
+Function void main( )
+	Trace( "main" )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"main"}));
+}
+
+TEST(DeclarationStatementPrograms, LocalsConstantsAndEnumeratorsInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Constant Greeting := "hello", Farewell := Greeting + " again"
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function void main( )
+	String t := Greeting
+	Trace( t )
+	String u
+	u := "later"
+	Trace( u )
+	Integer n := Blue, m
+	String f := Farewell
+	Trace( f )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"hello", "later", "hello again"}));
+}
+
+TEST(DeclarationStatementPrograms, ParametersReachTheBody) {
+  const ProgramRun run = RunProgram(LR"(
+Function void Show( Integer n, String label )
+	String s := label
+	Trace( s )
+EndFunc
+Function void main( )
+	Show( 1, "two" )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"two"}));
+}
+
+TEST(DeclarationStatementPrograms, NakedLocalWithConstructorArguments) {
+  // Each local's memory gets the class image (the member's initial value stays), then the
+  // constructor its arguments choose; it is destroyed at the end of its block.
+  const ProgramRun run = RunProgram(LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked Point
+Public
+	Integer x
+	Integer y
+	Integer z := 9
+	Function void Point( Integer a )
+		x := a
+		Note( "one" )
+	EndFunc
+	Function void Point( Integer a, Integer b )
+		x := a
+		y := b
+		Note( "two" )
+	EndFunc
+	Function void ~Point( )
+		Note( "gone" )
+	EndFunc
+EndClass
+Function void Check( ) naked
+	Begin
+		Point p( 1, 2 ), q( 3 )
+		If p.x == 1
+			Note( "x" )
+		EndIf
+		If p.y == 2
+			Note( "y" )
+		EndIf
+		If p.z == 9
+			Note( "z" )
+		EndIf
+		If q.x == 3
+			Note( "q" )
+		EndIf
+	End
+	Note( "end" )
+EndFunc
+Function Integer main( String argument )
+	Check( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"two", "one", "x", "y", "z", "q", "gone", "gone", "end"}));
+}
+
+TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
+  // No code follows the module's prologue: its start-up call still returns.
+  compilertest::ProgramRuntime runtime;
+  compilertest::RecordingCompiler compiler;
+  BVSExecutionImageLinker module;
+  compilertest::ProgramOptions options;
+  options.prelude = false;
+  ProgramRun run;
+  ASSERT_TRUE(compilertest::CompileModule(compiler, module, L"Constant A := 1\n", options, run)) << run.Describe();
+  BVSContext context;
+  const char* failed = context.InitializeContext(&module, true);
+  EXPECT_EQ(failed, nullptr) << BVSCompiler::ResultText(failed) << " " << context.GetErrorText();
+  context.ReleaseContext(false);
+}
+
+TEST(DeclarationStatementPrograms, EnumerationLocalsHoldTheirValuesInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function Integer main( String argument )
+	Color c := Green
+	Color d
+	d := Blue
+	If c == 5
+		Trace( "five" )
+	EndIf
+	If d > c
+		Trace( "more" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"five", "more"}));
+}

@@ -1,0 +1,75 @@
+// DeclareType, TypeDef, DeclareDef and ExternDef: type names, aliases and declared variables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "tests/lindrel/compiler/statements/declarations_support.h"
+
+using compilertest::Module;
+using Errors = std::vector<std::string>;
+
+TEST(TypeStatements, DeclareTypeNamesAndEmptyClasses) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"DeclareType A, B\nDeclareType C As Class\nDeclareType C As Class"), Errors{});
+  EXPECT_GE(m.c.TypeNames.FindTag(L"A"), 0);
+  EXPECT_GE(m.c.TypeNames.FindTag(L"B"), 0);
+  EXPECT_EQ(m.image.FindClassInfo(L"A"), nullptr);
+  ASSERT_NE(m.image.FindClassInfo(L"C"), nullptr);
+
+  Module bad;
+  EXPECT_EQ(bad.Statement(L"DeclareType D As Object"), "型宣言の書式が不正です。");
+  EXPECT_GE(bad.c.TypeNames.FindTag(L"D"), 0);  // named before the form was refused
+}
+
+TEST(TypeStatements, DeclaredClassIsFilledByItsEnumeration) {
+  Module m;
+  auto* integer = new BVSClassInfo;
+  integer->SetName(L"Integer");
+  integer->SetFullName(L"Integer");
+  m.image.AddClassInfo(integer);
+  EXPECT_EQ(m.Errors(L"DeclareType Color As Enumerator\nEnumerator Color <Integer>\nRed\nEndEnum"), Errors{});
+  EXPECT_EQ(m.image.FindClassInfo(L"Color")->Flags, 0x90000000u);
+}
+
+TEST(TypeStatements, TypeDefOnceForANewName) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"TypeDef T := Integer"), "");
+  EXPECT_NE(m.c.DeclaredTypes.FindValue(L"T"), nullptr);
+  EXPECT_EQ(m.Statement(L"TypeDef T := Real"), "'T' は既に定義されています。");
+  EXPECT_EQ(m.Statement(L"TypeDef Integer := Real"), "'Integer' は既に定義されています。");
+  EXPECT_EQ(m.Statement(L"TypeDef U Integer"), "TypeDef で := 記号が見つかりません。");
+}
+
+TEST(TypeStatements, DeclareDefAndExternDef) {
+  const struct {
+    const wchar_t* text;
+    Errors errors;
+  } cases[] = {
+      {L"DeclareDef naked x", {"naked 変数の宣言に型の指定がありません"}},
+      {L"DeclareDef x", {}},
+      {L"DeclareDef shared x, y : Integer", {}},
+      {L"DeclareDef x : Integer\nDeclareDef x : Real", {"x が二重に定義されています。"}},
+      {L"DeclareDef x : Integer y", {"変数名が , 記号で区切られていません。"}},
+      {L"DeclareDef Data t <Integer>", {"Data 型の利用には Global 型の宣言が必要です"}},
+      {L"ExternDef x : Integer\nExternDef x : Integer", {"x が二重に定義されています。"}},
+      // A different type afterwards is accepted and the first declaration stays.
+      {L"ExternDef x : Integer\nExternDef x : Real", {}},
+      {L"ExternDef x : Integer , y", {}},
+      {L"ExternDef 1x", {"変数名に不正な文字が使われています。"}},
+  };
+  for (const auto& c : cases) {
+    Module m;
+    EXPECT_EQ(m.Errors(c.text), c.errors) << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+  Module naked;
+  naked.c.Options |= BVSCompiler::kDefaultNaked;
+  EXPECT_EQ(naked.Statement(L"DeclareDef x"), "naked 変数の宣言に型の指定がありません");
+  EXPECT_EQ(naked.Statement(L"DeclareDef objected x"), "");
+
+  Module extern_;
+  ASSERT_EQ(extern_.Errors(L"ExternDef x : Integer\nExternDef x : Real"), Errors{});
+  EXPECT_GE(extern_.c.ExternNames.FindTag(L"x"), 0);
+  EXPECT_EQ(extern_.c.DeclaredObjects.FindValue(L"x")->TypeObject->GetKind(), BVSKind::kInteger);
+}

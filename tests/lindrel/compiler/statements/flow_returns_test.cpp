@@ -1,0 +1,68 @@
+// Expression statements and Return in both code forms.
+#include "tests/lindrel/compiler/statements/flow_fixture.h"
+
+using flowtest::FlowFixture;
+using flowtest::Hex;
+
+TEST(FlowReturns, NakedExpressionStatementsAndReturnValue) {
+  FlowFixture f(true);
+  f.Local(L"a");
+  f.Local(L"b");
+  ASSERT_EQ(f.Lines({L"a := 6"}), "");
+  ASSERT_EQ(f.Lines({L"b := a * 7"}), "");
+  ASSERT_EQ(f.Lines({L"a := b + 2"}), "");
+  ASSERT_EQ(f.Lines({L"Return a"}), "");
+  EXPECT_EQ(f.c.TempRegisterCount, 0);
+  EXPECT_EQ(f.Run(), 44);
+  EXPECT_EQ(f.Function()->BranchReturned, 1);
+}
+
+TEST(FlowReturns, LegacyForms) {
+  struct Case {
+    const wchar_t* head;
+    const wchar_t* line;
+    std::string bytes;  // the tail the Return wrote
+  };
+  const Case cases[] = {
+      {L"Integer f()", L"Return 1", "02 00 04 01 00 00 00 10 06 12 01 "},
+      {L"void f()", L"Return", "12 00 "},
+      {L"Reference f()", L"Return", "02 00 04 00 00 00 00 12 01 "},
+  };
+  for (const Case& k : cases) {
+    FlowFixture f(false, k.head);
+    f.c.Options &= ~BVSCompiler::kStrictType;  // a pure Reference result may return nothing
+    ASSERT_EQ(f.Lines({k.line}), "") << Hex(f.Body());
+    const std::string body = Hex(f.Body());
+    EXPECT_EQ(body.substr(body.size() - std::min(body.size(), k.bytes.size())), k.bytes);
+  }
+}
+
+TEST(FlowReturns, Refusals) {
+  {
+    FlowFixture f(false, L"Integer f()");
+    EXPECT_EQ(f.Lines({L"Return"}), "返り値が記述されていません。");
+  }
+  {
+    FlowFixture f(true, L"Integer f()");
+    EXPECT_EQ(f.Lines({L"Return Leave"}), "naked モードで return leave が指定されています");
+  }
+  {
+    FlowFixture f(false, L"Integer f()");
+    f.c.CloseControlNest(nullptr);
+    EXPECT_EQ(f.Lines({L"Return 1"}), "Return 文に対応する Function 文が見つかりません。");
+  }
+}
+
+TEST(FlowReturns, ExpressionStatementRefusesLeftoverText) {
+  FlowFixture f(true);
+  f.Local(L"a");
+  EXPECT_NE(f.Lines({L"a := 1 2"}), "");
+}
+
+TEST(FlowReturns, NakedReturnOfADeclaredLocal) {
+  // The declared local's operand is a reference whose target is the stored type: loading
+  // it must not read the type object it replaces.
+  FlowFixture f(true);
+  ASSERT_EQ(f.Lines({L"Integer s", L"s := 2", L"Return s"}), "");
+  EXPECT_EQ(f.Run(), 2);
+}

@@ -1,0 +1,396 @@
+// Arrays: bounds and declared sizes, typed element creation, the member functions on hostile
+// indexes, element-wise assignment through a template, saving and loading, the dump, the
+// plug-in record, and the String members that fill an array.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_stream_buffer.h"
+#include "base/e_string.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/member_names.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/member_call.h"
+
+namespace {
+
+BVSInteger *Int(int64_t v) { return new BVSInteger(v); }
+
+void Fill(BVSArray &array, std::initializer_list<int64_t> values) {
+  for (int64_t v : values) array.Elements().Add(Int(v));
+}
+
+// The elements as integers; empty slots as -999.
+std::vector<int64_t> Values(BVSArray &array) {
+  std::vector<int64_t> out;
+  for (uint32_t i = 0; i < array.GetCount(); ++i) {
+    BVSObject *e = array.Elements().items[i];
+    out.push_back(e != nullptr && e->GetKind() == BVSKind::kInteger
+                      ? static_cast<BVSInteger *>(e)->GetValue()
+                      : -999);
+  }
+  return out;
+}
+
+TEST(Array, BoundsOfANewAndADeclaredArray) {
+  ContextDouble context;
+  BVSArray fresh;
+  int32_t index = 0;
+  EXPECT_EQ(fresh.ResolveElementIndex(&index, 2147483647), nullptr);
+  EXPECT_EQ(index, 2147483647);
+  EXPECT_STREQ(fresh.ResolveElementIndex(&index, -1), "配列の境界を越えています。");
+  EXPECT_STREQ(fresh.ResolveElementName(&index, L"a"), "Array 型の指標は整数型でなければなりません。");
+
+  BVSArray typed;
+  const int32_t size = 3;
+  typed.SetDimensions(&size, 1, new BVSInteger(0, BVSInteger::kUInt8));
+  BVSObject *made = typed.GetElementAt(1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(typed.GetCount(), 2u);
+  EXPECT_EQ(typed.Elements().items[0], nullptr);
+  EXPECT_EQ(typed.GetElementAt(3), nullptr);
+  EXPECT_EQ(typed.SetElementAt(3, made), nullptr);
+
+  const int32_t sizes[] = {2, 4};
+  BVSArray grid;
+  grid.SetDimensions(sizes, 2, new BVSInteger());
+  EXPECT_EQ(grid.GetDeclaredSize(), 2u);
+  auto *row = static_cast<BVSArray *>(grid.GetElementAt(1));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetDeclaredSize(), 4u);
+  EXPECT_NE(row->GetElementAt(3), nullptr);
+}
+
+TEST(Array, DeclaredSizeRefusesGrowthAndLeavesTheArgument) {
+  ContextDouble context;
+  BVSArray array;
+  array.SetDeclaredSize(2);
+  Fill(array, {1, 2});
+  auto *value = Int(3);
+  ObjectList list;
+  list.Add(&array);
+  list.Add(value);
+  int32_t push = -1;
+  ASSERT_EQ(array.ResolveMemberFunction(&context, &push, L"Push"), nullptr);
+  EXPECT_STREQ(array.InvokeMemberFunction(&context, push, list), "配列境界サイズを超えています。");
+  EXPECT_EQ(list.items[1], value);  // still the caller's
+  delete value;
+  EXPECT_STREQ(CallMember(&array, context, L"Insert", {Int(0), Int(9)}), "配列境界サイズを超えています。");
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{1, 2}));
+
+  BVSArray one;
+  one.SetDeclaredSize(2);
+  Fill(one, {1});
+  BVSArray other;
+  Fill(other, {2});
+  auto *ref = new BVSReference(&other);
+  EXPECT_STREQ(CallMember(&one, context, L"Merge", {ref}), "配列境界サイズを超えています。");
+  EXPECT_EQ(one.GetCount(), 1u);
+}
+
+TEST(Array, InsertRemoveSwapOnHostileIndexes) {
+  ContextDouble context;
+  struct RemoveRow {
+    const char *name;
+    std::vector<int64_t> args;  // start, count
+    std::vector<int64_t> left;
+  };
+  const RemoveRow rows[] = {
+      {"no arguments", {}, {}},
+      {"start 1", {1}, {0}},
+      {"start 1 count -5", {1, -5}, {0}},
+      {"start 1 count 0", {1, 0}, {0, 1, 2}},
+      {"start -3 count 1", {-3, 1}, {1, 2}},
+      {"start 7", {7}, {0, 1, 2}},
+  };
+  for (const RemoveRow &row : rows) {
+    BVSArray array;
+    Fill(array, {0, 1, 2});
+    const size_t pooled = context.PoolSize(BVSKind::kInteger);
+    if (row.args.empty()) {
+      EXPECT_EQ(CallInteger(&array, context, L"Remove", {}), 0) << row.name;
+    } else if (row.args.size() == 1) {
+      EXPECT_EQ(CallInteger(&array, context, L"Remove", {Int(row.args[0])}), 0) << row.name;
+    } else {
+      EXPECT_EQ(CallInteger(&array, context, L"Remove", {Int(row.args[0]), Int(row.args[1])}), 0)
+          << row.name;
+    }
+    EXPECT_EQ(Values(array), row.left) << row.name;
+    // Removed elements went back to the context (the result Integer came from the pool too).
+    EXPECT_GE(context.PoolSize(BVSKind::kInteger) + 1, pooled + (3 - row.left.size())) << row.name;
+  }
+
+  BVSArray array;
+  Fill(array, {0, 1, 2});
+  EXPECT_EQ(CallInteger(&array, context, L"Insert", {Int(-5), Int(7)}), 0);
+  EXPECT_EQ(CallInteger(&array, context, L"Insert", {Int(100), Int(8)}), 0);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{7, 0, 1, 2, 8}));
+  EXPECT_STREQ(CallMember(&array, context, L"Swap", {Int(0), Int(5)}), "配列の境界を越えています。");
+  EXPECT_STREQ(CallMember(&array, context, L"Swap", {Int(-1), Int(0)}), "配列の境界を越えています。");
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{7, 0, 1, 2, 8}));
+  EXPECT_EQ(CallInteger(&array, context, L"Swap", {Int(0), Int(4)}), 0);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{8, 0, 1, 2, 7}));
+
+  EXPECT_EQ(CallInteger(&array, context, L"Find", {Int(1), Int(10)}), -1);
+  EXPECT_EQ(CallInteger(&array, context, L"Find", {Int(1), Int(-4)}), 2);
+  EXPECT_EQ(CallInteger(&array, context, L"IsEmpty", {Int(-1)}), -1);
+  EXPECT_EQ(CallInteger(&array, context, L"IsEmpty", {Int(0)}), 0);
+  EXPECT_EQ(CallInteger(&array, context, L"GetLength", {}), 5);
+  EXPECT_STREQ(CallMember(&array, context, L"GetLength", {Int(0)}), "関数の引数の数が一致しません。");
+}
+
+TEST(Array, PopAndDetachHandOutElementsOrAReferenceToNothing) {
+  ContextDouble context;
+  BVSArray array;
+  BVSObject *result = nullptr;
+  ASSERT_EQ(CallMember(&array, context, L"Pop", {}, &result), nullptr);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(static_cast<BVSReference *>(result)->GetTarget(), nullptr);
+  delete result;
+
+  // Detach of a holding reference hands out the held object.
+  auto *held = Int(42);
+  auto *holder = new BVSReference();
+  holder->SetOwnedTarget(held, nullptr, 0, -1, 0);
+  array.Elements().Add(Int(1));
+  array.Elements().Add(holder);
+  ASSERT_EQ(CallMember(&array, context, L"Detach", {Int(1)}, &result), nullptr);
+  EXPECT_EQ(result, held);
+  delete result;
+  ASSERT_EQ(CallMember(&array, context, L"Detach", {Int(9)}, &result), nullptr);
+  EXPECT_EQ(result->GetKind(), BVSKind::kReference);
+  delete result;
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{1}));
+}
+
+TEST(Array, SelfAssignmentAndSelfMergeCopyOnce) {
+  ContextDouble context;
+  BVSArray array;
+  Fill(array, {1, 2});
+  auto *self = new BVSReference(&array);
+  EXPECT_EQ(array.Assign(&context, self), nullptr);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(CallInteger(&array, context, L"Merge", {new BVSReference(&array)}), 0);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{1, 2, 1, 2}));
+
+  BVSArray source;
+  Fill(source, {5});
+  EXPECT_EQ(array.Assign(&context, new BVSReference(&source)), nullptr);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{5}));
+  EXPECT_STREQ(array.Assign(&context, nullptr), "代入元オブジェクトが存在しません。");
+  BVSInteger notArray(3);
+  EXPECT_STREQ(array.Assign(&context, &notArray), "定義されていない Array 型への変換です。");
+}
+
+TEST(Array, TypedAssignmentKeepsTheTemplatesType) {
+  ContextDouble context;
+  BVSArray typed;
+  typed.SetTemplate(new BVSInteger(0, BVSInteger::kUInt8));
+  BVSInteger *old = new BVSInteger(5, BVSInteger::kUInt8);
+  typed.Elements().Add(old);
+  BVSArray source;
+  Fill(source, {1, 2, 300});
+  ASSERT_EQ(typed.Assign(&context, new BVSReference(&source)), nullptr);
+  ASSERT_EQ(typed.GetCount(), 3u);
+  EXPECT_EQ(typed.Elements().items[0], old);
+  EXPECT_EQ(Values(typed), (std::vector<int64_t>{1, 2, 44}));
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(static_cast<BVSInteger *>(typed.Elements().items[i])->GetMask(), BVSInteger::kUInt8);
+  }
+
+  // An empty source slot empties the destination's slot.
+  BVSArray holes;
+  holes.Elements().Add(Int(4));
+  holes.Elements().Add(nullptr);
+  ASSERT_EQ(typed.Assign(&context, new BVSReference(&holes)), nullptr);
+  EXPECT_EQ(typed.GetCount(), 2u);
+  EXPECT_EQ(typed.Elements().items[1], nullptr);
+
+  // A String element assigned from an Integer goes through the String's own Assign.
+  BVSArray strings;
+  strings.SetTemplate(new BVSString(L""));
+  BVSArray numbers;
+  Fill(numbers, {12});
+  ASSERT_EQ(strings.Assign(&context, new BVSReference(&numbers)), nullptr);
+  ASSERT_EQ(strings.GetCount(), 1u);
+  ASSERT_EQ(strings.Elements().items[0]->GetKind(), BVSKind::kString);
+  EXPECT_STREQ(static_cast<BVSString *>(strings.Elements().items[0])->GetText(), L"12");
+
+  // A self-assignment of a typed array changes nothing.
+  ASSERT_EQ(typed.Assign(&context, new BVSReference(&typed)), nullptr);
+  EXPECT_EQ(typed.GetCount(), 2u);
+}
+
+TEST(Array, SavedFormRoundTripsAndRefusesHostileCounts) {
+  ContextDouble context;
+  BVSArray array;
+  const int32_t size = 5;
+  array.SetDimensions(&size, 1, new BVSInteger(0, BVSInteger::kInt16));
+  Fill(array, {7});
+  array.Elements().Add(nullptr);
+  array.Elements().Add(new BVSString(L"x"));
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  const char *saved = array.Serialize(&file, &context);
+  ASSERT_EQ(saved, nullptr) << saved;
+  file.Seek(0, 0);
+  BVSArray loaded;
+  ASSERT_EQ(loaded.Deserialize(&file, &context), nullptr);
+  ASSERT_EQ(loaded.GetCount(), 3u);
+  EXPECT_EQ(Values(loaded)[0], 7);
+  EXPECT_EQ(loaded.Elements().items[1], nullptr);
+  EXPECT_EQ(loaded.Elements().items[2]->GetKind(), BVSKind::kString);
+  EXPECT_EQ(loaded.GetDeclaredSize(), 5u);
+  ASSERT_NE(loaded.GetTemplate(), nullptr);
+  EXPECT_EQ(static_cast<BVSInteger *>(loaded.GetTemplate())->GetMask(), BVSInteger::kInt16);
+
+  struct Row {
+    const char *name;
+    std::vector<uint8_t> bytes;
+  };
+  const Row rows[] = {
+      {"short count", {1, 0}},
+      {"count 0x40000000", {0, 0, 0, 0x40}},
+      {"1000 with 10 bytes left", {0xE8, 3, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+  };
+  for (const Row &row : rows) {
+    BVSArray target;
+    Fill(target, {1});
+    EMemoryFile bad;
+    bad.SetBufferLength(64);
+    bad.Write(row.bytes.data(), row.bytes.size());
+    bad.Seek(0, 0);
+    EXPECT_STREQ(target.Deserialize(&bad, &context), "配列オブジェクトの読み込みに失敗しました。")
+        << row.name;
+    EXPECT_EQ(Values(target), (std::vector<int64_t>{1})) << row.name;
+  }
+}
+
+TEST(Array, DumpListsFilledSlots) {
+  ContextDouble context;
+  BVSArray empty;
+  EXPECT_EQ(DumpText(empty, context), "要素数 = 0\r\n");
+  BVSArray two;
+  Fill(two, {1});
+  two.Elements().Add(nullptr);
+  two.Elements().Add(Int(2));
+  EXPECT_EQ(DumpText(two, context), "要素数 = 3\r\n\t[0] = Integer : 1\r\n\t[2] = Integer : 2");
+  BVSArray outer;
+  auto *inner = new BVSArray();
+  Fill(*inner, {5});
+  outer.Elements().Add(inner);
+  EXPECT_EQ(DumpText(outer, context), "要素数 = 1\r\n\t[0] = Array : 要素数 = 1\r\n\t\t[0] = Integer : 5");
+}
+
+TEST(Array, PluginRecordIgnoresBadIndexes) {
+  BVSArray array;
+  Fill(array, {1, 2, 3});
+  array.Elements().Add(nullptr);
+  void **functions = static_cast<void **>(array.QueryInterface(L"BVS_ARRAY_INTERFACE"));
+  ASSERT_NE(functions, nullptr);
+  EXPECT_EQ(array.QueryInterface(L"bvs_array_interface"), array.BVSObject::QueryInterface(L"bvs_array_interface"));
+  auto length = reinterpret_cast<int32_t (*)(void *)>(functions[0]);
+  auto swap = reinterpret_cast<void (*)(void *, int32_t, int32_t)>(functions[2]);
+  auto remove = reinterpret_cast<int32_t (*)(void *, int32_t, int32_t)>(functions[4]);
+  auto detach = reinterpret_cast<void *(*)(void *, int32_t)>(functions[5]);
+  EXPECT_EQ(length(functions), 4);
+  swap(functions, 0, 9);
+  EXPECT_EQ(detach(functions, 9), nullptr);
+  EXPECT_EQ(detach(functions, 3), nullptr);
+  EXPECT_EQ(Values(array), (std::vector<int64_t>{1, 2, 3, -999}));
+  EXPECT_EQ(remove(functions, 1, -1), 1);
+  EXPECT_EQ(remove(functions, 5, 1), 1);
+}
+
+TEST(Array, StringMembersFillAnArray) {
+  ContextDouble context;
+  struct Row {
+    const wchar_t *text;
+    const wchar_t *separator;  // null: none given
+    std::vector<std::wstring> pieces;
+  };
+  const Row rows[] = {
+      {L"a,,b,", L",", {L"a", L"", L"b", L""}},
+      {L"", L",", {L""}},
+      {L"ab::cd", L"::", {L"ab", L"cd"}},
+      {L"x = 1;", nullptr, {L"x", L"=", L"1", L";"}},
+  };
+  for (const Row &row : rows) {
+    BVSString text(row.text);
+    BVSArray array;
+    if (row.separator != nullptr) {
+      EXPECT_EQ(CallInteger(&text, context, L"Separate",
+                            {new BVSReference(&array), new BVSString(row.separator)}),
+                0);
+    } else {
+      EXPECT_EQ(CallInteger(&text, context, L"Separate", {new BVSReference(&array)}), 0);
+    }
+    std::vector<std::wstring> pieces;
+    for (uint32_t i = 0; i < array.GetCount(); ++i) {
+      pieces.emplace_back(static_cast<BVSString *>(array.Elements().items[i])->GetText());
+    }
+    EXPECT_EQ(pieces, row.pieces);
+  }
+  BVSString text(L"a");
+  EXPECT_STREQ(CallMember(&text, context, L"Separate", {Int(1)}),
+               "引数に Array オブジェクトが指定されていません");
+}
+
+TEST(Array, MatchMembersPutTheCapturedPartsInTheArray) {
+  ContextDouble context;
+  const wchar_t *templ = L" (%x) [(&!then&) (%x)] [(&!else&) (%x)]\\";
+  BVSString text(L"x == 1 then y else z");
+  BVSArray parts;
+  Fill(parts, {1, 2});  // replaced on a match
+  BVSObject *message = nullptr;
+  ASSERT_EQ(CallMember(&text, context, L"IsMatchUsage",
+                       {new BVSString(templ), new BVSReference(&parts)}, &message),
+            nullptr);
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(static_cast<BVSString *>(message)->GetText(), L"");
+  delete message;
+  std::vector<std::wstring> captured;
+  for (uint32_t i = 0; i < parts.GetCount(); ++i) {
+    captured.emplace_back(static_cast<BVSString *>(parts.Elements().items[i])->GetText());
+  }
+  EXPECT_EQ(captured, (std::vector<std::wstring>{L"x == 1 ", L"then", L"y ", L"else", L"z"}));
+
+  // No match: the array keeps what it held.
+  BVSString other(L"");
+  ASSERT_EQ(CallMember(&other, context, L"NextMatchUsage",
+                       {new BVSString(L"(&!then&)"), new BVSReference(&parts)}, &message),
+            nullptr);
+  EXPECT_STRNE(static_cast<BVSString *>(message)->GetText(), L"");
+  delete message;
+  EXPECT_EQ(parts.GetCount(), 5u);
+}
+
+TEST(EStringRepeat, CopiesAndReversedCopies) {
+  struct Row {
+    const char *text;
+    int n;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"ab", 3, "ababab"},
+      {"ab", 0, ""},
+      {"ab", -2, "baba"},
+      {"a\x82\xA0z", -1, "z\x82\xA0" "a"},
+      {"\t", 2, "\t\t"},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(std::string(EString::Repeat(EString(row.text), row.n).GetText() ?: ""), row.expected)
+        << row.text << " " << row.n;
+  }
+  EXPECT_EQ(EString::Repeat(EString("ab"), INT32_MIN).GetLength(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// Element references, operators, comparisons, container and special operators, buffers and
+// pointers.
+#include "context/instructions/instruction_fixture.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+
+namespace context_test {
+namespace {
+
+
+class OperatorTest : public InstructionTest {
+ protected:
+  // main with an array variable "a" and a reference to it on the stack.
+  static LegacyAssembler WithArray() {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(2).Name(u"a")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"a");
+    return code;
+  }
+};
+
+TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
+  // a[3] = 8 through the pending reference, then a[3] read back.
+  LegacyAssembler code = WithArray();
+  code.Op(BVSLegacy::kOpElementReference).U8(4).I32(3)
+      .LoadInt(8)
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"a")
+      .LoadInt(3)
+      .Op(BVSLegacy::kOpIndirectElementReference)
+      .Op(kStop);
+  RunToStop(code);
+  auto *top = dynamic_cast<BVSReference *>(TopOfStack());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(IntegerOf(top), 8);
+  auto *array = dynamic_cast<BVSArray *>(context.objectStack.Elements().items[0]);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(top->GetTarget(), array->GetElementAt(3));
+}
+
+TEST_F(OperatorTest, MissingElementOfATemporaryContainerNamesNothing) {
+  // The array goes with its operand: a store through the reference must not reach it.
+  struct Row {
+    const char *name;
+    bool wrapped;  // held by a reference instead of standing alone
+  } rows[] = {{"temporary array", false}, {"array held by its reference", true}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.Op(BVSLegacy::kOpLoad).U8(0).U8(2);
+    if (row.wrapped) code.Op(BVSLegacy::kOpSpecialOperate).U8(4).I32(0).I32(-1).I32(0);
+    code.Op(BVSLegacy::kOpElementReference).U8(4).I32(3)
+        .LoadInt(8)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(kStop);
+    RunToStop(code);
+    auto *reference = dynamic_cast<BVSReference *>(TopOfStack());
+    ASSERT_NE(reference, nullptr) << row.name;
+    EXPECT_EQ(reference->GetContainer(), nullptr) << row.name;
+  }
+}
+
+TEST_F(OperatorTest, UnknownMemberNameIsReportedWithTheContainersMessage) {
+  LegacyAssembler code = WithArray();
+  code.Op(BVSLegacy::kOpElementReference).U8(6).Name(u"m");
+  const std::string text = Text(Run(code));
+  EXPECT_EQ(text.rfind("メンバ参照：\n", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("メンバ参照：\n").size()) << text;
+  EXPECT_EQ(context.objectStack.GetCount(), 1u);  // only the variable: the operand is gone
+}
+
+TEST_F(OperatorTest, OperatorsComputeInTemporariesAndLeaveVariablesAlone) {
+  // b is int8 127; b + 1 is computed as a 64-bit integer.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(11).Name(u"b")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+      .LoadInt(127)
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+      .LoadInt(1)
+      .Op(BVSLegacy::kOpOperate).U8(0)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+      .Op(BVSLegacy::kOpUnaryOperate).U8(1)  // -b
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 3u);
+  EXPECT_EQ(IntegerOf(stack.items[1]), 128);
+  EXPECT_EQ(IntegerOf(stack.items[2]), -127);
+  EXPECT_EQ(IntegerOf(stack.items[0]), 127);
+}
+
+TEST_F(OperatorTest, ComparisonsOfValuesAndOfIdentity) {
+  struct Row {
+    const char *name;
+    uint8_t comparison;
+    bool sameVariable;
+    int64_t truth;
+  } rows[] = {
+      {"equal values", 1, false, -1},
+      {"less", 2, false, 0},
+      {"same object", 7, true, -1},
+      {"not the same object", 6, true, 0},
+      {"two variables are different objects", 6, false, -1},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"x")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"y")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(row.sameVariable ? u"x" : u"y")
+        .Op(BVSLegacy::kOpCompare).U8(row.comparison)
+        .Op(kStop);
+    RunToStop(code);
+    EXPECT_EQ(IntegerOf(TopOfStack()), row.truth) << row.name;
+  }
+  LegacyAssembler undefined;
+  undefined.LoadInt(1).LoadInt(2).Op(BVSLegacy::kOpCompare).U8(8);
+  EXPECT_EQ(Text(Run(undefined)), "定義されていない比較演算子です。");
+}
+
+TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
+  struct Row {
+    const char *name;
+    int32_t count;
+    bool accepted;
+  } rows[] = {{"two dimensions", 2, true}, {"256 dimensions", 256, true},
+              {"257 dimensions", 257, false}, {"no dimension", 0, false}};
+  for (const Row &row : rows) {
+    LegacyAssembler code = WithArray();
+    code.LoadInt(0).Op(BVSLegacy::kOpContainerOperate).U8(0).I32(row.count);
+    for (int32_t i = 0; i < row.count; ++i) code.I32(i == 0 ? 3 : 4);
+    code.Op(kStop);
+    const char *result = Run(code);
+    if (!row.accepted) {
+      EXPECT_EQ(Text(result), "配列を生成できませんでした。") << row.name;
+      continue;
+    }
+    ASSERT_EQ(result, BVSContext::kInvalidOpcode) << row.name << ": " << Text(result);
+    auto *array = dynamic_cast<BVSArray *>(context.objectStack.Elements().items[0]);
+    ASSERT_NE(array, nullptr) << row.name;
+    EXPECT_EQ(array->GetDeclaredSize(), 3u) << row.name;
+    auto *inner = dynamic_cast<BVSArray *>(array->GetTemplate());
+    ASSERT_NE(inner, nullptr) << row.name;
+    EXPECT_EQ(inner->GetDeclaredSize(), 4u) << row.name;
+  }
+}
+
+TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
+  // Reference r is bound to x; storing 9 through r changes x.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(1).Name(u"r")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
+      .Op(BVSLegacy::kOpContainerOperate).U8(2)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r")
+      .LoadInt(9)
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 2u);
+  EXPECT_EQ(IntegerOf(stack.items[0]), 9);
+  auto *r = dynamic_cast<BVSReference *>(stack.items[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->IsDeclared());
+  EXPECT_EQ(r->GetTarget(), stack.items[0]);
+}
+
+TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {
+  LegacyAssembler code;
+  code.LoadInt(5)
+      .Op(BVSLegacy::kOpSpecialOperate).U8(4).I32(0).I32(-1).I32(0)  // wraps the integer
+      .LoadInt(6)
+      .Op(BVSLegacy::kOpSpecialOperate).U8(6)                          // no reference: unchanged
+      .LoadString(u"abc")
+      .Op(BVSLegacy::kOpSpecialOperate).U8(3)                          // type name
+      .LoadInt(0)
+      .Op(BVSLegacy::kOpSpecialOperate).U8(7)                          // delete: a null pointer
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 4u);
+  auto *wrapper = dynamic_cast<BVSReference *>(stack.items[0]);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetHeld(), wrapper->GetTarget());
+  EXPECT_EQ(IntegerOf(wrapper), 5);
+  EXPECT_EQ(IntegerOf(stack.items[1]), 6);
+  EXPECT_STREQ(dynamic_cast<BVSString *>(stack.items[2])->GetText(), L"String");
+  EXPECT_EQ(stack.items[3]->GetKind(), BVSKind::kPointer);
+  EXPECT_EQ(static_cast<BVSPointer *>(stack.items[3])->GetTarget(), nullptr);
+
+  LegacyAssembler undefined;
+  undefined.LoadInt(1).Op(BVSLegacy::kOpSpecialOperate).U8(8);
+  EXPECT_EQ(Text(Run(undefined)), "定義されていない特殊演算子です。");
+}
+
+TEST_F(OperatorTest, BuffersStayWithinTheBufferLimit) {
+  struct Row {
+    const char *name;
+    uint32_t size;
+    bool made;
+  } rows[] = {{"16 bytes", 16, true},
+              {"largest savable", static_cast<uint32_t>(BVSBuffer::kMaxSavedLength), true},
+              {"past it", static_cast<uint32_t>(BVSBuffer::kMaxSavedLength) + 1, false},
+              {"4 GiB less one", 0xFFFFFFFFu, false}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.Op(BVSLegacy::kOpNewBuffer).U32(row.size).Op(kStop);
+    const char *result = Run(code);
+    auto *buffer = dynamic_cast<BVSBuffer *>(TopOfStack());
+    ASSERT_NE(buffer, nullptr) << row.name;  // pushed either way
+    if (row.made) {
+      EXPECT_EQ(result, BVSContext::kInvalidOpcode) << row.name;
+      EXPECT_EQ(static_cast<uint32_t>(buffer->GetLength()), row.size) << row.name;
+    } else {
+      EXPECT_EQ(Text(result), "naked バッファの生成に失敗しました") << row.name;
+      EXPECT_EQ(buffer->GetLength(), 0) << row.name;
+    }
+  }
+  LegacyAssembler bySize;
+  bySize.Op(BVSLegacy::kOpLoad).U8(0).U8(2).Op(BVSLegacy::kOpNewBufferOfSize);  // an array
+  EXPECT_EQ(Text(Run(bySize)), "生成するバッファサイズを取得できません");
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+}
+
+TEST_F(OperatorTest, PointersFromValuesAndBackToReferences) {
+  LegacyAssembler code;
+  code.LoadInt(5)
+      .Op(BVSLegacy::kOpPointerFrom).I32(8)         // owns the integer, offset 8
+      .Op(BVSLegacy::kOpDereferencePointer).U8(15)  // a pointer reference at offset 8
+      .Op(BVSLegacy::kOpPointerFrom).I32(4)         // offset 12, same target
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(4).I32(9)
+      .Op(BVSLegacy::kOpPointerFrom).I32(0)
+      .Op(BVSLegacy::kOpDereferencePointer).U8(0)   // offset 0, kind 0: a plain reference
+      .LoadInt(7)
+      .Op(BVSLegacy::kOpPointerFrom).I32(4)
+      .Op(BVSLegacy::kOpReferencePointee)           // a reference to the pointee
+      .LoadInt(3)
+      .Op(BVSLegacy::kOpReferencePointee)           // no pointer: pushed back as it is
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 4u);
+  EXPECT_EQ(stack.items[2]->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(IntegerOf(stack.items[2]), 7);
+  EXPECT_EQ(stack.items[3]->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(IntegerOf(stack.items[3]), 3);
+  auto *pointer = dynamic_cast<BVSPointer *>(stack.items[0]);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->GetByteOffset(), 12);
+  EXPECT_EQ(IntegerOf(pointer->GetTarget()), 5);
+  EXPECT_EQ(stack.items[1]->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(IntegerOf(stack.items[1]), 9);
+}
+
+TEST_F(OperatorTest, PointerFromLinearAddressFindsTheStackObject) {
+  ASSERT_TRUE(LoadImage(LegacyAssembler().Op(kStop).Image()));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  const uint64_t tag = context.stackSegmentTag;
+  ASSERT_EQ(tag >> 56, 16u);
+  struct Row {
+    const char *name;
+    uint64_t address;
+    bool found;
+  } rows[] = {{"object 5, offset 16", tag | (5ull << 32) | 16, true},
+              {"beyond the stack", tag | (50ull << 32) | 16, false},
+              {"free entry", (200ull << 56) | 16, false}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    for (int i = 0; i < 6; ++i) code.LoadInt(i * 10);
+    code.Op(BVSLegacy::kOpLoad).U8(0).U8(7).U64(row.address)
+        .Op(BVSLegacy::kOpPointerFromAddress)
+        .Op(kStop);
+    RunToStop(code);
+    auto *pointer = dynamic_cast<BVSPointer *>(TopOfStack());
+    ASSERT_NE(pointer, nullptr) << row.name;
+    EXPECT_EQ(pointer->GetByteOffset(), 16) << row.name;
+    if (row.found) {
+      EXPECT_EQ(pointer->GetTarget(), context.objectStack.Elements().items[5]) << row.name;
+      EXPECT_EQ(pointer->GetMemberCount(), -1) << row.name;
+    } else {
+      EXPECT_EQ(pointer->GetTarget(), nullptr) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace context_test

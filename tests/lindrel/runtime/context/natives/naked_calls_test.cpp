@@ -1,0 +1,210 @@
+// The naked-call object natives: values pushed onto the object stack, results popped into r0,
+// stack elements and heap objects addressed by machine address.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/context/context_segment_table.h"
+#include "lindrel/runtime/context/naked/naked_call_natives.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/objects/plugin_interface.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "vm/environment/environment_vm.h"
+#include "tests/lindrel/runtime/context/natives/natives_fixture.h"
+
+namespace {
+
+using natives_test::NativesFixture;
+
+enum Call {
+  kPushInt, kPushDouble, kPushString, kPushReference, kPushPointer, kPushType, kPushNew,
+  kPopInt, kPopDouble, kPopNew, kStackFree, kGetStackAt, kGetStackLast, kGetBoolean, kGetInt,
+  kGetDouble, kSizeOf,
+};
+
+const wchar_t kNullRead[] = L"null object からの読み込みです";
+
+class NakedCalls : public ::testing::Test, protected NativesFixture {
+ protected:
+  void SetUp() override {
+    Bind({});
+    ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+    ASSERT_NE(context.stackSegmentTag, 0u);
+  }
+  void TearDown() override { context.ReleaseContext(false); }
+
+  const wchar_t *Run(Call call, uint64_t argument = 0) {
+    uint64_t words[1] = {argument};
+    return BVSNaked::ObjectNakedCall(call)(&context, words);
+  }
+  uint64_t R0() const { return context.registers[0]; }
+  // An object in the image's default heap; its address.
+  uint64_t InHeap(BVSObject *object) { return image.AddObject(object, 0); }
+};
+
+TEST_F(NakedCalls, PushedValuesComeBackThroughThePops) {
+  ASSERT_EQ(Run(kPushInt, static_cast<uint64_t>(-42)), nullptr);
+  ASSERT_EQ(Run(kPopInt), nullptr);
+  EXPECT_EQ(static_cast<int64_t>(R0()), -42);
+
+  double half = 0.5;
+  uint64_t bits;
+  std::memcpy(&bits, &half, 8);
+  ASSERT_EQ(Run(kPushDouble, bits), nullptr);
+  ASSERT_EQ(Run(kPopDouble), nullptr);
+  EXPECT_EQ(R0(), bits);
+
+  // A pop converts whatever it finds; a failed conversion still takes the element.
+  context.PushObject(new BVSBuffer());
+  EXPECT_STREQ(Run(kPopInt), L"object を整数に変換出来ませんでした");
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+  EXPECT_STREQ(Run(kPopInt), L"object スタックからヌルを取得しました");
+}
+
+TEST_F(NakedCalls, NothingIsPoppedAtOrBelowTheInnermostFrame) {
+  ASSERT_EQ(Run(kPushInt, 7), nullptr);
+  context.objectStack.PushBlock(L"frame");
+  context.registers[0] = 99;
+  EXPECT_STREQ(Run(kPopInt), L"object スタックからヌルを取得しました");
+  EXPECT_EQ(R0(), 99u);
+  ASSERT_EQ(Run(kPopNew), nullptr);
+  EXPECT_EQ(R0(), 0u);
+  ASSERT_EQ(Run(kStackFree, 5), nullptr);
+  EXPECT_EQ(context.objectStack.GetCount(), 1u);
+  context.objectStack.PopBlock(nullptr, &context);
+  ASSERT_EQ(Run(kPopNew), nullptr);
+  ASSERT_NE(R0(), 0u);  // moved into the default heap
+  EXPECT_EQ(context.FindObjectAtAddress(R0())->GetKind(), BVSKind::kInteger);
+}
+
+TEST_F(NakedCalls, StackAddressesReachTheElementsThroughTheSegmentTable) {
+  for (uint64_t v : {10, 20, 30}) ASSERT_EQ(Run(kPushInt, v), nullptr);
+  struct Row {
+    Call call;
+    int32_t index;
+    int64_t value;
+  };
+  const Row rows[] = {{kGetStackAt, -1, 30}, {kGetStackAt, 0, 10}, {kGetStackAt, 1, 20},
+                      {kGetStackLast, 0, 30}, {kGetStackLast, 2, 10}};
+  for (const Row &row : rows) {
+    ASSERT_EQ(Run(row.call, static_cast<uint32_t>(row.index)), nullptr);
+    const uint64_t address = R0();
+    EXPECT_EQ(address >> 56, context.stackSegmentTag >> 56);
+    ASSERT_EQ(Run(kGetInt, address), nullptr);
+    EXPECT_EQ(static_cast<int64_t>(R0()), row.value) << row.index;
+  }
+  // Index 0 counts from the current function frame.
+  context.objectStack.PushBlock(L"function");
+  ASSERT_EQ(Run(kPushInt, 40), nullptr);
+  ASSERT_EQ(Run(kGetStackAt, 0), nullptr);
+  ASSERT_EQ(Run(kGetInt, R0()), nullptr);
+  EXPECT_EQ(R0(), 40u);
+  // A slot past the elements, and a segment nobody holds, find nothing.
+  EXPECT_STREQ(Run(kGetInt, context.stackSegmentTag | uint64_t{9} << 32), kNullRead);
+  EXPECT_STREQ(Run(kGetBoolean, uint64_t{0xFF} << 56), kNullRead);
+  EXPECT_STREQ(Run(kSizeOf, 0), kNullRead);
+}
+
+TEST_F(NakedCalls, HeapObjectsAreReadAndReferenced) {
+  const uint64_t number = InHeap(new BVSInteger(-1, BVSInteger::kBoolean));
+  ASSERT_EQ(Run(kGetBoolean, number), nullptr);
+  EXPECT_EQ(R0(), ~uint64_t{0});
+  ASSERT_EQ(Run(kGetDouble, number), nullptr);
+  ASSERT_EQ(Run(kSizeOf, InHeap(new BVSInteger(5, BVSInteger::kUInt16))), nullptr);
+  EXPECT_EQ(R0(), 2u);
+
+  ASSERT_EQ(Run(kPushReference, number), nullptr);
+  ASSERT_EQ(Run(kPushPointer, 0x0700FFFF00000000ull), nullptr);  // finds nothing
+  std::unique_ptr<BVSObject> pointer(Pop());
+  std::unique_ptr<BVSObject> reference(Pop());
+  ASSERT_EQ(reference->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(static_cast<BVSReference *>(reference.get())->GetTarget(),
+            context.FindObjectAtAddress(number));
+  ASSERT_EQ(pointer->GetKind(), BVSKind::kPointer);
+  EXPECT_EQ(static_cast<BVSReference *>(pointer.get())->GetTarget(), nullptr);
+}
+
+TEST_F(NakedCalls, StringsAreReadFromNakedMemory) {
+  auto *memory = new BVSBuffer();
+  ASSERT_EQ(memory->Resize(8, 0), 0);
+  const char16_t units[] = {u'h', u'i', 0};
+  std::memcpy(memory->GetData(), units, sizeof units);
+  const uint64_t address = InHeap(memory);
+  ASSERT_EQ(Run(kPushString, address), nullptr);
+  ASSERT_EQ(Run(kPushString, address + 6), nullptr);  // no zero unit before the end
+  ASSERT_EQ(Run(kPushString, 0), nullptr);
+  for (const wchar_t *expected : {L"", L"", L"hi"}) {
+    std::unique_ptr<BVSObject> text(Pop());
+    ASSERT_EQ(text->GetKind(), BVSKind::kString);
+    EXPECT_STREQ(static_cast<BVSString *>(text.get())->GetText(), expected);
+  }
+}
+
+TEST_F(NakedCalls, ClassInstancesNeedAClass) {
+  EXPECT_STREQ(Run(kPushNew, 3), L"クラス情報が見つかりません");
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+}
+
+TEST_F(NakedCalls, MachineFindsEveryNakedCallByName) {
+  for (int i = 0; i < 26; ++i) {
+    const std::wstring full = BVSNaked::NakedCallName(i);
+    const std::wstring key = full.substr(std::wcslen(L"bvs_nakedcall_"));
+    EXPECT_EQ(reinterpret_cast<void *>(image.FindSystemCall(key.c_str())),
+              BVSNaked::NakedCallAddress(i))
+        << i;
+    EXPECT_NE(BVSNaked::NakedCallAddress(i), nullptr) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ContextStartUp : public ::testing::Test, protected NativesFixture {};
+
+TEST_F(ContextStartUp, AllSegmentEntriesTakenStillInitialises) {
+  Bind({});
+  ObjectList others[240];
+  ContextSegmentTable &table = ContextSegmentTable::Of(&image);
+  for (ObjectList &list : others) ASSERT_NE(table.Take(&list), 0u);
+  EXPECT_EQ(context.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(context.stackSegmentTag, 0u);
+  EXPECT_NE(context.nakedStackAddress, 0u);
+  context.ReleaseContext(false);
+  for (uint32_t i = ContextSegmentTable::kFirstContextEntry; i < ContextSegmentTable::kEntryCount; ++i) {
+    table.Release(i, &others[i - ContextSegmentTable::kFirstContextEntry]);
+  }
+}
+
+int g_initializations = 0;
+void **g_functions = nullptr;
+void CountInitialization(void **functions) {
+  ++g_initializations;
+  g_functions = functions;
+}
+
+TEST_F(ContextStartUp, PluginModuleStartsOnceForTwoContexts) {
+  Bind({});
+  AttachEnvironment();
+  static const BVSMovena2::PluginModuleDescription kModule = {nullptr, CountInitialization,
+                                                              nullptr, nullptr};
+  environment.GetPluginModules().resize(1);
+  environment.GetPluginModules()[0].description = &kModule;
+  g_initializations = 0;
+  BVSContext second;
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(g_initializations, 1);
+  // The module was handed the first context's callback table.
+  EXPECT_EQ(g_functions, reinterpret_cast<void **>(context.GetPluginContextHandle()));
+  EXPECT_EQ(BVSPlugin::ContextOf(g_functions), static_cast<BVSContextServices *>(&context));
+  second.ReleaseContext(true);
+  context.ReleaseContext(true);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Temporaries, interned names, argument readers and the copies a call hands to its callee.
+#include "context/context_fixture.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+
+namespace context_test {
+namespace {
+
+class Temporaries : public ContextTest {};
+
+TEST_F(Temporaries, PoolsHoldAtMost128AndNeverStructures) {
+  for (int i = 0; i < 129; ++i) context.ReleaseTemporary(new BVSInteger(i));
+  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 128u);
+  // The last one given back is the first taken.
+  auto *taken = static_cast<BVSInteger *>(context.TakeTemporary(BVSKind::kInteger));
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->GetValue(), 127);
+  delete taken;
+
+  context.ReleaseTemporary(new BVSStructure(L"Record"));
+  for (int pool = 0; pool < BVSContext::kPoolCount; ++pool) {
+    if (pool == BVSContext::kIntegerPool) continue;
+    EXPECT_EQ(context.GetPool(static_cast<BVSContext::PoolIndex>(pool)).GetCount(), 0u) << pool;
+  }
+}
+
+TEST_F(Temporaries, AGivenBackObjectLeavesItsReferencesPointingNowhere) {
+  auto *value = new BVSInteger(5);
+  BVSReference reference;
+  reference.SetReference(value, &context);
+  context.ReleaseTemporary(value);
+  EXPECT_EQ(reference.GetTarget(), nullptr);
+  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 1u);
+}
+
+TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
+  const wchar_t *first = context.FindNamedString(L"beta");
+  EXPECT_EQ(context.FindNamedString(L"beta"), first);
+  EXPECT_NE(context.FindNamedString(L"betA"), first);
+  EXPECT_STREQ(context.FindNamedString(nullptr), L"");
+  EXPECT_EQ(context.FindNamedString(nullptr), context.FindNamedString(L""));
+  // A later string under an existing key replaces the table's object.
+  auto *replacement = new BVSString(L"beta");
+  context.AddNamedString(L"beta", 4, replacement);
+  EXPECT_EQ(context.FindNamedStringObject(L"beta"), replacement);
+  // A prefix sorts before the longer text; lookups still find both after insertions.
+  context.FindNamedString(L"be");
+  context.FindNamedString(L"alpha");
+  for (const wchar_t *text : {L"alpha", L"be", L"beta", L"betA", L""}) {
+    EXPECT_STREQ(context.FindNamedString(text), text);
+  }
+}
+
+TEST_F(Temporaries, ArgumentReaders) {
+  ObjectList list;
+  list.Add(new BVSInteger(0x100000007));
+  auto *numberText = new BVSString(L"12");
+  auto *reference = new BVSReference();
+  reference->SetReference(numberText, &context);
+  list.Add(reference);
+  list.Add(new BVSArray());  // converts to nothing
+
+  int32_t integer = 0;
+  EXPECT_EQ(context.GetIntegerArgument(integer, list, 0, -1), nullptr);
+  EXPECT_EQ(integer, 7);  // the low 32 bits
+  EXPECT_EQ(context.GetIntegerArgument(integer, list, 1, -1), nullptr);
+  EXPECT_EQ(integer, 12);  // through the reference, converted
+  EXPECT_EQ(context.GetIntegerArgument(integer, list, 3, -1), nullptr);
+  EXPECT_EQ(integer, -1);  // beyond the count: the default, no message
+  EXPECT_STREQ(context.GetIntegerArgument(integer, list, 2, -1), BVSMessage::kIntegerArgument);
+
+  double real = 0;
+  EXPECT_EQ(context.GetRealArgument(real, list, 0, 0.5), nullptr);
+  EXPECT_EQ(real, 0x100000007);
+  EXPECT_EQ(context.GetRealArgument(real, list, 9, 0.5), nullptr);
+  EXPECT_EQ(real, 0.5);
+
+  EWideString text;
+  EXPECT_EQ(context.GetStringArgument(text, list, 1, L"none"), nullptr);
+  EXPECT_STREQ(text.GetText(), L"12");
+  EXPECT_EQ(context.GetStringArgument(text, list, 5, nullptr), nullptr);
+  EXPECT_STREQ(text.GetText(), L"");
+
+  EXPECT_EQ(context.GetObjectArgument(list, 1, L"String"), numberText);
+  EXPECT_EQ(context.GetObjectArgument(list, 1, L"Integer"), nullptr);
+  EXPECT_EQ(context.GetObjectArgument(list, 4, L"String"), nullptr);
+  list.DeleteAll();
+  delete numberText;
+}
+
+TEST_F(Temporaries, CallGivesTheCalleeCopies) {
+  Bind(LegacyAssembler().Op(0));
+  context.UseLegacyHandlers(HaltingHandlers());
+  BVSInteger target(3);
+  BVSReference reference;
+  reference.SetReference(&target, &context);
+  BVSInteger number(9);
+  ObjectList list;
+  list.Add(&reference);
+  list.Add(nullptr);  // skipped
+  list.Add(&number);
+
+  EXPECT_EQ(CallMain(list), nullptr);
+
+  ASSERT_EQ(context.arguments.GetCount(), 2u);
+  auto *passed = dynamic_cast<BVSReference *>(context.arguments.Elements().GetAt(0));
+  ASSERT_NE(passed, nullptr);
+  EXPECT_NE(passed, &reference);
+  EXPECT_EQ(passed->GetTarget(), &target);
+  auto *copy = dynamic_cast<BVSInteger *>(context.arguments.Elements().GetAt(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, &number);
+  EXPECT_EQ(copy->GetValue(), 9);
+  context.ClearArguments();
+  list.Clear();
+}
+
+}  // namespace
+}  // namespace context_test

@@ -1,0 +1,228 @@
+// The File in the save folder: writable save paths are staged atomically and committed at close,
+// a failed commit makes "Close" report it, and listings and renames stay inside the save folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/files/bvs_file.h"
+#include "lindrel/runtime/files/legacy_atomic_save_file.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "system/file/posix_io.h"
+#include "system/platform/system_paths.h"
+#include "tests/lindrel/runtime/support/file_test_context.h"
+#include "tests/lindrel/runtime/support/save_folder.h"
+
+namespace {
+
+using runtime_test::ReadWholeFile;
+using runtime_test::SaveFolder;
+using runtime_test::WriteWholeFile;
+namespace fs = std::filesystem;
+
+std::vector<std::wstring> Names(BVSArray &array) {
+  std::vector<std::wstring> names;
+  for (uint32_t i = 0; i < array.GetCount(); ++i) {
+    auto *s = dynamic_cast<BVSString *>(array.Elements().items[i]);
+    names.push_back(s != nullptr && s->GetText() != nullptr ? s->GetText() : L"?");
+  }
+  std::sort(names.begin() + 1, names.end());  // after the element that was there before
+  return names;
+}
+
+struct SaveFolderFixture : ::testing::Test {
+  ContextDouble records;
+  SaveFolder folder;
+  FileTestContext context{records, folder.Path()};
+};
+
+TEST_F(SaveFolderFixture, WritableSavePathsAreStagedAndCommittedAtClose) {
+  WriteWholeFile(folder / "slot.sav", "old");
+  BVSFile file;
+  ASSERT_EQ(file.OpenPath(L"C:\\SLOT.SAV", 7, &context), nullptr);
+  ASSERT_NE(dynamic_cast<LegacyAtomicSaveFile *>(file.GetCurrentStream()), nullptr);
+  BVSString line(L"new");
+  EXPECT_EQ(file.WriteLine(&line), 5u);
+  EXPECT_EQ(ReadWholeFile(folder / "slot.sav"), "old");
+  EXPECT_FALSE(file.CloseAll());
+  EXPECT_EQ(ReadWholeFile(folder / "slot.sav"), "new\r\n");
+  EXPECT_TRUE(folder.Temporaries().empty());
+}
+
+// The rename of the commit fails: the old save stays and "Close" says so.
+int FailingRename(const char *, const char *) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(SaveFolderFixture, CloseReportsAFailedCommit) {
+  WriteWholeFile(folder / "slot.sav", "old");
+  BVSFile file;
+  ASSERT_EQ(file.OpenPath(L"slot.sav", 7, &context), nullptr);
+  BVSString line(L"new");
+  file.WriteLine(&line);
+  SSystem::PosixIo io;
+  io.rename = FailingRename;
+  const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+  int32_t index = -1;
+  ASSERT_EQ(file.ResolveMemberFunction(&context, &index, L"Close"), nullptr);
+  ObjectList arguments;
+  arguments.Add(&file);
+  EXPECT_EQ(file.InvokeMemberFunction(&context, index, arguments), nullptr);
+  SSystem::SetPosixIoForTesting(previous);
+  std::unique_ptr<BVSObject> status(records.Pop());
+  ASSERT_NE(status, nullptr);
+  EXPECT_NE(static_cast<BVSInteger *>(status.get())->GetValue(), 0);
+  EXPECT_EQ(ReadWholeFile(folder / "slot.sav"), "old");
+  EXPECT_TRUE(folder.Temporaries().empty());
+}
+
+TEST_F(SaveFolderFixture, PathsOutsideTheSaveFolderAreNoSaveData) {
+  BVSFile file;
+  context.Environment().SetAcceptOtherDirectories(true);
+  EXPECT_NE(file.OpenPath(L"/tmp/ruxal_not_a_save.sav", 7, &context), nullptr);
+  EXPECT_EQ(file.GetCurrentStream(), nullptr);
+  EXPECT_FALSE(fs::exists("/tmp/ruxal_not_a_save.sav"));
+}
+
+TEST_F(SaveFolderFixture, FindFileAppendsBareNamesAndKeepsWhatWasThere) {
+  fs::create_directories(folder / "Slots/deep");
+  for (const char *name : {"Slots/a.sav", "Slots/b.SAV", "Slots/c.txt", "top.sav"}) WriteWholeFile(folder / name, "x");
+  BVSFile file;
+  BVSArray array;
+  array.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &array, L"slots\\*.sav", false), 0);
+  EXPECT_EQ(Names(array), (std::vector<std::wstring>{L"kept", L"a.sav", L"b.SAV"}));
+
+  BVSArray folders;
+  folders.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &folders, L"", true), 0);
+  EXPECT_EQ(Names(folders), (std::vector<std::wstring>{L"kept", L"Slots"}));
+
+  BVSArray outside;
+  EXPECT_EQ(file.FindEntries(&context, &outside, L"../*", false), 1);
+  EXPECT_EQ(outside.GetCount(), 0u);
+}
+
+// Temporaries left by a process killed mid-save: never listed by FindFile, and removed when
+// this process first saves into their folder (only those of the save writer's own form, only
+// regular files, only in the folder written).
+TEST_F(SaveFolderFixture, LeftTemporariesAreHiddenAndSweptByTheFirstSaveInTheirFolder) {
+  fs::create_directories(folder / "Slots");
+  fs::create_directories(folder / "dir.tmp-ABCDEF");
+  const char *const files[] = {"top.sav", "top.sav.tmp-Ab12Cd", "x.tmp-000000", "notes.tmp-12345",
+                               "odd.tmp-ab_cde", "Slots/a.sav.tmp-XYZ123"};
+  for (const char *name : files) WriteWholeFile(folder / name, "x");
+  BVSFile file;
+  BVSArray array;
+  array.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &array, L"", false), 0);
+  EXPECT_EQ(Names(array), (std::vector<std::wstring>{L"kept", L"notes.tmp-12345", L"odd.tmp-ab_cde", L"top.sav"}));
+
+  ASSERT_EQ(file.OpenPath(L"slot.sav", 7, &context), nullptr);
+  BVSString line(L"new");
+  file.WriteLine(&line);
+  EXPECT_FALSE(file.CloseAll());
+  EXPECT_EQ(ReadWholeFile(folder / "slot.sav"), "new\r\n");
+  EXPECT_FALSE(fs::exists(folder / "top.sav.tmp-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(folder / "x.tmp-000000"));
+  for (const char *kept : {"top.sav", "notes.tmp-12345", "odd.tmp-ab_cde", "dir.tmp-ABCDEF", "Slots/a.sav.tmp-XYZ123"}) {
+    EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+  }
+}
+
+TEST_F(SaveFolderFixture, RenameMovesOrDeletesInsideTheSaveFolderOnly) {
+  SaveFolder elsewhere;
+  WriteWholeFile(folder / "a.sav", "a");
+  WriteWholeFile(folder / "gone.sav", "g");
+  fs::create_symlink(elsewhere.Path(), folder / "link");
+  BVSFile file;
+  EXPECT_EQ(file.RenameEntry(&context, L"A.SAV", L"b.sav"), 0);
+  EXPECT_EQ(ReadWholeFile(folder / "b.sav"), "a");
+  EXPECT_EQ(file.RenameEntry(&context, L"gone.sav", L""), 0);
+  EXPECT_FALSE(fs::exists(folder / "gone.sav"));
+  EXPECT_EQ(file.RenameEntry(&context, L"b.sav", L"link/b.sav"), 1);
+  EXPECT_EQ(file.RenameEntry(&context, L"b.sav", L"../b.sav"), 1);
+  EXPECT_TRUE(fs::exists(folder / "b.sav"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+int64_t CallStatus(BVSFile &file, FileTestContext &context, ContextDouble &records, const wchar_t *name,
+                   std::vector<BVSObject *> args) {
+  int32_t index = -1;
+  if (file.ResolveMemberFunction(&context, &index, name) != nullptr) return -999;
+  ObjectList list;
+  list.Add(&file);
+  for (BVSObject *a : args) list.Add(a);
+  if (const char *m = file.InvokeMemberFunction(&context, index, list)) {
+    ADD_FAILURE() << m;
+    return -999;
+  }
+  std::unique_ptr<BVSObject> top(records.Pop());
+  return top != nullptr && top->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(top.get())->GetValue()
+                                                              : -999;
+}
+
+BVSStructure *TimeStructure() {
+  auto *time = new BVSStructure(L"Time");
+  for (const wchar_t *name : {L"nYear", L"nMonth", L"nDay", L"nWeek", L"nHour", L"nMinute", L"nSecond"}) {
+    time->AddMember(name, new BVSInteger(0));
+  }
+  return time;
+}
+
+int64_t Member(BVSStructure &structure, const wchar_t *name) {
+  int32_t index = -1;
+  if (structure.ResolveElementName(&index, name) != nullptr) return -1;
+  auto *value = dynamic_cast<BVSInteger *>(structure.GetElementAt(index));
+  return value != nullptr ? value->GetValue() : -1;
+}
+
+TEST(FileTimes, FillTimeStructuresOfAnOpenedPath) {
+  ContextDouble records;
+  // File status goes through the host's folders: the save folder lies in the storage folder.
+  const std::string saves = SSystem::GetSystemPaths().storage_root + "/savedata";
+  fs::create_directories(saves);
+  FileTestContext context(records, saves);
+  WriteWholeFile(saves + "/slot.sav", "x");
+  BVSFile file;
+  ASSERT_EQ(file.OpenPath(L"slot.sav", 6, &context), nullptr);
+  std::unique_ptr<BVSStructure> changed(TimeStructure()), accessed(TimeStructure());
+  BVSInteger notATime(5);
+  EXPECT_EQ(CallStatus(file, context, records, L"GetFileTime", {changed.get(), &notATime}), 0);
+  EXPECT_GE(Member(*changed, L"nYear"), 2020);
+  EXPECT_GE(Member(*changed, L"nMonth"), 1);
+  EXPECT_EQ(notATime.GetValue(), 5);
+  // A memory file has no path, and so no times.
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  EXPECT_EQ(CallStatus(file, context, records, L"GetFileTime", {accessed.get()}), 1);
+  EXPECT_EQ(Member(*accessed, L"nYear"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveFolderFixture, DumpsGoIntoTheStreamOpenForWriting) {
+  BVSFile file;
+  BVSString object(L"dumped text");
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpObject", {&object}), 1);  // nothing open
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpObject", {&object}), 0);
+  EXPECT_NE(file.GetStreamLength(), 0u);
+  const uint64_t afterObject = file.GetStreamLength();
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpContext", {}), 0);
+  EXPECT_GT(file.GetStreamLength(), afterObject);
+}
+
+}  // namespace

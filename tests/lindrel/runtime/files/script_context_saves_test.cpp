@@ -1,0 +1,97 @@
+// Scripts that save and load their own context through a File member: the save from a script
+// thread is refused, and a load resumes the script right after its save call.
+#include <SDL3/SDL_log.h>
+
+#include <memory>
+#include <string>
+
+#include "context/instructions/instruction_fixture.h"
+#include "lindrel/runtime/files/bvs_file.h"
+#include "lindrel/runtime/globals/bvs_global.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
+#include "support/log_capture.h"
+
+namespace context_test {
+namespace {
+
+constexpr uint8_t kGlobals = 3;
+
+class ScriptContextSaves : public InstructionTest {
+ protected:
+  // main: status = file.SaveContext(); Trace("after save"); return.
+  // restore: file.LoadContext(); Trace("not resumed"); return.
+  void BindProgram() {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main");
+    LoadGlobal(code, u"status");
+    LoadGlobal(code, u"file").CallByName(2, 1, u"SaveContext");
+    code.Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard);
+    code.LoadString(u"after save").CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard).Return(1);
+    code.Here("restore").EnterNamespace(u"restore");
+    LoadGlobal(code, u"file").CallByName(2, 1, u"LoadContext").Op(BVSLegacy::kOpDiscard);
+    code.LoadString(u"not resumed").CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard).Return(1);
+    ASSERT_TRUE(LoadImage(code.Image({{u"main", "", 0x10}, {u"restore", "restore", 0x10}})));
+    file = new BVSFile();
+    ASSERT_EQ(file->CreateMemoryFile(16), 0);
+    BVSGlobal &globals = image.GetWorkingGlobals();
+    ASSERT_TRUE(globals.AddElement(L"file", file));
+    ASSERT_TRUE(globals.AddElement(L"status", new BVSInteger(99)));
+    ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  }
+  static LegacyAssembler &LoadGlobal(LegacyAssembler &code, const std::u16string &name) {
+    return code.Op(BVSLegacy::kOpLoad).U8(kGlobals).U8(BVSLegacy::kSelectName).Name(name);
+  }
+  int64_t Status() {
+    int32_t index = 0;
+    BVSGlobal &globals = image.GetWorkingGlobals();
+    EXPECT_EQ(globals.ResolveElementName(&index, L"status"), nullptr);
+    return IntegerOf(globals.GetElementAt(index));
+  }
+  const char *Call(const wchar_t *function) {
+    return context.CallFunction(image.FindFunction(function)->entry.address, ObjectList());
+  }
+  size_t TraceCount(const LogCapture &log, const std::string &text) {
+    size_t count = 0;
+    for (const std::string &line : log.lines) count += line == "LegacyLindrel: " + text;
+    return count;
+  }
+
+  BVSFile *file = nullptr;  // owned by the globals
+};
+
+TEST_F(ScriptContextSaves, ALoadResumesRightAfterTheSaveCallWithTheLoadsStatus) {
+  BindProgram();
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
+  LogCapture log;
+  ASSERT_EQ(Call(L"main"), nullptr);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_GT(file->GetStreamLength(), 0u);
+
+  // The load brings the saved run back: it goes on after the save call (a second "after
+  // save"), storing the load's status, and the code after the load call never runs.
+  file->SeekStream(0, BSLFileObject::kSeekBegin);
+  ASSERT_EQ(Call(L"restore"), nullptr);
+  SDL_ResetLogPriorities();
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(TraceCount(log, "after save"), 2u);
+  EXPECT_EQ(TraceCount(log, "not resumed"), 0u);
+}
+
+TEST_F(ScriptContextSaves, ASaveFromAScriptThreadIsRefusedAndWritesNothing) {
+  BindProgram();
+  BVSThread thread(&context);
+  ObjectList none;
+  ASSERT_TRUE(thread.Begin(image.FindFunction(L"main")->entry.address, none).IsSuccess());
+  // GetThreadResult without a time-out waits for the thread's end.
+  ObjectList arguments;
+  arguments.Add(&thread);
+  int32_t index = -1;
+  ASSERT_EQ(thread.ResolveMemberFunction(&context, &index, L"GetThreadResult"), nullptr);
+  ASSERT_EQ(thread.InvokeMemberFunction(&context, index, arguments), nullptr);
+  delete context.PopAboveFrame();
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(file->GetStreamLength(), 0u);
+}
+
+}  // namespace
+}  // namespace context_test

@@ -1,0 +1,182 @@
+// Classes in image files: a written hierarchy reads back bound to the new image's classes and
+// writes again to the same bytes; empty class slots keep their index; hostile class records
+// (unknown parents, parent cycles, bad kinds, huge counts) fail the read.
+#include <gtest/gtest.h>
+
+#include "base/e_memory_file.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/types/bvs_function.h"
+#include "support/image_writer.h"
+#include "support/memory_files.h"
+
+namespace {
+
+using runtime_test::Bytes;
+using runtime_test::Contents;
+using runtime_test::Fill;
+using runtime_test::ImageWriter;
+
+Bytes Write(BVSExecutionImage& image) {
+  EMemoryFile memory;
+  memory.SetBufferLength(256);
+  EXPECT_EQ(image.WriteExecution(&memory), 0);
+  return Contents(memory);
+}
+
+int Read(BVSExecutionImage& image, const Bytes& bytes) {
+  EMemoryFile memory;
+  Fill(memory, bytes);
+  return image.ReadExecution(&memory);
+}
+
+BVSClassInfo* NewClass(const wchar_t* name, std::uint32_t flags) {
+  auto* c = new BVSClassInfo;
+  c->SetName(name);
+  c->SetFullName(name);
+  c->Flags = flags;
+  return c;
+}
+
+TEST(ClassRecords, HierarchyRoundTrip) {
+  BVSExecutionImage image;
+  image.RegisterSymbol(L"bvs_Sleep");  // a symbol that is no class: slot 0 stays empty
+  BVSClassInfo* base = NewClass(L"Base", BVSClassInfo::kNakedClass);
+  image.AddClassInfo(base);
+  base->BuildInheritance();
+  base->AddMemberVariable(L"x", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt32)));
+  BVSPrototypeInfo draw;
+  draw.Flags = BVSPrototypeInfo::kVirtual;
+  draw.SetName(L"Draw");
+  draw.SetFullName(L"Base::Draw");
+  draw.AddArgument(new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt32)), nullptr);
+  ASSERT_EQ(base->DefineMemberFunction(draw), nullptr);
+  BVSPrototypeInfo destructor;
+  destructor.SetName(L"~Base");
+  destructor.SetFullName(L"Base::~Base");
+  ASSERT_EQ(base->DefineMemberFunction(destructor), nullptr);
+  base->EnsureVirtualSlot();
+  BVSClassInfo* derived = NewClass(L"Derived", 0);
+  image.AddClassInfo(derived);
+  derived->AddParentClass(new BVSClassInfo::ParentClass{0x100, base});
+  derived->BuildInheritance();
+  derived->AddMemberVariable(L"name", new BVSTypeInfo(0, new BVSString(L"n")));
+  ASSERT_EQ(image.GetClasses().GetLength(), 3u);
+  ASSERT_EQ(image.GetClasses().GetAt(0), nullptr);
+
+  const Bytes written = Write(image);
+  BVSExecutionImage loaded;
+  ASSERT_EQ(Read(loaded, written), 0);
+  ASSERT_EQ(loaded.GetClasses().GetLength(), 3u);
+  EXPECT_EQ(loaded.GetClasses().GetAt(0), nullptr);
+  BVSClassInfo* b = loaded.FindClassInfo(L"Base");
+  BVSClassInfo* d = loaded.FindClassInfo(L"Derived");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(loaded.FindClassInfo(L"bvs_Sleep"), nullptr);
+  EXPECT_TRUE(b->IsSameClass(*base));
+  EXPECT_TRUE(d->IsSameClass(*derived));
+  EXPECT_EQ(d->ParentClasses.GetAt(0)->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Base")->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Base")->Offset, 0);  // offsets are not stored
+  EXPECT_EQ(b->MemberOffsets.GetAt(0), 8);           // the naked layout block
+  EXPECT_EQ(b->InstanceSize, base->InstanceSize);
+  EXPECT_EQ(d->MemberFunctions.GetAt(0)->Cast, d->FindCastInfo(L"Base"));
+  EXPECT_EQ(b->DestructorList.GetLength(), 1u);
+  EXPECT_EQ(Write(loaded), written);
+}
+
+// One class "A" whose body is made by `body`.
+Bytes OneClass(void (*body)(ImageWriter&)) {
+  ImageWriter w;
+  w.Begin("classinf").U32(1).Text(u"A");
+  body(w);
+  w.End();
+  return w.Finish();
+}
+
+TEST(ClassRecords, HostileRecordsFail) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"unknown parent", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(1).U32(0).Text(u"Missing").U32(0).U32(0).U32(0).U32(0);
+       })},
+      {"unknown cast target", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(1).Text(u"Missing").U32(0).U32(0).U32(0).U32(0).U32(0)
+             .U32(0).U32(0).U32(0);
+       })},
+      {"cast target listed twice", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(2);
+         for (int i = 0; i < 2; ++i) w.Text(u"A").U32(0).U32(0).U32(0).U32(0).U32(0);
+         w.U32(0).U32(0).U32(0);
+       })},
+      {"own ancestor", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(1).U32(0).Text(u"A").U32(0).U32(0).U32(0).U32(0);
+       })},
+      {"function kind 2", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(0).U32(1);
+         w.U32(0).Text(u"f").Text(u"A::f").U32(0).NullValue().U32(0);  // prototype
+         w.Text(u"A").U32(2);
+         for (int i = 0; i < 9; ++i) w.U32(0);
+         w.U32(0);
+       })},
+      {"a class listed twice", [] {
+         ImageWriter w;
+         w.Begin("classinf").U32(2).Text(u"A").Text(u"A");
+         for (int i = 0; i < 2; ++i) w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(0).U32(0).U32(0);
+         w.End();
+         return w.Finish();
+       }()},
+      {"class count beyond the record", [] {
+         ImageWriter w;
+         w.Begin("classinf").U32(0x40000000).Raw(Bytes(16, 0)).End();
+         return w.Finish();
+       }()},
+      {"member type of a malformed kind", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(1).Text(u"m").U32(0).U32(9).U32(0).U32(0).U32(0);
+       })},
+  };
+  for (const Case& c : cases) {
+    BVSExecutionImage image;
+    EXPECT_EQ(Read(image, c.file), 1) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassRecords, ImportRebindsClassesByName) {
+  BVSExecutionImage source;
+  BVSClassInfo* base = NewClass(L"Base", 0);
+  source.AddClassInfo(base);
+  base->BuildInheritance();
+  BVSClassInfo* derived = NewClass(L"Derived", 0);
+  source.AddClassInfo(derived);
+  derived->AddParentClass(new BVSClassInfo::ParentClass{0, base});
+  derived->BuildInheritance();
+  // A member whose type is a function value of class Base.
+  auto* function = new BVSFunction;
+  function->SetOwningClass(base);
+  derived->AddMemberVariable(L"callback", new BVSTypeInfo(0, function));
+
+  BVSExecutionImage target;
+  target.RegisterSymbol(L"first");
+  const std::uint32_t index = target.ImportClassInfo(derived);
+  BVSClassInfo* d = target.FindClassInfo(L"Derived");
+  BVSClassInfo* b = target.FindClassInfo(L"Base");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(target.GetClasses().GetAt(index), d);
+  EXPECT_NE(b, base);
+  EXPECT_EQ(d->ParentClasses.GetAt(0)->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Base")->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Derived")->Class, d);
+  EXPECT_EQ(static_cast<BVSFunction*>(d->MemberTypes.GetAt(0)->TypeObject)->GetOwningClass(), b);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Integers and Reals: normalisation to the kind, division, mixing with reals, members and
+// the text forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "base/e_stream_buffer.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+
+namespace {
+
+struct BinaryRow {
+  const char *name;
+  int64_t mask, left;
+  uint32_t code;
+  int64_t right, expected;
+};
+
+TEST(Integer, BinaryOperationsNormaliseToTheKind) {
+  ContextDouble context;
+  const BinaryRow rows[] = {
+      {"int8 127+1", BVSInteger::kInt8, 127, BVSOp::kAdd, 1, 0},
+      {"int8 100*3", BVSInteger::kInt8, 100, BVSOp::kMultiply, 3, 44},
+      {"int8 -128-1", BVSInteger::kInt8, -128, BVSOp::kSubtract, 1, -1},
+      {"uint8 0-1", BVSInteger::kUInt8, 0, BVSOp::kSubtract, 1, 255},
+      {"uint64 0-1", BVSInteger::kUInt64, 0, BVSOp::kSubtract, 1, INT64_MAX},
+      {"7 / -2", BVSInteger::kFull, 7, BVSOp::kDivide, -2, -3},
+      {"7 mod -2", BVSInteger::kFull, 7, BVSOp::kRemainder, -2, 1},
+      {"-7 mod 2", BVSInteger::kFull, -7, BVSOp::kRemainder, 2, -1},
+      {"min / -1", BVSInteger::kFull, INT64_MIN, BVSOp::kDivide, -1, INT64_MIN},
+      {"min mod -1", BVSInteger::kFull, INT64_MIN, BVSOp::kRemainder, -1, 0},
+      {"shift left 65", BVSInteger::kFull, 1, BVSOp::kShiftLeft, 65, 2},
+      {"shift right -1", BVSInteger::kFull, INT64_MIN, BVSOp::kShiftRight, -1, -1},
+  };
+  for (const BinaryRow &row : rows) {
+    BVSInteger left(row.left, row.mask);
+    auto *right = new BVSInteger(row.right);
+    ASSERT_EQ(left.BinaryOperation(&context, row.code, right), nullptr) << row.name;
+    EXPECT_EQ(left.GetValue(), row.expected) << row.name;
+  }
+}
+
+TEST(Integer, DivisionByZeroAndUnknownCodesLeaveTheValue) {
+  ContextDouble context;
+  BVSInteger value(7);
+  BVSInteger zero(0);
+  EXPECT_STREQ(value.BinaryOperation(&context, BVSOp::kDivide, &zero), "零除算エラー。\n");
+  EXPECT_STREQ(value.BinaryOperation(&context, 99, &zero), "未定義の二項演算子です。");
+  EXPECT_EQ(value.GetValue(), 7);
+}
+
+TEST(Integer, LogicalNotGivesTheKindsTruth) {
+  ContextDouble context;
+  BVSInteger u8zero(0, BVSInteger::kUInt8);
+  ASSERT_EQ(u8zero.UnaryOperation(&context, BVSOp::kLogicalNot), nullptr);
+  EXPECT_EQ(u8zero.GetValue(), 255);
+  EXPECT_EQ(u8zero.GetMask(), BVSInteger::kBoolean);
+  BVSInteger postIncrement(255, BVSInteger::kUInt8);
+  ASSERT_EQ(postIncrement.UnaryOperation(&context, BVSOp::kPostIncrement), nullptr);
+  EXPECT_EQ(postIncrement.GetValue(), 0);
+  std::unique_ptr<BVSObject> old(postIncrement.TakeResult());
+  EXPECT_EQ(static_cast<BVSInteger *>(old.get())->GetValue(), 255);
+  EXPECT_EQ(static_cast<BVSInteger *>(old.get())->GetMask(), BVSInteger::kFull);
+}
+
+TEST(Integer, RealOperandLeavesARealResult) {
+  ContextDouble context;
+  BVSInteger one(1);
+  auto *half = new BVSReal(0.5);
+  ASSERT_EQ(one.BinaryOperation(&context, BVSOp::kAdd, half), nullptr);
+  EXPECT_EQ(one.GetValue(), 1);
+  std::unique_ptr<BVSObject> result(one.TakeResult());
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->GetKind(), BVSKind::kReal);
+  EXPECT_EQ(static_cast<BVSReal *>(result.get())->GetValue(), 1.5);
+}
+
+TEST(Integer, MembersFormatAndTwiddleBits) {
+  ContextDouble context;
+  struct Row {
+    const char *name;
+    int64_t value, mask;
+    const wchar_t *member;
+    std::vector<int64_t> arguments;
+    const wchar_t *expected;
+    int64_t after;
+  };
+  const Row rows[] = {
+      {"255 hex 4", 255, BVSInteger::kFull, L"Format", {16, 4}, L"00FF", 255},
+      {"-255 signed hex", -255, BVSInteger::kFull, L"Format", {-16}, L"-FF", -255},
+      {"71 radix 36", 71, BVSInteger::kFull, L"Format", {36}, L"1?", 71},
+      {"-5 width 3", -5, BVSInteger::kFull, L"Format", {0, 3}, L"-05", -5},
+      {"-1 hex", -1, BVSInteger::kFull, L"Format", {16}, L"FFFFFFFFFFFFFFFF", -1},
+      {"SetBit 64", 0, BVSInteger::kFull, L"SetBit", {64}, L"1", 1},
+      {"TestBit 64", 1, BVSInteger::kFull, L"TestBit", {64}, L"0", 1},
+      {"RotateLeft uint8", 0x81, BVSInteger::kUInt8, L"RotateLeft", {1}, L"3", 3},
+      {"RotateLeft uint16", 0x8001, BVSInteger::kUInt16, L"RotateLeft", {1}, L"3", 3},
+      {"RotateRight negative", 0x81, BVSInteger::kUInt8, L"RotateRight", {-1}, nullptr, -1},
+      {"Abs of min", INT64_MIN, BVSInteger::kFull, L"Abs", {}, L"-9223372036854775808", INT64_MIN},
+  };
+  for (const Row &row : rows) {
+    BVSInteger value(row.value, row.mask);
+    std::vector<BVSObject *> arguments;
+    for (int64_t a : row.arguments) arguments.push_back(new BVSInteger(a));
+    int32_t index = -1;
+    ASSERT_EQ(value.ResolveMemberFunction(&context, &index, row.member), nullptr) << row.name;
+    ObjectList list;
+    list.Add(&value);
+    for (BVSObject *a : arguments) list.Add(a);
+    ASSERT_EQ(value.InvokeMemberFunction(&context, index, list), nullptr) << row.name;
+    list.Clear();
+    for (BVSObject *a : arguments) delete a;
+    std::unique_ptr<BVSObject> top(context.Pop());
+    ASSERT_NE(top, nullptr) << row.name;
+    if (row.expected != nullptr) {
+      EWideString text;
+      top->ToString(&text);
+      EXPECT_STREQ(text.GetText(), row.expected) << row.name;
+      EXPECT_EQ(value.GetValue(), row.after) << row.name;
+    }
+  }
+}
+
+TEST(Integer, TextFormsAndSavedForm) {
+  EWideString text;
+  BVSInteger min(INT64_MIN);
+  min.ToString(&text);
+  EXPECT_STREQ(text.GetText(), L"-9223372036854775808");
+  BVSInteger offMember(0);
+  ContextDouble context;
+  int32_t index = 0;
+  EXPECT_STREQ(offMember.ResolveMemberFunction(&context, &index, L"char"),
+               "定義されていないメンバ関数を呼び出しています。");
+  ObjectList list;
+  list.Add(&offMember);
+  EXPECT_STREQ(offMember.InvokeMemberFunction(&context, -1, list),
+               "不正なメンバ関数を呼び出そうとしました。");
+  list.Clear();
+}
+
+TEST(Integer, DumpTextIsDecimalNearZeroElseHexadecimal) {
+  struct Row {
+    int64_t value;
+    const char *text;
+  };
+  for (const Row &row : {Row{65536, "65536"}, Row{-65536, "-65536"}, Row{65537, "010001H"},
+                         Row{-65537, "0FFFFFFFFFFFEFFFFH"}}) {
+    EStreamBuffer out;
+    BVSInteger(row.value).DumpObject(&out, 0, nullptr);
+    std::string text(out.GetTotal(), '\0');
+    out.Read(text.data(), out.GetTotal());
+    EXPECT_EQ(text, row.text) << row.value;
+  }
+}
+
+TEST(Integer, LockMemoryChecksTheRangeWithoutOverflow) {
+  BVSInteger value(0x0102030405060708);
+  EXPECT_NE(value.LockMemory(0, 8, false), nullptr);
+  EXPECT_NE(value.LockMemory(4, 4, false), nullptr);
+  EXPECT_EQ(value.LockMemory(4, 5, false), nullptr);
+  EXPECT_EQ(value.LockMemory(1, INT32_MAX, false), nullptr);
+  EXPECT_EQ(value.LockMemory(-1, 1, false), nullptr);
+  BVSReal real(1.0);
+  EXPECT_EQ(real.LockMemory(INT32_MAX, INT32_MAX, false), nullptr);
+}
+
+TEST(Real, MembersOperatorsAndText) {
+  ContextDouble context;
+  BVSReal one(1.0);
+  int32_t index = -1;
+  ASSERT_EQ(one.ResolveMemberFunction(&context, &index, L"Pi"), nullptr);
+  ObjectList list;
+  list.Add(&one);
+  ASSERT_EQ(one.InvokeMemberFunction(&context, index, list), nullptr);
+  list.Clear();
+  std::unique_ptr<BVSObject> pi(context.Pop());
+  EXPECT_EQ(static_cast<BVSReal *>(pi.get())->GetValue(), 3.14159265359);
+  EXPECT_NE(static_cast<BVSReal *>(pi.get())->GetValue(), M_PI);
+
+  EXPECT_STREQ(one.UnaryOperation(&context, BVSOp::kPreIncrement),
+               "定義されていない Real 型の単項演算子です。");
+
+  struct TextRow {
+    double value;
+    const wchar_t *text;
+  };
+  for (const TextRow &row : {TextRow{2.0, L"2."}, TextRow{1e10, L"10000000000."},
+                             TextRow{0.5, L"0.5"}, TextRow{-1.05, L"-1.05"}}) {
+    EWideString text;
+    BVSReal(row.value).ToString(&text);
+    EXPECT_STREQ(text.GetText(), row.text) << row.value;
+  }
+  int64_t n = 0;
+  BVSReal(NAN).ToInteger(&n);
+  EXPECT_EQ(n, 0);
+  BVSReal(1e300).ToInteger(&n);
+  EXPECT_EQ(n, INT64_MAX);
+  BVSReal(-2.5).ToInteger(&n);
+  EXPECT_EQ(n, -3);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The plug-in object tables in both directions: a plug-in object driven by the runtime, and a
+// program object driven through its table.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_stream_buffer.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/objects/plugin_object.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+
+namespace {
+
+TEST(PluginObject, WhateverThePluginThrowsBecomesAMessage) {
+  ContextDouble context;
+  BVSPIObject object;
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&object);
+  ASSERT_NE(table, nullptr);
+  table->Save = [](BVS_OBJECT *, BVS_FILE *, void *) -> const char * {
+    throw std::runtime_error("plug-in failure");
+  };
+  table->UnaryOperation = [](BVS_OBJECT *, void *, uint32_t) -> const char * { throw 1; };
+  EMemoryFile file;
+  file.SetBufferLength(16);
+  EXPECT_STREQ(object.Serialize(&file, &context), "Save 関数呼び出し中にプラグインでエラーが発生しました。");
+  EXPECT_STREQ(object.UnaryOperation(&context, 0), "単項演算子実行中にプラグインでエラーが発生しました。");
+  // Entries left at their defaults answer the default messages.
+  EXPECT_STREQ(object.Assign(&context, nullptr), "定義されていない代入操作です。");
+  EXPECT_EQ(table->QueryInterface(table, L"bvsobject"), &object);
+}
+
+TEST(PluginObject, ProgramObjectsThroughTheirTable) {
+  ContextDouble context;
+  BVSString text(L"abc");
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(&text);
+  ASSERT_EQ(text.QueryInterface(L"bvs_object"), table);
+  // A member call with a null entry in the argument array reaches the object as a null element.
+  int32_t index = -1;
+  ASSERT_EQ(table->ResolveMemberFunction(table, nullptr, &index, L"Char"), nullptr);
+  struct ContextInterface {
+    BVSContextServices *context;
+    void *zero;
+    void *table;
+  } contextInterface{&context, nullptr, nullptr};
+  BVS_OBJECT *arguments[2] = {table, nullptr};
+  EXPECT_EQ(table->InvokeMemberFunction(table, &contextInterface.table, index, arguments, 2), nullptr);
+  std::unique_ptr<BVSObject> result(context.Pop());
+  int64_t value = -1;
+  result->ToInteger(&value);
+  EXPECT_EQ(value, 'a');  // the null argument counts as index 0
+  // DumpObject writes once, length 0 when the object wrote nothing.
+  struct Recorder {
+    BVS_FILE table;
+    std::vector<uint32_t> writes;
+  } recorder{};
+  BVSPlugin::FillFileTable(recorder.table, nullptr, false);
+  recorder.table.Write = [](BVS_FILE *self, const void *, uint32_t length) {
+    reinterpret_cast<Recorder *>(self)->writes.push_back(length);
+    return length;
+  };
+  TestContainer silent;
+  BVS_OBJECT *silentTable = BVSPlugin::InterfaceOf(&silent);
+  EXPECT_EQ(silentTable->DumpObject(silentTable, &recorder.table, 0, nullptr), nullptr);
+  EXPECT_EQ(recorder.writes, std::vector<uint32_t>{0});
+}
+
+}  // namespace

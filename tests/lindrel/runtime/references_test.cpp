@@ -1,0 +1,332 @@
+// References: pointing and chain collapse, ownership hand-over, the own member functions,
+// saving with storage paths and finding the target again, and the mended cycle.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/log_capture.h"
+
+namespace {
+
+// A reference that holds (owns) object, as a variable holds its value.
+BVSReference *Holding(BVSObject *object) {
+  auto *reference = new BVSReference();
+  reference->Assign(nullptr, object);
+  return reference;
+}
+
+TEST(Reference, ChainsCollapseUnlessDeclared) {
+  ContextDouble context;
+  for (bool declared : {false, true}) {
+    auto *c = Holding(new BVSInteger(5));
+    BVSReference b, a;
+    std::unique_ptr<BVSReference> ownC(c);
+    b.SetReference(c, &context);
+    b.SetDeclared(declared);
+    a.SetReference(&b, &context);
+    EXPECT_EQ(a.GetTarget(), declared ? static_cast<BVSObject *>(&b) : c) << declared;
+    int64_t value = 0;
+    ASSERT_EQ(a.ToInteger(&value), nullptr);
+    EXPECT_EQ(value, 5);
+  }
+}
+
+TEST(Reference, RepointingTheHolderHandsTheObjectOn) {
+  ContextDouble context;
+  auto *x = new BVSInteger(7);
+  std::unique_ptr<BVSReference> r1(Holding(x));
+  auto r2 = std::make_unique<BVSReference>();
+  r2->SetReference(x, &context);
+  EXPECT_EQ(r1->GetHeld(), x);
+  EXPECT_EQ(r2->GetHeld(), nullptr);
+  BVSInteger other(1);
+  r1->SetReference(&other, &context);
+  EXPECT_EQ(r2->GetHeld(), x);
+  EXPECT_EQ(r2->GetTarget(), x);
+  r1.reset();
+  r2.reset();  // deletes X; ASan sees a leak or a double delete otherwise
+}
+
+TEST(Reference, DestroyingTheTargetLeavesReferencesWithoutTarget) {
+  ContextDouble context;
+  auto target = std::make_unique<BVSInteger>(3);
+  BVSReference a, b;
+  a.SetReference(target.get(), &context);
+  b.SetReference(target.get(), &context);
+  target.reset();
+  EXPECT_EQ(a.GetTarget(), nullptr);
+  EXPECT_EQ(b.GetTarget(), nullptr);
+  int64_t value = 0;
+  EXPECT_STREQ(a.ToInteger(&value), "参照先の無い整数値ロードです");
+}
+
+TEST(Reference, DeclaredReferencesPointedAtEachOtherEndWithoutTarget) {
+  ContextDouble context;
+  BVSReference a, b;
+  a.SetDeclared(true);
+  b.SetDeclared(true);
+  a.SetReference(&b, &context);
+  b.SetReference(&a, &context);  // would close the cycle
+  EXPECT_EQ(a.GetTarget(), &b);
+  EXPECT_EQ(b.GetTarget(), nullptr);
+  int64_t value = 0;
+  EXPECT_NE(a.ToInteger(&value), nullptr);  // ends, no endless walk
+  a.SetReference(&a, &context);
+  EXPECT_EQ(a.GetTarget(), nullptr);
+}
+
+// Calls a member by name on object; returns the pushed result (owned).
+std::unique_ptr<BVSObject> Call(ContextDouble &context, BVSObject &object, const wchar_t *name,
+                                std::vector<BVSObject *> arguments, const char **message = nullptr) {
+  int32_t index = -1;
+  const char *resolved = object.ResolveMemberFunction(&context, &index, name);
+  EXPECT_EQ(resolved, nullptr) << "resolve";
+  ObjectList list;
+  list.Add(&object);
+  for (BVSObject *a : arguments) list.Add(a);
+  const char *m = object.InvokeMemberFunction(&context, index, list);
+  if (message != nullptr) *message = m;
+  list.Clear();
+  return std::unique_ptr<BVSObject>(context.Pop());
+}
+
+TEST(Reference, OwnMembersComeFirstThenTheTargets) {
+  ContextDouble context;
+  std::unique_ptr<BVSReference> holder(Holding(new BVSInteger(0x41)));
+  BVSReference &r = *holder;
+  int32_t index = -1;
+  ASSERT_EQ(r.ResolveMemberFunction(&context, &index, L"SetReference"), nullptr);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(r.ResolveMemberFunction(&context, &index, L"Char"), nullptr);
+  EXPECT_EQ(index, 5);
+  auto character = Call(context, r, L"Char", {});
+  EWideString text;
+  character->ToString(&text);
+  EXPECT_STREQ(text.GetText(), L"A");
+  auto type = Call(context, r, L"GetType", {});
+  type->ToString(&text);
+  EXPECT_STREQ(text.GetText(), L"Integer");
+  BVSInteger five(5);
+  auto set = Call(context, r, L"SetReference", {&five});
+  int64_t value = -1;
+  set->ToInteger(&value);
+  EXPECT_EQ(value, 0);
+  r.ToInteger(&value);
+  EXPECT_EQ(value, 5);
+  const char *message = nullptr;
+  auto wrong = Call(context, r, L"GetType", {&five}, &message);
+  EXPECT_STREQ(message, "関数の引数の数が一致しません。");
+}
+
+TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {
+  ContextDouble context;
+  TestContainer container;
+  BVSReference placeholder;
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &container, 2);
+  auto *value = new BVSInteger(8);
+  ASSERT_EQ(placeholder.Assign(&context, value), nullptr);
+  EXPECT_EQ(container.GetElementAt(2), value);  // the container owns it now
+  EXPECT_EQ(placeholder.GetTarget(), value);
+  EXPECT_EQ(placeholder.GetHeld(), nullptr);
+  // A second assignment goes into the existing element; the source is a temporary.
+  ASSERT_EQ(placeholder.Assign(&context, new BVSInteger(9)), nullptr);
+  EXPECT_EQ(value->GetValue(), 9);
+}
+
+// A container that refuses the element (here an index past a fixed array's size, as the element
+// limit refuses one) keeps nothing: the store fails with the out-of-memory text and the value
+// stays where it came from, for the caller to release (it used to be lost, and the store
+// reported success).
+TEST(Reference, AssigningAnElementTheContainerRefusesFails) {
+  ContextDouble context;
+  BVSArray array;
+  array.SetDeclaredSize(2);
+  BVSReference placeholder;
+
+  // A plain value: the caller still owns it.
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &array, 5);
+  auto *value = new BVSInteger(8);
+  EXPECT_STREQ(placeholder.Assign(&context, value), "メモリが不足しています。");
+  EXPECT_EQ(array.GetElementAt(5), nullptr);
+  EXPECT_EQ(placeholder.GetTarget(), nullptr);
+  delete value;
+
+  // A reference to a held object: the holder keeps it.
+  auto *object = new BVSInteger(9);
+  std::unique_ptr<BVSReference> holder(Holding(object));
+  BVSReference source;
+  source.SetReference(holder.get(), &context);
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &array, 5);
+  EXPECT_STREQ(placeholder.Assign(&context, &source), "メモリが不足しています。");
+  EXPECT_EQ(holder->GetHeld(), object);
+  EXPECT_EQ(array.GetElementAt(5), nullptr);
+  source.SetReference(nullptr, &context);
+  holder.reset();  // lets the object go (a leak or a double delete shows under the sanitizers)
+}
+
+// A reference that holds an array is pointed at one of its elements. Letting go of the array
+// releases the element with it (to the integer pool, or deleted when the pool is at its limit);
+// the reference is linked to the element first, so the release detaches it instead of leaving
+// it on a pooled or freed object.
+TEST(Reference, RepointedAtAnElementOfItsHeldContainer) {
+  for (const bool poolFull : {false, true}) {
+    ContextDouble context;
+    if (poolFull) {
+      for (uint32_t i = 0; i < ContextDouble::kPoolLimit; ++i) context.ReleaseTemporary(new BVSInteger(0));
+    }
+    auto *array = new BVSArray();
+    ASSERT_GE(array->Elements().Add(new BVSInteger(41)), 0);
+    ASSERT_GE(array->Elements().Add(new BVSInteger(42)), 0);
+    BVSReference r;
+    ASSERT_EQ(r.Assign(&context, array), nullptr);
+    ASSERT_EQ(r.GetHeld(), array);
+    r.SetReference(array->GetElementAt(1), &context);
+    EXPECT_EQ(r.GetTarget(), nullptr) << poolFull;
+    EXPECT_EQ(r.GetHeld(), nullptr) << poolFull;
+    // A temporary taken from the pool afterwards is not what the reference reads.
+    auto *reused = static_cast<BVSInteger *>(context.TakeTemporary(BVSKind::kInteger));
+    if (reused != nullptr) reused->SetValue(99);
+    int64_t value = 0;
+    EXPECT_STREQ(r.ToInteger(&value), "参照先の無い整数値ロードです") << poolFull;
+    context.ReleaseTemporary(reused);
+  }
+}
+
+TEST(Reference, SameObjectComparisonFollowsBothChains) {
+  ContextDouble context;
+  BVSInteger x(1);
+  BVSReference a, b;
+  a.SetReference(&x, &context);
+  b.SetReference(&x, &context);
+  int32_t truth = 0;
+  ASSERT_EQ(a.Compare(&context, &truth, BVSOp::kSame, &b), nullptr);
+  EXPECT_EQ(truth, -1);
+  ASSERT_EQ(a.Compare(&context, &truth, BVSOp::kNotSame, &b), nullptr);
+  EXPECT_EQ(truth, 0);
+}
+
+TEST(Reference, SavedPathIntoTheStackResolvesAgain) {
+  ContextDouble context;
+  auto *inner = new TestContainer();
+  inner->SetElementAt(0, new BVSInteger(42));
+  context.stack.SetElementAt(3, inner);
+  BVSReference original;
+  original.SetReference(inner->GetElementAt(0), &context);
+  context.stack.LinkChildren();  // a save writes the stack first, which links its elements
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  ASSERT_EQ(context.WriteObject(&file, &original), nullptr);
+  file.Seek(0, 0);
+  BVSObject *loaded = nullptr;
+  ASSERT_EQ(context.ReadObject(&file, &loaded), nullptr);
+  std::unique_ptr<BVSObject> owner(loaded);
+  auto *reference = static_cast<BVSReference *>(loaded);
+  EXPECT_EQ(reference->GetStorageClass(), 1);
+  EXPECT_EQ(reference->GetPath(), (std::vector<int32_t>{3, 0}));
+  ASSERT_EQ(reference->ResolveLoadedReferences(&context), nullptr);
+  EXPECT_EQ(reference->GetTarget(), inner->GetElementAt(0));
+  // A null last element resolves to no target, with success.
+  inner->elements.SetAt(0, nullptr);
+  file.Seek(0, 0);
+  BVSObject *again = nullptr;
+  ASSERT_EQ(context.ReadObject(&file, &again), nullptr);
+  std::unique_ptr<BVSObject> owner2(again);
+  EXPECT_EQ(again->ResolveLoadedReferences(&context), nullptr);
+  EXPECT_EQ(static_cast<BVSReference *>(again)->GetTarget(), nullptr);
+}
+
+// A record: kind 1, offset 0, count -1, function 0, class, path, then a held object record.
+std::vector<uint8_t> ReferenceRecord(int32_t storageClass, uint32_t count,
+                                     const std::vector<int32_t> &path) {
+  std::vector<uint8_t> bytes{1};
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put(0);
+  put(0xFFFFFFFF);
+  put(0);
+  put(static_cast<uint32_t>(storageClass));
+  put(count);
+  for (int32_t index : path) put(static_cast<uint32_t>(index));
+  bytes.push_back(255);
+  return bytes;
+}
+
+BVSObject *Load(ContextDouble &context, const std::vector<uint8_t> &bytes, const char **message) {
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  file.Write(bytes.data(), bytes.size());
+  file.Seek(0, 0);
+  BVSObject *object = nullptr;
+  *message = context.ReadObject(&file, &object);
+  return object;
+}
+
+TEST(Reference, LoadRefusesPathCountsBeyondTheData) {
+  ContextDouble context;
+  const char *message = nullptr;
+  EXPECT_EQ(Load(context, ReferenceRecord(1, 0x40000000, {}), &message), nullptr);
+  EXPECT_STREQ(message, "データの読み込みに失敗しました。");
+}
+
+TEST(Reference, AFailingLongPathLogsItsFirst512Indices) {
+  ContextDouble context;
+  std::vector<int32_t> path(600, 9);
+  const char *message = nullptr;
+  std::unique_ptr<BVSObject> loaded(Load(context, ReferenceRecord(3, 600, path), &message));
+  ASSERT_EQ(message, nullptr);
+  LogCapture capture;
+  EXPECT_STREQ(loaded->ResolveLoadedReferences(&context), "参照先オブジェクトが見つかりません。");
+  std::string expectedPath;
+  for (int i = 0; i < 512; ++i) expectedPath += i == 0 ? "9" : ",9";
+  expectedPath += ",...";
+  bool found = false;
+  for (const std::string &line : capture.lines) {
+    if (line.find("Primary reference missing") != std::string::npos) {
+      found = line.find("path=[" + expectedPath + "]") != std::string::npos;
+      EXPECT_NE(line.find("reason=missing-intermediate-target"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(static_cast<BVSReference *>(loaded.get())->GetTarget(), nullptr);
+}
+
+TEST(Reference, HeapEntriesMustBeScriptValues) {
+  ContextDouble context;
+  BVSMovena2::Object machineObject;  // a machine object in the heap list, no script value
+  BVSInteger value(4);
+  context.heap = {&machineObject, &value};
+  struct Row {
+    const char *name;
+    std::vector<int32_t> path;
+    const char *message;
+    BVSObject *target;
+  };
+  const Row rows[] = {
+      {"machine object", {0, 1}, "参照先オブジェクトが見つかりません。", nullptr},
+      {"script value", {1}, nullptr, &value},
+      {"missing entry, one index", {7}, nullptr, nullptr},
+  };
+  for (const Row &row : rows) {
+    const char *message = nullptr;
+    std::unique_ptr<BVSObject> loaded(
+        Load(context, ReferenceRecord(7, static_cast<uint32_t>(row.path.size()), row.path), &message));
+    ASSERT_EQ(message, nullptr) << row.name;
+    EXPECT_STREQ(loaded->ResolveLoadedReferences(&context), row.message) << row.name;
+    EXPECT_EQ(static_cast<BVSReference *>(loaded.get())->GetTarget(), row.target) << row.name;
+  }
+  const char *message = nullptr;
+  std::unique_ptr<BVSObject> bad(Load(context, ReferenceRecord(5, 0, {}), &message));
+  EXPECT_STREQ(bad->ResolveLoadedReferences(&context), "不正な記憶クラスです。");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The script stack: frames and name lookups, trimming, named elements, saving with hostile
+// block counts, and the dump.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_limits.h"
+#include "lindrel/runtime/stack/bvs_stack.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/lindrel/runtime/support/member_call.h"
+
+namespace {
+
+// An Integer that records the order in which it is recycled.
+class Recorded : public BVSInteger {
+ public:
+  Recorded(int64_t v, std::vector<int64_t> *log) : BVSInteger(v), log_(log) {}
+  void Recycle(BVSContextServices *) override { log_->push_back(GetValue()); }
+
+ private:
+  std::vector<int64_t> *log_;
+};
+
+TEST(Stack, FramesLimitNameLookups) {
+  ContextDouble context;
+  BVSStack stack;
+  stack.PushBlock(context.FindNamedString(L"A"));
+  ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"onlyA"), new BVSInteger(1)), nullptr);
+  stack.GetBlock(0)->flags |= BVSStack::EStackBlock::kFrameBegins;
+  stack.PushBlock(context.FindNamedString(L"B"));
+  ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"x"), new BVSInteger(2)), nullptr);
+  stack.PushBlock(context.FindNamedString(L"C"));
+  ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"x"), new BVSInteger(3)), nullptr);
+  EXPECT_EQ(stack.GetVisibleBlocks(), 2);
+  EXPECT_EQ(stack.GetCurrentBlock(), stack.GetBlock(1));
+
+  int32_t index = -1;
+  EXPECT_STREQ(stack.ResolveElementName(&index, L"onlyA"), "スタック上に変数が見つかりませんでした。");
+  ASSERT_EQ(stack.ResolveElementName(&index, L"x"), nullptr);
+  EXPECT_EQ(index, 2);  // the topmost name space wins
+  ASSERT_EQ(stack.ResolveElementIndex(&index, 0), nullptr);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(stack.ResolveElementIndex(&index, -1), nullptr);
+  EXPECT_EQ(index, 2);
+
+  const wchar_t *name = nullptr;
+  ASSERT_EQ(stack.PopBlock(&name, &context), nullptr);
+  EXPECT_STREQ(name, L"C");
+  EXPECT_EQ(stack.GetCount(), 2u);
+  stack.Clear();
+  EXPECT_STREQ(stack.PopBlock(&name, &context), "解放する名前空間が存在しません。");
+  EXPECT_STREQ(stack.ResolveElementName(&index, L"x"), "スタックに名前空間が存在しません。");
+  EXPECT_STREQ(stack.AddNamedElement(nullptr, nullptr), "スタック上に名前空間が存在しません。");
+  EXPECT_STREQ(stack.TrimToBlock(&context), "名前空間が存在しません。");
+}
+
+TEST(Stack, TrimAndNamedElementsKeepTheirPlaces) {
+  ContextDouble context;
+  std::vector<int64_t> recycled;
+  BVSStack stack;
+  stack.Elements().Add(new BVSInteger(0));
+  stack.Elements().Add(new BVSInteger(1));
+  stack.PushBlock(L"block");
+  stack.GetBlock(0)->count = 3;
+  for (int64_t v = 2; v < 8; ++v) stack.Elements().Add(new Recorded(v, &recycled));
+  ASSERT_EQ(stack.TrimToBlock(&context), nullptr);
+  EXPECT_EQ(recycled, (std::vector<int64_t>{7, 6, 5}));
+  EXPECT_EQ(stack.GetCount(), 5u);
+
+  BVSStack named;
+  for (int i = 0; i < 3; ++i) named.Elements().Add(new BVSInteger(i));
+  named.PushBlock(L"b");
+  named.Elements().Add(new BVSInteger(3));
+  named.Elements().Add(new BVSInteger(4));
+  ASSERT_EQ(named.AddNamedElement(L"n", new BVSInteger(5)), nullptr);
+  BVSStack::EStackBlock *block = named.GetBlock(0);
+  ASSERT_EQ(block->GetLength(), 3u);
+  EXPECT_EQ(block->GetAt(0), nullptr);
+  EXPECT_EQ(block->GetAt(1), nullptr);
+  EXPECT_STREQ(block->GetAt(2), L"n");
+  EXPECT_EQ(block->count, 3u);
+}
+
+TEST(Stack, SavedBlocksRoundTripAndHostileCountsFail) {
+  ContextDouble context;
+  BVSStack stack;
+  stack.PushBlock(context.FindNamedString(L"main"));
+  ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"v"), new BVSInteger(9)), nullptr);
+  stack.GetBlock(0)->exitPosition = 77;
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  ASSERT_EQ(stack.Serialize(&file, &context), nullptr);
+  file.Seek(0, 0);
+  BVSStack loaded;
+  ASSERT_EQ(loaded.Deserialize(&file, &context), nullptr);
+  ASSERT_EQ(loaded.GetBlockCount(), 1u);
+  EXPECT_STREQ(loaded.GetBlock(0)->name, L"main");
+  EXPECT_EQ(loaded.GetBlock(0)->exitPosition, 77u);
+  int32_t index = -1;
+  ASSERT_EQ(loaded.ResolveElementName(&index, L"v"), nullptr);
+  EXPECT_EQ(index, 0);
+
+  // An empty array part, then a block count above what the bytes left can hold.
+  const std::vector<uint8_t> hostile{0, 0, 0, 0, 255, 0, 0, 0, 0x80, 3, 0, 0, 0, 0, 0, 0};
+  EMemoryFile bad;
+  bad.SetBufferLength(64);
+  bad.Write(hostile.data(), hostile.size());
+  bad.Seek(0, 0);
+  EXPECT_STREQ(loaded.Deserialize(&bad, &context), "legacy runtime error");
+  EXPECT_EQ(loaded.GetCount(), 0u);
+  EXPECT_EQ(loaded.GetBlockCount(), 0u);
+
+  EMemoryFile emptyFile;
+  emptyFile.SetBufferLength(64);
+  BVSStack empty;
+  ASSERT_EQ(empty.Serialize(&emptyFile, &context), nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(emptyFile.GetData(), emptyFile.GetData() + emptyFile.GetLength()),
+            (std::vector<uint8_t>{0, 0, 0, 0, 255, 0, 0, 0, 0x80, 0, 0, 0, 0}));
+}
+
+TEST(Stack, DumpAnnouncesNameSpaces) {
+  ContextDouble context;
+  BVSStack stack;
+  EXPECT_EQ(DumpText(stack, context), "要素数 = 0\r\n");
+
+  stack.PushBlock(L"f");
+  ASSERT_EQ(stack.AddNamedElement(L"a", new BVSInteger(1)), nullptr);
+  stack.Elements().Add(nullptr);
+  EXPECT_EQ(DumpText(stack, context), "要素数 = 2\r\n名前空間 : f\r\n\t[0] \"a\" = Integer : 1\r\n\t[1] = <nothing>\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With the script heap full a list cannot grow, but the object stack still can: a push the
+// machine cannot do without is never refused by the heap limit (the call depth bounds it).
+TEST(Stack, TheObjectStackGrowsPastAFullScriptHeap) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxHeapBytes = static_cast<uint64_t>(BVSRuntime::ScriptHeapBytes()) + 64;
+  BVSRuntime::SetScriptLimits(limits);
+  ObjectList list;
+  EXPECT_FALSE(list.Reserve(1000)) << "a list past the limit";
+  BVSStack stack;
+  EXPECT_TRUE(stack.Elements().Reserve(1000));
+  BVSRuntime::SetScriptLimits(BVSRuntime::ScriptLimits{});
+}
+
+}  // namespace

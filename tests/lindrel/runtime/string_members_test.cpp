@@ -1,0 +1,191 @@
+// String members on ordinary and hostile arguments, and the parsing members' positions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/e_string.h"
+#include "base/e_wide_string.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+
+namespace {
+
+using Arg = std::variant<int64_t, std::wstring>;
+
+struct Outcome {
+  const char *message = nullptr;
+  std::wstring text;  // the pushed result as text
+  std::unique_ptr<BVSObject> result;
+};
+
+Outcome Call(ContextDouble &context, BVSString &self, const wchar_t *member,
+             const std::vector<BVSObject *> &arguments) {
+  int32_t index = -1;
+  EXPECT_EQ(self.ResolveMemberFunction(&context, &index, member), nullptr) << "resolve";
+  ObjectList list;
+  list.Add(&self);
+  for (BVSObject *a : arguments) list.Add(a);
+  Outcome outcome;
+  const uint32_t before = context.stack.elements.count;
+  outcome.message = self.InvokeMemberFunction(&context, index, list);
+  list.Clear();
+  if (context.stack.elements.count > before) {
+    outcome.result.reset(context.Pop());
+    EWideString text;
+    outcome.result->ToString(&text);
+    outcome.text = text.GetText();
+  }
+  return outcome;
+}
+
+std::vector<std::unique_ptr<BVSObject>> Make(const std::vector<Arg> &arguments) {
+  std::vector<std::unique_ptr<BVSObject>> objects;
+  for (const Arg &a : arguments) {
+    if (std::holds_alternative<int64_t>(a)) {
+      objects.emplace_back(new BVSInteger(std::get<int64_t>(a)));
+    } else {
+      objects.emplace_back(new BVSString(std::get<std::wstring>(a).c_str()));
+    }
+  }
+  return objects;
+}
+
+struct Row {
+  const wchar_t *text;
+  const wchar_t *member;
+  std::vector<Arg> arguments;
+  const wchar_t *result;  // pushed result as text
+  const wchar_t *after;   // the String afterwards (null: unchanged)
+};
+
+TEST(StringMembers, ResultsTable) {
+  ContextDouble context;
+  const Row rows[] = {
+      {L"abc", L"Char", {int64_t{-1}}, L"0", nullptr},
+      {L"abc", L"Char", {int64_t{5}}, L"0", nullptr},
+      {L"abc", L"Char", {int64_t{1}}, L"98", nullptr},
+      {L"abc", L"SetChar", {int64_t{9}, int64_t{65}}, L"0", L"abc"},
+      {L"abc", L"SetChar", {int64_t{1}, std::wstring(L"xyz")}, L"0", L"axc"},
+      {L"abc", L"Find", {std::wstring(L"a"), int64_t{3}}, L"-1", nullptr},
+      {L"abcabc", L"Find", {std::wstring(L"c"), int64_t{3}}, L"5", nullptr},
+      {L"abc", L"Find", {std::wstring(L""), int64_t{1}}, L"1", nullptr},
+      {L"abcdef", L"Middle", {int64_t{1}, int64_t{-3}}, L"bcdef", nullptr},
+      {L"abcdef", L"Middle", {int64_t{2}, int64_t{100}}, L"cdef", nullptr},
+      {L"abc", L"Middle", {int64_t{3}}, L"", nullptr},
+      {L"abc", L"Left", {int64_t{-1}}, L"abc", nullptr},
+      {L"abc", L"Right", {int64_t{2}}, L"bc", nullptr},
+      {L"c:\\dir\\file.tar.gz", L"ParseFileDrive", {}, L"c:", nullptr},
+      {L"c:\\dir\\file.tar.gz", L"ParseFileDirectory", {}, L"c:\\dir\\", nullptr},
+      {L"c:\\dir\\file.tar.gz", L"ParseFileName", {}, L"file.tar.gz", nullptr},
+      {L"c:\\dir\\file.tar.gz", L"ParseFileTitle", {}, L"file.tar", nullptr},
+      {L"c:\\dir\\file.tar.gz", L"ParseFileExtension", {}, L"gz", nullptr},
+      {L".profile", L"ParseFileTitle", {}, L"", nullptr},
+      {L"data", L"OffsetFilePath", {std::wstring(L"x/y")}, L"data\\x/y", nullptr},
+      {L"data/", L"OffsetFilePath", {std::wstring(L"x")}, L"data/x", nullptr},
+      {L"c:\\a", L"OffsetFilePath", {std::wstring(L"\\b")}, L"c:\\b", nullptr},
+      {L"a", L"OffsetFilePath", {std::wstring(L"e:x")}, L"e:x", nullptr},
+      {L"ab", L"Compare", {std::wstring(L"abc")}, L"-99", nullptr},
+      {L"abc", L"CompareLeft", {std::wstring(L"ab")}, L"0", nullptr},
+      {L"", L"CompareLeft", {std::wstring(L"a")}, L"-97", nullptr},
+      {L"  ab ", L"TrimLeft", {}, L"0", L"ab "},
+      {L"aBc", L"MakeUpper", {}, L"0", L"ABC"},
+      {L"aaa", L"Replace", {std::wstring(L"aa"), std::wstring(L"b")}, L"ba", nullptr},
+  };
+  for (const Row &row : rows) {
+    BVSString self(row.text);
+    auto arguments = Make(row.arguments);
+    std::vector<BVSObject *> pointers;
+    for (auto &a : arguments) pointers.push_back(a.get());
+    const std::string name = EString(row.member, -1).GetText();
+    Outcome outcome = Call(context, self, row.member, pointers);
+    EXPECT_EQ(outcome.message, nullptr) << name;
+    EXPECT_EQ(outcome.text, row.result) << name << " on " << EString(row.text, -1).GetText();
+    EXPECT_STREQ(self.GetText(), row.after != nullptr ? row.after : row.text) << name;
+  }
+}
+
+TEST(StringMembers, CountAndArgumentFailuresPushNothing) {
+  ContextDouble context;
+  BVSString self(L"abc");
+  BVSInteger one(1), two(2), three(3);
+  BVSReal real(1.0);
+  Outcome tooMany = Call(context, self, L"GetLength", {&one});
+  EXPECT_STREQ(tooMany.message, "関数の引数の数が一致しません。");
+  EXPECT_EQ(tooMany.result, nullptr);
+  Outcome noString = Call(context, self, L"Compare", {&one});
+  EXPECT_STREQ(noString.message, "引数に String オブジェクトが指定されていません");
+  Outcome badChar = Call(context, self, L"SetChar", {&one, &real});
+  EXPECT_STREQ(badChar.message, "2 番目の引数が整数型でも文字列型でもありません。");
+  BVSString empty(L"");
+  EXPECT_STREQ(Call(context, empty, L"Call", {}).message, "不正な関数の呼び出しです。");
+  EXPECT_STREQ(Call(context, self, L"Execute", {&one, &two}).message,
+               "関数の引数の数が一致しません。");
+  Outcome executed = Call(context, self, L"Execute", {&one});
+  EXPECT_EQ(executed.message, nullptr);  // an Integer argument is ignored; no evaluator yet
+  ASSERT_NE(executed.result, nullptr);
+  EXPECT_EQ(executed.result->GetKind(), BVSKind::kReference);
+}
+
+TEST(StringParsing, NumbersTokensAndEnclosedText) {
+  ContextDouble context;
+  {
+    BVSString s(L" 0FFH,12");
+    Outcome n = Call(context, s, L"NextInteger", {});
+    EXPECT_EQ(n.text, L"255");
+    EXPECT_EQ(s.Stream().GetPosition(), 5u);
+  }
+  for (const wchar_t *noNumber : {L"x", L"12AB"}) {
+    BVSString s(noNumber);
+    BVSInteger flag(0);
+    Outcome n = Call(context, s, L"NextInteger", {&flag});
+    EXPECT_EQ(n.text, L"0");
+    EXPECT_EQ(flag.GetValue(), -1);
+    EXPECT_EQ(s.Stream().GetPosition(), 0u);
+  }
+  {
+    BVSString s(L"1E5");
+    BVSInteger flag(0, BVSInteger::kUInt8);
+    Outcome r = Call(context, s, L"NextRealNumber", {&flag});
+    EXPECT_EQ(r.result->GetKind(), BVSKind::kReal);
+    EXPECT_EQ(flag.GetValue(), 255);
+  }
+  {
+    BVSString s(L"a+=b");
+    std::vector<int64_t> kinds;
+    std::vector<std::wstring> tokens;
+    for (int i = 0; i < 4; ++i) {
+      BVSInteger kind(9);
+      tokens.push_back(Call(context, s, L"NextToken", {&kind}).text);
+      kinds.push_back(kind.GetValue());
+    }
+    EXPECT_EQ(tokens, (std::vector<std::wstring>{L"a", L"+=", L"b", L""}));
+    EXPECT_EQ(kinds, (std::vector<int64_t>{0, 1, 0, -1}));
+  }
+  {
+    BVSString s(L"f(a, g(b)), c");
+    BVSString comma(L",");
+    EXPECT_EQ(Call(context, s, L"NextEnclosedString", {&comma}).text, L"f(a, g(b))");
+    EXPECT_EQ(s.Stream().GetPosition(), 11u);
+  }
+  {
+    BVSString s(L"abc");
+    BVSInteger far(99), negative(-1);
+    EXPECT_EQ(Call(context, s, L"SeekIndex", {&far}).text, L"3");
+    EXPECT_EQ(Call(context, s, L"SeekIndex", {&negative}).text, L"3");
+    BVSString blanks(L"   ");
+    EXPECT_EQ(Call(context, blanks, L"SeekNext", {}).text, L"-1");
+  }
+  {
+    BVSString s(L"  ;x");
+    BVSString wanted(L";,");
+    EXPECT_EQ(Call(context, s, L"NextNeedChar", {&wanted}).text, L";");
+    EXPECT_EQ(s.Stream().GetPosition(), 3u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Script code that runs to its end inside a structure operation: the operator hooks of dynamic
+// structures (functions named after the type: "T::@Move", "T::@UnaryOperate", "T::@Operate",
+// "T::@Compare"), whose return value decides the operation, and the destructors that run when
+// a class instance is released.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "context/context_fixture.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_type_info.h"
+
+namespace {
+
+using context_test::ContextTest;
+using runtime_test::LegacyAssembler;
+
+// Types: Fails (every hook returns 1), Passes (returns 0), Says (returns a text), Empty
+// (returns an empty text); "D::~D" returns 7.
+class StructureHooks : public ContextTest {
+ protected:
+  void SetUp() override {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Return(1);
+    code.Here("one").EnterNamespace(u"hook").LoadInt(1).Return(0);
+    code.Here("zero").EnterNamespace(u"hook").LoadInt(0).Return(0);
+    code.Here("text").EnterNamespace(u"hook").LoadString(u"no move").Return(0);
+    code.Here("empty").EnterNamespace(u"hook").LoadString(u"").Return(0);
+    code.Here("destroy").EnterNamespace(u"D::~D").LoadInt(7).Return(0);
+    // Stores -1 through its second parameter (the result integer), then returns the code.
+    code.Here("compare")
+        .Op(BVSLegacy::kOpEnterNamespace).Name(u"hook").I32(4)
+        .U8(1).Name(u"self").U8(1).Name(u"result").U8(4).Name(u"code").U8(1).Name(u"operand")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"result")
+        .LoadInt(-1)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"code")
+        .Return(0);
+    std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10},
+                                                           {u"Sets::@Compare", "compare", 0x10}};
+    const std::pair<const char16_t *, const char *> types[] = {
+        {u"Fails", "one"}, {u"Passes", "zero"}, {u"Says", "text"}, {u"Empty", "empty"}};
+    for (const auto &[type, label] : types) {
+      for (const char16_t *hook : {u"@Move", u"@UnaryOperate", u"@Operate", u"@Compare"}) {
+        functions.push_back({std::u16string(type) + u"::" + hook, label, 0x10});
+      }
+    }
+    std::sort(functions.begin(), functions.end(),
+              [](const auto &a, const auto &b) { return a.name < b.name; });
+    ASSERT_TRUE(LoadImage(code.Image(functions)));
+    ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+    context.ip = 0x33;
+  }
+  // The operation left the context as it found it.
+  void ExpectRestored(uint32_t stackCount) {
+    EXPECT_EQ(context.ip, 0x33u);
+    EXPECT_EQ(context.objectStack.Elements().count, stackCount);
+  }
+};
+
+TEST_F(StructureHooks, MoveHookDecidesTheAssignment) {
+  struct Row {
+    const wchar_t *type;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {L"Fails", "@Move オーバーロード関数がエラーを返しました。"},
+      {L"Passes", nullptr},
+      {L"Says", "no move"},
+      {L"Empty", nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+    BVSStructure target(row.type);
+    target.AddMember(L"a", new BVSInteger(1));
+    auto *source = new BVSStructure(row.type);
+    source->AddMember(L"a", new BVSInteger(2));
+    const uint32_t depth = context.objectStack.Elements().count;
+    const char *message = target.Assign(&context, source);
+    if (row.expected == nullptr) {
+      EXPECT_EQ(message, nullptr);  // the source went back to the context
+      EXPECT_EQ(context.GetExecutionState(), BVSContext::kRun);
+    } else {
+      EXPECT_STREQ(message, row.expected);
+      delete source;  // a failed assignment leaves the source to the caller
+    }
+    // The hook took over: the member was not assigned.
+    EXPECT_EQ(target.GetMemberInteger(L"a", 0), 1);
+    ExpectRestored(depth);
+  }
+}
+
+TEST_F(StructureHooks, OperatorHooks) {
+  BVSStructure fails(L"Fails"), passes(L"Passes");
+  const uint32_t depth = context.objectStack.Elements().count;
+  EXPECT_STREQ(fails.UnaryOperation(&context, BVSOp::kNegate),
+               "@UnaryOperate オーバーロード関数がエラーを返しました。");
+  ExpectRestored(depth);
+  BVSInteger kept(3);
+  EXPECT_STREQ(fails.BinaryOperation(&context, BVSOp::kAdd, &kept),
+               "@Operate オーバーロード関数がエラーを返しました。");
+  EXPECT_EQ(kept.GetValue(), 3);  // the operand stays the caller's
+  ExpectRestored(depth);
+  int32_t truth = 99;
+  EXPECT_STREQ(fails.Compare(&context, &truth, BVSOp::kEqual, &kept),
+               "@Compare オーバーロード関数がエラーを返しました。");
+  EXPECT_EQ(truth, 0);  // the result integer's value, error or not
+  ExpectRestored(depth);
+
+  EXPECT_EQ(passes.UnaryOperation(&context, BVSOp::kNegate), nullptr);
+  EXPECT_EQ(passes.BinaryOperation(&context, BVSOp::kAdd, new BVSInteger(4)), nullptr);
+  truth = 99;
+  EXPECT_EQ(passes.Compare(&context, &truth, BVSOp::kLess, &kept), nullptr);
+  EXPECT_EQ(truth, 0);
+  ExpectRestored(depth);
+}
+
+TEST_F(StructureHooks, CompareHookWritesTheResultThroughItsSecondArgument) {
+  BVSStructure sets(L"Sets");
+  BVSInteger operand(1);
+  const uint32_t depth = context.objectStack.Elements().count;
+  int32_t truth = 99;
+  // The hook returns the operator code: 0 is success, anything else its error; either way
+  // the result it stored is the comparison's.
+  EXPECT_EQ(sets.Compare(&context, &truth, BVSOp::kNotEqual, &operand), nullptr);
+  EXPECT_EQ(truth, -1);
+  ExpectRestored(depth);
+  truth = 99;
+  EXPECT_STREQ(sets.Compare(&context, &truth, BVSOp::kLess, &operand),
+               "@Compare オーバーロード関数がエラーを返しました。");
+  EXPECT_EQ(truth, -1);
+  ExpectRestored(depth);
+}
+
+TEST_F(StructureHooks, ReleaseRunsTheDestructorsOnThePrivateContext) {
+  BVSClassInfo c;
+  c.SetFullName(L"D");
+  c.AddMemberVariable(L"n", new BVSTypeInfo(0, new BVSInteger(0)));
+  auto *destructor = new BVSClassInfo::MemberFunction();
+  destructor->Name = L"~D";
+  destructor->MemberCount = -1;
+  destructor->FunctionEntry = image.FindFunction(L"D::~D")->entry.address;
+  c.MemberFunctions.Add(destructor);
+  c.DestructorList.Add(destructor);
+  BVSStructureInterface *made = context.CreateStructure(&c);
+  ASSERT_NE(made, nullptr);
+  BVSObject *object = made->GetStructureObject();
+  ASSERT_EQ(static_cast<BVSStructure *>(object)->GetCount(), 1u);
+  context.ReleaseTemporary(object);
+  BVSContext *runner = image.GetPrivateContext();
+  ASSERT_NE(runner, nullptr);
+  // The destructor ran to its return there; the releasing context kept its position.
+  ASSERT_NE(runner->resultObject, nullptr);
+  EXPECT_EQ(static_cast<BVSInteger *>(runner->resultObject)->GetValue(), 7);
+  EXPECT_EQ(context.ip, 0x33u);
+  c.DestructorList.RemoveAll();
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// Class information: naked layout of members, the virtual-table slot, inheritance of casts,
+// members and functions, defining and overriding member functions, destructors, lookups,
+// the cast table's order, built-in kinds, copying and parent cycles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+
+namespace {
+
+BVSTypeInfo* Int(std::int64_t range) { return new BVSTypeInfo(0, new BVSInteger(0, range)); }
+BVSTypeInfo* Real() { return new BVSTypeInfo(0, new BVSReal()); }
+BVSTypeInfo* Str() { return new BVSTypeInfo(0, new BVSString(L"")); }
+
+std::wstring Text(const EWideString& s) { return std::wstring(s.GetText(), s.GetLength()); }
+
+void Named(BVSClassInfo& c, const wchar_t* name, std::uint32_t flags = 0) {
+  c.SetName(name);
+  c.SetFullName(name);
+  c.Flags = flags;
+  c.BuildInheritance();
+}
+
+BVSPrototypeInfo Prototype(const wchar_t* owner, const wchar_t* name, std::uint32_t flags,
+                           std::initializer_list<BVSTypeInfo*> arguments) {
+  BVSPrototypeInfo p;
+  p.Flags = flags;
+  p.SetName(name);
+  p.SetFullName((std::wstring(owner) + L"::" + name).c_str());
+  for (BVSTypeInfo* a : arguments) p.AddArgument(a, nullptr);
+  return p;
+}
+
+TEST(ClassInfo, MemberLayout) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    std::int64_t first, second;
+    std::int32_t offset0, offset1, size;
+  } cases[] = {
+      {"structure", BVSClassInfo::kStructure, BVSInteger::kUInt8, BVSInteger::kFull, 0, 1, 9},
+      {"class", 0, BVSInteger::kUInt8, BVSInteger::kFull, 0, 8, 16},
+      {"union", BVSClassInfo::kUnion | BVSClassInfo::kNakedClass, BVSInteger::kInt16, BVSInteger::kFull, 0, 0, 8},
+  };
+  for (const Case& c : cases) {
+    BVSClassInfo info;
+    Named(info, L"C", c.flags);
+    info.AddMemberVariable(L"a", Int(c.first));
+    info.AddMemberVariable(L"b", Int(c.second));
+    EXPECT_EQ(info.MemberOffsets.GetAt(0), c.offset0) << c.name;
+    EXPECT_EQ(info.MemberOffsets.GetAt(1), c.offset1) << c.name;
+    EXPECT_EQ(info.InstanceSize, c.size) << c.name;
+  }
+  // An object member is an 8-byte reference and loses the naked bit.
+  BVSClassInfo naked;
+  Named(naked, L"N", BVSClassInfo::kNakedClass);
+  naked.AddMemberVariable(L"i", Int(BVSInteger::kInt32));
+  naked.AddMemberVariable(L"s", Str());
+  EXPECT_EQ(naked.ObjectMemberCount, 1);
+  EXPECT_EQ(naked.InstanceSize, 16);
+  EXPECT_NE(naked.MemberTypes.GetAt(0)->Flags & BVSTypeInfo::kNaked, 0u);
+  EXPECT_EQ(naked.MemberTypes.GetAt(1)->Flags & BVSTypeInfo::kNaked, 0u);
+}
+
+TEST(ClassInfo, VirtualSlot) {
+  // No parents: the slot comes with EnsureVirtualSlot, once.
+  BVSClassInfo c;
+  Named(c, L"C");
+  c.AddMemberVariable(L"x", Int(BVSInteger::kInt32));
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"C", L"Draw", BVSPrototypeInfo::kVirtual, {})), nullptr);
+  EXPECT_EQ(c.InstanceSize, 4);
+  c.EnsureVirtualSlot();
+  EXPECT_EQ(c.MemberOffsets.GetAt(0), 8);
+  EXPECT_EQ(c.InstanceSize, 12);
+  c.EnsureVirtualSlot();
+  EXPECT_EQ(c.InstanceSize, 12);
+  // A child of it gets the slot through inheritance, before the parent's members.
+  BVSClassInfo d;
+  d.SetName(L"D");
+  d.SetFullName(L"D");
+  d.AddParentClass(new BVSClassInfo::ParentClass{0, &c});
+  d.BuildInheritance();
+  EXPECT_EQ(d.VirtualSlotDecided, 1);
+  EXPECT_EQ(d.MemberOffsets.GetAt(0), 8);
+  ASSERT_NE(d.FindCastInfo(L"C"), nullptr);
+  EXPECT_EQ(d.MemberFunctions.GetLength(), 1u);
+  EXPECT_EQ(d.MemberFunctions.GetAt(0)->Cast, d.FindCastInfo(L"C"));
+}
+
+TEST(ClassInfo, DefiningMemberFunctions) {
+  BVSClassInfo c;
+  Named(c, L"Sprite");
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"Sprite", L"f", 0, {Int(BVSInteger::kFull)})), nullptr);
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"Sprite", L"f", 0, {Real()})), nullptr);
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"Sprite", L"f", 0, {Str()})), nullptr);
+  EXPECT_EQ(Text(c.MemberFunctions.GetAt(0)->FullName), L"Sprite::f");
+  EXPECT_EQ(Text(c.MemberFunctions.GetAt(1)->FullName), L"Sprite::f@1");
+  EXPECT_EQ(Text(c.MemberFunctions.GetAt(2)->FullName), L"Sprite::f@2");
+  EXPECT_STREQ(c.DefineMemberFunction(Prototype(L"Sprite", L"f", 0, {Real()})),
+               "既に定義された関数を再定義しようとしています。");
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"Sprite", L"~Sprite", 0, {})), nullptr);
+  EXPECT_EQ(Text(c.MemberFunctions.GetAt(3)->Name), L"~Sprite");
+
+  BVSClassInfo naked;
+  Named(naked, L"Pixel", BVSClassInfo::kNakedClass);
+  ASSERT_EQ(naked.DefineMemberFunction(Prototype(L"Pixel", L"~Pixel", 0, {})), nullptr);
+  EXPECT_EQ(Text(naked.MemberFunctions.GetAt(0)->Name), L"<destructor>");
+  EXPECT_NE(naked.FindOwnMemberFunction(Prototype(L"Pixel", L"~Pixel", 0, {})), nullptr);
+  ASSERT_TRUE(naked.CollectDestructors(&naked));
+  EXPECT_EQ(naked.DestructorList.GetLength(), 1u);
+
+  // Overriding a virtual function replaces the inherited entry; a different result fails.
+  BVSClassInfo base;
+  Named(base, L"Base");
+  BVSPrototypeInfo draw = Prototype(L"Base", L"Draw", BVSPrototypeInfo::kVirtual, {Int(BVSInteger::kInt32)});
+  ASSERT_EQ(base.DefineMemberFunction(draw), nullptr);
+  BVSClassInfo derived;
+  derived.SetName(L"Derived");
+  derived.SetFullName(L"Derived");
+  derived.AddParentClass(new BVSClassInfo::ParentClass{0, &base});
+  derived.BuildInheritance();
+  BVSPrototypeInfo over = Prototype(L"Derived", L"Draw", 0, {Int(BVSInteger::kInt32)});
+  ASSERT_EQ(derived.DefineMemberFunction(over), nullptr);
+  ASSERT_EQ(derived.MemberFunctions.GetLength(), 1u);
+  EXPECT_EQ(Text(derived.MemberFunctions.GetAt(0)->DefiningClass), L"Derived");
+  EXPECT_NE(derived.MemberFunctions.GetAt(0)->Flags & BVSPrototypeInfo::kVirtual, 0u);
+  BVSClassInfo other;
+  other.SetName(L"Other");
+  other.SetFullName(L"Other");
+  other.AddParentClass(new BVSClassInfo::ParentClass{0, &base});
+  other.BuildInheritance();
+  BVSPrototypeInfo wrongResult = Prototype(L"Other", L"Draw", 0, {Int(BVSInteger::kInt32)});
+  wrongResult.ResultType.SetTypeObject(new BVSReal());
+  EXPECT_STREQ(other.DefineMemberFunction(wrongResult), "オーバーライド関数の返り値が一致していません。");
+}
+
+TEST(ClassInfo, Lookups) {
+  EObjArray<BVSTypeInfo> realArgument;
+  realArgument.Add(Real());
+  EObjArray<BVSTypeInfo> int32Argument;
+  int32Argument.Add(Int(BVSInteger::kInt32));
+
+  BVSClassInfo c;
+  Named(c, L"C");
+  c.DefineMemberFunction(Prototype(L"C", L"f", 0, {Real()}));
+  c.DefineMemberFunction(Prototype(L"C", L"f", 0, {Int(BVSInteger::kFull)}));
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  // Real: exact for f(Real), lossy for f(Integer): only the first.
+  EXPECT_EQ(c.FindMemberFunctions(list, L"f", realArgument, 0, false, 0, false), 1);
+  ASSERT_EQ(list.GetLength(), 1u);
+  EXPECT_EQ(Text(list.GetAt(0)->FullName), L"C::f");
+  // int32: a standard conversion to both: ambiguous in a script class, accepted in a native one.
+  list.RemoveAll();
+  EXPECT_EQ(c.FindMemberFunctions(list, L"f", int32Argument, 0, false, 0, false), 0);
+  EXPECT_EQ(list.GetLength(), 2u);
+  c.Flags |= BVSClassInfo::kNative;
+  list.RemoveAll();
+  EXPECT_EQ(c.FindMemberFunctions(list, L"f", int32Argument, 0, false, 0, false), 1);
+  c.Flags &= ~BVSClassInfo::kNative;
+
+  // An own definition stops the search before the parents, even at a worse cost.
+  BVSClassInfo parent;
+  Named(parent, L"P");
+  parent.DefineMemberFunction(Prototype(L"P", L"g", 0, {Real()}));
+  BVSClassInfo child;
+  child.SetName(L"K");
+  child.SetFullName(L"K");
+  child.AddParentClass(new BVSClassInfo::ParentClass{0, &parent});
+  child.BuildInheritance();
+  child.DefineMemberFunction(Prototype(L"K", L"g", 0, {Int(BVSInteger::kFull)}));
+  list.RemoveAll();
+  EXPECT_EQ(child.FindMemberFunctions(list, L"g", realArgument, 0, false, 0, false), 1);
+  ASSERT_EQ(list.GetLength(), 1u);
+  EXPECT_EQ(Text(list.GetAt(0)->DefiningClass), L"K");
+  list.RemoveAll();
+  EXPECT_EQ(child.FindMemberFunctions(list, L"missing", realArgument, 0, false, 0, false), 0);
+  EXPECT_EQ(list.GetLength(), 0u);
+}
+
+// Members whose names share a start with the one asked for, and one whose name holds a zero:
+// it is named by the text up to that zero.
+TEST(ClassInfo, LookupsCompareWholeNames) {
+  EObjArray<BVSTypeInfo> realArgument;
+  realArgument.Add(Real());
+  BVSClassInfo c;
+  Named(c, L"C", BVSClassInfo::kNative);
+  for (const wchar_t* name : {L"get", L"gets", L"ge", L"getx", L"Get"}) {
+    c.DefineMemberFunction(Prototype(L"C", name, 0, {Real()}));
+  }
+  c.MemberFunctions.GetAt(3)->Name = EWideString::FromChars(L"get\0x", 5);
+  struct Case {
+    const wchar_t* name;
+    std::vector<std::wstring> found;
+  } cases[] = {{L"get", {L"C::get", L"C::getx"}}, {L"gets", {L"C::gets"}}, {L"ge", {L"C::ge"}},
+               {L"g", {}}, {L"getsx", {}}, {L"GET", {}}, {L"", {}}};
+  for (const Case& k : cases) {
+    EPtrObjArray<BVSClassInfo::MemberFunction> list;
+    c.FindMemberFunctions(list, k.name, realArgument, 0, false, 0, false);
+    std::vector<std::wstring> found;
+    for (const BVSClassInfo::MemberFunction* f : list) found.push_back(Text(f->FullName));
+    EXPECT_EQ(found, k.found) << Text(EWideString(k.name));
+  }
+}
+
+TEST(ClassInfo, CastTableKindsFriendsAndCopies) {
+  BVSClassInfo c;
+  Named(c, L"M");
+  c.AddCastInfo(L"Z", new BVSClassInfo::CastInfo{1, 0, -1, 0, 0, nullptr, 0});
+  c.AddCastInfo(L"A", new BVSClassInfo::CastInfo{2, 0, -1, 0, 0, nullptr, 0});
+  const std::int32_t at = c.AddCastInfo(L"A", new BVSClassInfo::CastInfo{3, 0, -1, 0, 0, nullptr, 0});
+  EXPECT_EQ(at, 0);  // an equal name goes in front
+  EXPECT_EQ(c.CastTable.GetAt(0)->GetValue()->ObjectIndex, 3u);
+  EXPECT_EQ(Text(c.CastTable.GetAt(2)->GetTag()), L"M");
+  EXPECT_NE(c.FindCastInfo(L"Z"), nullptr);
+  EXPECT_EQ(c.FindCastInfo(L"Q"), nullptr);
+
+  struct KindCase {
+    const wchar_t* name;
+    std::int32_t kind;
+  } kinds[] = {{L"Integer", 4}, {L"iNTEGER", 4}, {L"Integers", 0}, {L"Int", 0}, {L"", 0},
+               {L"pointer", 8}, {L"Hash", 3}, {L"reference", 1}, {L"REAL", 5}, {L"Re", 0},
+               {L"aRRAY", 2}, {L"strinG", 6}, {L"\u017Ftring", 0}, {L"Rea", 0}, {L"Pointer@", 0}};
+  for (const KindCase& k : kinds) {
+    BVSClassInfo info;
+    info.SetFullName(k.name);
+    EXPECT_EQ(info.GetPrimitiveKind(), k.kind) << Text(EWideString(k.name));
+  }
+  // A full name with a zero inside is compared as the text up to that zero.
+  struct ZeroCase {
+    const wchar_t* chars;
+    std::uint32_t length;
+    std::int32_t kind;
+  } zeros[] = {{L"Integer\0x", 9, 4}, {L"sTRING\0", 7, 6}, {L"Int\0eger", 9, 0}, {L"Real\0ity", 8, 5}};
+  for (const ZeroCase& z : zeros) {
+    BVSClassInfo info;
+    info.FullName = EWideString::FromChars(z.chars, z.length);
+    EXPECT_EQ(info.GetPrimitiveKind(), z.kind) << Text(EWideString(z.chars));
+  }
+
+  c.AddFriendClass(L"F");
+  c.AddFriendClass(L"F");
+  EXPECT_EQ(c.FriendClasses.GetLength(), 1u);
+  EXPECT_TRUE(c.IsFriendClass(L"F"));
+  c.AddMemberVariable(L"x", Int(BVSInteger::kInt8));
+  c.ClearMembers();  // not a namespace: nothing happens
+  EXPECT_EQ(c.MemberTypes.GetLength(), 1u);
+
+  // A copy's functions point into its own cast table; surplus functions go.
+  c.DefineMemberFunction(Prototype(L"M", L"h", 0, {}));
+  BVSClassInfo target;
+  Named(target, L"T");
+  target.DefineMemberFunction(Prototype(L"T", L"a", 0, {}));
+  target.DefineMemberFunction(Prototype(L"T", L"b", 0, {}));
+  target = c;
+  ASSERT_EQ(target.MemberFunctions.GetLength(), 1u);
+  EXPECT_EQ(target.MemberFunctions.GetAt(0)->Cast, target.FindCastInfo(L"M"));
+  EXPECT_NE(target.MemberFunctions.GetAt(0)->Cast, c.FindCastInfo(L"M"));
+  EXPECT_TRUE(target.IsSameClass(c));
+  EXPECT_EQ(target.FriendClasses.GetLength(), 0u);
+  target.MemberFunctions.GetAt(0)->Flags |= BVSPrototypeInfo::kConst;  // prototypes now differ
+  EXPECT_FALSE(target.IsSameClass(c));
+}
+
+TEST(ClassInfo, ParentCycleIsFoundAndCut) {
+  BVSClassInfo a, b;
+  a.SetName(L"A");
+  a.SetFullName(L"A");
+  b.SetName(L"B");
+  b.SetFullName(L"B");
+  a.AddParentClass(new BVSClassInfo::ParentClass{0, &b});
+  b.AddParentClass(new BVSClassInfo::ParentClass{0, &a});
+  EXPECT_TRUE(a.HasParentCycle());
+  a.BuildInheritance();  // terminates
+  EXPECT_FALSE(a.CollectDestructors(&a));
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  EObjArray<BVSTypeInfo> none;
+  EXPECT_EQ(a.FindMemberFunctions(list, L"x", none, 0, false, 0, false), 0);
+  BVSClassInfo plain;
+  Named(plain, L"P");
+  EXPECT_FALSE(plain.HasParentCycle());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassInfo, OperatorsAndConstructionNeeds) {
+  BVSClassInfo c;
+  Named(c, L"V", BVSClassInfo::kNakedClass);
+  c.AddMemberVariable(L"i", Int(BVSInteger::kInt32));
+  EObjArray<BVSTypeInfo> one;
+  one.Add(Int(BVSInteger::kFull));
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  EXPECT_EQ(c.FindBinaryOperator(list, 0, one, false), 0);
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"V", L"operator +", 0, {Int(BVSInteger::kFull)})), nullptr);
+  EXPECT_EQ(c.FindBinaryOperator(list, 0, one, false), 1);
+  list.RemoveAll();
+  EXPECT_EQ(c.FindSpecialOperator(list, 0, one, false), 0);  // a row without operator
+  EXPECT_EQ(c.FindAssignmentOperator(list, -1, one, false, 0), 0);
+
+  // Only integers and no destructor: no calls needed; a String member needs a destructor.
+  EXPECT_FALSE(c.NeedsConstructorCall(false));
+  EXPECT_FALSE(c.NeedsDestructorCall(true));
+  c.AddMemberVariable(L"s", Str());
+  EXPECT_TRUE(c.NeedsDestructorCall(false));
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"V", L"V", 0, {})), nullptr);
+  EXPECT_TRUE(c.NeedsConstructorCall(false));
+  EXPECT_FALSE(c.NeedsConstructorCall(true));
+  // A class that is not naked answers false and the default.
+  BVSClassInfo object;
+  Named(object, L"O");
+  object.AddMemberVariable(L"s", Str());
+  EXPECT_FALSE(object.NeedsConstructorCall(false));
+  EXPECT_TRUE(object.NeedsDestructorCall(true));
+  EXPECT_FALSE(object.NeedsDestructorCall(false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassInfo, NativeParentLivesInAMemberObject) {
+  BVSClassInfo native;
+  Named(native, L"Window");
+  native.Flags |= BVSClassInfo::kNative;
+  BVSClassInfo child;
+  child.SetName(L"MyWindow");
+  child.SetFullName(L"MyWindow");
+  child.AddParentClass(new BVSClassInfo::ParentClass{0, &native});
+  child.BuildInheritance();
+  // 8 bytes and one object slot from the member, as much again from the inheritance step.
+  EXPECT_EQ(child.InstanceSize, 16);
+  EXPECT_EQ(child.ObjectMemberCount, 2);
+  ASSERT_EQ(child.MemberTypes.GetLength(), 1u);
+  EXPECT_EQ(Text(EWideString(child.MemberNames.GetAt(0))), L"Window");
+  const BVSTypeInfo* member = child.MemberTypes.GetAt(0);
+  EXPECT_EQ(member->GetInnermostClass(), &native);
+  EXPECT_EQ(member->Flags & BVSTypeInfo::kNaked, 0u);
+
+  // An instance answers for the native parent with that member's object.
+  BVSStructure instance(&child);
+  instance.Elements().Add(new BVSStructure(&native));
+  EXPECT_EQ(instance.IsTypeOf(L"Window"), instance.Elements().items[0]);
+
+  // A native class deriving from it copies nothing of it.
+  BVSClassInfo nativeChild;
+  Named(nativeChild, L"NativeChild");
+  nativeChild.Flags |= BVSClassInfo::kNative;
+  nativeChild.AddParentClass(new BVSClassInfo::ParentClass{0, &native});
+  nativeChild.BuildInheritance();
+  EXPECT_EQ(nativeChild.MemberTypes.GetLength(), 0u);
+  EXPECT_EQ(nativeChild.ObjectMemberCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Type records sharing one type object: every way a holder replaces, takes, changes or drops
+// it leaves the other holder's object in place and unchanged; moves hand the share on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/types/bvs_type_info.h"
+
+namespace {
+
+std::int64_t SharedValueOf(BVSObject* object) { return static_cast<BVSInteger*>(object)->GetValue(); }
+std::int64_t SharedRangeOf(BVSObject* object) { return static_cast<BVSInteger*>(object)->GetMask(); }
+
+TEST(SharedTypeInfo, EveryWayOfLettingGoLeavesTheOtherHolderItsObject) {
+  struct Row {
+    const char* name;
+    std::function<void(BVSTypeInfo&)> act;
+    bool endsPrivate;  // the acting record ends with an object of its own
+  } rows[] = {
+      {"SetTypeObject", [](BVSTypeInfo& r) { r.SetTypeObject(new BVSReal(1.0)); }, true},
+      {"TakeTypeObject",
+       [](BVSTypeInfo& r) {
+         std::unique_ptr<BVSObject> taken(r.TakeTypeObject());
+         static_cast<BVSInteger*>(taken.get())->Set(99, BVSInteger::kFull);
+       },
+       false},
+      {"MutableTypeObject", [](BVSTypeInfo& r) { static_cast<BVSInteger*>(r.MutableTypeObject())->Set(98, BVSInteger::kFull); },
+       true},
+      {"NarrowConstantRange", [](BVSTypeInfo& r) { r.NarrowConstantRange(); }, true},
+      {"SetReference", [](BVSTypeInfo& r) { r.SetReference(BVSTypeInfo(r)); }, true},
+      {"assignment", [](BVSTypeInfo& r) { r = BVSTypeInfo(0, new BVSReal(2.0)); }, true},
+      {"moved away", [](BVSTypeInfo& r) { BVSTypeInfo elsewhere(static_cast<BVSTypeInfo&&>(r)); }, false},
+  };
+  for (const Row& row : rows) {
+    BVSTypeInfo owner(BVSTypeInfo::kConstant, new BVSInteger(300, BVSInteger::kFull));
+    BVSObject* object = owner.TypeObject;
+    BVSTypeInfo holder(owner, BVSTypeInfo::kShared);
+    ASSERT_EQ(holder.TypeObject, object) << row.name;
+    ASSERT_TRUE(owner.IsTypeObjectShared() && holder.IsTypeObjectShared()) << row.name;
+
+    row.act(holder);
+    EXPECT_EQ(owner.TypeObject, object) << row.name;
+    EXPECT_EQ(SharedValueOf(object), 300) << row.name;
+    EXPECT_EQ(SharedRangeOf(object), BVSInteger::kFull) << row.name;
+    if (row.endsPrivate) {
+      EXPECT_NE(holder.TypeObject, object) << row.name;
+      EXPECT_FALSE(holder.IsTypeObjectShared()) << row.name;
+    } else {
+      EXPECT_EQ(holder.TypeObject, nullptr) << row.name;
+    }
+    // The owner, alone again, changes its object in place without a duplicate.
+    EXPECT_EQ(owner.MutableTypeObject(), object) << row.name;
+    EXPECT_FALSE(owner.IsTypeObjectShared()) << row.name;
+  }
+}
+
+TEST(SharedTypeInfo, DroppedHoldersLeaveTheObjectToTheLastOne) {
+  auto* object = new BVSInteger(4, BVSInteger::kFull);
+  BVSTypeInfo last;
+  {
+    BVSTypeInfo first(0, object);
+    BVSTypeInfo second(first, BVSTypeInfo::kShared);
+    last.ShareFrom(second);
+    EXPECT_EQ(last.TypeObject, object);
+  }
+  ASSERT_EQ(last.TypeObject, object);
+  EXPECT_EQ(SharedValueOf(object), 4);
+  // The last holder takes it without a duplicate; a plain copy never shares.
+  const BVSTypeInfo copy(last);
+  EXPECT_NE(copy.TypeObject, object);
+  EXPECT_FALSE(copy.IsTypeObjectShared());
+  std::unique_ptr<BVSObject> taken(last.TakeTypeObject());
+  EXPECT_EQ(taken.get(), object);
+}
+
+TEST(SharedTypeInfo, ShareTypeObjectOfKeepsFlagsAndLocation) {
+  BVSTypeInfo source(BVSTypeInfo::kConst, MakeTypeReference(new BVSInteger(0, BVSInteger::kInt16)));
+  source.LocationRegisters[0] = 3;
+  BVSTypeInfo record(BVSTypeInfo::kNaked, new BVSReal(0.0));
+  record.LocationWord = 12;
+  record.ShareTypeObjectOf(source);
+  EXPECT_EQ(record.TypeObject, source.TypeObject);
+  EXPECT_EQ(record.Flags, BVSTypeInfo::kNaked);
+  EXPECT_EQ(record.LocationWord, 12);
+  EXPECT_EQ(record.LocationRegisters[0], -1);
+  record.ShareFrom(source);
+  EXPECT_EQ(record.Flags, BVSTypeInfo::kConst);
+  EXPECT_EQ(record.LocationRegisters[0], 3);
+  EXPECT_EQ(record.LocationWord, -1);
+}
+
+#ifndef NDEBUG
+// Builds with assertions check that no holder changes a shared object behind the others.
+TEST(SharedTypeInfoDeathTest, AChangeInPlaceBehindAnotherHolderStopsTheProgram) {
+  EXPECT_DEATH(
+      {
+        BVSTypeInfo owner(0, new BVSInteger(1, BVSInteger::kFull));
+        {
+          BVSTypeInfo holder(owner, BVSTypeInfo::kShared);
+          static_cast<BVSInteger*>(holder.TypeObject)->Set(2, BVSInteger::kFull);
+        }
+      },
+      "a shared type object was changed in place");
+}
+#endif
+
+}  // namespace

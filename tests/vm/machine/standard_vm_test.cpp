@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "vm/machine/heap_access_scope.h"
+#include "vm/memory/buffer_object.h"
+#include "vm/memory/heap_buffer.h"
+#include "system/environment/s_environment.h"
+#include "tests/vm/support/machine_fixture.h"
+#include "tests/system/recording_opener.h"
+#include "tests/system/fake_clock.h"
+#include "system/thread/s_signal_event.h"
+
+namespace {
+
+using BVSMovena2::MakeAddress;
+using vmtest::Code;
+
+class StandardVMTest : public vmtest::MachineTest {};
+
+TEST_F(StandardVMTest, RemovedModuleNumbersAreReused) {
+  Code code;
+  code.MoveImm(0, 42).Ret();
+  BVSMovena2::ExecutableModule *m[3];
+  for (auto &module : m) {
+    module = CodeModule(code);
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+  }
+  EXPECT_EQ(m[2]->GetNumber(), 2u);
+  EXPECT_EQ(machine_->RemoveModule(m[1]), nullptr);
+  EXPECT_EQ(m[1]->GetNumber(), 0xFFFFFFFFu);
+  EXPECT_EQ(machine_->GetObject(0x01000001), nullptr);
+  BVSMovena2::ExecutableModule *again = CodeModule(code);
+  EXPECT_EQ(machine_->AddModule(again, -1), nullptr);
+  EXPECT_EQ(again->GetNumber(), 1u);
+  EXPECT_EQ(again->GetCode().GetSelector(), 0x01000001u);
+  EXPECT_EQ(machine_->CallFunction(MakeAddress(0x01000001, 0), nullptr, 0), 42u);
+  EXPECT_EQ(machine_->FindFunction(L"missing"), 0u);
+}
+
+TEST_F(StandardVMTest, AFailingFinaliserKeepsTheModule) {
+  Code code;
+  code.Ret();                                // 0: a finaliser that succeeds
+  const uint32_t failing = code.Here();
+  code.MoveImm(1, 0).Load(0, 1, 0).Ret();   // reads address 0: a memory fault
+  vmtest::ModuleSpec spec;
+  spec.code = code.bytes;
+  spec.finalizers = {0, failing};
+  BVSMovena2::ExecutableModule *module = Module(spec);
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const wchar_t *failure = machine_->RemoveModule(module);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(std::wstring(failure), L"メモリ読み込み例外が発生しました");
+  EXPECT_EQ(machine_->GetModule(0), module);
+  EXPECT_EQ(module->GetNumber(), 0u);
+}
+
+TEST_F(StandardVMTest, AddressesOfNothingResolveToNoObject) {
+  BVSMovena2::StandardVM fresh;
+  EXPECT_EQ(fresh.GetObject(0x09000000), nullptr);
+  EXPECT_EQ(fresh.GetObject(0x0A000001), nullptr);
+  EXPECT_EQ(fresh.GetDefaultStackSize(), 4096u);
+  EXPECT_EQ(fresh.GetDefaultHeapBlockSize(), 61440u);
+
+  auto *first = new BVSMovena2::BufferObject;
+  const uint64_t at = fresh.AddObject(first, 0);
+  EXPECT_EQ(at >> 56, 0x07u);
+  auto *second = new BVSMovena2::BufferObject;
+  const uint64_t placed = fresh.SetObjectAt(at, second);  // taken: another index
+  EXPECT_NE(placed, at);
+  EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(placed)), second);
+  fresh.RemoveObject(MakeAddress(0x07000100, 0), nullptr);  // empty: nothing happens
+  fresh.RemoveObject(at, nullptr);
+  EXPECT_EQ(fresh.GetObject(BVSMovena2::SelectorOf(at)), nullptr);
+}
+
+TEST_F(StandardVMTest, SmallBlocksShareHeapPagesLargeOnesGetTheirOwn) {
+  const uint64_t small = machine_->AllocateMemory(1024, 0);
+  const uint64_t large = machine_->AllocateMemory(1025, 0);
+  ASSERT_NE(small, 0u);
+  ASSERT_NE(large, 0u);
+  BVSMovena2::MachineLock hold(machine_.get());
+  EXPECT_NE(BSLCast<BVSMovena2::HeapBufferObject>(machine_->GetObject(small >> 32)), nullptr);
+  EXPECT_EQ(BVSMovena2::OffsetOf(large), 0u);
+  auto *own = BSLCast<BVSMovena2::BufferObject>(machine_->GetObject(large >> 32));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetSize(), 1025u);
+
+  const uint64_t shared1 = machine_->AllocateMemory(16, 2);
+  const uint64_t shared2 = machine_->AllocateMemory(16, 2);
+  EXPECT_EQ(shared1 >> 56, 0x08u);
+  EXPECT_EQ(shared1 >> 32, shared2 >> 32);
+}
+
+TEST_F(StandardVMTest, ARequestAboveThePageSizeGetsALargerPage) {
+  SSystem::SEnvironment environment;
+  environment.SetMaxHeapBlock(100000);
+  environment.SetHeapSize(61440);
+  machine_->SetEnvironment(&environment);
+  const uint64_t address = machine_->AllocateMemory(70000, 0);
+  ASSERT_NE(address, 0u);
+  {
+    BVSMovena2::MachineLock hold(machine_.get());
+    auto *page = BSLCast<BVSMovena2::HeapBufferObject>(machine_->GetObject(address >> 32));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetSize(), 70400u);
+  }
+  // Reallocating past the threshold moves the block into an object of its own.
+  const uint64_t moved = machine_->ReallocateMemory(address, 200000);
+  EXPECT_NE(moved >> 32, address >> 32);
+  EXPECT_EQ(BVSMovena2::OffsetOf(moved), 0u);
+  machine_->FreeMemory(moved, nullptr);
+  {
+    BVSMovena2::MachineLock hold(machine_.get());
+    EXPECT_EQ(machine_->GetObject(moved >> 32), nullptr);
+  }
+  machine_->SetEnvironment(nullptr);
+}
+
+// "free" of an address inside an object the allocator did not make (a naked stack, say, when
+// a caught object that lived there is freed) leaves that object where it is.
+TEST_F(StandardVMTest, FreeLeavesObjectsThatAreNoAllocatedBlocks) {
+  auto *other = new BVSMovena2::DualBufferObject;
+  uint64_t address = 0;
+  {
+    BVSMovena2::HeapAccessScope access;
+    address = machine_->AddObject(other, 0);
+  }
+  ASSERT_NE(address, 0u);
+  machine_->FreeMemory(address + 16, nullptr);
+  BVSMovena2::MachineLock hold(machine_.get());
+  EXPECT_EQ(machine_->GetObject(address >> 32), other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardVMTest, FilesComeFromModuleOpenersExceptStreamsAndWrites) {
+  vmtest::Code code;
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = CodeModule(code);
+  auto *opener = new ruxal_test::RecordingPathOpener;
+  module->SetFileOpener(opener);
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+
+  std::unique_ptr<SSystem::SFileInterface> file(machine_->OpenFile(L"data.bin", SSystem::OpenRead));
+  EXPECT_NE(file, nullptr);
+  std::unique_ptr<SSystem::SFileInterface> out(machine_->OpenFile(L"<stdout>", SSystem::OpenWrite));
+  EXPECT_NE(out, nullptr);
+  std::unique_ptr<SSystem::SFileInterface> written(
+      machine_->OpenFile(L"data.bin", SSystem::OpenWrite | SSystem::OpenCreate));
+  EXPECT_EQ(machine_->OpenFile(L"", SSystem::OpenRead), nullptr);
+  EXPECT_TRUE(machine_->IsExisting(L"data.bin"));
+  // The module was asked for the plain read and the existence test only.
+  EXPECT_EQ(opener->calls, (std::vector<std::string>{"OpenFile data.bin", "IsExisting data.bin"}));
+  EXPECT_EQ(std::wstring(machine_->GetFullPath(L"a/b").GetWideCharArray()), L"a/b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  context->runState.store(BVSMovena2Processor::kFinished);
+  EXPECT_EQ(machine_->WaitForThread(context, nullptr, 0), 2);  // not running: at once
+
+  context->runState.store(BVSMovena2Processor::kRunning);
+  SSystem::SSignalEvent signalled;
+  signalled.SetSignal();
+  EXPECT_EQ(machine_->WaitForThread(context, &signalled, -1), 0);
+
+  {
+    ruxal_test::FakeClock clock;
+    const uint64_t start = ruxal_test::FakeClock::NowMs();
+    EXPECT_EQ(machine_->WaitForThread(context, nullptr, 25), 4);
+    EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 25u);
+    EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
+  }
+  context->runState.store(BVSMovena2Processor::kFinished);
+}
+
+}  // namespace
+
+// A range is inside its segment only when all of it is: a length near 2^64 (a script's
+// choice) must not wrap the end back into the segment.
+TEST(SegmentBytes, RangesPastTheEndOrWrappingAroundAreRefused) {
+  uint8_t bytes[16] = {};
+  const BVSMovena2::SegmentDescriptor segment{1, 0x100, 16, bytes};
+  struct Row {
+    uint32_t offset;
+    uint64_t length;
+    bool inside;
+  };
+  for (const Row &row : {Row{0x100, 16, true}, Row{0x10F, 1, true}, Row{0x110, 0, true},
+                         Row{0x10F, 2, false}, Row{0xFF, 1, false}, Row{0x10D, ~uint64_t{0} - 12, false},
+                         Row{0x10F, ~uint64_t{0}, false}}) {
+    EXPECT_EQ(BVSMovena2::SegmentBytes(segment, row.offset, row.length) != nullptr, row.inside)
+        << std::hex << row.offset << " " << row.length;
+  }
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/vm/support/dialog_recorder.h"
+#include "tests/vm/support/machine_fixture.h"
+#include "tests/system/log_capture.h"
+
+namespace {
+
+using BVSMovena2::MakeAddress;
+using vmtest::Program;
+
+class UnhandledReportTest : public vmtest::MachineTest {
+ protected:
+  uint64_t Run(const Program &program) {
+    BVSMovena2::ExecutableModule *module = Module(program.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    return machine_->CallFunction(MakeAddress(module->GetCode().GetSelector(), 0), nullptr, 0);
+  }
+  vmtest::DialogRecorder dialogs_;
+  const std::vector<std::string> &g_boxes = vmtest::DialogRecorder::Texts();
+};
+
+// The faulting function, with a frame: push bp; bp = sp; read address 0.
+void Faulting(Program &program, const std::u16string &name) {
+  program.Function(name);
+  program.Push(9).Move(9, 8).MoveImm(1, 0).Load(0, 1, 0).Pop(9).Ret();
+  program.End();
+}
+
+TEST_F(UnhandledReportTest, FramesShowTheirArgumentsFromTheCallersStackRelease) {
+  Program program;
+  program.Function(u"main");
+  program.MoveImm(1, 2050624).Push(1).MoveImm(1, 1).Push(1);
+  const uint32_t call = program.Here();
+  program.Call(0).AddSp(16).Ret();
+  program.End();
+  const uint32_t target = program.Here();
+  Faulting(program, u"g");
+  for (int i = 0; i < 4; ++i) program.bytes[call + 1 + i] = static_cast<uint8_t>(target >> (8 * i));
+
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  const std::string frame = "g( 1, 0x1F4A40 ) at 01000000:" + [&] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", target + 2 + 3 + 10 + 7);
+    return std::string(hex);
+  }();
+  std::string all;
+  for (const auto &l : lines) all += l + "\n";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), frame), lines.end()) << frame << all;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "unhandle exception error"), lines.end());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string &l) { return l.rfind("r252=", 0) == 0; }),
+            1);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(frame), std::string::npos);
+}
+
+TEST_F(UnhandledReportTest, TheMessageBoxShowsEightFrames) {
+  // f0 calls f1 ... f9 faults; f0 returns to the marker and is not a frame of its own.
+  Program program;
+  std::vector<uint32_t> calls;
+  std::vector<uint32_t> starts;
+  for (int i = 0; i < 10; ++i) {
+    starts.push_back(program.Here());
+    std::u16string name = u"f";
+    name.push_back(static_cast<char16_t>(u'0' + i));
+    if (i == 9) {
+      Faulting(program, name);
+      break;
+    }
+    program.Function(name);
+    program.Push(9).Move(9, 8);
+    calls.push_back(program.Here());
+    program.Call(0).Pop(9).Ret();
+    program.End();
+  }
+  for (size_t i = 0; i < calls.size(); ++i) {
+    for (int b = 0; b < 4; ++b) {
+      program.bytes[calls[i] + 1 + b] = static_cast<uint8_t>(starts[i + 1] >> (8 * b));
+    }
+  }
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(program), 0u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  const std::string &box = g_boxes[0];
+  EXPECT_EQ(box.rfind("RuxalTez4 - Movena2VM|", 0), 0u);
+  EXPECT_NE(box.find("f9( "), std::string::npos);
+  EXPECT_NE(box.find("f2( "), std::string::npos);
+  EXPECT_EQ(box.find("f1( "), std::string::npos);  // the ninth frame is only in the trace
+  EXPECT_NE(box.find("..."), std::string::npos);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string &l) { return l.rfind("f1(  ) at ", 0) == 0; }),
+            lines.end());
+}
+
+TEST_F(UnhandledReportTest, ArgumentsAreFormattedByKind) {
+  struct Row {
+    uint64_t value;
+    const char *text;
+  } rows[] = {
+      {0xFFFFFFFFFFFFFFF0ull, "-16"},  // small negative numbers stay decimal
+      {0xFFFFFFFFFF000000ull, "-0x1000000"},
+      {0x0000000080000000ull, "0x80000000"},
+      {0x0700000200000010ull, "0x07000002:00000010"},
+      {1000000, "1000000"},
+      {static_cast<uint64_t>(-1000000), "-1000000"},
+  };
+  for (const Row &row : rows) {
+    SSystem::SString text;
+    machine_->FormatArgument(row.value, text);
+    SSystem::SByteArray bytes;
+    EXPECT_STREQ(text.GetUTF8(bytes), row.text);
+  }
+}
+
+}  // namespace

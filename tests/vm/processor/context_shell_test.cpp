@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vm/memory/buffer_object.h"
+#include "tests/vm/support/dialog_recorder.h"
+#include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/machine_memory.h"
+
+namespace {
+
+using BVSMovena2::MakeAddress;
+using vmtest::Code;
+using vmtest::Program;
+
+class ContextShellTest : public vmtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    thread_ = machine_->GetMainThread();
+  }
+  uint64_t Load(const Program &program) {
+    BVSMovena2::ExecutableModule *module = Module(program.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    return MakeAddress(module->GetCode().GetSelector(), 0);
+  }
+  vmtest::DialogRecorder dialogs_;
+  const std::vector<std::string> &g_dialogs = vmtest::DialogRecorder::Texts();
+  BVSMovena2::ThreadObject *thread_ = nullptr;
+};
+
+TEST_F(ContextShellTest, AReturnToTheMarkerEndsTheRunAndDropsTheArguments) {
+  Program program;
+  program.MoveImm(0, 9).Ret();
+  const uint64_t entry = Load(program);
+  const uint64_t sp = thread_->registers[8];
+  const uint64_t arguments[2] = {1, 2};
+  EXPECT_EQ(thread_->CallFunction(entry, arguments, 2), nullptr);
+  EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kFinished);
+  EXPECT_EQ(thread_->registers[0], 9u);
+  EXPECT_EQ(thread_->registers[8], sp);
+  EXPECT_GE(thread_->GetSize(), 4096u);  // the empty stack grew on the first push
+}
+
+TEST_F(ContextShellTest, SystemCallsRunNativesAndRaiseTheirFailures) {
+  Program program;
+  program.SyscallTo(u"SSystem::GetCPUFamily");
+  program.Ret();
+  const uint64_t family = Load(program);
+  EXPECT_EQ(machine_->CallFunction(family, nullptr, 0), 3u);
+
+  Program missing;
+  missing.SyscallTo(u"NoSuchNative");
+  missing.Ret();
+  const uint64_t entry = Load(missing);
+  EXPECT_EQ(std::wstring(thread_->CallFunction(entry, nullptr, 0)),
+            L"system call empty vector (NoSuchNative)");
+}
+
+TEST_F(ContextShellTest, AnUnhandledFaultIsReportedOnce) {
+  Program program;
+  program.MoveImm(1, 0).Load(0, 1, 0).Ret();
+  const uint64_t entry = Load(program);
+  EXPECT_EQ(machine_->CallFunction(entry, nullptr, 0), 0u);
+  ASSERT_EQ(g_dialogs.size(), 1u);
+  EXPECT_EQ(g_dialogs[0].rfind("RuxalTez4 - Movena2VM|例外エラーが発生しました (01000000:00000011)\n"
+                               "メモリ読み込み例外が発生しました",
+                               0),
+            0u)
+      << g_dialogs[0];
+}
+
+TEST_F(ContextShellTest, AFaultGoesToTheHandlerFrame) {
+  Program program;
+  program.MoveImm(1, 0).Load(0, 1, 0).Ret();
+  const uint32_t handler = program.Here();
+  program.MoveImm(0, 77).Ret();
+  const uint64_t entry = Load(program);
+  const uint64_t record = machine_->AllocateMemory(16, 0);
+  vmtest::PutQuad(thread_, record, MakeAddress(BVSMovena2::SelectorOf(entry), handler));
+  thread_->registers[13] = record;
+  EXPECT_EQ(thread_->CallFunction(entry, nullptr, 0), nullptr);
+  EXPECT_EQ(thread_->registers[0], 77u);
+  EXPECT_EQ(thread_->registers[144], 0xFFFFFFFF80000000ull);
+  const std::u16string text = u"メモリ読み込み例外が発生しました";
+  EXPECT_EQ(vmtest::GetText(thread_, thread_->registers[145], text.size() + 1),
+            text + std::u16string(1, u'\0'));
+  EXPECT_TRUE(g_dialogs.empty());
+}
+
+TEST_F(ContextShellTest, ExceptionMessagesByStatus) {
+  thread_->SetExceptionText(L"own text");
+  struct Row {
+    uint32_t status;
+    const wchar_t *message;
+  } rows[] = {
+      {0x300, L"メモリ読み込み例外が発生しました"},
+      {0x3, L"処理されないスタック拡張例外が発生しました"},
+      {0x40000008, L"処理されないシステムコール例外が発生しました"},
+      {0x1800, L"不正な命令が実行されました"},
+      {0x10000, L"own text"},
+      {0x2000, nullptr},
+      {0, nullptr},
+  };
+  for (const Row &row : rows) {
+    const wchar_t *message = thread_->GetExceptionMessage(row.status);
+    EXPECT_EQ(std::wstring(message ? message : L"-"), std::wstring(row.message ? row.message : L"-"))
+        << std::hex << row.status;
+  }
+}
+
+TEST_F(ContextShellTest, StackReservationAndHolds) {
+  uint64_t *top = nullptr;
+  thread_->registers[8] = MakeAddress(thread_->GetSelector(), 0x02000000);  // above the stack top
+  EXPECT_EQ(std::wstring(thread_->ReserveStack(top, 1)), L"スタックオーバーフローが発生しました");
+  EXPECT_EQ(top, nullptr);
+  EXPECT_EQ(BVSMovena2::OffsetOf(thread_->registers[8]), 0x02000000u - 8);
+
+  thread_->registers[8] = MakeAddress(thread_->GetSelector(), 0x01000000);
+  uint64_t words = 0;
+  ASSERT_EQ(thread_->PushStringArgument(words, L"", 0), nullptr);
+  EXPECT_EQ(words, 1u);
+  EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[8]), 0u);
+
+  Program program;
+  program.MoveImm(0, 5).Ret();
+  const uint64_t entry = Load(program);
+  thread_->ReleaseStackWords(1);
+  ASSERT_EQ(thread_->PushArguments(nullptr, 0), nullptr);
+  const uint64_t marker = ~uint64_t{0};
+  ASSERT_EQ(thread_->PushArguments(&marker, 1), nullptr);
+  thread_->SetCodeAddress(entry);
+  thread_->runState.store(BVSMovena2Processor::kHeld);
+  thread_->holdCount = 3;
+  thread_->registers[0] = 0;
+  EXPECT_EQ(thread_->ExecuteCore(), 0u);
+  EXPECT_EQ(thread_->ExecuteCore(), 0u);
+  EXPECT_EQ(thread_->registers[0], 0u);  // still held
+  EXPECT_EQ(thread_->ExecuteCore(), 0u);
+  EXPECT_EQ(thread_->registers[0], 5u);
+  EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kFinished);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "vm/machine/heap_access_scope.h"
+#include "vm/natives/native_bodies.h"
+#include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/machine_memory.h"
+
+namespace {
+
+using BVSMovena2::MakeAddress;
+using BVSMovena2::ThreadObject;
+using vmtest::Program;
+
+class ThreadObjectTest : public vmtest::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    caller_ = machine_->GetMainThread();
+  }
+  // A procedure object whose function table holds body, begin and end (numbers 0, 1, 2).
+  uint64_t Procedure(const Program &program, uint32_t body, uint32_t begin, uint32_t end) {
+    BVSMovena2::ExecutableModule *module = Module(program.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint32_t code = module->GetCode().GetSelector();
+    const uint64_t object = machine_->AllocateMemory(48, 0);  // 32 on: free for the code
+    vmtest::PutQuad(caller_, object, object + 8);
+    vmtest::PutQuad(caller_, object + 8, MakeAddress(code, body));
+    vmtest::PutQuad(caller_, object + 16, MakeAddress(code, begin));
+    vmtest::PutQuad(caller_, object + 24, MakeAddress(code, end));
+    return object;
+  }
+  ThreadObject *NewThread(uint64_t &address) {
+    auto *thread = new ThreadObject;
+    address = machine_->AddObject(thread, 0);
+    return thread;
+  }
+  ThreadObject *caller_ = nullptr;
+};
+
+TEST_F(ThreadObjectTest, AFrameThreadRunsASliceAtATime) {
+  Program program;
+  program.Ret();  // 0: begin and end
+  const uint32_t body = program.Here();
+  program.MoveImm(1, 1).Push(1);
+  program.SyscallTo(u"SSystem::SleepFrame");
+  program.AddSp(8).Ret();
+  const uint64_t procedure = Procedure(program, body, 0, 0);
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+
+  uint64_t begin[3] = {address, procedure, 1000};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginFrameThread(caller_, begin), nullptr);
+  EXPECT_EQ(caller_->registers[0], 5u);
+  EXPECT_EQ(thread->GetSize(), 1008u);
+  EXPECT_EQ(thread->GetBase(), 0x00FFFC10u);
+  EXPECT_EQ(thread->runState.load(), BVSMovena2Processor::kHeld);
+
+  uint64_t self[1] = {address};
+  EXPECT_EQ(BVSMovena2::ThreadNative_IsRunning(caller_, self), nullptr);
+  EXPECT_EQ(caller_->registers[0], 0u);  // no OS thread
+  ASSERT_EQ(BVSMovena2::ThreadNative_ContinueFrameThread(caller_, self), nullptr);
+  EXPECT_EQ(caller_->registers[0], 0u);  // the body ended and the end function ran
+  EXPECT_EQ(thread->GetProcedure(), 0u);
+  EXPECT_EQ(BVSMovena2::OffsetOf(thread->registers[8]), 0x01000000u);  // every word released
+
+  uint64_t wrong[1] = {procedure};
+  EXPECT_EQ(std::wstring(BVSMovena2::ThreadNative_ContinueFrameThread(caller_, wrong)),
+            L"invalid this pointer at Thread::ContinueFrameThread");
+  uint64_t huge[3] = {address, procedure, 0x02000000};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginFrameThread(caller_, huge), nullptr);
+  EXPECT_EQ(caller_->registers[0], 1u);  // refused: above 16 MiB
+}
+
+TEST_F(ThreadObjectTest, AThreadLoopingForeverStopsOnAbortAndMachineEnd) {
+  Program program;
+  program.Spin();
+  const uint64_t procedure = Procedure(program, 0, 0, 0);
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t begin[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
+  EXPECT_EQ(caller_->registers[0], 0u);
+  EXPECT_EQ(thread->Wait(0), 4);  // still running
+  thread->AbortThread();
+  EXPECT_EQ(thread->Wait(0), 1);  // no OS thread any more
+  EXPECT_FALSE(thread->IsRunning());
+
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
+  machine_.reset();  // joins the thread before the memory goes
+}
+
+TEST_F(ThreadObjectTest, ThreadLocalValuesAndWaits) {
+  const uint64_t name = vmtest::PutText(caller_, u"slot");
+  uint64_t set1[2] = {name, 11};
+  uint64_t set2[2] = {name, 22};
+  ASSERT_EQ(BVSMovena2::ThreadNative_SetLocalStorageAs(caller_, set1), nullptr);
+  EXPECT_EQ(caller_->registers[0], 0u);
+  ASSERT_EQ(BVSMovena2::ThreadNative_SetLocalStorageAs(caller_, set2), nullptr);
+  EXPECT_EQ(caller_->registers[0], 11u);
+  uint64_t get[1] = {name};
+  ASSERT_EQ(BVSMovena2::ThreadNative_GetLocalStorageAs(caller_, get), nullptr);
+  EXPECT_EQ(caller_->registers[0], 22u);
+
+  uint64_t address = 0;
+  NewThread(address);
+  uint64_t wait[2] = {address, 0};
+  ASSERT_EQ(BVSMovena2::ThreadNative_Wait(caller_, wait), nullptr);
+  EXPECT_EQ(caller_->registers[0], 1u);  // never began
+}
+
+TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  thread->AttachToMachine(machine_.get());
+  ASSERT_EQ(thread->Resize(4096, 0x01000000 - 4096), 0);
+  thread->GetMemory()[4095] = 0x5A;
+  thread->registers[8] = MakeAddress(thread->GetSelector(), 0x00FFD800);
+  EXPECT_EQ(thread->ExtendStack(1), 0u);
+  EXPECT_EQ(thread->GetSize(), 16384u);
+  EXPECT_EQ(thread->GetBase(), 0x01000000u - 16384);
+  EXPECT_EQ(thread->GetMemory()[16383], 0x5A);  // the used top keeps its offsets
+
+  thread->registers[8] = MakeAddress(thread->GetSelector(), 0x01000008);
+  EXPECT_EQ(thread->ExtendStack(1), 0x400u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ThreadObjectTest, ARunningThreadParksForHeapAccessAndRunsOn) {
+  // r14 = the procedure object (the call's argument); count in r20 forever, storing the count
+  // at offset 32 of the procedure object so that progress can be watched.
+  Program program;
+  program.Load(14, 8, 8);
+  const uint32_t loop = program.Here();
+  program.AddImm(20, 20, 1);
+  program.Byte(0x85).Byte(14 << 3).Byte(20).U32(32);  // store.64 [r14 + 32], r20
+  const uint32_t back = loop - (program.Here() + 5);
+  program.Byte(0xD0).U32(back);
+  const uint64_t procedure = Procedure(program, 0, 0, 0);
+  vmtest::PutQuad(caller_, procedure + 32, 0);
+  // The count is read the way another thread may read machine memory: inside a heap access,
+  // with the thread stopped at an instruction boundary (a plain read beside its stores races).
+  auto count = [&] {
+    BVSMovena2::HeapAccessScope stopped;
+    return vmtest::Quad(caller_, procedure + 32);
+  };
+  auto progress = [&] {
+    const uint64_t start = count();
+    for (int i = 0; i < 100000; ++i) {
+      for (int turn = 0; turn < 100; ++turn) std::this_thread::yield();  // the thread's turn
+      if (count() != start) return true;
+    }
+    return false;
+  };
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t begin[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
+  ASSERT_TRUE(progress());
+  for (int i = 0; i < 20; ++i) {
+    // Each block object of its own is added inside a heap access, which parks the thread.
+    EXPECT_NE(machine_->AllocateMemory(4096, 0), 0u);
+  }
+  EXPECT_TRUE(progress());  // it runs on after the pauses
+  thread->AbortThread();
+  EXPECT_FALSE(thread->IsRunning());
+}
+
+}  // namespace

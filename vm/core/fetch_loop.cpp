@@ -1,0 +1,276 @@
+#include "vm/core/fetch_loop.h"
+
+#include "vm/core/base_handlers.h"
+#include "vm/core/instruction_set.h"
+#include "vm/core/runtime.h"
+#include "system/platform/trace.h"
+#include "system/thread/s_critical_section.h"
+
+namespace BVSMovena2 {
+
+namespace {
+
+// The inner loop: threaded dispatch (one indirect jump per handler) over the inlined
+// handler bodies. The instruction pointer lives in a register as a host pointer p into the
+// code segment and goes back to the context as p - code when the loop stops; the code
+// segment does not change while the loop runs (a far transfer stops it), so the loop keeps
+// it in registers too and hands it to the handlers.
+//
+// The status words are tested after every instruction that can raise a status bit or
+// transfer control, and on entry; the loop stops when either is set. A register-only
+// instruction (RegisterOnly) goes straight on to the next, and so does a general memory
+// access that did not fault (a fault tests them). A budgeted run tests both after every
+// instruction and counts each one.
+//
+// The bounds test is each handler's own: with its constant length L it tests that the
+// instruction and the opcode byte after it lie in the segment (p + L < end, one comparison
+// with a bound computed per length on entry), so the next fetch needs no test of its own (a
+// taken transfer has tested its target). Only the last instruction of a segment fails that
+// test; it runs through the context's dispatch table, whose handlers test that the
+// instruction fits, and the loop goes on from the context's instruction pointer, which is
+// tested before the fetch. What the handler's test adds to p: the length, less one for
+// instructions that never go on to the next byte (transfers and break: they jump to a target
+// they test, or stop the loop), which may therefore end the segment without taking the slow
+// path.
+//
+// A comparison (or srl by an immediate, the sign test) followed by a conditional jump (cjump
+// or cnjump) on the register it wrote runs both in one step: its truth decides the jump,
+// which tests its target and is followed by the status test as usual. One bounds test covers
+// both; where the segment ends before a whole jump could follow, the comparison runs alone.
+// The jump keeps its own handler, so code that jumps onto it runs it alone. A budgeted run
+// runs them apart.
+constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
+  const uint32_t length = FormLength(form);
+  switch (opcode) {
+    case 0xD0: case 0xD1: case 0xD4: case 0xD5: case 0xD8: case 0xFD: return length - 1;
+    default: return length;
+  }
+}
+
+// The bodies that may set p to null and leave the new instruction pointer in the context:
+// register jumps, calls and returns (to another segment) and the native escape.
+constexpr bool MayLeaveSegment(uint8_t opcode) {
+  return opcode == 0xD1 || opcode == 0xD5 || opcode == 0xD8 || opcode == 0xFF;
+}
+
+// The instructions that run together with a conditional jump on their destination that
+// follows them: the comparisons, and srl by an immediate, with which a compiler tests a
+// counter's sign bit.
+constexpr bool FusesWithConditionalJump(uint8_t opcode) { return IsComparison(opcode) || opcode == 0x94; }
+
+// The longest instruction (move r, imm64).
+constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
+
+constexpr uint8_t kJumpIfClear = 0xD2;
+constexpr uint8_t kJumpIfSet = 0xD3;
+static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfClear | 1),
+              "the conditional jumps differ in bit 0 only, which is the bit value they jump on");
+constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
+constexpr uint32_t kConditionalJumpFit = FittingLength(kJumpIfSet, InstructionForm::RI32);
+static_assert(FormLength(InstructionForm::RRI8) + kConditionalJumpFit <= kLongestInstruction,
+              "the bound of a fused instruction and its jump is one of those computed on entry");
+// The fitting length of a fusing instruction and its jump. Only short forms fuse; the cap keeps
+// the index in range where it is written for the others, which never take that path.
+constexpr uint32_t FusedFittingLength(InstructionForm form) {
+  const uint32_t length = FormLength(form) + kConditionalJumpFit;
+  return length <= kLongestInstruction ? length : kLongestInstruction;
+}
+
+// A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
+// is tested against the segment with one comparison; one that does not pass it goes through
+// JumpRelative, whose 32-bit sum decides (a target in a segment over 2 GiB, or a fault): a
+// target that passes is the one that sum gives.
+inline void TakeRelativeJump(Context &c, CodeSpan s, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
+  const uintptr_t target =
+      reinterpret_cast<uintptr_t>(p) + length + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(ReadU32(imm))));
+  if (__builtin_expect(target - reinterpret_cast<uintptr_t>(s.code) < s.length, 1)) {
+    p = reinterpret_cast<const uint8_t *>(target);
+    return;
+  }
+  JumpRelative(c, s, imm, length, p);
+}
+
+template <bool Budgeted>
+uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
+  // The handlers' addresses, filled on the first run (every thread writes the same values).
+  static std::atomic<const void *> labels[256];
+  static std::atomic<bool> labelsReady{false};
+  if (!labelsReady.load(std::memory_order_acquire)) {
+    for (int op = 0; op < 256; ++op) labels[op].store(op < 0x80 ? &&object_mode : &&invalid, std::memory_order_relaxed);
+#define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode].store(&&op_##Name, std::memory_order_relaxed);
+    RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
+#undef RUXAL_LABEL
+    labelsReady.store(true, std::memory_order_release);
+  }
+
+  const CodeSpan span{c.code, c.codeLength};
+  const uint8_t *const code = span.code;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(code) + span.length;
+  // fitBelow[n]: the addresses p with p + n < end, below which an instruction whose fitting
+  // length is n fits (one comparison per handler, exact at the segment's end).
+  uintptr_t fitBelow[kLongestInstruction + 1];
+  for (uint32_t n = 0; n <= kLongestInstruction; ++n)
+    fitBelow[n] = span.length >= n ? end - n : reinterpret_cast<uintptr_t>(code);
+  // Kept in a register: otherwise every dispatch computes the table's address again.
+  const std::atomic<const void *> *table = labels;
+  asm("" : "+r"(table));
+  const uint8_t *p = nullptr;
+
+#define RUXAL_STATUS_TEST                                                                    \
+  if (__builtin_expect(                                                                      \
+          (c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0, 0)) \
+    goto done;                                                                               \
+  if constexpr (Budgeted) {                                                                  \
+    if (budget-- == 0) goto done;                                                            \
+  }
+#define RUXAL_DISPATCH goto *table[*p].load(std::memory_order_relaxed);
+#define RUXAL_NEXT  \
+  RUXAL_STATUS_TEST \
+  RUXAL_DISPATCH
+  // After a register-only instruction: no status test unless the run is budgeted.
+#define RUXAL_NEXT_UNTESTED          \
+  if constexpr (Budgeted) {          \
+    RUXAL_STATUS_TEST                \
+  }                                  \
+  RUXAL_DISPATCH
+
+  // Entry, and after an instruction that left its instruction pointer in the context.
+resume:
+  if (__builtin_expect((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0, 0))
+    goto stopped;
+  if constexpr (Budgeted) {
+    if (budget-- == 0) goto stopped;
+  }
+  if (c.ip >= span.length) {
+    ExecuteInvalid(c);
+    goto stopped;
+  }
+  p = code + c.ip;
+  RUXAL_DISPATCH
+
+#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
+  op_##Name : {                                                                                   \
+    if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
+      /* one test for the instruction and a conditional jump after it; near the end of the */    \
+      /* segment the instruction runs alone */                                                    \
+      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >=                                      \
+                               fitBelow[FusedFittingLength(InstructionForm::form)], \
+                           0)) {                                                                  \
+        if (reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)]) \
+          goto last_in_segment;                                                                   \
+        Execute_##Name(c, p, span);                                                               \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      }                                                                                           \
+      const uint8_t a = p[1];                                                                     \
+      uint64_t truth; /* bit 0 */                                                                 \
+      if constexpr (IsComparison(opcode)) {                                                       \
+        truth = Compare<opcode>(c.registers[a], c.registers[p[2]]);                               \
+        c.registers[a] = Truth(truth != 0);                                                       \
+      } else {                                                                                    \
+        truth = c.registers[p[2]] >> (p[3] & 63);                                                 \
+        c.registers[a] = truth;                                                                   \
+      }                                                                                           \
+      p += FormLength(InstructionForm::form);                                                     \
+      /* the next opcode and its register, read at once, against the conditional jump on a */   \
+      /* that jumps for this truth: cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */ \
+      const uint32_t pair = ReadU16(p);                                                           \
+      const uint32_t jumping = kJumpIfClear | static_cast<uint32_t>(truth & 1) | uint32_t{a} << 8; \
+      if (__builtin_expect(pair == jumping, 1)) { /* loops jump back */                           \
+        TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if ((pair ^ 1) == jumping) { /* the other one: it falls through */                          \
+        p += kConditionalJumpLength;                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if (__builtin_expect(                                                                  \
+                   reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)], 0)) { \
+      goto last_in_segment;                                                                       \
+    } else if constexpr (IsGeneralMemory(opcode)) {                                               \
+      /* tested only when the access may have raised a bit: a fault of its own */                 \
+      bool raised = false;                                                                        \
+      GeneralMemory<opcode>(c, p, raised);                                                        \
+      if (__builtin_expect(raised, 0)) {                                                          \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else {                                                                                      \
+      Execute_##Name(c, p, span);                                                                 \
+      if constexpr (RegisterOnly(opcode)) {                                                       \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      } else if constexpr (MayLeaveSegment(opcode)) {                                             \
+        if (p == nullptr) goto resume; /* left the segment: the context holds ip */               \
+        RUXAL_NEXT                                                                                \
+      } else {                                                                                    \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+    }                                                                                             \
+  }
+  RUXAL_BASE_INSTRUCTIONS(RUXAL_CASE)
+#undef RUXAL_CASE
+
+last_in_segment:
+  c.ip = static_cast<uint32_t>(p - code);
+  c.dispatch[*p](c);  // the context's table: its handlers test that the instruction fits
+  goto resume;
+object_mode:
+  ExecuteObjectMode(c);
+  RUXAL_NEXT
+invalid:
+  ExecuteInvalid(c);
+  RUXAL_NEXT
+#undef RUXAL_NEXT_UNTESTED
+#undef RUXAL_NEXT
+#undef RUXAL_DISPATCH
+#undef RUXAL_STATUS_TEST
+
+done:
+  c.ip = static_cast<uint32_t>(p - code);
+stopped:
+  return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
+}
+
+template <bool Budgeted>
+uint32_t Run(Context &context, uint64_t budget) {
+  RuntimeState &runtime = Runtime();
+  {
+    // Counting in under the lock closes the race with BeginObjectHeapAccess: a pause set
+    // before this point is seen here, one set after it waits for this processor.
+    SSystem::SCriticalSection::ScopedLock lock(runtime.processorLock);
+    const uint32_t global = runtime.globalStatus.load(std::memory_order_relaxed);
+    if ((global & Status::kHeapAccessPause) != 0) return global | context.GetStatus();
+    runtime.runningCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  uint32_t status;
+  try {
+    status = Loop<Budgeted>(context, runtime.globalStatus, budget);
+  } catch (...) {
+    SSystem::Trace("exception in Context::ExecuteCore\n");
+    context.RaiseStatus(Status::kInvalidInstruction);
+    status = context.GetStatus();
+  }
+  {
+    SSystem::SCriticalSection::ScopedLock lock(runtime.processorLock);
+    runtime.runningCount.fetch_sub(1, std::memory_order_relaxed);
+  }
+  // Stopped for a pause: tell the heap accessor at once rather than at its next poll.
+  if ((status & Status::kHeapAccessPause) != 0) SignalProcessorStopped();
+  return status;
+}
+
+}  // namespace
+
+uint32_t RunInstructions(Context &context) { return Run<false>(context, 0); }
+uint32_t RunInstructions(Context &context, uint64_t budget) { return Run<true>(context, budget); }
+
+uint32_t ExecuteInstruction(Context &context) {
+  if (context.ip >= context.codeLength) {
+    ExecuteInvalid(context);
+  } else {
+    context.dispatch[context.code[context.ip]](context);
+  }
+  return context.GetStatus();
+}
+
+}  // namespace BVSMovena2
