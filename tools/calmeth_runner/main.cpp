@@ -1,3 +1,10 @@
+#include <cstdlib>
+
 #include "tools/calmeth_runner/calmeth_runner.h"
 
-int main(int argc, char **argv) { return CalmethRunner::Main(argc, argv); }
+int main(int argc, char **argv) {
+  // Engine objects that need a display get a headless one, as under the test host: Mesa's
+  // surfaceless EGL platform, unless the caller chose another.
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  return CalmethRunner::Main(argc, argv);
+}
