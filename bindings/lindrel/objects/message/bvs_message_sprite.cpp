@@ -132,7 +132,7 @@ const char *BVSMessageSprite::ReleaseMedia() {
   ClearNative();
   GetBridge()->AttachSkin(nullptr);
   styleManager.reset();
-  messageText.clear();
+  ForgetMessageText();
   outputContinuation.Reset();
   styleManagerRef.SetReference(nullptr, nullptr);
   BVSScriptObjects::ReportMessageText(native_, nullptr, 0);
@@ -164,7 +164,7 @@ int32_t BVSMessageSprite::CreateMessage(int32_t width, int32_t height, const int
                                                   32, 0, false, false, 1)) {
     return failed;
   }
-  messageText.clear();
+  ForgetMessageText();
   outputContinuation.Reset();
   RecordCreatedImage(1, width, height);
   if (rect != nullptr) {
@@ -295,7 +295,7 @@ const char *BVSMessageSprite::InvokeMemberFunction(BVSContextServices *context, 
     case 3:  // ClearMessage
       if (count != 1) return BVSMessage::kArgumentCount;
       ClearNative();
-      messageText.clear();
+      ForgetMessageText();
       ReportText();
       return push(0);
     case 4:  // IsMessagePending

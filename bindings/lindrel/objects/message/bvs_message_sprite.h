@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -77,6 +78,8 @@ class BVSMessageSprite : public BVSSprite {
   const char *OutputMessage(const std::wstring &text, uint32_t *consumed);
   void ClearNative();
   void FlushNative();
+  // Empties the kept text (what a save replays).
+  void ForgetMessageText();
   // 0 or 3 (a negative value, or a speed too large for the ratio).
   int32_t SetDefaultSpeed(int32_t speed, int32_t fade, int32_t ratio);
   // The font selection's result.
@@ -104,6 +107,10 @@ class BVSMessageSprite : public BVSSprite {
   bool bottomLimited = false;
   BVSReference styleManagerRef;
   std::wstring messageText;
+  // The kept text's length in UTF-16 units (what its saved record counts) and, a step apart,
+  // places where an element starts: a text past the record's limit is cut at one of them.
+  size_t messageTextUnits = 0;
+  std::vector<size_t> messageTextBreaks;
   // A translation longer than the page: its rest, for the OutputMessage with the tail. A
   // cleared page keeps it (games clear between pages); a new canvas or a release drops it.
   BVSTranslation::TranslationContinuation outputContinuation;
@@ -121,4 +128,7 @@ class BVSMessageSprite : public BVSSprite {
                      const std::wstring &value);
   const char *Escape(const std::wstring &text, size_t p, size_t *after, bool *pageFull);
   void ReportText();
+  // Appends the consumed part of an output (breaks: the places in it where an element starts)
+  // and cuts the kept text's front when it passes what its saved record holds.
+  void KeepMessageText(const std::wstring &text, size_t consumed, const std::vector<size_t> &breaks);
 };

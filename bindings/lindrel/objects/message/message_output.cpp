@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/setup/script_limits.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
+#include "bindings/lindrel/objects/sprite/saved_sprite_io.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "system/platform/port_log.h"
 
@@ -20,7 +22,17 @@ constexpr size_t kNone = std::wstring::npos;
 // Characters of one plain run laid out in one call (some 20 ms of layout).
 constexpr size_t kLayoutSliceUnits = 16384;
 
+// Places where an element starts are kept about this far apart in the kept text.
+constexpr size_t kKeptTextBreakStep = 65536;
+// A cut leaves this much room below the saved record's limit, so that a game writing on at the
+// limit does not move the whole text again with every output.
+constexpr size_t kKeptTextCutRoom = size_t{1} << 20;
+
 const char *Code(int32_t code) { return BVSContext::ResultCode(code); }
+
+size_t Utf16Units(const std::wstring &text, size_t from, size_t to) {
+  return static_cast<size_t>(BVSSpriteObjects::SavedTextUnits(text.data() + from, to - from));
+}
 
 // A whole field as a number (base 10, or 16 for colours; blanks, a sign and in base 16 a "0x"
 // prefix accepted), between -2^31 and 2^32 - 1; its low 32 bits.
@@ -272,7 +284,14 @@ const char *BVSMessageSprite::OutputMessage(const std::wstring &source, uint32_t
   const char *result = nullptr;
   bool extend = true;
   size_t p = 0;
+  std::vector<size_t> breaks;
+  size_t nextBreak = 0;
   while (p < text.size()) {
+    // Here an element starts (p == consumed): a place the kept text may be cut at.
+    if (p >= nextBreak) {
+      breaks.push_back(p);
+      nextBreak = p + kKeptTextBreakStep;
+    }
     if (text[p] != L'\\') {
       if (p != 0 && BVSRuntime::IsScriptStopRequested()) break;
       size_t q = text.find(L'\\', p);
@@ -331,8 +350,47 @@ const char *BVSMessageSprite::OutputMessage(const std::wstring &source, uint32_t
     extend = false;
     break;
   }
-  if (extend) messageText.append(text, 0, consumed);
+  if (extend) KeepMessageText(text, consumed, breaks);
   *consumedOut = static_cast<uint32_t>(consumed);
   LogState("output", text.size(), consumed);
   return result;
+}
+
+void BVSMessageSprite::ForgetMessageText() {
+  messageText.clear();
+  messageTextUnits = 0;
+  messageTextBreaks.clear();
+}
+
+void BVSMessageSprite::KeepMessageText(const std::wstring &text, size_t consumed, const std::vector<size_t> &breaks) {
+  const size_t base = messageText.size();
+  messageText.append(text, 0, consumed);
+  messageTextUnits += Utf16Units(text, 0, consumed);
+  for (const size_t at : breaks) {
+    if (at < consumed) messageTextBreaks.push_back(base + at);
+  }
+  constexpr size_t kLimit = BVSSpriteObjects::kMaxSavedTextUnits;
+  if (messageTextUnits <= kLimit) return;
+  // Glyph-less escapes grow the text without filling the page: its end is what the page shows
+  // last, so the front goes, from an element's start, and a save can still be loaded.
+  const size_t target = kLimit - kKeptTextCutRoom;
+  size_t cut = messageText.size(), dropped = messageTextUnits, kept = messageTextBreaks.size();
+  size_t from = 0, units = 0;  // units = the UTF-16 units before from
+  for (size_t i = 0; i < messageTextBreaks.size(); ++i) {
+    const size_t at = messageTextBreaks[i];
+    units += Utf16Units(messageText, from, at);
+    from = at;
+    if (messageTextUnits - units <= target) {
+      cut = at;
+      dropped = units;
+      kept = i;
+      break;
+    }
+  }
+  messageText.erase(0, cut);
+  messageTextUnits -= dropped;
+  messageTextBreaks.erase(messageTextBreaks.begin(), messageTextBreaks.begin() + static_cast<std::ptrdiff_t>(kept));
+  for (size_t &at : messageTextBreaks) at -= cut;
+  kestrin::platform::sdl::LogMessage(3, "KestrinVantle", "MessageSprite kept text was cut to its last %zu units to stay savable",
+                                     messageTextUnits);
 }

@@ -19,6 +19,7 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
 #include "bindings/lindrel/objects/resources/bvs_resource_manager.h"
+#include "bindings/lindrel/objects/sprite/saved_sprite_io.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "system/platform/port_log.h"
 
@@ -32,7 +33,8 @@ const char kStyleManagerUnavailable[] = "Saved MessageSprite style manager is un
 const char kStyleDocumentUnreadable[] = "Saved MessageSprite style document is not well-formed XML";
 const char kTextDoesNotFit[] = "Saved MessageSprite text does not fit its restored writable rectangle";
 
-constexpr uint32_t kMaxTextUnits = 8388608;
+// What the reader takes is what the writer writes: the output keeps the page's text within it.
+constexpr uint32_t kMaxTextUnits = BVSSpriteObjects::kMaxSavedTextUnits;
 constexpr uint32_t kMaxStyleDocument = 16777216;
 // Style documents convert this many element levels deep at most.
 constexpr uint32_t kMaxStyleDepth = 256;
@@ -60,8 +62,12 @@ struct MessageRecordWriter {
     U32(static_cast<uint32_t>(bits));
     U32(static_cast<uint32_t>(bits >> 32));
   }
+  // A text the reader would refuse is out of range: nothing of the record is then kept.
   void Text(const std::wstring &text) {
-    if (status == 0 && !file->WriteWideString(EWideString::FromChars(text.data(), static_cast<uint32_t>(text.size())))) {
+    if (status != 0) return;
+    if (BVSSpriteObjects::SavedTextUnits(text.data(), text.size()) > kMaxTextUnits) {
+      status = 3;
+    } else if (!file->WriteWideString(EWideString::FromChars(text.data(), static_cast<uint32_t>(text.size())))) {
       status = 1;
     }
   }
@@ -340,7 +346,7 @@ const char *BVSMessageSprite::ResolveLoadedReferences(BVSContextServices *contex
   }
   // The saved text is what was shown: replayed as it is, without a translation lookup.
   const std::wstring text = std::move(messageText);
-  messageText.clear();
+  ForgetMessageText();
   ClearNative();
   uint32_t consumed = 0;
   if (const char *failed = OutputMessage(text, &consumed)) return failed;

@@ -18,6 +18,13 @@ inline thread_local int t_savedCommitDepth = 0;
 // A saved text longer than this many UTF-16 units is refused.
 inline constexpr uint32_t kMaxSavedTextUnits = 8388608;
 
+// The UTF-16 units a saved text of these characters takes: one past the basic plane takes two.
+inline uint64_t SavedTextUnits(const wchar_t *text, uint64_t length) {
+  uint64_t units = length;
+  for (uint64_t i = 0; i < length; ++i) units += static_cast<uint32_t>(text[i]) > 0xFFFFu ? 1 : 0;
+  return units;
+}
+
 // The first failed write sticks, so the failure is reported at the next compound field or at
 // the end.
 struct SavedWriter {

@@ -299,6 +299,43 @@ TEST_F(SavedMessageSpriteTest, TheMessagePartIsHeldToItsLimits) {
   }
 }
 
+// Glyph-less escapes grow the kept text past what its record holds without filling the page:
+// the front is cut at an element's start, so the save loads and the page looks the same.
+TEST_F(SavedMessageSpriteTest, AKeptTextPastItsRecordKeepsItsEndAndLoads) {
+  BVSMessageSprite *message = Global(1, 1080, 180);
+  std::wstring tags;
+  for (int i = 0; i < 250000; ++i) tags += L"\\c;FF4040:\\c:";
+  ASSERT_EQ(tags.size(), 3250000u);
+  for (int i = 0; i < 3; ++i) {
+    uint32_t consumed = 0;
+    ASSERT_EQ(Output(*message, tags, &consumed), "");
+    ASSERT_EQ(consumed, tags.size());
+  }
+  ASSERT_EQ(Output(*message, L"\\c;FF4040:end"), "");
+  const std::wstring &kept = message->messageText;
+  EXPECT_LE(kept.size(), 8388608u);
+  EXPECT_GT(kept.size(), 3250000u);
+  EXPECT_EQ(kept.compare(0, 2, L"\\c"), 0) << "cut where an element starts";
+  const std::wstring fed = tags + tags + tags + L"\\c;FF4040:end";
+  EXPECT_EQ(fed.compare(fed.size() - kept.size(), kept.size(), kept), 0) << "the end is kept";
+  EXPECT_TRUE(log.Has("MessageSprite kept text was cut", 3 + 2)) << log.All();
+
+  std::string error;
+  const std::vector<uint8_t> saved = Save(*message, &error);
+  ASSERT_EQ(error, "");
+  BVSMessageSprite *copy = Global(2);
+  ASSERT_EQ(Load(*copy, saved), "");
+  ASSERT_EQ(Failure(copy->ResolveLoadedReferences(&context)), "");
+  EXPECT_EQ(copy->messageText, kept);
+  EXPECT_EQ(Glyphs(*copy), Glyphs(*message));
+  EXPECT_EQ(copy->GetBridge()->GetDecoration().rgbaBody, message->GetBridge()->GetDecoration().rgbaBody);
+
+  // Counted in UTF-16 units, as the reader counts: a text the reader would refuse is not written.
+  message->messageText.assign(4194305, static_cast<wchar_t>(0x1F600));
+  EXPECT_TRUE(Save(*message, &error).empty());
+  EXPECT_EQ(error, "code 3");
+}
+
 TEST_F(SavedMessageSpriteTest, TheCommitReplaysWhatFitsAndNeedsItsStyleManager) {
   BVSMessageSprite *message = Global(1);
   Attach(*message, L"dialogue");

@@ -23,6 +23,8 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+#include "bindings/lindrel/objects/message/bvs_message_sprite.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
@@ -124,8 +126,7 @@ class SavedSpriteTest : public ::testing::Test {
     for (BVSObject *object : owned_) delete object;
   }
 
-  BVSSprite *Global(uint32_t index) {
-    BVSSprite *sprite = BVSSprite::CreateWithCallbackNative();
+  BVSSprite *Global(uint32_t index, BVSSprite *sprite = BVSSprite::CreateWithCallbackNative()) {
     context.globals.elements.SetAt(index, sprite);
     context.globals.LinkChildren();
     return sprite;
@@ -448,11 +449,17 @@ TEST_F(SavedSpriteTest, WhatTheSettersMakeAtTheLimitsLoadsAgain) {
     return array;
   };
   const double floatMax = std::numeric_limits<float>::max();
+  // Glyph-less escapes: 3,250,000 units an output, two within the kept text's record, three
+  // past it (the kept text then keeps its end).
+  std::wstring tags;
+  for (int i = 0; i < 250000; ++i) tags += L"\\c;FF4040:\\c:";
+  auto *tagText = Keep(new BVSString(tags.c_str()));
   using Set = std::function<std::string(BVSSprite &, bool past)>;
   const struct Row {
     const char *name;
     Set set;
     std::string refusal;
+    bool message = false;
   } rows[] = {
       {"a buffer of 16,384 x 4,096 pixels",
        [&](BVSSprite &s, bool past) {
@@ -491,11 +498,19 @@ TEST_F(SavedSpriteTest, WhatTheSettersMakeAtTheLimitsLoadsAgain) {
          return failed.empty() ? Call(s, L"BeginActivation", {integers(past ? 65537 : 65536)}) : failed;
        },
        "code 3"},
+      {"a message's kept text of 8,388,608 units",
+       [&](BVSSprite &s, bool past) {
+         std::string failed = Call(s, L"CreateMessage", {Int(1080), Int(180)});
+         for (int i = 0; i < (past ? 3 : 2) && failed.empty(); ++i) failed = Call(s, L"OutputMessage", {tagText});
+         const size_t kept = static_cast<BVSMessageSprite &>(s).messageText.size();
+         return failed.empty() && past ? (kept <= 8388608 ? "kept its end" : "kept all") : failed;
+       },
+       "kept its end", true},
   };
   for (const Row &row : rows) {
     for (const bool past : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (past ? ", one past" : ""));
-      BVSSprite *sprite = Global(0);
+      BVSSprite *sprite = row.message ? Global(0, new BVSMessageSprite()) : Global(0);
       const std::string result = row.set(*sprite, past);
       if (past) {
         EXPECT_EQ(result, row.refusal);
@@ -505,7 +520,7 @@ TEST_F(SavedSpriteTest, WhatTheSettersMakeAtTheLimitsLoadsAgain) {
       std::string error;
       const std::vector<uint8_t> bytes = Save(*sprite, &error);
       ASSERT_EQ(error, "");
-      EXPECT_EQ(Load(*Global(1), bytes), "");
+      EXPECT_EQ(Load(*(row.message ? Global(1, new BVSMessageSprite()) : Global(1)), bytes), "");
       context.globals.elements.DeleteAll();
     }
   }
