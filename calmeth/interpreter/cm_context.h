@@ -246,6 +246,12 @@ class CMContext : public SSystem::SObject {
   }
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
+  // Empties a value the way its last release does: what it holds is let go, and a member
+  // another holder still shares lives on untouched.
+  void ResetReleased(CMObject *object);
+  // True for a deliberate reset outside any release (the cycles a machine breaks at its
+  // end): containers then empty every member they hold, shared or not.
+  bool ResetsSharedMembers() const { return releaseResets_ == 0; }
 
   // The completion state a call or a finally block saves around itself: the code, and the
   // return value taken out of the context when the code was 2.
@@ -477,6 +483,7 @@ class CMContext : public SSystem::SObject {
   CMParenthesis *exceptionGroup_ = nullptr;
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
+  uint32_t releaseResets_ = 0;  // resets under way on the ordinary release path
   uint32_t evaluationDepth_ = 0;
   uint32_t statementDepth_ = 0;
   CMClass *currentClass_ = nullptr;

@@ -63,6 +63,7 @@ void ReportUncaught(Calmeth::CMContext *ctx, const std::string &file, std::strin
   uint64_t index = 0, lineNumber = 0;
   const bool unknown = ctx->GetExceptionPosition(name, line, index, lineNumber);
   Calmeth::CMObject *exception = ctx->GetPendingException();
+  if (exception != nullptr && exception->Dereference() != nullptr) exception = exception->Dereference();
   std::string message;
   SSystem::SString text;
   if (auto *value = BSLCast<Calmeth::CMExceptionValue>(exception)) {
