@@ -32,6 +32,9 @@ CMObject *ExceptionRaiseNamed(CMContext *ctx, CMClass *cls, const wchar_t *suffi
 }  // namespace
 
 void CMExceptionClass::DeclareMembers(CMContext *ctx) {
+  // Script classes derived from an exception class make their instances from this template,
+  // so that the constructor finds a message to set in them too.
+  SetInstanceTemplate(ctx, new CMExceptionValue(this, nullptr));
   CMNativeDeclarer(ctx, this).Constructor(L"String err", &ExceptionConstruct);
 }
 

@@ -2,15 +2,23 @@
 
 namespace Calmeth {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(CMExceptionValue, "Calmeth::CMExceptionValue", CMObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMExceptionValue, "Calmeth::CMExceptionValue", CMGenericObject)
 
 bool CMExceptionValue::ToText(SSystem::SString &out) {
   out = message_;
   return true;
 }
 
-CMObject *CMExceptionValue::CloneDeep(CMContext *) {
-  return new CMExceptionValue(GetClassField(), message_.GetWideCharArray());
+CMObject *CMExceptionValue::CloneDeep(CMContext *ctx) {
+  auto *copy = new CMExceptionValue(GetClassField(), message_.GetWideCharArray());
+  if (ctx != nullptr && GetMemberCount() > 0) copy->DuplicateMembersFrom(ctx, *this);
+  return copy;
 }
+
+}  // namespace Calmeth
+
+namespace Calmeth {
+
+CMObject *CMExceptionValue::Clone(CMContext *ctx) { return CloneDeep(ctx); }
 
 }  // namespace Calmeth

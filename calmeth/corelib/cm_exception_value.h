@@ -1,19 +1,20 @@
 // An exception value: its class and message. Its script members come with the core
-// library's "Exception" class.
+// library's "Exception" class; a script class derived from one keeps its own fields in the
+// member table.
 #pragma once
 
-#include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/objects/cm_generic_object.h"
 
 namespace Calmeth {
 
 class CMParenthesis;
 
-class CMExceptionValue : public CMObject {
+class CMExceptionValue : public CMGenericObject {
   BSL_DECLARE_RUNTIME_CLASS(CMExceptionValue)
 
  public:
   CMExceptionValue(CMClass *cls, const wchar_t *message)
-      : CMObject(kKindGenericObject, cls), message_(message) {}
+      : CMGenericObject(cls), message_(message) {}
 
   SSystem::SString &GetMessage() { return message_; }
   // Where it was made: the group being run and the index of its node.
@@ -25,6 +26,7 @@ class CMExceptionValue : public CMObject {
   }
 
   bool ToText(SSystem::SString &out) override;
+  CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
 
  private:

@@ -106,8 +106,25 @@ void CMContext::SetPendingException(CMObject *exception) {
 
 void CMContext::ClearPendingException() { SetPendingException(nullptr); }
 
+namespace {
+
+struct ReleaseResetDepth {
+  explicit ReleaseResetDepth(uint32_t &depth) : depth_(depth) { ++depth_; }
+  ~ReleaseResetDepth() { --depth_; }
+  uint32_t &depth_;
+};
+
+}  // namespace
+
+void CMContext::ResetReleased(CMObject *object) {
+  if (object == nullptr) return;
+  ReleaseResetDepth depth(releaseResets_);
+  object->ResetForReuse(this);
+}
+
 void CMContext::ReleaseLastReference(CMObject *object) {
   if (object->IsHostOwned()) return;
+  ReleaseResetDepth depth(releaseResets_);
   const int32_t kind = object->GetKind();
   if (kind >= 0 && kind < kRecycledKindCount) {
     if (freeCounts_[kind] >= kFreeListLimit) {

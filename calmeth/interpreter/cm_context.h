@@ -186,6 +186,20 @@ class CMContext : public SSystem::SObject {
   bool ContinueExpression(CMCodeStream &stream, int32_t level, CMObject *&value);
   // The stream's expression in a frame whose scope is the machine; a ref result or null.
   CMObject *Execute(CMCodeStream &stream, CMObject *thisObject);
+  // Host entry points. Each but EvaluateText pushes one top-level record (the machine and the
+  // this object, which may be null) for the run and pops it; an exception raised is left
+  // pending for the host, or handed to the tracer (when given) and cleared.
+  // The stream's statements; top-level variables go to a namespace of the run's own whose
+  // parent is the machine.
+  virtual void ExecuteScript(CMCodeStream &stream, CMObject *thisObject);
+  // A text (one expression) with the machine as scope; a ref result or null.
+  virtual CMObject *EvaluateSource(const wchar_t *text, CMObject *thisObject, SSystem::SParserErrorInterface *tracer);
+  // A text (one expression) in the scopes as they are now; a ref result or null.
+  CMObject *EvaluateText(const wchar_t *text, SSystem::SParserErrorInterface *tracer);
+  // A function object's call, its this cast to a structure method's own class; the arguments
+  // stay the caller's; a ref result or null.
+  virtual CMObject *CallEntryFunction(CMFunctionObject *function, CMObject *thisObject, CMObject **arguments,
+                                      uint32_t count, SSystem::SParserErrorInterface *tracer);
   // The cursor's text as one expression, tokenised in the machine's compile context; a ref
   // result or null. With a tracer, a raised exception is handed to it and cleared.
   CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
@@ -246,6 +260,12 @@ class CMContext : public SSystem::SObject {
   }
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
+  // Empties a value the way its last release does: what it holds is let go, and a member
+  // another holder still shares lives on untouched.
+  void ResetReleased(CMObject *object);
+  // True for a deliberate reset outside any release (the cycles a machine breaks at its
+  // end): containers then empty every member they hold, shared or not.
+  bool ResetsSharedMembers() const { return releaseResets_ == 0; }
 
   // The completion state a call or a finally block saves around itself: the code, and the
   // return value taken out of the context when the code was 2.
@@ -443,6 +463,9 @@ class CMContext : public SSystem::SObject {
   // Releases what the entries of a failed call's unwind chain hold, and empties the chain.
   void UnwindRegisterChain(BVSMovena2::ThreadObject &thread);
 
+  // The top-level record of an entry point: its scope is the machine, or with ownNamespace a
+  // new namespace whose parent is the machine.
+  void PushMachineRecord(CMObject *thisObject, bool ownNamespace);
   // What ReleaseObject does once the reference it dropped was the last.
   void ReleaseLastReference(CMObject *object);
   // The top of a kind's free list, taken off it; null when empty.
@@ -477,6 +500,7 @@ class CMContext : public SSystem::SObject {
   CMParenthesis *exceptionGroup_ = nullptr;
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
+  uint32_t releaseResets_ = 0;  // resets under way on the ordinary release path
   uint32_t evaluationDepth_ = 0;
   uint32_t statementDepth_ = 0;
   CMClass *currentClass_ = nullptr;

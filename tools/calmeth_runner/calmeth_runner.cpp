@@ -12,6 +12,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/code/cm_code.h"
+#include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/class/cm_class.h"
@@ -63,6 +64,7 @@ void ReportUncaught(Calmeth::CMContext *ctx, const std::string &file, std::strin
   uint64_t index = 0, lineNumber = 0;
   const bool unknown = ctx->GetExceptionPosition(name, line, index, lineNumber);
   Calmeth::CMObject *exception = ctx->GetPendingException();
+  if (exception != nullptr && exception->Dereference() != nullptr) exception = exception->Dereference();
   std::string message;
   SSystem::SString text;
   if (auto *value = BSLCast<Calmeth::CMExceptionValue>(exception)) {
@@ -188,7 +190,11 @@ int RunFile(const Options &options, std::string &errors) {
       file.reset();
       SSystem::SString text = parser.GetSubString(0, -1);
       Watchdog watchdog(&machine, options.timeMs);
-      script = machine.CompileScript(ctx, text.GetWideCharArray(), name.GetWideCharArray());
+      script = machine.CompileScript(nullptr, text.GetWideCharArray(), name.GetWideCharArray());
+      if (script != nullptr) {
+        Calmeth::CMCodeStream stream(script);
+        ctx->ExecuteScript(stream, nullptr);
+      }
       timedOut = watchdog.Fired();
     }
     if (script == nullptr) {

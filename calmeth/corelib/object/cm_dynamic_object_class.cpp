@@ -65,7 +65,7 @@ CMObject *HashMapSize(CMContext *ctx, void *, CMObject *thisValue, CMObject **, 
 }
 
 CMObject *HashMapClear(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
-  if (thisValue != nullptr) thisValue->ResetForReuse(ctx);
+  ctx->ResetReleased(thisValue);  // values the map shares with others live on
   return nullptr;
 }
 

@@ -101,10 +101,7 @@ CMObject *CMContext::EvaluateSuper(CMCodeStream &stream) {
 }
 
 CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
-  // The record holds the machine and the this object for the run.
-  machine_->AddRef();
-  CMObject::AddRef(thisObject);
-  PushScope(thisObject, machine_, 0, 1, nullptr);
+  PushMachineRecord(thisObject, false);
   CMObject *value = EvaluateExpression(stream, 0);
   PopScope();
   return value;

@@ -2,7 +2,6 @@
 // and each condition is one expression evaluated in its main context.
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
-#include "calmeth/interpreter/code/cm_source_parser.h"
 #include "system/update/version_condition_hooks.h"
 
 namespace Calmeth {
@@ -21,11 +20,7 @@ int32_t EvaluateCondition(void *opaque, const wchar_t *condition) {
   auto *machine = static_cast<CMVirtualMachine *>(opaque);
   if (machine == nullptr || condition == nullptr) return -1;
   CMContext *ctx = machine->GetMainContext();
-  CMSourceParser source(condition);
-  machine->AddRef();  // for the scope record
-  ctx->PushScope(nullptr, machine, 0, 1, nullptr);
-  CMObject *value = ctx->EvaluateSourceExpression(source, nullptr);
-  ctx->PopScope();
+  CMObject *value = ctx->EvaluateSource(condition, nullptr, nullptr);
   int32_t result = -1;
   if (value != nullptr && ctx->GetPendingException() == nullptr) result = value->GetBoolean() ? 1 : 0;
   ctx->ReleaseObject(value);

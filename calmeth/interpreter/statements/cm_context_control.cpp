@@ -71,7 +71,7 @@ void CMContext::RunBlockBody(CMCodeStream &body, CMNamespace *&kept) {
   if (scope->GetReferenceCount() == 1 && scope->GetScopeObject() == nullptr &&
       scope->GetOuterNamespace() == nullptr && scope->GetClassField() == nullptr) {
     if (scope->GetMemberCount() != 0 || scope->GetDeclarationFlags() != 0 || scope->GetDeclarationNote() != nullptr) {
-      scope->ResetForReuse(this);
+      ResetReleased(scope);
     }
     kept = scope;
   } else {

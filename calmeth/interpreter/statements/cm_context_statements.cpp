@@ -207,6 +207,14 @@ void CMContext::StatementThrow(CMCodeStream &stream, int32_t, CMObject *) {
     ReleaseObject(value);
     return;
   }
+  // The value itself travels, not the variable that held it: the variable may be changed or
+  // reset while the exception is on its way.
+  CMObject *designated = value != nullptr ? value->Dereference() : nullptr;
+  if (designated != nullptr && designated != value) {
+    designated->AddRef();
+    ReleaseObject(value);
+    value = designated;
+  }
   if (value == nullptr) value = NewPointer(nullptr, nullptr);
   SetPendingException(value);
 }

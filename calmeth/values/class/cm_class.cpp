@@ -554,8 +554,9 @@ void CMClass::ResetForReuse(CMContext *ctx) {
     if (methods_.GetEntry(i)->value != nullptr) values.push_back(methods_.GetEntry(i)->value);
   }
   methods_.RemoveMembers(0, methods_.GetMemberCount());
+  const bool deep = ctx->ResetsSharedMembers();
   for (CMObject *value : values) {
-    value->ResetForReuse(ctx);
+    if (deep) value->ResetForReuse(ctx);
     Release(ctx, value);
   }
   DropLinks(ctx, true);

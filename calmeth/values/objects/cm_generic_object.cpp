@@ -64,6 +64,8 @@ void CMGenericObject::DumpText(SSystem::SFileInterface *file, int64_t depth, con
 void CMGenericObject::ResetForReuse(CMContext *ctx) {
   // The entries leave the table first, so a member that leads back here finds it empty. A
   // few values, as a scope holds, are gathered on the stack: recycling allocates nothing.
+  // On the release path each member is simply let go (one still shared elsewhere keeps its
+  // value); only a deliberate reset empties the members as well, to break cycles.
   constexpr uint32_t kFew = 16;
   CMObject *few[kFew];
   std::vector<CMObject *> many;
@@ -82,8 +84,9 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
   RemoveMembers(0, n);
   CMObject **values = n > kFew ? many.data() : few;
   const size_t count = n > kFew ? many.size() : gathered;
+  const bool deep = ctx->ResetsSharedMembers();
   for (size_t i = 0; i < count; ++i) {
-    values[i]->ResetForReuse(ctx);
+    if (deep) values[i]->ResetForReuse(ctx);
     ctx->ReleaseObject(values[i]);
   }
   CMObject::ResetForReuse(ctx);
