@@ -215,7 +215,9 @@ int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const std::vec
                          tRXSVariant *result) {
   if (numparams < 1) return BadParamCount;
   if (params[0]->Type() != tRXSVariant::kString) return InvalidParam;
-  if (!result) return Ok;
+  // The template's and the elements' errors come whether or not the result is kept.
+  tRXSVariant unused;
+  if (!result) result = &unused;
   std::vector<tRXSPackItem> items = ParsePackTemplate(params[0]->StringRecord() ? params[0]->StringRecord()->Text()
                                                                                 : nullptr);
   tOutput out;
@@ -265,7 +267,8 @@ int32_t UnpackOctetToArray(const tRXSOctetBlock *octet, tRXSVariant **params, in
                            tRXSVariant *result) {
   if (numparams < 1) return BadParamCount;
   if (params[0]->Type() != tRXSVariant::kString || !octet) return InvalidParam;
-  if (!result) return Ok;
+  tRXSVariant unused;
+  if (!result) result = &unused;
   std::vector<tRXSPackItem> items = ParsePackTemplate(params[0]->StringRecord() ? params[0]->StringRecord()->Text()
                                                                                 : nullptr);
   iRXSDispatch2 *array = CreateArrayObject();

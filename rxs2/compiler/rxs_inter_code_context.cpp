@@ -64,6 +64,10 @@ tRXSInterCodeContext::tRXSInterCodeContext(tRXSInterCodeContext *parent, const c
     ContextName = name;
     HasContextName = true;
   }
+  // A class's "finalize" member is its instances' method: the class object (or any other code)
+  // running it on itself as it goes would find none of an instance's members.
+  tRXSVariant noFinalizer;
+  tRXSCodeContextBase::ClassInstanceInfo(2, 0, &noFinalizer);
   if (block) {
     block->AddContext(this);
     if (block->Owner()) RegisterStackPool = block->Owner()->GetFrameStack();

@@ -1,5 +1,7 @@
 #include "rxs2/core/rxs_dispatch.h"
 
+#include <exception>
+
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
@@ -56,7 +58,57 @@ void ApplyOperation(uint32_t code, tRXSVariant &value, const tRXSVariant *param)
   }
 }
 
+namespace {
+
+// Objects whose last release waits for the outermost one on this thread. An engine and its
+// objects are used by one thread at a time, and the list is empty again whenever the outermost
+// release returns. Plain pointers: nothing to allocate or destroy, also at thread exit.
+struct tPendingReleases {
+  tRXSDispatch *Head = nullptr;
+  tRXSDispatch *Tail = nullptr;
+  bool Draining = false;
+};
+thread_local tPendingReleases pending;
+
+}  // namespace
+
 uint32_t tRXSDispatch::ReleaseLast() {
+  tPendingReleases &list = pending;
+  if (list.Draining) {
+    pendingNext_ = nullptr;
+    if (list.Tail) list.Tail->pendingNext_ = this;
+    else list.Head = this;
+    list.Tail = this;
+    return 0;
+  }
+  struct tDrainGuard {
+    tPendingReleases &List;
+    ~tDrainGuard() { List.Draining = false; }
+  } guard{list};
+  list.Draining = true;
+  // Every waiting object goes even when a finalizer throws; the first error goes on afterwards.
+  std::exception_ptr error;
+  uint32_t left = 0;
+  try {
+    left = FinishLastRelease();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  while (tRXSDispatch *next = list.Head) {
+    list.Head = next->pendingNext_;
+    if (!list.Head) list.Tail = nullptr;
+    next->pendingNext_ = nullptr;
+    try {
+      next->FinishLastRelease();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
+  return left;
+}
+
+uint32_t tRXSDispatch::FinishLastRelease() {
   if (!preDestructionDone_) {
     preDestructionDone_ = true;
     try {

@@ -152,7 +152,11 @@ class tRXSDispatch : public iRXSDispatch2 {
   int32_t Reserved2() override { return NotImplemented; }
   int32_t Reserved3() override { return NotImplemented; }
 
-  // Called once when the last reference is about to go; may take new references.
+  // Called once when the last reference is about to go; may take new references. A last release
+  // made while another one is being carried out on the same thread waits in a list that the
+  // outermost one works through, so a long chain of objects, each holding the next, is let go of
+  // without the native stack growing with the chain: the objects go in the order their last
+  // references went.
   virtual void PrepareDestruction() {}
   ~tRXSDispatch() override { preDestructionDone_ = true; }
 
@@ -167,8 +171,12 @@ class tRXSDispatch : public iRXSDispatch2 {
 
  private:
   uint32_t ReleaseLast();
+  // The body of a last release: the pre-destruction step, then the delete unless it took a hold;
+  // answers the count left.
+  uint32_t FinishLastRelease();
 
   bool preDestructionDone_ = false;
+  tRXSDispatch *pendingNext_ = nullptr;
   int32_t refCount_ = 1;
 };
 

@@ -63,7 +63,10 @@ int32_t tRXSNativeClassMethod::FuncCall(uint32_t, const char16_t *membername, ui
                                         int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (membername) return MemberNotFound;
   if (!objthis) return NativeClassCrash;
-  return Run(result, numparams, params, objthis);
+  // A callback given no result may skip its work, checks included: a call whose result goes
+  // unused must fail and act as one whose result is kept.
+  tRXSVariant unused;
+  return Run(result ? result : &unused, numparams, params, objthis);
 }
 
 int32_t tRXSNativeClassMethod::IsInstanceOf(uint32_t, const char16_t *membername, uint32_t *,
@@ -75,7 +78,8 @@ int32_t tRXSNativeClassMethod::IsInstanceOf(uint32_t, const char16_t *membername
 int32_t tRXSNativeClassConstructor::FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,
                                              int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (membername) return MemberNotFound;
-  return Run(result, numparams, params, objthis);
+  tRXSVariant unused;
+  return Run(result ? result : &unused, numparams, params, objthis);
 }
 
 int32_t tRXSNativeClassProperty::PropGet(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,

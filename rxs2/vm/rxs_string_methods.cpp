@@ -87,6 +87,9 @@ void CallMember(iRXSDispatch2 *o, const char16_t *name, tRXSVariant *result, int
 
 void CallStringMethod(const char16_t *membername, const tRXSVariant &target, tRXSVariant **args, int32_t numargs,
                       tRXSVariant *result) {
+  // Every method does its work and its checks whether or not its result is kept.
+  tRXSVariant unused;
+  if (!result) result = &unused;
   if (!membername) ThrowFromErrorCode(MemberNotFound, u"");
   const tMethod m = FindMethod(membername);
   if (m == kNone) ThrowFromErrorCode(MemberNotFound, membername);

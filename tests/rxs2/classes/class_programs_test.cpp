@@ -114,8 +114,8 @@ TEST(RxsClassPrograms, FinalizersRunWhenTheProgramEnds) {
 }
 
 // A finalizer's error as its object's last reference goes reaches the code that let go, and
-// the object is deleted all the same (LeakSanitizer sees it kept otherwise). The class
-// object's own finalizer runs when the program ends, with the globals gone.
+// the object is deleted all the same (LeakSanitizer sees it kept otherwise). The class object
+// runs no finalizer of its own as the program ends.
 TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
   constexpr const char16_t *kClass =
       u"class A { var held = [1, 2]; function finalize() { throw new Exception('late'); } }";
@@ -141,10 +141,7 @@ TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
        u"function make() { var x = new A(); x.held = new B(); return 1; }"
        u"try { make(); } catch (e) { log(e.message); } log('after');"},
   };
-  for (const Row &row : rows)
-    EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source),
-              "late|after error: test(1): Member \"Exception\" does not exist")
-        << row.name;
+  for (const Row &row : rows) EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source), "late|after") << row.name;
 }
 
 }  // namespace

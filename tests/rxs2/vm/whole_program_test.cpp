@@ -17,68 +17,18 @@
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs_test_objects.h"
 #include "rxs_test_support.h"
+#include "vm/program_run.h"
 #include "tools/rxs2_runner/rxs2_runner.h"
 
 namespace {
 
 using namespace RXS;
 
-std::vector<std::string> &Logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-// The programs' `log(value)`: the value's string form.
-int32_t LogValue(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
-  Logged().push_back(numparams > 0 ? rxs2test::U8(params[0]->AsStringValue()) : "");
-  return Ok;
-}
-
-tRXS *&RunningEngine() {
-  static tRXS *engine = nullptr;
-  return engine;
-}
-
-// The programs' `globalCount()`: the counts on the global object.
-int32_t GlobalCount(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *) {
-  if (result) result->SetInteger(RunningEngine()->GetGlobal()->RefCount());
-  return Ok;
-}
-
-struct Outcome {
-  int code = -1;
-  std::vector<std::string> log, out, err;
-};
-
-Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopAtOnce = false) {
-  Outcome o;
-  Logged().clear();
-  tRxs2RunOptions options;
-  options.Out = [&](const std::string &s) { o.out.push_back(s); };
-  options.Err = [&](const std::string &s) { o.err.push_back(s); };
-  options.Prepare = [](tRXS *engine) {
-    auto *log = new tRXSNativeClassMethod(LogValue);
-    tRXSVariant v;
-    v.SetObject(log, nullptr);
-    log->Release();
-    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"log", nullptr, &v, engine->GetGlobal());
-    RunningEngine() = engine;
-    auto *count = new tRXSNativeClassMethod(GlobalCount);
-    v.SetObject(count, nullptr);
-    count->Release();
-    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"globalCount", nullptr, &v, engine->GetGlobal());
-  };
-  if (stopAtOnce) options.WaitFor = [](std::mutex &, std::condition_variable &, const bool &, int64_t) { return true; };
-  o.code = RunRxs2Source("test", source, timeMs, options);
-  o.log = Logged();
-  return o;
-}
-
-std::string Joined(const std::vector<std::string> &v) {
-  std::string s;
-  for (const std::string &line : v) s += (s.empty() ? "" : "|") + line;
-  return s;
-}
+using rxs2program::Joined;
+using rxs2program::Logged;
+using rxs2program::Outcome;
+using rxs2program::RunningEngine;
+using rxs2program::RunProgram;
 
 TEST(RxsWholeProgram, RunnerExitCodes) {
   struct Row {
@@ -539,8 +489,8 @@ TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
 // takes the full entry every time; so must an uncaught error's lines and report.
 TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
   const std::u16string prelude =
-      // The class object is finalized too, as the program ends: only instances throw.
-      u"class A { var live = 1; function finalize() { if (typeof this.live != 'undefined') throw 'late'; } }"
+      u"class A { var live = 1; function finalize() { throw 'late'; } }"
+      u" class B { var id = 5; function finalize() { var x = id; } }"
       u" function fib(n) { return n < 2 ? n : CALLfib(n - 1) + CALLfib(n - 2); }"
       u" function deep(n) { if (n == 0) return n \\ n; return CALLdeep(n - 1) + 1; }"
       u" function thrower(n) { if (n == 0) throw 'bottom'; return CALLthrower(n - 1); }"
@@ -585,6 +535,8 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
        ""},
       {"fewer and more arguments than declared", u"log(CALLthree(1)); log(CALLthree(1, 'b', 3, 'd', 5));",
        "1//|1/b/3"},
+      // The class goes as the program ends; only instances run its finalizer.
+      {"a class whose finalizer reads a member, no instance made", u"log(typeof B);", "Object"},
   };
   // The plain call takes the function as a value on the global object; the object call is a
   // member call. A function's first call checks its code through the full entry: the body

@@ -1,0 +1,96 @@
+// How programs let go of their objects: long chains, the order finalizers run in, and which
+// objects run a class's finalizer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+// Each link holds the next; letting go of the head once took native stack for every link and
+// ended the process some 20,000 links in. 100,000 links is five times that, and a few hundred
+// megabytes of Arrays at most.
+TEST(RxsObjectRelease, LongChainsGoWithoutDeepNesting) {
+  // A chain built in a function and kept on `held.a` has no other reference once the function's
+  // frame goes, so setting that member lets go of it then and there.
+  const std::u16string link = u"class N { var next; function N(n) { next = n; } }"
+                              u" var count = 0, held = %[];"
+                              u" class C { var next; function C(n) { next = n; } function finalize() { count++; } }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"objects at the end", u"var a = void; for (var i = 0; i < 100000; i++) a = new N(a);", ""},
+      {"Arrays at the end", u"var a = []; for (var i = 0; i < 100000; i++) a = [a];", ""},
+      {"Dictionaries at the end", u"var a = %[]; for (var i = 0; i < 100000; i++) a = %[ 'n' => a ];", ""},
+      {"Arrays and Dictionaries mixed",
+       u"var a = void; for (var i = 0; i < 100000; i++) a = i % 2 ? [a] : %[ 'n' => a ];", ""},
+      {"objects in the middle, each finalized once",
+       u"function make() { var a = void; for (var i = 0; i < 100000; i++) a = new C(a); held.a = a; }"
+       u" make(); log(count); held.a = void; log(count);",
+       "0|100000"},
+      {"Arrays in the middle",
+       u"function make() { var a = []; for (var i = 0; i < 100000; i++) a = [a]; held.a = a; }"
+       u" make(); held.a = void; log('gone');",
+       "gone"},
+      {"Dictionaries in the middle, deleted",
+       u"function make() { var a = %[]; for (var i = 0; i < 100000; i++) a = %[ 'n' => a ]; held.a = a; }"
+       u" make(); delete held.a; log('gone');",
+       "gone"},
+      {"a chain an invalidate lets go of",
+       u"var a = void; for (var i = 0; i < 100000; i++) a = new N(a); invalidate a; log('gone');", "gone"},
+  };
+  for (const Row &row : rows) {
+    const Outcome o = RunProgram(link + u" " + row.body);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+// An object's finalizer runs before those of the objects it held; the objects one release lets
+// go of go in the order they were let go of (a finalizer's own releases after it returns), each
+// once, and an error of one finalizer leaves the others running and reaches the release.
+TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
+  // As above, `held.a` holds the only reference when the program lets go of it.
+  const std::u16string prelude =
+      u"class F { var id; var held; function F(i, h) { id = i; held = h; }"
+      u" function finalize() { log(id); if (id == 'bad') throw 'from ' + id; } }"
+      u" var held = %[]; function keep(f) { held.a = f(); }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"a chain, head first",
+       u"keep(function () { var a = void; for (var i = 0; i < 4; i++) a = new F(i, a); return a; });"
+       u" held.a = void; log('end');",
+       "3|2|1|0|end"},
+      {"an Array's elements before what they hold",
+       u"keep(function () { return [new F(1, new F(2, void)), new F(3, void)]; }); held.a = void; log('end');",
+       "1|3|2|end"},
+      {"a finalizer that lets go of another chain",
+       u"class G { function finalize() { var t = new F('t', new F('u', void)); t = void; log('g'); } }"
+       u" keep(function () { return new F(1, new G()); }); held.a = void; log('end');",
+       "1|g|t|u|end"},
+      {"an error in the middle of a chain",
+       u"function drop() { var a = new F(1, new F('bad', new F(3, void))); }"
+       u" try { drop(); } catch (e) { log(e); } log('end');",
+       "1|bad|3|from bad|end"},
+      // The instance is finalized once, the class never.
+      {"invalidate, then the end",
+       u"class A { var id = 5; function finalize() { var x = id; log(x); } } var a = new A(); invalidate a;", "5"},
+  };
+  for (const Row &row : rows) {
+    const Outcome o = RunProgram(prelude + u" " + row.body);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+}  // namespace
