@@ -671,6 +671,8 @@ class LCompiler : public Object {
                                                   std::shared_ptr<LExprValue> right, int32_t op,
                                                   uint64_t (*native)(uint64_t, uint64_t, uint64_t),
                                                   uint64_t data, LObject *script);
+  // "instanceof" with its right operand read; null after an error.
+  std::shared_ptr<LExprValue> CompileInstanceOf(std::shared_ptr<LExprValue> left, std::shared_ptr<LExprValue> right);
   std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                     std::shared_ptr<LExprValue> right);
   // The structure class of a structure type (the machine's Structure for kind 14), else null.
