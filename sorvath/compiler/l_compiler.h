@@ -2,10 +2,12 @@
 // written, its code points and jumps, and the operations that append words to its code buffer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,7 @@ class LFunctionObj;
 class LArrangementBuffer;
 class LArrayBufStorage;
 class LClass;
+class LContext;
 class LDirectory;
 class LLocalVar;
 class LLocalVarArray;
@@ -668,6 +671,8 @@ class LCompiler : public Object {
                                                   std::shared_ptr<LExprValue> right, int32_t op,
                                                   uint64_t (*native)(uint64_t, uint64_t, uint64_t),
                                                   uint64_t data, LObject *script);
+  // "instanceof" with its right operand read; null after an error.
+  std::shared_ptr<LExprValue> CompileInstanceOf(std::shared_ptr<LExprValue> left, std::shared_ptr<LExprValue> right);
   std::shared_ptr<LExprValue> CompileObjectOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                     std::shared_ptr<LExprValue> right);
   // The structure class of a structure type (the machine's Structure for kind 14), else null.
@@ -798,6 +803,9 @@ class LCompiler : public Object {
   // aborts the run (request 3) and ends the compile, with m_bStopped set.
   std::function<bool()> m_fnStop;
   bool m_bStopped = false;
+  // A stop posted from any thread (a deadline watcher, the host): it reaches the running code
+  // at its next jump or call, and the natives that copy or build much look for it themselves.
+  void PostStop();
   // The exception the top-level run left uncaught, besides its error 97, and the line it was
   // first thrown on (0 when not known), read while its code still lives.
   LObjPtr m_pUncaught;
@@ -806,6 +814,13 @@ class LCompiler : public Object {
   std::shared_ptr<LSourceFile> m_spSourceFile;
 
   bool StopRequested();
+
+ private:
+  // The context whose code this compile runs now, for PostStop.
+  void SetRunningContext(LContext *context);
+  std::atomic<bool> m_bStopPosted{false};
+  std::mutex m_mtxRunning;
+  LContext *m_pRunning = nullptr;
 };
 
 // Makes a compiler the thread's current one for a scope; the previous one returns on every path.

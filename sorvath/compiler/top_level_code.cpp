@@ -79,10 +79,13 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   {
     Restore<LTaskObj> current(LTaskObj::t_pCurrent, running);
     running->m_context.m_fnStop = [this] { return StopRequested(); };
+    SetRunningContext(&running->m_context);
     result = running->m_context.SyncCallFunction(static_cast<LFunctionObj *>(function.Get()), nullptr, 0);
+    SetRunningContext(nullptr);
     running->m_context.m_fnStop = nullptr;
   }
   // An aborted run has nothing to report.
+  if (m_bStopPosted.load(std::memory_order_acquire)) m_bStopped = true;
   if (m_bStopped) return;
   if (result.m_pException) {
     m_pUncaught = result.m_pException;
@@ -103,8 +106,23 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
 }
 
 bool LCompiler::StopRequested() {
-  if (!m_bStopped && m_fnStop && m_fnStop()) m_bStopped = true;
+  if (!m_bStopped && (m_bStopPosted.load(std::memory_order_acquire) || (m_fnStop && m_fnStop()))) {
+    m_bStopped = true;
+  }
   return m_bStopped;
+}
+
+void LCompiler::PostStop() {
+  m_bStopPosted.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(m_mtxRunning);
+  if (m_pRunning != nullptr) m_pRunning->PostRequest(3);
+}
+
+void LCompiler::SetRunningContext(LContext *context) {
+  std::lock_guard<std::mutex> lock(m_mtxRunning);
+  m_pRunning = context;
+  // Posted before the run began: the run's first slice must meet it.
+  if (context != nullptr && m_bStopPosted.load(std::memory_order_acquire)) context->PostRequest(3);
 }
 
 void LCompiler::CompileSource(LStringParser &source) {
@@ -112,6 +130,19 @@ void LCompiler::CompileSource(LStringParser &source) {
   LContext context(m_pVM, 256);
   context.m_fnStop = [this] { return StopRequested(); };
   Restore<LContext> running(LContext::t_pCurrent, &context);
+  // Compile-time runs (constant initialisers) stop like the top level; an included file's
+  // compile runs on its includer's context and gives it back when it ends.
+  LContext *outerRunning = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mtxRunning);
+    outerRunning = m_pRunning;
+  }
+  SetRunningContext(&context);
+  struct GiveBackRunning {
+    LCompiler &compiler;
+    LContext *outer;
+    ~GiveBackRunning() { compiler.SetRunningContext(outer); }
+  } giveBack{*this, outerRunning};
   LStringParser *saved = m_pSource;
   m_pSource = &source;
   m_iStatementSource = 0;

@@ -86,7 +86,17 @@ LObject *Joined(LObject *left, const std::u32string &tail) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
   }
-  return NewText(head + tail);
+  std::u32string joined;
+  joined.reserve(head.size() + tail.size());
+  // A long copy looks for a posted stop between its chunks; the abort then ends the run.
+  constexpr size_t kChunkUnits = size_t{1} << 20;
+  for (const std::u32string *part : {&head, &tail}) {
+    for (size_t at = 0; at < part->size(); at += kChunkUnits) {
+      if (at != 0 && LContext::t_pCurrent->AbortPosted()) return nullptr;
+      joined.append(*part, at, kChunkUnits);
+    }
+  }
+  return NewText(std::move(joined));
 }
 
 // The text read from a pointer argument: count units, or up to the first 0 for a negative n.

@@ -123,7 +123,9 @@ void LContext::RunInstructions() {
     ThrowIndexOutOfBounds();
     return;
   }
-  m_bBreak.store(false, std::memory_order_relaxed);
+  // A request posted while the flag is cleared must still end this slice.
+  m_bBreak.store(false, std::memory_order_seq_cst);
+  if (m_nRequest.load(std::memory_order_seq_cst) != 0) m_bBreak.store(true, std::memory_order_relaxed);
   m_bRaised = false;
   const char32_t *className = nullptr;
   const char32_t *message = nullptr;

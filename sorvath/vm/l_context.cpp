@@ -159,7 +159,7 @@ void LContext::PostRequest(int32_t request) {
   } else if (m_nRequest == 0) {
     m_nRequest = request;
   }
-  m_bBreak.store(true, std::memory_order_relaxed);
+  m_bBreak.store(true, std::memory_order_seq_cst);
 }
 
 void LContext::SetResultInteger(int64_t value) {

@@ -72,6 +72,8 @@ class LContext : public Object {
   void BeginWaiting(std::function<bool(int64_t)> predicate);
   // Posts a request from another thread: 1 ends the slice, 3 aborts.
   void PostRequest(int32_t request);
+  // Whether an abort is posted: natives that copy or build much look between their chunks.
+  bool AbortPosted() const { return m_nRequest.load(std::memory_order_acquire) == 3; }
 
   // Raises an exception of the class of that name (the default exception class for none).
   void ThrowException(const char32_t *message, const char32_t *className);
@@ -138,7 +140,8 @@ class LContext : public Object {
   std::function<bool(int64_t)> m_fnWaitPredicate;
   std::atomic<bool> m_bBreak{false};
   bool m_bRaised = false;
-  int32_t m_nRequest = 0;
+  // Written under m_mtxState, read without it between slices and by natives on other threads.
+  std::atomic<int32_t> m_nRequest{0};
   LObjPtr m_pPosted;
   std::recursive_mutex m_mtxRun;
   std::mutex m_mtxState;

@@ -1,9 +1,15 @@
 #include "tools/sorvath_runner/sorvath_runner.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_class.h"
@@ -74,6 +80,42 @@ std::string UncaughtLine(const std::string &file, LObject *exception, int64_t li
   return file + ":" + std::to_string(line) + ": " + Utf8(className) + ": " + Utf8(text) + "\n";
 }
 
+// Posts the compiler's stop when the limit has passed on the machine's clock, from its own
+// thread: a loop whose every turn is costly still stops within a turn of its limit. The clock
+// is read again at least every few milliseconds, so a replaced clock is followed too.
+class DeadlineWatcher {
+ public:
+  DeadlineWatcher(LCompiler &compiler, int64_t start, int64_t limitMicros)
+      : m_thread([this, &compiler, start, limitMicros] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          while (!m_bDone) {
+            const int64_t left = limitMicros - (SorvathNowMicros() - start);
+            if (left <= 0) {
+              compiler.PostStop();
+              return;
+            }
+            m_cvDone.wait_for(lock, std::chrono::microseconds(std::min<int64_t>(left, kPollMicros)));
+          }
+        }) {}
+  ~DeadlineWatcher() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bDone = true;
+    }
+    m_cvDone.notify_all();
+    m_thread.join();
+  }
+  DeadlineWatcher(const DeadlineWatcher &) = delete;
+  DeadlineWatcher &operator=(const DeadlineWatcher &) = delete;
+
+ private:
+  static constexpr int64_t kPollMicros = 5000;
+  std::mutex m_mutex;
+  std::condition_variable m_cvDone;
+  bool m_bDone = false;
+  std::thread m_thread;  // last: it starts once the members it uses exist
+};
+
 // Gives back what a machine installs process-wide, so that the next run starts clean.
 void ResetMachineHooks() {
   g_pCurrentMachine = nullptr;
@@ -138,9 +180,11 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   {
     LCompilerToReceiveOutput compiler(&vm, nullptr, [&](const LString &line) { err(Utf8(line)); });
     const int64_t start = SorvathNowMicros();
+    std::unique_ptr<DeadlineWatcher> watcher;
     if (options.timeMs >= 0) {
       const int64_t limit = options.timeMs * 1000;
       compiler.m_fnStop = [start, limit] { return SorvathNowMicros() - start >= limit; };
+      watcher = std::make_unique<DeadlineWatcher>(compiler, start, limit);
     }
     LString name;
     name.FromUtf8(options.file);
@@ -161,6 +205,7 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
         exitCode = 1;
       }
     }
+    watcher.reset();
     compiler.m_pUncaught = LObjPtr();
     compiler.m_spContext.reset();
   }

@@ -20,6 +20,8 @@ namespace {
 
 constexpr uint32_t kSyntax = 31;
 constexpr uint32_t kCompileFailed = 35;
+constexpr uint32_t kNotAClassAfterInstanceOf = 34;
+constexpr uint32_t kNotAFunctionAfterMemberPointer = 53;
 constexpr uint32_t kUndefinedSymbol = 56;
 constexpr uint32_t kNotAMember = 51;
 constexpr uint32_t kNoThis = 58;
@@ -58,6 +60,18 @@ bool EndsHere(const char32_t *terminators, const LStringParser &source) {
   const char32_t c = source.CurrentChar();
   if (!IsTerminator(terminators, c)) return false;
   return !(c == U':' && source.m_index + 1 < source.m_end && source.Text()[source.m_index + 1] == U':');
+}
+
+bool IsFunctionTyped(const LType &type) {
+  return type.m_type == LType::typeFunction || (!type.IsPrimitive() && type.Family() == LType::typeFunction);
+}
+
+// The folding function of "instanceof": the right operand is the class object itself.
+uint64_t OpInstanceOf(uint64_t left, uint64_t right, uint64_t) {
+  return LClass::InstanceOf(reinterpret_cast<LObject *>(static_cast<uintptr_t>(left)),
+                            reinterpret_cast<LObject *>(static_cast<uintptr_t>(right)))
+             ? 1
+             : 0;
 }
 
 bool IsContinuationOnly(int32_t op) {
@@ -154,6 +168,30 @@ std::shared_ptr<LExprValue> LCompiler::ParseGenericInstanceValue(LStringParser &
   if (!source.ParseGenericScope(scope, true, name.c_str(), m_pVM, &scopes, true)) return nullptr;
   auto *ns = dynamic_cast<LNamespace *>(scope.Get());
   return ns != nullptr ? MakeNamespaceValue(ns) : nullptr;
+}
+
+// "a instanceof B": B must name a class; the test is an operator call folded on constants.
+std::shared_ptr<LExprValue> LCompiler::CompileInstanceOf(std::shared_ptr<LExprValue> left,
+                                                         std::shared_ptr<LExprValue> right) {
+  if (m_nPendingError != 0) return nullptr;
+  LClass *cls = nullptr;
+  if (right && right->IsConstExpr()) {
+    if (right->m_exprForm == LExprValue::exprNamespace) {
+      cls = dynamic_cast<LClass *>(right->m_pNamespace.Get());
+    } else if (right->m_exprForm == LExprValue::exprValue && right->m_type.m_type == LType::typeObject) {
+      cls = dynamic_cast<LClass *>(right->m_pObject.Get());
+    }
+  }
+  if (cls == nullptr) {
+    OnError(kNotAClassAfterInstanceOf, nullptr, nullptr);
+    return nullptr;
+  }
+  left = LoadReferenceValue(std::move(left));
+  if (m_nPendingError != 0 || !left) return nullptr;
+  // A number or a boolean is an instance of no class; its code has been written already.
+  if (left->m_type.m_type <= LType::typeDouble) return LExprValue::MakePrimitive(LType::typeBoolean, 0, true);
+  return CompileOperatorCall(LType(LType::typeBoolean), std::move(left), LExprValue::MakeObject(cls),
+                             kOpInstanceOf, OpInstanceOf, 0, nullptr);
 }
 
 std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
@@ -455,11 +493,23 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
         value = std::move(member);
         break;
       }
-      case kOpMemberPointer:
+      case kOpMemberPointer: {
+        auto function = ParseExpression(source, extra, terminators, p);
+        if (m_nPendingError != 0) return value;
+        if (!function || !IsFunctionTyped(function->m_type)) {
+          OnError(kNotAFunctionAfterMemberPointer, nullptr, nullptr);
+          return value;
+        }
+        auto bound = MakePooled<LExprValue>();
+        bound->m_type = function->m_type;
+        bound->SetBoundFunction(LoadReferenceValue(std::move(value)), std::move(function));
+        value = std::move(bound);
+        break;
+      }
       case kOpInstanceOf:
-        // Members, calls, elements and scopes compile with the names of classes and objects.
-        OnError(kSyntax, LString(std::u32string(token)).c_str(), nullptr);
-        return value;
+        value = CompileInstanceOf(std::move(value), ParseExpression(source, extra, terminators, p));
+        if (!value) return LExprValue::MakeVoid();
+        break;
       default: {
         auto right = ParseExpression(source, extra, terminators, p);
         if (m_nPendingError != 0) return value;

@@ -126,6 +126,29 @@ TEST_F(SorvathRunnerTest, TheEndOfTheProgramStopsAThreadProceedingATaskThatNever
   for (const auto &line : result.errors) ADD_FAILURE() << line;
 }
 
+// On the real clock: the stop is posted from the runner's watcher thread and meets the loop
+// within a turn, however few jumps the turns make.
+TEST(SorvathRunnerTimeLimit, LoopsWithCostlyTurnsStopWithinATurnOfTheLimit) {
+  constexpr int64_t kLimitMs = 200;
+  // 100 ms, and one turn with room for a sanitizer build.
+  constexpr int64_t kSlackMs = 100 + 200;
+  for (const char *name : {"costly_turns_copy.sv", "costly_turns_grow.sv", "costly_turns_machines.sv"}) {
+    SCOPED_TRACE(name);
+    const auto begin = std::chrono::steady_clock::now();
+    auto ran = std::async(std::launch::async, [name] { return RunFixture(name, kLimitMs); });
+    if (ran.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the loop did not see the stop";
+      std::_Exit(1);  // the runner's thread is stuck; nothing can join it
+    }
+    const Ran result = ran.get();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    EXPECT_EQ(result.exitCode, 124);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_GE(took.count(), kLimitMs);
+    EXPECT_LT(took.count(), kLimitMs + kSlackMs);
+  }
+}
+
 TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {
   const Ran ran = RunFixture("arguments.sv", -1, {"one", "二", ""});
   EXPECT_EQ(ran.exitCode, 0);
