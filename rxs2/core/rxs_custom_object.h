@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -48,6 +49,11 @@ class tRXSCustomObject : public tRXSDispatch {
     uint32_t Flags = 0;
     tRXSVariant Value;
     Member *Next = nullptr;
+    // Member tables count against the heap total.
+    static void *operator new(std::size_t bytes) { return AllocateCharged(bytes); }
+    static void *operator new[](std::size_t bytes) { return AllocateCharged(bytes); }
+    static void operator delete(void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
+    static void operator delete[](void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
   };
 
   explicit tRXSCustomObject(int hashBits = 3);

@@ -12,6 +12,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_hooks.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
@@ -685,6 +686,19 @@ void Return(tRXSMachineRun &r) {
   r.Done = true;
 }
 
+// An allocation that failed, or that the heap total refused, is the language's out-of-memory
+// error.
+tRXSString MessageOf(const std::exception &e) {
+  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
+  return tRXSString(std::string(e.what() ? e.what() : ""));
+}
+
+// The catch has its value: an out-of-memory error's reserve is closed again.
+void CaughtHere(tRXSMachineRun &r, int32_t catchAt) {
+  EndHeapLimitError();
+  r.Ip = r.Code + catchAt;
+}
+
 void EnterTry(tRXSMachineRun &r) {
   const int32_t p = r.Position();
   const int32_t catchAt = p + r.Ip[1] / kCodeWordBytes;
@@ -696,7 +710,7 @@ void EnterTry(tRXSMachineRun &r) {
     throw;
   } catch (const eRXSScriptException &e) {
     if (exceptionWord) RegisterAt(r.Base, exceptionWord) = e.GetValue();
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const eRXSScriptError &e) {
     if (exceptionWord) {
@@ -706,7 +720,7 @@ void EnterTry(tRXSMachineRun &r) {
       CreateExceptionObject(r.Engine, &out, message, &trace);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const eRXSError &e) {
     if (exceptionWord) {
@@ -715,20 +729,20 @@ void EnterTry(tRXSMachineRun &r) {
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const std::exception &e) {
     if (exceptionWord) {
       tRXSVariant message, out;
-      message.SetStringRecord(tRXSString(std::string(e.what() ? e.what() : "")).Detach());
+      message.SetStringRecord(MessageOf(e).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (...) {
     if (exceptionWord) RegisterAt(r.Base, exceptionWord).Clear();
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   }
   r.Ip = r.Code + next;
@@ -860,7 +874,6 @@ inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
   return callee.ContextKind == kContextFunction || callee.ContextKind == kContextExpressionFunction;
 }
 
-tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 // Plain calls the loop runs itself, on frames it pushes, before a call takes a C++ entry of
 // its own again: a few, as each run of the loop keeps their records on the C++ stack.
@@ -1259,7 +1272,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   if (run->InTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    run->Context->ReportFault(position, run->Base);
+    // The report is a courtesy: failing to print it (memory) must not replace the error.
+    try {
+      run->Context->ReportFault(position, run->Base);
+    } catch (...) {
+    }
   }
   if (run != runs) {
     // The error stands where it happened; the callers the loop ran it for are in its trace.
