@@ -9,6 +9,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "rxs2/core/rxs_call_stack_trace.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -321,7 +322,7 @@ __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *
   tRXSRegisterFrameStack *stack = engine->GetFrameStack();
   const int32_t n = callee.PlainFrameValues;
   tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-  if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] {
+  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
     callee.RunAsFunction(engine->GetGlobal(), args, numargs, result, 0);
     return;
   }
@@ -366,6 +367,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   if (start != 0 && !IsInstructionStart(CodeWords, start)) ThrowError(RXSInvalidOpecode().GetText());
   if (engine->ScriptStopRequested()) throw eRXSSilent();
   tNesting nesting(engine);
+  tRXSCallStackEntry traced(engine->CallStackTrace(), this, false);
 
   const int32_t below = ReservedRegisterCount + VariableCount;
   tFrame frame(engine->GetFrameStack(), below + 1 + MaxTempRegister);
@@ -705,6 +707,7 @@ void EnterTry(tRXSMachineRun &r) {
   const int32_t exceptionWord = r.Ip[2];
   int32_t next;
   try {
+    tRXSCallStackEntry traced(r.Engine->CallStackTrace(), r.Context, true);
     next = r.Context->RunCode(r.Base, p + 3, r.Args, r.ArgCount, r.Result, true);
   } catch (const eRXSSilent &) {
     throw;
@@ -947,6 +950,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
   tRXSMachineRun *run = runs;
+  if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
+    calls->Records().back().Code = run->Code;
+    calls->Records().back().Ip = &run->Ip;
+  }
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run->Ip;
   bool flag = false;
@@ -1137,7 +1144,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
         const bool plain = objthis == engine->GetGlobal() && callee->PlainCallEngine == engine;
-        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth) {
+        // With a call-stack trace list every call takes an entry that records it.
+        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1183,6 +1191,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         }
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
+        // Where a call-stack trace record of this run reads the call's place.
+        run->Ip = ip;
         if (plain) {
           RunPlainCall(*callee, engine, list, count, callResult);
           RXS_NEXT(4 + count);
