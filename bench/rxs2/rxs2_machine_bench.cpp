@@ -188,12 +188,13 @@ const tLoop kArrayReadModifyWrite{"array_read_modify_write",
 const tLoop kStringBuilding{"string_building", "var s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;",
                             kAppends, tResult::kText};
 
-// Unqualified names the function does not declare are members of its this, the global object.
+// Unqualified names the function does not declare are members of its this, the global object,
+// once they exist there.
 const tLoop kGlobalStringBuilding{"global_string_building",
-                                  "s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;", kAppends,
+                                  "global.s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;", kAppends,
                                   tResult::kText, RUXAL_GROWTH_LUA};
 const tLoop kTableInserts{"table_inserts",
-                          "d = %[]; for (var i = 1; i <= n; i++) d['k' + i] = i;"
+                          "global.d = %[]; for (var i = 1; i <= n; i++) d['k' + i] = i;"
                           "var sum = 0; for (var i = 1; i <= n; i += 1000) sum += d['k' + i]; return sum;",
                           kAppends, tResult::kInteger, RUXAL_GROWTH_LUA};
 
