@@ -1,9 +1,11 @@
-// The RXS2 machine on five loops, each next to Lua 5.4 running the same loop
+// The RXS2 machine on seven loops, each next to Lua 5.4 running the same loop
 // (bench/script_vm/loops.lua): an integer sum, a float multiply-add, calls of a one-line
 // function taking an argument and returning a value, read-modify-writes of a 1,024-element
 // Array (10,000,000 iterations each), and string building (1,000,000 appends, ours in place
-// with `s += ',' + i`, Lua's through table.concat). Our loops run inside a function, as game
-// code does. One untimed run of each side first compares the results; then each benchmark
+// with `s += ',' + i`, Lua's through table.concat); and two that grow a value held on the
+// global object (bench/rxs2/growth_loops.lua): the same string built on a global, and
+// 1,000,000 new keys in a Dictionary (a Lua table). Our loops run inside a function, as game
+// code does, the last two on members of the global object the function is called on. One untimed run of each side first compares the results; then each benchmark
 // alternates runs of ours with runs of Lua's (one of each per round, so both see the same load)
 // and reports the medians and their ratio ours / Lua's. Pin the process to one core
 // (taskset -c N): the Lua child inherits the affinity.
@@ -55,6 +57,7 @@ struct tLoop {
   const char *body;  // of `function run(n)`
   int64_t iterations;
   tResult result;
+  const char *luaFile = RUXAL_LOOPS_LUA;
 };
 
 struct LoopRun {
@@ -64,7 +67,7 @@ struct LoopRun {
 
 LoopRun RunLua(const tLoop &loop) {
   const std::string command =
-      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + loop.luaName + " " + std::to_string(loop.iterations);
+      std::string("lua5.4 '") + loop.luaFile + "' " + loop.luaName + " " + std::to_string(loop.iterations);
   LoopRun run;
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -185,17 +188,31 @@ const tLoop kArrayReadModifyWrite{"array_read_modify_write",
 const tLoop kStringBuilding{"string_building", "var s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;",
                             kAppends, tResult::kText};
 
+// Unqualified names the function does not declare are members of its this, the global object,
+// once they exist there.
+const tLoop kGlobalStringBuilding{"global_string_building",
+                                  "global.s = ''; for (var i = 1; i <= n; i++) s += ',' + i; return s;", kAppends,
+                                  tResult::kText, RUXAL_GROWTH_LUA};
+const tLoop kTableInserts{"table_inserts",
+                          "global.d = %[]; for (var i = 1; i <= n; i++) d['k' + i] = i;"
+                          "var sum = 0; for (var i = 1; i <= n; i += 1000) sum += d['k' + i]; return sum;",
+                          kAppends, tResult::kInteger, RUXAL_GROWTH_LUA};
+
 void BM_IntegerSum(benchmark::State &state) { RunLoop(state, kIntegerSum); }
 void BM_FloatMultiplyAdd(benchmark::State &state) { RunLoop(state, kFloatMultiplyAdd); }
 void BM_FunctionCalls(benchmark::State &state) { RunLoop(state, kFunctionCalls); }
 void BM_ArrayReadModifyWrite(benchmark::State &state) { RunLoop(state, kArrayReadModifyWrite); }
 void BM_StringBuilding(benchmark::State &state) { RunLoop(state, kStringBuilding); }
+void BM_GlobalStringBuilding(benchmark::State &state) { RunLoop(state, kGlobalStringBuilding); }
+void BM_TableInserts(benchmark::State &state) { RunLoop(state, kTableInserts); }
 
 BENCHMARK(BM_IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalStringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableInserts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_native_class.h"
 
 namespace RXS {
@@ -34,7 +35,7 @@ class tRXSArrayNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCall
  public:
   // Contiguous, so an element by index is one step; nothing keeps a place in it across a call
   // that may change the Array.
-  std::vector<tRXSVariant> Items;
+  tRXSItems Items;
 
   int32_t Construct(int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   void Invalidate() override {}

@@ -73,9 +73,9 @@ Before ChooseOrder(int32_t numparams, tRXSVariant **params) {
 
 // A bottom-up merge sort: its indices never depend on what the comparison answers, so an
 // inconsistent script comparison leaves some order but never reads outside the list.
-void MergeSort(std::vector<tRXSVariant> &v, const Before &before) {
+void MergeSort(tRXSItems &v, const Before &before) {
   size_t n = v.size();
-  std::vector<tRXSVariant> buffer(n);
+  tRXSItems buffer(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
@@ -96,7 +96,7 @@ int32_t ArraySortMember(tRXSVariant *, int32_t numparams, tRXSVariant **params, 
   Before before = ChooseOrder(numparams, params);
   if (ni->Items.size() < 2) return Ok;
   // A comparison may change the Array: sort a copy and store it back only over the same count.
-  std::vector<tRXSVariant> sorted(ni->Items.begin(), ni->Items.end());
+  tRXSItems sorted(ni->Items.begin(), ni->Items.end());
   size_t count = sorted.size();
   MergeSort(sorted, before);
   if (ni->Items.size() != count) return Ok;

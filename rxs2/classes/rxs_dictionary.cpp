@@ -190,6 +190,9 @@ void tRXSDictionaryNI::AssignStructure(iRXSDispatch2 *source, std::vector<iRXSDi
 tRXSDictionaryObject::tRXSDictionaryObject(int hashBits) : tRXSCustomObject(hashBits) {
   tRXSVariant none;
   tRXSCustomObject::ClassInstanceInfo(2, 0, &none);
+  // A Dictionary may hold any number of keys: its table grows, and it lists them in the
+  // order they were added.
+  GrowWithMembers();
 }
 
 int32_t tRXSDictionaryObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint,

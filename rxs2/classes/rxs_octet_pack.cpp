@@ -211,7 +211,7 @@ std::vector<tRXSPackItem> ParsePackTemplate(const char16_t *text) {
   return items;
 }
 
-int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const std::vector<tRXSVariant> &elements,
+int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const tRXSItems &elements,
                          tRXSVariant *result) {
   if (numparams < 1) return BadParamCount;
   if (params[0]->Type() != tRXSVariant::kString) return InvalidParam;

@@ -17,7 +17,7 @@ struct tRXSPackItem {
 
 std::vector<tRXSPackItem> ParsePackTemplate(const char16_t *text);
 
-int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const std::vector<tRXSVariant> &items,
+int32_t PackArrayToOctet(tRXSVariant **params, int32_t numparams, const tRXSItems &items,
                          tRXSVariant *result);
 int32_t UnpackOctetToArray(const tRXSOctetBlock *octet, tRXSVariant **params, int32_t numparams,
                            tRXSVariant *result);

@@ -25,6 +25,12 @@ class tRXSExpressionNode {
   void AddDictionaryElement(const tRXSVariantString *name, const tRXSVariant &value);
   // Frees the child list and the value (a folded operand takes no further part).
   void Empty();
+  // Moves the value out into `out`, leaving the node without one.
+  void TakeValue(tRXSVariant &out) {
+    out.Assign(value_);
+    value_.Clear();
+    hasValue_ = false;
+  }
 
   int32_t ChildCount() const { return childCount_; }
   // Null past the end and for an empty child.

@@ -297,6 +297,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   std::vector<int32_t> SuperClassRoutines;
   // Levels of GenerateExpression open now; past the cap the whole tree is dropped.
   int32_t ExpressionDepth = 0;
+  // Text units written by constant folding in this compile (kept on the top-level context);
+  // past the budget, operators on constants are left to run time.
+  uint64_t FoldedTextUnits = 0;
 
   // Source positions: (code index, source position) pairs.
   std::vector<tRXSSourcePositionPair> SourcePairs;

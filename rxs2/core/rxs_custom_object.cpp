@@ -1,5 +1,6 @@
 #include "rxs2/core/rxs_custom_object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -223,11 +224,19 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
   if (Member *m = Find(name, hint)) return m;
   if (!name[0]) ThrowError(RXSIDExpected().GetText());
   uint32_t h = hint && *hint ? *hint : NameHash(name);
-  tRXSVariantString *record = AllocVariantString(name);
-  Member *m = Place(buckets_, uint32_t(hashMask_), h);
-  m->Name = record;
-  m->Hash = h;
+  tRXSString record(name);
+  Member *m = PlaceNew(record.Record(), h);
+  return m;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
+  if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
+  Member *m = Place(buckets_, uint32_t(hashMask_), hash);
+  name->AddHolder();
+  m->Name = name;
+  m->Hash = hash;
   m->Flags = kInitialised | kInUse;
+  m->Order = nextOrder_++;
   m->Value.Clear();
   ++memberCount_;
   return m;
@@ -283,6 +292,7 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
       r->Name = m->Name;
       r->Hash = h;
       r->Flags = kInitialised | kInUse | (m->Flags & (kHidden | kStatic));
+      r->Order = m->Order;
       r->Value.Assign(m->Value);
       if (SelfBound(r->Value)) Release();
     };
@@ -439,14 +449,7 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
   if (flags & MemberFlag::MemberEnsure) {
     m = Find(name, hint);
     if (!m && nameRecord) {
-      uint32_t h = hint && *hint ? *hint : NameHash(name);
-      m = Place(buckets_, uint32_t(hashMask_), h);
-      nameRecord->AddHolder();
-      m->Name = nameRecord;
-      m->Hash = h;
-      m->Flags = kInitialised | kInUse;
-      m->Value.Clear();
-      ++memberCount_;
+      m = PlaceNew(nameRecord, hint && *hint ? *hint : NameHash(name));
     } else if (!m) {
       m = Add(name, hint);
     }
@@ -495,24 +498,29 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
   if (!callback) return Ok;
   // The callback may delete, rehash or clear: walk a snapshot of the names and skip members
   // gone by their turn.
-  std::vector<std::pair<tRXSString, uint32_t>> names;
+  struct tNamed {
+    tRXSString name;
+    uint32_t hash;
+    uint64_t order;
+  };
+  std::vector<tNamed> names;
   names.reserve(size_t(memberCount_));
+  const auto keep = [&](Member *m) {
+    m->Name->AddHolder();
+    names.push_back({tRXSString::Adopt(m->Name), m->Hash, m->Order});
+  };
   for (int32_t b = 0; b < bucketCount_; ++b) {
     for (Member *m = buckets_[b].Next; m; m = m->Next)
-      if (m->Flags & kInUse) {
-        m->Name->AddHolder();
-        names.emplace_back(tRXSString::Adopt(m->Name), m->Hash);
-      }
-    if (buckets_[b].Flags & kInUse) {
-      buckets_[b].Name->AddHolder();
-      names.emplace_back(tRXSString::Adopt(buckets_[b].Name), buckets_[b].Hash);
-    }
+      if (m->Flags & kInUse) keep(m);
+    if (buckets_[b].Flags & kInUse) keep(&buckets_[b]);
   }
+  if (growsWithMembers_)
+    std::sort(names.begin(), names.end(), [](const tNamed &a, const tNamed &b) { return a.order < b.order; });
   tRXSVariant keepCallback;
   keepCallback.SetObject(callback->Object, callback->Context);
-  for (auto &[name, hash] : names) {
+  for (const tNamed &named : names) {
     if (invalidated_) break;
-    Member *m = Search(name.c_str(), hash);
+    Member *m = Search(named.name.c_str(), named.hash);
     if (!m) continue;
     tRXSVariant args[3];
     m->Name->AddHolder();
@@ -620,6 +628,13 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
   if (!membername) return InvalidType;
   if (!IsValidOperation(flags, param)) return InvalidParam;
   if (Member *m = Find(membername, hint)) {
+    if (m->Value.Type() != tRXSVariant::kObject && (!param || param->Type() != tRXSVariant::kObject)) {
+      // No script code runs and the table stays as it is: the member changes in place, so a
+      // text only it holds grows without being copied on every append.
+      ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
+      if (result) result->Assign(m->Value);
+      return Ok;
+    }
     // Worked on a copy so a property or operator that changes the table leaves no dangling
     // record; the self-bound reference is given back once the member holds the result.
     tRXSVariant value(m->Value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -48,6 +49,13 @@ class tRXSCustomObject : public tRXSDispatch {
     uint32_t Flags = 0;
     tRXSVariant Value;
     Member *Next = nullptr;
+    // When the member was added, for objects that list their members in that order.
+    uint64_t Order = 0;
+    // Member tables count against the heap total.
+    static void *operator new(std::size_t bytes) { return AllocateCharged(bytes); }
+    static void *operator new[](std::size_t bytes) { return AllocateCharged(bytes); }
+    static void operator delete(void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
+    static void operator delete[](void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
   };
 
   explicit tRXSCustomObject(int hashBits = 3);
@@ -93,6 +101,9 @@ class tRXSCustomObject : public tRXSDispatch {
   bool IsInvalidated() const { return invalidated_; }
 
  protected:
+  // From now on the table grows with its members (more than two a bucket), and the members are
+  // listed in the order they were added, which growing would otherwise scramble.
+  void GrowWithMembers() { growsWithMembers_ = true; }
   bool CallMissingGet(const char16_t *name, tRXSVariant &out);
   bool CallMissingSet(const char16_t *name, const tRXSVariant &value);
 
@@ -100,6 +111,8 @@ class tRXSCustomObject : public tRXSDispatch {
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
+  // A new in-use member of that name record and hash, the table grown first when it grows.
+  Member *PlaceNew(tRXSVariantString *name, uint32_t hash);
   void ClearTable(Member *buckets, int32_t bucketCount);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
@@ -120,6 +133,8 @@ class tRXSCustomObject : public tRXSDispatch {
   bool processingMissing_ = false;
   tRXSString missingName_;
   std::vector<tRXSString> classNames_;
+  bool growsWithMembers_ = false;
+  uint64_t nextOrder_ = 0;
 };
 
 }  // namespace RXS

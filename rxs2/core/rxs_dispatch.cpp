@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
@@ -71,6 +72,9 @@ struct tPendingReleases {
 thread_local tPendingReleases pending;
 
 }  // namespace
+
+void *tRXSDispatch::operator new(std::size_t bytes) { return AllocateCharged(bytes); }
+void tRXSDispatch::operator delete(void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
 
 uint32_t tRXSDispatch::ReleaseLast() {
   tPendingReleases &list = pending;

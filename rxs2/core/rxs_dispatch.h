@@ -2,6 +2,7 @@
 // return result codes and never throw on their own account.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace RXS {
@@ -107,6 +108,9 @@ class tRXSDispatch : public iRXSDispatch2 {
  public:
   tRXSDispatch() = default;
   tRXSDispatch(const tRXSDispatch &) = delete;
+  // Every object made with new counts against the heap total, at its own size.
+  static void *operator new(std::size_t bytes);
+  static void operator delete(void *p, std::size_t bytes) noexcept;
   tRXSDispatch &operator=(const tRXSDispatch &) = delete;
 
   uint32_t AddRef() override { return uint32_t(++refCount_); }

@@ -1,5 +1,7 @@
 #include "rxs2/core/rxs_engine.h"
 
+#include "rxs2/core/rxs_call_stack_trace.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -95,6 +97,10 @@ tRXS::tRXS() {
 }
 
 tRXS::~tRXS() { Shutdown(); }
+
+void tRXS::EnableCallStackTrace() {
+  if (!callStack_) callStack_ = std::make_unique<tRXSCallStackTrace>();
+}
 
 void tRXS::Release() {
   if (refCount_ <= 1) {

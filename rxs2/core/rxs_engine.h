@@ -12,6 +12,7 @@
 
 namespace RXS {
 
+class tRXSCallStackTrace;
 class tRXSScriptBlock;
 class tRXSScriptCache;
 
@@ -22,7 +23,9 @@ class iRXSConsole {
   virtual void PrintLine(const char16_t *text) = 0;
 };
 
-// The bytecode machine's register frames, in segments of 1,024 values.
+// The bytecode machine's register frames, in segments of 1,024 values. There is no compaction:
+// a frame lets go of every reference its registers hold as it is released, so a segment's free
+// part never keeps a value alive and nothing is left for a compaction to clear.
 class tRXSRegisterFrameStack {
  public:
   struct Segment {
@@ -85,6 +88,9 @@ class tRXS {
   void SetConsole(iRXSConsole *console) { console_ = console; }
   tRXSRegisterFrameStack *GetFrameStack() const { return frames_; }
   int32_t RefCount() const { return refCount_; }
+  // The call-stack trace list: none until asked for (it costs every call a record).
+  void EnableCallStackTrace();
+  tRXSCallStackTrace *CallStackTrace() const { return callStack_.get(); }
 
   // Asked from any thread; the machine sees it at backward jumps and calls and stops the run
   // with eRXSSilent.
@@ -106,6 +112,7 @@ class tRXS {
   tRXSCustomObject *global_ = nullptr;
   tRXSScriptCache *cache_ = nullptr;
   tRXSRegisterFrameStack *frames_ = nullptr;
+  std::unique_ptr<tRXSCallStackTrace> callStack_;
   bool joined_ = false;
   std::atomic<bool> stopRequested_{false};
 };

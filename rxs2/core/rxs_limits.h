@@ -13,11 +13,15 @@ struct tRXSLimits {
   uint32_t maxStringUnits = 1u << 22;
   // Script calls open at once on one engine; the next raises a catchable error.
   int32_t maxCallNesting = 1000;
+  // Bytes of live RXS2 values (texts, octets, Array elements, member tables, objects); what
+  // would pass it raises the out-of-memory error instead of asking for the memory.
+  uint64_t maxHeapBytes = uint64_t{512} << 20;
 };
 
 tRXSLimits GetLimits();
 void SetLimits(const tRXSLimits &limits);
 uint32_t MaxStringUnits();
+uint64_t MaxHeapBytes();
 // Read on every call: in line.
 extern std::atomic<int32_t> g_rxsMaxCallNesting;
 inline int32_t MaxCallNesting() { return g_rxsMaxCallNesting.load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_number_reader.h"
@@ -86,26 +87,48 @@ struct DummyHolder {
 };
 DummyHolder g_dummy;
 
-[[noreturn]] void ThrowAllocError() { ThrowVariantError(RXSStringAllocError().GetText()); }
+// The message is itself a text: when even that cannot be had, the plain out-of-memory error.
+[[noreturn]] void ThrowAllocError() {
+  thread_local bool making = false;
+  if (making) throw eRXSHeapLimit();
+  making = true;
+  try {
+    ThrowVariantError(RXSStringAllocError().GetText());
+  } catch (...) {
+    making = false;
+    throw;
+  }
+}
 
 // A heap block: the capacity (u64, four units) then the characters.
+uint64_t HeapCapacity(const char16_t *text) {
+  uint64_t cap;
+  std::memcpy(&cap, text - 4, 8);
+  return cap;
+}
+
+// Charged to the heap total; past it, or when the memory is not there, the text's own error.
 char16_t *AllocHeap(uint64_t capacity) {
   if (capacity > (std::numeric_limits<size_t>::max() - 8) / 2) ThrowAllocError();
+  try {
+    ChargeHeap(8 + capacity * 2);
+  } catch (const eRXSHeapLimit &) {
+    ThrowAllocError();
+  }
   auto *raw = static_cast<char16_t *>(std::malloc(8 + capacity * 2));
-  if (!raw) ThrowAllocError();
+  if (!raw) {
+    UnchargeHeap(8 + capacity * 2);
+    ThrowAllocError();
+  }
   uint64_t cap = capacity;
   std::memcpy(raw, &cap, 8);
   return raw + 4;
 }
 
 void FreeHeapBlock(char16_t *text) {
-  if (text) std::free(text - 4);
-}
-
-uint64_t HeapCapacity(const char16_t *text) {
-  uint64_t cap;
-  std::memcpy(&cap, text - 4, 8);
-  return cap;
+  if (!text) return;
+  UnchargeHeap(8 + HeapCapacity(text) * 2);
+  std::free(text - 4);
 }
 
 }  // namespace

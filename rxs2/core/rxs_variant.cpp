@@ -229,7 +229,15 @@ tRXSString tRXSVariant::AsReadableText(size_t maximum) const {
     case kObject: text = ConcatTextAndString(u"(object)", ObjectAsString()); break;
     case kString: {
       text = tRXSString(u"(string)\"");
-      text.Append(EscapeString(tRXSString::Adopt(AsString())));
+      // Only the part that can show is escaped: a text near the length limit would pass it
+      // once escaped and quoted.
+      tRXSString whole = tRXSString::Adopt(AsString());
+      if (whole.Length() > maximum) {
+        tRXSString part;
+        part.Append(whole.c_str(), maximum);
+        whole = part;
+      }
+      text.Append(EscapeString(whole));
       text.Append(u"\"", 1);
       break;
     }

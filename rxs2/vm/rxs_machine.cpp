@@ -9,9 +9,11 @@
 #include <optional>
 #include <typeinfo>
 
+#include "rxs2/core/rxs_call_stack_trace.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_hooks.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
@@ -320,7 +322,7 @@ __attribute__((noinline)) void RunPlainCall(tRXSInterCodeContext &callee, tRXS *
   tRXSRegisterFrameStack *stack = engine->GetFrameStack();
   const int32_t n = callee.PlainFrameValues;
   tRXSRegisterFrameStack::Segment *segment = stack ? stack->TopWithRoom(n) : nullptr;
-  if (!segment || engine->CallNesting >= MaxCallNesting()) [[unlikely]] {
+  if (!segment || engine->CallNesting >= MaxCallNesting() || engine->CallStackTrace()) [[unlikely]] {
     callee.RunAsFunction(engine->GetGlobal(), args, numargs, result, 0);
     return;
   }
@@ -365,6 +367,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   if (start != 0 && !IsInstructionStart(CodeWords, start)) ThrowError(RXSInvalidOpecode().GetText());
   if (engine->ScriptStopRequested()) throw eRXSSilent();
   tNesting nesting(engine);
+  tRXSCallStackEntry traced(engine->CallStackTrace(), this, false);
 
   const int32_t below = ReservedRegisterCount + VariableCount;
   tFrame frame(engine->GetFrameStack(), below + 1 + MaxTempRegister);
@@ -685,18 +688,32 @@ void Return(tRXSMachineRun &r) {
   r.Done = true;
 }
 
+// An allocation that failed, or that the heap total refused, is the language's out-of-memory
+// error.
+tRXSString MessageOf(const std::exception &e) {
+  if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
+  return tRXSString(std::string(e.what() ? e.what() : ""));
+}
+
+// The catch has its value: an out-of-memory error's reserve is closed again.
+void CaughtHere(tRXSMachineRun &r, int32_t catchAt) {
+  EndHeapLimitError();
+  r.Ip = r.Code + catchAt;
+}
+
 void EnterTry(tRXSMachineRun &r) {
   const int32_t p = r.Position();
   const int32_t catchAt = p + r.Ip[1] / kCodeWordBytes;
   const int32_t exceptionWord = r.Ip[2];
   int32_t next;
   try {
+    tRXSCallStackEntry traced(r.Engine->CallStackTrace(), r.Context, true);
     next = r.Context->RunCode(r.Base, p + 3, r.Args, r.ArgCount, r.Result, true);
   } catch (const eRXSSilent &) {
     throw;
   } catch (const eRXSScriptException &e) {
     if (exceptionWord) RegisterAt(r.Base, exceptionWord) = e.GetValue();
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const eRXSScriptError &e) {
     if (exceptionWord) {
@@ -706,7 +723,7 @@ void EnterTry(tRXSMachineRun &r) {
       CreateExceptionObject(r.Engine, &out, message, &trace);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const eRXSError &e) {
     if (exceptionWord) {
@@ -715,20 +732,20 @@ void EnterTry(tRXSMachineRun &r) {
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (const std::exception &e) {
     if (exceptionWord) {
       tRXSVariant message, out;
-      message.SetStringRecord(tRXSString(std::string(e.what() ? e.what() : "")).Detach());
+      message.SetStringRecord(MessageOf(e).Detach());
       CreateExceptionObject(r.Engine, &out, message, nullptr);
       RegisterAt(r.Base, exceptionWord) = out;
     }
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   } catch (...) {
     if (exceptionWord) RegisterAt(r.Base, exceptionWord).Clear();
-    r.Ip = r.Code + catchAt;
+    CaughtHere(r, catchAt);
     return;
   }
   r.Ip = r.Code + next;
@@ -860,7 +877,6 @@ inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
   return callee.ContextKind == kContextFunction || callee.ContextKind == kContextExpressionFunction;
 }
 
-tRXSString MessageOf(const std::exception &e) { return tRXSString(std::string(e.what() ? e.what() : "")); }
 
 // Plain calls the loop runs itself, on frames it pushes, before a call takes a C++ entry of
 // its own again: a few, as each run of the loop keeps their records on the C++ stack.
@@ -934,6 +950,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
   tRXSMachineRun *run = runs;
+  if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
+    calls->Records().back().Code = run->Code;
+    calls->Records().back().Ip = &run->Ip;
+  }
   // The instruction pointer and the flag live here; the table's handlers see them in `run`.
   const int32_t *ip = run->Ip;
   bool flag = false;
@@ -1124,7 +1144,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
         const bool plain = objthis == engine->GetGlobal() && callee->PlainCallEngine == engine;
-        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth) {
+        // With a call-stack trace list every call takes an entry that records it.
+        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1170,6 +1191,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         }
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
+        // Where a call-stack trace record of this run reads the call's place.
+        run->Ip = ip;
         if (plain) {
           RunPlainCall(*callee, engine, list, count, callResult);
           RXS_NEXT(4 + count);
@@ -1259,7 +1282,11 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   if (run->InTry) {
     if (auto logger = spdlog::get("rxs2")) logger->debug("{}", Utf16ToUtf8(message.c_str()));
   } else {
-    run->Context->ReportFault(position, run->Base);
+    // The report is a courtesy: failing to print it (memory) must not replace the error.
+    try {
+      run->Context->ReportFault(position, run->Base);
+    } catch (...) {
+    }
   }
   if (run != runs) {
     // The error stands where it happened; the callers the loop ran it for are in its trace.

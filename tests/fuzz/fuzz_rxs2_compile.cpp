@@ -1,14 +1,17 @@
 // fuzz-libs: ruxal_rxs2
 // Bytes read as UTF-8 RXS2 source (the first byte's low bit picks expression mode) and
-// compiled; every context of a clean compilation must pass the checker of finished code.
+// compiled, or refused with a line when they are not UTF-8 or hold a NUL; every context of a
+// clean compilation must pass the checker of finished code.
 // Nothing runs: the compile step stops before the block would run its top level.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/compiler/rxs_source_text.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_hooks.h"
@@ -65,12 +68,17 @@ RXS::tRXS *Engine() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
   bool expression = (data[0] & 1) != 0;
-  std::string utf8(reinterpret_cast<const char *>(data + 1), size - 1);
+  // Bytes that are not UTF-8, and NULs, are refused here, before the compiler sees them, the way
+  // the runner refuses them.
+  std::u16string text;
+  RXS::tRXSSourceFault fault;
+  if (!RXS::DecodeSourceBytes(std::string_view(reinterpret_cast<const char *>(data + 1), size - 1), text, fault)) {
+    Check(fault.Line >= 1 && !fault.Message.IsEmpty());
+    return 0;
+  }
   auto *block = new RXS::tRXSScriptBlock(Engine());
   RXS::tRXSVariant result;
   try {
-    // Text that is not UTF-8 is refused here, before the compiler sees it.
-    RXS::tRXSString text(utf8);
     block->CompileAndRun(expression ? &result : nullptr, text.c_str(), nullptr, expression);
   } catch (const Compiled &) {
   } catch (const RXS::eRXSError &) {

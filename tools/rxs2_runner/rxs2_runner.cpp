@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "rxs2/classes/rxs_class_hooks.h"
+#include "rxs2/compiler/rxs_source_text.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
@@ -128,6 +129,10 @@ int RunRxs2Source(const std::string &name, const std::u16string &source, int64_t
       options.Out ? options.Out : [](const std::string &s) { std::cout << s << '\n'; };
   std::function<void(const std::string &)> err =
       options.Err ? options.Err : [](const std::string &s) { std::cerr << s << '\n'; };
+  if (tRXSSourceFault fault; !CheckSourceUnits(source, fault)) {
+    err(name + "(" + std::to_string(fault.Line) + "): " + Utf16ToUtf8(fault.Message.c_str()));
+    return 1;
+  }
   InstallCompilerHooks();
   InstallClassHooks();
   tLineConsole console(out);
@@ -187,7 +192,12 @@ int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &
     err(file + ": cannot read the file");
     return 1;
   }
-  const std::u16string source = tRXSString(bytes.str()).ToU16();
+  std::u16string source;
+  tRXSSourceFault fault;
+  if (!DecodeSourceBytes(bytes.str(), source, fault)) {
+    err(file + "(" + std::to_string(fault.Line) + "): " + Utf16ToUtf8(fault.Message.c_str()));
+    return 1;
+  }
   return RunRxs2Source(file, source, timeMs, options);
 }
 

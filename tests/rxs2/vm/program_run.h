@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,13 +46,15 @@ struct Outcome {
   std::vector<std::string> log, out, err;
 };
 
-inline Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopAtOnce = false) {
+// `prepare`, when given, sees the engine after the two members are in place.
+inline Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, bool stopAtOnce = false,
+                          const std::function<void(tRXS *)> &prepare = {}) {
   Outcome o;
   Logged().clear();
   tRxs2RunOptions options;
   options.Out = [&](const std::string &s) { o.out.push_back(s); };
   options.Err = [&](const std::string &s) { o.err.push_back(s); };
-  options.Prepare = [](tRXS *engine) {
+  options.Prepare = [&prepare](tRXS *engine) {
     auto *log = new tRXSNativeClassMethod(LogValue);
     tRXSVariant v;
     v.SetObject(log, nullptr);
@@ -62,6 +65,7 @@ inline Outcome RunProgram(const std::u16string &source, int64_t timeMs = -1, boo
     v.SetObject(count, nullptr);
     count->Release();
     engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"globalCount", nullptr, &v, engine->GetGlobal());
+    if (prepare) prepare(engine);
   };
   if (stopAtOnce) options.WaitFor = [](std::mutex &, std::condition_variable &, const bool &, int64_t) { return true; };
   o.code = RunRxs2Source("test", source, timeMs, options);

@@ -1,0 +1,72 @@
+// The heap total: what a program keeps stops at the limit with the out-of-memory error at the
+// program's line, which a try catches; what it lets go of is given back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_limits.h"
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+class RxsHeapTotal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = RXS::GetLimits();
+    RXS::tRXSLimits small = saved_;
+    small.maxHeapBytes = uint64_t{32} << 20;
+    RXS::SetLimits(small);
+  }
+  void TearDown() override { RXS::SetLimits(saved_); }
+
+ private:
+  RXS::tRXSLimits saved_;
+};
+
+TEST_F(RxsHeapTotal, KeepingPastTheTotalIsTheOutOfMemoryErrorAtItsLine) {
+  struct Row {
+    const char *name;
+    std::u16string keep;  // one statement, on line 2
+    const char *message;
+  } rows[] = {
+      {"Arrays", u"var a = []; a.count = 1000000; keep.add(a);", "Insufficient memory"},
+      {"texts", u"keep.add('x'.repeat(1000000) + i);", "Cannot allocate the string memory block"},
+      {"octets", u"keep.add(o + [i].pack('C'));", "Insufficient memory"},
+      {"Dictionaries", u"keep.add(%[ 'n' => i ]);", "Insufficient memory"},
+      {"objects", u"keep.add(new K(i));", "Insufficient memory"},
+  };
+  const std::u16string prelude =
+      u"class K { var n; function K(i) { n = i; } } var keep = [], o = [0].pack('C');"
+      u" for (var j = 0; j < 22; j++) o += o;\n";
+  // What a first run makes once for the process (interned names, the classes' statics, the
+  // fault report's texts) stays.
+  for (const Row &row : rows) RunProgram(prelude + u"for (var i = 0; i < 1; i++) { " + row.keep + u" }");
+  RunProgram(u"try { [].pack(1); } catch (e) {} [].pack(1);");
+  for (const Row &row : rows) {
+    const int64_t before = RXS::HeapBytesInUse();
+    const Outcome uncaught = RunProgram(prelude + u"for (var i = 0; i < 10000000; i++) { " + row.keep + u" }");
+    EXPECT_EQ(uncaught.code, 1) << row.name;
+    EXPECT_EQ(Joined(uncaught.err), std::string("test(2): ") + row.message) << row.name;
+    const Outcome caught =
+        RunProgram(prelude + u"try { for (var i = 0; i < 10000000; i++) { " + row.keep + u" } }" +
+                   u" catch (e) { log(e.message); } keep = void; var after = []; after.count = 1000; log('after');");
+    EXPECT_EQ(caught.code, 0) << row.name << ": " << Joined(caught.err) << " / " << Joined(caught.log);
+    EXPECT_EQ(Joined(caught.log), std::string(row.message) + "|after") << row.name;
+    EXPECT_EQ(RXS::HeapBytesInUse(), before) << row.name << ": the program's values are all given back";
+  }
+}
+
+// A text past its length limit names its line, also when the register dump of the fault report
+// would have to show the longest text there is.
+TEST_F(RxsHeapTotal, ATextThatCannotGrowNamesItsLine) {
+  const Outcome o = RunProgram(u"var s = 'x';\nfor (var i = 0; i < 40; i++)\n  s += s;");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(Joined(o.err), "test(3): Cannot allocate the string memory block");
+}
+
+}  // namespace
