@@ -93,5 +93,7 @@ uint64_t mglGetImageMemoryBudget();
 // they would pass the budget.
 bool mglChargeImageMemory(uint64_t bytes);
 void mglRefundImageMemory(uint64_t bytes);
+// Gives back part of one charge, which stays counted as one.
+void mglShrinkImageMemoryCharge(uint64_t bytes);
 
 }  // namespace MovenaGL
