@@ -37,6 +37,9 @@ constexpr int kSpriteCount = 20000;
 // host's time-out less a second. A walk over every sprite already added or a frame's wait
 // per texture takes many times as long as these.
 constexpr long kBuildBoundMs = 6000;
+// Built without the lock, the window paints meanwhile and takes its share of the cores: about
+// twice the locked figure here (1.4 s), and a paint between every two steps took 30 s.
+constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;
 constexpr long kStopBoundMs = 4000;
 
@@ -252,7 +255,7 @@ TEST_P(ManySpritesBuild, BuildsDrawsAndStopsWithinBounds) {
   Figures figures;
   ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, GetParam(), &figures));
   ExpectTheSpritesInTheLastFrame();
-  EXPECT_LT(figures.built, kBuildBoundMs);
+  EXPECT_LT(figures.built, GetParam() ? kBuildBoundMs : kUnlockedBuildBoundMs);
   EXPECT_LT(figures.presented, kPresentBoundMs) << "from the build's end to the frame with the sprites presented";
   EXPECT_LT(figures.stop, kStopBoundMs) << "from main's return to the end of the game";
 }
