@@ -100,4 +100,6 @@ void SMutex::LockRestore(int32_t count) {
   ReleaseGuardWord(guard_);
 }
 
+bool SMutex::HasWaiters() { return LoadWord(waiters_) > 0; }
+
 }  // namespace SSystem

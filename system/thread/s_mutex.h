@@ -23,6 +23,8 @@ class SMutex : public SSynchronism {
 
   // The caller's lock depth, 0 when it is not the owner.
   int32_t GetLockCount();
+  // Whether another thread is waiting for the mutex now (a hint: it may change at once).
+  bool HasWaiters();
   // Releases every level the caller holds and returns their number (0 for a non-owner).
   int32_t UnlockAll();
   // Waits for the mutex and takes it again count levels deep; nothing for count <= 0.

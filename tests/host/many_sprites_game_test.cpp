@@ -37,6 +37,9 @@ constexpr int kSpriteCount = 20000;
 // host's time-out less a second. A walk over every sprite already added or a frame's wait
 // per texture takes many times as long as these.
 constexpr long kBuildBoundMs = 6000;
+// Built without the lock, the window paints meanwhile and takes its share of the cores: about
+// twice the locked figure here (1.4 s), and a paint between every two steps took 30 s.
+constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;
 constexpr long kStopBoundMs = 4000;
 
@@ -56,11 +59,12 @@ bool InsideASprite(int x, int y) {
          y % kCellPitch < kCellSide;
 }
 
-// The sprites are a global array's, so they go when the game's globals do, after main. Each
+// The sprites are a global array's, so they go when the game's globals do, after main; locked,
+// the build runs under screen.Lock( ), so no frame starts before it ends. Each
 // frame paints the whole tree, so the first frame to start after the build shows every sprite,
 // and the frame after it starts only once that one was presented: main returns after the
 // second start.
-std::string ManySpritesProgram(int count) {
+std::string ManySpritesProgram(int count, bool locked) {
   std::ostringstream program;
   program << R"(Include "lindrel_prelude.lin"
 Class Rect
@@ -86,7 +90,7 @@ Function Integer main( String argument )
 	whole.bottom := )"
           << kCellSide - 1 << R"(
 	Integer start := GetCurrentTime( )
-	screen.Lock( )
+	)" << (locked ? "screen.Lock( )" : "") << R"(
 	Integer i := 0
 	While i < )"
           << count << R"(
@@ -106,7 +110,7 @@ Function Integer main( String argument )
 		all.Push( s )
 		i := i + 1
 	EndWhile
-	screen.Unlock( )
+	)" << (locked ? "screen.Unlock( )" : "") << R"(
 	Integer built := GetCurrentTime( )
 	Trace( "built " + ( built - start ).Format( ) + " ms" )
 	Integer frames := 0
@@ -152,7 +156,7 @@ class ManySpritesGame : public ::testing::Test {
 
   std::string Log() { return log_.Text(); }
   long LoggedMs(const std::string &text);
-  void Run(int count, Figures *figures);
+  void Run(int count, bool locked, Figures *figures);
   void ExpectTheSpritesInTheLastFrame();
 
   static void Callback(void *user, int32_t level, const char *text) {
@@ -180,8 +184,8 @@ long ManySpritesGame::LoggedMs(const std::string &text) {
 }
 
 // Runs the game with `count` sprites to its end.
-void ManySpritesGame::Run(int count, Figures *figures) {
-  ASSERT_TRUE(Build(ManySpritesProgram(count)));
+void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
+  ASSERT_TRUE(Build(ManySpritesProgram(count, locked)));
   // The game's Trace lines are debug-level.
   setenv("RUXALTEZ_LOG_PRIORITY", "debug", 1);
   pdruxal_config config = roots_.Config();
@@ -243,19 +247,28 @@ void ManySpritesGame::ExpectTheSpritesInTheLastFrame() {
   EXPECT_EQ(wrong, 0) << "frame " << sequence << ": first " << first;
 }
 
-TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
+// Built under screen.Lock( ) and the natural way, without it, while the window paints: a paint
+// of the whole tree between every two steps of the build would take many times the bound.
+class ManySpritesBuild : public ManySpritesGame, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManySpritesBuild, BuildsDrawsAndStopsWithinBounds) {
   Figures figures;
-  ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, &figures));
+  ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, GetParam(), &figures));
   ExpectTheSpritesInTheLastFrame();
-  EXPECT_LT(figures.built, kBuildBoundMs);
+  EXPECT_LT(figures.built, GetParam() ? kBuildBoundMs : kUnlockedBuildBoundMs);
   EXPECT_LT(figures.presented, kPresentBoundMs) << "from the build's end to the frame with the sprites presented";
   EXPECT_LT(figures.stop, kStopBoundMs) << "from main's return to the end of the game";
 }
 
+INSTANTIATE_TEST_SUITE_P(LockedOrNot, ManySpritesBuild, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "Locked" : "Unlocked");
+                         });
+
 // The largest case, by hand (--gtest_also_run_disabled_tests): too slow for every run.
 TEST_F(ManySpritesGame, DISABLED_AHundredThousandSpritesStopWithinTheTimeOut) {
   Figures figures;
-  ASSERT_NO_FATAL_FAILURE(Run(100000, &figures));
+  ASSERT_NO_FATAL_FAILURE(Run(100000, true, &figures));
   ExpectTheSpritesInTheLastFrame();
   EXPECT_LT(figures.stop, 5000) << "the host's time-out";
   EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(MovenaGL::kDefaultImageMemoryBudget));

@@ -3,9 +3,15 @@
 // without any camera.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_log.h>
+
+#include <algorithm>
+#include <string>
+
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
@@ -189,6 +195,58 @@ TEST_F(SceneFrame, ShadowSizesOutsideTheDevicesRangeMakeNoBuffer) {
     lights.clear();
     items.clear();
   }
+}
+
+// The log lines written while it lives.
+class TraceLines {
+ public:
+  TraceLines() {
+    SDL_GetLogOutputFunction(&previous_, &previousData_);
+    SDL_SetLogOutputFunction(&TraceLines::Write, this);
+    SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
+  }
+  ~TraceLines() {
+    SDL_ResetLogPriorities();
+    SDL_SetLogOutputFunction(previous_, previousData_);
+  }
+  static void SDLCALL Write(void *self, int, SDL_LogPriority, const char *text) {
+    static_cast<TraceLines *>(self)->lines.emplace_back(text != nullptr ? text : "");
+  }
+  size_t Count(const std::string &part) const {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string &line) { return line.find(part) != std::string::npos; }));
+  }
+  std::vector<std::string> lines;
+
+ private:
+  SDL_LogOutputFunction previous_ = nullptr;
+  void *previousData_ = nullptr;
+};
+
+// Shadow maps count against the image memory budget: a light whose maps do not fit draws
+// unshadowed (the frame goes on) and the log says so once; with room the same light is shadowed.
+TEST_F(SceneFrame, ALightWhoseMapsPassTheImageBudgetDrawsUnshadowedAndSaysSoOnce) {
+  context->shadowCapacity = 8;
+  S3DScene::Light &light = AddLight(MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping, 1);
+  light.shadowParameter_.cascadeCount = 7;
+  LookingItem &field = AddLooking(8);
+  const uint64_t maps = 8 * 8 * 8 * (4 + 4);  // eight 8 x 8 layers of colour and depth
+  const int64_t live = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  TraceLines log;
+  MovenaGL::mglSetImageMemoryBudget(static_cast<uint64_t>(live) + maps - 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(scene.Draw(&camera, 0), 0);
+    scene.DrawSecondaryViews(nullptr, -1);
+    EXPECT_EQ(light.renderedLayers_, 0u);
+    EXPECT_EQ(light.colorImage_.GetImageObject(), nullptr);
+    EXPECT_TRUE(scene.GetShadowLights().empty());
+  }
+  EXPECT_EQ(field.draws, 2) << "the views are still drawn, with no shadow pass";
+  EXPECT_EQ(log.Count("shadow maps of 8 layers pass the image memory budget"), 1u);
+  MovenaGL::mglSetImageMemoryBudget(static_cast<uint64_t>(live) + maps);
+  ASSERT_EQ(scene.Draw(&camera, 0), 0);
+  EXPECT_EQ(light.renderedLayers_, 8u);
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
 }
 
 TEST_F(SceneFrame, AShadowLayerDrawsTheFieldPhasesFromTheLight) {

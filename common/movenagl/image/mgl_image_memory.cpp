@@ -92,6 +92,11 @@ void mglRefundImageMemory(uint64_t bytes) {
   g_statistics.bytes -= static_cast<int64_t>(bytes);
 }
 
+void mglShrinkImageMemoryCharge(uint64_t bytes) {
+  SSystem::SystemLockWordHold hold;
+  g_statistics.bytes -= static_cast<int64_t>(bytes);
+}
+
 void *mglAllocateCountedBuffer(uint64_t bytes) {
   if (bytes > MGLImageMemory::kMaxBytes) return nullptr;
   if (!mglChargeImageMemory(bytes)) return nullptr;

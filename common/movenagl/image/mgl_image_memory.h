@@ -83,7 +83,8 @@ MGLImageMemoryStatistics mglGetImageMemoryStatistics();
 void mglResetImageMemoryPeak();
 
 // One budget for all image memory alive in the process (pixels, layers, names, system-memory
-// copies): a game's data may hold any number of images, but not more than this in total. An
+// copies, the device's textures and render buffers, decoders' working pictures): a game's data
+// may hold any number of images, but not more than this in total. An
 // allocation that would pass it fails the way one the heap cannot supply does (a block
 // without pixels). Set by the host before a game starts; a phone holds the default.
 inline constexpr uint64_t kDefaultImageMemoryBudget = uint64_t{1} << 30;
@@ -93,5 +94,7 @@ uint64_t mglGetImageMemoryBudget();
 // they would pass the budget.
 bool mglChargeImageMemory(uint64_t bytes);
 void mglRefundImageMemory(uint64_t bytes);
+// Gives back part of one charge, which stays counted as one.
+void mglShrinkImageMemoryCharge(uint64_t bytes);
 
 }  // namespace MovenaGL

@@ -39,7 +39,8 @@ struct ScriptLimits {
   // Default 512 MiB.
   uint64_t maxHeapBytes = uint64_t{512} << 20;
   // Bytes of live image memory (the pixels of images, sprite buffers, composition layers and
-  // window snapshots), counted by the image layer, which takes this value through the hook
+  // window snapshots, their textures and render buffers on the device, shadow maps and the
+  // decoders' working pictures), counted by the image layer, which takes this value through the hook
   // below: an image past it is made without pixels and its maker answers its own error.
   // Default 1 GiB.
   uint64_t maxImageBytes = uint64_t{1} << 30;

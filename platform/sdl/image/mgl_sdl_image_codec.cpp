@@ -21,6 +21,8 @@ constexpr uint32_t kSDLExchangeFormat = 0x0C000001;  // RGB, alpha, not multipli
 constexpr uint8_t kSDLPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kSDLReadChunk = 32768;
 
+constexpr char kSDLOverBudget[] = "the picture passes the image memory budget";
+
 bool SDLSizeWithinLimits(int64_t width, int64_t height) {
   return width >= 1 && height >= 1 && width <= kestrin::platform::sdl::kImageMaxSide &&
          height <= kestrin::platform::sdl::kImageMaxSide && width * height <= kestrin::platform::sdl::kImageMaxPixels;
@@ -192,6 +194,11 @@ bool DecodeRGBAImage(const uint8_t *data, size_t size, RGBAImage &image) {
   if (size >= 24 && std::memcmp(data, kSDLPngSignature, 8) == 0) {
     if (std::memcmp(data + 12, "IHDR", 4) != 0 || !SDLSizeWithinLimits(SDLLoadBE32(data + 16), SDLLoadBE32(data + 20)))
       return SDL_SetError("invalid or excessive PNG dimensions");
+    // The inflated rows and the reader's picture, then its surface, a conversion and the copy
+    // kept: three pictures at once at most.
+    MovenaGL::MGLImageMemoryCharge work;
+    const uint64_t picture = uint64_t{SDLLoadBE32(data + 16)} * SDLLoadBE32(data + 20) * 4;
+    if (!work.Take(3 * picture)) return SDL_SetError("PNG decode failed: %s", kSDLOverBudget);
     SDL_IOStream *memory = SDL_IOFromConstMem(data, size);
     if (memory == nullptr) return false;
     SDL_Surface *surface = SDL_LoadPNG_IO(memory, true);
@@ -221,6 +228,8 @@ bool DecodeRGBAImage(const uint8_t *data, size_t size, RGBAImage &image) {
       SDL_UnlockSurface(surface);
     }
     SDL_DestroySurface(surface);
+    work.Keep(picture);
+    image.charge = std::move(work);
     return ok;
   }
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
@@ -230,12 +239,18 @@ bool DecodeRGBAImage(const uint8_t *data, size_t size, RGBAImage &image) {
     if (size > 0x7FFFFFFF || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &components) ||
         !SDLSizeWithinLimits(w, h))
       return SDL_SetError("invalid or excessive JPEG dimensions");
+    // The decoder's picture and the copy kept.
+    MovenaGL::MGLImageMemoryCharge work;
+    const uint64_t picture = uint64_t(w) * uint64_t(h) * 4;
+    if (!work.Take(2 * picture)) return SDL_SetError("JPEG decode failed: %s", kSDLOverBudget);
     stbi_uc *pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &components, 4);
     if (pixels == nullptr) return SDL_SetError("JPEG decode failed: %s", stbi_failure_reason());
     image.width = w;
     image.height = h;
     image.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);
+    work.Keep(picture);
+    image.charge = std::move(work);
     return true;
   }
   return SDL_SetError("image stream is neither PNG nor JPEG");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory_charge.h"
 #include "common/movenagl/imageio/mgl_image_codec.h"
 
 namespace MovenaGL {
@@ -40,10 +41,12 @@ class MGLSDLImageEncoder : public MGLImageEncoderInterface {
 
 namespace kestrin::platform::sdl {
 
-// Rows top to bottom without padding, each pixel R, G, B, A.
+// Rows top to bottom without padding, each pixel R, G, B, A. A decoded picture's pixels count
+// against the image memory budget while it lives.
 struct RGBAImage {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> pixels;
+  MovenaGL::MGLImageMemoryCharge charge;
 };
 
 enum class ImageEncoding { png, jpeg };

@@ -176,6 +176,8 @@ class MGLGenericWindow : public MGLAbstractWindow {
   SSystem::SSmartReference<MGLAbstractWindow> parent_;
   std::vector<std::unique_ptr<SSystem::SSyncReference>> children_;
   SSystem::SSignalEvent framePainted_;
+  // Whether the last tick or paint kept another thread waiting for the lock (SDL thread only).
+  bool paintContended_ = false;
 };
 
 // The two classes the engine names its windows by; neither adds anything.

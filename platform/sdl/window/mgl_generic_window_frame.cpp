@@ -4,6 +4,7 @@
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_timer.h>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 
@@ -67,6 +68,13 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   } else {
     PaintWindow();
   }
+  // A tick and paint that kept another thread waiting for the tree's lock leave it twice their
+  // time before the next: a script building the tree meanwhile goes on at two thirds of its speed
+  // at worst, instead of one step per whole paint.
+  if (paintContended_) {
+    const uint64_t spent = SDL_GetTicksNS() - now;
+    state->nextPresent = std::max(state->nextPresent, SDL_GetTicksNS() + 2 * spent);
+  }
   if (!paintable()) return false;
   if (!SDL_GL_SwapWindow(state->window)) {
     SSystem::Trace("SDL frame present: %s\n", SDL_GetError());
@@ -78,6 +86,7 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
 void MGLGenericWindow::TickWindow() {
   Lock(-1);
   if (MGLTimerInterface *timer = GetTimerInterface()) timer->OnTimer(this, 1);
+  paintContended_ = windowLock_ != nullptr && windowLock_->HasWaiters();
   Unlock();
   int32_t answer = 1;
   {
@@ -109,6 +118,7 @@ void MGLGenericWindow::PaintWindow() {
     framework_.SetCurrentProducer(nullptr);
     producer->DetachGLCurrent(this);
   }
+  paintContended_ = paintContended_ || (windowLock_ != nullptr && windowLock_->HasWaiters());
   Unlock();
   framePainted_.SetSignal();
 }

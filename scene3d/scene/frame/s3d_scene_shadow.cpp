@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/movenagl/image/mgl_image_memory_charge.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
@@ -11,6 +12,7 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "system/platform/trace.h"
 
 namespace MovenaGL {
 
@@ -58,11 +60,35 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
   }
   const bool filtered = shadowFilterShader_ != nullptr && !shadowFilterUnavailable_;
 
-  if (!HasSize(light->colorImage_, param.width, param.height, layers)) {
+  // The maps live on the device only, where they count against the image memory budget: a
+  // light whose maps do not fit it now draws unshadowed, and the log says so once for it.
+  const bool remake = !HasSize(light->colorImage_, param.width, param.height, layers);
+  const bool refilter = filtered && !HasSize(light->filteringImage_, param.width, param.height, layers);
+  if (remake || refilter) {
+    const uint64_t pixels = uint64_t(param.width) * uint64_t(param.height) * layers;
+    if (remake) {
+      light->colorImage_.ReleaseBuffer();
+      light->depthImage_.ReleaseBuffer();
+    }
+    if (refilter) light->filteringImage_.ReleaseBuffer();
+    MGLImageMemoryCharge room;
+    if (!room.Take(pixels * ((remake ? 8 : 0) + (refilter ? 16 : 0)))) {
+      light->colorImage_.ReleaseBuffer();
+      light->depthImage_.ReleaseBuffer();
+      light->filteringImage_.ReleaseBuffer();
+      if (!light->shadowRefused_) {
+        light->shadowRefused_ = true;
+        SSystem::Trace("a light's %dx%d shadow maps of %u layers pass the image memory budget: it draws unshadowed\n",
+                       param.width, param.height, layers);
+      }
+      return 0;
+    }
+  }
+  if (remake) {
     MakeLayered(light->colorImage_, 0, 32, param.width, param.height, 0x2140, layers, U"shadow map color");
     MakeLayered(light->depthImage_, 0x12005, 32, param.width, param.height, 0x2140, layers, U"shadow map depth");
   }
-  if (filtered && !HasSize(light->filteringImage_, param.width, param.height, layers))
+  if (refilter)
     MakeLayered(light->filteringImage_, 0x4004003, 128, param.width, param.height, 0x6100, layers,
                 U"shadow map filtering buffer");
 

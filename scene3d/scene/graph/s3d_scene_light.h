@@ -46,6 +46,7 @@ class S3DScene::ShadowMapBuffer {
   MGLImage depthImage_;
   MGLImage filteringImage_;
   uint64_t renderedLayers_ = 0;
+  bool shadowRefused_ = false;  // the budget refused the maps once (logged)
 };
 
 

@@ -360,3 +360,58 @@ TEST(TextureBufferGL, ReleasesOffTheRenderThreadQueueWithoutPosting) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BudgetScope {
+  explicit BudgetScope(uint64_t bytes) { mglSetImageMemoryBudget(bytes); }
+  ~BudgetScope() { mglSetImageMemoryBudget(kDefaultImageMemoryBudget); }
+};
+
+int64_t LiveImageBytes() { return mglGetImageMemoryStatistics().bytes; }
+
+}  // namespace
+
+// A texture or render buffer counts against the image memory budget from its storage until the
+// render thread deletes its names; one the budget has no room for is not made (the commit
+// fails and the next commit tries again), and the total comes back to where it started.
+TEST(TextureBufferGL, DeviceCopiesCountAgainstTheImageBudgetUntilDeleted) {
+  gltest::Rig rig;
+  const struct Row {
+    const char *name;
+    uint64_t flags;
+    uint64_t deviceBytes;  // of a 64 x 32 ARGB block
+  } rows[] = {
+      {"texture", 0, 64 * 32 * 4},
+      {"mipmapped texture", memoryMipmap, 64 * 32 * 4 * 2},
+      {"render buffer", memoryDeviceRenderBuffer, 64 * 32 * 4},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int64_t start = LiveImageBytes();
+    MGLImageMemory *block = NewBlock(formatARGB, 32, 64, 32, row.flags);
+    MGLOpenGLTextureBuffer *buffer = Attach(block);
+    const int64_t loaded = LiveImageBytes();
+    ASSERT_GT(loaded, start);
+    {
+      // Room for the block only: no device copy is made.
+      const BudgetScope budget(static_cast<uint64_t>(loaded) + row.deviceBytes - 1);
+      rig.RunGL([&] {
+        EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 1);
+        EXPECT_EQ(buffer->GetCurrentResource()->texture, 0u);
+        EXPECT_EQ(buffer->GetCurrentResource()->renderBuffer, 0u);
+      });
+      EXPECT_EQ(LiveImageBytes(), loaded);
+    }
+    rig.RunGL([&] {
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+      const Resource *resource = buffer->GetCurrentResource();
+      EXPECT_TRUE(resource->texture != 0 || resource->renderBuffer != 0);
+    });
+    EXPECT_EQ(LiveImageBytes(), loaded + static_cast<int64_t>(row.deviceBytes));
+    MGLImageMemory::Release(block);  // the names wait for the render thread
+    EXPECT_EQ(LiveImageBytes(), static_cast<int64_t>(row.deviceBytes) + start);
+    rig.RunGL([] {});
+    EXPECT_EQ(LiveImageBytes(), start);
+  }
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/psd/mgl_image_composition.h"
 #include "common/movenagl/psd/psd_file_reader.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
@@ -112,6 +113,50 @@ TEST(SdlImageDecoder, RefusalsAndTheirTexts) {
     EXPECT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 1) << row.name;
     EXPECT_STREQ(SDL_GetError(), row.text) << row.name;
     EXPECT_EQ(image.GetFrameCount(), 0u) << row.name;
+  }
+}
+
+// A decoder's working pictures count against the image memory budget: a picture whose work
+// would pass it is refused before anything is decoded, one that fits peaks at its working
+// pictures and keeps only the image's pixels after; released, the total is back at its start.
+TEST(SdlImageDecoder, WorkingPicturesCountAgainstTheImageBudget) {
+  MGLImage photo;
+  SdlPhotoLike(photo, 64, 32);
+  const uint64_t picture = 64 * 32 * 4;
+  const struct Row {
+    const char32_t *mime;
+    uint64_t working;  // pictures at once while decoding
+    const char *refusal;
+  } rows[] = {
+      {U"image/png", 3, "PNG decode failed: the picture passes the image memory budget"},
+      {U"image/jpeg", 2, "JPEG decode failed: the picture passes the image memory budget"},
+  };
+  for (const Row &row : rows) {
+    SdlMemoryFile out;
+    MovenaGL::MGLSDLImageEncoder encoder;
+    ASSERT_EQ(encoder.EncodeImage(&out.buffer, &photo, row.mime, nullptr), 0);
+    const SdlBytes bytes = out.Contents();
+    const int64_t start = MovenaGL::mglGetImageMemoryStatistics().bytes;
+    MovenaGL::MGLSDLImageDecoder decoder;
+    {
+      MovenaGL::mglSetImageMemoryBudget(uint64_t(start) + row.working * picture - 1);
+      SdlMemoryFile in(bytes);
+      MGLImage refused;
+      EXPECT_EQ(decoder.DecodeImage(&refused, &in.buffer, 0), 1);
+      EXPECT_STREQ(SDL_GetError(), row.refusal);
+      EXPECT_EQ(MovenaGL::mglGetImageMemoryStatistics().bytes, start);
+    }
+    MovenaGL::mglSetImageMemoryBudget(uint64_t(start) + row.working * picture);
+    {
+      MovenaGL::mglResetImageMemoryPeak();
+      SdlMemoryFile in(bytes);
+      MGLImage decoded;
+      ASSERT_EQ(decoder.DecodeImage(&decoded, &in.buffer, 0), 0) << SDL_GetError();
+      EXPECT_EQ(MovenaGL::mglGetImageMemoryStatistics().peak, start + int64_t(row.working * picture));
+      EXPECT_EQ(MovenaGL::mglGetImageMemoryStatistics().bytes, start + int64_t(picture));
+    }
+    MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+    EXPECT_EQ(MovenaGL::mglGetImageMemoryStatistics().bytes, start);
   }
 }
 

@@ -179,6 +179,19 @@ void TextureStorageSize(const MGLOpenGLContext *c, uint32_t w, uint32_t h, uint3
   *oh = h;
 }
 
+namespace {
+
+// Once per resource: a texture or render buffer the image memory budget had no room for.
+void LogBudgetRefusal(MGLOpenGLTextureBuffer::GLResource *r, const char *what, uint32_t w, uint32_t h,
+                      uint64_t bytes) {
+  if (r->budgetRefused) return;
+  r->budgetRefused = true;
+  SSystem::Trace("image memory budget refuses a %ux%u %s of %llu bytes\n", w, h, what,
+                 static_cast<unsigned long long>(bytes));
+}
+
+}  // namespace
+
 // --- Resources ---
 
 MGLOpenGLTextureBuffer::GLResource::GLResource(MGLOpenGLTextureBuffer *owner_, MGLOpenGLContext *context_)
@@ -192,7 +205,8 @@ MGLOpenGLTextureBuffer::GLResource::~GLResource() {
   MGLOpenGLContext *c = context.Get();
   UnlinkNotify();
   if ((texture || renderBuffer) && ownsNames) {
-    auto *destroyer = new TextureDestroyer(c, texture, renderBuffer, deviceBytes);
+    auto *destroyer = new TextureDestroyer(c, texture, renderBuffer, deviceBytes, std::move(textureCharge),
+                                           std::move(renderBufferCharge));
     if (c) {
       c->QueueRelease(destroyer);
     } else if (MGLOpenGLContext::RunProcedureOnAnyContext(destroyer, procedureDelayable) != 0) {
@@ -228,8 +242,14 @@ void MGLOpenGLTextureBuffer::Unlink(GLResource *resource) {
 }
 
 MGLOpenGLTextureBuffer::TextureDestroyer::TextureDestroyer(MGLOpenGLContext *context, GLuint texture,
-                                                           GLuint renderBuffer, uint64_t deviceBytes)
-    : texture_(texture), renderBuffer_(renderBuffer), deviceBytes_(deviceBytes) {
+                                                           GLuint renderBuffer, uint64_t deviceBytes,
+                                                           MGLImageMemoryCharge textureCharge,
+                                                           MGLImageMemoryCharge renderBufferCharge)
+    : texture_(texture),
+      renderBuffer_(renderBuffer),
+      deviceBytes_(deviceBytes),
+      textureCharge_(std::move(textureCharge)),
+      renderBufferCharge_(std::move(renderBufferCharge)) {
   ScopedLock scoped(SSystem::ReferenceLock);
   context_ = context;
 }
@@ -349,8 +369,21 @@ void MGLOpenGLTextureBuffer::GLResource::CreateRenderBuffer(MGLOpenGLContext *c,
   const GLenum storage = f.internalFormat == GL_DEPTH_COMPONENT ? GLenum{GL_DEPTH_COMPONENT16} : GLenum{GL_RGBA8};
   uint32_t w = 0, h = 0;
   TextureStorageSize(c, s->info.width, s->info.height, &w, &h);
+  const bool samples = c && c->GetFeatures().multisample && f.target == GL_TEXTURE_2D_MULTISAMPLE;
+  const uint64_t bytes = uint64_t{w} * h * (storage == GL_DEPTH_COMPONENT16 ? 2 : 4) *
+                         (samples ? std::max<uint64_t>(s->layerCount, 1) : 1);
+  if (!renderBufferCharge.Take(bytes)) {
+    LogBudgetRefusal(this, "render buffer", w, h, bytes);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER,0)");
+    glDeleteRenderbuffers(1, &renderBuffer);
+    mglCheckGLError("glDeleteRenderbuffers(1)");
+    renderBuffer = 0;
+    needsUpload = true;
+    return;
+  }
   bool ok;
-  if (c && c->GetFeatures().multisample && f.target == GL_TEXTURE_2D_MULTISAMPLE) {
+  if (samples) {
     multisample = true;
     layers = static_cast<int64_t>(s->layerCount);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(s->layerCount), storage,
@@ -368,6 +401,7 @@ void MGLOpenGLTextureBuffer::GLResource::CreateRenderBuffer(MGLOpenGLContext *c,
     glDeleteRenderbuffers(1, &renderBuffer);
     mglCheckGLError("glDeleteRenderbuffers(1)");
     renderBuffer = 0;
+    renderBufferCharge.Release();
     needsUpload = true;
     return;
   }
@@ -419,6 +453,21 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   r->conversionFormat = 0;
   r->description.width = w;
   r->description.height = h;
+  uint64_t bytes = static_cast<uint64_t>(layers) * (s->info.depth / 8) * w * h;
+  if (g.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) bytes /= 8;
+  if (s->memoryFlags & memoryMipmap) bytes *= 2;
+  if (r->texture != 0 && !r->textureCharge.Take(bytes)) {
+    // No storage past the budget: the image draws nothing until memory is given back.
+    LogBudgetRefusal(r, "texture", w, h, bytes);
+    glBindTexture(target, 0);
+    mglCheckGLError("glBindTexture(GL_TEXTURE_2D,0)");
+    glDeleteTextures(1, &r->texture);
+    mglCheckGLError("glDeleteTextures(1)");
+    r->texture = 0;
+    r->ownsNames = r->renderBuffer != 0;
+    r->needsUpload = true;
+    return;
+  }
   const bool volume = target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY;
   // Image units bind only immutable textures: with compute on, the float storage a compute
   // shader may read or write as an image is allocated once, with glTexStorage.
@@ -505,9 +554,6 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   r->target = target;
   r->layers = layers;
   if (c) {
-    uint64_t bytes = static_cast<uint64_t>(layers) * (s->info.depth / 8) * w * h;
-    if (g.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) bytes /= 8;
-    if (s->memoryFlags & memoryMipmap) bytes *= 2;
     r->deviceBytes = bytes;
     c->AddTextureMemory(static_cast<int64_t>(bytes));
   }
@@ -536,6 +582,7 @@ int32_t MGLOpenGLTextureBuffer::CommitBuffer(MGLOpenGLContext *context, MGLImage
     } else {
       CreateTexture(context, r, s);
     }
+    if (r->texture == 0 && r->renderBuffer == 0) return 1;
   }
   if (upload && r->texture && s->pixels && ((s->memoryFlags & memoryNotWritable) == 0 || r->renderBuffer)) {
     return Upload(context, r, p, s, budget);

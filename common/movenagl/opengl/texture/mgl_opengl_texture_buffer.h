@@ -12,6 +12,7 @@
 
 #include "common/movenagl/image/mgl_image_buffer_interface.h"
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_memory_charge.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "system/object/s_object.h"
 #include "system/object/s_smart_reference.h"
@@ -152,12 +153,16 @@ class MGLOpenGLTextureBuffer::GLResource : public SSystem::SObject, public S3DRe
   MGLImageBufferInfo description{};  // of the root block, with the allocated size
   int64_t layers = 0;
   uint64_t deviceBytes = 0;
+  // The device copies count against the image memory budget until their names are deleted.
+  MGLImageMemoryCharge textureCharge, renderBufferCharge;
+  bool budgetRefused = false;  // a refusal was logged
 };
 
 // Deletes GL names on the thread of their context and takes their bytes off its count.
 class MGLOpenGLTextureBuffer::TextureDestroyer : public SSystem::SProcedure {
  public:
-  TextureDestroyer(MGLOpenGLContext *context, GLuint texture, GLuint renderBuffer, uint64_t deviceBytes);
+  TextureDestroyer(MGLOpenGLContext *context, GLuint texture, GLuint renderBuffer, uint64_t deviceBytes,
+                   MGLImageMemoryCharge textureCharge, MGLImageMemoryCharge renderBufferCharge);
   void Execute() override;
   void OnEnd() override { delete this; }
 
@@ -166,6 +171,7 @@ class MGLOpenGLTextureBuffer::TextureDestroyer : public SSystem::SProcedure {
   GLuint texture_;
   GLuint renderBuffer_;
   uint64_t deviceBytes_;
+  MGLImageMemoryCharge textureCharge_, renderBufferCharge_;
 };
 
 }  // namespace MovenaGL
