@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -504,33 +505,26 @@ TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
   ASSERT_TRUE(ran);
 }
 
-// An image of `width` x 4 texels, each column's colour given by `colourOf` (0xRRGGBB, opaque).
-// A 32 x 32 image, texel (x, y) of 0xAARRGGBB colourOf(x, y), rows from the first in memory.
-void FillEffectTexels(MovenaGL::MGLSmartImage &image, uint32_t (*colourOf)(uint32_t, uint32_t)) {
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = info.height = 32;
-  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
-  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
-  for (uint32_t y = 0; y < 32; ++y) {
-    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < 32; ++x) row[x] = colourOf(x, y);
-  }
-}
-
-void FillEffectColumns(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t (*colourOf)(uint32_t)) {
+// An image of width x height texels, texel (x, y) of 0xAARRGGBB colourOf(x, y), rows from the
+// first in memory.
+void FillEffectTexels(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t height,
+                      const std::function<uint32_t(uint32_t, uint32_t)> &colourOf) {
   MovenaGL::MGLImageBufferInfo info{};
   info.format = MovenaGL::formatARGB;
   info.depth = 32;
   info.width = width;
-  info.height = 4;
+  info.height = height;
   ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
   MovenaGL::MGLImageMemory *block = image.GetImageMemory();
-  for (uint32_t y = 0; y < 4; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | colourOf(x);
+    for (uint32_t x = 0; x < width; ++x) row[x] = colourOf(x, y);
   }
+}
+
+// An image of `width` x 4 texels, each column's colour given by `colourOf` (0xRRGGBB, opaque).
+void FillEffectColumns(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t (*colourOf)(uint32_t)) {
+  FillEffectTexels(image, width, 4, [&](uint32_t x, uint32_t) { return 0xFF000000u | colourOf(x); });
 }
 
 // One white column (16) of a 32-texel-wide black image, blurred along x one texel per step with
@@ -575,7 +569,8 @@ TEST(EffectShaderPixels, BlurSpreadsOneColumnByItsWeights) {
 // 0.000219, 0.000030. Every pixel stays opaque, the seventeen weights summing to 1.
 TEST(EffectShaderPixels, RadialBlurStreaksAPointByAStepThatGrowsWithTheDistance) {
   MovenaGL::MGLSmartImage point;
-  FillEffectTexels(point, [](uint32_t x, uint32_t y) { return x == 16 && y == 10 ? 0xFFFFFFFFu : 0xFF000000u; });
+  FillEffectTexels(point, 32, 32,
+                   [](uint32_t x, uint32_t y) { return x == 16 && y == 10 ? 0xFFFFFFFFu : 0xFF000000u; });
   gltest::Rig rig;
   auto *radial = BSLCast<MovenaGL::MGLOpenGLGaussianRadialBlurShader>(
       rig.producer->CreateEffectShader(L"GAUSSIAN_RADIAL_BLUR_X9"));
@@ -623,16 +618,8 @@ TEST(EffectShaderPixels, RadialBlurStreaksAPointByAStepThatGrowsWithTheDistance)
 // 1.84) would give 92 and pixel 31 (4.34) 200.
 TEST(EffectShaderPixels, MosaicShowsTheViewportInCells) {
   MovenaGL::MGLSmartImage viewport;
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = info.height = 5;
-  ASSERT_EQ(viewport.CreateBuffer(&info, 0, 1, 0), 0);
-  MovenaGL::MGLImageMemory *block = viewport.GetImageMemory();
-  for (uint32_t y = 0; y < 5; ++y) {
-    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < 5; ++x) row[x] = 0xFF000080u | (x * 50) << 16 | (y * 50) << 8;
-  }
+  FillEffectTexels(viewport, 5, 5,
+                   [](uint32_t x, uint32_t y) { return 0xFF000080u | (x * 50) << 16 | (y * 50) << 8; });
   gltest::Rig rig;
   auto *mosaic = BSLCast<MovenaGL::MGLOpenGLSimpleMosaicShader>(rig.producer->CreateEffectShader(L"SIMPLE_MOSAIC"));
   ASSERT_NE(mosaic, nullptr);
@@ -729,11 +716,11 @@ TEST(EffectShaderPixels, IlluminationSamplerSeesAFlatSurfaceUnoccluded) {
 // from the block and a pixel of the block itself (its own emission taken off) are (0, 0, 0, 1).
 TEST(EffectShaderPixels, IlluminationSamplerSeesANearBlockOccludeAndLightTheWall) {
   MovenaGL::MGLSmartImage depth, normal, emission, diffusion, dark;
-  FillEffectTexels(depth, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFF8C0000u : 0xFFCC0000u; });
-  FillEffectTexels(normal, [](uint32_t, uint32_t) { return 0xFF8080FFu; });
-  FillEffectTexels(emission, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFFFFFFFFu : 0xFF000000u; });
-  FillEffectTexels(diffusion, [](uint32_t, uint32_t) { return 0xFFFF8000u; });
-  FillEffectTexels(dark, [](uint32_t, uint32_t) { return 0xFF000000u; });
+  FillEffectTexels(depth, 32, 32, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFF8C0000u : 0xFFCC0000u; });
+  FillEffectTexels(normal, 32, 32, [](uint32_t, uint32_t) { return 0xFF8080FFu; });
+  FillEffectTexels(emission, 32, 32, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFFFFFFFFu : 0xFF000000u; });
+  FillEffectTexels(diffusion, 32, 32, [](uint32_t, uint32_t) { return 0xFFFF8000u; });
+  FillEffectTexels(dark, 32, 32, [](uint32_t, uint32_t) { return 0xFF000000u; });
   MovenaGL::MGLImageObject *targets[6] = {&dark, &emission, &normal, &diffusion, &dark, &dark};
   gltest::Rig rig;
   auto *sampler =
