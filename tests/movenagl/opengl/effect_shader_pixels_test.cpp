@@ -2,9 +2,10 @@
 // arrays into a 32 x 32 frame buffer, read back. The stereo composers take the right view as
 // the material texture and the left view as the luminous texture; the blur keeps a flat image
 // flat; the compute filter, forced on (llvmpipe runs ES 3.1 compute), writes depth and squared
-// depth; the blur spreads one column by its weights, the mosaic shows the viewport in
-// cells, illumination sampling with samples sees a flat surface unoccluded, and a water wave
-// moves the surface by its sine.
+// depth; the blur spreads one column by its weights, the radial blur streaks a point by a step
+// that grows with the distance, the mosaic shows the viewport in cells, illumination sampling
+// with samples sees a flat surface unoccluded and a near block occlude and light a wall, and a
+// water wave moves the surface by its sine.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
