@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seeds of fuzz_mesh_data_blocks: mesh data forms of 0 to 3 triangle blocks, laid
-out as the engine's own writer lays them (tests/fuzz/corpus/mesh_data_blocks/)."""
+"""Writes the seeds of fuzz_mesh_data_blocks and fuzz_mesh_patch_import: mesh data forms of 0 to
+3 triangle blocks, laid out as the engine's own writer lays them (tests/fuzz/corpus/
+mesh_data_blocks/ and mesh_patch_import/)."""
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, '..', 'tests', 'fuzz', 'corpus', 'mesh_data_blocks')
+CORPORA = os.path.join(HERE, '..', 'tests', 'fuzz', 'corpus')
 
 
 def block(b):
@@ -30,7 +31,9 @@ def form(count, tag):
     return struct.pack('<4I', tag, 0, len(payload), 0) + payload
 
 
-os.makedirs(OUT, exist_ok=True)
-for i, (count, tag) in enumerate([(0, 0x200), (1, 0x200), (2, 0x210), (3, 0x200)]):
-    with open(os.path.join(OUT, 'seed%d' % i), 'wb') as f:
-        f.write(form(count, tag))
+for target in ('mesh_data_blocks', 'mesh_patch_import'):
+    out = os.path.join(CORPORA, target)
+    os.makedirs(out, exist_ok=True)
+    for i, (count, tag) in enumerate([(0, 0x200), (1, 0x200), (2, 0x210), (3, 0x200)]):
+        with open(os.path.join(out, 'seed%d' % i), 'wb') as f:
+            f.write(form(count, tag))

@@ -1,6 +1,6 @@
 // fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
 // Standard binary model files: the bytes read into a model, the model written, the written file
-// read into a second model, which must read and hold as many meshes, bones and poses, and
+// read into a second model, which must read and hold as many meshes, bones, poses and markers, and
 // written again.
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MovenaGL::S3DModelBuffer again;
   if (loader.ReadModel(&again, &back) != 0) __builtin_trap();
   if (again.boneIndex.GetCount() != model.boneIndex.GetCount() ||
-      again.poseLibrary.GetPoseCount() != model.poseLibrary.GetPoseCount()) {
+      again.poseLibrary.GetPoseCount() != model.poseLibrary.GetPoseCount() ||
+      again.markerTable.GetCount() != model.markerTable.GetCount()) {
     __builtin_trap();
   }
   std::vector<uint8_t> rewritten;

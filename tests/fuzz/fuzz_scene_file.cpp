@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_scene3d ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
+// fuzz-libs: $<LINK_LIBRARY:WHOLE_ARCHIVE,ruxal_scene3d> ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
 // Scene files from bytes: the input is read as a scene document (plain XML or an archive whose
 // "__default.xmlprs" holds it) by a composer whose file source also serves the same bytes as
 // "import.xml" and "assets.xml", so that imports (of themselves too) and separate assets files
@@ -8,8 +8,9 @@
 // composer is also saved as an archive in memory (its asset sources lie outside every folder
 // the file layer may read, so only the document is stored) and read back with as many
 // compositions. Every descriptor read is built into a composition (a space, a plain item
-// class, the canvas, bone spaces, bone physics materials and markers are registered), played
-// for a few frames, searched and written.
+// class, the canvas, bone spaces, bone physics materials and markers are registered; the scene
+// library is linked whole, so every class its tables name is there as well), played for a few
+// frames, searched and written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -16,6 +16,7 @@
 #include "scene3d/model_files/binary/s3d_std_model_records.h"
 #include "scene3d/model_files/legacy/s3d_model_mdf_loader.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
+#include "system/string/text_encoding.h"
 #include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
@@ -550,9 +551,37 @@ int32_t S3DStdModelLoader::ReadBones(S3DModelBuffer *model, SSystem::SChunkFile 
   return 0;
 }
 
+namespace {
+
+// The markers are written as UTF-8 without a declaration, and a guess can take a few UTF-8
+// characters for Shift_JIS: what was read would then not read back once saved. Bytes that are
+// UTF-8 are read as such; others are still guessed (a declaration decides over both).
+int32_t MarkerTextEncoding(SSystem::SChunkFile &file) {
+  const uint64_t start = file.GetPosition();
+  uint8_t block[4096];
+  uint32_t pending = 0;
+  bool valid = true;
+  for (uint64_t got; valid && (got = file.Read(block, sizeof block)) != 0;) {
+    for (uint64_t i = 0; i < got && valid; ++i) {
+      const uint8_t b = block[i];
+      if (pending != 0) {
+        valid = (b & 0xC0) == 0x80;
+        --pending;
+      } else if (b >= 0x80) {
+        pending = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
+        valid = pending != 0;
+      }
+    }
+  }
+  file.Seek(static_cast<int64_t>(start), SSystem::SeekBegin);
+  return valid && pending == 0 ? SSystem::kEncodingUTF8 : SSystem::kEncodingUnknown;
+}
+
+}  // namespace
+
 int32_t S3DStdModelLoader::ReadMarkers(S3DModelBuffer *model, SSystem::SChunkFile &file) {
   SSystem::SXMLDocument document;
-  if (document.ReadDocument(&file, &document, -1) != 0) return 1;
+  if (document.ReadDocument(&file, &document, MarkerTextEncoding(file)) != 0) return 1;
   if (const SSystem::SXMLDocument *markers = document.FindElement(SSystem::SXMLDocument::xmlTag, L"markers")) {
     model->ReadMarkersXML(*markers, true);
   }

@@ -230,7 +230,7 @@ int32_t S3DStdModelSaver::WriteMeshes(SSystem::SChunkFile &file, S3DModelBuffer 
     const auto writePool = [&](const char *id, const std::vector<float> &pool, int64_t first) {
       if (file.DescendChunk(id) != 0) return false;
       std::vector<float> values(static_cast<size_t>(vertices * 4), 0.0f);
-      if (first >= 0 && uint64_t(first) <= pool.size() / 4 && vertices <= pool.size() / 4 - uint64_t(first)) {
+      if (vertices != 0 && first >= 0 && uint64_t(first) <= pool.size() / 4 && vertices <= pool.size() / 4 - uint64_t(first)) {
         std::memcpy(values.data(), pool.data() + first * 4, values.size() * sizeof(float));
       }
       Put(file, values.data(), values.size() * sizeof(float));

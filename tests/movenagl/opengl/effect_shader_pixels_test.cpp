@@ -2,9 +2,10 @@
 // arrays into a 32 x 32 frame buffer, read back. The stereo composers take the right view as
 // the material texture and the left view as the luminous texture; the blur keeps a flat image
 // flat; the compute filter, forced on (llvmpipe runs ES 3.1 compute), writes depth and squared
-// depth; the blur spreads one column by its weights, the mosaic shows the viewport in
-// cells, illumination sampling with samples sees a flat surface unoccluded, and a water wave
-// moves the surface by its sine.
+// depth; the blur spreads one column by its weights, the radial blur streaks a point by a step
+// that grows with the distance, the mosaic shows the viewport in cells, illumination sampling
+// with samples sees a flat surface unoccluded and a near block occlude and light a wall, and a
+// water wave moves the surface by its sine.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -504,19 +506,26 @@ TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
   ASSERT_TRUE(ran);
 }
 
-// An image of `width` x 4 texels, each column's colour given by `colourOf` (0xRRGGBB, opaque).
-void FillEffectColumns(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t (*colourOf)(uint32_t)) {
+// An image of width x height texels, texel (x, y) of 0xAARRGGBB colourOf(x, y), rows from the
+// first in memory.
+void FillEffectTexels(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t height,
+                      const std::function<uint32_t(uint32_t, uint32_t)> &colourOf) {
   MovenaGL::MGLImageBufferInfo info{};
   info.format = MovenaGL::formatARGB;
   info.depth = 32;
   info.width = width;
-  info.height = 4;
+  info.height = height;
   ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
   MovenaGL::MGLImageMemory *block = image.GetImageMemory();
-  for (uint32_t y = 0; y < 4; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | colourOf(x);
+    for (uint32_t x = 0; x < width; ++x) row[x] = colourOf(x, y);
   }
+}
+
+// An image of `width` x 4 texels, each column's colour given by `colourOf` (0xRRGGBB, opaque).
+void FillEffectColumns(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t (*colourOf)(uint32_t)) {
+  FillEffectTexels(image, width, 4, [&](uint32_t x, uint32_t) { return 0xFF000000u | colourOf(x); });
 }
 
 // One white column (16) of a 32-texel-wide black image, blurred along x one texel per step with
@@ -551,6 +560,57 @@ TEST(EffectShaderPixels, BlurSpreadsOneColumnByItsWeights) {
   ASSERT_TRUE(ran);
 }
 
+// One white texel (16, 10) of a black 32 x 32 image, blurred radially about its own centre with
+// deviation 4 and a sampling unit of one texel (1 / 32). A pixel d texels along the centre's row
+// samples its own row at d (1 - k s) and d (1 + k s) texels from the white one, s being the step
+// in units of d: with power 1 and blur length 1 / 512 the step grows with the distance to d / 2
+// texels, so sample k = 2 hits the white texel for every even d and each such pixel shows
+// weight 2 (0.113213); with power 0 the step stays one texel and pixel d shows weight d, the
+// nine weights being 0.239672, 0.186657, 0.113213, 0.053478, 0.019673, 0.005637, 0.001258,
+// 0.000219, 0.000030. Every pixel stays opaque, the seventeen weights summing to 1.
+TEST(EffectShaderPixels, RadialBlurStreaksAPointByAStepThatGrowsWithTheDistance) {
+  MovenaGL::MGLSmartImage point;
+  FillEffectTexels(point, 32, 32,
+                   [](uint32_t x, uint32_t y) { return x == 16 && y == 10 ? 0xFFFFFFFFu : 0xFF000000u; });
+  gltest::Rig rig;
+  auto *radial = BSLCast<MovenaGL::MGLOpenGLGaussianRadialBlurShader>(
+      rig.producer->CreateEffectShader(L"GAUSSIAN_RADIAL_BLUR_X9"));
+  ASSERT_NE(radial, nullptr);
+  const double w[9] = {0.239672, 0.186657, 0.113213, 0.053478, 0.019673, 0.005637, 0.001258, 0.000219, 0.000030};
+  const int distances[6] = {2, 4, 8, 12, -2, -6};
+  const struct {
+    const char *name;
+    double power;
+    double weights[6];  // per distance above
+  } rows[] = {{"growing step", 1.0, {w[2], w[2], w[2], w[2], w[2], w[2]}},
+              {"constant step", 0.0, {w[2], w[4], w[8], 0.0, w[2], w[6]}}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      radial->SetWeightScale(1.0);
+      radial->SetDeviation(4.0);
+      radial->SetRadialCenter(16.5 / 32.0, 10.5 / 32.0);
+      radial->SetSamplingUnit(1.0f / 32.0f);
+      radial->SetBlurScale(1.0 / 16.0, row.power);
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &point, nullptr);
+      DrawEffectQuad(radial, &material, 0);
+      for (int i = 0; i < 6; ++i) {
+        const int grey = static_cast<int>(std::lround(row.weights[i] * 255.0));
+        ExpectEffectPixel(target.At(16 + distances[i], 10), {grey, grey, grey, 255},
+                          std::string(row.name) + ", " + std::to_string(distances[i]) + " texels away");
+      }
+      EndEffectDraw(rig, radial);
+    }
+    radial->SetSamplingUnit(1.0f);
+    radial->SetBlurScale(1.0, 0.0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 // The mosaic shows the viewport image behind the surface in cells of "u_vMosaicSize", each cell
 // the viewport colour at its corner nearest (0, 0). Cells of 0.25 over a 32-pixel target are 8
 // pixels wide. The viewport image (5 texels a side, texel i holding 50 i) is read filtered, with
@@ -559,16 +619,8 @@ TEST(EffectShaderPixels, BlurSpreadsOneColumnByItsWeights) {
 // 1.84) would give 92 and pixel 31 (4.34) 200.
 TEST(EffectShaderPixels, MosaicShowsTheViewportInCells) {
   MovenaGL::MGLSmartImage viewport;
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = info.height = 5;
-  ASSERT_EQ(viewport.CreateBuffer(&info, 0, 1, 0), 0);
-  MovenaGL::MGLImageMemory *block = viewport.GetImageMemory();
-  for (uint32_t y = 0; y < 5; ++y) {
-    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < 5; ++x) row[x] = 0xFF000080u | (x * 50) << 16 | (y * 50) << 8;
-  }
+  FillEffectTexels(viewport, 5, 5,
+                   [](uint32_t x, uint32_t y) { return 0xFF000080u | (x * 50) << 16 | (y * 50) << 8; });
   gltest::Rig rig;
   auto *mosaic = BSLCast<MovenaGL::MGLOpenGLSimpleMosaicShader>(rig.producer->CreateEffectShader(L"SIMPLE_MOSAIC"));
   ASSERT_NE(mosaic, nullptr);
@@ -646,6 +698,63 @@ TEST(EffectShaderPixels, IlluminationSamplerSeesAFlatSurfaceUnoccluded) {
       }
       EndEffectDraw(rig, sampler);
     }
+    sampler->SetAOSamplingCount(8);
+    sampler->SetGISamplingCount(8);
+    sampler->SetSourceImages(nullptr, 0, nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// Illumination sampling by a far wall (view depth 0.6, identity sampling projection, reaches 2)
+// with a near block (depth 0.1) in the columns from 24 on, which alone is emissive (white). The
+// normals face the eye, the diffusion colour is orange (1, 0.5, 0) and there is no specular
+// light. A pixel of the wall 2 columns from the block reaches it with some occlusion samples:
+// these lie behind the block (hidden, so the visible fraction drops below 1), and their screen
+// samples see its light from in front of the wall, so the pixel shows the indirect light of the
+// block times the diffusion colour: red the mean cosine of those samples to the normal (0.5 to
+// 0.8), green half of it, blue 0. Samples in the wall's plane add no light. A wall pixel far
+// from the block and a pixel of the block itself (its own emission taken off) are (0, 0, 0, 1).
+TEST(EffectShaderPixels, IlluminationSamplerSeesANearBlockOccludeAndLightTheWall) {
+  MovenaGL::MGLSmartImage depth, normal, emission, diffusion, dark;
+  FillEffectTexels(depth, 32, 32, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFF8C0000u : 0xFFCC0000u; });
+  FillEffectTexels(normal, 32, 32, [](uint32_t, uint32_t) { return 0xFF8080FFu; });
+  FillEffectTexels(emission, 32, 32, [](uint32_t x, uint32_t) { return x >= 24 ? 0xFFFFFFFFu : 0xFF000000u; });
+  FillEffectTexels(diffusion, 32, 32, [](uint32_t, uint32_t) { return 0xFFFF8000u; });
+  FillEffectTexels(dark, 32, 32, [](uint32_t, uint32_t) { return 0xFF000000u; });
+  MovenaGL::MGLImageObject *targets[6] = {&dark, &emission, &normal, &diffusion, &dark, &dark};
+  gltest::Rig rig;
+  auto *sampler =
+      BSLCast<MovenaGL::MGLOpenGLSSGISamplingShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_SAMPPLER"));
+  ASSERT_NE(sampler, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    sampler->SetAOSamplingCount(32);
+    sampler->SetGISamplingCount(32);
+    sampler->SetAORange(2.0f, 2.0f);
+    sampler->SetDiffusionLuminousness(0.0f);
+    sampler->SetSamplePerspective(identity);
+    sampler->SetSourceImages(targets, 6, &depth);
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    MovenaGL::S3DMaterial material;
+    TwoViewMaterial(material, &dark, nullptr);
+    DrawEffectQuad(sampler, &material, 0);
+    int visible = 0, rows = 0;
+    for (int y = 0; y < 32; y += 3, ++rows) {
+      const std::vector<int> lit = target.At(22, y);
+      const std::string where = "wall by the block, row " + std::to_string(y);
+      EXPECT_GE(lit[0], 100) << where;
+      EXPECT_NEAR(lit[1], lit[0] / 2, 2) << where;
+      EXPECT_LE(lit[2], 2) << where;
+      visible += lit[3];
+      ExpectEffectPixel(target.At(4, y), {0, 0, 0, 255}, "wall far from the block");
+      ExpectEffectPixel(target.At(28, y), {0, 0, 0, 255}, "block");
+    }
+    // Some of each pixel's occlusion samples are hidden: about 0.94 of them visible on average.
+    EXPECT_LE(visible, rows * 247);
+    EndEffectDraw(rig, sampler);
     sampler->SetAOSamplingCount(8);
     sampler->SetGISamplingCount(8);
     sampler->SetSourceImages(nullptr, 0, nullptr);

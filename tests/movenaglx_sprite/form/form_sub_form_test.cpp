@@ -2,10 +2,20 @@
 // and sprite items (a hosted sprite's events, commands and capture).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
+#include "common/movenagl/render/context/mgl_standard_render_context.h"
+#include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "tests/movenaglx_sprite/form/form_test_support.h"
+#include "tests/support/gl_rig.h"
 
 namespace form_test {
 namespace {
@@ -178,6 +188,7 @@ TEST_F(SubFormTest, BufferedPanelRendersItsInnerFormOnceItChanged) {
   panel->SetAlphaImage(alpha);
   ASSERT_EQ(panel->CreateMaskedImage(20, 20), 0);
   panel->masked = true;
+  panel->SetRenderContext(new MovenaGL::S3DHybridRenderContext(MovenaGL::renderModeSoftware));
   outer.AddItem(panel, L"panel");
   ASSERT_TRUE(inner->IsDirty());
 
@@ -201,6 +212,89 @@ TEST_F(SubFormTest, BufferedPanelRendersItsInnerFormOnceItChanged) {
   outer.DrawItems(&list);
   EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0u);
   EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 10, 3), 0xFFFF0000u);
+}
+
+// Channels of two BGRA words within 2 of each other.
+bool SubFormPixelNear(uint32_t actual, uint32_t expected) {
+  for (int sh = 0; sh < 32; sh += 8) {
+    if (std::abs(static_cast<int>((actual >> sh) & 0xFF) - static_cast<int>((expected >> sh) & 0xFF)) > 2) return false;
+  }
+  return true;
+}
+
+// A render context that notes the primitive lists it is given.
+class ListNotingContext : public MovenaGL::S3DHybridRenderContext {
+ public:
+  using S3DHybridRenderContext::S3DHybridRenderContext;
+  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override {
+    lists.push_back({material->GetTexture(0), material->GetTexture(1),
+                     material->GetFrontSurface().layers[1].typeFlags, indexCount, vertexCount});
+    return S3DHybridRenderContext::AddIndexedPrimitiveList(material, flags, type, indexCount, vertexCount, positions,
+                                                           normals, texCoords, colours, indices);
+  }
+  struct List {
+    MovenaGL::MGLImageObject *layer0, *layer1;
+    uint32_t layer1Type;
+    uint64_t indices, vertices;
+  };
+  std::vector<List> lists;
+};
+
+// The masked pass draws the buffer as one quad through the render context, with the alpha image
+// as the material's alpha layer: the software renderer and OpenGL both show the inner form's red
+// square (at the margins 2, 3) only where the mask is opaque (from column 4 on).
+TEST_F(SubFormTest, MaskedPanelShowsTheBufferOnlyWhereTheAlphaImageIsOpaque) {
+  gltest::Rig rig;
+  const struct {
+    const char *name;
+    bool gl;
+  } rows[] = {{"software", false}, {"OpenGL", true}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MGLBasicForm outer;
+    auto *panel = new MGLBasicForm::SubForm();
+    auto *inner = new MGLBasicForm();
+    inner->width = inner->height = 16;
+    inner->AddItem(PlacedImage(Solid(4, 4, 0xFFFF0000), 0, 0), L"red");
+    panel->SetInnerForm(inner);
+    panel->margins[0] = 2;
+    panel->margins[1] = 3;
+    ASSERT_EQ(panel->CreateBufferImage(20, 20), 0);
+    ASSERT_EQ(panel->CreateMaskedImage(20, 20), 0);
+    panel->buffered = panel->masked = true;
+    MovenaGL::MGLImage *alpha = Solid(20, 20, 0xFFFFFFFF);
+    for (int32_t y = 0; y < 20; ++y) {
+      for (int32_t x = 0; x < 4; ++x) sprite_test::SetPixelAlpha(alpha, x, y, 0);
+    }
+    panel->SetAlphaImage(alpha);
+    auto *context = row.gl ? new ListNotingContext(new MovenaGL::MGLStandardRenderContext(rig.producer), true,
+                                                   new MovenaGL::MGLPaintBuffer)
+                           : new ListNotingContext(MovenaGL::renderModeSoftware);
+    panel->SetRenderContext(context);
+    outer.AddItem(panel, L"panel");
+    MGLDrawImageParamList list;
+    outer.DrawItems(&list);
+    ASSERT_EQ(context->lists.size(), 1u);
+    EXPECT_EQ(context->lists[0].layer0, panel->GetBufferImage());
+    EXPECT_EQ(context->lists[0].layer1, alpha);
+    EXPECT_EQ(context->lists[0].layer1Type, MovenaGL::textureAlpha);
+    EXPECT_EQ(context->lists[0].indices, 6u);
+    EXPECT_EQ(context->lists[0].vertices, 4u);
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.GetImages()[0], panel->GetMaskedImage());
+    EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0xFFFF0000u);
+    const struct {
+      int32_t x, y;
+      uint32_t expected;
+    } pixels[] = {{2, 3, 0}, {3, 6, 0}, {4, 3, 0xFFFF0000u}, {5, 6, 0xFFFF0000u}, {6, 3, 0}, {12, 12, 0}};
+    for (const auto &pixel : pixels) {
+      const uint32_t actual = SubFormPixel(panel->GetMaskedImage(), pixel.x, pixel.y);
+      EXPECT_TRUE(SubFormPixelNear(actual, pixel.expected))
+          << pixel.x << ", " << pixel.y << ": " << std::hex << actual << " for " << pixel.expected;
+    }
+  }
 }
 
 // A sprite that logs the pointer events and can post a command.

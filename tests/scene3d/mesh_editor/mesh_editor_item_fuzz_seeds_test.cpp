@@ -18,6 +18,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
+#include "tests/scene3d/composer/scene_seed_support.h"
 #include "tests/scene3d/mesh_editor/mesh_editor_item_support.h"
 
 namespace {
@@ -82,14 +83,7 @@ TEST(MeshItemFuzzSeeds, TheBinaryFormsOfAnItemReadBackAsWritten) {
   }
 }
 
-std::string WrittenScene(S3DSceneComposer &composer) {
-  SSystem::SSmartBuffer file;
-  EXPECT_EQ(composer.SaveStream(&file, nullptr), 0u);
-  std::string bytes(file.GetLength(), '\0');
-  file.Seek(0, SSystem::SeekBegin);
-  EXPECT_EQ(file.Read(bytes.data(), bytes.size()), bytes.size());
-  return bytes;
-}
+using scene_seed::WrittenScene;
 
 std::unique_ptr<S3DSceneComposer::Composition> Built(S3DSceneComposer &composer, std::string text) {
   SSystem::SMemoryReferenceFile file(text.data(), text.size());

@@ -414,11 +414,51 @@ TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
   EXPECT_EQ(model.FindBone(L"a")->GetOwnerSpace(), nullptr);
 }
 
+// The marker record is written as UTF-8 with no declaration: whatever encoding its bytes were
+// read in, the names and texts must come back the same from the file the model writes.
+TEST_F(BinaryModelTest, MarkersReadInAnyEncodingReadBackUnchanged) {
+  struct Row {
+    const char *name;
+    std::string body;
+    std::u16string id, attribute;  // the marker's id and one more attribute it keeps
+  } const rows[] = {
+      // A byte that is not UTF-8 in an attribute name: guessed as Shift_JIS, a half-width kana.
+      {"stray byte in a name", "<markers><n id=\"\"\xA6=/>", u"", u"\uFF66"},
+      {"Shift_JIS id", "<markers><position id=\"\x83\x41\" tag=\"1\"/></markers>", u"\u30A2", u"tag"},
+      {"UTF-8 id", "<markers><position id=\"\xE3\x82\xA2\" tag=\"1\"/></markers>", u"\u30A2", u"tag"},
+  };
+  const auto check = [](S3DModelBuffer &model, const Row &row) {
+    ASSERT_EQ(model.markerTable.GetCount(), 1u);
+    const auto *entry = model.markerTable.GetAt(0);
+    EXPECT_EQ(std::u16string(entry->name.GetText(), entry->name.GetLength()), row.id);
+    const std::wstring attribute(row.attribute.begin(), row.attribute.end());
+    EXPECT_NE(entry->object->element.FindAttrText(attribute.c_str()), nullptr);
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DModelBuffer model;
+    ASSERT_EQ(Read(model, Header(rec::kFileID) + Chunk("markinfo", row.body)), 0);
+    check(model, row);
+    S3DModelBuffer back;
+    ASSERT_EQ(Read(back, Write(model)), 0);
+    check(back, row);
+  }
+}
+
 // Seeds of the binary model fuzz target, from our writer; RUXAL_WRITE_MODEL_FUZZ_SEEDS=1 writes
 // them into tests/fuzz/corpus/model_file_binary/ (tools/make_fuzz_corpora.sh runs it).
 class ModelFileFuzzSeeds : public BinaryModelTest {};
 
 TEST_F(ModelFileFuzzSeeds, WrittenSeedsReadBack) {
+  const auto keep = [](const char *name, const std::string &bytes) {
+    const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
+    if (flag == nullptr || std::string(flag) != "1") return;
+    const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/model_file_binary/gen_" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  };
   S3DModelBuffer empty, rich, weighted;
   BuildRichModel(rich);
   AddWeightedMesh(weighted, 40, 10);
@@ -429,14 +469,14 @@ TEST_F(ModelFileFuzzSeeds, WrittenSeedsReadBack) {
     S3DModelBuffer back;
     EXPECT_EQ(Read(back, bytes), 0);
     EXPECT_EQ(back.GetMeshRecordCount(), model->GetMeshRecordCount());
-    const char *flag = std::getenv("RUXAL_WRITE_MODEL_FUZZ_SEEDS");
-    if (flag == nullptr || std::string(flag) != "1") continue;
-    const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/model_file_binary/gen_" + name;
-    FILE *file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
+    keep(name, bytes);
   }
+  // Found by fuzzing: a marker whose attribute name holds a byte that is not UTF-8 (101 bytes).
+  const std::string strayByte = Header(rec::kFileID) + Chunk("markinfo", "<markers><n id=\"\"\xA6=/>");
+  ASSERT_EQ(strayByte.size(), 101u);
+  S3DModelBuffer model;
+  EXPECT_EQ(Read(model, strayByte), 0);
+  keep("markinfo_name_byte", strayByte);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ std::string Surfaces(const std::string &record) {
   return Chunk("surface ", Chunk("surfname", Raw(uint32_t{1}) + STR(u"m")) + Chunk("surfattr", record));
 }
 
-// One polygon-list primitive of material "m" over the first V vectors.
-std::string Geometry(uint32_t vertices, const std::vector<std::vector<uint32_t>> &polygons, uint32_t flags = 0x10) {
+// One polygon-list primitive of material "m" over the first V vectors (of V, or of `poolVectors`).
+std::string Geometry(uint32_t vertices, const std::vector<std::vector<uint32_t>> &polygons, uint32_t flags = 0x10,
+                     int64_t poolVectors = -1) {
   std::string record = Raw(flags) + Raw(uint32_t{0}) + Raw(vertices) + Raw(uint32_t{0}) + Raw(uint32_t{0}) + Raw(uint32_t{0});
   record += std::string(vertices * 8, '\0');
   record += Raw(uint32_t{0}) + Raw(static_cast<uint32_t>(polygons.size()));
@@ -57,7 +58,7 @@ std::string Geometry(uint32_t vertices, const std::vector<std::vector<uint32_t>>
   record += std::string(reinterpret_cast<const char *>(u"m"), 2) + std::string(2, '\0');
   std::memcpy(&record[4], &at, 4);
   std::string vectors;
-  for (uint32_t v = 0; v < vertices; ++v) {
+  for (uint32_t v = 0; v < (poolVectors < 0 ? vertices : poolVectors); ++v) {
     const float xyzw[4] = {float(v % 2), float(v / 2), 0, 1};
     vectors += std::string(reinterpret_cast<const char *>(xyzw), 16);
   }
@@ -162,6 +163,22 @@ TEST_F(LegacyModelTest, MalformedFilesFail) {
   EXPECT_LT(probe.Largest(), size_t{1} << 20);
 }
 
+// Found by fuzzing: a primitive of no vertices over a pool that has some is a mesh, and the
+// standard writer must not copy its empty vertex list from a null pointer (UBSan stopped here).
+TEST_F(LegacyModelTest, AMeshOfNoVerticesWritesAStandardFileThatReadsBack) {
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(0, {}, 0x10, 3)), 0);
+  ASSERT_EQ(model.GetMeshRecordCount(), 1u);
+  EXPECT_EQ(model.meshRecords[0]->vertexCount, 0u);
+  std::vector<uint8_t> bytes;
+  model_test::ByteFile out(bytes);
+  ASSERT_EQ(model.WriteModel(&out, L"application/x-mdfx", nullptr), 0);
+  S3DModelBuffer back;
+  model_test::ByteFile in(bytes);
+  EXPECT_EQ(back.ReadModel(&in, L"application/x-mdfx"), 0);
+  EXPECT_EQ(back.GetMeshRecordCount(), 1u);
+}
+
 TEST_F(LegacyModelTest, PortionReplacesTheGroups) {
   S3DModelBuffer model;
   model.InsertGroup(L"old", {0, 1, {0, 0, 0}});
@@ -190,6 +207,7 @@ TEST_F(LegacyModelFuzzSeeds, SeedsRead) {
   const std::pair<const char *, std::string> seeds[] = {
       {"quad", Header(kLegacyID) + Surfaces(Surface(0x1000, 1, u"t")) + Geometry(5, {{0, 1, 2, 3}, {3, 4}})},
       {"groups", Header(kLegacyID) + Chunk("portion ", Raw(uint32_t{1}) + STR(u"arm") + Raw(uint32_t{0}) + Raw(uint32_t{1}))},
+      {"no_vertices", Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(0, {}, 0x10, 3)},
   };
   for (const auto &[name, bytes] : seeds) {
     S3DModelBuffer model;

@@ -534,6 +534,27 @@ void ApplyOpacity(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   }
 }
 
+void ApplyAlphaMap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  setup.alphaInner(setup, span);
+  const StagesUV uv = StagesStartUV(setup, span);
+  const int32_t maxX = setup.alphaWidth - 1, maxY = setup.alphaHeight - 1;
+  for (uint32_t i = 0; i < span.count; ++i) {
+    const float fi = static_cast<float>(i);
+    const float w = 1.0f / (span.q + fi * setup.n[0]);
+    // Texel centres of the two images line up however their sizes differ.
+    const float u = ((uv.au + fi * uv.du) * w + setup.uOffset + 0.5f) * setup.alphaScaleU - 0.5f;
+    const float v = ((uv.av + fi * uv.dv) * w + setup.vOffset + 0.5f) * setup.alphaScaleV - 0.5f;
+    const int32_t x = std::clamp(RoundToTexel(u), 0, maxX);
+    const int32_t y = std::clamp(RoundToTexel(v), 0, maxY);
+    uint32_t mask;
+    std::memcpy(&mask, setup.alphaTexels + static_cast<int64_t>(y) * setup.alphaPitch + 4 * static_cast<int64_t>(x), 4);
+    const uint32_t a = mask >> 24, c = span.colours[i];
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= ((((c >> sh) & 0xFF) * a + 127) / 255) << sh;
+    span.colours[i] = out;
+  }
+}
+
 void WriteNoDepthTest(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) { StagesWrite<false, false>(span); }
 
 void WriteDepthTested(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) { StagesWrite<true, false>(span); }

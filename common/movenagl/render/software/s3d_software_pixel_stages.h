@@ -20,11 +20,16 @@ struct S3DSoftwareSpanSetup {
   S3DSoftwareStage opacityInner = nullptr;
   S3DSoftwareStage modulateInner = nullptr;
   S3DSoftwareStage formatInner = nullptr;
+  S3DSoftwareStage alphaInner = nullptr;
   S3DSoftwareStage writer = nullptr;
   int32_t opacity = 256;
   // The locked texture: pixel (0, 0), size and line pitch; 4 bytes a texel.
   const uint8_t *texels = nullptr;
   int32_t textureWidth = 0, textureHeight = 0, texturePitch = 0;
+  // The locked alpha map, and its size over the texture's (texel units of the one to the other).
+  const uint8_t *alphaTexels = nullptr;
+  int32_t alphaWidth = 0, alphaHeight = 0, alphaPitch = 0;
+  float alphaScaleU = 1, alphaScaleV = 1;
   // Plane normal n, constant d, dual texture axes and offsets, focal length.
   float n[3] = {0, 0, 0};
   float d = 0;
@@ -63,6 +68,8 @@ void PremultiplyStraightBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &
 void ModulateByVertexColours(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ShadeUntextured(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ApplyOpacity(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// Scales the colours by the alpha map's alpha at the same texture place (nearest, clamped).
+void ApplyAlphaMap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);

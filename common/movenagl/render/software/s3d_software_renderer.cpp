@@ -88,16 +88,43 @@ size_t S3DSoftwareRenderer::QueuedJobCount() {
   return count;
 }
 
+namespace {
+
+// Keeps one image locked for the jobs that sample it: another image (or null) lets the bound
+// one go first. False when the image cannot be read four bytes a texel.
+bool BindImage(MGLImageObject *image, MGLImageObject *&bound, MGLImageBufferInfo &info, const uint8_t *&pixels) {
+  if (image == bound && image != nullptr) return true;
+  if (bound != nullptr) bound->UnlockBuffer(lockRead);
+  bound = nullptr;
+  pixels = nullptr;
+  if (image == nullptr) return true;
+  image->NormalizeToTexture(bufferNonPowerOf2);
+  MGLImageBufferInfo locked{};
+  const auto *data = static_cast<const uint8_t *>(image->LockBuffer(&locked, lockRead, nullptr));
+  if (data == nullptr) return false;
+  // The samplers read four bytes a texel and mask with the size less one.
+  if (locked.depth != 32 || locked.pitchPixel != 4 || locked.width == 0 || locked.height == 0 ||
+      locked.width > 0x40000000u || locked.height > 0x40000000u) {
+    image->UnlockBuffer(lockRead);
+    return false;
+  }
+  bound = image;
+  info = locked;
+  pixels = data;
+  return true;
+}
+
+}  // namespace
+
 // ---- Threads ---------------------------------------------------------------------------------
 
 void S3DSoftwareRenderer::IdleWait() {
   // Lines are drawn only while a job's drawing thread is inside DrawJobs, which returns when
   // every group of every job is written: what is left is letting the texture go.
   SoftwareLock lock(&lock_);
-  if (boundTexture_ != nullptr && currentJob_ == nullptr) {
-    boundTexture_->UnlockBuffer(lockRead);
-    boundTexture_ = nullptr;
-    texturePixels_ = nullptr;
+  if (currentJob_ == nullptr) {
+    BindImage(nullptr, boundTexture_, textureInfo_, texturePixels_);
+    BindImage(nullptr, boundAlpha_, alphaInfo_, alphaPixels_);
   }
 }
 
@@ -286,25 +313,7 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
   S3DSoftwareStage first;
   if ((surfaceFlags_ & shadingTextureMapping) != 0) {
     if (job->texCoords == nullptr || job->texture == nullptr) return false;
-    if (job->texture != boundTexture_) {
-      if (boundTexture_ != nullptr) boundTexture_->UnlockBuffer(lockRead);
-      boundTexture_ = nullptr;
-      texturePixels_ = nullptr;
-      MGLImageObject *texture = job->texture;
-      texture->NormalizeToTexture(bufferNonPowerOf2);
-      MGLImageBufferInfo info{};
-      auto *pixels = static_cast<const uint8_t *>(texture->LockBuffer(&info, lockRead, nullptr));
-      if (pixels == nullptr) return false;
-      // The samplers read four bytes a texel and mask with the size less one.
-      if (info.depth != 32 || info.pitchPixel != 4 || info.width == 0 || info.height == 0 ||
-          info.width > 0x40000000u || info.height > 0x40000000u) {
-        texture->UnlockBuffer(lockRead);
-        return false;
-      }
-      boundTexture_ = texture;
-      textureInfo_ = info;
-      texturePixels_ = pixels;
-    }
+    if (!BindImage(job->texture, boundTexture_, textureInfo_, texturePixels_)) return false;
     const bool wrap = (surfaceFlags_ & shadingTextureTiling) != 0;
     const bool bilinear = wrap && (surfaceFlags_ & shadingTextureSmoothing) != 0;
     first = !wrap ? &St::SampleNearestClamp : (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap);
@@ -335,6 +344,17 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     stage_.textureWidth = static_cast<int32_t>(textureInfo_.width);
     stage_.textureHeight = static_cast<int32_t>(textureInfo_.height);
     stage_.texturePitch = textureInfo_.pitchLine;
+    if (job->alphaMap != nullptr) {
+      if (!BindImage(job->alphaMap, boundAlpha_, alphaInfo_, alphaPixels_)) return false;
+      stage_.alphaInner = first;
+      first = &St::ApplyAlphaMap;
+      stage_.alphaTexels = alphaPixels_;
+      stage_.alphaWidth = static_cast<int32_t>(alphaInfo_.width);
+      stage_.alphaHeight = static_cast<int32_t>(alphaInfo_.height);
+      stage_.alphaPitch = alphaInfo_.pitchLine;
+      stage_.alphaScaleU = static_cast<float>(alphaInfo_.width) / static_cast<float>(textureInfo_.width);
+      stage_.alphaScaleV = static_cast<float>(alphaInfo_.height) / static_cast<float>(textureInfo_.height);
+    }
   } else {
     first = &St::ShadeUntextured;
   }
@@ -609,12 +629,20 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
     if (indices[i] >= vertexCount) return 1;
   }
   const SurfaceAttribute surface = material->GetSurfaceAttribute();
-  MGLImageObject *texture = nullptr;
+  MGLImageObject *texture = nullptr, *alphaMap = nullptr;
   const S3DMaterial::Surface &front = material->GetFrontSurface();
   for (const S3DMaterial::TextureLayer &layer : front.layers) {
     if (layer.image != nullptr && layer.typeFlags == 0) {
       texture = layer.image;
       break;
+    }
+  }
+  if ((surface.flagsShading & shadingAlphaTexture) != 0) {
+    for (const S3DMaterial::TextureLayer &layer : front.layers) {
+      if (layer.image != nullptr && (layer.typeFlags & textureTypeMask) == textureAlpha) {
+        alphaMap = layer.image;
+        break;
+      }
     }
   }
   const bool lighting = (surface.flagsShading & 0xFF) != 0;
@@ -635,6 +663,7 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
     job->triangleCount = triangleCount;
     job->surface = surface;
     job->texture = texture;
+    job->alphaMap = alphaMap;
     const int32_t transparency = CurrentTransparency();
     job->opacity = transparency <= 0 ? 256 : (transparency > 256 ? 0 : 256 - transparency);
     job->positions = static_cast<MGLVector4 *>(jobMemory_.Allocate(uint64_t{vertexCount} * 16));

@@ -107,6 +107,7 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
     uint64_t triangleCount;
     SurfaceAttribute surface;
     MGLImageObject *texture;  // the colour layer's image, or null
+    MGLImageObject *alphaMap;  // the alpha layer's image when the surface maps alpha, or null
     int32_t opacity;
     MGLVector4 *positions;
     MGLVector4 *normals;
@@ -203,6 +204,9 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   MGLImageBufferInfo textureInfo_{};
   const uint8_t *texturePixels_ = nullptr;
   MGLImageObject *boundTexture_ = nullptr;
+  MGLImageBufferInfo alphaInfo_{};
+  const uint8_t *alphaPixels_ = nullptr;
+  MGLImageObject *boundAlpha_ = nullptr;
   std::vector<Worker *> workers_;
   std::atomic<bool> stopWorkers_{false};
   std::atomic<int32_t> runningWorkers_{0};

@@ -5,7 +5,9 @@
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/core/mglx_draw_list_base.h"
+#include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
 #include "system/thread/system_locks.h"
 
 namespace MovenaGL {
@@ -53,7 +55,13 @@ int32_t CreateSubFormImage(MGLImage *image, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-MGLBasicForm::SubForm::SubForm() = default;
+MGLBasicForm::SubForm::SubForm() {
+  // The buffer's texels as they are, unlit, scaled by the alpha image's alpha.
+  SurfaceAttribute surface = DefaultSurfaceAttribute();
+  surface.flagsShading = shadingTextureMapping | shadingAlphaTexture | shadingNoZBuffer;
+  surface.colorBase = {0xFFFFFF, 0};
+  material_.SetSurfaceAttribute(surface);
+}
 
 MGLBasicForm::SubForm::~SubForm() {
   masked_.ReleaseBuffer();
@@ -128,26 +136,35 @@ void MGLBasicForm::SubForm::OnScroll(int32_t value) {
   SetDirty();
 }
 
-void MGLBasicForm::SubForm::ApplyMask() {
-  // The buffer shown through the mask: each premultiplied pixel of the buffer scaled by the
-  // mask's alpha at the same place (transparent outside the mask).
+void MGLBasicForm::SubForm::RenderMask() {
   MGLImageObject *alpha = alpha_.Get();
-  if (alpha == nullptr) return;
   int32_t size[2];
   mglFormImageSize(&masked_, size);
-  MGLImage::CopyImage(&masked_, &buffer_, 0, 0, nullptr);
-  MGLImageBufferInfo target{};
-  auto *pixels = static_cast<uint8_t *>(masked_.LockBuffer(&target, lockReadWrite, nullptr));
-  if (pixels == nullptr) return;
-  for (int32_t y = 0; y < size[1]; ++y) {
-    uint8_t *row = pixels + static_cast<int64_t>(target.pitchLine) * y;
-    for (int32_t x = 0; x < size[0]; ++x) {
-      uint32_t argb = 0;
-      const uint32_t a = MGLImage::GetPixelARGB(alpha, &argb, x, y) == 0 ? argb >> 24 : 0;
-      for (int c = 0; c < 4; ++c) row[4 * x + c] = static_cast<uint8_t>(row[4 * x + c] * a / 255);
-    }
+  if (alpha == nullptr || size[0] <= 0 || size[1] <= 0) return;
+  if (context_->AttachTargetImage(&masked_, nullptr, nullptr) != 0) return;
+  context_->FillClearTarget(0, 0);
+  material_.SetTexture(&buffer_, 0, textureDiffusion, nullptr, 1.0f, 0.0f);
+  material_.SetTexture(alpha, 1, textureAlpha, nullptr, 1.0f, 0.0f);
+  // A quad at the focal distance of a screen the image's size covers it pixel for pixel.
+  const float w = static_cast<float>(size[0]), h = static_cast<float>(size[1]), f = std::max(w, h);
+  const float screen[3] = {w / 2, h / 2, f};
+  context_->SetProjectionScreen(screen, 1.0, 1.0);
+  context_->SetZClipRange(f * 0.5, f * 2.0);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+  context_->SetCamera(identity, origin);
+  if (context_->Begin3DRenderer(0) == 0) {
+    const float positions[16] = {-w / 2, -h / 2, f, 1, w / 2, -h / 2, f, 1, w / 2, h / 2, f, 1, -w / 2, h / 2, f, 1};
+    const float normals[16] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
+    // In texels, a quarter back: OpenGL takes the texel a pixel's centre falls in, the software
+    // renderer the nearest texel centre, and both then pick the texel under the pixel.
+    const float b = -0.25f;
+    const float uv[8] = {b, b, w + b, b, w + b, h + b, b, h + b};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    context_->AddIndexedPrimitiveList(&material_, 0, primitiveTriangle, 6, 4, positions, normals, uv, nullptr, indices);
+    context_->End3DRenderer(0);
   }
-  masked_.UnlockBuffer(lockReadWrite);
+  context_->Finish();
+  context_->DetachTargetImage();
 }
 
 void MGLBasicForm::SubForm::RenderBuffer() {
@@ -163,8 +180,8 @@ void MGLBasicForm::SubForm::RenderBuffer() {
     mglFormRenderDrawList(context_, &list);
     context_->Finish();
     context_->DetachTargetImage();
+    if (masked) RenderMask();
   }
-  if (masked) ApplyMask();
   inner_->ClearDirty();
 }
 

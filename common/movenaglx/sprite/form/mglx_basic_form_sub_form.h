@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 
@@ -65,12 +66,15 @@ class MGLBasicForm::SubForm : public MGLBasicForm::Item, public MGLBasicForm::Sc
 
  private:
   void RenderBuffer();
-  void ApplyMask();
+  // Draws the buffer through the alpha image into the masked image: one quad of the material
+  // through the render context.
+  void RenderMask();
   // The inner form's capture item, when an inner item holds the pointer.
   Item *InnerCapture() const;
 
   MGLBasicForm *inner_ = nullptr;
   SSystem::SSmartReference<TrackBar> scrollBar_;
+  S3DMaterial material_;  // the masked pass's: layer 0 the buffer, layer 1 the alpha image
   S3DRenderContext *context_ = nullptr;  // owned
   MGLImage buffer_;
   MGLImage masked_;
