@@ -35,7 +35,7 @@ python3 tools/make_instance_block_fuzz_seeds.py
 python3 tools/make_mesh_editor_bridge_seeds.py
 python3 tools/make_mesh_data_seeds.py
 python3 tools/make_replacing_file_seeds.py
-cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
+cmake --build "$BUILD" --target lindrel_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
 # The sample's first run, as ./build.sh run makes it, for its save.
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
