@@ -9,20 +9,13 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_value_kind.h"
-#include "system/thread/system_locks.h"
+#include "calmeth/values/object/cm_value_lock.h"
 
 namespace Calmeth {
 
 namespace {
 
-struct ClosureLock {
-  ClosureLock() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
-  }
-  ~ClosureLock() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
-  }
-};
+using ClosureLock = CMValueLock;
 
 constexpr size_t kFirstSweepMark = 256;
 // A block declaring several functions captures its scope once for each.

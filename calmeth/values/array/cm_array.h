@@ -2,6 +2,8 @@
 // the class every stored value is converted to.
 #pragma once
 
+#include <vector>
+
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -56,6 +58,13 @@ class CMArray : public CMObject {
   bool Reserve(uint32_t n);
   CMObject *Copied(CMContext *ctx, bool deep);
   void DropElements();
+  // The elements as they stand, each with a reference of its own: another thread may change
+  // the table while they are read. LetGoOf gives the references back (ctx may be null).
+  void HoldElements(std::vector<CMObject *> &out);
+  static void LetGoOf(CMContext *ctx, std::vector<CMObject *> &held);
+  // Stores value (a new reference) at a position, growing to it; the value it replaced
+  // comes back in old with its reference. False, nothing stored, when the room is refused.
+  bool StoreAt(uint32_t at, CMObject *value, CMObject *&old);
 
   CMObject **elements_ = nullptr;
   uint32_t count_ = 0;

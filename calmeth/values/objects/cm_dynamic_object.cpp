@@ -141,6 +141,11 @@ CMObject *CMDynamicObject::DefineMember(CMContext *ctx, const wchar_t *name, CMO
   return SetMember(ctx, name, value);
 }
 
+CMObject *CMDynamicObject::RemoveMember(CMContext *ctx, const wchar_t *name) {
+  Lock hold(SSystem::ReferenceLock);
+  return CMGenericObject::RemoveMember(ctx, name);
+}
+
 int32_t CMDynamicObject::AssignMembers(CMContext *ctx, CMObject *source) {
   if (source == nullptr) return 1;
   LockedClearMembers();

@@ -35,6 +35,7 @@ class CMDynamicObject : public CMGenericObject {
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *RemoveMember(CMContext *ctx, const wchar_t *name) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;

@@ -5,6 +5,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_text.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "script/runtime/setup/script_limits.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
@@ -23,6 +24,12 @@ SSystem::SString Reversed(const SSystem::SString &text) {
   std::u16string flipped(units.rbegin(), units.rend());
   result.AssignUTF16(flipped.c_str(), n);
   return result;
+}
+
+// The text as it stands now: another thread may be growing it.
+SSystem::SString Snapshot(const SSystem::SString &text) {
+  CMValueLock lock;
+  return text;
 }
 
 CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
@@ -71,11 +78,13 @@ bool CMString::IsString() { return true; }
 bool CMString::IsObject() { return true; }
 
 bool CMString::GetInteger(int64_t &out) {
+  CMValueLock lock;
   out = ParseInteger(text_);
   return true;
 }
 
 bool CMString::GetNumber(double &out) {
+  CMValueLock lock;
   out = text_.AsReal(10);
   return true;
 }
@@ -83,17 +92,20 @@ bool CMString::GetNumber(double &out) {
 bool CMString::GetBoolean() { return text_.GetLength() != 0; }
 
 bool CMString::ToText(SSystem::SString &out) {
+  CMValueLock lock;
   out = text_;
   return true;
 }
 
 bool CMString::SameText(const SSystem::SString &other) const {
+  CMValueLock lock;
   const uint32_t n = text_.GetLength();
   if (other.GetLength() != n) return false;
   return n == 0 || std::memcmp(text_.GetText(), other.GetText(), n * sizeof(char16_t)) == 0;
 }
 
 int32_t CMString::Order(const SSystem::SString &other) const {
+  CMValueLock lock;
   const uint32_t a = text_.GetLength();
   const uint32_t b = other.GetLength();
   const uint32_t common = a < b ? a : b;
@@ -112,17 +124,26 @@ bool CMString::Equals(CMObject *other) {
 }
 
 int32_t CMString::SetInteger(int64_t value) {
-  FormatIntegerText(value, text_);
+  SSystem::SString text;
+  FormatIntegerText(value, text);
+  CMValueLock lock;
+  text_ = std::move(text);
   return 0;
 }
 
 int32_t CMString::SetNumber(double value) {
-  text_.SetRealNumber(value, 0);
+  SSystem::SString text;
+  text.SetRealNumber(value, 0);
+  CMValueLock lock;
+  text_ = std::move(text);
   return 0;
 }
 
 int32_t CMString::SetText(const wchar_t *text) {
-  text_.AssignWide(text);
+  SSystem::SString wide;
+  wide.AssignWide(text);
+  CMValueLock lock;
+  text_ = std::move(wide);
   return 0;
 }
 
@@ -131,12 +152,15 @@ void CMString::ResetForReuse(CMContext *ctx) {
   CMObject::ResetForReuse(ctx);
 }
 
-CMObject *CMString::CloneDeep(CMContext *ctx) { return NewStringOf(ctx, text_); }
+CMObject *CMString::CloneDeep(CMContext *ctx) {
+  SSystem::SString text = Snapshot(text_);
+  return NewStringOf(ctx, text);
+}
 CMObject *CMString::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMString::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
 
 CMObject *CMString::Negate(CMContext *ctx) {
-  SSystem::SString flipped = Reversed(text_);
+  SSystem::SString flipped = Reversed(Snapshot(text_));
   return NewStringOf(ctx, flipped);
 }
 
@@ -145,8 +169,8 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
   if (other == nullptr || !other->GetInteger(times)) return nullptr;
   const auto count = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(times)));
   const uint64_t magnitude = count < 0 ? 0 - static_cast<int64_t>(count) : count;
-  if (!FitsLimit(ctx, magnitude * text_.GetLength())) return nullptr;
-  SSystem::SString copy = text_;
+  SSystem::SString copy = Snapshot(text_);
+  if (!FitsLimit(ctx, magnitude * copy.GetLength())) return nullptr;
   copy *= count;
   return NewStringOf(ctx, copy);
 }
@@ -154,8 +178,8 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
 CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
   SSystem::SString tail;
   if (other == nullptr || !other->ToText(tail)) return nullptr;
-  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return nullptr;
-  SSystem::SString joined = text_;
+  SSystem::SString joined = Snapshot(text_);
+  if (!FitsLimit(ctx, uint64_t{joined.GetLength()} + tail.GetLength())) return nullptr;
   joined += tail;
   return NewStringOf(ctx, joined);
 }
@@ -163,9 +187,15 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
 bool CMString::AppendText(CMContext *ctx, CMObject *other) {
   SSystem::SString tail;
   if (other == nullptr || !other->ToText(tail)) return false;
-  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return false;
-  text_ += tail;
-  return true;
+  {
+    CMValueLock lock;
+    if (uint64_t{text_.GetLength()} + tail.GetLength() <= BVSRuntime::MaxScriptStringUnits()) {
+      text_ += tail;
+      return true;
+    }
+  }
+  FitsLimit(ctx, uint64_t{BVSRuntime::MaxScriptStringUnits()} + 1);  // raises the limit's message
+  return false;
 }
 
 CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
@@ -200,8 +230,13 @@ CMObject *CMString::Less(CMContext *ctx, CMObject *other) {
 }
 
 CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
-  if (other == nullptr || !other->ToText(text_)) {
-    if (other == nullptr) text_.SetNull();
+  SSystem::SString text;
+  const bool converted = other != nullptr && other->ToText(text);
+  {
+    CMValueLock lock;
+    if (converted || other == nullptr) text_ = std::move(text);
+  }
+  if (!converted) {
     ctx->ThrowException(L"文字列へ変換できません", nullptr);
     return nullptr;
   }
@@ -210,14 +245,15 @@ CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
 }
 
 int32_t CMString::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
-  const uint32_t n = text_.GetLength();
+  const SSystem::SString text = Snapshot(text_);
+  const uint32_t n = text.GetLength();
   const uint8_t prefix[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                              static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
   if (file->Write(prefix, 4) != 4) return 1;
   if (n == 0) return 0;
   std::string bytes(size_t{n} * 2, '\0');
   for (uint32_t i = 0; i < n; ++i) {
-    const auto unit = static_cast<uint16_t>(text_.GetText()[i]);
+    const auto unit = static_cast<uint16_t>(text.GetText()[i]);
     bytes[2 * i] = static_cast<char>(unit & 0xFF);
     bytes[2 * i + 1] = static_cast<char>(unit >> 8);
   }
