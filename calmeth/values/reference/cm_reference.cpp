@@ -98,10 +98,22 @@ void CMReference::ResetForReuse(CMContext *ctx) {
 
 CMObject *CMReference::Clone(CMContext *ctx) { CM_FORWARD(CMObject *, Clone(ctx), nullptr); }
 CMObject *CMReference::CloneDeep(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(ctx), nullptr); }
-// Unheld: the caller holds this reference, and the answer is used as it stands.
+// Unheld: the caller holds this reference, and the answer is used as it stands. A chain of
+// references is walked in a loop, so a long one costs no native stack; no chain leads back
+// to one of its own links (Assign sees to that), so the walk ends.
 CMObject *CMReference::Dereference() {
-  CMObject *target = target_;
-  return target != nullptr ? target->Dereference() : nullptr;
+  CMObject *link = target_;
+  while (link != nullptr && IsReferenceKind(link)) link = static_cast<CMReference *>(link)->target_;
+  return link != nullptr ? link->Dereference() : nullptr;
+}
+
+bool CMReference::LeadsTo(CMObject *start, const CMObject *link) {
+  CMValueLock lock;
+  for (CMObject *at = start; at != nullptr; at = static_cast<CMReference *>(at)->target_) {
+    if (at == link) return true;
+    if (!IsReferenceKind(at)) return false;
+  }
+  return false;
 }
 CMObject *CMReference::GetElement(CMContext *ctx, int32_t index) { CM_FORWARD(CMObject *, GetElement(ctx, index), nullptr); }
 const wchar_t *CMReference::GetElementName(int32_t index) { CM_FORWARD(const wchar_t *, GetElementName(index), nullptr); }
@@ -237,6 +249,9 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
     }
     target = instance;
   }
+  // A value that leads back here ("p = p", or "q = r; r = q") would make a chain without an
+  // end: it is collapsed to what it designates now, so the pointer keeps a plain target.
+  if (target != nullptr && LeadsTo(target, this)) target = target->Dereference();
   CMObject::AddRef(target);
   ctx->ReleaseObject(SwapTarget(target_, target));
   AddRef();

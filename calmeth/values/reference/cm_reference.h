@@ -39,6 +39,11 @@ class CMReference : public CMObject {
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *Dereference() override;
+  // Whether following references from start (itself included) reaches link.
+  static bool LeadsTo(CMObject *start, const CMObject *link);
+  static bool IsReferenceKind(const CMObject *object) {
+    return object->GetKind() == kKindReference || object->GetKind() == kKindPointer;
+  }
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
   const wchar_t *GetElementName(int32_t index) override;
   CMObject *SetElement(CMContext *ctx, int32_t index, CMObject *value) override;
