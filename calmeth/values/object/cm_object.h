@@ -197,13 +197,16 @@ class CMObject : public SSystem::SObject {
   static void UnlinkWaiter(CMObject *object, Monitor *event);
   static void WakeEntryWaiters(CMObject *object);
 
+  // The words first and the three 32-bit fields last: the head then ends in four bytes of
+  // padding that a derived value's own 32-bit field fills (an Integer element of an array
+  // is 16 bytes smaller for it).
+  CMClass *class_ = nullptr;
   CMMonitorOwner *monitorOwner_ = nullptr;
   Monitor *monitorWaiters_ = nullptr;
-  CMClass *class_ = nullptr;
+  const void *declarationNote_ = nullptr;
   int32_t kind_ = kKindOther;
   uint32_t declarationFlags_ = 0;
   std::atomic<int32_t> count_{1};
-  const void *declarationNote_ = nullptr;
 };
 
 }  // namespace Calmeth

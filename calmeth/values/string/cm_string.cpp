@@ -6,6 +6,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/object/cm_value_lock.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
@@ -32,13 +33,37 @@ SSystem::SString Snapshot(const SSystem::SString &text) {
   return text;
 }
 
+// A new String of the text, counted against the script heap; null (raised) when refused.
 CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
-  CMObject *result = ctx->NewString(nullptr);
-  static_cast<CMString *>(result)->GetText() = text;
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  if (!result->ChargeUnits(ctx, text.GetLength())) {
+    ctx->ReleaseObject(result);
+    return nullptr;
+  }
+  result->GetText() = std::move(text);
   return result;
 }
 
 }  // namespace
+
+CMString::~CMString() { BVSRuntime::RefundScriptHeap(chargedBytes_); }
+
+bool CMString::ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits) {
+  const uint64_t bytes = units * sizeof(char16_t);
+  CMValueLock lock;
+  if (bytes <= chargedBytes_) return true;
+  const uint64_t generous = (units + spareUnits) * sizeof(char16_t);
+  if (spareUnits != 0 && BVSRuntime::ChargeScriptHeap(generous - chargedBytes_)) {
+    chargedBytes_ = generous;
+    return true;
+  }
+  if (!BVSRuntime::ChargeScriptHeap(bytes - chargedBytes_)) {
+    ctx->ThrowException(L"メモリが不足しています。", nullptr);
+    return false;
+  }
+  chargedBytes_ = bytes;
+  return true;
+}
 
 bool CMString::FitsLimit(CMContext *ctx, uint64_t units) {
   if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
@@ -149,6 +174,8 @@ int32_t CMString::SetText(const wchar_t *text) {
 
 void CMString::ResetForReuse(CMContext *ctx) {
   text_.SetNull();
+  BVSRuntime::RefundScriptHeap(chargedBytes_);
+  chargedBytes_ = 0;
   CMObject::ResetForReuse(ctx);
 }
 
@@ -187,15 +214,22 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
 bool CMString::AppendText(CMContext *ctx, CMObject *other) {
   SSystem::SString tail;
   if (other == nullptr || !other->ToText(tail)) return false;
-  {
-    CMValueLock lock;
-    if (uint64_t{text_.GetLength()} + tail.GetLength() <= BVSRuntime::MaxScriptStringUnits()) {
-      text_ += tail;
-      return true;
+  for (;;) {
+    uint64_t units = 0;
+    {
+      CMValueLock lock;
+      units = uint64_t{text_.GetLength()} + tail.GetLength();
+      // Room counted already (the lock is recursive): appended at once.
+      if (units <= BVSRuntime::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
+        text_ += tail;
+        return true;
+      }
     }
+    if (!FitsLimit(ctx, units)) return false;
+    // Counted with half as much again to spare: a text built by appends is counted a few
+    // times only.
+    if (!ChargeUnits(ctx, units, units / 2)) return false;
   }
-  FitsLimit(ctx, uint64_t{BVSRuntime::MaxScriptStringUnits()} + 1);  // raises the limit's message
-  return false;
 }
 
 CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
@@ -232,6 +266,7 @@ CMObject *CMString::Less(CMContext *ctx, CMObject *other) {
 CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
   SSystem::SString text;
   const bool converted = other != nullptr && other->ToText(text);
+  if (converted && !ChargeUnits(ctx, text.GetLength())) return nullptr;
   {
     CMValueLock lock;
     if (converted || other == nullptr) text_ = std::move(text);
