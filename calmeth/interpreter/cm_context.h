@@ -488,6 +488,10 @@ class CMContext : public SSystem::SObject {
   // operand as an expression of its own. The result (left's reference taken over, the stream
   // past the operand), or null with nothing done.
   CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
+  // The right side of an assignment to an untyped variable holding a String, when it reads
+  // "the same variable + ...": appended in place when the variable holds the String alone.
+  // The assignment's result (variable's reference taken over), or null with nothing done.
+  CMObject *AssignAppending(CMCodeStream &stream, int32_t level, CMObject *variable);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
