@@ -3,9 +3,9 @@
 // near the total, and the memory given back once the machine ends.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "process_peak.h"
 #include "runner_program.h"
 #include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
@@ -14,17 +14,6 @@ namespace CalmethTest {
 namespace {
 
 constexpr uint64_t kTotal = uint64_t{48} << 20;
-
-// The resident peak of this process in KiB, from the kernel's count; ResetPeak starts it anew.
-int64_t PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 class HeapTotal : public ::testing::Test {
  protected:
@@ -64,7 +53,7 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
         << row.name << "\n" << result.errors;
     // Everything counted went back with the machine.
     EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), heapBefore) << row.name;
-    if (row.peakChecked && before > 0) {
+    if (kPeakMeasured && row.peakChecked && before > 0) {
       EXPECT_LT(grown, static_cast<int64_t>(kTotal / 1024) + 32 * 1024) << row.name;
     }
   }

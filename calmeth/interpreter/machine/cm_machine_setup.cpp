@@ -120,6 +120,7 @@ bool CMVirtualMachine::TerminateThreads() {
     if (!closureScopes_.empty()) {
       CMContext ctx(this, nullptr);
       ReleaseClosureScopes(&ctx);
+      ReleaseScriptClasses(&ctx);
     }
     link_->Detach();
     return true;
@@ -140,10 +141,13 @@ bool CMVirtualMachine::TerminateThreads() {
   }
   CMNamespace::ResetForReuse(ctx);
   ReleaseClosureScopes(ctx);
+  // What is left that only holds itself goes while the classes its values name still stand.
+  CollectCycles(ctx);
   for (CMClass *cls : classes) {
     cls->ReleaseMembers();
     ctx->ReleaseObject(cls);
   }
+  ReleaseScriptClasses(ctx);
   ReleaseMainThread();
   delete mainContext_;
   mainContext_ = nullptr;

@@ -86,6 +86,10 @@ const CMContext::StatementHandler CMContext::kStatementTable[44] = {
 
 void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
   const uint32_t scopes = scopeCount_;
+  // Values the statement makes join its machine's registry; past the heap mark, cycles
+  // nothing holds are freed first.
+  CMCycleRegistry::Scope cycles(machine_->GetCycleRegistry());
+  if (machine_->PastCollectionMark()) machine_->CollectCyclesAtMark(this);
   try {
     RunStatement(stream, target);
   } catch (const std::bad_alloc &) {

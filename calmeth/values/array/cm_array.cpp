@@ -180,6 +180,12 @@ void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar
   }
 }
 
+void CMArray::VisitHeld(CMHeldVisitor &visitor) {
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (elements_[i] != nullptr) visitor.Held(elements_[i]);
+  }
+}
+
 void CMArray::ResetForReuse(CMContext *ctx) {
   const uint32_t n = count_;
   CMObject **elements = elements_;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -13,7 +14,7 @@ class CMArray : public CMObject {
 
  public:
   CMArray(CMClass *cls, uint64_t limit, CMClass *elementClass)
-      : CMObject(kKindArray, cls), limit_(limit), elementClass_(elementClass) {}
+      : CMObject(kKindArray, cls), limit_(limit), elementClass_(elementClass), cycle_(this) {}
   ~CMArray() override;
 
   uint64_t GetLimit() const { return limit_; }
@@ -40,6 +41,8 @@ class CMArray : public CMObject {
   bool ToText(SSystem::SString &out) override;
   void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
+  CMCycleMembership *GetCycleMembership() override { return &cycle_; }
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
@@ -71,6 +74,7 @@ class CMArray : public CMObject {
   uint32_t capacity_ = 0;
   uint64_t limit_;
   CMClass *elementClass_;
+  CMCycleMembership cycle_;
 };
 
 }  // namespace Calmeth

@@ -105,6 +105,8 @@ void CMObject::Finalize(CMContext *ctx) {
   ResetForReuse(ctx);
 }
 
+void CMObject::VisitHeld(CMHeldVisitor &) {}
+
 void CMObject::ResetForReuse(CMContext *) {
   declarationFlags_ = 0;
   declarationNote_ = nullptr;

@@ -19,7 +19,9 @@ namespace Calmeth {
 
 class CMClass;
 class CMContext;
+class CMCycleMembership;
 class CMFunctionObject;
+class CMHeldVisitor;
 class CMObject;
 
 // What FindMethod fills: the routine that calls the function and the function itself,
@@ -102,6 +104,10 @@ class CMObject : public SSystem::SObject {
   // Life.
   virtual void Finalize(CMContext *ctx);
   virtual void ResetForReuse(CMContext *ctx);
+  // Each value this one holds a counted reference of, once per reference; none by default.
+  // Values that can take part in a cycle list them, and carry a cycle membership.
+  virtual void VisitHeld(CMHeldVisitor &visitor);
+  virtual CMCycleMembership *GetCycleMembership() { return nullptr; }
   virtual CMObject *Clone(CMContext *ctx);
   virtual CMObject *CloneDeep(CMContext *ctx) = 0;
   virtual CMObject *Dereference();

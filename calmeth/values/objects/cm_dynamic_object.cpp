@@ -46,6 +46,11 @@ bool CMDynamicObject::ToText(SSystem::SString &out) {
   return true;
 }
 
+void CMDynamicObject::VisitHeld(CMHeldVisitor &visitor) {
+  CMGenericObject::VisitHeld(visitor);
+  if (default_ != nullptr) visitor.Held(default_);
+}
+
 void CMDynamicObject::ResetForReuse(CMContext *ctx) {
   SetDefaultMemberValue(ctx, nullptr);
   CMGenericObject::ResetForReuse(ctx);

@@ -26,6 +26,7 @@ class CMDynamicObject : public CMGenericObject {
 
   bool ToText(SSystem::SString &out) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *GetElement(CMContext *ctx, int32_t index) override;

@@ -95,6 +95,13 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
   CMObject::ResetForReuse(ctx);
 }
 
+void CMGenericObject::VisitHeld(CMHeldVisitor &visitor) {
+  for (uint32_t i = 0; i < GetMemberCount(); ++i) {
+    const Entry *entry = GetEntry(i);
+    if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
+  }
+}
+
 CMObject *CMGenericObject::Clone(CMContext *ctx) {
   auto *copy = new CMGenericObject(GetClassField());
   copy->CloneMembersFrom(ctx, *this);

@@ -91,6 +91,10 @@ int32_t CMReference::SetInteger(int64_t value) { CM_FORWARD(int32_t, SetInteger(
 int32_t CMReference::SetNumber(double value) { CM_FORWARD(int32_t, SetNumber(value), 1); }
 int32_t CMReference::SetText(const wchar_t *text) { CM_FORWARD(int32_t, SetText(text), 1); }
 
+void CMReference::VisitHeld(CMHeldVisitor &visitor) {
+  if (target_ != nullptr) visitor.Held(target_);
+}
+
 void CMReference::ResetForReuse(CMContext *ctx) {
   Drop(ctx, SwapTarget(target_, nullptr));
   CMObject::ResetForReuse(ctx);

@@ -221,6 +221,9 @@ bool CMString::AppendText(CMContext *ctx, CMObject *other) {
       units = uint64_t{text_.GetLength()} + tail.GetLength();
       // Room counted already (the lock is recursive): appended at once.
       if (units <= BVSRuntime::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
+        // Room grows by the array rule (geometric), not to the exact length: each append then
+        // copies only itself.
+        if (text_.capacity <= units) text_.Reserve(units + 1);
         text_ += tail;
         return true;
       }
