@@ -117,7 +117,7 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 bool CMVirtualMachine::TerminateThreads() {
   if (!StopScriptThreads()) return false;
   if (mainContext_ == nullptr) {
-    if (!closureScopes_.empty()) {
+    if (!closureScopes_.empty() || !scriptClasses_.empty()) {
       CMContext ctx(this, nullptr);
       ReleaseClosureScopes(&ctx);
       ReleaseScriptClasses(&ctx);
