@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include <new>
+
+#include "calmeth/interpreter/cm_function_object.h"
 #include "process_peak.h"
+#include "program_fixture.h"
 #include "runner_program.h"
 #include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
@@ -57,6 +61,34 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
       EXPECT_LT(grown, static_cast<int64_t>(kTotal / 1024) + 32 * 1024) << row.name;
     }
   }
+}
+
+// Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
+// script's out-of-memory exception at the statement: a try sees it, the records the failed
+// statement pushed are gone, and the program carries on.
+class HostRefusal : public ProgramTest {
+ protected:
+  static Calmeth::CMObject *Exhaust(Calmeth::CMContext *, void *, Calmeth::CMObject *, Calmeth::CMObject **,
+                                    uint32_t) {
+    throw std::bad_alloc();
+  }
+  void Prepare() override {
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    ctx->ReleaseObject(machine_->DefineMember(ctx, L"exhaust", new Calmeth::CMFunctionObject(nullptr, &Exhaust, nullptr)));
+  }
+};
+
+TEST_F(HostRefusal, AnAllocationFailureIsTheOutOfMemoryException) {
+  used_ = true;  // a machine with the native
+  const Row rows[] = {
+      {"function f() { var local = 1; for (int i = 0; i < 2; i++) { exhaust(); } }\n"
+       "try { f(); } catch (e) { return \"caught \" + e; }",
+       "caught メモリが不足しています。"},
+      {"var after = 0; try { exhaust(); } catch (e) { after = 1; } after = after + 1; return after;", "2"},
+      {"exhaust();", "!メモリが不足しています。"},
+  };
+  RunRows(rows, std::size(rows));
+  EXPECT_EQ(machine_->GetMainContext()->GetScopeCount(), 0u);
 }
 
 }  // namespace
