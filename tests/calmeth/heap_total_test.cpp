@@ -7,6 +7,10 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "calmeth/interpreter/cm_function_object.h"
 #include "process_peak.h"
 #include "program_fixture.h"
@@ -79,6 +83,11 @@ class HostRefusal : public ProgramTest {
 };
 
 TEST_F(HostRefusal, AnAllocationFailureIsTheOutOfMemoryException) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The temporaries of the statement the refusal ends are left behind, by design: the leak
+  // check is told so.
+  __lsan::ScopedDisabler leftBehind;
+#endif
   used_ = true;  // a machine with the native
   const Row rows[] = {
       {"function f() { var local = 1; for (int i = 0; i < 2; i++) { exhaust(); } }\n"

@@ -94,7 +94,8 @@ void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
     RunStatement(stream, target);
   } catch (const std::bad_alloc &) {
     // Memory the host could not give is the script's out-of-memory error at this statement;
-    // the records the statement pushed go with it.
+    // the records the statement pushed go with it. Values the statement held only on the
+    // native stack are left behind: a leak, never a use of freed memory.
     RaiseOutOfMemory(scopes);
     stream.SkipStatement();
   }
