@@ -267,6 +267,9 @@ class CMContext : public SSystem::SObject {
   // True for a deliberate reset outside any release (the cycles a machine breaks at its
   // end): containers then empty every member they hold, shared or not.
   bool ResetsSharedMembers() const { return releaseResets_ == 0; }
+  // Whether a release is under way here (a finalizer's code runs inside one): values with no
+  // count left are then still being let go.
+  bool IsReleasing() const { return releaseResets_ != 0 || !waitingReleases_.empty(); }
 
   // The completion state a call or a finally block saves around itself: the code, and the
   // return value taken out of the context when the code was 2.

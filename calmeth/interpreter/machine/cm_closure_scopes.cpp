@@ -104,8 +104,9 @@ void CMVirtualMachine::CollectCyclesAtMark(CMContext *ctx) {
   constexpr int64_t kLeastGrowth = int64_t{16} << 20;
   constexpr size_t kLeastValues = size_t{1} << 17;
   if (!PastCollectionMark()) return;
-  // Only while the main context's thread alone runs this machine's code.
-  if (ctx == mainContext_ && GetRunningThreadCount() == 0) CollectCycles(ctx);
+  // Only while the main context's thread alone runs this machine's code, and not from a
+  // finalizer, whose release is still letting values go.
+  if (ctx == mainContext_ && !ctx->IsReleasing() && GetRunningThreadCount() == 0) CollectCycles(ctx);
   const int64_t after = BVSRuntime::ScriptHeapBytes();
   collectionMark_.store(std::max(after * 2, after + kLeastGrowth), std::memory_order_relaxed);
   const size_t values = cycles_.GetCount();
