@@ -124,6 +124,24 @@ void CMContext::ResetReleased(CMObject *object) {
 
 void CMContext::ReleaseLastReference(CMObject *object) {
   if (object->IsHostOwned()) return;
+  // A long chain of values would end in as many nested releases: past a bound, the next
+  // ones wait for the outermost release, which finishes them in turn.
+  constexpr uint32_t kNestedReleases = 256;
+  if (releaseResets_ >= kNestedReleases) {
+    waitingReleases_.push_back(object);
+    return;
+  }
+  FinishRelease(object);
+  if (releaseResets_ == 0) {
+    while (!waitingReleases_.empty()) {
+      CMObject *next = waitingReleases_.back();
+      waitingReleases_.pop_back();
+      FinishRelease(next);
+    }
+  }
+}
+
+void CMContext::FinishRelease(CMObject *object) {
   ReleaseResetDepth depth(releaseResets_);
   const int32_t kind = object->GetKind();
   if (kind >= 0 && kind < kRecycledKindCount) {

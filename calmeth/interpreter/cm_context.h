@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
@@ -266,6 +267,9 @@ class CMContext : public SSystem::SObject {
   // True for a deliberate reset outside any release (the cycles a machine breaks at its
   // end): containers then empty every member they hold, shared or not.
   bool ResetsSharedMembers() const { return releaseResets_ == 0; }
+  // Whether a release is under way here (a finalizer's code runs inside one): values with no
+  // count left are then still being let go.
+  bool IsReleasing() const { return releaseResets_ != 0 || !waitingReleases_.empty(); }
 
   // The completion state a call or a finally block saves around itself: the code, and the
   // return value taken out of the context when the code was 2.
@@ -331,8 +335,13 @@ class CMContext : public SSystem::SObject {
     }
   }
 
-  // Statements. Each stops early when an exception is pending or the completion code is set.
+  // Statements. Each stops early when an exception is pending or the completion code is set;
+  // memory refused by the host (std::bad_alloc) ends the statement with the out-of-memory
+  // error.
   void ExecuteStatement(CMCodeStream &stream, CMObject *target);
+  static constexpr const wchar_t *kOutOfMemoryMessage = L"メモリが不足しています。";
+  // Raises the out-of-memory error after popping the records above the given count.
+  void RaiseOutOfMemory(uint32_t scopes);
   // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
   void ExecuteBody(CMCodeStream &stream);
   // Every statement of the stream, to its end, with its group as the current one; class
@@ -397,6 +406,7 @@ class CMContext : public SSystem::SObject {
  private:
   // The class a type text names, not referenced; null (raised unless pending) for none.
   CMClass *ResolveTypeText(const wchar_t *typeText);
+  void RunStatement(CMCodeStream &stream, CMObject *target);
   using StatementHandler = void (CMContext::*)(CMCodeStream &stream, int32_t code, CMObject *target);
   static const StatementHandler kStatementTable[44];
   void StatementImport(CMCodeStream &stream, int32_t code, CMObject *target);
@@ -468,6 +478,8 @@ class CMContext : public SSystem::SObject {
   void PushMachineRecord(CMObject *thisObject, bool ownNamespace);
   // What ReleaseObject does once the reference it dropped was the last.
   void ReleaseLastReference(CMObject *object);
+  // The reset or finalisation and the recycling or delete of a value whose count reached 0.
+  void FinishRelease(CMObject *object);
   // The top of a kind's free list, taken off it; null when empty.
   CMObject *PopFree(int32_t kind);
   void ReplaceBoundObject(CMObject *object);
@@ -479,6 +491,10 @@ class CMContext : public SSystem::SObject {
   // operand as an expression of its own. The result (left's reference taken over, the stream
   // past the operand), or null with nothing done.
   CMObject *ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code);
+  // The right side of an assignment to an untyped variable holding a String, when it reads
+  // "the same variable + ...": appended in place when the variable holds the String alone.
+  // The assignment's result (variable's reference taken over), or null with nothing done.
+  CMObject *AssignAppending(CMCodeStream &stream, int32_t level, CMObject *variable);
   // EvaluateExpression's operator loop after its first operand.
   CMObject *ApplyOperators(CMCodeStream &stream, int32_t level, CMObject *value);
 
@@ -501,6 +517,7 @@ class CMContext : public SSystem::SObject {
   uint64_t exceptionIndex_ = 0;
   uint8_t options_ = 0;
   uint32_t releaseResets_ = 0;  // resets under way on the ordinary release path
+  std::vector<CMObject *> waitingReleases_;  // released too deep down, finished at the top
   uint32_t evaluationDepth_ = 0;
   uint32_t statementDepth_ = 0;
   CMClass *currentClass_ = nullptr;

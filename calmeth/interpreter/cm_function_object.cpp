@@ -85,6 +85,14 @@ void CMFunctionObject::ReleaseClosures() {
 
 const wchar_t *CMFunctionObject::GetScriptClassName() { return L"Function"; }
 
+void CMFunctionObject::VisitHeld(CMHeldVisitor &visitor) {
+  CMDynamicObject::VisitHeld(visitor);
+  // Each overload holds the scope it closes over.
+  for (CMFunctionPrototype *each : prototypes_) {
+    if (each != nullptr && each->GetClosure() != nullptr) visitor.Held(each->GetClosure());
+  }
+}
+
 void CMFunctionObject::ResetForReuse(CMContext *ctx) {
   CMDynamicObject::ResetForReuse(ctx);
   DeletePrototypes();

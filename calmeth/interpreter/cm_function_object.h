@@ -38,6 +38,7 @@ class CMFunctionObject : public CMDynamicObject {
 
   const wchar_t *GetScriptClassName() override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
+#include "lindrel/runtime/setup/script_heap.h"
 
 namespace SSystem {
 class SCriticalSection;
@@ -194,6 +195,21 @@ class CMVirtualMachine : public CMNamespace {
   // Holds a scope a function closed over until the machine ends (the machine itself and
   // anything but a plain scope are left alone).
   void KeepClosureScope(CMObject *scope);
+  // Holds a class a script declared until the machine ends: its instances name it without
+  // a reference, and may outlive the scope that held it.
+  void KeepScriptClass(CMClass *cls);
+  // The values made by this machine's code that can hold others, for the cycle collector.
+  CMCycleRegistry *GetCycleRegistry() { return &cycles_; }
+  // Frees the cycles of values nothing else holds (a scope only this machine's list of
+  // closure scopes and its own functions keep counts as such); how many values went.
+  uint64_t CollectCycles(CMContext *ctx);
+  // Past this many bytes of script heap, or this many registered values, a statement of the
+  // main context collects cycles when no script thread runs; the marks then move on.
+  bool PastCollectionMark() const {
+    return BVSRuntime::ScriptHeapBytes() >= collectionMark_.load(std::memory_order_relaxed) ||
+           cycles_.GetCount() >= collectionCountMark_.load(std::memory_order_relaxed);
+  }
+  void CollectCyclesAtMark(CMContext *ctx);
 
  private:
   // The core classes in their set-up order: "Object", "Class", then the others by name
@@ -201,6 +217,7 @@ class CMVirtualMachine : public CMNamespace {
   void SetUpCoreClasses();
   // Empties and lets go of every scope kept for closures.
   void ReleaseClosureScopes(CMContext *ctx);
+  void ReleaseScriptClasses(CMContext *ctx);
   void CreateMainThread();
   void ReleaseMainThread();
   // Asks every running thread's context to stop and waits for each, pass after pass.
@@ -258,6 +275,10 @@ class CMVirtualMachine : public CMNamespace {
   void RebuildRegistryIndex();
   std::vector<CMClass *> setUpQueue_;
   std::vector<CMObject *> closureScopes_;
+  CMCycleRegistry cycles_;
+  std::vector<CMClass *> scriptClasses_;
+  std::atomic<int64_t> collectionMark_{int64_t{32} << 20};
+  std::atomic<size_t> collectionCountMark_{size_t{1} << 17};
   size_t closureSweepMark_ = 256;
 };
 

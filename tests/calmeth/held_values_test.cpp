@@ -72,5 +72,27 @@ TEST(HeldValues, AnUncaughtExceptionReportsItsMessage) {
   }
 }
 
+// An assignment that would make a variable lead back to itself is collapsed to what its value
+// designates: every read ends, on the main thread and in a script thread alike.
+TEST(HeldValues, AssignmentsThatLeadBackToThemselvesCollapse) {
+  struct Row {
+    const char *name;
+    const char *source;
+  } rows[] = {
+      {"self", "var p = null; p = p; System.console().printf(\"[%s]\", p); return p == null ? 0 : 2;"},
+      {"self with a value", "var p = \"v\"; p = p; return p == \"v\" ? 0 : 2;"},
+      {"pair", "var q = null; var r = null; q = r; r = q; return q == null && r == null ? 0 : 2;"},
+      {"pair with a value", "var x = \"v\"; var y = x; x = y; return x == \"v\" && y == \"v\" ? 0 : 2;"},
+      {"ring of three", "var a = 1; var b = a; var c = b; a = c; return a == 1 && b == 1 && c == 1 ? 0 : 2;"},
+      {"in a thread", "var seen = null; class W extends Thread { function run() { var p = null; p = p;"
+                      " seen = \"[\" + p + \"]\"; } } var t = new W(); t.start(); t.join();"
+                      " return seen == \"[null]\" ? 0 : 2;"},
+  };
+  for (const Row &row : rows) {
+    const RunnerResult result = RunProgramText(row.source, 5000);
+    EXPECT_EQ(result.exitCode, 0) << row.name << "\n" << result.errors;
+  }
+}
+
 }  // namespace
 }  // namespace CalmethTest

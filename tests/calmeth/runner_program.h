@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tools/calmeth_runner/calmeth_runner.h"
 
 namespace CalmethTest {
@@ -18,7 +20,10 @@ struct RunnerResult {
 };
 
 inline RunnerResult RunProgramText(const std::string &source, int64_t timeMs = -1) {
-  const std::string path = ::testing::TempDir() + "calmeth_program.cm";
+  // A name of this process's own: test processes run side by side.
+  static int serial = 0;
+  const std::string path = ::testing::TempDir() + "calmeth_program_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++serial) + ".cm";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << source;

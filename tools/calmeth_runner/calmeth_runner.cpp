@@ -215,7 +215,11 @@ int RunFile(const Options &options, std::string &errors) {
     }
     ctx->ClearPendingException();
     ctx->SetCompletionCode(0);
-    machine.TerminateThreads();
+    if (!machine.TerminateThreads()) {
+      // The machine is left behind with the thread: the run did not end cleanly.
+      AddLine(errors, options.file, 0, 0, "スクリプトのスレッドを停止できませんでした");
+      if (exitCode == 0) exitCode = 1;
+    }
     machine.RemoveFileOpener(&opener);
   }
   SSystem::ClearConfinementRoots();

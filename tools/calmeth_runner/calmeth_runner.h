@@ -20,7 +20,8 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 
 // Exit codes: 0 normal end; after "return v;" the low 8 bits of v's integer form; 1 when the
 // file does not open or compile or an exception is left (one "NAME:LINE:COLUMN: MESSAGE" line
-// per error in errors); 124 when the time limit stopped it.
+// per error in errors), also when a script thread could not be stopped at the end; 124 when
+// the time limit stopped it.
 int RunFile(const Options &options, std::string &errors);
 
 // The whole tool: parse, run, print the errors to stderr.

@@ -65,7 +65,12 @@ CMObject *HashMapSize(CMContext *ctx, void *, CMObject *thisValue, CMObject **, 
 }
 
 CMObject *HashMapClear(CMContext *ctx, void *, CMObject *thisValue, CMObject **, uint32_t) {
-  ctx->ResetReleased(thisValue);  // values the map shares with others live on
+  // Emptied under the map lock; values the map shares with others live on.
+  if (auto *map = BSLCast<CMDynamicObject>(thisValue)) {
+    map->LockedClearMembers();
+  } else {
+    ctx->ResetReleased(thisValue);
+  }
   return nullptr;
 }
 

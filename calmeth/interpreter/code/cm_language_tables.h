@@ -27,6 +27,7 @@ constexpr int32_t kOperatorSpecial = 8;  // evaluated by the evaluator itself
 constexpr int32_t kOperatorRightAssociative = 16;
 
 // Operator codes the interpreter names.
+constexpr uint32_t kOperatorPlus = 0;          // "+"
 constexpr uint32_t kOperatorAssign = 25;       // "="
 constexpr uint32_t kOperatorMember = 38;       // "."
 constexpr uint32_t kOperatorClassMember = 37;  // "::"

@@ -8,6 +8,7 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "lindrel/runtime/setup/script_heap.h"
 #include "system/string/s_parser_error_logger.h"
 
 namespace Calmeth {
@@ -26,6 +27,12 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 }  // namespace
 
 CMObject *CMContext::EvaluateNew(CMCodeStream &stream) {
+  // Past the script heap total nothing new is made: member tables are counted without a
+  // refusal of their own, so a loop that keeps only objects stops here.
+  if (!BVSRuntime::ChargeScriptHeap(0)) {
+    ThrowException(kOutOfMemoryMessage, nullptr);
+    return nullptr;
+  }
   CMObject *type = ReadTypeName(stream);
   if (type == nullptr) {
     ThrowException(L"new 演算子の型指定が不正です", nullptr);

@@ -1,6 +1,8 @@
 // The ways a host runs code in a context: a parsed script's statements, an expression text,
 // a function object. Each holds the machine and the this object in one top-level record for
 // the run; an error stays pending for the host unless a tracer is given to take it.
+#include <new>
+
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
@@ -32,8 +34,16 @@ CMObject *CMContext::EvaluateSource(const wchar_t *text, CMObject *thisObject,
 }
 
 CMObject *CMContext::EvaluateText(const wchar_t *text, SSystem::SParserErrorInterface *tracer) {
-  CMSourceParser source(text != nullptr ? text : L"");
-  return EvaluateSourceExpression(source, tracer);
+  const uint32_t scopes = scopeCount_;
+  try {
+    CMSourceParser source(text != nullptr ? text : L"");
+    return EvaluateSourceExpression(source, tracer);
+  } catch (const std::bad_alloc &) {
+    // An expression outside any statement: the refusal is its error all the same.
+    RaiseOutOfMemory(scopes);
+    if (tracer != nullptr) ReportPendingException(tracer);
+    return nullptr;
+  }
 }
 
 CMObject *CMContext::CallEntryFunction(CMFunctionObject *function, CMObject *thisObject, CMObject **arguments,

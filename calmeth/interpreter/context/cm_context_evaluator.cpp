@@ -1,6 +1,9 @@
 // The expression evaluator: precedence climbing straight over the code tree, primaries,
 // member access, indexing, calls, casts and the short-circuit and conditional operators.
 #include "calmeth/interpreter/cm_context.h"
+
+#include <cwchar>
+
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
@@ -247,6 +250,73 @@ bool CMContext::ContinueExpression(CMCodeStream &stream, int32_t level, CMObject
   return true;
 }
 
+namespace {
+
+// Whether the expression read at the level ends at the node: what follows binds no tighter.
+bool EndsAt(CMCode *node, int32_t level) {
+  if (node == nullptr) return true;
+  if (node->GetKind() != CMCode::kindOperator) return false;
+  const CMOperatorProperties &row = kOperatorProperties[static_cast<CMCodeOperator *>(node)->GetCode()];
+  return (row.flags & kOperatorPostfix) != 0 ? row.postfix <= level
+                                             : (row.flags & kOperatorBinary) != 0 && row.binary <= level;
+}
+
+}  // namespace
+
+CMObject *CMContext::AssignAppending(CMCodeStream &stream, int32_t level, CMObject *variable) {
+  if (variable->GetKind() != kKindPointer || stream.AtLineMarker()) return nullptr;
+  CMCode *name = stream.Peek(0);
+  CMCode *plus = stream.Peek(1);
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || plus == nullptr ||
+      plus->GetKind() != CMCode::kindOperator || static_cast<CMCodeOperator *>(plus)->GetCode() != kOperatorPlus) {
+    return nullptr;
+  }
+  // The left side was that name alone (the "=" was just read): it means the same variable.
+  // Before it may come a statement's start, never a member step, a prefix or another operand.
+  CMCode *left = stream.Peek(-2);
+  CMCode *before = stream.Peek(-3);
+  if (left == nullptr || left->GetKind() != CMCode::kindSymbol ||
+      std::wcscmp(static_cast<CMCodeSymbol *>(left)->GetWideName(), static_cast<CMCodeSymbol *>(name)->GetWideName()) != 0) {
+    return nullptr;
+  }
+  if (before != nullptr) {
+    const uint32_t kind = before->GetKind();
+    if (kind == CMCode::kindSymbol || kind == CMCode::kindLiteral) return nullptr;
+    if (kind == CMCode::kindOperator &&
+        (kOperatorProperties[static_cast<CMCodeOperator *>(before)->GetCode()].flags &
+         (kOperatorPrefix | kOperatorSpecial)) != 0) {
+      return nullptr;
+    }
+  }
+  CMObject *text = variable->Dereference();
+  if (text == nullptr || text->GetKind() != kKindString) return nullptr;
+  stream.Next();
+  stream.Next();
+  currentIndex_ = plus->GetPosition();
+  const int32_t right = kOperatorProperties[kOperatorPlus].binary;
+  CMObject *operand = EvaluateExpression(stream, right);
+  if (pendingException_ != nullptr) {
+    ReleaseObject(operand);
+    return variable;
+  }
+  if (EndsAt(stream.Peek(0), level)) {
+    // The whole right side is the variable plus one operand: "+=" does the same, in place
+    // when the variable holds its String alone.
+    CMObject *result = variable->AddAssign(this, operand);
+    ReleaseObject(operand);
+    ReleaseObject(variable);
+    return result != nullptr ? result : NewPointer(nullptr, nullptr);
+  }
+  // More follows ("s = s + a + s"): the sum is made the general way, and then assigned.
+  variable->AddRef();
+  CMObject *sum = ApplyOperators(stream, level, ApplyBinaryOperator(variable, operand, kOperatorPlus));
+  if (pendingException_ != nullptr) {
+    ReleaseObject(sum);
+    return variable;
+  }
+  return ApplyBinaryOperator(variable, sum, kOperatorAssign);
+}
+
 CMObject *CMContext::ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CMObject *left, int32_t code) {
   // Arithmetic and comparisons only (codes 0 to 19); assignments and the rest take their way.
   if (code < 0 || code > 19 || (left->GetKind() != kKindInteger && left->GetKind() != kKindNumber) ||
@@ -314,7 +384,9 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
         if ((row.flags & kOperatorSpecial) == 0) {
           SetBoundObject(nullptr);
           const int32_t right = row.binary - ((row.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
-          if (CMObject *result = ApplyToPlainOperand(stream, right, value, static_cast<int32_t>(code))) {
+          CMObject *result = code == kOperatorAssign ? AssignAppending(stream, right, value) : nullptr;
+          if (result == nullptr) result = ApplyToPlainOperand(stream, right, value, static_cast<int32_t>(code));
+          if (result != nullptr) {
             value = result;
           } else {
             CMObject *operand = EvaluateExpression(stream, right);

@@ -113,6 +113,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
     return;
   } else if ((cls = FindClass(wide)) == nullptr) {
     cls = new CMClass(cached_[kCachedClass], wide, target);
+    machine_->KeepScriptClass(cls);
     cls->SetNativeClass(native);
     DefineVariable(wide, cls);
     if (pendingException_ != nullptr) return;

@@ -8,21 +8,16 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
-#include "system/thread/system_locks.h"
+#include "calmeth/values/object/cm_value_lock.h"
+#include "lindrel/runtime/setup/script_heap.h"
 
 namespace Calmeth {
 
 namespace {
 
-struct ClosureLock {
-  ClosureLock() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
-  }
-  ~ClosureLock() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
-  }
-};
+using ClosureLock = CMValueLock;
 
 constexpr size_t kFirstSweepMark = 256;
 // A block declaring several functions captures its scope once for each.
@@ -67,6 +62,55 @@ void CMVirtualMachine::ReleaseClosureScopes(CMContext *ctx) {
   // Emptied first, all of them: a scope's functions may hold any other scope of the list.
   for (CMObject *scope : scopes) scope->ResetForReuse(ctx);
   for (CMObject *scope : scopes) ctx->ReleaseObject(scope);
+}
+
+void CMVirtualMachine::KeepScriptClass(CMClass *cls) {
+  if (cls == nullptr) return;
+  cls->AddRef();
+  ClosureLock lock;
+  scriptClasses_.push_back(cls);
+}
+
+void CMVirtualMachine::ReleaseScriptClasses(CMContext *ctx) {
+  std::vector<CMClass *> classes;
+  {
+    ClosureLock lock;
+    classes.swap(scriptClasses_);
+  }
+  // Their methods hold the scopes they close over: the members go first.
+  for (CMClass *cls : classes) cls->ReleaseMembers();
+  for (CMClass *cls : classes) ctx->ReleaseObject(cls);
+}
+
+uint64_t CMVirtualMachine::CollectCycles(CMContext *ctx) {
+  // The list is taken out while the collector runs: releases may run script code, which may
+  // keep new scopes meanwhile.
+  std::vector<CMObject *> scopes;
+  {
+    ClosureLock lock;
+    scopes.swap(closureScopes_);
+  }
+  const uint64_t freed = cycles_.Collect(ctx, scopes);
+  {
+    ClosureLock lock;
+    scopes.insert(scopes.end(), closureScopes_.begin(), closureScopes_.end());
+    closureScopes_.swap(scopes);
+    closureSweepMark_ = std::max(kFirstSweepMark, closureScopes_.size() * 2);
+  }
+  return freed;
+}
+
+void CMVirtualMachine::CollectCyclesAtMark(CMContext *ctx) {
+  constexpr int64_t kLeastGrowth = int64_t{16} << 20;
+  constexpr size_t kLeastValues = size_t{1} << 17;
+  if (!PastCollectionMark()) return;
+  // Only while the main context's thread alone runs this machine's code, and not from a
+  // finalizer, whose release is still letting values go.
+  if (ctx == mainContext_ && !ctx->IsReleasing() && GetRunningThreadCount() == 0) CollectCycles(ctx);
+  const int64_t after = BVSRuntime::ScriptHeapBytes();
+  collectionMark_.store(std::max(after * 2, after + kLeastGrowth), std::memory_order_relaxed);
+  const size_t values = cycles_.GetCount();
+  collectionCountMark_.store(std::max(values * 2, values + kLeastValues), std::memory_order_relaxed);
 }
 
 }  // namespace Calmeth

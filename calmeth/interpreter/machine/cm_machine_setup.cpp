@@ -117,9 +117,10 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 bool CMVirtualMachine::TerminateThreads() {
   if (!StopScriptThreads()) return false;
   if (mainContext_ == nullptr) {
-    if (!closureScopes_.empty()) {
+    if (!closureScopes_.empty() || !scriptClasses_.empty()) {
       CMContext ctx(this, nullptr);
       ReleaseClosureScopes(&ctx);
+      ReleaseScriptClasses(&ctx);
     }
     link_->Detach();
     return true;
@@ -140,10 +141,13 @@ bool CMVirtualMachine::TerminateThreads() {
   }
   CMNamespace::ResetForReuse(ctx);
   ReleaseClosureScopes(ctx);
+  // What is left that only holds itself goes while the classes its values name still stand.
+  CollectCycles(ctx);
   for (CMClass *cls : classes) {
     cls->ReleaseMembers();
     ctx->ReleaseObject(cls);
   }
+  ReleaseScriptClasses(ctx);
   ReleaseMainThread();
   delete mainContext_;
   mainContext_ = nullptr;

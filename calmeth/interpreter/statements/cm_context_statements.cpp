@@ -9,6 +9,8 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_namespace.h"
 
+#include <new>
+
 namespace Calmeth {
 
 namespace {
@@ -83,6 +85,28 @@ const CMContext::StatementHandler CMContext::kStatementTable[44] = {
 };
 
 void CMContext::ExecuteStatement(CMCodeStream &stream, CMObject *target) {
+  const uint32_t scopes = scopeCount_;
+  // Values the statement makes join its machine's registry; past the heap mark, cycles
+  // nothing holds are freed first.
+  CMCycleRegistry::Scope cycles(machine_->GetCycleRegistry());
+  if (machine_->PastCollectionMark()) machine_->CollectCyclesAtMark(this);
+  try {
+    RunStatement(stream, target);
+  } catch (const std::bad_alloc &) {
+    // Memory the host could not give is the script's out-of-memory error at this statement;
+    // the records the statement pushed go with it. Values the statement held only on the
+    // native stack are left behind: a leak, never a use of freed memory.
+    RaiseOutOfMemory(scopes);
+    stream.SkipStatement();
+  }
+}
+
+void CMContext::RaiseOutOfMemory(uint32_t scopes) {
+  while (scopeCount_ > scopes) PopScope();
+  ThrowException(kOutOfMemoryMessage, nullptr);
+}
+
+void CMContext::RunStatement(CMCodeStream &stream, CMObject *target) {
   const bool marked = stream.AtLineMarker();
   CMCode *node = stream.Peek(0);
   if (node == nullptr) return;

@@ -7,6 +7,7 @@
 #include "calmeth/values/member/cm_binary_io.h"
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "lindrel/runtime/setup/script_heap.h"
 #include "lindrel/runtime/setup/script_limits.h"
@@ -66,22 +67,25 @@ bool CMArray::Reserve(uint32_t n) {
 }
 
 bool CMArray::SetLength(CMContext *ctx, uint32_t n) {
-  if (n < count_) {
-    const uint32_t old = count_;
-    count_ = n;
-    for (uint32_t i = n; i < old; ++i) {
-      CMObject *value = elements_[i];
-      elements_[i] = nullptr;
-      ctx->ReleaseObject(value);
+  std::vector<CMObject *> dropped;
+  {
+    CMValueLock lock;
+    if (n >= count_) {
+      if (!Reserve(n)) return false;
+      count_ = n;
+      return true;
     }
-    return true;
+    dropped.assign(elements_ + n, elements_ + count_);
+    std::memset(elements_ + n, 0, sizeof(CMObject *) * (count_ - n));
+    count_ = n;
   }
-  if (!Reserve(n)) return false;
-  count_ = n;
+  // Let go of outside the lock: a value's end may run script code.
+  for (CMObject *value : dropped) ctx->ReleaseObject(value);
   return true;
 }
 
 bool CMArray::InsertSlot(uint32_t index) {
+  CMValueLock lock;
   const uint32_t p = index < count_ ? index : count_;
   if (count_ == UINT32_MAX || !Reserve(count_ + 1)) return false;
   std::memmove(elements_ + p + 1, elements_ + p, sizeof(CMObject *) * (count_ - p));
@@ -91,6 +95,7 @@ bool CMArray::InsertSlot(uint32_t index) {
 }
 
 CMObject *CMArray::RemoveAt(uint32_t index) {
+  CMValueLock lock;
   if (index >= count_) return nullptr;
   CMObject *value = elements_[index];
   std::memmove(elements_ + index, elements_ + index + 1, sizeof(CMObject *) * (count_ - index - 1));
@@ -111,13 +116,32 @@ CMObject *CMArray::IsInstanceOf(CMClass *cls) {
 
 bool CMArray::IsObject() { return true; }
 
+void CMArray::HoldElements(std::vector<CMObject *> &out) {
+  CMValueLock lock;
+  out.assign(elements_, elements_ + count_);
+  for (CMObject *value : out) CMObject::AddRef(value);
+}
+
+void CMArray::LetGoOf(CMContext *ctx, std::vector<CMObject *> &held) {
+  for (CMObject *value : held) {
+    if (ctx != nullptr) {
+      ctx->ReleaseObject(value);
+    } else {
+      CMObject::ReleaseDirect(value);
+    }
+  }
+  held.clear();
+}
+
 bool CMArray::ToText(SSystem::SString &out) {
   out = SSystem::SString(L"[");
   CMNestingGuard guard;
   if (!guard.Entered()) return false;
-  for (uint32_t i = 0; i < count_; ++i) {
+  std::vector<CMObject *> held;
+  HoldElements(held);
+  for (uint32_t i = 0; i < held.size(); ++i) {
     if (i > 0) out += L",";
-    CMObject *value = elements_[i];
+    CMObject *value = held[i];
     SSystem::SString text;
     if (value == nullptr || !value->ToText(text)) continue;
     CMObject *designated = value->Dereference();
@@ -132,6 +156,7 @@ bool CMArray::ToText(SSystem::SString &out) {
     }
   }
   out += L"]";
+  LetGoOf(nullptr, held);
   return true;
 }
 
@@ -152,6 +177,12 @@ void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar
     line += L" : ";
     WriteUTF8(file, line);
     value->DumpText(file, depth, nested.GetWideCharArray());
+  }
+}
+
+void CMArray::VisitHeld(CMHeldVisitor &visitor) {
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (elements_[i] != nullptr) visitor.Held(elements_[i]);
   }
 }
 
@@ -180,12 +211,17 @@ void CMArray::ResetForReuse(CMContext *ctx) {
 CMObject *CMArray::Copied(CMContext *ctx, bool deep) {
   auto *copy = new CMArray(GetClassField(), limit_, elementClass_);
   CMNestingGuard guard;
-  if (!guard.Entered() || !copy->SetLength(ctx, count_)) return copy;
-  for (uint32_t i = 0; i < count_ && i < copy->count_; ++i) {
-    CMObject *value = elements_[i];
-    CMObject *element = value == nullptr ? nullptr : deep ? value->CloneDeep(ctx) : value->Clone(ctx);
-    ctx->ReleaseObject(copy->SetElement(ctx, static_cast<int32_t>(i), element));
+  if (!guard.Entered()) return copy;
+  std::vector<CMObject *> held;
+  HoldElements(held);
+  if (copy->SetLength(ctx, static_cast<uint32_t>(held.size()))) {
+    for (uint32_t i = 0; i < held.size() && i < copy->count_; ++i) {
+      CMObject *value = held[i];
+      CMObject *element = value == nullptr ? nullptr : deep ? value->CloneDeep(ctx) : value->Clone(ctx);
+      ctx->ReleaseObject(copy->SetElement(ctx, static_cast<int32_t>(i), element));
+    }
   }
+  LetGoOf(ctx, held);
   return copy;
 }
 
@@ -196,9 +232,12 @@ CMObject *CMArray::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
   // A negative index widens to beyond any limit.
   const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));
-  if (at < count_ && elements_[at] != nullptr) {
-    elements_[at]->AddRef();
-    return elements_[at];
+  {
+    CMValueLock lock;
+    if (at < count_ && elements_[at] != nullptr) {
+      elements_[at]->AddRef();
+      return elements_[at];
+    }
   }
   if (at >= limit_ || at >= BVSRuntime::MaxScriptElements()) {
     if (at < limit_) BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
@@ -211,20 +250,27 @@ CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
     return new CMReferenceElement(this, index);
   }
   CMObject *value = elementClass_->NewDefaultValue(ctx);
-  if (at >= count_) {
-    if (!Reserve(static_cast<uint32_t>(at) + 1)) {
-      ctx->ReleaseObject(value);
-      CMObject *empty = ctx->NewReference(nullptr);
-      Raise(ctx, kMemoryMessage);
-      return empty;
-    }
-    count_ = static_cast<uint32_t>(at) + 1;
+  CMObject *old = nullptr;
+  if (!StoreAt(static_cast<uint32_t>(at), value, old)) {
+    ctx->ReleaseObject(value);
+    CMObject *empty = ctx->NewReference(nullptr);
+    Raise(ctx, kMemoryMessage);
+    return empty;
   }
-  CMObject *old = elements_[at];
-  elements_[at] = value;
   ctx->ReleaseObject(old);
-  CMObject::AddRef(value);
   return value;
+}
+
+bool CMArray::StoreAt(uint32_t at, CMObject *value, CMObject *&old) {
+  CMValueLock lock;
+  if (at >= count_) {
+    if (!Reserve(at + 1)) return false;
+    count_ = at + 1;
+  }
+  old = elements_[at];
+  elements_[at] = value;
+  CMObject::AddRef(value);
+  return true;
 }
 
 CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
@@ -245,18 +291,13 @@ CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
     }
     value = converted;
   }
-  if (at >= count_) {
-    if (!Reserve(static_cast<uint32_t>(at) + 1)) {
-      ctx->ReleaseObject(value);
-      Raise(ctx, kMemoryMessage);
-      return nullptr;
-    }
-    count_ = static_cast<uint32_t>(at) + 1;
+  CMObject *old = nullptr;
+  if (!StoreAt(static_cast<uint32_t>(at), value, old)) {
+    ctx->ReleaseObject(value);
+    Raise(ctx, kMemoryMessage);
+    return nullptr;
   }
-  CMObject *old = elements_[at];
-  elements_[at] = value;
   ctx->ReleaseObject(old);
-  CMObject::AddRef(value);
   return value;
 }
 

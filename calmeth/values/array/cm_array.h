@@ -2,6 +2,9 @@
 // the class every stored value is converted to.
 #pragma once
 
+#include <vector>
+
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -11,7 +14,7 @@ class CMArray : public CMObject {
 
  public:
   CMArray(CMClass *cls, uint64_t limit, CMClass *elementClass)
-      : CMObject(kKindArray, cls), limit_(limit), elementClass_(elementClass) {}
+      : CMObject(kKindArray, cls), limit_(limit), elementClass_(elementClass), cycle_(this) {}
   ~CMArray() override;
 
   uint64_t GetLimit() const { return limit_; }
@@ -38,6 +41,8 @@ class CMArray : public CMObject {
   bool ToText(SSystem::SString &out) override;
   void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
+  CMCycleMembership *GetCycleMembership() override { return &cycle_; }
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
@@ -56,12 +61,20 @@ class CMArray : public CMObject {
   bool Reserve(uint32_t n);
   CMObject *Copied(CMContext *ctx, bool deep);
   void DropElements();
+  // The elements as they stand, each with a reference of its own: another thread may change
+  // the table while they are read. LetGoOf gives the references back (ctx may be null).
+  void HoldElements(std::vector<CMObject *> &out);
+  static void LetGoOf(CMContext *ctx, std::vector<CMObject *> &held);
+  // Stores value (a new reference) at a position, growing to it; the value it replaced
+  // comes back in old with its reference. False, nothing stored, when the room is refused.
+  bool StoreAt(uint32_t at, CMObject *value, CMObject *&old);
 
   CMObject **elements_ = nullptr;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
   uint64_t limit_;
   CMClass *elementClass_;
+  CMCycleMembership cycle_;
 };
 
 }  // namespace Calmeth

@@ -7,6 +7,7 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "system/thread/system_locks.h"
+#include "lindrel/runtime/setup/script_heap.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {
@@ -158,10 +159,20 @@ CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMO
   return value;
 }
 
+namespace {
+
+// What a member slot costs a table: the slot and the entry it comes to hold.
+constexpr uint64_t kSlotBytes = sizeof(void *) + sizeof(CMScriptOwner::Entry);
+
+}  // namespace
+
 void CMScriptOwner::Reserve(uint32_t needed) {
   if (needed <= capacity_) return;
   const uint32_t capacity = GrownCapacity(capacity_, needed);
   auto **grown = new Entry *[capacity]();
+  // Counted without a refusal (a table must take its member); the next value made past the
+  // heap total is refused instead.
+  BVSRuntime::ForceChargeScriptHeap(uint64_t{capacity - capacity_} * kSlotBytes);
   if (count_ != 0) std::memcpy(grown, entries_, sizeof(Entry *) * count_);
   delete[] entries_;
   entries_ = grown;
@@ -221,6 +232,7 @@ void CMScriptOwner::ClearMembers() {
   RemoveAllMembers();
   delete[] entries_;
   entries_ = nullptr;
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * kSlotBytes);
   capacity_ = 0;
   FreeSpareEntries();
 }
@@ -244,6 +256,7 @@ void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool 
     auto **exact = new Entry *[source.count_]();
     delete[] entries_;
     entries_ = exact;
+    BVSRuntime::ForceChargeScriptHeap(uint64_t{source.count_ - capacity_} * kSlotBytes);
     capacity_ = source.count_;
   }
   for (uint32_t i = 0; i < source.count_; ++i) {

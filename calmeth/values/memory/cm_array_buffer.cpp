@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calmeth/values/object/cm_value_lock.h"
 #include "lindrel/runtime/setup/script_heap.h"
 
 namespace Calmeth {
@@ -14,6 +15,10 @@ CMArrayBuffer::~CMArrayBuffer() { FreeBlock(); }
 
 void CMArrayBuffer::FreeBlock() {
   if (block_ != nullptr) BVSRuntime::RefundScriptHeap(capacity_);
+  for (uint8_t *old : retired_) delete[] old;
+  retired_.clear();
+  BVSRuntime::RefundScriptHeap(retiredBytes_);
+  retiredBytes_ = 0;
   delete[] block_;
   block_ = nullptr;
   length_ = 0;
@@ -21,6 +26,7 @@ void CMArrayBuffer::FreeBlock() {
 }
 
 bool CMArrayBuffer::Resize(uint32_t n) {
+  CMValueLock lock;
   if (length_ < n) {
     if (capacity_ < n) {
       uint64_t capacity = (uint64_t{capacity_} + capacity_ / 2 + 7) & ~uint64_t{7};
@@ -30,7 +36,10 @@ bool CMArrayBuffer::Resize(uint32_t n) {
       if (!BVSRuntime::ChargeScriptHeap(capacity - capacity_)) return false;
       auto *grown = new uint8_t[capacity];
       if (length_ != 0) std::memcpy(grown, block_, length_);
-      delete[] block_;
+      if (block_ != nullptr) {
+        retired_.push_back(block_);
+        retiredBytes_ += capacity_;
+      }
       block_ = grown;
       capacity_ = static_cast<uint32_t>(capacity);
     }
@@ -66,6 +75,7 @@ void CMArrayBuffer::ResetForReuse(CMContext *ctx) {
 }
 
 CMObject *CMArrayBuffer::CloneDeep(CMContext *) {
+  CMValueLock lock;
   auto *copy = new CMArrayBuffer(GetClassField());
   if (length_ != 0) {
     BVSRuntime::ForceChargeScriptHeap(capacity_);

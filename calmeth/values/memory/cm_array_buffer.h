@@ -2,6 +2,8 @@
 // buffer allocated) or borrowed (a view of memory another object keeps alive).
 #pragma once
 
+#include <vector>
+
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -34,6 +36,10 @@ class CMArrayBuffer : public CMObject {
   void FreeBlock();
 
   uint8_t *block_ = nullptr;
+  // Blocks a growth replaced, kept (and counted) until the buffer ends: a pointer of another
+  // thread may still be reading or writing one.
+  std::vector<uint8_t *> retired_;
+  uint64_t retiredBytes_ = 0;
   uint32_t length_ = 0;
   uint32_t capacity_ = 0;
   uint8_t *view_ = nullptr;

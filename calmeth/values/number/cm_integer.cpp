@@ -9,6 +9,9 @@
 
 namespace Calmeth {
 
+// An Integer is the element of every int array: its size is what such an array costs.
+static_assert(sizeof(void *) != 8 || sizeof(CMInteger) <= 72, "an Integer fills the padding of the value head");
+
 BSL_IMPLEMENT_RUNTIME_CLASS(CMInteger, "Calmeth::CMInteger", CMObject)
 
 namespace {

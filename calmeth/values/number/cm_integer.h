@@ -72,8 +72,9 @@ class CMInteger : public CMObject {
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  private:
-  int64_t value_ = 0;
+  // The kind first: it fits in the padding at the end of the value head.
   int32_t integerKind_ = 7;
+  int64_t value_ = 0;
 };
 
 }  // namespace Calmeth

@@ -6,12 +6,33 @@
 #include "calmeth/values/native/cm_native_object.h"
 #include "system/file/s_file_interface.h"
 
+#include <vector>
+
 namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMObject, "Calmeth::CMObject", SSystem::SObject)
 
 void CMObject::ReleaseDirect(CMObject *object) {
-  if (object != nullptr && object->DropReference() && !object->IsHostOwned()) delete object;
+  if (object == nullptr || !object->DropReference() || object->IsHostOwned()) return;
+  // A long chain (a list of a million links) would end in as many nested deletes: past a
+  // bound, the next ones wait for the outermost delete of this thread, which runs them in turn.
+  constexpr uint32_t kNestedDeletes = 256;
+  static thread_local uint32_t depth = 0;
+  static thread_local std::vector<CMObject *> waiting;
+  if (depth >= kNestedDeletes) {
+    waiting.push_back(object);
+    return;
+  }
+  ++depth;
+  delete object;
+  if (depth == 1) {
+    while (!waiting.empty()) {
+      CMObject *next = waiting.back();
+      waiting.pop_back();
+      delete next;
+    }
+  }
+  --depth;
 }
 
 void CMObject::Raise(CMContext *ctx, const wchar_t *message) {
@@ -83,6 +104,8 @@ void CMObject::Finalize(CMContext *ctx) {
   }
   ResetForReuse(ctx);
 }
+
+void CMObject::VisitHeld(CMHeldVisitor &) {}
 
 void CMObject::ResetForReuse(CMContext *) {
   declarationFlags_ = 0;

@@ -19,7 +19,9 @@ namespace Calmeth {
 
 class CMClass;
 class CMContext;
+class CMCycleMembership;
 class CMFunctionObject;
+class CMHeldVisitor;
 class CMObject;
 
 // What FindMethod fills: the routine that calls the function and the function itself,
@@ -102,6 +104,10 @@ class CMObject : public SSystem::SObject {
   // Life.
   virtual void Finalize(CMContext *ctx);
   virtual void ResetForReuse(CMContext *ctx);
+  // Each value this one holds a counted reference of, once per reference; none by default.
+  // Values that can take part in a cycle list them, and carry a cycle membership.
+  virtual void VisitHeld(CMHeldVisitor &visitor);
+  virtual CMCycleMembership *GetCycleMembership() { return nullptr; }
   virtual CMObject *Clone(CMContext *ctx);
   virtual CMObject *CloneDeep(CMContext *ctx) = 0;
   virtual CMObject *Dereference();
@@ -197,13 +203,16 @@ class CMObject : public SSystem::SObject {
   static void UnlinkWaiter(CMObject *object, Monitor *event);
   static void WakeEntryWaiters(CMObject *object);
 
+  // The words first and the three 32-bit fields last: the head then ends in four bytes of
+  // padding that a derived value's own 32-bit field fills (an Integer element of an array
+  // is 16 bytes smaller for it).
+  CMClass *class_ = nullptr;
   CMMonitorOwner *monitorOwner_ = nullptr;
   Monitor *monitorWaiters_ = nullptr;
-  CMClass *class_ = nullptr;
+  const void *declarationNote_ = nullptr;
   int32_t kind_ = kKindOther;
   uint32_t declarationFlags_ = 0;
   std::atomic<int32_t> count_{1};
-  const void *declarationNote_ = nullptr;
 };
 
 }  // namespace Calmeth

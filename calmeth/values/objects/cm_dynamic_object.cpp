@@ -46,6 +46,11 @@ bool CMDynamicObject::ToText(SSystem::SString &out) {
   return true;
 }
 
+void CMDynamicObject::VisitHeld(CMHeldVisitor &visitor) {
+  CMGenericObject::VisitHeld(visitor);
+  if (default_ != nullptr) visitor.Held(default_);
+}
+
 void CMDynamicObject::ResetForReuse(CMContext *ctx) {
   SetDefaultMemberValue(ctx, nullptr);
   CMGenericObject::ResetForReuse(ctx);
@@ -139,6 +144,11 @@ CMObject *CMDynamicObject::SetMember(CMContext *ctx, const wchar_t *name, CMObje
 
 CMObject *CMDynamicObject::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
   return SetMember(ctx, name, value);
+}
+
+CMObject *CMDynamicObject::RemoveMember(CMContext *ctx, const wchar_t *name) {
+  Lock hold(SSystem::ReferenceLock);
+  return CMGenericObject::RemoveMember(ctx, name);
 }
 
 int32_t CMDynamicObject::AssignMembers(CMContext *ctx, CMObject *source) {

@@ -26,6 +26,7 @@ class CMDynamicObject : public CMGenericObject {
 
   bool ToText(SSystem::SString &out) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
@@ -35,6 +36,7 @@ class CMDynamicObject : public CMGenericObject {
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *RemoveMember(CMContext *ctx, const wchar_t *name) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;

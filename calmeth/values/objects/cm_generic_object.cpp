@@ -1,5 +1,6 @@
 #include "calmeth/values/objects/cm_generic_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -85,11 +86,20 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
   CMObject **values = n > kFew ? many.data() : few;
   const size_t count = n > kFew ? many.size() : gathered;
   const bool deep = ctx->ResetsSharedMembers();
+  // Classes go last: the instances among the other members still name theirs.
+  std::stable_partition(values, values + count, [](CMObject *value) { return value->GetKind() != kKindClass; });
   for (size_t i = 0; i < count; ++i) {
     if (deep) values[i]->ResetForReuse(ctx);
     ctx->ReleaseObject(values[i]);
   }
   CMObject::ResetForReuse(ctx);
+}
+
+void CMGenericObject::VisitHeld(CMHeldVisitor &visitor) {
+  for (uint32_t i = 0; i < GetMemberCount(); ++i) {
+    const Entry *entry = GetEntry(i);
+    if (entry != nullptr && entry->value != nullptr) visitor.Held(entry->value);
+  }
 }
 
 CMObject *CMGenericObject::Clone(CMContext *ctx) {

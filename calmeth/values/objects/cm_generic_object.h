@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -11,7 +12,7 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   BSL_DECLARE_RUNTIME_CLASS(CMGenericObject)
 
  public:
-  explicit CMGenericObject(CMClass *cls, int32_t kind = kKindGenericObject) : CMObject(kind, cls) {}
+  explicit CMGenericObject(CMClass *cls, int32_t kind = kKindGenericObject) : CMObject(kind, cls), cycle_(this) {}
 
   // The text {name:value,...}; Strings quoted with escapes, null members left out.
   static void MembersText(CMScriptOwner &table, SSystem::SString &out);
@@ -20,6 +21,8 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   bool ToText(SSystem::SString &out) override;
   void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
+  CMCycleMembership *GetCycleMembership() override { return &cycle_; }
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
@@ -36,6 +39,9 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+
+ private:
+  CMCycleMembership cycle_;
 };
 
 }  // namespace Calmeth

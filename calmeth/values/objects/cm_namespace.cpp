@@ -38,6 +38,12 @@ void CMNamespace::Rebind(CMObject *scope, int32_t access, CMObject *outer) {
   access_ = access;
 }
 
+void CMNamespace::VisitHeld(CMHeldVisitor &visitor) {
+  CMGenericObject::VisitHeld(visitor);
+  if (outer_ != nullptr) visitor.Held(outer_);
+  if (scope_ != nullptr) visitor.Held(scope_);
+}
+
 void CMNamespace::ResetForReuse(CMContext *ctx) {
   CMGenericObject::ResetForReuse(ctx);
   ReleaseLinks(ctx);

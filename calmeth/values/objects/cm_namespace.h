@@ -44,6 +44,7 @@ class CMNamespace : public CMGenericObject {
 
   void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
   // Never raises; null when no link knows the name.
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
 

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_binary_io.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/string/cm_string.h"
 #include "system/xml/s_xml_document.h"
 #include "system/file/s_file_interface.h"
@@ -26,19 +27,40 @@ void Drop(CMContext *ctx, CMObject *value) {
 
 bool Empty(CMObject *other) { return other == nullptr || other->Dereference() == nullptr; }
 
+// The target with a reference of its own while an operation is forwarded to it: another
+// thread may retarget the reference meanwhile and let go of the old one.
+struct HeldTarget {
+  explicit HeldTarget(CMObject *const &field) {
+    CMValueLock lock;
+    target = field;
+    CMObject::AddRef(target);
+  }
+  ~HeldTarget() { CMObject::ReleaseDirect(target); }
+  HeldTarget(const HeldTarget &) = delete;
+  HeldTarget &operator=(const HeldTarget &) = delete;
+  CMObject *target;
+};
+
+// The old target out of the field and the new one in, as one step.
+CMObject *SwapTarget(CMObject *&field, CMObject *target) {
+  CMValueLock lock;
+  CMObject *old = field;
+  field = target;
+  return old;
+}
+
 }  // namespace
 
 CMReference::~CMReference() { CMObject::ReleaseDirect(target_); }
 
 void CMReference::SetTarget(CMObject *target) {
-  CMObject *old = target_;
-  target_ = target;
-  CMObject::ReleaseDirect(old);
+  CMObject::ReleaseDirect(SwapTarget(target_, target));
 }
 
 #define CM_FORWARD(Result, Call, Empty) \
-  if (target_ == nullptr) return Empty; \
-  return target_->Call
+  HeldTarget held(target_);             \
+  if (held.target == nullptr) return Empty; \
+  return held.target->Call
 
 const wchar_t *CMReference::GetScriptClassName() { CM_FORWARD(const wchar_t *, GetScriptClassName(), nullptr); }
 CMObject *CMReference::IsInstanceOfName(const wchar_t *className) { CM_FORWARD(CMObject *, IsInstanceOfName(className), nullptr); }
@@ -52,7 +74,8 @@ bool CMReference::GetNumber(double &out) { CM_FORWARD(bool, GetNumber(out), fals
 bool CMReference::GetBoolean() { CM_FORWARD(bool, GetBoolean(), false); }
 
 bool CMReference::ToText(SSystem::SString &out) {
-  if (target_ != nullptr) return target_->ToText(out);
+  HeldTarget held(target_);
+  if (held.target != nullptr) return held.target->ToText(out);
   out = SSystem::SString(L"undefined");
   return true;
 }
@@ -68,21 +91,40 @@ int32_t CMReference::SetInteger(int64_t value) { CM_FORWARD(int32_t, SetInteger(
 int32_t CMReference::SetNumber(double value) { CM_FORWARD(int32_t, SetNumber(value), 1); }
 int32_t CMReference::SetText(const wchar_t *text) { CM_FORWARD(int32_t, SetText(text), 1); }
 
+void CMReference::VisitHeld(CMHeldVisitor &visitor) {
+  if (target_ != nullptr) visitor.Held(target_);
+}
+
 void CMReference::ResetForReuse(CMContext *ctx) {
-  CMObject *old = target_;
-  target_ = nullptr;
-  Drop(ctx, old);
+  Drop(ctx, SwapTarget(target_, nullptr));
   CMObject::ResetForReuse(ctx);
 }
 
 CMObject *CMReference::Clone(CMContext *ctx) { CM_FORWARD(CMObject *, Clone(ctx), nullptr); }
 CMObject *CMReference::CloneDeep(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(ctx), nullptr); }
-CMObject *CMReference::Dereference() { CM_FORWARD(CMObject *, Dereference(), nullptr); }
+// Unheld: the caller holds this reference, and the answer is used as it stands. A chain of
+// references is walked in a loop, so a long one costs no native stack; no chain leads back
+// to one of its own links (Assign sees to that), so the walk ends.
+CMObject *CMReference::Dereference() {
+  CMObject *link = target_;
+  while (link != nullptr && IsReferenceKind(link)) link = static_cast<CMReference *>(link)->target_;
+  return link != nullptr ? link->Dereference() : nullptr;
+}
+
+bool CMReference::LeadsTo(CMObject *start, const CMObject *link) {
+  CMValueLock lock;
+  for (CMObject *at = start; at != nullptr; at = static_cast<CMReference *>(at)->target_) {
+    if (at == link) return true;
+    if (!IsReferenceKind(at)) return false;
+  }
+  return false;
+}
 CMObject *CMReference::GetElement(CMContext *ctx, int32_t index) { CM_FORWARD(CMObject *, GetElement(ctx, index), nullptr); }
 const wchar_t *CMReference::GetElementName(int32_t index) { CM_FORWARD(const wchar_t *, GetElementName(index), nullptr); }
 
 CMObject *CMReference::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
-  if (target_ != nullptr) return target_->SetElement(ctx, index, value);
+  HeldTarget held(target_);
+  if (held.target != nullptr) return held.target->SetElement(ctx, index, value);
   Drop(ctx, value);
   return nullptr;
 }
@@ -98,20 +140,23 @@ CMObject *CMReference::KeepConst(CMContext *ctx, CMObject *result) {
 }
 
 CMObject *CMReference::GetMember(CMContext *ctx, const wchar_t *name) {
-  if (target_ == nullptr) return nullptr;
-  return KeepConst(ctx, target_->GetMember(ctx, name));
+  HeldTarget held(target_);
+  if (held.target == nullptr) return nullptr;
+  return KeepConst(ctx, held.target->GetMember(ctx, name));
 }
 
 CMObject *CMReference::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  if (target_ == nullptr) {
+  HeldTarget held(target_);
+  if (held.target == nullptr) {
     Drop(ctx, value);
     return nullptr;
   }
-  return KeepConst(ctx, target_->SetMember(ctx, name, value));
+  return KeepConst(ctx, held.target->SetMember(ctx, name, value));
 }
 
 CMObject *CMReference::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  if (target_ != nullptr) return target_->DefineMember(ctx, name, value);
+  HeldTarget held(target_);
+  if (held.target != nullptr) return held.target->DefineMember(ctx, name, value);
   Drop(ctx, value);
   return nullptr;
 }
@@ -156,18 +201,21 @@ CMObject *CMReference::Copy(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(c
 bool CMPointer::GetBoolean() { return target_ != nullptr && target_->GetBoolean(); }
 
 bool CMPointer::ToText(SSystem::SString &out) {
-  if (target_ != nullptr) return target_->ToText(out);
+  HeldTarget held(target_);
+  if (held.target != nullptr) return held.target->ToText(out);
   out = SSystem::SString(L"null");
   return true;
 }
 
 CMObject *CMPointer::Clone(CMContext *ctx) {
-  CMObject::AddRef(target_);
-  return ctx->NewPointer(target_, declaredClass_);
+  HeldTarget held(target_);
+  CMObject::AddRef(held.target);
+  return ctx->NewPointer(held.target, declaredClass_);
 }
 
 CMObject *CMPointer::CloneDeep(CMContext *ctx) {
-  return ctx->NewPointer(target_ != nullptr ? target_->CloneDeep(ctx) : nullptr, declaredClass_);
+  HeldTarget held(target_);
+  return ctx->NewPointer(held.target != nullptr ? held.target->CloneDeep(ctx) : nullptr, declaredClass_);
 }
 
 CMClass *CMPointer::GetClass() {
@@ -205,10 +253,11 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
     }
     target = instance;
   }
+  // A value that leads back here ("p = p", or "q = r; r = q") would make a chain without an
+  // end: it is collapsed to what it designates now, so the pointer keeps a plain target.
+  if (target != nullptr && LeadsTo(target, this)) target = target->Dereference();
   CMObject::AddRef(target);
-  CMObject *old = target_;
-  target_ = target;
-  ctx->ReleaseObject(old);
+  ctx->ReleaseObject(SwapTarget(target_, target));
   AddRef();
   return this;
 }
@@ -243,10 +292,8 @@ int32_t CMReference::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
 
 int32_t CMReference::AssignMembers(CMContext *ctx, CMObject *source) {
   if (source == nullptr) return 1;
-  CMObject *old = target_;
-  target_ = nullptr;
-  ctx->ReleaseObject(old);
-  target_ = source->CloneDeep(ctx);
+  ctx->ReleaseObject(SwapTarget(target_, nullptr));
+  ctx->ReleaseObject(SwapTarget(target_, source->CloneDeep(ctx)));
   return 0;
 }
 
@@ -312,12 +359,24 @@ void CMReference::DumpText(SSystem::SFileInterface *file, int64_t depth, const w
 // a text built by appends cost the square of its length. Anyone else holding the String
 // would see it change, so a shared one (and any other value) is given a new String as usual.
 CMObject *CMPointer::AddAssign(CMContext *ctx, CMObject *other) {
-  CMObject *target = target_;
-  if (target != nullptr && other != nullptr && target->GetKind() == kKindString &&
-      target->GetReferenceCount() == 1 && (target->GetDeclarationFlags() & kDeclConst) == 0 &&
-      target->GetClassField() == ctx->GetCachedClass(kCachedString) &&
-      (declaredClass_ == nullptr || declaredClass_ == target->GetClassField())) {
-    if (!static_cast<CMString *>(target)->AppendText(ctx, other)) return nullptr;
+  CMObject *target = nullptr;
+  {
+    // Held through the append, so that another thread's retarget cannot free it meanwhile.
+    CMValueLock lock;
+    target = target_;
+    if (target != nullptr && other != nullptr && target->GetKind() == kKindString &&
+        target->GetReferenceCount() == 1 && (target->GetDeclarationFlags() & kDeclConst) == 0 &&
+        target->GetClassField() == ctx->GetCachedClass(kCachedString) &&
+        (declaredClass_ == nullptr || declaredClass_ == target->GetClassField())) {
+      target->AddRef();
+    } else {
+      target = nullptr;
+    }
+  }
+  if (target != nullptr) {
+    const bool appended = static_cast<CMString *>(target)->AppendText(ctx, other);
+    ctx->ReleaseObject(target);
+    if (!appended) return nullptr;
     AddRef();
     return this;
   }

@@ -2,6 +2,7 @@
 // to it. A pointer may also restrict its targets to one class.
 #pragma once
 
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/values/object/cm_object.h"
 
 namespace Calmeth {
@@ -11,7 +12,7 @@ class CMReference : public CMObject {
 
  public:
   explicit CMReference(CMObject *target, int32_t kind = kKindReference)
-      : CMObject(kind), target_(target) {}
+      : CMObject(kind), target_(target), cycle_(this) {}
   ~CMReference() override;
 
   CMObject *GetTarget() const { return target_; }
@@ -36,9 +37,16 @@ class CMReference : public CMObject {
   int32_t SetNumber(double value) override;
   int32_t SetText(const wchar_t *text) override;
   void ResetForReuse(CMContext *ctx) override;
+  void VisitHeld(CMHeldVisitor &visitor) override;
+  CMCycleMembership *GetCycleMembership() override { return &cycle_; }
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *Dereference() override;
+  // Whether following references from start (itself included) reaches link.
+  static bool LeadsTo(CMObject *start, const CMObject *link);
+  static bool IsReferenceKind(const CMObject *object) {
+    return object->GetKind() == kKindReference || object->GetKind() == kKindPointer;
+  }
   CMObject *GetElement(CMContext *ctx, int32_t index) override;
   const wchar_t *GetElementName(int32_t index) override;
   CMObject *SetElement(CMContext *ctx, int32_t index, CMObject *value) override;
@@ -91,6 +99,9 @@ class CMReference : public CMObject {
   CMObject *KeepConst(CMContext *ctx, CMObject *result);
 
   CMObject *target_;
+
+ private:
+  CMCycleMembership cycle_;
 };
 
 class CMPointer : public CMReference {

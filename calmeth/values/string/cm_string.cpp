@@ -5,6 +5,8 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_text.h"
+#include "calmeth/values/object/cm_value_lock.h"
+#include "lindrel/runtime/setup/script_heap.h"
 #include "lindrel/runtime/setup/script_limits.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
@@ -25,13 +27,43 @@ SSystem::SString Reversed(const SSystem::SString &text) {
   return result;
 }
 
+// The text as it stands now: another thread may be growing it.
+SSystem::SString Snapshot(const SSystem::SString &text) {
+  CMValueLock lock;
+  return text;
+}
+
+// A new String of the text, counted against the script heap; null (raised) when refused.
 CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
-  CMObject *result = ctx->NewString(nullptr);
-  static_cast<CMString *>(result)->GetText() = text;
+  auto *result = static_cast<CMString *>(ctx->NewString(nullptr));
+  if (!result->ChargeUnits(ctx, text.GetLength())) {
+    ctx->ReleaseObject(result);
+    return nullptr;
+  }
+  result->GetText() = std::move(text);
   return result;
 }
 
 }  // namespace
+
+CMString::~CMString() { BVSRuntime::RefundScriptHeap(chargedBytes_); }
+
+bool CMString::ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits) {
+  const uint64_t bytes = units * sizeof(char16_t);
+  CMValueLock lock;
+  if (bytes <= chargedBytes_) return true;
+  const uint64_t generous = (units + spareUnits) * sizeof(char16_t);
+  if (spareUnits != 0 && BVSRuntime::ChargeScriptHeap(generous - chargedBytes_)) {
+    chargedBytes_ = generous;
+    return true;
+  }
+  if (!BVSRuntime::ChargeScriptHeap(bytes - chargedBytes_)) {
+    ctx->ThrowException(L"メモリが不足しています。", nullptr);
+    return false;
+  }
+  chargedBytes_ = bytes;
+  return true;
+}
 
 bool CMString::FitsLimit(CMContext *ctx, uint64_t units) {
   if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
@@ -71,11 +103,13 @@ bool CMString::IsString() { return true; }
 bool CMString::IsObject() { return true; }
 
 bool CMString::GetInteger(int64_t &out) {
+  CMValueLock lock;
   out = ParseInteger(text_);
   return true;
 }
 
 bool CMString::GetNumber(double &out) {
+  CMValueLock lock;
   out = text_.AsReal(10);
   return true;
 }
@@ -83,17 +117,20 @@ bool CMString::GetNumber(double &out) {
 bool CMString::GetBoolean() { return text_.GetLength() != 0; }
 
 bool CMString::ToText(SSystem::SString &out) {
+  CMValueLock lock;
   out = text_;
   return true;
 }
 
 bool CMString::SameText(const SSystem::SString &other) const {
+  CMValueLock lock;
   const uint32_t n = text_.GetLength();
   if (other.GetLength() != n) return false;
   return n == 0 || std::memcmp(text_.GetText(), other.GetText(), n * sizeof(char16_t)) == 0;
 }
 
 int32_t CMString::Order(const SSystem::SString &other) const {
+  CMValueLock lock;
   const uint32_t a = text_.GetLength();
   const uint32_t b = other.GetLength();
   const uint32_t common = a < b ? a : b;
@@ -112,31 +149,45 @@ bool CMString::Equals(CMObject *other) {
 }
 
 int32_t CMString::SetInteger(int64_t value) {
-  FormatIntegerText(value, text_);
+  SSystem::SString text;
+  FormatIntegerText(value, text);
+  CMValueLock lock;
+  text_ = std::move(text);
   return 0;
 }
 
 int32_t CMString::SetNumber(double value) {
-  text_.SetRealNumber(value, 0);
+  SSystem::SString text;
+  text.SetRealNumber(value, 0);
+  CMValueLock lock;
+  text_ = std::move(text);
   return 0;
 }
 
 int32_t CMString::SetText(const wchar_t *text) {
-  text_.AssignWide(text);
+  SSystem::SString wide;
+  wide.AssignWide(text);
+  CMValueLock lock;
+  text_ = std::move(wide);
   return 0;
 }
 
 void CMString::ResetForReuse(CMContext *ctx) {
   text_.SetNull();
+  BVSRuntime::RefundScriptHeap(chargedBytes_);
+  chargedBytes_ = 0;
   CMObject::ResetForReuse(ctx);
 }
 
-CMObject *CMString::CloneDeep(CMContext *ctx) { return NewStringOf(ctx, text_); }
+CMObject *CMString::CloneDeep(CMContext *ctx) {
+  SSystem::SString text = Snapshot(text_);
+  return NewStringOf(ctx, text);
+}
 CMObject *CMString::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 CMObject *CMString::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
 
 CMObject *CMString::Negate(CMContext *ctx) {
-  SSystem::SString flipped = Reversed(text_);
+  SSystem::SString flipped = Reversed(Snapshot(text_));
   return NewStringOf(ctx, flipped);
 }
 
@@ -145,8 +196,8 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
   if (other == nullptr || !other->GetInteger(times)) return nullptr;
   const auto count = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(times)));
   const uint64_t magnitude = count < 0 ? 0 - static_cast<int64_t>(count) : count;
-  if (!FitsLimit(ctx, magnitude * text_.GetLength())) return nullptr;
-  SSystem::SString copy = text_;
+  SSystem::SString copy = Snapshot(text_);
+  if (!FitsLimit(ctx, magnitude * copy.GetLength())) return nullptr;
   copy *= count;
   return NewStringOf(ctx, copy);
 }
@@ -154,8 +205,8 @@ CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
 CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
   SSystem::SString tail;
   if (other == nullptr || !other->ToText(tail)) return nullptr;
-  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return nullptr;
-  SSystem::SString joined = text_;
+  SSystem::SString joined = Snapshot(text_);
+  if (!FitsLimit(ctx, uint64_t{joined.GetLength()} + tail.GetLength())) return nullptr;
   joined += tail;
   return NewStringOf(ctx, joined);
 }
@@ -163,9 +214,25 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
 bool CMString::AppendText(CMContext *ctx, CMObject *other) {
   SSystem::SString tail;
   if (other == nullptr || !other->ToText(tail)) return false;
-  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return false;
-  text_ += tail;
-  return true;
+  for (;;) {
+    uint64_t units = 0;
+    {
+      CMValueLock lock;
+      units = uint64_t{text_.GetLength()} + tail.GetLength();
+      // Room counted already (the lock is recursive): appended at once.
+      if (units <= BVSRuntime::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
+        // Room grows by the array rule (geometric), not to the exact length: each append then
+        // copies only itself.
+        if (text_.capacity <= units) text_.Reserve(units + 1);
+        text_ += tail;
+        return true;
+      }
+    }
+    if (!FitsLimit(ctx, units)) return false;
+    // Counted with half as much again to spare: a text built by appends is counted a few
+    // times only.
+    if (!ChargeUnits(ctx, units, units / 2)) return false;
+  }
 }
 
 CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
@@ -200,8 +267,14 @@ CMObject *CMString::Less(CMContext *ctx, CMObject *other) {
 }
 
 CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
-  if (other == nullptr || !other->ToText(text_)) {
-    if (other == nullptr) text_.SetNull();
+  SSystem::SString text;
+  const bool converted = other != nullptr && other->ToText(text);
+  if (converted && !ChargeUnits(ctx, text.GetLength())) return nullptr;
+  {
+    CMValueLock lock;
+    if (converted || other == nullptr) text_ = std::move(text);
+  }
+  if (!converted) {
     ctx->ThrowException(L"文字列へ変換できません", nullptr);
     return nullptr;
   }
@@ -210,14 +283,15 @@ CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
 }
 
 int32_t CMString::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
-  const uint32_t n = text_.GetLength();
+  const SSystem::SString text = Snapshot(text_);
+  const uint32_t n = text.GetLength();
   const uint8_t prefix[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                              static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
   if (file->Write(prefix, 4) != 4) return 1;
   if (n == 0) return 0;
   std::string bytes(size_t{n} * 2, '\0');
   for (uint32_t i = 0; i < n; ++i) {
-    const auto unit = static_cast<uint16_t>(text_.GetText()[i]);
+    const auto unit = static_cast<uint16_t>(text.GetText()[i]);
     bytes[2 * i] = static_cast<char>(unit & 0xFF);
     bytes[2 * i + 1] = static_cast<char>(unit >> 8);
   }

@@ -11,10 +11,17 @@ class CMString : public CMObject {
 
  public:
   explicit CMString(CMClass *cls) : CMObject(kKindString, cls) {}
+  ~CMString() override;
 
   SSystem::SString &GetText() { return text_; }
   // Whether a text of this many units may be made; raises the out-of-memory text if not.
   static bool FitsLimit(CMContext *ctx, uint64_t units);
+  // Counts room for a text of this many units against the script heap (what was counted
+  // already stays until the String is reset); false, the out-of-memory text raised, when
+  // the heap total refuses it. The texts made by concatenation, repetition and appends are
+  // counted this way.
+  // With spareUnits, that much more is counted when the heap allows it.
+  bool ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits = 0);
   // Decimal reading: blanks skipped anywhere, one sign before the digits, the first other
   // unit ends it; no digit gives the most negative value.
   static int64_t ParseInteger(const SSystem::SString &text);
@@ -63,6 +70,7 @@ class CMString : public CMObject {
   CMObject *Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t));
 
   SSystem::SString text_;
+  uint64_t chargedBytes_ = 0;
 };
 
 }  // namespace Calmeth

@@ -1,0 +1,80 @@
+// The values of one machine that can hold other values (objects, maps, scopes, function
+// objects, arrays, references), so that cycles among them can be found and broken: reference
+// counting alone never frees two objects that hold each other.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace Calmeth {
+
+class CMContext;
+class CMCycleRegistry;
+class CMObject;
+
+// What a value holds with a counted reference, one call per reference (tests, the collector).
+class CMHeldVisitor {
+ public:
+  virtual void Held(CMObject *value) = 0;
+
+ protected:
+  ~CMHeldVisitor() = default;
+};
+
+// A member of each container value: it joins the registry current on its thread when the
+// value is made, and leaves it when the value goes.
+class CMCycleMembership {
+ public:
+  explicit CMCycleMembership(CMObject *object);
+  ~CMCycleMembership();
+  CMCycleMembership(const CMCycleMembership &) = delete;
+  CMCycleMembership &operator=(const CMCycleMembership &) = delete;
+
+ private:
+  friend class CMCycleRegistry;
+  CMObject *object_;
+  CMCycleRegistry *registry_;
+};
+
+class CMCycleRegistry {
+ public:
+  CMCycleRegistry() = default;
+  // Values still registered forget the registry.
+  ~CMCycleRegistry();
+  CMCycleRegistry(const CMCycleRegistry &) = delete;
+  CMCycleRegistry &operator=(const CMCycleRegistry &) = delete;
+
+  // The registry that values made on this thread now join (null: none); set while a
+  // machine's code runs.
+  class Scope {
+   public:
+    explicit Scope(CMCycleRegistry *registry) : saved_(current_) { current_ = registry; }
+    ~Scope() { current_ = saved_; }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+   private:
+    CMCycleRegistry *saved_;
+  };
+
+  // Finds the registered values that only other registered values (and the extra holders
+  // listed, each holding one reference) keep, and frees them: each is held, emptied on its
+  // release path and let go. A value reachable from anything else is never touched. Runs
+  // while no other thread uses the machine's values. Answers how many values were freed.
+  // The freed among the extra holders' values are taken out of that list, their reference
+  // given back.
+  uint64_t Collect(CMContext *ctx, std::vector<CMObject *> &extraHeld);
+  size_t GetCount() const { return count_.load(std::memory_order_relaxed); }
+
+ private:
+  friend class CMCycleMembership;
+  static thread_local CMCycleRegistry *current_;
+  std::mutex lock_;
+  std::unordered_set<CMObject *> values_;
+  std::atomic<size_t> count_{0};
+};
+
+}  // namespace Calmeth

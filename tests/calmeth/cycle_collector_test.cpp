@@ -1,0 +1,60 @@
+// Values that hold each other and nothing else: two objects, an object or array holding
+// itself, a function kept in the scope it closes over. The collector frees them while the
+// program runs (the peak stays flat) and at the machine's end (the script heap's count comes
+// back to where it was); a cycle the program can still reach is never touched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_fixture.h"
+#include "process_peak.h"
+#include "runner_program.h"
+#include "lindrel/runtime/setup/script_heap.h"
+
+namespace CalmethTest {
+namespace {
+
+constexpr const char *kCycles =
+    "class P { var other; int[] data; P() { data = new int[100]; } }\n"
+    "function pair() { var a = new P(); var b = new P(); a.other = b; b.other = a; }\n"
+    "function self() { var h = new HashMap(); h.put(\"me\", h); var arr = []; arr.add(arr); }\n"
+    "function closure() { var local = [1, 2, 3]; var f = function() { return local; }; }\n";
+
+class CycleCollector : public ProgramTest {};
+
+TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
+  EndMachine();
+  const int64_t heapBefore = BVSRuntime::ScriptHeapBytes();
+  FreshMachine();
+  const std::string program = std::string(kCycles) +
+                              "var keep = new HashMap(); keep.put(\"self\", keep); keep.put(\"name\", \"kept\");\n"
+                              "var ring = []; ring.add(ring); ring.add(\"in ring\");\n"
+                              "for (int i = 0; i < 2000; i++) { pair(); self(); closure(); }\n";
+  ASSERT_EQ(Run(program), "");
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  Calmeth::CMCycleRegistry *registry = machine_->GetCycleRegistry();
+  const size_t before = registry->GetCount();
+  EXPECT_GT(machine_->CollectCycles(ctx), 2000u * 6);
+  EXPECT_LT(registry->GetCount(), before / 4);
+  // Nothing left to free; what the program reaches is whole.
+  EXPECT_EQ(machine_->CollectCycles(ctx), 0u);
+  used_ = false;  // the same machine again
+  EXPECT_EQ(Run("return keep.get(\"self\").get(\"name\") + \"/\" + ring[0][1];"), "kept/in ring");
+  EndMachine();
+  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), heapBefore);
+}
+
+
+TEST(CycleCollectorPrograms, ThePeakStaysFlatWhileAProgramMakesCycles) {
+  // 30,000 pairs and as many of each other cycle: about 130 MiB kept without the collector.
+  const std::string program = std::string(kCycles) +
+                              "for (int i = 0; i < 30000; i++) { pair(); self(); closure(); }\nreturn 0;\n";
+  ResetPeak();
+  const int64_t before = PeakKiB();
+  const RunnerResult result = RunProgramText(program);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  if (kPeakMeasured && before > 0) EXPECT_LT(PeakKiB() - before, 64 * 1024);
+}
+
+}  // namespace
+}  // namespace CalmethTest

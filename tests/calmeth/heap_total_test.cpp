@@ -1,0 +1,104 @@
+// The script heap total as a Calmeth program meets it: a program that keeps what it makes
+// ends with the out-of-memory exception (exit 1, its line named), the process's peak staying
+// near the total, and the memory given back once the machine ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "calmeth/interpreter/cm_function_object.h"
+#include "process_peak.h"
+#include "program_fixture.h"
+#include "runner_program.h"
+#include "lindrel/runtime/setup/script_heap.h"
+#include "lindrel/runtime/setup/script_limits.h"
+
+namespace CalmethTest {
+namespace {
+
+constexpr uint64_t kTotal = uint64_t{48} << 20;
+
+class HeapTotal : public ::testing::Test {
+ protected:
+  HeapTotal() : saved_(BVSRuntime::GetScriptLimits()) {
+    BVSRuntime::ScriptLimits limits = saved_;
+    limits.maxHeapBytes = kTotal;
+    BVSRuntime::SetScriptLimits(limits);
+  }
+  ~HeapTotal() override { BVSRuntime::SetScriptLimits(saved_); }
+  BVSRuntime::ScriptLimits saved_;
+};
+
+TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
+  struct Row {
+    const char *name;
+    const char *source;
+    bool peakChecked;  // values whose counted size is close to what they take
+  } rows[] = {
+      {"strings in an array", "var keep = [];\nvar s = \"x\" * 1000000;\nwhile (true) { keep.add(s + \"y\"); }", true},
+      {"a string doubled", "var keep = [];\nvar s = \"ab\";\nwhile (true) { s = s + s; if (s.length() > 2000000) {"
+                           " keep.add(s); s = \"ab\" * 1000; } }", true},
+      {"appends", "var keep = [];\nwhile (true) { var s = \"\"; for (int i = 0; i < 100000; i++) s += \"0123456789\";"
+                  " keep.add(s); }", true},
+      {"arrays", "var keep = [];\nwhile (true) { var a = []; a[200000] = 1; keep.add(a); }", true},
+      {"objects", "var list = null;\nwhile (true) { var m = new HashMap(); m.put(\"next\", list); list = m; }", false},
+  };
+  for (const Row &row : rows) {
+    const int64_t heapBefore = BVSRuntime::ScriptHeapBytes();
+    ResetPeak();
+    const int64_t before = PeakKiB();
+    const RunnerResult result = RunProgramText(row.source);
+    const int64_t grown = PeakKiB() - before;
+    EXPECT_EQ(result.exitCode, 1) << row.name << "\n" << result.errors;
+    const std::string tail = ": メモリが不足しています。\n";
+    EXPECT_TRUE(result.errors.size() > tail.size() &&
+                result.errors.compare(result.errors.size() - tail.size(), tail.size(), tail) == 0)
+        << row.name << "\n" << result.errors;
+    // Everything counted went back with the machine.
+    EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), heapBefore) << row.name;
+    if (kPeakMeasured && row.peakChecked && before > 0) {
+      EXPECT_LT(grown, static_cast<int64_t>(kTotal / 1024) + 32 * 1024) << row.name;
+    }
+  }
+}
+
+// Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the
+// script's out-of-memory exception at the statement: a try sees it, the records the failed
+// statement pushed are gone, and the program carries on.
+class HostRefusal : public ProgramTest {
+ protected:
+  static Calmeth::CMObject *Exhaust(Calmeth::CMContext *, void *, Calmeth::CMObject *, Calmeth::CMObject **,
+                                    uint32_t) {
+    throw std::bad_alloc();
+  }
+  void Prepare() override {
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    ctx->ReleaseObject(machine_->DefineMember(ctx, L"exhaust", new Calmeth::CMFunctionObject(nullptr, &Exhaust, nullptr)));
+  }
+};
+
+TEST_F(HostRefusal, AnAllocationFailureIsTheOutOfMemoryException) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The temporaries of the statement the refusal ends are left behind, by design: the leak
+  // check is told so.
+  __lsan::ScopedDisabler leftBehind;
+#endif
+  used_ = true;  // a machine with the native
+  const Row rows[] = {
+      {"function f() { var local = 1; for (int i = 0; i < 2; i++) { exhaust(); } }\n"
+       "try { f(); } catch (e) { return \"caught \" + e; }",
+       "caught メモリが不足しています。"},
+      {"var after = 0; try { exhaust(); } catch (e) { after = 1; } after = after + 1; return after;", "2"},
+      {"exhaust();", "!メモリが不足しています。"},
+  };
+  RunRows(rows, std::size(rows));
+  EXPECT_EQ(machine_->GetMainContext()->GetScopeCount(), 0u);
+}
+
+}  // namespace
+}  // namespace CalmethTest
