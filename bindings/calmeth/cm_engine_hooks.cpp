@@ -1,0 +1,32 @@
+#include "bindings/calmeth/cm_engine_hooks.h"
+
+#include "bindings/calmeth/imaging/cm_imaging_classes.h"
+#include "calmeth/corelib/system/cm_core_library.h"
+
+namespace Calmeth {
+
+namespace {
+
+template <class T>
+CMClass *Make(CMClass *metaClass, const wchar_t *name) {
+  return new T(metaClass, name);
+}
+
+struct MakerRow {
+  const wchar_t *name;
+  CMLibraryClassMaker maker;
+};
+
+}  // namespace
+
+void InstallEngineHooks() {
+  static const MakerRow kRows[] = {
+      {L"Point", &Make<CMPointClass>},
+      {L"Size", &Make<CMSizeClass>},
+      {L"Rect", &Make<CMRectClass>},
+      {L"RGBColor", &Make<CMRGBColorClass>},
+  };
+  for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+}
+
+}  // namespace Calmeth
