@@ -25,6 +25,8 @@ void InstallEngineHooks() {
       {L"Size", &Make<CMSizeClass>},
       {L"Rect", &Make<CMRectClass>},
       {L"RGBColor", &Make<CMRGBColorClass>},
+      {L"Vector2D", &Make<CMVector2DClass>},
+      {L"Affine", &Make<CMAffineClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
