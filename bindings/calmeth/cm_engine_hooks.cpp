@@ -1,6 +1,7 @@
 #include "bindings/calmeth/cm_engine_hooks.h"
 
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
+#include "bindings/calmeth/math/cm_math_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
 namespace Calmeth {
@@ -27,6 +28,9 @@ void InstallEngineHooks() {
       {L"RGBColor", &Make<CMRGBColorClass>},
       {L"Vector2D", &Make<CMVector2DClass>},
       {L"Affine", &Make<CMAffineClass>},
+      {L"Vector3D", &Make<CMVector3DClass>},
+      {L"Color3D", &Make<CMColor3DClass>},
+      {L"Vector3D4", &Make<CMVector3D4Class>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
