@@ -31,6 +31,8 @@ void InstallEngineHooks() {
       {L"Vector3D", &Make<CMVector3DClass>},
       {L"Color3D", &Make<CMColor3DClass>},
       {L"Vector3D4", &Make<CMVector3D4Class>},
+      {L"Quaternion", &Make<CMQuaternionClass>},
+      {L"Matrix3D", &Make<CMMatrix3DClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
