@@ -33,6 +33,7 @@ void InstallEngineHooks() {
       {L"Vector3D4", &Make<CMVector3D4Class>},
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
+      {L"Matrix4D", &Make<CMMatrix4DClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
