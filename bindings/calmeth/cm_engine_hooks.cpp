@@ -1,5 +1,6 @@
 #include "bindings/calmeth/cm_engine_hooks.h"
 
+#include "bindings/calmeth/imaging/cm_image_class.h"
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
@@ -30,6 +31,7 @@ void InstallEngineHooks() {
       {L"Affine", &Make<CMAffineClass>},
       {L"Vector3D", &Make<CMVector3DClass>},
       {L"Color3D", &Make<CMColor3DClass>},
+      {L"Image", &Make<CMImageClass>},
       {L"Vector3D4", &Make<CMVector3D4Class>},
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
