@@ -126,6 +126,12 @@ void CMImageClass::DeclareMembers(CMContext *ctx) {
                  &NewReference);
   declare.Method(L"normalizeFormat", nullptr,
                  L"int format = 0, int depth = 0, int flags = 0, int width = 0, int height = 0", &NormalizeFormat);
+  declare.Method(L"getReferenceRectOfAtlas", L"Image", L"Rect rectRef, int iFrame = -1", &GetReferenceRectOfAtlas);
+  declare.Function(L"buildAtlas", L"Image", L"Image[] images, Image.BuildAtlasParam param", &BuildAtlas);
+  declare.Function(L"estimateAtlasSize", L"int",
+                   L"Size sizeEstimated, Image[] images, boolean flagMakePOT = false, int nMargin = 1, "
+                   L"int nSizeLimit = 0, Uint32Pointer pUsedIndex = null",
+                   &EstimateAtlasSize);
   declare.Method(L"normalizeToTexture", nullptr, L"int nFlags = 0", &NormalizeToTexture);
   declare.Method(L"normalizeToMipmapTexture", nullptr, L"int nFlags = 0", &NormalizeToMipmapTexture);
   declare.Method(L"normalizeToRenderTarget", nullptr, L"int nFlags = 0", &NormalizeToRenderTarget);
@@ -143,6 +149,32 @@ void CMImageClass::DeclareMembers(CMContext *ctx) {
   declare.Method(L"setSequenceTable", nullptr, L"int[] seq", &SetSequenceTable);
   declare.Method(L"setImageOrigin", nullptr, L"int x, int y", &SetImageOrigin);
   declare.Method(L"setAnimationDuration", nullptr, L"int duration", &SetAnimationDuration);
+  declare.Method(L"loadImage", L"boolean", L"String file, String mime = null", &LoadImage);
+  declare.Method(L"readImage", L"boolean", L"InputStream is, String mime = null", &ReadImage);
+  declare.Method(L"readImage", L"boolean", L"RandomAccessFile file, String mime = null", &ReadImage);
+  declare.Method(L"saveImage", L"boolean", L"String file, String mime = null, int quality = 0x100", &SaveImage,
+                 kNativeConst);
+  declare.Method(L"writeImage", L"boolean", L"RandomAccessFile file, String mime = null, int quality = 0x100",
+                 &WriteImage, kNativeConst);
+  declare.Method(L"fillImage", L"boolean", L"int argb, Rect rect = null", &FillImage);
+  declare.Method(L"copyImage", L"boolean", L"Image imgSrc, int x = 0, int y = 0, Rect rctSrc = null", &CopyImage);
+  declare.Method(L"blendImage", L"boolean", L"Image imgSrc, int x = 0, int y = 0, Rect rctSrc = null", &BlendImage);
+  declare.Method(L"halfBlendImage", L"boolean", L"Image imgSrc, int x = 0, int y = 0, Rect rctSrc = null",
+                 &HalfBlendImage);
+  declare.Method(L"convertImage", L"boolean", L"Image imgSrc, int x = 0, int y = 0, Rect rctSrc = null",
+                 &ConvertImage);
+  declare.Method(L"multiplyImageRGBAlpha", L"boolean", L"", &MultiplyImageRGBAlpha);
+  declare.Method(L"blendWithAlphaChannel", L"boolean",
+                 L"Image imgAlpha, int fxCoefficient = 0x100, int fxIntercept = 0, int x = 0, int y = 0, "
+                 L"Rect rctSrc = null",
+                 &BlendWithAlphaChannel);
+  declare.Method(L"filterToneTable", L"boolean",
+                 L"Uint8Pointer pRedTone, Uint8Pointer pGreenTone, Uint8Pointer pBlueTone, Uint8Pointer pAlphaTone, "
+                 L"Rect rect = null",
+                 &FilterToneTable);
+  declare.Function(L"makeToneFilter", nullptr, L"Uint8Pointer pTone, int nValue, int nType", &MakeToneFilter);
+  declare.Method(L"enlargeHalfImage", L"boolean", L"Image imgSrc", &EnlargeHalfImage);
+  declare.Method(L"orthogonalRotate", L"boolean", L"Image imgSrc, int degAngle", &OrthogonalRotate);
 }
 
 bool CMImageClass::CastNativeObject(BSLObject *object) {

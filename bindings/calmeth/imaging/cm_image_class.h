@@ -2,6 +2,8 @@
 // and `Image.BuildAtlasParam`.
 #pragma once
 
+#include <vector>
+
 #include "calmeth/corelib/native/cm_generic_native_object_class.h"
 
 namespace MovenaGL {
@@ -21,6 +23,9 @@ class CMImageClass : public CMGenericNativeObjectClass {
 
   // A new Image value that owns the engine image (consumed); null when the class is missing.
   static CMObject *WrapImage(CMContext *ctx, MovenaGL::MGLImageObject *image);
+  // The engine images of an Image[] value's elements, skipping null elements and values that
+  // are no image; the array keeps them alive.
+  static std::vector<MovenaGL::MGLImageObject *> CollectImages(CMContext *ctx, CMObject *array);
 };
 
 }  // namespace Calmeth

@@ -37,6 +37,26 @@ CMObject *SetSequenceTable(CMContext *ctx, void *, CMObject *self, CMObject **ar
 CMObject *SetImageOrigin(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
 CMObject *SetAnimationDuration(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
 
+// Atlases, files, transfers and filters.
+CMObject *GetReferenceRectOfAtlas(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *BuildAtlas(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *EstimateAtlasSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *ReadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *SaveImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *WriteImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *FillImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *CopyImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *BlendImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *HalfBlendImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *ConvertImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *MultiplyImageRGBAlpha(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *BlendWithAlphaChannel(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *FilterToneTable(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *MakeToneFilter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *EnlargeHalfImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+CMObject *OrthogonalRotate(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
+
 }  // namespace image_members
 
 }  // namespace Calmeth
