@@ -2,6 +2,7 @@
 
 #include "bindings/calmeth/imaging/cm_image_class.h"
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
+#include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
@@ -32,6 +33,7 @@ void InstallEngineHooks() {
       {L"Vector3D", &Make<CMVector3DClass>},
       {L"Color3D", &Make<CMColor3DClass>},
       {L"Image", &Make<CMImageClass>},
+      {L"PaintContext", &Make<CMPaintContextClass>},
       {L"Vector3D4", &Make<CMVector3D4Class>},
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
