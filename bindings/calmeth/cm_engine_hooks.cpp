@@ -1,6 +1,7 @@
 #include "bindings/calmeth/cm_engine_hooks.h"
 
 #include "bindings/calmeth/imaging/cm_image_class.h"
+#include "bindings/calmeth/imaging/cm_image_composition_class.h"
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
@@ -34,6 +35,7 @@ void InstallEngineHooks() {
       {L"Color3D", &Make<CMColor3DClass>},
       {L"Image", &Make<CMImageClass>},
       {L"PaintContext", &Make<CMPaintContextClass>},
+      {L"ImageComposition", &Make<CMImageCompositionClass>},
       {L"Vector3D4", &Make<CMVector3D4Class>},
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
