@@ -4,6 +4,7 @@
 #include "bindings/calmeth/imaging/cm_image_holder.h"
 #include "bindings/calmeth/imaging/cm_image_members.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "bindings/calmeth/cm_integer_constants.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -32,12 +33,7 @@ void DeclareRecord(CMContext *ctx, CMNativeDeclarer &declare, const wchar_t *nam
   declare.NestedClass(record);
 }
 
-struct Constant {
-  const wchar_t *name;
-  int64_t value;
-};
-
-constexpr Constant kConstants[] = {
+constexpr CMIntegerConstant kConstants[] = {
     {L"stereoBoth", -1},
     {L"stereoRight", 0},
     {L"stereoLeft", 1},
@@ -106,9 +102,7 @@ void CMImageClass::DeclareMembers(CMContext *ctx) {
   image_class::DeclareRecord(ctx, declare, L"BuildAtlasParam",
                              {{L"nFlags", nullptr}, {L"nMargin", nullptr}, {L"sizeAtlasMin", L"Size"},
                               {L"sizeAtlasMax", L"Size"}});
-  for (const image_class::Constant &constant : image_class::kConstants) {
-    declare.IntegerConstant(constant.name, constant.value);
-  }
+  DeclareIntegerConstants(declare, image_class::kConstants);
   declare.Constructor(L"", &Construct);
   declare.Method(L"getFrameCount", L"int", L"", &GetFrameCount, kNativeConst);
   declare.Method(L"getSequenceTable", L"int[]", L"", &GetSequenceTable, kNativeConst);

@@ -2,6 +2,7 @@
 #include "bindings/calmeth/imaging/cm_image_composition_class.h"
 
 #include "bindings/calmeth/imaging/cm_image_composition_members.h"
+#include "bindings/calmeth/cm_integer_constants.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -16,12 +17,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMImageCompositionClass::LayerClass, "Calmeth::CMIma
 
 namespace composition_class {
 
-struct Constant {
-  const wchar_t *name;
-  int64_t value;
-};
-
-constexpr Constant kConstants[] = {
+constexpr CMIntegerConstant kConstants[] = {
     {L"blendPass", 0x70617373},       {L"blendNormal", 0x6E6F726D},     {L"blendDarken", 0x6461726B},
     {L"blendLighten", 0x6C697465},    {L"blendHue", 0x68756520},        {L"blendSat", 0x73617420},
     {L"blendColor", 0x636F6C72},      {L"blendLuminosity", 0x6C756D20}, {L"blendMultiply", 0x6D756C20},
@@ -67,9 +63,7 @@ void CMImageCompositionClass::DeclareMembers(CMContext *ctx) {
   auto *layer = new LayerClass(ctx->GetCachedClass(kCachedClass), L"Layer");
   if (CMClass *image = ctx->FindClass(L"Image")) layer->SetBaseClass(ctx, image);
   declare.NestedClass(layer);
-  for (const composition_class::Constant &constant : composition_class::kConstants) {
-    declare.IntegerConstant(constant.name, constant.value);
-  }
+  DeclareIntegerConstants(declare, composition_class::kConstants);
   declare.Constructor(L"", &composition_members::Construct);
   declare.Method(L"loadPsdFile", L"boolean", L"String file", &LoadPsdFile);
   declare.Method(L"readPsdFile", L"boolean", L"InputStream is", &ReadPsdFile);

@@ -51,10 +51,11 @@ int32_t Low32(const CMNativeArguments &args, uint32_t i, int64_t fallback = 0) {
   return static_cast<int32_t>(args.GetInteger(i, fallback));
 }
 
-using Transfer = int32_t (*)(MGLImageMemory *, const MGLImageMemory *, int32_t, int32_t, const MovenaGL::MGLRect *);
-
-// this ← kernel(this, source at (x, y), rectangle); false for a missing source.
-CMObject *TwoImages(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Transfer kernel) {
+// The steps every two-image method shares: `this` and the source unwrapped (false for a
+// missing source), the destination locked before the source; operation(destination, source,
+// arguments) gives the engine result.
+template <class Operation>
+CMObject *TwoImages(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Operation operation) {
   MGLImageObject *image = ImageThis(ctx, self);
   if (image == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -62,9 +63,18 @@ CMObject *TwoImages(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   if (source == nullptr) return ctx->NewBoolean(false);
   CMLockedImage destination(image, kLockReadWrite);
   CMLockedImage from(source, kLockRead);
-  MovenaGL::MGLRect rect;
-  const MovenaGL::MGLRect *area = RectArgument(args, 3, rect);
-  return ctx->NewBoolean(kernel(destination.Record(), from.Record(), Low32(args, 1), Low32(args, 2), area) == 0);
+  return ctx->NewBoolean(operation(destination.Record(), from.Record(), args) == 0);
+}
+
+using Transfer = int32_t (*)(MGLImageMemory *, const MGLImageMemory *, int32_t, int32_t, const MovenaGL::MGLRect *);
+
+// this ← kernel(this, source at (x, y), rectangle).
+CMObject *Transferred(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Transfer kernel) {
+  return TwoImages(ctx, self, arguments, count,
+                   [kernel](MGLImageMemory *dst, const MGLImageMemory *src, const CMNativeArguments &args) {
+                     MovenaGL::MGLRect rect;
+                     return kernel(dst, src, Low32(args, 1), Low32(args, 2), RectArgument(args, 3, rect));
+                   });
 }
 
 int32_t HalfBlend(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32_t y, const MovenaGL::MGLRect *rect) {
@@ -89,54 +99,41 @@ int32_t HalfBlend(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int
 }  // namespace
 
 CMObject *CopyImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  return TwoImages(ctx, self, arguments, count, &MovenaGL::mglCopyImageBuffer);
+  return Transferred(ctx, self, arguments, count, &MovenaGL::mglCopyImageBuffer);
 }
 
 CMObject *BlendImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  return TwoImages(ctx, self, arguments, count, &MovenaGL::mglBlendImageBuffer);
+  return Transferred(ctx, self, arguments, count, &MovenaGL::mglBlendImageBuffer);
 }
 
 CMObject *HalfBlendImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  return TwoImages(ctx, self, arguments, count, &HalfBlend);
+  return Transferred(ctx, self, arguments, count, &HalfBlend);
 }
 
 CMObject *ConvertImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  return TwoImages(ctx, self, arguments, count, &MovenaGL::mglConvertImageBuffer);
+  return Transferred(ctx, self, arguments, count, &MovenaGL::mglConvertImageBuffer);
 }
 
 CMObject *EnlargeHalfImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLImageObject *image = ImageThis(ctx, self);
-  if (image == nullptr) return nullptr;
-  MGLImageObject *source = ImageArgument(CMNativeArguments(arguments, count), 0);
-  if (source == nullptr) return ctx->NewBoolean(false);
-  CMLockedImage destination(image, kLockReadWrite);
-  CMLockedImage from(source, kLockRead);
-  return ctx->NewBoolean(MovenaGL::mglEnlargeHalfImageBuffer(destination.Record(), from.Record()) == 0);
+  return TwoImages(ctx, self, arguments, count, [](MGLImageMemory *dst, const MGLImageMemory *src, const CMNativeArguments &) {
+    return MovenaGL::mglEnlargeHalfImageBuffer(dst, src);
+  });
 }
 
 CMObject *OrthogonalRotate(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLImageObject *image = ImageThis(ctx, self);
-  if (image == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  MGLImageObject *source = ImageArgument(args, 0);
-  if (source == nullptr) return ctx->NewBoolean(false);
-  CMLockedImage destination(image, kLockReadWrite);
-  CMLockedImage from(source, kLockRead);
-  return ctx->NewBoolean(MovenaGL::mglOrthogonalRotateImageBuffer(destination.Record(), from.Record(), Low32(args, 1)) == 0);
+  return TwoImages(ctx, self, arguments, count,
+                   [](MGLImageMemory *dst, const MGLImageMemory *src, const CMNativeArguments &args) {
+                     return MovenaGL::mglOrthogonalRotateImageBuffer(dst, src, Low32(args, 1));
+                   });
 }
 
 CMObject *BlendWithAlphaChannel(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLImageObject *image = ImageThis(ctx, self);
-  if (image == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  MGLImageObject *alpha = ImageArgument(args, 0);
-  if (alpha == nullptr) return ctx->NewBoolean(false);
-  CMLockedImage destination(image, kLockReadWrite);
-  CMLockedImage from(alpha, kLockRead);
-  MovenaGL::MGLRect rect;
-  const MovenaGL::MGLRect *area = RectArgument(args, 5, rect);
-  return ctx->NewBoolean(MovenaGL::mglBlendWithAlphaChannel(destination.Record(), from.Record(), Low32(args, 1),
-                                                            Low32(args, 2), Low32(args, 3), Low32(args, 4), area) == 0);
+  return TwoImages(ctx, self, arguments, count,
+                   [](MGLImageMemory *dst, const MGLImageMemory *alpha, const CMNativeArguments &args) {
+                     MovenaGL::MGLRect rect;
+                     return MovenaGL::mglBlendWithAlphaChannel(dst, alpha, Low32(args, 1), Low32(args, 2), Low32(args, 3),
+                                                               Low32(args, 4), RectArgument(args, 5, rect));
+                   });
 }
 
 CMObject *FillImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

@@ -3,6 +3,7 @@
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 
 #include "bindings/calmeth/imaging/cm_paint_context_members.h"
+#include "bindings/calmeth/cm_integer_constants.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -18,12 +19,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMPaintContextClass::PaintParamClass, "Calmeth::CMPa
 
 namespace paint_class {
 
-struct Constant {
-  const wchar_t *name;
-  int64_t value;
-};
-
-constexpr Constant kConstants[] = {
+constexpr CMIntegerConstant kConstants[] = {
     {L"paintApplyColorAdd", 0x800000},
     {L"paintApplyColorMul", 0x820000},
     {L"paintApplyAlphaMul", 0x880000},
@@ -80,9 +76,7 @@ void CMPaintContextClass::DeclareMembers(CMContext *ctx) {
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
   declare.NestedClass(new PaintParamClass(ctx->GetCachedClass(kCachedClass), L"PaintParam"));
-  for (const paint_class::Constant &constant : paint_class::kConstants) {
-    declare.IntegerConstant(constant.name, constant.value);
-  }
+  DeclareIntegerConstants(declare, paint_class::kConstants);
   declare.Constructor(L"", &Construct);
   declare.Method(L"getTargetImage", L"Image", L"", &GetTargetImage, kNativeConst);
   declare.Method(L"getTargetZBuffer", L"Image", L"", &GetTargetZBuffer, kNativeConst);

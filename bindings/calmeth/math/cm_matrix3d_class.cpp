@@ -8,7 +8,6 @@
 #include "bindings/calmeth/math/cm_matrix3_math.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
-#include "calmeth/values/memory/cm_structured_pointer.h"
 
 namespace Calmeth {
 
@@ -60,9 +59,7 @@ CMObject *ConstructColumns(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *ConstructQuaternion(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  auto *pointer = BSLCast<CMStructuredPointer>(self);
-  if (pointer == nullptr) return RaiseOnce(ctx, L"Matrix3D 構築関数の this が Structure ではありません");
-  if (pointer->GetStructureClass() == nullptr) return RaiseOnce(ctx, L"構造体情報がありません");
+  if (!CheckConstructorThis(ctx, self, L"Matrix3D")) return nullptr;
   const uint8_t *from = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (from == nullptr) return RaiseOnce(ctx, L"Matrix3D 構造体情報の引数が不正です");
   float q[4];

@@ -7,7 +7,6 @@
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
-#include "calmeth/values/memory/cm_structured_pointer.h"
 #include "common/movenagl/opengl/view/s3d_matrix.h"
 
 namespace Calmeth {
@@ -35,24 +34,10 @@ void Store(uint8_t *at, const MovenaGL::S3DMatrix &m) { StoreFloats(at, m.m, 16)
 
 uint8_t *This(CMContext *ctx, CMObject *self) { return FloatThis<Matrix4D>(ctx, self); }
 
-// The frame's first constructor steps for the forms that test their arguments first.
-bool ConstructibleThis(CMContext *ctx, CMObject *self) {
-  auto *pointer = BSLCast<CMStructuredPointer>(self);
-  if (pointer == nullptr) {
-    RaiseOnce(ctx, L"Matrix4D 構築関数の this が Structure ではありません");
-    return false;
-  }
-  if (pointer->GetStructureClass() == nullptr) {
-    RaiseOnce(ctx, L"構造体情報がありません");
-    return false;
-  }
-  return true;
-}
-
 CMObject *BadStructure(CMContext *ctx) { return RaiseOnce(ctx, L"Matrix4D 構造体情報の引数が不正です"); }
 
 CMObject *ConstructBlock(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  if (!ConstructibleThis(ctx, self)) return nullptr;
+  if (!CheckConstructorThis(ctx, self, L"Matrix4D")) return nullptr;
   const CMNativeArguments args(arguments, count);
   const uint8_t *block = StructureArgument(args, 0, kMatrix3Bytes);
   const uint8_t *column = StructureArgument(args, 1, kVectorBytes);
@@ -83,7 +68,7 @@ CMObject *ConstructRows(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *ConstructDiagonal(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  if (!ConstructibleThis(ctx, self)) return nullptr;
+  if (!CheckConstructorThis(ctx, self, L"Matrix4D")) return nullptr;
   const uint8_t *from = StructureArgument(CMNativeArguments(arguments, count), 0, kVector4Bytes);
   if (from == nullptr) return BadStructure(ctx);
   float v[4];

@@ -9,7 +9,6 @@
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
-#include "calmeth/values/memory/cm_structured_pointer.h"
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
 
 namespace Calmeth {
@@ -80,9 +79,7 @@ uint8_t *This(CMContext *ctx, CMObject *self) { return FloatThis<Quaternion>(ctx
 
 // The copy and matrix constructors test their argument before `this` gets a new buffer.
 CMObject *ConstructFrom(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, uint64_t size) {
-  auto *pointer = BSLCast<CMStructuredPointer>(self);
-  if (pointer == nullptr) return RaiseOnce(ctx, L"Quaternion 構築関数の this が Structure ではありません");
-  if (pointer->GetStructureClass() == nullptr) return RaiseOnce(ctx, L"構造体情報がありません");
+  if (!CheckConstructorThis(ctx, self, L"Quaternion")) return nullptr;
   const uint8_t *from = Argument(CMNativeArguments(arguments, count), 0, size);
   if (from == nullptr) return RaiseOnce(ctx, L"Quaternion 構築関数の引数が null です");
   // The argument may view the buffer `this` is about to leave: its bytes are taken first.

@@ -72,17 +72,23 @@ uint8_t *StructureArgument(const CMNativeArguments &arguments, uint32_t i, uint6
   return value != nullptr ? ViewBytes(value, size) : nullptr;
 }
 
-uint8_t *ConstructStructure(CMContext *ctx, CMObject *thisValue, const wchar_t *className) {
+bool CheckConstructorThis(CMContext *ctx, CMObject *thisValue, const wchar_t *className) {
   auto *pointer = BSLCast<CMStructuredPointer>(thisValue);
   if (pointer == nullptr) {
     RaiseOnce(ctx, Message(className, L" 構築関数の this が Structure ではありません").GetWideCharArray());
-    return nullptr;
+    return false;
   }
-  CMStructuredPointerClass *cls = pointer->GetStructureClass();
-  if (cls == nullptr) {
+  if (pointer->GetStructureClass() == nullptr) {
     RaiseOnce(ctx, L"構造体情報がありません");
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+uint8_t *ConstructStructure(CMContext *ctx, CMObject *thisValue, const wchar_t *className) {
+  if (!CheckConstructorThis(ctx, thisValue, className)) return nullptr;
+  auto *pointer = BSLCast<CMStructuredPointer>(thisValue);
+  CMStructuredPointerClass *cls = pointer->GetStructureClass();
   CMArrayBuffer *buffer = cls->NewArrayBuffer(ctx, 1);
   if (buffer == nullptr) return nullptr;
   pointer->AttachBuffer(buffer, cls, 0, -1);

@@ -37,6 +37,9 @@ uint8_t *StructureArgument(const CMNativeArguments &arguments, uint32_t i, uint6
 // The bytes to fill, or null after "<Class> 構築関数の this が Structure ではありません" or
 // "構造体情報がありません".
 uint8_t *ConstructStructure(CMContext *ctx, CMObject *thisValue, const wchar_t *className);
+// The first two of those steps alone, for constructors that check their arguments before `this`
+// gets its buffer: false after the message.
+bool CheckConstructorThis(CMContext *ctx, CMObject *thisValue, const wchar_t *className);
 
 // A new structure of one element of the class, in a buffer of its own (the class's default
 // bytes); bytes receives its data. Null (raised by the context) when the class is none.

@@ -1,13 +1,8 @@
 // ImageComposition and its layers as programs use them: the layer list and tree, layer
 // contents, a PSD round trip through the save root, and layer values after a new file.
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "bindings_fixture.h"
-#include "system/file/url_roots.h"
-#include "system/platform/system_paths.h"
+#include "save_root_fixture.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -16,26 +11,11 @@ const char *const kNames =
     "String names(ImageComposition c) { String s = \"\"; for (int i = 0; i < c.getLayerCount(); i++) "
     "s += (i == 0 ? \"\" : \",\") + c.getLayerAt(i).getName(); return s; } ";
 
-class Compositions : public ProgramTest {
+class Compositions : public SaveRootProgramTest {
  protected:
-  Compositions() {
-    root_ = std::filesystem::temp_directory_path() / ("calmeth_compositions_" + std::to_string(::getpid()));
-    for (const char *folder : {"storage", "local", "game"}) std::filesystem::create_directories(root_ / folder);
-    SSystem::SystemPaths paths;
-    paths.storage_root = (root_ / "storage").string();
-    paths.local_root = (root_ / "local").string();
-    paths.game_root = (root_ / "game").string();
-    EXPECT_TRUE(SSystem::ConfigureSystemPaths(paths));
-    SSystem::RegisterURLRoots();
-  }
-  ~Compositions() override {
-    SSystem::ReleaseURLRoots();
-    std::filesystem::remove_all(root_);
-  }
   void RunNamed(const Row *rows, size_t n) {
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(Run(std::string(kNames) + rows[i].source), rows[i].expected) << rows[i].source;
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(Compositions, LayersListTreeAndContents) {
@@ -75,7 +55,7 @@ TEST_F(Compositions, LayersListTreeAndContents) {
 }
 
 TEST_F(Compositions, APsdRoundTripKeepsNamesOrderAndPixels) {
-  const std::string path = (root_ / "storage" / "layers.psd").string();
+  const std::string path = Saved("layers.psd");
   const std::string program =
       "Image i = new Image(); i.createImage(2, 2, Image.formatARGB); i.fillImage(0xFF112233); "
       "ImageComposition c = new ImageComposition(); c.setCanvasInfo(4, 4); ImageComposition.Layer g = "

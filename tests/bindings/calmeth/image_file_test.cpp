@@ -1,43 +1,24 @@
 // Image files in a save root: what saveImage writes loadImage reads back, and the file layer's
 // roots decide which paths open at all.
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
-#include "bindings_fixture.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "system/file/url_roots.h"
-#include "system/platform/system_paths.h"
+#include "save_root_fixture.h"
 
 namespace CalmethBindingsTest {
 namespace {
 
-class ImageFiles : public ProgramTest {
+class ImageFiles : public SaveRootProgramTest {
  protected:
   ImageFiles() {
-    root_ = std::filesystem::temp_directory_path() / ("calmeth_image_files_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root_ / "storage");
-    std::filesystem::create_directories(root_ / "local");
-    std::filesystem::create_directories(root_ / "game");
-    SSystem::SystemPaths paths;
-    paths.storage_root = (root_ / "storage").string();
-    paths.local_root = (root_ / "local").string();
-    paths.game_root = (root_ / "game").string();
-    EXPECT_TRUE(SSystem::ConfigureSystemPaths(paths));
-    SSystem::RegisterURLRoots();
     MovenaGL::MGLImage::RegisterStandardDecoders();
     MovenaGL::MGLImage::RegisterStandardEncoders();
   }
   ~ImageFiles() override {
     MovenaGL::MGLImage::ReleaseStandardDecoders();
     MovenaGL::MGLImage::ReleaseStandardEncoders();
-    SSystem::ReleaseURLRoots();
-    std::filesystem::remove_all(root_);
   }
-  std::string Saved(const std::string &name) const { return (root_ / "storage" / name).string(); }
-
-  std::filesystem::path root_;
 };
 
 TEST_F(ImageFiles, ABitmapRoundTripsThroughTheSaveRoot) {
