@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/calmeth/imaging/cm_image_holder.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -15,6 +16,7 @@
 #include "calmeth/values/native/cm_native_object.h"
 #include "common/movenagl/psd/mgl_image_composition.h"
 #include "system/file/s_file_interface.h"
+#include "system/object/s_smart_object.h"
 
 namespace Calmeth {
 
@@ -56,6 +58,26 @@ CMObject *LayerAt(CMContext *ctx, const std::vector<Layer *> &list, CMObject **a
   return layer_members::NewLayerValue(ctx, list[index]);
 }
 
+// The composition deletes its layers on a new file and with itself, under layer values that
+// only borrowed them: the pixel views those values locked are emptied first.
+void EmptyLayerViews(MGLImageComposition *composition) {
+  for (Layer *layer : composition->layers) EmptyViewsOfImage(layer);
+}
+
+class CompositionHolder : public SSystem::SSmartObject, public CMNativeObject::ObjectListener {
+  BSL_DECLARE_RUNTIME_CLASS(CompositionHolder)
+
+ public:
+  explicit CompositionHolder(MGLImageComposition *composition) : SSystem::SSmartObject(composition) {}
+  void OnWrapperReleased(CMNativeObject *) override {}
+  void OnOwnerReleased(CMNativeObject *) override {
+    if (auto *composition = BSLCast<MGLImageComposition>(GetWrappedObject())) EmptyLayerViews(composition);
+  }
+};
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CompositionHolder, "Calmeth::CompositionHolder", SSystem::SSmartObject,
+                            CMNativeObject::ObjectListener)
+
 CMObject *NewPairValue(CMContext *ctx, const wchar_t *className, const wchar_t *a, const wchar_t *b, int64_t va,
                        int64_t vb) {
   CMObject *made = ctx->NewObjectByTypeName(className);
@@ -71,7 +93,9 @@ namespace composition_members {
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = WrapperConstructorThis(ctx, self, L"ImageComposition");
-  if (wrapper != nullptr) AttachOwnedObject(wrapper, new MGLImageComposition());
+  if (wrapper == nullptr) return nullptr;
+  if (auto *old = BSLCast<MGLImageComposition>(wrapper->GetNativeObject())) EmptyLayerViews(old);
+  wrapper->AttachNativeObject(new CompositionHolder(new MGLImageComposition()));
   return nullptr;
 }
 
@@ -79,7 +103,9 @@ CMObject *LoadPsdFile(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   MGLImageComposition *composition = CompositionThis(ctx, self);
   if (composition == nullptr) return nullptr;
   const std::u32string path = PathText(CMNativeArguments(arguments, count), 0);
-  return ctx->NewBoolean(!path.empty() && composition->LoadPSDFile(path.c_str()) == 0);
+  if (path.empty()) return ctx->NewBoolean(false);
+  EmptyLayerViews(composition);
+  return ctx->NewBoolean(composition->LoadPSDFile(path.c_str()) == 0);
 }
 
 CMObject *ReadPsdFile(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
@@ -87,6 +113,7 @@ CMObject *ReadPsdFile(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   if (composition == nullptr) return nullptr;
   auto *file = EngineArgument<SSystem::SFileInterface>(CMNativeArguments(arguments, count), 0);
   if (file == nullptr) return RaiseOnce(ctx, L"ImageComposition.readPsdFile の引数が null です");
+  EmptyLayerViews(composition);
   return ctx->NewBoolean(composition->ReadPSDFile(file) == 0);
 }
 
@@ -191,7 +218,7 @@ CMObject *NewLayerValue(CMContext *ctx, SSystem::SObject *layer) {
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = WrapperConstructorThis(ctx, self, kLayerClass);
-  if (wrapper != nullptr) AttachOwnedObject(wrapper, new Layer());
+  if (wrapper != nullptr) AttachOwnedImage(wrapper, new Layer());
   return nullptr;
 }
 

@@ -29,10 +29,14 @@ class CMImageHolder : public SSystem::SSmartObject, public CMNativeObject::Objec
 // image it held before.
 void AttachOwnedImage(CMNativeObject *wrapper, MovenaGL::MGLImageObject *image);
 
-// The value keeps the view of a lock (one reference taken) until it is emptied.
-void RememberLockView(CMNativeObject *wrapper, CMArrayBuffer *view);
+// The value keeps the view of a lock (one reference taken) until it is emptied; the view is
+// also listed under the engine image it shows, for owners that delete images themselves.
+void RememberLockView(CMNativeObject *wrapper, CMArrayBuffer *view, MovenaGL::MGLImageObject *image);
 // Empties and forgets the latest view (an unlock), or all of them (the memory goes).
 void EmptyLatestLockView(CMNativeObject *wrapper);
 void EmptyLockViews(CMNativeObject *wrapper);
+// Empties every view of the image's pixels, whichever value made it: called by an owner (an
+// image composition) before it deletes the image under values that only borrowed it.
+void EmptyViewsOfImage(MovenaGL::MGLImageObject *image);
 
 }  // namespace Calmeth

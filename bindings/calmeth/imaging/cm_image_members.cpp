@@ -182,7 +182,7 @@ CMObject *LockBuffer(CMContext *ctx, void *, CMObject *self, CMObject **argument
   const uint64_t length = lines > 0 ? pitch * (lines - 1) + row : 0;
   auto *view = new CMArrayBuffer(ctx->GetCachedClass(kCachedArrayBuffer));
   view->Borrow(pixels - before, length);
-  RememberLockView(Wrapper(self), view);
+  RememberLockView(Wrapper(self), view, image);
   return ctx->NewTypedArrayPointer(view, kElementUint8, before, -1);
 }
 

@@ -71,5 +71,27 @@ TEST_F(Compositions, APsdRoundTripKeepsNamesOrderAndPixels) {
   EXPECT_EQ(Run(std::string(kNames) + program), "true true group,inside,</Layer set>,top 11 0 FF112233 2 / this が ImageComposition.Layer ではありません");
 }
 
+// The composition deletes its layers on a new file and with itself: a view a layer value locked
+// is empty afterwards, never a window on freed pixels.
+TEST_F(Compositions, LockedLayerViewsEmptyWhenTheCompositionDeletesTheLayers) {
+  const std::string path = Saved("one.psd");
+  const std::string make =
+      "Image i = new Image(); i.createImage(2, 2); ImageComposition c = new ImageComposition(); c.setCanvasInfo(2, 2); "
+      "ImageComposition.Layer l = c.appendLayer(\"a\", i); Uint8Pointer p = l.lockBuffer(new Image.BufferInfo()); ";
+  const Row rows[] = {
+      {"", "true"},  // the file the next rows load
+      {"c.loadPsdFile(\"PATH\"); return p[0];", "!指標が範囲外です"},
+      {"c = null; l = null; return p[0];", "!指標が範囲外です"},
+      {"c = new ImageComposition(); return p[1];", "!指標が範囲外です"},
+  };
+  EXPECT_EQ(Run(make + "l.unlockBuffer(); return c.savePsdFile(\"" + path + "\");"), rows[0].expected);
+  for (size_t i = 1; i < std::size(rows); ++i) {
+    std::string body = rows[i].source;
+    const size_t at = body.find("PATH");
+    if (at != std::string::npos) body.replace(at, 4, path);
+    EXPECT_EQ(Run(make + body), rows[i].expected) << body;
+  }
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
