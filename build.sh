@@ -24,7 +24,7 @@ PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzd
   clang)  # CI's compiler, and the fuzz builds' one
 
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
-BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev
+BENCH_PACKAGES=(lua5.4 liblua5.4-dev liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev
   libbullet-dev libassimp-dev)
 
 install_packages() {

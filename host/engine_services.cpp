@@ -26,6 +26,7 @@
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "lindrel/runtime/setup/script_limits.h"
+#include "bindings/calmeth/cm_engine_hooks.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "bindings/lindrel/objects/session_hooks.h"
 #include "host/engine_text_hooks.h"
@@ -103,6 +104,8 @@ void InitializeEngine() {
   MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   BVSScriptObjects::InstallScriptObjects();
+  // Calmeth machines build the engine's classes with the bindings' makers.
+  Calmeth::InstallEngineHooks();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }

@@ -90,9 +90,17 @@ void CMVirtualMachine::Initialize(int32_t mask) {
       for (const wchar_t *name : group.names) {
         CMClass *cls;
         if (group.structures) {
-          auto *structure = new CMStructuredPointerClass(meta, name);
-          CMContext ctx(this, nullptr);
-          structure->SetBaseStructure(&ctx, cached_[kCachedStructure]);
+          // A structure class of the engine bindings finds its base when it is set up (it may
+          // derive from an earlier one); a name without one is a plain structure.
+          CMLibraryClassMaker maker = FindLibraryClassMaker(name);
+          CMClass *made = maker != nullptr ? maker(meta, name) : nullptr;
+          auto *structure = BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(made));
+          if (structure == nullptr) {
+            if (made != nullptr) CMObject::ReleaseDirect(made);
+            structure = new CMStructuredPointerClass(meta, name);
+            CMContext ctx(this, nullptr);
+            structure->SetBaseStructure(&ctx, cached_[kCachedStructure]);
+          }
           cls = structure;
         } else {
           cls = NewLibraryClass(meta, name);

@@ -111,9 +111,16 @@ CMObject *CMTypedArrayPointer::Clone(CMContext *ctx) {
 
 CMObject *CMTypedArrayPointer::CloneDeep(CMContext *ctx) { return Clone(ctx); }
 
+bool CMTypedArrayPointer::BufferCovers(uint64_t index) const {
+  const uint64_t length = buffer_->GetViewLength();
+  const uint64_t start = offset_ + index * elementSize_;
+  return buffer_->GetViewAddress() != nullptr && start <= length && elementSize_ <= length - start;
+}
+
 CMObject *CMTypedArrayPointer::GetElement(CMContext *ctx, int32_t index) {
+  // The buffer is asked too: a borrowed view may have been emptied under the window.
   if (index < 0 || elementSize_ == 0 || length_ / elementSize_ < static_cast<uint64_t>(index) + 1 ||
-      buffer_ == nullptr) {
+      buffer_ == nullptr || !BufferCovers(static_cast<uint64_t>(index))) {
     ctx->ThrowException(L"指標が範囲外です", L"IndexOutOfBoundsException");
     return nullptr;
   }

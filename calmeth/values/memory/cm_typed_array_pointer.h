@@ -51,6 +51,8 @@ class CMTypedArrayPointer : public CMObject {
   // A new pointer of this kind over the buffer (one more reference added here).
   virtual CMObject *NewWindow(CMContext *ctx, uint64_t offset, int64_t length);
   void SetElementSize(uint64_t size) { elementSize_ = size; }
+  // Whether element index of the window lies inside what the buffer shows now.
+  bool BufferCovers(uint64_t index) const;
 
   CMArrayBuffer *buffer_ = nullptr;
   uint32_t type_;

@@ -1,0 +1,47 @@
+#include "bindings/calmeth/cm_engine_hooks.h"
+
+#include "bindings/calmeth/imaging/cm_image_class.h"
+#include "bindings/calmeth/imaging/cm_image_composition_class.h"
+#include "bindings/calmeth/imaging/cm_imaging_classes.h"
+#include "bindings/calmeth/imaging/cm_paint_context_class.h"
+#include "bindings/calmeth/math/cm_math_classes.h"
+#include "calmeth/corelib/system/cm_core_library.h"
+
+namespace Calmeth {
+
+namespace {
+
+template <class T>
+CMClass *Make(CMClass *metaClass, const wchar_t *name) {
+  return new T(metaClass, name);
+}
+
+struct MakerRow {
+  const wchar_t *name;
+  CMLibraryClassMaker maker;
+};
+
+}  // namespace
+
+void InstallEngineHooks() {
+  static const MakerRow kRows[] = {
+      {L"Point", &Make<CMPointClass>},
+      {L"Size", &Make<CMSizeClass>},
+      {L"Rect", &Make<CMRectClass>},
+      {L"RGBColor", &Make<CMRGBColorClass>},
+      {L"Vector2D", &Make<CMVector2DClass>},
+      {L"Affine", &Make<CMAffineClass>},
+      {L"Vector3D", &Make<CMVector3DClass>},
+      {L"Color3D", &Make<CMColor3DClass>},
+      {L"Image", &Make<CMImageClass>},
+      {L"PaintContext", &Make<CMPaintContextClass>},
+      {L"ImageComposition", &Make<CMImageCompositionClass>},
+      {L"Vector3D4", &Make<CMVector3D4Class>},
+      {L"Quaternion", &Make<CMQuaternionClass>},
+      {L"Matrix3D", &Make<CMMatrix3DClass>},
+      {L"Matrix4D", &Make<CMMatrix4DClass>},
+  };
+  for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+}
+
+}  // namespace Calmeth

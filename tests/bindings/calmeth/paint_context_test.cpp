@@ -1,0 +1,88 @@
+// PaintContext as programs use it, checked through the pixels it leaves in its target.
+#include "bindings_fixture.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+const char *const kPixels =
+    "int pixel(Image i, int x, int y) { Image.BufferInfo r = new Image.BufferInfo(); Uint8Pointer p = "
+    "i.lockBuffer(r, Image.lockRead); int at = y * r.pitchLine + x * 4; int v = p[at] | (p[at + 1] << 8) | "
+    "(p[at + 2] << 16) | (p[at + 3] << 24); i.unlockBuffer(Image.lockRead); return v; } "
+    "String hex(int v) { return String.format(\"%08X\", v); } "
+    "Image target(int w, int h) { Image i = new Image(); i.createImage(w, h); return i; } ";
+
+class PaintPrograms : public ProgramTest {
+ protected:
+  void RunPixels(const Row *rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Run(std::string(kPixels) + rows[i].source), rows[i].expected) << rows[i].source;
+  }
+};
+
+TEST_F(PaintPrograms, AProgramPaintsAndReadsBackItsPixels) {
+  const Row rows[] = {
+      {"Image t = target(8, 8); PaintContext pc = new PaintContext(); boolean a = pc.attachTargetImage(t); "
+       "pc.fillClearTarget(); pc.fillRectangle(2, 2, 3, 3, 0xFF00FF00); "
+       "return \"\" + a + \" \" + hex(pixel(t, 0, 0)) + \" \" + hex(pixel(t, 3, 3)) + \" \" + hex(pixel(t, 5, 5));",
+       "true FF000000 FF00FF00 FF000000"},
+      // A line through a list of Vector2D points.
+      {"Image t = target(8, 8); PaintContext pc = new PaintContext(); pc.attachTargetImage(t); pc.fillClearTarget(0); "
+       "Vector2D l = new Vector2D(new ArrayBuffer(16)); l[0].x = 0; l[0].y = 4; l[1].x = 7; l[1].y = 4; "
+       "boolean ok = pc.drawThinLines(l, 2, 0xFFFF0000); return \"\" + ok + \" \" + hex(pixel(t, 3, 4)) + \" \" + "
+       "hex(pixel(t, 3, 2));",
+       "true FFFF0000 00000000"},
+      // An image through a PaintParam whose Affine moves it by (4, 2).
+      {"Image t = target(8, 8); Image s = target(2, 2); s.fillImage(0xFF0000FF); PaintContext pc = new PaintContext(); "
+       "pc.attachTargetImage(t); pc.fillClearTarget(0); PaintContext.PaintParam pp = new PaintContext.PaintParam(); "
+       "Affine af = new Affine(); af.setPosition(4, 2); pp.pAffine = af; boolean ok = pc.drawImage(pp, s); "
+       "return \"\" + ok + \" \" + hex(pixel(t, 4, 2)) + \" \" + hex(pixel(t, 5, 3)) + \" \" + hex(pixel(t, 0, 0)) + "
+       "\" \" + hex(pixel(t, 6, 2));",
+       "true FF0000FF FF0000FF 00000000 00000000"},
+      // Each PaintParam has its own Point.
+      {"PaintContext.PaintParam a = new PaintContext.PaintParam(); PaintContext.PaintParam b = new "
+       "PaintContext.PaintParam(); a.ptPaint.x = 5; return \"\" + b.ptPaint.x + \" \" + a.countVertex;",
+       "0 0"},
+  };
+  RunPixels(rows, std::size(rows));
+}
+
+TEST_F(PaintPrograms, StateAndArgumentChecks) {
+  const Row rows[] = {
+      {"PaintContext pc = new PaintContext(); pc.setPaintFlags(PaintContext.paintFunctionMul | "
+       "PaintContext.paintWithZOrder); return \"\" + pc.getPaintFlags() + \" \" + (PaintContext.paintNoBlendAlpha == "
+       "PaintContext.paintFunctionMove);",
+       "2181038082 true"},
+      {"PaintContext pc = new PaintContext(); Affine af = new Affine(); af.a13 = 9; return \"\" + pc.currentAffine(af) + "
+       "\" \" + af.a13;",
+       "false 9."},
+      {"PaintContext pc = new PaintContext(); Affine af = new Affine(); af.a13 = 3; pc.appendTransformation(af); "
+       "Affine c = new Affine(); return \"\" + pc.currentAffine(c) + \" \" + c.a13;",
+       "true 3."},
+      {"PaintContext pc = new PaintContext(); pc.attachTargetImage(target(4, 4)); Vector2D l = new Vector2D(new "
+       "ArrayBuffer(24)); pc.drawThinLines(l, 4, 0xFFFFFFFF);",
+       "!PaintContext.drawThinLines の引数が null です"},
+      {"PaintContext pc = new PaintContext(); pc.drawThinLines(new Vector2D(new ArrayBuffer(32)), -1, 1);",
+       "!PaintContext.drawThinLines の引数が null です"},
+      {"PaintContext pc = new PaintContext(); pc.fillPolygon(null, 3, 1);", "!PaintContext.fillPolygon の引数が null です"},
+      {"PaintContext pc = new PaintContext(); pc.drawImage(null);", "!PaintContext.drawImage の引数が null です"},
+      {"PaintContext pc = new PaintContext(); Vector2D m = new Vector2D(new ArrayBuffer(48)); "
+       "pc.drawMesh(m, m, 2, 1, null);",
+       "!PaintContext.drawImage の引数が null です"},
+      {"PaintContext pc = new PaintContext(); Vector2D m = new Vector2D(new ArrayBuffer(40)); "
+       "return pc.drawMesh(m, m, 2, 1, new PaintContext.PaintParam());",
+       "null"},
+      {"PaintContext pc = new PaintContext(); pc.appendTransformation(null);",
+       "!PaintContext.appendTransformation の引数が null です"},
+      // A vertex count past the view passes no vertices rather than reading beyond it.
+      {"Image t = target(4, 4); Image s = target(2, 2); PaintContext pc = new PaintContext(); pc.attachTargetImage(t); "
+       "PaintContext.PaintParam pp = new PaintContext.PaintParam(); pp.pVertices = new Float32Pointer(new "
+       "ArrayBuffer(8)); pp.countVertex = 1000000; return pc.drawImage(pp, s);",
+       "true"},
+      {"Image t = target(4, 4); PaintContext pc = new PaintContext(); pc.attachTargetImage(t); t = null; "
+       "Image back = pc.getTargetImage(); Size s = back.getImageSize(); return \"\" + s.w + \"x\" + s.h;",
+       "4x4"},
+  };
+  RunPixels(rows, std::size(rows));
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
