@@ -28,6 +28,7 @@
 #include "lindrel/runtime/setup/script_limits.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "bindings/lindrel/objects/session_hooks.h"
+#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "host/engine_text_hooks.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "bindings/lindrel/objects/translation/translation_patch_loader.h"
@@ -38,6 +39,11 @@
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+
+// Weak: a host program without the Sorvath bindings finds no hosting to install.
+namespace Sorvath {
+void InstallEngineHosting() __attribute__((weak));
+}  // namespace Sorvath
 
 namespace PDRuxalTez {
 
@@ -103,6 +109,9 @@ void InitializeEngine() {
   MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   BVSScriptObjects::InstallScriptObjects();
+  // Linked in the plug-in library (every subsystem whole); test programs of the host that
+  // leave the Sorvath bindings out start without them.
+  if (&Sorvath::InstallEngineHosting != nullptr) Sorvath::InstallEngineHosting();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }
