@@ -32,7 +32,8 @@ class LReference : public SSystem::SSyncReference, public Object {
   void *GetTargetAs(const BSLClassRecord *cls) const;
 };
 
-// A new wrapper of class cls (one count, for the caller) holding a fresh reference to target.
+// A new wrapper of class cls (one count, for the caller) holding a fresh reference to target;
+// a null target gives a wrapper that refers to nothing.
 LObjPtr WrapEngineObject(LClass *cls, SSystem::SObject *target);
 // The engine object behind a script argument, as cls; null for null, a foreign object, a
 // wrapper without a reference or one whose object died.

@@ -4,7 +4,13 @@
 #include <memory>
 
 #include "bindings/sorvath/hosting/compiled_expression.h"
+#include "bindings/sorvath/hosting/engine_file_flags.h"
+#include "bindings/sorvath/hosting/l_tez4_file.h"
+#include "bindings/sorvath/hosting/scene/l_scene_compiler.h"
 #include "bindings/sorvath/hosting/script_file_hosting.h"
+#include "sorvath/stdlib/file/l_url_schemer.h"
+#include "sorvath/text/l_source_file.h"
+#include "system/file/s_file_interface.h"
 #include "bindings/sorvath/package/engine_package_directory.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_obj_ptr.h"
@@ -83,11 +89,30 @@ void LSorvathSceneHooks::ParseLiteral(LVirtualMachine *machine, const wchar_t *t
   result = literal.Compile(machine, text) ? literal.Run(nullptr) : LValue();
 }
 
-BSLObject *LSorvathSceneHooks::FindSource(LVirtualMachine *, const wchar_t *, const wchar_t *) { return nullptr; }
-
-BSLObject *LSorvathSceneHooks::LoadSource(LVirtualMachine *, const wchar_t *, SSystem::SFileInterface *,
-                                          MovenaGL::S3DSceneComposer *) {
+BSLObject *LSorvathSceneHooks::FindSource(LVirtualMachine *machine, const wchar_t *keyPath, const wchar_t *fileName) {
+  if (machine == nullptr) return nullptr;
+  for (const wchar_t *path : {keyPath, fileName}) {
+    if (path == nullptr) continue;
+    if (std::shared_ptr<LSourceFile> known = machine->m_sources.FindSourceFile(SorvathPath(path), nullptr)) {
+      return new LSourceFilePtrObj(std::move(known));
+    }
+  }
   return nullptr;
+}
+
+BSLObject *LSorvathSceneHooks::LoadSource(LVirtualMachine *machine, const wchar_t *keyPath,
+                                          SSystem::SFileInterface *file, MovenaGL::S3DSceneComposer *composer) {
+  if (machine == nullptr || file == nullptr || keyPath == nullptr) return nullptr;
+  // The scene's own file stays the composer's: the directory works on a copy of it.
+  LTez4File directory(file->Duplicate());
+  if (directory.GetEngineFile() == nullptr) return nullptr;
+  const LString name = LURLSchemer::GetFileNameOf(SorvathPath(keyPath));
+  std::shared_ptr<LSourceFile> source = machine->m_sources.LoadSourceFile(name.c_str(), &directory);
+  if (!source) return nullptr;
+  LSceneCompiler compiler(machine, composer);
+  LCurrentCompiler current(&compiler);
+  compiler.CompileSource(*source);
+  return new LSourceFilePtrObj(std::move(source));
 }
 
 void LSorvathSceneHooks::ReleaseValue(LValue *value) { delete value; }

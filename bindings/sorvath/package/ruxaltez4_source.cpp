@@ -9,6 +9,17 @@ const char *EnginePackageSource() {
 namespace RuxalTez4 {
   // What a scene hands its script items, controllers and queries.
   class SceneParameter extends NativeObject { }
+  class SceneItem extends SceneParameter { }
+  class SceneCommon extends SceneItem { }
+  class SceneController extends SceneParameter { }
+  // The bases of script items and controllers; a derived class calls the constructor with
+  // its tag ("public Lamp() : RuxalTez4.SceneCustomItem(\"lamp\") { }").
+  class SceneCustomItem extends SceneCommon {
+    public native SceneCustomItem(String tag);
+  }
+  class SceneCustomController extends SceneController {
+    public native SceneCustomController(String tag);
+  }
 }
 )svs";
 }

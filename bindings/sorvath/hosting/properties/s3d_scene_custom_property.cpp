@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "bindings/sorvath/hosting/l_reference.h"
-#include "bindings/sorvath/hosting/script_error_text.h"
+#include "bindings/sorvath/hosting/scene/script_error_report.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
@@ -287,21 +287,7 @@ std::unique_ptr<S3DSceneCustomProperty::Property> S3DSceneCustomProperty::ParseP
 }
 
 void S3DSceneCustomProperty::ReportScriptException(LObject *exception) {
-  if (exception == nullptr) return;
-  MovenaGL::S3DSceneComposer *composer = GetComposer();
-  if (composer == nullptr) return;
-  LString text;
-  if (!exception->ToString(text)) text = ExceptionReportText(exception);
-  LString file;
-  LExceptionObj::SourceLocation where;
-  auto *thrown = dynamic_cast<LExceptionObj *>(exception);
-  if (thrown == nullptr || !thrown->GetSourceLocation(file, where)) {
-    file = LString();
-    where.line = 0;
-  }
-  composer->ReportError(reinterpret_cast<const wchar_t *>(text.c_str()),
-                        file.IsEmpty() ? nullptr : reinterpret_cast<const wchar_t *>(file.c_str()), where.line,
-                        nullptr);
+  if (exception != nullptr) ReportToComposer(GetComposer(), exception);
 }
 
 }  // namespace Sorvath

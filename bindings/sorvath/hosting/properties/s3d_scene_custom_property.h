@@ -147,7 +147,7 @@ class S3DSceneCustomProperty : public BSLObject {
   LTaskObj *GetTask() const;
   LObject *GetScriptObject() const { return m_pObject; }
   bool OwnsScriptObject() const { return m_bOwnsObject; }
-  const LString &GetScriptClassName() const { return m_className; }
+  const LString &GetScriptClassNameText() const { return m_className; }
 
   // The capacity an array of `capacity` slots grows to so that it holds `needed`.
   static uint64_t GrownCapacity(uint64_t capacity, uint64_t needed);

@@ -436,7 +436,7 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
       if (item == nullptr) return nullptr;
       LClass *cls = m_pSceneItemClass;
       if (auto *scripted = dynamic_cast<S3DSceneCustomProperty *>(item)) {
-        if (LClass *own = m_pVM->GetClassPathAs(scripted->GetScriptClassName().c_str())) cls = own;
+        if (LClass *own = m_pVM->GetClassPathAs(scripted->GetScriptClassNameText().c_str())) cls = own;
       }
       if (cls == nullptr || !IsSameOrDerived(cls, p.memberType.m_pClass)) return nullptr;
       return wrap(cls, static_cast<SSystem::SObject *>(item->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject))));

@@ -100,7 +100,7 @@ TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
     EXPECT_EQ(desc.key, reinterpret_cast<const wchar_t *>(host.GetProperty(i)->key.c_str()));
     EXPECT_EQ(desc.attributes, host.GetProperty(i)->parameterFlags);
   }
-  EXPECT_EQ(Utf8(host.GetScriptClassName()), "Probe");
+  EXPECT_EQ(Utf8(host.GetScriptClassNameText()), "Probe");
   EXPECT_NE(host.GetTask(), nullptr);
 }
 

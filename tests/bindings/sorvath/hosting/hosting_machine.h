@@ -8,6 +8,7 @@
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/thread/system_locks.h"
 
 namespace sorvath_hosting_test {
 
@@ -17,6 +18,7 @@ class HostingMachine : public ::testing::Test {
   Sorvath::LVirtualMachine &vm() { return *static_cast<Sorvath::LVirtualMachine *>(m_vm.Get()); }
 
   void SetUp() override {
+    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     vm().Initialize();
     Sorvath::g_pCurrentMachine = &vm();
   }
