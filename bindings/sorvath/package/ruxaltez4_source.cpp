@@ -20,6 +20,12 @@ namespace RuxalTez4 {
   class SceneCustomController extends SceneController {
     public native SceneCustomController(String tag);
   }
+  class ScenePoseController extends SceneCustomController {
+    public native ScenePoseController(String tag);
+  }
+  class SceneMeshController extends SceneCustomController {
+    public native SceneMeshController(String tag);
+  }
 }
 )svs";
 }

@@ -2,11 +2,14 @@
 // behaviour flag, parameters from the class, and the names the composer sees.
 #include <atomic>
 #include <cwchar>
+#include <memory>
 #include <thread>
 #include <string>
 
 #include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
 #include "bindings/sorvath/hosting/scene/scene_custom_controller.h"
+#include "bindings/sorvath/hosting/scene/scene_mesh_controller.h"
+#include "bindings/sorvath/hosting/scene/scene_pose_controller.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene_host.h"
@@ -42,12 +45,36 @@ constexpr char32_t kProbe[] =
     U"  public void afterRenderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"after\"); }\n"
     U"}\n";
 
+template <class T>
+void Constructor(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  Sorvath::LObjPtr self = args.NextObject();
+  const Sorvath::LString tag = args.NextString();
+  if (self) T::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
+}
+
+constexpr char32_t kShapers[] =
+    U"class Poser extends RuxalTez4.ScenePoseController {\n"
+    U"  /** <name>Log</name> */ public String log = \"\";\n"
+    U"  public Poser() : ScenePoseController(\"poser\") { }\n"
+    U"  public void onPoseTrack(Object item, Object model) { log = log + \"pose;\"; }\n"
+    U"}\n"
+    U"class Mesher extends RuxalTez4.SceneMeshController {\n"
+    U"  /** <name>Log</name> */ public String log = \"\";\n"
+    U"  public Mesher() : SceneMeshController(\"mesher\") { }\n"
+    U"  public void addMesh(Object scene, Object item, Object[] buffers) { log = log + \"add\" + buffers.length() + \";\"; }\n"
+    U"  public void updateMesh(Object scene, Object item, Object[] buffers) { log = log + \"update;\"; }\n"
+    U"}\n";
+
 class ScriptedController : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
     AddNative(U"RuxalTez4.SceneCustomController.<init>", &ControllerConstructor);
+    AddNative(U"RuxalTez4.ScenePoseController.<init>", &Constructor<Sorvath::ScenePoseController>);
+    AddNative(U"RuxalTez4.SceneMeshController.<init>", &Constructor<Sorvath::SceneMeshController>);
     Compile(kProbe);
+    Compile(kShapers);
     manager->RegisterControllerCreator(L"Probe", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Probe")));
   }
   // A light with the script controller; the controller, or null.
@@ -125,6 +152,39 @@ TEST_F(ScriptedController, ItsParametersAreTheScriptClassesProperties) {
   EXPECT_STREQ(controller->GetParameterCategoryName(7), L"プロパティ");
   EXPECT_EQ(controller->GetParameterCategoryName(0), nullptr);
   EXPECT_EQ(controller->GetComposition(), composition.get());
+}
+
+template <class T>
+T *Adopted(Sorvath::LVirtualMachine *vm, const char32_t *cls, std::unique_ptr<Composer::Parameter> &owned) {
+  Sorvath::LSceneItemCreator creator(vm->GetClassPathAs(cls));
+  owned.reset(creator.CreateItem());
+  return owned ? static_cast<T *>(owned->DynamicCast(BSL_RUNTIME_CLASS(T))) : nullptr;
+}
+
+TEST_F(ScriptedController, PoseAndMeshPassesReachTheirScriptsUnlessDisabled) {
+  std::unique_ptr<Composer::Parameter> poserOwned, mesherOwned;
+  auto *poser = Adopted<Sorvath::ScenePoseController>(vm, U"Poser", poserOwned);
+  auto *mesher = Adopted<Sorvath::SceneMeshController>(vm, U"Mesher", mesherOwned);
+  ASSERT_NE(poser, nullptr);
+  ASSERT_NE(mesher, nullptr);
+  // The items find them as their interfaces, the way they look for them.
+  auto *pose = BSLCast<MovenaGL::S3DDynamicModelSerializer::PoseInterface>(static_cast<BSLObject *>(
+      static_cast<Composer::Controller *>(poser)));
+  ASSERT_NE(pose, nullptr);
+  auto *mesh = dynamic_cast<MovenaGL::S3DMeshBufferItemSerializer::MeshInterface *>(
+      static_cast<Composer::Controller *>(mesher));
+  ASSERT_NE(mesh, nullptr);
+  pose->ApplyPose(nullptr, nullptr);
+  pose->OnModelAttached(nullptr, nullptr);
+  mesh->BuildMesh(nullptr, nullptr, nullptr, 0);
+  mesh->UpdateMesh(nullptr, nullptr, nullptr, 0);
+  poser->SetFlags(Composer::Controller::flagDisabled);
+  mesher->SetFlags(Composer::Controller::flagDisabled);
+  pose->ApplyPose(nullptr, nullptr);
+  mesh->BuildMesh(nullptr, nullptr, nullptr, 0);
+  EXPECT_STREQ(poser->GetStringValue(0), L"pose;");
+  EXPECT_STREQ(mesher->GetStringValue(0), L"add0;update;");
+  EXPECT_TRUE(composer->reports.empty());
 }
 
 TEST_F(ScriptedController, TwoControllersTimersRunAtOnceEachOnItsOwnTask) {
