@@ -11,6 +11,11 @@ std::shared_ptr<LReference> LReference::MakeReference(SSystem::SObject *target) 
   return reference;
 }
 
+void LReference::ReleaseReferencesOf(SSystem::SObject &object) {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  if (SSystem::SReference *head = object.GetReferenceHead()) head->ReleaseAllReferences();
+}
+
 SSystem::SObject *LReference::GetLockedTarget() const {
   SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
   return target_;

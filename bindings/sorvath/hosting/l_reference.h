@@ -25,6 +25,12 @@ class LReference : public SSystem::SSyncReference, public Object {
   // control block. A null target gives a reference to nothing.
   static std::shared_ptr<LReference> MakeReference(SSystem::SObject *target);
 
+  // Clears every reference to the object now. An engine object that scripts may look up from
+  // another thread calls this first in its destructor: the references are otherwise cleared
+  // only once the object's own parts are gone, and a lookup meanwhile would meet a half
+  // destroyed object.
+  static void ReleaseReferencesOf(SSystem::SObject &object);
+
   // The target read under the reference lock; null once it has died.
   SSystem::SObject *GetLockedTarget() const;
   // The target as the wanted engine class (a holder answers for what it holds); null when

@@ -18,7 +18,10 @@ using Sorvath::WrapEngineObject;
 class EngineThing : public SSystem::SObject {
  public:
   explicit EngineThing(std::atomic<int> *deaths = nullptr) : deaths_(deaths) {}
+  // As engine objects that scripts may reach from another thread do: no lookup meets a half
+  // destroyed object.
   ~EngineThing() override {
+    Sorvath::LReference::ReleaseReferencesOf(*this);
     if (deaths_ != nullptr) ++*deaths_;
   }
 
