@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bindings/sorvath/hosting/raw_bytes.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_number_obj.h"
@@ -30,14 +31,6 @@ class TaskScope {
 
 bool IsIntegerKind(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint64; }
 bool IsRealKind(int32_t kind) { return kind == LType::typeFloat || kind == LType::typeDouble; }
-
-// Truncation toward zero that stays defined for values no int64 holds.
-int64_t TruncateReal(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
-}
 
 }  // namespace
 
@@ -119,7 +112,7 @@ int64_t LInstantEvaluator::ValueAsInteger(const LValue &value) {
   const int32_t kind = value.m_type.m_type;
   if (kind == LType::typeBoolean) return value.GetInt() != 0 ? 1 : 0;
   if (IsIntegerKind(kind)) return value.GetInt();
-  if (IsRealKind(kind)) return TruncateReal(value.GetDouble());
+  if (IsRealKind(kind)) return TruncateToInt64(value.GetDouble());
   int64_t number = 0;
   LObject *object = value.m_pObject.Get();
   return object != nullptr && object->AsInteger(number) ? number : 0;

@@ -45,6 +45,13 @@ LObjPtr WrapEngineObject(LClass *cls, SSystem::SObject *target);
 // wrapper without a reference or one whose object died.
 void *EngineObjectOf(LObject *wrapper, const BSLClassRecord *cls);
 
+// The engine object part a reference attaches to (the primary one of a class with several).
+template <class T>
+SSystem::SObject *EngineObjectPart(T *object) {
+  return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject)))
+                           : nullptr;
+}
+
 template <class T>
 T *EngineObjectAs(LObject *wrapper) {
   return static_cast<T *>(EngineObjectOf(wrapper, BSL_RUNTIME_CLASS(T)));

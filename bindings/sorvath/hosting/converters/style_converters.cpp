@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bindings/sorvath/hosting/raw_bytes.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
 
 namespace Sorvath {
 
 namespace {
-
-template <class T>
-T Read(const uint8_t *at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <class T>
-void Write(uint8_t *at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 // 32-bit fields of the rectangle arithmetic wrap as the engine's do, without overflow traps.
 int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
@@ -47,66 +36,66 @@ void ConvertFontStyleBack(LObject *fontStyle, const MovenaGL::MGLFontStyle &styl
 }
 
 void ConvertLettering(MovenaGL::MGLLetteringContext &out, const uint8_t block[kLetteringBytes]) {
-  out.penX = Read<int32_t>(block);
-  out.penY = Read<int32_t>(block + 4);
-  const int32_t x = Read<int32_t>(block + 8), y = Read<int32_t>(block + 12);
-  const int32_t w = Read<int32_t>(block + 16), h = Read<int32_t>(block + 20);
+  out.penX = LoadRaw<int32_t>(block);
+  out.penY = LoadRaw<int32_t>(block + 4);
+  const int32_t x = LoadRaw<int32_t>(block + 8), y = LoadRaw<int32_t>(block + 12);
+  const int32_t w = LoadRaw<int32_t>(block + 16), h = LoadRaw<int32_t>(block + 20);
   out.rectWritable = {x, y, Wrapped(int64_t{x} + w - 1), Wrapped(int64_t{y} + h - 1)};
-  out.typeAlignment = Read<uint16_t>(block + 24);
-  out.flagVertical = Read<uint16_t>(block + 26);
+  out.typeAlignment = LoadRaw<uint16_t>(block + 24);
+  out.flagVertical = LoadRaw<uint16_t>(block + 26);
   int32_t *const raw[] = {&out.pitchChar, &out.offsetChar, &out.scalePitch, &out.spaceAfterWide,
                           &out.spaceBeforeWide, &out.pitchTab, &out.pitchLine, &out.widthIndent,
                           &out.minHyphening};
-  for (size_t i = 0; i < std::size(raw); ++i) *raw[i] = Read<int32_t>(block + 28 + 4 * i);
-  out.maxProhibition = Read<uint32_t>(block + 64);
+  for (size_t i = 0; i < std::size(raw); ++i) *raw[i] = LoadRaw<int32_t>(block + 28 + 4 * i);
+  out.maxProhibition = LoadRaw<uint32_t>(block + 64);
 }
 
 void ConvertLetteringBack(uint8_t block[kLetteringBytes], const MovenaGL::MGLLetteringContext &context) {
-  Write(block, context.penX);
-  Write(block + 4, context.penY);
+  StoreRaw(block, context.penX);
+  StoreRaw(block + 4, context.penY);
   const MovenaGL::MGLLetteringRect &r = context.rectWritable;
-  Write(block + 8, r.left);
-  Write(block + 12, r.top);
-  Write(block + 16, Wrapped(int64_t{r.right} - r.left + 1));
-  Write(block + 20, Wrapped(int64_t{r.bottom} - r.top + 1));
-  Write(block + 24, context.typeAlignment);
-  Write(block + 26, context.flagVertical);
+  StoreRaw(block + 8, r.left);
+  StoreRaw(block + 12, r.top);
+  StoreRaw(block + 16, Wrapped(int64_t{r.right} - r.left + 1));
+  StoreRaw(block + 20, Wrapped(int64_t{r.bottom} - r.top + 1));
+  StoreRaw(block + 24, context.typeAlignment);
+  StoreRaw(block + 26, context.flagVertical);
   const int32_t raw[] = {context.pitchChar,       context.offsetChar, context.scalePitch,
                          context.spaceAfterWide,  context.spaceBeforeWide, context.pitchTab,
                          context.pitchLine,       context.widthIndent, context.minHyphening};
-  for (size_t i = 0; i < std::size(raw); ++i) Write(block + 28 + 4 * i, raw[i]);
-  Write(block + 64, context.maxProhibition);
+  for (size_t i = 0; i < std::size(raw); ++i) StoreRaw(block + 28 + 4 * i, raw[i]);
+  StoreRaw(block + 64, context.maxProhibition);
 }
 
 void ConvertDecoration(MovenaGL::MGLLetteringDecoration &out, std::array<uint32_t, kDecorationValueCapacity> &values,
                        const uint8_t block[kDecorationBytes]) {
-  out.nFlags = Read<uint32_t>(block);
-  out.rgbaBody = Read<uint32_t>(block + 4);
-  out.widthBorder = Read<uint32_t>(block + 8);
-  out.rgbaBorder = Read<uint32_t>(block + 12);
-  out.rgbaShadow = Read<uint32_t>(block + 16);
-  out.ptShadowX = Read<int32_t>(block + 20);
-  out.ptShadowY = Read<int32_t>(block + 24);
-  out.widthBorder2 = Read<uint32_t>(block + 28);
-  out.rgbaBorder2 = Read<uint32_t>(block + 32);
-  out.gradationCount = std::min(Read<uint32_t>(block + 36), kDecorationValueCapacity);
-  out.gradationSpan = Read<uint32_t>(block + 40);
+  out.nFlags = LoadRaw<uint32_t>(block);
+  out.rgbaBody = LoadRaw<uint32_t>(block + 4);
+  out.widthBorder = LoadRaw<uint32_t>(block + 8);
+  out.rgbaBorder = LoadRaw<uint32_t>(block + 12);
+  out.rgbaShadow = LoadRaw<uint32_t>(block + 16);
+  out.ptShadowX = LoadRaw<int32_t>(block + 20);
+  out.ptShadowY = LoadRaw<int32_t>(block + 24);
+  out.widthBorder2 = LoadRaw<uint32_t>(block + 28);
+  out.rgbaBorder2 = LoadRaw<uint32_t>(block + 32);
+  out.gradationCount = std::min(LoadRaw<uint32_t>(block + 36), kDecorationValueCapacity);
+  out.gradationSpan = LoadRaw<uint32_t>(block + 40);
   std::memcpy(values.data(), block + 44, sizeof(uint32_t) * kDecorationValueCapacity);
   out.gradationColors = values.data();
 }
 
 void ConvertDecorationBack(uint8_t block[kDecorationBytes], const MovenaGL::MGLLetteringDecoration &decoration) {
-  Write(block, decoration.nFlags);
-  Write(block + 4, decoration.rgbaBody);
-  Write(block + 8, decoration.widthBorder);
-  Write(block + 12, decoration.rgbaBorder);
-  Write(block + 16, decoration.rgbaShadow);
-  Write(block + 20, decoration.ptShadowX);
-  Write(block + 24, decoration.ptShadowY);
-  Write(block + 28, decoration.widthBorder2);
-  Write(block + 32, decoration.rgbaBorder2);
-  Write(block + 36, decoration.gradationCount);
-  Write(block + 40, decoration.gradationSpan);
+  StoreRaw(block, decoration.nFlags);
+  StoreRaw(block + 4, decoration.rgbaBody);
+  StoreRaw(block + 8, decoration.widthBorder);
+  StoreRaw(block + 12, decoration.rgbaBorder);
+  StoreRaw(block + 16, decoration.rgbaShadow);
+  StoreRaw(block + 20, decoration.ptShadowX);
+  StoreRaw(block + 24, decoration.ptShadowY);
+  StoreRaw(block + 28, decoration.widthBorder2);
+  StoreRaw(block + 32, decoration.rgbaBorder2);
+  StoreRaw(block + 36, decoration.gradationCount);
+  StoreRaw(block + 40, decoration.gradationSpan);
   if (decoration.gradationColors != nullptr) {
     const uint32_t copied = std::min(decoration.gradationCount, kDecorationValueCapacity);
     std::memcpy(block + 44, decoration.gradationColors, sizeof(uint32_t) * copied);

@@ -41,15 +41,6 @@ constexpr KindRow kClassKinds[] = {
 constexpr uint32_t kAccessMask = 0x7;
 constexpr uint32_t kAccessPublic = 1;
 
-bool IsSameOrDerived(const LClass *cls, const LClass *base) {
-  if (base == nullptr) return false;
-  // Bounded: a malformed chain must not loop.
-  for (int depth = 0; cls != nullptr && depth < 4096; ++depth, cls = cls->m_pSuperClass) {
-    if (cls == base) return true;
-  }
-  return false;
-}
-
 bool IsUnsignedKind(int32_t kind) {
   return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
          kind == LType::typeUint64;
@@ -60,6 +51,15 @@ LString TextOf(const std::shared_ptr<LXMLDocument> &element) {
 }
 
 }  // namespace
+
+bool IsSameOrDerivedClass(const LClass *cls, const LClass *base) {
+  if (base == nullptr) return false;
+  // Bounded: a malformed chain must not loop.
+  for (int depth = 0; cls != nullptr && depth < 4096; ++depth, cls = cls->m_pSuperClass) {
+    if (cls == base) return true;
+  }
+  return false;
+}
 
 S3DSceneCustomProperty::S3DSceneCustomProperty() = default;
 
@@ -207,7 +207,7 @@ std::unique_ptr<S3DSceneCustomProperty::Property> S3DSceneCustomProperty::ParseP
         break;
       }
     }
-    if (record->kind < 0 && IsSameOrDerived(cls, m_pSceneItemClass)) record->kind = kindSceneItem;
+    if (record->kind < 0 && IsSameOrDerivedClass(cls, m_pSceneItemClass)) record->kind = kindSceneItem;
     if (record->kind < 0) return nullptr;
   }
 

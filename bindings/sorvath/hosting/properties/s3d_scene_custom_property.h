@@ -27,6 +27,9 @@ class LTaskObj;
 class LVirtualMachine;
 class LXMLDocument;
 
+// Whether cls is base or derives from it (a chain that loops counts as no).
+bool IsSameOrDerivedClass(const LClass *cls, const LClass *base);
+
 class S3DSceneCustomProperty : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(S3DSceneCustomProperty)
 
@@ -156,6 +159,9 @@ class S3DSceneCustomProperty : public BSLObject {
   // The record's value address in the object's data buffer when `bytes` fit there; null
   // otherwise (outOfBounds tells a missing buffer window from no layout at all).
   uint8_t *LayoutAddress(const Property &property, uint64_t bytes, bool &outOfBounds, LObjPtr &hold);
+  // A primitive layout member's address; outside the data buffer it raises
+  // PointerOutOfBoundsException in the current script context and gives null.
+  uint8_t *PrimitiveAddress(const Property &property, LObjPtr &hold);
   // The structure value's address (element or layout), null when it does not fit.
   uint8_t *StructureAddress(const Property &property, uint64_t bytes, LObjPtr &hold);
   Property *Record(uint64_t index) { return index < m_properties.size() ? m_properties[index].get() : nullptr; }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "bindings/sorvath/hosting/raw_bytes.h"
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -37,18 +38,6 @@ bool AllFinite(const double *values, size_t count) {
   return true;
 }
 
-template <class T>
-T Load(const uint8_t *at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(uint8_t *at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
 void Identity(double m[9]) {
   for (int i = 0; i < 9; ++i) m[i] = i % 4 == 0 ? 1.0 : 0.0;
 }
@@ -64,56 +53,34 @@ uint32_t Channel(double value) {
 int64_t LoadPrimitive(const uint8_t *at, int32_t kind) {
   switch (kind) {
     case LType::typeBoolean:
-    case LType::typeUint8: return Load<uint8_t>(at);
-    case LType::typeInt8: return Load<int8_t>(at);
-    case LType::typeInt16: return Load<int16_t>(at);
-    case LType::typeUint16: return Load<uint16_t>(at);
-    case LType::typeInt32: return Load<int32_t>(at);
-    case LType::typeUint32: return Load<uint32_t>(at);
+    case LType::typeUint8: return LoadRaw<uint8_t>(at);
+    case LType::typeInt8: return LoadRaw<int8_t>(at);
+    case LType::typeInt16: return LoadRaw<int16_t>(at);
+    case LType::typeUint16: return LoadRaw<uint16_t>(at);
+    case LType::typeInt32: return LoadRaw<int32_t>(at);
+    case LType::typeUint32: return LoadRaw<uint32_t>(at);
     case LType::typeInt64:
-    case LType::typeUint64: return Load<int64_t>(at);
+    case LType::typeUint64: return LoadRaw<int64_t>(at);
     default: return 0;
   }
 }
 
 void StorePrimitive(uint8_t *at, int32_t kind, int64_t value) {
   switch (kind) {
-    case LType::typeBoolean: Store<uint8_t>(at, value != 0 ? 1 : 0); break;
+    case LType::typeBoolean: StoreRaw<uint8_t>(at, value != 0 ? 1 : 0); break;
     case LType::typeInt8:
-    case LType::typeUint8: Store<uint8_t>(at, static_cast<uint8_t>(value)); break;
+    case LType::typeUint8: StoreRaw<uint8_t>(at, static_cast<uint8_t>(value)); break;
     case LType::typeInt16:
-    case LType::typeUint16: Store<uint16_t>(at, static_cast<uint16_t>(value)); break;
+    case LType::typeUint16: StoreRaw<uint16_t>(at, static_cast<uint16_t>(value)); break;
     case LType::typeInt32:
-    case LType::typeUint32: Store<uint32_t>(at, static_cast<uint32_t>(value)); break;
+    case LType::typeUint32: StoreRaw<uint32_t>(at, static_cast<uint32_t>(value)); break;
     case LType::typeInt64:
-    case LType::typeUint64: Store<int64_t>(at, value); break;
+    case LType::typeUint64: StoreRaw<int64_t>(at, value); break;
     default: break;
   }
 }
 
-int64_t TruncateReal(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
-}
-
-// The engine object part a reference attaches to (the primary one of a class with several).
-template <class T>
-SSystem::SObject *AsEngineObject(T *object) {
-  return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject)))
-                           : nullptr;
-}
-
 bool IsRealKind(int32_t kind) { return kind == LType::typeFloat || kind == LType::typeDouble; }
-
-bool IsSameOrDerived(const LClass *cls, const LClass *base) {
-  if (base == nullptr) return false;
-  for (int depth = 0; cls != nullptr && depth < 4096; ++depth, cls = cls->m_pSuperClass) {
-    if (cls == base) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -130,6 +97,13 @@ uint8_t *S3DSceneCustomProperty::LayoutAddress(const Property &property, uint64_
     return nullptr;
   }
   return pointer->m_pData + pointer->m_iPos + offset;
+}
+
+uint8_t *S3DSceneCustomProperty::PrimitiveAddress(const Property &property, LObjPtr &hold) {
+  bool outOfBounds = false;
+  uint8_t *at = LayoutAddress(property, LType::PrimitiveSizeOf(property.layout.type.m_type), outOfBounds, hold);
+  if (at == nullptr && outOfBounds) ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
+  return at;
 }
 
 uint8_t *S3DSceneCustomProperty::StructureAddress(const Property &property, uint64_t bytes, LObjPtr &hold) {
@@ -151,7 +125,7 @@ void S3DSceneCustomProperty::GetMatrixValue(double matrix[9], uint64_t index) {
   switch (p->kind) {
     case kindMatrix3d: std::memcpy(matrix, at, 72); break;
     case kindMatrix3:
-      for (int i = 0; i < 9; ++i) matrix[i] = Load<float>(at + 4 * i);
+      for (int i = 0; i < 9; ++i) matrix[i] = LoadRaw<float>(at + 4 * i);
       break;
     case kindQuaterniond: {
       double q[4];
@@ -160,7 +134,7 @@ void S3DSceneCustomProperty::GetMatrixValue(double matrix[9], uint64_t index) {
       break;
     }
     default: {
-      const float w = Load<float>(at), x = Load<float>(at + 4), y = Load<float>(at + 8), z = Load<float>(at + 12);
+      const float w = LoadRaw<float>(at), x = LoadRaw<float>(at + 4), y = LoadRaw<float>(at + 8), z = LoadRaw<float>(at + 12);
       const float rows[9] = {w * w + x * x - y * y - z * z, 2 * (x * y - w * z), 2 * (x * z + w * y),
                              2 * (x * y + w * z), w * w - x * x + y * y - z * z, 2 * (y * z - w * x),
                              2 * (x * z - w * y), 2 * (y * z + w * x), w * w - x * x - y * y + z * z};
@@ -179,7 +153,7 @@ void S3DSceneCustomProperty::SetMatrixValue(uint64_t index, const double matrix[
   switch (p->kind) {
     case kindMatrix3d: std::memcpy(at, matrix, 72); break;
     case kindMatrix3:
-      for (int i = 0; i < 9; ++i) Store<float>(at + 4 * i, static_cast<float>(matrix[i]));
+      for (int i = 0; i < 9; ++i) StoreRaw<float>(at + 4 * i, static_cast<float>(matrix[i]));
       break;
     case kindQuaterniond: {
       MovenaGL::S3DQuaternion q{};
@@ -211,9 +185,9 @@ void S3DSceneCustomProperty::GetVectorValue(double vector[3], uint64_t index) {
   if (p->kind == kindVector3d) {
     std::memcpy(vector, at, 24);
   } else if (p->kind == kindVector3) {
-    for (int i = 0; i < 3; ++i) vector[i] = Load<float>(at + 4 * i);
+    for (int i = 0; i < 3; ++i) vector[i] = LoadRaw<float>(at + 4 * i);
   } else {
-    const uint32_t word = Load<uint32_t>(at);
+    const uint32_t word = LoadRaw<uint32_t>(at);
     vector[0] = (word >> 16) & 0xFF;
     vector[1] = (word >> 8) & 0xFF;
     vector[2] = word & 0xFF;
@@ -232,10 +206,10 @@ void S3DSceneCustomProperty::SetVectorValue(uint64_t index, const double vector[
   if (p->kind == kindVector3d) {
     std::memcpy(at, vector, 24);
   } else if (p->kind == kindVector3) {
-    for (int i = 0; i < 3; ++i) Store<float>(at + 4 * i, static_cast<float>(vector[i]));
+    for (int i = 0; i < 3; ++i) StoreRaw<float>(at + 4 * i, static_cast<float>(vector[i]));
   } else {
     // Alpha becomes 0, as scenes have always stored it.
-    Store<uint32_t>(at, Channel(vector[0]) << 16 | Channel(vector[1]) << 8 | Channel(vector[2]));
+    StoreRaw<uint32_t>(at, Channel(vector[0]) << 16 | Channel(vector[1]) << 8 | Channel(vector[2]));
   }
 }
 
@@ -244,15 +218,11 @@ double S3DSceneCustomProperty::GetRealValue(uint64_t index) {
   if (p == nullptr || p->kind < kindBoolean || p->kind > kindReal || m_pObject == nullptr) return 0.0;
   if (p->elementIndex >= 0) return m_pObject->GetDoubleAt(static_cast<uint64_t>(p->elementIndex), 0.0);
   const int32_t kind = p->layout.type.m_type;
-  bool outOfBounds = false;
   LObjPtr hold;
-  const uint8_t *at = LayoutAddress(*p, LType::PrimitiveSizeOf(kind), outOfBounds, hold);
-  if (at == nullptr) {
-    if (outOfBounds) ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
-    return 0.0;
-  }
-  if (kind == LType::typeFloat) return Load<float>(at);
-  if (kind == LType::typeDouble) return Load<double>(at);
+  const uint8_t *at = PrimitiveAddress(*p, hold);
+  if (at == nullptr) return 0.0;
+  if (kind == LType::typeFloat) return LoadRaw<float>(at);
+  if (kind == LType::typeDouble) return LoadRaw<double>(at);
   const int64_t value = LoadPrimitive(at, kind);
   return kind == LType::typeUint64 ? static_cast<double>(static_cast<uint64_t>(value)) : static_cast<double>(value);
 }
@@ -262,15 +232,11 @@ int64_t S3DSceneCustomProperty::GetIntegerValue(uint64_t index) {
   if (p == nullptr || p->kind < kindBoolean || p->kind > kindReal || m_pObject == nullptr) return 0;
   if (p->elementIndex >= 0) return m_pObject->GetIntegerAt(static_cast<uint64_t>(p->elementIndex), 0);
   const int32_t kind = p->layout.type.m_type;
-  bool outOfBounds = false;
   LObjPtr hold;
-  const uint8_t *at = LayoutAddress(*p, LType::PrimitiveSizeOf(kind), outOfBounds, hold);
-  if (at == nullptr) {
-    if (outOfBounds) ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
-    return 0;
-  }
-  if (kind == LType::typeFloat) return TruncateReal(Load<float>(at));
-  if (kind == LType::typeDouble) return TruncateReal(Load<double>(at));
+  const uint8_t *at = PrimitiveAddress(*p, hold);
+  if (at == nullptr) return 0;
+  if (kind == LType::typeFloat) return TruncateToInt64(LoadRaw<float>(at));
+  if (kind == LType::typeDouble) return TruncateToInt64(LoadRaw<double>(at));
   return LoadPrimitive(at, kind);
 }
 
@@ -284,19 +250,15 @@ void S3DSceneCustomProperty::SetRealValue(uint64_t index, double value) {
     return;
   }
   const int32_t kind = p->layout.type.m_type;
-  bool outOfBounds = false;
   LObjPtr hold;
-  uint8_t *at = LayoutAddress(*p, LType::PrimitiveSizeOf(kind), outOfBounds, hold);
-  if (at == nullptr) {
-    if (outOfBounds) ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
-    return;
-  }
+  uint8_t *at = PrimitiveAddress(*p, hold);
+  if (at == nullptr) return;
   if (kind == LType::typeFloat) {
-    Store<float>(at, static_cast<float>(value));
+    StoreRaw<float>(at, static_cast<float>(value));
   } else if (kind == LType::typeDouble) {
-    Store<double>(at, value);
+    StoreRaw<double>(at, value);
   } else {
-    StorePrimitive(at, kind, TruncateReal(value));
+    StorePrimitive(at, kind, TruncateToInt64(value));
   }
 }
 
@@ -308,16 +270,12 @@ void S3DSceneCustomProperty::SetIntegerValue(uint64_t index, int64_t value) {
     return;
   }
   const int32_t kind = p->layout.type.m_type;
-  bool outOfBounds = false;
   LObjPtr hold;
-  uint8_t *at = LayoutAddress(*p, LType::PrimitiveSizeOf(kind), outOfBounds, hold);
-  if (at == nullptr) {
-    if (outOfBounds) ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
-    return;
-  }
+  uint8_t *at = PrimitiveAddress(*p, hold);
+  if (at == nullptr) return;
   if (IsRealKind(kind)) {
-    if (kind == LType::typeFloat) Store<float>(at, static_cast<float>(value));
-    else Store<double>(at, static_cast<double>(value));
+    if (kind == LType::typeFloat) StoreRaw<float>(at, static_cast<float>(value));
+    else StoreRaw<double>(at, static_cast<double>(value));
   } else {
     StorePrimitive(at, kind, value);
   }
@@ -334,7 +292,7 @@ uint64_t S3DSceneCustomProperty::GetValue(void *buffer, uint64_t bytes, uint64_t
   auto *out = static_cast<double *>(buffer);
   const bool single = p->kind == kindMatrix4 || p->kind == kindVector4 || p->kind == kindVector2;
   for (uint64_t i = 0; i < doubles; ++i) {
-    out[i] = single ? static_cast<double>(Load<float>(at + 4 * i)) : Load<double>(at + 8 * i);
+    out[i] = single ? static_cast<double>(LoadRaw<float>(at + 4 * i)) : LoadRaw<double>(at + 8 * i);
   }
   if (p->kind == kindVector4) out[3] = 1.0;
   return bytes;
@@ -355,8 +313,8 @@ void S3DSceneCustomProperty::SetValue(uint64_t index, const void *buffer, uint64
   // A Vector4's stored fourth float stays as it is.
   const uint64_t written = p->kind == kindVector4 ? 3 : doubles;
   for (uint64_t i = 0; i < written; ++i) {
-    if (single) Store<float>(at + 4 * i, static_cast<float>(in[i]));
-    else Store<double>(at + 8 * i, in[i]);
+    if (single) StoreRaw<float>(at + 4 * i, static_cast<float>(in[i]));
+    else StoreRaw<double>(at + 8 * i, in[i]);
   }
 }
 
@@ -429,7 +387,7 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
   switch (p.kind) {
     case kindImage: return wrap(m_pImageClass, static_cast<SSystem::SObject *>(assets.GetImage(id)));
     case kindAudioPlayer: return wrap(m_pAudioPlayerClass, static_cast<SSystem::SObject *>(assets.GetAudio(id)));
-    case kindModelBuffer: return wrap(m_pModelBufferClass, AsEngineObject(assets.GetModel(id)));
+    case kindModelBuffer: return wrap(m_pModelBufferClass, EngineObjectPart(assets.GetModel(id)));
     case kindSceneItem: {
       MovenaGL::S3DSceneComposer::Composition *composition = GetComposition();
       BSLObject *item = composition != nullptr ? composition->FindItemByPath(id) : nullptr;
@@ -438,8 +396,8 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
       if (auto *scripted = dynamic_cast<S3DSceneCustomProperty *>(item)) {
         if (LClass *own = m_pVM->GetClassPathAs(scripted->GetScriptClassNameText().c_str())) cls = own;
       }
-      if (cls == nullptr || !IsSameOrDerived(cls, p.memberType.m_pClass)) return nullptr;
-      return wrap(cls, static_cast<SSystem::SObject *>(item->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject))));
+      if (cls == nullptr || !IsSameOrDerivedClass(cls, p.memberType.m_pClass)) return nullptr;
+      return wrap(cls, EngineObjectPart(item));
     }
     default: return nullptr;  // poses: no pose library reaches the scripts yet
   }

@@ -69,8 +69,7 @@ int64_t LScenePluginDescriptor::Query(const Entry *, void *sceneObject, uint64_t
     cls = name != nullptr ? vm->GetClassPathAs(reinterpret_cast<const char32_t *>(name)) : nullptr;
     if (cls == nullptr) cls = vm->GetClassPathAs(U"RuxalTez4.SceneParameter");
   }
-  SSystem::SObject *target =
-      item != nullptr ? static_cast<SSystem::SObject *>(item->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject))) : nullptr;
+  SSystem::SObject *target = EngineObjectPart(item);
   // A null item still gets a wrapper: one that refers to nothing.
   LObjPtr made = WrapEngineObject(cls, target);
   const LValue wrapper(LType(LType::typeObject, 0, cls), made.Get());

@@ -18,12 +18,6 @@ namespace {
 
 using Composer = MovenaGL::S3DSceneComposer;
 
-template <class T>
-SSystem::SObject *EngineObject(T *object) {
-  return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject)))
-                           : nullptr;
-}
-
 }  // namespace
 
 S3DSceneCustomItem::S3DSceneCustomItem(LVirtualMachine &vm, LObject &object, const char32_t *tag)
@@ -52,7 +46,7 @@ S3DSceneCustomItem *S3DSceneCustomItem::CreateFor(LVirtualMachine &vm, LObject &
 }
 
 LValue S3DSceneCustomItem::SceneValue(MovenaGL::S3DScene *scene) {
-  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObject(scene));
+  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObjectPart(scene));
 }
 
 void S3DSceneCustomItem::Call(const char32_t *name, const std::vector<LValue> &args) {
@@ -79,7 +73,7 @@ void S3DSceneCustomItem::ExtendNotifyControllers(const wchar_t *text, void *x, v
 
 void S3DSceneCustomItem::OnCollectRenderResources(MovenaGL::S3DRenderDevice *device, uint64_t flags) {
   ItemBasicSerializer::OnCollectRenderResources(device, flags);
-  Call(U"onPrepareToRender", {WrapperValue(m_pRenderDeviceClass, EngineObject(device)),
+  Call(U"onPrepareToRender", {WrapperValue(m_pRenderDeviceClass, EngineObjectPart(device)),
                               IntValue(LType::typeUint32, static_cast<int64_t>(static_cast<uint32_t>(flags)))});
 }
 
@@ -90,27 +84,27 @@ void S3DSceneCustomItem::OnRenderPhase(MovenaGL::S3DScene *scene, int32_t phase)
 
 void S3DSceneCustomItem::OnPreRender(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderBufferInterface *buffer) {
   ItemBasicSerializer::OnPreRender(scene, buffer);
-  Call(U"onItemRenderCollision", {SceneValue(scene), WrapperValue(m_pCollisionClass, EngineObject(buffer))});
+  Call(U"onItemRenderCollision", {SceneValue(scene), WrapperValue(m_pCollisionClass, EngineObjectPart(buffer))});
 }
 
 void S3DSceneCustomItem::OnDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                 uint64_t drawFlags) {
   ItemBasicSerializer::OnDraw(scene, context, drawFlags);
-  Call(U"onItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObject(context)),
+  Call(U"onItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
                               IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 
 void S3DSceneCustomItem::OnBeforeDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                       uint64_t drawFlags) {
   ItemBasicSerializer::OnBeforeDraw(scene, context, drawFlags);
-  Call(U"beforeItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObject(context)),
+  Call(U"beforeItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
                                   IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 
 void S3DSceneCustomItem::OnAfterDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                      uint64_t drawFlags) {
   ItemBasicSerializer::OnAfterDraw(scene, context, drawFlags);
-  Call(U"afterItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObject(context)),
+  Call(U"afterItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
                                  IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 

@@ -15,16 +15,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::SceneCustomController, "Sorvath::SceneCusto
 
 namespace Sorvath {
 
-namespace {
-
-template <class T>
-SSystem::SObject *EngineObject(T *object) {
-  return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject)))
-                           : nullptr;
-}
-
-}  // namespace
-
 SceneCustomController::SceneCustomController(LVirtualMachine &vm, LObject &object, const char32_t *tag)
     : Controller(nullptr), m_pVM(&vm) {
   BuildProperties(vm, object);
@@ -49,7 +39,7 @@ SceneCustomController *SceneCustomController::CreateFor(LVirtualMachine &vm, LOb
 }
 
 LValue SceneCustomController::SceneValue(MovenaGL::S3DScene *scene) {
-  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObject(scene));
+  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObjectPart(scene));
 }
 
 LValue SceneCustomController::ItemValue(Composer::ItemSerializer *item) {
@@ -57,12 +47,12 @@ LValue SceneCustomController::ItemValue(Composer::ItemSerializer *item) {
   LClass *cls = name != nullptr ? m_pVM->GetClassPathAs(reinterpret_cast<const char32_t *>(name)) : nullptr;
   if (cls == nullptr) cls = m_pVM->GetClassPathAs(U"RuxalTez4.SceneParameter");
   // A missing item still arrives as a wrapper, one that refers to nothing.
-  LObjPtr wrapper = WrapEngineObject(cls, EngineObject(item));
+  LObjPtr wrapper = WrapEngineObject(cls, EngineObjectPart(item));
   return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
 }
 
 LValue SceneCustomController::ContextValue(MovenaGL::S3DRenderContextInterface *context) {
-  return WrapperValue(m_pRenderContextClass, EngineObject(static_cast<MovenaGL::S3DRenderBufferInterface *>(context)));
+  return WrapperValue(m_pRenderContextClass, EngineObjectPart(static_cast<MovenaGL::S3DRenderBufferInterface *>(context)));
 }
 
 void SceneCustomController::Call(const char32_t *name, const std::vector<LValue> &args) {
@@ -91,7 +81,7 @@ void SceneCustomController::ProgressFrame(Composer::ItemSerializer *item, int32_
 
 void SceneCustomController::OnPrepareToRender(void *device, void *value) {
   Call(U"onPrepareToRender",
-       {WrapperValue(m_pRenderDeviceClass, EngineObject(static_cast<MovenaGL::S3DRenderDevice *>(device))),
+       {WrapperValue(m_pRenderDeviceClass, EngineObjectPart(static_cast<MovenaGL::S3DRenderDevice *>(device))),
         IntValue(LType::typeUint32, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)))});
 }
 
@@ -104,7 +94,7 @@ void SceneCustomController::OnRenderEvent(void *scene, void *phase, Composer::It
 void SceneCustomController::OnRenderCollision(void *scene, Composer::ItemSerializer *item,
                                               MovenaGL::S3DRenderBufferInterface *collision) {
   Call(U"renderCollision", {SceneValue(static_cast<MovenaGL::S3DScene *>(scene)), ItemValue(item),
-                            WrapperValue(m_pCollisionClass, EngineObject(collision))});
+                            WrapperValue(m_pCollisionClass, EngineObjectPart(collision))});
 }
 
 void SceneCustomController::OnRenderModel(MovenaGL::S3DRenderContextInterface *context, int32_t phase,

@@ -16,12 +16,6 @@ namespace Sorvath {
 
 namespace {
 
-template <class T>
-SSystem::SObject *EngineObject(T *object) {
-  return object != nullptr ? static_cast<SSystem::SObject *>(object->DynamicCast(BSL_RUNTIME_CLASS(SSystem::SObject)))
-                           : nullptr;
-}
-
 // The script object owns the new controller through a counted holder until a composer adopts it.
 template <class T>
 T *Owned(LObject &object, T *controller) {
@@ -46,7 +40,7 @@ void ScenePoseController::ApplyPose(MovenaGL::S3DDynamicModelSerializer *item, M
   auto *serializer = item != nullptr ? static_cast<MovenaGL::S3DSceneComposer::ItemSerializer *>(
                                            item->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DSceneComposer::ItemSerializer)))
                                      : nullptr;
-  Call(U"onPoseTrack", {ItemValue(serializer), WrapperValue(m_pModelBufferClass, EngineObject(model))});
+  Call(U"onPoseTrack", {ItemValue(serializer), WrapperValue(m_pModelBufferClass, EngineObjectPart(model))});
 }
 
 SceneMeshController::SceneMeshController(LVirtualMachine &vm, LObject &object, const char32_t *tag)
@@ -67,7 +61,7 @@ void SceneMeshController::CallMesh(const char32_t *name, MovenaGL::S3DScene *sce
   for (uint32_t i = 0; buffers != nullptr && i < count; ++i) {
     if (buffers[i] == nullptr) continue;
     // Storing past the end grows the array; the skipped places stay null.
-    LObjPtr wrapper = WrapEngineObject(m_pVertexBufferClass, EngineObject(static_cast<MovenaGL::S3DRenderBufferInterface *>(buffers[i])));
+    LObjPtr wrapper = WrapEngineObject(m_pVertexBufferClass, EngineObjectPart(static_cast<MovenaGL::S3DRenderBufferInterface *>(buffers[i])));
     LObject *old = array->SetElementAt(i, wrapper.Detach());  // the array takes the count
     if (old != nullptr) LObject::ReleaseRef(&old);
   }

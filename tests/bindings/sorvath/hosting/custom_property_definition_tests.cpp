@@ -5,17 +5,13 @@
 #include <string>
 
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "no_composition_host.h"
 #include "script_class.h"
 
 namespace sorvath_hosting_test {
 namespace {
 
 using Sorvath::S3DSceneCustomProperty;
-
-class NoCompositionHost : public S3DSceneCustomProperty {
- public:
-  MovenaGL::S3DSceneComposer::Composition *GetComposition() override { return nullptr; }
-};
 
 std::string Utf8(const Sorvath::LString &text) {
   std::string out;

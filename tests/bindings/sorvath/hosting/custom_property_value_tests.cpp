@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "no_composition_host.h"
 #include "script_class.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -17,11 +18,6 @@ namespace sorvath_hosting_test {
 namespace {
 
 using Sorvath::S3DSceneCustomProperty;
-
-class NoCompositionHost : public S3DSceneCustomProperty {
- public:
-  MovenaGL::S3DSceneComposer::Composition *GetComposition() override { return nullptr; }
-};
 
 std::u32string Text(const char32_t *text) { return text != nullptr ? std::u32string(text) : U"(null)"; }
 

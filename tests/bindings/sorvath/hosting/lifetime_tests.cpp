@@ -19,13 +19,6 @@ namespace {
 using Composer = MovenaGL::S3DSceneComposer;
 using Sorvath::SceneCustomController;
 
-void ControllerConstructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) SceneCustomController::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
-
 // The point where a timer call stops until the test lets it go on.
 struct Gate {
   std::mutex mutex;
@@ -56,7 +49,7 @@ class Lifetimes : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomController.<init>", &ControllerConstructor);
+    AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<SceneCustomController>);
     AddNative(U"Holder.hold", &Hold);
     Compile(kHolder);
     manager->RegisterControllerCreator(L"Holder", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Holder")));

@@ -21,6 +21,7 @@
 #include "sorvath/stdlib/file/l_url_schemer.h"
 #include "sorvath/text/l_directory.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/file/s_memory_reference_file.h"
@@ -56,6 +57,16 @@ class ReportingComposer : public MovenaGL::S3DSceneComposer {
   }
   std::vector<Report> reports;
 };
+
+// A test-only constructor native of a script base class (item or controller): makes the
+// engine object for the script object under construction, with the tag argument.
+template <class T>
+void BaseConstructor(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  Sorvath::LObjPtr self = args.NextObject();
+  const Sorvath::LString tag = args.NextString();
+  if (self) T::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
+}
 
 class SceneHost : public ::testing::Test {
  protected:

@@ -21,13 +21,6 @@ namespace {
 using Sorvath::SceneCustomController;
 using Composer = MovenaGL::S3DSceneComposer;
 
-void ControllerConstructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) SceneCustomController::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
-
 constexpr char32_t kProbe[] =
     U"class Probe extends RuxalTez4.SceneCustomController {\n"
     U"  /** <name>Log</name> */ public String log = \"\";\n"
@@ -44,14 +37,6 @@ constexpr char32_t kProbe[] =
     U"  public void renderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"model\"); }\n"
     U"  public void afterRenderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"after\"); }\n"
     U"}\n";
-
-template <class T>
-void Constructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) T::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
 
 constexpr char32_t kShapers[] =
     U"class Poser extends RuxalTez4.ScenePoseController {\n"
@@ -70,9 +55,9 @@ class ScriptedController : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomController.<init>", &ControllerConstructor);
-    AddNative(U"RuxalTez4.ScenePoseController.<init>", &Constructor<Sorvath::ScenePoseController>);
-    AddNative(U"RuxalTez4.SceneMeshController.<init>", &Constructor<Sorvath::SceneMeshController>);
+    AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<SceneCustomController>);
+    AddNative(U"RuxalTez4.ScenePoseController.<init>", &BaseConstructor<Sorvath::ScenePoseController>);
+    AddNative(U"RuxalTez4.SceneMeshController.<init>", &BaseConstructor<Sorvath::SceneMeshController>);
     Compile(kProbe);
     Compile(kShapers);
     manager->RegisterControllerCreator(L"Probe", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Probe")));

@@ -16,13 +16,6 @@ namespace {
 
 using Sorvath::S3DSceneCustomItem;
 
-void ItemConstructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) S3DSceneCustomItem::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
-
 constexpr char32_t kLamp[] =
     U"class Lamp extends RuxalTez4.SceneCustomItem {\n"
     U"  /** <name>Power</name> */ public int power = 3;\n"
@@ -51,7 +44,7 @@ class ScriptedItem : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomItem.<init>", &ItemConstructor);
+    AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<S3DSceneCustomItem>);
     Compile(kLamp);
     for (const wchar_t *name : {L"Lamp", L"Broken", L"Plain"}) {
       std::u32string path(name, name + std::wcslen(name));

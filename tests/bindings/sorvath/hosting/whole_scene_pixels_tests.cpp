@@ -26,14 +26,6 @@ using Composer = MovenaGL::S3DSceneComposer;
 using MovenaGL::S3DScene;
 using scene_pixels::kSize;
 
-template <class T>
-void Constructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) T::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
-
 // A test stand-in for the scene bindings' item methods: moves the item to (x, 0, 0).
 void MoveTo(Sorvath::LContext &context) {
   Sorvath::LArgumentReader args(context);
@@ -95,8 +87,8 @@ class WholeScene : public scene_pixels::PixelScene {
     PixelScene::SetUp();
     scene.GetRootSpace().UnlinkItems();
     host.SetUp();
-    host.AddNative(U"RuxalTez4.SceneCustomController.<init>", &Constructor<Sorvath::SceneCustomController>);
-    host.AddNative(U"RuxalTez4.SceneCustomItem.<init>", &Constructor<Sorvath::S3DSceneCustomItem>);
+    host.AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<Sorvath::SceneCustomController>);
+    host.AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<Sorvath::S3DSceneCustomItem>);
     host.AddNative(U"Mover.moveTo", &MoveTo);
     host.Compile(kScripts);
     for (const char32_t *name : {U"Mover", U"Thrower"}) {
