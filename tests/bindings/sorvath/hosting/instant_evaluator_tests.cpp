@@ -125,6 +125,13 @@ TEST_F(Evaluator, AScopeClassGivesTheTextThisOnlyForItsOwnObjects) {
   ASSERT_TRUE(make.CompileExpression(U"new Counter()", nullptr, LInstantEvaluator::resultObject, counter));
   Sorvath::LCallResult made = make.CallFunction(Task(), nullptr);
   ASSERT_TRUE(made.m_valResult.m_pObject);
+  // The result is the caller's only hold on a new object, one more on a kept one.
+  EXPECT_EQ(made.m_valResult.m_pObject->GetRefCount(), 1);
+  CompileSource(U"Other g_other = new Other();\n");
+  LInstantEvaluator read(&vm());
+  ASSERT_TRUE(read.CompileExpression(U"g_other", nullptr, -1, nullptr));
+  Sorvath::LCallResult kept = read.CallFunction(Task(), nullptr);
+  EXPECT_EQ(kept.m_valResult.m_pObject->GetRefCount(), 2);
   LInstantEvaluator other(&vm());
   ASSERT_TRUE(other.CompileExpression(U"new Other()", nullptr, -1, nullptr));
   Sorvath::LCallResult foreign = other.CallFunction(Task(), nullptr);
