@@ -76,6 +76,16 @@ void ConvertPaintParam(MovenaGL::MGLPaintParam &out, LPaintStorage &storage, LOb
   }
 }
 
+void ConvertInputEvent(MovenaGL::MGLVirtualInput::InputEvent &out, LObject *event) {
+  if (event == nullptr) return;
+  LObjPtr hold(event);
+  out.typeDevice = static_cast<int32_t>(event->GetIntegerAs(U"type", 0));
+  out.numDevice = event->GetIntegerAs(U"device", 0);
+  out.codeKey = event->GetIntegerAs(U"key", 0);
+  const LString command = event->GetStringAs(U"command", U"");
+  out.strCommand.AssignWide(reinterpret_cast<const wchar_t *>(command.c_str()));
+}
+
 std::shared_ptr<LXMLDocument> ConvertXMLTree(const SSystem::SXMLDocument &element) { return Convert(element, 0); }
 
 }  // namespace Sorvath

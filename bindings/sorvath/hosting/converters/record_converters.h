@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 
 namespace SSystem {
 class SXMLDocument;
@@ -22,6 +23,9 @@ struct LPaintStorage {
 };
 
 void ConvertPaintParam(MovenaGL::MGLPaintParam &out, LPaintStorage &storage, LObject *paintParam);
+
+// "type", "device", "key" and "command" of a script input event; the command as UTF-16.
+void ConvertInputEvent(MovenaGL::MGLVirtualInput::InputEvent &out, LObject *event);
 
 // A new script tree of the engine element; nesting past the XML depth limit is cut off.
 std::shared_ptr<LXMLDocument> ConvertXMLTree(const SSystem::SXMLDocument &element);

@@ -28,7 +28,8 @@ constexpr char32_t kStructures[] =
     U"  public int countVertex = 3; public float pVertices[6];\n"
     U"  public float pAffine[6];\n"
     U"}\n"
-    U"class ShortPaint { public int countVertex = 4; public float pVertices[6]; }\n";
+    U"class ShortPaint { public int countVertex = 4; public float pVertices[6]; }\n"
+    U"class InputEvent { public int type = 2; public long device = 1; public long key = 40; public String command = \"\"; }\n";
 
 template <class T>
 void Put(uint8_t *block, size_t at, T value) {
@@ -138,6 +139,21 @@ TEST_F(Converters, PaintParametersTakeVerticesOnlyWhenTheMemberHoldsThemAll) {
   Sorvath::ConvertPaintParam(engine, storage, shortPaint.Get());
   EXPECT_EQ(engine.pVertices, nullptr);  // 4 vertices do not fit in 24 bytes
   EXPECT_EQ(engine.pAffine, nullptr);
+}
+
+TEST_F(Converters, InputEventsCarryTheirCommandAsUtf16) {
+  CompileSource(kStructures);
+  Sorvath::LObjPtr event = NewObject(U"new InputEvent()");
+  ASSERT_TRUE(event);
+  MovenaGL::MGLVirtualInput::InputEvent engine;
+  engine.strCommand.AssignWide(L"old");
+  Sorvath::ConvertInputEvent(engine, event.Get());
+  EXPECT_EQ(engine.typeDevice, 2);
+  EXPECT_EQ(engine.codeKey, 40);
+  EXPECT_EQ(engine.strCommand.GetLength(), 0u);
+  event->SetStringAs(U"command", Sorvath::LString(U"a\U0001F600"));
+  Sorvath::ConvertInputEvent(engine, event.Get());
+  EXPECT_EQ(engine.strCommand.GetLength(), 3u);  // a surrogate pair for the emoji
 }
 
 TEST(XMLTrees, EngineElementsBecomeScriptNodesWithTheirAttributesAndChildren) {
