@@ -29,6 +29,7 @@
 #include "bindings/calmeth/cm_engine_hooks.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "bindings/lindrel/objects/session_hooks.h"
+#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "host/engine_text_hooks.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "bindings/lindrel/objects/translation/translation_patch_loader.h"
@@ -39,6 +40,11 @@
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+
+// Weak: a host program without the Sorvath bindings finds no hosting to install.
+namespace Sorvath {
+void InstallEngineHosting() __attribute__((weak));
+}  // namespace Sorvath
 
 namespace PDRuxalTez {
 
@@ -106,6 +112,9 @@ void InitializeEngine() {
   BVSScriptObjects::InstallScriptObjects();
   // Calmeth machines build the engine's classes with the bindings' makers.
   Calmeth::InstallEngineHooks();
+  // Linked in the plug-in library (every subsystem whole); test programs of the host that
+  // leave the Sorvath bindings out start without them.
+  if (&Sorvath::InstallEngineHosting != nullptr) Sorvath::InstallEngineHosting();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }

@@ -18,6 +18,8 @@ namespace MovenaGL {
 class S3DScriptCondition {
  public:
   virtual ~S3DScriptCondition() = default;
+  // The language whose table made it, so that its runs reach the same table.
+  int32_t language = -1;
 };
 
 class S3DScriptConditionHooks {
@@ -42,8 +44,12 @@ class S3DScriptConditionHooks {
   virtual int32_t ReadTruth(S3DScriptCondition &held) = 0;
 };
 
-// Null uninstalls.
+// One table per language: a language's own table answers its texts; the table installed
+// without a language answers the languages that have none. Null uninstalls.
 void InstallScriptConditionHooks(S3DScriptConditionHooks *hooks);
+void InstallScriptConditionHooks(int32_t language, S3DScriptConditionHooks *hooks);
+// The table callers use: it routes each text and each kept code to the table of its language.
+// Null while no table is installed.
 S3DScriptConditionHooks *GetScriptConditionHooks();
 
 }  // namespace MovenaGL

@@ -226,9 +226,7 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
   if (value) value = compiler.EvaluateToStack(std::move(value));
   if (compiler.m_nErrorCount != 0 || !value) return nullptr;
   const int64_t depth = compiler.GetStackOffset(value.get());
-  if (value->m_type.m_type > LType::typeDouble && !ReadsThroughFetchAddr(*value)) {
-    compiler.AddCode(opAddRef, static_cast<int>(depth));
-  }
+  // As for a return statement: the result register takes its own reference, so none is added.
   const int32_t kind = value->m_type.m_type;
   value.reset();
   const uint64_t freed = compiler.CountFreeAtTop();

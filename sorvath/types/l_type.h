@@ -70,8 +70,9 @@ class LType {
   class LComment : public LString {
    public:
     using LString::LString;
-    // The comment's text read as XML, where a reader made it; null here.
-    LXMLDocument *m_pXML = nullptr;
+    // The comment's text read as XML, where a reader made it and keeps it for the class's
+    // life; null here.
+    std::shared_ptr<LXMLDocument> m_pXML;
   };
 
   LType() = default;

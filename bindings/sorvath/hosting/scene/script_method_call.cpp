@@ -1,0 +1,78 @@
+#include "bindings/sorvath/hosting/scene/script_method_call.h"
+
+#include "bindings/sorvath/hosting/l_reference.h"
+#include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "sorvath/classes/l_class.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/objects/l_native_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/vm/l_virtual_machine.h"
+
+namespace Sorvath {
+
+LValue IntValue(int32_t kind, int64_t value) {
+  LValue made;
+  made.m_type = LType(kind);
+  made.SetInt(value);
+  return made;
+}
+
+LValue RealValue(double value) {
+  LValue made;
+  made.m_type = LType(LType::typeDouble);
+  made.SetDouble(value);
+  return made;
+}
+
+LValue StringValue(LVirtualMachine *vm, const wchar_t *text) {
+  LClass *cls = vm != nullptr ? vm->m_pStringClass : nullptr;
+  LObjPtr made = LObjPtr::Adopt(new LStringObj(cls, LString(reinterpret_cast<const char32_t *>(text != nullptr ? text : L""))));
+  return LValue(LType(LType::typeObject, 0, cls), made.Get());
+}
+
+LValue WrapperValue(LClass *cls, SSystem::SObject *object) {
+  if (object == nullptr) return LValue(LType(LType::typeObject, 0, cls), nullptr);
+  LObjPtr wrapper = cls != nullptr ? WrapEngineObject(cls, object) : LObjPtr();
+  if (!wrapper) {
+    // Without a class the wrapper still carries the reference.
+    auto *bare = new LNativeObj(nullptr);
+    bare->SetNativeObject(LReference::MakeReference(object));
+    wrapper = LObjPtr::Adopt(bare);
+  }
+  return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
+}
+
+LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes) {
+  LTaskObj *task = host.GetTask();
+  LObjPtr block = LObjPtr::Adopt(task != nullptr && data != nullptr ? task->m_context.NewPointerObjOnMemory(data, bytes)
+                                                                   : nullptr);
+  return LValue(LType(LType::typeObject, 0, block ? block->GetClass() : nullptr), block.Get());
+}
+
+bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, const char32_t *name,
+                      const std::vector<LValue> &args) {
+  LTaskObj *task = host.GetTask();
+  LObject *object = host.GetScriptObject();
+  if (task == nullptr || object == nullptr) return false;
+  bool expected = false;
+  if (!guard.busy.compare_exchange_strong(expected, true)) {
+    // One call at a time per object: its task context is one.
+    LClass *cls = task->m_context.m_pVM != nullptr ? task->m_context.m_pVM->GetExceptionClassAs(kNullPointerException)
+                                                   : nullptr;
+    LObjPtr refused = LObjPtr::Adopt(new LExceptionObj(cls, kNoImplementationMessage));
+    host.ReportScriptException(refused.Get());
+    return false;
+  }
+  LObjPtr hold(object);
+  LContext::CallResult result =
+      LTaskObj::SyncCallMemberFunction(task, object, name, args.data(), static_cast<uint64_t>(args.size()));
+  guard.busy.store(false);
+  if (!result.m_pException) return true;
+  host.ReportScriptException(result.m_pException.Get());
+  return false;
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,41 @@
+// Engine-to-script calls of the scripted scene objects: argument values, wrappers of engine
+// objects, and one synchronous call of a method by name whose exception is reported, never
+// passed on. A call made while the same host is already in one (another thread's pass, or a
+// script that drives its own item) is refused as a missing method.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "sorvath/types/l_value.h"
+
+namespace SSystem {
+class SObject;
+}  // namespace SSystem
+
+namespace Sorvath {
+
+class LClass;
+class LVirtualMachine;
+class S3DSceneCustomProperty;
+
+LValue IntValue(int32_t kind, int64_t value);
+LValue RealValue(double value);
+LValue StringValue(LVirtualMachine *vm, const wchar_t *text);
+// A fresh wrapper (class may be null) of the engine object; a null object gives a null value.
+LValue WrapperValue(LClass *cls, SSystem::SObject *object);
+// A pointer object over a copy of the bytes, made on the host's task context; null for null.
+LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes);
+
+class LScriptCallGuard {
+ public:
+  std::atomic<bool> busy{false};
+};
+
+// Calls name(args) on the host's script object on the host's task and reports an exception
+// through the host. True when the call ended without one.
+bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, const char32_t *name,
+                      const std::vector<LValue> &args);
+
+}  // namespace Sorvath

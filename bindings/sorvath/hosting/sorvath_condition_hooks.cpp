@@ -1,0 +1,58 @@
+#include "bindings/sorvath/hosting/sorvath_condition_hooks.h"
+
+#include <memory>
+
+#include "bindings/sorvath/hosting/compiled_expression.h"
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+
+namespace Sorvath {
+
+namespace {
+
+class SorvathCondition : public MovenaGL::S3DScriptCondition {
+ public:
+  LCompiledExpression expression;
+};
+
+LVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
+  MovenaGL::S3DSceneComposer *composer = composition != nullptr ? composition->GetComposer() : nullptr;
+  MovenaGL::S3DCompositionManager *manager = composer != nullptr ? composer->GetManager() : nullptr;
+  return manager != nullptr ? manager->GetSorvathMachine() : nullptr;
+}
+
+}  // namespace
+
+MovenaGL::S3DScriptCondition *LSorvathConditionHooks::Compile(MovenaGL::S3DSceneComposer::Composition *composition,
+                                                              int32_t, const wchar_t *text,
+                                                              SSystem::SParserErrorInterface *tracer) {
+  LVirtualMachine *machine = MachineOf(composition);
+  if (machine == nullptr) return nullptr;
+  auto condition = std::make_unique<SorvathCondition>();
+  if (!condition->expression.Compile(machine, text)) {
+    ReportToTracer(tracer, condition->expression.GetMessage());
+    return nullptr;
+  }
+  return condition.release();
+}
+
+int32_t LSorvathConditionHooks::Evaluate(MovenaGL::S3DScriptCondition &code, SSystem::SParserErrorInterface *tracer) {
+  auto *condition = dynamic_cast<SorvathCondition *>(&code);
+  return condition != nullptr ? condition->expression.Truth(tracer) : truthNone;
+}
+
+MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
+    MovenaGL::S3DSceneComposer::Composition *composition, int32_t language, const wchar_t *text,
+    SSystem::SParserErrorInterface *tracer) {
+  MovenaGL::S3DScriptCondition *made = Compile(composition, language, text, tracer);
+  // A text that gives no value now keeps nothing.
+  if (made != nullptr && Evaluate(*made, tracer) == truthNone) {
+    delete made;
+    return nullptr;
+  }
+  return made;
+}
+
+int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) { return Evaluate(held, nullptr); }
+
+}  // namespace Sorvath

@@ -1,0 +1,24 @@
+// The engine package's own Sorvath source, built into the library and served last on a hosted
+// machine's search list, so that a game's copy of "ruxaltez4.svs" wins over it.
+#pragma once
+
+#include <memory>
+
+#include "sorvath/text/l_directory.h"
+
+namespace Sorvath {
+
+extern const char32_t kEnginePackageFileName[];
+
+// The source text (UTF-8) the library carries.
+const char *EnginePackageSource();
+
+class LEnginePackageDirectory : public LDirectory {
+ public:
+  // Read-only: the built-in name opens for reading only; every other path opens nothing.
+  std::shared_ptr<LPureFile> OpenFile(const char32_t *path, uint32_t mode) override;
+  std::shared_ptr<LDirectory> Duplicate() const override;
+  bool QueryFileState(LFileState *state, const char32_t *path) override;
+};
+
+}  // namespace Sorvath

@@ -1,0 +1,133 @@
+// Which public members of a script class become scene parameters, and as what: the rows a
+// composer's editor and scene files rely on.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "no_composition_host.h"
+#include "script_class.h"
+
+namespace sorvath_hosting_test {
+namespace {
+
+using Sorvath::S3DSceneCustomProperty;
+
+std::string Utf8(const Sorvath::LString &text) {
+  std::string out;
+  text.ToUtf8(out);
+  return out;
+}
+
+constexpr char32_t kTypes[] =
+    U"struct Vector3 { public float x; public float y; public float z; }\n"
+    U"struct Matrix3d { public double m[9]; }\n"
+    U"namespace RuxalTez4 { class SceneItem { } }\n"
+    U"class Lamp extends RuxalTez4.SceneItem { }\n";
+
+class PropertyDefinitions : public ScriptClassTest {
+ protected:
+  // The records of the class's members by key (the last of equal keys), in a fresh host.
+  void Build(const std::u32string &members) {
+    CompileSource(kTypes);
+    CompileSource((U"class Probe {\n" + members + U"\n}\n").c_str());
+    object = NewObject(U"new Probe()");
+    ASSERT_TRUE(object);
+    host.BuildProperties(vm(), *object.Get());
+    byKey.clear();
+    for (uint64_t i = 0; i < host.GetPropertyCount(); ++i) byKey[Utf8(host.GetProperty(i)->key)] = host.GetProperty(i);
+  }
+  void TearDown() override {
+    owned.reset();
+    object = Sorvath::LObjPtr();
+    ScriptClassTest::TearDown();
+  }
+  std::unique_ptr<NoCompositionHost> owned = std::make_unique<NoCompositionHost>();
+  NoCompositionHost &host = *owned;
+  Sorvath::LObjPtr object;
+  std::map<std::string, const S3DSceneCustomProperty::Property *> byKey;
+};
+
+TEST_F(PropertyDefinitions, MembersBecomeParametersByTypeAndDefinition) {
+  Build(U"/** <name>Count</name> */ public int count;\n"
+        U"/** <name>Size</name> */ public uint size;\n"
+        U"/** <name>Mode</name><selector><enum name=\"a\" num=\"3\"/><enum name=\"b\" num=\"-1\"/></selector> */\n"
+        U"public uint mode;\n"
+        U"/** <name>Tint</name><sub_type>Color</sub_type> */ public Vector3 tint;\n"
+        U"/** <name>Glow</name><sub_type>color</sub_type> */ public Vector3 glow;\n"
+        U"/** <name>Turn</name><sub_type>rotation</sub_type> */ public Matrix3d turn;\n"
+        U"/** <name>Speed</name><range min=\"-2.5\"/><desc>how fast</desc> */ public double speed;\n"
+        U"/** <name>On</name> */ public boolean on;\n"
+        U"/** <name>Label</name> */ public String label;\n"
+        U"/** <name>Pick</name><selector><enum name=\"One\" str=\"1\"/></selector> */ public String pick;\n"
+        U"/** <name>Target</name> */ public Lamp target;\n"
+        U"/** <name>Keyed</name><id>renamed</id> */ public int keyed;\n");
+  struct Row {
+    const char *key;
+    int32_t kind;
+    int32_t type;
+    uint32_t flags;
+  };
+  const Row rows[] = {
+      {"count", 14, 7, 0x7000},  {"size", 14, 7, 0x7020}, {"mode", 14, 9, 0x700C},   {"tint", 5, 1, 0x7000},
+      {"glow", 5, 5, 0x7000},    {"turn", 0, 4, 0x7000},  {"speed", 15, 6, 0x7040},  {"on", 13, 8, 0x7000},
+      {"label", 16, 10, 0x7000}, {"pick", 16, 9, 0x700C}, {"target", 21, 9, 0x7004}, {"renamed", 14, 7, 0x7000},
+  };
+  for (const Row &row : rows) {
+    ASSERT_TRUE(byKey.count(row.key)) << row.key;
+    const S3DSceneCustomProperty::Property &p = *byKey[row.key];
+    EXPECT_EQ(p.kind, row.kind) << row.key;
+    EXPECT_EQ(p.parameterType, row.type) << row.key;
+    EXPECT_EQ(p.parameterFlags, row.flags) << row.key;
+  }
+  EXPECT_EQ(host.GetPropertyCount(), std::size(rows));
+  const auto &mode = *byKey["mode"];
+  ASSERT_EQ(mode.choices.size(), 2u);
+  EXPECT_EQ(mode.choices[1].num, -1);
+  EXPECT_EQ(Utf8(mode.choices[0].name), "a");
+  EXPECT_EQ(byKey["speed"]->minimum, -2.5);
+  EXPECT_EQ(byKey["speed"]->maximum, 0.0);
+  EXPECT_EQ(Utf8(byKey["speed"]->description), "how fast");
+  EXPECT_EQ(Utf8(byKey["pick"]->choices[0].str), "1");
+  // The descriptor table points into the records, in record order.
+  ASSERT_EQ(host.GetDescriptorCount(), host.GetPropertyCount());
+  for (uint64_t i = 0; i < host.GetDescriptorCount(); ++i) {
+    const auto &desc = host.GetDescriptors()[i];
+    EXPECT_EQ(desc.key, reinterpret_cast<const wchar_t *>(host.GetProperty(i)->key.c_str()));
+    EXPECT_EQ(desc.attributes, host.GetProperty(i)->parameterFlags);
+  }
+  EXPECT_EQ(Utf8(host.GetScriptClassNameText()), "Probe");
+  EXPECT_NE(host.GetTask(), nullptr);
+}
+
+TEST_F(PropertyDefinitions, MembersWithoutAUsableDefinitionAreNoParameters) {
+  Build(U"/** <name></name> */ public int emptyName;\n"
+        U"/** <name>Hidden</name> */ private int hidden;\n"
+        U"/** <name>Guarded</name> */ protected int guarded;\n"
+        U"/** <name>NoKey</name><id></id> */ public int emptyId;\n"
+        U"/** plain words, no definition */ public int prose;\n"
+        U"/** <name>Broken</nme> */ public int broken;\n"
+        U"public int undocumented;\n"
+        U"/** <name>Any</name> */ public Object anything;\n"
+        U"/** <name>Twin</name><id>same</id> */ public int first;\n"
+        U"/** <name>Twin</name><id>same</id> */ public int second;\n");
+  // Only the two that share a key: nothing rejects duplicates.
+  std::string keys;
+  for (const auto &[key, record] : byKey) keys += key + " ";
+  ASSERT_EQ(host.GetPropertyCount(), 2u) << keys;
+  EXPECT_EQ(Utf8(host.GetProperty(0)->key), "same");
+  EXPECT_EQ(Utf8(host.GetProperty(1)->key), "same");
+}
+
+TEST(PropertyRecordGrowth, CapacitiesGrowByHalvesInMultiplesOfEight) {
+  struct Row {
+    uint64_t capacity, needed, grown;
+  };
+  const Row rows[] = {{0, 1, 8}, {8, 9, 16}, {16, 17, 24}, {24, 25, 40}, {8, 8, 8}, {1ull << 62, (1ull << 62) + 1, 0x6000000000000000ull}};
+  for (const Row &row : rows) {
+    EXPECT_EQ(S3DSceneCustomProperty::GrownCapacity(row.capacity, row.needed), row.grown) << row.capacity;
+  }
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test

@@ -1,0 +1,148 @@
+// Texts compiled once and evaluated on demand, as scenario commands and scene conditions use
+// them: conversions of the result, compile failures, statement blocks, this and exceptions.
+#include <cmath>
+#include <string>
+
+#include "bindings/sorvath/hosting/l_instant_evaluator.h"
+#include "hosting_machine.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/text/l_source_file.h"
+
+namespace sorvath_hosting_test {
+namespace {
+
+using Sorvath::LInstantEvaluator;
+using Sorvath::LObjPtr;
+
+class Evaluator : public HostingMachine {
+ protected:
+  void SetUp() override {
+    HostingMachine::SetUp();
+    task = LObjPtr::Adopt(new Sorvath::LTaskObj(vm().m_pTaskClass));
+  }
+  void TearDown() override {
+    task = LObjPtr();
+    HostingMachine::TearDown();
+  }
+  Sorvath::LTaskObj *Task() { return static_cast<Sorvath::LTaskObj *>(task.Get()); }
+  void CompileSource(const char32_t *text) {
+    Sorvath::LCompilerToReceiveOutput compiler(&vm(), nullptr, [](const Sorvath::LString &line) {
+      ADD_FAILURE() << std::string(line.Text().begin(), line.Text().end());
+    });
+    Sorvath::LCurrentCompiler current(&compiler);
+    Sorvath::LSourceFile source(text);
+    compiler.CompileSource(source);
+  }
+  static std::string Utf8(const SSystem::SString &text) {
+    return std::string(text.GetText(), text.GetText() + text.GetLength());
+  }
+  LObjPtr task;
+};
+
+TEST_F(Evaluator, ResultsConvertByTheirKind) {
+  struct Row {
+    const char32_t *text;
+    int32_t code;
+    bool truth;
+    int64_t integer;
+    double real;
+  };
+  const Row rows[] = {
+      {U"2.9", -1, true, 2, 2.9},
+      {U"-2.9", 0, true, -2, -2.9},
+      {U"0.0", -1, false, 0, 0.0},
+      {U"6 * 7", LInstantEvaluator::resultLong, true, 42, 42.0},
+      {U"3 > 2", LInstantEvaluator::resultBoolean, true, 1, 1.0},
+      {U"7 / 2.0", LInstantEvaluator::resultDouble, true, 3, 3.5},
+      {U"5 / 2.0", LInstantEvaluator::resultLong, true, 2, 2.0},  // converted when compiled
+      {U"null", -1, false, 0, 0.0},
+  };
+  for (const Row &row : rows) {
+    const std::string name(row.text, row.text + std::char_traits<char32_t>::length(row.text));
+    LInstantEvaluator evaluator(&vm());
+    ASSERT_TRUE(evaluator.CompileExpression(row.text, nullptr, row.code, nullptr)) << name << Utf8(evaluator.message);
+    EXPECT_EQ(evaluator.EvaluateBoolean(Task(), nullptr), row.truth) << name;
+    EXPECT_EQ(evaluator.EvaluateInteger(Task(), nullptr), row.integer) << name;
+    EXPECT_DOUBLE_EQ(evaluator.EvaluateReal(Task(), nullptr), row.real) << name;
+    EXPECT_FALSE(evaluator.exception) << name;
+  }
+  LInstantEvaluator text(&vm());
+  ASSERT_TRUE(text.CompileExpression(U"\"ab\"", nullptr, -1, nullptr));
+  EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "ab");
+  ASSERT_TRUE(text.CompileExpression(U"2.5", nullptr, -1, nullptr));
+  EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "2.5");
+}
+
+TEST_F(Evaluator, AFailedCompileReportsAndKeepsTheEarlierFunction) {
+  LInstantEvaluator evaluator(&vm());
+  EXPECT_FALSE(evaluator.CompileExpression(U"1 +* ", nullptr, -1, nullptr));
+  EXPECT_FALSE(evaluator.message.IsEmpty());
+  EXPECT_EQ(evaluator.EvaluateInteger(Task(), nullptr), 0);
+  EXPECT_TRUE(evaluator.RunOnTask(Task(), nullptr));  // nothing to run
+
+  ASSERT_TRUE(evaluator.CompileExpression(U"40 + 2", nullptr, -1, nullptr));
+  EXPECT_FALSE(evaluator.CompileExpression(U"(", nullptr, -1, nullptr));
+  EXPECT_EQ(evaluator.EvaluateInteger(Task(), nullptr), 42);
+
+  LInstantEvaluator noMachine;
+  EXPECT_FALSE(noMachine.CompileExpression(U"1", nullptr, -1, nullptr));
+  EXPECT_EQ(noMachine.EvaluateInteger(Task(), nullptr), 0);
+}
+
+TEST_F(Evaluator, StatementBlocksRunWithOrWithoutAResult) {
+  CompileSource(U"long g_count = 0;\n");
+  LInstantEvaluator block(&vm());
+  ASSERT_TRUE(block.CompileStatements(U"g_count = g_count + 1;", nullptr, -1, nullptr)) << Utf8(block.message);
+  EXPECT_TRUE(block.RunOnTask(Task(), nullptr));
+  EXPECT_TRUE(Task()->IsFinished());
+  block.CallFunction(Task(), nullptr);
+
+  LInstantEvaluator value(&vm());
+  ASSERT_TRUE(value.CompileStatements(U"long x = g_count; return x * 10;", nullptr,
+                                      LInstantEvaluator::resultLong, nullptr));
+  EXPECT_EQ(value.EvaluateInteger(Task(), nullptr), 20);
+}
+
+TEST_F(Evaluator, AThrowingTextKeepsItsExceptionAndGivesTheNeutralValue) {
+  LInstantEvaluator evaluator(&vm());
+  ASSERT_TRUE(evaluator.CompileStatements(U"throw \"boom\";", nullptr, LInstantEvaluator::resultLong, nullptr))
+      << Utf8(evaluator.message);
+  EXPECT_EQ(evaluator.EvaluateInteger(Task(), nullptr), 0);
+  EXPECT_TRUE(evaluator.exception);
+  // The next ending without one clears it.
+  ASSERT_TRUE(evaluator.CompileExpression(U"1", nullptr, -1, nullptr));
+  evaluator.CallFunction(Task(), nullptr);
+  EXPECT_FALSE(evaluator.exception);
+  EXPECT_EQ(Sorvath::LTaskObj::t_pCurrent, nullptr);  // given back after each call
+}
+
+TEST_F(Evaluator, AScopeClassGivesTheTextThisOnlyForItsOwnObjects) {
+  CompileSource(U"class Counter { public long n = 5; }\nclass Other { }\n");
+  Sorvath::LClass *counter = vm().GetClassPathAs(U"Counter");
+  ASSERT_NE(counter, nullptr);
+  LInstantEvaluator make(&vm());
+  ASSERT_TRUE(make.CompileExpression(U"new Counter()", nullptr, LInstantEvaluator::resultObject, counter));
+  Sorvath::LCallResult made = make.CallFunction(Task(), nullptr);
+  ASSERT_TRUE(made.m_valResult.m_pObject);
+  // The result is the caller's only hold on a new object, one more on a kept one.
+  EXPECT_EQ(made.m_valResult.m_pObject->GetRefCount(), 1);
+  CompileSource(U"Other g_other = new Other();\n");
+  LInstantEvaluator read(&vm());
+  ASSERT_TRUE(read.CompileExpression(U"g_other", nullptr, -1, nullptr));
+  Sorvath::LCallResult kept = read.CallFunction(Task(), nullptr);
+  EXPECT_EQ(kept.m_valResult.m_pObject->GetRefCount(), 2);
+  LInstantEvaluator other(&vm());
+  ASSERT_TRUE(other.CompileExpression(U"new Other()", nullptr, -1, nullptr));
+  Sorvath::LCallResult foreign = other.CallFunction(Task(), nullptr);
+  ASSERT_TRUE(foreign.m_valResult.m_pObject);
+
+  LInstantEvaluator member(&vm());
+  ASSERT_TRUE(member.CompileExpression(U"this != null ? n * 2 : -1", counter, LInstantEvaluator::resultLong, nullptr))
+      << Utf8(member.message);
+  EXPECT_EQ(member.EvaluateInteger(Task(), made.m_valResult.m_pObject.Get()), 10);
+  EXPECT_EQ(member.EvaluateInteger(Task(), foreign.m_valResult.m_pObject.Get()), -1);
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test

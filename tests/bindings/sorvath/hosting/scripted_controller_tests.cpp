@@ -1,0 +1,214 @@
+// Controllers written in Sorvath: which script methods the item's passes reach under each
+// behaviour flag, parameters from the class, and the names the composer sees.
+#include <atomic>
+#include <cwchar>
+#include <memory>
+#include <thread>
+#include <string>
+
+#include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
+#include "bindings/sorvath/hosting/scene/scene_custom_controller.h"
+#include "bindings/sorvath/hosting/scene/scene_mesh_controller.h"
+#include "bindings/sorvath/hosting/scene/scene_pose_controller.h"
+#include "scene3d/composer/serializer/s3d_item_common_serializer.h"
+#include "scene3d/scene/graph/s3d_scene_item.h"
+#include "scene_host.h"
+#include "sorvath/vm/l_argument_reader.h"
+
+namespace sorvath_hosting_test {
+namespace {
+
+using Sorvath::SceneCustomController;
+using Composer = MovenaGL::S3DSceneComposer;
+
+constexpr char32_t kProbe[] =
+    U"class Probe extends RuxalTez4.SceneCustomController {\n"
+    U"  /** <name>Log</name> */ public String log = \"\";\n"
+    U"  /** <name>Gain</name><range min=\"0\" max=\"2\"/> */ public double gain = 0.5;\n"
+    U"  public Probe() : SceneCustomController(\"probe_tag\") { }\n"
+    U"  void note(String what) { log = log + what + \";\"; }\n"
+    U"  public void onExtendNotify(String a, String b, Object data, ulong n) { note(\"notify\"); }\n"
+    U"  public void onTimer(Object scene, Object item, uint ms) { note(\"timer\"); }\n"
+    U"  public void onUpdateFrame(Object item, double position, int mode) { note(\"frame\"); }\n"
+    U"  public void onPrepareToRender(Object device, uint value) { note(\"prepare\"); }\n"
+    U"  public void onRenderEvent(Object scene, uint phase, Object item) { note(\"event\"); }\n"
+    U"  public void renderCollision(Object scene, Object item, Object collision) { note(\"collision\"); }\n"
+    U"  public void beforeRenderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"before\"); }\n"
+    U"  public void renderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"model\"); }\n"
+    U"  public void afterRenderModel(Object s, uint p, Object i, Object c, ulong v) { note(\"after\"); }\n"
+    U"}\n";
+
+constexpr char32_t kShapers[] =
+    U"class Poser extends RuxalTez4.ScenePoseController {\n"
+    U"  /** <name>Log</name> */ public String log = \"\";\n"
+    U"  public Poser() : ScenePoseController(\"poser\") { }\n"
+    U"  public void onPoseTrack(Object item, Object model) { log = log + \"pose;\"; }\n"
+    U"}\n"
+    U"class Mesher extends RuxalTez4.SceneMeshController {\n"
+    U"  /** <name>Log</name> */ public String log = \"\";\n"
+    U"  public Mesher() : SceneMeshController(\"mesher\") { }\n"
+    U"  public void addMesh(Object scene, Object item, Object[] buffers) { log = log + \"add\" + buffers.length() + \";\"; }\n"
+    U"  public void updateMesh(Object scene, Object item, Object[] buffers) { log = log + \"update;\"; }\n"
+    U"}\n";
+
+class ScriptedController : public SceneHost {
+ protected:
+  void SetUp() override {
+    SceneHost::SetUp();
+    AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<SceneCustomController>);
+    AddNative(U"RuxalTez4.ScenePoseController.<init>", &BaseConstructor<Sorvath::ScenePoseController>);
+    AddNative(U"RuxalTez4.SceneMeshController.<init>", &BaseConstructor<Sorvath::SceneMeshController>);
+    Compile(kProbe);
+    Compile(kShapers);
+    manager->RegisterControllerCreator(L"Probe", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Probe")));
+  }
+  // A light with the script controller; the controller, or null.
+  SceneCustomController *Make() {
+    Composer::Composition *made = Build("<light id=\"l\"><controllers><Probe/></controllers></light>");
+    if (made == nullptr) return nullptr;
+    BSLObject *found = made->FindItemByPath(L"l");
+    owner = found != nullptr ? static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)))
+                             : nullptr;
+    if (owner == nullptr || owner->GetControllerCount() != 1) return nullptr;
+    return static_cast<SceneCustomController *>(owner->GetControllerAt(0)->DynamicCast(BSL_RUNTIME_CLASS(SceneCustomController)));
+  }
+  // One of each pass, as a scene and its composition make them; the scene updates the item
+  // only when its update flag is set.
+  void Drive() {
+    owner->ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
+    owner->ProgressFrame(0, 1);
+    auto *item = static_cast<MovenaGL::S3DScene::Item *>(owner->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DScene::Item)));
+    if (item != nullptr && (item->GetItemFlags() & MovenaGL::sceneItemUpdate) != 0) item->UpdateInScene(nullptr, 16);
+    owner->OnCollectRenderResources(nullptr, 0);
+    owner->OnRenderPhase(nullptr, 3);
+    owner->OnPreRender(nullptr, nullptr);
+    owner->OnBeforeDraw(nullptr, nullptr, 0);
+    owner->OnDraw(nullptr, nullptr, 0);
+    owner->OnAfterDraw(nullptr, nullptr, 0);
+  }
+  Composer::ItemSerializer *owner = nullptr;
+};
+
+TEST_F(ScriptedController, BehaviourFlagsGateTheScriptsCallbacks) {
+  struct Row {
+    uint64_t flags;
+    const wchar_t *first;   // the first round's calls
+    const wchar_t *second;  // the next round's
+  };
+  const Row rows[] = {
+      {0x100, L"notify;", L"notify;"},
+      {0x000, L"notify;frame;prepare;", L"notify;frame;prepare;"},
+      // The update flag is set by the frame pass that collects 0x020: timers from then on.
+      {0x020, L"notify;frame;timer;prepare;", L"notify;frame;timer;prepare;"},
+      {0x008, L"notify;frame;prepare;before;after;", L"notify;frame;prepare;before;after;"},
+      {0x001, L"notify;frame;prepare;event;", L"notify;frame;prepare;event;"},
+  };
+  for (const Row &row : rows) {
+    SceneCustomController *controller = Make();
+    ASSERT_NE(controller, nullptr);
+    controller->SetFlags(row.flags);
+    const int64_t log = controller->FindParameter(L"log");
+    // The composition's first frame pass ran already; a write equal to the last text read or
+    // written changes nothing, so the member is read first.
+    controller->GetStringValue(log);
+    controller->SetStringValue(log, L"");
+    Drive();
+    EXPECT_STREQ(controller->GetStringValue(log), row.first) << row.flags;
+    controller->GetStringValue(log);
+    controller->SetStringValue(log, L"");
+    Drive();
+    EXPECT_STREQ(controller->GetStringValue(log), row.second) << row.flags;
+  }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+TEST_F(ScriptedController, ItsParametersAreTheScriptClassesProperties) {
+  SceneCustomController *controller = Make();
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->GetParameterCount(), 2u);
+  const int64_t gain = controller->FindParameter(L"gain");
+  EXPECT_EQ(controller->GetParameterDescriptor(gain)->attributes, 0x7040u);
+  EXPECT_EQ(controller->GetParameterDescriptor(gain)->rangeMax, 2.0);
+  EXPECT_EQ(controller->GetRealValue(gain), 0.5);
+  controller->SetRealValue(gain, 1.25);
+  EXPECT_EQ(controller->GetRealValue(gain), 1.25);
+  EXPECT_STREQ(controller->GetScriptClassName(), L"Probe");
+  EXPECT_STREQ(controller->GetTagName(), L"probe_tag");
+  EXPECT_STREQ(controller->GetParameterCategoryName(7), L"プロパティ");
+  EXPECT_EQ(controller->GetParameterCategoryName(0), nullptr);
+  EXPECT_EQ(controller->GetComposition(), composition.get());
+}
+
+template <class T>
+T *Adopted(Sorvath::LVirtualMachine *vm, const char32_t *cls, std::unique_ptr<Composer::Parameter> &owned) {
+  Sorvath::LSceneItemCreator creator(vm->GetClassPathAs(cls));
+  owned.reset(creator.CreateItem());
+  return owned ? static_cast<T *>(owned->DynamicCast(BSL_RUNTIME_CLASS(T))) : nullptr;
+}
+
+TEST_F(ScriptedController, PoseAndMeshPassesReachTheirScriptsUnlessDisabled) {
+  std::unique_ptr<Composer::Parameter> poserOwned, mesherOwned;
+  auto *poser = Adopted<Sorvath::ScenePoseController>(vm, U"Poser", poserOwned);
+  auto *mesher = Adopted<Sorvath::SceneMeshController>(vm, U"Mesher", mesherOwned);
+  ASSERT_NE(poser, nullptr);
+  ASSERT_NE(mesher, nullptr);
+  // The items find them as their interfaces, the way they look for them.
+  auto *pose = BSLCast<MovenaGL::S3DDynamicModelSerializer::PoseInterface>(static_cast<BSLObject *>(
+      static_cast<Composer::Controller *>(poser)));
+  ASSERT_NE(pose, nullptr);
+  auto *mesh = dynamic_cast<MovenaGL::S3DMeshBufferItemSerializer::MeshInterface *>(
+      static_cast<Composer::Controller *>(mesher));
+  ASSERT_NE(mesh, nullptr);
+  pose->ApplyPose(nullptr, nullptr);
+  pose->OnModelAttached(nullptr, nullptr);
+  mesh->BuildMesh(nullptr, nullptr, nullptr, 0);
+  mesh->UpdateMesh(nullptr, nullptr, nullptr, 0);
+  poser->SetFlags(Composer::Controller::flagDisabled);
+  mesher->SetFlags(Composer::Controller::flagDisabled);
+  pose->ApplyPose(nullptr, nullptr);
+  mesh->BuildMesh(nullptr, nullptr, nullptr, 0);
+  EXPECT_STREQ(poser->GetStringValue(0), L"pose;");
+  EXPECT_STREQ(mesher->GetStringValue(0), L"add0;update;");
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+TEST_F(ScriptedController, TwoControllersTimersRunAtOnceEachOnItsOwnTask) {
+  Composer::Composition *made = Build(
+      "<light id=\"a\"><controllers><Probe/></controllers></light><light id=\"b\"><controllers><Probe/></controllers></light>");
+  ASSERT_NE(made, nullptr);
+  Composer::ItemSerializer *owners[2] = {};
+  SceneCustomController *controllers[2] = {};
+  const wchar_t *ids[2] = {L"a", L"b"};
+  for (int i = 0; i < 2; ++i) {
+    BSLObject *found = made->FindItemByPath(ids[i]);
+    ASSERT_NE(found, nullptr);
+    owners[i] = static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)));
+    controllers[i] = static_cast<SceneCustomController *>(
+        owners[i]->GetControllerAt(0)->DynamicCast(BSL_RUNTIME_CLASS(SceneCustomController)));
+    controllers[i]->GetStringValue(controllers[i]->FindParameter(L"log"));
+    controllers[i]->SetStringValue(controllers[i]->FindParameter(L"log"), L"");
+  }
+  ASSERT_NE(controllers[0]->GetTask(), controllers[1]->GetTask());
+  // The pooled threads of a scene's child spaces: each runs one item's timer pass.
+  constexpr int kRounds = 20;
+  std::atomic<int> ready{0};
+  auto pass = [&](Composer::ItemSerializer *owner) {
+    ++ready;
+    while (ready.load() < 2) {
+    }
+    for (int r = 0; r < kRounds; ++r) owner->PrepareFrameControllers(nullptr, 16);
+  };
+  std::thread first(pass, owners[0]);
+  std::thread second(pass, owners[1]);
+  first.join();
+  second.join();
+  std::wstring expected;
+  for (int r = 0; r < kRounds; ++r) expected += L"timer;";
+  for (SceneCustomController *controller : controllers) {
+    EXPECT_EQ(std::wstring(controller->GetStringValue(controller->FindParameter(L"log"))), expected);
+  }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test
