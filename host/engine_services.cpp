@@ -26,10 +26,8 @@
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "lindrel/runtime/setup/script_limits.h"
-#include "bindings/calmeth/cm_engine_hooks.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "bindings/lindrel/objects/session_hooks.h"
-#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "host/engine_text_hooks.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "bindings/lindrel/objects/translation/translation_patch_loader.h"
@@ -41,7 +39,13 @@
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
 
-// Weak: a host program without the Sorvath bindings finds no hosting to install.
+// The language bindings install themselves when they are linked in. The plug-in library links
+// every subsystem whole, so they always are there; the host library itself does not depend on
+// them, since the scene library below them must be linked whole wherever it is linked (its
+// classes register in static initialisers), and test programs of the host leave it out.
+namespace Calmeth {
+void InstallEngineHooks() __attribute__((weak));
+}  // namespace Calmeth
 namespace Sorvath {
 void InstallEngineHosting() __attribute__((weak));
 }  // namespace Sorvath
@@ -110,10 +114,9 @@ void InitializeEngine() {
   MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   BVSScriptObjects::InstallScriptObjects();
-  // Calmeth machines build the engine's classes with the bindings' makers.
-  Calmeth::InstallEngineHooks();
-  // Linked in the plug-in library (every subsystem whole); test programs of the host that
-  // leave the Sorvath bindings out start without them.
+  // Calmeth machines build the engine's classes with the bindings' makers; Sorvath machines
+  // open files, evaluate and compile scene scripts through the hosting.
+  if (&Calmeth::InstallEngineHooks != nullptr) Calmeth::InstallEngineHooks();
   if (&Sorvath::InstallEngineHosting != nullptr) Sorvath::InstallEngineHosting();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
