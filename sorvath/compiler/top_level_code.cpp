@@ -126,6 +126,8 @@ void LCompiler::SetRunningContext(LContext *context) {
 }
 
 void LCompiler::CompileSource(LStringParser &source) {
+  // An included file compiles inside its includer's compile, which tells the count at its end.
+  const bool outermost = t_pCurrent != this;
   LCurrentCompiler current(this);
   LContext context(m_pVM, 256);
   context.m_fnStop = [this] { return StopRequested(); };
@@ -175,6 +177,7 @@ void LCompiler::CompileSource(LStringParser &source) {
     if (source.m_index == before) source.SkipIndex(1);
   }
   FinishTopLevelCode(top);
+  if (outermost) ReportSuppressedErrors();
 }
 
 void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
@@ -263,6 +266,7 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
     if (source.m_index == before) source.SkipIndex(1);
   }
   compiler.FinishFunctionContext(context);
+  compiler.ReportSuppressedErrors();
   if (compiler.m_nErrorCount != 0) return nullptr;
   return MakeFunction(vm, prototype, code);
 }
