@@ -807,6 +807,9 @@ class LCompiler : public Object {
   // aborts the run (request 3) and ends the compile, with m_bStopped set.
   std::function<bool()> m_fnStop;
   bool m_bStopped = false;
+  // Whether the top-level code runs after errors were reported: a host may want what did
+  // compile to run, a developer's runner does not.
+  bool m_bRunAfterErrors = true;
   // A stop posted from any thread (a deadline watcher, the host): it reaches the running code
   // at its next jump or call, and the natives that copy or build much look for it themselves.
   void PostStop();

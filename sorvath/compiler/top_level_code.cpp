@@ -71,6 +71,7 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   const uint64_t body = context->m_iBodyCode;
   FinishFunctionContext(context);
   if (words == body || m_pVM == nullptr || !prototype) return;
+  if (!m_bRunAfterErrors && m_nErrorCount != 0) return;
   LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
   LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
   auto *running = static_cast<LThreadObj *>(thread.Get());

@@ -179,6 +179,7 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   }
   {
     LCompilerToReceiveOutput compiler(&vm, nullptr, [&](const LString &line) { err(Utf8(line)); });
+    compiler.m_bRunAfterErrors = options.runAfterErrors;
     const int64_t start = SorvathNowMicros();
     std::unique_ptr<DeadlineWatcher> watcher;
     if (options.timeMs >= 0) {
