@@ -94,6 +94,7 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
     return nullptr;
   }
   if (mismatch) ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+  else ChargeSlots();
   return old;
 }
 
@@ -243,7 +244,22 @@ bool LArrayObj::ConvertToElement(LObject *value, LObject **converted) {
   return false;
 }
 
+bool LArrayObj::ChargeSlots() {
+  uint64_t slots = 0;
+  {
+    LSpinLocker lock(m_lockElements);
+    slots = m_vecElements.capacity();
+  }
+  if (slots <= m_nChargedSlots) return true;
+  // The object itself with its first slots, then each growth.
+  const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
+  if (!ChargeHeap(bytes)) return false;
+  m_nChargedSlots = slots;
+  return true;
+}
+
 bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {
+  bool inserted = false;
   {
     LSpinLocker lock(m_lockElements);
     const uint64_t count = m_vecElements.size();
@@ -251,9 +267,10 @@ bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &obj
         count <= MaxSorvathElements() - objects.size()) {
       const auto at = static_cast<std::ptrdiff_t>(std::min<uint64_t>(index, count));
       m_vecElements.insert(m_vecElements.begin() + at, objects.begin(), objects.end());
-      return true;
+      inserted = true;
     }
   }
+  if (inserted) return ChargeSlots();
   ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
   std::vector<LObject *> refused(objects);
   ReleaseAll(refused);
@@ -278,6 +295,7 @@ bool LArrayObj::Add(LObject *object, uint64_t *index) {
     Release(converted);
     return false;
   }
+  if (!ChargeSlots()) return false;
   if (index != nullptr) *index = at;
   return true;
 }

@@ -72,6 +72,10 @@ class LArrayObj : public LObject {
   uint64_t m_nMaxLength = UINT64_MAX;
   LSpinLock m_lockElements;
 
+  // Charges the heap total for the element slots grown since the last charge; false after
+  // raising OutOfMemoryException. Called outside the element lock.
+  bool ChargeSlots();
+
  protected:
   // The element class when this object's class is of the family (array or map) and has one.
   LClass *ElementClassIn(int family) const;
@@ -85,6 +89,9 @@ class LArrayObj : public LObject {
   bool InsertElements(uint64_t index, const std::vector<LObject *> &objects);
 
   static void ReleaseAll(std::vector<LObject *> &objects);
+
+ private:
+  uint64_t m_nChargedSlots = 0;
 };
 
 }  // namespace Sorvath

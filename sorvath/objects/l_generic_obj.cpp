@@ -33,8 +33,12 @@ void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
 LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
   const LArrangementBuffer *layout = LayoutOf(cls);
-  if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) return;
+  if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
+    ChargeHeap(sizeof(*this));
+    return;
+  }
   m_pBuf = CopyOf(*layout->m_spBuffer);
+  ChargeHeap(sizeof(*this) + layout->m_spBuffer->size());
 }
 
 LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
@@ -46,6 +50,8 @@ LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
   m_mapNames = source.m_mapNames;
   m_types = source.m_types;
   if (source.m_pBuf != nullptr) m_pBuf = CopyOf(*source.m_pBuf);
+  // A script object: itself, its data and its member slots.
+  if (ChargeHeap(sizeof(*this) + (source.m_pBuf != nullptr ? source.m_pBuf->size() : 0))) ChargeSlots();
 }
 
 LGenericObj::~LGenericObj() {

@@ -1,5 +1,8 @@
 #include "sorvath/objects/l_object.h"
 
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_heap.h"
+
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/l_string.h"
 
@@ -9,7 +12,32 @@ std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject{nullptr};
 
 LObject::LObject(LClass *cls) : m_pClass(cls), m_nRefCount(1) {}
 
-LObject::~LObject() = default;
+LObject::~LObject() {
+  if (m_pHeap != nullptr) {
+    m_pHeap->GiveBack(m_nHeapBytes);
+    m_pHeap->Release();
+  }
+}
+
+bool LObject::ChargeHeap(uint64_t bytes) {
+  if (bytes == 0) return true;
+  if (m_pHeap == nullptr) {
+    m_pHeap = CurrentSorvathHeap();
+    if (m_pHeap == nullptr) return true;
+    m_pHeap->AddRef();
+  }
+  if (!m_pHeap->Charge(bytes)) {
+    // What the raise itself makes (the exception, a class made on first use) is let through.
+    static thread_local bool t_bRaising = false;
+    if (t_bRaising) return true;
+    t_bRaising = true;
+    ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
+    t_bRaising = false;
+    return false;
+  }
+  m_nHeapBytes += bytes;
+  return true;
+}
 
 void LObject::ReleaseRef(LObject *const *holder) {
   LObject *object = *holder;

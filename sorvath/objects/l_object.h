@@ -21,6 +21,7 @@ struct LMonitorOwner;
 struct LMonitorWaiter;
 class LString;
 class LObject;
+class SorvathHeap;
 
 // The class model's release notification (runs a class's finaliser); installed by the class
 // model when it starts, null until then.
@@ -115,6 +116,12 @@ class LObject : public Object {
   static std::mutex s_mtxMonitor;
 
  protected:
+  // Charges the running machine's heap total for bytes more that this object holds (none when
+  // no machine runs). Past the total nothing is charged, OutOfMemoryException is raised in the
+  // running context (at the script's place, once the native returns) and the answer is false.
+  // What was charged goes back with the object.
+  bool ChargeHeap(uint64_t bytes);
+
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;
   void *m_pMonitor = nullptr;
@@ -129,6 +136,8 @@ class LObject : public Object {
   static void LinkWaiter(LObject *object, LMonitorWaiter *node);
 
   std::atomic<bool> m_bFinalised{false};
+  SorvathHeap *m_pHeap = nullptr;
+  uint64_t m_nHeapBytes = 0;
 };
 
 }  // namespace Sorvath

@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_context.h"
 
+#include "sorvath/objects/sorvath_heap.h"
+
 #include <new>
 
 #include "sorvath/classes/l_class.h"
@@ -160,6 +162,11 @@ void LContext::PostRequest(int32_t request) {
     m_nRequest = request;
   }
   m_bBreak.store(true, std::memory_order_seq_cst);
+}
+
+SorvathHeap *CurrentSorvathHeap() {
+  const LContext *context = LContext::t_pCurrent;
+  return context != nullptr && context->m_pVM != nullptr ? context->m_pVM->m_pHeap : nullptr;
 }
 
 void LContext::SetResultInteger(int64_t value) {

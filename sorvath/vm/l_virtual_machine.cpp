@@ -1,5 +1,8 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include "sorvath/objects/sorvath_heap.h"
+#include "sorvath/objects/sorvath_limits.h"
+
 #include <algorithm>
 
 #include "sorvath/objects/l_task_obj.h"
@@ -49,11 +52,13 @@ LVirtualMachine *MachineOf(const LClass *cls) {
 
 }  // namespace
 
-LVirtualMachine::LVirtualMachine() : LObject(nullptr) {}
+LVirtualMachine::LVirtualMachine() : LObject(nullptr), m_pHeap(SorvathHeap::Make(MaxSorvathHeapBytes())) {}
 
 LVirtualMachine::~LVirtualMachine() {
   ReleaseAll();
   while (!m_packages.empty()) m_packages.pop_back();
+  // Objects that outlive the machine keep the account until they go.
+  m_pHeap->Release();
 }
 
 LObject *LVirtualMachine::Clone() { return new LVirtualMachine(); }

@@ -23,6 +23,8 @@
 
 namespace Sorvath {
 
+class SorvathHeap;
+
 class LContext;
 class LFunctionObj;
 class LNamespace;
@@ -98,6 +100,8 @@ class LVirtualMachine : public LObject {
   bool m_bSharedGlobal = false;
   LModuleProducer m_modules;
   LSourceProducer m_sources;
+  // The heap total its objects charge, made with the limit of the time (one reference).
+  SorvathHeap *m_pHeap;
   std::vector<std::shared_ptr<LPackage>> m_packages;
   // Guards m_packages: two threads may compile includes on one machine.
   std::mutex m_mtxPackages;
