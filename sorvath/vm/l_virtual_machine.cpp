@@ -1,6 +1,7 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
 #include "sorvath/objects/sorvath_heap.h"
+#include "sorvath/vm/l_plugin_exporter.h"
 #include "sorvath/objects/sorvath_limits.h"
 
 #include <algorithm>
@@ -97,6 +98,8 @@ LClass *LVirtualMachine::GetStandardClass(int kind) const {
 
 void LVirtualMachine::Initialize() {
   InstallMachineHooks();
+  // The modules the library's plug-ins export are asked for first.
+  m_modules.m_vecProducers.push_back(LPluginExporter::Producer());
   auto system = std::make_shared<LPackage>();
   m_packages.push_back(system);
   CurrentPackage current(system.get());
