@@ -23,7 +23,14 @@ void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
 LArrayObj::LArrayObj(LClass *cls) : LObject(cls) {}
 
-LArrayObj::~LArrayObj() { ReleaseAll(m_vecElements); }
+LArrayObj::~LArrayObj() {
+  if (m_pListedIn != nullptr) m_pListedIn->Unlist(&m_heapLink);
+  ReleaseAll(m_vecElements);
+}
+
+LArrayObj *LArrayObj::FromLink(SorvathHeapLink *link) {
+  return static_cast<LArrayObj *>(link->owner);
+}
 
 void LArrayObj::ReleaseAll(std::vector<LObject *> &objects) {
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) Release(*it);
@@ -149,6 +156,7 @@ LObject *LArrayObj::CastClassTo(LClass *target) {
     result->m_vecElements[i] = converted;
   }
   ReleaseAll(elements);
+  if (result != nullptr) result->ChargeSlots();
   return result;
 }
 
@@ -165,6 +173,7 @@ LObject *LArrayObj::Duplicate() {
   auto *copy = new LArrayObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
   copy->m_vecElements = Snapshot();
+  copy->ChargeSlots();
   return copy;
 }
 
@@ -192,6 +201,7 @@ void LArrayObj::CloneElementsFrom(LArrayObj &source) {
   }
   ReleaseAll(dropped);
   ReleaseAll(elements);
+  ChargeSlots();
 }
 
 void LArrayObj::RemoveAt(uint64_t index) {
@@ -255,6 +265,11 @@ bool LArrayObj::ChargeSlots() {
   const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
   if (!ChargeHeap(bytes)) return false;
   m_nChargedSlots = slots;
+  if (m_pListedIn == nullptr && ChargedHeap() != nullptr) {
+    m_pListedIn = ChargedHeap();
+    m_heapLink.owner = this;
+    m_pListedIn->Enlist(&m_heapLink);
+  }
   return true;
 }
 

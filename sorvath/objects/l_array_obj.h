@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sorvath/objects/l_object.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/l_spin_lock.h"
 
 namespace Sorvath {
@@ -75,6 +76,8 @@ class LArrayObj : public LObject {
   // Charges the heap total for the element slots grown since the last charge; false after
   // raising OutOfMemoryException. Called outside the element lock.
   bool ChargeSlots();
+  // The container of a link in its heap's list.
+  static LArrayObj *FromLink(SorvathHeapLink *link);
 
  protected:
   // The element class when this object's class is of the family (array or map) and has one.
@@ -92,6 +95,10 @@ class LArrayObj : public LObject {
 
  private:
   uint64_t m_nChargedSlots = 0;
+  // In the list of its heap once it charged slots: only a container with elements can close a
+  // cycle.
+  SorvathHeapLink m_heapLink;
+  SorvathHeap *m_pListedIn = nullptr;
 };
 
 }  // namespace Sorvath

@@ -29,6 +29,9 @@ std::shared_ptr<LArrayBufStorage> CopyOf(const LArrayBufStorage &bytes) {
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
+// What one member name of an object takes: its node in the name table with a short name.
+constexpr uint64_t kNameBytes = 96;
+
 }  // namespace
 
 LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
@@ -178,17 +181,22 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
     names = source.m_mapNames;
     types = source.m_types;
   }
+  // The copies' own bytes: the data, each name's node and each type.
+  uint64_t charged = 0;
   if (bytes != nullptr) {
     auto copy = CopyOf(*bytes);
+    charged += copy != nullptr ? copy->size() : 0;
     LSpinLocker lockNames(m_lockNames);
     m_pBuf = std::move(copy);
   }
   if (&source != this) {
+    charged += names.size() * kNameBytes + types.size() * sizeof(LType);
     LSpinLocker lockNames(m_lockNames);
     m_types = std::move(types);
     m_mapNames = std::move(names);
   }
   CloneElementsFrom(source);
+  ChargeHeap(charged);
 }
 
 LObject *LGenericObj::Clone() {

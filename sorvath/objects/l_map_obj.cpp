@@ -210,6 +210,7 @@ LObject *LMapObj::CastClassTo(LClass *target) {
     result->m_vecElements[i] = converted;
   }
   ReleaseAll(elements);
+  if (result != nullptr) result->ChargeSlots();
   return result;
 }
 
@@ -226,6 +227,7 @@ void LMapObj::CloneInto(LMapObj &copy) {
     if (elements[i] != nullptr) copy.m_vecElements[i] = elements[i]->Clone();
   }
   ReleaseAll(elements);
+  copy.ChargeSlots();
 }
 
 LObject *LMapObj::Clone() {
@@ -239,9 +241,12 @@ LObject *LMapObj::Clone() {
 LObject *LMapObj::Duplicate() {
   auto *copy = new LMapObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
-  LSpinLocker lockNames(m_lockNames);
-  copy->m_mapNames = m_mapNames;
-  copy->m_vecElements = Snapshot();
+  {
+    LSpinLocker lockNames(m_lockNames);
+    copy->m_mapNames = m_mapNames;
+    copy->m_vecElements = Snapshot();
+  }
+  copy->ChargeSlots();
   return copy;
 }
 

@@ -19,6 +19,14 @@ LObject::~LObject() {
   }
 }
 
+bool LObject::TryAddRef() {
+  int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+  do {
+    if (count <= 0) return false;
+  } while (!m_nRefCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed));
+  return true;
+}
+
 bool LObject::ChargeHeap(uint64_t bytes) {
   if (bytes == 0) return true;
   if (m_pHeap == nullptr) {
@@ -36,6 +44,7 @@ bool LObject::ChargeHeap(uint64_t bytes) {
     return false;
   }
   m_nHeapBytes += bytes;
+  if (m_pHeap->CollectionDue()) EndSliceForCollection();
   return true;
 }
 

@@ -42,6 +42,8 @@ class LObject : public Object {
   int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
 
   void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+  // A reference unless the object is already on its way out (its count at zero).
+  bool TryAddRef();
   // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises
   // the object once and deletes it, unless the finaliser kept a reference: then the release
   // that drops that one deletes it.
@@ -121,6 +123,8 @@ class LObject : public Object {
   // running context (at the script's place, once the native returns) and the answer is false.
   // What was charged goes back with the object.
   bool ChargeHeap(uint64_t bytes);
+  // The account this object charged, null while it charged none.
+  SorvathHeap *ChargedHeap() const { return m_pHeap; }
 
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;

@@ -445,6 +445,7 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   for (LString &piece : pieces) {
     array->m_vecElements.push_back(new LStringObj(vm->m_pStringClass, std::move(piece)));
   }
+  array->ChargeSlots();
   return array;
 }
 

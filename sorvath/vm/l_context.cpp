@@ -1,5 +1,6 @@
 #include "sorvath/vm/l_context.h"
 
+#include "sorvath/objects/cycle_collector.h"
 #include "sorvath/objects/sorvath_heap.h"
 
 #include <new>
@@ -110,6 +111,11 @@ int32_t LContext::Run(int64_t msec) {
       break;
     }
     RunInstructions();
+    // Between slices of the outermost run (a host's call, no native below it on this context),
+    // with no other thread at the containers, the cycles the heap's growth may hold are freed.
+    if (m_pVM != nullptr && m_nCallDepth <= 1 && m_pVM->m_pHeap->CollectionDue() && m_pVM->RunsAlone()) {
+      CollectCycles(*m_pVM->m_pHeap);
+    }
     if (m_nRequest != 0 && HandleRequest()) break;
     if (msec >= 0 && (SorvathNowMicros() - t0) / 1000 > msec) break;
     // Run from a native of another context: that one's stop cannot reach here until we return.
@@ -167,6 +173,10 @@ void LContext::PostRequest(int32_t request) {
 SorvathHeap *CurrentSorvathHeap() {
   const LContext *context = LContext::t_pCurrent;
   return context != nullptr && context->m_pVM != nullptr ? context->m_pVM->m_pHeap : nullptr;
+}
+
+void EndSliceForCollection() {
+  if (LContext *context = LContext::t_pCurrent) context->m_bBreak.store(true, std::memory_order_relaxed);
 }
 
 void LContext::SetResultInteger(int64_t value) {

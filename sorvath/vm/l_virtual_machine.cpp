@@ -1,5 +1,6 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include "sorvath/objects/cycle_collector.h"
 #include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/vm/l_plugin_exporter.h"
 #include "sorvath/objects/sorvath_limits.h"
@@ -60,6 +61,11 @@ LVirtualMachine::~LVirtualMachine() {
   while (!m_packages.empty()) m_packages.pop_back();
   // Objects that outlive the machine keep the account until they go.
   m_pHeap->Release();
+}
+
+bool LVirtualMachine::RunsAlone() {
+  std::lock_guard<std::mutex> lock(m_mtxThreads);
+  return m_nRunning == 0 && m_nThreadsAlive == 0;
 }
 
 LObject *LVirtualMachine::Clone() { return new LVirtualMachine(); }
@@ -285,6 +291,9 @@ void LVirtualMachine::ReleaseAll() {
   m_mapNativeFuncs.clear();
   if (!m_pGlobal) return;
   if (!m_bSharedGlobal) GetGlobal()->DisposeMembers();
+  // What the program left in cycles goes now: its variables and code are let go, and the
+  // classes its objects and finalisers need are still here.
+  CollectCycles(*m_pHeap);
   m_pGlobal = LObjPtr();
   m_bSharedGlobal = false;
   LClass *classClass = m_pClassClass;

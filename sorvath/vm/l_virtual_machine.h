@@ -44,6 +44,8 @@ class LVirtualMachine : public LObject {
   LObject *Duplicate() override;
 
   void Initialize();
+  // Whether no script Thread of the machine runs or is still letting go of its object.
+  bool RunsAlone();
   // Shares ref's classes through a copy of its global namespace.
   void InitializeRef(LVirtualMachine &ref);
   // Finishes the running script threads and waits for them (not for the calling thread
