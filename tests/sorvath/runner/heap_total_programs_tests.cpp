@@ -55,12 +55,6 @@ TEST_F(SorvathHeapTotal, AnUncaughtRefusalNamesTheScriptsLine) {
       << ran.AllErrors();
 }
 
-}  // namespace
-
-namespace {
-
-using SorvathTest::RunScript;
-
 // Cycles made in a loop are freed as the heap grows: the total stays within a limit that the
 // cycles alone would pass many times over.
 TEST_F(SorvathHeapTotal, CyclesMadeInALoopAreFreedAsTheyGo) {
