@@ -813,6 +813,8 @@ class LCompiler : public Object {
   // A stop posted from any thread (a deadline watcher, the host): it reaches the running code
   // at its next jump or call, and the natives that copy or build much look for it themselves.
   void PostStop();
+  // The run whose script asked for this compile, if one did: its abort ends the compile too.
+  LContext *m_pAskingRun = nullptr;
   // The exception the top-level run left uncaught, besides its error 97, and the line it was
   // first thrown on (0 when not known), read while its code still lives.
   LObjPtr m_pUncaught;

@@ -107,7 +107,8 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
 }
 
 bool LCompiler::StopRequested() {
-  if (!m_bStopped && (m_bStopPosted.load(std::memory_order_acquire) || (m_fnStop && m_fnStop()))) {
+  if (!m_bStopped && (m_bStopPosted.load(std::memory_order_acquire) || (m_fnStop && m_fnStop()) ||
+                      (m_pAskingRun != nullptr && m_pAskingRun->AbortPosted()))) {
     m_bStopped = true;
   }
   return m_bStopped;
@@ -130,6 +131,10 @@ void LCompiler::CompileSource(LStringParser &source) {
   // An included file compiles inside its includer's compile, which tells the count at its end.
   const bool outermost = t_pCurrent != this;
   LCurrentCompiler current(this);
+  // A compile that a running script asked for (includeScript, a nested machine's) ends with the
+  // run that asked for it.
+  LContext *const asking = LContext::t_pCurrent;
+  if (m_pAskingRun == nullptr && asking != nullptr) m_pAskingRun = asking;
   LContext context(m_pVM, 256);
   context.m_fnStop = [this] { return StopRequested(); };
   Restore<LContext> running(LContext::t_pCurrent, &context);
@@ -260,7 +265,8 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
   });
   LCurrentCompiler current(&compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
-  while (source.SkipSpace()) {
+  compiler.m_pAskingRun = LContext::t_pCurrent;
+  while (!compiler.StopRequested() && source.SkipSpace()) {
     const uint64_t before = source.m_index;
     compiler.ParseStatement(source, nullptr);
     compiler.m_nPendingError = 0;
@@ -268,7 +274,8 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
   }
   compiler.FinishFunctionContext(context);
   compiler.ReportSuppressedErrors();
-  if (compiler.m_nErrorCount != 0) return nullptr;
+  // A stopped compile gives no function of the statements it reached.
+  if (compiler.m_nErrorCount != 0 || compiler.m_bStopped) return nullptr;
   return MakeFunction(vm, prototype, code);
 }
 
