@@ -133,8 +133,8 @@ void LCompiler::CompileSource(LStringParser &source) {
   LCurrentCompiler current(this);
   // A compile that a running script asked for (includeScript, a nested machine's) ends with the
   // run that asked for it.
-  LContext *const asking = LContext::t_pCurrent;
-  if (m_pAskingRun == nullptr && asking != nullptr) m_pAskingRun = asking;
+  // Only for this compile: an included file's keeps its includer's.
+  Restore<LContext> askingRun(m_pAskingRun, m_pAskingRun != nullptr ? m_pAskingRun : LContext::t_pCurrent);
   LContext context(m_pVM, 256);
   context.m_fnStop = [this] { return StopRequested(); };
   Restore<LContext> running(LContext::t_pCurrent, &context);
@@ -265,7 +265,7 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
   });
   LCurrentCompiler current(&compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
-  compiler.m_pAskingRun = LContext::t_pCurrent;
+  compiler.m_pAskingRun = LContext::t_pCurrent;  // the compiler lives for this call only
   while (!compiler.StopRequested() && source.SkipSpace()) {
     const uint64_t before = source.m_index;
     compiler.ParseStatement(source, nullptr);

@@ -1,6 +1,5 @@
 #include "sorvath/objects/l_object.h"
 
-#include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_heap.h"
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -34,15 +33,7 @@ bool LObject::ChargeHeap(uint64_t bytes) {
     if (m_pHeap == nullptr) return true;
     m_pHeap->AddRef();
   }
-  if (!m_pHeap->Charge(bytes)) {
-    // What the raise itself makes (the exception, a class made on first use) is let through.
-    static thread_local bool t_bRaising = false;
-    if (t_bRaising) return true;
-    t_bRaising = true;
-    ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
-    t_bRaising = false;
-    return false;
-  }
+  if (!m_pHeap->Charge(bytes)) return !RaiseHeapRefusal();
   m_nHeapBytes += bytes;
   if (m_pHeap->CollectionDue()) EndSliceForCollection();
   return true;

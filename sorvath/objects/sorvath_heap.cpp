@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sorvath/objects/runtime_exceptions.h"
+
 namespace Sorvath {
 
 SorvathHeap::SorvathHeap(uint64_t limit) : m_nLimit(limit), m_nCollectAt(limit / 16) {
@@ -28,6 +30,21 @@ void SorvathHeap::Unlist(SorvathHeapLink *link) {
 void SorvathHeap::ForEachListed(const std::function<void(SorvathHeapLink *)> &visit) {
   std::lock_guard<std::mutex> lock(m_mtxListed);
   for (SorvathHeapLink *at = m_listed.next; at != &m_listed; at = at->next) visit(at);
+}
+
+bool RaiseHeapRefusal() {
+  static thread_local bool t_bRaising = false;
+  if (t_bRaising) return false;
+  t_bRaising = true;
+  ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
+  t_bRaising = false;
+  return true;
+}
+
+bool SorvathHeapHasRoom(uint64_t bytes) {
+  const SorvathHeap *heap = CurrentSorvathHeap();
+  if (heap == nullptr || (bytes <= heap->Limit() && heap->Used() <= heap->Limit() - bytes)) return true;
+  return !RaiseHeapRefusal();
 }
 
 void SorvathHeap::Collected() {

@@ -55,6 +55,13 @@ class SorvathHeap {
 // The account of the machine whose code runs on this thread; null when none runs (nothing is
 // charged then).
 SorvathHeap *CurrentSorvathHeap();
+// Whether the running machine's total has room for bytes more; false after raising its
+// OutOfMemoryException. For makers that answer null on a refusal, asked before they allocate.
+bool SorvathHeapHasRoom(uint64_t bytes);
+// Raises the refusal in the running context; false, raising nothing, while a refusal is being
+// raised on this thread already (what the raise makes, a class made on first use, is let
+// through).
+bool RaiseHeapRefusal();
 // Ends the running slice at its next jump, so that the collection that came due runs between
 // slices, before the growth of one slice passes the total.
 void EndSliceForCollection();
