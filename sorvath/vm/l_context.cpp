@@ -11,6 +11,7 @@
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "sorvath/vm/run_fault.h"
@@ -128,6 +129,19 @@ bool LContext::HandleRequest() {
   std::unique_lock<std::mutex> state(m_mtxState);
   switch (m_nRequest) {
     case 3: {
+      // A stop posted from another thread may end the slice just after a word that made an
+      // object and before the word that links it where the unwind finds it: link it first.
+      if (m_pCodeBuf != nullptr) {
+        LStackBuffer &stack = *m_spStack;
+        const auto &code = m_pCodeBuf->m_code;
+        while (m_ip >= 0 && static_cast<uint64_t>(m_ip) < code.size() &&
+               code[static_cast<size_t>(m_ip)].opcode == opLinkTopObject && stack.m_nTop > 0 &&
+               stack.m_nTop < stack.m_nCapacity) {
+          stack.m_pWords[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = static_cast<int64_t>(stack.m_nTop) - 2;
+          ++m_ip;
+        }
+      }
       m_nRequest = 0;
       m_nState = -1;
       std::function<bool(int64_t)> predicate = std::move(m_fnWaitPredicate);
