@@ -83,7 +83,9 @@ LCompiler::~LCompiler() {
 
 void LCompiler::OnError(uint32_t code, const char32_t *text0, const char32_t *text1) {
   if (m_nPendingError != 0) return;
-  OnOutput(FormatDiagnostic(U"error", code, text0, text1));
+  // Past the ceiling the errors are only counted: a text of stray characters would otherwise
+  // write one line for each of them.
+  if (m_nErrorCount < kMaxReportedErrors) OnOutput(FormatDiagnostic(U"error", code, text0, text1));
   ++m_nErrorCount;
   // Code 0 would read as "none pending"; any error stops the statement.
   m_nPendingError = code != 0 ? code : ~0u;
@@ -91,6 +93,7 @@ void LCompiler::OnError(uint32_t code, const char32_t *text0, const char32_t *te
 
 void LCompiler::OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) {
   if (m_nPendingError != 0 || level > m_nWarningLevel) return;
+  if (m_nErrorCount >= kMaxReportedErrors) return;
   OnOutput(FormatDiagnostic(U"warning", code, text0, text1));
   ++m_nWarningCount;
 }
@@ -98,23 +101,41 @@ void LCompiler::OnWarning(uint32_t code, int level, const char32_t *text0, const
 LString LCompiler::MakeSourceLocation() {
   if (m_pSource == nullptr) return LString();
   LString location = m_pSource->GetFileName();
+  // An expression text names no file and has no place to tell.
+  if (location.IsEmpty()) return location;
   const std::u32string &text = m_pSource->Text();
-  if (text.empty()) return location;
   const uint64_t position = std::min<uint64_t>(m_pSource->m_index, text.size());
-  uint64_t line = 1;
-  uint64_t lineStart = 0;
-  for (uint64_t i = 0; i < position; ++i) {
-    if (text[i] == U'\n') {
-      ++line;
-      lineStart = i + 1;
+  // The place of the last diagnostic is where counting goes on from: the next one is seldom
+  // far from it, so a text full of errors is not walked from its start for each of them.
+  LineIndex &at = m_lineIndex;
+  if (at.text != text.data() || at.size != text.size() || position < at.lineStart) {
+    at = LineIndex{text.data(), text.size(), 0, 1, 0};
+  }
+  if (position >= at.position) {
+    for (uint64_t i = at.position; i < position; ++i) {
+      if (text[i] == U'\n') {
+        ++at.line;
+        at.lineStart = i + 1;
+      }
     }
   }
-  if (position == text.size() || lineStart == 0) return location;
-  std::u32string tail = U"(" + LString::IntegerOf(static_cast<int64_t>(line), 0, 10).Text() + U":" +
-                        LString::IntegerOf(static_cast<int64_t>(position - lineStart), 0, 10).Text() +
+  // Back within the same line, the line and its start stay.
+  at.position = position;
+  std::u32string tail = U"(" + LString::IntegerOf(static_cast<int64_t>(at.line), 0, 10).Text() + U":" +
+                        LString::IntegerOf(static_cast<int64_t>(position - at.lineStart), 0, 10).Text() +
                         U")";
   location.Append(LString(tail.c_str()));
   return location;
+}
+
+void LCompiler::ReportSuppressedErrors() {
+  if (m_nErrorCount <= kMaxReportedErrors) return;
+  const uint64_t more = m_nErrorCount - kMaxReportedErrors;
+  LString line = m_pSource != nullptr ? m_pSource->GetFileName() : LString();
+  if (line.GetLength() != 0) line.Append(LString(U":"));
+  const std::u32string count = LString::IntegerOf(static_cast<int64_t>(more), 0, 10).Text();
+  line.Append(LString((U"error: " + count + U" more errors not shown\n").c_str()));
+  OnOutput(line);
 }
 
 void LCompiler::OnOutput(const LString &) {}
@@ -150,8 +171,9 @@ LString LCompiler::FormatErrorMessage(const char32_t *kind, uint32_t code, const
 }
 
 void LCompiler::ReportError(uint32_t code, const char32_t *text0, const char32_t *text1) {
+  // One statement reports one error, also when the report comes from a reader the parser
+  // called: the first one stands.
   if (LCompiler *compiler = t_pCurrent) {
-    compiler->m_nPendingError = 0;
     compiler->OnError(code, text0, text1);
     return;
   }

@@ -188,8 +188,12 @@ class LCompiler : public Object {
   virtual void OnError(uint32_t code, const char32_t *text0, const char32_t *text1);
   // Written when no error is pending in the statement and the level is within the limit.
   virtual void OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1);
-  // "file(line:column)" of the current position; the first line carries only the file name.
+  // "file(line:column)" of the current position, the column counted from 0; empty for a text
+  // without a file name.
   virtual LString MakeSourceLocation();
+  // The errors of one compile written at most; the rest are counted, and told in one line.
+  static constexpr uint64_t kMaxReportedErrors = 100;
+  void ReportSuppressedErrors();
   // A plain compiler only counts its diagnostics.
   virtual void OnOutput(const LString &line);
 
@@ -803,9 +807,14 @@ class LCompiler : public Object {
   // aborts the run (request 3) and ends the compile, with m_bStopped set.
   std::function<bool()> m_fnStop;
   bool m_bStopped = false;
+  // Whether the top-level code runs after errors were reported: a host may want what did
+  // compile to run, a developer's runner does not.
+  bool m_bRunAfterErrors = true;
   // A stop posted from any thread (a deadline watcher, the host): it reaches the running code
   // at its next jump or call, and the natives that copy or build much look for it themselves.
   void PostStop();
+  // The run whose script asked for this compile, if one did: its abort ends the compile too.
+  LContext *m_pAskingRun = nullptr;
   // The exception the top-level run left uncaught, besides its error 97, and the line it was
   // first thrown on (0 when not known), read while its code still lives.
   LObjPtr m_pUncaught;
@@ -818,6 +827,15 @@ class LCompiler : public Object {
  private:
   // The context whose code this compile runs now, for PostStop.
   void SetRunningContext(LContext *context);
+  // Where the last location was found, to count lines on from.
+  struct LineIndex {
+    const char32_t *text = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    uint64_t line = 1;
+    uint64_t lineStart = 0;
+  };
+  LineIndex m_lineIndex;
   std::atomic<bool> m_bStopPosted{false};
   std::mutex m_mtxRunning;
   LContext *m_pRunning = nullptr;

@@ -132,8 +132,13 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
     m_strComment = LString();
   }
   scope->AddClassAs(name.c_str(), made);
+  // The type name is the underlying type with the enumeration as its alias target, so that a
+  // value converted to it is checked against the enumerators.
+  auto aliasRecord = std::make_shared<LType::Alias>();
+  aliasRecord->m_name = enumeration->GetFullName();
+  aliasRecord->m_pClass = enumeration;
   LType alias = underlying;
-  alias.m_pClass = enumeration;
+  alias.SetAlias(aliasRecord);
   scope->AddTypeDefAs(name.c_str(), alias, false, nullptr);
   enumeration->CompleteClass();
   if (source.HasNextChars(U"{") == 0) {
@@ -143,9 +148,6 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
   }
   LType type = underlying;
   type.m_accMod |= kEnumeratorModifiers;
-  auto aliasRecord = std::make_shared<LType::Alias>();
-  aliasRecord->m_name = enumeration->GetFullName();
-  aliasRecord->m_pClass = enumeration;
   type.SetAlias(aliasRecord);
   const bool integral = underlying.IsIntegerKind();
   // Counted as unsigned: a text may count past the largest value.
@@ -197,8 +199,14 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
       ++counter;
     }
     const std::shared_ptr<LExprValue> none;
-    // The enumerator is one of the enumeration's values as it is stored.
+    // The enumerator is one of the enumeration's values as it is stored: converted once, to the
+    // underlying type, and of the enumeration from here on.
     enumeration->m_nIntegerMask = mask;
+    if (value) {
+      enumeration->AddEnumerator(*value);
+      value = MakePooled<LExprValue>(*value);
+      value->m_type.SetAlias(aliasRecord);
+    }
     if (memberType.IsDataType()) {
       DefineStaticVariable(enumeration->m_arrangeStatic, memberType, member.c_str(), value ? value : none);
       if (unqualified) DefineStaticVariable(scope->m_arrangeStatic, memberType, member.c_str(), value);

@@ -71,6 +71,7 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
   const uint64_t body = context->m_iBodyCode;
   FinishFunctionContext(context);
   if (words == body || m_pVM == nullptr || !prototype) return;
+  if (!m_bRunAfterErrors && m_nErrorCount != 0) return;
   LObjPtr function = LObjPtr::Adopt(MakeFunction(*m_pVM, prototype, code));
   LObjPtr thread = LObjPtr::Adopt(new LThreadObj(m_pVM->m_pThreadClass));
   auto *running = static_cast<LThreadObj *>(thread.Get());
@@ -106,7 +107,8 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
 }
 
 bool LCompiler::StopRequested() {
-  if (!m_bStopped && (m_bStopPosted.load(std::memory_order_acquire) || (m_fnStop && m_fnStop()))) {
+  if (!m_bStopped && (m_bStopPosted.load(std::memory_order_acquire) || (m_fnStop && m_fnStop()) ||
+                      (m_pAskingRun != nullptr && m_pAskingRun->AbortPosted()))) {
     m_bStopped = true;
   }
   return m_bStopped;
@@ -126,7 +128,13 @@ void LCompiler::SetRunningContext(LContext *context) {
 }
 
 void LCompiler::CompileSource(LStringParser &source) {
+  // An included file compiles inside its includer's compile, which tells the count at its end.
+  const bool outermost = t_pCurrent != this;
   LCurrentCompiler current(this);
+  // A compile that a running script asked for (includeScript, a nested machine's) ends with the
+  // run that asked for it.
+  // Only for this compile: an included file's keeps its includer's.
+  Restore<LContext> askingRun(m_pAskingRun, m_pAskingRun != nullptr ? m_pAskingRun : LContext::t_pCurrent);
   LContext context(m_pVM, 256);
   context.m_fnStop = [this] { return StopRequested(); };
   Restore<LContext> running(LContext::t_pCurrent, &context);
@@ -175,6 +183,7 @@ void LCompiler::CompileSource(LStringParser &source) {
     if (source.m_index == before) source.SkipIndex(1);
   }
   FinishTopLevelCode(top);
+  if (outermost) ReportSuppressedErrors();
 }
 
 void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
@@ -254,14 +263,17 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
   });
   LCurrentCompiler current(&compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
-  while (source.SkipSpace()) {
+  compiler.m_pAskingRun = LContext::t_pCurrent;  // the compiler lives for this call only
+  while (!compiler.StopRequested() && source.SkipSpace()) {
     const uint64_t before = source.m_index;
     compiler.ParseStatement(source, nullptr);
     compiler.m_nPendingError = 0;
     if (source.m_index == before) source.SkipIndex(1);
   }
   compiler.FinishFunctionContext(context);
-  if (compiler.m_nErrorCount != 0) return nullptr;
+  compiler.ReportSuppressedErrors();
+  // A stopped compile gives no function of the statements it reached.
+  if (compiler.m_nErrorCount != 0 || compiler.m_bStopped) return nullptr;
   return MakeFunction(vm, prototype, code);
 }
 

@@ -23,7 +23,14 @@ void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
 LArrayObj::LArrayObj(LClass *cls) : LObject(cls) {}
 
-LArrayObj::~LArrayObj() { ReleaseAll(m_vecElements); }
+LArrayObj::~LArrayObj() {
+  if (m_pListedIn != nullptr) m_pListedIn->Unlist(&m_heapLink);
+  ReleaseAll(m_vecElements);
+}
+
+LArrayObj *LArrayObj::FromLink(SorvathHeapLink *link) {
+  return static_cast<LArrayObj *>(link->owner);
+}
 
 void LArrayObj::ReleaseAll(std::vector<LObject *> &objects) {
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) Release(*it);
@@ -94,6 +101,7 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
     return nullptr;
   }
   if (mismatch) ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+  else ChargeSlots();
   return old;
 }
 
@@ -148,6 +156,7 @@ LObject *LArrayObj::CastClassTo(LClass *target) {
     result->m_vecElements[i] = converted;
   }
   ReleaseAll(elements);
+  if (result != nullptr) result->ChargeSlots();
   return result;
 }
 
@@ -164,6 +173,7 @@ LObject *LArrayObj::Duplicate() {
   auto *copy = new LArrayObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
   copy->m_vecElements = Snapshot();
+  copy->ChargeSlots();
   return copy;
 }
 
@@ -191,6 +201,7 @@ void LArrayObj::CloneElementsFrom(LArrayObj &source) {
   }
   ReleaseAll(dropped);
   ReleaseAll(elements);
+  ChargeSlots();
 }
 
 void LArrayObj::RemoveAt(uint64_t index) {
@@ -243,7 +254,27 @@ bool LArrayObj::ConvertToElement(LObject *value, LObject **converted) {
   return false;
 }
 
+bool LArrayObj::ChargeSlots() {
+  uint64_t slots = 0;
+  {
+    LSpinLocker lock(m_lockElements);
+    slots = m_vecElements.capacity();
+  }
+  if (slots <= m_nChargedSlots) return true;
+  // The object itself with its first slots, then each growth.
+  const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
+  if (!ChargeHeap(bytes)) return false;
+  m_nChargedSlots = slots;
+  if (m_pListedIn == nullptr && ChargedHeap() != nullptr) {
+    m_pListedIn = ChargedHeap();
+    m_heapLink.owner = this;
+    m_pListedIn->Enlist(&m_heapLink);
+  }
+  return true;
+}
+
 bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {
+  bool inserted = false;
   {
     LSpinLocker lock(m_lockElements);
     const uint64_t count = m_vecElements.size();
@@ -251,9 +282,10 @@ bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &obj
         count <= MaxSorvathElements() - objects.size()) {
       const auto at = static_cast<std::ptrdiff_t>(std::min<uint64_t>(index, count));
       m_vecElements.insert(m_vecElements.begin() + at, objects.begin(), objects.end());
-      return true;
+      inserted = true;
     }
   }
+  if (inserted) return ChargeSlots();
   ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
   std::vector<LObject *> refused(objects);
   ReleaseAll(refused);
@@ -278,6 +310,7 @@ bool LArrayObj::Add(LObject *object, uint64_t *index) {
     Release(converted);
     return false;
   }
+  if (!ChargeSlots()) return false;
   if (index != nullptr) *index = at;
   return true;
 }

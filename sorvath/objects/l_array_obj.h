@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sorvath/objects/l_object.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/l_spin_lock.h"
 
 namespace Sorvath {
@@ -72,6 +73,12 @@ class LArrayObj : public LObject {
   uint64_t m_nMaxLength = UINT64_MAX;
   LSpinLock m_lockElements;
 
+  // Charges the heap total for the element slots grown since the last charge; false after
+  // raising OutOfMemoryException. Called outside the element lock.
+  bool ChargeSlots();
+  // The container of a link in its heap's list.
+  static LArrayObj *FromLink(SorvathHeapLink *link);
+
  protected:
   // The element class when this object's class is of the family (array or map) and has one.
   LClass *ElementClassIn(int family) const;
@@ -85,6 +92,13 @@ class LArrayObj : public LObject {
   bool InsertElements(uint64_t index, const std::vector<LObject *> &objects);
 
   static void ReleaseAll(std::vector<LObject *> &objects);
+
+ private:
+  uint64_t m_nChargedSlots = 0;
+  // In the list of its heap once it charged slots: only a container with elements can close a
+  // cycle.
+  SorvathHeapLink m_heapLink;
+  SorvathHeap *m_pListedIn = nullptr;
 };
 
 }  // namespace Sorvath

@@ -22,6 +22,7 @@ bool LEnumerativeClass::IsEnumerativeValue(const LValue &value) {
   if (IsIntegerKind(element)) {
     return IsIntegerKind(kind) && (value.m_value & ~m_nIntegerMask) == 0;
   }
+  // The enumerators the compiler declared, and constants set on the class as elements.
   const uint64_t count = GetElementCount();
   if (IsRealKind(element)) {
     if (!IsRealKind(kind)) return false;
@@ -29,6 +30,9 @@ bool LEnumerativeClass::IsEnumerativeValue(const LValue &value) {
       LObjPtr constant = LObjPtr::Adopt(GetElementAt(i));
       double d = 0;
       if (constant && constant->AsDouble(d) && d == value.GetDouble()) return true;
+    }
+    for (const LValue &constant : m_vecEnumerators) {
+      if (IsRealKind(constant.m_type.m_type) && constant.GetDouble() == value.GetDouble()) return true;
     }
     return false;
   }
@@ -44,9 +48,14 @@ bool LEnumerativeClass::IsEnumerativeValue(const LValue &value) {
       constant->ToString(other);
       if (other == text) return true;
     }
+    for (const LValue &constant : m_vecEnumerators) {
+      if (IsText(constant.m_type, constant.m_pObject.Get()) && constant.ToString(U"") == text) return true;
+    }
     return false;
   }
   return false;
 }
+
+void LEnumerativeClass::AddEnumerator(const LValue &value) { m_vecEnumerators.push_back(value.Clone()); }
 
 }  // namespace Sorvath

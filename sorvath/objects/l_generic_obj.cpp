@@ -29,12 +29,19 @@ std::shared_ptr<LArrayBufStorage> CopyOf(const LArrayBufStorage &bytes) {
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
+// What one member name of an object takes: its node in the name table with a short name.
+constexpr uint64_t kNameBytes = 96;
+
 }  // namespace
 
 LGenericObj::LGenericObj(LClass *cls) : LMapObj(cls) {
   const LArrangementBuffer *layout = LayoutOf(cls);
-  if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) return;
+  if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
+    ChargeHeap(sizeof(*this));
+    return;
+  }
   m_pBuf = CopyOf(*layout->m_spBuffer);
+  ChargeHeap(sizeof(*this) + layout->m_spBuffer->size());
 }
 
 LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
@@ -46,6 +53,8 @@ LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
   m_mapNames = source.m_mapNames;
   m_types = source.m_types;
   if (source.m_pBuf != nullptr) m_pBuf = CopyOf(*source.m_pBuf);
+  // A script object: itself, its data and its member slots.
+  if (ChargeHeap(sizeof(*this) + (source.m_pBuf != nullptr ? source.m_pBuf->size() : 0))) ChargeSlots();
 }
 
 LGenericObj::~LGenericObj() {
@@ -172,17 +181,22 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
     names = source.m_mapNames;
     types = source.m_types;
   }
+  // The copies' own bytes: the data, each name's node and each type.
+  uint64_t charged = 0;
   if (bytes != nullptr) {
     auto copy = CopyOf(*bytes);
+    charged += copy != nullptr ? copy->size() : 0;
     LSpinLocker lockNames(m_lockNames);
     m_pBuf = std::move(copy);
   }
   if (&source != this) {
+    charged += names.size() * kNameBytes + types.size() * sizeof(LType);
     LSpinLocker lockNames(m_lockNames);
     m_types = std::move(types);
     m_mapNames = std::move(names);
   }
   CloneElementsFrom(source);
+  ChargeHeap(charged);
 }
 
 LObject *LGenericObj::Clone() {

@@ -13,6 +13,9 @@ namespace Sorvath {
 
 namespace {
 
+// What one name of a map takes besides its text: a tree node with its links, key and index.
+constexpr uint64_t kNameNodeBytes = 80;
+
 std::u32string NameOf(const char32_t *name) {
   return name != nullptr ? std::u32string(name) : std::u32string();
 }
@@ -108,14 +111,23 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
   auto found = m_mapNames.find(key);
   if (found != m_mapNames.end()) return SetElementAt(found->second, object);
   TestElementClass(object);
+  bool stored = false;
+  uint64_t nameBytes = 0;
   {
     LSpinLocker elements(m_lockElements);
     const uint64_t index = m_vecElements.size();
     if (index < MaxSorvathElements()) {
       m_vecElements.push_back(object);
+      const uint64_t units = key.size();
       m_mapNames.emplace(std::move(key), index);
-      return nullptr;
+      stored = true;
+      // A name's node: its text and the tree's links and index.
+      nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
     }
+  }
+  if (stored) {
+    if (ChargeSlots()) ChargeHeap(nameBytes);
+    return nullptr;
   }
   ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
   return object;  // not stored: the caller's release drops it
@@ -198,6 +210,7 @@ LObject *LMapObj::CastClassTo(LClass *target) {
     result->m_vecElements[i] = converted;
   }
   ReleaseAll(elements);
+  if (result != nullptr) result->ChargeSlots();
   return result;
 }
 
@@ -214,6 +227,7 @@ void LMapObj::CloneInto(LMapObj &copy) {
     if (elements[i] != nullptr) copy.m_vecElements[i] = elements[i]->Clone();
   }
   ReleaseAll(elements);
+  copy.ChargeSlots();
 }
 
 LObject *LMapObj::Clone() {
@@ -227,9 +241,12 @@ LObject *LMapObj::Clone() {
 LObject *LMapObj::Duplicate() {
   auto *copy = new LMapObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
-  LSpinLocker lockNames(m_lockNames);
-  copy->m_mapNames = m_mapNames;
-  copy->m_vecElements = Snapshot();
+  {
+    LSpinLocker lockNames(m_lockNames);
+    copy->m_mapNames = m_mapNames;
+    copy->m_vecElements = Snapshot();
+  }
+  copy->ChargeSlots();
   return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "sorvath/objects/l_object.h"
 
+#include "sorvath/objects/sorvath_heap.h"
+
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/l_string.h"
 
@@ -9,7 +11,33 @@ std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject{nullptr};
 
 LObject::LObject(LClass *cls) : m_pClass(cls), m_nRefCount(1) {}
 
-LObject::~LObject() = default;
+LObject::~LObject() {
+  if (m_pHeap != nullptr) {
+    m_pHeap->GiveBack(m_nHeapBytes);
+    m_pHeap->Release();
+  }
+}
+
+bool LObject::TryAddRef() {
+  int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+  do {
+    if (count <= 0) return false;
+  } while (!m_nRefCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed));
+  return true;
+}
+
+bool LObject::ChargeHeap(uint64_t bytes) {
+  if (bytes == 0) return true;
+  if (m_pHeap == nullptr) {
+    m_pHeap = CurrentSorvathHeap();
+    if (m_pHeap == nullptr) return true;
+    m_pHeap->AddRef();
+  }
+  if (!m_pHeap->Charge(bytes)) return !RaiseHeapRefusal();
+  m_nHeapBytes += bytes;
+  if (m_pHeap->CollectionDue()) EndSliceForCollection();
+  return true;
+}
 
 void LObject::ReleaseRef(LObject *const *holder) {
   LObject *object = *holder;

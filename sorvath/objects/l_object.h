@@ -21,6 +21,7 @@ struct LMonitorOwner;
 struct LMonitorWaiter;
 class LString;
 class LObject;
+class SorvathHeap;
 
 // The class model's release notification (runs a class's finaliser); installed by the class
 // model when it starts, null until then.
@@ -41,6 +42,8 @@ class LObject : public Object {
   int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
 
   void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+  // A reference unless the object is already on its way out (its count at zero).
+  bool TryAddRef();
   // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises
   // the object once and deletes it, unless the finaliser kept a reference: then the release
   // that drops that one deletes it.
@@ -115,6 +118,14 @@ class LObject : public Object {
   static std::mutex s_mtxMonitor;
 
  protected:
+  // Charges the running machine's heap total for bytes more that this object holds (none when
+  // no machine runs). Past the total nothing is charged, OutOfMemoryException is raised in the
+  // running context (at the script's place, once the native returns) and the answer is false.
+  // What was charged goes back with the object.
+  bool ChargeHeap(uint64_t bytes);
+  // The account this object charged, null while it charged none.
+  SorvathHeap *ChargedHeap() const { return m_pHeap; }
+
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;
   void *m_pMonitor = nullptr;
@@ -129,6 +140,8 @@ class LObject : public Object {
   static void LinkWaiter(LObject *object, LMonitorWaiter *node);
 
   std::atomic<bool> m_bFinalised{false};
+  SorvathHeap *m_pHeap = nullptr;
+  uint64_t m_nHeapBytes = 0;
 };
 
 }  // namespace Sorvath

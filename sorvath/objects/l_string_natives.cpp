@@ -9,6 +9,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/vm/l_argument_reader.h"
@@ -75,6 +76,7 @@ LClass *CurrentStringClass() {
 
 LObject *NewText(std::u32string text) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
+  if (!SorvathHeapHasRoom(sizeof(LStringObj) + text.size() * sizeof(char32_t))) return nullptr;
   return new LStringObj(CurrentStringClass(), LString(std::move(text)));
 }
 
@@ -445,6 +447,7 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   for (LString &piece : pieces) {
     array->m_vecElements.push_back(new LStringObj(vm->m_pStringClass, std::move(piece)));
   }
+  array->ChargeSlots();
   return array;
 }
 

@@ -12,8 +12,8 @@ class LContext;
 class LStringObj : public LObject {
  public:
   // A null text is the empty text.
-  LStringObj(LClass *cls, const char32_t *text) : LObject(cls), m_string(text) {}
-  LStringObj(LClass *cls, LString text) : LObject(cls), m_string(std::move(text)) {}
+  LStringObj(LClass *cls, const char32_t *text) : LObject(cls), m_string(text) { ChargeText(); }
+  LStringObj(LClass *cls, LString text) : LObject(cls), m_string(std::move(text)) { ChargeText(); }
 
   uint64_t GetElementCount() override;
   // A character's code as an Integer object of the machine's Integer class.
@@ -28,6 +28,8 @@ class LStringObj : public LObject {
   LObject *Duplicate() override;
 
   const LString &GetString() const { return m_string; }
+  // The object and its text, against the running machine's heap total.
+  void ChargeText() { ChargeHeap(sizeof(*this) + m_string.GetLength() * sizeof(char32_t)); }
   // A copy of the text, read under whatever lock guards it (a string buffer's).
   virtual LString CopyText() { return m_string; }
 

@@ -16,6 +16,7 @@ std::atomic<uint64_t> g_limitElements{kSorvathLimitDefaults.maxElements};
 std::atomic<uint64_t> g_limitBufferBytes{kSorvathLimitDefaults.maxBufferBytes};
 std::atomic<uint32_t> g_limitRunningThreads{kSorvathLimitDefaults.maxRunningThreads};
 std::atomic<uint32_t> g_limitNativeNesting{kSorvathLimitDefaults.maxNativeNesting};
+std::atomic<uint64_t> g_limitHeapBytes{kSorvathLimitDefaults.maxHeapBytes};
 
 }  // namespace
 
@@ -29,6 +30,7 @@ SorvathLimits GetSorvathLimits() {
   limits.maxBufferBytes = MaxSorvathBufferBytes();
   limits.maxRunningThreads = MaxSorvathRunningThreads();
   limits.maxNativeNesting = MaxSorvathNativeNesting();
+  limits.maxHeapBytes = MaxSorvathHeapBytes();
   return limits;
 }
 
@@ -41,6 +43,7 @@ void SetSorvathLimits(const SorvathLimits &limits) {
   g_limitBufferBytes.store(limits.maxBufferBytes, std::memory_order_relaxed);
   g_limitRunningThreads.store(limits.maxRunningThreads, std::memory_order_relaxed);
   g_limitNativeNesting.store(limits.maxNativeNesting, std::memory_order_relaxed);
+  g_limitHeapBytes.store(limits.maxHeapBytes, std::memory_order_relaxed);
 }
 
 uint64_t MaxSorvathTextUnits() { return g_limitTextUnits.load(std::memory_order_relaxed); }
@@ -53,5 +56,7 @@ uint32_t MaxSorvathRunningThreads() {
   return g_limitRunningThreads.load(std::memory_order_relaxed);
 }
 uint32_t MaxSorvathNativeNesting() { return g_limitNativeNesting.load(std::memory_order_relaxed); }
+
+uint64_t MaxSorvathHeapBytes() { return g_limitHeapBytes.load(std::memory_order_relaxed); }
 
 }  // namespace Sorvath

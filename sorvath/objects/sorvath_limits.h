@@ -25,6 +25,9 @@ struct SorvathLimits {
   uint32_t maxRunningThreads = 64;
   // Calls from native code into scripts open at once on one context.
   uint32_t maxNativeNesting = 256;
+  // Bytes the arrays, texts, maps and script objects of one machine hold together, read when
+  // the machine is made.
+  uint64_t maxHeapBytes = uint64_t{512} << 20;
 };
 
 SorvathLimits GetSorvathLimits();
@@ -38,5 +41,6 @@ uint64_t MaxSorvathElements();
 uint64_t MaxSorvathBufferBytes();
 uint32_t MaxSorvathRunningThreads();
 uint32_t MaxSorvathNativeNesting();
+uint64_t MaxSorvathHeapBytes();
 
 }  // namespace Sorvath

@@ -654,6 +654,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
         }
         {
           LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
+          // Refused by the heap total while it was made: the raise goes on without it.
+          if (m_bRaised) {
+            made = LObjPtr();  // given back here: the jump below runs no destructor
+            SORVATH_RESUME();
+          }
           Push(AsWord(made.Get()));
           made.Detach();
         }

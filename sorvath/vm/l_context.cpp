@@ -1,5 +1,8 @@
 #include "sorvath/vm/l_context.h"
 
+#include "sorvath/objects/cycle_collector.h"
+#include "sorvath/objects/sorvath_heap.h"
+
 #include <new>
 
 #include "sorvath/classes/l_class.h"
@@ -8,6 +11,7 @@
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "sorvath/vm/run_fault.h"
@@ -108,6 +112,11 @@ int32_t LContext::Run(int64_t msec) {
       break;
     }
     RunInstructions();
+    // Between slices of the outermost run (a host's call, no native below it on this context),
+    // with no other thread at the containers, the cycles the heap's growth may hold are freed.
+    if (m_pVM != nullptr && m_nCallDepth <= 1 && m_pVM->m_pHeap->CollectionDue() && m_pVM->RunsAlone()) {
+      CollectCycles(*m_pVM->m_pHeap);
+    }
     if (m_nRequest != 0 && HandleRequest()) break;
     if (msec >= 0 && (SorvathNowMicros() - t0) / 1000 > msec) break;
     // Run from a native of another context: that one's stop cannot reach here until we return.
@@ -120,6 +129,19 @@ bool LContext::HandleRequest() {
   std::unique_lock<std::mutex> state(m_mtxState);
   switch (m_nRequest) {
     case 3: {
+      // A stop posted from another thread may end the slice just after a word that made an
+      // object and before the word that links it where the unwind finds it: link it first.
+      if (m_pCodeBuf != nullptr) {
+        LStackBuffer &stack = *m_spStack;
+        const auto &code = m_pCodeBuf->m_code;
+        while (m_ip >= 0 && static_cast<uint64_t>(m_ip) < code.size() &&
+               code[static_cast<size_t>(m_ip)].opcode == opLinkTopObject && stack.m_nTop > 0 &&
+               stack.m_nTop < stack.m_nCapacity) {
+          stack.m_pWords[stack.m_nTop++] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = static_cast<int64_t>(stack.m_nTop) - 2;
+          ++m_ip;
+        }
+      }
       m_nRequest = 0;
       m_nState = -1;
       std::function<bool(int64_t)> predicate = std::move(m_fnWaitPredicate);
@@ -160,6 +182,15 @@ void LContext::PostRequest(int32_t request) {
     m_nRequest = request;
   }
   m_bBreak.store(true, std::memory_order_seq_cst);
+}
+
+SorvathHeap *CurrentSorvathHeap() {
+  const LContext *context = LContext::t_pCurrent;
+  return context != nullptr && context->m_pVM != nullptr ? context->m_pVM->m_pHeap : nullptr;
+}
+
+void EndSliceForCollection() {
+  if (LContext *context = LContext::t_pCurrent) context->m_bBreak.store(true, std::memory_order_relaxed);
 }
 
 void LContext::SetResultInteger(int64_t value) {

@@ -1,5 +1,10 @@
 #include "sorvath/vm/l_virtual_machine.h"
 
+#include "sorvath/objects/cycle_collector.h"
+#include "sorvath/objects/sorvath_heap.h"
+#include "sorvath/vm/l_plugin_exporter.h"
+#include "sorvath/objects/sorvath_limits.h"
+
 #include <algorithm>
 
 #include "sorvath/objects/l_task_obj.h"
@@ -49,11 +54,18 @@ LVirtualMachine *MachineOf(const LClass *cls) {
 
 }  // namespace
 
-LVirtualMachine::LVirtualMachine() : LObject(nullptr) {}
+LVirtualMachine::LVirtualMachine() : LObject(nullptr), m_pHeap(SorvathHeap::Make(MaxSorvathHeapBytes())) {}
 
 LVirtualMachine::~LVirtualMachine() {
   ReleaseAll();
   while (!m_packages.empty()) m_packages.pop_back();
+  // Objects that outlive the machine keep the account until they go.
+  m_pHeap->Release();
+}
+
+bool LVirtualMachine::RunsAlone() {
+  std::lock_guard<std::mutex> lock(m_mtxThreads);
+  return m_nRunning == 0 && m_nThreadsAlive == 0;
 }
 
 LObject *LVirtualMachine::Clone() { return new LVirtualMachine(); }
@@ -92,6 +104,8 @@ LClass *LVirtualMachine::GetStandardClass(int kind) const {
 
 void LVirtualMachine::Initialize() {
   InstallMachineHooks();
+  // The modules the library's plug-ins export are asked for first.
+  m_modules.m_vecProducers.push_back(LPluginExporter::Producer());
   auto system = std::make_shared<LPackage>();
   m_packages.push_back(system);
   CurrentPackage current(system.get());
@@ -277,6 +291,9 @@ void LVirtualMachine::ReleaseAll() {
   m_mapNativeFuncs.clear();
   if (!m_pGlobal) return;
   if (!m_bSharedGlobal) GetGlobal()->DisposeMembers();
+  // What the program left in cycles goes now: its variables and code are let go, and the
+  // classes its objects and finalisers need are still here.
+  CollectCycles(*m_pHeap);
   m_pGlobal = LObjPtr();
   m_bSharedGlobal = false;
   LClass *classClass = m_pClassClass;

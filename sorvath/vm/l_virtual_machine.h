@@ -23,6 +23,8 @@
 
 namespace Sorvath {
 
+class SorvathHeap;
+
 class LContext;
 class LFunctionObj;
 class LNamespace;
@@ -42,6 +44,8 @@ class LVirtualMachine : public LObject {
   LObject *Duplicate() override;
 
   void Initialize();
+  // Whether no script Thread of the machine runs or is still letting go of its object.
+  bool RunsAlone();
   // Shares ref's classes through a copy of its global namespace.
   void InitializeRef(LVirtualMachine &ref);
   // Finishes the running script threads and waits for them (not for the calling thread
@@ -98,6 +102,8 @@ class LVirtualMachine : public LObject {
   bool m_bSharedGlobal = false;
   LModuleProducer m_modules;
   LSourceProducer m_sources;
+  // The heap total its objects charge, made with the limit of the time (one reference).
+  SorvathHeap *m_pHeap;
   std::vector<std::shared_ptr<LPackage>> m_packages;
   // Guards m_packages: two threads may compile includes on one machine.
   std::mutex m_mtxPackages;

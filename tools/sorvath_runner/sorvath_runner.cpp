@@ -8,7 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "sorvath/classes/class_maker_hooks.h"
@@ -56,14 +55,24 @@ bool ParseCount(const std::string &text, int64_t &out) {
   return true;
 }
 
+// The whole file, within the limit the compiler keeps for included files; a larger one is
+// refused as unreadable before it is held in memory.
 bool ReadFile(const std::string &path, std::string &bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = all.str();
-  return true;
+  const uint64_t limit = MaxSorvathSourceBytes();
+  bytes.clear();
+  char chunk[1 << 16];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    const auto got = static_cast<uint64_t>(in.gcount());
+    if (bytes.size() + got > limit) {
+      bytes.clear();
+      return false;
+    }
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  return !in.bad();
 }
 
 // "FILE:LINE: Class: message" for the exception the top-level code left; the line is 0 when the
@@ -179,6 +188,7 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   }
   {
     LCompilerToReceiveOutput compiler(&vm, nullptr, [&](const LString &line) { err(Utf8(line)); });
+    compiler.m_bRunAfterErrors = options.runAfterErrors;
     const int64_t start = SorvathNowMicros();
     std::unique_ptr<DeadlineWatcher> watcher;
     if (options.timeMs >= 0) {

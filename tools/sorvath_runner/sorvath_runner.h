@@ -12,6 +12,9 @@ namespace SorvathRunner {
 
 struct Options {
   int64_t timeMs = -1;  // -1: no limit
+  // A program whose compile reported an error does not run, unless this is set (the way a
+  // host may run what did compile).
+  bool runAfterErrors = false;
   std::string file;
   std::vector<std::string> arguments;
 };
@@ -28,8 +31,8 @@ struct Sinks {
 // the usage line in error.
 bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error);
 
-// Exit codes: 0 when the top-level code ended; 1 for an unreadable file, any compile error or
-// an uncaught exception (its error line, then "FILE:LINE: Class: message"); 124 when the time
+// Exit codes: 0 when the top-level code ended; 1 for an unreadable file, any compile error (the
+// program does not run then) or an uncaught exception (its error line, then "FILE:LINE: Class: message"); 124 when the time
 // limit stopped the compile or the run.
 int RunFile(const Options &options, const Sinks &sinks);
 // The same for a text already read (UTF-8) under the name options.file; null stands for a file

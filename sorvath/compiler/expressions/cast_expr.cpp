@@ -169,7 +169,7 @@ std::shared_ptr<LExprValue> LCompiler::CastExprTo(std::shared_ptr<LExprValue> va
   LClass *aliasClass = type.m_pAlias ? type.m_pAlias->m_pClass : nullptr;
   if (auto *enumeration = dynamic_cast<LEnumerativeClass *>(aliasClass)) {
     const bool same = value->m_type.m_pAlias && value->m_type.m_pAlias->m_pClass == enumeration;
-    const bool member = value->IsConstExpr() && value->m_type.IsPrimitive() &&
+    const bool member = value->IsConstExpr() && value->m_exprForm == LExprValue::exprValue &&
                         enumeration->IsEnumerativeValue(static_cast<const LValue &>(*value));
     if (!same && !member) {
       OnWarning(kImplicitConversion, 2, value->m_type.GetTypeName().c_str(), type.GetTypeName().c_str());

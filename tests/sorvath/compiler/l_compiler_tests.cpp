@@ -36,10 +36,11 @@ TEST_F(SorvathCompilerDiagnostics, LinesCarryTheFileAndAPositionPastTheFirstLine
     std::u32string line;
   };
   const Row rows[] = {
-      {"first line", 3, U"a.svs:error: 'x' : 未定義シンボルです\n"},
+      {"first line", 3, U"a.svs(1:3):error: 'x' : 未定義シンボルです\n"},
       {"line 3 column 7", 25, U"a.svs(3:7):error: 'x' : 未定義シンボルです\n"},
       {"line 2 column 0", 11, U"a.svs(2:0):error: 'x' : 未定義シンボルです\n"},
-      {"end of text", 34, U"a.svs:error: 'x' : 未定義シンボルです\n"},
+      {"end of text", 34, U"a.svs(4:0):error: 'x' : 未定義シンボルです\n"},
+      {"start of text", 0, U"a.svs(1:0):error: 'x' : 未定義シンボルです\n"},
   };
   for (const Row &row : rows) {
     m_lines.clear();
@@ -97,8 +98,12 @@ TEST_F(SorvathCompilerDiagnostics, OneErrorPerStatementAndWarningsWithinTheLevel
   ASSERT_EQ(m_lines.size(), 3u);
   EXPECT_EQ(m_lines[0], U"warning: 'double' を 'int' に暗黙に変換しています\n");
   EXPECT_EQ(m_lines[2], U"error: '(' 括弧が ')' と対応していません\n");
-  // The static router writes even after the statement's first error.
+  // The static router keeps to the statement's first error too.
   LCompiler::t_pCurrent = &compiler;
+  LCompiler::ReportError(38);
+  EXPECT_EQ(compiler.m_nErrorCount, 1u);
+  EXPECT_EQ(m_lines.size(), 3u);
+  compiler.m_nPendingError = 0;
   LCompiler::ReportError(38);
   EXPECT_EQ(compiler.m_nErrorCount, 2u);
   EXPECT_EQ(m_lines.back(), U"error: 数式が複雑すぎて正常な命令を生成できませんでした\n");

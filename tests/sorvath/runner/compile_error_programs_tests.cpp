@@ -19,6 +19,8 @@ struct ErrorRun {
 ErrorRun RunErrorProgram(const std::string &text) {
   SorvathRunner::Options options;
   options.file = "errors.sv";
+  // The engine runs what compiled, as a host may ask it to.
+  options.runAfterErrors = true;
   ErrorRun ran;
   SorvathRunner::Sinks sinks;
   sinks.err = [&](const std::string &line) { ran.errors += line + "\n"; };
@@ -27,6 +29,27 @@ ErrorRun RunErrorProgram(const std::string &text) {
 }
 
 constexpr char kNoReturnText[] = "関数に return 文が存在しないパスが存在します";
+
+// The runner itself runs nothing of a program whose compile failed.
+TEST(SorvathCompileErrorPrograms, TheRunnerDoesNotRunAProgramWithCompileErrors) {
+  const std::string text = "Console.print(\"ran\");\nlong a = ;\nwhile (true) {}\n";
+  SorvathRunner::Options options;
+  options.file = "errors.sv";
+  std::string errors;
+  std::string out;
+  SorvathRunner::Sinks sinks;
+  sinks.err = [&](const std::string &line) { errors += line; };
+  sinks.out = [&](const std::string &bytes) { out += bytes; };
+  EXPECT_EQ(SorvathRunner::RunSource(options, &text, sinks), 1);
+  EXPECT_EQ(errors, "errors.sv(2:9):error: 'a' : 初期値式の構文エラーです\n");
+  EXPECT_EQ(out, "");
+  // Asked to, the same program runs its top level (and is stopped by its limit).
+  options.runAfterErrors = true;
+  options.timeMs = 50;
+  errors.clear();
+  EXPECT_EQ(SorvathRunner::RunSource(options, &text, sinks), 124);
+  EXPECT_EQ(out, "ran");
+}
 
 TEST(SorvathCompileErrorPrograms, FailedCodeRaisesOrIsLeftOut) {
   const auto FailedReturn = [](const char *statement) {

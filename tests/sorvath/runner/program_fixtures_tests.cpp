@@ -14,8 +14,10 @@ struct Ran {
   std::vector<std::string> errors;
 };
 
-Ran RunProgram(const char *name, std::vector<std::string> arguments = {}) {
+// runAfterErrors: as a host may, what did compile runs after compile errors.
+Ran RunProgram(const char *name, std::vector<std::string> arguments = {}, bool runAfterErrors = false) {
   SorvathRunner::Options options;
+  options.runAfterErrors = runAfterErrors;
   options.file = std::string(RUXAL_FIXTURE_DIR) + "/sorvath/" + name;
   options.arguments = std::move(arguments);
   Ran ran;
@@ -57,7 +59,7 @@ TEST(SorvathPrograms, ThreadsRunTheirBodiesAndTheNextProgramRunsAfterThem) {
 }
 
 TEST(SorvathPrograms, AFailedStatementLeavesNoCodeAndTheRestRuns) {
-  const Ran ran = RunProgram("failed_statement.sv");
+  const Ran ran = RunProgram("failed_statement.sv", {}, true);
   EXPECT_EQ(ran.exitCode, 1);
   std::string all;
   for (const auto &line : ran.errors) all += line + "\n";
@@ -90,6 +92,7 @@ TEST(SorvathPrograms, AFailedBodyKeepsToItsOwnText) {
                              "\ncount = count + 10;\nf();\nif (count != 10) throw \"count \" + count;\n";
     SorvathRunner::Options options;
     options.file = "body.sv";
+    options.runAfterErrors = true;
     std::string all;
     SorvathRunner::Sinks sinks;
     sinks.err = [&](const std::string &line) { all += line + "\n"; };
@@ -192,6 +195,7 @@ TEST(SorvathPrograms, AJumpOfAFailedStatementRaises) {
     const std::string text = std::string("long count = 0;\nvoid f() {\n  ") + row.body + "\n}\nf();\n";
     SorvathRunner::Options options;
     options.file = "body.sv";
+    options.runAfterErrors = true;
     std::string all;
     SorvathRunner::Sinks sinks;
     sinks.err = [&](const std::string &line) { all += line + "\n"; };

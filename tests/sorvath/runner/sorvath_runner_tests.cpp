@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sorvath/objects/sorvath_clock.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "tools/sorvath_runner/sorvath_runner.h"
 
 namespace {
@@ -61,9 +62,9 @@ TEST_F(SorvathRunnerTest, FailuresExitWithOneAndTheirPlace) {
   } rows[] = {
       {"syntax_error.sv", {Fixture("syntax_error.sv(3:")}},
       // The compiler's error 97, then the place the exception was thrown from.
-      {"uncaught_throw.sv", {Fixture("uncaught_throw.sv:error: 'String'"),
+      {"uncaught_throw.sv", {Fixture("uncaught_throw.sv(7:0):error: 'String'"),
                              Fixture("uncaught_throw.sv:4: String: one is not two\n")}},
-      {"uncaught_division.sv", {Fixture("uncaught_division.sv:error: 'ArithmeticException'"),
+      {"uncaught_division.sv", {Fixture("uncaught_division.sv(9:0):error: 'ArithmeticException'"),
                                 Fixture("uncaught_division.sv:3: ArithmeticException: ")}},
       {"missing.sv", {"error: '" + Fixture("missing.sv'")}},
   };
@@ -147,6 +148,26 @@ TEST(SorvathRunnerTimeLimit, LoopsWithCostlyTurnsStopWithinATurnOfTheLimit) {
     EXPECT_GE(took.count(), kLimitMs);
     EXPECT_LT(took.count(), kLimitMs + kSlackMs);
   }
+}
+
+// The file the runner is given is held to the source limit of included files: one byte past
+// it and the file is refused as unreadable, before it is read whole.
+TEST_F(SorvathRunnerTest, TheFileIsHeldToTheSourceLimit) {
+  FILE *file = std::fopen(Fixture("fib.sv").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  const auto size = static_cast<uint64_t>(std::ftell(file));
+  std::fclose(file);
+  Sorvath::SorvathLimits limits;
+  limits.maxSourceBytes = size - 1;
+  Sorvath::SetSorvathLimits(limits);
+  const Ran refused = RunFixture("fib.sv");
+  EXPECT_EQ(refused.exitCode, 1);
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_EQ(refused.errors[0].rfind("error: '" + Fixture("fib.sv'"), 0), 0u) << refused.errors[0];
+  limits.maxSourceBytes = size;
+  Sorvath::SetSorvathLimits(limits);
+  EXPECT_EQ(RunFixture("fib.sv").exitCode, 0);
 }
 
 TEST_F(SorvathRunnerTest, TheWordsAfterTheFileAreTheProgramsArguments) {

@@ -1,5 +1,6 @@
-// "@import" as a script meets it: no producer is registered, so every name is unknown; with a
-// producer a test installs, each name is asked for once per machine.
+// "@import" as a script meets it: a name no producer knows is unknown; with a producer a test
+// installs, each name is asked for once per machine; the plug-in exporter's modules come in
+// by their names, or all of them at once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +10,11 @@
 #include "compiler/machine_codegen_fixture.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/objects/l_namespace.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/l_module_producer.h"
+#include "sorvath/vm/l_plugin_exporter.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "tests/sorvath/stdlib/script_run.h"
 
 namespace {
@@ -68,6 +73,41 @@ TEST_F(SorvathImport, AnEmptyProducerReportsTheModuleMissingInsteadOfThrowing) {
   EXPECT_NO_THROW(lines = Compile(U"@import net\nint after = 1;\n"));
   EXPECT_TRUE(Mentions(lines, U"モジュールが見つかりません"));
   EXPECT_EQ(lines.size(), 1u);
+}
+
+// A module a plug-in exports: it declares one global String.
+struct GlobalTextModule : LModule {
+  GlobalTextModule(const char32_t *name, const char32_t *text) : name(name), text(text) {}
+  void ImportTo(LVirtualMachine *vm) override {
+    ++imports;
+    LObjPtr value = LObjPtr::Adopt(new LStringObj(vm->m_pStringClass, text));
+    vm->GetGlobal()->DeclareObjectAs(name, LType(LType::typeObject, 0, vm->m_pStringClass), value);
+  }
+  const char32_t *name;
+  const char32_t *text;
+  int imports = 0;
+};
+
+TEST(SorvathPluginExporter, ImportBringsInAnExportedModuleOrAllOfThem) {
+  auto greeting = std::make_shared<GlobalTextModule>(U"greeting", U"hello");
+  auto farewell = std::make_shared<GlobalTextModule>(U"farewell", U"bye");
+  LPluginExporter &exporter = LPluginExporter::Instance();
+  ASSERT_TRUE(exporter.AddModule(U"greeting", greeting));
+  ASSERT_TRUE(exporter.AddModule(U"farewell", farewell));
+  // A name keeps its first module.
+  EXPECT_FALSE(exporter.AddModule(U"greeting", farewell));
+
+  auto ran = SorvathTest::RunScript("@import greeting\n@import \"greeting\"\nif (greeting != \"hello\") throw \"one\";\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  // Once a machine: the second directive found it imported.
+  EXPECT_EQ(greeting->imports, 1);
+  ran = SorvathTest::RunScript("@import plugins\nif (greeting + farewell != \"hellobye\") throw \"all\";\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(greeting->imports, 2);
+  EXPECT_EQ(farewell->imports, 1);
+  ran = SorvathTest::RunScript("@import Greeting\n");
+  EXPECT_EQ(ran.exitCode, 1);
+  EXPECT_NE(ran.AllErrors().find("モジュールが見つかりません"), std::string::npos) << ran.AllErrors();
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// What the compiler writes for faulty programs: one located error per statement, and a bounded
+// number of lines in a time that grows with the text, whatever the text holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::RunScript;
+
+TEST(SorvathDiagnosticPrograms, OneStatementReportsOneError) {
+  std::string nested = "class Box<T> { public T v; }\n";
+  for (int i = 0; i < 255; ++i) nested += "Box<";
+  nested += "int";
+  for (int i = 0; i < 255; ++i) nested += ">";
+  nested += " x;\n";
+  const auto ran = RunScript(nested);
+  EXPECT_EQ(ran.exitCode, 1);
+  ASSERT_EQ(ran.errors.size(), 1u) << ran.AllErrors();
+  EXPECT_EQ(ran.errors[0].rfind("script.sv(2:", 0), 0u) << ran.errors[0];
+}
+
+TEST(SorvathDiagnosticPrograms, EveryLineCarriesTheFileLineAndColumn) {
+  struct Row {
+    const char *name;
+    std::string text;
+    std::string expected;
+  } rows[] = {
+      {"first line", "long a = b;\n", "script.sv(1:10):error: 未定義シンボルです (b)\n"},
+      {"later line", "long a = 1;\n  long c = d;\n", "script.sv(2:12):error: 未定義シンボルです (d)\n"},
+      {"end of the text", "long a = (1", "script.sv(1:11):error: '(' 括弧が ')' と対応していません\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.text);
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_EQ(ran.AllErrors(), row.expected);
+  }
+}
+
+// Bounded by time: a location once counted lines from the start of the text for every message,
+// and every stray character wrote its own line.
+TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
+  const std::string comment = "// " + std::string(1000, 'c') + "\n";
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += comment;
+  for (int i = 0; i < 100000; ++i) text += "}\n";
+  const auto begin = std::chrono::steady_clock::now();
+  const auto ran = RunScript(text);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 3000);
+  EXPECT_EQ(ran.exitCode, 1);
+  ASSERT_EQ(ran.errors.size(), 101u);
+  EXPECT_EQ(ran.errors[0], "script.sv(2001:1):error: 未定義シンボルです (})\n");
+  EXPECT_EQ(ran.errors[99], "script.sv(2100:1):error: 未定義シンボルです (})\n");
+  EXPECT_EQ(ran.errors[100], "script.sv:error: 99900 more errors not shown\n");
+}
+
+}  // namespace
