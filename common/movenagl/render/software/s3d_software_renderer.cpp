@@ -492,9 +492,15 @@ bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle,
     origin = {p[0].x - uv[0][0] * U.x - uv[0][1] * V.x, p[0].y - uv[0][0] * U.y - uv[0][1] * V.y,
               p[0].z - uv[0][0] * U.z - uv[0][1] * V.z};
     const SoftwareVec cross = SoftwareCross(U, V);
-    const float length2 = SoftwareDot(cross, cross);
-    if (length2 > 1e-8f) {
-      n = {cross.x / length2, cross.y / length2, cross.z / length2};
+    // Degenerate only when the axes are (nearly) parallel: measured against their own lengths,
+    // since they are world units per texel and a fixed bound would drop every small-texel image.
+    const double length2 = SoftwareDot(cross, cross);
+    const double axes2 = static_cast<double>(SoftwareDot(U, U)) * SoftwareDot(V, V);
+    const SoftwareVec dual{static_cast<float>(cross.x / length2), static_cast<float>(cross.y / length2),
+                           static_cast<float>(cross.z / length2)};
+    if (length2 > 1e-10 * axes2 && length2 > 0 && std::isfinite(dual.x) && std::isfinite(dual.y) &&
+        std::isfinite(dual.z)) {
+      n = dual;
     } else {
       const float length = std::sqrt(SoftwareDot(geometric, geometric));
       n = length > 0 ? SoftwareVec{geometric.x / length, geometric.y / length, geometric.z / length} : geometric;

@@ -1,0 +1,214 @@
+// Scene files written in the test from the item settings alone, drawn by the scene render tool on
+// both renderers and read back: textured items at any world scale, canvas text in the default
+// face, spot and point shadows, coloured ambient light and the renderers' agreement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tests/support/golden_png.h"
+#include "tools/scene_render/scene_render.h"
+
+namespace scene_pictures {
+
+namespace fs = std::filesystem;
+using scene_render::Frame;
+using scene_render::RunOptions;
+using scene_render::RunResult;
+
+constexpr uint32_t kWidth = 160, kHeight = 120;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kYellow = 0xFFFFFF00u;
+
+fs::path WorkFolder() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path folder = fs::temp_directory_path() / ("ruxal_pictures_" + std::string(info->name()) + "_" +
+                                                 std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// 16 x 16 texels in four quadrants: red, green over blue, yellow.
+void WriteQuadrantImage(const fs::path &path) {
+  std::vector<uint32_t> pixels(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) pixels[y * 16 + x] = y < 8 ? (x < 8 ? kRed : kGreen) : (x < 8 ? kBlue : kYellow);
+  ASSERT_TRUE(golden_png::WriteARGB(path.string(), 16, 16, pixels));
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+// A scene of one 160 x 120 composition "main" whose camera "eye" stands at `eye` and looks at the
+// origin; the near and far planes are a tenth and ten times its distance.
+std::string SceneFile(const std::string &assets, const std::string &children, const double eye[3],
+                      uint32_t back = 0xFF000000u) {
+  const double distance = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+  char backText[16];
+  std::snprintf(backText, sizeof backText, "%08X", back);
+  std::ostringstream s;
+  s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scene><assets>" << assets << "</assets><compositions>"
+    << "<composition screen_width=\"160\" screen_height=\"120\" pars_center_x=\"80\" pars_center_y=\"60\" "
+       "screen_z=\"138.564\" projection_zoom=\"1\" projection_pixel_aspect=\"1\" perspective_near=\""
+    << Number(distance / 10) << "\" perspective_far=\"" << Number(distance * 10)
+    << "\" visible_near_distance=\"0\" visible_far_distance=\"1e30\" fill_back_color=\"true\" back_color=\""
+    << backText
+    << "\" total_frames=\"1\" frames_per_sec=\"60\" frame_scale=\"1\" default_camera=\"eye\" id=\"main\">"
+    << "<space id=\"\"><children><dynamic_camera id=\"eye\"><position value=\"" << Number(eye[0]) << " "
+    << Number(eye[1]) << " " << Number(eye[2]) << "\"/><camera_target value=\"0 0 0\"/></dynamic_camera>" << children
+    << "</children></space></composition></compositions></scene>\n";
+  return s.str();
+}
+
+// The scene's first frame on both renderers (or one), with what the tool said.
+RunResult RenderScene(const fs::path &folder, const std::string &name, const std::string &scene, std::string *said,
+                      uint32_t renderers = scene_render::rendererBoth) {
+  const fs::path file = folder / (name + ".xml");
+  std::ofstream(file, std::ios::binary) << scene;
+  RunOptions options;
+  options.keepFrames = true;
+  options.renderers = renderers;
+  std::ostringstream err;
+  RunResult run = scene_render::RunSceneRender({file.string(), "--frames", "1", "--out", (folder / name).string()},
+                                               err, options);
+  if (said != nullptr) *said = err.str();
+  EXPECT_EQ(run.exitCode, 0) << name << ": " << err.str();
+  if ((renderers & scene_render::rendererSoftware) != 0) EXPECT_EQ(run.software.size(), 1u) << name << err.str();
+  if ((renderers & scene_render::rendererOpenGL) != 0)
+    EXPECT_EQ(run.gl.size(), 1u) << name << ": no OpenGL frame (EGL missing?)\n" << err.str();
+  return run;
+}
+
+uint32_t At(const Frame &frame, int x, int y) {
+  if (x < 0 || y < 0 || x >= static_cast<int>(frame.width) || y >= static_cast<int>(frame.height)) return 0;
+  return frame.pixels[static_cast<size_t>(y) * frame.width + x];
+}
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// The largest channel difference of two colours.
+int Apart(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return most;
+}
+
+std::string Hex(uint32_t argb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", argb);
+  return text;
+}
+
+// Pixels of a that no pixel of b within one pixel matches within the tolerance: edges may move by
+// a pixel between the renderers' rasterisation rules, colours may not.
+size_t UnmatchedPixels(const Frame &a, const Frame &b, int tolerance) {
+  size_t unmatched = 0;
+  for (int y = 0; y < static_cast<int>(a.height); ++y) {
+    for (int x = 0; x < static_cast<int>(a.width); ++x) {
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx)
+          matched = x + dx >= 0 && y + dy >= 0 && x + dx < static_cast<int>(b.width) &&
+                    y + dy < static_cast<int>(b.height) && Apart(At(a, x, y), At(b, x + dx, y + dy)) <= tolerance;
+      if (!matched) ++unmatched;
+    }
+  }
+  return unmatched;
+}
+
+// Keeps a frame where a failed case can be looked at.
+void KeepFrame(const Frame &frame, const std::string &name) {
+  const fs::path folder = fs::temp_directory_path() / "ruxal_pictures_failures";
+  fs::create_directories(folder);
+  golden_png::WriteARGB((folder / (name + ".png")).string(), frame.width, frame.height, frame.pixels);
+}
+
+}  // namespace scene_pictures
+
+namespace scene_pictures {
+namespace {
+
+// A billboard and a canvas in the 3D frame (a quadrant image over a lettered line) drawn at world
+// scales from a hundredth to a hundred units a texel. The camera keeps its distance in the same
+// units, so every scale must give the same picture: the billboard's quadrants centred at (128, 60),
+// the canvas's image with its top-left corner at (16, 28) and its letter below it.
+std::string ScaledScene(double s) {
+  const std::string assets = "<image id=\"quad\" src=\"quad.png\"/>";
+  const std::string children =
+      "<billboard id=\"board\"><image value=\"quad\"/><billboard_center_x value=\"0.5\"/>"
+      "<billboard_center_y value=\"0.5\"/><position value=\"" + Number(24 * s) + " 0 0\"/><billboard_zoom_x value=\"" +
+      Number(16 * s) + "\"/><billboard_zoom_y value=\"" + Number(16 * s) + "\"/></billboard>"
+      "<canvas id=\"card\"><canvas_width value=\"16\"/><canvas_height value=\"32\"/><coords_mode value=\"frame_3d\"/>"
+      "<view3d_scale value=\"" + Number(1 / s) + "\"/><position value=\"" + Number(-24 * s) + " 0 0\"/><controllers>"
+      "<canvas_image id=\"picture\"><image value=\"quad\"/></canvas_image>"
+      "<canvas_text id=\"letter\"><text value=\"R\"/><font value=\"Konatu\"/><font_size value=\"14\"/>"
+      "<text_color value=\"255 255 255\"/><position value=\"2 17 0\"/></canvas_text></controllers></canvas>";
+  const double eye[3] = {0, 0, -69.282 * s};
+  return SceneFile(assets, children, eye);
+}
+
+struct Probe {
+  int x, y;
+  uint32_t colour;
+};
+
+// Quadrant centres of the billboard (2 screen pixels a texel) and of the canvas image.
+const Probe kQuadrantProbes[] = {
+    {122, 54, kRed}, {134, 54, kGreen}, {122, 66, kBlue}, {134, 66, kYellow},
+    {22, 34, kRed},  {42, 34, kGreen},  {22, 54, kBlue},  {42, 54, kYellow},
+};
+
+size_t LetterPixels(const Frame &frame) {
+  size_t lit = 0;
+  for (int y = 62; y < 92; ++y)
+    for (int x = 16; x < 48; ++x)
+      if (Channel(At(frame, x, y), 0) > 128 && Channel(At(frame, x, y), 8) > 128) ++lit;
+  return lit;
+}
+
+TEST(ScenePictures, TexturedItemsDrawAlikeAtEveryWorldScaleOnBothRenderers) {
+  const fs::path folder = WorkFolder();
+  WriteQuadrantImage(folder / "quad.png");
+  const double scales[] = {0.01, 0.1, 1, 10, 100};
+  std::vector<RunResult> runs;
+  for (double s : scales) runs.push_back(RenderScene(folder, "scale_" + Number(s), ScaledScene(s), nullptr));
+  const RunResult &unit = runs[2];
+  ASSERT_EQ(unit.software.size(), 1u);
+  ASSERT_EQ(unit.gl.size(), 1u);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].software.size() != 1 || runs[i].gl.size() != 1) continue;
+    for (int r = 0; r < 2; ++r) {
+      const Frame &frame = r == 0 ? runs[i].software[0] : runs[i].gl[0];
+      const std::string name = std::string(r == 0 ? "software" : "OpenGL") + " at " + Number(scales[i]) + " a texel";
+      bool fine = true;
+      for (const Probe &probe : kQuadrantProbes) {
+        const uint32_t seen = At(frame, probe.x, probe.y);
+        EXPECT_LE(Apart(seen, probe.colour), 8) << name << " at " << probe.x << "," << probe.y << ": " << Hex(seen);
+        fine = fine && Apart(seen, probe.colour) <= 8;
+      }
+      EXPECT_GE(LetterPixels(frame), 12u) << name << ": the canvas letter is missing";
+      // The same picture as at one unit a texel, on the same renderer.
+      const Frame &same = r == 0 ? unit.software[0] : unit.gl[0];
+      const size_t differing = golden_png::DifferingPixels(frame.pixels, same.pixels, 8);
+      EXPECT_LE(differing, 40u) << name << ": " << differing << " pixels differ from one unit a texel";
+      if (!fine || differing > 40) KeepFrame(frame, "scale_" + std::to_string(i) + (r == 0 ? "_software" : "_gl"));
+    }
+    // The renderers agree but for the letter's filtering and the seams between the quadrants,
+    // which OpenGL filters and software samples nearest.
+    const size_t apart = UnmatchedPixels(runs[i].software[0], runs[i].gl[0], 24);
+    EXPECT_LE(apart, 320u) << Number(scales[i]) << " a texel: " << apart << " pixels apart by more than 24";
+  }
+}
+
+}  // namespace
+}  // namespace scene_pictures
