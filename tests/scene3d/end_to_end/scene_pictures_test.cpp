@@ -212,3 +212,100 @@ TEST(ScenePictures, TexturedItemsDrawAlikeAtEveryWorldScaleOnBothRenderers) {
 
 }  // namespace
 }  // namespace scene_pictures
+
+namespace scene_pictures {
+namespace {
+
+void WriteMaterials(const fs::path &path) {
+  std::ofstream(path, std::ios::binary)
+      << "<materials>"
+         "<material id=\"floor\"><face><attribute flags=\"gouraud_shading\" color_mul=\"0\" color_add=\"A0A0A0\" "
+         "ambient=\"64\" diffusion=\"256\" specular=\"0\"/></face></material>"
+         "<material id=\"ball\"><face><attribute flags=\"gouraud_shading\" color_mul=\"0\" color_add=\"2040C0\" "
+         "ambient=\"64\" diffusion=\"256\" specular=\"0\"/></face></material>"
+         "<material id=\"marker\"><face><attribute flags=\"0\" color_mul=\"0\" color_add=\"FF0000\"/></face></material>"
+         "</materials>";
+}
+
+std::string Sphere(const char *id, const char *material, const std::string &position, double size) {
+  return std::string("<mesh_buffer id=\"") + id + "\"><dynamic_mesh value=\"static\"/><material value=\"" + material +
+         "\"/><position value=\"" + position + "\"/><controllers><simple_mesh_builder id=\"shape\">"
+         "<shape_type value=\"sphere\"/><horz_div value=\"16\"/><vert_div value=\"16\"/><zoom value=\"" +
+         Number(size) + " " + Number(size) + " " + Number(size) + "\"/></simple_mesh_builder></controllers></mesh_buffer>";
+}
+
+const char kFloor[] =
+    "<mesh_buffer id=\"floor\"><dynamic_mesh value=\"static\"/><material value=\"floor\"/><controllers>"
+    "<simple_mesh_builder id=\"plane\"><shape_type value=\"plane\"/><horz_div value=\"8\"/><vert_div value=\"8\"/>"
+    "<zoom value=\"200 1 200\"/></simple_mesh_builder></controllers></mesh_buffer>";
+
+// A lamp 80 above the floor's centre (y grows downwards) with a shadow map at its defaults.
+std::string Lamp(const char *kind, bool shadowMap) {
+  return std::string("<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+                     "<light_color value=\"255 255 255\"/></light><light id=\"lamp\"><light_type value=\"") +
+         kind +
+         "\"/><light_brightness value=\"1\"/><light_color value=\"255 255 255\"/><position value=\"0 -80 0\"/>"
+         "<light_direction value=\"0 1 0\"/><light_attenuation value=\"0\"/><light_angle value=\"60\"/>"
+         "<light_gradation value=\"5\"/><light_shadowmap value=\"" +
+         (shadowMap ? "true" : "false") + "\"/><shadowmap_width value=\"512\"/><shadowmap_height value=\"512\"/></light>";
+}
+
+bool IsBallBlue(uint32_t c) { return Channel(c, 0) > Channel(c, 16) + 24; }
+bool IsMarkerRed(uint32_t c) { return Channel(c, 16) > 200 && Channel(c, 8) < 60 && Channel(c, 0) < 60; }
+int Luma(uint32_t c) { return (Channel(c, 16) + Channel(c, 8) + Channel(c, 0)) / 3; }
+
+// A ball off the light's axis in both floor directions, under a spot and under a point light:
+// the floor lights alike with and without the map, and the ball's shadow falls where the ray
+// from the light through the ball's centre meets the floor (found by drawing a marker there),
+// nowhere else.
+TEST(ScenePictures, SpotAndPointShadowsFallWhereTheLightPutsThem) {
+  const fs::path folder = WorkFolder();
+  WriteMaterials(folder / "materials.xml");
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/>";
+  const double eye[3] = {0, -200, -60};
+  // Light (0, -80, 0), ball centre (10, -40, -12): the ray meets the floor at (20, 0, -24).
+  const std::string ball = Sphere("ball", "ball", "10 -40 -12", 8);
+  const std::string marker = Sphere("marker", "marker", "20 0 -24", 3);
+  for (const char *kind : {"spot", "point"}) {
+    SCOPED_TRACE(kind);
+    const uint32_t gl = scene_render::rendererOpenGL;
+    const std::string k = kind;
+    const RunResult shaded = RenderScene(folder, k + "_ball", SceneFile(assets, Lamp(kind, true) + kFloor + ball, eye), nullptr, gl);
+    const RunResult bare = RenderScene(folder, k + "_bare", SceneFile(assets, Lamp(kind, true) + kFloor, eye), nullptr, gl);
+    const RunResult unmapped = RenderScene(folder, k + "_unmapped", SceneFile(assets, Lamp(kind, false) + kFloor, eye), nullptr, gl);
+    const RunResult marked = RenderScene(folder, k + "_marker", SceneFile(assets, Lamp(kind, false) + kFloor + marker, eye), nullptr, gl);
+    if (shaded.gl.size() != 1 || bare.gl.size() != 1 || unmapped.gl.size() != 1 || marked.gl.size() != 1) continue;
+    // The floor alone throws no shadow on itself: not a half-plane, not the far side.
+    const size_t selfShaded = golden_png::DifferingPixels(bare.gl[0].pixels, unmapped.gl[0].pixels, 16);
+    EXPECT_LE(selfShaded, 20u) << selfShaded << " floor pixels change with the shadow map";
+    if (selfShaded > 20) KeepFrame(bare.gl[0], k + "_bare");
+
+    double mx = 0, my = 0, marks = 0;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y)
+      for (int x = 0; x < static_cast<int>(kWidth); ++x)
+        if (IsMarkerRed(At(marked.gl[0], x, y))) mx += x, my += y, ++marks;
+    ASSERT_GE(marks, 4) << "the marker is not drawn";
+    mx /= marks, my /= marks;
+    double sx = 0, sy = 0;
+    size_t dark = 0, far = 0;
+    std::vector<std::pair<int, int>> darkened;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        const uint32_t c = At(shaded.gl[0], x, y);
+        if (IsBallBlue(c) || Luma(At(bare.gl[0], x, y)) - Luma(c) < 40) continue;
+        sx += x, sy += y, ++dark;
+        darkened.emplace_back(x, y);
+      }
+    }
+    ASSERT_GE(dark, 40u) << "the ball throws no shadow";
+    sx /= static_cast<double>(dark), sy /= static_cast<double>(dark);
+    for (const auto &[x, y] : darkened) far += std::hypot(x - mx, y - my) > 20 ? 1 : 0;
+    EXPECT_LE(std::hypot(sx - mx, sy - my), 5.0) << "shadow centred at " << sx << "," << sy << ", the ray meets the floor at "
+                                                 << mx << "," << my;
+    EXPECT_LE(far * 20, dark) << far << " of " << dark << " shadowed pixels lie away from the ball's shadow";
+    if (HasFailure()) KeepFrame(shaded.gl[0], k + "_ball");
+  }
+}
+
+}  // namespace
+}  // namespace scene_pictures
