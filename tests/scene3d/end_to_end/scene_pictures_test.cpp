@@ -309,3 +309,66 @@ TEST(ScenePictures, SpotAndPointShadowsFallWhereTheLightPutsThem) {
 
 }  // namespace
 }  // namespace scene_pictures
+
+namespace scene_pictures {
+namespace {
+
+// Pixels bright in every channel: white letters on a dark ground.
+size_t WhitePixels(const Frame &frame) {
+  size_t white = 0;
+  for (uint32_t p : frame.pixels) white += Channel(p, 16) > 160 && Channel(p, 8) > 160 && Channel(p, 0) > 160 ? 1 : 0;
+  return white;
+}
+
+std::string TextCanvas(const char *id, const std::string &font, int y) {
+  return std::string("<canvas id=\"") + id + "\"><canvas_width value=\"160\"/><canvas_height value=\"30\"/>"
+         "<coords_mode value=\"view_2d\"/><controllers><canvas_text id=\"line\"><text value=\"Lettered 文字\"/>" + font +
+         "<font_size value=\"18\"/><text_color value=\"255 255 255\"/><position value=\"10 " + std::to_string(y) +
+         " 0\"/></canvas_text></controllers></canvas>";
+}
+
+// The fixture's "default_face" caption names no face: it draws in the face "Default" reaches.
+TEST(ScenePictures, CanvasTextInTheDefaultFaceDrawsOnBothRenderers) {
+  RunOptions options;
+  options.keepFrames = true;
+  std::ostringstream err;
+  const fs::path fixture = fs::path(RUXAL_FIXTURE_DIR) / "scene3d" / "end_to_end" / "scene.xml";
+  const RunResult run = scene_render::RunSceneRender(
+      {fixture.string(), "--composition", "default_face", "--frames", "1", "--out", (WorkFolder() / "f").string()}, err,
+      options);
+  ASSERT_EQ(run.exitCode, 0) << err.str();
+  ASSERT_EQ(run.software.size(), 1u);
+  ASSERT_EQ(run.gl.size(), 1u) << "no OpenGL frame (EGL missing?)\n" << err.str();
+  const size_t software = WhitePixels(run.software[0]), gl = WhitePixels(run.gl[0]);
+  EXPECT_GE(software, 150u) << "no caption on the software renderer";
+  EXPECT_GE(gl, 150u) << "no caption on OpenGL";
+  EXPECT_LE(std::abs(static_cast<double>(software) - static_cast<double>(gl)), 0.3 * static_cast<double>(gl));
+}
+
+// "FixedDefault" is served too; a face nothing serves draws no text and is told once, however
+// many frames draw it, and fails the tool's run.
+TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
+  const fs::path folder = WorkFolder();
+  const double eye[3] = {0, 0, -100};
+  std::string said;
+  const RunResult fixed =
+      RenderScene(folder, "fixed", SceneFile("", TextCanvas("a", "<font value=\"FixedDefault\"/>", 5), eye), &said);
+  for (const std::vector<Frame> *frames : {&fixed.software, &fixed.gl})
+    if (frames->size() == 1) EXPECT_GE(WhitePixels((*frames)[0]), 100u) << (frames == &fixed.gl ? "OpenGL" : "software");
+
+  const fs::path file = folder / "nowhere.xml";
+  std::ofstream(file, std::ios::binary) << SceneFile("", TextCanvas("a", "<font value=\"Nowhere\"/>", 5), eye);
+  std::ostringstream err;
+  RunOptions options;
+  options.renderers = scene_render::rendererSoftware;
+  const RunResult run = scene_render::RunSceneRender({file.string(), "--frames", "3", "--out", (folder / "n").string()},
+                                                     err, options);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string text = err.str(), line = "Nowhere : フォントを作成できませんでした";
+  const size_t first = text.find(line);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "told more than once:\n" << text;
+}
+
+}  // namespace
+}  // namespace scene_pictures
