@@ -372,3 +372,40 @@ TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
 
 }  // namespace
 }  // namespace scene_pictures
+
+namespace scene_pictures {
+namespace {
+
+// A grey floor (160 in each channel, ambient level 128) under an ambient light alone: both
+// renderers draw the light's colour times the material's ambient level times the surface colour.
+TEST(ScenePictures, ColouredAmbientLightDrawsTheSameOnBothRenderers) {
+  const fs::path folder = WorkFolder();
+  std::ofstream(folder / "materials.xml", std::ios::binary)
+      << "<materials><material id=\"floor\"><face><attribute flags=\"gouraud_shading\" color_mul=\"0\" "
+         "color_add=\"A0A0A0\" ambient=\"128\" diffusion=\"256\" specular=\"0\"/></face></material></materials>";
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/>";
+  const double eye[3] = {0, -100, -30};
+  struct Row {
+    const char *name;
+    int r, g, b;
+  };
+  const Row rows[] = {{"warm", 255, 200, 150}, {"cool", 100, 150, 255}, {"white", 255, 255, 255}, {"dim", 60, 60, 60}};
+  for (const Row &row : rows) {
+    const std::string light = "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+                              "<light_color value=\"" + std::to_string(row.r) + " " + std::to_string(row.g) + " " +
+                              std::to_string(row.b) + "\"/></light>";
+    const RunResult run = RenderScene(folder, row.name, SceneFile(assets, light + kFloor, eye), nullptr);
+    if (run.software.size() != 1 || run.gl.size() != 1) continue;
+    const int expected[3] = {160 * row.r / 255 / 2, 160 * row.g / 255 / 2, 160 * row.b / 255 / 2};
+    for (const Frame *frame : {&run.software[0], &run.gl[0]}) {
+      const uint32_t seen = At(*frame, 80, 60);
+      const char *renderer = frame == &run.gl[0] ? "OpenGL" : "software";
+      EXPECT_NEAR(Channel(seen, 16), expected[0], 3) << row.name << " on " << renderer << ": " << Hex(seen);
+      EXPECT_NEAR(Channel(seen, 8), expected[1], 3) << row.name << " on " << renderer << ": " << Hex(seen);
+      EXPECT_NEAR(Channel(seen, 0), expected[2], 3) << row.name << " on " << renderer << ": " << Hex(seen);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scene_pictures

@@ -948,6 +948,17 @@ void S3DSoftwareRenderer::PrepareLights() {
       lightsInView_.push_back(copy);
     }
   }
+  // The ambient light the context gathered, times its multiplier.
+  const uint32_t colour = AmbientColor(), multiplier = AmbientMultiplier();
+  if ((colour & 0x00FFFFFF) != 0) {
+    Light ambient{};
+    ambient.typeLight = lightTypeAmbient;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t c = (colour >> shift) & 0xFF, m = (multiplier >> shift) & 0xFF;
+      ambient.rgbColor |= ((c * m + 127) / 255) << shift;
+    }
+    lightsInView_.push_back(ambient);
+  }
   shader_.SetLights(lightsInView_.data(), static_cast<uint32_t>(lightsInView_.size()));
 }
 
