@@ -31,6 +31,7 @@
 namespace {
 
 using MovenaGL::S3DMeshEditor;
+using MovenaGL::S3DScene;
 using MovenaGL::S3DSceneComposer;
 using scene_pixels::kSize;
 using Item = MovenaGL::S3DMeshEditorSerializer;
