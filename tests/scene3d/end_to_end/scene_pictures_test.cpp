@@ -203,10 +203,10 @@ TEST(ScenePictures, TexturedItemsDrawAlikeAtEveryWorldScaleOnBothRenderers) {
       EXPECT_LE(differing, 40u) << name << ": " << differing << " pixels differ from one unit a texel";
       if (!fine || differing > 40) KeepFrame(frame, "scale_" + std::to_string(i) + (r == 0 ? "_software" : "_gl"));
     }
-    // The renderers agree but for the letter's filtering and the seams between the quadrants,
-    // which OpenGL filters and software samples nearest.
+    // The renderers agree: edges within a pixel, colours within 24, the seams between the
+    // quadrants filtered alike (the images are clamped, not tiled).
     const size_t apart = UnmatchedPixels(runs[i].software[0], runs[i].gl[0], 24);
-    EXPECT_LE(apart, 320u) << Number(scales[i]) << " a texel: " << apart << " pixels apart by more than 24";
+    EXPECT_LE(apart, 8u) << Number(scales[i]) << " a texel: " << apart << " pixels apart by more than 24";
   }
 }
 

@@ -53,6 +53,9 @@ void SampleNearestWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span)
 void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 // Straight-alpha texels, each premultiplied before the four are weighed.
 void SampleBilinearWrapStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// The same for a clamped (non-tiled) texture: past its edges the edge texels.
+void SampleBilinearClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void SampleBilinearClampStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaqueBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);

@@ -306,8 +306,10 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
       texturePixels_ = pixels;
     }
     const bool wrap = (surfaceFlags_ & shadingTextureTiling) != 0;
-    const bool bilinear = wrap && (surfaceFlags_ & shadingTextureSmoothing) != 0;
-    first = !wrap ? &St::SampleNearestClamp : (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap);
+    // Smoothing filters clamped textures too, as OpenGL does.
+    const bool bilinear = (surfaceFlags_ & shadingTextureSmoothing) != 0;
+    first = wrap ? (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap)
+                 : (bilinear ? &St::SampleBilinearClamp : &St::SampleNearestClamp);
     const bool alpha = (textureInfo_.format & formatFlagAlpha) != 0;
     const bool bgr = (textureInfo_.format & 0xFFFF) == formatBGR;
     // The writers blend premultiplied: taking straight texels as premultiplied would add a
@@ -315,7 +317,7 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     const bool straight = alpha && (textureInfo_.format & formatFlagNoProductOfAlpha) != 0;
     if (straight && bilinear) {
       // Premultiplied texel by texel in the sampler; only the exchange is left.
-      first = &St::SampleBilinearWrapStraight;
+      first = wrap ? &St::SampleBilinearWrapStraight : &St::SampleBilinearClampStraight;
       if (bgr) {
         stage_.formatInner = first;
         first = &St::ConvertBGR;
