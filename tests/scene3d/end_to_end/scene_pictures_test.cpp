@@ -63,7 +63,7 @@ std::string SceneFile(const std::string &assets, const std::string &children, co
     << Number(distance / 10) << "\" perspective_far=\"" << Number(distance * 10)
     << "\" visible_near_distance=\"0\" visible_far_distance=\"1e30\" fill_back_color=\"true\" back_color=\""
     << backText
-    << "\" total_frames=\"1\" frames_per_sec=\"60\" frame_scale=\"1\" default_camera=\"eye\" id=\"main\">"
+    << "\" total_frames=\"60\" frames_per_sec=\"60\" frame_scale=\"1\" default_camera=\"eye\" id=\"main\">"
     << "<space id=\"\"><children><dynamic_camera id=\"eye\"><position value=\"" << Number(eye[0]) << " "
     << Number(eye[1]) << " " << Number(eye[2]) << "\"/><camera_target value=\"0 0 0\"/></dynamic_camera>" << children
     << "</children></space></composition></compositions></scene>\n";
@@ -72,15 +72,17 @@ std::string SceneFile(const std::string &assets, const std::string &children, co
 
 // The scene's first frame on both renderers (or one), with what the tool said.
 RunResult RenderScene(const fs::path &folder, const std::string &name, const std::string &scene, std::string *said,
-                      uint32_t renderers = scene_render::rendererBoth) {
+                      uint32_t renderers = scene_render::rendererBoth, int frames = 1) {
   const fs::path file = folder / (name + ".xml");
   std::ofstream(file, std::ios::binary) << scene;
   RunOptions options;
   options.keepFrames = true;
   options.renderers = renderers;
+  // Only the last frame is kept.
+  options.onlyFrames = {frames - 1};
   std::ostringstream err;
-  RunResult run = scene_render::RunSceneRender({file.string(), "--frames", "1", "--out", (folder / name).string()},
-                                               err, options);
+  RunResult run = scene_render::RunSceneRender(
+      {file.string(), "--frames", std::to_string(frames), "--out", (folder / name).string()}, err, options);
   if (said != nullptr) *said = err.str();
   EXPECT_EQ(run.exitCode, 0) << name << ": " << err.str();
   if ((renderers & scene_render::rendererSoftware) != 0) EXPECT_EQ(run.software.size(), 1u) << name << err.str();
@@ -356,7 +358,7 @@ TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
   for (const std::vector<Frame> *frames : {&fixed.software, &fixed.gl})
     if (frames->size() == 1) EXPECT_GE(WhitePixels((*frames)[0]), 100u) << (frames == &fixed.gl ? "OpenGL" : "software");
 
-  const fs::path file = folder / "nowhere.xml";
+  const fs::path file = folder / "nowhere.xml";  // three frames: told once
   std::ofstream(file, std::ios::binary) << SceneFile("", TextCanvas("a", "<font value=\"Nowhere\"/>", 5), eye);
   std::ostringstream err;
   RunOptions options;
@@ -404,6 +406,66 @@ TEST(ScenePictures, ColouredAmbientLightDrawsTheSameOnBothRenderers) {
       EXPECT_NEAR(Channel(seen, 8), expected[1], 3) << row.name << " on " << renderer << ": " << Hex(seen);
       EXPECT_NEAR(Channel(seen, 0), expected[2], 3) << row.name << " on " << renderer << ": " << Hex(seen);
     }
+  }
+}
+
+}  // namespace
+}  // namespace scene_pictures
+
+namespace scene_pictures {
+namespace {
+
+// A scene of the item kinds both renderers draw: a lit floor under a warm ambient and a sun, a
+// billboard, an emitter's sprites, and a frame-buffered canvas in the 3D frame with an image and
+// a line of text. Outside edges (a pixel) the two renderers agree within 24 on all but 1 % of
+// the pixels.
+TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
+  const fs::path folder = WorkFolder();
+  WriteQuadrantImage(folder / "quad.png");
+  WriteMaterials(folder / "materials.xml");
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/><image id=\"quad\" src=\"quad.png\"/>";
+  const std::string children =
+      "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+      "<light_color value=\"255 200 150\"/></light>"
+      "<light id=\"sun\"><light_type value=\"vector\"/><light_brightness value=\"1\"/>"
+      "<light_color value=\"255 255 255\"/><light_direction value=\"0.3 1 0.4\"/></light>" +
+      std::string(kFloor) +
+      "<billboard id=\"board\"><image value=\"quad\"/><billboard_center_x value=\"0.5\"/>"
+      "<billboard_center_y value=\"0.5\"/><position value=\"-30 -20 0\"/><billboard_zoom_x value=\"24\"/>"
+      "<billboard_zoom_y value=\"24\"/></billboard>"
+      "<billboard id=\"spark\"><image value=\"quad\"/><billboard_visible value=\"false\"/>"
+      "<billboard_zoom_x value=\"6\"/><billboard_zoom_y value=\"6\"/></billboard>"
+      "<particle_emitter id=\"sparks\"><render_target value=\"spark\"/><position value=\"0 -30 0\"/>"
+      "<emission_direction value=\"0 -1 0\"/><emission_angle value=\"25\"/><emission_count value=\"20\"/>"
+      "<emission_speed value=\"15\"/><emission_scale value=\"4\"/><life_duration value=\"1\"/>"
+      "<use_duration value=\"true\"/></particle_emitter>"
+      "<canvas id=\"card\"><canvas_width value=\"32\"/><canvas_height value=\"40\"/><canvas_framebuffer value=\"true\"/>"
+      "<coords_mode value=\"frame_3d\"/><view3d_scale value=\"1\"/><position value=\"30 -25 0\"/><controllers>"
+      "<canvas_image id=\"picture\"><image value=\"quad\"/></canvas_image>"
+      "<canvas_text id=\"letter\"><text value=\"AB\"/><font_size value=\"14\"/>"
+      "<text_color value=\"255 255 255\"/><position value=\"2 20 0\"/></canvas_text></controllers></canvas>";
+  const double eye[3] = {0, -60, -140};
+  // Half a second in, the emitter's sprites have risen.
+  const RunResult run =
+      RenderScene(folder, "kinds", SceneFile(assets, children, eye, 0xFF102030u), nullptr, scene_render::rendererBoth, 30);
+  ASSERT_EQ(run.software.size(), 1u);
+  ASSERT_EQ(run.gl.size(), 1u);
+  // The sprites: red, green, blue or yellow texels above the emitter, between the billboard and
+  // the canvas.
+  for (const Frame *frame : {&run.software[0], &run.gl[0]}) {
+    size_t sprites = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 60; x < 100; ++x) {
+        const uint32_t c = At(*frame, x, y);
+        for (uint32_t q : {kRed, kGreen, kBlue, kYellow}) sprites += Apart(c, q) <= 40 ? 1 : 0;
+      }
+    EXPECT_GE(sprites, 10u) << (frame == &run.gl[0] ? "OpenGL" : "software") << ": no sprites";
+  }
+  const size_t apart = UnmatchedPixels(run.software[0], run.gl[0], 24);
+  EXPECT_LE(apart * 100, size_t{kWidth} * kHeight) << apart << " pixels apart by more than 24";
+  if (apart * 100 > size_t{kWidth} * kHeight) {
+    KeepFrame(run.software[0], "kinds_software");
+    KeepFrame(run.gl[0], "kinds_gl");
   }
 }
 

@@ -91,7 +91,16 @@ inline uint32_t StagesBlend(uint32_t source, uint32_t target) {
   return out;
 }
 
-template <bool kTest, bool kStore>
+// Additive blending: the premultiplied source added to the target, every channel saturating.
+inline uint32_t StagesAdd(uint32_t source, uint32_t target) {
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    out |= std::min<uint32_t>(255, ((source >> (8 * c)) & 0xFF) + ((target >> (8 * c)) & 0xFF)) << (8 * c);
+  }
+  return out;
+}
+
+template <bool kTest, bool kStore, bool kAdd = false>
 inline void StagesWriteScalar(S3DSoftwareSpan &span, uint32_t from) {
   uint32_t *target = span.target;
   float *depth = span.depth;
@@ -105,7 +114,7 @@ inline void StagesWriteScalar(S3DSoftwareSpan &span, uint32_t from) {
       if (DepthKey(storedBits) < DepthKey(newBits)) continue;
     }
     if (source == 0) continue;
-    target[i] = StagesBlend(source, target[i]);
+    target[i] = kAdd ? StagesAdd(source, target[i]) : StagesBlend(source, target[i]);
     if (kStore) std::memcpy(&depth[i], &newBits, 4);
   }
 }
@@ -555,6 +564,18 @@ void WriteDepthTested(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) { Sta
 
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
   StagesWrite<true, true>(span);
+}
+
+void WriteAddNoDepthTest(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<false, false, true>(span, 0);
+}
+
+void WriteAddDepthTested(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<true, false, true>(span, 0);
+}
+
+void WriteAddDepthTestedAndStored(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<true, true, true>(span, 0);
 }
 
 }  // namespace S3DSoftwareStages

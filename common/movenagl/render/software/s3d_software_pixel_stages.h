@@ -69,6 +69,10 @@ void ApplyOpacity(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// The same writers for additive blending (the material's "make blend add"): source plus target.
+void WriteAddNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void WriteAddDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void WriteAddDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 
 // Whether the stages run their vector paths (four pixels at a time, the scalar formulas exactly);
 // on by default where the processor has them. Tests compare both.

@@ -346,12 +346,13 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     first = &St::ApplyOpacity;
   }
   stage_.firstStage = first;
+  const bool add = (surfaceFlags_ & shadingMakeBlendAdd) != 0;
   if (LockedZBase() == nullptr || (surfaceFlags_ & shadingNoZBuffer) != 0) {
-    stage_.writer = &St::WriteNoDepthTest;
+    stage_.writer = add ? &St::WriteAddNoDepthTest : &St::WriteNoDepthTest;
   } else if ((surfaceFlags_ & shadingZBufferNoWrite) != 0) {
-    stage_.writer = &St::WriteDepthTested;
+    stage_.writer = add ? &St::WriteAddDepthTested : &St::WriteDepthTested;
   } else {
-    stage_.writer = &St::WriteDepthTestedAndStored;
+    stage_.writer = add ? &St::WriteAddDepthTestedAndStored : &St::WriteDepthTestedAndStored;
   }
   return true;
 }
