@@ -48,7 +48,9 @@ constexpr int64_t kMaxFrames = 100000;
 // The game's font: Konatu (Debian's fonts-konatu), as the pixel tests use it.
 const wchar_t kFontPath[] = L"/usr/share/fonts/truetype/konatu/Konatu.ttf";
 
-const char kUsage[] = "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]";
+const char kUsage[] =
+    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]\n"
+    "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
 
 // A composer that keeps what its error sink is told while loading.
 class RecordingComposer : public S3DSceneComposer {
