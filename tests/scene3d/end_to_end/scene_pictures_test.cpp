@@ -26,14 +26,21 @@ using scene_render::RunResult;
 constexpr uint32_t kWidth = 160, kHeight = 120;
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kYellow = 0xFFFFFF00u;
 
-fs::path WorkFolder() {
-  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path folder = fs::temp_directory_path() / ("ruxal_pictures_" + std::string(info->name()) + "_" +
-                                                 std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
+// A fresh folder of the running test, removed when the test passes.
+struct WorkDir {
+  WorkDir() {
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = fs::temp_directory_path() / ("ruxal_pictures_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~WorkDir() {
+    if (!::testing::Test::HasFailure()) fs::remove_all(path);
+  }
+  WorkDir(const WorkDir &) = delete;
+  WorkDir &operator=(const WorkDir &) = delete;
+  fs::path path;
+};
 
 // 16 x 16 texels in four quadrants: red, green over blue, yellow.
 void WriteQuadrantImage(const fs::path &path) {
@@ -179,7 +186,8 @@ size_t LetterPixels(const Frame &frame) {
 }
 
 TEST(ScenePictures, TexturedItemsDrawAlikeAtEveryWorldScaleOnBothRenderers) {
-  const fs::path folder = WorkFolder();
+  const WorkDir work;
+  const fs::path &folder = work.path;
   WriteQuadrantImage(folder / "quad.png");
   const double scales[] = {0.01, 0.1, 1, 10, 100};
   std::vector<RunResult> runs;
@@ -261,7 +269,8 @@ int Luma(uint32_t c) { return (Channel(c, 16) + Channel(c, 8) + Channel(c, 0)) /
 // from the light through the ball's centre meets the floor (found by drawing a marker there),
 // nowhere else.
 TEST(ScenePictures, SpotAndPointShadowsFallWhereTheLightPutsThem) {
-  const fs::path folder = WorkFolder();
+  const WorkDir work;
+  const fs::path &folder = work.path;
   WriteMaterials(folder / "materials.xml");
   const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/>";
   const double eye[3] = {0, -200, -60};
@@ -331,12 +340,13 @@ std::string TextCanvas(const char *id, const std::string &font, int y) {
 
 // The fixture's "default_face" caption names no face: it draws in the face "Default" reaches.
 TEST(ScenePictures, CanvasTextInTheDefaultFaceDrawsOnBothRenderers) {
+  const WorkDir work;
   RunOptions options;
   options.keepFrames = true;
   std::ostringstream err;
   const fs::path fixture = fs::path(RUXAL_FIXTURE_DIR) / "scene3d" / "end_to_end" / "scene.xml";
   const RunResult run = scene_render::RunSceneRender(
-      {fixture.string(), "--composition", "default_face", "--frames", "1", "--out", (WorkFolder() / "f").string()}, err,
+      {fixture.string(), "--composition", "default_face", "--frames", "1", "--out", (work.path / "f").string()}, err,
       options);
   ASSERT_EQ(run.exitCode, 0) << err.str();
   ASSERT_EQ(run.software.size(), 1u);
@@ -350,7 +360,8 @@ TEST(ScenePictures, CanvasTextInTheDefaultFaceDrawsOnBothRenderers) {
 // "FixedDefault" is served too; a face nothing serves draws no text and is told once, however
 // many frames draw it, and fails the tool's run.
 TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
-  const fs::path folder = WorkFolder();
+  const WorkDir work;
+  const fs::path &folder = work.path;
   const double eye[3] = {0, 0, -100};
   std::string said;
   const RunResult fixed =
@@ -381,7 +392,8 @@ namespace {
 // A grey floor (160 in each channel, ambient level 128) under an ambient light alone: both
 // renderers draw the light's colour times the material's ambient level times the surface colour.
 TEST(ScenePictures, ColouredAmbientLightDrawsTheSameOnBothRenderers) {
-  const fs::path folder = WorkFolder();
+  const WorkDir work;
+  const fs::path &folder = work.path;
   std::ofstream(folder / "materials.xml", std::ios::binary)
       << "<materials><material id=\"floor\"><face><attribute flags=\"gouraud_shading\" color_mul=\"0\" "
          "color_add=\"A0A0A0\" ambient=\"128\" diffusion=\"256\" specular=\"0\"/></face></material></materials>";
@@ -420,7 +432,8 @@ namespace {
 // a line of text. Outside edges (a pixel) the two renderers agree within 24 on all but 1 % of
 // the pixels.
 TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
-  const fs::path folder = WorkFolder();
+  const WorkDir work;
+  const fs::path &folder = work.path;
   WriteQuadrantImage(folder / "quad.png");
   WriteMaterials(folder / "materials.xml");
   const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/><image id=\"quad\" src=\"quad.png\"/>";
