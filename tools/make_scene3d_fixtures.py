@@ -4,7 +4,8 @@
     python3 tools/make_scene3d_fixtures.py
 - scene.xml: compositions "main" (320 x 180, 60 frames at 60 per second: the bending arm over a
   floor, a shadowing sun, a point light, a dynamic camera whose offset track circles the arm,
-  sparks, a canvas line and a glow) and "plain" (the same without glow and shadow), written here by hand from the file's
+  sparks, a canvas line and a glow), "plain" (the same without glow and shadow) and "default_face" (the
+  canvas line alone, in the face a canvas text names by default), written here by hand from the file's
   documented forms rather than by the engine's own writer, so that reading it checks the reader;
 - arm.glb: the two-bone textured arm with its skin and its one-second "Bend";
 - materials.xml: the floor's material;
@@ -159,10 +160,28 @@ def composition(ident, main):
             '\t\t\t\t</children>\n\t\t\t</space>\n\t\t</composition>' % (attributes, ident, children))
 
 
+def default_face_composition():
+    # A caption that leaves its face at the default: "Default" must reach a registered face.
+    attributes = " ".join('%s="%s"' % (k, v) for k, v in SIZE.items())
+    children = [
+        '<dynamic_camera id="eye">%s%s</dynamic_camera>' % (value("position", "%g %g %g" % EYE),
+                                                            value("camera_target", "%g %g %g" % TARGET)),
+        ('<canvas id="caption">%s%s%s%s<controllers><canvas_text id="line">%s%s%s%s%s</canvas_text>'
+         '</controllers></canvas>') % (
+            value("canvas_width", "320"), value("canvas_height", "40"), value("canvas_back_alpha", "0.6"),
+            value("coords_mode", "view_2d"), value("text", CAPTION), value("font_size", "20"),
+            value("text_color", "255 255 255"), value("text_align", "center"), value("position", "160 10 0")),
+    ]
+    return ('\t\t<composition %s id="default_face">\n\t\t\t<space id="">\n\t\t\t\t<children>\n%s\n'
+            '\t\t\t\t</children>\n\t\t\t</space>\n\t\t</composition>' % (
+                attributes, "\n".join("\t\t\t\t\t" + item for item in children)))
+
+
 def scene_xml():
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<scene>", "\t<assets>",
              '\t\t<material_lib id="materials" src="materials.xml"/>', '\t\t<model id="arm" src="arm.glb"/>', '\t\t<image id="spark" src="spark.png"/>', "\t</assets>",
-             "\t<compositions>", composition("main", True), composition("plain", False), "\t</compositions>",
+             "\t<compositions>", composition("main", True), composition("plain", False),
+             default_face_composition(), "\t</compositions>",
              "</scene>", ""]
     return "\n".join(lines).encode("utf-8")
 

@@ -80,6 +80,11 @@ class S3DCompositionManager : public SSystem::SObject {
   virtual S3DSceneComposer::Controller *CreateController(const wchar_t *name);
   virtual S3DSceneComposer::ResourceProcedure *CreateProcedure(const wchar_t *name);
   uint64_t GetRegistryCount(RegistryKind kind) const { return registries_[kind].size(); }
+  // The tag registered at the index (in name order), or null past the count.
+  const wchar_t *GetRegistryName(RegistryKind kind, uint64_t index) {
+    return kind < kRegistryCount && index < registries_[kind].size() ? registries_[kind][index].name.GetWideCharArray()
+                                                                     : nullptr;
+  }
 
   // Mixed from the tick count and the local date when the manager is made.
   uint32_t GetSeed() const { return seed_; }

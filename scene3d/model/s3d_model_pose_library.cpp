@@ -284,11 +284,13 @@ int32_t S3DModelPoseLibrary::LoadLibraryXML(const wchar_t *path) {
 
 void S3DModelPoseLibrary::ReadLibraryXML(const SSystem::SXMLDocument &element) {
   RemovePoseRange(0, GetPoseCount());
+  // One key budget for the whole library: many poses of large tracks are refused past it.
+  uint64_t keyBytesLeft = S3DModelPose::kMaxXMLKeyBytes;
   for (uint32_t i = 0; i < element.GetChildCount(); ++i) {
     const SSystem::SXMLDocument *child = element.GetChildAt(i);
     if (!SSystem::IsXmlTag(child, L"pose") || child->FindAttrText(L"id") == nullptr) continue;
     auto *pose = new S3DModelPose;
-    pose->ReadXML(*child);
+    pose->ReadXML(*child, &keyBytesLeft);
     SSystem::SString id = child->GetAttrString(L"id");
     AddPoseAs(IdText(id), pose);
   }

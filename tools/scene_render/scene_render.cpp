@@ -26,6 +26,7 @@
 #include "scene3d/scene/s3d_scene.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "platform/sdl/fonts/opentype_font.h"
+#include "platform/sdl/fonts/stock_font_alias.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/file_confinement.h"
 #include "system/string/s_string_array.h"
@@ -47,7 +48,9 @@ constexpr int64_t kMaxFrames = 100000;
 // The game's font: Konatu (Debian's fonts-konatu), as the pixel tests use it.
 const wchar_t kFontPath[] = L"/usr/share/fonts/truetype/konatu/Konatu.ttf";
 
-const char kUsage[] = "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]";
+const char kUsage[] =
+    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]\n"
+    "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
 
 // A composer that keeps what its error sink is told while loading.
 class RecordingComposer : public S3DSceneComposer {
@@ -310,6 +313,9 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   kestrin::platform::sdl::InstallImageDecoder();
   if (auto bytes = kestrin::platform::sdl::ReadFontFile(kFontPath, kestrin::platform::sdl::OpenHostFontFile)) {
     MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
+    // The standard faces a scene names by default, as the engine's host maps them.
+    kestrin::platform::sdl::RegisterFontAlias(L"Default", L"Konatu");
+    kestrin::platform::sdl::RegisterFontAlias(L"FixedDefault", L"Konatu");
   } else {
     err << "ruxal_scene_render: the font Konatu is missing (fonts-konatu): text draws in the default font\n";
   }
@@ -341,6 +347,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   }
   bool clean = composer.messages.empty();
   for (const std::wstring &message : composer.messages) err << "ruxal_scene_render: " << Narrow(message) << "\n";
+  const size_t loadMessages = composer.messages.size();
 
   SSystem::SStringArray ids;
   composer.ListCompositionIDs(ids, false);
@@ -374,6 +381,11 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     written = RenderFrames(composer, info, true, frames, folder, options, options.keepFrames ? &result.gl : nullptr, err) &&
               written;
     result.glDrawn = !result.gl.empty() || !options.keepFrames;
+  }
+  // What the items reported while drawing (a face that could not be made) fails the run too.
+  for (size_t i = loadMessages; i < composer.messages.size(); ++i) {
+    err << "ruxal_scene_render: " << Narrow(composer.messages[i]) << "\n";
+    clean = false;
   }
   result.exitCode = written && clean ? 0 : 1;
   return result;

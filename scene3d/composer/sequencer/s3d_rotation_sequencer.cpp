@@ -19,10 +19,37 @@ namespace {
 using Value = S3DTrackValues<4>::Value;
 constexpr Value kIdentity = {1, 0, 0, 0};
 
+Value Normalized(Value q);
+
 Value QuaternionOf(const double m[9]) {
   S3DQuaternion q{};
   S3DQuaternion::FromMatrix(&q, m);
   return {q.w, q.x, q.y, q.z};
+}
+
+// The same for the entries of a baked table: w not negative, the largest component taken from
+// the diagonal and the others from the off-diagonal sums and differences. Taking each from the
+// diagonal alone turns the rounding of a printed matrix (1e-9) into an error of its square root
+// (3e-5) in a component near zero, so a table read back and written again drifted. (Keys keep
+// the conversion above: the frames baked from them stay as they were.)
+Value TableQuaternionOf(const double m[9]) {
+  const double m11 = m[0], m12 = m[1], m13 = m[2], m21 = m[3], m22 = m[4], m23 = m[5], m31 = m[6], m32 = m[7],
+               m33 = m[8];
+  const double squares[4] = {1 + m11 + m22 + m33, 1 + m11 - m22 - m33, 1 - m11 + m22 - m33, 1 - m11 - m22 + m33};
+  const int largest = static_cast<int>(std::max_element(squares, squares + 4) - squares);
+  if (!(squares[largest] > 1e-20)) return kIdentity;
+  const double r = std::sqrt(squares[largest]), k = 0.5 / r;
+  Value q;
+  switch (largest) {
+    case 0: q = {0.5 * r, (m32 - m23) * k, (m13 - m31) * k, (m21 - m12) * k}; break;
+    case 1: q = {(m32 - m23) * k, 0.5 * r, (m12 + m21) * k, (m13 + m31) * k}; break;
+    case 2: q = {(m13 - m31) * k, (m12 + m21) * k, 0.5 * r, (m23 + m32) * k}; break;
+    default: q = {(m21 - m12) * k, (m13 + m31) * k, (m23 + m32) * k, 0.5 * r}; break;
+  }
+  if (q[0] < 0) {
+    for (double &c : q) c = -c;
+  }
+  return Normalized(q);
 }
 
 S3DSceneComposer::Matrix3 MatrixOf(const Value &q) {
@@ -126,7 +153,7 @@ uint32_t S3DSceneComposer::RotationSequencer::PrepareFrameTable(int32_t firstFra
 uint32_t S3DSceneComposer::RotationSequencer::SetFrameMatrix(int32_t frame, const Matrix3 &value) {
   Value *entry = nullptr;
   if (!values_.EntryAt(frame, entry)) return 1;
-  *entry = QuaternionOf(value.m);
+  *entry = TableQuaternionOf(value.m);
   return 0;
 }
 
@@ -135,7 +162,7 @@ uint32_t S3DSceneComposer::RotationSequencer::ReadSequenceXML(
   ReadTrackTable(values_, element, [](const SSystem::SString &text, Value &value) {
     double m[9];
     if (!ParseReals9(m, text)) return false;
-    value = QuaternionOf(m);
+    value = TableQuaternionOf(m);
     return true;
   });
   return 0;

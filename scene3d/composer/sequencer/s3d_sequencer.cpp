@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
+#include <vector>
 
 #include "system/string/s_string.h"
 #include "system/xml/s_xml_document.h"
@@ -83,9 +85,28 @@ bool S3DSceneComposer::Sequencer::NormalizeKeyFrameOrder() {
 }
 
 void S3DSceneComposer::Sequencer::SortKeyFrames() {
-  // Each pass moves the largest remaining frame to its place, so count passes suffice.
-  for (uint64_t pass = 0; pass < keyframes_.size(); ++pass) {
-    if (!NormalizeKeyFrameOrder()) break;
+  // One stable sort by frame, then the keyframes moved there by swaps (so that the typed values
+  // move with them): as many swaps as keyframes at most, where passes of adjacent swaps took
+  // the square of the count.
+  const uint64_t n = keyframes_.size();
+  if (n < 2) return;
+  std::vector<uint64_t> order(n);
+  std::iota(order.begin(), order.end(), uint64_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [this](uint64_t a, uint64_t b) { return keyframes_[a].frame < keyframes_[b].frame; });
+  // where[j]: the place of the keyframe first at j; at[p]: which keyframe is at p.
+  std::vector<uint64_t> where(order.size()), at(order.size());
+  std::iota(where.begin(), where.end(), uint64_t{0});
+  std::iota(at.begin(), at.end(), uint64_t{0});
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t wanted = order[i], p = where[wanted];
+    if (p == i) continue;
+    SwapKeyFrame(static_cast<int64_t>(i), static_cast<int64_t>(p));
+    const uint64_t displaced = at[i];
+    at[i] = wanted;
+    at[p] = displaced;
+    where[wanted] = i;
+    where[displaced] = p;
   }
 }
 
@@ -98,46 +119,63 @@ void S3DSceneComposer::Sequencer::SwapKeyFrame(int64_t a, int64_t b) {
 uint32_t S3DSceneComposer::Sequencer::ReadXML(const SXMLDocument &element, int32_t type) {
   interpolation_ = static_cast<int32_t>(
       element.GetAttrEnum(L"interpolation", kInterpolationNames, interpolation_));
-  bool tableRead = false;
-  for (uint32_t c = 0; c < element.GetChildCount(); ++c) {
+  // The keyframes in frame order, of one frame the one read later first (read from the last
+  // child back, then a stable sort); sorted once and appended, since inserting each into the
+  // middle of the keyframes grows with the square of their count.
+  struct Read {
+    KeyFrame keyframe;
+    const SXMLDocument *element;
+  };
+  std::vector<Read> read;
+  for (uint32_t c = element.GetChildCount(); c-- > 0;) {
     const SXMLDocument *child = element.GetChildAt(c);
-    if (IsXmlTag(child, L"keyframe")) {
-      KeyFrame keyframe;
-      keyframe.frame = ClampToInt32(child->GetAttrInteger(L"frame", 0));
-      keyframe.flags = static_cast<uint32_t>(
-          child->GetAttrFlags(L"flags", kKeyFrameFlagNames, 0, L",|"));
-      keyframe.in_speed = static_cast<float>(child->GetAttrReal(L"in_speed", 0));
-      keyframe.out_speed = static_cast<float>(child->GetAttrReal(L"out_speed", 0));
-      // The index of a keyframe on the same frame, else the insertion point.
+    if (!IsXmlTag(child, L"keyframe")) continue;
+    KeyFrame keyframe;
+    keyframe.frame = ClampToInt32(child->GetAttrInteger(L"frame", 0));
+    keyframe.flags = static_cast<uint32_t>(child->GetAttrFlags(L"flags", kKeyFrameFlagNames, 0, L",|"));
+    keyframe.in_speed = static_cast<float>(child->GetAttrReal(L"in_speed", 0));
+    keyframe.out_speed = static_cast<float>(child->GetAttrReal(L"out_speed", 0));
+    read.push_back({keyframe, child});
+  }
+  std::stable_sort(read.begin(), read.end(),
+                   [](const Read &a, const Read &b) { return a.keyframe.frame < b.keyframe.frame; });
+  const auto insertRead = [&] {
+    for (const Read &entry : read) {
+      // After every keyframe of a frame not later: the end, unless the sequencer held some.
       uint64_t low = 0, high = keyframes_.size();
       while (low < high) {
         const uint64_t mid = low + (high - low) / 2;
-        if (keyframes_[mid].frame == keyframe.frame) {
-          low = mid;
-          break;
-        }
-        if (keyframes_[mid].frame < keyframe.frame) {
+        if (keyframes_[mid].frame <= entry.keyframe.frame) {
           low = mid + 1;
         } else {
           high = mid;
         }
       }
       const int64_t k = static_cast<int64_t>(low);
-      InsertKeyFrame(k, keyframe);
+      InsertKeyFrame(k, entry.keyframe);
       if (interpolation_ == interpolationBezier && HasBezierSlots()) {
-        ParseAttribute(*this, *child, L"value", type, 3 * k);
-        if (k > 0) ParseAttribute(*this, *child, L"handle0", type, 3 * k - 1);
-        ParseAttribute(*this, *child, L"handle1", type, 3 * k + 1);
+        ParseAttribute(*this, *entry.element, L"value", type, 3 * k);
+        if (k > 0) ParseAttribute(*this, *entry.element, L"handle0", type, 3 * k - 1);
+        ParseAttribute(*this, *entry.element, L"handle1", type, 3 * k + 1);
       } else {
-        ParseAttribute(*this, *child, L"value", type, k);
+        ParseAttribute(*this, *entry.element, L"value", type, k);
       }
-    } else if (IsXmlTag(child, L"sequence")) {
+    }
+    read.clear();
+  };
+  bool tableRead = false;
+  for (uint32_t c = 0; c < element.GetChildCount(); ++c) {
+    const SXMLDocument *child = element.GetChildAt(c);
+    if (IsXmlTag(child, L"sequence")) {
+      // A baked table follows the keyframes it belongs to.
+      insertRead();
       ReadSequenceXML(*child, type);
       tableRead = true;
     } else if (IsXmlTag(child, L"default")) {
       ParseAttribute(*this, *child, L"value", type, -1);
     }
   }
+  insertRead();
   if (!tableRead) UpdateAllFrameValues();
   return 0;
 }

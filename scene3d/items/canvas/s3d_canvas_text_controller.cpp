@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <string>
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
@@ -11,6 +12,8 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
@@ -303,6 +306,33 @@ void S3DCanvasTextController::ReplaceImage(MGLImage *image) {
   dirty_ = false;
 }
 
+bool S3DCanvasTextController::SelectFace(MGLFont &font) {
+  const wchar_t *face = fontName_.GetWideCharArray() != nullptr ? fontName_.GetWideCharArray() : L"";
+  const uint32_t size = static_cast<uint32_t>(fontSize_);
+  if (font.CreateFont(MGLFontStyle{0, size, face}) == 0) return true;
+  // The standard names serve from the first registered face where the host maps them nowhere.
+  if (std::wcscmp(face, L"Default") == 0 || std::wcscmp(face, L"FixedDefault") == 0) {
+    SSystem::SStringArray faces;
+    MGLFont::EnumerateFonts(&faces);
+    for (uint32_t i = 0; i < faces.count; ++i) {
+      const wchar_t *name = faces[i] != nullptr ? faces[i]->GetWideCharArray() : nullptr;
+      if (name != nullptr && font.CreateFont(MGLFontStyle{0, size, name}) == 0) return true;
+    }
+  }
+  if (!faceReported_ || reportedFace_.Compare(face) != 0) {
+    faceReported_ = true;
+    reportedFace_.AssignWide(face);
+    S3DSceneComposer::ItemSerializer *owner = GetOwner();
+    S3DSceneComposer *composer = owner != nullptr ? owner->GetComposer() : nullptr;
+    if (composer == nullptr) composer = GetCurrentSceneComposer();
+    if (composer != nullptr) {
+      const std::wstring message = std::wstring(face) + L" : フォントを作成できませんでした";
+      composer->ReportError(message.c_str(), nullptr, 0, nullptr);
+    }
+  }
+  return false;
+}
+
 void S3DCanvasTextController::Letter() {
   if (text_.GetLength() == 0) return ReplaceImage(nullptr);
   // Canvas text always runs horizontally from (0, 0); the line width is where lines break.
@@ -329,7 +359,7 @@ void S3DCanvasTextController::Letter() {
   decoration_.gradationCount = decoration.gradationCount;
 
   MGLFont font;
-  font.CreateFont(MGLFontStyle{0, static_cast<uint32_t>(fontSize_), fontName_.GetWideCharArray()});
+  if (!SelectFace(font)) return ReplaceImage(nullptr);
   SSystem::SString decoded;
   if (usage_ == usageCString) {
     decoded.DecodeEscapeSequence(text_.GetWideCharArray());

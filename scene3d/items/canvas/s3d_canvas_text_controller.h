@@ -11,6 +11,7 @@
 
 namespace MovenaGL {
 
+class MGLFont;
 class MGLImage;
 
 class S3DCanvasTextController : public S3DCanvasBasicController {
@@ -72,6 +73,8 @@ class S3DCanvasTextController : public S3DCanvasBasicController {
 
  private:
   void Letter();
+  // Selects the text's face into font; false (told once to the composer) when none serves it.
+  bool SelectFace(MGLFont &font);
   void ReplaceImage(MGLImage *image);
   uint32_t *ColorWord(int64_t index);
 
@@ -88,6 +91,9 @@ class S3DCanvasTextController : public S3DCanvasBasicController {
   MGLImage *image_ = nullptr;
   int32_t hasImage_ = 0;
   bool dirty_ = false;
+  // The face whose failure was last reported, so that each is reported once.
+  SSystem::SString reportedFace_;
+  bool faceReported_ = false;
 };
 
 }  // namespace MovenaGL

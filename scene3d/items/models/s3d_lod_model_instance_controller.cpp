@@ -49,7 +49,9 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DLODModelInstanceController, "MovenaGL::S3DLODMo
                               CreateLODInstanceRenderer, S3DSceneComposer::Controller,
                               S3DItemInstancingSerializer::MultiRenderer)
 
-S3DLODModelInstanceController::S3DLODModelInstanceController() : Controller(L"lod_instance_renderer") {
+S3DLODModelInstanceController::S3DLODModelInstanceController() : S3DLODModelInstanceController(L"lod_instance_renderer") {}
+
+S3DLODModelInstanceController::S3DLODModelInstanceController(const wchar_t *tagName) : Controller(tagName) {
   AppendParameter({L"lod_model", C::typeCommand, 0x5, L"LOD モデル", nullptr, 0, 1});
   AppendParameter({L"lod_scale", C::typeZoom, 0x1, L"LOD スケール", nullptr, 0, 1});
   AppendParameter({L"lod_distance", C::typeScalar, 0x1, L"LOD 切り替え距離", nullptr, 0, 1});

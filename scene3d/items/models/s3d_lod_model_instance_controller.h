@@ -34,6 +34,8 @@ class S3DLODModelInstanceController : public S3DSceneComposer::Controller,
 
   S3DLODModelInstanceController();
   ~S3DLODModelInstanceController() override;
+  // A derived controller is written under its own tag.
+  explicit S3DLODModelInstanceController(const wchar_t *tagName);
 
   S3DModelBuffer &GetLODModel() { return model_; }
   uint64_t GetFarCount() const { return farMatrices_.size(); }

@@ -30,7 +30,8 @@ bool IsFixed(int64_t index) { return index >= 0 && index < Self::indexShaderId; 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DLODModelShaderController, "MovenaGL::S3DLODModelShaderController",
                               CreateLODShaderController, S3DLODModelInstanceController)
 
-S3DLODModelShaderController::S3DLODModelShaderController() : S3DUserShaderSerializer(kFirstUniform) {
+S3DLODModelShaderController::S3DLODModelShaderController()
+    : S3DLODModelInstanceController(L"lod_user_shader"), S3DUserShaderSerializer(kFirstUniform) {
   // "シェーダ―" keeps the scene files' U+2015.
   AppendParameter({L"shader_id", C::typeSelector, 0x1d, L"シェーダ―", nullptr, 0, 1});
 }

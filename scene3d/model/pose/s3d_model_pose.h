@@ -191,6 +191,9 @@ class S3DModelPose : public SSystem::SObject {
   // All tracks and weights one ReadXML makes; a track past what is left stays empty.
   static constexpr uint64_t kMaxXMLKeyBytes = uint64_t{256} << 20;
   int32_t ReadXML(const SSystem::SXMLDocument &element);
+  // As above, drawing the keys from a budget shared by every pose of one file (a library or a
+  // model): what the pose takes is gone from *keyBytesLeft afterwards.
+  int32_t ReadXML(const SSystem::SXMLDocument &element, uint64_t *keyBytesLeft);
   int32_t WriteXML(SSystem::SXMLDocument &element) const;
   // One element each; 1 when refused (nothing added).
   static int32_t ReadJointXML(S3DModelPose &pose, const SSystem::SXMLDocument &element);

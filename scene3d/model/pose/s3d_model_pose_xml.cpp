@@ -150,8 +150,13 @@ constexpr const wchar_t *kMatrix4 = L"%f %f %f %f  %f %f %f %f  %f %f %f %f  %f 
 }  // namespace
 
 int32_t S3DModelPose::ReadXML(const SXMLDocument &element) {
+  uint64_t budget = kMaxXMLKeyBytes;
+  return ReadXML(element, &budget);
+}
+
+int32_t S3DModelPose::ReadXML(const SXMLDocument &element, uint64_t *keyBytesLeft) {
   Clear();
-  xmlKeyBytesLeft = kMaxXMLKeyBytes;
+  xmlKeyBytesLeft = keyBytesLeft != nullptr ? *keyBytesLeft : kMaxXMLKeyBytes;
   for (uint32_t i = 0; i < element.GetChildCount(); ++i) {
     const SXMLDocument *child = element.GetChildAt(i);
     if (child == nullptr || child->type != SXMLDocument::xmlTag) continue;
@@ -170,6 +175,7 @@ int32_t S3DModelPose::ReadXML(const SXMLDocument &element) {
     }
   }
   boundModel = nullptr;
+  if (keyBytesLeft != nullptr) *keyBytesLeft = xmlKeyBytesLeft;
   return 0;
 }
 

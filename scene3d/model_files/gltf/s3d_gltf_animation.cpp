@@ -117,6 +117,7 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
     const tinygltf::Accessor &accessor = gltfModel.accessors[static_cast<size_t>(index)];
     const uint64_t n = ComponentsOfType(accessor.type);
     if (n == 0 || accessor.count > animationKeyValuesLeft / n) return false;
+    if (!modelMemory.Take(accessor.count * n * sizeof(double))) return false;
     SSystem::SArray<double> values;
     if (accessor.count > 0 && !ReadAccessorDoubles(gltfModel.buffers, gltfModel.bufferViews, values, accessor)) {
       return false;
@@ -320,7 +321,8 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
   valuesPerFrame += sampled.size() + joints.size();
 
   const uint64_t frames = static_cast<uint64_t>(std::floor(endTime * frameRate));
-  if (frames > 0 && valuesPerFrame > animationSamplesLeft / frames) {
+  if ((frames > 0 && valuesPerFrame > animationSamplesLeft / frames) ||
+      !modelMemory.Take(frames * valuesPerFrame * sizeof(double))) {
     ReportNamed(name, L"：アニメーションが大きすぎます");
   } else {
     animationSamplesLeft -= frames * valuesPerFrame;

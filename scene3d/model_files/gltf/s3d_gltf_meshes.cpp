@@ -313,8 +313,12 @@ int32_t S3DModelGLTFImporter::ImportMesh(int64_t nodeIndex, int64_t meshIndex, c
       result = kRejected;
       continue;
     }
+    // What the model keeps of the primitive: a position, normal and texture coordinate a
+    // vertex, an index each, counted to the process's model memory total.
+    constexpr uint64_t kVertexBytes = 4 * sizeof(float) * 2 + 2 * sizeof(float);
     if (importedMeshes >= maxFileItems || vertexCount > maxFileVertices - std::min(importedVertices, maxFileVertices) ||
-        indices.size() > maxFileIndices - std::min(importedIndices, maxFileIndices)) {
+        indices.size() > maxFileIndices - std::min(importedIndices, maxFileIndices) ||
+        !modelMemory.Take(vertexCount * kVertexBytes + indices.size() * sizeof(uint32_t))) {
       report(meshName, kTooMuchData);
       result = kRejected;
       continue;

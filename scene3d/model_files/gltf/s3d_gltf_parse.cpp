@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "common/movenagl/image/mgl_image_memory.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -31,6 +33,8 @@ bool RefuseWrite(std::string *err, const std::string &, const std::vector<unsign
 // that cannot be read arrives without pixels, to be dropped with the rest of the model kept.
 struct PixelBudget {
   uint64_t left;
+  // Bytes of decoded pixels counted to the image memory total (the caller refunds them).
+  uint64_t charged = 0;
 };
 
 bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, std::string *warn, int, int,
@@ -52,9 +56,19 @@ bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, st
   }
   const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
   if (pixels > budget.left) return skip("passes the pictures' total");
+  // The decoded pixels are image memory like any picture's: they count to the process's total
+  // while the importer keeps them.
+  const uint64_t decodedBytes = pixels * static_cast<uint64_t>(comp > 0 ? comp : 4);
+  if (!mglChargeImageMemory(decodedBytes)) return skip("passes the image memory total");
   budget.left -= pixels;
   unsigned char *decoded = stbi_load_from_memory(bytes, size, &w, &h, &comp, 0);
-  if (decoded == nullptr) return skip("is no readable picture");
+  if (decoded == nullptr || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * static_cast<uint64_t>(comp) >
+                                decodedBytes) {
+    if (decoded != nullptr) stbi_image_free(decoded);
+    mglRefundImageMemory(decodedBytes);
+    return skip("is no readable picture");
+  }
+  budget.charged += decodedBytes;
   image->width = w;
   image->height = h;
   image->component = comp;
@@ -66,7 +80,7 @@ bool LoadBoundedImage(tinygltf::Image *image, const int index, std::string *, st
 }  // namespace
 
 bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::string &error, std::string &warning,
-              uint64_t maxFilePixels) {
+              uint64_t maxFilePixels, uint64_t *chargedImageBytes) {
   if (size > UINT32_MAX) {
     error = "Too large data size for glTF Binary.";
     return false;
@@ -75,14 +89,20 @@ bool ParseGLB(tinygltf::Model &model, const uint8_t *bytes, size_t size, std::st
   loader.SetFsCallbacks(tinygltf::FsCallbacks{&NoFile, &SamePath, &RefuseRead, &RefuseWrite, nullptr});
   PixelBudget budget{maxFilePixels};
   loader.SetImageLoader(&LoadBoundedImage, &budget);
+  bool parsed = false;
   try {
-    return loader.LoadBinaryFromMemory(&model, &error, &warning, bytes, static_cast<unsigned int>(size), "");
+    parsed = loader.LoadBinaryFromMemory(&model, &error, &warning, bytes, static_cast<unsigned int>(size), "");
   } catch (const std::exception &e) {
     error = e.what();
   } catch (...) {
     error = "glTF parse failed";
   }
-  return false;
+  if (chargedImageBytes != nullptr) {
+    *chargedImageBytes += budget.charged;
+  } else {
+    mglRefundImageMemory(budget.charged);
+  }
+  return parsed;
 }
 
 }  // namespace MovenaGL::gltf

@@ -1,5 +1,6 @@
 #include "scene3d/model_files/gltf/s3d_model_gltf_importer.h"
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
 #include "scene3d/model_files/gltf/s3d_gltf_parse.h"
@@ -13,6 +14,13 @@ namespace MovenaGL {
 S3DModelGLTFImporter::S3DModelGLTFImporter() = default;
 S3DModelGLTFImporter::~S3DModelGLTFImporter() {
   for (AnimationRecord *record : animationTable) DeleteAnimationRecord(record);
+  ReleaseDecodedImages();
+}
+
+void S3DModelGLTFImporter::ReleaseDecodedImages() {
+  for (tinygltf::Image &image : gltfModel.images) std::vector<unsigned char>().swap(image.image);
+  mglRefundImageMemory(chargedImageBytes);
+  chargedImageBytes = 0;
 }
 
 S3DModelGLTFImporter::NodeEntry *S3DModelGLTFImporter::FindNodeEntry(int64_t nodeIndex) const {
@@ -66,7 +74,8 @@ int32_t S3DModelGLTFImporter::ReadModel(S3DModelBuffer *model, SSystem::SFileInt
   const size_t size = bytes.GetLength();
   static const uint8_t kEmpty[1] = {0};
   if (data == nullptr) data = kEmpty;
-  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning, maxFilePixels);
+  loaded = gltf::PrecheckGLB(data, size, error) && gltf::ParseGLB(gltfModel, data, size, error, warning, maxFilePixels,
+                                                                            &chargedImageBytes);
   if (!error.empty()) ReportUTF8Error(error);
   if (!warning.empty()) ReportUTF8Warning(warning);
   if (!loaded) return 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene3d/model/s3d_model_file_hooks.h"
+#include "scene3d/model/s3d_model_memory.h"
 #include "scene3d/model_files/gltf/s3d_gltf_name_counter.h"
 #include "system/object/s_array.h"
 #include "system/string/s_string.h"
@@ -179,6 +180,12 @@ class S3DModelGLTFImporter : public S3DModelLoaderInterface {
   uint64_t animationKeyValuesLeft = kMaxAnimationKeyValues;
   uint64_t animationSamplesLeft = kMaxAnimationSamples;
   uint64_t vrmItemsLeft = kMaxVRMItems;
+  // Decoded pixels the parse counted to the image memory total, kept (and counted) with the
+  // parsed file until the importer goes.
+  uint64_t chargedImageBytes = 0;
+  void ReleaseDecodedImages();
+  // Vertices, indices and animation keys this load counted to the model memory total.
+  S3DModelMemoryCharge modelMemory;
 };
 
 }  // namespace MovenaGL

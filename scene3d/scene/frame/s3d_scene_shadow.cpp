@@ -141,6 +141,9 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
     } else if (type == lightTypePoint || type == lightTypeSpot) {
       tilt = kFaceAngles[i % 6][0];
       turn = kFaceAngles[i % 6][1];
+      // A perspective map has no near plane at or behind the light (the default near suits the
+      // directional map): such a near would put every point in shadow.
+      if (!(persNear > 0)) persNear = persFar > 0 ? persFar * 1e-3 : 1e-3;
     }
     // A directional map sits `scale` back from its centre along the rays and covers `density`
     // world units per pixel; point and spot maps look through a 90-degree frustum.

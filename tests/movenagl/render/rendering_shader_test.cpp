@@ -118,10 +118,19 @@ TEST(RenderingShader, SpecularOnlyWithAFactor) {
   }
 }
 
+// White ambient light: a surface's ambient level is then its ambient light.
+void LightWhiteAmbient(S3DRenderingShader &shader) {
+  MovenaGL::Light ambient{};
+  ambient.typeLight = MovenaGL::lightTypeAmbient;
+  ambient.rgbColor = 0x00FFFFFF;
+  shader.SetLights(&ambient, 1);
+}
+
 TEST(RenderingShader, OpacityAndFog) {
   ShaderVertex v;
   {
     S3DRenderingShader shader;
+    LightWhiteAmbient(shader);
     SurfaceAttribute surface = ShaderLitSurface();
     surface.nAmbient = 256;
     surface.colorBase = {0x00404040, 0x00303030};
@@ -136,6 +145,7 @@ TEST(RenderingShader, OpacityAndFog) {
   }
   {
     S3DRenderingShader shader;
+    LightWhiteAmbient(shader);
     shader.SetFog(0x00A0A0A0, 0.0f, 2.0f);
     shader.EnableFog(true);
     SurfaceAttribute surface = ShaderLitSurface();

@@ -36,7 +36,7 @@ std::vector<uint32_t> GoldenScene() {
   renderer.SetZClipRange(1.0, 100.0);
   renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr);
   renderer.FillClearTarget(0xFF101820, 0);
-  MovenaGL::Light lights[2] = {};
+  MovenaGL::Light lights[3] = {};
   lights[0].typeLight = MovenaGL::lightTypeVector;
   lights[0].rgbColor = 0x00FFF0E0;
   lights[0].fpBrightness = 0.8f;
@@ -50,8 +50,12 @@ std::vector<uint32_t> GoldenScene() {
   lights[1].vecPosition[0] = -2.0f;
   lights[1].vecPosition[1] = 1.0f;
   lights[1].vecPosition[2] = 6.0f;
+  // White ambient light: the surfaces' ambient levels are their ambient light.
+  lights[2].typeLight = MovenaGL::lightTypeAmbient;
+  lights[2].rgbColor = 0x00FFFFFF;
+  lights[2].fpBrightness = 1.0f;
   renderer.Begin3DRenderer(0);
-  renderer.SetLightEntries(lights, 2);
+  renderer.SetLightEntries(lights, 3);
   renderer.SetFog(0x00303848, 4.0, 30.0);
   renderer.EnableFog(true);
 

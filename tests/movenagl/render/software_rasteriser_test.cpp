@@ -183,6 +183,32 @@ TEST(SoftwareRasteriser, OpacityAndUntouchedCases) {
   EXPECT_EQ(RasterCount(target, 0x12345678), 256) << "target unchanged";
 }
 
+// A material that makes additive blending adds its colour to the target, saturating, where
+// normal blending covers it.
+TEST(SoftwareRasteriser, AdditiveMaterialsAddToTheTarget) {
+  software_test::EnsureSoftwareLocks();
+  const float whole[6] = {0, 0, 32, 0, 0, 32};
+  struct Row {
+    const char *name;
+    uint64_t flags;
+    uint32_t expected;
+  } rows[] = {
+      {"normal", MovenaGL::shadingNoZBuffer, 0xFF3060F0},
+      {"additive", MovenaGL::shadingNoZBuffer | MovenaGL::shadingMakeBlendAdd, 0xFF70A0FF},
+  };
+  for (const Row &row : rows) {
+    SoftImage target(16, 16, MovenaGL::formatARGB, 0xFF404040);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, row.flags);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    AddScreenTriangle(&renderer, &material, whole, 8, 0x3060F0);
+    renderer.Finish();
+    EXPECT_EQ(target.At(3, 3), row.expected) << row.name << ": " << std::hex << target.At(3, 3);
+  }
+}
+
 // A texel over a grey target: premultiplied texels add their colour bytes as they are; straight
 // ones (a decoded PNG's) are weighed by their alpha first, so a clear texel leaves the target.
 TEST(SoftwareRasteriser, TexelsBlendAsTheirFormatStoresThem) {

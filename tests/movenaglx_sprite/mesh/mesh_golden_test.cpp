@@ -206,14 +206,19 @@ std::vector<uint32_t> MeshGoldenRibbon(bool throughAVertexBuffer = false) {
 
 std::vector<uint32_t> MeshGoldenTube() {
   MeshGoldenStage stage;
-  MovenaGL::Light light{};
+  // A sun and white ambient light: the surface's ambient level is its ambient light.
+  MovenaGL::Light lights[2] = {};
+  MovenaGL::Light &light = lights[0];
   light.typeLight = MovenaGL::lightTypeVector;
   light.rgbColor = 0x00FFFFFF;
   light.fpBrightness = 1.0f;
   light.vecDirection[0] = 0.5f;
   light.vecDirection[1] = 0.7f;
   light.vecDirection[2] = 0.6f;
-  stage.renderer.SetLightEntries(&light, 1);
+  lights[1].typeLight = MovenaGL::lightTypeAmbient;
+  lights[1].rgbColor = 0x00FFFFFF;
+  lights[1].fpBrightness = 1.0f;
+  stage.renderer.SetLightEntries(lights, 2);
   MovenaGL::S3DMaterial material;
   MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
   // Lit and single-sided: the far side of the tube, and any reversed triangle, is culled.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scene3d/composer/sequencer/s3d_matrix_sequencer.h"
+#include "scene3d/composer/sequencer/s3d_scalar_sequencer.h"
 #include "scene3d/composer/sequencer/s3d_vector_sequencer.h"
 #include "tests/scene3d/composer/composer_test_support.h"
 
@@ -157,6 +159,66 @@ TEST(SequencerKeyFrames, FactoryGivesEachTypeItsTrack) {
   auto matrix = Make(0);
   EXPECT_FALSE(S3DSceneComposer::IsSequencerOfType(S3DSceneComposer::typeRotation, matrix.get()));
   EXPECT_FALSE(S3DSceneComposer::IsSequencerOfType(S3DSceneComposer::typeBinary, matrix.get()));
+}
+
+}  // namespace
+
+namespace {
+
+// A scalar track that counts how far its keyframe edits reach into the list: a reader linear in
+// the file appends and a sort swaps at most once a keyframe.
+class CountingTrack : public S3DSceneComposer::ScalarSequencer {
+ public:
+  void InsertKeyFrame(int64_t index, const KeyFrame &keyframe) override {
+    moved += GetKeyFrameCount() - static_cast<uint64_t>(std::min<int64_t>(index, GetKeyFrameCount()));
+    ScalarSequencer::InsertKeyFrame(index, keyframe);
+  }
+  void SwapKeyFrame(int64_t a, int64_t b) override {
+    ++swaps;
+    ScalarSequencer::SwapKeyFrame(a, b);
+  }
+  uint64_t moved = 0, swaps = 0;
+};
+
+// Keyframes in descending order, and several on one frame: read in ascending order, of one
+// frame the one read later first, their values with them, by appending (a middle insert for
+// each made 200,000 keyframes take 25 s); a descending list is sorted in as many swaps.
+TEST(SequencerKeyframeOrder, UnsortedKeyframesAreReadAndSortedInLinearWork) {
+  constexpr int kCount = 4000;
+  std::string xml = "<s interpolation=\"linear\">";
+  for (int i = kCount - 1; i >= 0; --i)
+    xml += "<keyframe frame=\"" + std::to_string(i / 2) + "\" value=\"" + std::to_string(i) + "\"/>";
+  xml += "</s>";
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *element = composer_test::FirstElement(document, xml);
+  ASSERT_NE(element, nullptr);
+  CountingTrack track;
+  track.ReadXML(*element, S3DSceneComposer::typeScalar);
+  ASSERT_EQ(track.GetKeyFrameCount(), static_cast<uint32_t>(kCount));
+  EXPECT_EQ(track.moved, 0u) << "keyframes were inserted into the middle";
+  for (int k = 0; k < kCount; ++k) {
+    Sequencer::KeyFrame keyframe;
+    ASSERT_TRUE(track.GetKeyFrame(k, keyframe));
+    ASSERT_EQ(keyframe.frame, k / 2) << k;
+    // Frame f was read as value 2f + 1 and then 2f: the later read stands first.
+    ASSERT_EQ(track.GetRealValue(k), static_cast<double>(k)) << k;
+  }
+
+  CountingTrack reversed;
+  for (int i = 0; i < kCount; ++i) {
+    Sequencer::KeyFrame keyframe;
+    keyframe.frame = kCount - i;
+    reversed.InsertKeyFrame(i, keyframe);
+    reversed.SetRealValue(i, kCount - i);
+  }
+  reversed.SortKeyFrames();
+  EXPECT_LE(reversed.swaps, static_cast<uint64_t>(kCount));
+  for (int k = 0; k < kCount; ++k) {
+    Sequencer::KeyFrame keyframe;
+    ASSERT_TRUE(reversed.GetKeyFrame(k, keyframe));
+    ASSERT_EQ(keyframe.frame, k + 1) << k;
+    ASSERT_EQ(reversed.GetRealValue(k), k + 1.0) << "the value moves with its keyframe";
+  }
 }
 
 }  // namespace

@@ -193,3 +193,43 @@ TEST_F(PoseLibraryTest, XmlLibrariesHoldOnePoseElementPerId) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twenty poses of one joint each claiming a million matrix keys (3 KB of file): the keys come
+// out of one budget for the whole library, so the poses past it keep no track, instead of each
+// pose taking up to the budget anew (1.4 GB for the twenty).
+TEST(PoseLibraryBudget, PosesOfOneLibraryShareOneKeyBudget) {
+  SSystem::SXMLDocument element;
+  element.type = SSystem::SXMLDocument::xmlTag;
+  element.SetTag(L"library");
+  constexpr int kPoses = 20;
+  constexpr uint64_t kKeys = 1048576;
+  for (int i = 0; i < kPoses; ++i) {
+    SSystem::SXMLDocument *pose = element.AddElement(L"pose");
+    pose->SetAttrString(L"id", (L"p" + std::to_wstring(i)).c_str());
+    SSystem::SXMLDocument *joint = pose->AddElement(L"joint");
+    joint->SetAttrString(L"id", L"arm");
+    SSystem::SXMLDocument *track = joint->AddElement(L"matrix44_animation");
+    track->SetAttrString(L"frame_count", std::to_wstring(kKeys).c_str());
+    track->AddTextElement(L"1");
+  }
+  S3DModelPoseLibrary library;
+  library.ReadLibraryXML(element);
+  ASSERT_EQ(library.GetPoseCount(), static_cast<uint32_t>(kPoses));
+  uint64_t kept = 0, full = 0;
+  for (int i = 0; i < kPoses; ++i) {
+    S3DModelPose *pose = library.GetPoseAs((L"p" + std::to_wstring(i)).c_str());
+    ASSERT_NE(pose, nullptr) << i;
+    S3DModelPose::AnimationEntry *arm = pose->FindAnimationEntry(L"arm");
+    ASSERT_NE(arm, nullptr) << i;
+    const uint64_t keys = arm->matrixTrack.size();
+    EXPECT_TRUE(keys == 0 || keys == kKeys) << "pose " << i << " keeps " << keys << " keys";
+    kept += keys * sizeof(arm->matrixTrack[0]);
+    full += keys == kKeys ? 1 : 0;
+  }
+  EXPECT_GE(full, 1u) << "a track within the budget is kept";
+  EXPECT_LE(kept, S3DModelPose::kMaxXMLKeyBytes) << "the library keeps " << kept << " bytes of keys";
+}
+
+}  // namespace

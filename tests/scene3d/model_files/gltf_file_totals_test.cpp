@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "scene3d/model/s3d_model_memory.h"
 
 #include "tests/scene3d/model_files/gltf_import_support.h"
 
@@ -42,6 +46,57 @@ TEST_F(GLTFFileTotalsTest, VRMItemsStopAtTheFileTotal) {
   EXPECT_EQ(model->poseLibrary.GetPoseCount(), 4u);
   EXPECT_EQ(model->markerTable.GetCount(), 0u);
   EXPECT_EQ(Bone(L"Tail")->boneFlags & MovenaGL::S3DModelBoneSpace::bonePhysics, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Restores the process's totals after a case that lowered them.
+struct TotalsRestore {
+  ~TotalsRestore() {
+    MovenaGL::mglSetModelMemoryBudget(MovenaGL::kDefaultModelMemoryBudget);
+    MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+  }
+};
+
+class GLTFMemoryTotalsTest : public GLTFImportTest {};
+
+bool AnyEndsWith(const std::vector<std::wstring> &texts, const std::wstring &end) {
+  for (const std::wstring &t : texts)
+    if (t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0) return true;
+  return false;
+}
+
+// Vertices and animation keys count to one model memory total shared by every load in flight:
+// what another load holds leaves this one less, the refused mesh and animation are told, and
+// the load gives back what it counted when it ends.
+TEST_F(GLTFMemoryTotalsTest, VerticesAndKeysCountToOneTotalSharedByLoads) {
+  TotalsRestore restore;
+  ASSERT_EQ(MovenaGL::mglGetModelMemoryInUse(), 0u);
+  ASSERT_EQ(Import("skinned.glb"), 0) << gltf_import::Printable(importer->errors);
+  ASSERT_GT(model->GetMeshCount(), 0u);
+  const uint64_t skinned = importer->modelMemory.Charged();
+  EXPECT_GT(skinned, 0u);
+  EXPECT_EQ(MovenaGL::mglGetModelMemoryInUse(), skinned);
+  importer.reset();
+  EXPECT_EQ(MovenaGL::mglGetModelMemoryInUse(), 0u) << "the load ended without giving its count back";
+
+  // Another load holds all but a few bytes of the total.
+  MovenaGL::mglSetModelMemoryBudget(uint64_t{1} << 20);
+  ASSERT_TRUE(MovenaGL::mglChargeModelMemory((uint64_t{1} << 20) - 16));
+  ASSERT_EQ(Import("skinned.glb"), 0);
+  EXPECT_EQ(model->GetMeshCount(), 0u);
+  EXPECT_TRUE(AnyEndsWith(importer->errors, L"：データ量が上限を超えています"))
+      << gltf_import::Printable(importer->errors);
+  ASSERT_EQ(Import("animated.glb"), 0);
+  EXPECT_TRUE(model->poseLibrary.GetPoseAs(L"Walk") == nullptr ||
+              model->poseLibrary.GetPoseAs(L"Walk")->animationTable.Find(L"Arm") == nullptr ||
+              model->poseLibrary.GetPoseAs(L"Walk")->animationTable.Find(L"Arm")->matrixTrack.empty());
+  EXPECT_FALSE(importer->errors.empty()) << "the refused animation is not told";
+  importer.reset();
+  MovenaGL::mglRefundModelMemory((uint64_t{1} << 20) - 16);
+  EXPECT_EQ(MovenaGL::mglGetModelMemoryInUse(), 0u);
 }
 
 }  // namespace

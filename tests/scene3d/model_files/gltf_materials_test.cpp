@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "tests/scene3d/model_files/gltf_test_support.h"
@@ -184,6 +185,36 @@ TEST(GLTFNameCounter, NumbersFollowOnWithoutRescanning) {
   EXPECT_EQ(std::wstring(counter.Next(SSystem::SString(L"free"), isTaken).GetWideCharArray()), L"free");
   SSystem::SString last = counter.Next(SSystem::SString(L"bone"), [](SSystem::SString &) { return true; }, 9999);
   EXPECT_EQ(std::wstring(last.GetWideCharArray()), L"bone9999");
+}
+
+}  // namespace
+
+namespace {
+
+class GLTFImageMemoryTest : public gltf_test::GLTFTest {};
+
+// The decoded pixels the importer keeps count to the process's image memory total while it
+// keeps them; past the total a picture arrives without pixels, as past the file's own.
+TEST_F(GLTFImageMemoryTest, DecodedPicturesCountToTheImageMemoryTotal) {
+  const int64_t before = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  ASSERT_EQ(Import("materials.glb"), 0);
+  uint64_t decoded = 0;
+  for (const tinygltf::Image &image : importer->gltfModel.images) decoded += image.image.size();
+  ASSERT_GT(decoded, 0u);
+  EXPECT_EQ(importer->chargedImageBytes, decoded);
+  const int64_t during = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  importer.reset();
+  EXPECT_EQ(during - MovenaGL::mglGetImageMemoryStatistics().bytes, static_cast<int64_t>(decoded))
+      << "the decoded pixels were not given back with the importer";
+
+  struct Restore {
+    ~Restore() { MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget); }
+  } restore;
+  MovenaGL::mglSetImageMemoryBudget(static_cast<uint64_t>(std::max<int64_t>(before, 0)) + 8);
+  ASSERT_EQ(Import("materials.glb"), 0);
+  for (const tinygltf::Image &image : importer->gltfModel.images) EXPECT_TRUE(image.image.empty());
+  ASSERT_FALSE(importer->warnings.empty());
+  EXPECT_NE(importer->warnings[0].find(L"passes the image memory total"), std::wstring::npos) << importer->warnings[0];
 }
 
 }  // namespace

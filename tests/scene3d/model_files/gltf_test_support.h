@@ -37,6 +37,8 @@ class OpenImporter : public MovenaGL::S3DModelGLTFImporter {
   using S3DModelGLTFImporter::meshSkinTable;
   using S3DModelGLTFImporter::nodeTable;
   using S3DModelGLTFImporter::skinWeightsLeft;
+  using S3DModelGLTFImporter::modelMemory;
+  using S3DModelGLTFImporter::chargedImageBytes;
   using S3DModelGLTFImporter::textureTable;
   using S3DModelGLTFImporter::vrmItemsLeft;
   std::vector<std::wstring> errors, warnings;

@@ -155,7 +155,9 @@ void S3DRenderingShader::LightVertices(const SurfaceAttribute &surface, const MG
       return (x < 0 || nv >= 0) ? std::fabs(x) : 0.0f;
     };
     int64_t acc[3], spec[3] = {0, 0, 0};
-    acc[0] = acc[1] = acc[2] = surface.nAmbient;
+    // The scene's ambient light times the surface's ambient level, as OpenGL draws it; ambient_
+    // is red, green, blue and the channels here are blue, green, red.
+    for (int c = 0; c < 3; ++c) acc[c] = (int64_t{surface.nAmbient} * ambient_[2 - c] + 127) / 255;
     for (const LightRecord &light : vectorTable_) {
       const ShaderVector l{light.direction[0], light.direction[1], light.direction[2]};
       const float x = ShaderDot(n, l);
@@ -202,10 +204,6 @@ void S3DRenderingShader::LightVertices(const SurfaceAttribute &surface, const MG
         for (int c = 0; c < 3; ++c) spec[c] += ShaderRound(static_cast<float>(lit[c]) * y * y * ks);
       }
     }
-    // ambient_ is red, green, blue; the channels here are blue, green, red.
-    acc[0] += ambient_[2];
-    acc[1] += ambient_[1];
-    acc[2] += ambient_[0];
     uint32_t base = pairs[2 * i], add = pairs[2 * i + 1];
     for (int c = 0; c < 3; ++c) {
       const int64_t level = std::clamp<int64_t>(acc[c], -(int64_t{1} << 40), int64_t{1} << 40);

@@ -91,7 +91,16 @@ inline uint32_t StagesBlend(uint32_t source, uint32_t target) {
   return out;
 }
 
-template <bool kTest, bool kStore>
+// Additive blending: the premultiplied source added to the target, every channel saturating.
+inline uint32_t StagesAdd(uint32_t source, uint32_t target) {
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    out |= std::min<uint32_t>(255, ((source >> (8 * c)) & 0xFF) + ((target >> (8 * c)) & 0xFF)) << (8 * c);
+  }
+  return out;
+}
+
+template <bool kTest, bool kStore, bool kAdd = false>
 inline void StagesWriteScalar(S3DSoftwareSpan &span, uint32_t from) {
   uint32_t *target = span.target;
   float *depth = span.depth;
@@ -105,7 +114,7 @@ inline void StagesWriteScalar(S3DSoftwareSpan &span, uint32_t from) {
       if (DepthKey(storedBits) < DepthKey(newBits)) continue;
     }
     if (source == 0) continue;
-    target[i] = StagesBlend(source, target[i]);
+    target[i] = kAdd ? StagesAdd(source, target[i]) : StagesBlend(source, target[i]);
     if (kStore) std::memcpy(&depth[i], &newBits, 4);
   }
 }
@@ -410,7 +419,8 @@ inline uint32_t StagesPremultiply(uint32_t c) {
 
 // Straight texels are weighed premultiplied: filtered first, a clear texel's colour would bleed
 // into its opaque neighbour.
-template <bool kStraight>
+// A clamped texture takes its edge texels past its edges, as a wrapping one its other side.
+template <bool kStraight, bool kClamp = false>
 void StagesSampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   StagesDepths(setup, span);
   const StagesUV uv = StagesStartUV(setup, span);
@@ -421,8 +431,14 @@ void StagesSampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan
     const float u = (uv.au + fi * uv.du) * w + setup.uOffset;
     const float v = (uv.av + fi * uv.dv) * w + setup.vOffset;
     const int32_t U = RoundToTexel(u * 256.0f), V = RoundToTexel(v * 256.0f);
-    const int32_t x0 = (U >> 8) & maskX, x1 = (x0 + 1) & maskX;
-    const int32_t y0 = (V >> 8) & maskY, y1 = (y0 + 1) & maskY;
+    int32_t x0, x1, y0, y1;
+    if constexpr (kClamp) {
+      x0 = std::clamp(U >> 8, 0, maskX), x1 = std::clamp((U >> 8) + 1, 0, maskX);
+      y0 = std::clamp(V >> 8, 0, maskY), y1 = std::clamp((V >> 8) + 1, 0, maskY);
+    } else {
+      x0 = (U >> 8) & maskX, x1 = (x0 + 1) & maskX;
+      y0 = (V >> 8) & maskY, y1 = (y0 + 1) & maskY;
+    }
     const uint32_t fx = static_cast<uint32_t>(U & 255), fy = static_cast<uint32_t>(V & 255);
     uint32_t t00 = StagesTexel(setup, x0, y0), t10 = StagesTexel(setup, x1, y0);
     uint32_t t01 = StagesTexel(setup, x0, y1), t11 = StagesTexel(setup, x1, y1);
@@ -449,6 +465,14 @@ void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span
 
 void SampleBilinearWrapStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
   StagesSampleBilinearWrap<true>(setup, span);
+}
+
+void SampleBilinearClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  StagesSampleBilinearWrap<false, true>(setup, span);
+}
+
+void SampleBilinearClampStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  StagesSampleBilinearWrap<true, true>(setup, span);
 }
 
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
@@ -561,6 +585,18 @@ void WriteDepthTested(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) { Sta
 
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
   StagesWrite<true, true>(span);
+}
+
+void WriteAddNoDepthTest(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<false, false, true>(span, 0);
+}
+
+void WriteAddDepthTested(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<true, false, true>(span, 0);
+}
+
+void WriteAddDepthTestedAndStored(const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+  StagesWriteScalar<true, true, true>(span, 0);
 }
 
 }  // namespace S3DSoftwareStages

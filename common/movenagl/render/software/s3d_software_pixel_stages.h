@@ -58,6 +58,9 @@ void SampleNearestWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span)
 void SampleBilinearWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 // Straight-alpha texels, each premultiplied before the four are weighed.
 void SampleBilinearWrapStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// The same for a clamped (non-tiled) texture: past its edges the edge texels.
+void SampleBilinearClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void SampleBilinearClampStraight(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaque(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertOpaqueBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void ConvertBGR(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
@@ -73,6 +76,10 @@ void ApplyAlphaMap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+// The same writers for additive blending (the material's "make blend add"): source plus target.
+void WriteAddNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void WriteAddDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
+void WriteAddDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 
 // Whether the stages run their vector paths (four pixels at a time, the scalar formulas exactly);
 // on by default where the processor has them. Tests compare both.

@@ -315,8 +315,10 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     if (job->texCoords == nullptr || job->texture == nullptr) return false;
     if (!BindImage(job->texture, boundTexture_, textureInfo_, texturePixels_)) return false;
     const bool wrap = (surfaceFlags_ & shadingTextureTiling) != 0;
-    const bool bilinear = wrap && (surfaceFlags_ & shadingTextureSmoothing) != 0;
-    first = !wrap ? &St::SampleNearestClamp : (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap);
+    // Smoothing filters clamped textures too, as OpenGL does.
+    const bool bilinear = (surfaceFlags_ & shadingTextureSmoothing) != 0;
+    first = wrap ? (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap)
+                 : (bilinear ? &St::SampleBilinearClamp : &St::SampleNearestClamp);
     const bool alpha = (textureInfo_.format & formatFlagAlpha) != 0;
     const bool bgr = (textureInfo_.format & 0xFFFF) == formatBGR;
     // The writers blend premultiplied: taking straight texels as premultiplied would add a
@@ -324,7 +326,7 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     const bool straight = alpha && (textureInfo_.format & formatFlagNoProductOfAlpha) != 0;
     if (straight && bilinear) {
       // Premultiplied texel by texel in the sampler; only the exchange is left.
-      first = &St::SampleBilinearWrapStraight;
+      first = wrap ? &St::SampleBilinearWrapStraight : &St::SampleBilinearClampStraight;
       if (bgr) {
         stage_.formatInner = first;
         first = &St::ConvertBGR;
@@ -364,12 +366,13 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
     first = &St::ApplyOpacity;
   }
   stage_.firstStage = first;
+  const bool add = (surfaceFlags_ & shadingMakeBlendAdd) != 0;
   if (LockedZBase() == nullptr || (surfaceFlags_ & shadingNoZBuffer) != 0) {
-    stage_.writer = &St::WriteNoDepthTest;
+    stage_.writer = add ? &St::WriteAddNoDepthTest : &St::WriteNoDepthTest;
   } else if ((surfaceFlags_ & shadingZBufferNoWrite) != 0) {
-    stage_.writer = &St::WriteDepthTested;
+    stage_.writer = add ? &St::WriteAddDepthTested : &St::WriteDepthTested;
   } else {
-    stage_.writer = &St::WriteDepthTestedAndStored;
+    stage_.writer = add ? &St::WriteAddDepthTestedAndStored : &St::WriteDepthTestedAndStored;
   }
   return true;
 }
@@ -512,9 +515,15 @@ bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle,
     origin = {p[0].x - uv[0][0] * U.x - uv[0][1] * V.x, p[0].y - uv[0][0] * U.y - uv[0][1] * V.y,
               p[0].z - uv[0][0] * U.z - uv[0][1] * V.z};
     const SoftwareVec cross = SoftwareCross(U, V);
-    const float length2 = SoftwareDot(cross, cross);
-    if (length2 > 1e-8f) {
-      n = {cross.x / length2, cross.y / length2, cross.z / length2};
+    // Degenerate only when the axes are (nearly) parallel: measured against their own lengths,
+    // since they are world units per texel and a fixed bound would drop every small-texel image.
+    const double length2 = SoftwareDot(cross, cross);
+    const double axes2 = static_cast<double>(SoftwareDot(U, U)) * SoftwareDot(V, V);
+    const SoftwareVec dual{static_cast<float>(cross.x / length2), static_cast<float>(cross.y / length2),
+                           static_cast<float>(cross.z / length2)};
+    if (length2 > 1e-10 * axes2 && length2 > 0 && std::isfinite(dual.x) && std::isfinite(dual.y) &&
+        std::isfinite(dual.z)) {
+      n = dual;
     } else {
       const float length = std::sqrt(SoftwareDot(geometric, geometric));
       n = length > 0 ? SoftwareVec{geometric.x / length, geometric.y / length, geometric.z / length} : geometric;
@@ -970,6 +979,17 @@ void S3DSoftwareRenderer::PrepareLights() {
       rotate(light.vecDirection, copy.vecDirection);
       lightsInView_.push_back(copy);
     }
+  }
+  // The ambient light the context gathered, times its multiplier.
+  const uint32_t colour = AmbientColor(), multiplier = AmbientMultiplier();
+  if ((colour & 0x00FFFFFF) != 0) {
+    Light ambient{};
+    ambient.typeLight = lightTypeAmbient;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t c = (colour >> shift) & 0xFF, m = (multiplier >> shift) & 0xFF;
+      ambient.rgbColor |= ((c * m + 127) / 255) << shift;
+    }
+    lightsInView_.push_back(ambient);
   }
   shader_.SetLights(lightsInView_.data(), static_cast<uint32_t>(lightsInView_.size()));
 }

@@ -456,7 +456,7 @@ void MGLOpenGLDefaultShader::SetShadowMaps(uint32_t count, const S3DMatrix *view
       std::memcpy(p, rows, sizeof(rows));
     } else {
       const float k = info.zPersScreen * s;
-      const float rows[16] = {2 * k / w, 0, 0, 0, 0, -2 * k / h, 0, 0,
+      const float rows[16] = {2 * k / w, 0, 0, 0, 0, 2 * k / h, 0, 0,
                               0, 0, (f + n) / (f - n), -2 * n * f / (f - n), 0, 0, 1, 0};
       std::memcpy(p, rows, sizeof(rows));
     }
