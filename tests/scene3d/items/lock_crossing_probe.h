@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 
