@@ -264,6 +264,55 @@ bool IsBallBlue(uint32_t c) { return Channel(c, 0) > Channel(c, 16) + 24; }
 bool IsMarkerRed(uint32_t c) { return Channel(c, 16) > 200 && Channel(c, 8) < 60 && Channel(c, 0) < 60; }
 int Luma(uint32_t c) { return (Channel(c, 16) + Channel(c, 8) + Channel(c, 0)) / 3; }
 
+// A spot light's cone on the floor: both renderers light the same disk, whose size follows the
+// light's angle (the light record carries the cone's cosine, not the angle itself).
+std::string Spot(int angle) {
+  return std::string("<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+                     "<light_color value=\"255 255 255\"/></light><light id=\"lamp\"><light_type value=\"spot\"/>"
+                     "<light_brightness value=\"1\"/><light_color value=\"255 255 255\"/><position value=\"0 -80 0\"/>"
+                     "<light_direction value=\"0 1 0\"/><light_attenuation value=\"0\"/><light_angle value=\"") +
+         std::to_string(angle) + "\"/><light_gradation value=\"2\"/></light>";
+}
+
+// Fine enough that the software renderer's lighting at the vertices follows the cone's edge.
+const char kFineFloor[] =
+    "<mesh_buffer id=\"floor\"><dynamic_mesh value=\"static\"/><material value=\"floor\"/><controllers>"
+    "<simple_mesh_builder id=\"plane\"><shape_type value=\"plane\"/><horz_div value=\"64\"/><vert_div value=\"64\"/>"
+    "<zoom value=\"200 1 200\"/></simple_mesh_builder></controllers></mesh_buffer>";
+
+TEST(ScenePictures, ASpotLightsTheSameConeOnBothRenderers) {
+  const WorkDir work;
+  const fs::path &folder = work.path;
+  WriteMaterials(folder / "materials.xml");
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/>";
+  const double eye[3] = {0, -200, -1};
+  const std::string ambientOnly = "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+                                  "<light_color value=\"255 255 255\"/></light>";
+  const RunResult dark = RenderScene(folder, "ambient", SceneFile(assets, ambientOnly + kFineFloor, eye), nullptr);
+  ASSERT_EQ(dark.software.size(), 1u);
+  if (dark.gl.size() != 1) return;
+  size_t previous[2] = {0, 0};
+  for (int angle : {15, 30, 45}) {
+    const RunResult run = RenderScene(folder, "spot_" + std::to_string(angle), SceneFile(assets, Spot(angle) + kFineFloor, eye),
+                                      nullptr);
+    if (run.software.size() != 1 || run.gl.size() != 1) continue;
+    size_t lit[2] = {0, 0};
+    for (int r = 0; r < 2; ++r) {
+      const Frame &frame = r == 0 ? run.software[0] : run.gl[0];
+      const Frame &unlit = r == 0 ? dark.software[0] : dark.gl[0];
+      for (size_t i = 0; i < frame.pixels.size(); ++i) lit[r] += Luma(frame.pixels[i]) > Luma(unlit.pixels[i]) + 20 ? 1 : 0;
+      // The lit disk's radius on the floor is 80 tan(angle); seen from 200 above with the screen 138.564 away.
+      const double radius = 80 * std::tan(angle * M_PI / 180) * 138.564 / 200;
+      const double expected = M_PI * radius * radius;
+      EXPECT_NEAR(static_cast<double>(lit[r]), expected, 0.1 * expected + 30)
+          << (r == 0 ? "software" : "OpenGL") << " at " << angle << " degrees";
+      EXPECT_GT(lit[r], previous[r]) << "a wider angle lights no more floor";
+      previous[r] = lit[r];
+    }
+    if (HasFailure()) KeepFrame(run.gl[0], "spot_" + std::to_string(angle));
+  }
+}
+
 // A ball off the light's axis in both floor directions, under a spot and under a point light:
 // the floor lights alike with and without the map, and the ball's shadow falls where the ray
 // from the light through the ball's centre meets the floor (found by drawing a marker there),

@@ -51,10 +51,11 @@ void utilLightingAll(vec3 position, vec3 normal, out vec3 diffuse, out vec3 spec
       }
 #ifndef _DRAW_NO_SPOT_LIGHT_
       if (type == LIGHT_SPOT) {
+        // The light record carries the cone's cosine and the soft edge's width in cosine units.
         float c = dot(-toLight, direction);
-        float edge = cos(u_fpLightAngle[i]);
-        float inner = cos(u_fpLightAngle[i] * (1.0 - clamp(u_fpLightGradation[i], 0.0, 1.0)));
-        focus *= inner > edge ? clamp((c - edge) / (inner - edge), 0.0, 1.0) : step(edge, c);
+        float edge = u_fpLightAngle[i];
+        float soft = u_fpLightGradation[i];
+        focus *= soft > 0.0 ? clamp((c - edge) / soft, 0.0, 1.0) : step(edge, c);
       }
 #endif
     }
