@@ -490,8 +490,11 @@ TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
       "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
       "<light_color value=\"255 200 150\"/></light>"
       "<light id=\"sun\"><light_type value=\"vector\"/><light_brightness value=\"1\"/>"
-      "<light_color value=\"255 255 255\"/><light_direction value=\"0.3 1 0.4\"/></light>" +
-      std::string(kFloor) +
+      "<light_color value=\"255 255 255\"/><light_direction value=\"0.3 1 0.4\"/></light>"
+      "<light id=\"spot\"><light_type value=\"spot\"/><light_brightness value=\"1\"/>"
+      "<light_color value=\"120 160 255\"/><position value=\"20 -60 10\"/><light_direction value=\"0 1 0\"/>"
+      "<light_attenuation value=\"0\"/><light_angle value=\"30\"/><light_gradation value=\"10\"/></light>" +
+      std::string(kFineFloor) +
       "<billboard id=\"board\"><image value=\"quad\"/><billboard_center_x value=\"0.5\"/>"
       "<billboard_center_y value=\"0.5\"/><position value=\"-30 -20 0\"/><billboard_zoom_x value=\"24\"/>"
       "<billboard_zoom_y value=\"24\"/></billboard>"
