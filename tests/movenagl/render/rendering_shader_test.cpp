@@ -39,17 +39,28 @@ struct ShaderVertex {
   MovenaGL::MGLVector4 position{0, 0, 1, 0};
 };
 
-TEST(RenderingShader, LightingOffPassesVertexColoursThrough) {
-  S3DRenderingShader shader;
-  SurfaceAttribute surface = ShaderLitSurface();
-  surface.flagsShading = 0;
-  surface.colorBase = {0x123456, 0x654321};
-  const uint32_t given[2] = {0x80112233, 0x7F445566};
-  uint32_t pairs[2] = {0, 0};
-  ShaderVertex v;
-  shader.ComputeVertexColors(pairs, surface, &v.normal, &v.position, given, 1);
-  EXPECT_EQ(pairs[0], given[0]);
-  EXPECT_EQ(pairs[1], given[1]);
+// Unlit, the given vertex colours combine with the material's colours as OpenGL draws them
+// (keeping their alpha bytes); with the material's default colours they come through unchanged.
+TEST(RenderingShader, LightingOffCombinesVertexColoursWithTheMaterialAsOpenGLDoes) {
+  struct Row {
+    const char *name;
+    uint32_t mul, add, expectedBase, expectedAdd;
+  } rows[] = {
+      {"coloured material", 0x123456, 0x654321, 0x80010711, 0x7F6A5443},
+      {"default material", 0xFFFFFF, 0, 0x80112233, 0x7F445566},
+  };
+  for (const Row &row : rows) {
+    S3DRenderingShader shader;
+    SurfaceAttribute surface = ShaderLitSurface();
+    surface.flagsShading = 0;
+    surface.colorBase = {row.mul, row.add};
+    const uint32_t given[2] = {0x80112233, 0x7F445566};
+    uint32_t pairs[2] = {0, 0};
+    ShaderVertex v;
+    shader.ComputeVertexColors(pairs, surface, &v.normal, &v.position, given, 1);
+    EXPECT_EQ(pairs[0], row.expectedBase) << row.name;
+    EXPECT_EQ(pairs[1], row.expectedAdd) << row.name;
+  }
 }
 
 TEST(RenderingShader, LightTables) {

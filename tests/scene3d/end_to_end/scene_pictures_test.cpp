@@ -485,7 +485,12 @@ TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
   const fs::path &folder = work.path;
   WriteQuadrantImage(folder / "quad.png");
   WriteMaterials(folder / "materials.xml");
-  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/><image id=\"quad\" src=\"quad.png\"/>";
+  // An additively blended ball: what is behind it shows through, brightened.
+  std::ofstream(folder / "glow.xml", std::ios::binary)
+      << "<materials><material id=\"glow\"><face><attribute flags=\"blend_add\" color_mul=\"0\" "
+         "color_add=\"603010\"/></face></material></materials>";
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/><material_lib id=\"glow\" "
+                             "src=\"glow.xml\"/><image id=\"quad\" src=\"quad.png\"/>";
   const std::string children =
       "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
       "<light_color value=\"255 200 150\"/></light>"
@@ -508,7 +513,8 @@ TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
       "<coords_mode value=\"frame_3d\"/><view3d_scale value=\"1\"/><position value=\"30 -25 0\"/><controllers>"
       "<canvas_image id=\"picture\"><image value=\"quad\"/></canvas_image>"
       "<canvas_text id=\"letter\"><text value=\"AB\"/><font_size value=\"14\"/>"
-      "<text_color value=\"255 255 255\"/><position value=\"2 20 0\"/></canvas_text></controllers></canvas>";
+      "<text_color value=\"255 255 255\"/><position value=\"2 20 0\"/></canvas_text></controllers></canvas>" +
+      Sphere("glowing", "glow", "0 -12 -20", 10);
   const double eye[3] = {0, -60, -140};
   // Half a second in, the emitter's sprites have risen.
   const RunResult run =

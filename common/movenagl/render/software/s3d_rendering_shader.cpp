@@ -112,18 +112,18 @@ void S3DRenderingShader::ComputeVertexColors(uint32_t *pairs, const SurfaceAttri
     base = ShaderWithByte(base, c, ShaderByte(surface.colorBase.rgbMul, c) - ShaderByte(surface.colorShade.rgbMul, c));
     add = ShaderWithByte(add, c, ShaderByte(surface.colorBase.rgbAdd, c) - ShaderByte(surface.colorShade.rgbAdd, c));
   }
-  const bool lighting = ShaderLightingOn(surface);
-  if (vertexColours != nullptr && !lighting) {
-    std::copy(vertexColours, vertexColours + uint64_t{count} * 2, pairs);
-    return;
-  }
+  // Given vertex colours combine with the material's colours whether or not the surface is lit,
+  // as OpenGL draws them: an unlit mesh of white vertices in a coloured material shows the
+  // material's colour (with the material's defaults the vertex colours come through unchanged,
+  // and an unlit surface keeps their alpha bytes).
+  const uint32_t keptAlpha = ShaderLightingOn(surface) ? 0 : 0xFF000000u;
   for (uint32_t i = 0; i < count; ++i) {
     if (vertexColours == nullptr) {
       pairs[2 * i] = base;
       pairs[2 * i + 1] = add;
       continue;
     }
-    uint32_t b = 0, a = 0;
+    uint32_t b = vertexColours[2 * i] & keptAlpha, a = vertexColours[2 * i + 1] & keptAlpha;
     for (int c = 0; c < 3; ++c) {
       const int64_t scale = ShaderByte(base, c) + 1;
       b = ShaderWithByte(b, c, (scale * ShaderByte(vertexColours[2 * i], c)) >> 8);
