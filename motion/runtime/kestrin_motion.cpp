@@ -79,6 +79,7 @@ struct KestrinMotionRuntime {
   bool gles = false;
   void *window = nullptr;
   void *context = nullptr;
+  std::shared_ptr<void> parentLease;
   std::map<uint64_t, Project> projects;
   std::map<uint64_t, Player> players;
   uint64_t nextProject = 1;
@@ -253,7 +254,8 @@ int kestrin_motion_initialize_gles(KestrinMotionRuntime *runtime, void *window, 
     if (window == nullptr || context == nullptr) Fail("Supply a live SDL window and shared parent context");
     std::string error;
     if (auto check = motion::InstalledGlParentCheck()) {
-      Check(check(window, context, error), error);
+      rt.parentLease = check(window, context, error);
+      Check(rt.parentLease != nullptr, error);
     }
     rt.window = window;
     rt.context = context;

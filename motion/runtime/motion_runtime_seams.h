@@ -39,9 +39,10 @@ class LayerRenderer {
   virtual bool Bounds(PlayerEntry &player, double bounds[4], std::string &error) = 0;
 };
 
-// Checks on SDL's main thread that `context` is the live context of `window`; false with the
-// text to report. With none installed any window SDL knows passes.
-using GlParentCheck = bool (*)(void *window, void *context, std::string &error);
+// On SDL's main thread: a hold on the live pair when `context` is the registered context of
+// `window` (the runtime keeps it until it ends), else null with the text to report. With none
+// installed the handles are taken as they are.
+using GlParentCheck = std::shared_ptr<void> (*)(void *window, void *context, std::string &error);
 
 void InstallProjectDecoder(std::shared_ptr<ProjectDecoder> decoder);
 void InstallLayerRenderer(std::shared_ptr<LayerRenderer> renderer);

@@ -59,6 +59,7 @@ class KestrinMotion : public ::testing::Test {
   void TearDown() override {
     char error[512];
     EXPECT_EQ(kestrin_motion_destroy_runtime(runtime, error, sizeof error), 1) << error;
+    motion::InstallGlParentCheck(nullptr);
     sdl3::QuitMainThread();
   }
   std::string Error() const { return kestrin_motion_get_last_error(runtime); }
@@ -241,16 +242,27 @@ TEST_F(KestrinMotion, GlesNeedsLiveHandlesOnce) {
   EXPECT_EQ(kestrin_motion_render_player(runtime, 1, 8, 8, nullptr, &out), 0);
   EXPECT_EQ(kestrin_motion_initialize_gles(runtime, nullptr, &c), 0);
   EXPECT_EQ(Error(), "Supply a live SDL window and shared parent context");
-  motion::InstallGlParentCheck([](void *, void *, std::string &error) {
+  motion::InstallGlParentCheck([](void *, void *, std::string &error) -> std::shared_ptr<void> {
     error = "Shared GL parent is closing or differs from the registered window context";
-    return false;
+    return nullptr;
   });
   EXPECT_EQ(kestrin_motion_initialize_gles(runtime, &w, &c), 0);
   EXPECT_EQ(Error(), "Shared GL parent is closing or differs from the registered window context");
-  motion::InstallGlParentCheck(nullptr);
+  static std::weak_ptr<void> held;
+  motion::InstallGlParentCheck([](void *, void *, std::string &) -> std::shared_ptr<void> {
+    auto lease = std::make_shared<int>(1);
+    held = lease;
+    return lease;
+  });
   EXPECT_EQ(kestrin_motion_initialize_gles(runtime, &w, &c), 1);
+  motion::InstallGlParentCheck(nullptr);
+  EXPECT_FALSE(held.expired()) << "the runtime keeps the pair alive";
   EXPECT_EQ(kestrin_motion_initialize_gles(runtime, &w, &c), 0);
   EXPECT_EQ(Error(), "motion GLES already initialized");
+  char error[512];
+  ASSERT_EQ(kestrin_motion_destroy_runtime(runtime, error, sizeof error), 1);
+  runtime = nullptr;
+  EXPECT_TRUE(held.expired()) << "and lets go when it ends";
 }
 
 TEST_F(KestrinMotion, TimelinesPlayQueryAndSkip) {

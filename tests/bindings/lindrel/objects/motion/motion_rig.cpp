@@ -5,11 +5,15 @@
 #include <fstream>
 
 #include "motion_fixture_project.h"
+#include "motion/runtime/motion_runtime_seams.h"
 #include "sdl3/internal/sdl_main_thread.h"
 #include "system/file/s_file_opener.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
 #include "system/thread/system_locks.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include <memory>
 
 namespace motionrig {
 
@@ -18,6 +22,8 @@ const char kProjectPath[] = "$(CURRENT)/motion/girl.psb";
 void MotionTest::SetUp() {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   if (SSystem::DefaultFileOpener.load() == nullptr) SSystem::RegisterURLRoots();
+  // Seams are process-wide: a test that installed the engine's GL parent check leaves none behind.
+  motion::InstallGlParentCheck(nullptr);
   sdl3::InitMainThread();
   sdl3::AcceptMainThreadCallbacks();
   environment.AttachEnvironment();
@@ -27,6 +33,7 @@ void MotionTest::SetUp() {
 }
 
 void MotionTest::TearDown() {
+  motion::InstallGlParentCheck(nullptr);
   sdl3::RunMainThreadCallbacks();
   sdl3::QuitMainThread();
 }
@@ -38,6 +45,29 @@ void MotionTest::PumpUntil(const std::function<bool()> &done) {
     sdl3::RunMainThreadCallbacks();
     std::this_thread::yield();
   }
+}
+
+MotionTest::Outcome MotionTest::Call(BVSObject &object, const wchar_t *name,
+                                     std::initializer_list<BVSObject *> args) {
+  Outcome outcome;
+  int32_t index = -1;
+  ObjectList list;
+  list.Add(&object);
+  for (BVSObject *arg : args) list.Add(arg);
+  const char *failure = object.ResolveMemberFunction(&records, &index, name);
+  if (failure == nullptr) failure = object.InvokeMemberFunction(&records, index, list);
+  for (uint32_t i = 1; i < list.count; ++i) delete list.items[i];
+  if (failure != nullptr) {
+    outcome.failure = BVSContext::IsResultCode(failure)
+                          ? "code " + std::to_string(reinterpret_cast<intptr_t>(failure))
+                          : std::string(failure);
+    return outcome;
+  }
+  std::unique_ptr<BVSObject> result(records.Pop());
+  if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
+    outcome.value = static_cast<BVSInteger *>(result.get())->GetValue();
+  }
+  return outcome;
 }
 
 void MotionTest::OnScriptThread(const std::function<void()> &body) {

@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/paths/bvs_environment.h"
+#include "tests/lindrel/runtime/support/context_double.h"
+#include <initializer_list>
 #include "motion_test_seams.h"
 
 namespace motionrig {
@@ -28,6 +31,14 @@ class MotionTest : public ::testing::Test {
   // Pumps until `done` holds (10 s at most).
   void PumpUntil(const std::function<bool()> &done);
 
+  // A method's Integer result; a call failure as its text ("code N" for a small code).
+  struct Outcome {
+    int64_t value = -999;
+    std::string failure;
+  };
+  Outcome Call(BVSObject &object, const wchar_t *name, std::initializer_list<BVSObject *> args);
+
+  ContextDouble records;
   motion_test::ScopedTestSeams seams;
   BVSEnvironment environment;
 };
