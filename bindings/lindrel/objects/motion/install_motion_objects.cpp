@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bindings/lindrel/objects/motion/bvs_mimic_device.h"
+#include "bindings/lindrel/objects/motion/bvs_mimic_sprite.h"
 #include "bindings/lindrel/objects/sprite/motion_parent_gl.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
@@ -37,6 +38,7 @@ std::shared_ptr<void> LeaseRegisteredParent(void *window, void *context, std::st
 
 void InstallMotionObjects() {
   BVSRuntime::InstallPlatformObjectFactory(L"MimicDevice", &BVSMimicDevice::Create);
+  BVSRuntime::InstallPlatformObjectFactory(L"MimicSprite", &BVSMimicSprite::Create);
   BVSSpriteObjects::InstallMotionParentWindowLookup(&NativeWindowOf);
   motion::InstallGlParentCheck(&LeaseRegisteredParent);
 }
