@@ -97,6 +97,8 @@ class BVSMimicSprite : public BVSSprite {
   // The saved record's form for this game: extended when its image declares "MimicSprite"
   // with "DefaultTimeline".
   static bool UsesExtendedRecord(BVSContextServices *context);
+  // Tests without a compiled game: 0 plain, 1 extended, -1 ask the game again.
+  static void SetExtendedRecordForTesting(int mode);
 
   // State (guarded by the system lock), read by tests too.
   std::shared_ptr<LegacyMotionService> service;

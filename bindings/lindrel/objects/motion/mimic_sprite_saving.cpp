@@ -6,6 +6,7 @@
 // marker (larger than any screen side, so a plain record's width never reads as it), then width,
 // height, scale, x, y; extended: reserved 0, physics animation, physics weight; path; extended:
 // default timeline; current timeline; queued label count and labels.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -122,9 +123,14 @@ struct RecordReader {
 
 bool FiniteFloat(float v) { return std::isfinite(v); }
 
+std::atomic<int> g_extended_for_testing{-1};
+
 }  // namespace
 
+void BVSMimicSprite::SetExtendedRecordForTesting(int mode) { g_extended_for_testing = mode; }
+
 bool BVSMimicSprite::UsesExtendedRecord(BVSContextServices *context) {
+  if (const int forced = g_extended_for_testing.load(); forced >= 0) return forced != 0;
   BVSExecutionImage *image = context != nullptr ? context->GetImage() : nullptr;
   BVSClassInfo *info = image != nullptr ? image->FindClassInfo(L"MimicSprite") : nullptr;
   if (info == nullptr) return false;

@@ -62,7 +62,7 @@ TEST_F(MimicSprite, LoadingGoesThroughABoundDevice) {
   EXPECT_EQ(sprite.playerId, 0u);
   EXPECT_EQ(sprite.deviceRef.GetTarget(), nullptr);
   EXPECT_EQ(LivePlayers(), 0u);
-  EXPECT_EQ(device->GetService()->UseCountForTesting(1), 0) << "the project went with its last player";
+  EXPECT_EQ(dev->GetService()->UseCountForTesting(1), 0) << "the project went with its last player";
 }
 
 TEST_F(MimicSprite, ADeviceWithoutRendererIsUnsupported) {

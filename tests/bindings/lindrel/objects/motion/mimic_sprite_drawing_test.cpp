@@ -17,7 +17,7 @@ using motionrig::MimicSpriteTest;
 class MimicSpriteDrawing : public MimicSpriteTest {
  protected:
   double FrameTime(BVSMimicSprite &sprite) {
-    return device->GetService()->Call([&](KestrinMotionRuntime *runtime) {
+    return dev->GetService()->Call([&](KestrinMotionRuntime *runtime) {
       KestrinMotionTransform t{};
       kestrin_motion_get_player_transform(runtime, sprite.playerId, &t);
       return t.values[9];

@@ -19,6 +19,7 @@ class MimicSpriteTest : public MotionTest {
   void SetUp() override {
     MotionTest::SetUp();
     device = std::make_unique<BVSMimicDevice>(environment);
+    dev = device.get();
     BVSSpriteObjects::LegacyMotionGLParent parent;
     parent.window = &glWindow;
     parent.context = &glContext;
@@ -32,14 +33,14 @@ class MimicSpriteTest : public MotionTest {
   // LoadPlayer's result.
   int64_t Load(BVSMimicSprite &sprite, const std::string &path = kProjectPath) {
     const std::wstring wide(path.begin(), path.end());
-    return Call(sprite, L"LoadPlayer", {new BVSReference(device.get()), new BVSString(wide.c_str())}).value;
+    return Call(sprite, L"LoadPlayer", {new BVSReference(dev), new BVSString(wide.c_str())}).value;
   }
   static BVSString *Text(const wchar_t *text) { return new BVSString(text); }
   static BVSInteger *Int(int64_t v) { return new BVSInteger(v); }
   static BVSReal *Real(double v) { return new BVSReal(v); }
   // The runtime's count of live players.
   uint32_t LivePlayers() {
-    return device->GetService()->Call([](KestrinMotionRuntime *runtime) {
+    return dev->GetService()->Call([](KestrinMotionRuntime *runtime) {
       KestrinMotionStats stats{};
       kestrin_motion_get_stats(runtime, &stats);
       return stats.players;
@@ -49,6 +50,7 @@ class MimicSpriteTest : public MotionTest {
   int glWindow = 0;
   int glContext = 0;
   std::unique_ptr<BVSMimicDevice> device;
+  BVSMimicDevice *dev = nullptr;  // the device, also when a test gave it to the context's globals
 };
 
 }  // namespace motionrig
