@@ -2,6 +2,7 @@
 // two record forms, hostile records, and the commit that reopens the player.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "mimic_sprite_fixture.h"
 #include "motion/runtime/kestrin_motion.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -235,6 +237,48 @@ TEST_F(MimicSpriteSaving, CopiesOwnTheirPlayerAndAFailedAssignKeepsTheTarget) {
   EXPECT_EQ(target.screenWidth, source.screenWidth);
   copy.reset();
   EXPECT_EQ(dev->GetService()->UseCountForTesting(project), 3) << "source, broken and target";
+}
+
+}  // namespace
+
+namespace {
+
+// Seeds of the mimic_sprite_restore fuzz target: the records above, each read back and
+// committed here. RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 writes them into
+// tests/fuzz/corpus/mimic_sprite_restore/ (tools/make_fuzz_corpora.sh runs it).
+class ScriptObjectMimicSpriteSeeds : public MimicSpriteSaving {};
+
+TEST_F(ScriptObjectMimicSpriteSeeds, SavedMimicSprites) {
+  struct Seed {
+    const char *name;
+    int extended;
+    bool load;
+    bool queue;
+  };
+  const Seed seeds[] = {{"empty", 0, false, false},
+                        {"playing_plain", 0, true, true},
+                        {"playing_extended", 1, true, true},
+                        {"physics_off_extended", 1, true, false}};
+  for (const Seed &seed : seeds) {
+    BVSMimicSprite::SetExtendedRecordForTesting(seed.extended);
+    BVSMimicSprite sprite;
+    if (seed.load) {
+      ASSERT_EQ(Load(sprite), 0);
+      ASSERT_EQ(Call(sprite, L"SetScreenSize", {Int(64), Int(48)}).value, 0);
+      ASSERT_EQ(Call(sprite, L"DefaultTimeline", {Text(L"idle")}).value, 0);
+      ASSERT_EQ(Call(sprite, L"PlayTimeline", {Text(L"wave")}).value, 0);
+      if (seed.queue) ASSERT_EQ(Call(sprite, L"PostTimeline", {Text(L"idle")}).value, 0);
+      if (!seed.queue) ASSERT_EQ(Call(sprite, L"EnablePhysAnimation", {Int(0)}).value, 0);
+    }
+    const std::vector<uint8_t> bytes = Save(sprite);
+    BVSMimicSprite loaded;
+    ASSERT_EQ(Read(loaded, bytes), "") << seed.name;
+    ASSERT_EQ(Commit(loaded), "") << seed.name;
+    EXPECT_EQ(loaded.playerId != 0, seed.load) << seed.name;
+    if (!golden_png::RewriteRequested("RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS")) continue;
+    const std::string path = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/mimic_sprite_restore/gen_" + seed.name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  }
 }
 
 }  // namespace
