@@ -7,6 +7,7 @@
 
 #include "bindings/lindrel/objects/motion/bvs_mimic_device.h"
 #include "bindings/lindrel/objects/motion/legacy_motion_service.h"
+#include "bindings/lindrel/objects/motion/mimic_sprite_call.h"
 #include "bindings/lindrel/objects/motion/motion_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
@@ -86,6 +87,14 @@ BVSMimicSprite::BVSMimicSprite() : BVSSprite(new MotionNative()) {
 
 BVSMimicSprite::~BVSMimicSprite() {
   SpriteSystemLockHold hold;
+  {
+    // A call of this sprite that waits on the main thread has given up the system lock: wait
+    // for it (without the lock, which it takes back when it returns) before anything goes.
+    BVSMotionObjects::SystemLockDrop drop;
+    std::unique_lock<std::mutex> calls(callsLock_);
+    ending_ = true;
+    callsDone_.wait(calls, [&] { return callsInFlight_ == 0; });
+  }
   ReleaseMedia();
   // The native may still be ticked until the Sprite lets go of it.
   native()->owner = nullptr;
@@ -110,10 +119,24 @@ BVSObject *BVSMimicSprite::GetElementAt(int32_t elementIndex) {
   return BVSSprite::GetElementAt(elementIndex);
 }
 
+MimicSpriteCall::MimicSpriteCall(BVSMimicSprite &sprite) : sprite_(sprite) {
+  std::lock_guard<std::mutex> calls(sprite_.callsLock_);
+  admitted_ = !sprite_.ending_;
+  if (admitted_) ++sprite_.callsInFlight_;
+}
+
+MimicSpriteCall::~MimicSpriteCall() {
+  if (!admitted_) return;
+  std::lock_guard<std::mutex> calls(sprite_.callsLock_);
+  if (--sprite_.callsInFlight_ == 0) sprite_.callsDone_.notify_all();
+}
+
 bool BVSMimicSprite::RunStep(const std::function<bool(KestrinMotionRuntime *, uint64_t)> &step) {
   const std::shared_ptr<LegacyMotionService> held = service;
   const uint64_t player = playerId;
   if (!held || player == 0) return false;
+  MimicSpriteCall inFlight(*this);
+  if (!inFlight.Admitted()) return false;
   try {
     return held->Call([&](KestrinMotionRuntime *runtime) { return step(runtime, player); });
   } catch (const std::exception &e) {

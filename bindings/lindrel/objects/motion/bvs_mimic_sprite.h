@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +134,14 @@ class BVSMimicSprite : public BVSSprite {
   uint64_t loadGeneration = 0;
 
  private:
+  friend class MimicSpriteCall;
+  // Calls waiting on the main thread with the system lock dropped; the destructor waits for
+  // them, and refuses new ones once it has begun.
+  std::mutex callsLock_;
+  std::condition_variable callsDone_;
+  int32_t callsInFlight_ = 0;
+  bool ending_ = false;
+
   const char *CallMimicMethod(BVSContextServices *context, int32_t index, ObjectList &arguments);
   const char *AttachVoiceSync(BVSContextServices *context, ObjectList &arguments);
   void ClearVoice(BVSContextServices *context);

@@ -9,6 +9,7 @@
 
 #include "bindings/lindrel/objects/motion/bvs_mimic_sprite.h"
 #include "bindings/lindrel/objects/motion/legacy_motion_service.h"
+#include "bindings/lindrel/objects/motion/mimic_sprite_call.h"
 #include "bindings/lindrel/objects/motion/motion_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
@@ -36,18 +37,28 @@ uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
 
 }  // namespace
 
+// The owner waits for a tick or frame in flight before it goes (its calls drop the system
+// lock), so the native's base work after the lock is released still has its sprite.
 void BVSMimicSprite::MotionNative::OnTimer(uint32_t elapsed) {
+  std::unique_ptr<MimicSpriteCall> inFlight;
   {
     SpriteSystemLockHold hold;
-    if (owner != nullptr) owner->Tick(elapsed);
+    if (owner != nullptr) {
+      inFlight = std::make_unique<MimicSpriteCall>(*owner);
+      if (inFlight->Admitted()) owner->Tick(elapsed);
+    }
   }
   LegacyCallbackSprite::OnTimer(elapsed);
 }
 
 void BVSMimicSprite::MotionNative::PrepareFrame() {
+  std::unique_ptr<MimicSpriteCall> inFlight;
   {
     SpriteSystemLockHold hold;
-    if (owner != nullptr) owner->Frame();
+    if (owner != nullptr) {
+      inFlight = std::make_unique<MimicSpriteCall>(*owner);
+      if (inFlight->Admitted()) owner->Frame();
+    }
   }
   LegacyCallbackSprite::PrepareFrame();
 }

@@ -9,6 +9,7 @@
 #include "bindings/lindrel/objects/motion/bvs_mimic_device.h"
 #include "bindings/lindrel/objects/motion/bvs_mimic_sprite.h"
 #include "bindings/lindrel/objects/motion/legacy_motion_service.h"
+#include "bindings/lindrel/objects/motion/mimic_sprite_call.h"
 #include "bindings/lindrel/objects/motion/motion_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
@@ -24,20 +25,6 @@ using BVSSpriteObjects::SpriteSystemLockHold;
 namespace {
 
 constexpr uint32_t kSharedRenderer = 0x10;
-
-// Drops the system lock for a slow step and takes it back on every way out.
-class SystemLockDrop {
- public:
-  SystemLockDrop() : count_(SSystem::UnlockAllSystem()) {}
-  ~SystemLockDrop() {
-    if (SSystem::SystemLock != nullptr) SSystem::SystemLock->LockRestore(count_);
-  }
-  SystemLockDrop(const SystemLockDrop &) = delete;
-  SystemLockDrop &operator=(const SystemLockDrop &) = delete;
-
- private:
-  int32_t count_;
-};
 
 // Gives a project back when a load does not keep it; the runtime's refusal is not the caller's.
 void UnloadQuietly(LegacyMotionService &service, uint64_t project) {
@@ -79,6 +66,8 @@ std::vector<double> AnalyzeVoiceLevels(const std::vector<uint8_t> &bytes, uint32
 int32_t BVSMimicSprite::OpenPlayer(BVSContextServices *context, BVSMimicDevice *device, const std::wstring &wanted) {
   const auto started = std::chrono::steady_clock::now();
   SpriteSystemLockHold hold;
+  MimicSpriteCall inFlight(*this);
+  if (!inFlight.Admitted()) return 1;
   const std::shared_ptr<LegacyMotionService> shared = device->GetService();
   // The device may go while the lock is dropped: the reference lets go of it then.
   BVSReference keep(device);
@@ -95,7 +84,7 @@ int32_t BVSMimicSprite::OpenPlayer(BVSContextServices *context, BVSMimicDevice *
   uint64_t player = 0;
   try {
     {
-      SystemLockDrop drop;
+      BVSMotionObjects::SystemLockDrop drop;
       project = shared->Load(wanted.c_str());
     }
     if (project == 0) return 1;

@@ -51,21 +51,13 @@ void SDLCALL RunAttempt(void *user) {
   attempt->ran = TryOnce(*attempt->task);
 }
 
-// Takes the dropped holds back when the caller leaves, also by an exception.
-class SystemLockDrop {
- public:
-  SystemLockDrop() : count_(SSystem::UnlockAllSystem()) {}
-  ~SystemLockDrop() {
-    if (SSystem::SystemLock != nullptr) SSystem::SystemLock->LockRestore(count_);
-  }
-  SystemLockDrop(const SystemLockDrop &) = delete;
-  SystemLockDrop &operator=(const SystemLockDrop &) = delete;
-
- private:
-  int32_t count_;
-};
-
 }  // namespace
+
+SystemLockDrop::SystemLockDrop() : count_(SSystem::UnlockAllSystem()) {}
+
+SystemLockDrop::~SystemLockDrop() {
+  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->LockRestore(count_);
+}
 
 void RunOnMotionThread(const std::function<void()> &task) {
   if (SDL_IsMainThread()) {

@@ -7,12 +7,26 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
 
 namespace BVSMotionObjects {
+
+// Drops the system lock for a wait (when the caller is its only holder) and takes it back, to
+// the same depth, on every way out.
+class SystemLockDrop {
+ public:
+  SystemLockDrop();
+  ~SystemLockDrop();
+  SystemLockDrop(const SystemLockDrop &) = delete;
+  SystemLockDrop &operator=(const SystemLockDrop &) = delete;
+
+ private:
+  int32_t count_;
+};
 
 // Runs `task` on the main thread as above; throws std::runtime_error when the hand-over fails.
 // `task` itself never throws (the template below catches for it).
