@@ -127,3 +127,60 @@ TEST_F(MimicSprite, VoiceLevelsFollowTheDifferenceOfSamples) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "bindings/lindrel/objects/resources/bvs_resource.h"
+#include "system/platform/system_paths.h"
+#include "tests/bindings/lindrel/objects/support/silent_sound_output.h"
+#include "tests/lindrel/runtime/support/file_test_context.h"
+#include "tests/movenagl/audio/audio_test_support.h"
+
+namespace {
+
+class MimicVoice : public MimicSpriteTest {
+ protected:
+  // A Resource holding a wave file of the game folder.
+  void Sound(BVSResource &resource, const char *name, uint32_t channels, uint32_t rate) {
+    const std::vector<int16_t> pcm = audio_test::MakeSignal(rate / 10, channels);
+    const auto bytes = audio_test::MakeRiff(
+        {{"fmt ", audio_test::WaveFormat(1, channels, rate, 16)}, {"data", audio_test::PcmBytes(pcm)}});
+    std::ofstream(folder + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    const std::wstring wide(name, name + std::strlen(name));
+    ASSERT_EQ(resource.LoadSound(wide.c_str(), 0xFFFFFFFFu, &files), nullptr);
+  }
+  const std::string folder = SSystem::GetSystemPaths().game_root;
+  FileTestContext files{records, folder};
+  scriptobjects_test::SilentAudio audio;
+};
+
+TEST_F(MimicVoice, LevelsCoverASixtiethOfASecondEach) {
+  BVSMimicSprite sprite;
+  ASSERT_EQ(Load(sprite), 0);
+  struct Rate {
+    uint32_t rate;
+    uint32_t window;
+  };
+  for (const Rate &r : {Rate{44100, 735}, Rate{22050, 368}}) {
+    BVSResource voice;
+    Sound(voice, r.rate == 44100 ? "voice44.wav" : "voice22.wav", 1, r.rate);
+    ASSERT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(&voice), Text(L"mouth"), Real(5.0)}).value, 0);
+    EXPECT_EQ(sprite.samplesPerLevel, r.window);
+    EXPECT_EQ(sprite.voiceLevels.size(), (r.rate / 10 + r.window - 1) / r.window);
+    EXPECT_EQ(sprite.voiceRef.GetTarget(), &voice);
+    EXPECT_EQ(sprite.voiceVariable, "mouth");
+    ASSERT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(), Text(L"mouth"), Real(5.0)}).value, 0);
+    EXPECT_EQ(sprite.voiceRef.GetTarget(), nullptr) << "null clears the voice";
+    EXPECT_TRUE(sprite.voiceLevels.empty());
+  }
+  BVSResource stereo;
+  Sound(stereo, "stereo.wav", 2, 22050);
+  EXPECT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(&stereo), Text(L"m"), Real(5.0)}).failure,
+            "Mimic voice analysis currently requires mono 16-bit PCM");
+  EXPECT_EQ(Call(sprite, L"AttachVoiceSync", {Int(3), Text(L"m"), Real(5.0)}).failure,
+            "AttachVoiceSync requires a Resource or null");
+  EXPECT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(), Text(L"m"), Real(INFINITY)}).failure, "code 3");
+}
+
+}  // namespace
