@@ -2,6 +2,7 @@
 // the hand-over to the main thread with its lock rules.
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -124,19 +125,34 @@ TEST_F(MotionService, ScriptThreadCallsRunOnTheMainThreadAndGetTheirLockBack) {
   EXPECT_EQ(error, "from the main thread");
 }
 
+// Another thread holding the system lock for the object's life.
+class LockHolder {
+ public:
+  LockHolder()
+      : thread_([this] {
+          SSystem::SystemLock->Wait(-1);
+          held_ = true;
+          while (!release_) std::this_thread::yield();
+          SSystem::SystemLock->Unlock();
+        }) {
+    while (!held_) std::this_thread::yield();
+  }
+  ~LockHolder() {
+    release_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> held_{false}, release_{false};
+  std::thread thread_;
+};
+
 std::atomic<int> g_pauses{0};
 std::atomic<int64_t> g_fake_seconds{0};
 
 TEST_F(MotionService, ALockHeldElsewhereDelaysThenFailsInBoundedTime) {
   auto service = LegacyMotionService::Acquire(environment);
-  std::atomic<bool> held{false}, release{false};
-  std::thread holder([&] {
-    SSystem::SystemLock->Wait(-1);
-    held = true;
-    while (!release) std::this_thread::yield();
-    SSystem::SystemLock->Unlock();
-  });
-  while (!held) std::this_thread::yield();
+  auto holder = std::make_unique<LockHolder>();
 
   // Real clock: the call completes once the holder lets go.
   g_pauses = 0;
@@ -150,21 +166,13 @@ TEST_F(MotionService, ALockHeldElsewhereDelaysThenFailsInBoundedTime) {
   });
   PumpUntil([&] { return g_pauses.load() >= 3; });
   EXPECT_FALSE(done.load());
-  release = true;
-  holder.join();
+  holder.reset();
   PumpUntil([&] { return done.load(); });
   script.join();
   EXPECT_EQ(caps, 15u);
 
   // A fake clock that moves a second an attempt: the call gives up after five seconds.
-  std::atomic<bool> held2{false}, release2{false};
-  std::thread holder2([&] {
-    SSystem::SystemLock->Wait(-1);
-    held2 = true;
-    while (!release2) std::this_thread::yield();
-    SSystem::SystemLock->Unlock();
-  });
-  while (!held2) std::this_thread::yield();
+  holder = std::make_unique<LockHolder>();
   g_pauses = 0;
   g_fake_seconds = 0;
   BVSMotionObjects::SetMotionRetryHooksForTesting(MotionRetryHooks{
@@ -178,8 +186,7 @@ TEST_F(MotionService, ALockHeldElsewhereDelaysThenFailsInBoundedTime) {
       error = e.what();
     }
   });
-  release2 = true;
-  holder2.join();
+  holder.reset();
   BVSMotionObjects::SetMotionRetryHooksForTesting(previous);
   EXPECT_EQ(error, BVSMotionObjects::kMotionHandOverBusy);
   EXPECT_LE(g_pauses.load(), 5);
