@@ -59,7 +59,12 @@ TEST_F(MimicLifetime, ASpriteDestroyedWhileItsTickWaitsOnTheMainThread) {
     sprite->GetNative()->OnTimer(16);
     ticked = true;
   });
-  PumpUntil([&] { return sdl3::PendingMainThreadCallbacksForTesting() > 0; });
+  // The tick's hand-over waits in the queue (nothing pumps it yet).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sdl3::PendingMainThreadCallbacksForTesting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_GT(sdl3::PendingMainThreadCallbacksForTesting(), 0);
   BVSMimicSprite *raw = sprite.release();
   std::thread ender([&] {
     delete raw;
