@@ -11,7 +11,7 @@ namespace motion {
 namespace {
 constexpr const char *kWrongThread = "motion runtime must be used on its owning thread";
 constexpr const char *kBadWeight = "invalid motion physics weight";
-constexpr const char *kBadDelta = "invalid motion delta";
+constexpr const char *kBadDelta = "motion delta out of range";
 constexpr double kLargestDelta = 3600.0;
 }  // namespace
 

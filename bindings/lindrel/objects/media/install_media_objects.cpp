@@ -6,6 +6,7 @@
 #include "bindings/lindrel/objects/media/bvs_movie_sprite.h"
 #include "bindings/lindrel/objects/media/bvs_speach_voice_generator.h"
 #include "bindings/lindrel/objects/media/bvs_speach_voice_player.h"
+#include "bindings/lindrel/objects/motion/install_motion_objects.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 
 namespace BVSMediaObjects {
@@ -22,6 +23,7 @@ void InstallMediaObjects() {
   BVSRuntime::InstallPlatformObjectFactory(L"MovieSprite", &CreateMovieSprite);
   BVSRuntime::InstallPlatformObjectFactory(L"SpeachVoiceGenerator", &CreateSpeachVoiceGenerator);
   BVSRuntime::InstallPlatformObjectFactory(L"SpeachVoicePlayer", &CreateSpeachVoicePlayer);
+  BVSMotionObjects::InstallMotionObjects();
 }
 
 }  // namespace BVSMediaObjects
