@@ -1,12 +1,12 @@
 #include "bindings/sorvath/hosting/converters/scene_context_converter.h"
 
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "bindings/sorvath/hosting/scene/script_method_call.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "sorvath/classes/l_class.h"
-#include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -25,14 +25,9 @@ T *MemberObject(LObject *context, const char32_t *name) {
 // object, with no class.
 template <class T>
 void SetMember(LObject *context, LVirtualMachine *vm, const char32_t *name, T *target, const wchar_t *classPath) {
-  LObjPtr wrapper;
-  if (target != nullptr) {
-    LClass *cls = vm != nullptr && classPath != nullptr ? vm->GetClassPathAs(reinterpret_cast<const char32_t *>(classPath))
-                                                        : nullptr;
-    auto *native = new LNativeObj(cls);
-    native->SetNativeObject(LReference::MakeReference(EngineObjectPart(target)));
-    wrapper = LObjPtr::Adopt(native);
-  }
+  LClass *cls = vm != nullptr && classPath != nullptr ? vm->GetClassPathAs(reinterpret_cast<const char32_t *>(classPath))
+                                                      : nullptr;
+  LObjPtr wrapper = target != nullptr ? WrapperValue(cls, EngineObjectPart(target)).m_pObject : LObjPtr();
   LObject *old = context->SetElementAs(name, wrapper.Detach());
   if (old != nullptr) LObject::ReleaseRef(&old);
 }

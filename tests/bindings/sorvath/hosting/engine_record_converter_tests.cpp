@@ -8,6 +8,7 @@
 #include "bindings/sorvath/hosting/converters/scene_context_converter.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "bindings/sorvath/hosting/raw_bytes.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
@@ -36,16 +37,8 @@ constexpr char32_t kStructures[] =
     U"namespace RuxalTez4 { class VirtualInput { } }\n"
     U"class Context { public Object composer; public Object window; public Object scene; public Object input; }\n";
 
-template <class T>
-void Put(uint8_t *block, size_t at, T value) {
-  std::memcpy(block + at, &value, sizeof value);
-}
-template <class T>
-T Get(const uint8_t *block, size_t at) {
-  T value;
-  std::memcpy(&value, block + at, sizeof value);
-  return value;
-}
+using Sorvath::LoadRaw;
+using Sorvath::StoreRaw;
 
 // A composer item as a collision set's owner names it.
 class Knob : public MovenaGL::S3DSceneComposer::Parameter {
@@ -78,10 +71,10 @@ TEST_F(RecordConverters, EditStylesCrossWithTheirTextStyleAndKeepNothingOfScript
   auto *lettering = static_cast<uint8_t *>(style->GetPointerAs(U"lettering", Sorvath::kLetteringBytes));
   ASSERT_NE(selection, nullptr);
   ASSERT_NE(lettering, nullptr);
-  Put<int32_t>(lettering, 16, 100);
-  Put<uint32_t>(selection, 4, 0x11223344u);
-  Put<uint32_t>(selection, 36, 20);  // more values than the block holds
-  for (int i = 0; i < 16; ++i) Put<uint32_t>(selection, 44 + 4 * i, 500 + i);
+  StoreRaw<int32_t>(lettering + 16, 100);
+  StoreRaw<uint32_t>(selection + 4, 0x11223344u);
+  StoreRaw<uint32_t>(selection + 36, 20);  // more values than the block holds
+  for (int i = 0; i < 16; ++i) StoreRaw<uint32_t>(selection + 44 + 4 * i, 500 + i);
 
   MovenaGL::MGLSpriteEdit::EditStyle engine;
   Sorvath::LEditStyleStorage storage;
@@ -120,8 +113,8 @@ TEST_F(RecordConverters, EditStylesCrossWithTheirTextStyleAndKeepNothingOfScript
   EXPECT_EQ(back->GetIntegerAs(U"boxAlign", 0), 6);
   const auto *written = static_cast<const uint8_t *>(back->GetPointerAs(U"decoSel", Sorvath::kDecorationBytes));
   ASSERT_NE(written, nullptr);
-  EXPECT_EQ(Get<uint32_t>(written, 36), 2u);
-  EXPECT_EQ(Get<uint32_t>(written, 48), 8u);
+  EXPECT_EQ(LoadRaw<uint32_t>(written + 36), 2u);
+  EXPECT_EQ(LoadRaw<uint32_t>(written + 48), 8u);
   Sorvath::LObjPtr ime = Sorvath::LObjPtr::Adopt(back->GetElementAs(U"fontIME"));
   ASSERT_TRUE(ime);
   EXPECT_EQ(ime->GetStringAs(U"face", U"").Text(), U"Mono");
@@ -150,23 +143,23 @@ TEST_F(RecordConverters, CollisionHitsFillTheBlockAndWrapTheHitItem) {
   ASSERT_TRUE(structure);
   auto *block = static_cast<uint8_t *>(structure->GetPointerAs(U"htinf", Sorvath::kHitInfoBytes));
   ASSERT_NE(block, nullptr);
-  Put<uint32_t>(block, 100, 0xABCDEF01u);  // the script's padding stays
+  StoreRaw<uint32_t>(block + 100, 0xABCDEF01u);  // the script's padding stays
   Sorvath::ConvertCollisionHit(structure.Get(), hit);
-  EXPECT_EQ(Get<float>(block, 4), 2.0f);    // point y
-  EXPECT_EQ(Get<float>(block, 44), 12.0f);  // world normal z
+  EXPECT_EQ(LoadRaw<float>(block + 4), 2.0f);    // point y
+  EXPECT_EQ(LoadRaw<float>(block + 44), 12.0f);  // world normal z
   // The frame's rotation row by row, its fourth column left out.
-  EXPECT_EQ(Get<float>(block, 48), 100.0f);
-  EXPECT_EQ(Get<float>(block, 60), 104.0f);
-  EXPECT_EQ(Get<float>(block, 80), 110.0f);
-  EXPECT_EQ(Get<float>(block, 84), 7.5f);
-  EXPECT_EQ(Get<float>(block, 92), -2.0f);
-  EXPECT_EQ(Get<float>(block, 96), 0.25f);
-  EXPECT_EQ(Get<uint32_t>(block, 100), 0xABCDEF01u);
-  EXPECT_EQ(Get<uint64_t>(block, 104), 0x1111u);
-  EXPECT_EQ(Get<uint64_t>(block, 112), 0x2222u);
-  EXPECT_EQ(Get<uint64_t>(block, 120), 0x3333u);
-  EXPECT_EQ(Get<uint64_t>(block, 128), 7u);
-  EXPECT_EQ(Get<uint64_t>(block, 136), 5u);
+  EXPECT_EQ(LoadRaw<float>(block + 48), 100.0f);
+  EXPECT_EQ(LoadRaw<float>(block + 60), 104.0f);
+  EXPECT_EQ(LoadRaw<float>(block + 80), 110.0f);
+  EXPECT_EQ(LoadRaw<float>(block + 84), 7.5f);
+  EXPECT_EQ(LoadRaw<float>(block + 92), -2.0f);
+  EXPECT_EQ(LoadRaw<float>(block + 96), 0.25f);
+  EXPECT_EQ(LoadRaw<uint32_t>(block + 100), 0xABCDEF01u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 104), 0x1111u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 112), 0x2222u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 120), 0x3333u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 128), 7u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 136), 5u);
   EXPECT_EQ(MemberTarget<MovenaGL::S3DSceneComposer::Parameter>(*structure.Get(), U"item"), &knob);
 
   // A class the machine does not know, or no hit object: no item; no block: only the item.
@@ -176,8 +169,8 @@ TEST_F(RecordConverters, CollisionHitsFillTheBlockAndWrapTheHitItem) {
   knob.name = L"Knob";
   hit.object = nullptr;
   Sorvath::ConvertCollisionHit(structure.Get(), hit);
-  EXPECT_EQ(Get<uint64_t>(block, 128), 0u);
-  EXPECT_EQ(Get<uint64_t>(block, 136), 0u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 128), 0u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 136), 0u);
   hit.object = &object;
   Sorvath::LObjPtr bare = NewObject(U"new Bare()");
   ASSERT_TRUE(bare);
