@@ -395,7 +395,7 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
       MovenaGL::S3DSceneComposer::Composition *composition = GetComposition();
       BSLObject *item = composition != nullptr ? composition->FindItemByPath(id) : nullptr;
       if (item == nullptr) return nullptr;
-      LClass *cls = ItemScriptClass(item);
+      LClass *cls = ItemScriptClass(item, true);
       if (cls == nullptr || !IsSameOrDerivedClass(cls, p.memberType.m_pClass)) return nullptr;
       return wrap(cls, EngineObjectPart(item));
     }
@@ -403,11 +403,11 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
   }
 }
 
-LClass *S3DSceneCustomProperty::ItemScriptClass(BSLObject *item) {
+LClass *S3DSceneCustomProperty::ItemScriptClass(BSLObject *item, bool orSceneItem) {
   auto *parameter = BSLCast<MovenaGL::S3DSceneComposer::Parameter>(item);
   const wchar_t *name = parameter != nullptr ? parameter->GetScriptClassName() : nullptr;
   LClass *cls = name != nullptr && m_pVM != nullptr ? m_pVM->GetClassPathAs(reinterpret_cast<const char32_t *>(name)) : nullptr;
-  return cls != nullptr ? cls : m_pSceneItemClass;
+  return cls != nullptr || !orSceneItem ? cls : m_pSceneItemClass;
 }
 
 void S3DSceneCustomProperty::UpdateObjectProperty(uint64_t index) {
@@ -474,7 +474,8 @@ void S3DSceneCustomProperty::ListSceneItemChoices(const Property &p, SSystem::SS
   composition->ListItemIDs(paths, BSL_RUNTIME_CLASS(MovenaGL::S3DSceneComposer::ItemSerializer), nullptr);
   for (uint32_t i = 0; i < paths.GetLength(); ++i) {
     BSLObject *item = composition->FindItemByPath(paths[i]->GetWideCharArray());
-    LClass *cls = item != nullptr ? ItemScriptClass(item) : nullptr;
+    // Only items whose own class name the machine knows are offered.
+    LClass *cls = item != nullptr ? ItemScriptClass(item, false) : nullptr;
     if (cls != nullptr && IsSameOrDerivedClass(cls, p.memberType.m_pClass)) choices.AddCopy(*paths[i]);
   }
 }

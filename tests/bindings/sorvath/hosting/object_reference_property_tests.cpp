@@ -27,6 +27,7 @@ constexpr char32_t kRig[] =
     U"class Rig extends RuxalTez4.SceneCustomItem {\n"
     U"  /** <name>Pose</name> */ public RuxalTez4.ModelPose pose;\n"
     U"  /** <name>Target</name> */ public Lamp target;\n"
+    U"  /** <name>Other</name> */ public RuxalTez4.SceneItem other;\n"
     U"  public Rig() : SceneCustomItem(\"rig\") { }\n"
     U"}\n";
 
@@ -111,6 +112,18 @@ TEST_F(ObjectReferenceProperties, SceneItemsOfTheMembersClassAreOfferedInSceneOr
   EXPECT_EQ(Member<MovenaGL::S3DSceneComposer::ItemSerializer>(set, U"target"), spot);
   set.SetStringValue(target, U"b");  // a fan is no lamp
   EXPECT_EQ(Member<MovenaGL::S3DSceneComposer::ItemSerializer>(set, U"target"), nullptr);
+}
+
+TEST_F(ObjectReferenceProperties, ItemsOfClassesTheMachineDoesNotKnowAreNotOfferedButResolveAsSceneItems) {
+  S3DSceneCustomItem *rig = Rig("<Lamp id=\"c\"/><light id=\"l\"/>");
+  ASSERT_NE(rig, nullptr);
+  S3DSceneCustomProperty &set = *rig;
+  const uint64_t other = Index(set, U"other");
+  SSystem::SStringArray choices;
+  EXPECT_TRUE(set.ListValueChoices(other, choices));
+  EXPECT_EQ(Texts(choices), (std::vector<std::wstring>{L"c", L"rig"}));
+  set.SetStringValue(other, U"l");
+  EXPECT_EQ(Member<MovenaGL::S3DSceneComposer::ItemSerializer>(set, U"other"), composition->FindItemByPath(L"l"));
 }
 
 TEST_F(ObjectReferenceProperties, SceneItemChoicesWithoutACompositionAreAnEmptyList) {
