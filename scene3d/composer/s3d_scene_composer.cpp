@@ -59,6 +59,8 @@ S3DSceneComposer::S3DSceneComposer(S3DCompositionManager *manager)
 }
 
 S3DSceneComposer::~S3DSceneComposer() {
+  // Scripts on other threads may look the composer up through references.
+  ReleaseReferencesNow();
   ClearScene();
   resources_.reset();
   imports_.clear();

@@ -271,7 +271,10 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   OnWarning(kNonConstantMember, 4, name, nullptr);
   auto element = MakePooled<LExprValue>();
   element->m_type = declared;
-  element->SetKeyedElement(LExprValue::MakeObject(object), MakeConstString(delayed.m_name));
+  // The store goes to the object itself: a pushed constant object is otherwise a fresh copy.
+  auto holder = LExprValue::MakeObject(object);
+  holder->m_bNoClone = true;
+  element->SetKeyedElement(std::move(holder), MakeConstString(delayed.m_name));
   StoreValue(element, std::move(value), true);
   FlushFreeStack();
 }

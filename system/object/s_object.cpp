@@ -13,7 +13,12 @@ void SObject::ReleaseReferencesAtEnd() {
   // node cleared here is never one already freed. The head node's own clearing may take the
   // (recursive) lock again.
   SCriticalSection::ScopedLock hold(ReferenceLock);
-  if (SReference *head = referenceHead_.load(std::memory_order_relaxed)) head->ReleaseAllReferences();
+  if (SReference *head = referenceHead_.load(std::memory_order_relaxed)) {
+    head->ReleaseAllReferences();
+    // Cleared before the end (ReleaseReferencesNow), the object must not keep pointing at a
+    // node that may be freed before it dies.
+    referenceHead_.store(nullptr, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace SSystem

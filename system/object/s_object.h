@@ -29,6 +29,13 @@ class SObject : public BSLObject {
   // Runs when the last reference has left. Empty by default.
   virtual void OnLastReferenceReleased() {}
 
+  // Clears every reference now. An object that may be looked up through a reference from
+  // another thread calls this first in its destructor: cleared only at the end, a lookup in
+  // between would meet an object whose own parts are already gone.
+  void ReleaseReferencesNow() {
+    if (referenceHead_.load(std::memory_order_relaxed) != nullptr) ReleaseReferencesAtEnd();
+  }
+
   // The most recently attached reference, or null.
   SReference *GetReferenceHead() const { return referenceHead_.load(std::memory_order_relaxed); }
 

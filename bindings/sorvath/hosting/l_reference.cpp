@@ -11,10 +11,7 @@ std::shared_ptr<LReference> LReference::MakeReference(SSystem::SObject *target) 
   return reference;
 }
 
-void LReference::ReleaseReferencesOf(SSystem::SObject &object) {
-  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-  if (SSystem::SReference *head = object.GetReferenceHead()) head->ReleaseAllReferences();
-}
+void LReference::ReleaseReferencesOf(SSystem::SObject &object) { object.ReleaseReferencesNow(); }
 
 SSystem::SObject *LReference::GetLockedTarget() const {
   SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);

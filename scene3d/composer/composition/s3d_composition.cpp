@@ -74,6 +74,10 @@ S3DSceneComposer::Composition::Composition(S3DSceneComposer *composer, Compositi
 }
 
 S3DSceneComposer::Composition::~Composition() {
+  // Scripts on other threads look compositions up through references (to the space or to the
+  // composer item): none may reach it once its tree starts to go.
+  S3DScene::Space::ReleaseReferencesNow();
+  CommonSerializer::ReleaseReferencesNow();
   {
     SSystem::SCriticalSection::ScopedLock hold(&removalLock_);
     pendingSpaces_.clear();

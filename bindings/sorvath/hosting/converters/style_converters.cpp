@@ -133,4 +133,49 @@ void ConvertTextStyleBack(LObject *textStyle, const MovenaGL::MGLSpriteTextStyle
   }
 }
 
+namespace {
+
+// A 32-bit colour member copied as its bytes, when the structure has one.
+void LoadColour(uint32_t &out, LObject *structure, const char32_t *name) {
+  if (const auto *at = static_cast<const uint8_t *>(structure->GetPointerAs(name, 4))) out = LoadRaw<uint32_t>(at);
+}
+
+void StoreColour(LObject *structure, const char32_t *name, uint32_t value) {
+  if (auto *at = static_cast<uint8_t *>(structure->GetPointerAs(name, 4))) StoreRaw(at, value);
+}
+
+}  // namespace
+
+void ConvertEditStyle(MovenaGL::MGLSpriteEdit::EditStyle &out, LEditStyleStorage &storage, LObject *editStyle) {
+  if (editStyle == nullptr) return;
+  LObjPtr hold(editStyle);
+  ConvertTextStyle(out.textStyle, storage.text, editStyle);
+  out.nEditFlags = static_cast<uint32_t>(editStyle->GetIntegerAs(U"nEditFlags", 0));
+  out.nCaretWidth = static_cast<int32_t>(editStyle->GetIntegerAs(U"nCaretWidth", 0));
+  out.nCaretBlinkInterval = static_cast<uint32_t>(editStyle->GetIntegerAs(U"nCaretBlinkInterval", 0));
+  LoadColour(out.rgbaCaretColor, editStyle, U"rgbaCaretColor");
+  LoadColour(out.rgbaSelBackColor, editStyle, U"rgbaSelBackColor");
+  if (const auto *block = static_cast<const uint8_t *>(editStyle->GetPointerAs(U"decoSel", kDecorationBytes))) {
+    ConvertDecoration(out.decoSel, storage.selectionValues, block);
+  }
+  LObjPtr font = LObjPtr::Adopt(editStyle->GetElementAs(U"fontIME"));
+  if (font) ConvertFontStyle(out.fontIME, storage.faceIME, font.Get());
+}
+
+void ConvertEditStyleBack(LObject *editStyle, const MovenaGL::MGLSpriteEdit::EditStyle &style) {
+  if (editStyle == nullptr) return;
+  LObjPtr hold(editStyle);
+  ConvertTextStyleBack(editStyle, style.textStyle);
+  editStyle->SetIntegerAs(U"nEditFlags", style.nEditFlags);
+  editStyle->SetIntegerAs(U"nCaretWidth", style.nCaretWidth);
+  editStyle->SetIntegerAs(U"nCaretBlinkInterval", style.nCaretBlinkInterval);
+  StoreColour(editStyle, U"rgbaCaretColor", style.rgbaCaretColor);
+  StoreColour(editStyle, U"rgbaSelBackColor", style.rgbaSelBackColor);
+  if (auto *block = static_cast<uint8_t *>(editStyle->GetPointerAs(U"decoSel", kDecorationBytes))) {
+    ConvertDecorationBack(block, style.decoSel);
+  }
+  LObjPtr font = LObjPtr::Adopt(editStyle->GetElementAs(U"fontIME"));
+  if (font) ConvertFontStyleBack(font.Get(), style.fontIME);
+}
+
 }  // namespace Sorvath

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/movenagl/text/mgl_letterer.h"
+#include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
 #include "common/movenaglx/sprite/text/mglx_text_style.h"
 #include "sorvath/text/l_string.h"
 
@@ -42,5 +43,16 @@ void ConvertDecorationBack(uint8_t block[kDecorationBytes], const MovenaGL::MGLL
 
 void ConvertTextStyle(MovenaGL::MGLSpriteTextStyle::TextStyle &out, LStyleStorage &storage, LObject *textStyle);
 void ConvertTextStyleBack(LObject *textStyle, const MovenaGL::MGLSpriteTextStyle::TextStyle &style);
+
+// An edit style adds the IME font's face and the selection decoration's values.
+struct LEditStyleStorage {
+  LStyleStorage text;
+  std::u32string faceIME;
+  std::array<uint32_t, kDecorationValueCapacity> selectionValues{};
+};
+
+// The edit sprite's style structure: its text-style members, then the edit members by name.
+void ConvertEditStyle(MovenaGL::MGLSpriteEdit::EditStyle &out, LEditStyleStorage &storage, LObject *editStyle);
+void ConvertEditStyleBack(LObject *editStyle, const MovenaGL::MGLSpriteEdit::EditStyle &style);
 
 }  // namespace Sorvath

@@ -166,6 +166,10 @@ class S3DSceneCustomProperty : public BSLObject {
   uint8_t *StructureAddress(const Property &property, uint64_t bytes, LObjPtr &hold);
   Property *Record(uint64_t index) { return index < m_properties.size() ? m_properties[index].get() : nullptr; }
   LObject *ResolveObjectReference(const Property &property);
+  // The script class an item names; when the machine has none of that name, the scene item
+  // base (orSceneItem) or null.
+  LClass *ItemScriptClass(BSLObject *item, bool orSceneItem);
+  void ListSceneItemChoices(const Property &property, SSystem::SStringArray &choices);
   void ReleaseScriptObject();
 
   LObjPtr m_pTask;

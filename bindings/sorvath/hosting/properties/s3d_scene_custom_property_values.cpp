@@ -11,9 +11,11 @@
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/context/s3d_quaternion.h"
 #include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/parameter/s3d_parameter.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model/s3d_model_pose_library.h"
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -388,19 +390,24 @@ LObject *S3DSceneCustomProperty::ResolveObjectReference(const Property &p) {
     case kindImage: return wrap(m_pImageClass, static_cast<SSystem::SObject *>(assets.GetImage(id)));
     case kindAudioPlayer: return wrap(m_pAudioPlayerClass, static_cast<SSystem::SObject *>(assets.GetAudio(id)));
     case kindModelBuffer: return wrap(m_pModelBufferClass, EngineObjectPart(assets.GetModel(id)));
+    case kindModelPose: return wrap(m_pModelPoseClass, assets.poseLibrary.GetPoseAs(id));
     case kindSceneItem: {
       MovenaGL::S3DSceneComposer::Composition *composition = GetComposition();
       BSLObject *item = composition != nullptr ? composition->FindItemByPath(id) : nullptr;
       if (item == nullptr) return nullptr;
-      LClass *cls = m_pSceneItemClass;
-      if (auto *scripted = dynamic_cast<S3DSceneCustomProperty *>(item)) {
-        if (LClass *own = m_pVM->GetClassPathAs(scripted->GetScriptClassNameText().c_str())) cls = own;
-      }
+      LClass *cls = ItemScriptClass(item, true);
       if (cls == nullptr || !IsSameOrDerivedClass(cls, p.memberType.m_pClass)) return nullptr;
       return wrap(cls, EngineObjectPart(item));
     }
-    default: return nullptr;  // poses: no pose library reaches the scripts yet
+    default: return nullptr;
   }
+}
+
+LClass *S3DSceneCustomProperty::ItemScriptClass(BSLObject *item, bool orSceneItem) {
+  auto *parameter = BSLCast<MovenaGL::S3DSceneComposer::Parameter>(item);
+  const wchar_t *name = parameter != nullptr ? parameter->GetScriptClassName() : nullptr;
+  LClass *cls = name != nullptr && m_pVM != nullptr ? m_pVM->GetClassPathAs(reinterpret_cast<const char32_t *>(name)) : nullptr;
+  return cls != nullptr || !orSceneItem ? cls : m_pSceneItemClass;
 }
 
 void S3DSceneCustomProperty::UpdateObjectProperty(uint64_t index) {
@@ -430,9 +437,18 @@ bool S3DSceneCustomProperty::ListValueChoices(uint64_t index, SSystem::SStringAr
   if (p->kind < kindImage || p->kind > kindSceneItem) return false;
   MovenaGL::S3DSceneComposer *composer = GetComposer();
   if (composer == nullptr) return false;
-  if (p->kind == kindSceneItem) return true;  // items are listed by the hosts that have spaces
+  if (p->kind == kindSceneItem) {
+    ListSceneItemChoices(*p, choices);
+    return true;
+  }
   MovenaGL::S3DSceneComposer::ResourceAssets &assets = composer->GetResourceAssets();
   SSystem::SStringArray found;
+  if (p->kind == kindModelPose) {
+    MovenaGL::S3DSceneComposer::ListPoseIDs(found, assets.poseLibrary);
+    MovenaGL::S3DSceneComposer::SortStringList(found);
+    for (uint32_t i = 0; i < found.GetLength(); ++i) choices.AddCopy(*found[i]);
+    return true;
+  }
   for (uint64_t i = 0; i < assets.GetEntryCount(); ++i) {
     const auto *entry = assets.GetEntryAt(i);
     if (entry == nullptr) continue;
@@ -447,6 +463,21 @@ bool S3DSceneCustomProperty::ListValueChoices(uint64_t index, SSystem::SStringAr
   MovenaGL::S3DSceneComposer::SortStringList(found);
   for (uint32_t i = 0; i < found.GetLength(); ++i) choices.AddCopy(*found[i]);
   return true;
+}
+
+// Items of every space of the composition (nested compositions included), in index order, whose
+// script class fits the member; not sorted, so the editor shows them as the scene holds them.
+void S3DSceneCustomProperty::ListSceneItemChoices(const Property &p, SSystem::SStringArray &choices) {
+  MovenaGL::S3DSceneComposer::Composition *composition = GetComposition();
+  if (composition == nullptr) return;
+  SSystem::SStringArray paths;
+  composition->ListItemIDs(paths, BSL_RUNTIME_CLASS(MovenaGL::S3DSceneComposer::ItemSerializer), nullptr);
+  for (uint32_t i = 0; i < paths.GetLength(); ++i) {
+    BSLObject *item = composition->FindItemByPath(paths[i]->GetWideCharArray());
+    // Only items whose own class name the machine knows are offered.
+    LClass *cls = item != nullptr ? ItemScriptClass(item, false) : nullptr;
+    if (cls != nullptr && IsSameOrDerivedClass(cls, p.memberType.m_pClass)) choices.AddCopy(*paths[i]);
+  }
 }
 
 }  // namespace Sorvath

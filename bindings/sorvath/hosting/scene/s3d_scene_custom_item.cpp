@@ -33,7 +33,8 @@ S3DSceneCustomItem::S3DSceneCustomItem(LVirtualMachine &vm, LObject &object, con
   m_pCollisionClass = vm.GetClassPathAs(U"RuxalTez4.Collision");
 }
 
-S3DSceneCustomItem::~S3DSceneCustomItem() = default;
+// Scripts on other threads look the item up through its wrappers: they see null from here on.
+S3DSceneCustomItem::~S3DSceneCustomItem() { LReference::ReleaseReferencesOf(*EngineObjectPart(this)); }
 
 S3DSceneCustomItem *S3DSceneCustomItem::CreateFor(LVirtualMachine &vm, LObject &object, const char32_t *tag) {
   auto *native = dynamic_cast<LNativeObj *>(&object);

@@ -27,7 +27,9 @@ SceneCustomController::SceneCustomController(LVirtualMachine &vm, LObject &objec
   for (uint64_t i = 0; i < GetDescriptorCount(); ++i) AppendParameter(GetDescriptors()[i]);
 }
 
-SceneCustomController::~SceneCustomController() = default;
+// Scripts on other threads look the controller up through its wrappers: they see null from
+// here on. The pose and mesh controllers do the same before their own parts go.
+SceneCustomController::~SceneCustomController() { LReference::ReleaseReferencesOf(*EngineObjectPart(this)); }
 
 SceneCustomController *SceneCustomController::CreateFor(LVirtualMachine &vm, LObject &object, const char32_t *tag) {
   auto *native = dynamic_cast<LNativeObj *>(&object);

@@ -13,6 +13,7 @@ class SceneMeshController : public SceneCustomController, public MovenaGL::S3DMe
 
  public:
   SceneMeshController(LVirtualMachine &vm, LObject &object, const char32_t *tag);
+  ~SceneMeshController() override;
   static SceneMeshController *CreateFor(LVirtualMachine &vm, LObject &object, const char32_t *tag);
 
   void BuildMesh(MovenaGL::S3DScene *scene, MovenaGL::S3DSceneComposer::ItemCommonSerializer *item,

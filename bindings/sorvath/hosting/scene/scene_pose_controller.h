@@ -12,6 +12,7 @@ class ScenePoseController : public SceneCustomController, public MovenaGL::S3DDy
 
  public:
   ScenePoseController(LVirtualMachine &vm, LObject &object, const char32_t *tag);
+  ~ScenePoseController() override;
   static ScenePoseController *CreateFor(LVirtualMachine &vm, LObject &object, const char32_t *tag);
 
   void ApplyPose(MovenaGL::S3DDynamicModelSerializer *item, MovenaGL::S3DModelBuffer *model) override;

@@ -43,10 +43,16 @@ void ScenePoseController::ApplyPose(MovenaGL::S3DDynamicModelSerializer *item, M
   Call(U"onPoseTrack", {ItemValue(serializer), WrapperValue(m_pModelBufferClass, EngineObjectPart(model))});
 }
 
+// The interface base goes before the controller's own destructor runs: the wrappers are
+// cleared first.
+ScenePoseController::~ScenePoseController() { LReference::ReleaseReferencesOf(*EngineObjectPart(this)); }
+
 SceneMeshController::SceneMeshController(LVirtualMachine &vm, LObject &object, const char32_t *tag)
     : SceneCustomController(vm, object, tag), m_pVertexBufferClass(vm.GetClassPathAs(U"RuxalTez4.VertexBuffer")) {
   m_pVertexBufferArrayClass = m_pVertexBufferClass != nullptr ? vm.GetArrayClassAs(m_pVertexBufferClass) : vm.m_pArrayClass;
 }
+
+SceneMeshController::~SceneMeshController() { LReference::ReleaseReferencesOf(*EngineObjectPart(this)); }
 
 SceneMeshController *SceneMeshController::CreateFor(LVirtualMachine &vm, LObject &object, const char32_t *tag) {
   if (dynamic_cast<LNativeObj *>(&object) == nullptr) return nullptr;

@@ -79,5 +79,19 @@ TEST_F(References, AnEngineObjectDyingOnAnotherThreadNeverRacesALookup) {
   }
 }
 
+TEST_F(References, ReferencesClearedEarlyLeaveTheObjectPointingAtNone) {
+  // A destructor clears them first, then its own parts go and may free the nodes (a child
+  // holding its parent); the object must not still name a freed node at its end.
+  SSystem::SObject thing;
+  LObjPtr wrapper = WrapEngineObject(vm().m_pNativeObjectClass, &thing);
+  Sorvath::LReference::ReleaseReferencesOf(thing);
+  EXPECT_EQ(thing.GetReferenceHead(), nullptr);
+  EXPECT_EQ(EngineObjectAs<SSystem::SObject>(wrapper.Get()), nullptr);
+  wrapper = LObjPtr();
+  // A reference made afterwards links and is cleared as usual.
+  LObjPtr later = WrapEngineObject(vm().m_pNativeObjectClass, &thing);
+  EXPECT_EQ(EngineObjectAs<SSystem::SObject>(later.Get()), &thing);
+}
+
 }  // namespace
 }  // namespace sorvath_hosting_test
