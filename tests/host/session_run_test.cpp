@@ -1,4 +1,5 @@
 // The SDL thread and the script thread, driven through the engine-service doubles.
+#include <gmock/gmock.h>
 #include <SDL3/SDL.h>
 #include <sys/stat.h>
 
@@ -245,7 +246,10 @@ TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
         if (pdruxal_shutdown(handle_, 0) != -1) std::_Exit(4);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      // Any output will do. Not a regular expression: this program links Oniguruma, whose POSIX
+      // names (regcomp, regexec) stand in for the C library's, and GoogleTest's regular
+      // expressions would then never match.
+      ::testing::ExitedWithCode(0), ::testing::A<const std::string &>());
 }
 
 TEST_F(SessionRun, KeysAndTextReachTheWindowFramework) {
