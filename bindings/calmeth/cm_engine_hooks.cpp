@@ -5,6 +5,7 @@
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
+#include "bindings/calmeth/system/cm_system_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
 namespace Calmeth {
@@ -40,6 +41,12 @@ void InstallEngineHooks() {
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
+      // System, file and stream classes: Date, CRC32Context, MD5DigestContext, Randomizer,
+      // File, InputStream, OutputStream, RandomAccessFile, SmartBufferFile, KvaFileArchiver.
+      {L"Date", &Make<CMDateClass>},
+      {L"CRC32Context", &Make<CMCRC32ContextClass>},
+      {L"MD5DigestContext", &Make<CMMD5DigestContextClass>},
+      {L"Randomizer", &Make<CMRandomizerClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -1,0 +1,6 @@
+// The class objects of the system, file and stream bindings, for the maker table.
+#pragma once
+
+#include "bindings/calmeth/system/checksum/cm_checksum_classes.h"
+#include "bindings/calmeth/system/date/cm_date_class.h"
+#include "bindings/calmeth/system/random/cm_randomizer_class.h"
