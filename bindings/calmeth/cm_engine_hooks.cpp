@@ -47,6 +47,7 @@ void InstallEngineHooks() {
       {L"CRC32Context", &Make<CMCRC32ContextClass>},
       {L"MD5DigestContext", &Make<CMMD5DigestContextClass>},
       {L"Randomizer", &Make<CMRandomizerClass>},
+      {L"File", &Make<CMFileClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -4,3 +4,4 @@
 #include "bindings/calmeth/system/checksum/cm_checksum_classes.h"
 #include "bindings/calmeth/system/date/cm_date_class.h"
 #include "bindings/calmeth/system/random/cm_randomizer_class.h"
+#include "bindings/calmeth/system/file/cm_file_class.h"

@@ -34,11 +34,13 @@ int64_t CMDate::DayCount(int32_t year, int32_t month, int32_t day) {
 
 void CMDate::SetNow() { SSystem::CurrentLocalDate(&date_); }
 
-int64_t CMDate::GetTime() const {
-  const int64_t day = DayCount(static_cast<int16_t>(date_.year), date_.month, date_.day);
-  return (day - kEpochDay) * kDayMs + date_.hour * 3600000LL + date_.minute * 60000LL + date_.second * 1000LL +
-         date_.milliSecond - PresentOffset() * 1000LL;
+int64_t CMDate::TimeValueOf(const SSystem::DateTime &date) {
+  const int64_t day = DayCount(static_cast<int16_t>(date.year), date.month, date.day);
+  return (day - kEpochDay) * kDayMs + date.hour * 3600000LL + date.minute * 60000LL + date.second * 1000LL +
+         date.milliSecond - PresentOffset() * 1000LL;
 }
+
+int64_t CMDate::GetTime() const { return TimeValueOf(date_); }
 
 void CMDate::SetTime(int64_t time) {
   const int64_t local = time + PresentOffset() * 1000LL;

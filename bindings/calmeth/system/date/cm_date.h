@@ -30,6 +30,8 @@ class CMDate : public CMObject {
 
   // Offset of local time from UTC in seconds, east positive, read now; 0 when unknown.
   static int32_t PresentOffset();
+  // Milliseconds since 1970 UTC of a local record, with the present offset.
+  static int64_t TimeValueOf(const SSystem::DateTime &date);
   // Days since 0001-01-01; months of 13 and above count as 13 (January of the next year).
   static int64_t DayCount(int32_t year, int32_t month, int32_t day);
 
