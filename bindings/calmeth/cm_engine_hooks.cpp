@@ -48,6 +48,7 @@ void InstallEngineHooks() {
       {L"MD5DigestContext", &Make<CMMD5DigestContextClass>},
       {L"Randomizer", &Make<CMRandomizerClass>},
       {L"File", &Make<CMFileClass>},
+      {L"InputStream", &Make<CMInputStreamClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
