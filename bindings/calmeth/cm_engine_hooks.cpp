@@ -49,6 +49,7 @@ void InstallEngineHooks() {
       {L"Randomizer", &Make<CMRandomizerClass>},
       {L"File", &Make<CMFileClass>},
       {L"InputStream", &Make<CMInputStreamClass>},
+      {L"OutputStream", &Make<CMOutputStreamClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -6,3 +6,4 @@
 #include "bindings/calmeth/system/random/cm_randomizer_class.h"
 #include "bindings/calmeth/system/file/cm_file_class.h"
 #include "bindings/calmeth/system/stream/cm_input_stream_class.h"
+#include "bindings/calmeth/system/stream/cm_output_stream_class.h"
