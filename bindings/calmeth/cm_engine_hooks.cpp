@@ -50,6 +50,7 @@ void InstallEngineHooks() {
       {L"File", &Make<CMFileClass>},
       {L"InputStream", &Make<CMInputStreamClass>},
       {L"OutputStream", &Make<CMOutputStreamClass>},
+      {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
