@@ -51,6 +51,7 @@ void InstallEngineHooks() {
       {L"InputStream", &Make<CMInputStreamClass>},
       {L"OutputStream", &Make<CMOutputStreamClass>},
       {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
+      {L"SmartBufferFile", &Make<CMSmartBufferFileClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

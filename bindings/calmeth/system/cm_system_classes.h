@@ -8,3 +8,4 @@
 #include "bindings/calmeth/system/stream/cm_input_stream_class.h"
 #include "bindings/calmeth/system/stream/cm_output_stream_class.h"
 #include "bindings/calmeth/system/stream/cm_random_access_file_class.h"
+#include "bindings/calmeth/system/stream/cm_smart_buffer_file_class.h"

@@ -39,9 +39,9 @@ const ClassDocumentation kDocumentation[] = {
     {L"RandomAccessFile",
      L"　RandomAccessFile はファイルへの入出力を提供します。\n"
      L"　getInputStream, getOutputStream 関数で InputStream, OutputStream インターフェースを取得できます。getOutputStream で取得した OutputStream への出力はバッファリングされているので、出力を確定するには flush 関数を明示的に呼び出す必要があります。"},
-    {L"SmartBufferFile", L"　SmartBufferFile クラスです。"},
+    {L"SmartBufferFile", L"　SmartBufferFile はメモリ上バッファの可変長ファイルインターフェースを提供します。"},
     {L"HttpInputStream", L"　HttpInputStream クラスです。"},
-    {L"KvaFileArchiver", L"　KvaFileArchiver クラスです。"},
+    {L"KvaFileArchiver", L"　KvaFileArchiver は KVA 形式書庫ファイルへのインターフェースを提供します。"},
     {L"StringParser", L"　StringParser クラスです。"},
     {L"UsageMatcher", L"　UsageMatcher クラスです。"},
     {L"CRC32Context", L"　CRC32Context は CRC32 を計算するクラスです。"},
