@@ -52,6 +52,7 @@ void InstallEngineHooks() {
       {L"OutputStream", &Make<CMOutputStreamClass>},
       {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
       {L"SmartBufferFile", &Make<CMSmartBufferFileClass>},
+      {L"KvaFileArchiver", &Make<CMKvaFileArchiverClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

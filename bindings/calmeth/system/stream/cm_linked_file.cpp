@@ -4,6 +4,11 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMLinkedFile, "Calmeth::CMLinkedFile", SSystem::SFileInterface)
 
+SSystem::SFileInterface *CMLinkedFile::Duplicate() {
+  auto *file = TargetAs<SSystem::SFileInterface>();
+  return file != nullptr ? file->Duplicate() : nullptr;
+}
+
 uint64_t CMLinkedFile::Read(void *buffer, uint64_t count) {
   auto *input = TargetAs<SSystem::SInputStream>();
   return input != nullptr ? input->Read(buffer, count) : 0;

@@ -17,7 +17,8 @@ class CMLinkedFile : public SSystem::SFileInterface {
 
   bool IsLinked() const { return target_.GetTarget() != nullptr; }
 
-  SSystem::SFileInterface *Duplicate() override { return nullptr; }
+  // A new file of the inner one's own, independent of this link; null once it is gone.
+  SSystem::SFileInterface *Duplicate() override;
   uint64_t Read(void *buffer, uint64_t count) override;
   uint64_t Write(const void *buffer, uint64_t count) override;
   bool IsOpen() override;
