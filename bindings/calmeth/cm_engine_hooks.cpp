@@ -53,6 +53,10 @@ void InstallEngineHooks() {
       {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
       {L"SmartBufferFile", &Make<CMSmartBufferFileClass>},
       {L"KvaFileArchiver", &Make<CMKvaFileArchiverClass>},
+      {L"Encrypt32OutputStream", &Make<CMEncrypt32OutputStreamClass>},
+      {L"Decrypt32InputStream", &Make<CMDecrypt32InputStreamClass>},
+      {L"EncryptRSA96OutputStream", &Make<CMEncryptRSA96OutputStreamClass>},
+      {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

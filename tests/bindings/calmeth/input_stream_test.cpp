@@ -64,6 +64,8 @@ TEST_F(InputStreams, ByteWindowsAndArrays) {
       {"s.reset(); return s.read();", "65"},
   };
   for (const auto &row : rows) EXPECT_EQ(Over("AB", row[0]), row[1]) << row[0];
+  // High bytes land in a byte[] as an explicit cast puts them there, never refused and lost.
+  EXPECT_EQ(Over("\xFF\x80", "byte[] b = new byte[2]; s.read(b); return \"\" + b[0] + \" \" + b[1];"), "-1 -128");
 }
 
 TEST_F(InputStreams, LinesInEachEncoding) {

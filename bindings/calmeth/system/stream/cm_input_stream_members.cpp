@@ -9,6 +9,7 @@
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth/values/native/cm_native_object.h"
@@ -53,10 +54,23 @@ CMArray *ArrayArgument(CMContext *ctx, const CMNativeArguments &args) {
 
 bool IsGrowable(const CMArray *array) { return static_cast<int64_t>(array->GetLimit()) >= kGrowable; }
 
-// Sets elements from `first` on to the bytes read, each 0-255 as a long.
+// Sets elements from `first` on to the bytes read, each 0-255 as a long, cast to the array's
+// element type as an explicit cast would (a byte[] holds 0xFF as -1; an implicit store of 255
+// would be refused and the element left alone).
 void StoreBytes(CMContext *ctx, CMArray *array, int64_t first, const uint8_t *bytes, uint64_t n) {
+  CMClass *element = array->GetElementClass();
   for (uint64_t i = 0; i < n; ++i) {
-    StoreResultElement(ctx, array, static_cast<int32_t>(first + static_cast<int64_t>(i)), ctx->NewInteger(bytes[i], 7));
+    CMObject *value = ctx->NewInteger(bytes[i], 7);
+    if (element != nullptr) {
+      CMObject *cast = element->CastObject(ctx, value, true);
+      ctx->ReleaseObject(value);
+      value = cast;
+      if (value == nullptr) {
+        if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+        continue;
+      }
+    }
+    StoreResultElement(ctx, array, static_cast<int32_t>(first + static_cast<int64_t>(i)), value);
   }
 }
 
