@@ -53,6 +53,7 @@ void InstallEngineHooks() {
       {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
       {L"SmartBufferFile", &Make<CMSmartBufferFileClass>},
       {L"KvaFileArchiver", &Make<CMKvaFileArchiverClass>},
+      {L"HttpInputStream", &Make<CMHttpInputStreamClass>},
       {L"Encrypt32OutputStream", &Make<CMEncrypt32OutputStreamClass>},
       {L"Decrypt32InputStream", &Make<CMDecrypt32InputStreamClass>},
       {L"EncryptRSA96OutputStream", &Make<CMEncryptRSA96OutputStreamClass>},

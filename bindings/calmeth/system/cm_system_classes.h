@@ -11,3 +11,4 @@
 #include "bindings/calmeth/system/stream/cm_smart_buffer_file_class.h"
 #include "bindings/calmeth/system/archive/cm_kva_file_archiver_class.h"
 #include "bindings/calmeth/system/cipher/cm_cipher_stream_classes.h"
+#include "bindings/calmeth/system/http/cm_http_input_stream_class.h"

@@ -40,7 +40,8 @@ const ClassDocumentation kDocumentation[] = {
      L"　RandomAccessFile はファイルへの入出力を提供します。\n"
      L"　getInputStream, getOutputStream 関数で InputStream, OutputStream インターフェースを取得できます。getOutputStream で取得した OutputStream への出力はバッファリングされているので、出力を確定するには flush 関数を明示的に呼び出す必要があります。"},
     {L"SmartBufferFile", L"　SmartBufferFile はメモリ上バッファの可変長ファイルインターフェースを提供します。"},
-    {L"HttpInputStream", L"　HttpInputStream クラスです。"},
+    {L"HttpInputStream",
+     L"　HttpInputStream は HTTP、HTTPS 上のファイルへの接続と入力ストリームを提供します。RuxalTez4 の SHttpFile クラスとほぼ同等です。"},
     {L"KvaFileArchiver", L"　KvaFileArchiver は KVA 形式書庫ファイルへのインターフェースを提供します。"},
     {L"StringParser", L"　StringParser クラスです。"},
     {L"UsageMatcher", L"　UsageMatcher クラスです。"},
