@@ -7,6 +7,7 @@
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "bindings/calmeth/system/cm_system_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
+#include "calmeth/interpreter/machine/cm_version_hook.h"
 
 namespace Calmeth {
 
@@ -60,6 +61,8 @@ void InstallEngineHooks() {
       {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+  // Update-package conditions: evaluable at start-up, before any game machine is set up.
+  InstallVersionConditionHooks();
 }
 
 }  // namespace Calmeth
