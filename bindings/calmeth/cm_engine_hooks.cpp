@@ -45,7 +45,7 @@ void InstallEngineHooks() {
       {L"Matrix4D", &Make<CMMatrix4DClass>},
       // System, file, stream and window classes: Date, CRC32Context, MD5DigestContext,
       // Randomizer, File, InputStream, OutputStream, RandomAccessFile, SmartBufferFile,
-      // KvaFileArchiver, HttpInputStream, the four cipher streams, Window.
+      // KvaFileArchiver, HttpInputStream, the four cipher streams, Window, Dialog.
       {L"Date", &Make<CMDateClass>},
       {L"CRC32Context", &Make<CMCRC32ContextClass>},
       {L"MD5DigestContext", &Make<CMMD5DigestContextClass>},
@@ -62,6 +62,7 @@ void InstallEngineHooks() {
       {L"EncryptRSA96OutputStream", &Make<CMEncryptRSA96OutputStreamClass>},
       {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
       {L"Window", &Make<CMWindowClass>},
+      {L"Dialog", &Make<CMDialogClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

@@ -2,3 +2,4 @@
 #pragma once
 
 #include "bindings/calmeth/media/cm_window_class.h"
+#include "bindings/calmeth/media/cm_dialog_class.h"

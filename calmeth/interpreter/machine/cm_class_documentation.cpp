@@ -52,7 +52,7 @@ const ClassDocumentation kDocumentation[] = {
      L"　quickInt、quickFloat 関数は、initSeed で設定された同一の初期値に対し、同じ数列を出力します。randomize 関数は同じ数列を出力するとは限りません。\n"
      L"　Randomizer は initSeed 関数を呼び出さない場合、ランダムな初期値で初期化されています。"},
     {L"Window", L"　Window は抽象ウィンドウへのインターフェースです。"},
-    {L"Dialog", L"　Dialog クラスです。"},
+    {L"Dialog", L"　Dialog はダイアログウィンドウを提供するクラスです。"},
     {L"NativeObject",
      L"　ネイティブなオブジェクトコンテナの基底クラスです。\n"
      L"　同一オブジェクトは === 演算子では必ずしも判定できません。\n"
