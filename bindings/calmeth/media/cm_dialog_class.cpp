@@ -46,9 +46,6 @@ CMDialogWindow *DialogThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<CMDialogWindow>(ctx, self, CMThisForm::kPlain, L"Dialog", nullptr);
 }
 
-const wchar_t *TextOrNull(const CMNativeArguments &args, uint32_t i, SSystem::SString &text) {
-  return args.GetText(i, text) ? WideOf(text) : nullptr;
-}
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = NativeThis(self);
@@ -106,14 +103,14 @@ CMObject *GetInputInteger(CMContext *ctx, void *, CMObject *self, CMObject **arg
   CMDialogWindow *window = DialogThis(ctx, self);
   if (window == nullptr) return nullptr;
   SSystem::SString id;
-  return ctx->NewInteger(window->GetDialog().GetItemInteger(TextOrNull(CMNativeArguments(arguments, count), 0, id)), 7);
+  return ctx->NewInteger(window->GetDialog().GetItemInteger(TextArgumentOrNull(CMNativeArguments(arguments, count), 0, id)), 7);
 }
 
 CMObject *GetInputString(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   CMDialogWindow *window = DialogThis(ctx, self);
   if (window == nullptr) return nullptr;
   SSystem::SString id;
-  const wchar_t *text = window->GetDialog().GetItemText(TextOrNull(CMNativeArguments(arguments, count), 0, id));
+  const wchar_t *text = window->GetDialog().GetItemText(TextArgumentOrNull(CMNativeArguments(arguments, count), 0, id));
   return ctx->NewString(text != nullptr ? text : L"");
 }
 
@@ -122,7 +119,7 @@ CMObject *SetItemInteger(CMContext *ctx, void *, CMObject *self, CMObject **argu
   if (window == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString id;
-  window->GetDialog().SetItemInteger(TextOrNull(args, 0, id), static_cast<int32_t>(args.GetInteger(1, 0)));
+  window->GetDialog().SetItemInteger(TextArgumentOrNull(args, 0, id), static_cast<int32_t>(args.GetInteger(1, 0)));
   return nullptr;
 }
 
@@ -132,7 +129,7 @@ CMObject *SetItemString(CMContext *ctx, void *, CMObject *self, CMObject **argum
   const CMNativeArguments args(arguments, count);
   SSystem::SString id;
   SSystem::SString text = args.GetTextOrEmpty(1);
-  window->GetDialog().SetItemText(TextOrNull(args, 0, id), WideOf(text));
+  window->GetDialog().SetItemText(TextArgumentOrNull(args, 0, id), WideOf(text));
   return nullptr;
 }
 
@@ -141,7 +138,7 @@ CMObject *EnableItem(CMContext *ctx, void *, CMObject *self, CMObject **argument
   if (window == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString id;
-  window->GetDialog().EnableItem(TextOrNull(args, 0, id), args.GetBoolean(1, false));
+  window->GetDialog().EnableItem(TextArgumentOrNull(args, 0, id), args.GetBoolean(1, false));
   return nullptr;
 }
 
@@ -166,7 +163,7 @@ CMObject *OnItemCallback(CMContext *ctx, void *, CMObject *, CMObject **, uint32
 CMObject *MessageBox(CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   const CMNativeArguments args(arguments, count);
   SSystem::SString message = args.GetTextOrEmpty(0), caption;
-  const wchar_t *title = TextOrNull(args, 1, caption);
+  const wchar_t *title = TextArgumentOrNull(args, 1, caption);
   const int64_t style = args.GetInteger(2, 0);
   if (style < 0 || style > 5) return ctx->NewInteger(-1, 7);
   return ctx->NewInteger(SSystem::MessageBox(WideOf(message), title, static_cast<uint32_t>(style)), 7);

@@ -48,10 +48,6 @@ MGLArchiveFile *ArchiveThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLArchiveFile>(ctx, self, CMThisForm::kPlain, L"KvaFileArchiver", nullptr);
 }
 
-// A text argument, or null (the archive's own "none") when there is none.
-const wchar_t *TextOrNull(const CMNativeArguments &args, uint32_t i, SSystem::SString &text) {
-  return args.GetText(i, text) ? WideOf(text) : nullptr;
-}
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = NativeThis(self);
@@ -102,7 +98,7 @@ CMObject *DescendDirectory(CMContext *ctx, void *, CMObject *self, CMObject **ar
   MGLArchiveFile *archive = ArchiveThis(ctx, self);
   if (archive == nullptr) return nullptr;
   SSystem::SString name;
-  return ctx->NewBoolean(archive->DescendDirectory(TextOrNull(CMNativeArguments(arguments, count), 0, name), nullptr) == 0);
+  return ctx->NewBoolean(archive->DescendDirectory(TextArgumentOrNull(CMNativeArguments(arguments, count), 0, name), nullptr) == 0);
 }
 
 CMObject *CreateDirectory(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
@@ -112,7 +108,7 @@ CMObject *CreateDirectory(CMContext *ctx, void *, CMObject *self, CMObject **arg
   OLBIN::MGLArchiveDirectory layout;
   CMKvaFileArchiverClass::FillDirectory(ctx, layout, args.GetObject(1));
   SSystem::SString name;
-  const bool done = archive->DescendDirectory(TextOrNull(args, 0, name), &layout) == 0;
+  const bool done = archive->DescendDirectory(TextArgumentOrNull(args, 0, name), &layout) == 0;
   layout.RemoveAll();
   return ctx->NewBoolean(done);
 }
@@ -135,14 +131,14 @@ CMObject *DescendFile(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   if (archive == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString name, password;
-  const wchar_t *entryName = TextOrNull(args, 0, name);
+  const wchar_t *entryName = TextArgumentOrNull(args, 0, name);
   bool stream = args.GetBoolean(2, false);
   // An entry that states more bytes than the whole archive holds is decoded as it is read,
   // never into one block of the stated size.
   OLBIN::MGLArchiveDirectory *directory = archive->GetCurrentDirectory();
   OLBIN::MGLArchiveEntry *entry = directory != nullptr && entryName != nullptr ? directory->FindEntry(entryName) : nullptr;
   if (entry != nullptr && entry->record->nBytes > ArchiveBytes(self)) stream = true;
-  return ctx->NewBoolean(archive->BeginWriteEntry(entryName, TextOrNull(args, 1, password), stream) == 0);
+  return ctx->NewBoolean(archive->BeginWriteEntry(entryName, TextArgumentOrNull(args, 1, password), stream) == 0);
 }
 
 CMObject *AscendFile(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
@@ -193,7 +189,7 @@ CMObject *OpenFile(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
   MGLArchiveFile *archive = ArchiveThis(ctx, self);
   if (archive == nullptr) return nullptr;
   SSystem::SString path;
-  const wchar_t *entryPath = TextOrNull(CMNativeArguments(arguments, count), 0, path);
+  const wchar_t *entryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
   CMClass *cls = ctx->FindClass(L"RandomAccessFile");
   SSystem::SFileInterface *file = entryPath != nullptr && cls != nullptr ? archive->OpenFile(entryPath, 0x12) : nullptr;
   if (file == nullptr) return nullptr;
@@ -208,7 +204,7 @@ CMObject *IsExisting(CMContext *ctx, void *, CMObject *self, CMObject **argument
   MGLArchiveFile *archive = ArchiveThis(ctx, self);
   if (archive == nullptr) return nullptr;
   SSystem::SString path;
-  const wchar_t *entryPath = TextOrNull(CMNativeArguments(arguments, count), 0, path);
+  const wchar_t *entryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
   return ctx->NewBoolean(entryPath != nullptr && archive->IsExisting(entryPath));
 }
 
@@ -216,7 +212,7 @@ CMObject *ListNames(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   MGLArchiveFile *archive = ArchiveThis(ctx, self);
   if (archive == nullptr) return nullptr;
   SSystem::SString path;
-  const wchar_t *directoryPath = TextOrNull(CMNativeArguments(arguments, count), 0, path);
+  const wchar_t *directoryPath = TextArgumentOrNull(CMNativeArguments(arguments, count), 0, path);
   SSystem::SStringArray names;
   if (directories) {
     archive->EnumerateDirectories(names, directoryPath != nullptr ? directoryPath : L"");

@@ -24,9 +24,6 @@ SHttpFile *HttpThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<SHttpFile>(ctx, self, CMThisForm::kPlain, L"HttpInputStream", nullptr);
 }
 
-const wchar_t *TextOrNull(const CMNativeArguments &args, uint32_t i, SSystem::SString &text) {
-  return args.GetText(i, text) ? WideOf(text) : nullptr;
-}
 
 // Only plain http leaves the machine: a secure URL would go out in clear to port 80, so it is
 // refused before anything is sent.
@@ -70,14 +67,14 @@ CMObject *OpenURL(CMContext *ctx, void *, CMObject *self, CMObject **arguments, 
   if (http == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString url, agent, type;
-  const wchar_t *target = TextOrNull(args, 0, url);
+  const wchar_t *target = TextArgumentOrNull(args, 0, url);
   if (RefuseSecureUrl(ctx, target)) return nullptr;
   const uint8_t *bytes = nullptr;
   int64_t n = 0;
   if (args.GetObject(2) != nullptr && !BodyOf(args, 2, 3, bytes, n)) return ctx->NewBoolean(false);
   const bool post = bytes != nullptr && n != 0;
-  return ctx->NewBoolean(http->OpenURL(target, TextOrNull(args, 1, agent), post ? bytes : nullptr, post ? n : 0,
-                                       TextOrNull(args, 4, type), 0) == 0);
+  return ctx->NewBoolean(http->OpenURL(target, TextArgumentOrNull(args, 1, agent), post ? bytes : nullptr, post ? n : 0,
+                                       TextArgumentOrNull(args, 4, type), 0) == 0);
 }
 
 CMObject *SetRequest(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
@@ -85,9 +82,9 @@ CMObject *SetRequest(CMContext *ctx, void *, CMObject *self, CMObject **argument
   if (http == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString url, method;
-  const wchar_t *target = TextOrNull(args, 0, url);
+  const wchar_t *target = TextArgumentOrNull(args, 0, url);
   if (RefuseSecureUrl(ctx, target)) return nullptr;
-  const wchar_t *verb = TextOrNull(args, 1, method);
+  const wchar_t *verb = TextArgumentOrNull(args, 1, method);
   return ctx->NewBoolean(http->SetRequest(target, verb != nullptr ? verb : L"GET") == 0);
 }
 
@@ -96,7 +93,7 @@ CMObject *SetSendURLFormData(CMContext *ctx, void *, CMObject *self, CMObject **
   if (http == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString text;
-  const wchar_t *param = TextOrNull(args, 0, text);
+  const wchar_t *param = TextArgumentOrNull(args, 0, text);
   return ctx->NewBoolean(http->SetSendURLFormData(param, static_cast<int32_t>(args.GetInteger(1, 1))) == 0);
 }
 
@@ -113,7 +110,7 @@ CMObject *AddHeader(CMContext *ctx, void *, CMObject *self, CMObject **arguments
   SHttpFile *http = HttpThis(ctx, self);
   if (http == nullptr) return nullptr;
   SSystem::SString line;
-  return ctx->NewBoolean(http->AddHeader(TextOrNull(CMNativeArguments(arguments, count), 0, line)) == 0);
+  return ctx->NewBoolean(http->AddHeader(TextArgumentOrNull(CMNativeArguments(arguments, count), 0, line)) == 0);
 }
 
 CMObject *Connect(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

@@ -128,28 +128,11 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 CMObject *ReadIntoBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   SSystem::SInputStream *stream = InputThis(ctx, self);
   if (stream == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  const int64_t off = static_cast<int32_t>(args.GetInteger(1, 0));
-  const int64_t len = static_cast<int32_t>(args.GetInteger(2, 0));
-  CMObject *value = args.GetObject(0);
-  CMArrayBuffer *buffer = value != nullptr ? BSLCast<CMArrayBuffer>(value) : nullptr;
-  int64_t start = off;
-  if (buffer == nullptr) {
-    auto *pointer = value != nullptr ? BSLCast<CMTypedArrayPointer>(value) : nullptr;
-    if (pointer == nullptr || pointer->GetBuffer() == nullptr) {
-      return RaiseOnce(ctx, L"read 引数 ArrayBuffer が null です", L"NullPointerException");
-    }
-    if (off + len > static_cast<int64_t>(pointer->GetByteLength())) {
-      return RaiseOnce(ctx, kOutOfRange, L"IndexOutOfBoundsException");
-    }
-    buffer = pointer->GetBuffer();
-    start = off + static_cast<int64_t>(pointer->GetOffset());
-  }
-  uint8_t *data = buffer->GetViewAddress();
-  if (start < 0 || len < 0 || start + len > static_cast<int64_t>(buffer->GetViewLength()) || (data == nullptr && len > 0)) {
-    return RaiseOnce(ctx, kOutOfRange, L"IndexOutOfBoundsException");
-  }
-  const uint64_t got = len > 0 ? stream->Read(data + start, static_cast<uint64_t>(len)) : 0;
+  int64_t len = 0;
+  bool ok = false;
+  uint8_t *window = BufferWindow(ctx, CMNativeArguments(arguments, count), L"read", len, ok);
+  if (!ok) return nullptr;
+  const uint64_t got = len > 0 ? stream->Read(window, static_cast<uint64_t>(len)) : 0;
   return ctx->NewInteger(static_cast<int64_t>(got), 7);
 }
 

@@ -23,7 +23,6 @@ namespace output_stream_members {
 namespace {
 
 constexpr const wchar_t *kNotOutput = L"this が OutputStream ではありません";
-constexpr const wchar_t *kWriteOutOfRange = L"write 引数の指標が範囲外です";
 constexpr int64_t kGrowableLimit = 2147483647;
 
 SSystem::SOutputStream *OutputThis(CMContext *ctx, CMObject *self) {
@@ -65,29 +64,10 @@ std::vector<uint8_t> ElementBytes(CMArray *array, int64_t off, int64_t len) {
 CMObject *WriteFromBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   SSystem::SOutputStream *stream = OutputThis(ctx, self);
   if (stream == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  const int64_t off = static_cast<int32_t>(args.GetInteger(1, 0));
-  const int64_t len = static_cast<int32_t>(args.GetInteger(2, 0));
-  CMObject *value = args.GetObject(0);
-  CMArrayBuffer *buffer = value != nullptr ? BSLCast<CMArrayBuffer>(value) : nullptr;
-  int64_t start = off;
-  if (buffer == nullptr) {
-    auto *pointer = value != nullptr ? BSLCast<CMTypedArrayPointer>(value) : nullptr;
-    if (pointer == nullptr || pointer->GetBuffer() == nullptr) {
-      return RaiseOnce(ctx, L"write 引数 ArrayBuffer が null です", L"NullPointerException");
-    }
-    if (off + len > static_cast<int64_t>(pointer->GetByteLength())) {
-      return RaiseOnce(ctx, kWriteOutOfRange, L"IndexOutOfBoundsException");
-    }
-    buffer = pointer->GetBuffer();
-    start = off + static_cast<int64_t>(pointer->GetOffset());
-  }
-  const uint8_t *data = buffer->GetViewAddress();
-  if (off < 0 || start < 0 || len < 0 || start + len > static_cast<int64_t>(buffer->GetViewLength()) ||
-      (data == nullptr && len > 0)) {
-    return RaiseOnce(ctx, kWriteOutOfRange, L"IndexOutOfBoundsException");
-  }
-  if (len > 0) WriteAll(ctx, stream, data + start, static_cast<uint64_t>(len), L"write");
+  int64_t len = 0;
+  bool ok = false;
+  const uint8_t *window = BufferWindow(ctx, CMNativeArguments(arguments, count), L"write", len, ok);
+  if (ok && len > 0) WriteAll(ctx, stream, window, static_cast<uint64_t>(len), L"write");
   return nullptr;
 }
 
@@ -123,7 +103,7 @@ CMObject *WriteArrayRange(CMContext *ctx, void *, CMObject *self, CMObject **arg
   // A growable array's elements are the ones it has; its nominal length never sizes a block.
   const int64_t limit = static_cast<int64_t>(array->GetLimit());
   const int64_t length = limit >= kGrowableLimit ? static_cast<int64_t>(array->GetLength()) : limit;
-  if (off < 0 || len < 0 || off + len > length) return RaiseOnce(ctx, kWriteOutOfRange, L"IndexOutOfBoundsException");
+  if (off < 0 || len < 0 || off + len > length) return RaiseOnce(ctx, L"write 引数の指標が範囲外です", L"IndexOutOfBoundsException");
   const std::vector<uint8_t> bytes = ElementBytes(array, off, len);
   WriteAll(ctx, stream, bytes.data(), bytes.size(), L"write");
   return nullptr;

@@ -47,6 +47,15 @@ void AttachStream(CMNativeObject *wrapper, SSystem::SObject *engine);
 // Lets go of the engine object, as "close" does.
 void DetachStream(CMNativeObject *wrapper);
 
+// The byte window of a read or write "(b, off, len)": an ArrayBuffer from off, or a typed
+// pointer's window from off (which must hold off + len bytes), inside the buffer's bytes.
+// The first byte (null when len is 0 over no memory) with ok true, or ok false after
+// "<verb> 引数 ArrayBuffer が null です" or "<verb> 引数の指標が範囲外です".
+uint8_t *BufferWindow(CMContext *ctx, const CMNativeArguments &args, const wchar_t *verb, int64_t &len, bool &ok);
+
+// A text argument's wide text, or null (the engine's "none") when there is no text.
+const wchar_t *TextArgumentOrNull(const CMNativeArguments &args, uint32_t i, SSystem::SString &text);
+
 // The wide text of a string, the empty text for a null one.
 const wchar_t *WideOf(SSystem::SString &text);
 
