@@ -30,6 +30,8 @@ class KvaArchives : public StreamProgramTest {
 };
 
 TEST_F(KvaArchives, ATwoEntryArchiveRoundTrips) {
+  const char *zone = std::getenv("TZ");
+  const std::string previous = zone != nullptr ? zone : "";
   ::setenv("TZ", "JST-9", 1);
   ::tzset();
   const std::string program =
@@ -40,7 +42,11 @@ TEST_F(KvaArchives, ATwoEntryArchiveRoundTrips) {
       "(info.nAttribute == KvaFileArchiver.attrFileNameUTF8) + \" \" + info.dtFileTime + \" \" + info.strFilename + "
       "\" \" + data + \" \" + r.getCurrentFileInfo();";
   EXPECT_EQ(Run(program), "truetruetrue [\"Alpha\",\"zeta\"] true 5 true 2023/11/15 07:13:20.000 zeta 12345 null");
-  ::unsetenv("TZ");
+  if (zone != nullptr) {
+    ::setenv("TZ", previous.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
   ::tzset();
 }
 
