@@ -5,7 +5,10 @@
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
+#include "bindings/calmeth/media/cm_media_classes.h"
+#include "bindings/calmeth/system/cm_system_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
+#include "calmeth/interpreter/machine/cm_version_hook.h"
 
 namespace Calmeth {
 
@@ -40,8 +43,30 @@ void InstallEngineHooks() {
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
+      // System, file, stream and window classes: Date, CRC32Context, MD5DigestContext,
+      // Randomizer, File, InputStream, OutputStream, RandomAccessFile, SmartBufferFile,
+      // KvaFileArchiver, HttpInputStream, the four cipher streams, Window, Dialog.
+      {L"Date", &Make<CMDateClass>},
+      {L"CRC32Context", &Make<CMCRC32ContextClass>},
+      {L"MD5DigestContext", &Make<CMMD5DigestContextClass>},
+      {L"Randomizer", &Make<CMRandomizerClass>},
+      {L"File", &Make<CMFileClass>},
+      {L"InputStream", &Make<CMInputStreamClass>},
+      {L"OutputStream", &Make<CMOutputStreamClass>},
+      {L"RandomAccessFile", &Make<CMRandomAccessFileClass>},
+      {L"SmartBufferFile", &Make<CMSmartBufferFileClass>},
+      {L"KvaFileArchiver", &Make<CMKvaFileArchiverClass>},
+      {L"HttpInputStream", &Make<CMHttpInputStreamClass>},
+      {L"Encrypt32OutputStream", &Make<CMEncrypt32OutputStreamClass>},
+      {L"Decrypt32InputStream", &Make<CMDecrypt32InputStreamClass>},
+      {L"EncryptRSA96OutputStream", &Make<CMEncryptRSA96OutputStreamClass>},
+      {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
+      {L"Window", &Make<CMWindowClass>},
+      {L"Dialog", &Make<CMDialogClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+  // Update-package conditions: evaluable at start-up, before any game machine is set up.
+  InstallVersionConditionHooks();
 }
 
 }  // namespace Calmeth

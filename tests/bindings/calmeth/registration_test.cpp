@@ -55,5 +55,23 @@ TEST_F(Registration, MakersBuildTheirClassesAndOtherNamesStayPlain) {
   machine.TerminateThreads();
 }
 
+TEST_F(Registration, SystemClassesCarryTheirDescriptions) {
+  Calmeth::CMVirtualMachine machine;
+  machine.Initialize(-1);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  auto first = [&](const wchar_t *name) {
+    Calmeth::CMClass *cls = ctx->FindClass(name);
+    SSystem::SByteArray bytes;
+    const SSystem::SString *text = cls != nullptr ? cls->GetDocumentationAt(0) : nullptr;
+    const char *utf8 = text != nullptr ? text->GetUTF8(bytes) : nullptr;
+    return std::string(utf8 != nullptr ? utf8 : "");
+  };
+  const std::string date = "　Date はカレンダー機能を提供します。\n";
+  EXPECT_EQ(first(L"Date").substr(0, date.size()), date);
+  EXPECT_EQ(first(L"MD5DigestContext"), "　MD5DigestContext は MD5 ダイジェストを計算するクラスです。");
+  EXPECT_NE(first(L"RandomAccessFile").find("flush 関数を明示的に呼び出す必要があります。"), std::string::npos);
+  machine.TerminateThreads();
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

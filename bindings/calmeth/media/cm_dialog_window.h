@@ -1,0 +1,46 @@
+// The engine object of a script "Dialog": a window that holds the custom-dialog state and
+// calls the script's handlers by name, in a context of its own, when a dialog service shows it.
+// This platform shows no custom dialogs, so no producer or display is made for it.
+#pragma once
+
+#include "common/movenagl/window/mgl_abstract_window.h"
+#include "system/platform/s_custom_dialog.h"
+
+namespace Calmeth {
+
+class CMContext;
+class CMObject;
+class CMVirtualMachine;
+
+class CMDialogWindow : public MovenaGL::MGLAbstractWindow, public SSystem::SCustomDialog::Listener {
+  BSL_DECLARE_RUNTIME_CLASS(CMDialogWindow)
+
+ public:
+  // The script object is not counted: the window never keeps it alive.
+  CMDialogWindow(CMVirtualMachine *machine, CMObject *script);
+  ~CMDialogWindow() override;
+
+  SSystem::SCustomDialog &GetDialog() { return dialog_; }
+  void ForgetScript() { script_ = nullptr; }
+
+  // The handlers a dialog service calls: "onInitDialog", "onCancel", "onItemCallback".
+  void OnInitDialog();
+  bool OnCancel();
+  bool OnItemCallback(const SSystem::SCustomDialog::ItemInfo &item, int32_t code);
+
+  int32_t CaptureMouse() override { return 1; }
+  int32_t ReleaseMouse() override { return 1; }
+  void *GetRenderContext() override { return nullptr; }
+  void ReleaseRenderContext(void *) override {}
+  MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
+
+ private:
+  // Calls the named handler on the script object; its result (counted) or null.
+  CMObject *CallHandler(const wchar_t *name, CMObject **arguments, uint32_t count);
+
+  SSystem::SCustomDialog dialog_;
+  CMContext *context_;
+  CMObject *script_;
+};
+
+}  // namespace Calmeth
