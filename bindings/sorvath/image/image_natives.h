@@ -44,4 +44,31 @@ SORVATH_NATIVE(RuxalTez4_Image_setAnimationDuration);
 SORVATH_NATIVE(RuxalTez4_Image_normalizeFormat);
 SORVATH_NATIVE(RuxalTez4_Image_newAnimationReference);
 
+// Files, pixels, transfers, channels, tones, halving, rotation, masks and shapes.
+SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas);
+SORVATH_NATIVE(RuxalTez4_Image_loadImage);
+SORVATH_NATIVE(RuxalTez4_Image_readImage);
+SORVATH_NATIVE(RuxalTez4_Image_saveImage);
+SORVATH_NATIVE(RuxalTez4_Image_writeImage);
+SORVATH_NATIVE(RuxalTez4_Image_getPixelARGB);
+SORVATH_NATIVE(RuxalTez4_Image_fillImage);
+SORVATH_NATIVE(RuxalTez4_Image_copyImage);
+SORVATH_NATIVE(RuxalTez4_Image_blendImage);
+SORVATH_NATIVE(RuxalTez4_Image_blendBackImage);
+SORVATH_NATIVE(RuxalTez4_Image_blendAddImage);
+SORVATH_NATIVE(RuxalTez4_Image_blendMulImage);
+SORVATH_NATIVE(RuxalTez4_Image_halfBlendImage);
+SORVATH_NATIVE(RuxalTez4_Image_convertImage);
+SORVATH_NATIVE(RuxalTez4_Image_blendImageBackgroundColor);
+SORVATH_NATIVE(RuxalTez4_Image_multiplyImageRGBAlpha);
+SORVATH_NATIVE(RuxalTez4_Image_putImageChannelTo);
+SORVATH_NATIVE(RuxalTez4_Image_putImageMAddChannelTo);
+SORVATH_NATIVE(RuxalTez4_Image_blendWithAlphaChannel);
+SORVATH_NATIVE(RuxalTez4_Image_applyToneFilter);
+SORVATH_NATIVE(RuxalTez4_Image_enlargeHalfImage);
+SORVATH_NATIVE(RuxalTez4_Image_orthogonalRotate);
+SORVATH_NATIVE(RuxalTez4_Image_createColorImageFromGrayscale);
+SORVATH_NATIVE(RuxalTez4_Image_createFilledPolygonShape);
+SORVATH_NATIVE(RuxalTez4_Image_createFilledBezierShape);
+
 }  // namespace Sorvath

@@ -98,6 +98,35 @@ namespace RuxalTez4 {
     public native void setAnimationDuration(long duration);
     public native boolean normalizeFormat(int format, int depth, int flags, int width, int height);
     public native Image newAnimationReference(void* entries, long count);
+    public native boolean getReferenceRectOfAtlas(void* rectRef, long iFrame = -1);
+    public native boolean loadImage(String path, String mime = "", int maxFrames = 0);
+    public native boolean readImage(File file, String mime = "", int maxFrames = 0);
+    public native boolean saveImage(String path, String mime = "", void* param = null);
+    public native boolean writeImage(File file, String mime = "", void* param = null);
+    public native boolean getPixelARGB(void* argb, int x, int y);
+    public native boolean fillImage(int argb, void* rect = null);
+    public native boolean copyImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendBackImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendAddImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendMulImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean halfBlendImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean convertImage(Image imgSrc, int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendImageBackgroundColor(int argb);
+    public native boolean multiplyImageRGBAlpha();
+    public native boolean putImageChannelTo(int iDstChannel, Image imgSrc, int iSrcChannel,
+                                            int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean putImageMAddChannelTo(int iDstChannel, Image imgSrc, int rgbaMul,
+                                                int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean blendWithAlphaChannel(Image imgAlpha, int fxCoefficient, int fxIntercept,
+                                                int x = 0, int y = 0, void* rctSrc = null);
+    public native boolean applyToneFilter(void* pRedTone, void* pGreenTone, void* pBlueTone, void* pAlphaTone,
+                                          void* rect = null);
+    public native boolean enlargeHalfImage(Image imgSrc);
+    public native boolean orthogonalRotate(Image imgSrc, int degAngle);
+    public native boolean createColorImageFromGrayscale(Image imgGray, int argb);
+    public native boolean createFilledPolygonShape(void* ptOrigin, void* points, int count, double grid = 1.0);
+    public native boolean createFilledBezierShape(void* ptOrigin, void* points, int count, double grid = 1.0);
   }
 }
 )svs";
