@@ -15,8 +15,23 @@ namespace Sorvath {
 
 LOwningReference::LOwningReference() : m_pAliases(std::make_unique<LAliasSet>()) {}
 
-// Revoked before the reference detaches: the holder, and the object with it, go after that.
-LOwningReference::~LOwningReference() { m_pAliases->RevokeAll(); }
+// Aliases are revoked first; then the holder, and with it the engine object, goes while what it
+// points at is still kept.
+LOwningReference::~LOwningReference() {
+  m_pAliases->RevokeAll();
+  Detach();
+}
+
+void LOwningReference::Keep(size_t slot, std::shared_ptr<Object> held) {
+  std::shared_ptr<Object> previous;
+  {
+    std::lock_guard<std::mutex> hold(m_mtxKept);
+    if (m_vecKept.size() <= slot) m_vecKept.resize(slot + 1);
+    previous.swap(m_vecKept[slot]);
+    m_vecKept[slot] = std::move(held);
+  }
+  // The replaced object goes outside the lock: its destructor may be anything.
+}
 
 void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord *cls) {
   auto *reference = dynamic_cast<LReference *>(held.get());

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "base/bsl_object.h"
 #include "bindings/sorvath/hosting/l_reference.h"
@@ -34,8 +36,14 @@ class LOwningReference : public LReference {
   ~LOwningReference() override;
   LAliasSet &Aliases() { return *m_pAliases; }
 
+  // What the engine object points at without owning it (a painter's target image): kept in a
+  // numbered slot while it is attached, and let go only after the engine object is gone.
+  void Keep(size_t slot, std::shared_ptr<Object> held);
+
  private:
   std::unique_ptr<LAliasSet> m_pAliases;
+  std::mutex m_mtxKept;
+  std::vector<std::shared_ptr<Object>> m_vecKept;
 };
 
 // The engine object behind an engine-side object, as the class cls; null for anything else, a

@@ -128,6 +128,87 @@ namespace RuxalTez4 {
     public native boolean createFilledPolygonShape(void* ptOrigin, void* points, int count, double grid = 1.0);
     public native boolean createFilledBezierShape(void* ptOrigin, void* points, int count, double grid = 1.0);
   }
+  class PaintContext extends NativeObject {
+    public static const long clearTargetColor = 1;
+    public static const long clearTargetZBuffer = 2;
+    public static const int paintWithZOrder = 2;
+    public static const int paintWithZOrderNoWrite = 4;
+    public static const int paintSmoothStretch = 16;
+    public static const int paintUnsmoothStretch = 32;
+    public static const int paintFixedPosition = 64;
+    public static const int paintPolygonShaped = 128;
+    public static const int paintDelayable = 256;
+    public static const int paintOrderNoCare = 512;
+    public static const int paintMaskApply = 0xFF0000;
+    public static const int paintApplyShifter = 16;
+    public static const int paintApplyColorAdd = 0x800000;
+    public static const int paintApplyColorMul = 0x820000;
+    public static const int paintApplyAlphaMul = 0x880000;
+    public static const int paintNoProductOfAlpha = 0x880000;
+    public static const int paintApplyColorMask = 0x890000;
+    public static const int paintMaskFunction = 0xFF000000;
+    public static const int paintFunctionShifter = 24;
+    public static const int paintFunctionAdd = 0x80000000;
+    public static const int paintFunctionSub = 0x81000000;
+    public static const int paintFunctionMul = 0x82000000;
+    public static const int paintFunctionDiv = 0x83000000;
+    public static const int paintFunctionMax = 0x84000000;
+    public static const int paintFunctionMin = 0x85000000;
+    public static const int paintFunctionMove = 0x88000000;
+    public static const int paintNoBlendAlpha = 0x88000000;
+    public static const int paintMultipleByAlpha = 0x89000000;
+    public static const int paintDstAlphaMask = 0x8A000000;
+
+    struct Affine { float a11; float a12; float a13; float a21; float a22; float a23; }
+    struct Point { float x; float y; }
+    // What drawImage and drawMesh read by name from any object.
+    class PaintParam {
+      public long nFlags = 0; public long xPaint = 0; public long yPaint = 0; public long nTransparency = 0;
+      public double zOrder = 0.0; public long rgbColorParam = 0; public long countVertex = 0;
+      public void* pAffine = null; public void* pVertices = null;
+    }
+
+    public native PaintContext();
+    public native Image getTargetImage();
+    public native Image getTargetZBuffer();
+    public native boolean getViewPort(void* rctView);
+    public native boolean attachTargetImage(Image pImage, Image pZBuffer = null, void* pView = null);
+    public native boolean detachTargetImage();
+    public native boolean appendTransformation(void* af, int nTransparency = 0);
+    public native boolean setTransformation(void* af, int nTransparency = 0);
+    public native boolean currentAffine(void* af);
+    public native long currentTransparency();
+    public native boolean pushTransformation();
+    public native boolean popTransformation();
+    public native boolean resetTransformation();
+    public native void setPaintFlags(long nFlags);
+    public native long getPaintFlags();
+    public native boolean fillClearTarget(int argb = 0, long flags = 0);
+    public native boolean fillRectangle(int x, int y, int width, int height, int argb, double z = 0.0, int flags = 0);
+    public native boolean fillPolygon(void* vertices, long count, int argb, double z = 0.0, int flags = 0);
+    public native boolean drawImage(Object ppPaint, Image pSrcImage, void* pSrcClip = null);
+    public native boolean drawMesh(void* pDstMesh, void* pSrcMesh, long widthMesh, long heightMesh,
+                                   Object ppPaint, Image pSrcImage, void* pSrcClip = null);
+    public native boolean flush();
+    public native boolean finish();
+    public native boolean drawPoints(void* pPoints, long nPoints, int argb, double z = 0.0, int flags = 0);
+    public native boolean drawThinLine(int x0, int y0, int x1, int y1, int argb, double z = 0.0, int flags = 0);
+    public native boolean drawThinLines(void* pLines, long nLines, int argb, double z = 0.0, int flags = 0);
+    public native boolean drawEllipse(double xCenter, double yCenter, double rWidth, double rHeight, int argb,
+                                      double z = 0.0, int flags = 0);
+    public native boolean drawArc(double xCenter, double yCenter, double rWidth, double rHeight,
+                                  double radFirst, double radEnd, int argb, double z = 0.0, int flags = 0);
+    public native boolean drawBezier(void* pPoints, long nPoints, int argb, double z = 0.0, int flags = 0);
+    public native boolean fillEllipse(double xCenter, double yCenter, double rWidth, double rHeight, int argb,
+                                      double z = 0.0, int flags = 0);
+    public native boolean fillArc(double xCenter, double yCenter, double rWidth, double rHeight,
+                                  double radFirst, double radEnd, int argb, double z = 0.0, int flags = 0);
+    public native void freeGradation();
+    public native boolean setLinearGradation(double xStart, double yStart, double xEnd, double yEnd,
+                                             void* pColors, long nColors);
+    public native boolean setRingedGradation(double xCenter, double yCenter, double radFirst,
+                                             void* pColors, long nColors);
+  }
 }
 )svs";
 }
