@@ -209,6 +209,98 @@ namespace RuxalTez4 {
     public native boolean setRingedGradation(double xCenter, double yCenter, double radFirst,
                                              void* pColors, long nColors);
   }
+  class Material extends NativeObject {
+    public static const int textureDiffusion = 0;
+    public static const int textureMain = 0;
+    public static const int textureSub = 1;
+    public static const int textureNormal = 2;
+    public static const int textureLuminous = 3;
+    public static const int textureEnvironment = 4;
+    public static const int textureAlpha = 5;
+    public static const int textureHeight = 6;
+    public static const int textureSpecular = 7;
+    public static const int textureTypeMask = 255;
+    public static const int textureMaxCount = 5;
+    public static const long shadingMethodNothing = 0;
+    public static const long shadingMethodGouraud = 2;
+    public static const long shadingMethodPhong = 4;
+    public static const long shadingMethodToon = 8;
+    public static const long shadingTextureTiling = 0x100;
+    public static const long shadingTextureTriming = 0x200;
+    public static const long shadingTextureSmoothing = 0x400;
+    public static const long shadingTextureMapping = 0x1000;
+    public static const long shadingEnvironmentMapping = 0x2000;
+    public static const long shadingGEnvironmentMapping = 0x4000;
+    public static const long shadingNormalTexture = 0x8000;
+    public static const long shadingSingleSidePlane = 0x10000;
+    public static const long shadingNoZBuffer = 0x20000;
+    public static const long shadingZBufferNoWrite = 0x40000;
+    public static const long shadingDrawOffsetBorder = 0x80000;
+    public static const long shadingHintMask = 0x300000;
+    public static const long shadingHintShifter = 20;
+    public static const long shadingHintPriority0 = 0;
+    public static const long shadingHintPriority1 = 0x100000;
+    public static const long shadingHintPriority2 = 0x200000;
+    public static const long shadingHintPriority3 = 0x300000;
+    public static const long shadingLuminousTexture = 0x400000;
+    public static const long shadingAlphaTexture = 0x800000;
+    public static const long shadingNoShadowObject = 0x1000000;
+    public static const long shadingNoDropShadow = 0x2000000;
+    public static const long shadingNoReflectObject = 0x4000000;
+    public static const long shadingGlobalReflectObject = 0x8000000;
+    public static const long shadingNoFogEffect = 0x10000000;
+    public static const long shadingVertexAlpha = 0x20000000;
+    public static const long shadingHeightTexture = 0x40000000;
+    public static const long shadingHintNoZSort = 0x200000000;
+    public static const long shadingMeshSurfaceOffset = 0x400000000;
+    public static const long shadingMakeBlendAdd = 0x800000000;
+    public static const long shadingEmisiveTarget = 0x1000000000;
+    public static const long shadingNoDrawOffsetBorder = 0x2000000000;
+    public static const long shadingRefractEnvMapping = 0x4000000000;
+    public static const long shadingSpecularMapping = 0x8000000000;
+    public static const long shadingNormalizedUVScale = 0x10000000000;
+    public static const long shadingAppExtension1 = 0x1000000000000;
+    public static const long shadingAppExtension2 = 0x2000000000000;
+    public static const long shadingAppExtension3 = 0x4000000000000;
+    public static const long shadingAppExtension4 = 0x8000000000000;
+    public static const long shadingAllLocalTextureMask = 0x108040C0B000;
+    public static const int shadingExVarietyShade = 1;
+    public static const int shadingExBackDiffusion = 2;
+    public static const int shadingExSpecularColor = 4;
+    public static const int shadingExBorderParam = 8;
+    public static const int shadingExBackLight = 16;
+    public static const int shadingExRimLight = 32;
+
+    struct Color3D { uint rgbMul; uint rgbAdd; }
+    struct SurfaceAttribute {
+      ulong flagsShading; Color3D colorBase; Color3D colorShade;
+      int nAmbient; int nDiffusion; int nSpecular; int nSpecularSize; int nTransparency;
+      int nDeepness; int nDeepnessPower; int nReflection; float fpRefraction; int nEmission;
+      uint nExFlags; float cosShadeThreshold; float fpToonShadeThreshold; float fpToonShadeBrightness;
+      uint rgbSpecularColor; uint rgbBorderColor; float fpBorderThicknessA; float fpBorderThicknessB;
+      float fpBackLight; Color3D colorBackLight; float fpRimLight; float fpRimLightDeepness;
+      uint rgbRimLightColor; int nBackDiffusion; int reserved;
+    }
+
+    public native Material();
+    public native void* faceAttr();
+    public native void* backAttr();
+    public native boolean isEnabledBackAttr();
+    public native void enableBackAttr(boolean flagBack);
+    public native Image getTexture(int iTexture);
+    public native Image getBackTexture(int iTexture);
+    public native long getTextureType(int iTexture);
+    public native long getBackTextureType(int iTexture);
+    public native double getTextureApply(int iTexture);
+    public native double getBackTextureApply(int iTexture);
+    public native double getTextureParam(int iTexture);
+    public native double getBackTextureParam(int iTexture);
+    public native long findTextureTypeOf(int type);
+    public native long findBackTextureTypeOf(int type);
+    public native void setTexture(Image image, int iTexture, int nFlags = 0, double nApply = 0.0, double nParam1 = 0.0);
+    public native void setBackTexture(Image image, int iTexture, int nFlags = 0, double nApply = 0.0, double nParam1 = 0.0);
+    public native void updateBuffer();
+  }
 }
 )svs";
 }
