@@ -301,6 +301,35 @@ namespace RuxalTez4 {
     public native void setBackTexture(Image image, int iTexture, int nFlags = 0, double nApply = 0.0, double nParam1 = 0.0);
     public native void updateBuffer();
   }
+  class RenderContext extends NativeObject { }
+  class RenderDevice extends NativeObject {
+    public static const int procedureAsync = 0;
+    public static const int procedureSync = 1;
+    public static const int procedureDelayable = 2;
+    public static const int procedureLater = 3;
+    public static const int procedureNoRender = 4;
+
+    struct DeviceFeatures {
+      uint flags; uint reserved0; uint reserved1; uint reserved2;
+      int maxTextureSize; int max3DTextureSize; int maxCubeMapTextureSize; int maxTextureImageUnits;
+      int maxVertexTextureImageUnits; int maxCombinedTextureImageUnits; int maxVertexAttribs;
+      int maxVaryingVectors; int maxVertexUniformVectors; int maxFragmentUniformVectors; int maxDrawBuffers;
+      int reserved[19];
+    }
+
+    public native boolean isOnRenderThread();
+    public native boolean procedure(Object proc, int priority = 0);
+    public native boolean waitUntilAsyncAllProcedures(long timeout = -1);
+    public native RenderContext newRenderer();
+    public native boolean commitImage(Image img, long timeout = 0);
+    public native boolean commitVertexBuffer(Object vb, long timeout = 0);
+    public native boolean releaseImage(Image img, long timeout = 0);
+    public native boolean releaseVertexBuffer(Object vb, long timeout = 0);
+    public native boolean getDeviceFeatures(void* features);
+  }
+  class SoftwareRenderDevice extends RenderDevice {
+    public native SoftwareRenderDevice();
+  }
 }
 )svs";
 }
