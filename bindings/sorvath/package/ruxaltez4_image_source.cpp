@@ -1,4 +1,5 @@
-// The image classes of the engine package: what their natives read, in that order.
+// The image, rendering and environment classes of the engine package: what their natives
+// read, in that order.
 #include "bindings/sorvath/package/engine_package_directory.h"
 
 namespace Sorvath {
@@ -329,6 +330,10 @@ namespace RuxalTez4 {
   }
   class SoftwareRenderDevice extends RenderDevice {
     public native SoftwareRenderDevice();
+  }
+  class Environment extends NativeObject {
+    public native Environment();
+    public native boolean loadEnvironment(String path = "");
   }
 }
 )svs";
