@@ -71,6 +71,24 @@ void MakeShape(LContext &context, ShapeMaker make) {
   ResultStatus(context, make(self, origin, points, static_cast<uint32_t>(count), grid));
 }
 
+// The channel natives: destination channel, source image, the source channel (or the
+// multiplier word), x, y and the optional source rectangle.
+template <class Word>
+void PutChannel(LContext &context, int32_t (*put)(MGLImageObject *, int32_t, MGLImageObject *, Word, int32_t,
+                                                  int32_t, const MGLRect *)) {
+  LNativeArgs args(context);
+  MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
+  if (self == nullptr) return;
+  const int32_t destination = args.NextInt32();
+  MGLImageObject *source = args.NeedEngineObject<MGLImageObject>();
+  if (source == nullptr) return;
+  const auto word = static_cast<Word>(args.NextInt32());
+  const int32_t x = args.NextInt32();
+  const int32_t y = args.NextInt32();
+  const auto *rect = static_cast<const MGLRect *>(args.NextPointer(sizeof(MGLRect)));
+  ResultStatus(context, put(self, destination, source, word, x, y, rect));
+}
+
 }  // namespace
 
 SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
@@ -174,33 +192,8 @@ SORVATH_NATIVE(RuxalTez4_Image_multiplyImageRGBAlpha) {
   }
 }
 
-SORVATH_NATIVE(RuxalTez4_Image_putImageChannelTo) {
-  LNativeArgs args(context);
-  MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
-  if (self == nullptr) return;
-  const int32_t destination = args.NextInt32();
-  MGLImageObject *source = args.NeedEngineObject<MGLImageObject>();
-  if (source == nullptr) return;
-  const int32_t channel = args.NextInt32();
-  const int32_t x = args.NextInt32();
-  const int32_t y = args.NextInt32();
-  const auto *rect = static_cast<const MGLRect *>(args.NextPointer(sizeof(MGLRect)));
-  ResultStatus(context, MGLImage::PutImageChannelTo(self, destination, source, channel, x, y, rect));
-}
-
-SORVATH_NATIVE(RuxalTez4_Image_putImageMAddChannelTo) {
-  LNativeArgs args(context);
-  MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
-  if (self == nullptr) return;
-  const int32_t destination = args.NextInt32();
-  MGLImageObject *source = args.NeedEngineObject<MGLImageObject>();
-  if (source == nullptr) return;
-  const auto multipliers = static_cast<uint32_t>(args.NextInt32());
-  const int32_t x = args.NextInt32();
-  const int32_t y = args.NextInt32();
-  const auto *rect = static_cast<const MGLRect *>(args.NextPointer(sizeof(MGLRect)));
-  ResultStatus(context, MGLImage::PutImageMAddChannelTo(self, destination, source, multipliers, x, y, rect));
-}
+SORVATH_NATIVE(RuxalTez4_Image_putImageChannelTo) { PutChannel(context, &MGLImage::PutImageChannelTo); }
+SORVATH_NATIVE(RuxalTez4_Image_putImageMAddChannelTo) { PutChannel(context, &MGLImage::PutImageMAddChannelTo); }
 
 SORVATH_NATIVE(RuxalTez4_Image_blendWithAlphaChannel) {
   LNativeArgs args(context);

@@ -131,6 +131,17 @@ bool ReadImageSource(LNativeArgs &args, ImageSource &source) {
   return true;
 }
 
+// appendTransformation and setTransformation: the affine (24 bytes), then the transparency.
+void PutTransformation(LContext &context, int32_t (Paint::*put)(const MGLAffine &, uint32_t)) {
+  LNativeArgs args(context);
+  Paint *paint = args.NeedEngineObject<Paint>();
+  if (paint == nullptr) return;
+  const auto *af = static_cast<const float *>(args.NeedPointer(uint64_t{24}));
+  if (af == nullptr) return;
+  const MGLAffine affine = AffineFromScript(af);
+  ResultStatus(context, (paint->*put)(affine, static_cast<uint32_t>(args.NextInt32())));
+}
+
 }  // namespace
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_init) {
@@ -190,24 +201,10 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_detachTargetImage) {
 }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_appendTransformation) {
-  LNativeArgs args(context);
-  Paint *paint = args.NeedEngineObject<Paint>();
-  if (paint == nullptr) return;
-  const auto *af = static_cast<const float *>(args.NeedPointer(uint64_t{24}));
-  if (af == nullptr) return;
-  const MGLAffine affine = AffineFromScript(af);
-  ResultStatus(context, paint->AppendTransformation(affine, static_cast<uint32_t>(args.NextInt32())));
+  PutTransformation(context, &Paint::AppendTransformation);
 }
 
-SORVATH_NATIVE(RuxalTez4_PaintContext_setTransformation) {
-  LNativeArgs args(context);
-  Paint *paint = args.NeedEngineObject<Paint>();
-  if (paint == nullptr) return;
-  const auto *af = static_cast<const float *>(args.NeedPointer(uint64_t{24}));
-  if (af == nullptr) return;
-  const MGLAffine affine = AffineFromScript(af);
-  ResultStatus(context, paint->SetTransformation(affine, static_cast<uint32_t>(args.NextInt32())));
-}
+SORVATH_NATIVE(RuxalTez4_PaintContext_setTransformation) { PutTransformation(context, &Paint::SetTransformation); }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_currentAffine) {
   LNativeArgs args(context);
