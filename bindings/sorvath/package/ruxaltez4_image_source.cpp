@@ -303,6 +303,7 @@ namespace RuxalTez4 {
     public native void updateBuffer();
   }
   class RenderContext extends NativeObject { }
+  class CustomShader extends NativeObject { }
   class RenderDevice extends NativeObject {
     public static const int procedureAsync = 0;
     public static const int procedureSync = 1;
@@ -318,6 +319,12 @@ namespace RuxalTez4 {
       int reserved[19];
     }
 
+    class ShaderDesc extends NativeObject {
+      public native ShaderDesc();
+      public native boolean loadDescription(String file);
+      public native boolean readDescription(File file);
+    }
+
     public native boolean isOnRenderThread();
     public native boolean procedure(Object proc, int priority = 0);
     public native boolean waitUntilAsyncAllProcedures(long timeout = -1);
@@ -327,6 +334,10 @@ namespace RuxalTez4 {
     public native boolean releaseImage(Image img, long timeout = 0);
     public native boolean releaseVertexBuffer(Object vb, long timeout = 0);
     public native boolean getDeviceFeatures(void* features);
+    public native CustomShader getCustomShaderAs(String idShader);
+    public native CustomShader buildCustomShader(String idShader, ShaderDesc shddsc);
+    public native void removeCustomShader(String idShader);
+
   }
   class SoftwareRenderDevice extends RenderDevice {
     public native SoftwareRenderDevice();

@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/render/l_procedure.h"
+#include "bindings/sorvath/render/shader_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
@@ -117,6 +118,9 @@ LNativeFuncEntry deviceNatives[] = {
     {U"RuxalTez4_RenderDevice_releaseImage", &sorvath_func_RuxalTez4_RenderDevice_releaseImage, nullptr},
     {U"RuxalTez4_RenderDevice_releaseVertexBuffer", &sorvath_func_RuxalTez4_RenderDevice_releaseVertexBuffer, nullptr},
     {U"RuxalTez4_RenderDevice_getDeviceFeatures", &sorvath_func_RuxalTez4_RenderDevice_getDeviceFeatures, nullptr},
+    {U"RuxalTez4_RenderDevice_getCustomShaderAs", &sorvath_func_RuxalTez4_RenderDevice_getCustomShaderAs, nullptr},
+    {U"RuxalTez4_RenderDevice_buildCustomShader", &sorvath_func_RuxalTez4_RenderDevice_buildCustomShader, nullptr},
+    {U"RuxalTez4_RenderDevice_removeCustomShader", &sorvath_func_RuxalTez4_RenderDevice_removeCustomShader, nullptr},
 };
 LNativeFuncEntry softwareDeviceNatives[] = {
     {U"RuxalTez4_SoftwareRenderDevice_<init>", &sorvath_func_RuxalTez4_SoftwareRenderDevice_init, nullptr},
