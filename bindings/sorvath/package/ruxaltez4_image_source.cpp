@@ -302,8 +302,89 @@ namespace RuxalTez4 {
     public native void setBackTexture(Image image, int iTexture, int nFlags = 0, double nApply = 0.0, double nParam1 = 0.0);
     public native void updateBuffer();
   }
-  class RenderContext extends NativeObject { }
   class CustomShader extends NativeObject { }
+  class RenderBuffer extends NativeObject {
+    public static const int uniformInt = 0;
+    public static const int uniformFloat = 1;
+    public static const int uniformVector2D = 2;
+    public static const int uniformVector3D = 3;
+    public static const int uniformVector4D = 4;
+    public static const int uniformMatrix2x2 = 5;
+    public static const int uniformMatrix3x3 = 6;
+    public static const int uniformMatrix4x4 = 7;
+    public static const int uniformTexture = 8;
+    public static const int primitivePoint = 0;
+    public static const int primitiveLine = 2;
+    public static const int primitiveLineStrip = 3;
+    public static const int primitiveTriangle = 4;
+    public static const int primitiveTriangleStrip = 5;
+    public static const int renderFenceOrder = 1;
+    public static const int renderAutoNormal = 256;
+    public static const int renderAutoColor = 512;
+    public static const int renderAutoTexAxis = 1024;
+    public static const int featureSRGB = 0;
+    public static const int featureEnvMap = 1;
+    public static const int featureOffsetBorder = 2;
+    public static const int featureFaceCulling = 3;
+    public static const int featureDepthMask = 4;
+    public static const int featureContextSet = 6;
+    public static const int featureOrderPriority = 7;
+    public static const int envMappingRefraction = 256;
+    public static const int envMappingHemisphere = 0;
+    public static const int envMappingSphere = 1;
+    public static const int envMappingCube = 2;
+    public static const int envMappingViewport = 3;
+    public static const int envMappingTypeMask = 255;
+    public static const int faceCullingDefault = 0;
+    public static const int faceCullingBack = 1;
+    public static const int faceCullingFront = 2;
+    public static const int faceCullingNo = 3;
+    public static const int depthMaskDefault = 0;
+    public static const int depthMaskEnable = 1;
+    public static const int depthMaskNoWrite = 2;
+    public static const int depthMaskNoWriteGT = 3;
+    public static const int depthMaskNoTest = 4;
+    public static const int blendDefault = 0;
+    public static const int blendProductedSrc = 1;
+    public static const int blendAdd = 2;
+    public static const int blendUnproductedSrc = 3;
+    public static const int blendCopy = 4;
+    public static const int blendDstMasked = 5;
+    public static const int blendMulColor = 6;
+    public static const long optionShadingFlag = 1;
+    public static const long optionCustomShader = 2;
+    public static const long optionBorderParam = 4;
+    public static const long optionFaceCulling = 8;
+    public static const long optionDepthMask = 16;
+    public static const long optionContextAll = 511;
+
+    struct ColorPair { uint rgbMul; uint rgbAdd; }
+    struct OffsetBorderParam { uint rgbBorder; float aThickness; float bThickness; }
+    // What the environment-mapping feature reads and writes by name.
+    class EnvMapping { public Image image = null; public long typeMap = 0; public void* matMap = null; }
+
+    public native void setShadingFlag(long nShadingMethod);
+    public native long getShadingFlag();
+    public native boolean appendMatrixTransformation(void* mat, void* pos, void* color = null, int transparency = 0);
+    public native boolean setMatrixTransformation(void* mat, void* pos, void* color = null, int transparency = 0);
+    public native boolean pushTransformation();
+    public native boolean popTransformation();
+    public native boolean resetTransformation();
+    public native boolean attachCustomShader(CustomShader shader);
+    public native CustomShader getCustomShader();
+    public native boolean setCustomShaderUniform(String idUniform, int type, void* pData, int count = 1);
+    public native boolean setCustomShaderUniformImage(String idUniform, int type, Image image);
+    public native boolean resetCustomShaderUniform();
+    public native boolean addIndexedPrimitive(Material material, int nFlags, int typePrimitive, int countIndex,
+                                              int countVertex, void* vVertex, void* vNormal = null, void* vUV = null,
+                                              void* color = null, void* pIndex = null);
+    public native boolean addVertexBuffer(int nFlags, Object vb, int iFirst = 0, long iEnd = -1, int nInstancing = 0,
+                                          void* pMatrixInstance = null, void* pColorInstance = null);
+    public native boolean flush();
+    public native boolean setOptionalFeature(int feature, int param, void* data = null, long size = 0, Object structure = null);
+    public native boolean getOptionalFeature(int feature, int param, void* data = null, long size = 0, Object structure = null);
+  }
+  class RenderContext extends RenderBuffer { }
   class RenderDevice extends NativeObject {
     public static const int procedureAsync = 0;
     public static const int procedureSync = 1;
