@@ -12,6 +12,8 @@ extern const char32_t kEnginePackageFileName[];
 
 // The source text (UTF-8) the library carries.
 const char *EnginePackageSource();
+// The image classes' part of it.
+const char *ImagePackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:

@@ -2,9 +2,13 @@
 // classes it binds; a game's own "ruxaltez4.svs" replaces the whole text.
 #include "bindings/sorvath/package/engine_package_directory.h"
 
+#include <string>
+
 namespace Sorvath {
 
-const char *EnginePackageSource() {
+namespace {
+
+const char *HostingPackageSource() {
   return R"svs(// RuxalTez4: the engine package as the library itself declares it.
 namespace RuxalTez4 {
   // What a scene hands its script items, controllers and queries.
@@ -28,6 +32,14 @@ namespace RuxalTez4 {
   }
 }
 )svs";
+}
+
+}  // namespace
+
+const char *EnginePackageSource() {
+  // Each binding's classes follow the hosting's, in namespaces of their own.
+  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource();
+  return whole.c_str();
 }
 
 }  // namespace Sorvath

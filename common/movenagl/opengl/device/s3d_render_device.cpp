@@ -112,6 +112,20 @@ void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
   }
 }
 
+bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
+  std::unique_ptr<CustomShaderEntry> removed;
+  {
+    ScopedLock scoped(ReferenceLock);
+    const int64_t index = FindCustomShader(name, nullptr);
+    if (index < 0) return false;
+    removed.reset(customShaders_.items[index]);
+    customShaders_.items[index] = nullptr;
+    customShaders_.RemoveBetween(static_cast<uint32_t>(index), 1);
+  }
+  // Deleted outside the lock, as RemoveCustomShader does.
+  return true;
+}
+
 uint32_t S3DRenderDevice::GetCustomShaderCount() {
   ScopedLock scoped(ReferenceLock);
   return customShaders_.count;

@@ -1,0 +1,114 @@
+#include "bindings/sorvath/frame/native_frame.h"
+
+#include <limits>
+#include <utility>
+
+#include "bindings/sorvath/frame/l_array_buf_alias.h"
+#include "sorvath/objects/l_native_obj.h"
+#include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_virtual_machine.h"
+#include "system/object/s_smart_object.h"
+
+namespace Sorvath {
+
+LOwningReference::LOwningReference() : m_pAliases(std::make_unique<LAliasSet>()) {}
+
+// Aliases are revoked first; then the holder, and with it the engine object, goes while what it
+// points at is still kept.
+LOwningReference::~LOwningReference() {
+  m_pAliases->RevokeAll();
+  Detach();
+}
+
+void LOwningReference::Keep(size_t slot, std::shared_ptr<Object> held) {
+  std::shared_ptr<Object> previous;
+  {
+    std::lock_guard<std::mutex> hold(m_mtxKept);
+    if (m_vecKept.size() <= slot) m_vecKept.resize(slot + 1);
+    previous.swap(m_vecKept[slot]);
+    m_vecKept[slot] = std::move(held);
+  }
+  // The replaced object goes outside the lock: its destructor may be anything.
+}
+
+void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord *cls) {
+  auto *reference = dynamic_cast<LReference *>(held.get());
+  return reference != nullptr ? reference->GetTargetAs(cls) : nullptr;
+}
+
+std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made) {
+  auto *owner = new SSystem::SSmartObject(made);
+  auto reference = std::make_shared<LOwningReference>();
+  reference->Attach(owner);  // the holder deletes itself with the last reference
+  return reference;
+}
+
+std::shared_ptr<LReference> MakeReference(SSystem::SObject *kept) { return LReference::MakeReference(kept); }
+
+LObjPtr NewNativeObject(LVirtualMachine &vm, const char32_t *classPath, std::shared_ptr<Object> held) {
+  auto *wrapper = new LNativeObj(vm.GetClassPathAs(classPath));
+  wrapper->SetNativeObject(std::move(held));
+  return LObjPtr::Adopt(wrapper);
+}
+
+void ReturnObject(LContext &context, LObject *object) { context.SetResultObject(object); }
+
+void ReturnOwnedObject(LContext &context, const char32_t *classPath, BSLObject *made) {
+  if (made == nullptr) {
+    ReturnObject(context, nullptr);
+    return;
+  }
+  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeOwningReference(made));
+  ReturnObject(context, wrapper.Get());
+}
+
+void ThrowNullPointer(LContext &context) { context.ThrowException(kNullPointerMessage, kNullPointerException); }
+
+void *LNativeArgs::NextPointer(int64_t count, uint64_t elementBytes) {
+  if (count < 0 || (elementBytes != 0 && static_cast<uint64_t>(count) > std::numeric_limits<uint64_t>::max() / elementBytes)) {
+    m_reader.NextPointer(std::numeric_limits<uint64_t>::max());  // still moves past it
+    return nullptr;
+  }
+  return m_reader.NextPointer(static_cast<uint64_t>(count) * elementBytes);
+}
+
+void *LNativeArgs::NeedPointer(uint64_t bytes) {
+  void *at = NextPointer(bytes);
+  if (at == nullptr) ThrowNullPointer(m_context);
+  return at;
+}
+
+void *LNativeArgs::NeedPointer(int64_t count, uint64_t elementBytes) {
+  void *at = NextPointer(count, elementBytes);
+  if (at == nullptr) ThrowNullPointer(m_context);
+  return at;
+}
+
+void LNativeArgs::AttachToThis(BSLObject *made) {
+  std::shared_ptr<Object> reference = MakeOwningReference(made);
+  m_reader.SetNativeObject(0, reference);
+  // On a foreign this the reference was the last holder: the made object goes with it.
+  reference.reset();
+}
+
+std::shared_ptr<LArrayBufAlias> ReturnAlias(LContext &context, void *address, uint64_t bytes,
+                                            std::shared_ptr<Object> owner, LAliasSet *aliases) {
+  if (address == nullptr) {
+    ReturnObject(context, nullptr);
+    return nullptr;
+  }
+  auto alias = std::make_shared<LArrayBufAlias>(address, bytes, std::move(owner));
+  if (aliases != nullptr) aliases->Add(alias);
+  LObjPtr pointer = LObjPtr::Adopt(context.NewPointerObj(alias));
+  ReturnObject(context, pointer.Get());
+  return alias;
+}
+
+void ReturnCopy(LContext &context, const void *address, uint64_t bytes) {
+  LObjPtr pointer = LObjPtr::Adopt(context.NewPointerObjOnMemory(address, bytes));
+  ReturnObject(context, pointer.Get());
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,23 @@
+// Image files for scripts: every path a script names opens through the hosting's file opening
+// (environment, URL roots, then only the host's own folders), never as a plain native path.
+#pragma once
+
+#include <cstdint>
+
+namespace MovenaGL {
+class MGLImageObject;
+struct MGLImageEncodeOptions;
+}  // namespace MovenaGL
+
+namespace Sorvath {
+
+// Decodes the file at path into image: by the path's extension first when mime is empty, then
+// by the MIME type, then by content. 0 decoded, 1 otherwise (also for a path that does not open).
+int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, const char32_t *mime,
+                      uint32_t maxFrames);
+// Encodes image for the MIME type (or, empty, the path's extension) in memory and writes the
+// file only when that succeeded: no encoder, a failed encoding or a refused path leave no file.
+int32_t SaveImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, const char32_t *mime,
+                      const MovenaGL::MGLImageEncodeOptions *options);
+
+}  // namespace Sorvath

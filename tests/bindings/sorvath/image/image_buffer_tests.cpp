@@ -1,0 +1,125 @@
+// RuxalTez4.Image construction, tones, information and buffer locks, from whole programs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "package_run.h"
+
+namespace sorvath_image_test {
+namespace {
+
+// Prints entries of the table the tone native made for value.
+std::string ToneProgram(const char *native, const char *value) {
+  std::string program = std::string("uint8* t = new uint8[256]; RuxalTez4.Image.") + native + "(t, " + value + ");";
+  for (int k : {0, 1, 100, 127, 128, 200, 254, 255}) {
+    program += "Console.print(\"\" + t[" + std::to_string(k) + "] + \" \");";
+  }
+  return program;
+}
+
+TEST(SorvathImageTones, TablesFollowTheirCurves) {
+  struct Row {
+    const char *native;
+    const char *value;
+    const char *out;  // entries 0, 1, 100, 127, 128, 200, 254, 255
+  };
+  const Row rows[] = {
+      {"makeAdditionalTone", "0.5", "128 129 228 255 255 255 255 255 "},
+      {"makeAdditionalTone", "-1.0", "0 0 0 0 0 0 0 0 "},
+      {"makeBrightnessTone", "-0.5", "0 0 50 63 64 100 127 127 "},
+      {"makeBrightnessTone", "1.0", "255 255 255 255 255 255 255 255 "},
+      {"makeGammaTone", "1.0", "0 1 100 127 128 200 254 255 "},
+      {"makeGammaTone", "0.0", "0 0 0 0 0 0 0 255 "},
+      // Below zero and not a number are the flat curves, not powers past every level.
+      {"makeGammaTone", "-2.0", "0 0 0 0 0 0 0 255 "},
+      {"makeMultipleTone", "1.0", "0 1 100 127 128 200 254 255 "},
+      {"makeOffsetMultipleTone", "0.0", "128 128 128 128 128 128 128 128 "},
+      {"makeOffsetMultipleTone", "1.0e30", "0 0 0 0 128 255 255 255 "},
+      {"makeAdditionalTone", "0.0 / 0.0", "0 1 100 127 128 200 254 255 "},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage(ToneProgram(row.native, row.value));
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, row.out) << row.native << " " << row.value;
+  }
+}
+
+TEST(SorvathImageTones, AShortTableRaisesTheNullException) {
+  const auto ran = RunWithPackage(
+      "uint8* t = new uint8[255];"
+      "try { RuxalTez4.Image.makeAdditionalTone(t, 0.5); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "NullPointerException");
+}
+
+TEST(SorvathImageBuffers, AnEmptyImageReportsNothingAndACreatedOneItsSize) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); int* s = (int*) img.getImageSize();"
+      "Console.print(\"\" + img.getImageWidth() + \",\" + img.getImageHeight() + \",\" + s[0] + \",\" + s[1] + \",\""
+      "  + (img.lockBuffer(new uint8[40]) == null) + \",\" + (img.newReference() == null) + \";\");"
+      "Console.print(\"\" + img.createImage(7, 3, RuxalTez4.Image.formatARGB, 32) + \",\" + img.getImageWidth() + \",\""
+      "  + img.getImageHeight() + \",\" + img.getFrameCount() + \",\" + ((int*) img.getImageSize())[0] + \",\" + s[0]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0,0,0,0,1,1;1,7,3,1,7,0");
+}
+
+// The locked block spans exactly the clipped area the engine reports, and its pixels are the
+// image's: what one lock writes, the next reads.
+TEST(SorvathImageBuffers, ALockShowsTheClippedAreaAndItsPixelsStay) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(4, 4, RuxalTez4.Image.formatARGB, 32);"
+      "int* info = new int[10]; uint32* px = (uint32*) img.lockBuffer(info);"
+      "for (int i = 0; i < 16; i++) px[i] = 0xFF000000 + i; img.unlockBuffer();"
+      "int* rect = new int[4]; rect[0] = 2; rect[1] = 1; rect[2] = 5; rect[3] = 2;"
+      "uint32* part = (uint32*) img.lockBuffer(info, RuxalTez4.Image.lockRead, rect);"
+      "Console.print(\"\" + info[2] + \"x\" + info[3] + \" \" + (part[0] & 0xFF) + \" \" + (part[1] & 0xFF) + \" \""
+      "  + (part[4] & 0xFF) + \" \" + (part[5] & 0xFF) + \";\");"
+      "try { Console.print(\"\" + part[6]); } catch (Exception e) { Console.print(e.getClass().toString()); }"
+      "img.unlockBuffer();");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "2x2 6 7 10 11;PointerOutOfBoundsException");
+}
+
+// A pointer into locked pixels ends with the lock, the buffer or the last wrapper.
+TEST(SorvathImageBuffers, PixelPointersAreRevokedByUnlockReleaseAndDispose) {
+  const char *ends[] = {"img.unlockBuffer();", "img.releaseBuffer();", "img.dispose();", "img = null;"};
+  for (const char *end : ends) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+                    "uint32* px = (uint32*) img.lockBuffer(new int[10]); px[0] = 5; Console.print(\"\" + px[0] + \";\");") +
+        end + "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "5;PointerOutOfBoundsException") << end;
+  }
+}
+
+TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"
+      "int* rect = new int[4]; rect[0] = 2; rect[1] = 0; rect[2] = 3; rect[3] = 2;"
+      "RuxalTez4.Image part = a.newReference(rect, 0, 0); a = null;"
+      "Console.print(\"\" + part.getImageWidth() + \"x\" + part.getImageHeight() + \";\");"
+      "RuxalTez4.Image gone = new RuxalTez4.Image(); gone.dispose();"
+      "RuxalTez4.Image[] list = new Array<RuxalTez4.Image>[];"
+      "list.add(part); list.add(null); list.add(gone); list.add(new RuxalTez4.Image());"
+      "int* param = new int[6]; param[2] = 8; param[3] = 8; param[4] = 64; param[5] = 64;"
+      "RuxalTez4.Image atlas = RuxalTez4.Image.buildAtlas(list, param, new long[1], new long[3]);"
+      "Console.print(\"\" + (atlas != null) + \",\" + atlas.getFrameCount());"
+      "try { RuxalTez4.Image.buildAtlas(null, param); } catch (Exception e) { Console.print(\";\" + e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "3x2;1,1;NullPointerException");
+}
+
+TEST(SorvathImageBuffers, CountedTablesNeedRoomForTheirCount) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32, 0, 3);"
+      "int* table = new int[3]; table[0] = 2; table[1] = 0; table[2] = 1; img.setSequenceTable(table, 3);"
+      "int* back = new int[3]; Console.print(\"\" + img.getSequenceTable(back, 3) + \":\" + back[0] + back[1] + back[2] + \";\");"
+      "try { img.getSequenceTable(back, 4); } catch (Exception e) { Console.print(e.getClass().toString() + \";\"); }"
+      "try { img.getSequenceTable(back, -1); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "3:201;NullPointerException;NullPointerException");
+}
+
+}  // namespace
+}  // namespace sorvath_image_test

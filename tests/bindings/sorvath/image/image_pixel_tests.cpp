@@ -1,0 +1,141 @@
+// RuxalTez4.Image's pixel, transfer, rotation, shape and file natives, from whole programs that
+// check the pixels themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "package_run.h"
+#include "system/file/file_confinement.h"
+
+namespace sorvath_image_test {
+namespace {
+
+// An ARGB image of w × h filled with one colour, as a program line.
+std::string Filled(const char *name, int w, int h, const char *argb) {
+  return std::string("RuxalTez4.Image ") + name + " = new RuxalTez4.Image(); " + name + ".createImage(" +
+         std::to_string(w) + ", " + std::to_string(h) + ", RuxalTez4.Image.formatARGB, 32); " + name +
+         ".fillImage((int) " + argb + ");";
+}
+
+TEST(SorvathImagePixels, GreyPixelsReadAsWordsAndOutsidePixelsLeaveTheWord) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image g = new RuxalTez4.Image(); g.createImage(2, 1, RuxalTez4.Image.formatGray, 8);"
+      "uint8* p = (uint8*) g.lockBuffer(new int[10]); p[0] = 0x80; p[1] = 0x80; g.unlockBuffer();"
+      "uint* w = new uint[1]; w[0] = 7;"
+      "Console.print(\"\" + g.getPixelARGB(w, 0, 0) + \" \" + (w[0] == 0x80808080) + \" \");"
+      "w[0] = 7; Console.print(\"\" + g.getPixelARGB(w, -1, 0) + \" \" + w[0] + \" \" + g.getPixelARGB(w, 2, 0));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 0 7 0");
+}
+
+TEST(SorvathImagePixels, TransfersBlendAsTheirRulesSay) {
+  const auto ran = RunWithPackage(
+      Filled("d", 2, 2, "0x90909090") + Filled("s", 2, 2, "0x80808080") + Filled("h", 1, 1, "0x02020202") +
+      Filled("k", 1, 1, "0x01010101") +
+      "uint* w = new uint[1];"
+      "Console.print(\"\" + d.blendAddImage(s) + \" \"); d.getPixelARGB(w, 1, 1); Console.print(\"\" + (w[0] == 0xFFFFFFFF) + \" \");"
+      "h.halfBlendImage(k); h.getPixelARGB(w, 0, 0); Console.print(\"\" + (w[0] == 0x01010101) + \" \");"
+      // A source placed past the right edge leaves nothing to draw.
+      "Console.print(\"\" + d.copyImage(s, 2, 0) + \" \");"
+      "try { d.copyImage(null); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 1 0 NullPointerException");
+}
+
+TEST(SorvathImagePixels, RotationTurnsByRoundedQuarters) {
+  // Source 2 × 1: left pixel 1, right pixel 2. One quarter puts the top-right pixel top-left.
+  const std::string setup =
+      Filled("s", 2, 1, "0xFF000001") + "int* r = new int[4]; r[0] = 1; r[1] = 0; r[2] = 1; r[3] = 1;" +
+      "s.fillImage((int) 0xFF000002, r); uint* w = new uint[1];"
+      "RuxalTez4.Image flat = new RuxalTez4.Image(); flat.createImage(2, 1, RuxalTez4.Image.formatARGB, 32);"
+      "RuxalTez4.Image tall = new RuxalTez4.Image(); tall.createImage(1, 2, RuxalTez4.Image.formatARGB, 32);"
+      "void top(RuxalTez4.Image img) { img.getPixelARGB(w, 0, 0); Console.print(\"\" + (w[0] & 0xFF) + \" \"); }";
+  const auto ran = RunWithPackage(setup +
+                                  "Console.print(\"\" + flat.orthogonalRotate(s, 44) + \":\"); top(flat);"
+                                  "Console.print(\"\" + tall.orthogonalRotate(s, 45) + \":\"); top(tall);"
+                                  "Console.print(\"\" + tall.orthogonalRotate(s, -270) + \":\"); top(tall);"
+                                  "Console.print(\"\" + tall.orthogonalRotate(s, -45) + \":\"); top(tall);"
+                                  "Console.print(\"\" + flat.orthogonalRotate(s, 90));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1:1 1:2 1:2 1:1 0");
+}
+
+TEST(SorvathImageShapes, ASquareOnGridOneFillsItsInnerSamples) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image m = new RuxalTez4.Image(); float* o = new float[2]; float* p = new float[8];"
+      "p[2] = 4; p[4] = 4; p[5] = 4; p[7] = 4;"
+      "Console.print(\"\" + m.createFilledPolygonShape(o, p, 4, 1.0) + \" \" + m.getImageWidth() + \"x\" + m.getImageHeight()"
+      "  + \" \" + o[0] + \",\" + o[1] + \" \");"
+      "uint8* px = (uint8*) m.lockBuffer(new int[10], RuxalTez4.Image.lockRead); int* info = new int[10]; m.getImageInfo(info);"
+      "int full = 0; int empty = 0;"
+      "for (int y = 0; y < 5; y++) for (int x = 0; x < 5; x++) {"
+      "  int v = px[y * info[8] + x]; if (x < 4 && y < 4) { if (v == 255) full++; } else if (v == 0) empty++; }"
+      "m.unlockBuffer(); Console.print(\"\" + full + \" \" + empty + \" \");"
+      "Console.print(\"\" + m.createFilledPolygonShape(o, p, 2, 1.0) + m.createFilledBezierShape(o, p, 3, 1.0)"
+      "  + m.createFilledPolygonShape(o, p, 4, 0.0) + \" \" + m.getImageWidth() + \" \");"
+      "try { m.createFilledPolygonShape(o, p, 5, 1.0); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 5x5 0.,0. 16 9 000 5 NullPointerException");
+}
+
+TEST(SorvathImageTonesApplied, EachChannelTakesItsTable) {
+  const auto ran = RunWithPackage(
+      Filled("img", 1, 1, "0xFF402010") +
+      "uint8* same = new uint8[256]; RuxalTez4.Image.makeMultipleTone(same, 1.0);"
+      "uint8* half = new uint8[256]; RuxalTez4.Image.makeBrightnessTone(half, -0.5);"
+      "Console.print(\"\" + img.applyToneFilter(half, same, half, same) + \" \"); uint* w = new uint[1];"
+      "img.getPixelARGB(w, 0, 0); Console.print(\"\" + (w[0] == 0xFF202008) + \" \");"
+      "try { img.applyToneFilter(half, same, new uint8[255], same); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 NullPointerException");
+}
+
+class SorvathImageFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+  void SetUp() override {
+    MovenaGL::MGLImage::RegisterStandardDecoders();
+    MovenaGL::MGLImage::RegisterStandardEncoders();
+    root = std::filesystem::temp_directory_path() / ("sorvath_image_files_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root.string())});
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::filesystem::remove_all(root);
+    MovenaGL::MGLImage::ReleaseStandardEncoders();
+    MovenaGL::MGLImage::ReleaseStandardDecoders();
+  }
+  std::string At(const char *name) const { return (root / name).string(); }
+};
+
+TEST_F(SorvathImageFiles, ABitmapSavedInsideTheRootsLoadsBack) {
+  const auto ran = RunWithPackage(
+      Filled("img", 3, 2, "0xFF336699") + "uint* w = new uint[1];"
+      "Console.print(\"\" + img.saveImage(\"" + At("sub/dir/a.bmp") + "\") + \" \");"
+      "RuxalTez4.Image back = new RuxalTez4.Image();"
+      "Console.print(\"\" + back.loadImage(\"" + At("sub/dir/a.bmp") + "\") + \" \" + back.getImageWidth() + \" \");"
+      "back.getPixelARGB(w, 2, 1); Console.print(\"\" + ((w[0] & 0xFFFFFF) == 0x336699));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 3 1");
+}
+
+TEST_F(SorvathImageFiles, NoEncoderOrAPathOutsideTheRootsWritesNothing) {
+  const auto ran = RunWithPackage(
+      Filled("img", 1, 1, "0xFF000000") +
+      "Console.print(\"\" + img.saveImage(\"" + At("x.png") + "\") + img.saveImage(\"" + At("y.bmp") +
+      "\", \"image/none\") + img.saveImage(\"../x.bmp\") + img.saveImage(\"/tmp/../x.bmp\") + \" \");"
+      "RuxalTez4.Image other = new RuxalTez4.Image();"
+      "Console.print(\"\" + other.loadImage(\"../x.bmp\") + other.loadImage(\"" + At("missing.bmp") + "\"));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0000 00");
+  EXPECT_FALSE(std::filesystem::exists(At("x.png")));
+  EXPECT_FALSE(std::filesystem::exists(At("y.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / "x.bmp"));
+}
+
+}  // namespace
+}  // namespace sorvath_image_test

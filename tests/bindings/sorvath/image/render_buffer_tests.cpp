@@ -1,0 +1,69 @@
+// RuxalTez4.RenderBuffer on a software renderer, from whole programs: the transformation
+// stack, uniforms and features, with every record that would carry an engine address refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "package_run.h"
+
+namespace sorvath_image_test {
+namespace {
+
+std::string WithRenderer(const std::string &body) {
+  return "RuxalTez4.SoftwareRenderDevice dev = new RuxalTez4.SoftwareRenderDevice();"
+         "RuxalTez4.RenderContext rc = dev.newRenderer();"
+         "void out(String s) { Console.print(s + \" \"); }"
+         "String npe(Exception e) { return e.getClass().toString(); }" +
+         body;
+}
+
+TEST(SorvathRenderBuffer, TransformationsStackAndNeedTheirRecords) {
+  const auto ran = RunWithPackage(WithRenderer(
+      "double* m = new double[9]; m[0] = 1; m[4] = 1; m[8] = 1; double* p = new double[3];"
+      "out(\"\" + rc.popTransformation() + rc.setMatrixTransformation(m, p) + rc.pushTransformation()"
+      "  + rc.popTransformation() + rc.resetTransformation());"
+      "rc.setShadingFlag(0x100000004); out(\"\" + (rc.getShadingFlag() == 0x100000004));"
+      "try { rc.appendMatrixTransformation(new double[8], p); } catch (Exception e) { out(npe(e)); }"
+      "try { rc.appendMatrixTransformation(m, new double[2]); } catch (Exception e) { out(npe(e)); }"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "01111 1 NullPointerException NullPointerException ");
+}
+
+// Uniform values of image kinds and feature records carry engine addresses: only objects may
+// supply them, never script bytes.
+TEST(SorvathRenderBuffer, ForgedAddressesAreRefused) {
+  const auto ran = RunWithPackage(WithRenderer(
+      "long* forged = new long[8]; forged[0] = 0x7FFF12345678;"
+      "out(\"\" + rc.setCustomShaderUniform(\"t\", RuxalTez4.RenderBuffer.uniformTexture, forged, 1)"
+      "  + rc.setCustomShaderUniform(\"t\", 11, forged, 1) + rc.setCustomShaderUniform(\"t\", 12, forged, 1));"
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+      "out(\"\" + rc.setCustomShaderUniformImage(\"t\", RuxalTez4.RenderBuffer.uniformFloat, img));"
+      // An environment map from bytes, a context set naming a shader not attached, a size without data.
+      "out(\"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, forged, 64)"
+      "  + rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, forged, 64));"
+      "forged[0] = RuxalTez4.RenderBuffer.optionCustomShader; forged[2] = 0x7FFF12345678;"
+      "out(\"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureContextSet, 0, forged, 64)"
+      "  + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureOffsetBorder, 0, null, 12));"
+      "try { rc.setCustomShaderUniform(\"t\", RuxalTez4.RenderBuffer.uniformMatrix3x3, new float[17], 2); }"
+      "catch (Exception e) { out(npe(e)); }"
+      "try { rc.setCustomShaderUniformImage(\"t\", RuxalTez4.RenderBuffer.uniformTexture, null); }"
+      "catch (Exception e) { out(npe(e)); }"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "000 0 00 00 NullPointerException NullPointerException ");
+}
+
+TEST(SorvathRenderBuffer, PrimitivesNeedTheirVertices) {
+  const auto ran = RunWithPackage(WithRenderer(
+      "float* v = new float[12]; v[4] = 1; v[9] = 1; v[3] = 1; v[7] = 1; v[11] = 1;"
+      "out(\"\" + rc.addIndexedPrimitive(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3, v) + rc.flush());"
+      "try { rc.addIndexedPrimitive(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 4, v); }"
+      "catch (Exception e) { out(npe(e)); }"
+      "try { rc.addVertexBuffer(0, null); } catch (Exception e) { out(npe(e)); }"
+      "RuxalTez4.RenderBuffer.EnvMapping env = new RuxalTez4.RenderBuffer.EnvMapping();"
+      "out(\"\" + rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env) + (env.image == null));"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "11 NullPointerException NullPointerException 01 ");
+}
+
+}  // namespace
+}  // namespace sorvath_image_test
