@@ -60,6 +60,9 @@ class NGLThread : public NGLObject {
   virtual void Suspend();
   virtual void Resume();
   virtual int64_t GetTick() const;
+  // False only while a script call of the thread is unfinished; scripts run to their end
+  // within a step here, so a thread is always at rest between steps.
+  virtual bool IsAtRest() { return true; }
   virtual NGLCode *GetCurrentElement();
   // After the element from GetCurrentElement ran and its handler gave "done".
   virtual void Advance();
