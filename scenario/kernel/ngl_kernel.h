@@ -64,12 +64,19 @@ class NGLKernel : public NGLObject {
   virtual bool IsAtRest();
 
   NGLEpicFuncProcessor *FindProcessor(const BSLClassRecord *cls);
+  // An expression's value; a null "this" becomes the default value (the caller's too).
+  NGLScriptValue EvaluateValue(const wchar_t *text, NGLScriptValue &self, bool reference);
+  // The text with each "%(expression)" replaced by its value's text and "%c" by c.
+  SSystem::SString ExpandText(const wchar_t *text, const NGLScriptValue &self);
+  // Where Calmeth errors go: the error tracer, else the system trace as "parser".
+  SSystem::SParserErrorInterface *GetCalmethTracer();
 
   // Set-up (done by the host).
   void AttachProcessor(NGLEpicFuncProcessor *processor);
   void SetModuleManager(NGLModuleManager *modules) { modules_ = modules; }
   NGLModuleManager *GetModuleManager() const { return modules_; }
   void SetErrorTracer(SSystem::SParserErrorInterface *tracer) { tracer_ = tracer; }
+  SSystem::SParserErrorInterface *GetErrorTracer() const { return tracer_; }
   void SetCalmethMachine(Calmeth::CMVirtualMachine *machine) { calmeth_ = machine; }
   Calmeth::CMVirtualMachine *GetCalmethMachine() const { return calmeth_; }
   Sorvath::LVirtualMachine *GetSorvathMachine() const { return scripting_.GetSorvathMachine(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scenario/object/ngl_object.h"
+#include "scenario/script/ngl_script_value.h"
 #include "system/string/s_string.h"
 
 namespace SellundraGL {
@@ -63,6 +64,16 @@ class NGLEpicFuncProcessor : public NGLEpicProcessor {
   virtual void OnKernelClear();
 
   uint64_t GetCommandCount() const { return nodes_.size(); }
+
+  // Attribute expressions, in the thread's language with its value (or the kernel's default
+  // value) as "this". Without a kernel: the default, an empty value, the text unchanged.
+  int64_t EvaluateInteger(NGLThread *thread, const wchar_t *text, int64_t defaultValue);
+  double EvaluateReal(NGLThread *thread, const wchar_t *text, double defaultValue);
+  bool EvaluateBoolean(NGLThread *thread, const wchar_t *text, bool defaultValue);
+  // In Calmeth the parsed form is kept on the command element, parsed only once.
+  bool EvaluateCondition(NGLThread *thread, NGLCode *command, const wchar_t *text, bool defaultValue);
+  NGLScriptValue EvaluateValue(NGLThread *thread, const wchar_t *text, bool reference);
+  SSystem::SString ExpandText(NGLThread *thread, const wchar_t *text);
 
  private:
   NGLKernel *kernel_ = nullptr;

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <string>
 
+#include "bindings/sorvath/hosting/l_instant_evaluator.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "scenario/kernel/ngl_kernel.h"
 #include "scenario/module/ngl_module_manager.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/vm/l_virtual_machine.h"
 
 namespace SellundraGL {
 
@@ -60,6 +64,9 @@ NGLThread::NGLThread(NGLModuleManager *modules, const NGLScriptValue &value)
 }
 
 NGLThread::~NGLThread() {
+  statements_.clear();
+  expressions_.clear();
+  task_ = Sorvath::LObjPtr();
   // Every position holds a use of its module: the stacked ones too, so counts balance.
   ReleaseBlock(current_.block);
   current_.block = nullptr;
@@ -457,6 +464,69 @@ int32_t NGLThread::LoadState(SSystem::SXMLDocument *element, NGLKernel *) {
   }
   interruptsDisabled_.store((current_.control & controlNoInterrupt) != 0, std::memory_order_relaxed);
   return 0;
+}
+
+Sorvath::LTaskObj *NGLThread::GetTask() {
+  if (!task_ && kernel_ != nullptr) {
+    if (Sorvath::LVirtualMachine *vm = kernel_->GetSorvathMachine()) {
+      task_ = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
+    }
+  }
+  return static_cast<Sorvath::LTaskObj *>(task_.Get());
+}
+
+bool NGLThread::IsAtRest() {
+  auto *task = static_cast<Sorvath::LTaskObj *>(task_.Get());
+  return task == nullptr || !task->m_pFunction || task->IsFinished();
+}
+
+namespace {
+
+// Compiled for the class of "this": the thread's own Sorvath object, else the kernel default's.
+bool CompileFor(Sorvath::LInstantEvaluator &evaluator, NGLKernel *kernel, const NGLScriptValue &value,
+                const SSystem::SString &text, bool statements) {
+  const NGLScriptValue *self = &value;
+  if (self->GetSorvath() == nullptr || !self->GetSorvath()->m_pObject) self = &kernel->GetDefaultValue();
+  Sorvath::LClass *scope = self->GetSorvath() != nullptr && self->GetSorvath()->m_pObject
+                               ? self->GetSorvath()->m_pObject->GetClass()
+                               : nullptr;
+  std::u32string units;
+  for (uint32_t i = 0; i < text.GetLength(); ++i) units += static_cast<char32_t>(text.GetText()[i]);
+  const bool compiled = statements ? evaluator.CompileStatements(units.c_str(), scope, 0, nullptr)
+                                   : evaluator.CompileExpression(units.c_str(), scope, 0, nullptr);
+  if (!compiled) kernel->Trace(SSystem::SString(evaluator.message).GetWideCharArray());
+  return compiled;
+}
+
+}  // namespace
+
+Sorvath::LInstantEvaluator *NGLThread::GetSorvathEvaluator(const wchar_t *text) {
+  if (kernel_ == nullptr || kernel_->GetSorvathMachine() == nullptr) return nullptr;
+  const SSystem::SString key(text != nullptr ? text : L"");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto place = std::lower_bound(expressions_.begin(), expressions_.end(), key,
+                                [](const auto &entry, const SSystem::SString &k) { return CompareUnits(entry.first, k) < 0; });
+  if (place != expressions_.end() && CompareUnits(place->first, key) == 0 && place->second) return place->second.get();
+  auto evaluator = std::make_unique<Sorvath::LInstantEvaluator>(kernel_->GetSorvathMachine());
+  CompileFor(*evaluator, kernel_, value_, key, false);
+  Sorvath::LInstantEvaluator *made = evaluator.get();
+  if (place != expressions_.end() && CompareUnits(place->first, key) == 0) place->second = std::move(evaluator);
+  else expressions_.emplace(place, key, std::move(evaluator));
+  return made;
+}
+
+Sorvath::LInstantEvaluator *NGLThread::GetStatementEvaluator(const SSystem::SString *text) {
+  if (kernel_ == nullptr || kernel_->GetSorvathMachine() == nullptr || text == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto place = std::lower_bound(statements_.begin(), statements_.end(), text,
+                                [](const auto &entry, const SSystem::SString *k) { return entry.first < k; });
+  if (place != statements_.end() && place->first == text && place->second) return place->second.get();
+  auto evaluator = std::make_unique<Sorvath::LInstantEvaluator>(kernel_->GetSorvathMachine());
+  CompileFor(*evaluator, kernel_, value_, *text, true);
+  Sorvath::LInstantEvaluator *made = evaluator.get();
+  if (place != statements_.end() && place->first == text) place->second = std::move(evaluator);
+  else statements_.emplace(place, text, std::move(evaluator));
+  return made;
 }
 
 }  // namespace SellundraGL

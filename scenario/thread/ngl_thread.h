@@ -13,7 +13,13 @@
 #include "scenario/module/ngl_module.h"
 #include "scenario/object/ngl_object.h"
 #include "scenario/script/ngl_script_value.h"
+#include "sorvath/objects/l_obj_ptr.h"
 #include "system/xml/s_xml_document.h"
+
+namespace Sorvath {
+class LInstantEvaluator;
+class LTaskObj;
+}  // namespace Sorvath
 
 namespace SellundraGL {
 
@@ -60,9 +66,8 @@ class NGLThread : public NGLObject {
   virtual void Suspend();
   virtual void Resume();
   virtual int64_t GetTick() const;
-  // False only while a script call of the thread is unfinished; scripts run to their end
-  // within a step here, so a thread is always at rest between steps.
-  virtual bool IsAtRest() { return true; }
+  // False only while a script call of the thread's task is unfinished.
+  virtual bool IsAtRest();
   virtual NGLCode *GetCurrentElement();
   // After the element from GetCurrentElement ran and its handler gave "done".
   virtual void Advance();
@@ -93,6 +98,14 @@ class NGLThread : public NGLObject {
   const wchar_t *GetCurrentModuleName();
   void RemoveLocalState(const NGLCode *command);
   SSystem::SXMLDocument &GetLocalState() { return localState_; }
+
+  // The thread's compiled form of an expression (or of a statement block, keyed by the
+  // address of the element's own text), compiled on first use; a compile error is traced
+  // once and the uncompiled evaluator kept. Null without a Sorvath machine.
+  Sorvath::LInstantEvaluator *GetSorvathEvaluator(const wchar_t *text);
+  Sorvath::LInstantEvaluator *GetStatementEvaluator(const SSystem::SString *text);
+  // Made on first use on the kernel's Sorvath machine; null without one.
+  Sorvath::LTaskObj *GetTask();
 
   void SetKernel(NGLKernel *kernel, const NGLScriptContext *scripting);
   int32_t GetThreadId() const { return threadId_; }
@@ -142,6 +155,9 @@ class NGLThread : public NGLObject {
   std::recursive_mutex lock_;  // the pending interrupts
   std::vector<InterruptRequest> interrupts_;
   std::atomic<bool> interruptsDisabled_{false};  // mirrors the current frame's bit for Interrupt
+  Sorvath::LObjPtr task_;
+  std::vector<std::pair<SSystem::SString, std::unique_ptr<Sorvath::LInstantEvaluator>>> expressions_;  // by text
+  std::vector<std::pair<const SSystem::SString *, std::unique_ptr<Sorvath::LInstantEvaluator>>> statements_;
 };
 
 }  // namespace SellundraGL
