@@ -51,8 +51,27 @@ void NGLKernel::DeleteAllThreads() {
   }
 }
 
+void NGLKernel::RetireThread(NGLThread *thread) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (size_t i = 0; i < threads_.size(); ++i) {
+    if (threads_[i].get() != thread) continue;
+    retired_.push_back(std::move(threads_[i]));
+    threads_.erase(threads_.begin() + static_cast<int64_t>(i));
+    // Running walks neither skip nor repeat a thread.
+    for (Walk *walk : walks_) {
+      if (walk->next > i) --walk->next;
+    }
+    return;
+  }
+}
+
 void NGLKernel::Clear() {
   DeleteAllThreads();
+  {
+    std::vector<std::unique_ptr<NGLThread>> retired;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    retired.swap(retired_);
+  }
   std::vector<NGLEpicFuncProcessor *> processors;
   processors.swap(processors_);
   for (NGLEpicFuncProcessor *processor : processors) processor->OnKernelClear();

@@ -64,6 +64,8 @@ class NGLKernel : public NGLObject {
   virtual bool IsAtRest();
 
   NGLEpicFuncProcessor *FindProcessor(const BSLClassRecord *cls);
+  // Out of the thread list, kept alive until the kernel is cleared (it may be running).
+  void RetireThread(NGLThread *thread);
   // An expression's value; a null "this" becomes the default value (the caller's too).
   NGLScriptValue EvaluateValue(const wchar_t *text, NGLScriptValue &self, bool reference);
   // The text with each "%(expression)" replaced by its value's text and "%c" by c.
@@ -107,6 +109,7 @@ class NGLKernel : public NGLObject {
   std::vector<NGLEpicFuncProcessor *> processors_;
   std::vector<std::unique_ptr<NGLThread>> threads_;
   std::vector<Walk *> walks_;
+  std::vector<std::unique_ptr<NGLThread>> retired_;
   bool threadSavingOff_ = false;
   int32_t nextThreadId_ = 1;
   std::recursive_mutex lock_;

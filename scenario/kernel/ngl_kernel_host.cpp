@@ -41,6 +41,17 @@ void NGLKernelHost::AddProcessor(NGLEpicFuncProcessor *processor) {
   kernel_->AttachProcessor(processor);
 }
 
+void NGLKernelHost::AddStandardProcessors() {
+  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor"}) {
+    MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
+    std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
+    if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
+      made.release();
+      AddProcessor(processor);
+    }
+  }
+}
+
 NGLThread *NGLKernelHost::Start(const wchar_t *module, const wchar_t *label, const wchar_t *name) {
   return kernel_->CreateThread(module, label, kernel_->GetDefaultValue(), name);
 }

@@ -28,6 +28,8 @@ class NGLKernelHost {
   NGLModuleManager &GetModules() { return *modules_; }
   // Taken; attached in the order given, which is the order commands are looked up in.
   void AddProcessor(NGLEpicFuncProcessor *processor);
+  // The engine's processors, made by their class names, in their fixed order.
+  void AddStandardProcessors();
   // A new thread at the module's label (or its start).
   NGLThread *Start(const wchar_t *module, const wchar_t *label = nullptr, const wchar_t *name = L"main");
 

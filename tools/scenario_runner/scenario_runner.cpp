@@ -1,10 +1,12 @@
 #include "tools/scenario_runner/scenario_runner.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "scenario/kernel/ngl_kernel_host.h"
+#include "sdl3/internal/sdl_clock.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
 
@@ -13,6 +15,24 @@ namespace ScenarioRunner {
 namespace {
 
 constexpr int64_t kStepMs = 16;
+
+// Stepped time: the threads' clocks move with the steps, so a run gives the same trace on any
+// machine however busy it is.
+std::atomic<uint64_t> steppedNs{1000000000};
+uint64_t SteppedNow() { return steppedNs.load(std::memory_order_relaxed); }
+void SteppedDelay(uint64_t ns) { steppedNs.fetch_add(ns, std::memory_order_relaxed); }
+constexpr sdl3::ClockSource kSteppedClock = {SteppedNow, SteppedDelay};
+
+class SteppedClock {
+ public:
+  SteppedClock() : previous_(sdl3::SetClockSourceForTesting(&kSteppedClock)) {}
+  ~SteppedClock() { sdl3::SetClockSourceForTesting(previous_); }
+  SteppedClock(const SteppedClock &) = delete;
+  SteppedClock &operator=(const SteppedClock &) = delete;
+
+ private:
+  const sdl3::ClockSource *previous_;
+};
 
 std::string Utf8(const wchar_t *text) {
   SSystem::SString wide(text != nullptr ? text : L"");
@@ -74,14 +94,19 @@ int RunModule(const Options &options, std::string &trace) {
   TraceSink sink;
   int result = 0;
   {
+    SteppedClock clock;
     SellundraGL::NGLKernelHost host(&folder);
+    host.AddStandardProcessors();
     host.GetKernel().SetErrorTracer(&sink);
     const std::wstring name = file.filename().wstring();
     if (host.Start(name.c_str()) == nullptr || host.GetKernel().GetThreadAt(0)->GetPosition().block == nullptr) {
       sink.text += "cannot start module: " + options.module + "\n";
       result = 1;
     } else {
-      while (!host.AllHalted() && host.GetElapsedMs() < options.timeMs) host.Step(kStepMs);
+      while (!host.AllHalted() && host.GetElapsedMs() < options.timeMs) {
+        host.Step(kStepMs);
+        SteppedDelay(static_cast<uint64_t>(kStepMs) * 1000000u);
+      }
       if (!host.AllHalted()) result = 124;
       else if (!sink.text.empty()) result = 1;
     }
