@@ -42,7 +42,7 @@ void NGLKernelHost::AddProcessor(NGLEpicFuncProcessor *processor) {
 }
 
 void NGLKernelHost::AddStandardProcessors() {
-  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor"}) {
+  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor"}) {
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
     std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
     if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
