@@ -226,21 +226,8 @@ int32_t CommandEval(NGLEpicFuncProcessor *processor, NGLThread *thread, Element 
     return commandDone;
   }
   Calmeth::CMContext *ctx = kernel->GetScriptContext().calmeth;
-  auto *script = BSLCast<Calmeth::CMScript>(command->GetAttachedObject());
-  if (script == nullptr) {
-    script = new Calmeth::CMScript;
-    command->SetAttachedObject(script);
-    Calmeth::CMVirtualMachine *machine = kernel->GetCalmethMachine();
-    if (ctx != nullptr && machine != nullptr) {
-      SSystem::SParserErrorTracer parseErrors;
-      SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
-      SSystem::SString text(*source);
-      if (script->ParseText(machine->GetCompileContext(), text.GetWideCharArray(), &parseErrors) != 0) {
-        script = new Calmeth::CMScript;
-        command->SetAttachedObject(script);
-      }
-    }
-  }
+  SSystem::SString text(*source);
+  Calmeth::CMScript *script = KeptCalmethScript(*kernel, command, text.GetWideCharArray());
   if (ctx == nullptr) return commandDone;
   Calmeth::CMCodeStream stream(script);
   ctx->ExecuteScript(stream, CalmethSelf(thread->GetValue(), *kernel));

@@ -1,6 +1,11 @@
 #include "scenario/eval/ngl_evaluation.h"
 
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/code/cm_script.h"
+#include "scenario/module/ngl_code.h"
 #include "sorvath/objects/l_task_obj.h"
+#include "system/string/s_parser_error_tracer.h"
+#include "system/thread/s_critical_section.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -34,6 +39,22 @@ Sorvath::LTaskObj *KernelTask(NGLKernel &kernel, Sorvath::LObjPtr &made) {
   if (vm == nullptr) return nullptr;
   made = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
   return static_cast<Sorvath::LTaskObj *>(made.Get());
+}
+
+Calmeth::CMScript *KeptCalmethScript(NGLKernel &kernel, NGLCode *command, const wchar_t *text) {
+  if (auto *kept = BSLCast<Calmeth::CMScript>(command->GetAttachedObject())) return kept;
+  auto *script = new Calmeth::CMScript;
+  command->SetAttachedObject(script);
+  Calmeth::CMVirtualMachine *machine = kernel.GetCalmethMachine();
+  if (kernel.GetScriptContext().calmeth == nullptr || machine == nullptr) return script;
+  SSystem::SParserErrorTracer parseErrors;
+  SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
+  if (script->ParseText(machine->GetCompileContext(), text != nullptr ? text : L"", &parseErrors) != 0) {
+    // What parsed before the error is not the command's script: the element keeps an empty one.
+    script = new Calmeth::CMScript;
+    command->SetAttachedObject(script);
+  }
+  return script;
 }
 
 std::wstring ReadEmbeddedExpression(const std::wstring &text, size_t &at) {

@@ -79,22 +79,7 @@ bool NGLEpicFuncProcessor::EvaluateCondition(NGLThread *thread, NGLCode *command
   if (UsesSorvath(thread, *kernel)) return EvaluateBoolean(thread, text, defaultValue);
   if (command == nullptr) return defaultValue;
   Calmeth::CMContext *ctx = kernel->GetScriptContext().calmeth;
-  auto *script = BSLCast<Calmeth::CMScript>(command->GetAttachedObject());
-  if (script == nullptr) {
-    // Parsed this once, also when the text does not parse.
-    script = new Calmeth::CMScript;
-    command->SetAttachedObject(script);
-    Calmeth::CMVirtualMachine *machine = kernel->GetCalmethMachine();
-    if (ctx != nullptr && machine != nullptr) {
-      SSystem::SParserErrorTracer parseErrors;
-      SSystem::SCriticalSection::ScopedLock lock(&machine->GetCompileLock());
-      if (script->ParseText(machine->GetCompileContext(), text != nullptr ? text : L"", &parseErrors) != 0) {
-        // What parsed before the error is not a condition: the element keeps an empty form.
-        script = new Calmeth::CMScript;
-        command->SetAttachedObject(script);
-      }
-    }
-  }
+  Calmeth::CMScript *script = KeptCalmethScript(*kernel, command, text);
   if (ctx == nullptr) return defaultValue;
   Calmeth::CMCodeStream stream(script);
   Calmeth::CMObject *result = ctx->Execute(stream, CalmethSelf(thread->GetValue(), *kernel));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "scenario/module/ngl_module_manager.h"
 #include "scenario/thread/ngl_thread.h"
@@ -174,6 +176,30 @@ TEST_F(ThreadFixture, InterruptsJumpRunTheirLabelAndCallsReturnPastTheFinishedEl
   thread->Advance();
   EXPECT_EQ(thread->GetQueueLength(), 0u);
   EXPECT_EQ(Tag(*thread), "label");
+}
+
+TEST_F(ThreadFixture, InterruptsPostedFromAnotherSystemThreadAreTakenInOrder) {
+  folder.files[L"spin.xmlngl"] = ModuleXml("<label id=\"top\"/><a/><b/>");
+  auto thread = StartThread(L"spin");
+  constexpr int kPosts = 200;
+  std::atomic<int> posted{0};
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; ++i) {
+      if (thread->Interrupt(nullptr, L"top", false) == 0) posted.fetch_add(1);
+    }
+  });
+  int taken = 0;
+  // Each advance with a request pending takes exactly one and goes back to "top", so the
+  // thread never runs off its module's end; the stepping side never waits for the poster.
+  for (uint64_t spins = 0; spins < (1u << 30) && taken < kPosts; ++spins) {
+    if (thread->GetPendingInterrupts() == 0) continue;
+    thread->Advance();
+    ++taken;
+    ASSERT_EQ(thread->GetPosition().index, 0);
+  }
+  poster.join();
+  EXPECT_EQ(posted.load(), kPosts);
+  EXPECT_EQ(thread->GetPendingInterrupts(), 0u);
 }
 
 TEST_F(ThreadFixture, SavedStacksReloadInOrderAndAGoneModuleLoadsWithoutBlock) {
