@@ -65,6 +65,11 @@ void NGLKernel::RetireThread(NGLThread *thread) {
   }
 }
 
+bool NGLKernel::IsRetired(const NGLThread *thread) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return std::any_of(retired_.begin(), retired_.end(), [&](const auto &held) { return held.get() == thread; });
+}
+
 void NGLKernel::Clear() {
   DeleteAllThreads();
   {

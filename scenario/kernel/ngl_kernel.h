@@ -66,6 +66,7 @@ class NGLKernel : public NGLObject {
   NGLEpicFuncProcessor *FindProcessor(const BSLClassRecord *cls);
   // Out of the thread list, kept alive until the kernel is cleared (it may be running).
   void RetireThread(NGLThread *thread);
+  bool IsRetired(const NGLThread *thread);
   // An expression's value; a null "this" becomes the default value (the caller's too).
   NGLScriptValue EvaluateValue(const wchar_t *text, NGLScriptValue &self, bool reference);
   // The text with each "%(expression)" replaced by its value's text and "%c" by c.

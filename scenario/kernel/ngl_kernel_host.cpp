@@ -75,7 +75,8 @@ void NGLKernelHost::RunThread(NGLThread *thread) {
     }
     // Text between elements and tags no processor knows are passed over.
     const int32_t result = handler != nullptr ? handler(owner, thread, element) : commandDone;
-    if (result == commandWait) return;
+    // A thread that terminated itself finishes the command and runs no further.
+    if (result == commandWait || (handler != nullptr && kernel_->IsRetired(thread))) return;
     if (result != commandMoved) thread->Advance();
   }
 }

@@ -143,6 +143,13 @@ TEST_F(CoreCommands, SkipPermissionsInterruptsAndThreads) {
   EXPECT_EQ(trace.text, "child|");
 }
 
+TEST_F(CoreCommands, AThreadThatTerminatesItselfRunsNoFurther) {
+  Run("<thread name=\"other\"><trace text=\"other\"/></thread><terminate name=\"main\"/><trace text=\"never\"/>");
+  EXPECT_EQ(trace.text, "other|");
+  ASSERT_EQ(host->GetKernel().GetThreadCount(), 1u);
+  EXPECT_EQ(scenario_test::Narrow(SSystem::SString(host->GetKernel().GetThreadAt(0)->GetName()).GetWideCharArray()), "other");
+}
+
 TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("scenario_core_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
