@@ -53,16 +53,27 @@ NGLScriptValue ValueOf(NGLEpicFuncProcessor *processor, NGLThread *thread, const
   return kernel->EvaluateValue(expression, self, false);
 }
 
+// What a shared-flag command names; false (the command does nothing) without "var", "expr"
+// or shared flags.
+struct FlagCommand {
+  SSystem::SString varText, exprText;
+  const wchar_t *var = nullptr;
+  const wchar_t *expr = nullptr;
+  bool Read(NGLCode *command, NGLVariablesProcessor *variables) {
+    var = Given(command, L"var", varText);
+    expr = Given(command, L"expr", exprText);
+    return var != nullptr && expr != nullptr && !variables->GetSharedFlags().IsNull();
+  }
+};
+
 int32_t SetFlag(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command, bool onlyWhenMissing) {
   NGLVariablesProcessor *variables = Variables(processor);
-  SSystem::SString varText, exprText;
-  const wchar_t *var = Given(command, L"var", varText);
-  const wchar_t *expr = Given(command, L"expr", exprText);
+  FlagCommand flag;
+  if (!flag.Read(command, variables)) return commandDone;
   NGLScriptValue &shared = variables->GetSharedFlags();
-  if (var == nullptr || expr == nullptr || shared.IsNull()) return commandDone;
   const NGLScriptContext &context = variables->Context();
-  if (onlyWhenMissing && !shared.GetMember(context, var).IsNull()) return commandDone;
-  shared.SetMember(context, var, ValueOf(processor, thread, expr));
+  if (onlyWhenMissing && !shared.GetMember(context, flag.var).IsNull()) return commandDone;
+  shared.SetMember(context, flag.var, ValueOf(processor, thread, flag.expr));
   return commandDone;
 }
 
@@ -76,20 +87,18 @@ int32_t CommandSetFlag(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
 
 int32_t CommandAddFlag(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command) {
   NGLVariablesProcessor *variables = Variables(processor);
-  SSystem::SString varText, exprText;
-  const wchar_t *var = Given(command, L"var", varText);
-  const wchar_t *expr = Given(command, L"expr", exprText);
+  FlagCommand flag;
+  if (!flag.Read(command, variables)) return commandDone;
   NGLScriptValue &shared = variables->GetSharedFlags();
-  if (var == nullptr || expr == nullptr || shared.IsNull()) return commandDone;
   const NGLScriptContext &context = variables->Context();
-  NGLScriptValue member = shared.GetMember(context, var);
+  NGLScriptValue member = shared.GetMember(context, flag.var);
   if (member.IsNull()) {
-    shared.SetMember(context, var, NGLScriptValue::FromInteger(context, 0));
-    member = shared.GetMember(context, var);
+    shared.SetMember(context, flag.var, NGLScriptValue::FromInteger(context, 0));
+    member = shared.GetMember(context, flag.var);
   }
   if (member.IsNull()) return commandDone;
   const uint64_t sum = static_cast<uint64_t>(NGLVariablesProcessor::IntegerOf(member)) +
-                       static_cast<uint64_t>(processor->EvaluateInteger(thread, expr, 0));
+                       static_cast<uint64_t>(processor->EvaluateInteger(thread, flag.expr, 0));
   member.SetInteger(static_cast<int64_t>(sum));
   return commandDone;
 }
