@@ -154,7 +154,7 @@ TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("scenario_core_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "start.xmlngl") << ModuleXml(
-      "<wait time=\"40\"/><call file=\"sub/part\" label=\"go\"/><jump/><trace text=\"done\"/>");
+      "<wait time=\"40\"/><call file=\"sub/part\" label=\"go\"/><jump/><trace text=\"done %(6*7)\"/>");
   std::filesystem::create_directories(dir / "sub");
   std::ofstream(dir / "sub" / "part.xmlngl") << ModuleXml("<label id=\"go\"/><call file=\"../start\"/><return/>");
   ScenarioRunner::Options options;
@@ -162,7 +162,7 @@ TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   std::string trace;
   // The nested call names a file outside the module's folder: refused, so the call goes on.
   EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 1);
-  EXPECT_EQ(trace, "failed to .jump: #\ndone");
+  EXPECT_EQ(trace, "failed to .jump: #\ndone 42");
   std::ofstream(dir / "loop.xmlngl") << ModuleXml("<while><fwait/></while>");
   options.module = (dir / "loop.xmlngl").string();
   options.timeMs = 200;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "calmeth/interpreter/cm_virtual_machine.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/file/s_memory_reference_file.h"
@@ -95,8 +96,14 @@ int RunModule(const Options &options, std::string &trace) {
   int result = 0;
   {
     SteppedClock clock;
+    // Conditions and expressions are Calmeth, as in a game that does not use Sorvath.
+    Calmeth::CMVirtualMachine machine;
+    machine.Initialize(-1);
     SellundraGL::NGLKernelHost host(&folder);
     host.AddStandardProcessors();
+    host.GetKernel().SetCalmethMachine(&machine);
+    host.GetKernel().GetScriptContext().language = 0;
+    host.GetKernel().GetScriptContext().calmeth = machine.GetMainContext();
     host.GetKernel().SetErrorTracer(&sink);
     const std::wstring name = file.filename().wstring();
     if (host.Start(name.c_str()) == nullptr || host.GetKernel().GetThreadAt(0)->GetPosition().block == nullptr) {
@@ -110,6 +117,8 @@ int RunModule(const Options &options, std::string &trace) {
       if (!host.AllHalted()) result = 124;
       else if (!sink.text.empty()) result = 1;
     }
+    host.GetKernel().Clear();
+    machine.TerminateThreads();
   }
   trace = sink.text;
   return result;
