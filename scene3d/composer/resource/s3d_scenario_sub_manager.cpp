@@ -10,6 +10,15 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DSceneComposer::NGLSubManager, "MovenaGL::S3DScene
 
 namespace {
 constexpr uint64_t kModuleOpenForReading = 18;
+
+bool FilePartHasDot(const wchar_t *path) {
+  bool dot = false;
+  for (const wchar_t *at = path; *at != 0; ++at) {
+    if (*at == L'/' || *at == L'\\') dot = false;
+    else if (*at == L'.') dot = true;
+  }
+  return dot;
+}
 }  // namespace
 
 S3DSceneComposer::NGLSubManager::NGLSubManager(S3DSceneComposer *owner)
@@ -80,6 +89,12 @@ SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::AcquireModule(const wch
   if (SellundraGL::NGLModule *module = LoadModule(path)) return module;
   if (table_ == nullptr) return nullptr;
   SSystem::SFileInterface *file = OpenModuleFile(path);
+  if (file == nullptr && !FilePartHasDot(path)) {
+    // A bare module name is also looked for with the module extension.
+    SSystem::SString withExtension(path);
+    withExtension += L".xmlngl";
+    file = OpenModuleFile(withExtension.GetWideCharArray());
+  }
   if (file == nullptr) return nullptr;
   return table_->AcquireModuleStream(path, file);
 }

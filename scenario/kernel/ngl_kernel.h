@@ -1,0 +1,120 @@
+// The container in which scenario modules run: threads, command processors, the script
+// machines and context, the module manager and the error tracer. It numbers and finds
+// threads, passes the kernel-wide hooks to every processor in attach order, reports texts,
+// and saves and restores its whole state as one element. Made by class name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "scenario/object/ngl_epic_processor.h"
+#include "scenario/script/ngl_script_value.h"
+#include "scenario/thread/ngl_thread.h"
+
+namespace Calmeth {
+class CMVirtualMachine;
+}  // namespace Calmeth
+
+namespace SSystem {
+class SParserErrorInterface;
+}  // namespace SSystem
+
+namespace SellundraGL {
+
+class NGLModuleManager;
+
+class NGLKernel : public NGLObject {
+  BSL_DECLARE_RUNTIME_CLASS(NGLKernel)
+
+ public:
+  static constexpr uint64_t kMaxThreads = 1024;
+
+  NGLKernel() = default;
+  NGLKernel(const NGLKernel &) = delete;
+  NGLKernel &operator=(const NGLKernel &) = delete;
+  ~NGLKernel() override;
+  static BSLObject *Create() { return new NGLKernel; }
+
+  NGLKernel *GetKernel() override { return this; }
+  int32_t SaveState(SSystem::SXMLDocument *element, NGLKernel *kernel) override;
+  int32_t LoadState(SSystem::SXMLDocument *element, NGLKernel *kernel) override;
+  void OnLoaded(NGLKernel *kernel) override;
+
+  virtual void Clear();
+  virtual void SuspendAll();
+  virtual void ResumeAll();
+  // The new thread, owned by the kernel; null when the kernel holds its limit of threads.
+  virtual NGLThread *CreateThread(const wchar_t *module, const wchar_t *label, const NGLScriptValue &value,
+                                  const wchar_t *name);
+  // Takes the thread; 1 (and the thread deleted) past the thread limit.
+  virtual int32_t AddThread(NGLThread *thread);
+  virtual NGLThread *FindThreadById(int32_t id);
+  virtual NGLThread *FindThreadByName(const wchar_t *name);
+  virtual void ResetProcessors();
+  virtual void FadeOutAll(int64_t timeMs);
+  virtual void ReleaseAll();
+  virtual bool IsSkipRequested(int32_t waitType);
+  virtual void ConsumeSkipRequest(int32_t waitType);
+  virtual int64_t ScaleEffectTime(int64_t timeMs, int32_t waitType);
+  // Never read as a format.
+  virtual void Trace(const wchar_t *text);
+  virtual void ReportException(Sorvath::LObject *exception);
+  virtual bool IsAtRest();
+
+  NGLEpicFuncProcessor *FindProcessor(const BSLClassRecord *cls);
+  // Out of the thread list, kept alive until the kernel is cleared (it may be running).
+  void RetireThread(NGLThread *thread);
+  bool IsRetired(const NGLThread *thread);
+  // An expression's value; a null "this" becomes the default value (the caller's too).
+  NGLScriptValue EvaluateValue(const wchar_t *text, NGLScriptValue &self, bool reference);
+  // The text with each "%(expression)" replaced by its value's text and "%c" by c.
+  SSystem::SString ExpandText(const wchar_t *text, const NGLScriptValue &self);
+  // Where Calmeth errors go: the error tracer, else the system trace as "parser".
+  SSystem::SParserErrorInterface *GetCalmethTracer();
+
+  // Set-up (done by the host).
+  void AttachProcessor(NGLEpicFuncProcessor *processor);
+  void SetModuleManager(NGLModuleManager *modules) { modules_ = modules; }
+  NGLModuleManager *GetModuleManager() const { return modules_; }
+  void SetErrorTracer(SSystem::SParserErrorInterface *tracer) { tracer_ = tracer; }
+  SSystem::SParserErrorInterface *GetErrorTracer() const { return tracer_; }
+  void SetCalmethMachine(Calmeth::CMVirtualMachine *machine) { calmeth_ = machine; }
+  Calmeth::CMVirtualMachine *GetCalmethMachine() const { return calmeth_; }
+  Sorvath::LVirtualMachine *GetSorvathMachine() const { return scripting_.GetSorvathMachine(); }
+  NGLScriptContext &GetScriptContext() { return scripting_; }
+  NGLScriptValue &GetDefaultValue() { return defaultValue_; }
+  void SetThreadSavingOff(bool off) { threadSavingOff_ = off; }
+  const std::vector<NGLEpicFuncProcessor *> &GetProcessors() const { return processors_; }
+  int32_t GetNextThreadId() const { return nextThreadId_; }
+  int32_t GetSuspendedCount() const { return suspended_; }
+
+  // The threads in order; for the host's step, on the kernel's own thread.
+  uint64_t GetThreadCount();
+  NGLThread *GetThreadAt(uint64_t index);
+
+ private:
+  struct Walk {
+    uint64_t next = 0;
+  };
+  void DeleteAllThreads();
+  template <class Visit>
+  void WalkThreads(Visit visit);
+
+  NGLScriptContext scripting_;
+  NGLScriptValue defaultValue_;
+  Calmeth::CMVirtualMachine *calmeth_ = nullptr;
+  SSystem::SParserErrorInterface *tracer_ = nullptr;
+  NGLModuleManager *modules_ = nullptr;
+  std::vector<NGLEpicFuncProcessor *> processors_;
+  std::vector<std::unique_ptr<NGLThread>> threads_;
+  std::vector<Walk *> walks_;
+  std::vector<std::unique_ptr<NGLThread>> retired_;
+  bool threadSavingOff_ = false;
+  int32_t nextThreadId_ = 1;
+  std::recursive_mutex lock_;
+  int32_t suspended_ = 0;
+};
+
+}  // namespace SellundraGL

@@ -1,0 +1,55 @@
+// The set-up and the step loop of a kernel: a kernel made by its class name, its module
+// manager, the script machines the caller gives it, its processors, and a step that runs each
+// thread until it waits. Everything runs on the thread that calls Step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scenario/kernel/ngl_kernel.h"
+#include "scenario/module/ngl_module_manager.h"
+
+namespace SellundraGL {
+
+class NGLKernelHost {
+ public:
+  // Elements one thread may run in one step: a loop that never waits cannot hang the host.
+  static constexpr uint64_t kMaxElementsPerStep = 4096;
+
+  // Module files open through the front manager when there is one (it must outlive the host).
+  explicit NGLKernelHost(MovenaGL::S3DScenarioModuleManager *front = nullptr);
+  NGLKernelHost(const NGLKernelHost &) = delete;
+  NGLKernelHost &operator=(const NGLKernelHost &) = delete;
+  // Threads go first, then the processors, then the modules they held.
+  ~NGLKernelHost();
+
+  NGLKernel &GetKernel() { return *kernel_; }
+  NGLModuleManager &GetModules() { return *modules_; }
+  // Taken; attached in the order given, which is the order commands are looked up in.
+  void AddProcessor(NGLEpicFuncProcessor *processor);
+  // The engine's processors, made by their class names, in their fixed order.
+  void AddStandardProcessors();
+  // A new thread at the module's label (or its start).
+  NGLThread *Start(const wchar_t *module, const wchar_t *label = nullptr, const wchar_t *name = L"main");
+
+  // Runs every running thread until it waits, halts or used its share; then each
+  // processor's idle turn. True while some thread has not halted.
+  bool Step(int64_t elapsedMs);
+  bool AllHalted();
+  int64_t GetElapsedMs() const { return elapsedMs_; }
+
+  // Saved state of the whole kernel, and a load into this host (threads replaced).
+  void SaveState(SSystem::SXMLDocument &element);
+  void LoadState(SSystem::SXMLDocument &element);
+
+ private:
+  void RunThread(NGLThread *thread);
+
+  std::unique_ptr<NGLModuleManager> modules_;
+  std::unique_ptr<NGLKernel> kernel_;
+  std::vector<std::unique_ptr<NGLEpicFuncProcessor>> processors_;
+  int64_t elapsedMs_ = 0;
+};
+
+}  // namespace SellundraGL

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scenario/core/ngl_epic_core_processor.h"
+#include "scenario/kernel/ngl_kernel_host.h"
+#include "scenario_test_support.h"
+#include "script_machines.h"
+#include "system/string/s_parser_error_interface.h"
+#include "tests/system/fake_clock.h"
+#include "tools/scenario_runner/scenario_runner.h"
+
+namespace {
+
+using SellundraGL::NGLKernelHost;
+using SellundraGL::NGLThread;
+using scenario_test::ModuleXml;
+
+struct Lines : SSystem::SParserErrorInterface {
+  std::string text;
+  void ReportWarning(SSystem::SStringParser *, const wchar_t *message) override { text += scenario_test::Narrow(message) + "|"; }
+};
+
+// Modules run through the host with the engine's processors and Calmeth conditions.
+class CoreCommands : public scenario_test::ScriptMachines {
+ protected:
+  ruxal_test::FakeClock clock;
+  scenario_test::ModuleFolder folder;
+  std::unique_ptr<NGLKernelHost> host;
+  Lines trace;
+
+  void SetUp() override {
+    ScriptMachines::SetUp();
+    MakeHost();
+  }
+  void MakeHost() {
+    host = std::make_unique<NGLKernelHost>(&folder);
+    host->AddStandardProcessors();
+    host->GetKernel().SetErrorTracer(&trace);
+    host->GetKernel().SetCalmethMachine(&calmeth);
+    host->GetKernel().GetScriptContext().language = 0;
+    host->GetKernel().GetScriptContext().calmeth = cm.calmeth;
+    trace.text.clear();
+  }
+  void TearDown() override {
+    host.reset();
+    ScriptMachines::TearDown();
+  }
+  // Steps until every thread halted (16 ms a step), at most `steps` times.
+  int Run(const std::string &code, int steps = 50) {
+    folder.files[L"main.xmlngl"] = ModuleXml(code);
+    host->Start(L"main");
+    int used = 0;
+    while (host->Step(16) && used < steps) {
+      clock.AdvanceMs(16);
+      ++used;
+    }
+    return used;
+  }
+  NGLThread *Main() { return host->GetKernel().GetThreadAt(0); }
+};
+
+TEST_F(CoreCommands, ControlFlowTable) {
+  struct Row {
+    const char *name, *code, *trace;
+  } rows[] = {
+      {"jump without attributes", "<trace text=\"a\"/><jump/><trace text=\"b\"/>", "a|failed to .jump: #\n|b|"},
+      {"jump to a missing label", "<jump label=\"no\" file=\"\"/><trace text=\"b\"/>", "failed to .jump: #no\n|b|"},
+      {"jump forward", "<jump label=\"L\"/><trace text=\"skipped\"/><label id=\"L\"/><trace text=\"x\"/>", "x|"},
+      {"false jump", "<jump cond=\"1 > 2\" label=\"L\"/><trace text=\"y\"/><label id=\"L\"/>", "y|"},
+      {"if chain", "<if cond=\"1 > 2\"><trace text=\"no\"/></if><elseif cond=\"1 == 1\"><trace text=\"yes\"/></elseif>"
+                   "<else><trace text=\"else\"/></else><trace text=\"after\"/>",
+       "yes|after|"},
+      {"if without cond", "<if><trace text=\"no\"/></if><else><trace text=\"else\"/></else><trace text=\"after\"/>",
+       "else|after|"},
+      {"true if without children", "<if cond=\"1\"/><else><trace text=\"else\"/></else><trace text=\"after\"/>", "after|"},
+      {"while and break", "<while><trace text=\"loop\"/><break/><trace text=\"no\"/></while><trace text=\"end\"/>",
+       "loop|end|"},
+      {"continue tests again", "<while cond=\"0\"><continue/></while><trace text=\"end\"/>", "end|"},
+      {"break outside a loop halts", "<break/><trace text=\"never\"/>", ""},
+      {"call and return", "<call label=\"sub\"/><trace text=\"back\"/><jump label=\"end\"/><label id=\"sub\"/>"
+                          "<trace text=\"in\"/><return/><label id=\"end\"/>",
+       "in|back|"},
+      {"call into a file", "<call file=\"other\" label=\"entry\"/><trace text=\"back\"/>", "other|back|"},
+      {"call of a missing file goes on", "<call file=\"missing\"/><trace text=\"on\"/>", "on|"},
+      {"return from the bottom halts", "<return/><trace text=\"never\"/>", ""},
+      {"expanded trace", "<trace text=\"%(6*7)%%\"/>", "42%|"},
+      {"calmeth eval", "<eval src=\"1 + 1;\"/><trace text=\"evaluated\"/>", "evaluated|"},
+  };
+  folder.files[L"other.xmlngl"] = ModuleXml("<x/><label id=\"entry\"/><trace text=\"other\"/><return/>");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MakeHost();
+    Run(row.code);
+    EXPECT_EQ(trace.text, row.trace);
+    EXPECT_EQ(Main()->GetStatus(), NGLThread::statusHalt);
+    // Every use a position took is given back once the thread halted.
+    SellundraGL::NGLModuleManager &modules = host->GetModules();
+    EXPECT_EQ(modules.GetUseCount(modules.LoadModule(L"main")), 1);
+  }
+}
+
+TEST_F(CoreCommands, WaitsFollowTheThreadClockAndSkipGrants) {
+  const int steps = Run("<wait time=\"100\"/><trace text=\"waited\"/>");
+  EXPECT_EQ(trace.text, "waited|");
+  EXPECT_GE(steps, 6);
+  EXPECT_LE(steps, 8);
+  MakeHost();
+  // Steps at 0, 16, 32 (both timers end), 48, 64, 80 (wait_for's limit, then fwait yields):
+  // six steps leave a thread running, the seventh halts it.
+  EXPECT_EQ(Run("<start_timer/><wait_timer time=\"32\"/><wait_timer time=\"32\"/><trace text=\"t\"/><wait/>"
+                "<wait_for timeout=\"48\"/><trace text=\"u\"/><fwait/><nop/>"),
+            6);
+  EXPECT_EQ(trace.text, "t|u|");
+}
+
+TEST_F(CoreCommands, SkipPermissionsInterruptsAndThreads) {
+  folder.files[L"other.xmlngl"] = ModuleXml("<fwait/>");
+  folder.files[L"main.xmlngl"] = ModuleXml("<permit_skip flags=\"time|event\"/><fwait/><prohibit_skip flags=\"all\"/><fwait/>"
+      "<permit_skip flags=\"all\"/><fwait/><permit_skip flags=\"bogus\"/><dis_interrupt/><fwait/>"
+      "<thread name=\"child\"><trace text=\"child\"/></thread><thread file=\"other\" name=\"file\"/>"
+      "<terminate name=\"file\"/><fwait/>");
+  NGLThread *main = host->Start(L"main");
+  main->ProhibitSkipMask(0xFFFFFFFFu);
+  host->Step(16);
+  EXPECT_EQ(main->GetSkippableMask(), 0x9u);
+  host->Step(16);
+  EXPECT_EQ(main->GetSkippableMask(), 0u);
+  host->Step(16);
+  EXPECT_EQ(main->GetSkippableMask(), 0x1Fu);
+  host->Step(16);
+  EXPECT_EQ(main->Interrupt(nullptr, L"x", false), 1);  // held by dis_interrupt
+  host->Step(16);
+  SellundraGL::NGLKernel &kernel = host->GetKernel();
+  NGLThread *child = kernel.FindThreadByName(L"child");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetSkippableMask(), 0u);
+  EXPECT_EQ(kernel.FindThreadByName(L"file"), nullptr);  // terminated
+  EXPECT_EQ(trace.text, "child|");
+}
+
+TEST_F(CoreCommands, AThreadThatTerminatesItselfRunsNoFurther) {
+  Run("<thread name=\"other\"><trace text=\"other\"/></thread><terminate name=\"main\"/><trace text=\"never\"/>");
+  EXPECT_EQ(trace.text, "other|");
+  ASSERT_EQ(host->GetKernel().GetThreadCount(), 1u);
+  EXPECT_EQ(scenario_test::Narrow(SSystem::SString(host->GetKernel().GetThreadAt(0)->GetName()).GetWideCharArray()), "other");
+}
+
+TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("scenario_core_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "start.xmlngl") << ModuleXml(
+      "<wait time=\"40\"/><call file=\"sub/part\" label=\"go\"/><jump/><trace text=\"done %(6*7)\"/>");
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(dir / "sub" / "part.xmlngl") << ModuleXml("<label id=\"go\"/><call file=\"../start\"/><return/>");
+  ScenarioRunner::Options options;
+  options.module = (dir / "start.xmlngl").string();
+  std::string trace;
+  // The nested call names a file outside the module's folder: refused, so the call goes on.
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 1);
+  EXPECT_EQ(trace, "failed to .jump: #\ndone 42");
+  std::ofstream(dir / "loop.xmlngl") << ModuleXml("<while><fwait/></while>");
+  options.module = (dir / "loop.xmlngl").string();
+  options.timeMs = 200;
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 124);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

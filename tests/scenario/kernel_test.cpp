@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "scenario/kernel/ngl_kernel_host.h"
+#include "scenario_test_support.h"
+#include "system/string/s_parser_error_interface.h"
+#include "tests/system/fake_clock.h"
+#include "tools/scenario_runner/scenario_runner.h"
+
+namespace {
+
+using SellundraGL::NGLCode;
+using SellundraGL::NGLCommandNode;
+using SellundraGL::NGLEpicFuncProcessor;
+using SellundraGL::NGLKernel;
+using SellundraGL::NGLKernelHost;
+using SellundraGL::NGLThread;
+using scenario_test::ModuleXml;
+using scenario_test::Utf8;
+
+struct Sink : SSystem::SParserErrorInterface {
+  std::vector<std::string> warnings;
+  void ReportWarning(SSystem::SStringParser *, const wchar_t *message) override {
+    warnings.push_back(scenario_test::Narrow(message));
+  }
+};
+
+// "hold" waits while its count attribute has not been reached on this thread, keeping the
+// count in the thread's local state; "call" enters its children as a called block; "ret"
+// returns from it. Enough vocabulary to drive the step loop and the saved state.
+int32_t Hold(NGLEpicFuncProcessor *, NGLThread *thread, NGLCode *command) {
+  SSystem::SXMLDocument *state = thread->GetLocalState().ProvideElement(SSystem::SXMLDocument::xmlTag, L"hold");
+  const int64_t turns = state->GetAttrInteger(L"turns", 0) + 1;
+  state->SetAttrInteger(L"turns", turns);
+  if (turns < command->GetAttrInteger(L"count", 1)) return SellundraGL::commandWait;
+  thread->RemoveLocalState(command);
+  return SellundraGL::commandDone;
+}
+int32_t Call(NGLEpicFuncProcessor *, NGLThread *thread, NGLCode *command) {
+  const auto *block = thread->GetPosition().block->module->FindBlock(command);
+  if (block == nullptr) return SellundraGL::commandDone;
+  thread->PushPosition(1);
+  thread->SetPosition(block, 0, NGLThread::controlCalled);
+  return SellundraGL::commandMoved;
+}
+int32_t Return(NGLEpicFuncProcessor *, NGLThread *thread, NGLCode *) {
+  thread->ReturnTo(NGLThread::controlCalled | NGLThread::controlThread);
+  return SellundraGL::commandMoved;
+}
+NGLCommandNode kNodes[] = {{L"hold", Hold, nullptr}, {L"call", Call, nullptr}, {L"ret", Return, nullptr}};
+const NGLCommandNode *kHead = SellundraGL::LinkCommandNodes(kNodes, 3);
+
+class TestProcessor : public NGLEpicFuncProcessor {
+ public:
+  TestProcessor() : NGLEpicFuncProcessor(kHead, L"test") {}
+  int idles = 0, loads = 0;
+  int64_t scale = 1;
+  int32_t SaveState(SSystem::SXMLDocument *element, NGLKernel *) override {
+    element->SetAttrInteger(L"idles", idles);
+    return 0;
+  }
+  int32_t LoadState(SSystem::SXMLDocument *element, NGLKernel *) override {
+    idles = static_cast<int>(element->GetAttrInteger(L"idles", -1));
+    ++loads;
+    return 0;
+  }
+  void OnLoaded(NGLKernel *) override {}
+  void OnIdle() override { ++idles; }
+  int64_t ScaleEffectTime(int64_t timeMs, int32_t) override { return timeMs * scale; }
+  bool CheckWaitSkip(int32_t waitType) override { return waitType == 2; }
+};
+
+struct KernelFixture : ::testing::Test {
+  ruxal_test::FakeClock clock;
+  scenario_test::ModuleFolder folder;
+  KernelFixture() {
+    folder.files[L"main.xmlngl"] =
+        ModuleXml("<a/><call><hold count=\"3\"/><ret/><never/></call>text<hold count=\"2\"/><b/>");
+  }
+};
+
+TEST_F(KernelFixture, ThreadIdsCountFromOneAndSkipMinusOne) {
+  NGLKernelHost host(&folder);
+  NGLKernel &kernel = host.GetKernel();
+  EXPECT_EQ(host.Start(L"main", nullptr, L"main")->GetThreadId(), 1);
+  EXPECT_EQ(host.Start(L"main", nullptr, L"Main")->GetThreadId(), 2);
+  EXPECT_EQ(kernel.FindThreadByName(L"Main")->GetThreadId(), 2);
+  EXPECT_EQ(kernel.FindThreadByName(L"main")->GetThreadId(), 1);
+  EXPECT_EQ(kernel.FindThreadByName(L"MAIN"), nullptr);
+  EXPECT_EQ(kernel.FindThreadById(2), kernel.FindThreadByName(L"Main"));
+
+  SSystem::SXMLDocument state;
+  state.AddElement(L"threads")->SetAttrInteger(L"next_thread_id", 7);
+  kernel.LoadState(&state, &kernel);
+  EXPECT_EQ(kernel.GetThreadCount(), 0u);  // a load replaces every thread
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), 7);
+  state.GetChildAt(0)->SetAttrInteger(L"next_thread_id", -1);
+  kernel.LoadState(&state, &kernel);
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), -1);
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), 100);
+  state.GetChildAt(0)->SetAttrInteger(L"next_thread_id", INT32_MAX);
+  kernel.LoadState(&state, &kernel);
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), INT32_MAX);
+  EXPECT_EQ(host.Start(L"main")->GetThreadId(), INT32_MIN);  // wraps without overflow
+}
+
+TEST_F(KernelFixture, HooksPassThroughTheProcessorsInOrder) {
+  NGLKernelHost host(&folder);
+  NGLKernel &kernel = host.GetKernel();
+  EXPECT_FALSE(kernel.IsSkipRequested(2));
+  EXPECT_EQ(kernel.ScaleEffectTime(500, 0), 500);
+  auto *first = new TestProcessor;
+  auto *second = new TestProcessor;
+  first->scale = 2;
+  second->scale = 3;
+  host.AddProcessor(first);
+  host.AddProcessor(second);
+  EXPECT_EQ(kernel.ScaleEffectTime(500, 0), 3000);
+  EXPECT_TRUE(kernel.IsSkipRequested(2));
+  EXPECT_FALSE(kernel.IsSkipRequested(1));
+  EXPECT_EQ(kernel.FindProcessor(&NGLEpicFuncProcessor::kClassRecord), first);
+  EXPECT_EQ(first->GetKernel(), &kernel);
+
+  Sink sink;
+  kernel.SetErrorTracer(&sink);
+  kernel.Trace(L"100%d done\n");
+  EXPECT_EQ(sink.warnings, std::vector<std::string>{"100%d done\n"});
+}
+
+TEST_F(KernelFixture, TheStepRunsEachThreadUntilItWaitsAndPassesOverUnknownElements) {
+  NGLKernelHost host(&folder);
+  auto *processor = new TestProcessor;
+  host.AddProcessor(processor);
+  NGLThread *thread = host.Start(L"main");
+  std::vector<int> steps;
+  int count = 0;
+  while (host.Step(16) && count < 20) ++count;
+  // call, hold x3 (two waits), ret, text, hold x2 (one wait), b: three waiting steps, then done.
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(thread->GetStatus(), NGLThread::statusHalt);
+  EXPECT_EQ(processor->idles, 4);
+  EXPECT_EQ(host.GetModules().GetUseCount(host.GetModules().LoadModule(L"main")), 1);  // only this lookup's use
+}
+
+TEST_F(KernelFixture, ASavedKernelReloadsIntoASecondHostAndReachesTheSameEnd) {
+  NGLKernelHost first(&folder);
+  auto *processor = new TestProcessor;
+  first.AddProcessor(processor);
+  first.Start(L"main", nullptr, L"one");
+  first.Start(L"main", nullptr, L"two");
+  first.Step(16);  // both inside the called block, waiting in "hold"
+  clock.AdvanceMs(70);
+  SSystem::SXMLDocument saved;
+  first.SaveState(saved);
+  ASSERT_NE(saved.FindElement(SSystem::SXMLDocument::xmlTag, L"test"), nullptr);
+
+  NGLKernelHost second(&folder);
+  auto *reloaded = new TestProcessor;
+  second.AddProcessor(reloaded);
+  second.LoadState(saved);
+  EXPECT_EQ(reloaded->loads, 1);
+  EXPECT_EQ(reloaded->idles, 1);
+  NGLKernel &kernel = second.GetKernel();
+  ASSERT_EQ(kernel.GetThreadCount(), 2u);
+  EXPECT_EQ(kernel.FindThreadByName(L"two")->GetThreadId(), 2);
+  EXPECT_EQ(kernel.GetNextThreadId(), 3);
+  NGLThread *two = kernel.FindThreadByName(L"two");
+  EXPECT_EQ(two->GetStack().size(), 1u);
+  EXPECT_EQ(two->GetTick(), 70);
+  int steps = 0, firstSteps = 0;
+  while (second.Step(16) && steps < 20) ++steps;
+  while (first.Step(16) && firstSteps < 20) ++firstSteps;
+  EXPECT_EQ(steps, firstSteps);
+  EXPECT_TRUE(second.AllHalted());
+}
+
+TEST_F(KernelFixture, AHostDestroyedWithThreadsWaitingGivesEveryUseBack) {
+  auto host = std::make_unique<NGLKernelHost>(&folder);
+  host->AddProcessor(new TestProcessor);
+  host->Start(L"main");
+  host->Start(L"main");
+  host->Step(16);
+  host->GetKernel().SuspendAll();
+  EXPECT_EQ(host->GetKernel().GetThreadAt(0)->GetStatus(), NGLThread::statusSuspend);
+  EXPECT_TRUE(host->Step(16));  // suspended threads are not halted, and run nothing
+  EXPECT_EQ(host->GetKernel().GetThreadAt(0)->GetLocalState().GetChildCount(), 1u);
+  host.reset();  // under ASan: nothing read after free
+}
+
+class RunnerFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                              ("scenario_runner_" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Write(const std::string &name, const std::string &text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+};
+
+TEST_F(RunnerFiles, ExitCodesForHaltsFailuresAndTimeOuts) {
+  ScenarioRunner::Options options;
+  std::string trace;
+  options.module = Write("done.xmlngl", ModuleXml("<a/><b/>"));
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 0);
+  EXPECT_EQ(trace, "");
+  options.module = Write("broken.xmlngl", "<nglx_script>");
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 1);
+  EXPECT_NE(trace.find("cannot start module"), std::string::npos) << trace;
+  options.module = (dir / "missing.xmlngl").string();
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 1);
+  options.module = Write("slow.xmlngl", ModuleXml("<a/>"));
+  options.timeMs = 0;
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 124);
+}
+
+TEST(ScenarioRunnerArguments, ModuleAndTimeOnly) {
+  struct Row {
+    std::vector<std::string> arguments;
+    bool ok;
+    int64_t timeMs;
+  } rows[] = {{{"m.xmlngl"}, true, 10000}, {{"m.xmlngl", "--time-ms", "250"}, true, 250},
+              {{"--time-ms", "x", "m"}, false, 0}, {{}, false, 0}, {{"a", "b"}, false, 0},
+              {{"m", "--time-ms", "-5"}, false, 0}};
+  for (const Row &row : rows) {
+    ScenarioRunner::Options options;
+    std::string error;
+    EXPECT_EQ(ScenarioRunner::ParseArguments(row.arguments, options, error), row.ok) << row.arguments.size();
+    if (row.ok) EXPECT_EQ(options.timeMs, row.timeMs);
+  }
+}
+
+}  // namespace

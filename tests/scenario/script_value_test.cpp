@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "scenario/script/ngl_script_value.h"
+#include "scenario_test_support.h"
+#include "script_machines.h"
+#include "sorvath/types/l_value.h"
+#include "system/xml/s_xml_document.h"
+
+namespace {
+
+using SellundraGL::NGLScriptContext;
+using SellundraGL::NGLScriptValue;
+using scenario_test::Utf8;
+
+class ScriptValue : public scenario_test::ScriptMachines {};
+
+TEST_F(ScriptValue, NullTestsOfEachKind) {
+  NGLScriptValue none;
+  EXPECT_TRUE(none.IsNull());
+  EXPECT_EQ(none.GetKind(), -1);
+
+  NGLScriptValue five;
+  Sorvath::LValue primitive(Sorvath::LType(Sorvath::LType::typeInt64), nullptr);
+  primitive.SetInt(5);
+  five.AssignSorvath(primitive);
+  EXPECT_FALSE(five.IsNull());
+  EXPECT_EQ(Utf8(five.ToString()), "5");
+
+  NGLScriptValue nullObject;
+  nullObject.AssignSorvath(Sorvath::LValue(Sorvath::LType(Sorvath::LType::typeObject), nullptr));
+  EXPECT_TRUE(nullObject.IsNull());
+
+  NGLScriptValue emptyReference;
+  Calmeth::CMObject *reference = cm.calmeth->NewReference(nullptr);
+  emptyReference.AssignCalmeth(reference);
+  cm.calmeth->ReleaseObject(reference);
+  EXPECT_EQ(emptyReference.GetKind(), 0);
+  EXPECT_TRUE(emptyReference.IsNull());
+  EXPECT_FALSE(NGLScriptValue::FromInteger(cm, 0).IsNull());
+}
+
+TEST_F(ScriptValue, MakersFollowTheContextsLanguage) {
+  NGLScriptContext neither;
+  struct Row {
+    const char *name;
+    const NGLScriptContext *context;
+    int32_t kind;
+    std::string number, text;
+  } rows[] = {{"calmeth", &cm, 0, "42", "abc"}, {"sorvath", &sv, 1, "42", "abc"}, {"none", &neither, -1, "", ""}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    NGLScriptValue number = NGLScriptValue::FromInteger(*row.context, 42);
+    NGLScriptValue text = NGLScriptValue::FromString(*row.context, L"abc");
+    EXPECT_EQ(number.GetKind(), row.kind);
+    EXPECT_EQ(Utf8(number.ToString()), row.number);
+    EXPECT_EQ(Utf8(text.ToString()), row.text);
+    EXPECT_EQ(NGLScriptValue::NewMap(*row.context).GetKind(), row.kind);
+    if (row.kind >= 0) {
+      EXPECT_TRUE(number.SetInteger(7));
+      EXPECT_EQ(Utf8(number.ToString()), "7");
+    }
+  }
+}
+
+TEST_F(ScriptValue, AssignSharesTheObjectAndKeepsItsOwnContext) {
+  NGLScriptValue target;
+  target.calmethContext = cm.calmeth;
+  NGLScriptValue source = NGLScriptValue::FromString(cm, L"shared");
+  ASSERT_EQ(source.calmethContext, nullptr);
+  target.Assign(source);
+  EXPECT_EQ(target.calmethContext, cm.calmeth);
+  EXPECT_EQ(target.calmethObject, source.calmethObject);
+  EXPECT_EQ(target.GetKind(), 0);
+  NGLScriptValue copy(target);
+  EXPECT_EQ(copy.calmethContext, cm.calmeth);
+  // A Sorvath value over a Calmeth one lets the Calmeth object go.
+  target.Assign(NGLScriptValue::FromString(sv, L"other"));
+  EXPECT_EQ(target.GetKind(), 1);
+  EXPECT_EQ(target.calmethObject, nullptr);
+  EXPECT_EQ(Utf8(target.ToString()), "other");
+  EXPECT_EQ(Utf8(copy.ToString()), "shared");
+  copy.Clear();
+  EXPECT_EQ(copy.GetKind(), 0);
+  EXPECT_TRUE(copy.IsNull());
+}
+
+TEST_F(ScriptValue, MapMembersInEachLanguage) {
+  for (const NGLScriptContext *context : {&cm, &sv}) {
+    SCOPED_TRACE(context->language);
+    NGLScriptValue map = NGLScriptValue::NewMap(*context);
+    ASSERT_FALSE(map.IsNull());
+    map.SetMember(*context, L"flag", NGLScriptValue::FromString(*context, L"on"));
+    EXPECT_EQ(Utf8(map.GetMember(*context, L"flag").ToString()), "on");
+    EXPECT_TRUE(map.GetMember(*context, L"missing").IsNull());
+  }
+}
+
+TEST_F(ScriptValue, CalmethSavesAppendTheirElementAndLoadBack) {
+  SSystem::SXMLDocument element;
+  element.AddElement(L"first");
+  element.AddElement(L"second");
+  NGLScriptValue text = NGLScriptValue::FromString(cm, L"saved");
+  text.WriteXML(cm, &element);
+  EXPECT_EQ(element.GetAttrInteger(L"calmeth", -1), 2);
+  EXPECT_EQ(Utf8(element.GetAttrString(L"type")), "calmeth");
+  ASSERT_EQ(element.GetChildCount(), 3u);
+
+  NGLScriptValue loaded;
+  loaded.AssignCalmeth(nullptr);
+  loaded.ReadXML(cm, &element, false);
+  EXPECT_EQ(Utf8(loaded.ToString()), "saved");
+
+  // An index past the children does nothing; a kind -1 value reads nothing.
+  element.SetAttrInteger(L"calmeth", 9);
+  loaded.ReadXML(cm, &element, false);
+  EXPECT_EQ(Utf8(loaded.ToString()), "saved");
+  NGLScriptValue none;
+  none.ReadXML(cm, &element, false);
+  EXPECT_EQ(none.GetKind(), -1);
+  EXPECT_TRUE(none.IsNull());
+}
+
+TEST_F(ScriptValue, SorvathSavesWriteAnExpressionAndLoadIt) {
+  SSystem::SXMLDocument element;
+  NGLScriptValue number = NGLScriptValue::FromInteger(sv, 12);
+  number.WriteXML(sv, &element);
+  EXPECT_EQ(Utf8(element.GetAttrString(L"type")), "sorvath");
+  EXPECT_EQ(Utf8(element.GetAttrString(L"json")), "12");
+  NGLScriptValue loaded = NGLScriptValue::FromInteger(sv, 0);
+  loaded.ReadXML(sv, &element, false);
+  EXPECT_EQ(Utf8(loaded.ToString()), "12");
+
+  // A primitive has no object: it saves as "null", which loads as null.
+  SSystem::SXMLDocument primitiveElement;
+  Sorvath::LValue primitive(Sorvath::LType(Sorvath::LType::typeInt32), nullptr);
+  primitive.SetInt(3);
+  NGLScriptValue held;
+  held.AssignSorvath(primitive);
+  held.WriteXML(sv, &primitiveElement);
+  EXPECT_EQ(Utf8(primitiveElement.GetAttrString(L"json")), "null");
+  held.ReadXML(sv, &primitiveElement, false);
+  EXPECT_TRUE(held.IsNull());
+}
+
+}  // namespace
