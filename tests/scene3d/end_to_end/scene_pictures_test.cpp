@@ -514,7 +514,12 @@ TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
       "<canvas_image id=\"picture\"><image value=\"quad\"/></canvas_image>"
       "<canvas_text id=\"letter\"><text value=\"AB\"/><font_size value=\"14\"/>"
       "<text_color value=\"255 255 255\"/><position value=\"2 20 0\"/></canvas_text></controllers></canvas>" +
-      Sphere("glowing", "glow", "0 -12 -20", 10);
+      Sphere("glowing", "glow", "0 -12 -20", 10) +
+      // A text billboard cutting its glyphs from the quadrant image: "0312" is red, yellow,
+      // green, blue.
+      "<string_billboard id=\"label\"><charset_expr value=\"0-3\"/><tile_font_image value=\"quad\"/>"
+      "<tile_width value=\"8\"/><tile_height value=\"8\"/><billboard_string value=\"0312\"/>"
+      "<pixel_density value=\"1\"/><position value=\"-20 -50 0\"/></string_billboard>";
   const double eye[3] = {0, -60, -140};
   // Half a second in, the emitter's sprites have risen.
   const RunResult run =
@@ -531,6 +536,12 @@ TEST(ScenePictures, AnItemOfEachKindDrawsAlikeOnBothRenderers) {
         for (uint32_t q : {kRed, kGreen, kBlue, kYellow}) sprites += Apart(c, q) <= 40 ? 1 : 0;
       }
     EXPECT_GE(sprites, 10u) << (frame == &run.gl[0] ? "OpenGL" : "software") << ": no sprites";
+    for (uint32_t q : {kRed, kYellow, kGreen, kBlue}) {
+      size_t glyph = 0;
+      for (int y = 0; y < 25; ++y)
+        for (int x = 30; x < 90; ++x) glyph += Apart(At(*frame, x, y), q) <= 40 ? 1 : 0;
+      EXPECT_GE(glyph, 8u) << (frame == &run.gl[0] ? "OpenGL" : "software") << ": the text billboard lacks " << Hex(q);
+    }
   }
   const size_t apart = UnmatchedPixels(run.software[0], run.gl[0], 24);
   EXPECT_LE(apart * 100, size_t{kWidth} * kHeight) << apart << " pixels apart by more than 24";
