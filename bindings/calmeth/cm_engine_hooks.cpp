@@ -5,6 +5,7 @@
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
+#include "bindings/calmeth/render/cm_material_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
 namespace Calmeth {
@@ -40,6 +41,11 @@ void InstallEngineHooks() {
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
+      // Rendering: texture and material libraries, surface records, materials.
+      {L"TextureLibrary", &Make<CMTextureLibraryClass>},
+      {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
+      {L"Material", &Make<CMMaterialClass>},
+      {L"MaterialLibrary", &Make<CMMaterialLibraryClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }
