@@ -6,6 +6,7 @@
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "bindings/calmeth/render/cm_material_classes.h"
+#include "bindings/calmeth/render/cm_render_buffer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
 namespace Calmeth {
@@ -41,11 +42,14 @@ void InstallEngineHooks() {
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
-      // Rendering: texture and material libraries, surface records, materials.
+      // Rendering: texture and material libraries, surface records, materials, render buffers
+      // and custom shaders.
       {L"TextureLibrary", &Make<CMTextureLibraryClass>},
       {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
       {L"Material", &Make<CMMaterialClass>},
       {L"MaterialLibrary", &Make<CMMaterialLibraryClass>},
+      {L"CustomShader", &Make<CMCustomShaderClass>},
+      {L"RenderBuffer", &Make<CMRenderBufferClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "bindings/calmeth/cm_callback_declaration.h"
+
 namespace Calmeth {
 
 class CMContext;
@@ -10,7 +12,6 @@ class CMObject;
 
 namespace material_members {
 
-#define RUXAL_CM_CALLBACK(Name) CMObject *Name(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count);
 RUXAL_CM_CALLBACK(Construct)
 RUXAL_CM_CALLBACK(GetSurfaceAttribute)
 RUXAL_CM_CALLBACK(GetBackSurfaceAttribute)
@@ -32,7 +33,6 @@ RUXAL_CM_CALLBACK(FindTextureTypeOf)
 RUXAL_CM_CALLBACK(FindBackTextureTypeOf)
 RUXAL_CM_CALLBACK(SetTexture)
 RUXAL_CM_CALLBACK(SetBackTexture)
-#undef RUXAL_CM_CALLBACK
 
 }  // namespace material_members
 
