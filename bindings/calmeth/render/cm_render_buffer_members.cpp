@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
@@ -20,23 +21,13 @@ namespace Calmeth {
 using MovenaGL::S3DRenderBufferInterface;
 
 uint8_t *ArrayArgument(const CMNativeArguments &arguments, uint32_t i, int64_t count, uint64_t size) {
-  if (count < 0) return nullptr;
+  if (count < 0 || (size != 0 && static_cast<uint64_t>(count) > UINT64_MAX / size)) return nullptr;
   return StructureArgument(arguments, i, static_cast<uint64_t>(count) * size);
 }
 
 namespace render_buffer_members {
 
 namespace {
-
-template <class T>
-T *EngineArgument(const CMNativeArguments &args, uint32_t i) {
-  SSystem::SObject *engine = ResolveEngineObject(args.GetObject(i));
-  return engine != nullptr ? BSLCast<T>(engine) : nullptr;
-}
-
-int64_t Signed32(const CMNativeArguments &args, uint32_t i, int64_t fallback = 0) {
-  return static_cast<int32_t>(args.GetInteger(i, fallback));
-}
 
 CMObject *Transformation(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, bool append) {
   S3DRenderBufferInterface *buffer = BufferThis(ctx, self);
@@ -137,7 +128,7 @@ CMObject *ResetTransformation(CMContext *ctx, void *, CMObject *self, CMObject *
 CMObject *AttachCustomShader(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DRenderBufferInterface *buffer = BufferThis(ctx, self);
   if (buffer == nullptr) return nullptr;
-  auto *shader = EngineArgument<MovenaGL::S3DCustomShader>(CMNativeArguments(arguments, count), 0);
+  auto *shader = EngineArgumentAs<MovenaGL::S3DCustomShader>(CMNativeArguments(arguments, count), 0);
   return ctx->NewBoolean(buffer->AttachCustomShader(shader) == 0);
 }
 
@@ -156,11 +147,11 @@ CMObject *AddPrimitiveList(CMContext *ctx, void *, CMObject *self, CMObject **ar
   S3DRenderBufferInterface *buffer = BufferThis(ctx, self);
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  auto *material = EngineArgument<MovenaGL::S3DMaterial>(args, 0);
+  auto *material = EngineArgumentAs<MovenaGL::S3DMaterial>(args, 0);
   const auto flags = static_cast<uint32_t>(args.GetInteger(1));
   const auto type = static_cast<int32_t>(args.GetInteger(2));
-  const int64_t indexCount = Signed32(args, 3);
-  const int64_t vertexCount = Signed32(args, 4);
+  const int64_t indexCount = Signed32Argument(args, 3);
+  const int64_t vertexCount = Signed32Argument(args, 4);
   // A negative count would reach the engine as a huge one: nothing is drawn instead.
   if (indexCount < 0 || vertexCount < 0) return ctx->NewBoolean(false);
   auto *positions = reinterpret_cast<const float *>(ArrayArgument(args, 5, vertexCount, 16));
@@ -178,10 +169,10 @@ CMObject *AddVertexBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arg
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   const auto flags = static_cast<uint32_t>(args.GetInteger(0));
-  auto *source = EngineArgument<MovenaGL::S3DVertexBufferInterface>(args, 1);
-  const int64_t first = Signed32(args, 2);
-  const int64_t end = Signed32(args, 3, -1);
-  const int64_t instances = Signed32(args, 4);
+  auto *source = EngineArgumentAs<MovenaGL::S3DVertexBufferInterface>(args, 1);
+  const int64_t first = Signed32Argument(args, 2);
+  const int64_t end = Signed32Argument(args, 3, -1);
+  const int64_t instances = Signed32Argument(args, 4);
   if (instances < 0) return ctx->NewBoolean(false);
   auto *matrices = reinterpret_cast<const float *>(ArrayArgument(args, 5, instances, 64));
   auto *colours = reinterpret_cast<const MovenaGL::Color3D *>(ArrayArgument(args, 6, instances, 8));
