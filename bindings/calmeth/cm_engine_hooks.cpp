@@ -6,6 +6,7 @@
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "bindings/calmeth/render/cm_material_classes.h"
+#include "bindings/calmeth/render/cm_model_classes.h"
 #include "bindings/calmeth/render/cm_render_buffer_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
@@ -43,16 +44,19 @@ void InstallEngineHooks() {
       {L"Quaternion", &Make<CMQuaternionClass>},
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
-      // Rendering: texture and material libraries, surface records, materials, render buffers,
-      // custom shaders and vertex buffers.
+      // Rendering: texture and material libraries, surface records, materials, poses, render
+      // buffers, custom shaders, vertex and model buffers.
       {L"TextureLibrary", &Make<CMTextureLibraryClass>},
       {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
       {L"Material", &Make<CMMaterialClass>},
       {L"MaterialLibrary", &Make<CMMaterialLibraryClass>},
+      {L"ModelPose", &Make<CMModelPoseClass>},
+      {L"ModelPoseLibrary", &Make<CMModelPoseLibraryClass>},
       {L"CustomShader", &Make<CMCustomShaderClass>},
       {L"RenderBuffer", &Make<CMRenderBufferClass>},
       {L"VertexVariantBuffer", &Make<CMVertexVariantBufferClass>},
       {L"VertexBuffer", &Make<CMVertexBufferClass>},
+      {L"ModelBuffer", &Make<CMModelBufferClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

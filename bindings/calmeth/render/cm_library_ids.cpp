@@ -21,7 +21,7 @@ int CompareIds(const SSystem::SString &a, const SSystem::SString &b) {
 
 }  // namespace library_ids
 
-CMLibraryId::CMLibraryId(const CMNativeArguments &arguments, uint32_t i) { present_ = arguments.GetText(i, text_); }
+CMTextArgument::CMTextArgument(const CMNativeArguments &arguments, uint32_t i) { present_ = arguments.GetText(i, text_); }
 
 void RemoveLibraryEntry(MovenaGL::S3DLibraryEntryTable &table, const SSystem::SString &id) {
   int64_t low = 0;

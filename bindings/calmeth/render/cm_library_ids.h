@@ -1,5 +1,5 @@
-// Ids of the texture and material libraries as the scripts hand them over, and the removal of
-// one id from a library's own table.
+// Texts scripts hand to the engine (library ids, paths, MIME types), and the removal of one id
+// from a texture or material library's own table.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@ namespace Calmeth {
 class CMNativeArguments;
 
 // Argument i as engine text: null when absent or not convertible.
-class CMLibraryId {
+class CMTextArgument {
  public:
-  CMLibraryId(const CMNativeArguments &arguments, uint32_t i);
+  CMTextArgument(const CMNativeArguments &arguments, uint32_t i);
   const wchar_t *Wide() { return present_ ? text_.GetWideCharArray() : nullptr; }
   const SSystem::SString &Text() const { return text_; }
 

@@ -33,7 +33,7 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 CMObject *GetMaterialAs(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DMaterialLibrary *library = LibraryThis(ctx, self);
   if (library == nullptr) return nullptr;
-  CMLibraryId id(CMNativeArguments(arguments, count), 0);
+  CMTextArgument id(CMNativeArguments(arguments, count), 0);
   return NewWrappedResult(ctx, L"Material", library->GetMaterialAs(id.Wide(), false), false);
 }
 
@@ -45,7 +45,7 @@ CMObject *AddMaterialAs(CMContext *ctx, void *, CMObject *self, CMObject **argum
   SSystem::SObject *engine = value != nullptr ? value->GetNativeObject() : nullptr;
   auto *material = engine != nullptr ? BSLCast<S3DMaterial>(engine) : nullptr;
   if (material == nullptr) return ctx->NewBoolean(false);
-  CMLibraryId id(args, 0);
+  CMTextArgument id(args, 0);
   // Taking the material out of an owning box leaves the box empty; a borrowed one stays seen.
   value->TakeNativeObject();
   if (value->GetNativeObject() == nullptr) {
@@ -58,7 +58,7 @@ CMObject *AddMaterialAs(CMContext *ctx, void *, CMObject *self, CMObject **argum
 CMObject *RemoveMaterialAs(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DMaterialLibrary *library = LibraryThis(ctx, self);
   if (library == nullptr) return nullptr;
-  RemoveLibraryEntry(library->GetEntries(), CMLibraryId(CMNativeArguments(arguments, count), 0).Text());
+  RemoveLibraryEntry(library->GetEntries(), CMTextArgument(CMNativeArguments(arguments, count), 0).Text());
   return ctx->NewBoolean(true);
 }
 

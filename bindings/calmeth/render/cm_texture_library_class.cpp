@@ -32,7 +32,7 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 CMObject *GetTextureAs(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DTextureLibrary *library = LibraryThis(ctx, self);
   if (library == nullptr) return nullptr;
-  CMLibraryId id(CMNativeArguments(arguments, count), 0);
+  CMTextArgument id(CMNativeArguments(arguments, count), 0);
   return NewWrappedResult(ctx, L"Image", library->FindTexture(id.Wide(), false), false);
 }
 
@@ -43,7 +43,7 @@ CMObject *AddTextureAs(CMContext *ctx, void *, CMObject *self, CMObject **argume
   SSystem::SObject *engine = ResolveEngineObject(args.GetObject(1));
   auto *image = engine != nullptr ? BSLCast<MovenaGL::MGLImageObject>(engine) : nullptr;
   if (image == nullptr) return ctx->NewBoolean(false);
-  CMLibraryId id(args, 0);
+  CMTextArgument id(args, 0);
   MovenaGL::MGLImageObject *shared = image->NewReference(nullptr, -1, 0);
   if (shared == nullptr) return ctx->NewBoolean(false);
   return ctx->NewBoolean(library->AddTexture(id.Wide(), shared) == 0);
@@ -52,7 +52,7 @@ CMObject *AddTextureAs(CMContext *ctx, void *, CMObject *self, CMObject **argume
 CMObject *RemoveTextureAs(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DTextureLibrary *library = LibraryThis(ctx, self);
   if (library == nullptr) return nullptr;
-  RemoveLibraryEntry(library->GetEntries(), CMLibraryId(CMNativeArguments(arguments, count), 0).Text());
+  RemoveLibraryEntry(library->GetEntries(), CMTextArgument(CMNativeArguments(arguments, count), 0).Text());
   return ctx->NewBoolean(true);
 }
 
