@@ -8,6 +8,7 @@
 #include "bindings/calmeth/render/cm_material_classes.h"
 #include "bindings/calmeth/render/cm_model_classes.h"
 #include "bindings/calmeth/render/cm_render_buffer_class.h"
+#include "bindings/calmeth/render/cm_render_context_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
@@ -45,7 +46,8 @@ void InstallEngineHooks() {
       {L"Matrix3D", &Make<CMMatrix3DClass>},
       {L"Matrix4D", &Make<CMMatrix4DClass>},
       // Rendering: texture and material libraries, surface records, materials, poses, render
-      // buffers, custom shaders, vertex and model buffers.
+      // buffers, custom shaders, vertex and model buffers,
+      // render contexts.
       {L"TextureLibrary", &Make<CMTextureLibraryClass>},
       {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
       {L"Material", &Make<CMMaterialClass>},
@@ -57,6 +59,7 @@ void InstallEngineHooks() {
       {L"VertexVariantBuffer", &Make<CMVertexVariantBufferClass>},
       {L"VertexBuffer", &Make<CMVertexBufferClass>},
       {L"ModelBuffer", &Make<CMModelBufferClass>},
+      {L"RenderContext", &Make<CMRenderContextClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -3,8 +3,8 @@
 #include "bindings/calmeth/render/cm_render_buffer_class.h"
 
 #include "bindings/calmeth/cm_integer_constants.h"
+#include "bindings/calmeth/render/cm_nested_record.h"
 #include "bindings/calmeth/render/cm_render_buffer_members.h"
-#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -17,23 +17,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMRenderBufferClass, "Calmeth::CMRenderBufferClass",
 BSL_IMPLEMENT_RUNTIME_CLASS(CMCustomShaderClass, "Calmeth::CMCustomShaderClass", CMGenericNativeObjectClass)
 
 namespace render_buffer_class {
-
-struct Field {
-  const wchar_t *name;
-  int32_t cached;             // a built-in number class, when structure is null
-  const wchar_t *structure;   // a structure class found by name
-};
-
-void DeclareRecord(CMContext *ctx, CMNativeDeclarer &declare, const wchar_t *name, std::initializer_list<Field> fields) {
-  auto *record = new CMStructuredPointerClass(ctx->GetCachedClass(kCachedClass), name);
-  record->SetBaseStructure(ctx, ctx->GetCachedClass(kCachedStructure));
-  record->Initialize(ctx);
-  for (const Field &field : fields) {
-    CMClass *cls = field.structure != nullptr ? ctx->FindClass(field.structure) : ctx->GetCachedClass(field.cached);
-    if (cls != nullptr) record->DeclareField(ctx, field.name, cls, 0, 0, nullptr, nullptr);
-  }
-  declare.NestedClass(record);
-}
 
 constexpr CMIntegerConstant kConstants[] = {
     {L"featureSRGB", 0},          {L"featureEnvMap", 1},         {L"featureOffsetBorder", 2},
@@ -98,13 +81,13 @@ void CMRenderBufferClass::DeclareMembers(CMContext *ctx) {
   using namespace render_buffer_class;
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
-  DeclareRecord(ctx, declare, L"EnvMappingParam",
+  DeclareNestedRecord(ctx, declare, L"EnvMappingParam",
                 {{L"pImage", kCachedLong, nullptr}, {L"typeMap", kCachedInt, nullptr}, {L"matMap", 0, L"Matrix3D"}});
-  DeclareRecord(ctx, declare, L"OffsetBorderParam",
+  DeclareNestedRecord(ctx, declare, L"OffsetBorderParam",
                 {{L"rgbBorder", kCachedInt, nullptr},
                  {L"aThickness", kCachedFloat, nullptr},
                  {L"bThickness", kCachedFloat, nullptr}});
-  DeclareRecord(ctx, declare, L"OptionalContextSet",
+  DeclareNestedRecord(ctx, declare, L"OptionalContextSet",
                 {{L"nOptionMask", kCachedLong, nullptr},
                  {L"nShadingFlags", kCachedLong, nullptr},
                  {L"pShader", kCachedLong, nullptr},
