@@ -9,6 +9,7 @@
 #include "bindings/calmeth/render/cm_model_classes.h"
 #include "bindings/calmeth/render/cm_render_buffer_class.h"
 #include "bindings/calmeth/render/cm_render_context_class.h"
+#include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 
@@ -47,7 +48,7 @@ void InstallEngineHooks() {
       {L"Matrix4D", &Make<CMMatrix4DClass>},
       // Rendering: texture and material libraries, surface records, materials, poses, render
       // buffers, custom shaders, vertex and model buffers,
-      // render contexts.
+      // render contexts and the render device.
       {L"TextureLibrary", &Make<CMTextureLibraryClass>},
       {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
       {L"Material", &Make<CMMaterialClass>},
@@ -60,6 +61,7 @@ void InstallEngineHooks() {
       {L"VertexBuffer", &Make<CMVertexBufferClass>},
       {L"ModelBuffer", &Make<CMModelBufferClass>},
       {L"RenderContext", &Make<CMRenderContextClass>},
+      {L"RenderDevice", &Make<CMRenderDeviceClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
 }

@@ -112,6 +112,18 @@ void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
   }
 }
 
+void S3DRenderDevice::RemoveCustomShaderAs(const wchar_t *name) {
+  std::unique_ptr<CustomShaderEntry> removed;
+  {
+    ScopedLock scoped(ReferenceLock);
+    const int64_t index = FindCustomShader(name, nullptr);
+    if (index < 0) return;
+    removed.reset(customShaders_.items[index]);
+    customShaders_.items[index] = nullptr;
+    customShaders_.RemoveBetween(static_cast<uint32_t>(index), 1);
+  }
+}
+
 uint32_t S3DRenderDevice::GetCustomShaderCount() {
   ScopedLock scoped(ReferenceLock);
   return customShaders_.count;

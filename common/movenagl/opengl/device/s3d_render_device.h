@@ -191,6 +191,9 @@ class S3DRenderDevice : public SSystem::SObject {
   // The caller holds the reference lock and made sure the name is absent.
   void RegisterCustomShader(const wchar_t *name, S3DCustomShader *shader);
   void RemoveCustomShader(uint32_t index, uint32_t count);
+  // Removes the entry of the name (null: the empty name), found and taken out under the one
+  // lock so no other change slips between; nothing when there is none.
+  void RemoveCustomShaderAs(const wchar_t *name);
   uint32_t GetCustomShaderCount();
   // Builds a created shader from the binary library or from its sources and registers it; 0
   // on success, 1 when the name is registered already, else the compile result.
