@@ -13,3 +13,15 @@
     void DeclareMembers(CMContext *ctx) override;                 \
     bool CastNativeObject(BSLObject *object) override;            \
   };
+
+// A wrapper class whose Initialize finds its script base (and interfaces) by name first.
+#define RUXAL_CM_DERIVED_WRAPPER_CLASS(Name)                      \
+  class Name : public CMGenericNativeObjectClass {                \
+    BSL_DECLARE_RUNTIME_CLASS(Name)                               \
+                                                                  \
+   public:                                                        \
+    using CMGenericNativeObjectClass::CMGenericNativeObjectClass; \
+    void Initialize(CMContext *ctx) override;                     \
+    void DeclareMembers(CMContext *ctx) override;                 \
+    bool CastNativeObject(BSLObject *object) override;            \
+  };

@@ -8,15 +8,7 @@ namespace Calmeth {
 RUXAL_CM_WRAPPER_CLASS(CMModelPoseClass)
 RUXAL_CM_WRAPPER_CLASS(CMModelPoseLibraryClass)
 
-class CMModelBufferClass : public CMGenericNativeObjectClass {
-  BSL_DECLARE_RUNTIME_CLASS(CMModelBufferClass)
-
- public:
-  using CMGenericNativeObjectClass::CMGenericNativeObjectClass;
-  // Derives from VertexBuffer, found by name.
-  void Initialize(CMContext *ctx) override;
-  void DeclareMembers(CMContext *ctx) override;
-  bool CastNativeObject(BSLObject *object) override;
-};
+// Derives from VertexBuffer, found by name.
+RUXAL_CM_DERIVED_WRAPPER_CLASS(CMModelBufferClass)
 
 }  // namespace Calmeth

@@ -2,19 +2,11 @@
 // with its nested `Light` and `ShadowMapInfo` records.
 #pragma once
 
-#include "calmeth/corelib/native/cm_generic_native_object_class.h"
+#include "bindings/calmeth/cm_wrapper_class_macro.h"
 
 namespace Calmeth {
 
-class CMRenderContextClass : public CMGenericNativeObjectClass {
-  BSL_DECLARE_RUNTIME_CLASS(CMRenderContextClass)
-
- public:
-  using CMGenericNativeObjectClass::CMGenericNativeObjectClass;
-  // Derives from PaintContext and implements RenderBuffer, both found by name.
-  void Initialize(CMContext *ctx) override;
-  void DeclareMembers(CMContext *ctx) override;
-  bool CastNativeObject(BSLObject *object) override;
-};
+// Derives from PaintContext and implements RenderBuffer, both found by name.
+RUXAL_CM_DERIVED_WRAPPER_CLASS(CMRenderContextClass)
 
 }  // namespace Calmeth

@@ -38,7 +38,8 @@ class PlainClass : public CMClass {
       } else {
         value = member.integer ? ctx->NewInteger(0, 7) : ctx->NewNumber(0.0);
       }
-      made->DefineMember(ctx, member.name, value);  // takes the value
+      made->DefineMember(ctx, member.name, value);
+      ctx->ReleaseObject(value);  // the member holds its own reference
     }
     SetInstanceTemplate(ctx, made);
   }

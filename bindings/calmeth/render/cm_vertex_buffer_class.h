@@ -9,15 +9,7 @@ namespace Calmeth {
 
 RUXAL_CM_WRAPPER_CLASS(CMVertexVariantBufferClass)
 
-class CMVertexBufferClass : public CMGenericNativeObjectClass {
-  BSL_DECLARE_RUNTIME_CLASS(CMVertexBufferClass)
-
- public:
-  using CMGenericNativeObjectClass::CMGenericNativeObjectClass;
-  // Derives from RenderBuffer and implements VertexVariantBuffer, both found by name.
-  void Initialize(CMContext *ctx) override;
-  void DeclareMembers(CMContext *ctx) override;
-  bool CastNativeObject(BSLObject *object) override;
-};
+// Derives from RenderBuffer and implements VertexVariantBuffer, both found by name.
+RUXAL_CM_DERIVED_WRAPPER_CLASS(CMVertexBufferClass)
 
 }  // namespace Calmeth

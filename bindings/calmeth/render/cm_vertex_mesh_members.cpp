@@ -28,6 +28,22 @@ bool DescribeMesh(S3DVertexBufferInterface *buffer, int64_t mesh, MeshInfo &info
   return buffer->GetMeshInfoAt(&info, mesh, 0, 0, 0) == 0;
 }
 
+// Consecutive maps of one element per vertex of the mesh: their addresses in argument i's
+// bytes, which must hold maps x elementsPerVertex x 4 bytes for each vertex. False when the
+// mesh or the bytes are missing.
+template <class T>
+bool VertexMaps(S3DVertexBufferInterface *buffer, const CMNativeArguments &args, uint32_t i, int64_t maps,
+                int64_t elementsPerVertex, std::vector<const T *> &addresses) {
+  MeshInfo info;
+  if (maps < 0 || elementsPerVertex < 0 || !DescribeMesh(buffer, Signed32Argument(args, 0), info)) return false;
+  const uint64_t v = info.countVertex;
+  // Both counts are below 2^31, so their product fits; the vertex count goes in the element size.
+  const uint8_t *data = ArrayArgument(args, i, maps * elementsPerVertex, 4 * v);
+  if (data == nullptr) return false;
+  for (int64_t k = 0; k < maps; ++k) addresses.push_back(reinterpret_cast<const T *>(data + k * v * 4));
+  return true;
+}
+
 void SetValue(CMContext *ctx, CMObject *object, const wchar_t *name, CMObject *value) {
   ctx->ReleaseObject(object->SetMember(ctx, name, value));  // takes the value
   ctx->ClearPendingException();
@@ -96,37 +112,25 @@ CMObject *SetBoneWeightMap(CMContext *ctx, void *, CMObject *self, CMObject **ar
   S3DVertexBufferInterface *buffer = VertexThis(ctx, self);
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  const int64_t mesh = Signed32Argument(args, 0);
-  MeshInfo info;
-  if (!DescribeMesh(buffer, mesh, info)) return ctx->NewBoolean(false);
   const int64_t maps = Signed32Argument(args, 1);
-  const uint64_t v = info.countVertex;
-  const uint8_t *data = maps >= 0 ? ArrayArgument(args, 2, maps, 4 * v) : nullptr;
-  if (data == nullptr) return ctx->NewBoolean(false);
   std::vector<const float *> addresses;
-  for (int64_t i = 0; i < maps; ++i) addresses.push_back(reinterpret_cast<const float *>(data + i * v * 4));
-  return ctx->NewBoolean(
-      buffer->SetBoneWeightMap(mesh, static_cast<uint64_t>(maps), maps > 0 ? addresses.data() : nullptr) == 0);
+  if (!VertexMaps(buffer, args, 2, maps, 1, addresses)) return ctx->NewBoolean(false);
+  return ctx->NewBoolean(buffer->SetBoneWeightMap(Signed32Argument(args, 0), static_cast<uint64_t>(maps),
+                                                  maps > 0 ? addresses.data() : nullptr) == 0);
 }
 
+// The engine copies a vertex count of joint indices from each of the joint maps; the bytes
+// must hold bone count x joint count of them for each vertex.
 CMObject *SetBoneJointMap(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   S3DVertexBufferInterface *buffer = VertexThis(ctx, self);
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  const int64_t mesh = Signed32Argument(args, 0);
-  MeshInfo info;
-  if (!DescribeMesh(buffer, mesh, info)) return ctx->NewBoolean(false);
   const int64_t bones = Signed32Argument(args, 1);
   const int64_t joints = Signed32Argument(args, 2);
-  const uint64_t v = info.countVertex;
-  if (bones < 0 || joints < 0) return ctx->NewBoolean(false);
-  // Both counts are below 2^31, so their product fits; the vertex count goes in the element size.
-  const uint8_t *data = ArrayArgument(args, 3, bones * joints, 4 * v);
-  if (data == nullptr) return ctx->NewBoolean(false);
   std::vector<const uint32_t *> addresses;
-  for (int64_t j = 0; j < joints; ++j) addresses.push_back(reinterpret_cast<const uint32_t *>(data + j * v * 4));
-  return ctx->NewBoolean(buffer->SetBoneJointMap(mesh, static_cast<uint64_t>(bones), static_cast<uint64_t>(joints),
-                                                 joints > 0 ? addresses.data() : nullptr) == 0);
+  if (!VertexMaps(buffer, args, 3, joints, bones, addresses)) return ctx->NewBoolean(false);
+  return ctx->NewBoolean(buffer->SetBoneJointMap(Signed32Argument(args, 0), static_cast<uint64_t>(bones),
+                                                 static_cast<uint64_t>(joints), joints > 0 ? addresses.data() : nullptr) == 0);
 }
 
 }  // namespace vertex_buffer_members
