@@ -7,6 +7,12 @@
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "bindings/calmeth/media/cm_media_classes.h"
 #include "bindings/calmeth/system/cm_system_classes.h"
+#include "bindings/calmeth/render/cm_material_classes.h"
+#include "bindings/calmeth/render/cm_model_classes.h"
+#include "bindings/calmeth/render/cm_render_buffer_class.h"
+#include "bindings/calmeth/render/cm_render_context_class.h"
+#include "bindings/calmeth/render/cm_render_device_class.h"
+#include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -63,6 +69,22 @@ void InstallEngineHooks() {
       {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
       {L"Window", &Make<CMWindowClass>},
       {L"Dialog", &Make<CMDialogClass>},
+      // Rendering: texture and material libraries, surface records, materials, poses, render
+      // buffers, custom shaders, vertex and model buffers,
+      // render contexts and the render device.
+      {L"TextureLibrary", &Make<CMTextureLibraryClass>},
+      {L"SurfaceAttribute", &Make<CMSurfaceAttributeClass>},
+      {L"Material", &Make<CMMaterialClass>},
+      {L"MaterialLibrary", &Make<CMMaterialLibraryClass>},
+      {L"ModelPose", &Make<CMModelPoseClass>},
+      {L"ModelPoseLibrary", &Make<CMModelPoseLibraryClass>},
+      {L"CustomShader", &Make<CMCustomShaderClass>},
+      {L"RenderBuffer", &Make<CMRenderBufferClass>},
+      {L"VertexVariantBuffer", &Make<CMVertexVariantBufferClass>},
+      {L"VertexBuffer", &Make<CMVertexBufferClass>},
+      {L"ModelBuffer", &Make<CMModelBufferClass>},
+      {L"RenderContext", &Make<CMRenderContextClass>},
+      {L"RenderDevice", &Make<CMRenderDeviceClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

@@ -17,6 +17,10 @@ class CMThread : public CMObject, public SSystem::SProcedure {
   BSL_DECLARE_RUNTIME_CLASS(CMThread)
 
  public:
+  // Runs a Runnable's "run" in a context of its own on whatever thread an engine service runs
+  // it (cm_runnable_procedure.h).
+  class RunnableProcedure;
+
   // Counts the machine and the target; the context is made here, without owner.
   CMThread(CMVirtualMachine *machine, CMObject *target, CMClass *cls);
   ~CMThread() override;

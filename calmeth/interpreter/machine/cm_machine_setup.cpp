@@ -4,6 +4,7 @@
 
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
+#include "calmeth/corelib/thread/cm_runnable_procedure.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
@@ -124,6 +125,8 @@ uint32_t CMVirtualMachine::GetRegistryCount() {
 
 bool CMVirtualMachine::TerminateThreads() {
   if (!StopScriptThreads()) return false;
+  // Procedures queued to engine threads run nothing of this machine from now on.
+  if (!CMThread::RunnableProcedure::StopAll(this)) return false;
   if (mainContext_ == nullptr) {
     if (!closureScopes_.empty() || !scriptClasses_.empty()) {
       CMContext ctx(this, nullptr);

@@ -103,7 +103,10 @@ int32_t S3DRenderBuffer::GetMeshInfoAt(MeshInfo *info, int64_t mesh, uint64_t co
   }
   if (info->pIndexedList != nullptr) {
     if (record->type == primitiveTriangle && record->indices != nullptr) {
-      std::memcpy(info->pIndexedList, record->indices, record->indexCount * 4);
+      // Callers size the list from the primitive count reported above; indices left over from
+      // a count that was no multiple of three are not copied past it.
+      const uint64_t copied = std::min<uint64_t>(record->indexCount, uint64_t{info->countPrimitive} * 3);
+      std::memcpy(info->pIndexedList, record->indices, copied * 4);
     } else {
       info->pIndexedList = nullptr;
     }

@@ -1,0 +1,68 @@
+// RenderContext as programs use it: what it inherits, its records, lights, shadow maps,
+// projection and the argument checks that guard the engine.
+#include "bindings_fixture.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class RenderContexts : public ProgramTest {};
+
+TEST_F(RenderContexts, RecordsAndInheritance) {
+  const Row rows[] = {
+      {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(); "
+       "RenderContext.ShadowMapInfo s = new RenderContext.ShadowMapInfo(); return \"\" + (c instanceof PaintContext) + "
+       "(c instanceof RenderBuffer) + \" \" + l.typeLight + s.zPersFar + \" \" + RenderContext.lightShadowMapping + "
+       "\" \" + RenderContext.stereoViewAuto;",
+       "truetrue 00. 2147483648 -1"},
+      {"RenderContext c = new RenderContext(); c.setShadingFlag(Material.shadingMethodPhong); c.pushTransformation(); "
+       "c.popTransformation(); return \"\" + c.getShadingFlag() + \" \" + c.getMultiTargetImages().length();",
+       "4 0"},
+      {"RenderContext c = new RenderContext(); Matrix3D m = new Matrix3D(); m.m[0] = 1; m.m[4] = 1; m.m[8] = 1; "
+       "m.m[1] = 0.5; c.setCamera(m, new Vector3D(1, 2, 3)); Matrix3D r = new Matrix3D(); Vector3D v = new Vector3D(0, 0, 0); "
+       "c.getCamera(r, v); return \"\" + r.m[1] + \" \" + v.z;",
+       "0.5 3."},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
+  const Row rows[] = {
+      {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(127)); "
+       "c.setLightEntries(l, 2);",
+       "!RenderContext.setLightEntries の引数が null です"},
+      {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(128)); "
+       "c.setLightEntries(l, -1);",
+       "!RenderContext.setLightEntries の引数が null です"},
+      {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(128)); "
+       "l.typeLight = RenderContext.lightTypeVector; c.setLightEntries(l, 2); c.setLightEntries(null, 0); "
+       "return 1;",
+       "1"},
+      {"RenderContext c = new RenderContext(); c.setShadowMap(0, null, new RenderContext.ShadowMapInfo()); "
+       "c.setShadowMap(0, new Image(), new RenderContext.ShadowMapInfo(new ArrayBuffer(119)));",
+       "!RenderContext.setShadowMap の引数が null です"},
+      {"RenderContext c = new RenderContext(); c.setCamera(new Matrix3D(new ArrayBuffer(35)), new Vector3D(0, 0, 0));",
+       "!RenderContext.setCamera の引数が null です"},
+      {"RenderContext c = new RenderContext(); c.getProjectedPosition(new Vector2D(0, 0), null);",
+       "!RenderContext.getProjectedPosition の引数が null です"},
+  };
+  RunRows(rows, std::size(rows));
+  EXPECT_EQ(exceptionClass_, "IllegalArgumentException");
+}
+
+TEST_F(RenderContexts, ProjectedPositionsAreWrittenEvenWhenOutside) {
+  const Row rows[] = {
+      // Behind the camera: false, and the output is still written.
+      {"RenderContext c = new RenderContext(); Vector2D p = new Vector2D(7, 7); boolean in = "
+       "c.getProjectedPosition(p, new Vector3D(0, 0, -5)); return \"\" + in + \" \" + p.x + \" \" + p.y;",
+       "false 0. 0."},
+      {"RenderContext c = new RenderContext(); c.setProjectionScreen(new Vector3D(320, 240, 320)); Vector2D p = new "
+       "Vector2D(7, 7); return \"\" + c.getProjectedPosition(p, new Vector3D(1000, 0, 1)) + "
+       "c.getProjectedPosition(p, new Vector3D(1000, 0, 1), 400000.0) + c.getProjectedPosition(p, new Vector3D(300, 0, 1));",
+       "falsetruetrue"},
+  };
+  // The default limit is 100000: 1000 sideways at depth 1 on a screen distance of 320 is past it.
+  RunRows(rows, std::size(rows));
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
