@@ -652,16 +652,14 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           ThrowNullPointer();
           SORVATH_RESUME();
         }
-        {
-          LObjPtr made = LObjPtr::Adopt(cls->CreateInstance());
-          // Refused by the heap total while it was made: the raise goes on without it.
-          if (m_bRaised) {
-            made = LObjPtr();  // given back here: the jump below runs no destructor
-            SORVATH_RESUME();
-          }
-          Push(AsWord(made.Get()));
-          made.Detach();
+        // A plain pointer: the handlers' jumps may leave no scope with a destructor.
+        LObject *made = cls->CreateInstance();
+        // Refused by the heap total while it was made: the raise goes on without it.
+        if (m_bRaised) {
+          if (made != nullptr) LObject::ReleaseRef(&made);
+          SORVATH_RESUME();
         }
+        Push(AsWord(made));
         SORVATH_RESUME();
       }
       handle_opAllocBuffer:
