@@ -131,8 +131,10 @@ void CMContext::RunStatement(CMCodeStream &stream, CMObject *target) {
   const bool symbolHead = node->GetKind() == CMCode::kindSymbol;
   // As an expression's first operand would be found: without a bound object of its own.
   if (symbolHead) SetBoundObject(nullptr);
-  CMObject *type = ReadTypeName(stream);
-  if (type != nullptr && type->GetKind() == kKindClass) {
+  CMObject *operand = nullptr;
+  CMObject *type = ReadTypeName(stream, operand);
+  if (operand != nullptr) type = operand;
+  if (type != nullptr && type->GetKind() == kKindClass && operand == nullptr) {
     auto *cls = static_cast<CMClass *>(type);
     ReleaseObject(type);
     ExecuteDeclaration(stream, 0, ReadArrayDimensions(stream, cls), 3, target, currentDoc_);

@@ -22,6 +22,18 @@ int32_t PrimitiveSlot(uint32_t word) {
 }  // namespace
 
 CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
+  CMObject *operand = nullptr;
+  CMObject *found = ReadTypeName(stream, operand);
+  if (operand != nullptr) {
+    // No type: the cursor goes back to the name.
+    stream.SetCursor(stream.GetCursor() - 1);
+    ReleaseObject(operand);
+  }
+  return found;
+}
+
+CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
+  operand = nullptr;
   stream.SkipLineMarkers();
   const int64_t start = stream.GetCursor();
   CMCode *node = stream.Peek(0);
@@ -39,6 +51,7 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
   currentIndex_ = node->GetPosition();
   const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
   CMObject *found = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), false);
+  const bool named = found == nullptr;  // a value the name was found to be
   if (found != nullptr) {
     found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
     found->AddRef();
@@ -63,6 +76,13 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
     }
     stream.Next();
     CMObject *next = found->GetMember(this, static_cast<CMCodeSymbol *>(member)->GetWideName());
+    if (next == nullptr && named && stream.GetCursor() == start + 3 && pendingException_ == nullptr) {
+      // "name.member" where the member is none of the value's: no type, and the value is
+      // what the expression starts with.
+      stream.SetCursor(start + 1);
+      operand = found;
+      return nullptr;
+    }
     ReleaseObject(found);
     if (next == nullptr) {
       stream.SetCursor(start);
