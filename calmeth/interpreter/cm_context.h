@@ -208,8 +208,8 @@ class CMContext : public SSystem::SObject {
   // reference, or null with the cursor where it was. Raises nothing.
   CMObject *ReadTypeName(CMCodeStream &stream);
   // The same; when the name is a value whose member step finds nothing (nothing raised),
-  // that value goes to operand (one reference) with the cursor just past the name, for a
-  // statement to go on with as its expression's first operand.
+  // that value goes to operand (null on entry; one reference) with the cursor just past the
+  // name, for a statement to go on with as its expression's first operand.
   CMObject *ReadTypeName(CMCodeStream &stream, CMObject *&operand);
   // The class with one array dimension per empty "[]" pair that follows (not referenced).
   CMClass *ReadArrayDimensions(CMCodeStream &stream, CMClass *cls);

@@ -133,13 +133,14 @@ void CMContext::RunStatement(CMCodeStream &stream, CMObject *target) {
   if (symbolHead) SetBoundObject(nullptr);
   CMObject *operand = nullptr;
   CMObject *type = ReadTypeName(stream, operand);
-  if (operand != nullptr) type = operand;
-  if (type != nullptr && type->GetKind() == kKindClass && operand == nullptr) {
+  if (type != nullptr && type->GetKind() == kKindClass) {
     auto *cls = static_cast<CMClass *>(type);
     ReleaseObject(type);
     ExecuteDeclaration(stream, 0, ReadArrayDimensions(stream, cls), 3, target, currentDoc_);
     return;
   }
+  // No type, but the value the name was found to be (type is null then).
+  if (operand != nullptr) type = operand;
   // A single name that is no type opens an expression, and what it was found to be is that
   // expression's first operand: the evaluator would look it up the same way again.
   if (symbolHead && type != nullptr && pendingException_ == nullptr && stream.GetCursor() == start + 1 &&

@@ -33,7 +33,6 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
 }
 
 CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
-  operand = nullptr;
   stream.SkipLineMarkers();
   const int64_t start = stream.GetCursor();
   CMCode *node = stream.Peek(0);
@@ -51,7 +50,6 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
   currentIndex_ = node->GetPosition();
   const wchar_t *name = static_cast<CMCodeSymbol *>(node)->GetWideName();
   CMObject *found = FindClassOfSymbol(static_cast<CMCodeSymbol *>(node), false);
-  const bool named = found == nullptr;  // a value the name was found to be
   if (found != nullptr) {
     found = ApplyTypeArguments(stream, static_cast<CMClass *>(found));
     found->AddRef();
@@ -76,7 +74,8 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
     }
     stream.Next();
     CMObject *next = found->GetMember(this, static_cast<CMCodeSymbol *>(member)->GetWideName());
-    if (next == nullptr && named && stream.GetCursor() == start + 3 && pendingException_ == nullptr) {
+    if (next == nullptr && found->GetKind() != kKindClass && stream.GetCursor() == start + 3 &&
+        pendingException_ == nullptr) {
       // "name.member" where the member is none of the value's: no type, and the value is
       // what the expression starts with.
       stream.SetCursor(start + 1);
