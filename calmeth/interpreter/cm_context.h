@@ -207,6 +207,10 @@ class CMContext : public SSystem::SObject {
   // A type at the cursor: a primitive word, or a class path with its member steps; one
   // reference, or null with the cursor where it was. Raises nothing.
   CMObject *ReadTypeName(CMCodeStream &stream);
+  // The same; when the name is a value whose member step finds nothing (nothing raised),
+  // that value goes to operand (null on entry; one reference) with the cursor just past the
+  // name, for a statement to go on with as its expression's first operand.
+  CMObject *ReadTypeName(CMCodeStream &stream, CMObject *&operand);
   // The class with one array dimension per empty "[]" pair that follows (not referenced).
   CMClass *ReadArrayDimensions(CMCodeStream &stream, CMClass *cls);
   // The class a generic class's "<...>" arguments make; the class itself, the cursor left at
@@ -236,6 +240,9 @@ class CMContext : public SSystem::SObject {
   // The values of a comma-separated list from the stream's cursor, as elements 0, 1, ...;
   // a failure is left pending.
   void EvaluateArguments(CMObject *arguments, CMCodeStream &stream);
+  // A call of the function with the list's values as its arguments (castThis 1), as with an
+  // array of them; the result carries one reference.
+  CMObject *CallWithArgumentList(CMFunctionObject *function, CMObject *thisValue, CMCodeStream &list);
 
   // A binary operator of an expression: both operand references are taken over (either may be
   // null); a ref result, or null with the pending exception set.
@@ -404,6 +411,9 @@ class CMContext : public SSystem::SObject {
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  // Evaluates a comma-separated list, each value (one reference) handed to store(index, value).
+  template <class Store>
+  void EvaluateArgumentList(CMCodeStream &stream, Store store);
   // The class a type text names, not referenced; null (raised unless pending) for none.
   CMClass *ResolveTypeText(const wchar_t *typeText);
   void RunStatement(CMCodeStream &stream, CMObject *target);

@@ -389,4 +389,25 @@ TEST_F(ClassObjects, ANestedClassIsNamedThroughItsEnclosingClass) {
   ctx_->ReleaseObject(found);
 }
 
+// A method name is looked up by its text, whatever the address it comes at: the same buffer
+// holding another name, and a table that grew in front of the name, still find the right one.
+TEST_F(ClassObjects, MethodsAreFoundByTheirNameAsTheTableChanges) {
+  CMClass *integer = Cached(Calmeth::kCachedInteger);
+  CMClass *string = Cached(Calmeth::kCachedString);
+  CMClass *cls = MakeClass(L"T");
+  cls->AddMethodPrototype(ctx_, L"m", Overload(cls, {integer}), true);
+  wchar_t name[] = L"m";
+  EXPECT_EQ(OverloadList(cls, name), "T(Integer)");
+  // Names sorting before it move its entry.
+  cls->AddMethodPrototype(ctx_, L"a", Overload(cls, {string}), true);
+  cls->AddMethodPrototype(ctx_, L"b", Overload(cls, {}), true);
+  EXPECT_EQ(OverloadList(cls, name), "T(Integer)");
+  name[0] = L'a';
+  EXPECT_EQ(OverloadList(cls, name), "T(String)");
+  name[0] = L'n';
+  EXPECT_EQ(OverloadList(cls, name), "none");
+  name[0] = L'm';
+  EXPECT_EQ(OverloadList(cls, name), "T(Integer)");
+}
+
 }  // namespace

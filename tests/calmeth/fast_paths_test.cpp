@@ -36,6 +36,19 @@ TEST_F(FastPaths, AppendingToAStringLeavesEveryOtherHolderWithItsText) {
   RunRows(rows, std::size(rows));
 }
 
+// A call takes its values straight for a few arguments and through an array past them: the
+// callee sees the same either way.
+TEST_F(FastPaths, CallsSeeEveryArgumentWhateverTheirNumber) {
+  const Row rows[] = {
+      {"function f(a, b, c, d, e, g, h, k) { return \"\" + a + b + c + d + e + g + h + k; } return f(1, 2, 3, 4, 5, 6, 7, 8);",
+       "12345678"},
+      {"function f(a, b, c, d, e, g, h, k, m) { return \"\" + a + k + m; } return f(1, 2, 3, 4, 5, 6, 7, 8, 9);", "189"},
+      {"function f(a, b = 7) { return \"\" + a + b; } String s = \"x\"; return f(s) + f(s, null);", "x7xnull"},
+      {"function f(long a) { return a; } return f(1, 2);", "!関数の呼び出しで引数がプロトタイプに一致しません"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(FastPaths, AppendsBuildTheTextThatJoiningBuilds) {
   EXPECT_EQ(Run(R"(String a = ""; String b = "";
                   for (long i = 0; i < 200; i++) { a += "," + i; b = b + "," + i; }

@@ -548,14 +548,8 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
         } else if (target->GetKind() == kKindFunction) {
           CMObject *self = boundObject_;
           boundObject_ = nullptr;
-          CMObject *arguments = NewArray(kNoLimit, nullptr);
           CMCodeStream list(group);
-          EvaluateArguments(arguments, list);
-          CMObject *result = nullptr;
-          if (pendingException_ == nullptr) {
-            result = InvokeFunction(static_cast<CMFunctionObject *>(target), self, arguments, 1, nullptr);
-          }
-          ReleaseObject(arguments);
+          CMObject *result = CallWithArgumentList(static_cast<CMFunctionObject *>(target), self, list);
           ReleaseObject(self);
           ReleaseObject(value);
           value = result;

@@ -131,13 +131,16 @@ void CMContext::RunStatement(CMCodeStream &stream, CMObject *target) {
   const bool symbolHead = node->GetKind() == CMCode::kindSymbol;
   // As an expression's first operand would be found: without a bound object of its own.
   if (symbolHead) SetBoundObject(nullptr);
-  CMObject *type = ReadTypeName(stream);
+  CMObject *operand = nullptr;
+  CMObject *type = ReadTypeName(stream, operand);
   if (type != nullptr && type->GetKind() == kKindClass) {
     auto *cls = static_cast<CMClass *>(type);
     ReleaseObject(type);
     ExecuteDeclaration(stream, 0, ReadArrayDimensions(stream, cls), 3, target, currentDoc_);
     return;
   }
+  // No type, but the value the name was found to be (type is null then).
+  if (operand != nullptr) type = operand;
   // A single name that is no type opens an expression, and what it was found to be is that
   // expression's first operand: the evaluator would look it up the same way again.
   if (symbolHead && type != nullptr && pendingException_ == nullptr && stream.GetCursor() == start + 1 &&

@@ -6,10 +6,15 @@
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "lindrel/runtime/setup/script_limits.h"
+#include "calmeth/interpreter/cm_function_object.h"
 
 namespace Calmeth {
 
 namespace {
+
+// An argument array takes any number of values.
+constexpr uint32_t kNoLimit = 0x7FFFFFFF;
 
 // The next word of the text, or empty when the next token is no word (or there is none).
 SSystem::SString NextWord(CMSourceParser &parser) {
@@ -74,13 +79,13 @@ CMClass *CMContext::FindClassOfSymbol(const CMCodeSymbol *symbol, bool machineOn
   return cls;
 }
 
-void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
+template <class Store>
+void CMContext::EvaluateArgumentList(CMCodeStream &stream, Store store) {
   if (stream.GetOwner() == nullptr || !stream.HasNode()) return;
   for (int32_t index = 0;; ++index) {
     if (!stream.HasNode() || pendingException_ != nullptr) return;
     currentGroup_ = stream.GetOwner();
-    CMObject *value = EvaluateExpression(stream, 1);
-    ReleaseObject(arguments->SetElement(this, index, value));
+    store(index, EvaluateExpression(stream, 1));
     if (pendingException_ != nullptr) return;
     stream.SkipLineMarkers();
     if (!stream.HasNode()) return;
@@ -90,6 +95,43 @@ void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
   CMCode *stray = stream.Next();
   if (stray != nullptr) currentIndex_ = stray->GetPosition();
   ThrowException(L"引数の書式が不正です", nullptr);
+}
+
+void CMContext::EvaluateArguments(CMObject *arguments, CMCodeStream &stream) {
+  EvaluateArgumentList(stream, [this, arguments](int32_t index, CMObject *value) {
+    ReleaseObject(arguments->SetElement(this, index, value));
+  });
+}
+
+CMObject *CMContext::CallWithArgumentList(CMFunctionObject *function, CMObject *thisValue, CMCodeStream &list) {
+  // A few arguments go straight to the call, without an array made and read back for them.
+  // An array takes over as the list would have filled it when there are more, or a null
+  // value (which an array hands on as an element reference).
+  constexpr int32_t kDirect = 8;
+  CMObject *direct[kDirect];
+  int32_t count = 0;
+  CMObject *arguments = nullptr;
+  EvaluateArgumentList(list, [&](int32_t index, CMObject *value) {
+    if (arguments == nullptr && value != nullptr && index < kDirect &&
+        static_cast<uint64_t>(index) < BVSRuntime::MaxScriptElements()) {
+      direct[count++] = value;
+      return;
+    }
+    if (arguments == nullptr) {
+      arguments = NewArray(kNoLimit, nullptr);
+      for (int32_t i = 0; i < count; ++i) ReleaseObject(arguments->SetElement(this, i, direct[i]));
+      count = 0;
+    }
+    ReleaseObject(arguments->SetElement(this, index, value));
+  });
+  CMObject *result = nullptr;
+  if (pendingException_ == nullptr) {
+    result = arguments != nullptr ? InvokeFunction(function, thisValue, arguments, 1, nullptr)
+                                  : CallFunctionObject(function, thisValue, direct, static_cast<uint32_t>(count), 1);
+  }
+  for (int32_t i = 0; i < count; ++i) ReleaseObject(direct[i]);
+  ReleaseObject(arguments);
+  return result;
 }
 
 }  // namespace Calmeth

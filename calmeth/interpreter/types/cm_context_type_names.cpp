@@ -22,6 +22,17 @@ int32_t PrimitiveSlot(uint32_t word) {
 }  // namespace
 
 CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
+  CMObject *operand = nullptr;
+  CMObject *found = ReadTypeName(stream, operand);
+  if (operand != nullptr) {
+    // No type: the cursor goes back to the name.
+    stream.SetCursor(stream.GetCursor() - 1);
+    ReleaseObject(operand);
+  }
+  return found;
+}
+
+CMObject *CMContext::ReadTypeName(CMCodeStream &stream, CMObject *&operand) {
   stream.SkipLineMarkers();
   const int64_t start = stream.GetCursor();
   CMCode *node = stream.Peek(0);
@@ -63,6 +74,14 @@ CMObject *CMContext::ReadTypeName(CMCodeStream &stream) {
     }
     stream.Next();
     CMObject *next = found->GetMember(this, static_cast<CMCodeSymbol *>(member)->GetWideName());
+    if (next == nullptr && found->GetKind() != kKindClass && stream.GetCursor() == start + 3 &&
+        pendingException_ == nullptr) {
+      // "name.member" where the member is none of the value's: no type, and the value is
+      // what the expression starts with.
+      stream.SetCursor(start + 1);
+      operand = found;
+      return nullptr;
+    }
     ReleaseObject(found);
     if (next == nullptr) {
       stream.SetCursor(start);

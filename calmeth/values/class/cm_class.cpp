@@ -265,7 +265,18 @@ const SSystem::SString *CMClass::AddDocumentation(const wchar_t *text) {
 
 CMFunctionObject *CMClass::FindMethodFunction(const wchar_t *name) {
   if (name == nullptr) return nullptr;
-  CMObject *found = methods_.GetMemberValue(name);
+  // Names in the table are unique: the entry at the remembered place, when it has the name,
+  // is the one a search finds.
+  std::atomic<uint32_t> &memo = methodMemo_[(reinterpret_cast<uintptr_t>(name) >> 3) % kMethodMemoCount];
+  uint32_t position = memo.load(std::memory_order_relaxed);
+  const CMScriptOwner::Entry *entry = methods_.GetEntry(position);
+  if (entry == nullptr || CMScriptOwner::CompareName(entry->name, name) != 0) {
+    if (!methods_.Search(name, position)) return nullptr;
+    memo.store(position, std::memory_order_relaxed);
+    entry = methods_.GetEntry(position);
+  }
+  CMObject *found = entry != nullptr ? entry->value : nullptr;
+  CMObject::AddRef(found);
   if (found != nullptr && found->GetKind() == kKindFunction) return static_cast<CMFunctionObject *>(found);
   CMObject::ReleaseDirect(found);
   return nullptr;

@@ -4,6 +4,7 @@
 // instances are made, defaulted, accepted and cast.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,10 @@ class CMClass : public CMNamespace {
   std::vector<CMClass *> interfaces_;
   CMObject *template_ = nullptr;
   CMScriptOwner methods_;
+  // Where a method name was last found in the table, by the name's address: a call site
+  // asks for the same name text every time. Only a hint, checked against the entry's name.
+  static constexpr uint32_t kMethodMemoCount = 4;
+  std::atomic<uint32_t> methodMemo_[kMethodMemoCount] = {};
   CMFunctionObject *constructor_ = nullptr;
   CMFunctionObject *finalizer_ = nullptr;
   CMClass *arrayClass_ = nullptr;

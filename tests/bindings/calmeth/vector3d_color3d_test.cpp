@@ -34,6 +34,20 @@ TEST_F(Vectors3D, Vector3DArithmetic) {
   RunRows(rows, std::size(rows));
 }
 
+// A statement opening with a structure variable: a method call, a field written, a member
+// the structure lacks.
+TEST_F(Vectors3D, StatementsOnAStructureVariable) {
+  const Row rows[] = {
+      {"Vector3D a = new Vector3D(0, 0, 0); Vector3D d = new Vector3D(1, 2, 3); "
+       "for (long i = 0; i < 10; i++) { a.add(d); } return \"\" + a.x + \" \" + a.y + \" \" + a.z;",
+       "10. 20. 30."},
+      {"Vector3D a = new Vector3D(1, 2, 3); a.x = 5; a.add(a); return \"\" + a.x + \" \" + a.z;", "10. 6."},
+      {"Vector3D a = new Vector3D(1, 2, 3); a.nothing(1);", "!nothing メンバが見つかりません"},
+      {"Vector3D a = new Vector3D(1, 2, 3); a.add();", "!関数の呼び出しで引数がプロトタイプに一致しません"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(Vectors3D, Vector3D4SeesFourComponentsWhereItReplacesMethods) {
   const Row rows[] = {
       {"Vector3D4 v = new Vector3D4(3, 4, 0, 100); return v.absolute();", "5."},
