@@ -76,7 +76,10 @@ class MGLWindowViewFramework : public BSLObject {
   void ClearFrameWord() { frameWord_ = 0; }
 
   // Paints one frame under the window lock. onScreen asks the producer for the window's frame
-  // (not an off-screen capture); viewport is the view's place in the window, or null.
+  // (not an off-screen capture); viewport is the view's place in the window, or null. The
+  // view is recorded under the lock; its GL replay runs with every level of the caller's lock
+  // released when the producer allows it, so a script changing the tree meanwhile goes on (its
+  // changes show in the next frame).
   void ProduceFrame(MGLAbstractWindow *window, bool onScreen, const WindowRect *viewport);
 
   // Fills and tiles the bars of the window outside the view (from the window's internal
@@ -84,6 +87,8 @@ class MGLWindowViewFramework : public BSLObject {
   void DrawExteriorFrame(MGLAbstractWindow *window, MGLPaintContextInterface *context);
 
  private:
+  void ReplayOutsideLock(MGLAbstractWindow *window, void *view);
+
   MGLAbstractWindow *window_;
   MGLWindowViewProducer *producer_;
   std::vector<MGLSecondaryViewProducer *> secondary_;
