@@ -1,6 +1,7 @@
 #include "common/movenagl/image/mgl_image_replay_guard.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +24,10 @@ std::atomic<uint64_t> g_replayGuardReplaying{0};
 std::atomic<std::thread::id> g_replayGuardThread{};
 std::mutex g_replayGuardMutex;
 std::condition_variable g_replayGuardEnded;
+// Signalled when a thread starts to wait (for mglAwaitUnlockedReplayWaiters).
+std::condition_variable g_replayGuardWaiterCame;
+// The threads in WaitForReplayEnd, under g_replayGuardMutex.
+int32_t g_replayGuardWaiters = 0;
 
 bool ChainDrawnIn(MGLImageMemory *block, uint64_t stamp) {
   for (int i = 0; block != nullptr && i < kReplayGuardChainLimit; ++i, block = block->parent) {
@@ -44,7 +49,10 @@ namespace {
 
 void WaitForReplayEnd(uint64_t stamp) {
   std::unique_lock<std::mutex> hold(g_replayGuardMutex);
+  ++g_replayGuardWaiters;
+  g_replayGuardWaiterCame.notify_all();
   g_replayGuardEnded.wait(hold, [stamp] { return g_replayGuardReplaying.load(std::memory_order_acquire) != stamp; });
+  --g_replayGuardWaiters;
 }
 
 }  // namespace
@@ -62,6 +70,17 @@ void mglWaitForUnlockedReplay() {
   WaitForReplayEnd(stamp);
 }
 
+int32_t mglUnlockedReplayWaiterCount() {
+  std::lock_guard<std::mutex> hold(g_replayGuardMutex);
+  return g_replayGuardWaiters;
+}
+
+bool mglAwaitUnlockedReplayWaiters(int32_t count, int32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(g_replayGuardMutex);
+  return g_replayGuardWaiterCame.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                          [count] { return g_replayGuardWaiters >= count; });
+}
+
 MGLUnlockedReplayScope::MGLUnlockedReplayScope() {
   std::lock_guard<std::mutex> hold(g_replayGuardMutex);
   if (g_replayGuardReplaying.load(std::memory_order_relaxed) != 0) return;
@@ -75,13 +94,17 @@ MGLUnlockedReplayScope::~MGLUnlockedReplayScope() { Close(); }
 void MGLUnlockedReplayScope::Close() {
   if (!open_) return;
   open_ = false;
+  bool waited;
   {
     std::lock_guard<std::mutex> hold(g_replayGuardMutex);
     g_replayGuardRecording.fetch_add(1, std::memory_order_relaxed);
     g_replayGuardThread.store(std::thread::id{}, std::memory_order_relaxed);
     g_replayGuardReplaying.store(0, std::memory_order_release);
+    // A waiter counts itself under the mutex before it sleeps, so none is missed here; most
+    // frames have none, and their release costs no wake-up.
+    waited = g_replayGuardWaiters > 0;
   }
-  g_replayGuardEnded.notify_all();
+  if (waited) g_replayGuardEnded.notify_all();
 }
 
 }  // namespace MovenaGL

@@ -20,6 +20,10 @@ void mglMarkImageMemoryDrawn(MGLImageMemory *block);
 void mglWaitUntilImageMemoryUndrawn(MGLImageMemory *block);
 // Returns once no replay without the lock runs (on another thread).
 void mglWaitForUnlockedReplay();
+// The threads waiting for the running replay now (what tests and traces look at).
+int32_t mglUnlockedReplayWaiterCount();
+// Returns true once at least count threads wait for the running replay, false after timeoutMs.
+bool mglAwaitUnlockedReplayWaiters(int32_t count, int32_t timeoutMs);
 
 // One replay without the lock: the marks made since the last one are the blocks it reads.
 // Only one runs at a time; a scope opened while another is open does nothing (IsOpen false),
