@@ -1,5 +1,7 @@
 #include "common/movenagl/window/mgl_window_view_framework.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -166,11 +168,13 @@ void MGLWindowViewFramework::ReplayOutsideLock(MGLAbstractWindow *window, void *
   // Opened under the lock: the images the frame draws are guarded before anyone else runs.
   MGLUnlockedReplayScope replay;
   if (!replay.IsOpen()) return;
+  const uint64_t released = SDL_GetTicksNS();
   const int32_t held = window->ReleaseAllLocks();
   producer_->ReplayWithoutLock(window, view);
   // Closed first: a thread waiting for the replay may hold the lock taken back here.
   replay.Close();
   window->RestoreLocks(held);
+  unlockedNs_ += SDL_GetTicksNS() - released;
 }
 
 void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPaintContextInterface *context) {

@@ -1,6 +1,7 @@
 // A window's frame is recorded under the window lock and replayed with it released: a script
 // thread takes the lock meanwhile, a write of an image the frame drew waits for the replay and
-// then lands, and the painter has the lock back only after that script let it go.
+// then lands, and the painter has the lock back only after that script let it go; the time the
+// lock was released is what the window's pacing does not charge to the frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -122,6 +123,7 @@ TEST(UnlockedReplay, AScriptWritingADrawnImageDuringTheReplayWaitsThenLands) {
   EXPECT_TRUE(producer->wroteWhenRelocked) << "the painter took the lock back before the script let it go";
   EXPECT_EQ(producer->FirstPixel(), kWritten);
   EXPECT_EQ(mglUnlockedReplayWaiterCount(), 0);
+  EXPECT_GT(framework.GetUnlockedReplayNs(), 0u) << "the window's pacing charges the unlocked replay as held";
 }
 
 }  // namespace
