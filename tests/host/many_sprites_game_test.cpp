@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "host/include/pdruxal.h"
 #include "host_test_support.h"
 
@@ -50,6 +51,8 @@ constexpr long kFrameBoundMs = 1000;
 // every sprite here, where a paint holding the lock to the end of its replay kept a step
 // waiting for 0.35 to 0.95 of one (the most when the tree was nearly built at a paint).
 constexpr double kLongestStepShareOfAFrame = 0.5;
+// The frame with every sprite and the one after it, at least.
+constexpr uint64_t kUnlockedReplaysAtLeast = 2;
 
 long MsSince(ManyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
@@ -154,6 +157,8 @@ EndFunc
 // return to the end of the game.
 struct Figures {
   long built = -1, presented = -1, stop = -1, longestStep = -1, painted = -1;
+  // The frames the window replayed with the tree's lock released.
+  uint64_t unlockedReplays = 0;
 };
 
 class ManySpritesGame : public ::testing::Test {
@@ -215,6 +220,7 @@ void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
   config.canvas_height = kCanvasHeight;
   handle_ = pdruxal_create(&config, &ManySpritesGame::Callback, this);
   ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+  const uint64_t replaysBefore = MovenaGL::mglUnlockedReplayCount();
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
   const ManyClock::time_point started = ManyClock::now();
 
@@ -230,6 +236,7 @@ void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
   const ManyClock::time_point ended = ManyClock::now();
   EXPECT_EQ(info.exitCode, 0) << pdruxal_error(handle_) << "\n" << Log();
 
+  figures->unlockedReplays = MovenaGL::mglUnlockedReplayCount() - replaysBefore;
   figures->built = LoggedMs("built ");
   figures->presented = LoggedMs("presented ");
   figures->longestStep = LoggedMs("longest step ");
@@ -239,8 +246,9 @@ void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
   ASSERT_TRUE(LoggedAt("Legacy main returned", &returned, &line)) << Log();
   figures->stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
   std::printf("%d sprites: built %ld ms (longest step %ld ms), presented %ld ms later (its frame %ld ms), stopped %ld ms "
-              "after main returned\n",
-              count, figures->built, figures->longestStep, figures->presented, figures->painted, figures->stop);
+              "after main returned; %llu frames replayed without the lock\n",
+              count, figures->built, figures->longestStep, figures->presented, figures->painted, figures->stop,
+              static_cast<unsigned long long>(figures->unlockedReplays));
 }
 
 // The host's last frame shows the sprite colour on every cell and the background everywhere
@@ -283,6 +291,9 @@ TEST_P(ManySpritesBuild, BuildsDrawsAndStopsWithinBounds) {
   EXPECT_LT(figures.built, GetParam() ? kBuildBoundMs : kUnlockedBuildBoundMs);
   EXPECT_LT(figures.presented, kPresentBoundMs) << "from the build's end to the frame with the sprites presented";
   EXPECT_LT(figures.painted, kFrameBoundMs) << "one frame of every sprite";
+  // Every frame of sprites alone may replay without the lock; one that silently keeps it (a
+  // draw noted as unsafe to replay unlocked, a producer that refuses) holds the script again.
+  EXPECT_GE(figures.unlockedReplays, kUnlockedReplaysAtLeast) << "frames replayed with the tree's lock released";
   EXPECT_LT(static_cast<double>(figures.longestStep), kLongestStepShareOfAFrame * static_cast<double>(figures.painted))
       << "a step of the build waited " << figures.longestStep << " ms for a paint, against " << figures.painted
       << " ms for a whole frame";

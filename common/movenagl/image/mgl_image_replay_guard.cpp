@@ -26,6 +26,8 @@ std::mutex g_replayGuardMutex;
 std::condition_variable g_replayGuardEnded;
 // Signalled when a thread starts to wait (for mglAwaitUnlockedReplayWaiters).
 std::condition_variable g_replayGuardWaiterCame;
+// The replays that ran without the lock since the process started.
+std::atomic<uint64_t> g_replayGuardOpened{0};
 // The threads in WaitForReplayEnd, under g_replayGuardMutex.
 int32_t g_replayGuardWaiters = 0;
 
@@ -75,6 +77,8 @@ int32_t mglUnlockedReplayWaiterCount() {
   return g_replayGuardWaiters;
 }
 
+uint64_t mglUnlockedReplayCount() { return g_replayGuardOpened.load(std::memory_order_relaxed); }
+
 bool mglAwaitUnlockedReplayWaiters(int32_t count, int32_t timeoutMs) {
   std::unique_lock<std::mutex> hold(g_replayGuardMutex);
   return g_replayGuardWaiterCame.wait_for(hold, std::chrono::milliseconds(timeoutMs),
@@ -86,6 +90,7 @@ MGLUnlockedReplayScope::MGLUnlockedReplayScope() {
   if (g_replayGuardReplaying.load(std::memory_order_relaxed) != 0) return;
   g_replayGuardThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   g_replayGuardReplaying.store(g_replayGuardRecording.load(std::memory_order_relaxed), std::memory_order_release);
+  g_replayGuardOpened.fetch_add(1, std::memory_order_relaxed);
   open_ = true;
 }
 

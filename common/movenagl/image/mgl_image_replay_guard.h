@@ -22,6 +22,8 @@ void mglWaitUntilImageMemoryUndrawn(MGLImageMemory *block);
 void mglWaitForUnlockedReplay();
 // The threads waiting for the running replay now (what tests and traces look at).
 int32_t mglUnlockedReplayWaiterCount();
+// The replays that ran without the lock so far in the process.
+uint64_t mglUnlockedReplayCount();
 // Returns true once at least count threads wait for the running replay, false after timeoutMs.
 bool mglAwaitUnlockedReplayWaiters(int32_t count, int32_t timeoutMs);
 
