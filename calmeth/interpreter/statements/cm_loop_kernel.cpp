@@ -826,7 +826,10 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() {
+bool CMLoopKernel::Run() { return callCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+
+template <bool kCalls>
+bool CMLoopKernel::RunRounds() {
   // The variables are read at the start of each round and written as they are stored (with
   // element stores, at the round's end): another thread sees them move from round to round,
   // and a round the kernel cannot finish leaves them as they were, for the walker to do from
@@ -870,7 +873,7 @@ bool CMLoopKernel::Run() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
-      if (store.target == kCallTarget) {
+      if (kCalls && store.target == kCallTarget) {
         // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
         if (!RunCall(calls_[store.node])) return true;
         for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();

@@ -185,6 +185,9 @@ class CMLoopKernel {
   bool AddStore(int32_t target, int32_t value);
   // "name.method(names);" at the stream: compiled (true), or not a statement the kernel calls.
   bool ParseMethodCall(CMCodeStream &stream, bool needsEnd);
+  // Run's rounds; a loop without calls runs the form that has none.
+  template <bool kCalls>
+  bool RunRounds();
   // Runs a compiled call statement as the walker does, or hands the statement to the walker
   // when its receiver, method or overload is not the one compiled; false when the loop ends
   // with it (an exception or a stop).
