@@ -5,9 +5,11 @@
 // does not take stay walked.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
@@ -244,7 +246,9 @@ class CompiledCalls : public ProgramTest {
       EXPECT_EQ(compiled.text, cases[i].expected) << cases[i].source;
       EXPECT_EQ(walked.text, cases[i].expected) << cases[i].source;
       EXPECT_EQ(compiled.exceptionIndex, walked.exceptionIndex) << cases[i].source;
-      if (!walked.text.empty() && walked.text[0] == '!') EXPECT_NE(walked.exceptionIndex, 0u) << cases[i].source;
+      if (!walked.text.empty() && walked.text[0] == '!') {
+        EXPECT_NE(walked.exceptionIndex, 0u) << cases[i].source;
+      }
       EXPECT_EQ(compiledLoops > 0, cases[i].compiled) << cases[i].source;
     }
   }
@@ -341,6 +345,30 @@ TEST_F(CompiledCalls, WhatItDoesNotCallIsWalked) {
        "3", false},
   };
   RunCases(cases, std::size(cases));
+}
+
+// A stop from another thread ends a loop of calls that would never end by itself, between
+// rounds as the walker's body ends.
+TEST_F(CompiledCalls, AStopFromAnotherThreadEndsTheLoop) {
+  kernels_ = true;
+  FreshMachine();
+  CMContext *ctx = machine_->GetMainContext();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    // The count goes up as the loop starts: only then is the stop the loop's to see.
+    while (ctx->GetCompiledLoopCount() == 0) std::this_thread::yield();
+    ctx->SetCompletionCode(1);
+    stopped = true;
+  });
+  const Calmeth::CMScript *script = machine_->CompileScript(
+      ctx, L"Tally a = new Tally(); Tally d = new Tally(1, 1); for (long i = 0; ; i++) { a.add(d); } return 1;",
+      L"forever.cm");
+  stopper.join();
+  EXPECT_NE(script, nullptr);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  EXPECT_EQ(ctx->GetCompletionCode(), 1);  // stopped: no return
+  ctx->SetCompletionCode(0);
 }
 
 }  // namespace
