@@ -44,8 +44,10 @@ constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;
 constexpr long kStopBoundMs = 4000;
 // One frame of every sprite, from its start to the next frame's, took 0.45 to 0.75 s
-// optimised beside seven other builds on fifteen cores.
-constexpr long kFrameBoundMs = 1000;
+// optimised beside seven other builds on fifteen cores, and 1.01 s once with the window and
+// sprite suites running beside it (load 25): the bound keeps the loaded machine's margin the
+// present's has. A frame that walks the tree per sprite or waits per texture costs many times it.
+constexpr long kFrameBoundMs = 4000;
 // A paint holds the tree's lock while it records, and replays the frame on the GL side with
 // it released: a step of the build waits at most for a recording, 0.15 to 0.28 of a frame of
 // every sprite here, where a paint holding the lock to the end of its replay kept a step
