@@ -93,12 +93,6 @@ CMObject *ClonePlayer(CMContext *ctx, void *, CMObject *self, CMObject **, uint3
     return made;
   }
   AttachOwnedObject(wrapper, clone);
-  // A clone may read the same file as this player: it keeps that file open too.
-  if (auto *own = BSLCast<CMNativeObject>(self)) {
-    for (uint32_t i = 0; i < own->GetHeldCount(); ++i) {
-      if (CMObject *held = own->GetHeldObject(i)) wrapper->HoldObject(held);
-    }
-  }
   return made;
 }
 

@@ -4,6 +4,8 @@
 // it. Installed as the platform factory for one test's span.
 #pragma once
 
+#include <SDL3/SDL_timer.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +83,7 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
     if (!open_ || volumes == nullptr || count == 0) return 1;
     volumes_[0] = volumes[0];
     volumes_[1] = count > 1 ? volumes[1] : volumes[0];
+    volumeLog_.push_back({SDL_GetTicks(), {volumes, volumes + count}});
     return 0;
   }
   bool IsPlaying() override {
@@ -122,9 +125,19 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
     std::lock_guard<std::mutex> hold(mutex_);
     return events_;
   }
+  // Every SetVolume with the clock's milliseconds.
+  struct Applied {
+    uint64_t ms;
+    std::vector<float> volumes;
+  };
+  std::vector<Applied> VolumeLog() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return volumeLog_;
+  }
   int WritesOffFeeder() const { return writesOffFeeder_.load(); }
 
-  // The outputs the factory made, newest last; the test's span owns none of them.
+  // The outputs the factory made, newest last (freed ones too: a test asks only for live ones);
+  // the test's span owns none of them.
   static MovenaGL::MGLSoundPlayerInterface *Make(void *) {
     auto *made = new FakeSoundOutput();
     std::lock_guard<std::mutex> hold(MadeLock());
@@ -134,6 +147,10 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
   static FakeSoundOutput *Last() {
     std::lock_guard<std::mutex> hold(MadeLock());
     return Made().empty() ? nullptr : Made().back();
+  }
+  static FakeSoundOutput *At(size_t i) {
+    std::lock_guard<std::mutex> hold(MadeLock());
+    return i < Made().size() ? Made()[i] : nullptr;
   }
   static void ForgetMade() {
     std::lock_guard<std::mutex> hold(MadeLock());
@@ -186,6 +203,7 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
   int eventsWanted_ = 3;
   float volumes_[2] = {1.0f, 1.0f};
   std::vector<uint8_t> static_, played_;
+  std::vector<Applied> volumeLog_;
   std::atomic<int> writesOffFeeder_{0};
 };
 
