@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "calmeth/values/native/cm_native_object.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
+#include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "fake_sound_output.h"
@@ -183,6 +185,29 @@ TEST_F(AudioPlayers, CreateKeepsTheFileOpen) {
   ASSERT_FALSE(played.empty());
   ASSERT_LE(played.size(), pcm.size());
   EXPECT_TRUE(std::equal(played.begin(), played.end(), pcm.begin())) << "the file's samples played";
+}
+
+// The decoding player behind an audio player is the engine's audio source: a script reads its
+// decoded samples through an AudioInputStream value.
+TEST_F(AudioPlayers, TheDecodingPlayerIsAnAudioSource) {
+  MovenaGL::MGLAudioDecodingPlayer decoding;
+  SSystem::SString path;
+  path.AssignUTF8(Saved("tone.wav").c_str());
+  ASSERT_EQ(decoding.Open(path.GetWideCharArray(), MovenaGL::MGLAudioPlayerInterface::modeOpenStatic, nullptr), 0);
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  ctx->ReleaseObject(machine_->DefineMember(
+      ctx, L"decoded", Calmeth::NewWrappedResult(ctx, L"AudioInputStream", static_cast<MovenaGL::MGLAudioInputStream *>(&decoding), false)));
+  EXPECT_EQ(Run("SoundPlayer.Format f = new SoundPlayer.Format(); decoded.getAudioFormat(f); "
+                "ArrayBuffer b = new ArrayBuffer(14); Uint8Pointer p = new Uint8Pointer(b); decoded.seekAudio(10); "
+                "int n = decoded.readAudio(p, 5); String bytes = \"\"; for (int i = 0; i < 12; i++) bytes = bytes + p[i] + \",\"; "
+                "return \"\" + f.frequency + \" \" + f.channels + \" \" + decoded.getAudioLength() + \" \" + n + \" \" + bytes;"),
+            [] {
+              const audio_test::Bytes pcm = audio_test::PcmBytes(audio_test::MakeSignal(4000, 2));
+              std::string bytes;
+              for (int i = 0; i < 12; ++i) bytes += std::to_string(pcm[40 + i]) + ",";
+              return "8000 2 4000 3 " + bytes;
+            }());
+  EndMachine();
 }
 
 }  // namespace
