@@ -254,16 +254,16 @@ CMObject *WriteFrame(CMContext *ctx, void *, CMObject *self, CMObject **argument
 
 }  // namespace media_stream_members
 
-namespace m = media_stream_members;
+namespace streams = media_stream_members;
 
 void CMAudioInputStreamClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
-  declare.Method(L"getAudioFormat", L"boolean", L"SoundPlayer.Format fmt", &m::GetAudioFormat);
-  declare.Method(L"getAudioOptinalInfo", L"boolean", L"MediaOptionalInfo optinf", &m::GetAudioOptionalInfo);
-  declare.Method(L"getAudioLength", L"long", L"", &m::GetAudioLength, kNativeConst);
-  declare.Method(L"readAudio", L"int", L"Uint8Pointer buf, int nSamples", &m::ReadAudio);
-  declare.Method(L"seekAudio", L"boolean", L"long nSamples", &m::SeekAudio);
+  declare.Method(L"getAudioFormat", L"boolean", L"SoundPlayer.Format fmt", &streams::GetAudioFormat);
+  declare.Method(L"getAudioOptinalInfo", L"boolean", L"MediaOptionalInfo optinf", &streams::GetAudioOptionalInfo);
+  declare.Method(L"getAudioLength", L"long", L"", &streams::GetAudioLength, kNativeConst);
+  declare.Method(L"readAudio", L"int", L"Uint8Pointer buf, int nSamples", &streams::ReadAudio);
+  declare.Method(L"seekAudio", L"boolean", L"long nSamples", &streams::SeekAudio);
 }
 
 bool CMAudioInputStreamClass::CastNativeObject(BSLObject *object) {
@@ -274,8 +274,8 @@ void CMAudioOutputStreamClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
   declare.Method(L"prepareAudio", L"boolean",
-                 L"SoundPlayer.Format fmt, long nSamples = -1, MediaOptionalInfo optinf = null", &m::PrepareAudio);
-  declare.Method(L"writeAudio", L"int", L"Uint8Pointer buf, int nSamples", &m::WriteAudio);
+                 L"SoundPlayer.Format fmt, long nSamples = -1, MediaOptionalInfo optinf = null", &streams::PrepareAudio);
+  declare.Method(L"writeAudio", L"int", L"Uint8Pointer buf, int nSamples", &streams::WriteAudio);
 }
 
 bool CMAudioOutputStreamClass::CastNativeObject(BSLObject *object) {
@@ -285,12 +285,12 @@ bool CMAudioOutputStreamClass::CastNativeObject(BSLObject *object) {
 void CMVideoInputStreamClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
-  declare.Method(L"getImageFormat", L"boolean", L"Image.BufferInfo fmt", &m::GetImageFormat);
-  declare.Method(L"getVideoOptinalInfo", L"boolean", L"MediaOptionalInfo optinf", &m::GetVideoOptionalInfo);
-  declare.Method(L"getVideoLength", L"long", L"", &m::GetVideoLength, kNativeConst);
-  declare.Method(L"getVideoDuration", L"long", L"", &m::GetVideoDuration, kNativeConst);
-  declare.Method(L"readFrame", L"boolean", L"Image img", &m::ReadFrame);
-  declare.Method(L"seekFrame", L"boolean", L"long nFrames", &m::SeekFrame);
+  declare.Method(L"getImageFormat", L"boolean", L"Image.BufferInfo fmt", &streams::GetImageFormat);
+  declare.Method(L"getVideoOptinalInfo", L"boolean", L"MediaOptionalInfo optinf", &streams::GetVideoOptionalInfo);
+  declare.Method(L"getVideoLength", L"long", L"", &streams::GetVideoLength, kNativeConst);
+  declare.Method(L"getVideoDuration", L"long", L"", &streams::GetVideoDuration, kNativeConst);
+  declare.Method(L"readFrame", L"boolean", L"Image img", &streams::ReadFrame);
+  declare.Method(L"seekFrame", L"boolean", L"long nFrames", &streams::SeekFrame);
 }
 
 bool CMVideoInputStreamClass::CastNativeObject(BSLObject *object) {
@@ -302,8 +302,8 @@ void CMVideoOutputStreamClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer declare(ctx, this);
   declare.Method(L"prepareVideo", L"boolean",
                  L"Image.BufferInfo fmt, long nFrames, long nDuration, MediaOptionalInfo optinf = null",
-                 &m::PrepareVideo);
-  declare.Method(L"writeFrame", L"boolean", L"Image img", &m::WriteFrame);
+                 &streams::PrepareVideo);
+  declare.Method(L"writeFrame", L"boolean", L"Image img", &streams::WriteFrame);
 }
 
 bool CMVideoOutputStreamClass::CastNativeObject(BSLObject *object) {
