@@ -105,6 +105,11 @@ TEST_F(SoundPlayers, StaticSoundsStayInsideTheBuffer) {
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->Static(), row.kept) << row.write;
   }
+  // Streamed writes are held to the same bytes.
+  EXPECT_EQ(Run(kOpened + kBytes + "s.prepareStream(); return \"\" + s.write(p, 9) + \" \" + s.write(p, -4) + \" \" + "
+                "s.write(new Uint8Pointer(b, 6), 2);"),
+            "0 0 2");
+  EXPECT_EQ(FakeSoundOutput::Last()->Played(), std::vector<uint8_t>({7, 8}));
 }
 
 TEST_F(SoundPlayers, VolumesGoThroughTheOutput) {
