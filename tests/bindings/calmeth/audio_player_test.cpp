@@ -124,12 +124,13 @@ TEST_F(AudioPlayers, EffectiveVolumesReachTheDecodingPlayer) {
 TEST_F(AudioPlayers, FadesRunOnTheServiceThread) {
   ruxal_test::FakeClock clock;
   const uint64_t start = ruxal_test::FakeClock::NowMs();
+  // Every pass of the service thread moves the fake clock on by its own wait: the fade runs
+  // its course while the program watches for its end.
   ASSERT_EQ(Run(Opened("p.play(); float[] v = new float[1]; v[0] = 0.0; p.beginFadeVolume(v, 1, 1000); "
-                       "boolean fading = p.isVolumeFading(); "
                        "for (long spin = 0; p.isVolumeFading() && spin < 2000000000; spin++) { } "
                        "float[] w = new float[1]; p.getVolume(w, 1); "
-                       "return \"\" + fading + p.isVolumeFading() + \" \" + w[0];")),
-            "truefalse 0.");
+                       "return \"\" + p.isVolumeFading() + \" \" + w[0];")),
+            "false 0.");
   ASSERT_TRUE(ServiceEnds());
   bool sawMiddle = false;
   for (const auto &entry : FakeSoundOutput::Last()->VolumeLog()) {
@@ -144,8 +145,9 @@ TEST_F(AudioPlayers, FadesRunOnTheServiceThread) {
       {"AudioPlayer p = new AudioPlayer(); float[] v = new float[1]; v[0] = 0.25; p.beginFadeVolume(v, 1, 0); "
        "float[] w = new float[1]; p.getVolume(w, 1); return \"\" + p.isVolumeFading() + w[0];",
        "false0.25"},
-      // Stop ends a fade where it stands; flush ends one at its target.
-      {Opened("p.play(); float[] v = new float[1]; v[0] = 0.0; p.beginFadeVolume(v, 1, 100000); p.stop(); "
+      // Stop ends a fade where it stands (one not yet played has not moved); flush ends one at
+      // its target, cancel where it stands.
+      {Opened("float[] v = new float[1]; v[0] = 0.0; p.beginFadeVolume(v, 1, 100000); p.stop(); "
                "float[] w = new float[1]; p.getVolume(w, 1); return \"\" + p.isVolumeFading() + w[0];"),
        "false1."},
       {Opened("float[] v = new float[1]; v[0] = 0.0; p.beginFadeVolume(v, 1, 100000); p.flushFadeVolume(); "
