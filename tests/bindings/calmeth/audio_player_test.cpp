@@ -159,6 +159,31 @@ TEST_F(AudioPlayers, FadesRunOnTheServiceThread) {
   });
 }
 
+// Loops reach the output as the region of the static sound it holds and the flag it plays
+// with; without arguments the whole sound (the file has no loop points of its own).
+TEST_F(AudioPlayers, LoopsChooseTheRegionThatRepeats) {
+  const audio_test::Bytes pcm = audio_test::PcmBytes(audio_test::MakeSignal(4000, 2));
+  const struct {
+    const char *loop;
+    size_t from, to;
+    int64_t flags;
+  } rows[] = {
+      {"p.setLoop(true, 1000, 2000)", 4000, 8000, 1},
+      {"p.setLoop()", 0, pcm.size(), 1},
+      {"(p.setLoop() && p.setLoop(false))", 0, pcm.size(), 0},
+      // A region that ends before it starts repeats the whole sound.
+      {"p.setLoop(true, 3000, 1000)", 0, pcm.size(), 1},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(Run(Opened(std::string("return \"\" + opened + ") + row.loop + " + p.play();")), "truetruetrue")
+        << row.loop;
+    FakeSoundOutput *output = FakeSoundOutput::Last();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->Static(), audio_test::Bytes(pcm.begin() + row.from, pcm.begin() + row.to)) << row.loop;
+    EXPECT_EQ(output->PlayFlags(), row.flags) << row.loop;
+  }
+}
+
 TEST_F(AudioPlayers, FilesOutsideTheRootsAndMissingFilesDoNotOpen) {
   const std::string outside = (root_ / "outside.wav").string();
   WriteWave(outside);

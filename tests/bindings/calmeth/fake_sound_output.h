@@ -60,6 +60,7 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!open_ || flags > 1 || (streamed_ && flags != 0)) return 1;
     playing_ = true;
+    playFlags_ = flags;
     if (streamed_ && !feeder_.joinable()) {
       stop_ = false;
       feeder_ = std::thread([this] { Feed(); });
@@ -135,6 +136,11 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
     return volumeLog_;
   }
   int WritesOffFeeder() const { return writesOffFeeder_.load(); }
+  // The flags of the last Play that started the output; -1 before one.
+  int64_t PlayFlags() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return playFlags_;
+  }
 
   // The outputs the factory made, newest last (freed ones too: a test asks only for live ones);
   // the test's span owns none of them.
@@ -201,6 +207,7 @@ class FakeSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
   bool open_ = false, streamed_ = false, playing_ = false, stop_ = false, inEvent_ = false;
   int events_ = 0;
   int eventsWanted_ = 3;
+  int64_t playFlags_ = -1;
   float volumes_[2] = {1.0f, 1.0f};
   std::vector<uint8_t> static_, played_;
   std::vector<Applied> volumeLog_;
