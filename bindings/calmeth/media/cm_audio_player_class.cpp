@@ -64,6 +64,17 @@ bool IsHeld(CMNativeObject *wrapper, CMObject *object) {
   return false;
 }
 
+// Whether a held value other than fileObject already keeps fileObject's engine object.
+bool HoldsKeeperOf(CMNativeObject *wrapper, CMNativeObject *fileObject) {
+  SSystem::SObject *target = fileObject->GetNativeObject();
+  for (uint32_t i = 0; i < wrapper->GetHeldCount(); ++i) {
+    CMObject *held = wrapper->GetHeldObject(i);
+    auto *value = held != nullptr && held != fileObject ? BSLCast<CMNativeObject>(held) : nullptr;
+    if (value != nullptr && value->GetNativeObject() == target) return true;
+  }
+  return false;
+}
+
 CMObject *Create(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   MGLAudioPlayer *player = PlayerThis(ctx, self);
   if (player == nullptr) return nullptr;
@@ -77,6 +88,14 @@ CMObject *Create(CMContext *ctx, void *, CMObject *self, CMObject **arguments, u
   if (player->Create(file, false, args.GetInteger(1, 0)) != 0) return ctx->NewBoolean(false);
   // The player reads the file as it plays: the file stays open while this object lives.
   if (!IsHeld(wrapper, fileObject)) wrapper->HoldObject(fileObject);
+  // The script's "close" only lets go of its own value's hold, which would delete the file
+  // under the reading player: a value of our own keeps the file until the player is gone.
+  if (!HoldsKeeperOf(wrapper, fileObject)) {
+    // A copy refers to the same owning box as the script's value.
+    CMObject *keeper = fileObject->Clone(ctx);
+    wrapper->HoldObject(keeper);
+    ctx->ReleaseObject(keeper);
+  }
   return ctx->NewBoolean(true);
 }
 

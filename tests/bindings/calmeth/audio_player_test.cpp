@@ -214,6 +214,25 @@ TEST_F(AudioPlayers, CreateKeepsTheFileOpen) {
   EXPECT_TRUE(std::equal(played.begin(), played.end(), pcm.begin())) << "the file's samples played";
 }
 
+// The script's "close" of a file a player was made from ends the script's use of it only: the
+// player keeps the file and goes on reading its samples (the engine file was deleted under the
+// reading decoder before).
+TEST_F(AudioPlayers, AFileClosedUnderThePlayerIsStillRead) {
+  ASSERT_EQ(Run("RandomAccessFile f = new RandomAccessFile(\"" + Saved("tone.wav") + "\", \"r\"); "
+                "AudioPlayer p = new AudioPlayer(); boolean made = p.create(f, AudioPlayer.modeOpenDynamicRead); "
+                "f.close(); return \"\" + made + p.play();"),
+            "truetrue");
+  FakeSoundOutput *output = FakeSoundOutput::At(0);
+  ASSERT_NE(output, nullptr);
+  ASSERT_TRUE(output->WaitForEvents());
+  const std::vector<uint8_t> played = output->Played();
+  const audio_test::Bytes pcm = audio_test::PcmBytes(audio_test::MakeSignal(4000, 2));
+  ASSERT_FALSE(played.empty());
+  ASSERT_LE(played.size(), pcm.size());
+  EXPECT_TRUE(std::equal(played.begin(), played.end(), pcm.begin())) << "the file's samples played";
+  EXPECT_EQ(Run("return 1;"), "1");
+}
+
 // The decoding player behind an audio player is the engine's audio source: a script reads its
 // decoded samples through an AudioInputStream value.
 TEST_F(AudioPlayers, TheDecodingPlayerIsAnAudioSource) {
