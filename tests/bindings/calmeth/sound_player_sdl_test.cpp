@@ -85,5 +85,21 @@ TEST_F(SdlSoundPlayers, PlayerReleasedDuringItsStreamEvent) {
   EXPECT_EQ(Run("return 1;"), "1");
 }
 
+// A stream whose handler finds no more data stops and closes its own output from the feeder
+// thread: nothing waits on itself, and the output opens again afterwards. The program watches
+// for the handler's mark; setting no listener then waits for the event to have returned.
+TEST_F(SdlSoundPlayers, AHandlerStopsAndClosesItsOwnOutput) {
+  EXPECT_EQ(Run("class Box { boolean done = false; }\n"
+                "Box box = new Box();\n"
+                "class Ender extends SoundPlayer.Listener {\n"
+                "  function onStream(SoundPlayer player) { player.stop(); player.close(); box.done = true; }\n"
+                "}\n" +
+                Opened(0, 8000, 2, 16,
+                       "s.open(f); s.setListener(new Ender()); s.prepareStream(); boolean played = s.play(); "
+                       "for (long spin = 0; !box.done && spin < 2000000000; spin++) { } "
+                       "s.setListener(null); return \"\" + played + box.done + s.isPlaying() + s.open(f);")),
+            "truetruefalsetrue");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
