@@ -101,5 +101,21 @@ TEST_F(SdlSoundPlayers, AHandlerStopsAndClosesItsOwnOutput) {
             "truetruefalsetrue");
 }
 
+// The machine ends while its stream plays and the handler keeps feeding it: the output goes
+// with the player value before the machine does, and no event runs on a machine that is gone.
+TEST_F(SdlSoundPlayers, TheMachineEndsWhileItsStreamPlays) {
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(Run("class Feeder extends SoundPlayer.Listener {\n"
+                  "  ArrayBuffer b = new ArrayBuffer(1600);\n"
+                  "  function onStream(SoundPlayer player) { player.write(new Uint8Pointer(b), 1600); }\n"
+                  "}\n" +
+                  Opened(0, 8000, 2, 16,
+                         "s.open(f); s.setListener(new Feeder()); s.prepareStream(); return s.play();")),
+              "true")
+        << round;
+  }
+  EndMachine();
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
