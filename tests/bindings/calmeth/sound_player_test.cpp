@@ -166,6 +166,27 @@ TEST_F(SoundPlayers, AListenerWithoutHandlerOrAfterNullGivesNothing) {
   EXPECT_TRUE(output->Played().empty());
 }
 
+// The value a handler gets borrows the output and ends with the event: it cannot hold a new
+// listener for the output, so it sets none, and the output goes on with the one it has.
+TEST_F(SoundPlayers, AHandlerCannotHandTheOutputAListenerItWouldNotKeep) {
+  ASSERT_EQ(Run("class Quiet extends SoundPlayer.Listener { }\n"
+                "class Swapper extends SoundPlayer.Listener {\n"
+                "  int n = 0;\n"
+                "  function onStream(SoundPlayer player) {\n"
+                "    n = n + 1;\n"
+                "    if (n == 1) player.setListener(new Quiet());\n"
+                "    ArrayBuffer b = new ArrayBuffer(1); Uint8Pointer q = new Uint8Pointer(b); q[0] = n;\n"
+                "    player.write(q, 1);\n"
+                "  }\n"
+                "}\n" +
+                kOpened + "s.setListener(new Swapper()); s.prepareStream(); return s.play();"),
+            "true");
+  FakeSoundOutput *output = FakeSoundOutput::Last();
+  ASSERT_NE(output, nullptr);
+  ASSERT_TRUE(output->WaitForEvents());
+  EXPECT_EQ(output->Played(), std::vector<uint8_t>({1, 2, 3}));
+}
+
 // The listener is held by the player value while the engine keeps a plain pointer to it;
 // setting it again holds it once, and null lets it go.
 TEST_F(SoundPlayers, SetListenerHoldsOneListener) {
