@@ -156,6 +156,23 @@ TEST_F(SoundPlayers, ListenersFeedAStreamFromTheFeederThread) {
   EXPECT_EQ(Run("return 1;"), "1");
 }
 
+// A handler a listener class inherits answers its events as its own does.
+TEST_F(SoundPlayers, AnInheritedHandlerFeedsTheStream) {
+  ASSERT_EQ(Run("class Base extends SoundPlayer.Listener {\n"
+                "  function onStream(SoundPlayer player) {\n"
+                "    ArrayBuffer b = new ArrayBuffer(1); Uint8Pointer q = new Uint8Pointer(b); q[0] = 9;\n"
+                "    player.write(q, 1);\n"
+                "  }\n"
+                "}\n"
+                "class Derived extends Base { }\n" +
+                kOpened + "s.setListener(new Derived()); s.prepareStream(); return s.play();"),
+            "true");
+  FakeSoundOutput *output = FakeSoundOutput::Last();
+  ASSERT_NE(output, nullptr);
+  ASSERT_TRUE(output->WaitForEvents());
+  EXPECT_EQ(output->Played(), std::vector<uint8_t>({9, 9, 9}));
+}
+
 TEST_F(SoundPlayers, AListenerWithoutHandlerOrAfterNullGivesNothing) {
   ASSERT_EQ(Run("class Quiet extends SoundPlayer.Listener { }\n" + kOpened +
                 "s.setListener(new Quiet()); s.prepareStream(); return s.play();"),
