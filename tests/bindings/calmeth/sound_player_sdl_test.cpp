@@ -86,18 +86,22 @@ TEST_F(SdlSoundPlayers, PlayerReleasedDuringItsStreamEvent) {
 }
 
 // A stream whose handler finds no more data stops and closes its own output from the feeder
-// thread: nothing waits on itself, and the output opens again afterwards. The program watches
-// for the handler's mark; setting no listener then waits for the event to have returned.
+// thread: nothing waits on itself, and the output opens again afterwards. The handler marks its
+// end under the box's monitor; setting no listener then waits for the event to have returned.
 TEST_F(SdlSoundPlayers, AHandlerStopsAndClosesItsOwnOutput) {
   EXPECT_EQ(Run("class Box { boolean done = false; }\n"
                 "Box box = new Box();\n"
                 "class Ender extends SoundPlayer.Listener {\n"
-                "  function onStream(SoundPlayer player) { player.stop(); player.close(); box.done = true; }\n"
+                "  function onStream(SoundPlayer player) {\n"
+                "    player.stop(); player.close();\n"
+                "    synchronized (box) { box.done = true; box.notifyAll(); }\n"
+                "  }\n"
                 "}\n" +
                 Opened(0, 8000, 2, 16,
                        "s.open(f); s.setListener(new Ender()); s.prepareStream(); boolean played = s.play(); "
-                       "for (long spin = 0; !box.done && spin < 2000000000; spin++) { } "
-                       "s.setListener(null); return \"\" + played + box.done + s.isPlaying() + s.open(f);")),
+                       "boolean done = false; "
+                       "synchronized (box) { for (int k = 0; !box.done && k < 100; k++) box.wait(200); done = box.done; } "
+                       "s.setListener(null); return \"\" + played + done + s.isPlaying() + s.open(f);")),
             "truetruefalsetrue");
 }
 
