@@ -69,6 +69,14 @@ void InstallEngineHooks() {
       {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
       {L"Window", &Make<CMWindowClass>},
       {L"Dialog", &Make<CMDialogClass>},
+      // Sound output, audio files and the media streams.
+      {L"SoundPlayer", &Make<CMSoundPlayerClass>},
+      {L"AudioPlayer", &Make<CMAudioPlayerClass>},
+      {L"MediaOptionalInfo", &Make<CMMediaOptionalInfoClass>},
+      {L"AudioInputStream", &Make<CMAudioInputStreamClass>},
+      {L"AudioOutputStream", &Make<CMAudioOutputStreamClass>},
+      {L"VideoInputStream", &Make<CMVideoInputStreamClass>},
+      {L"VideoOutputStream", &Make<CMVideoOutputStreamClass>},
       // Rendering: texture and material libraries, surface records, materials, poses, render
       // buffers, custom shaders, vertex and model buffers,
       // render contexts and the render device.
