@@ -89,7 +89,11 @@ void CMSceneComposerClass::DeclareMembers(CMContext *ctx) {
   using namespace scene_composer_members;
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
+  // The interpreter refuses other arguments before the callback sees them; these overloads
+  // let the callback answer a missing or wrong manager with its own message.
   declare.Constructor(L"SceneManager manager", &ConstructComposer);
+  declare.Constructor(L"", &ConstructComposer);
+  declare.Constructor(L"Object manager", &ConstructComposer);
   declare.Method(L"getAssetImageAs", L"Image", L"String id", &GetAsset<Asset::kImage>, kNativeConst);
   declare.Method(L"getAssetAudioAs", L"AudioPlayer", L"String id", &GetAsset<Asset::kAudio>, kNativeConst);
   declare.Method(L"getAssetModelAs", L"ModelBuffer", L"String id", &GetAsset<Asset::kModel>, kNativeConst);
