@@ -3,7 +3,9 @@
 // scene scripts of a manager reach them.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "bindings_fixture.h"
@@ -88,6 +90,13 @@ class ComposedScene {
 };
 
 inline ComposedScene *gComposed = nullptr;
+// Another composition's space, for Probe.other().
+inline S3DSceneComposer::ItemSerializer *gOther = nullptr;
+
+// Probe.ready(): a program on another thread tells the test it has what it needs.
+inline std::mutex gReadyLock;
+inline std::condition_variable gReadyWake;
+inline bool gReady = false;
 
 // Probe.composition(), Probe.composer(), Probe.update(ms), Probe.play(), Probe.frame(),
 // Probe.drop().
@@ -102,6 +111,8 @@ class SceneProbeClass : public Calmeth::CMClass {
     declare.Function(L"play", nullptr, L"", &Play);
     declare.Function(L"frame", L"double", L"", &Frame);
     declare.Function(L"drop", nullptr, L"", &Drop);
+    declare.Function(L"other", L"SceneItem", L"", &Other);
+    declare.Function(L"ready", nullptr, L"", &Ready);
   }
 
  private:
@@ -129,6 +140,15 @@ class SceneProbeClass : public Calmeth::CMClass {
     gComposed->composer.reset();
     return nullptr;
   }
+  static CMObject *Other(CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) {
+    return Calmeth::NewWrappedResult(ctx, L"SceneItem", static_cast<S3DSceneComposer::Parameter *>(gOther), false);
+  }
+  static CMObject *Ready(CMContext *, void *, CMObject *, CMObject **, uint32_t) {
+    std::lock_guard<std::mutex> hold(gReadyLock);
+    gReady = true;
+    gReadyWake.notify_all();
+    return nullptr;
+  }
   static CMObject *Frame(CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) {
     return ctx->NewNumber(gComposed->composition->GetCurrentFrame());
   }
@@ -145,6 +165,7 @@ class SceneProgramTest : public ProgramTest {
     // Values of the machine may still refer to the scene: the machine goes first.
     EndMachine();
     gComposed = nullptr;
+    gOther = nullptr;
     composed_.reset();
   }
   void Prepare() override {
@@ -153,6 +174,11 @@ class SceneProgramTest : public ProgramTest {
     machine_->RegisterClass(probe, false);
     Calmeth::CMObject::ReleaseDirect(probe);
     machine_->SetUpQueuedClasses();
+  }
+  void WaitReady() {
+    std::unique_lock<std::mutex> hold(gReadyLock);
+    gReadyWake.wait(hold, [] { return gReady; });
+    gReady = false;
   }
   // A fresh scene for the next program too.
   std::string RunFresh(const std::string &source) {
