@@ -14,6 +14,7 @@
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/scene/cm_scene_classes.h"
+#include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -99,6 +100,8 @@ void InstallEngineHooks() {
       {L"SceneComposition", &Make<CMSceneCompositionClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+  // Composition managers made from here on reach a Calmeth machine of their own.
+  InstallSceneMachineHooks();
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
   InstallVersionConditionHooks();
 }
