@@ -1,5 +1,7 @@
 #include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 
+#include "bindings/calmeth/scene/cm_scene_condition_hooks.h"
+
 #include <vector>
 
 #include "calmeth/corelib/cm_exception_value.h"
@@ -13,11 +15,7 @@
 
 namespace Calmeth {
 
-namespace {
-
-// The message of a pending exception: an exception's own, a thrown value's text, else its
-// class's name.
-SSystem::SString MessageOf(CMObject *pending) {
+SSystem::SString ExceptionMessageOf(CMObject *pending) {
   CMObject *value = pending != nullptr && pending->Dereference() != nullptr ? pending->Dereference() : pending;
   SSystem::SString text;
   if (auto *exception = BSLCast<CMExceptionValue>(value)) return exception->GetMessage();
@@ -25,6 +23,8 @@ SSystem::SString MessageOf(CMObject *pending) {
   if (value != nullptr && value->GetClassField() != nullptr) return SSystem::SString(value->GetClassField()->GetWideName());
   return text;
 }
+
+namespace {
 
 // Compile errors of a text that did not tokenise, as the context's pending exception.
 void RaiseCompileErrors(CMContext *ctx, CMVirtualMachine *machine, size_t firstRecord) {
@@ -36,6 +36,12 @@ void RaiseCompileErrors(CMContext *ctx, CMVirtualMachine *machine, size_t firstR
   }
   if (message.IsEmpty()) message = L"スクリプトを読み込めませんでした";
   if (ctx->GetPendingException() == nullptr) ctx->ThrowException(message.GetWideCharArray(), nullptr);
+}
+
+// A manager's machine holds the libraries only once it is set up; until then no scene script
+// runs in it.
+bool IsSetUp(CMVirtualMachine *machine) {
+  return machine != nullptr && (machine->GetMainThread() != nullptr || machine->IsShared());
 }
 
 class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
@@ -55,7 +61,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
 
   // The machine has no owner of its own: whoever holds the manager holds the machine.
   void InitializeMachine(CMVirtualMachine *machine, CMVirtualMachine *parent, void *, uint8_t) override {
-    if (machine == nullptr || machine->GetMainThread() != nullptr || machine->IsShared()) return;
+    if (machine == nullptr || IsSetUp(machine)) return;
     if (parent != nullptr) {
       machine->InitializeShared(parent);
     } else {
@@ -73,7 +79,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
   }
 
   void LoadScript(CMContext *context, SSystem::SStringParser &text, const wchar_t *path) override {
-    if (context == nullptr) return;
+    if (context == nullptr || !IsSetUp(context->GetMachine())) return;
     CMVirtualMachine *machine = context->GetMachine();
     const size_t firstRecord = machine->GetErrorLog().size();
     SSystem::SString source = text.GetSubString(0, -1);
@@ -87,7 +93,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
   bool TakePendingException(CMContext *context, SSystem::SString &message, SSystem::SString &source, int64_t &line,
                             SSystem::SString &detail) override {
     if (context == nullptr || context->GetPendingException() == nullptr) return false;
-    message = MessageOf(context->GetPendingException());
+    message = ExceptionMessageOf(context->GetPendingException());
     SSystem::SString lineText;
     uint64_t index = 0, lineNumber = 0;
     const bool unknown = context->GetExceptionPosition(source, lineText, index, lineNumber);
@@ -100,7 +106,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
   CMObject *CompileCode(CMVirtualMachine *machine, const wchar_t *text, SSystem::SParserErrorInterface *tracer,
                         CMContext *&context) override {
     context = nullptr;
-    if (machine == nullptr) return nullptr;
+    if (!IsSetUp(machine)) return nullptr;
     auto *ctx = new CMContext(machine, nullptr);
     const size_t firstRecord = machine->GetErrorLog().size();
     // The text is a function: the script returns it.
@@ -118,7 +124,7 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     if (CMObject *pending = ctx->GetPendingException()) {
       if (tracer != nullptr) {
         SSystem::SStringParser empty;
-        SSystem::SString message = MessageOf(pending);
+        SSystem::SString message = ExceptionMessageOf(pending);
         const wchar_t *wide = message.GetWideCharArray();
         tracer->ReportError(&empty, wide != nullptr ? wide : L"");
       }
@@ -145,9 +151,14 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
 
 }  // namespace
 
-void InstallSceneMachineHooks() {
+MovenaGL::S3DCalmethHooks &SceneMachineHooksTable() {
   static SceneMachineHooks hooks;
-  MovenaGL::InstallCalmethHooks(&hooks);
+  return hooks;
+}
+
+void InstallSceneMachineHooks() {
+  MovenaGL::InstallCalmethHooks(&SceneMachineHooksTable());
+  InstallSceneConditionHooks();
 }
 
 }  // namespace Calmeth

@@ -3,8 +3,25 @@
 // engine's classes.
 #pragma once
 
+namespace MovenaGL {
+class S3DCalmethHooks;
+}
+
+namespace SSystem {
+class SString;
+}
+
 namespace Calmeth {
 
+class CMObject;
+
+// The message of a pending exception: an exception's own, a thrown value's text, else its
+// class's name.
+SSystem::SString ExceptionMessageOf(CMObject *pending);
+
+// The table, for the condition hooks that compile on the same machines.
+MovenaGL::S3DCalmethHooks &SceneMachineHooksTable();
+// Installs the table and the Calmeth table of script conditions.
 void InstallSceneMachineHooks();
 
 }  // namespace Calmeth

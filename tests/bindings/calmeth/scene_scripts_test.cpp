@@ -2,7 +2,10 @@
 // there with the classes of the machine the manager was set up from.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/s3d_script_condition_hooks.h"
 #include "scene_fixture.h"
 #include "tests/scene3d/composer/composer_files_support.h"
 
@@ -71,6 +74,49 @@ TEST_F(SceneScripts, AManagerWithoutParentHasEveryLibrary) {
   EXPECT_NE(context, nullptr);
   if (function != nullptr) context->ReleaseObject(function);
   delete context;
+}
+
+// Collects what the condition hooks report.
+struct ErrorTexts : SSystem::SParserErrorInterface {
+  std::vector<std::string> texts;
+  void ReportError(SSystem::SStringParser *, const wchar_t *message) override {
+    SSystem::SByteArray bytes;
+    const char *utf8 = SSystem::SString(message != nullptr ? message : L"").GetUTF8(bytes);
+    texts.push_back(utf8 != nullptr ? utf8 : "");
+  }
+};
+
+TEST_F(SceneScripts, ConditionsOfTheSceneRunInTheManagersMachine) {
+  composed_->manager.InitializeScriptMachines(machine_, nullptr, 0, nullptr);
+  using Hooks = MovenaGL::S3DScriptConditionHooks;
+  Hooks *hooks = MovenaGL::GetScriptConditionHooks();
+  ASSERT_NE(hooks, nullptr);
+  S3DSceneComposer::Composition *composition = composed_->composition.get();
+  ErrorTexts errors;
+  std::unique_ptr<MovenaGL::S3DScriptCondition> lit(
+      hooks->Compile(composition, Hooks::languageCalmeth, L"Probe.composition().getSceneItemAs(\"lamp\").isItemVisible()",
+                     &errors));
+  ASSERT_NE(lit, nullptr);
+  EXPECT_EQ(hooks->Evaluate(*lit, &errors), Hooks::truthTrue);
+  composed_->Find(L"lamp")->SetBooleanValue(S3DSceneComposer::CommonSerializer::indexVisible, false);
+  EXPECT_EQ(hooks->Evaluate(*lit, &errors), Hooks::truthFalse);
+  std::unique_ptr<MovenaGL::S3DScriptCondition> broken(hooks->Compile(composition, Hooks::languageCalmeth, L"1 +", &errors));
+  if (broken != nullptr) EXPECT_EQ(hooks->Evaluate(*broken, &errors), Hooks::truthNone);
+  EXPECT_EQ(errors.texts.size(), 1u);
+  std::unique_ptr<MovenaGL::S3DScriptCondition> thrown(
+      hooks->Compile(composition, Hooks::languageCalmeth, L"Probe.composition().getSceneItemAs(\"x\").isItemVisible()",
+                     &errors));
+  ASSERT_NE(thrown, nullptr);
+  EXPECT_EQ(hooks->Evaluate(*thrown, &errors), Hooks::truthNone);
+  EXPECT_EQ(errors.texts.size(), 2u);
+  std::unique_ptr<MovenaGL::S3DScriptCondition> held(
+      hooks->EvaluateReference(composition, Hooks::languageCalmeth, L"Probe.frame() < 1", &errors));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthTrue);
+  composed_->composition->Play();
+  composed_->scene.Update(16);
+  EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthFalse);  // read again: the present frame
+  EXPECT_EQ(hooks->EvaluateReference(composition, Hooks::languageCalmeth, L"null", &errors), nullptr);
 }
 
 }  // namespace
