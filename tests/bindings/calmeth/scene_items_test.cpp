@@ -65,6 +65,12 @@ TEST_F(SceneItems, PlacementKeepsRotationAndZoomApart) {
       {"SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); a.setItemPosition(new Vector3D(4, 5, 6)); "
        "Vector3D p = new Vector3D(); a.getGlobalTransformation(null, p); return \"\" + p.y;",
        "5."},
+      // A missing structure changes nothing.
+      {"SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); a.setItemPosition(new Vector3D(4, 5, 6)); "
+       "double zoom = a.getItemZoom().x; double turn = a.getItemRotation().m[3]; "
+       "a.getGlobalTransformation(null, null); a.setItemZoom(null); a.setItemRotation(null); a.setItemPosition(null); "
+       "return \"\" + (a.getItemZoom().x == zoom) + (a.getItemRotation().m[3] == turn) + a.getItemPosition().z;",
+       "truetrue6."},
       {"SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); a.setItemVisible(false); boolean hidden = "
        "!a.isItemVisible(); a.setItemVisible(true); return \"\" + hidden + a.isItemVisible();",
        "truetrue"},
@@ -140,6 +146,14 @@ TEST_F(SceneItems, APostedFrameIsOneJumpAtTheNextUpdate) {
             "1. 40. 2");
 }
 
+TEST_F(SceneItems, TheSameFramePostedTwiceIsOneJump) {
+  // The second post replaces the first: one seek to frame 30, then the clock goes on from there.
+  EXPECT_EQ(Run("SceneComposition c = Probe.composition(); Probe.play(); Probe.update(16); "
+                "c.postTimelineFrame(30); c.postTimelineFrame(30); Probe.update(16); double once = Probe.frame(); "
+                "Probe.update(16); return once + \" \" + Probe.frame();"),
+            "30. 31.");
+}
+
 TEST_F(SceneItems, ItemValuesEmptyWithTheirComposition) {
   EXPECT_EQ(Run(std::string(kDeep) + "SceneItem room = d.getParentSpace().getParentSpace(); Probe.drop(); "
                                      "return room.getChildItemCount();"),
@@ -149,12 +163,22 @@ TEST_F(SceneItems, ItemValuesEmptyWithTheirComposition) {
 }
 
 TEST_F(SceneItems, AScriptThreadQueuesRemovalsWhileTheCompositionUpdates) {
-  // Sixty-four items under the root; a script on a thread of its own queues their removal
-  // while this thread updates the scene.
+  // Sixty-four objects under the root, every other one a space holding a thing of its own; a
+  // script on a thread of its own queues their removal while this thread updates the scene.
+  S3DSceneComposer::Composition *composition = composed_->composition.get();
   for (int i = 0; i < 64; ++i) {
     const std::wstring id = L"t" + std::to_wstring(i);
-    composed_->composition->AddChildObject(composed_->composition.get(), new Thing, id.c_str());
+    if (i % 2 == 0) {
+      composition->AddChildObject(composition, new Thing, id.c_str());
+      continue;
+    }
+    S3DSceneComposer::ItemSerializer *made = composed_->composer->CreateItemSerializer(L"space");
+    auto *space = made != nullptr ? BSLCast<S3DSceneComposer::SpaceSerializer>(made) : nullptr;
+    ASSERT_NE(space, nullptr);
+    composition->AddChildObject(composition, space, id.c_str());
+    composition->AddChildObject(space, new Thing, nullptr);
   }
+  const int before = gLiveThings;
   std::atomic<bool> done{false};
   std::string result;
   std::thread script([&] {
@@ -171,6 +195,9 @@ TEST_F(SceneItems, AScriptThreadQueuesRemovalsWhileTheCompositionUpdates) {
   EXPECT_EQ(composed_->composition->GetPendingRemovalCount(), 0u);
   EXPECT_EQ(composed_->Find(L"t0"), nullptr);
   EXPECT_EQ(composed_->Find(L"t63"), nullptr);
+  EXPECT_EQ(composed_->Find(L"room")->GetChildItemCount(), 3u);
+  // Removed objects are kept by the composition until it ends, not destroyed on the way.
+  EXPECT_EQ(gLiveThings, before);
 }
 
 }  // namespace

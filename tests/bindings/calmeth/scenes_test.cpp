@@ -2,6 +2,9 @@
 // the scene or the composer owns, and what is left of them when the owner goes.
 #include <gtest/gtest.h>
 
+#include "common/movenagl/audio/mgl_audio_player.h"
+#include "common/movenagl/image/mgl_image.h"
+#include "calmeth/values/native/cm_native_object.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
@@ -86,6 +89,45 @@ TEST_F(Scenes, AssetsAreFoundByIdAndKind) {
                 "(c.getAssetMaterialAs(\"skin\") instanceof Material) + (c.getAssetMaterialAs(\"walk\") == null) + "
                 "c.getAssetModelAs(\"body\").getMeshCount();"),
             "truetruetruetruetrue0");
+}
+
+// Stands for the media bindings' `AudioPlayer` until they come: a class whose values are
+// native objects, so that a composer's audio asset has a class to reach scripts in.
+class TestAudioPlayerClass : public Calmeth::CMClass {
+ public:
+  using CMClass::CMClass;
+  void DeclareMembers(Calmeth::CMContext *ctx) override {
+    SetInstanceTemplate(ctx, new Calmeth::CMNativeObject(this, nullptr));
+  }
+};
+
+class SceneAssets : public SceneProgramTest {
+ protected:
+  SceneAssets() { AddAudioPlayer(); }
+  void Prepare() override {
+    SceneProgramTest::Prepare();
+    AddAudioPlayer();
+  }
+  void AddAudioPlayer() {
+    auto *cls =
+        new TestAudioPlayerClass(machine_->GetMainContext()->GetCachedClass(Calmeth::kCachedClass), L"AudioPlayer");
+    machine_->RegisterClass(cls, false);
+    Calmeth::CMObject::ReleaseDirect(cls);
+    machine_->SetUpQueuedClasses();
+  }
+  void AddAsset(const wchar_t *id, SSystem::SObject *object, const wchar_t *kind) {
+    composed_->composer->GetResourceAssets().SetResource(
+        id, new S3DSceneComposer::ResourceContainer(new SSystem::SSmartObject(object), kind, nullptr, nullptr, nullptr));
+  }
+};
+
+TEST_F(SceneAssets, ImagesAndSoundsReachScriptsAsTheirOwnKindOnly) {
+  AddAsset(L"pic", new MovenaGL::MGLImage(), L"image");
+  AddAsset(L"bell", new MovenaGL::MGLAudioPlayer(), L"audio");
+  EXPECT_EQ(Run("SceneComposer c = Probe.composer(); return \"\" + (c.getAssetImageAs(\"pic\") instanceof Image) + "
+                "(c.getAssetAudioAs(\"bell\") instanceof AudioPlayer) + (c.getAssetAudioAs(\"pic\") == null) + "
+                "(c.getAssetImageAs(\"bell\") == null) + (c.getAssetAudioAs(null) == null);"),
+            "truetruetruetruetrue");
 }
 
 TEST_F(Scenes, ValuesOnWhatAComposerOwnsEmptyWithIt) {
