@@ -132,6 +132,7 @@ CMObject *ParamSetMatrix4D(CMContext *ctx, void *, CMObject *self, CMObject **ar
   const CMNativeArguments args(arguments, count);
   double m[16];
   if (parameter == nullptr || !ReadStructure<16>(args, m)) return nullptr;
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetValue(IndexArgument(args, 0), m, sizeof m);
   return nullptr;
 }
@@ -141,6 +142,7 @@ CMObject *ParamSetMatrix(CMContext *ctx, void *, CMObject *self, CMObject **argu
   const CMNativeArguments args(arguments, count);
   Matrix3 m;
   if (parameter == nullptr || !ReadStructure<9>(args, m.m)) return nullptr;
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetMatrixValue(IndexArgument(args, 0), m);
   return nullptr;
 }
@@ -150,6 +152,7 @@ CMObject *ParamSetVector(CMContext *ctx, void *, CMObject *self, CMObject **argu
   const CMNativeArguments args(arguments, count);
   Vector3 v;
   if (parameter == nullptr || !ReadStructure<3>(args, v.v)) return nullptr;
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetVectorValue(IndexArgument(args, 0), v);
   return nullptr;
 }
@@ -160,6 +163,7 @@ CMObject *ParamSetVector4D(CMContext *ctx, void *, CMObject *self, CMObject **ar
   double v[4];
   if (parameter == nullptr || !ReadStructure<3>(args, v)) return nullptr;
   v[3] = 1.0;
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetValue(IndexArgument(args, 0), v, sizeof v);
   return nullptr;
 }
@@ -169,6 +173,7 @@ CMObject *ParamSetVector2D(CMContext *ctx, void *, CMObject *self, CMObject **ar
   const CMNativeArguments args(arguments, count);
   double v[2];
   if (parameter == nullptr || !ReadStructure<2>(args, v)) return nullptr;
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetValue(IndexArgument(args, 0), v, sizeof v);
   return nullptr;
 }
@@ -177,6 +182,7 @@ CMObject *ParamSetScalar(CMContext *ctx, void *, CMObject *self, CMObject **argu
   Parameter *parameter = ParameterThis(ctx, self);
   if (parameter == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetRealValue(IndexArgument(args, 0), args.GetNumber(1, 0.0));
   return nullptr;
 }
@@ -185,6 +191,7 @@ CMObject *ParamSetInteger(CMContext *ctx, void *, CMObject *self, CMObject **arg
   Parameter *parameter = ParameterThis(ctx, self);
   if (parameter == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetIntegerValue(IndexArgument(args, 0), static_cast<int32_t>(args.GetInteger(1, 0)));
   return nullptr;
 }
@@ -193,6 +200,7 @@ CMObject *ParamSetBoolean(CMContext *ctx, void *, CMObject *self, CMObject **arg
   Parameter *parameter = ParameterThis(ctx, self);
   if (parameter == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetBooleanValue(IndexArgument(args, 0), args.GetBoolean(1, false));
   return nullptr;
 }
@@ -204,6 +212,7 @@ CMObject *ParamSetCommand(CMContext *ctx, void *, CMObject *self, CMObject **arg
   SSystem::SString text;
   const bool present = args.GetText(1, text);
   const wchar_t *wide = text.GetWideCharArray();
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   parameter->SetStringValue(IndexArgument(args, 0), present ? (wide != nullptr ? wide : L"") : nullptr);
   return nullptr;
 }
@@ -215,6 +224,7 @@ CMObject *ParamSetBinary(CMContext *ctx, void *, CMObject *self, CMObject **argu
   const int64_t size = args.GetInteger(2, 0);
   const uint8_t *source = BinaryView(args, 1, size);
   const int64_t index = IndexArgument(args, 0);
+  CMSceneGraphLock lock(SceneOfParameter(parameter));
   const uint32_t accepted = source != nullptr ? parameter->SetValue(index, source, static_cast<uint32_t>(size)) : 0;
   return ctx->NewInteger(accepted, 7);
 }

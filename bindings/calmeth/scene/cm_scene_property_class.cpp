@@ -91,6 +91,7 @@ CMObject *SetItemIdentity(CMContext *ctx, void *, CMObject *self, CMObject **arg
   Property *property = PropertyThis(ctx, self);
   if (property == nullptr) return nullptr;
   CMTextArgument id(CMNativeArguments(arguments, count), 0);
+  CMSceneGraphLock lock(SceneOfParameter(property));
   property->SetID(id.Wide());
   return nullptr;
 }
@@ -149,13 +150,21 @@ CMObject *GetParameterSequencer(CMContext *ctx, void *, CMObject *self, CMObject
 CMObject *CreateParameterSequencer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   Property *property = PropertyThis(ctx, self);
   if (property == nullptr) return nullptr;
-  return NewParameterValue(ctx, L"SceneSequencer",
-                           property->GetOrCreateParameterSequencer(IndexArgument(arguments, count)));
+  const int64_t i = IndexArgument(arguments, count);
+  MovenaGL::S3DSceneComposer::Sequencer *sequencer = nullptr;
+  {
+    CMSceneGraphLock lock(SceneOfParameter(property));
+    sequencer = property->GetOrCreateParameterSequencer(i);
+  }
+  return NewParameterValue(ctx, L"SceneSequencer", sequencer);
 }
 
 CMObject *RemoveParameterSequencer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   Property *property = PropertyThis(ctx, self);
-  if (property != nullptr) property->RemoveParameterSequencer(IndexArgument(arguments, count));
+  if (property == nullptr) return nullptr;
+  const int64_t i = IndexArgument(arguments, count);
+  CMSceneGraphLock lock(SceneOfParameter(property));
+  property->RemoveParameterSequencer(i);
   return nullptr;
 }
 

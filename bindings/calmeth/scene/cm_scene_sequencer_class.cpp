@@ -30,6 +30,9 @@ static_assert(offsetof(KeyFrame, frame) == 0 && offsetof(KeyFrame, flags) == 4 &
                   offsetof(KeyFrame, in_speed) == 8 && offsetof(KeyFrame, out_speed) == 12,
               "KeyFrameParam field offsets");
 
+// A track does not know the object it drives, so its edits take the lock of objects outside
+// any scene (no scene given), which is the mutex every scene locks too: the composition's
+// update reads the track while it applies it.
 Sequencer *SequencerThis(CMContext *ctx, CMObject *self) {
   return SceneThis<Sequencer>(ctx, self, L"SceneSequencer");
 }
@@ -66,7 +69,9 @@ CMObject *SetKeyFrameParameter(CMContext *ctx, void *, CMObject *self, CMObject 
   if (bytes == nullptr) return nullptr;
   KeyFrame keyframe;
   std::memcpy(&keyframe, bytes, sizeof keyframe);
-  return ctx->NewBoolean(sequencer->SetKeyFrame(Signed32Argument(args, 0), keyframe));
+  const int64_t i = Signed32Argument(args, 0);
+  CMSceneGraphLock lock(nullptr);
+  return ctx->NewBoolean(sequencer->SetKeyFrame(i, keyframe));
 }
 
 CMObject *GetKeyFrameCount(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
@@ -82,19 +87,26 @@ CMObject *InsertKeyFrame(CMContext *ctx, void *, CMObject *self, CMObject **argu
   if (bytes == nullptr) return nullptr;
   KeyFrame keyframe;
   std::memcpy(&keyframe, bytes, sizeof keyframe);
-  sequencer->InsertKeyFrame(Signed32Argument(args, 0), keyframe);
+  const int64_t i = Signed32Argument(args, 0);
+  CMSceneGraphLock lock(nullptr);
+  sequencer->InsertKeyFrame(i, keyframe);
   return nullptr;
 }
 
 CMObject *RemoveKeyFrame(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
   Sequencer *sequencer = SequencerThis(ctx, self);
-  if (sequencer != nullptr) sequencer->RemoveKeyFrame(Signed32Argument(CMNativeArguments(arguments, count), 0));
+  if (sequencer == nullptr) return nullptr;
+  const int64_t i = Signed32Argument(CMNativeArguments(arguments, count), 0);
+  CMSceneGraphLock lock(nullptr);
+  sequencer->RemoveKeyFrame(i);
   return nullptr;
 }
 
 CMObject *UpdateAllFrameValues(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   Sequencer *sequencer = SequencerThis(ctx, self);
-  if (sequencer != nullptr) sequencer->UpdateAllFrameValues();
+  if (sequencer == nullptr) return nullptr;
+  CMSceneGraphLock lock(nullptr);
+  sequencer->UpdateAllFrameValues();
   return nullptr;
 }
 

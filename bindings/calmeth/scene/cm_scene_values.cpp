@@ -5,7 +5,9 @@
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
+#include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
 
 namespace Calmeth {
@@ -40,6 +42,17 @@ bool WriteNarrowedFloats(const CMNativeArguments &arguments, uint32_t i, const d
   if (at == nullptr) return false;
   for (int k = 0; k < n; ++k) StoreFloat(at + 4 * k, static_cast<float>(values[k]));
   return true;
+}
+
+MovenaGL::S3DScene *SceneOfParameter(MovenaGL::S3DSceneComposer::Parameter *parameter) {
+  using MovenaGL::S3DSceneComposer;
+  if (parameter == nullptr) return nullptr;
+  auto *item = BSLCast<S3DSceneComposer::ItemSerializer>(parameter);
+  if (item == nullptr) {
+    auto *controller = BSLCast<S3DSceneComposer::Controller>(parameter);
+    item = controller != nullptr ? controller->GetOwner() : nullptr;
+  }
+  return item != nullptr ? item->GetScene() : nullptr;
 }
 
 CMSceneGraphLock::CMSceneGraphLock(MovenaGL::S3DScene *scene) : scene_(scene) {

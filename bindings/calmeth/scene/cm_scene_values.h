@@ -54,6 +54,10 @@ bool ReadWidenedFloats(const CMNativeArguments &arguments, uint32_t i, double *o
 // Narrows into the view of argument i when it covers n floats; false (nothing written) else.
 bool WriteNarrowedFloats(const CMNativeArguments &arguments, uint32_t i, const double *values, int n);
 
+// The scene an item, or the item of a controller, hangs in; null for other parameter objects
+// and for objects outside any scene.
+MovenaGL::S3DScene *SceneOfParameter(MovenaGL::S3DSceneComposer::Parameter *parameter);
+
 // The scene lock for the length of a call that changes a scene graph: the scene's own when
 // the object hangs in one, else the lock of objects outside any scene (the same mutex).
 // Re-entrant, so a script running inside a locked pass may change its own scene.
