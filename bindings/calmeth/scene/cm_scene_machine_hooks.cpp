@@ -52,11 +52,12 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     if (machine != nullptr) machine->TerminateThreads();
   }
 
+  // A machine belongs to its host, which ends it directly (references never free it).
   void DestroyMachine(CMVirtualMachine *machine) override {
     if (machine == nullptr) return;
     // A thread that would not stop keeps the machine alive with it.
     if (!machine->TerminateThreads()) return;
-    CMObject::ReleaseDirect(machine);
+    delete machine;
   }
 
   // The machine has no owner of its own: whoever holds the manager holds the machine.

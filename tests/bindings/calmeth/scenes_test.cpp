@@ -83,7 +83,7 @@ TEST_F(Scenes, AssetsAreFoundByIdAndKind) {
   assets.SetResource(L"poses", container);
   assets.SetResourceObject(container, poses);
   ASSERT_EQ(assets.poseLibrary.GetReferenceLibraryCount(), 1u);
-  assets.materialLibrary.AddMaterialAs(L"skin", new MovenaGL::S3DMaterial());
+  assets.materialLibrary.AddMaterial(L"skin", new MovenaGL::S3DMaterial());
   EXPECT_EQ(Run("SceneComposer c = Probe.composer(); return \"\" + (c.getAssetModelAs(\"body\") instanceof ModelBuffer) + "
                 "(c.getAssetImageAs(\"body\") == null) + (c.getAssetPoseAs(\"walk\") instanceof ModelPose) + "
                 "(c.getAssetMaterialAs(\"skin\") instanceof Material) + (c.getAssetMaterialAs(\"walk\") == null) + "
