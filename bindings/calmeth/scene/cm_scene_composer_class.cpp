@@ -38,7 +38,10 @@ CMObject *ConstructComposer(CMContext *ctx, void *, CMObject *self, CMObject **a
   const CMNativeArguments args(arguments, count);
   auto *manager = EngineArgumentAs<S3DCompositionManager>(args, 0);
   if (manager == nullptr) return RaiseOnce(ctx, L"SceneComposer.<init> の引数が SceneManager ではありません");
-  AttachOwnedObject(wrapper, new S3DSceneComposer(manager));
+  // Built as the manager builds its own composers.
+  S3DSceneComposer *composer = manager->CreateComposer();
+  if (composer == nullptr) return nullptr;
+  AttachOwnedObject(wrapper, composer);
   // The composer keeps a plain pointer to its manager: the value keeps the manager's value,
   // so the manager lives as long as the composer does.
   wrapper->HoldObject(args.GetObject(0));
