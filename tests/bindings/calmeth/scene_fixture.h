@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,21 @@ class Thing : public S3DSceneComposer::ItemBasicSerializer {
 class ProbeController : public S3DSceneComposer::Controller {
  public:
   ProbeController() : Controller(L"probe_controller") {}
+  // Index 99 is a 4-vector: it keeps the last 32 bytes given and answers (5, 6, 7, 8).
+  uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override {
+    if (index != 99) return Controller::GetValue(buffer, size, index);
+    if (size != sizeof stored || buffer == nullptr) return 0;
+    const double answer[4] = {5, 6, 7, 8};
+    std::memcpy(buffer, answer, sizeof answer);
+    return size;
+  }
+  uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override {
+    if (index != 99) return Controller::SetValue(index, buffer, size);
+    if (size != sizeof stored || buffer == nullptr) return 0;
+    std::memcpy(stored, buffer, sizeof stored);
+    return size;
+  }
+  double stored[4] = {0, 0, 0, 0};
 };
 
 inline BSLObject *MakeThing() { return static_cast<MovenaGL::S3DScene::Item *>(new Thing); }

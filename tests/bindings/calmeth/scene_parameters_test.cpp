@@ -49,6 +49,20 @@ TEST_F(SceneParameters, ItemValuesGoThroughTheTypedAccessors) {
   RunRows(rows, sizeof rows / sizeof rows[0]);
 }
 
+TEST_F(SceneParameters, AFourVectorsFourthComponentIsAlwaysOne) {
+  // The engine's fourth value is not the script's w, either way.
+  EXPECT_EQ(Run("SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); "
+                "SceneController k = a.createController(0, \"probe_controller\", \"k\"); "
+                "k.setVector4DParameter(99, new Vector3D4(1, 2, 3, 9)); Vector3D4 v = k.getVector4DParameter(99); "
+                "return \"\" + v.x + v.y + v.z + v.w;"),
+            "5.6.7.1.");
+  auto *controller = dynamic_cast<ProbeController *>(composed_->Find(L"lamp")->GetControllerAs(L"k"));
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->stored[0], 1);
+  EXPECT_EQ(controller->stored[2], 3);
+  EXPECT_EQ(controller->stored[3], 1);
+}
+
 TEST_F(SceneParameters, KeyFramesAreSearchedByFrame) {
   const char *const kTrack =
       "SceneItem a = Probe.composition().getSceneItemAs(\"lamp\"); SceneSequencer s = a.createParameterSequencer(0); "
