@@ -13,6 +13,8 @@
 #include "bindings/calmeth/render/cm_render_context_class.h"
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
+#include "bindings/calmeth/scene/cm_scene_classes.h"
+#include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -93,8 +95,21 @@ void InstallEngineHooks() {
       {L"ModelBuffer", &Make<CMModelBufferClass>},
       {L"RenderContext", &Make<CMRenderContextClass>},
       {L"RenderDevice", &Make<CMRenderDeviceClass>},
+      // Scenes: the run-time scene, the composition manager and its composers, and the
+      // composer's parameters, tracks, properties, controllers, items and compositions.
+      {L"Scene", &Make<CMSceneClass>},
+      {L"SceneManager", &Make<CMSceneManagerClass>},
+      {L"SceneComposer", &Make<CMSceneComposerClass>},
+      {L"SceneParameter", &Make<CMSceneParameterClass>},
+      {L"SceneSequencer", &Make<CMSceneSequencerClass>},
+      {L"SceneProperty", &Make<CMScenePropertyClass>},
+      {L"SceneController", &Make<CMSceneControllerClass>},
+      {L"SceneItem", &Make<CMSceneItemClass>},
+      {L"SceneComposition", &Make<CMSceneCompositionClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+  // Composition managers made from here on reach a Calmeth machine of their own.
+  InstallSceneMachineHooks();
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
   InstallVersionConditionHooks();
 }
