@@ -1,5 +1,7 @@
 #include "system/thread/s_mutex.h"
 
+#include <atomic>
+
 #include "system/thread/guard_word.h"
 #include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
@@ -39,7 +41,10 @@ int32_t SMutex::Wait(int64_t timeout_ms) {
 
 void SMutex::OnAcquired() {
   owner_ = ThreadNumber();
-  ++recursion_;
+  if (++recursion_ == 1 && owner_ != lastOwner_) {
+    lastOwner_ = owner_;
+    std::atomic_ref<uint64_t>(handoffs_).fetch_add(1, std::memory_order_relaxed);
+  }
   StoreWord(state_, 0);
 }
 
@@ -101,5 +106,9 @@ void SMutex::LockRestore(int32_t count) {
 }
 
 bool SMutex::HasWaiters() { return LoadWord(waiters_) > 0; }
+
+uint64_t SMutex::GetHandoffCount() const {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(handoffs_)).load(std::memory_order_relaxed);
+}
 
 }  // namespace SSystem

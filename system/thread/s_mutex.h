@@ -25,6 +25,10 @@ class SMutex : public SSynchronism {
   int32_t GetLockCount();
   // Whether another thread is waiting for the mutex now (a hint: it may change at once).
   bool HasWaiters();
+  // How many times a thread took the free mutex after another thread had held it last: a
+  // holder that sees the count unchanged since it last looked knows nobody else held it
+  // meanwhile (a hint, read without the mutex).
+  uint64_t GetHandoffCount() const;
   // Releases every level the caller holds and returns their number (0 for a non-owner).
   int32_t UnlockAll();
   // Waits for the mutex and takes it again count levels deep; nothing for count <= 0.
@@ -33,6 +37,10 @@ class SMutex : public SSynchronism {
  protected:
   int32_t owner_ = 0;      // thread number of the owner
   int32_t recursion_ = 0;  // lock depth of the owner
+
+ private:
+  int32_t lastOwner_ = 0;  // the thread that held the mutex last, under the guard word
+  uint64_t handoffs_ = 0;  // written under the guard word, read atomically
 };
 
 }  // namespace SSystem

@@ -188,6 +188,33 @@ TEST(MutexTest, UnlockAllAndLockRestoreKeepTheDepth) {
   EXPECT_EQ(mutex.GetLockCount(), 0);
 }
 
+// The handoff count tells a holder whether anybody else held the mutex since it last looked:
+// its own relocks, nested or after a release, and a nested LockRestore leave it alone; another
+// thread's lock, and the first lock after that thread's, move it once each.
+TEST(MutexTest, HandoffCountMovesOnlyWhenAnotherThreadTookIt) {
+  SMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  const uint64_t first = mutex.GetHandoffCount();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(mutex.Lock(-1), 0);
+  const int32_t held = mutex.UnlockAll();
+  mutex.LockRestore(held);
+  for (int i = 0; i < 4; ++i) mutex.Unlock();
+  ASSERT_EQ(mutex.Lock(0), 0);
+  mutex.Unlock();
+  EXPECT_EQ(mutex.GetHandoffCount(), first) << "the same thread relocking is no handoff";
+
+  OnOtherThread([&] {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(mutex.Lock(-1), 0);
+      mutex.Unlock();
+    }
+  });
+  EXPECT_EQ(mutex.GetHandoffCount(), first + 1) << "another thread's locks, one run of them";
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  EXPECT_EQ(mutex.GetHandoffCount(), first + 2) << "taken back from the other thread";
+  mutex.Unlock();
+}
+
 TEST(MutexTest, LockRestoreWaitsForTheCurrentHolder) {
   SMutex mutex;
   ASSERT_EQ(mutex.Lock(-1), 0);

@@ -146,6 +146,8 @@ class MGLGenericWindow : public MGLAbstractWindow {
   void TouchEvent(kestrin::platform::sdl::SDLWindowState &state, const SDL_Event &event);
   void PublishCurrentSecondary();
   bool HandleFrameSteps(const std::shared_ptr<kestrin::platform::sdl::SDLWindowState> &state);
+  // Whether the frame due now waits for a thread still using the lock after a contended frame.
+  bool YieldsToLockHolder(kestrin::platform::sdl::SDLWindowState &state, uint64_t now);
 
   SSystem::SEnvironmentInterface *environment_;
   MGLWindowViewFramework framework_;

@@ -20,6 +20,11 @@ namespace {
 
 using kestrin::platform::sdl::SDLWindowState;
 
+// How long the lock must go untaken by others before a frame yielding to them starts anyway:
+// several of the SDL thread's 1 ms turns, so that a script preempted for a moment on a busy
+// machine still counts as using it, and short beside a frame.
+constexpr uint64_t kYieldQuietNs = 8000000;
+
 constexpr SDL_WindowFlags kFrameInvisibleFlags = SDL_WINDOW_OCCLUDED | SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED;
 
 bool FrameWindowVisible(SDL_Window *window) { return (SDL_GetWindowFlags(window) & kFrameInvisibleFlags) == 0; }
@@ -47,7 +52,7 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   auto usable = [&] { return FindState() == state && !state->suspended && !state->closing && open_; };
   if (!usable()) return false;
   const uint64_t now = SDL_GetTicksNS();
-  if (now < state->nextPresent) return false;
+  if (now < state->nextPresent || YieldsToLockHolder(*state, now)) return false;
   const uint64_t period = kestrin::platform::sdl::FramePeriodNs();
   const uint64_t previous = state->nextPresent;
   state->nextPresent = period + ((previous != 0 && now - previous < period) ? previous : now);
@@ -63,21 +68,24 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   TickWindow();
   auto paintable = [&] { return FindState() == state && open_ && !state->closing && FrameWindowVisible(state->window); };
   if (!paintable()) return false;
-  const uint64_t unlockedBefore = framework_.GetUnlockedReplayNs();
+  const uint64_t handoffsBefore = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
   if (kestrin::platform::sdl::WindowPaintHook hook = kestrin::platform::sdl::GetWindowPaintHook()) {
     if (!hook(this)) return false;
   } else {
     PaintWindow();
   }
-  // A tick and paint that kept another thread waiting for the tree's lock leave it twice the
-  // time they held it before the next: a script building the tree meanwhile goes on at two
-  // thirds of its speed at worst, instead of one step per whole paint. The frame's replay ran
-  // with the lock released and is not charged.
-  if (paintContended_) {
-    const uint64_t spent = SDL_GetTicksNS() - now;
-    const uint64_t unlocked = framework_.GetUnlockedReplayNs() - unlockedBefore;
-    const uint64_t held = spent > unlocked ? spent - unlocked : 0;
-    state->nextPresent = std::max(state->nextPresent, SDL_GetTicksNS() + 2 * held);
+  // A tick and paint that kept another thread waiting for the tree's lock, or ran while one
+  // took it (during the replay with the lock released), leave it four times their time before
+  // the next, for as long as it goes on using the lock: a script building the tree meanwhile
+  // keeps four fifths of the time at worst, instead of one step per whole paint. The replay is
+  // charged too: on a busy machine its GL work takes the cores the script would run on. A frame
+  // of a few milliseconds still comes every period.
+  const uint64_t handoffs = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
+  if (paintContended_ || handoffs != handoffsBefore) {
+    const uint64_t ended = SDL_GetTicksNS();
+    state->yieldUntil = ended + 4 * (ended - now);
+    state->yieldHandoffs = handoffs;
+    state->yieldQuietSince = ended;
   }
   if (!paintable()) return false;
   if (!SDL_GL_SwapWindow(state->window)) {
@@ -85,6 +93,22 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
     return false;
   }
   return true;
+}
+
+bool MGLGenericWindow::YieldsToLockHolder(SDLWindowState &state, uint64_t now) {
+  if (now >= state.yieldUntil || windowLock_ == nullptr) return false;
+  // Called with the lock held: the count moved when another thread held it since the last look.
+  const uint64_t handoffs = windowLock_->GetHandoffCount();
+  if (handoffs != state.yieldHandoffs) {
+    state.yieldHandoffs = handoffs;
+    state.yieldQuietSince = now;
+    return true;
+  }
+  // Nobody took the lock for a while (the script waits for this frame, or idles): nothing to
+  // yield to any more.
+  if (now - state.yieldQuietSince < kYieldQuietNs) return true;
+  state.yieldUntil = 0;
+  return false;
 }
 
 void MGLGenericWindow::TickWindow() {
