@@ -9,6 +9,8 @@
 
 #include "sdl3/internal/sdl_clock.h"
 #include "sdl3/internal/sdl_main_thread.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 #include "tests/system/log_capture.h"
 #include "window_rig.h"
 
@@ -94,6 +96,62 @@ TEST_F(FramePresentationTest, PaintHookDecidesThePresent) {
   kestrin::platform::sdl::RenderWindows();
   EXPECT_EQ(Knobs().swaps.load(), 1);
   EXPECT_TRUE(producer_->Calls().empty()) << "the hook replaces the window's paint";
+}
+
+// A paint that takes 10 ms on the fake clock.
+bool FrameTenMillisecondHook(MovenaGL::MGLGenericWindow *) {
+  g_frame_clock_ns.fetch_add(10000000);
+  return true;
+}
+
+// A frame that kept a thread waiting for the tree's lock leaves it four times the frame's time
+// (40 ms here) for as long as it goes on taking the lock: the next frame comes once the lock
+// went untaken by others for 8 ms, or when the 40 ms ran out.
+TEST_F(FramePresentationTest, AFrameThatKeptTheLockFromAThreadYieldsWhileItGoesOn) {
+  SSystem::SSharableMutex *lock = SSystem::SystemLock;
+  ASSERT_NE(lock, nullptr);
+  kestrin::platform::sdl::SetWindowPaintHook(FrameTenMillisecondHook);
+  auto contendedFrameAt = [&](uint64_t ms) {
+    g_frame_clock_ns = ms * 1000000;
+    ASSERT_EQ(lock->Lock(-1), 0);
+    std::thread waiter([&] {
+      lock->Lock(-1);
+      lock->Unlock();
+    });
+    while (!lock->HasWaiters()) std::this_thread::yield();
+    kestrin::platform::sdl::RenderWindows();
+    lock->Unlock();
+    waiter.join();
+  };
+  struct PassRow {
+    uint64_t atMs;
+    bool otherTakesTheLock;  // before the pass
+    int swaps;
+  };
+  auto pass = [&](const PassRow &row) {
+    if (row.otherTakesTheLock) {
+      std::thread([&] {
+        lock->Lock(-1);
+        lock->Unlock();
+      }).join();
+    }
+    g_frame_clock_ns = row.atMs * 1000000;
+    kestrin::platform::sdl::RenderWindows();
+    EXPECT_EQ(Knobs().swaps.load(), row.swaps) << "pass at " << row.atMs << " ms";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(contendedFrameAt(20));  // painted from 20 to 30 ms
+  ASSERT_EQ(Knobs().swaps.load(), 1);
+  // The waiter took the lock after the frame; then another thread takes it once more; then
+  // nobody does: the frame due at 36.7 ms waits until 8 ms passed without one, before 70 ms.
+  const PassRow quieting[] = {{50, false, 1}, {55, true, 1}, {60, false, 1}, {64, false, 2}};
+  for (const PassRow &row : quieting) pass(row);
+
+  ASSERT_NO_FATAL_FAILURE(contendedFrameAt(100));  // painted from 100 to 110 ms
+  ASSERT_EQ(Knobs().swaps.load(), 3);
+  // A thread that goes on taking the lock holds the next frame back until 150 ms only.
+  const PassRow busy[] = {{120, true, 3}, {135, true, 3}, {149, true, 3}, {150, true, 4}};
+  for (const PassRow &row : busy) pass(row);
 }
 
 TEST_F(FramePresentationTest, HiddenWindowsAreNeitherPaintedNorSwapped) {
