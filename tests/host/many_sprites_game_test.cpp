@@ -38,8 +38,11 @@ constexpr int kSpriteCount = 20000;
 // host's time-out less a second. A walk over every sprite already added or a frame's wait
 // per texture takes many times as long as these.
 constexpr long kBuildBoundMs = 6000;
-// Built without the lock, the window paints meanwhile and takes its share of the cores: about
-// twice the locked figure here (1.4 s), and a paint between every two steps took 30 s.
+// Built without the lock, the window paints meanwhile and takes its share of the cores, though
+// a frame beside the build leaves it four times the frame's time: 0.7 to 0.9 s on three busy
+// cores (load 24, the locked build 0.46 to 0.54 s there), 1.0 to 1.4 s on two cores beside the
+// window and sprite suites (locked 0.48 to 0.87 s); a paint between every two steps took 30 s.
+// The bound keeps the locked bound's margin over the loaded figure.
 constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;
 constexpr long kStopBoundMs = 4000;
