@@ -68,23 +68,21 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   TickWindow();
   auto paintable = [&] { return FindState() == state && open_ && !state->closing && FrameWindowVisible(state->window); };
   if (!paintable()) return false;
-  const uint64_t handoffsBefore = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
   if (kestrin::platform::sdl::WindowPaintHook hook = kestrin::platform::sdl::GetWindowPaintHook()) {
     if (!hook(this)) return false;
   } else {
     PaintWindow();
   }
-  // A tick and paint that kept another thread waiting for the tree's lock, or ran while one
-  // took it (during the replay with the lock released), leave it four times their time before
-  // the next, for as long as it goes on using the lock: a script building the tree meanwhile
-  // keeps four fifths of the time at worst, instead of one step per whole paint. The replay is
-  // charged too: on a busy machine its GL work takes the cores the script would run on. A frame
-  // of a few milliseconds still comes every period.
-  const uint64_t handoffs = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
-  if (paintContended_ || handoffs != handoffsBefore) {
+  // A tick and paint that kept another thread waiting for the tree's lock leave it four times
+  // their time before the next, for as long as it goes on using the lock: a script building the
+  // tree meanwhile keeps four fifths of the time at worst, instead of one step per whole paint.
+  // The replay is charged too, though it ran with the lock released: on a busy machine its GL
+  // work takes the cores the script would run on. A thread that only touches the lock now and
+  // then never waited, and a frame of a few milliseconds still comes every period.
+  if (paintContended_) {
     const uint64_t ended = SDL_GetTicksNS();
     state->yieldUntil = ended + 4 * (ended - now);
-    state->yieldHandoffs = handoffs;
+    state->yieldHandoffs = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
     state->yieldQuietSince = ended;
   }
   if (!paintable()) return false;
