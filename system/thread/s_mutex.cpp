@@ -28,6 +28,7 @@ int32_t SMutex::Wait(int64_t timeout_ms) {
       return 4;
     }
     StoreWord(waiters_, LoadWord(waiters_) + 1);
+    std::atomic_ref<uint64_t>(sleeps_).fetch_add(1, std::memory_order_relaxed);
     const int32_t seen = LoadWord(state_);
     ReleaseGuardWord(guard_);
     SleepOnWord(state_, seen, kMutexSleepNs);
@@ -93,6 +94,7 @@ void SMutex::LockRestore(int32_t count) {
   AcquireGuardWord(guard_);
   while (LoadWord(state_) <= 0 && !(owner_ == self && recursion_ > 0)) {
     StoreWord(waiters_, LoadWord(waiters_) + 1);
+    std::atomic_ref<uint64_t>(sleeps_).fetch_add(1, std::memory_order_relaxed);
     const int32_t seen = LoadWord(state_);
     ReleaseGuardWord(guard_);
     SleepOnWord(state_, seen, kMutexSleepNs);
@@ -106,6 +108,10 @@ void SMutex::LockRestore(int32_t count) {
 }
 
 bool SMutex::HasWaiters() { return LoadWord(waiters_) > 0; }
+
+uint64_t SMutex::GetSleepCount() const {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(sleeps_)).load(std::memory_order_relaxed);
+}
 
 uint64_t SMutex::GetHandoffCount() const {
   return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(handoffs_)).load(std::memory_order_relaxed);

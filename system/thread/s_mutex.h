@@ -29,6 +29,9 @@ class SMutex : public SSynchronism {
   // holder that sees the count unchanged since it last looked knows nobody else held it
   // meanwhile (a hint, read without the mutex).
   uint64_t GetHandoffCount() const;
+  // How many times a thread found the mutex held by another and slept for it (a hint, read
+  // without the mutex): a holder that sees it move knew it kept somebody waiting.
+  uint64_t GetSleepCount() const;
   // Releases every level the caller holds and returns their number (0 for a non-owner).
   int32_t UnlockAll();
   // Waits for the mutex and takes it again count levels deep; nothing for count <= 0.
@@ -41,6 +44,7 @@ class SMutex : public SSynchronism {
  private:
   int32_t lastOwner_ = 0;  // the thread that held the mutex last, under the guard word
   uint64_t handoffs_ = 0;  // written under the guard word, read atomically
+  uint64_t sleeps_ = 0;    // likewise
 };
 
 }  // namespace SSystem

@@ -65,6 +65,7 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
     }
     UpdateLayout();
   }
+  const uint64_t sleepsBefore = windowLock_ != nullptr ? windowLock_->GetSleepCount() : 0;
   TickWindow();
   auto paintable = [&] { return FindState() == state && open_ && !state->closing && FrameWindowVisible(state->window); };
   if (!paintable()) return false;
@@ -73,13 +74,15 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   } else {
     PaintWindow();
   }
-  // A tick and paint that kept another thread waiting for the tree's lock leave it four times
-  // their time before the next, for as long as it goes on using the lock: a script building the
-  // tree meanwhile keeps four fifths of the time at worst, instead of one step per whole paint.
-  // The replay is charged too, though it ran with the lock released: on a busy machine its GL
-  // work takes the cores the script would run on. A thread that only touches the lock now and
-  // then never waited, and a frame of a few milliseconds still comes every period.
-  if (paintContended_) {
+  // A tick and paint that kept another thread waiting for the tree's lock (one slept for it
+  // meanwhile, or waits now) leave it four times their time before the next, for as long as it
+  // goes on using the lock: a script building the tree meanwhile keeps four fifths of the time
+  // at worst, instead of one step per whole paint. The replay is charged too, though it ran with
+  // the lock released: on a busy machine its GL work takes the cores the script would run on. A
+  // thread that only touches the lock now and then never waited, and a frame of a few
+  // milliseconds still comes every period.
+  const bool keptWaiting = windowLock_ != nullptr && windowLock_->GetSleepCount() != sleepsBefore;
+  if (paintContended_ || keptWaiting) {
     const uint64_t ended = SDL_GetTicksNS();
     state->yieldUntil = ended + 4 * (ended - now);
     state->yieldHandoffs = windowLock_ != nullptr ? windowLock_->GetHandoffCount() : 0;
