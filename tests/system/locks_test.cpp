@@ -190,8 +190,9 @@ TEST(MutexTest, UnlockAllAndLockRestoreKeepTheDepth) {
 
 // The handoff count tells a holder whether anybody else held the mutex since it last looked:
 // its own relocks, nested or after a release, and a nested LockRestore leave it alone; another
-// thread's lock, and the first lock after that thread's, move it once each.
-TEST(MutexTest, HandoffCountMovesOnlyWhenAnotherThreadTookIt) {
+// thread's lock, and the first lock after that thread's, move it once each. The sleep count
+// moves only when a thread found it held.
+TEST(MutexTest, HandoffAndSleepCountsMoveOnlyForAnotherThread) {
   SMutex mutex;
   ASSERT_EQ(mutex.Lock(-1), 0);
   const uint64_t first = mutex.GetHandoffCount();
@@ -212,7 +213,17 @@ TEST(MutexTest, HandoffCountMovesOnlyWhenAnotherThreadTookIt) {
   EXPECT_EQ(mutex.GetHandoffCount(), first + 1) << "another thread's locks, one run of them";
   ASSERT_EQ(mutex.Lock(-1), 0);
   EXPECT_EQ(mutex.GetHandoffCount(), first + 2) << "taken back from the other thread";
+  EXPECT_EQ(mutex.GetSleepCount(), 0u) << "nobody found it held";
+
+  // Held here, a thread that locks it sleeps for it: the holder sees the sleep count move.
+  std::thread sleeper([&] {
+    mutex.Lock(-1);
+    mutex.Unlock();
+  });
+  while (mutex.GetSleepCount() == 0) std::this_thread::yield();
   mutex.Unlock();
+  sleeper.join();
+  EXPECT_GE(mutex.GetSleepCount(), 1u);
 }
 
 TEST(MutexTest, LockRestoreWaitsForTheCurrentHolder) {
