@@ -39,9 +39,10 @@ constexpr int kSpriteCount = 20000;
 // per texture takes many times as long as these.
 constexpr long kBuildBoundMs = 6000;
 // Built without the lock, the window paints meanwhile and takes its share of the cores, though
-// a frame beside the build leaves it four times the frame's time: 0.7 to 0.9 s on three busy
-// cores (load 24, the locked build 0.46 to 0.54 s there), 1.0 to 1.4 s on two cores beside the
-// window and sprite suites (locked 0.48 to 0.87 s); a paint between every two steps took 30 s.
+// a frame that kept the build waiting leaves it four times the frame's time: 0.66 to 0.72 s on
+// three busy cores (load 12, the locked build 0.46 to 0.56 s there), 1.0 to 1.5 s on two cores
+// beside the window and sprite suites (locked 0.47 to 0.66 s); a paint between every two steps
+// took 30 s.
 // The bound keeps the locked bound's margin over the loaded figure.
 constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;

@@ -50,9 +50,9 @@ struct SDLWindowState {
 
   std::shared_ptr<GlWindowOwner> lease;
   uint64_t nextPresent = 0;
-  // After a frame beside another thread using the tree's lock: no frame before yieldUntil
-  // while that thread goes on taking the lock (the lock's handoff count seen last, and since
-  // when it stayed the same).
+  // After a frame that kept another thread waiting for the tree's lock: no frame before
+  // yieldUntil while that thread goes on taking the lock (the lock's handoff count seen last,
+  // and since when it stayed the same).
   uint64_t yieldUntil = 0;
   uint64_t yieldHandoffs = 0;
   uint64_t yieldQuietSince = 0;
