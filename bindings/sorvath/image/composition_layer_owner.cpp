@@ -46,6 +46,8 @@ namespace composition_detail {
 std::unique_lock<std::mutex> HoldMoves() { return std::unique_lock<std::mutex>(layerMoves); }
 
 SSystem::SSmartObject *OwnerOf(LReference &reference, CompositionLayer *layer) {
+  // A pinned reference stays on its holder for good.
+  if (reference.IsPinned()) return nullptr;
   auto *owner = dynamic_cast<SSystem::SSmartObject *>(reference.GetLockedTarget());
   if (owner == nullptr || owner->GetWrappedObject() != static_cast<BSLObject *>(layer)) return nullptr;
   return owner;
@@ -70,7 +72,7 @@ void FinishMoveIn(MGLImageComposition &composition, LReference &reference, Compo
 
 bool MoveLayerOut(MGLImageComposition &composition, LReference &reference, CompositionLayer *layer) {
   std::unique_lock<std::mutex> hold = composition_detail::HoldMoves();
-  if (composition.IndexOfLayer(layer) < 0) return false;
+  if (reference.IsPinned() || composition.IndexOfLayer(layer) < 0) return false;
   std::vector<CompositionLayer *> below;
   const size_t steps = composition.layers.size() + 1;
   for (CompositionLayer *other : composition.layers)
