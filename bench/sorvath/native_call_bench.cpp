@@ -32,6 +32,7 @@ extern "C" {
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/register_code.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -104,6 +105,23 @@ Run RunSorvath(int64_t n, bool withCall) {
     if (reports.empty() && functions != nullptr && !functions->m_vecFunctions.empty()) {
       auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
       Sorvath::LContext context(&vm, 256);
+      // RUXAL_DUMP_WORDS=1 lists the loop's words and register form after its first run.
+      const bool dump = std::getenv("RUXAL_DUMP_WORDS") != nullptr;
+      if (dump) context.SyncCallFunction(function, nullptr, 0);
+      if (dump && function->m_spCode) {
+        int index = 0;
+        for (const auto &w : function->m_spCode->m_code) {
+          std::fprintf(stderr, "%3d: %3d %3d %3d %3d %8d %lld\n", index++, w.opcode, w.op1, w.op2, w.op3, w.imm32,
+                       static_cast<long long>(w.imm64));
+        }
+        if (const Sorvath::LRegisterCode *form = function->m_spCode->RegisterForm()) {
+          int at = 0;
+          for (const auto &op : form->m_vecOps) {
+            std::fprintf(stderr, "  r%-3d %3d w%-3u d%-4d ->%u/%u c %d\n", at++, op.code, op.word, op.depth, op.next0,
+                         op.next1, op.c);
+          }
+        }
+      }
       Sorvath::LContext *saved = Sorvath::LContext::t_pCurrent;
       Sorvath::LContext::t_pCurrent = &context;
       const double start = ThreadSeconds();

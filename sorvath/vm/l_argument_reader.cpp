@@ -62,7 +62,6 @@ LObjPtr LArgumentReader::NextObject() { return LObjPtr(ObjectAt(m_nNext++)); }
 std::shared_ptr<Object> LArgumentReader::NextNativeObject() {
   LObject *object = ObjectAt(m_nNext++);
   if (object == nullptr) return nullptr;
-  Keep(LObjPtr(object));
   // Binding objects are plain LNativeObj nearly always: the exact type test spares the cast's
   // walk of the class tree.
   auto *native = typeid(*object) == typeid(LNativeObj) ? static_cast<LNativeObj *>(object)
