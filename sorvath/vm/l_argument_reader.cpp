@@ -62,6 +62,8 @@ LObjPtr LArgumentReader::NextObject() { return LObjPtr(ObjectAt(m_nNext++)); }
 std::shared_ptr<Object> LArgumentReader::NextNativeObject() {
   LObject *object = ObjectAt(m_nNext++);
   if (object == nullptr) return nullptr;
+  // The caller gets the engine-side object, held by its own count, and not the script object:
+  // that one needs no count of the reader (its slot is read once, here, as a count would be).
   // Binding objects are plain LNativeObj nearly always: the exact type test spares the cast's
   // walk of the class tree.
   auto *native = typeid(*object) == typeid(LNativeObj) ? static_cast<LNativeObj *>(object)
