@@ -30,6 +30,11 @@ MGLImageComposition *This(LNativeArgs &args) { return args.NeedEngineObject<MGLI
 // The layer argument's reference, which a move re-attaches.
 LReference &ReferenceOfLast(LNativeArgs &args) { return *static_cast<LReference *>(args.LastHeld().get()); }
 
+// Whether the layer argument's reference is held by its object and this call alone. A material,
+// a painter or a cloned object that keeps it counts on it owning the layer, which a composition
+// could then destroy under them: such a layer stays with its object.
+bool HeldByItsObjectAlone(LNativeArgs &args) { return args.LastHeld().use_count() <= 2; }
+
 // A 64-bit script index against a 32-bit list: negative counts as past the end.
 uint32_t ClampedIndex(int64_t index) {
   return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(index), UINT32_MAX));
@@ -201,7 +206,9 @@ SORVATH_NATIVE(RuxalTez4_ImageComposition_insertLayerAt) {
   Layer *layer = args.NeedEngineObject<Layer>();
   if (layer == nullptr) return;
   LReference &reference = ReferenceOfLast(args);
+  const bool movable = HeldByItsObjectAlone(args);
   Layer *parent = args.NextEngineObject<Layer>();
+  if (!movable) return;
   MoveLayerIn(*composition, reference, layer, [&] { return composition->InsertLayerAt(index, layer, parent); });
 }
 
@@ -212,7 +219,9 @@ SORVATH_NATIVE(RuxalTez4_ImageComposition_appendLayer) {
   Layer *layer = args.NeedEngineObject<Layer>();
   if (layer == nullptr) return;
   LReference &reference = ReferenceOfLast(args);
+  const bool movable = HeldByItsObjectAlone(args);
   Layer *parent = args.NextEngineObject<Layer>();
+  if (!movable) return;
   MoveLayerIn(*composition, reference, layer, [&] { return composition->AppendLayer(layer, parent); });
 }
 

@@ -152,6 +152,19 @@ TEST(SorvathComposition, ACopyOutlivesItsCompositionAndSharesThePixels) {
   EXPECT_EQ(ran.out, "1 a 2 NullPointerException NullPointerException 1 NullPointerException");
 }
 
+// A material that keeps the layer as its texture counts on the layer's object owning it: the
+// layer stays with its object, and the texture outlives the composition.
+TEST(SorvathComposition, ALayerAMaterialKeepsStaysWithItsObject) {
+  const auto ran = RunWithPackage(
+      kComposition + " c = new " + kComposition + "(); " + NewLayer("a", "a") +
+      "a.createImage(3, 1, RuxalTez4.Image.formatARGB, 32); RuxalTez4.Material m = new RuxalTez4.Material();"
+      "m.setTexture(a, 0, 0, 1.0, 0.0); c.appendLayer(a); c.insertLayerAt(0, a);"
+      "Console.print(\"\" + c.getLayerCount() + \" \"); c.dispose(); a = null;"
+      "Console.print(\"\" + m.getTexture(0).getImageWidth());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 3");
+}
+
 class SorvathCompositionFiles : public ::testing::Test {
  protected:
   std::filesystem::path root;
