@@ -42,9 +42,18 @@ MGLImageComposition::Layer::Layer(Layer &source)
     if (MGLImageObject *shared = inner->NewReference(nullptr, -1, -1)) Attach(shared, true);
 }
 
+// Walked with a list of its own, not by recursion: imports stop at kMaxGroupDepth, but a
+// script's insertions may nest groups tens of thousands deep. They refuse cycles, so the walk
+// ends.
 uint32_t MGLImageComposition::Layer::GetTotalLayerCount() const {
-  uint32_t total = static_cast<uint32_t>(children.size());
-  for (const Layer *child : children) total += child->GetTotalLayerCount();
+  uint32_t total = 0;
+  std::vector<const Layer *> pending{this};
+  while (!pending.empty()) {
+    const Layer *layer = pending.back();
+    pending.pop_back();
+    total += static_cast<uint32_t>(layer->children.size());
+    pending.insert(pending.end(), layer->children.begin(), layer->children.end());
+  }
   return total;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 
@@ -77,6 +78,44 @@ TEST(ImageComposition, ImportBuildsTheTree) {
   ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"C"), g), 0);
   EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "A", "C", "divider"}));
   EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A", "C"}));
+}
+
+// Groups nested 25,000 deep, counted on a thread with a small stack: the count and the flat
+// position after the deepest group need no stack frame per level.
+TEST(ImageComposition, DeepNestingIsCountedWithoutRecursion) {
+  constexpr uint32_t kDepth = 25000;
+  struct Chain {
+    Composition composition;
+    CompositionLayer *root = nullptr, *deepest = nullptr;
+    uint32_t total = 0, after = 0;
+  } chain;
+  for (uint32_t i = 0; i < kDepth; ++i) {
+    auto *layer = new CompositionLayer();
+    layer->layerType = PSD::layerGroup;
+    chain.composition.layers.push_back(layer);  // the composition frees them
+    if (chain.deepest != nullptr) {
+      layer->parent = chain.deepest;
+      chain.deepest->children.push_back(layer);
+    } else {
+      chain.root = layer;
+    }
+    chain.deepest = layer;
+  }
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  auto count = [](void *arg) -> void * {
+    auto &c = *static_cast<Chain *>(arg);
+    c.total = c.root->GetTotalLayerCount();
+    c.after = c.composition.LocalIndexToGlobal(c.deepest, 0);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, count, &chain), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(chain.total, kDepth - 1);
+  EXPECT_EQ(chain.after, kDepth);
 }
 
 TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
