@@ -185,7 +185,9 @@ int32_t MGLImageComposition::WritePSDFile(SSystem::SFileInterface *file) {
     } else if (layer->layerType == PSD::layerEndOfGroup) {
       result = writer.AddLayer(name, nullptr, 0, 0, blendNormal, 255, 0, 0, PSD::layerEndOfGroup, blendNormal);
     } else {
-      const uint32_t opacity = static_cast<uint32_t>(((256 - layer->transparency) * 255) / 256);
+      // Scripts store any transparency: the opacity is worked out wide and kept to a byte.
+      const int64_t scaled = ((256 - int64_t{layer->transparency}) * 255) >> 8;
+      const auto opacity = static_cast<uint32_t>(std::clamp<int64_t>(scaled, 0, 255));
       result = writer.AddLayer(name, layer, layer->x, layer->y, layer->blendMode, opacity, 0,
                                layer->visible == 0 ? 2 : 0, PSD::layerNormal, blendNormal);
     }

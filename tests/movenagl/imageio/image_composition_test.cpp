@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -147,6 +150,30 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   EXPECT_EQ(read.layers[1]->transparency, 129);
   EXPECT_EQ(read.layers[1]->x, 2);
   EXPECT_EQ(read.layers[1]->y, 1);
+}
+
+// Scripts store any transparency; the export keeps the opacity to a byte instead of wrapping:
+// past 256 the layer stays fully transparent, below 0 fully opaque.
+TEST(ImageComposition, OutOfRangeTransparenciesExportAsTheNearestOpacity) {
+  struct Row {
+    int32_t stored, readBack;
+  };
+  const Row rows[] = {{0, 0}, {128, 129}, {256, 256}, {512, 256}, {-256, 0}, {INT32_MIN, 0}, {INT32_MAX, 256}};
+  Composition composition;
+  composition.SetCanvas(4, 4, 4);
+  for (const Row &row : rows) {
+    CompositionLayer *layer = NewCompositionLayer(u"t");
+    layer->transparency = row.stored;
+    ASSERT_EQ(composition.AppendLayer(layer, nullptr), 0);
+  }
+  MemoryFile file;
+  ASSERT_EQ(composition.WritePSDFile(&file.buffer), 0);
+  MemoryFile back(file.Contents());
+  Composition read;
+  ASSERT_EQ(read.ReadPSDFile(&back.buffer), 0);
+  ASSERT_EQ(read.layers.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(read.layers[i]->transparency, rows[i].readBack) << "stored " << rows[i].stored;
 }
 
 TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
