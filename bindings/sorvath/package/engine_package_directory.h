@@ -14,6 +14,8 @@ extern const char32_t kEnginePackageFileName[];
 const char *EnginePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
+// The layered-image classes' part.
+const char *CompositionPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
