@@ -98,7 +98,10 @@ class NGLGraphicsLayer : public MovenaGL::MGLSprite {
   void OnTimer(uint32_t elapsed) override;
 
   // The buffer the style asks for; the device (or none) renders buffered layers.
-  void ApplyLayerType(MovenaGL::S3DRenderDevice *device);
+  void ApplyLayerType(MovenaGL::S3DRenderDevice *device) { ApplyLayerType(this, style_, device); }
+  static void ApplyLayerType(MovenaGL::MGLSprite *sprite, const NGLLayerStyle &style, MovenaGL::S3DRenderDevice *device);
+  // Any sprite's own values as layer parameters.
+  static NGLLayerParameters ParametersOf(const MovenaGL::MGLSprite &sprite);
   void SetLayerParameters(const NGLLayerParameters &parameters);
   // Held parameters when held, else the last pending key, else the sprite's own values.
   NGLLayerParameters GetCurrentParameters();
@@ -131,8 +134,6 @@ class NGLGraphicsLayer : public MovenaGL::MGLSprite {
   NGLGraphicsLayer *GetOutgoingHolder() const { return outgoingHolder_.Get(); }
 
  private:
-  NGLLayerParameters SpriteParameters() const;
-
   NGLLayerStyle style_;
   bool held_ = false;
   NGLLayerParameters heldParameters_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,9 @@ class NGLGraphicsProcessor : public NGLEpicFuncProcessor {
 
   // Styles: the default, and the named ones (sorted, exact names; the empty name is the default).
   const NGLLayerStyle &GetDefaultStyle() const { return defaultStyle_; }
-  const NGLLayerStyle *FindStyle(const wchar_t *name) const;
-  void SetStyle(const wchar_t *name, const NGLLayerStyle &style);
+  // Null finds the style of the empty name.
+  const NGLLayerStyle *FindStyle(const SSystem::SString *name) const;
+  void SetStyle(const SSystem::SString &name, const NGLLayerStyle &style);
   void ClearStyles() { styles_.clear(); }
 
   // What the commands share.
@@ -78,8 +80,14 @@ class NGLGraphicsProcessor : public NGLEpicFuncProcessor {
   MovenaGL::MGLSpriteFilter *CreateFilter(const wchar_t *filter, NGLThread *thread, NGLCode *element);
   int32_t OperateLayer(MovenaGL::MGLSprite *sprite, const wchar_t *operation, NGLThread *thread, NGLCode *element);
 
-  // An attribute's text after expansion (as written without a kernel); false when absent.
+  // Attribute readers: the default when the attribute is absent. Texts are expanded (taken as
+  // written without a kernel); ReadText is false when the attribute is absent.
   bool ReadText(NGLThread *thread, NGLCode *element, const wchar_t *name, SSystem::SString &text);
+  int64_t ReadInteger(NGLThread *thread, NGLCode *element, const wchar_t *name, int64_t fallback);
+  // An integer below 0 taken as 0.
+  int64_t ReadIndex(NGLThread *thread, NGLCode *element, const wchar_t *name, int64_t fallback);
+  double ReadReal(NGLThread *thread, NGLCode *element, const wchar_t *name, double fallback);
+  bool ReadBoolean(NGLThread *thread, NGLCode *element, const wchar_t *name, bool fallback);
 
  private:
   void DestroyAllScreens();
@@ -87,7 +95,7 @@ class NGLGraphicsProcessor : public NGLEpicFuncProcessor {
   MovenaGL::S3DRenderDevice *device_ = nullptr;
   MovenaGL::MGLSprite *parent_ = nullptr;
   NGLLayerStyle defaultStyle_;
-  std::vector<std::pair<SSystem::SString, NGLLayerStyle>> styles_;  // by name
+  std::vector<std::pair<std::u16string, NGLLayerStyle>> styles_;  // by name (UTF-16 units)
   bool initialScreen_ = false;
   int64_t initialIndex_ = 0;
   NGLLayerStyle initialStyle_;
