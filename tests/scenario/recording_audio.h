@@ -32,6 +32,7 @@ class RecordingPlayer : public MovenaGL::MGLAudioPlayerInterface {
   }
   MovenaGL::MGLError Stop() override {
     playing = false;
+    ++stops;
     return 0;
   }
   MovenaGL::MGLError SetLoop(bool loop, int64_t, int64_t) override {
@@ -59,6 +60,7 @@ class RecordingPlayer : public MovenaGL::MGLAudioPlayerInterface {
   bool opened = false;
   bool playing = false;
   int plays = 0;
+  int stops = 0;
   int64_t position = 0;
   std::vector<bool> loops;
   std::vector<float> volumes;
@@ -68,11 +70,18 @@ class RecordingPlayer : public MovenaGL::MGLAudioPlayerInterface {
 };
 
 struct AudioLedger {
+  // What a destroyed player was last told.
+  struct Ended {
+    std::wstring path;
+    int stops;
+    std::vector<float> volumes;
+  };
   std::set<std::wstring> sounds;               // the files that open
   std::map<std::wstring, std::string> lists;   // play-list files by path
   std::vector<std::wstring> opened;            // every sound path asked for
   std::vector<std::wstring> listsOpened;
   std::vector<RecordingPlayer *> live;
+  std::vector<Ended> ended;
 
   MovenaGL::MGLAudioPlayer *NewPlayer() {
     auto *handle = new MovenaGL::MGLAudioPlayer;
@@ -99,6 +108,7 @@ struct AudioLedger {
 inline RecordingPlayer::RecordingPlayer(AudioLedger *ledger) : ledger_(ledger) { ledger_->live.push_back(this); }
 
 inline RecordingPlayer::~RecordingPlayer() {
+  ledger_->ended.push_back({path, stops, volumes});
   for (auto it = ledger_->live.begin(); it != ledger_->live.end(); ++it) {
     if (*it == this) {
       ledger_->live.erase(it);

@@ -154,19 +154,34 @@ TEST_F(Sound, PlayListsFollowTheirOrder) {
   EXPECT_EQ(audio.opened.size(), 6u);
 }
 
+// The audio service thread ends a fade on its own time: a faded-out player is either still in
+// the fading list or was destroyed at silence, never cut off.
+void ExpectFadedAside(NGLSoundProcessor *sound, AudioLedger &audio, const std::wstring &path) {
+  if (RecordingPlayer *alive = audio.Last(path)) {
+    EXPECT_EQ(sound->GetFadingCount(), 1u);
+    EXPECT_EQ(alive->stops, 0);
+    return;
+  }
+  EXPECT_EQ(sound->GetFadingCount(), 0u);
+  ASSERT_FALSE(audio.ended.empty());
+  const AudioLedger::Ended &last = audio.ended.back();
+  EXPECT_EQ(last.path, path);
+  EXPECT_EQ(last.stops, 0);
+  EXPECT_EQ(last.volumes, (std::vector<float>{0, 0}));
+}
+
 TEST_F(Sound, ReplacedAndStoppedSoundsFadeOutAside) {
   Run("<sound_play channel=\"1\" src=\"a\" volume=\"0.5\"/><sound_play channel=\"1\" src=\"b\"/>", 1);
-  RecordingPlayer *first = audio.Last(L"a.zph");
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(S()->GetFadingCount(), 1u);  // the old sound dies away while the new one starts
+  ExpectFadedAside(S(), audio, L"a.zph");  // the old sound dies away while the new one starts
   EXPECT_EQ(Playing(1)->path, L"b.zph");
   EXPECT_DOUBLE_EQ(Channel(1)->leftVolume, 1.0);  // the new play without "volume" is at 1.0
-  first->playing = false;
+  if (RecordingPlayer *first = audio.Last(L"a.zph")) first->playing = false;
   Step(16);
   EXPECT_EQ(S()->GetFadingCount(), 0u);
   EXPECT_EQ(audio.Last(L"a.zph"), nullptr);  // destroyed once silent
 
   Fresh();
+  audio.ended.clear();
   Run("<sound_play channel=\"3\" src=\"a\" line=\"voice\"/><sound_stop channel=\"3\" fadeout=\"1000\"/>"
       "<sound_volume channel=\"3\" volume=\"0.25\"/><sound_stop channel=\"9\"/><sound_wait channel=\"9\"/>"
       "<sound_volume channel=\"300\"/><sound_play channel=\"-1\" src=\"a\"/>", 1);
@@ -176,10 +191,17 @@ TEST_F(Sound, ReplacedAndStoppedSoundsFadeOutAside) {
   EXPECT_EQ(fresh->lineMask, 0x10u);  // forgotten at once: a new channel of the defaults
   EXPECT_DOUBLE_EQ(fresh->leftVolume, 0.25);
   EXPECT_EQ(fresh->player, nullptr);
-  EXPECT_EQ(S()->GetFadingCount(), 1u);
+  ExpectFadedAside(S(), audio, L"a.zph");
   EXPECT_EQ(Channel(9), nullptr);
   EXPECT_EQ(Channel(300), nullptr);  // channels past the table's bound are refused
   EXPECT_EQ(audio.opened.size(), 1u);
+
+  Fresh();
+  audio.ended.clear();
+  Run("<sound_play src=\"a\"/><sound_stop/>", 1);  // without a fade the sound is cut at once
+  ASSERT_EQ(audio.ended.size(), 1u);
+  EXPECT_EQ(audio.ended[0].stops, 1);
+  EXPECT_EQ(S()->GetFadingCount(), 0u);
 }
 
 TEST_F(Sound, WaitLastsWhileTheSoundPlays) {
