@@ -2,7 +2,11 @@
 // moves and their saved form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "scenario/graphics/ngl_graphics_processor.h"
 #include "scenario_host_fixture.h"
 #include "system/file/s_smart_buffer.h"
+#include "tools/scenario_runner/scenario_runner.h"
 
 namespace {
 
@@ -356,6 +361,29 @@ TEST_F(Graphics, SavedLayersToleratePartsTheyDoNotKnow) {
   EXPECT_EQ(processor.GetScreenCount(), 2u);
   EXPECT_NE(processor.GetScreen(1), nullptr);
   EXPECT_EQ(processor.GetCurrentScreen(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Screens, layers and a move in a module run by the runner: every command is known, the move
+// is waited for and the run ends with nothing traced.
+TEST(ScenarioRunnerGraphics, AModuleWithLayersRunsThroughTheRunnersCode) {
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("scenario_graphics_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "layers.xmlngl") << scenario_test::ModuleXml(
+      "<screen_init layer_type=\"layer\"/><screen_select/><layer_create class=\"layer\" id=\"a\"/>"
+      "<layer_pre_move layer=\"a\"/><layer_add_move layer=\"a\" x=\"10\" time=\"100\"/>"
+      "<layer_start_move layer=\"a\"/><layer_wait_move layer=\"a\"/><sound_wait channel=\"3\"/>"
+      "<screen_delete/>");
+  ScenarioRunner::Options options;
+  options.module = (dir / "layers.xmlngl").string();
+  options.timeMs = 1000;
+  std::string trace;
+  EXPECT_EQ(ScenarioRunner::RunModule(options, trace), 0) << trace;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
