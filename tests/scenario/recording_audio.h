@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenagl/audio/mgl_audio_player_interface.h"
 #include "system/file/s_memory_reference_file.h"
@@ -69,7 +70,14 @@ class RecordingPlayer : public MovenaGL::MGLAudioPlayerInterface {
   AudioLedger *ledger_;
 };
 
+// The audio lock the engine's start makes: the audio service thread that advances fades walks
+// the playing players under it. Made once for the process, as the engine keeps it.
+inline void EnsureAudioLock() {
+  if (MovenaGL::AudioLock == nullptr) MovenaGL::CreateAudioLock();
+}
+
 struct AudioLedger {
+  AudioLedger() { EnsureAudioLock(); }
   // What a destroyed player was last told.
   struct Ended {
     std::wstring path;
