@@ -12,7 +12,6 @@
 namespace SellundraGL {
 
 using MovenaGL::MGLSprite;
-using MovenaGL::SpriteStream::CountFits;
 using MovenaGL::SpriteStream::ReadBytes;
 using MovenaGL::SpriteStream::ReadValue;
 using MovenaGL::SpriteStream::WriteBytes;
@@ -20,8 +19,6 @@ using MovenaGL::SpriteStream::WriteValue;
 
 BSL_IMPLEMENT_CREATABLE_CLASS(NGLGraphicsLayer, "SellundraGL::NGLGraphicsLayer", NGLGraphicsLayer::Create,
                               MovenaGL::MGLSprite)
-BSL_IMPLEMENT_CREATABLE_CLASS(NGLGraphicsLayer::LayerMoveAction, "SellundraGL::NGLGraphicsLayer::LayerMoveAction",
-                              NGLGraphicsLayer::LayerMoveAction::Create, MovenaGL::MGLSprite::Action)
 
 namespace {
 
@@ -55,28 +52,6 @@ bool IsBufferedType(int32_t type) {
   return type == layerBuffered || type == layerFrameVram || type == layerFrameRam || type == layerFrameCpu;
 }
 
-int32_t RoundHalfAway(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);
-  if (r >= 2147483647.0) return 2147483647;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
-
-// Keys of a saved record: the count checked against the bytes left before the array grows.
-bool ReadKeys(SSystem::SFileInterface *stream, std::vector<NGLLayerMoveKey> &keys) {
-  uint32_t n = 0;
-  if (!ReadValue(stream, &n)) return false;
-  if (!CountFits(stream, n, sizeof(NGLLayerMoveKey))) return false;
-  keys.assign(n, NGLLayerMoveKey{});
-  return ReadBytes(stream, keys.data(), uint64_t{n} * sizeof(NGLLayerMoveKey));
-}
-
-bool WriteKeys(SSystem::SFileInterface *stream, const std::vector<NGLLayerMoveKey> &keys) {
-  const uint32_t n = static_cast<uint32_t>(keys.size());
-  return WriteValue(stream, n) && WriteBytes(stream, keys.data(), uint64_t{n} * sizeof(NGLLayerMoveKey));
-}
-
 // A sized record: min(size, capacity) bytes read, the rest skipped.
 void ReadSizedRecord(SSystem::SFileInterface *stream, void *record, uint32_t capacity) {
   uint32_t size = 0;
@@ -101,10 +76,6 @@ int32_t LayerTypeOfName(const wchar_t *name, int32_t fallback) {
   return fallback;
 }
 
-double LayerMoveEasing(double c, double startSlope, double endSlope) {
-  const double r = 1.0 - c;
-  return c * c * c + (3.0 - endSlope) * c * c * r + startSlope * c * r * r;
-}
 
 // The layer.
 
@@ -394,7 +365,7 @@ int32_t NGLGraphicsLayer::SaveObject(SSystem::SFileInterface *stream) {
   const bool ok = WriteValue<uint32_t>(stream, sizeof(NGLLayerStyle)) && WriteBytes(stream, &style_, sizeof(style_)) &&
                   WriteValue<uint32_t>(stream, held_ ? 1 : 0) &&
                   WriteValue<uint32_t>(stream, sizeof(NGLLayerParameters)) &&
-                  WriteBytes(stream, &heldParameters_, sizeof(heldParameters_)) && WriteKeys(stream, keys_);
+                  WriteBytes(stream, &heldParameters_, sizeof(heldParameters_)) && WriteLayerMoveKeys(stream, keys_);
   return ok ? 0 : 1;
 }
 
@@ -406,96 +377,13 @@ int32_t NGLGraphicsLayer::LoadObject(SSystem::SFileInterface *stream) {
   held_ = ReadValue(stream, &held) && (held & 1) != 0;
   ReadSizedRecord(stream, &heldParameters_, sizeof(heldParameters_));
   std::vector<NGLLayerMoveKey> keys;
-  if (ReadKeys(stream, keys)) keys_ = std::move(keys);
+  if (ReadLayerMoveKeys(stream, keys)) keys_ = std::move(keys);
   NGLGraphicsLayer *holder = BSLCast<NGLGraphicsLayer>(FindLayerByPath(this, kImageHolderId));
   NGLGraphicsLayer *outgoing = BSLCast<NGLGraphicsLayer>(FindLayerByPath(this, kOutgoingHolderId));
   SSystem::SCriticalSection::ScopedLock links(SSystem::ReferenceLock);
   imageHolder_ = holder;
   outgoingHolder_ = outgoing;
   return result;
-}
-
-// The move action.
-
-MovenaGL::MGLObject *NGLGraphicsLayer::LayerMoveAction::Duplicate() {
-  auto *copy = new LayerMoveAction;
-  copy->type = type;
-  copy->delayFlag = delayFlag;
-  copy->elapsed = elapsed;
-  copy->delay = delay;
-  copy->duration = duration;
-  copy->setMask = setMask;
-  copy->addMask = addMask;
-  // A copied moving screen moves as the original does.
-  copy->relative = relative;
-  copy->keys = keys;
-  return copy;
-}
-
-int32_t NGLGraphicsLayer::LayerMoveAction::SaveObject(SSystem::SFileInterface *stream) {
-  if (stream == nullptr) return 1;
-  const bool timing = WriteValue<uint32_t>(stream, type) && WriteValue<uint32_t>(stream, delayFlag ? 1 : 0) &&
-                      WriteValue(stream, elapsed) && WriteValue(stream, delay) && WriteValue(stream, duration) &&
-                      WriteValue(stream, setMask) && WriteValue(stream, addMask);
-  if (!timing) return 1;
-  return WriteValue<uint32_t>(stream, relative ? 1 : 0) && WriteKeys(stream, keys) ? 0 : 1;
-}
-
-int32_t NGLGraphicsLayer::LayerMoveAction::LoadObject(SSystem::SFileInterface *stream) {
-  if (stream == nullptr) return 1;
-  uint32_t delayed = 0;
-  const bool timing = ReadValue(stream, &type) && ReadValue(stream, &delayed) && ReadValue(stream, &elapsed) &&
-                      ReadValue(stream, &delay) && ReadValue(stream, &duration) && ReadValue(stream, &setMask) &&
-                      ReadValue(stream, &addMask);
-  if (timing) delayFlag = delayed != 0;
-  uint32_t flag = 0;
-  if (ReadValue(stream, &flag)) relative = flag != 0;
-  std::vector<NGLLayerMoveKey> loaded;
-  if (ReadKeys(stream, loaded)) keys = std::move(loaded);
-  return timing ? 0 : 1;
-}
-
-void NGLGraphicsLayer::LayerMoveAction::ApplyProgress(Parameter *record, double progress) {
-  if (keys.size() < 2) return;
-  double t = std::trunc(static_cast<double>(duration) * progress);
-  for (size_t i = 1; i < keys.size(); ++i) {
-    const NGLLayerMoveKey &prev = keys[i - 1];
-    const NGLLayerMoveKey &key = keys[i];
-    if (t > key.time) {
-      t -= key.time;
-      continue;
-    }
-    const double c = key.time == 0 ? 0.0 : t / key.time;
-    const double d = LayerMoveEasing(c, key.startSlope, key.endSlope);
-    const double e = 1.0 - d;
-    const NGLLayerParameters &a = prev.parameters;
-    const NGLLayerParameters &b = key.parameters;
-    auto mix = [&](double from, double to) { return from * e + to * d; };
-    const double x = mix(a.x, b.x), y = mix(a.y, b.y);
-    const double zx = mix(a.zoomX, b.zoomX), zy = mix(a.zoomY, b.zoomY);
-    const double rz = mix(a.rotation, b.rotation);
-    const int32_t tr = RoundHalfAway(mix(a.transparency, b.transparency));
-    if (!relative) {
-      record->vDst[0] = x;
-      record->vDst[1] = y;
-      record->vZoom[0] = zx;
-      record->vZoom[1] = zy;
-      record->zAngle = rz;
-      record->nTransparency = tr;
-      record->paramFilter = static_cast<uint32_t>(RoundHalfAway(mix(a.filter, b.filter)));
-      record->paramFilter2 = static_cast<uint32_t>(RoundHalfAway(mix(a.filter2, b.filter2)));
-    } else {
-      record->vDst[0] += x;
-      record->vDst[1] += y;
-      record->vZoom[0] *= zx;
-      record->vZoom[1] *= zy;
-      record->zAngle += rz;
-      const int32_t h = std::clamp(tr, 0, 256);
-      const int32_t l = std::clamp(record->nTransparency, 0, 256);
-      record->nTransparency = 256 - (256 - h) * (256 - l) / 256;
-    }
-    return;
-  }
 }
 
 }  // namespace SellundraGL

@@ -165,4 +165,8 @@ class NGLGraphicsLayer::LayerMoveAction : public MovenaGL::MGLSprite::Action {
 // The easing of one segment: a cubic from 0 to 1 with the given end tangents.
 double LayerMoveEasing(double c, double startSlope, double endSlope);
 
+// Saved keys: a count, then the records; reading refuses a count the bytes left cannot hold.
+bool ReadLayerMoveKeys(SSystem::SFileInterface *stream, std::vector<NGLLayerMoveKey> &keys);
+bool WriteLayerMoveKeys(SSystem::SFileInterface *stream, const std::vector<NGLLayerMoveKey> &keys);
+
 }  // namespace SellundraGL
