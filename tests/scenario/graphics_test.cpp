@@ -283,6 +283,22 @@ TEST_F(Graphics, FreezesNestAndOtherOperationsKeepTheirDefaults) {
   EXPECT_EQ(Layer(L"a")->GetFilterCount(), 1u);
 }
 
+TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
+  SellundraGL::NGLKernel &kernel = host->GetKernel();
+  kernel.GetScriptContext().language = 1;
+  kernel.GetScriptContext().sorvathObject = sv.sorvathObject;
+  kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(sv);
+  Run(std::string(kScreen) + "<layer_create class=\"layer\" id=\"a%(1 + 1)\" x=\"20 * 2\" visible=\"1 > 2\"/>"
+      "<layer_parameter layer=\"a%(3 - 1)\" tr=\"200 / 2\" sx=\"0.5 + 0.25\"/>");
+  NGLGraphicsLayer *a = Layer(L"a2");
+  ASSERT_NE(a, nullptr);
+  EXPECT_DOUBLE_EQ(a->GetParameter().vDst[0], 40.0);
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_EQ(a->GetParameter().nTransparency, 100);
+  EXPECT_DOUBLE_EQ(a->GetParameter().vZoom[0], 0.75);
+  EXPECT_TRUE(trace.text.empty());
+}
+
 // The screens go into the kernel's saved state and come back in a second host.
 TEST_F(Graphics, SavedScreensReloadIntoAnotherHost) {
   Run("<screen_init layer_type=\"layer\"/><screen_init screen=\"2\" priority=\"5\" layer_type=\"layer\"/>"
