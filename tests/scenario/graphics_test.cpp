@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,43 @@ TEST_F(Graphics, FreezesNestAndOtherOperationsKeepTheirDefaults) {
   EXPECT_EQ(G()->GetCurrentScreen()->GetBufferFreezeCount(), -1);  // nothing bounds a defrost
   EXPECT_TRUE(trace.text.empty());
   EXPECT_EQ(Layer(L"a")->GetFilterCount(), 1u);
+}
+
+TEST_F(Graphics, MoveActionSavedFormRoundTrips) {
+  NGLGraphicsLayer::LayerMoveAction action;
+  action.type = 2;
+  action.elapsed = 40;
+  action.duration = 300;
+  action.addMask = NGLGraphicsLayer::LayerMoveAction::kChannelMask;
+  action.relative = true;
+  action.keys.resize(2);
+  action.keys[1].parameters.x = 9;
+  action.keys[1].time = 300;
+  SSystem::SSmartBuffer body;
+  ASSERT_EQ(action.SaveObject(&body), 0);
+  EXPECT_EQ(body.GetLength(), 9u * 4 + 2 * 44);  // seven timing fields, the flag, the count, the keys
+  body.Seek(0, SSystem::SeekBegin);
+  NGLGraphicsLayer::LayerMoveAction loaded;
+  ASSERT_EQ(loaded.LoadObject(&body), 0);
+  EXPECT_EQ(loaded.type, 2u);
+  EXPECT_EQ(loaded.elapsed, 40u);
+  EXPECT_EQ(loaded.addMask, 0x3307u);
+  EXPECT_TRUE(loaded.relative);
+  ASSERT_EQ(loaded.keys.size(), 2u);
+  EXPECT_FLOAT_EQ(loaded.keys[1].parameters.x, 9.0f);
+  // A copy takes its keys along.
+  std::unique_ptr<MovenaGL::MGLObject> copy(loaded.Duplicate());
+  auto *typed = BSLCast<NGLGraphicsLayer::LayerMoveAction>(copy.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->keys.size(), 2u);
+  EXPECT_TRUE(typed->relative);
+  // Cut short: the timing fields fail, what was read stays.
+  SSystem::SSmartBuffer cut;
+  cut.Write("\x01\x00\x00\x00", 4);
+  cut.Seek(0, SSystem::SeekBegin);
+  NGLGraphicsLayer::LayerMoveAction partial;
+  EXPECT_EQ(partial.LoadObject(&cut), 1);
+  EXPECT_TRUE(partial.keys.empty());
 }
 
 TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
