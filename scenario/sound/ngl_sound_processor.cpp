@@ -410,8 +410,18 @@ int32_t NGLSoundProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *
     const SSystem::SString *file = saved->FindAttrText(L"file");
     if (file == nullptr || file->IsEmpty()) continue;
     OpenSoundSource(*channel, *file);
-    if (channel->playList != nullptr) PlayListEntry(*channel, saved->GetAttrInteger(L"current", 0));
-    if (saved->GetAttrInteger(L"play", 0) == 0 || channel->player == nullptr) continue;
+    const bool wasPlaying = saved->GetAttrInteger(L"play", 0) != 0;
+    if (channel->playList != nullptr) {
+      // A list that had ended or been let go comes back silent at its entry: starting it would
+      // sound a track nothing waits for and no tick moves on from.
+      const int64_t current = saved->GetAttrInteger(L"current", 0);
+      if (wasPlaying) {
+        PlayListEntry(*channel, current);
+      } else {
+        channel->current = current;
+      }
+    }
+    if (!wasPlaying || channel->player == nullptr) continue;
     channel->player->SeekPosition(saved->GetAttrInteger(L"pos", 0));
     if (channel->playList == nullptr && channel->loopMode != loopAuto) {
       channel->player->SetLoop(channel->loopMode == loopForce, -1, -1);

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "scenario/graphics/ngl_graphics_layer.h"
 #include "scenario/graphics/ngl_graphics_processor.h"
 #include "scenario_host_fixture.h"
@@ -282,6 +286,46 @@ TEST_F(Graphics, FreezesNestAndOtherOperationsKeepTheirDefaults) {
   EXPECT_EQ(G()->GetCurrentScreen()->GetBufferFreezeCount(), -1);  // nothing bounds a defrost
   EXPECT_TRUE(trace.text.empty());
   EXPECT_EQ(Layer(L"a")->GetFilterCount(), 1u);
+}
+
+TEST_F(Graphics, LayerExistStoresWhetherThePathResolves) {
+  host->GetKernel().GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(cm);
+  Run(std::string(kScreen) + "<eval src=\"this.found = 5; this.missing = 5; this.untouched = 5;\"/>"
+      "<layer_create class=\"layer\" id=\"a\"/><layer_create class=\"layer\" layer=\"a\" id=\"b\"/>"
+      "<layer_exist result=\"this.found\" layer=\"a.b\"/><layer_exist result=\"this.missing\" layer=\"a.c\"/>"
+      "<layer_exist layer=\"a\"/><trace text=\"%(this.found),%(this.missing),%(this.untouched)\"/>");
+  EXPECT_TRUE(host->AllHalted());
+  EXPECT_EQ(trace.text, u"-1,0,5");
+}
+
+// Movie layers and filters: a movie that cannot be opened is reported and the layer stays, its
+// operations do nothing; each filter name builds its own filter with the attributes it reads.
+TEST_F(Graphics, MovieLayersAndFilters) {
+  Start(std::string(kScreen) + "<layer_create class=\"movie\" id=\"m\" file=\"clips/op\"/>"
+      "<layer_operate layer=\"m\" operate=\"movie_play\" loop=\"1\"/><layer_operate layer=\"m\" operate=\"movie_wait\"/>"
+      "<layer_operate layer=\"m\" operate=\"movie_stop\"/>"
+      "<layer_add_filter filter=\"alpha_mask\" alpha_coef=\"100 + 28\"/>"
+      "<layer_add_filter filter=\"shading_off\" transition=\"1\" over_color=\"ff00ff\"/>"
+      "<layer_add_filter filter=\"tone_curve\"/><layer_add_filter filter=\"Transparency\"/><layer_add_filter/>"
+      "<wait time=\"50\"/><layer_clear_filter/>");
+  Step(16);
+  EXPECT_EQ(trace.text, scenario_test::U16(L"NGLGraphicsProcessor:error:movie レイヤーで \"clips/op.mxi\" を開けませんでした。\n"));
+  MGLSprite *movie = NGLGraphicsLayer::FindLayerByPath(G()->GetCurrentScreen(), L"m");
+  ASSERT_NE(BSLCast<MovenaGL::MGLSpriteMovie>(movie), nullptr);
+  NGLGraphicsLayer *screen = G()->GetCurrentScreen();
+  ASSERT_EQ(screen->GetFilterCount(), 3u);  // names match exactly: "Transparency" is none
+  auto *alpha = BSLCast<MovenaGL::MGLSpriteFilterBlendAlpha>(screen->GetFilterAt(0));
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->GetAlphaParameter(), 128);
+  auto *shading = BSLCast<MovenaGL::MGLSpriteFilterShadingOff>(screen->GetFilterAt(1));
+  ASSERT_NE(shading, nullptr);
+  EXPECT_TRUE(shading->GetTransitionOption());
+  EXPECT_EQ(shading->GetWashColour(), 0xFF00FFu);
+  EXPECT_NE(BSLCast<MovenaGL::MGLSpriteFilterTone>(screen->GetFilterAt(2)), nullptr);
+  Step(50);
+  Step(16);
+  EXPECT_TRUE(host->AllHalted());
+  EXPECT_EQ(screen->GetFilterCount(), 0u);
 }
 
 TEST_F(Graphics, MoveActionSavedFormRoundTrips) {

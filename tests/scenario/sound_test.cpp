@@ -2,6 +2,7 @@
 // players: channels, volume lines, play lists and their saved form.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,19 @@ TEST_F(Sound, SavedChannelsResumeInAnotherHost) {
   ASSERT_NE(loaded->FindChannel(6), nullptr);
   EXPECT_EQ(loaded->FindChannel(6)->player, nullptr);
   EXPECT_DOUBLE_EQ(loaded->FindChannel(6)->rightVolume, 0.75);
+
+  // A list that had ended comes back at its entry without sounding.
+  std::unique_ptr<SSystem::SXMLDocument> ended =
+      scenario_test::ParseXml("<sound><channel file=\"m.wpl\" current=\"2\" index=\"5\"/></sound>");
+  auto third = MakeHost();
+  Wire(*third);
+  NGLSoundProcessor *quiet = Find<NGLSoundProcessor>(*third);
+  quiet->LoadState(ended->FindElement(SSystem::SXMLDocument::xmlTag, L"sound"), nullptr);
+  ASSERT_NE(quiet->FindChannel(5), nullptr);
+  EXPECT_EQ(quiet->FindChannel(5)->current, 2);
+  EXPECT_FALSE(quiet->FindChannel(5)->playing);
+  EXPECT_EQ(quiet->FindChannel(5)->player, nullptr);
+  third.reset();
 
   SSystem::SXMLDocument again;
   other->SaveState(again);
