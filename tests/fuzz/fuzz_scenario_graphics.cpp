@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_scenario ruxal_movenaglx_sprite ruxal_movenagl ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_scenario_runner
 // What the graphics and sound processors read from saved games: the first byte chooses a layer
 // body of the object stream (loaded, ticked, copied and saved again), the graphics state element
 // (screens as Base64 bodies), the sound state element, or a play list; each is stepped a few
