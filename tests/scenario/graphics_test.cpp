@@ -94,6 +94,12 @@ TEST_F(Graphics, ScreenCommandsTable) {
   ASSERT_NE(Layer(L"a.b.c"), nullptr);
   EXPECT_EQ(Layer(L"a.b."), Layer(L"a.b"));
   EXPECT_EQ(Layer(L"a.x.c"), nullptr);
+  // A component that is no layer resolves the rest of the path from it as one sprite id.
+  host = MakeHost();
+  Run(std::string(kScreen) + "<layer_create class=\"layer\" id=\"a\"/><layer_create class=\"movie\" layer=\"a\" id=\"m\"/>"
+      "<layer_create class=\"layer\" layer=\"a.m\" id=\"x.y\"/>");
+  ASSERT_NE(NGLGraphicsLayer::FindLayerByPath(G()->GetCurrentScreen(), L"a.m"), nullptr);
+  EXPECT_NE(Layer(L"a.m.x.y"), nullptr);
 }
 
 TEST_F(Graphics, StylesSetTypesPrioritiesAndOffsets) {

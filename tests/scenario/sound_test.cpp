@@ -111,6 +111,19 @@ TEST_F(Sound, SourcesOpenAsFilesOrPlayLists) {
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->playing, row.playing);
   }
+  // A sequence without media is a list that plays nothing; an entry past its end is only noted.
+  audio.lists[L"e.xml"] = "<smil><body><seq play_order=\"random\"/></body></smil>";
+  NGLSoundProcessor::SoundChannel *channel = S()->GetChannel(7);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_TRUE(S()->OpenSoundSource(*channel, SSystem::SString(L"e.xml")));
+  ASSERT_NE(channel->playList, nullptr);
+  EXPECT_TRUE(channel->playList->entries.empty());
+  EXPECT_EQ(channel->playList->order, NGLSoundProcessor::orderRandom);
+  audio.lists[L"x.wpl"] = List("", {"a.zph"});
+  EXPECT_TRUE(S()->OpenSoundSource(*channel, SSystem::SString(L"x.wpl")));
+  S()->PlayListEntry(*channel, 1);
+  EXPECT_EQ(channel->current, 1);
+  EXPECT_EQ(channel->player, nullptr);
 }
 
 TEST_F(Sound, PlayListsFollowTheirOrder) {
