@@ -66,19 +66,22 @@ class NGLGraphicsProcessor : public NGLEpicFuncProcessor {
   void SetStyle(const SSystem::SString &name, const NGLLayerStyle &style);
   void ClearStyles() { styles_.clear(); }
 
-  // What the commands share.
-  NGLGraphicsLayer *CreateScreenLayer(const wchar_t *styleName, int32_t layerType);
-  MovenaGL::MGLSprite *NewLayerObject(const wchar_t *className);
-  void LoadLayerContent(MovenaGL::MGLSprite *sprite, const wchar_t *className, NGLThread *thread, NGLCode *element);
-  MovenaGL::MGLSprite *CreateLayer(const wchar_t *className, const NGLLayerStyle &style, NGLThread *thread,
-                                   NGLCode *element);
+  // What the commands share; a processor derived from this one may build other layers.
   MovenaGL::MGLSprite *FindLayer(NGLThread *thread, NGLCode *element);
-  void ApplyLayerAttributes(MovenaGL::MGLSprite *sprite, const NGLLayerStyle &style, NGLThread *thread,
-                            NGLCode *element);
-  void ReadMoveKey(NGLLayerParameters &parameters, const NGLLayerStyle &style, NGLThread *thread, NGLCode *element);
-  int32_t ReadLayerType(NGLCode *element, int32_t fallback);
-  MovenaGL::MGLSpriteFilter *CreateFilter(const wchar_t *filter, NGLThread *thread, NGLCode *element);
-  int32_t OperateLayer(MovenaGL::MGLSprite *sprite, const wchar_t *operation, NGLThread *thread, NGLCode *element);
+  virtual NGLGraphicsLayer *CreateScreenLayer(const wchar_t *styleName, int32_t layerType);
+  virtual MovenaGL::MGLSprite *NewLayerObject(const wchar_t *className);
+  virtual void LoadLayerContent(MovenaGL::MGLSprite *sprite, const wchar_t *className, NGLThread *thread,
+                                NGLCode *element);
+  virtual MovenaGL::MGLSprite *CreateLayer(const wchar_t *className, const NGLLayerStyle &style, NGLThread *thread,
+                                           NGLCode *element);
+  virtual void ApplyLayerAttributes(MovenaGL::MGLSprite *sprite, const NGLLayerStyle &style, NGLThread *thread,
+                                    NGLCode *element);
+  virtual void ReadMoveKey(NGLLayerParameters &parameters, const NGLLayerStyle &style, NGLThread *thread,
+                           NGLCode *element);
+  virtual int32_t ReadLayerType(NGLCode *element, int32_t fallback);
+  virtual MovenaGL::MGLSpriteFilter *CreateFilter(const wchar_t *filter, NGLThread *thread, NGLCode *element);
+  virtual int32_t OperateLayer(MovenaGL::MGLSprite *sprite, const wchar_t *operation, NGLThread *thread,
+                               NGLCode *element);
 
   // Attribute readers: the default when the attribute is absent. Texts are expanded (taken as
   // written without a kernel); ReadText is false when the attribute is absent.
