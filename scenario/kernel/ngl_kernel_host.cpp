@@ -42,7 +42,8 @@ void NGLKernelHost::AddProcessor(NGLEpicFuncProcessor *processor) {
 }
 
 void NGLKernelHost::AddStandardProcessors() {
-  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor"}) {
+  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor",
+                            L"SellundraGL::NGLStdMessageProcessor"}) {
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
     std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
     if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
