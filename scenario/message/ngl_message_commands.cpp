@@ -195,7 +195,7 @@ int32_t CommandVoices(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   if (message == nullptr) return commandDone;
   std::vector<SSystem::SString> sources;
   // The numbers stop at the first missing one; an element holds only so many attributes.
-  for (uint32_t i = 0; i <= command->attributes.GetLength(); ++i) {
+  for (uint32_t i = 0; i <= command->attributes.GetLength() && i < NGLMessageProcessor::kMaxCommandVoices; ++i) {
     SSystem::SString name;
     name.Format(L"src%d", static_cast<int>(i));
     SSystem::SString source;
@@ -366,6 +366,7 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
       uint32_t start = 0;
       for (uint32_t i = 0; i <= voices.GetLength(); ++i) {
         if (i < voices.GetLength() && units[i] != u'|') continue;
+        if (entry->voices.size() >= NGLMessageProcessor::kMaxCommandVoices) break;
         SSystem::SString piece;
         piece.AssignUTF16(units != nullptr ? units + start : u"", static_cast<int64_t>(i - start));
         start = i + 1;

@@ -283,6 +283,7 @@ int32_t NGLMessageProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel
     for (uint32_t i = 0; i < menu->GetChildCount(); ++i) {
       SSystem::SXMLDocument *saved = menu->GetChildAt(i);
       if (!SSystem::IsXmlTag(saved, L"menu_item")) continue;
+      if (menuItems_.size() >= kMaxMenuItems) break;
       auto item = std::make_unique<MenuItem>();
       item->text = saved->GetAttrString(L"text", L"");
       item->jump = saved->GetAttrString(L"jump", L"");

@@ -64,8 +64,10 @@ class NGLMessageProcessor : public NGLEpicFuncProcessor {
   // The log never holds more entries than this, nor more saved-state bytes than the budget.
   static constexpr uint64_t kMaxLogEntries = 255;
   static constexpr uint64_t kMaxLogStateBytes = 64u << 20;
-  // Voice marks read from one file.
+  // Voice marks read from one file; voices one command names; items of one menu.
   static constexpr uint64_t kMaxVoiceMarks = 4096;
+  static constexpr uint64_t kMaxCommandVoices = 256;
+  static constexpr uint64_t kMaxMenuItems = 256;
 
   NGLMessageProcessor(const NGLCommandNode *head, const wchar_t *processorName);
   ~NGLMessageProcessor() override;

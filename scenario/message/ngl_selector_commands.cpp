@@ -15,9 +15,6 @@ namespace SellundraGL {
 
 namespace {
 
-// Items one menu may hold: a module cannot grow a menu without end.
-constexpr uint64_t kMaxMenuItems = 256;
-
 NGLMessageProcessor *MenuProcessor(NGLEpicFuncProcessor *processor) {
   return processor != nullptr
              ? static_cast<NGLMessageProcessor *>(processor->DynamicCast(&NGLMessageProcessor::kClassRecord))
@@ -66,7 +63,8 @@ int32_t CommandAddMenuItem(NGLEpicFuncProcessor *processor, NGLThread *thread, N
     if (!message->EvaluateCondition(thread, command, NGLWide(text), true)) return commandDone;
   }
   auto &items = message->GetMenuItems();
-  if (items.size() >= kMaxMenuItems) return commandDone;
+  // A module cannot grow a menu without end.
+  if (items.size() >= NGLMessageProcessor::kMaxMenuItems) return commandDone;
   auto item = std::make_unique<NGLMessageProcessor::MenuItem>();
   item->text = ExpandedOrEmpty(message, thread, command, L"text");
   item->jump = ExpandedOrEmpty(message, thread, command, L"jump");
