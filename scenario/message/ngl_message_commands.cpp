@@ -9,6 +9,7 @@
 #include "scenario/message/ngl_message_processor.h"
 #include "scenario/message/ngl_message_voice.h"
 #include "scenario/module/ngl_code.h"
+#include "scenario/module/ngl_module.h"
 #include "scenario/thread/ngl_thread.h"
 
 namespace SellundraGL {

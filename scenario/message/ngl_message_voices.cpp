@@ -5,6 +5,7 @@
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "scenario/kernel/ngl_kernel.h"
 #include "scenario/message/ngl_message_voice.h"
+#include "scenario/module/ngl_module.h"
 #include "system/file/s_file_interface.h"
 #include "system/string/s_string_parser.h"
 #include "system/xml/s_xml_document.h"

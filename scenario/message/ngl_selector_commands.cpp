@@ -8,6 +8,7 @@
 #include "scenario/message/ngl_message_commands.h"
 #include "scenario/message/ngl_message_processor.h"
 #include "scenario/module/ngl_code.h"
+#include "scenario/module/ngl_module.h"
 #include "scenario/thread/ngl_thread.h"
 #include "scenario/variables/ngl_variables_processor.h"
 

@@ -9,6 +9,7 @@
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "scenario/message/ngl_message_voice.h"
 #include "scenario/message/ngl_sprite_lock.h"
+#include "scenario/module/ngl_module.h"
 
 namespace SellundraGL {
 

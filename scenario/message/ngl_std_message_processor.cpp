@@ -6,6 +6,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scenario/message/ngl_message_commands.h"
 #include "scenario/message/ngl_std_message.h"
+#include "scenario/module/ngl_module.h"
 
 namespace SellundraGL {
 
