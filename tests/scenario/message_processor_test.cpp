@@ -225,4 +225,37 @@ TEST_F(MessageProcessor, WindowsAreMadeOncePerConfiguredId) {
   EXPECT_EQ(message->GetWindow(), nullptr);  // the reference empties with the window
 }
 
+// A processor an embedding adds that hears of every voice and halves its volume.
+class ListeningProcessor : public SellundraGL::NGLEpicFuncProcessor, public NGLMessageProcessor::VoiceListener {
+ public:
+  ListeningProcessor() : NGLEpicFuncProcessor(nullptr, L"listener") {}
+  std::string heard;
+  int32_t SaveState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  int32_t LoadState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  void OnLoaded(SellundraGL::NGLKernel *) override {}
+  void OnVoiceSetup(const NGLMessageProcessor::Voice &) override { heard += "setup "; }
+  void OnVoiceVolume(const NGLMessageProcessor::Voice &, float volumes[2]) override {
+    heard += "volume ";
+    volumes[0] *= 0.5f;
+  }
+  void OnVoiceStart(const NGLMessageProcessor::Voice &) override { heard += "start "; }
+  void OnVoiceStop(const NGLMessageProcessor::Voice &voice) override {
+    // Stopped voices are still whole while the listeners hear of them.
+    heard += voice.Get() != nullptr ? "stop " : "gone ";
+  }
+};
+
+TEST_F(MessageProcessor, ListenersHearEveryVoiceAndMayChangeItsVolume) {
+  auto *listener = new ListeningProcessor;
+  host->AddProcessor(listener);
+  NGLMessageProcessor::Voice voice = message->PlayVoice(L"line", 0);
+  ASSERT_NE(voice.Get(), nullptr);
+  ASSERT_FALSE(voices.ledger.volumes.empty());
+  EXPECT_FLOAT_EQ(voices.ledger.volumes.back()[0], 0.5f);
+  EXPECT_FLOAT_EQ(voices.ledger.volumes.back()[1], 1.0f);
+  EXPECT_FALSE(message->StopVoice(voice, 0));
+  EXPECT_EQ(listener->heard, "setup volume start stop ");
+  EXPECT_EQ(voice.Get(), nullptr);
+}
+
 }  // namespace
