@@ -219,4 +219,17 @@ TEST_F(MessageCommands, SkipSceneSkipAndWindowCommands) {
   EXPECT_FALSE(Window()->IsWindowVisible());
 }
 
+TEST_F(MessageCommands, AKeptClickCountsForTheNextMessage) {
+  Run("<keep_skip flags='message'/><msg text=''/><trace text='kept'/>"
+      "<keep_skip flags='0'/><msg text=''/><trace text='new'/><nop/>");
+  Click();  // before the message starts
+  Step();
+  EXPECT_EQ(trace.text, "kept");
+  EXPECT_EQ(At(), "msg");  // with the default mask the earlier click is dropped
+  EXPECT_FALSE(buttons.click);
+  Click();
+  Step();
+  EXPECT_EQ(trace.text, "keptnew");
+}
+
 }  // namespace
