@@ -8,9 +8,11 @@
 #include "scenario/kernel/ngl_kernel.h"
 #include "scenario/message/ngl_message_processor.h"
 #include "scenario/message/ngl_message_voice.h"
+#include "scenario/message/ngl_tick_span.h"
 #include "scenario/module/ngl_code.h"
 #include "scenario/module/ngl_module.h"
 #include "scenario/thread/ngl_thread.h"
+#include "system/environment/localized_text.h"
 
 namespace SellundraGL {
 
@@ -58,7 +60,7 @@ int64_t Scaled(NGLMessageProcessor *processor, int64_t timeMs, int32_t waitType)
   return kernel != nullptr ? kernel->ScaleEffectTime(timeMs, waitType) : timeMs;
 }
 
-bool EnglishChosen() { return CompareUnits(SSystem::SString(NGLLanguageCode(0)), SSystem::SString(L"en")) == 0; }
+bool EnglishChosen() { return SSystem::CurrentLanguageCode(0) == L"en"; }
 
 // Empties the window and the texts kept for it.
 void ResetWindow(NGLMessageProcessor *processor, UIMessage *window) {
@@ -133,11 +135,14 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
     return commandWait;
   }
   const int64_t started = state->GetAttrInteger(L"tick_start", tick);
-  bool end = timeout > 0 && tick >= started + timeout;
+  bool end = timeout > 0 && NGLTickReached(tick, started, timeout);
   if (window != nullptr && window->IsButtonOn(NGLMessageProcessor::buttonAuto) && !window->IsMessagePlaying()) {
     if (state->FindAttribute(L"tick_done_msg") == nullptr) state->SetAttrInteger(L"tick_done_msg", tick);
     const int64_t done = state->GetAttrInteger(L"tick_done_msg", tick);
-    if (tick >= started + window->GetAutoWaitTime() && tick >= done + 1000 && !processor->IsAnyVoicePlaying()) end = true;
+    if (NGLTickReached(tick, started, window->GetAutoWaitTime()) && NGLTickReached(tick, done, 1000) &&
+        !processor->IsAnyVoicePlaying()) {
+      end = true;
+    }
   }
   if (SkipRequested(thread, waitMessage)) {
     ConsumeSkip(thread, waitMessage);
@@ -304,7 +309,7 @@ int32_t CommandMsgSync(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
   const int64_t tick = thread->GetTick();
   if (state->FindAttribute(L"tick_start") == nullptr) state->SetAttrInteger(L"tick_start", tick);
   const int64_t timeout = command->GetAttrInteger(L"timeout", -1);
-  if (timeout > 0 && tick >= state->GetAttrInteger(L"tick_start", tick) + timeout) {
+  if (timeout > 0 && NGLTickReached(tick, state->GetAttrInteger(L"tick_start", tick), timeout)) {
     thread->RemoveLocalState(command);
     return commandDone;
   }

@@ -1,18 +1,15 @@
 // The message processor's configuration: the character definitions and the message rules.
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 #include "scenario/message/ngl_message_voice.h"
+#include "system/environment/localized_text.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/xml/s_xml_document.h"
 
 namespace SellundraGL {
 
 namespace {
-
-std::mutex languageLock;
-SSystem::SString languageCodes[2] = {SSystem::SString(L"jp"), SSystem::SString(L"en")};
 
 void ReadFlag(const SSystem::SXMLDocument *element, const wchar_t *name, uint32_t bit, uint32_t &flags) {
   const int64_t value = element->GetAttrInteger(name, (flags & bit) != 0 ? 1 : 0);
@@ -25,8 +22,9 @@ std::unique_ptr<NGLMessageProcessor::Character> ReadCharacter(SSystem::SXMLDocum
   character->id = element->GetAttrString(L"id", L"");
   character->name = element->GetAttrString(L"name", L"");
   for (int32_t language = 0; language < 2; ++language) {
+    // "name_" and each of the process's two language codes.
     SSystem::SString attribute(L"name_");
-    attribute += NGLLanguageCode(static_cast<uint32_t>(language));
+    attribute += SSystem::CurrentLanguageCode(static_cast<uint32_t>(language)).c_str();
     const SSystem::SString *text = element->FindAttrText(NGLWide(attribute));
     if (text == nullptr) continue;
     auto &names = character->namesByLanguage;
@@ -47,16 +45,6 @@ std::unique_ptr<NGLMessageProcessor::Character> ReadCharacter(SSystem::SXMLDocum
 
 }  // namespace
 
-const wchar_t *NGLLanguageCode(uint32_t entry) {
-  std::lock_guard<std::mutex> hold(languageLock);
-  return NGLWide(languageCodes[entry < 2 ? entry : 0]);
-}
-
-void SetNGLLanguageCode(uint32_t entry, const wchar_t *code) {
-  std::lock_guard<std::mutex> hold(languageLock);
-  if (entry < 2) languageCodes[entry] = SSystem::SString(code != nullptr ? code : L"");
-}
-
 void NGLMessageProcessor::ReadFilterList(std::vector<std::unique_ptr<SSystem::SUsageMatcher>> &list,
                                          SSystem::SXMLDocument *element) {
   if (element == nullptr) return;
@@ -73,6 +61,7 @@ void NGLMessageProcessor::ReadFilterList(std::vector<std::unique_ptr<SSystem::SU
 void NGLMessageProcessor::LoadConfiguration(SSystem::SXMLDocument *configuration) {
   if (configuration == nullptr) return;
   if (SSystem::SXMLDocument *definitions = configuration->FindElement(SSystem::SXMLDocument::xmlTag, L"character_definition")) {
+    ForgetCharacters();
     characters_.clear();
     for (uint32_t i = 0; i < definitions->GetChildCount(); ++i) {
       SSystem::SXMLDocument *element = definitions->GetChildAt(i);

@@ -100,6 +100,16 @@ void NGLMessageProcessor::RetireVoice(VoicePlayer *player) {
   delete player;
 }
 
+void NGLMessageProcessor::ForgetCharacters() {
+  {
+    SSystem::SCriticalSection::ScopedLock hold(&voiceLock_);
+    for (VoicePlayer *player : playing_) player->character = nullptr;
+    for (VoicePlayer *player : fading_) player->character = nullptr;
+    for (auto &entry : log_) entry->character = nullptr;
+  }
+  if (UIMessage *window = GetWindow()) window->SetCharacter(nullptr, false);
+}
+
 void NGLMessageProcessor::OnIdle() { RunIdle(); }
 
 int32_t NGLMessageProcessor::RunIdle() {

@@ -162,6 +162,9 @@ class NGLMessageProcessor : public NGLEpicFuncProcessor {
   bool IsButtonActive(UIMessage *window, int32_t button);
   // Destroys a voice after telling the listeners; taken with the lock held and given back held.
   void RetireVoice(VoicePlayer *player);
+  // Voices, log entries and windows point at character records: before a new configuration
+  // replaces the records they let go of them (they go on without a speaker).
+  virtual void ForgetCharacters();
 
  private:
   template <class Call>

@@ -72,10 +72,4 @@ class NGLMessageProcessor::VoiceListener {
   virtual void OnVoiceStop(const Voice &voice) = 0;
 };
 
-// The process-wide language codes: entry 0 is the current language ("jp" at first), entry 1
-// the second one ("en"). Characters read "name_" plus each; messages read "_en" attributes
-// when entry 0 is "en".
-const wchar_t *NGLLanguageCode(uint32_t entry);
-void SetNGLLanguageCode(uint32_t entry, const wchar_t *code);
-
 }  // namespace SellundraGL

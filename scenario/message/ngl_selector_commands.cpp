@@ -7,6 +7,7 @@
 #include "scenario/kernel/ngl_kernel.h"
 #include "scenario/message/ngl_message_commands.h"
 #include "scenario/message/ngl_message_processor.h"
+#include "scenario/message/ngl_tick_span.h"
 #include "scenario/module/ngl_code.h"
 #include "scenario/module/ngl_module.h"
 #include "scenario/thread/ngl_thread.h"
@@ -104,7 +105,7 @@ int32_t CommandEndSelector(NGLEpicFuncProcessor *processor, NGLThread *thread, N
   if (CompareUnits(phase, SSystem::SString(L"start")) == 0) {
     const int64_t timeout = message->selectorTimeout_;
     if (timeout > 0) {
-      int64_t elapsed = tick - state->GetAttrInteger(L"tick_start", tick);
+      int64_t elapsed = NGLTicksSince(tick, state->GetAttrInteger(L"tick_start", tick));
       if (elapsed > timeout) {
         state->SetAttrString(L"state", L"timeout");
         elapsed = timeout;

@@ -62,6 +62,14 @@ NGLStdMessageProcessor::~NGLStdMessageProcessor() {
   windows_.clear();
 }
 
+void NGLStdMessageProcessor::ForgetCharacters() {
+  NGLMessageProcessor::ForgetCharacters();
+  // Windows other than the current one keep their last speaker too.
+  for (auto &entry : windows_) {
+    if (entry.second != nullptr) entry.second->SetCharacter(nullptr, false);
+  }
+}
+
 NGLMessageProcessor::UIMessage *NGLStdMessageProcessor::GetMessageWindow(const wchar_t *id) {
   return AcquireMessageWindow(id);
 }

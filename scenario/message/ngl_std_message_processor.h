@@ -114,6 +114,9 @@ class NGLStdMessageProcessor : public NGLMessageProcessor {
   StdSelectorConfig &GetSelectorConfiguration() { return selectorConfig_; }
   uint64_t GetWindowCount() const { return windows_.size(); }
 
+ protected:
+  void ForgetCharacters() override;
+
  private:
   static constexpr uint32_t kMaxSources = 64;
   using WindowEntry = std::pair<SSystem::SString, std::unique_ptr<UIMessage>>;
