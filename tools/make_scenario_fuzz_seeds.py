@@ -35,26 +35,28 @@ MODULES = {
 }
 
 # A saved state followed by the module its threads stand in: the state reader takes the first
-# "SellundraGL::NGLKernel" element, the module reader the "nglx_script" root after it, so the
-# positions of the state resolve in the same bytes.
+# element, the module reader the "nglx_script" root after it, so the positions of the state
+# resolve in the same bytes. The kernel tags its state with its class name, which the document
+# reader refuses as a name: the XML seeds use a plain root ("state"), the object-stream bodies
+# the class name (the stream reader renames it).
 CODE = ("<code><msg text='first'/><begin_selector/><add_menu_item text='a' jump='A'/>"
         "<add_menu_item text='b'/><end_selector/><label id='A'/><msg text='end' async='1'/></code>")
 STATES = {
     "waiting_message":
-        "<SellundraGL::NGLKernel><threads next_thread_id='3' suspended='0'>"
+        "<ROOT><threads next_thread_id='3' suspended='0'>"
         "<thread tick='10' status='execute' thread_id='1' suspended='0' name='main' skippable='FFFFFFFF'"
         " frame_timeout='100'><stack ip='0' ctrl='thread' module='main.xmlngl' code_nest='0'/>"
         "<local_storage><msg tick_start='0'/></local_storage></thread>"
         "</threads><message disable_skip='0' show_msg_window='1' face='f' name='N' message='text' selector='0'"
-        " sel_timeout='-1'/><variables/><core/></SellundraGL::NGLKernel>",
+        " sel_timeout='-1'/><variables/><core/></ROOT>",
     "open_menu":
-        "<SellundraGL::NGLKernel><threads next_thread_id='-1'>"
+        "<ROOT><threads next_thread_id='-1'>"
         "<thread tick='0' status='execute' thread_id='-1' name='main'>"
         "<stack ip='3' ctrl='thread' module='main.xmlngl' code_nest='0'/>"
         "<local_storage><end_selector tick_start='0' state='start'/></local_storage></thread></threads>"
         "<message selector='1' sel_timeout='100' msg_window_id='side'><selector>"
         "<menu_item text='a' jump='A' value='0' history='0'/><menu_item text='b' value='2147483648' msg_index='-1'/>"
-        "</selector></message></SellundraGL::NGLKernel>",
+        "</selector></message></ROOT>",
 }
 
 
@@ -71,9 +73,10 @@ def main():
     for name, code in MODULES.items():
         write("module_" + name + ".xmlngl", module(code))
     for name, text in STATES.items():
-        data = text.encode()
-        write("state_" + name + ".xml", data + ("<nglx_script>" + CODE + "</nglx_script>").encode())
-        write("body_" + name + ".bin", struct.pack("<I", len(data)) + data)
+        xml = text.replace("ROOT", "state").encode()
+        write("state_" + name + ".xml", xml + ("<nglx_script>" + CODE + "</nglx_script>").encode())
+        body = text.replace("ROOT", "SellundraGL::NGLKernel").encode()
+        write("body_" + name + ".bin", struct.pack("<I", len(body)) + body)
     return 0
 
 

@@ -8,7 +8,7 @@
 #include "scenario/kernel/ngl_kernel.h"
 #include "scenario/message/ngl_message_processor.h"
 #include "scenario/message/ngl_message_voice.h"
-#include "scenario/message/ngl_tick_span.h"
+#include "scenario/thread/ngl_tick_span.h"
 #include "scenario/module/ngl_code.h"
 #include "scenario/module/ngl_module.h"
 #include "scenario/thread/ngl_thread.h"

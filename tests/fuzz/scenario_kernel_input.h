@@ -1,6 +1,6 @@
 // One input of the scenario kernel target, run three ways: as the module "main.xmlngl" (which
 // may name itself and "sub.xmlngl", served the same bytes), as a saved kernel state (the first
-// element of the bytes read as XML) and as the body of a kernel in the object stream. Each
+// element of the bytes read as XML, whatever its tag) and as the body of a kernel in the object stream. Each
 // host has the engine's processors, Calmeth conditions under a statement budget, a standard
 // message window on sprites, menu items with buttons, voices from a silent player, and a
 // stepped clock; each is stepped a bounded number of times while clicks, buttons and menu
@@ -154,8 +154,12 @@ inline void RunOne(const uint8_t *data, size_t size, int mode) {
       SSystem::SXMLDocument document;
       SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(data), size);
       document.ReadDocument(&file, &quiet, 1);
-      if (SSystem::SXMLDocument *state = document.FindElement(SSystem::SXMLDocument::xmlTag, L"SellundraGL::NGLKernel")) {
+      // The first element, whatever its tag (the kernel's own, a class name, is no XML name).
+      for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
+        SSystem::SXMLDocument *state = document.GetChildAt(i);
+        if (state == nullptr || state->type != SSystem::SXMLDocument::xmlTag) continue;
         host.LoadState(*state);
+        break;
       }
     } else {
       SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(data), size);

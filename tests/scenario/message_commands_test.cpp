@@ -4,6 +4,7 @@
 
 #include "message_test_support.h"
 #include "scenario/thread/ngl_thread.h"
+#include "system/environment/localized_text.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ class MessageCommands : public MessageHost {
   }
   void StepFor(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 16) Step(16);
+  }
+  // A fresh host that has read the configuration.
+  void MakeHostKeeping(SSystem::SXMLDocument &configuration) {
+    MakeHost();
+    message->LoadConfiguration(&configuration);
   }
   // Steps until the thread has left the element (at most the given time).
   void StepWhileAt(const std::string &tag, uint32_t limitMs = 20000) {
@@ -217,6 +223,57 @@ TEST_F(MessageCommands, SkipSceneSkipAndWindowCommands) {
   EXPECT_FALSE(message->sceneSkipEnabled_);
   EXPECT_FALSE(buttons.on[3]);
   EXPECT_FALSE(Window()->IsWindowVisible());
+}
+
+TEST_F(MessageCommands, VoicesWaitForTheirMarkOrTheirEnd) {
+  voices.marks["a.wmk"] = "<marks><mark name='late' pos='5'/></marks>";
+  Run("<voices src0='a' src2='c'/><voice_sync id='late'/><trace text='m'/>"
+      "<voice src='b'/><voice_sync/><trace text='v'/><nop/>");
+  Step();
+  EXPECT_EQ(voices.opened, std::vector<std::string>{"a.zph"});  // the numbers stop at the first gap
+  EXPECT_EQ(At(), "voice_sync");
+  Step();
+  EXPECT_EQ(At(), "voice_sync");  // playing, short of its mark
+  sound_test::Inner(voices.players["a.zph"])->playing = false;
+  Step();
+  EXPECT_EQ(trace.text, "m");  // nothing plays: every mark counts as passed
+  EXPECT_EQ(At(), "voice_sync");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);  // "voice" stopped the first one
+  Click();  // an event skip: the voices stop and the wait ends
+  Step();
+  EXPECT_EQ(trace.text, "mv");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 0u);
+}
+
+TEST_F(MessageCommands, TheCurrentLanguagePicksNameAndText) {
+  SSystem::SXMLDocument configuration;
+  SSystem::SXMLDocument *character = configuration.AddElement(L"character_definition")->AddElement(L"character");
+  character->SetAttrInteger(L"index", 1);
+  character->SetAttrString(L"id", L"c");  // a message without "char_id" names no one
+  character->SetAttrString(L"name", L"Plain");
+  character->SetAttrString(L"name_jp", L"Wamei");
+  character->SetAttrString(L"name_en", L"English");
+  struct Row {
+    const wchar_t *language;
+    const char *attributes;
+    const char *name;
+    const char *text;
+  } rows[] = {
+      {L"jp", "name='N' name_en='E' text='t' text_en='te'", "N", "t"},
+      {L"en", "name='N' name_en='E' text='t' text_en='te'", "E", "te"},
+      {L"en", "name='N' text='t' text_en=''", "", "t"},  // the text falls back, the name does not
+      {L"en", "char_idx='1' text='t'", "English", "t"},   // the character's name of the language
+      {L"jp", "char_idx='1' text='t'", "Wamei", "t"},
+  };
+  for (const Row &row : rows) {
+    SSystem::SetCurrentLanguageCode(0, row.language);
+    MakeHostKeeping(configuration);  // names by language are read with the codes of the time
+    Run(std::string("<msg async='1' ") + row.attributes + "/><nop/>");
+    Step();
+    EXPECT_EQ(Utf8(message->name_), row.name) << row.attributes;
+    EXPECT_EQ(Shown(), row.text) << row.attributes;
+  }
+  SSystem::SetCurrentLanguageCode(0, L"jp");
 }
 
 TEST_F(MessageCommands, AKeptClickCountsForTheNextMessage) {

@@ -2,7 +2,11 @@
 // through a host with the engine's processors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "message_test_support.h"
+#include "sdl3/internal/sdl_clock.h"
 #include "system/string/s_string_parser.h"
 
 namespace {
@@ -11,6 +15,11 @@ using SellundraGL::NGLMessageProcessor;
 using SellundraGL::NGLStdMessageProcessor;
 using scenario_test::MessageHost;
 using scenario_test::Narrow;
+
+// A clock that stands still; its delays really wait, so a thread that paces itself by it idles.
+uint64_t FrozenNow() { return 5000000000u; }
+void RealDelay(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+constexpr sdl3::ClockSource kFrozenClock = {FrozenNow, RealDelay};
 
 class MessageProcessor : public MessageHost {
  protected:
@@ -104,6 +113,27 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   EXPECT_EQ(message->PlayVoice(L"gone", 0).Get(), nullptr);
 }
 
+TEST_F(MessageProcessor, ANewDefinitionUnhooksWhatPointsAtTheOldCharacters) {
+  const std::string definition =
+      "<character_definition><character index='1' name='Abe'>"
+      "<voice_file_filter><filter usage='%s*'/></voice_file_filter></character></character_definition>";
+  Configure(definition);
+  Run("<msg char_idx='1' text='hi' voices='line'/><nop/>");
+  Step();
+  NGLMessageProcessor::Voice voice = message->PlayVoice(L"other", 0);
+  ASSERT_NE(voice.Get(), nullptr);
+  ASSERT_NE(voice->character, nullptr);
+  ASSERT_EQ(message->GetLogCount(), 1u);
+  ASSERT_NE(message->GetLogEntry(0)->character, nullptr);
+  ASSERT_NE(Window()->GetCharacter(), nullptr);
+  Configure(definition);  // the old records go: nothing may still point at them
+  EXPECT_EQ(voice->character, nullptr);
+  EXPECT_EQ(message->GetLogEntry(0)->character, nullptr);
+  EXPECT_EQ(Window()->GetCharacter(), nullptr);
+  Window()->AddMessage(L"more");  // no colour of a record that is gone
+  EXPECT_EQ(message->GetCharacters().size(), 1u);
+}
+
 TEST_F(MessageProcessor, VoicesStopFadeAndPassMarks) {
   voices.marks["v\\a.wmk"] = "<marks><mark name='b' pos='0'/><mark pos='3'/><mark name='late' pos='99'/></marks>";
   NGLMessageProcessor::Voice a = message->PlayVoice(L"v\\a.zph", 0);
@@ -121,6 +151,9 @@ TEST_F(MessageProcessor, VoicesStopFadeAndPassMarks) {
   EXPECT_FALSE(message->StartVoice(held));
   EXPECT_EQ(message->GetPlayingVoiceCount(), 2u);
 
+  // The audio service thread advances fades by the SDL clock; frozen, a fade lasts until the
+  // test ends it.
+  const sdl3::ClockSource *fake = sdl3::SetClockSourceForTesting(&kFrozenClock);
   message->StopAllVoices(500);  // both fade out and stay until their sound ends
   EXPECT_EQ(message->GetFadingVoiceCount(), 2u);
   EXPECT_TRUE(message->IsVoiceMarkPassed(L"none"));  // nothing plays
@@ -136,6 +169,7 @@ TEST_F(MessageProcessor, VoicesStopFadeAndPassMarks) {
   message->StopAllVoices(0);
   EXPECT_EQ(held.Get(), nullptr);
   EXPECT_EQ(voices.ledger.live, 0);
+  sdl3::SetClockSourceForTesting(fake);
 }
 
 TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {

@@ -60,10 +60,11 @@ class TestVoices : public SellundraGL::NGLMessageProcessor::VoiceSource {
   std::vector<std::string> opened;
   std::set<std::string> missing;
   std::map<std::string, std::string> marks;
+  std::map<std::string, MovenaGL::MGLAudioPlayer *> players;  // the last one made by path, while it lives
   MovenaGL::MGLAudioPlayer *OpenVoice(const wchar_t *path) override {
     opened.push_back(Narrow(path));
     if (missing.count(Narrow(path)) != 0) return nullptr;
-    return sound_test::MakeSound(&ledger);
+    return players[Narrow(path)] = sound_test::MakeSound(&ledger);
   }
   SSystem::SFileInterface *OpenMarks(const wchar_t *path) override {
     auto it = marks.find(Narrow(path));

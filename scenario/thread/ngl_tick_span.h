@@ -6,13 +6,16 @@
 
 namespace SellundraGL {
 
+// a + b, held to the range.
+inline int64_t NGLTickAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return sum;
+}
+
 // Whether tick has reached start + length; a sum past the range is never reached (or always,
 // for a negative length).
-inline bool NGLTickReached(int64_t tick, int64_t start, int64_t length) {
-  int64_t end = 0;
-  if (__builtin_add_overflow(start, length, &end)) return length < 0;
-  return tick >= end;
-}
+inline bool NGLTickReached(int64_t tick, int64_t start, int64_t length) { return tick >= NGLTickAdd(start, length); }
 
 // tick - start, held to the range.
 inline int64_t NGLTicksSince(int64_t tick, int64_t start) {
