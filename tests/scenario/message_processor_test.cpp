@@ -113,6 +113,37 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   EXPECT_EQ(message->PlayVoice(L"gone", 0).Get(), nullptr);
 }
 
+TEST_F(MessageProcessor, ASceneSkipToNoThreadStaysArmed) {
+  message->sceneSkipEnabled_ = true;
+  message->sceneSkipThread_ = 99;
+  message->sceneSkipLabel_ = SSystem::SString(L"out");
+  buttons.on[3] = true;
+  message->OnIdle();
+  EXPECT_TRUE(message->sceneSkipEnabled_);
+  EXPECT_TRUE(buttons.on[3]);  // the next idle turn tries again
+}
+
+TEST_F(MessageProcessor, ALoadKeepsMissingTextsAndEmptiesTheMenu) {
+  message->face_ = SSystem::SString(L"f");
+  message->selectorTimeout_ = 70;
+  message->GetMenuItems().push_back(std::make_unique<NGLMessageProcessor::MenuItem>());
+  SSystem::SXMLDocument saved;
+  saved.SetAttrString(L"name", L"N");
+  saved.SetAttrHexInteger(L"disable_button", 0x12);
+  message->LoadState(&saved, &host->GetKernel());
+  EXPECT_EQ(scenario_test::Utf8(message->face_), "f");
+  EXPECT_EQ(scenario_test::Utf8(message->name_), "N");
+  EXPECT_EQ(message->selectorTimeout_, 70);
+  EXPECT_EQ(message->buttonsDisabled_, 0x12u);
+  EXPECT_FALSE(message->windowShown_);  // flags read as 0
+  EXPECT_TRUE(message->GetMenuItems().empty());
+  // What a save writes is the window's own visibility, whatever the field says.
+  Window()->ShowWindow(true, 0);
+  SSystem::SXMLDocument again;
+  message->SaveState(&again, &host->GetKernel());
+  EXPECT_EQ(again.GetAttrInteger(L"show_msg_window", 0), 1);
+}
+
 TEST_F(MessageProcessor, ANewDefinitionUnhooksWhatPointsAtTheOldCharacters) {
   const std::string definition =
       "<character_definition><character index='1' name='Abe'>"
