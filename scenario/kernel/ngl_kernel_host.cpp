@@ -55,7 +55,8 @@ void NGLKernelHost::SetSpriteRoot(MovenaGL::MGLSprite *root) {
 
 void NGLKernelHost::AddStandardProcessors() {
   for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor",
-                              L"SellundraGL::NGLGraphicsProcessor", L"SellundraGL::NGLSoundProcessor"}) {
+                              L"SellundraGL::NGLGraphicsProcessor", L"SellundraGL::NGLSoundProcessor",
+                              L"SellundraGL::NGLStdMessageProcessor"}) {
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
     std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
     if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
