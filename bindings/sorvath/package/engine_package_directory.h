@@ -14,6 +14,8 @@ extern const char32_t kEnginePackageFileName[];
 const char *EnginePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
+// The render context and vertex buffer classes' part.
+const char *RenderPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
