@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/render/array_argument.h"
 #include "bindings/sorvath/render/kept_objects.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_types.h"
@@ -64,7 +65,7 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_attachMultiTargetImages) {
   if (target == nullptr) return;
   std::shared_ptr<Object> self = args.LastHeld();
   LObjPtr array = args.Reader().NextObject();
-  auto *images = dynamic_cast<LArrayObj *>(array.Get());
+  auto *images = AsArrayArgument(array.Get());
   if (images == nullptr) {
     ThrowNullPointer(context);
     return;

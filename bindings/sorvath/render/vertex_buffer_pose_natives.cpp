@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/sorvath/render/array_argument.h"
 #include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "sorvath/objects/l_array_obj.h"
@@ -40,7 +41,7 @@ bool ReadMaps(LNativeArgs &args, S3DVertexBufferInterface &buffer, int64_t mesh,
               std::vector<const void *> &maps, bool &raised) {
   raised = false;
   LObjPtr object = args.Reader().NextObject();
-  auto *array = dynamic_cast<LArrayObj *>(object.Get());
+  auto *array = AsArrayArgument(object.Get());
   if (array == nullptr) {
     ThrowNullPointer(args.Context());
     raised = true;
@@ -204,7 +205,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_getInstancingEntries) {
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
   LObjPtr object = args.Reader().NextObject();
-  auto *array = dynamic_cast<LArrayObj *>(object.Get());
+  auto *array = AsArrayArgument(object.Get());
   if (array == nullptr) {
     ThrowNullPointer(context);
     return;
