@@ -7,7 +7,7 @@ namespace Sorvath {
 const char *RenderPackageSource() {
   return R"svs(
 namespace RuxalTez4 {
-  class RenderContext extends RenderBuffer {
+  class RenderContext extends RenderBuffer implements PaintContext {
     public static const int lightTypeMask = 255;
     public static const int lightShadowMapping = 0x80000000;
     public static const int lightTypeAmbient = 1;

@@ -1,0 +1,159 @@
+// RuxalTez4.VertexBuffer from whole programs: meshes built through primitive buffers and drawn
+// lit through a software render context, mesh information read back, the arrays of a closed
+// primitive buffer cut off, and arrays that did not come from the engine refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/bindings/sorvath/image/package_run.h"
+
+namespace sorvath_render_test {
+namespace {
+
+using sorvath_image_test::RunWithPackage;
+
+std::string Program(const std::string &body) {
+  return "void out(String s) { Console.print(s + \" \"); }"
+         "String name(Exception e) { return e.getClass().toString(); }"
+         "RuxalTez4.VertexBuffer vb = new RuxalTez4.VertexBuffer();"
+         "RuxalTez4.VertexBuffer.PrimitiveBuffer pb = new RuxalTez4.VertexBuffer.PrimitiveBuffer();" +
+         body;
+}
+
+// A triangle with its screen corners (2, 2), (14, 2), (2, 14) at depth 8, facing the camera,
+// in a material lit by one directional light along +z or -z.
+std::string LitTriangle(const char *lightZ) {
+  return std::string(
+             "RuxalTez4.SoftwareRenderDevice dev = new RuxalTez4.SoftwareRenderDevice();"
+             "RuxalTez4.RenderContext rc = dev.newRenderer();"
+             "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+             "rc.attachTargetImage(img); rc.fillClearTarget(0xFF000000);"
+             "float* scr = new float[3]; scr[0] = 8; scr[1] = 8; scr[2] = 8; rc.setProjectionScreen(scr, 1.0, 1.0);"
+             "double* m = new double[9]; m[0] = 1; m[4] = 1; m[8] = 1; rc.setCamera(m, new double[3]);"
+             "RuxalTez4.RenderContext.Light* lights = new RuxalTez4.RenderContext.Light[1];"
+             "lights[0].typeLight = RuxalTez4.RenderContext.lightTypeVector; lights[0].rgbColor = 0xFFFFFF;"
+             "lights[0].fpBrightness = 1.0; lights[0].vecDirection.z = ") +
+         lightZ +
+         "; rc.setLightEntries(lights, 1);"
+         // Gouraud shading, full diffusion.
+         "RuxalTez4.Material mat = new RuxalTez4.Material(); ulong* flags = (ulong*) mat.faceAttr(); flags[0] = 2;"
+         "int* levels = (int*) mat.faceAttr(); levels[7] = 256; mat.updateBuffer();"
+         "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"
+         "float* p = (float*) pb.pvVertex; float* n = (float*) pb.pvNormal; uint* c = (uint*) pb.pColor;"
+         "uint* ix = (uint*) pb.pIndexedList;"
+         "p[0] = -6.0; p[1] = -6.0; p[4] = 6; p[5] = -6.0; p[8] = -6.0; p[9] = 6;"
+         "for (int i = 0; i < 3; i++) { p[i * 4 + 2] = 8; n[i * 4 + 2] = -1.0; c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00; ix[i] = i; }"
+         "out(\"\" + vb.addPrimitiveBuffer(mat, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3));"
+         "out(\"\" + rc.begin3DRenderer() + vb.renderBufferTo(rc) + rc.end3DRenderer() + rc.finish());"
+         "uint* px = new uint[1]; img.getPixelARGB(px, 4, 4); out(\"\" + px[0]);"
+         "img.getPixelARGB(px, 13, 13); out(\"\" + px[0]);";
+}
+
+struct Pixels {
+  uint32_t inside = 0, outside = 0;
+};
+
+Pixels RenderLit(const char *lightZ) {
+  const auto ran = RunWithPackage(Program(LitTriangle(lightZ)));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  Pixels pixels;
+  const std::string prefix = "1 1 1111 ";
+  EXPECT_EQ(ran.out.rfind(prefix, 0), 0u) << ran.out;
+  if (ran.out.rfind(prefix, 0) == 0) {
+    size_t used = 0;
+    const std::string rest = ran.out.substr(prefix.size());
+    pixels.inside = static_cast<uint32_t>(std::stoul(rest, &used));
+    pixels.outside = static_cast<uint32_t>(std::stoul(rest.substr(used)));
+  }
+  return pixels;
+}
+
+uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+TEST(SorvathVertexBufferProgram, ALitMeshDrawsThroughARenderContext) {
+  const Pixels lit = RenderLit("1.0");
+  EXPECT_EQ(Channel(lit.inside, 24), 0xFFu);
+  EXPECT_NEAR(static_cast<int>(Channel(lit.inside, 8)), 0xFF, 3);
+  EXPECT_EQ(Channel(lit.inside, 16), 0u);
+  EXPECT_EQ(Channel(lit.inside, 0), 0u);
+  EXPECT_EQ(lit.outside, 0xFF000000u);
+  // The light from behind leaves the same triangle dark.
+  const Pixels dark = RenderLit("-1.0");
+  EXPECT_EQ(dark.inside, 0xFF000000u);
+}
+
+TEST(SorvathVertexBufferProgram, PrimitiveBuffersAreSizedAndEndWhenClosed) {
+  const auto ran = RunWithPackage(Program(
+      "out(\"\" + vb.getMeshCount() + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 6, 4));"
+      "uint* ix = (uint*) pb.pIndexedList; float* p = (float*) pb.pvVertex;"
+      "try { ix[6] = 0; } catch (Exception e) { out(name(e)); }"
+      "try { p[16] = 0; } catch (Exception e) { out(name(e)); }"
+      "p[4] = 1; p[9] = 1; p[12] = 1; p[13] = 1; ix[0] = 0; ix[1] = 1; ix[2] = 2; ix[3] = 1; ix[4] = 3; ix[5] = 2;"
+      "out(\"\" + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 6, 4));"
+      "out(\"\" + vb.getMeshCount() + vb.countOfTotalPolygons() + vb.countOfTotalVertices());"
+      // The arrays belong to the mesh now.
+      "try { p[0] = 5; out(\"wrote\"); } catch (Exception e) { out(name(e)); }"
+      // Nothing open: add and free answer false.
+      "out(\"\" + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 6, 4) + vb.freePrimitiveBuffer(pb));"
+      "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 0, 3) + (pb.pIndexedList == null)"
+      "  + vb.freePrimitiveBuffer(pb));"
+      "try { vb.allocatePrimitiveBuffer(null, 4, 3, 3); } catch (Exception e) { out(name(e)); }"
+      // Mesh information: counts, kind, bounds, and the index list when its element holds it.
+      "RuxalTez4.VertexBuffer.MeshInfo info = new RuxalTez4.VertexBuffer.MeshInfo();"
+      "info.vCenter = new float[3]; info.pIndexedList = new uint[6]; info.pvVertex = new float[16];"
+      "out(\"\" + vb.getMeshInfoAt(info, 0, 4) + \" \" + info.typeMesh + \" \" + info.countPrimitive + \" \" + info.countVertex"
+      "  + \" \" + (info.pMaterial == null));"
+      "float* centre = (float*) info.vCenter; uint* got = (uint*) info.pIndexedList; float* at = (float*) info.pvVertex;"
+      "out(\"\" + centre[0] + \",\" + centre[1] + \" \" + got[4] + \" \" + at[13] + \" \" + (info.fpRadius > 0.0));"
+      "info.pIndexedList = new uint[3]; info.typeMesh = 9;"
+      "out(\"\" + vb.getMeshInfoAt(info, 1) + info.typeMesh + vb.getMeshInfoAt(info, 0, 2, 4));"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "01 PointerOutOfBoundsException PointerOutOfBoundsException 1 124 PointerOutOfBoundsException 00 111 "
+            "NullPointerException 1 4 2 4 1 0.5,0.5 3 1. 1 090 ");
+}
+
+TEST(SorvathVertexBufferProgram, ArraysThatDidNotComeFromTheEngineAreRefused) {
+  const auto ran = RunWithPackage(Program(
+      "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"
+      // Script memory in place of the engine's positions: no mesh, and the buffer is closed.
+      "pb.pvVertex = new float[12];"
+      "out(\"\" + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3) + vb.getMeshCount());"
+      // More vertices than were allocated: refused and closed too.
+      "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3)"
+      "  + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 4) + vb.freePrimitiveBuffer(pb));"
+      "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, -1, 3)"
+      "  + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 0x7FFFFFFFFFFF));"
+      // A second buffer opened before the first closed ends the first.
+      "RuxalTez4.VertexBuffer.PrimitiveBuffer first = new RuxalTez4.VertexBuffer.PrimitiveBuffer();"
+      "vb.allocatePrimitiveBuffer(first, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3); float* old = (float*) first.pvVertex;"
+      "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"
+      "try { old[0] = 1; out(\"wrote\"); } catch (Exception e) { out(name(e)); }"
+      "out(\"\" + vb.freePrimitiveBuffer(pb));"
+      // clearBuffer closes an open buffer before it releases its arrays.
+      "vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3); float* p = (float*) pb.pvVertex;"
+      "vb.clearBuffer(); try { p[0] = 1; } catch (Exception e) { out(name(e)); }"
+      "out(\"\" + vb.freePrimitiveBuffer(pb) + vb.getMeshCount());"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 00 100 00 1 PointerOutOfBoundsException 1 PointerOutOfBoundsException 00 ");
+}
+
+TEST(SorvathVertexBufferProgram, FlagsMaterialsAndBounds) {
+  const auto ran = RunWithPackage(Program(
+      "vb.setBufferControlFlags(0x80000001); out(\"\" + vb.getBufferControlFlags());"
+      "RuxalTez4.Material m = new RuxalTez4.Material();"
+      "out(\"\" + (vb.getDefaultMaterial() == null)); vb.attachDefaultMaterial(m);"
+      "uint* a = (uint*) m.faceAttr(); a[2] = 0x123; uint* b = (uint*) vb.getDefaultMaterial().faceAttr();"
+      "out(\"\" + b[2]); vb.attachDefaultMaterial(null); out(\"\" + (vb.getDefaultMaterial() == null));"
+      "float* lo = new float[3]; float* hi = new float[3];"
+      "out(\"\" + vb.getCircumscribedParallelepiped(lo, hi));"
+      "try { vb.getCircumscribedSphere(new float[2]); } catch (Exception e) { out(name(e)); }"
+      "try { vb.renderBufferTo(null); } catch (Exception e) { out(name(e)); }"
+      "try { vb.setExtendVertexAttribute(0, 2, 3, new float[5]); } catch (Exception e) { out(name(e)); }"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "2147483649 1 291 1 0 NullPointerException NullPointerException NullPointerException ");
+}
+
+}  // namespace
+}  // namespace sorvath_render_test
