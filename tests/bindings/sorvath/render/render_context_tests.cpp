@@ -301,7 +301,7 @@ TEST(SorvathRenderContext, AProgramSetsItsCameraAndLights) {
       "rc.setLightEntries(lights, 2);"
       "RuxalTez4.Image depth = new RuxalTez4.Image(); depth.createImage(4, 4, RuxalTez4.Image.formatARGB, 32);"
       "RuxalTez4.ShadowMapInfo* info = new RuxalTez4.ShadowMapInfo[1];"
-      "RuxalTez4.Image[] targets = new Array<RuxalTez4.Image>[]; targets.add(depth);"
+      "RuxalTez4.Image[] targets = new Array<RuxalTez4.Image>(); targets.add(depth);"
       "out(\"\" + rc.attachMultiTargetImages(targets));"
       "int* size = new int[2]; size[0] = 4; size[1] = 4;"
       "out(\"\" + info.setShadowMappingInfo(rc, lights, target, size, 10, 50, 1, 1, 100, 0, 0));"
