@@ -277,7 +277,8 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_getOptionalFeature) {
       MGLImageObject *image = nullptr;
       std::memcpy(&image, record, sizeof(image));
       LObjPtr wrapper = image != nullptr ? NewNativeObject(*context.m_pVM, kImageClass, MakeReference(image)) : LObjPtr();
-      LObjPtr previous = LObjPtr::Adopt(call.structure.Get()->SetElementAs(U"image", wrapper.Get()));
+      // The element takes the wrapper's count.
+      LObjPtr previous = LObjPtr::Adopt(call.structure.Get()->SetElementAs(U"image", wrapper.Detach()));
       int32_t typeMap = 0;
       std::memcpy(&typeMap, record + 8, 4);
       call.structure.Get()->SetIntegerAs(U"typeMap", typeMap);

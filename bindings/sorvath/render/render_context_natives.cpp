@@ -33,9 +33,8 @@ using Context = MovenaGL::S3DRenderContextInterface;
 
 constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 constexpr char32_t kRenderDeviceClass[] = U"RuxalTez4.RenderDevice";
-// Slots of the context's wrapper; the paint context's targets take 0 and 1.
-constexpr size_t kKeptMultiTargets = 2;
-constexpr size_t kKeptShadowMaps = 3;
+constexpr size_t kKeptMultiTargets = kContextKeptMultiTargets;
+constexpr size_t kKeptShadowMaps = kContextKeptShadowMaps;
 constexpr uint64_t kLightBytes = sizeof(Light);
 // The engine counts additional targets in 32 bits; the machine's arrays stay far below.
 constexpr uint64_t kMaxMultiTargets = uint64_t{1} << 22;
@@ -260,7 +259,11 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_selectParallaxView) {
 
 SORVATH_NATIVE(RuxalTez4_RenderContext_begin3DRenderer) {
   LNativeArgs args(context);
-  if (Context *target = This(args)) ResultStatus(context, target->Begin3DRenderer(static_cast<uint64_t>(args.NextInt64())));
+  Context *target = This(args);
+  if (target == nullptr) return;
+  // The previous pass has drawn what it recorded: its vertex buffers need not stay.
+  if (LOwningReference *owning = OwningOf(args.LastHeld())) owning->Keep(kContextKeptDrawnBuffers, nullptr);
+  ResultStatus(context, target->Begin3DRenderer(static_cast<uint64_t>(args.NextInt64())));
 }
 
 SORVATH_NATIVE(RuxalTez4_RenderContext_end3DRenderer) {

@@ -325,8 +325,12 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_renderBufferTo) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   Context *target = args.NeedEngineObject<Context>();
   if (target == nullptr) return;
+  // The context records the buffer's address and draws it later: its wrapper keeps the buffer
+  // until the next pass begins.
+  KeepIn(args.LastHeld(), kContextKeptDrawnBuffers, std::move(self));
   const auto flags = static_cast<uint64_t>(args.NextInt64());
   const int64_t first = args.NextInt64();
   const int64_t end = args.NextInt64();

@@ -14,6 +14,7 @@
 #include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "native_rig.h"
 #include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_map_obj.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/movenagl/render/recording_context.h"
 
@@ -80,6 +81,13 @@ class RecordingRenderContext : public render_test::RecordingContext {
     return 2;
   }
   MovenaGL::S3DRenderDevice *GetRenderDeviceObject() override { return device; }
+  // The environment map reads back as this image.
+  MovenaGL::MGLImageObject *environment = nullptr;
+  int32_t GetOptionalFeature(int32_t feature, int32_t param, void *out, uint64_t size) override {
+    if (feature != 1) return S3DRenderParameterContext::GetOptionalFeature(feature, param, out, size);
+    std::memcpy(out, &environment, sizeof(environment));
+    return 0;
+  }
 };
 
 class SorvathRenderContextNatives : public ::testing::Test {
@@ -243,6 +251,23 @@ TEST_F(SorvathRenderContextNatives, MultiTargetsKeepTheirPlacesAndComeBackAsImag
   EXPECT_EQ(got->GetElementCount(), 0u);
 }
 
+// The image an environment map reads back as is the structure's to keep, past the call.
+TEST_F(SorvathRenderContextNatives, AnEnvironmentMapComesBackAsAnImageTheStructureKeeps) {
+  MovenaGL::MGLImage image;
+  engine.environment = &image;
+  auto structure = Sorvath::LObjPtr::Adopt(new Sorvath::LMapObj(rig.vm().m_pMapClass));
+  for (int i = 0; i < 2; ++i) {
+    rig.Call(U"RuxalTez4_RenderBuffer_getOptionalFeature", {NativeRig::Obj(self), 1, 0, 0, 0, NativeRig::Obj(structure.Get())});
+    EXPECT_EQ(rig.Integer(), 1);
+  }
+  Sorvath::LObjPtr element = Sorvath::LObjPtr::Adopt(structure->GetElementAs(U"image"));
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->GetRefCount(), 2);  // the structure's and ours
+  auto *wrapper = dynamic_cast<Sorvath::LNativeObj *>(element.Get());
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(Sorvath::GetEngineObjectAs<MovenaGL::MGLImageObject>(wrapper->GetNativeObject()), &image);
+}
+
 // The shadow camera of a light straight down, and of a light type that has none.
 TEST_F(SorvathRenderContextNatives, ShadowMappingInfoPlacesTheLightCamera) {
   ShadowMapInfo info{};
@@ -315,3 +340,4 @@ TEST(SorvathRenderContext, AProgramSetsItsCameraAndLights) {
 
 }  // namespace
 }  // namespace sorvath_render_test
+

@@ -45,7 +45,8 @@ std::string LitTriangle(const char *lightZ) {
          "p[0] = -6.0; p[1] = -6.0; p[4] = 6; p[5] = -6.0; p[8] = -6.0; p[9] = 6;"
          "for (int i = 0; i < 3; i++) { p[i * 4 + 2] = 8; n[i * 4 + 2] = -1.0; c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00; ix[i] = i; }"
          "out(\"\" + vb.addPrimitiveBuffer(mat, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3));"
-         "out(\"\" + rc.begin3DRenderer() + vb.renderBufferTo(rc) + rc.end3DRenderer() + rc.finish());"
+         // The context draws the buffer when the pass ends: the script's reference may be gone by then.
+         "out(\"\" + rc.begin3DRenderer() + vb.renderBufferTo(rc)); vb = null; out(\"\" + rc.end3DRenderer() + rc.finish());"
          "uint* px = new uint[1]; img.getPixelARGB(px, 4, 4); out(\"\" + px[0]);"
          "img.getPixelARGB(px, 13, 13); out(\"\" + px[0]);";
 }
@@ -58,7 +59,7 @@ Pixels RenderLit(const char *lightZ) {
   const auto ran = RunWithPackage(Program(LitTriangle(lightZ)));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   Pixels pixels;
-  const std::string prefix = "1 1 1111 ";
+  const std::string prefix = "1 1 11 11 ";
   EXPECT_EQ(ran.out.rfind(prefix, 0), 0u) << ran.out;
   if (ran.out.rfind(prefix, 0) == 0) {
     size_t used = 0;
