@@ -374,7 +374,9 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_setBufferUnitSize) {
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
   const int64_t size = args.NextInt64();
-  buffer->SetBufferUnitSize(size < 0 ? 0 : static_cast<uint64_t>(size));
+  // Every later allocation takes at least a unit: no more than a script may allocate at once.
+  const uint64_t unit = size < 0 ? 0 : static_cast<uint64_t>(size);
+  buffer->SetBufferUnitSize(unit < kMaxArrayBytes ? unit : kMaxArrayBytes);
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_getCircumscribedSphere) {

@@ -27,6 +27,7 @@ using MovenaGL::S3DVertexVariantBuffer;
 constexpr char32_t kVertexBufferClass[] = U"RuxalTez4.VertexBuffer";
 constexpr char32_t kVariantClass[] = U"RuxalTez4.VertexVariantBuffer";
 constexpr uint64_t kMaxElements = uint64_t{1} << 22;
+constexpr uint64_t kMaxTargetBytes = uint64_t{1} << 28;
 
 // The mesh's vertex count, or -1 for a mesh the buffer does not describe.
 int64_t VertexCountOf(S3DVertexBufferInterface &buffer, int64_t mesh) {
@@ -114,8 +115,11 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_allocateMorphing) {
   if (buffer == nullptr) return;
   const int64_t mesh = args.NextInt64();
   const int64_t targets = args.NextInt64();
-  // Targets are per-vertex arrays of the mesh: as many as the machine allows elements.
-  if (targets < 0 || static_cast<uint64_t>(targets) > kMaxElements) {
+  // Each target is a set of per-vertex arrays of the mesh (48 bytes and a weight a vertex): all
+  // of them within what a script may allocate.
+  const int64_t vertices = VertexCountOf(*buffer, mesh);
+  if (targets < 0 || vertices < 0 || Bytes(targets, 52) > kMaxTargetBytes ||
+      (vertices > 0 && Bytes(targets, 52) > kMaxTargetBytes / static_cast<uint64_t>(vertices))) {
     context.SetResultBoolean(false);
     return;
   }

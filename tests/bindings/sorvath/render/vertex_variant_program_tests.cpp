@@ -60,7 +60,7 @@ TEST(SorvathVertexVariantProgram, DrawFlagsMaterialsAndMorphApplication) {
       "uint* b = (uint*) v.getMaterialToRenderMesh(0).faceAttr(); out(\"\" + b[2]);"
       "try { v.setMaterialToRenderMesh(0, null); } catch (Exception e) { out(name(e)); }"
       // Morph targets: allocated once, applied by index and weight.
-      "out(\"\" + vb.allocateMorphing(0, 4) + vb.allocateMorphing(0, 2) + vb.allocateMorphing(0, 8) + vb.allocateMorphing(3, 1));"
+      "out(\"\" + vb.allocateMorphing(0, 0x10000000000) + vb.allocateMorphing(0, 4) + vb.allocateMorphing(0, 2) + vb.allocateMorphing(0, 8) + vb.allocateMorphing(3, 1));"
       "out(\"\" + vb.setMorphingTargetMesh(0, 1, 3, new float[12]) + vb.setMorphingTargetMesh(0, 4, 3, new float[12])"
       "  + vb.setMorphingTargetWeight(0, 1, 3, new float[3]));"
       "try { vb.setMorphingTargetMesh(0, 1, 3, null); } catch (Exception e) { out(name(e)); }"
@@ -72,7 +72,7 @@ TEST(SorvathVertexVariantProgram, DrawFlagsMaterialsAndMorphApplication) {
       "targets[1] = 4; out(\"\" + v.setMorphingApplication(0, targets, w, 2));"
       "try { v.setMorphingApplication(0, targets, new float[1], 2); } catch (Exception e) { out(name(e)); }"));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "11 1011010 1 10 66 NullPointerException 1100 101 NullPointerException 1 1 3 0.5 0 3 0.5 0 "
+  EXPECT_EQ(ran.out, "11 1011010 1 10 66 NullPointerException 01100 101 NullPointerException 1 1 3 0.5 0 3 0.5 0 "
                      "NullPointerException ");
 }
 
