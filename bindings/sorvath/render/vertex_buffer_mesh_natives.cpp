@@ -361,7 +361,10 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_clearBuffer) {
   // Clearing releases the arrays of an open primitive buffer: it is closed first.
   if (std::shared_ptr<LPrimitiveAllocation> open = LPrimitiveAllocation::TakeOpen(buffer)) open->Free();
   buffer->ClearBuffer();
-  if (LOwningReference *owning = OwningOf(args.LastHeld())) owning->Keep(kKeptMaterials, nullptr);
+  if (LOwningReference *owning = OwningOf(args.LastHeld())) {
+    owning->Keep(kKeptMaterials, nullptr);
+    owning->Keep(kContextKeptDrawnBuffers, nullptr);  // vertex buffers its meshes referred to
+  }
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_releaseAllDeviceResources) {

@@ -23,7 +23,7 @@ std::string Program(const std::string &body) {
 
 // A triangle with its screen corners (2, 2), (14, 2), (2, 14) at depth 8, facing the camera,
 // in a material lit by one directional light along +z or -z.
-std::string LitTriangle(const char *lightZ) {
+std::string LitTriangle(const char *lightZ, const char *draw) {
   return std::string(
              "RuxalTez4.SoftwareRenderDevice dev = new RuxalTez4.SoftwareRenderDevice();"
              "RuxalTez4.RenderContext rc = dev.newRenderer();"
@@ -46,7 +46,7 @@ std::string LitTriangle(const char *lightZ) {
          "for (int i = 0; i < 3; i++) { p[i * 4 + 2] = 8; n[i * 4 + 2] = -1.0; c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00; ix[i] = i; }"
          "out(\"\" + vb.addPrimitiveBuffer(mat, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3));"
          // The context draws the buffer when the pass ends: the script's reference may be gone by then.
-         "out(\"\" + rc.begin3DRenderer() + vb.renderBufferTo(rc)); vb = null; out(\"\" + rc.end3DRenderer() + rc.finish());"
+         "out(\"\" + rc.begin3DRenderer() + " + std::string(draw) + "); vb = null; out(\"\" + rc.end3DRenderer() + rc.finish());"
          "uint* px = new uint[1]; img.getPixelARGB(px, 4, 4); out(\"\" + px[0]);"
          "img.getPixelARGB(px, 13, 13); out(\"\" + px[0]);";
 }
@@ -55,8 +55,10 @@ struct Pixels {
   uint32_t inside = 0, outside = 0;
 };
 
-Pixels RenderLit(const char *lightZ) {
-  const auto ran = RunWithPackage(Program(LitTriangle(lightZ)));
+constexpr const char *kRenderTo = "vb.renderBufferTo(rc)";
+
+Pixels RenderLit(const char *lightZ, const char *draw = kRenderTo) {
+  const auto ran = RunWithPackage(Program(LitTriangle(lightZ, draw)));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   Pixels pixels;
   const std::string prefix = "1 1 11 11 ";
@@ -82,6 +84,8 @@ TEST(SorvathVertexBufferProgram, ALitMeshDrawsThroughARenderContext) {
   // The light from behind leaves the same triangle dark.
   const Pixels dark = RenderLit("-1.0");
   EXPECT_EQ(dark.inside, 0xFF000000u);
+  // Recorded as a whole buffer, the same.
+  EXPECT_EQ(RenderLit("1.0", "rc.addVertexBuffer(0, vb)").inside, lit.inside);
 }
 
 TEST(SorvathVertexBufferProgram, PrimitiveBuffersAreSizedAndEndWhenClosed) {
