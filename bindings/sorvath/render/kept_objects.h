@@ -1,5 +1,8 @@
-// Engine-side objects a wrapper keeps alive while its engine object points at them without a
-// reference (a render context's additional targets and shadow-map images).
+// Engine-side objects kept alive while an engine object points at them without a reference (a
+// render context's additional targets, shadow-map images and recorded vertex buffers, a vertex
+// buffer's materials and instance variants). An owning wrapper keeps them in its reference; for
+// an engine object the engine lends (a wrapper that owns nothing) they are kept in a table of
+// the engine object's own, dropped once that object has died.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +15,7 @@
 
 namespace Sorvath {
 
-// A render context's wrapper slots: the paint context's targets take 0 and 1.
+// A render context's slots: the paint context's targets take 0 and 1.
 constexpr size_t kContextKeptMultiTargets = 2;
 constexpr size_t kContextKeptShadowMaps = 3;
 constexpr size_t kContextKeptDrawnBuffers = 4;  // vertex buffers recorded for the pass
@@ -32,5 +35,12 @@ class LKeptObjects : public Object {
   std::mutex m_mutex;
   std::vector<std::shared_ptr<Object>> m_vecHeld;
 };
+
+// self: the wrapper's reference (what LNativeArgs::LastHeld gave for this).
+std::shared_ptr<Object> KeptFor(const std::shared_ptr<Object> &self, size_t slot);
+// Replaces what the slot keeps (null: nothing).
+void KeepFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held);
+// Adds held to the slot's list.
+void AddKeptFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held);
 
 }  // namespace Sorvath

@@ -41,7 +41,6 @@ constexpr uint64_t kMaxMultiTargets = uint64_t{1} << 22;
 
 Context *This(LNativeArgs &args) { return args.NeedEngineObject<Context>(); }
 void ResultStatus(LContext &context, int32_t status) { context.SetResultBoolean(status == 0); }
-LOwningReference *OwningOf(const std::shared_ptr<Object> &held) { return dynamic_cast<LOwningReference *>(held.get()); }
 
 }  // namespace
 
@@ -83,7 +82,7 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_attachMultiTargetImages) {
   }
   const int32_t status = target->AttachMultiTargetImages(count > 0 ? pointers.data() : nullptr, static_cast<uint32_t>(count));
   // The images stay alive while attached; the ones attached before are let go afterwards.
-  if (LOwningReference *owning = OwningOf(self); owning != nullptr && status == 0) owning->Keep(kKeptMultiTargets, kept);
+  if (status == 0) KeepFor(self, kKeptMultiTargets, kept);
   ResultStatus(context, status);
 }
 
@@ -204,7 +203,7 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_setLightEntries) {
   const bool given = lights != nullptr && count == peeked && count > 0 && count <= UINT32_MAX;
   target->SetLightEntries(given ? lights : nullptr, given ? static_cast<uint32_t>(count) : 0);
   // The engine dropped every shadow map: so are their images.
-  if (LOwningReference *owning = OwningOf(self)) owning->Keep(kKeptShadowMaps, nullptr);
+  KeepFor(self, kKeptShadowMaps, nullptr);
 }
 
 SORVATH_NATIVE(RuxalTez4_RenderContext_setShadowMap) {
@@ -220,16 +219,9 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_setShadowMap) {
   if (record == nullptr) return;
   MGLImageObject *second = args.NextEngineObject<MGLImageObject>();
   std::shared_ptr<Object> secondHeld = second != nullptr ? args.LastHeld() : nullptr;
-  if (LOwningReference *owning = OwningOf(self)) {
-    // Entries accumulate until the next setLightEntries, and so do the images they draw from.
-    auto kept = std::dynamic_pointer_cast<LKeptObjects>(owning->Kept(kKeptShadowMaps));
-    if (!kept) {
-      kept = std::make_shared<LKeptObjects>();
-      owning->Keep(kKeptShadowMaps, kept);
-    }
-    kept->Add(std::move(depthHeld));
-    if (secondHeld) kept->Add(std::move(secondHeld));
-  }
+  // Entries accumulate until the next setLightEntries, and so do the images they draw from.
+  AddKeptFor(self, kKeptShadowMaps, std::move(depthHeld));
+  AddKeptFor(self, kKeptShadowMaps, std::move(secondHeld));
   target->SetShadowMap(light, depth, record, second);
 }
 
@@ -262,7 +254,7 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_begin3DRenderer) {
   Context *target = This(args);
   if (target == nullptr) return;
   // The previous pass has drawn what it recorded: its vertex buffers need not stay.
-  if (LOwningReference *owning = OwningOf(args.LastHeld())) owning->Keep(kContextKeptDrawnBuffers, nullptr);
+  KeepFor(args.LastHeld(), kContextKeptDrawnBuffers, nullptr);
   ResultStatus(context, target->Begin3DRenderer(static_cast<uint64_t>(args.NextInt64())));
 }
 

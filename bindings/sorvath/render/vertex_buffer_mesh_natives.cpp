@@ -26,14 +26,7 @@ namespace Sorvath {
 namespace vertex_buffer {
 
 void KeepIn(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held) {
-  LOwningReference *owning = OwningOf(self);
-  if (owning == nullptr || !held) return;
-  auto kept = std::dynamic_pointer_cast<LKeptObjects>(owning->Kept(slot));
-  if (!kept) {
-    kept = std::make_shared<LKeptObjects>();
-    owning->Keep(slot, kept);
-  }
-  kept->Add(std::move(held));
+  AddKeptFor(self, slot, std::move(held));
 }
 
 void ReturnReferred(LContext &context, const char32_t *classPath, SSystem::SObject *object) {
@@ -115,7 +108,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_attachDefaultMaterial) {
   // The buffer, and meshes added while it is the default, point at the material: the wrapper
   // keeps it while it is the default and while such meshes may exist (until clearBuffer).
   KeepIn(self, kKeptMaterials, held);
-  if (LOwningReference *owning = OwningOf(self)) owning->Keep(kKeptDefaultMaterial, std::move(held));
+  KeepFor(self, kKeptDefaultMaterial, std::move(held));
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_allocatePrimitiveBuffer) {
@@ -361,10 +354,8 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_clearBuffer) {
   // Clearing releases the arrays of an open primitive buffer: it is closed first.
   if (std::shared_ptr<LPrimitiveAllocation> open = LPrimitiveAllocation::TakeOpen(buffer)) open->Free();
   buffer->ClearBuffer();
-  if (LOwningReference *owning = OwningOf(args.LastHeld())) {
-    owning->Keep(kKeptMaterials, nullptr);
-    owning->Keep(kContextKeptDrawnBuffers, nullptr);  // vertex buffers its meshes referred to
-  }
+  KeepFor(args.LastHeld(), kKeptMaterials, nullptr);
+  KeepFor(args.LastHeld(), kContextKeptDrawnBuffers, nullptr);  // vertex buffers its meshes referred to
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_releaseAllDeviceResources) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bindings/sorvath/render/array_argument.h"
+#include "bindings/sorvath/render/kept_objects.h"
 #include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "sorvath/objects/l_array_obj.h"
@@ -242,7 +243,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_clearAllInstance) {
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
   const int32_t status = buffer->ClearAllInstance();
-  if (LOwningReference *owning = OwningOf(args.LastHeld()); owning != nullptr && status == 0) owning->Keep(kKeptInstances, nullptr);
+  if (status == 0) KeepFor(args.LastHeld(), kKeptInstances, nullptr);
   ResultStatus(context, status);
 }
 

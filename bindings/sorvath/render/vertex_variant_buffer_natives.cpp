@@ -153,14 +153,7 @@ SORVATH_NATIVE(RuxalTez4_VertexVariantBuffer_setMaterialToRenderMesh) {
   if (material == nullptr) return;
   const int32_t status = variant->SetMaterialToRenderMesh(mesh, material);
   // The variant keeps the material's address: its wrapper keeps the material.
-  if (auto *owning = dynamic_cast<LOwningReference *>(self.get()); owning != nullptr && status == 0) {
-    auto kept = std::dynamic_pointer_cast<LKeptObjects>(owning->Kept(kKeptMaterials));
-    if (!kept) {
-      kept = std::make_shared<LKeptObjects>();
-      owning->Keep(kKeptMaterials, kept);
-    }
-    kept->Add(args.LastHeld());
-  }
+  if (status == 0) AddKeptFor(self, kKeptMaterials, args.LastHeld());
   ResultStatus(context, status);
 }
 

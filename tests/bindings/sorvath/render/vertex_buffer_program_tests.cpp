@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lit_triangle_program.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 
 namespace sorvath_render_test {
@@ -13,66 +14,15 @@ namespace {
 
 using sorvath_image_test::RunWithPackage;
 
-std::string Program(const std::string &body) {
-  return "void out(String s) { Console.print(s + \" \"); }"
-         "String name(Exception e) { return e.getClass().toString(); }"
-         "RuxalTez4.VertexBuffer vb = new RuxalTez4.VertexBuffer();"
-         "RuxalTez4.VertexBuffer.PrimitiveBuffer pb = new RuxalTez4.VertexBuffer.PrimitiveBuffer();" +
-         body;
-}
-
-// A triangle with its screen corners (2, 2), (14, 2), (2, 14) at depth 8, facing the camera,
-// in a material lit by one directional light along +z or -z.
-std::string LitTriangle(const char *lightZ, const char *draw) {
-  return std::string(
-             "RuxalTez4.SoftwareRenderDevice dev = new RuxalTez4.SoftwareRenderDevice();"
-             "RuxalTez4.RenderContext rc = dev.newRenderer();"
-             "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
-             "rc.attachTargetImage(img); rc.fillClearTarget(0xFF000000);"
-             "float* scr = new float[3]; scr[0] = 8; scr[1] = 8; scr[2] = 8; rc.setProjectionScreen(scr, 1.0, 1.0);"
-             "double* m = new double[9]; m[0] = 1; m[4] = 1; m[8] = 1; rc.setCamera(m, new double[3]);"
-             "RuxalTez4.RenderContext.Light* lights = new RuxalTez4.RenderContext.Light[1];"
-             "lights[0].typeLight = RuxalTez4.RenderContext.lightTypeVector; lights[0].rgbColor = 0xFFFFFF;"
-             "lights[0].fpBrightness = 1.0; lights[0].vecDirection.z = ") +
-         lightZ +
-         "; rc.setLightEntries(lights, 1);"
-         // Gouraud shading, full diffusion.
-         "RuxalTez4.Material mat = new RuxalTez4.Material(); ulong* flags = (ulong*) mat.faceAttr(); flags[0] = 2;"
-         "int* levels = (int*) mat.faceAttr(); levels[7] = 256; mat.updateBuffer();"
-         "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"
-         "float* p = (float*) pb.pvVertex; float* n = (float*) pb.pvNormal; uint* c = (uint*) pb.pColor;"
-         "uint* ix = (uint*) pb.pIndexedList;"
-         "p[0] = -6.0; p[1] = -6.0; p[4] = 6; p[5] = -6.0; p[8] = -6.0; p[9] = 6;"
-         "for (int i = 0; i < 3; i++) { p[i * 4 + 2] = 8; n[i * 4 + 2] = -1.0; c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00; ix[i] = i; }"
-         "out(\"\" + vb.addPrimitiveBuffer(mat, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3));"
-         // The context draws the buffer when the pass ends: the script's reference may be gone by then.
-         "out(\"\" + rc.begin3DRenderer() + " + std::string(draw) + "); vb = null; out(\"\" + rc.end3DRenderer() + rc.finish());"
-         "uint* px = new uint[1]; img.getPixelARGB(px, 4, 4); out(\"\" + px[0]);"
-         "img.getPixelARGB(px, 13, 13); out(\"\" + px[0]);";
-}
-
-struct Pixels {
-  uint32_t inside = 0, outside = 0;
-};
-
 constexpr const char *kRenderTo = "vb.renderBufferTo(rc)";
 
 Pixels RenderLit(const char *lightZ, const char *draw = kRenderTo) {
   const auto ran = RunWithPackage(Program(LitTriangle(lightZ, draw)));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   Pixels pixels;
-  const std::string prefix = "1 1 11 11 ";
-  EXPECT_EQ(ran.out.rfind(prefix, 0), 0u) << ran.out;
-  if (ran.out.rfind(prefix, 0) == 0) {
-    size_t used = 0;
-    const std::string rest = ran.out.substr(prefix.size());
-    pixels.inside = static_cast<uint32_t>(std::stoul(rest, &used));
-    pixels.outside = static_cast<uint32_t>(std::stoul(rest.substr(used)));
-  }
+  EXPECT_TRUE(ReadPixels(ran.out, pixels)) << ran.out;
   return pixels;
 }
-
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
 TEST(SorvathVertexBufferProgram, ALitMeshDrawsThroughARenderContext) {
   const Pixels lit = RenderLit("1.0");
