@@ -1,4 +1,4 @@
-// The lit triangle program (its added colour) drawn through an OpenGL render context on the GL rig's off-screen
+// The lit triangle program drawn through an OpenGL render context on the GL rig's off-screen
 // window, pixels read back: the program is handed the context by a test native, the rest is
 // the package's own.
 #include <gtest/gtest.h>
@@ -73,6 +73,16 @@ TEST_F(SorvathGLProgram, AVertexBufferTriangleDrawsThroughOpenGL) {
   EXPECT_LT(Channel(drawn.inside, 16), 30u) << std::hex << drawn.inside;
   EXPECT_LT(Channel(drawn.inside, 0), 30u) << std::hex << drawn.inside;
   EXPECT_EQ(drawn.outside & 0x00FFFFFF, 0u) << std::hex << drawn.outside;
+}
+
+// Without vertex colours, and with the context's shading set to Gouraud, the material's colour is
+// what the light shades.
+TEST_F(SorvathGLProgram, TheLightShadesAMaterialColouredTriangle) {
+  const char *material = "levels[2] = 0; levels[3] = 0x00FF00; levels[6] = 0; mat.updateBuffer(); pb.pColor = null;";
+  const Pixels lit = Render("1.0; rc.setShadingFlag(2)", material);
+  const Pixels dark = Render("1.0; rc.setShadingFlag(2); lights[0].rgbColor = 0", material);
+  EXPECT_GT(Channel(lit.inside, 8), 150u) << std::hex << lit.inside;
+  EXPECT_LT(Channel(dark.inside, 8), 30u) << std::hex << dark.inside;
 }
 
 }  // namespace
