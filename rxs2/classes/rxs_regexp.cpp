@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_oniguruma.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
 
@@ -55,8 +56,11 @@ tRXSString Slice(const char16_t *from, int64_t count) {
 }
 
 struct tRegion {
-  OnigRegion *r = onig_region_new();
-  ~tRegion() { onig_region_free(r, 1); }
+  const tOnigurumaLibrary *onig = Oniguruma();
+  OnigRegion *r = onig != nullptr ? onig->regionNew() : nullptr;
+  ~tRegion() {
+    if (r != nullptr) onig->regionFree(r, 1);
+  }
 };
 
 // Searches text[0, length) from `from`; offsets in the region are bytes from `text`.
@@ -64,7 +68,9 @@ bool Search(re_pattern_buffer *re, const char16_t *text, uint32_t length, OnigRe
   if (!re) return false;
   auto *start = reinterpret_cast<const OnigUChar *>(text);
   auto *end = start + size_t(length) * 2;
-  return onig_search(re, start, end, start, end, region, ONIG_OPTION_NONE) >= 0;
+  const tOnigurumaLibrary *onig = Oniguruma();
+  if (re == nullptr || region == nullptr || onig == nullptr) return false;
+  return onig->search(re, start, end, start, end, region, ONIG_OPTION_NONE) >= 0;
 }
 
 iRXSDispatch2 *GroupArray(bool matched, const char16_t *text, OnigRegion *region) {
@@ -257,7 +263,7 @@ int32_t DenyLast(const tRXSVariant *, iRXSDispatch2 *) { return AccessDenied; }
 tRXSNI_RegExp::tRXSNI_RegExp() : Flags(kFixedOptions) {}
 
 tRXSNI_RegExp::~tRXSNI_RegExp() {
-  if (Expression) onig_free(Expression);
+  if (Expression) OnigurumaIfOpened()->free(Expression);
 }
 
 void tRXSNI_RegExp::CompilePattern(int32_t numparams, tRXSVariant **params) {
@@ -273,20 +279,22 @@ void tRXSNI_RegExp::Compile(const tRXSString &patternText, const char16_t *flags
     if (*f == u'g') flags |= kGlobal;
   }
   tRXSString pattern = patternText.Length() ? patternText : tRXSString(u"(?:)");
+  const tOnigurumaLibrary *onig = Oniguruma();
+  if (onig == nullptr) ThrowErrorString(tRXSString(std::string(OnigurumaError())));
   if (Expression) {
-    onig_free(Expression);
+    onig->free(Expression);
     Expression = nullptr;
   }
-  OnigEncoding encodings[] = {ONIG_ENCODING_UTF16_LE};
-  onig_initialize(encodings, 1);
+  OnigEncoding encodings[] = {onig->utf16le};
+  onig->initialize(encodings, 1);
   OnigErrorInfo info;
   auto *start = reinterpret_cast<const OnigUChar *>(pattern.c_str());
   regex_t *re = nullptr;
-  int code = onig_new(&re, start, start + size_t(pattern.Length()) * 2, flags & 0x07FFFFFFu, ONIG_ENCODING_UTF16_LE,
-                      ONIG_SYNTAX_PERL, &info);
+  int code = onig->compile(&re, start, start + size_t(pattern.Length()) * 2, flags & 0x07FFFFFFu, onig->utf16le,
+                           onig->perl, &info);
   if (code != ONIG_NORMAL) {
     OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
-    onig_error_code_to_str(message, code, &info);
+    onig->errorText(message, code, &info);
     ThrowErrorString(tRXSString(std::string(reinterpret_cast<char *>(message))));
   }
   Expression = re;
@@ -389,7 +397,7 @@ void EndRegExp() {
     g_last = nullptr;
   }
   delete last;
-  onig_end();
+  if (const tOnigurumaLibrary *onig = OnigurumaIfOpened()) onig->end();
 }
 
 }  // namespace RXS

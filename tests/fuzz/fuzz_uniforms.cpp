@@ -18,6 +18,7 @@
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/movenagl/render/recording_context.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -43,35 +44,13 @@ class Program : public MovenaGL::S3DCustomShader {
 };
 
 // Builds nothing: the shader "fuzz" is registered, so every resource of that name gets it.
-class Device : public MovenaGL::S3DRenderDevice {
+class Device : public test_support::StubRenderDevice {
  public:
-  bool IsOnRenderThread() override { return true; }
   int32_t Procedure(SSystem::SProcedure *procedure, int32_t) override {
     procedure->Execute();
     procedure->OnEnd();
     return 0;
   }
-  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
-  MovenaGL::S3DRenderContextInterface *NewRenderer() override { return nullptr; }
-  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
-  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
-  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
-  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
-  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
-  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
-  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *) override { return nullptr; }
-  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *,
-                              MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *,
-                           MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
-  void BeginFrameLog() override {}
-  void EndFrameLog() override {}
-  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
 };
 
 class Context : public render_test::RecordingContext {

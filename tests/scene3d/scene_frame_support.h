@@ -15,6 +15,7 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "tests/movenagl/render/recording_context.h"
+#include "tests/support/stub_render_device.h"
 
 namespace scene_test {
 
@@ -101,42 +102,21 @@ class BlenderShader : public MovenaGL::S3DCustomShader, public MovenaGL::S3DDept
 };
 
 // Hands out the two effects and recording renderers (kept for the test to read).
-class FrameDevice : public MovenaGL::S3DRenderDevice {
+class FrameDevice : public test_support::StubRenderDevice {
  public:
   BlurShader blur;
   BlenderShader blender;
   std::vector<FrameContext *> renderers;  // owned by whoever was given them
-  bool IsOnRenderThread() override { return true; }
-  int32_t Procedure(SSystem::SProcedure *, int32_t) override { return 1; }
-  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
   MovenaGL::S3DRenderContextInterface *NewRenderer() override {
     renderers.push_back(new FrameContext);
     return renderers.back();
   }
-  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
-  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
-  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
-  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
-  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
-  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
   MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
     const std::wstring n(name);
     if (n == L"GAUSSIAN_BLUR_1X9") return &blur;
     if (n == L"DEPTH_BLENDER") return &blender;
     return nullptr;
   }
-  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *,
-                              MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *,
-                           MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
-  void BeginFrameLog() override {}
-  void EndFrameLog() override {}
-  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
 };
 
 // An effector that notes each Apply.

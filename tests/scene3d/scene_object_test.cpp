@@ -13,6 +13,7 @@
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene_test_support.h"
 #include "tests/movenagl/render/recording_context.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -36,37 +37,15 @@ class DeviceContext : public RecordingContext {
 };
 
 // Hands out recording contexts, or none, and counts them.
-class CountingDevice : public MovenaGL::S3DRenderDevice {
+class CountingDevice : public test_support::StubRenderDevice {
  public:
   bool gives = true;
   int made = 0;
-  bool IsOnRenderThread() override { return true; }
-  int32_t Procedure(SSystem::SProcedure *, int32_t) override { return 1; }
-  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
   MovenaGL::S3DRenderContextInterface *NewRenderer() override {
     if (!gives) return nullptr;
     ++made;
     return new RecordingContext;
   }
-  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
-  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
-  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
-  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
-  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
-  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
-  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *) override { return nullptr; }
-  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *,
-                              MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *,
-                           MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
-  void BeginFrameLog() override {}
-  void EndFrameLog() override {}
-  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
 };
 
 class DeviceItem : public S3DScene::Item {

@@ -11,6 +11,7 @@
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 #include "common/movenagl/render/context/s3d_render_buffered_context.h"
 #include "tests/movenagl/render/recording_context.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -63,32 +64,10 @@ class DeviceOnlyImage : public MGLImage {
 };
 
 // A device that hands out recording contexts, or none.
-class ShellDevice : public MovenaGL::S3DRenderDevice {
+class ShellDevice : public test_support::StubRenderDevice {
  public:
   bool gives = true;
-  bool IsOnRenderThread() override { return true; }
-  int32_t Procedure(SSystem::SProcedure *, int32_t) override { return 1; }
-  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
   MovenaGL::S3DRenderContextInterface *NewRenderer() override { return gives ? new RecordingContext : nullptr; }
-  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
-  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
-  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
-  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
-  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
-  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
-  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *) override { return nullptr; }
-  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *,
-                              MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *,
-                           MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
-  void BeginFrameLog() override {}
-  void EndFrameLog() override {}
-  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
 };
 
 TEST(RenderContextShell, ForwardsAndTranslatesImageHandles) {

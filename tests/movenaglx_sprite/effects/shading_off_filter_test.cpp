@@ -26,6 +26,7 @@
 #include "tests/support/golden_png.h"
 #include "tests/support/test_images.h"
 #include "tests/system/log_capture.h"
+#include "tests/support/stub_render_device.h"
 
 namespace {
 
@@ -61,32 +62,12 @@ BSL_IMPLEMENT_RUNTIME_CLASS(ShadingOffBlurShader, "ShadingOffTest::BlurShader", 
                             MovenaGL::S3DGaussianBlurShaderInterface)
 
 // A device that offers only the blur effect.
-class ShadingOffDevice : public MovenaGL::S3DRenderDevice {
+class ShadingOffDevice : public test_support::StubRenderDevice {
  public:
   ShadingOffBlurShader shader;
-  bool IsOnRenderThread() override { return true; }
-  int32_t Procedure(SSystem::SProcedure *, int32_t) override { return 1; }
-  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
-  MovenaGL::S3DRenderContextInterface *NewRenderer() override { return nullptr; }
-  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
-  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
-  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
-  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
-  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
-  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
   MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
     return std::wstring(name) == L"GAUSSIAN_BLUR_1X9" ? &shader : nullptr;
   }
-  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *, MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *, MovenaGL::MGLCompileListener *) override {
-    return 1;
-  }
-  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
-  void BeginFrameLog() override {}
-  void EndFrameLog() override {}
-  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
 };
 
 // The software renderer, recording the draws and fills the filter asks for.

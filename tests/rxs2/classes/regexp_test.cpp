@@ -1,4 +1,6 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <string>
 
@@ -161,3 +163,17 @@ TEST_F(RxsRegExp, CompilingAndItsErrors) {
 }
 
 }  // namespace
+
+// The regular-expression library also exports the POSIX names; opened privately, it leaves them
+// to the C library for the rest of the process (GL drivers and the test framework call them).
+TEST_F(RxsRegExp, ThePatternLibraryLeavesThePosixNamesToTheCLibrary) {
+  iRXSDispatch2 *re = Make({Text(u"b+"), Text(u"g")});
+  ASSERT_NE(re, nullptr);
+  re->Release();
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "onig_new"), nullptr);
+  regex_t posix;
+  ASSERT_EQ(regcomp(&posix, "^[[:digit:]]{2}-x$", REG_EXTENDED | REG_NOSUB), 0);
+  EXPECT_EQ(regexec(&posix, "42-x", 0, nullptr, 0), 0);
+  EXPECT_EQ(regexec(&posix, "4-x", 0, nullptr, 0), REG_NOMATCH);
+  regfree(&posix);
+}
