@@ -99,7 +99,12 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_getMultiTargetImages) {
   auto *list = static_cast<LArrayObj *>(array.Get());
   for (uint64_t i = 0; images != nullptr && i < count; ++i) {
     LObjPtr element;
-    if (images[i] != nullptr) element = NewNativeObject(vm, kImageClass, MakeReference(images[i]));
+    if (images[i] != nullptr) {
+      // The class found above serves every element.
+      auto *wrapper = new LNativeObj(imageClass);
+      wrapper->SetNativeObject(MakeReference(images[i]));
+      element = LObjPtr::Adopt(wrapper);
+    }
     if (!list->Add(element.Get(), nullptr)) return;  // raised by the machine's limits
   }
   ReturnObject(context, array.Get());

@@ -95,7 +95,7 @@ SORVATH_NATIVE(RuxalTez4_VertexVariantBuffer_setMorphingApplication) {
   if (variant == nullptr) return;
   const int64_t mesh = args.NextInt64();
   const int64_t peeked = args.PeekInt64(4);
-  const auto *targets = static_cast<const int64_t *>(args.NeedPointer(peeked, 8));
+  const void *targets = args.NeedPointer(peeked, 8);
   if (targets == nullptr) return;
   const auto *weights = static_cast<const float *>(args.NeedPointer(args.PeekInt64(4), 4));
   if (weights == nullptr) return;
@@ -104,7 +104,9 @@ SORVATH_NATIVE(RuxalTez4_VertexVariantBuffer_setMorphingApplication) {
     context.SetResultBoolean(false);
     return;
   }
-  std::vector<int64_t> copied(targets, targets + count);
+  // Script memory need not be aligned for 64-bit words: copied bytewise.
+  std::vector<int64_t> copied(static_cast<size_t>(count));
+  if (count > 0) std::memcpy(copied.data(), targets, static_cast<size_t>(count) * sizeof(int64_t));
   ResultStatus(context, variant->SetMorphingApplication(mesh, count > 0 ? copied.data() : nullptr, weights,
                                                         static_cast<uint64_t>(count)));
 }
@@ -114,7 +116,7 @@ SORVATH_NATIVE(RuxalTez4_VertexVariantBuffer_getMorphingApplication) {
   Variant *variant = This(args);
   if (variant == nullptr) return;
   const int64_t mesh = args.NextInt64();
-  auto *target = static_cast<int64_t *>(args.NeedPointer(uint64_t{8}));
+  void *target = args.NeedPointer(uint64_t{8});
   if (target == nullptr) return;
   auto *weight = static_cast<float *>(args.NeedPointer(uint64_t{4}));
   if (weight == nullptr) return;
@@ -125,7 +127,7 @@ SORVATH_NATIVE(RuxalTez4_VertexVariantBuffer_getMorphingApplication) {
   }
   int64_t found = 0;
   const int32_t status = variant->GetMorphingApplication(mesh, &found, weight, static_cast<uint64_t>(entry));
-  if (status == 0) *target = found;
+  if (status == 0) std::memcpy(target, &found, sizeof(found));
   ResultStatus(context, status);
 }
 

@@ -3,16 +3,46 @@
 // primitive buffer cut off, and arrays that did not come from the engine refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "bindings/sorvath/frame/native_frame.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "lit_triangle_program.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 
 namespace sorvath_render_test {
 namespace {
 
 using sorvath_image_test::RunWithPackage;
+
+// LockTest.otherThreadGetsIn(vb): whether another thread reaches the buffer (its lock free)
+// within a generous wait. A thread left waiting on a held lock is let be.
+void sorvath_func_LockTest_otherThreadGetsIn(Sorvath::LContext &context) {
+  Sorvath::LNativeArgs args(context);
+  auto *buffer = args.NeedEngineObject<MovenaGL::S3DVertexBufferInterface>();
+  if (buffer == nullptr) return;
+  auto reached = std::make_shared<std::promise<void>>();
+  std::future<void> done = reached->get_future();
+  std::thread([buffer, reached] {
+    buffer->GetMeshCount();
+    reached->set_value();
+  }).detach();
+  context.SetResultBoolean(done.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+}
+
+Sorvath::LNativeFuncEntry lockTestNatives[] = {
+    {U"LockTest_otherThreadGetsIn", &sorvath_func_LockTest_otherThreadGetsIn, nullptr}};
+const bool lockTestNativesRegistered = [] {
+  for (Sorvath::LNativeFuncEntry &entry : lockTestNatives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
 
 constexpr const char *kRenderTo = "vb.renderBufferTo(rc)";
 
@@ -92,6 +122,26 @@ TEST(SorvathVertexBufferProgram, ArraysThatDidNotComeFromTheEngineAreRefused) {
       "out(\"\" + vb.freePrimitiveBuffer(pb) + vb.getMeshCount());"));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "1 00 100 00 1 PointerOutOfBoundsException 1 PointerOutOfBoundsException 00 ");
+}
+
+// An exception thrown while a primitive buffer is open unwinds the frame that holds its arrays:
+// the lock goes with them, another thread gets in, and the buffer takes new meshes.
+TEST(SorvathVertexBufferProgram, AnExceptionBetweenAllocateAndAddLetsTheLockGo) {
+  const auto ran = RunWithPackage(
+      "class LockTest { public static native boolean otherThreadGetsIn(RuxalTez4.VertexBuffer vb); }" +
+      Program(
+          "void fill(RuxalTez4.VertexBuffer into) {"
+          "  RuxalTez4.VertexBuffer.PrimitiveBuffer open = new RuxalTez4.VertexBuffer.PrimitiveBuffer();"
+          "  out(\"\" + into.allocatePrimitiveBuffer(open, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3));"
+          "  float* p = (float*) open.pvVertex; p[0] = 1;"
+          "  throw new Exception(\"midway\");"
+          "}"
+          "try { fill(vb); } catch (Exception e) { out(name(e)); }"
+          "out(\"\" + LockTest.otherThreadGetsIn(vb));"
+          "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3)"
+          "  + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3) + vb.getMeshCount());"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 Exception 1 111 ");
 }
 
 TEST(SorvathVertexBufferProgram, FlagsMaterialsAndBounds) {
