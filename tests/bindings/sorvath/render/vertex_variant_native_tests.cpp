@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bindings/sorvath/frame/native_frame.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "native_rig.h"
@@ -137,6 +139,33 @@ TEST_F(SorvathVariantNatives, MorphFlagsAndMaterialsMarshal) {
   EXPECT_EQ(rig.Result(), nullptr);
   rig.Call(U"RuxalTez4_VertexVariantBuffer_setMaterialToRenderMesh", {R::Obj(self), 0, R::Obj(self)});
   EXPECT_TRUE(rig.Raised());
+}
+
+// A vertex buffer answers the variant's natives with its own pose: the variant part of its
+// engine object, reached by interface, is the one its drawing reads.
+TEST(SorvathVariantOfABuffer, AVertexBufferTakesTheVariantNativesForItsOwnPose) {
+  NativeRig rig;
+  Sorvath::LObject *vb = rig.Construct(U"RuxalTez4_VertexBuffer_<init>");
+  auto *buffer = Sorvath::GetEngineObjectAs<MovenaGL::S3DVertexBufferInterface>(
+      static_cast<Sorvath::LNativeObj *>(vb)->GetNativeObject());
+  ASSERT_NE(buffer, nullptr);
+  MovenaGL::PrimitiveBuffer record{};
+  ASSERT_EQ(buffer->AllocatePrimitiveBuffer(&record, 4, 3, 3), 0);
+  for (uint32_t i = 0; i < 3; ++i) record.pIndexedList[i] = i;
+  ASSERT_EQ(buffer->AddPrimitiveBuffer(nullptr, 0, 4, &record, 3, 3), 0);
+  ASSERT_TRUE(buffer->IsEnabledToRenderMesh(0));
+  rig.Call(U"RuxalTez4_VertexVariantBuffer_enableToRenderMesh", {R::Obj(vb), 0, R::I(-1), 0});
+  EXPECT_FALSE(rig.Raised());
+  EXPECT_EQ(rig.Integer(), 1);
+  EXPECT_FALSE(buffer->IsEnabledToRenderMesh(0));
+  rig.Call(U"RuxalTez4_VertexVariantBuffer_isEnabledToRenderMesh", {R::Obj(vb), 0});
+  EXPECT_EQ(rig.Integer(), 0);
+  Sorvath::LObject *material = rig.Construct(U"RuxalTez4_Material_<init>");
+  rig.Call(U"RuxalTez4_VertexVariantBuffer_setMaterialToRenderMesh", {R::Obj(vb), 0, R::Obj(material)});
+  EXPECT_EQ(rig.Integer(), 1);
+  rig.Call(U"RuxalTez4_VertexVariantBuffer_getMaterialToRenderMesh", {R::Obj(vb), 0});
+  EXPECT_EQ(rig.ResultAs<MovenaGL::S3DMaterial>(),
+            Sorvath::GetEngineObjectAs<MovenaGL::S3DMaterial>(static_cast<Sorvath::LNativeObj *>(material)->GetNativeObject()));
 }
 
 }  // namespace
