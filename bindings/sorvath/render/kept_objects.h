@@ -19,6 +19,8 @@ namespace Sorvath {
 constexpr size_t kContextKeptMultiTargets = 2;
 constexpr size_t kContextKeptShadowMaps = 3;
 constexpr size_t kContextKeptDrawnBuffers = 4;  // vertex buffers recorded for the pass
+// A vertex buffer's: what its meshes hold, counted against the image memory budget.
+constexpr size_t kVertexBufferKeptMeshMemory = 5;
 
 class LKeptObjects : public Object {
  public:

@@ -27,11 +27,12 @@ SSystem::SObject *ObjectPart(S3DVertexBufferInterface *buffer) {
 }  // namespace
 
 LPrimitiveAllocation::LPrimitiveAllocation(S3DVertexBufferInterface *buffer, const MovenaGL::PrimitiveBuffer &record,
-                                           uint64_t indices, uint64_t vertices)
+                                           uint64_t indices, uint64_t vertices, MovenaGL::MGLImageMemoryCharge charge)
     : m_spBuffer(LReference::MakeReference(ObjectPart(buffer))),
       m_record(record),
       m_nIndices(indices),
-      m_nVertices(vertices) {}
+      m_nVertices(vertices),
+      m_charge(std::move(charge)) {}
 
 // The script let go of every alias without closing: on the opening thread the arrays go back
 // and the lock with them; another thread cannot end that thread's hold.
@@ -79,6 +80,7 @@ bool LPrimitiveAllocation::Add(MovenaGL::S3DMaterial *material, uint32_t flags, 
     m_bOpen = false;
     S3DVertexBufferInterface *buffer = Buffer();
     if (buffer != nullptr) status = buffer->AddPrimitiveBuffer(material, flags, type, &record, indices, vertices);
+    if (status != 0) m_charge.Release();
   }
   // The memory belongs to the mesh now (or went back on a refusal).
   m_aliases.RevokeAll();
@@ -92,9 +94,15 @@ bool LPrimitiveAllocation::Free() {
     if (!m_bOpen) return false;
     m_bOpen = false;
     if (S3DVertexBufferInterface *buffer = Buffer()) status = buffer->FreePrimitiveBuffer(&m_record);
+    m_charge.Release();
   }
   m_aliases.RevokeAll();
   return status == 0;
+}
+
+MovenaGL::MGLImageMemoryCharge LPrimitiveAllocation::TakeCharge() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return std::move(m_charge);
 }
 
 }  // namespace Sorvath

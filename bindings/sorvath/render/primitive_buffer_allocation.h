@@ -12,6 +12,7 @@
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "common/movenagl/image/mgl_image_memory_charge.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "sorvath/objects/object.h"
 
@@ -19,8 +20,10 @@ namespace Sorvath {
 
 class LPrimitiveAllocation : public Object {
  public:
+  // charge: the arrays' bytes, counted against the image memory budget until they are given
+  // back or become a mesh (TakeCharge).
   LPrimitiveAllocation(MovenaGL::S3DVertexBufferInterface *buffer, const MovenaGL::PrimitiveBuffer &record,
-                       uint64_t indices, uint64_t vertices);
+                       uint64_t indices, uint64_t vertices, MovenaGL::MGLImageMemoryCharge charge);
   ~LPrimitiveAllocation() override;
 
   // The allocation open on buffer by the calling thread, taken out of the open list (null when
@@ -40,6 +43,8 @@ class LPrimitiveAllocation : public Object {
            uint64_t indices, uint64_t vertices);
   // Gives the arrays back and lets the lock go.
   bool Free();
+  // The count of the arrays, for the mesh they became (empty after a refusal or a free).
+  MovenaGL::MGLImageMemoryCharge TakeCharge();
 
  private:
   MovenaGL::S3DVertexBufferInterface *Buffer() const;
@@ -52,6 +57,7 @@ class LPrimitiveAllocation : public Object {
   std::mutex m_mutex;
   bool m_bOpen = true;
   LAliasSet m_aliases;
+  MovenaGL::MGLImageMemoryCharge m_charge;
 };
 
 }  // namespace Sorvath

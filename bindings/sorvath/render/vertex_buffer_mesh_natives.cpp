@@ -12,6 +12,7 @@
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/render/kept_objects.h"
+#include "bindings/sorvath/render/mesh_memory.h"
 #include "bindings/sorvath/render/primitive_buffer_allocation.h"
 #include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
@@ -134,11 +135,12 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_allocatePrimitiveBuffer) {
   PrimitiveBuffer record{};
   const auto indices = static_cast<uint64_t>(countIndex);
   const auto vertices = static_cast<uint64_t>(countVertex);
-  if (buffer->AllocatePrimitiveBuffer(&record, type, indices, vertices) != 0) {
+  MovenaGL::MGLImageMemoryCharge charge;
+  if (!charge.Take(indices * 4 + vertices * 48) || buffer->AllocatePrimitiveBuffer(&record, type, indices, vertices) != 0) {
     context.SetResultBoolean(false);
     return;
   }
-  auto allocation = std::make_shared<LPrimitiveAllocation>(buffer, record, indices, vertices);
+  auto allocation = std::make_shared<LPrimitiveAllocation>(buffer, record, indices, vertices, std::move(charge));
   LAliasSet *wrapperAliases = OwningOf(self) != nullptr ? &OwningOf(self)->Aliases() : nullptr;
   // The aliases keep the allocation; the last one to go closes it if the script did not.
   std::shared_ptr<LArrayBufAlias> aliases[5];
@@ -207,7 +209,12 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_addPrimitiveBuffer) {
     return;
   }
   if (material != nullptr) KeepIn(self, kKeptMaterials, std::move(materialHeld));
-  context.SetResultBoolean(open->Add(material, flags, type, record, indices, vertices));
+  const bool added = open->Add(material, flags, type, record, indices, vertices);
+  // The arrays' count goes with the mesh they became.
+  if (added) {
+    if (std::shared_ptr<LMeshMemory> memory = MeshMemoryOf(self)) memory->AddMesh(open->TakeCharge());
+  }
+  context.SetResultBoolean(added);
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_freePrimitiveBuffer) {
@@ -303,6 +310,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_setExtendVertexAttribute) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const int64_t mesh = args.NextInt64();
   const int64_t width = args.NextInt64();
   const int64_t countVertex = args.NextInt64();
@@ -310,8 +318,12 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_setExtendVertexAttribute) {
   const auto *values = static_cast<const float *>(
       args.NeedPointer(perVertex == UINT64_MAX || countVertex < 0 ? -1 : countVertex, perVertex));
   if (values == nullptr) return;
-  ResultStatus(context, buffer->SetExtendVertexAttribute(mesh, static_cast<uint64_t>(width),
-                                                         static_cast<uint64_t>(countVertex), values));
+  // The pointer covers the bytes: no overflow.
+  const uint64_t bytes = perVertex * static_cast<uint64_t>(countVertex);
+  ResultStatus(context, ChargedOnce(self, LMeshMemory::kExtendAttributes, mesh, bytes, [&] {
+                 return buffer->SetExtendVertexAttribute(mesh, static_cast<uint64_t>(width),
+                                                         static_cast<uint64_t>(countVertex), values);
+               }));
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_renderBufferTo) {
@@ -354,6 +366,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_clearBuffer) {
   // Clearing releases the arrays of an open primitive buffer: it is closed first.
   if (std::shared_ptr<LPrimitiveAllocation> open = LPrimitiveAllocation::TakeOpen(buffer)) open->Free();
   buffer->ClearBuffer();
+  ForgetMeshMemory(args.LastHeld());
   KeepFor(args.LastHeld(), kKeptMaterials, nullptr);
   KeepFor(args.LastHeld(), kContextKeptDrawnBuffers, nullptr);  // vertex buffers its meshes referred to
 }

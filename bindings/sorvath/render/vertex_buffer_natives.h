@@ -20,7 +20,8 @@ constexpr size_t kKeptMaterials = 0;  // the meshes' materials
 constexpr size_t kKeptInstances = 1;  // the variants of the instance list
 constexpr size_t kKeptSource = 2;     // a reference buffer's source buffer
 constexpr size_t kKeptDefaultMaterial = 3;
-// Slot 4 keeps vertex buffers recorded into this one, as a render context's does.
+// Slot 4 keeps vertex buffers recorded into this one, as a render context's does; slot 5 the
+// charges of its meshes (mesh_memory.h).
 
 inline MovenaGL::S3DVertexBufferInterface *This(LNativeArgs &args) {
   return args.NeedEngineObject<MovenaGL::S3DVertexBufferInterface>();

@@ -10,6 +10,7 @@
 
 #include "bindings/sorvath/render/array_argument.h"
 #include "bindings/sorvath/render/kept_objects.h"
+#include "bindings/sorvath/render/mesh_memory.h"
 #include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "sorvath/objects/l_array_obj.h"
@@ -39,9 +40,11 @@ int64_t VertexCountOf(S3DVertexBufferInterface &buffer, int64_t mesh) {
 
 // The addresses of the array's first count pointer elements, each covering a map of the mesh's
 // vertices; false (after raising for a missing array) when the maps cannot be handed over.
+// bytes: what the maps take in the engine (four bytes a vertex each).
 bool ReadMaps(LNativeArgs &args, S3DVertexBufferInterface &buffer, int64_t mesh, int64_t count,
-              std::vector<const void *> &maps, bool &raised) {
+              std::vector<const void *> &maps, bool &raised, uint64_t &bytes) {
   raised = false;
+  bytes = 0;
   LObjPtr object = args.Reader().NextObject();
   auto *array = AsArrayArgument(object.Get());
   if (array == nullptr) {
@@ -59,6 +62,8 @@ bool ReadMaps(LNativeArgs &args, S3DVertexBufferInterface &buffer, int64_t mesh,
     maps[static_cast<size_t>(i)] = array->GetPointerAt(static_cast<uint64_t>(i), static_cast<uint64_t>(vertices) * 4);
     if (maps[static_cast<size_t>(i)] == nullptr) return false;
   }
+  // Each map lies in script memory, within the machine's limits: no overflow.
+  bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(vertices) * 4;
   return true;
 }
 
@@ -81,50 +86,67 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_setBoneWeightMap) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const int64_t mesh = args.NextInt64();
   const int64_t count = args.NextInt64();
   std::vector<const void *> maps;
   bool raised = false;
-  if (!ReadMaps(args, *buffer, mesh, count, maps, raised)) {
+  uint64_t bytes = 0;
+  if (!ReadMaps(args, *buffer, mesh, count, maps, raised, bytes)) {
     if (!raised) context.SetResultBoolean(false);
     return;
   }
-  ResultStatus(context, buffer->SetBoneWeightMap(mesh, static_cast<uint64_t>(count),
-                                                 reinterpret_cast<const float *const *>(maps.data())));
+  ResultStatus(context, ChargedOnce(self, LMeshMemory::kWeightMaps, mesh, bytes, [&] {
+                 return buffer->SetBoneWeightMap(mesh, static_cast<uint64_t>(count),
+                                                 reinterpret_cast<const float *const *>(maps.data()));
+               }));
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_setBoneJointMap) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const int64_t mesh = args.NextInt64();
   const int64_t bones = args.NextInt64();
   const int64_t count = args.NextInt64();
   std::vector<const void *> maps;
   bool raised = false;
-  if (!ReadMaps(args, *buffer, mesh, count, maps, raised) || bones < 0) {
+  uint64_t bytes = 0;
+  if (!ReadMaps(args, *buffer, mesh, count, maps, raised, bytes) || bones < 0) {
     if (!raised) context.SetResultBoolean(false);
     return;
   }
-  ResultStatus(context, buffer->SetBoneJointMap(mesh, static_cast<uint64_t>(bones), static_cast<uint64_t>(count),
-                                                reinterpret_cast<const uint32_t *const *>(maps.data())));
+  ResultStatus(context, ChargedOnce(self, LMeshMemory::kJointMaps, mesh, bytes, [&] {
+                 return buffer->SetBoneJointMap(mesh, static_cast<uint64_t>(bones), static_cast<uint64_t>(count),
+                                                reinterpret_cast<const uint32_t *const *>(maps.data()));
+               }));
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_allocateMorphing) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const int64_t mesh = args.NextInt64();
   const int64_t targets = args.NextInt64();
-  // Each target is a set of per-vertex arrays of the mesh (48 bytes and a weight a vertex): all
-  // of them within what a script may allocate.
+  // Each target is a set of per-vertex arrays of the mesh (positions, normals, texture
+  // coordinates, colours, two tangents and a weight: 84 bytes a vertex at most) and a few
+  // words: all of them within what a script may allocate at once.
   const int64_t vertices = VertexCountOf(*buffer, mesh);
-  if (targets < 0 || vertices < 0 || Bytes(targets, 52) > kMaxTargetBytes ||
-      (vertices > 0 && Bytes(targets, 52) > kMaxTargetBytes / static_cast<uint64_t>(vertices))) {
+  if (targets < 0 || vertices < 0 || static_cast<uint64_t>(vertices) > kMaxTargetBytes) {
     context.SetResultBoolean(false);
     return;
   }
-  ResultStatus(context, buffer->AllocateMorphing(mesh, static_cast<uint64_t>(targets)));
+  const uint64_t perTarget = static_cast<uint64_t>(vertices) * 84 + 16;
+  if (static_cast<uint64_t>(targets) > kMaxTargetBytes / perTarget) {
+    context.SetResultBoolean(false);
+    return;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(targets) * perTarget;
+  ResultStatus(context, ChargedOnce(self, LMeshMemory::kMorphTargets, mesh, bytes, [&] {
+                 return buffer->AllocateMorphing(mesh, static_cast<uint64_t>(targets));
+               }));
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_setMorphingTargetMesh) {

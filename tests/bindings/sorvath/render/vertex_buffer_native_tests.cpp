@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "native_rig.h"
@@ -202,6 +203,51 @@ TEST_F(SorvathVertexBufferNatives, DisposeClosesAnOpenPrimitiveBuffer) {
   EXPECT_EQ(primitives->GetPointerAs(U"pIndexedList", 1), nullptr);
   rig.Call(U"RuxalTez4_VertexBuffer_addPrimitiveBuffer", {R::Obj(vb), 0, 0, 4, R::Obj(primitives.Get()), 3, 3});
   EXPECT_TRUE(rig.Raised());
+}
+
+// What a script's meshes hold counts against the image memory budget, so that a loop of meshes
+// (or of morph targets on meshes of one vertex) is refused in time; clearing gives it back, and
+// so does the buffer's end.
+TEST_F(SorvathVertexBufferNatives, MeshesCountAgainstTheImageMemoryBudget) {
+  const uint64_t before = MovenaGL::mglGetImageMemoryBudget();
+  const auto inUse = static_cast<uint64_t>(MovenaGL::mglGetImageMemoryStatistics().bytes);
+  MovenaGL::mglSetImageMemoryBudget(inUse + (uint64_t{1} << 20));
+  Sorvath::LObject *vb = rig.Construct(U"RuxalTez4_VertexBuffer_<init>");
+  auto primitives = Sorvath::LObjPtr::Adopt(new Sorvath::LMapObj(rig.vm().m_pMapClass));
+  // 1000 vertices, 3000 indices: 60,000 bytes a mesh; the budget holds 17 of them.
+  auto addMesh = [&] {
+    rig.Call(U"RuxalTez4_VertexBuffer_allocatePrimitiveBuffer", {R::Obj(vb), R::Obj(primitives.Get()), 4, 3000, 1000});
+    if (rig.Integer() == 0) return false;
+    rig.Call(U"RuxalTez4_VertexBuffer_addPrimitiveBuffer", {R::Obj(vb), 0, 0, 4, R::Obj(primitives.Get()), 3000, 1000});
+    return rig.Integer() == 1;
+  };
+  int added = 0;
+  while (added < 100 && addMesh()) ++added;
+  EXPECT_EQ(added, 17);
+  // A freed primitive buffer gives its bytes back at once.
+  rig.Call(U"RuxalTez4_VertexBuffer_clearBuffer", {R::Obj(vb)});
+  rig.Call(U"RuxalTez4_VertexBuffer_allocatePrimitiveBuffer", {R::Obj(vb), R::Obj(primitives.Get()), 4, 3000, 1000});
+  ASSERT_EQ(rig.Integer(), 1);
+  rig.Call(U"RuxalTez4_VertexBuffer_freePrimitiveBuffer", {R::Obj(vb), R::Obj(primitives.Get())});
+  added = 0;
+  while (added < 100 && addMesh()) ++added;
+  EXPECT_EQ(added, 17);
+  rig.Call(U"RuxalTez4_VertexBuffer_clearBuffer", {R::Obj(vb)});
+  // Morph targets of a one-vertex mesh: 100 bytes a target, counted once per mesh.
+  rig.Call(U"RuxalTez4_VertexBuffer_allocatePrimitiveBuffer", {R::Obj(vb), R::Obj(primitives.Get()), 0, 0, 1});
+  rig.Call(U"RuxalTez4_VertexBuffer_addPrimitiveBuffer", {R::Obj(vb), 0, 0, 0, R::Obj(primitives.Get()), 0, 1});
+  ASSERT_EQ(rig.Integer(), 1);
+  rig.Call(U"RuxalTez4_VertexBuffer_allocateMorphing", {R::Obj(vb), 0, 20000});
+  EXPECT_EQ(rig.Integer(), 0);  // 2,000,000 bytes
+  rig.Call(U"RuxalTez4_VertexBuffer_allocateMorphing", {R::Obj(vb), 0, 5000});
+  EXPECT_EQ(rig.Integer(), 1);
+  rig.Call(U"RuxalTez4_VertexBuffer_allocateMorphing", {R::Obj(vb), 0, 5000});
+  EXPECT_EQ(rig.Integer(), 1);  // allocated already: nothing new to count
+  const auto charged = static_cast<uint64_t>(MovenaGL::mglGetImageMemoryStatistics().bytes) - inUse;
+  EXPECT_EQ(charged, 5000u * 100 + 48);
+  vb->Dispose();
+  EXPECT_EQ(static_cast<uint64_t>(MovenaGL::mglGetImageMemoryStatistics().bytes), inUse);
+  MovenaGL::mglSetImageMemoryBudget(before);
 }
 
 }  // namespace
