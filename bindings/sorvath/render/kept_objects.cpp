@@ -72,14 +72,31 @@ void KeepFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<O
   }
 }
 
-void AddKeptFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held) {
-  if (!held) return;
+namespace {
+
+std::shared_ptr<LKeptObjects> ListFor(const std::shared_ptr<Object> &self, size_t slot) {
   auto kept = std::dynamic_pointer_cast<LKeptObjects>(KeptFor(self, slot));
   if (!kept) {
     kept = std::make_shared<LKeptObjects>();
     KeepFor(self, slot, kept);
   }
-  kept->Add(std::move(held));
+  return kept;
+}
+
+}  // namespace
+
+void AddKeptFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held) {
+  if (!held) return;
+  ListFor(self, slot)->Add(std::move(held));
+}
+
+void AddEachKeptFor(const std::shared_ptr<Object> &self, size_t slot, const std::shared_ptr<Object> &kept) {
+  auto *list = dynamic_cast<LKeptObjects *>(kept.get());
+  if (list == nullptr) {
+    AddKeptFor(self, slot, kept);
+    return;
+  }
+  ListFor(self, slot)->AddEach(*list);
 }
 
 }  // namespace Sorvath

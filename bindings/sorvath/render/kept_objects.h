@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,15 +28,24 @@ class LKeptObjects : public Object {
   // Each object once: a list refilled every frame stays as long as what it holds.
   void Add(std::shared_ptr<Object> held) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    for (const std::shared_ptr<Object> &kept : m_vecHeld) {
-      if (kept == held) return;
+    if (m_setHeld.insert(held.get()).second) m_vecHeld.push_back(std::move(held));
+  }
+  // What other keeps (each of its objects, never the list itself: lists that hold lists could
+  // come to hold each other, and neither would end).
+  void AddEach(const LKeptObjects &other) {
+    if (&other == this) return;
+    std::vector<std::shared_ptr<Object>> copied;
+    {
+      std::lock_guard<std::mutex> hold(other.m_mutex);
+      copied = other.m_vecHeld;
     }
-    m_vecHeld.push_back(std::move(held));
+    for (std::shared_ptr<Object> &held : copied) Add(std::move(held));
   }
 
  private:
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<Object>> m_vecHeld;
+  std::unordered_set<const Object *> m_setHeld;
 };
 
 // self: the wrapper's reference (what LNativeArgs::LastHeld gave for this).
@@ -44,5 +54,7 @@ std::shared_ptr<Object> KeptFor(const std::shared_ptr<Object> &self, size_t slot
 void KeepFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held);
 // Adds held to the slot's list.
 void AddKeptFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held);
+// Adds what the list kept (a slot's LKeptObjects, or null) keeps to the slot's list.
+void AddEachKeptFor(const std::shared_ptr<Object> &self, size_t slot, const std::shared_ptr<Object> &kept);
 
 }  // namespace Sorvath

@@ -69,13 +69,18 @@ bool ReadMaps(LNativeArgs &args, S3DVertexBufferInterface &buffer, int64_t mesh,
 
 S3DVertexVariantBuffer *NeedVariant(LNativeArgs &args) { return args.NeedEngineObject<S3DVertexVariantBuffer>(); }
 
-void ReturnOwned(LContext &context, const char32_t *classPath, BSLObject *made, std::shared_ptr<Object> keep) {
+// made: a variant or reference buffer taken from the buffer whose wrapper's reference is self.
+// It points at that buffer's materials by address: its wrapper keeps them too, and for a
+// reference buffer (source) the buffer whose meshes it draws.
+void ReturnOwned(LContext &context, const char32_t *classPath, BSLObject *made, const std::shared_ptr<Object> &self,
+                 bool source) {
   if (made == nullptr) {
     ReturnObject(context, nullptr);
     return;
   }
   std::shared_ptr<LOwningReference> reference = MakeOwningReference(made);
-  if (keep) reference->Keep(kKeptSource, std::move(keep));
+  AddEachKeptFor(reference, kKeptMaterials, KeptFor(self, kKeptMaterials));
+  if (source) reference->Keep(kKeptSource, self);
   LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, std::move(reference));
   ReturnObject(context, wrapper.Get());
 }
@@ -188,17 +193,24 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_setMorphingTargetWeight) {
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_createVariantBuffer) {
   LNativeArgs args(context);
-  if (S3DVertexBufferInterface *buffer = This(args)) ReturnOwned(context, kVariantClass, buffer->CreateVariantBuffer(), nullptr);
+  S3DVertexBufferInterface *buffer = This(args);
+  if (buffer == nullptr) return;
+  ReturnOwned(context, kVariantClass, buffer->CreateVariantBuffer(), args.LastHeld(), false);
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_updateVertexVariant) {
   LNativeArgs args(context);
   S3DVertexBufferInterface *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   S3DVertexVariantBuffer *variant = NeedVariant(args);
   if (variant == nullptr) return;
+  std::shared_ptr<Object> variantHeld = args.LastHeld();
   const int64_t first = args.NextInt64();
-  ResultStatus(context, buffer->UpdateVertexVariant(variant, first, args.NextInt64()));
+  const int32_t status = buffer->UpdateVertexVariant(variant, first, args.NextInt64());
+  // The meshes now point at the variant's materials: the buffer's wrapper keeps them as well.
+  if (status == 0) AddEachKeptFor(self, kKeptMaterials, KeptFor(variantHeld, kKeptMaterials));
+  ResultStatus(context, status);
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_newReferenceVariantBuffer) {
@@ -209,7 +221,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_newReferenceVariantBuffer) {
   S3DVertexBufferInterface *made = buffer->NewReferenceVariantBuffer();
   // The new buffer draws its source's meshes without keeping it: its wrapper does.
   ReturnOwned(context, kVertexBufferClass, made != nullptr ? static_cast<MovenaGL::S3DRenderBufferInterface *>(made) : nullptr,
-              std::move(self));
+              self, true);
 }
 
 SORVATH_NATIVE(RuxalTez4_VertexBuffer_enableMultiInstancingMode) {

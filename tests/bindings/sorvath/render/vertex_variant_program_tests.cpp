@@ -101,5 +101,22 @@ TEST(SorvathVertexVariantProgram, ReferenceBuffersKeepInstanceLists) {
                      "NullPointerException 100 11 ");
 }
 
+// The engine keeps materials by address: a variant's materials applied to a buffer stay while
+// its meshes use them, and a variant taken from a buffer keeps the buffer's, past the script's
+// last reference and past a clear of the buffer.
+TEST(SorvathVertexVariantProgram, MaterialsLiveAsLongAsTheMeshesAndVariantsUsingThem) {
+  const auto ran = RunWithPackage(WithMesh(
+      "RuxalTez4.VertexVariantBuffer v = vb.createVariantBuffer();"
+      "RuxalTez4.Material mat = new RuxalTez4.Material(); uint* a = (uint*) mat.faceAttr(); a[2] = 0x42; a = null;"
+      "out(\"\" + v.setMaterialToRenderMesh(0, mat) + vb.updateVertexVariant(v, 0, -1)); mat = null; v = null;"
+      "RuxalTez4.VertexBuffer.MeshInfo info = new RuxalTez4.VertexBuffer.MeshInfo();"
+      "out(\"\" + vb.getMeshInfoAt(info, 0)); uint* b = (uint*) info.pMaterial.faceAttr(); out(\"\" + b[2]);"
+      "b = null; info = null;"
+      "RuxalTez4.VertexVariantBuffer w = vb.createVariantBuffer(); vb.clearBuffer(); vb = null;"
+      "uint* c = (uint*) w.getMaterialToRenderMesh(0).faceAttr(); out(\"\" + c[2]);"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "11 11 1 66 66 ");
+}
+
 }  // namespace
 }  // namespace sorvath_render_test
