@@ -97,6 +97,15 @@ class PackageNativeDriver {
   }
 
   size_t NativeCount() const { return natives_.size(); }
+  // Natives of the classes named by prefix (as "RuxalTez4.Image.") that the package declares and
+  // no registration implements.
+  std::vector<std::u32string> UnimplementedDeclarations(std::u32string_view prefix) {
+    std::vector<std::u32string> missing;
+    for (const auto &[name, functions] : vm().m_mapNativeBindings) {
+      if (name.starts_with(prefix) && vm().m_mapNativeFuncs.count(name) == 0) missing.push_back(name);
+    }
+    return missing;
+  }
 
   void Run(const uint8_t *data, size_t size) {
     while (size >= 2) {

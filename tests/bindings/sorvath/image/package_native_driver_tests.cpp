@@ -2,6 +2,7 @@
 // every argument kind, must come back without a crash (the fuzz target runs it on any input).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "package_native_driver.h"
@@ -25,6 +26,23 @@ TEST(SorvathPackageNatives, EveryNativeSurvivesHostileArguments) {
     }
   }
   driver.Run(input.data(), input.size());
+}
+
+// Every native the image and rendering classes declare has its registration.
+TEST(SorvathPackageNatives, EveryDeclaredImageAndRenderNativeIsImplemented) {
+  PackageNativeDriver driver;
+  std::string missing;
+  for (std::u32string_view prefix :
+       {U"RuxalTez4.Environment.", U"RuxalTez4.Image.", U"RuxalTez4.PaintContext.", U"RuxalTez4.ImageComposition.",
+        U"RuxalTez4.Material.", U"RuxalTez4.RenderDevice.", U"RuxalTez4.SoftwareRenderDevice.",
+        U"RuxalTez4.RenderBuffer.", U"RuxalTez4.VertexVariantBuffer.", U"RuxalTez4.VertexBuffer.",
+        U"RuxalTez4.RenderContext.", U"RuxalTez4.ShadowMapInfo."}) {
+    for (const std::u32string &name : driver.UnimplementedDeclarations(prefix)) {
+      for (char32_t c : name) missing += c < 0x80 ? static_cast<char>(c) : '?';
+      missing += ' ';
+    }
+  }
+  EXPECT_EQ(missing, "");
 }
 
 }  // namespace
