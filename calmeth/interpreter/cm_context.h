@@ -347,6 +347,9 @@ class CMContext : public SSystem::SObject {
   // error.
   void ExecuteStatement(CMCodeStream &stream, CMObject *target);
   static constexpr const wchar_t *kOutOfMemoryMessage = L"メモリが不足しています。";
+  // Statements nest without brackets ("if (a) if (b) ..."); past this depth the nesting is an
+  // error of the script rather than the end of the native stack.
+  static constexpr uint32_t kMaxStatementDepth = 1024;
   // Raises the out-of-memory error after popping the records above the given count.
   void RaiseOutOfMemory(uint32_t scopes);
   // A "{" group's statements, or else the one statement at the cursor; no scope of its own.
@@ -411,6 +414,8 @@ class CMContext : public SSystem::SObject {
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  // Runs a loop's native call statements with the walker's frame for them.
+  friend class CMLoopKernel;
   // Evaluates a comma-separated list, each value (one reference) handed to store(index, value).
   template <class Store>
   void EvaluateArgumentList(CMCodeStream &stream, Store store);

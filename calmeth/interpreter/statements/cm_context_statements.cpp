@@ -54,10 +54,6 @@ int32_t ApplyModifier(int32_t flags, int32_t word) {
   }
 }
 
-// Statements nest without brackets ("if (a) if (b) ..."); past this depth the nesting is an
-// error of the script rather than the end of the native stack.
-constexpr uint32_t kMaxStatementDepth = 1024;
-
 struct StatementDepth {
   explicit StatementDepth(uint32_t &depth) : depth_(depth) { ++depth_; }
   ~StatementDepth() { --depth_; }

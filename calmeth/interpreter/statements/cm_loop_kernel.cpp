@@ -1,7 +1,9 @@
 #include "calmeth/interpreter/statements/cm_loop_kernel.h"
 
+#include <algorithm>
 #include <array>
 #include <cwchar>
+#include <new>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_code.h"
@@ -9,6 +11,9 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/number/cm_integer_class.h"
@@ -25,6 +30,19 @@ namespace {
 
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
+constexpr uint32_t kComma = 44;
+// The evaluator's own nesting bound, whatever the configured call depth.
+constexpr uint32_t kMaxEvaluationDepth = 1024;
+
+// Counts one level of nesting for the life of the scope, as the walker's statement and
+// expression frames do.
+struct Nesting {
+  explicit Nesting(uint32_t &depth) : depth_(depth) { ++depth_; }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting &) = delete;
+  Nesting &operator=(const Nesting &) = delete;
+  uint32_t &depth_;
+};
 
 bool IsOperator(const CMCode *node, uint32_t code) {
   return node != nullptr && node->GetKind() == CMCode::kindOperator &&
@@ -61,6 +79,10 @@ int32_t CompoundOperator(uint32_t code) {
 CMLoopKernel::~CMLoopKernel() {
   for (uint32_t i = 0; i < registerCount_; ++i) ctx_->ReleaseObject(registers_[i].object);
   for (uint32_t i = 0; i < arrayCount_; ++i) ctx_->ReleaseObject(arrays_[i]);
+  for (uint32_t i = 0; i < callCount_; ++i) {
+    ctx_->ReleaseObject(calls_[i].receiver);
+    for (uint32_t k = 0; k < calls_[i].count; ++k) ctx_->ReleaseObject(calls_[i].arguments[k]);
+  }
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
@@ -335,6 +357,7 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   }
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
+  if (IsOperator(stream.Peek(1), kOperatorMember)) return ParseMethodCall(stream, needsEnd);
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0 || !IsStoreTarget(load)) return false;
   const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
@@ -426,9 +449,158 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   return AddNode(call);
 }
 
+namespace {
+
+// What a name means where the loop runs, with one reference; null for nothing, an error
+// (left to the walker to raise) or a value a call could not be handed as it is.
+CMObject *FindPlainValue(CMContext *ctx, const wchar_t *name) {
+  ctx->SetBoundObject(nullptr);
+  CMObject *value = ctx->FindSymbol(name);
+  ctx->SetBoundObject(nullptr);
+  if (ctx->GetPendingException() != nullptr) {
+    ctx->ReleaseObject(value);
+    ctx->ClearPendingException();
+    return nullptr;
+  }
+  // A method found leaves its object bound, a class is a type: the walker's ways.
+  if (value != nullptr && (value->GetKind() == kKindFunction || value->GetKind() == kKindClass)) {
+    ctx->ReleaseObject(value);
+    return nullptr;
+  }
+  return value;
+}
+
+}  // namespace
+
+bool CMLoopKernel::ParseMethodCall(CMCodeStream &stream, bool needsEnd) {
+  if (!needsEnd || parameters_ != nullptr || callCount_ >= kMaxCalls) return false;
+  const int64_t statement = stream.GetCursor();
+  CMCode *name = stream.Next();
+  CMCode *dot = stream.Next();
+  CMCode *member = stream.Next();
+  CMCode *group = stream.Next();
+  if (name == nullptr || name->GetKind() != CMCode::kindSymbol || !IsOperator(dot, kOperatorMember) ||
+      member == nullptr || member->GetKind() != CMCode::kindSymbol || group == nullptr ||
+      group->GetKind() != CMCode::kindParenthesis ||
+      static_cast<CMParenthesis *>(group)->GetBracketKind() != CMParenthesis::kRound ||
+      !IsOperator(stream.Peek(0), kOperatorSemicolon)) {
+    return false;
+  }
+  stream.Next();
+  const wchar_t *receiverName = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  const wchar_t *method = static_cast<CMCodeSymbol *>(member)->GetWideName();
+  if (receiverName == nullptr || method == nullptr || LocalOf(receiverName) >= 0) return false;
+  MethodCall &call = calls_[callCount_];
+  call = MethodCall{};
+  // Counted at once: the destructor lets go of whatever it holds, however far it got.
+  ++callCount_;
+  call.receiver = FindPlainValue(ctx_, receiverName);
+  // A structure value holds its bytes itself: its class, its members and its methods are
+  // its class's, which a round checks again.
+  CMObject *receiver = call.receiver;
+  if (receiver == nullptr || receiver->GetKind() != kKindStructuredPointer) return false;
+  call.cls = receiver->GetClassField();
+  if (call.cls == nullptr || receiver->GetClass() != call.cls ||
+      BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(call.cls)) == nullptr) {
+    return false;
+  }
+  // The walker reads "name.method" as a type first, asking the value for a member of that
+  // name: for a structure that is a field of its class, and a field makes it no call.
+  CMObject *field = receiver->GetMember(ctx_, method);
+  const bool isField = field != nullptr || ctx_->GetPendingException() != nullptr;
+  ctx_->ReleaseObject(field);
+  ctx_->ClearPendingException();
+  if (isField) return false;
+  CMCodeStream list(static_cast<CMParenthesis *>(group));
+  CMCode *last = nullptr;
+  while (list.Peek(0) != nullptr) {
+    CMCode *argument = list.Next();
+    if (argument->GetKind() != CMCode::kindSymbol || call.count >= kMaxCallArguments) return false;
+    const wchar_t *argumentName = static_cast<CMCodeSymbol *>(argument)->GetWideName();
+    if (argumentName == nullptr || LocalOf(argumentName) >= 0) return false;
+    CMObject *value = FindPlainValue(ctx_, argumentName);
+    if (value == nullptr) return false;
+    call.arguments[call.count++] = value;
+    last = argument;
+    CMCode *next = list.Peek(0);
+    if (next == nullptr) break;
+    if (!IsOperator(next, kComma)) return false;
+    list.Next();
+    if (list.Peek(0) == nullptr) return false;  // a list ending with ","
+  }
+  // The method must be a native one for these values now; each round finds it again.
+  CMFunctionObject *function = call.cls->FindMethodFunction(method);
+  CMFunctionPrototype *prototype = function != nullptr && (function->GetDeclarationFlags() & kDeclAccessMask) == 0
+                                       ? function->FindPrototype(call.arguments, call.count)
+                                       : nullptr;
+  ctx_->ReleaseObject(function);
+  if (prototype == nullptr || prototype->callback == nullptr) return false;
+  call.method = method;
+  // Where the walker stands when it calls: at the last argument in the list's group, or
+  // without arguments at the member step in the statement's.
+  call.group = call.count > 0 ? static_cast<CMParenthesis *>(group) : stream.GetOwner();
+  call.index = call.count > 0 ? last->GetPosition() : dot->GetPosition();
+  call.doc = name->GetDocumentation();
+  call.statement = statement;
+  if (storeCount_ >= kMaxStores) return false;
+  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr, nullptr};
+  return true;
+}
+
+bool CMLoopKernel::RunCall(const MethodCall &call) const {
+  CMContext *ctx = ctx_;
+  CMObject *arguments[kMaxCallArguments];
+  for (uint32_t i = 0; i < call.count; ++i) arguments[i] = call.arguments[i];
+  // What the walker would find again: the receiver still of its class (and so without a
+  // field of the method's name), the method found without an access check, a native
+  // overload for the values, the arguments handed straight, the nesting far from its bounds.
+  CMFunctionObject *function = nullptr;
+  CMFunctionPrototype *prototype = nullptr;
+  const uint32_t nestingBound = std::min<uint32_t>(BVSRuntime::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  if (call.receiver->GetClassField() == call.cls && ctx->evaluationDepth_ + 2 <= nestingBound &&
+      ctx->statementDepth_ < CMContext::kMaxStatementDepth && call.count <= BVSRuntime::MaxScriptElements()) {
+    function = call.cls->FindMethodFunction(call.method);
+    if (function != nullptr && (function->GetDeclarationFlags() & kDeclAccessMask) == 0) {
+      prototype = function->FindPrototype(arguments, call.count);
+    }
+  }
+  if (prototype == nullptr || prototype->callback == nullptr) {
+    // Anything else: the walker's statement, which says what it is.
+    ctx->ReleaseObject(function);
+    CMCodeStream statement(body_);
+    statement.SetCursor(call.statement);
+    ctx->ExecuteStatement(statement, nullptr);
+    return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+  }
+  // The statement's frame as the walker makes it: values made join the machine's registry,
+  // past the heap mark unheld cycles go first, memory refused ends it with the script's
+  // error; the call nested as from its expression, at the walker's place.
+  CMParenthesis *savedGroup = ctx->currentGroup_;
+  {
+    const uint32_t scopes = ctx->GetScopeCount();
+    CMVirtualMachine *machine = ctx->GetMachine();
+    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
+    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
+    try {
+      Nesting statementDepth(ctx->statementDepth_);
+      ctx->currentDoc_ = call.doc;
+      Nesting evaluationDepth(ctx->evaluationDepth_);
+      ctx->SetCurrentPosition(call.group, call.index);
+      ctx->ReleaseObject(ctx->CallPrototype(prototype, call.receiver, arguments, call.count, 1));
+      ctx->SetBoundObject(nullptr);
+    } catch (const std::bad_alloc &) {
+      ctx->RaiseOutOfMemory(scopes);
+    }
+  }
+  ctx->ReleaseObject(function);
+  ctx->currentGroup_ = savedGroup;
+  return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+}
+
 bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {
   // "long k = ...;" and the like: a variable of the round alone, a register of its own.
   if (word >= kReservedWordCount) return false;
+  declaresLocals_ = true;
   CMClass *cls = ctx_->FindClass(kReservedWords[word]);
   Register reg{nullptr, false, 7, false};
   if (auto *integer = BSLCast<CMIntegerClass>(static_cast<CMObject *>(cls))) {
@@ -478,11 +650,22 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
     }
   }
   body.SetCursor(0);
+  body_ = body;
   while (body.Peek(0) != nullptr) {
     if (!ParseStatement(body, true)) return false;
   }
   localCount_ = 0;  // the step does not see the body's names
   if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
+  if (callCount_ > 0) {
+    // A native call sees the variables as the walker leaves them: everything stored before
+    // it, Integers read again after it. A body's own names (which the walker's scope would
+    // show a native), element stores that wait for the round's end and Numbers that may
+    // change form under a call stay with the walker.
+    if (declaresLocals_ || arrayCount_ > 0) return false;
+    for (uint32_t i = 0; i < registerCount_; ++i) {
+      if (registers_[i].object != nullptr && !registers_[i].integer) return false;
+    }
+  }
   return Link();
 }
 
@@ -643,7 +826,10 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() {
+bool CMLoopKernel::Run() { return callCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+
+template <bool kCalls>
+bool CMLoopKernel::RunRounds() {
   // The variables are read at the start of each round and written as they are stored (with
   // element stores, at the round's end): another thread sees them move from round to round,
   // and a round the kernel cannot finish leaves them as they were, for the walker to do from
@@ -687,6 +873,12 @@ bool CMLoopKernel::Run() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
+      if (kCalls && store.target == kCallTarget) {
+        // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
+        if (!RunCall(calls_[store.node])) return true;
+        for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+        continue;
+      }
       Word value = Evaluate(store.node);
       if (store.array >= 0) {
         // Element stores wait in the log until the round completes.

@@ -1,14 +1,19 @@
 // A for loop over plain numbers compiled once into a small typed tree and run on machine
 // words: the loop's variables are found once, read into registers at each round's start and
-// stored into their own values as they change. Loops with anything else in them stay with
-// the walker.
+// stored into their own values as they change. A statement calling a native method of a
+// structure variable is a call made straight from the kernel. Loops with anything else in
+// them stay with the walker.
 #pragma once
 
 #include <cstdint>
 
+#include "calmeth/interpreter/code/cm_code_stream.h"
+
 namespace Calmeth {
 
 class CMArray;
+class CMClass;
+class CMDocComment;
 class CMInteger;
 class CMNumber;
 class CMCodeStream;
@@ -24,6 +29,9 @@ class CMLoopKernel {
   static constexpr uint32_t kMaxDepth = 32;
   static constexpr uint32_t kMaxArrays = 8;
   static constexpr uint32_t kMaxLocals = 16;
+  static constexpr uint32_t kMaxCalls = 8;
+  // As many as the walker hands straight to a call; past them it fills an argument array.
+  static constexpr uint32_t kMaxCallArguments = 8;
 
   // Does one round the walker's way, for a round the kernel cannot do; false when the loop
   // ends with it.
@@ -119,6 +127,22 @@ class CMLoopKernel {
     int32_t reg;
     int32_t node;
   };
+  // "name.method(names);" on a structure value with a native method: the values the names
+  // were found to be (held), the receiver's class when compiled, and the place the walker
+  // is at when it calls. The store that runs it has kCallTarget as its target and the
+  // call's index as its node.
+  static constexpr int32_t kCallTarget = -0x40000000;
+  struct MethodCall {
+    CMObject *receiver;
+    CMClass *cls;
+    const wchar_t *method;
+    CMObject *arguments[kMaxCallArguments];
+    uint32_t count;
+    CMParenthesis *group;
+    uint64_t index;
+    const CMDocComment *doc;
+    int64_t statement;  // the body cursor at the statement, for the walker
+  };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
   Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
@@ -159,6 +183,15 @@ class CMLoopKernel {
   bool IsStoreTarget(int32_t node) const;
   bool ParseStatement(CMCodeStream &stream, bool needsEnd);
   bool AddStore(int32_t target, int32_t value);
+  // "name.method(names);" at the stream: compiled (true), or not a statement the kernel calls.
+  bool ParseMethodCall(CMCodeStream &stream, bool needsEnd);
+  // Run's rounds; a loop without calls runs the form that has none.
+  template <bool kCalls>
+  bool RunRounds();
+  // Runs a compiled call statement as the walker does, or hands the statement to the walker
+  // when its receiver, method or overload is not the one compiled; false when the loop ends
+  // with it (an exception or a stop).
+  bool RunCall(const MethodCall &call) const;
 
   CMContext *ctx_;
   Node nodes_[kMaxNodes];
@@ -181,6 +214,10 @@ class CMLoopKernel {
   Pending pending_[kMaxStores];
   uint32_t pendingCount_ = 0;
   mutable bool failed_ = false;
+  MethodCall calls_[kMaxCalls];
+  uint32_t callCount_ = 0;
+  bool declaresLocals_ = false;
+  CMCodeStream body_{nullptr};
 };
 
 }  // namespace Calmeth
