@@ -1,6 +1,7 @@
 #include "bindings/sorvath/render/kept_objects.h"
 
 #include <map>
+#include <unordered_set>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/l_reference.h"
@@ -97,6 +98,30 @@ void AddEachKeptFor(const std::shared_ptr<Object> &self, size_t slot, const std:
     return;
   }
   ListFor(self, slot)->AddEach(*list);
+}
+
+bool KeepsReach(const std::shared_ptr<Object> &from, std::initializer_list<size_t> slots, const std::shared_ptr<Object> &to) {
+  const void *goal = TargetOf(to);
+  if (goal == nullptr) return false;
+  // Walked with a list of its own, not by recursion: a chain of buffers may be long.
+  std::vector<std::shared_ptr<Object>> pending{from};
+  std::unordered_set<const void *> seen;
+  while (!pending.empty()) {
+    std::shared_ptr<Object> node = std::move(pending.back());
+    pending.pop_back();
+    const void *target = TargetOf(node);
+    if (target == nullptr || !seen.insert(target).second) continue;
+    if (target == goal) return true;
+    for (size_t slot : slots) {
+      std::shared_ptr<Object> kept = KeptFor(node, slot);
+      if (auto *list = dynamic_cast<LKeptObjects *>(kept.get())) {
+        for (std::shared_ptr<Object> &held : list->Snapshot()) pending.push_back(std::move(held));
+      } else if (kept) {
+        pending.push_back(std::move(kept));
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace Sorvath

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -41,6 +42,10 @@ class LKeptObjects : public Object {
     }
     for (std::shared_ptr<Object> &held : copied) Add(std::move(held));
   }
+  std::vector<std::shared_ptr<Object>> Snapshot() const {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_vecHeld;
+  }
 
  private:
   mutable std::mutex m_mutex;
@@ -56,5 +61,8 @@ void KeepFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<O
 void AddKeptFor(const std::shared_ptr<Object> &self, size_t slot, std::shared_ptr<Object> held);
 // Adds what the list kept (a slot's LKeptObjects, or null) keeps to the slot's list.
 void AddEachKeptFor(const std::shared_ptr<Object> &self, size_t slot, const std::shared_ptr<Object> &kept);
+// Whether from is to's engine object, or keeps it in one of the slots, directly or through
+// what it keeps there in turn: keeping from in to would make a ring that never ends.
+bool KeepsReach(const std::shared_ptr<Object> &from, std::initializer_list<size_t> slots, const std::shared_ptr<Object> &to);
 
 }  // namespace Sorvath

@@ -206,8 +206,15 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_addVertexBuffer) {
   const auto flags = static_cast<uint32_t>(args.NextInt32());
   auto *vertexBuffer = args.NeedEngineObject<MovenaGL::S3DVertexBufferInterface>();
   if (vertexBuffer == nullptr) return;
+  std::shared_ptr<Object> recorded = args.LastHeld();
   // The entry keeps the vertex buffer's address until it is drawn: so does the recorder's wrapper.
-  vertex_buffer::KeepIn(self, kContextKeptDrawnBuffers, args.LastHeld());
+  // A vertex buffer recorded into itself, or into one it records (or draws the meshes of), would
+  // keep itself alive in a ring: refused.
+  if (KeepsReach(recorded, {vertex_buffer::kKeptSource, kContextKeptDrawnBuffers}, self)) {
+    context.SetResultBoolean(false);
+    return;
+  }
+  vertex_buffer::KeepIn(self, kContextKeptDrawnBuffers, std::move(recorded));
   const auto first = static_cast<uint32_t>(args.NextInt32());
   const auto end = static_cast<int32_t>(args.NextInt64());
   const auto instances = static_cast<uint32_t>(args.NextInt32());

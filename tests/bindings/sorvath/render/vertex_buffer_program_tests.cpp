@@ -144,6 +144,19 @@ TEST(SorvathVertexBufferProgram, AnExceptionBetweenAllocateAndAddLetsTheLockGo) 
   EXPECT_EQ(ran.out, "1 Exception 1 111 ");
 }
 
+// A recorded vertex buffer is kept by the buffer recording it: one recorded into itself, or into
+// a buffer it keeps (one it records, the source a reference buffer draws), would keep both alive
+// for ever, and is refused.
+TEST(SorvathVertexBufferProgram, RecordingsThatWouldKeepThemselvesAreRefused) {
+  const auto ran = RunWithPackage(Program(
+      "RuxalTez4.VertexBuffer other = new RuxalTez4.VertexBuffer();"
+      "out(\"\" + vb.addVertexBuffer(0, vb) + other.addVertexBuffer(0, vb) + vb.addVertexBuffer(0, other));"
+      "RuxalTez4.VertexBuffer ref = vb.newReferenceVariantBuffer();"
+      "out(\"\" + vb.addVertexBuffer(0, ref) + other.addVertexBuffer(0, ref) + other.getMeshCount());"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "010 012 ");
+}
+
 TEST(SorvathVertexBufferProgram, FlagsMaterialsAndBounds) {
   const auto ran = RunWithPackage(Program(
       "vb.setBufferControlFlags(0x80000001); out(\"\" + vb.getBufferControlFlags());"
