@@ -34,6 +34,11 @@ void LOwningReference::Keep(size_t slot, std::shared_ptr<Object> held) {
   // The replaced object goes outside the lock: its destructor may be anything.
 }
 
+std::shared_ptr<Object> LOwningReference::Kept(size_t slot) {
+  std::lock_guard<std::mutex> hold(m_mtxKept);
+  return slot < m_vecKept.size() ? m_vecKept[slot] : nullptr;
+}
+
 void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord *cls) {
   Object *object = held.get();
   if (object == nullptr) return nullptr;

@@ -39,6 +39,8 @@ class LOwningReference : public LReference {
   // What the engine object points at without owning it (a painter's target image): kept in a
   // numbered slot while it is attached, and let go only after the engine object is gone.
   void Keep(size_t slot, std::shared_ptr<Object> held);
+  // What the slot keeps now (null when nothing).
+  std::shared_ptr<Object> Kept(size_t slot);
 
  private:
   std::unique_ptr<LAliasSet> m_pAliases;

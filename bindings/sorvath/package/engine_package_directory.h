@@ -16,6 +16,8 @@ const char *EnginePackageSource();
 const char *ImagePackageSource();
 // The layered-image classes' part.
 const char *CompositionPackageSource();
+// The render context and vertex buffer classes' part.
+const char *RenderPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
