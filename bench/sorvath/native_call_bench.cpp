@@ -19,6 +19,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/round_timing.h"
 #include "bindings/sorvath/package/engine_package_directory.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "sorvath/classes/class_maker_hooks.h"
@@ -43,22 +44,11 @@ int64_t Calls() {
   const long long n = text != nullptr ? std::atoll(text) : 0;
   return n > 0 ? n : 1000000;
 }
-int Rounds() {
-  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 7;
-}
+int Rounds() { return bench::Rounds(7); }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 struct Run {
   double seconds = -1;  // negative: it failed
