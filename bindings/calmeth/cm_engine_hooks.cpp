@@ -13,6 +13,7 @@
 #include "bindings/calmeth/render/cm_render_context_class.h"
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -85,6 +86,8 @@ void InstallEngineHooks() {
       {L"ModelBuffer", &Make<CMModelBufferClass>},
       {L"RenderContext", &Make<CMRenderContextClass>},
       {L"RenderDevice", &Make<CMRenderDeviceClass>},
+      // Sprites and their controls.
+      {L"Sprite", &Make<CMSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

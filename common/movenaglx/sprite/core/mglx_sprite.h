@@ -420,6 +420,15 @@ class MGLSprite : public MGLObject {
   const SSystem::SString &GetId() const { return id_; }
   void SetId(const SSystem::SString &id) { id_ = id; }
   void SetClickableRect(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Both filter parameters at once; the caller holds the lock and posts the update.
+  void SetFilterParameters(uint32_t first, uint32_t second) {
+    param_.paramFilter = first;
+    param_.paramFilter2 = second;
+  }
+  // The buffer-rendering guard: while above 0 RenderBuffer keeps the buffer's last image. A
+  // script freezes and thaws it by one; it may go below 0. Changed under the lock word.
+  void AdjustBufferGuard(int32_t delta);
+  int32_t GetBufferGuard() const;
   const int32_t *GetClickableRect() const { return clickable_; }
   MGLSpriteDrawer *GetDrawer() const { return drawer_; }
   uint32_t GetFilterCount() const { return filters_.count; }

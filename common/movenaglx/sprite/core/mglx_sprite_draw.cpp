@@ -337,6 +337,16 @@ void MGLSprite::RenderBuffer(int32_t view) {
   --bufferNesting_;
 }
 
+void MGLSprite::AdjustBufferGuard(int32_t delta) {
+  SSystem::SystemLockWordHold hold;
+  bufferNesting_ += delta;
+}
+
+int32_t MGLSprite::GetBufferGuard() const {
+  SSystem::SystemLockWordHold hold;
+  return bufferNesting_;
+}
+
 uint64_t MGLSprite::GetPostedUpdateCount() { return g_postedUpdates.load(std::memory_order_relaxed); }
 
 void MGLSprite::PostUpdate(const MGLSpriteRect *rect) {

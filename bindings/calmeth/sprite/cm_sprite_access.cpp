@@ -1,0 +1,37 @@
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
+
+#include "bindings/calmeth/cm_engine_argument.h"
+#include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/class/cm_class.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+
+namespace Calmeth {
+
+MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self) {
+  CMObject *value = self != nullptr ? self->Dereference() : nullptr;
+  if (value == nullptr) {
+    RaiseOnce(ctx, L"null ポインタから Sprite メソッドを呼び出しています", L"NullPointerException");
+    return nullptr;
+  }
+  return ResolveEngineThis<MovenaGL::MGLSprite>(ctx, value, CMThisForm::kPlain, L"Sprite", nullptr);
+}
+
+MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i) {
+  return EngineArgumentAs<MovenaGL::MGLSprite>(arguments, i);
+}
+
+CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
+  if (sprite == nullptr) return nullptr;
+  // A class of the element's name that is no Sprite (not built yet, or a script's own) would
+  // give a value none of the sprite methods accept.
+  const wchar_t *name = sprite->GetElementName();
+  CMClass *cls = name != nullptr ? ctx->FindClass(name) : nullptr;
+  CMClass *base = ctx->FindClass(L"Sprite");
+  if (cls == nullptr || base == nullptr || (cls != base && !cls->IsDerivedFrom(base))) name = L"Sprite";
+  return NewWrappedResult(ctx, name, sprite, false);
+}
+
+}  // namespace Calmeth

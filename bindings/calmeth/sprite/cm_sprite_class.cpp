@@ -1,0 +1,117 @@
+// `Sprite`'s class object: the Parameter record, the constants and the member table.
+#include "bindings/calmeth/sprite/cm_sprite_class.h"
+
+#include "bindings/calmeth/cm_integer_constants.h"
+#include "bindings/calmeth/sprite/cm_sprite_members.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/objects/cm_generic_object.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMSpriteClass, "Calmeth::CMSpriteClass", CMGenericNativeObjectClass)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMSpriteClass::ParameterClass, "Calmeth::CMSpriteClass::ParameterClass", CMClass)
+
+namespace sprite_class {
+
+constexpr CMIntegerConstant kConstants[] = {
+    {L"regCenter", 0},     {L"regLeft", 1},       {L"regRight", 2},      {L"regVCenter", 0},
+    {L"regTop", 16},       {L"regBottom", 32},    {L"flagZScale", 1},    {L"scrollDefault", 0},
+    {L"scrollHorz", 1},    {L"scrollVert", 2},    {L"commandLow", -5},   {L"commandBelow", -1},
+    {L"commandNormal", 0}, {L"commandAbove", 1},  {L"commandHigh", 5},
+};
+
+void Define(CMContext *ctx, CMObject *object, const wchar_t *name, CMObject *value) {
+  ctx->ReleaseObject(object->DefineMember(ctx, name, value));
+  if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+}
+
+// A structure member of the record, set to (value, value).
+CMObject *NewPair(CMContext *ctx, const wchar_t *type, double value) {
+  CMObject *made = ctx->NewObjectByTypeName(type);
+  if (made != nullptr && value != 0.0) {
+    for (const wchar_t *name : {L"x", L"y"}) {
+      ctx->ReleaseObject(made->SetMember(ctx, name, ctx->NewNumber(value)));
+    }
+  }
+  if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
+  return made;
+}
+
+}  // namespace sprite_class
+
+void CMSpriteClass::ParameterClass::DeclareMembers(CMContext *ctx) {
+  using sprite_class::Define;
+  auto *record = new CMGenericObject(this);
+  Define(ctx, record, L"nFlags", ctx->NewInteger(16, 7));
+  Define(ctx, record, L"nSpriteFlags", ctx->NewInteger(0, 7));
+  Define(ctx, record, L"vDst", ctx->NewObjectByTypeName(L"Vector3D"));
+  Define(ctx, record, L"vCenter", sprite_class::NewPair(ctx, L"Vector2D", 0.0));
+  Define(ctx, record, L"vZoom", sprite_class::NewPair(ctx, L"Vector2D", 1.0));
+  Define(ctx, record, L"zAngle", ctx->NewNumber(0.0));
+  Define(ctx, record, L"xyCross", ctx->NewNumber(90.0));
+  Define(ctx, record, L"nTransparency", ctx->NewInteger(0, 7));
+  Define(ctx, record, L"paramFilter", ctx->NewInteger(0, 7));
+  Define(ctx, record, L"paramFilter2", ctx->NewInteger(0, 7));
+  Define(ctx, record, L"rgbColorParam", ctx->NewInteger(0, 7));
+  Define(ctx, record, L"pVertices", ctx->NewPointer(nullptr, ctx->FindClass(L"Vector2D")));
+  SetInstanceTemplate(ctx, record);
+}
+
+void CMSpriteClass::DeclareMembers(CMContext *ctx) {
+  using namespace sprite_members;
+  MakeNativeTemplate(ctx);
+  CMNativeDeclarer declare(ctx, this);
+  declare.NestedClass(new ParameterClass(ctx->GetCachedClass(kCachedClass), L"Parameter"));
+  DeclareIntegerConstants(declare, sprite_class::kConstants);
+  declare.Constructor(L"", &Construct);
+  declare.Method(L"getUIFlag", L"long", L"", &GetUIFlag, kNativeConst);
+  declare.Method(L"modifyUIFlag", L"long", L"long nAddFlags, long nRemoveFlags = 0", &ModifyUIFlag);
+  declare.Method(L"getClickableRect", L"Rect", L"", &GetClickableRect, kNativeConst);
+  declare.Method(L"setClickableRect", nullptr, L"Rect rect", &SetClickableRect);
+  declare.Method(L"getParameter", L"Sprite.Parameter", L"", &GetParameter, kNativeConst);
+  declare.Method(L"getPosition", L"Vector2D", L"", &GetPosition, kNativeConst);
+  declare.Method(L"getCenterPosition", L"Vector2D", L"", &GetCenterPosition, kNativeConst);
+  declare.Method(L"getZoom", L"Vector2D", L"", &GetZoom, kNativeConst);
+  declare.Method(L"getRotation", L"double", L"", &GetRotation, kNativeConst);
+  declare.Method(L"getTransparency", L"int", L"", &GetTransparency, kNativeConst);
+  declare.Method(L"getFilterParameter", L"int", L"", &GetFilterParameter, kNativeConst);
+  declare.Method(L"getFilter2Parameter", L"int", L"", &GetFilter2Parameter, kNativeConst);
+  declare.Method(L"isVisible", L"boolean", L"", &IsVisible, kNativeConst);
+  declare.Method(L"getPriority", L"int", L"", &GetPriority, kNativeConst);
+  declare.Method(L"getID", L"String", L"", &GetID, kNativeConst);
+  declare.Method(L"getRectangle", L"Rect", L"", &GetRectangle, kNativeConst);
+  declare.Method(L"setParameter", nullptr, L"Sprite.Parameter param", &SetParameter);
+  declare.Method(L"setPosition", nullptr, L"double x, double y", &SetPosition);
+  declare.Method(L"setCenterPosition", nullptr, L"double x, double y", &SetCenterPosition);
+  declare.Method(L"setZoom", nullptr, L"double x, double y", &SetZoom);
+  declare.Method(L"setRotation", nullptr, L"double zAngle", &SetRotation);
+  declare.Method(L"setTransparency", nullptr, L"int nTransparency", &SetTransparency);
+  declare.Method(L"setFilterParameter", nullptr, L"int paramFilter", &SetFilterParameter);
+  declare.Method(L"setFilter2Parameter", nullptr, L"int paramFilter", &SetFilter2Parameter);
+  declare.Method(L"regulateCenter", L"boolean", L"int nFlags = 0, double xOffset = 0.0, double yOffset = 0.0",
+                 &RegulateCenter);
+  declare.Method(L"setVisible", nullptr, L"boolean visible", &SetVisible);
+  declare.Method(L"changePriority", nullptr, L"int nPriority", &ChangePriority);
+  declare.Method(L"setID", nullptr, L"String id", &SetID);
+  declare.Method(L"postUpdate", nullptr, L"", &PostUpdate);
+  declare.Method(L"freezeFrameUpdate", nullptr, L"", &FreezeFrameUpdate);
+  declare.Method(L"defrostFrameUpdate", nullptr, L"", &DefrostFrameUpdate);
+  declare.Method(L"addChild", nullptr, L"Sprite sprite", &AddChild);
+  declare.Method(L"detachChild", nullptr, L"Sprite sprite", &DetachChild);
+  declare.Method(L"detachAllChildren", nullptr, L"", &DetachAllChildren);
+  declare.Method(L"getParent", L"Sprite", L"", &GetParent, kNativeConst);
+  declare.Method(L"getItemAs", L"Sprite", L"String id", &GetItemAs, kNativeConst);
+  declare.Method(L"getHitSpriteAt", L"Sprite", L"double x, double y", &GetHitSpriteAt, kNativeConst);
+  declare.Method(L"isHitSprite", L"boolean", L"double x, double y", &IsHitSprite, kNativeConst);
+  declare.Method(L"getChildCount", L"int", L"", &GetChildCount, kNativeConst);
+  declare.Method(L"getChildAt", L"Sprite", L"int i", &GetChildAt, kNativeConst);
+}
+
+bool CMSpriteClass::CastNativeObject(BSLObject *object) {
+  return object != nullptr && BSLCast<MovenaGL::MGLSprite>(object) != nullptr;
+}
+
+}  // namespace Calmeth
