@@ -1,7 +1,9 @@
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 
 #include "bindings/calmeth/cm_engine_argument.h"
+#include "bindings/calmeth/cm_structure_bytes.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
@@ -32,6 +34,18 @@ CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
   CMClass *base = ctx->FindClass(L"Sprite");
   if (cls == nullptr || base == nullptr || (cls != base && !cls->IsDerivedFrom(base))) name = L"Sprite";
   return NewWrappedResult(ctx, name, sprite, false);
+}
+
+CMObject *NewRectResult(CMContext *ctx, const MovenaGL::MGLSpriteRect &box) {
+  uint8_t *bytes = nullptr;
+  CMObject *rect = NewStructureResult(ctx, L"Rect", bytes);
+  if (bytes != nullptr) {
+    StoreInt32(bytes, box.left);
+    StoreInt32(bytes + 4, box.top);
+    StoreInt32(bytes + 8, static_cast<int32_t>(static_cast<int64_t>(box.right) - box.left + 1));
+    StoreInt32(bytes + 12, static_cast<int32_t>(static_cast<int64_t>(box.bottom) - box.top + 1));
+  }
+  return rect;
 }
 
 }  // namespace Calmeth

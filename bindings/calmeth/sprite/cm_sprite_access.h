@@ -6,6 +6,7 @@
 
 namespace MovenaGL {
 class MGLSprite;
+struct MGLSpriteRect;
 }
 
 namespace Calmeth {
@@ -26,5 +27,8 @@ MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t
 // sprite names as its element ("Sprite" when that class is missing or no Sprite); the value
 // sees the sprite vanish when the engine deletes it. Null for no sprite.
 CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite);
+
+// A new Rect of an inclusive engine rectangle: x, y and the width and height it spans.
+CMObject *NewRectResult(CMContext *ctx, const MovenaGL::MGLSpriteRect &box);
 
 }  // namespace Calmeth

@@ -108,6 +108,64 @@ void CMSpriteClass::DeclareMembers(CMContext *ctx) {
   declare.Method(L"isHitSprite", L"boolean", L"double x, double y", &IsHitSprite, kNativeConst);
   declare.Method(L"getChildCount", L"int", L"", &GetChildCount, kNativeConst);
   declare.Method(L"getChildAt", L"Sprite", L"int i", &GetChildAt, kNativeConst);
+  declare.Method(L"loadImage", L"boolean", L"String file", &LoadImage);
+  declare.Method(L"attachAnimation", nullptr, L"Image image", &AttachAnimation);
+  declare.Method(L"beginAnimation", nullptr,
+                 L"int loop = -1, int iLoopStart = 0, int iLoopEnd = 0,int iAnimeStart = 0, int msecDuration = 0",
+                 &BeginAnimation);
+  declare.Method(L"setLoopAnimation", nullptr, L"int loop = -1, int iLoopStart = 0, int iLoopEnd = 0",
+                 &SetLoopAnimation);
+  declare.Method(L"getImageSize", L"Size", L"", &GetImageSize, kNativeConst);
+  declare.Method(L"createBuffer", L"boolean",
+                 L"int width, int height, int format = Image.formatDefaultRGBA,int depth = 32, "
+                 L"long nFlags = Image.bufferOnMemory,boolean flagZBuffer = false, boolean flagStereo3D = false",
+                 &CreateBuffer);
+  declare.Method(L"releaseBuffer", nullptr, L"", &ReleaseBuffer);
+  declare.Method(L"isBuffered", L"boolean", L"", &IsBuffered, kNativeConst);
+  declare.Method(L"setFillBackColor", nullptr, L"int argbFill, boolean flagFillBack = true", &SetFillBackColor);
+  declare.Method(L"getText", L"String", L"", &GetText, kNativeConst);
+  declare.Method(L"setText", nullptr, L"String text", &sprite_members::SetText);
+  declare.Method(L"setTextFont", nullptr, L"String font, int nSize = 0", &SetTextFont);
+  declare.Method(L"isEnabled", L"boolean", L"", &IsEnabled, kNativeConst);
+  declare.Method(L"setEnable", nullptr, L"boolean fEnable", &SetEnable);
+  declare.Method(L"getScrollPos", L"int", L"int scrlDir = Sprite.scrollDefault", &GetScrollPos, kNativeConst);
+  declare.Method(L"setScrollPos", nullptr, L"int nPos, int scrlDir = Sprite.scrollDefault", &SetScrollPos);
+  declare.Method(L"getScrollRange", L"int", L"int scrlDir = Sprite.scrollDefault", &GetScrollRange, kNativeConst);
+  declare.Method(L"setScrollRange", nullptr, L"int nRange, int scrlDir = Sprite.scrollDefault", &SetScrollRange);
+  declare.Method(L"getScrollPageSize", L"int", L"int scrlDir = Sprite.scrollDefault", &GetScrollPageSize,
+                 kNativeConst);
+  declare.Method(L"setScrollPageSize", nullptr, L"int nPageSize, int scrlDir = Sprite.scrollDefault",
+                 &SetScrollPageSize);
+  declare.Method(L"isButtonChecked", L"boolean", L"", &IsButtonChecked, kNativeConst);
+  declare.Method(L"checkButton", nullptr, L"boolean check", &CheckButton);
+  declare.Method(L"invokeCommands", nullptr, L"String xmlCommands", &InvokeCommands);
+  declare.Method(L"isSpriteVisible", L"boolean", L"String id", &IsSpriteVisible, kNativeConst);
+  declare.Method(L"setSpriteVisible", nullptr, L"String id, boolean visible", &SetSpriteVisible);
+  declare.Method(L"getSpritePriority", L"int", L"String id", &GetSpritePriority, kNativeConst);
+  declare.Method(L"changeSpritePriority", nullptr, L"String id, int priority", &ChangeSpritePriority);
+  declare.Method(L"getSpriteTransparency", L"int", L"String id", &GetSpriteTransparency, kNativeConst);
+  declare.Method(L"setSpriteTransparency", nullptr, L"String id, int transparency", &SetSpriteTransparency);
+  declare.Method(L"getSpriteRectangle", L"Rect", L"String id", &GetSpriteRectangle, kNativeConst);
+  declare.Method(L"getSpriteText", L"String", L"String id", &GetSpriteText, kNativeConst);
+  declare.Method(L"setSpriteText", nullptr, L"String id, String text", &SetSpriteText);
+  declare.Method(L"setSpriteTextFont", nullptr, L"String id, String font, int nSize = 0", &SetSpriteTextFont);
+  declare.Method(L"setSpriteImage", nullptr, L"String id, String image", &SetSpriteImage);
+  declare.Method(L"isSpriteEnabled", L"boolean", L"String id", &IsSpriteEnabled, kNativeConst);
+  declare.Method(L"setSpriteEnable", nullptr, L"String id, boolean fEnable", &SetSpriteEnable);
+  declare.Method(L"getSpriteScrollPos", L"int", L"String id, int scrlDir = Sprite.scrollDefault", &GetSpriteScrollPos,
+                 kNativeConst);
+  declare.Method(L"setSpriteScrollPos", nullptr, L"String id, int nPos, int scrlDir = Sprite.scrollDefault",
+                 &SetSpriteScrollPos);
+  declare.Method(L"getSpriteScrollRange", L"int", L"String id, int scrlDir = Sprite.scrollDefault",
+                 &GetSpriteScrollRange, kNativeConst);
+  declare.Method(L"setSpriteScrollRange", nullptr, L"String id, int nRange, int scrlDir = Sprite.scrollDefault",
+                 &SetSpriteScrollRange);
+  declare.Method(L"getSpriteScrollPageSize", L"int", L"String id, int scrlDir = Sprite.scrollDefault",
+                 &GetSpriteScrollPageSize, kNativeConst);
+  declare.Method(L"setSpriteScrollPageSize", nullptr,
+                 L"String id, int nPageSize, int scrlDir = Sprite.scrollDefault", &SetSpriteScrollPageSize);
+  declare.Method(L"isSpriteButtonChecked", L"boolean", L"String id", &IsSpriteButtonChecked, kNativeConst);
+  declare.Method(L"checkSpriteButton", nullptr, L"String id, boolean check", &CheckSpriteButton);
 }
 
 bool CMSpriteClass::CastNativeObject(BSLObject *object) {

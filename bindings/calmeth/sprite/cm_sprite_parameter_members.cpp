@@ -276,15 +276,7 @@ CMObject *GetRectangle(CMContext *ctx, void *, CMObject *self, CMObject **, uint
   if (sprite == nullptr) return nullptr;
   MovenaGL::MGLSpriteRect box = {0, 0, -1, -1};
   if (!sprite->GetRectangle(&box)) return nullptr;
-  uint8_t *bytes = nullptr;
-  CMObject *rect = NewStructureResult(ctx, L"Rect", bytes);
-  if (bytes != nullptr) {
-    StoreInt32(bytes, box.left);
-    StoreInt32(bytes + 4, box.top);
-    StoreInt32(bytes + 8, static_cast<int32_t>(static_cast<int64_t>(box.right) - box.left + 1));
-    StoreInt32(bytes + 12, static_cast<int32_t>(static_cast<int64_t>(box.bottom) - box.top + 1));
-  }
-  return rect;
+  return NewRectResult(ctx, box);
 }
 
 CMObject *SetPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

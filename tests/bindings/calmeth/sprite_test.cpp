@@ -131,5 +131,74 @@ TEST_F(SpritePrograms, OnlyTheSpriteLibraryBitsRegisterTheClass) {
             "32 -5 1");
 }
 
+TEST_F(SpritePrograms, ImageBufferAndControlState) {
+  const char *image = "Image img(int w, int h) { Image i = new Image(); i.createImage(w, h); return i; } ";
+  const Row rows[] = {
+      // The centre goes to an anchor of the image and the position follows, so nothing moves.
+      {"Sprite s = new Sprite(); s.attachAnimation(img(100, 50)); Size z = s.getImageSize(); "
+       "boolean ok = s.regulateCenter(Sprite.regRight | Sprite.regBottom); Vector2D c = s.getCenterPosition(); "
+       "Vector2D p = s.getPosition(); s.regulateCenter(); Vector2D d = s.getCenterPosition(); return \"\" + z.w + "
+       "\"x\" + z.h + \" \" + ok + \" \" + c.x + \",\" + c.y + \" \" + p.x + \",\" + p.y + \" \" + d.x + \",\" + d.y;",
+       "100x50 true 99.,49. 99.,49. 50.,25."},
+      // A file that does not open keeps the image; no image leaves none.
+      {"Sprite s = new Sprite(); s.attachAnimation(img(4, 3)); boolean ok = s.loadImage(\"missing.png\"); "
+       "Size a = s.getImageSize(); s.attachAnimation(null); Size b = s.getImageSize(); "
+       "return \"\" + ok + \" \" + a.w + \" \" + b.w + \"x\" + b.h;",
+       "false 4 0x0"},
+      {"Sprite s = new Sprite(); s.beginAnimation(); s.setLoopAnimation(2); s.setFillBackColor(0xFF00FF00); "
+       "return \"\" + s.isBuffered();",
+       "false"},
+      {"Sprite s = new Sprite(); boolean a = s.createBuffer(16, 8); boolean b = s.isBuffered(); Size z = "
+       "s.getImageSize(); s.setFillBackColor(0xFF00FF00, false); s.releaseBuffer(); return \"\" + a + \" \" + b + \" \" "
+       "+ z.w + \"x\" + z.h + \" \" + s.isBuffered() + \" \" + s.createBuffer(-1, 8) + \" \" + s.isBuffered();",
+       "true true 16x8 false false false"},
+      {"Sprite s = new Sprite(); s.setText(\"x\"); s.setTextFont(\"Sans\", 24); s.setEnable(false); "
+       "s.checkButton(true); s.setScrollPos(5, Sprite.scrollHorz); s.invokeCommands(\"<<not xml\"); "
+       "return \"[\" + s.getText() + \"] \" + s.isEnabled() + \" \" + (s.getUIFlag() & 1) + \" \" + "
+       "s.getScrollPos(Sprite.scrollHorz) + s.getScrollRange() + s.getScrollPageSize() + \" \" + "
+       "s.isButtonChecked();",
+       "[] false 1 000 false"},
+      {"Sprite s = new Sprite(); s.setEnable(false); s.setEnable(true); return \"\" + s.isEnabled() + s.getUIFlag();",
+       "true0"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Run(std::string(image) + row.source), row.expected) << row.source;
+}
+
+TEST_F(SpritePrograms, DescendantsByIdPath) {
+  const char *tree =
+      "Sprite kid(Sprite p, String id, int t) { Sprite k = new Sprite(); k.setID(id); k.setTransparency(t); "
+      "p.addChild(k); return k; } ";
+  const Row rows[] = {
+      {"Sprite s = new Sprite(); boolean a = s.isSpriteVisible(\"\"); s.setSpriteVisible(null, false); "
+       "return \"\" + a + \" \" + s.isVisible() + \" \" + s.isSpriteVisible(null);",
+       "true false false"},
+      // Two children of one id: only the first in child order changes.
+      {"Sprite s = new Sprite(); Sprite a = kid(s, \"c\", 1); Sprite b = kid(s, \"c\", 2); b.changePriority(1); "
+       "s.setSpriteTransparency(\"c\", 9); s.changeSpritePriority(\"c\", 3); return \"\" + a.getTransparency() + \" \" "
+       "+ b.getTransparency() + \" \" + a.getPriority() + \" \" + s.getSpritePriority(\"c\");",
+       "9 2 3 1"},
+      // P exists without Q: nothing, though another child is Q; letter case counts.
+      {"Sprite s = new Sprite(); Sprite p = kid(s, \"P\", 1); Sprite q = kid(s, \"Q\", 2); Sprite pq = kid(p, \"Q\", "
+       "3); int found = s.getSpriteTransparency(\"P\\\\Q\"); pq = null; return \"\" + found + \" \" + "
+       "s.getSpriteTransparency(\"P\\\\Q\") + \" \" + s.getSpriteTransparency(\"q\") + \" \" + "
+       "s.isSpriteVisible(\"P\\\\Q\");",
+       "3 0 0 false"},
+      {"Sprite s = new Sprite(); Sprite k = kid(s, \"k\", 4294967295); return \"\" + (s.getSpriteRectangle(\"no\") == "
+       "null) + \" [\" + s.getSpriteText(\"no\") + \"] \" + s.getSpritePriority(\"no\") + \" \" + "
+       "s.isSpriteEnabled(\"no\") + \" \" + s.isSpriteEnabled(\"k\") + \" \" + s.getSpriteTransparency(\"k\") + \" \" "
+       "+ s.getSpriteScrollPos(\"k\") + s.isSpriteButtonChecked(\"k\");",
+       "true [] 0 false true 4294967295 0false"},
+      {"Sprite s = new Sprite(); Sprite k = kid(s, \"k\", 0); s.setSpriteEnable(\"k\", false); s.setSpriteImage(\"k\", "
+       "\"x.png\"); s.setSpriteText(\"k\", \"t\"); s.checkSpriteButton(\"k\", true); return \"\" + k.isEnabled() + "
+       "\" \" + k.getImageSize().w + \" [\" + k.getText() + \"]\";",
+       "false 0 []"},
+      {"Image i = new Image(); i.createImage(100, 50); Sprite s = new Sprite(); Sprite k = kid(s, \"k\", 0); "
+       "k.attachAnimation(i); k.setPosition(10, 20); Rect r = s.getSpriteRectangle(\"k\"); Rect o = k.getRectangle(); "
+       "return \"\" + r.x + \" \" + r.y + \" \" + r.w + \" \" + r.h + \" \" + (o.w == r.w);",
+       "10 20 100 50 true"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Run(std::string(tree) + row.source), row.expected) << row.source;
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
