@@ -14,6 +14,7 @@
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
+#include "bindings/calmeth/ui/cm_style_classes.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -88,6 +89,9 @@ void InstallEngineHooks() {
       {L"RenderDevice", &Make<CMRenderDeviceClass>},
       // Sprites and their controls.
       {L"Sprite", &Make<CMSpriteClass>},
+      {L"FontStyle", &Make<CMFontStyleClass>},
+      {L"LetteringContext", &Make<CMLetteringContextClass>},
+      {L"LetteringDecoration", &Make<CMLetteringDecorationClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bindings/calmeth/cm_member_value.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/sprite/cm_sprite_members.h"
@@ -33,34 +34,9 @@ CMObject *NewVector2D(CMContext *ctx, double x, double y) {
   return vector;
 }
 
-// A member's designated value for the holder's life; what the lookup raised is dropped.
-class Member {
- public:
-  Member(CMContext *ctx, CMObject *owner, const wchar_t *name) : ctx_(ctx) {
-    const bool pending = ctx->GetPendingException() != nullptr;
-    value_ = owner != nullptr ? owner->GetMember(ctx, name) : nullptr;
-    if (!pending && ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
-  }
-  ~Member() { ctx_->ReleaseObject(value_); }
-  Member(const Member &) = delete;
-  Member &operator=(const Member &) = delete;
-  CMObject *Designated() const { return value_ != nullptr ? value_->Dereference() : nullptr; }
-
- private:
-  CMContext *ctx_;
-  CMObject *value_;
-};
-
-// Sets a member (the value consumed), dropping a failure (a record member that will not take the value).
-void Store(CMContext *ctx, CMObject *owner, const wchar_t *name, CMObject *value) {
-  const bool pending = ctx->GetPendingException() != nullptr;
-  ctx->ReleaseObject(owner->SetMember(ctx, name, value));
-  if (!pending && ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
-}
-
 void StoreComponents(CMContext *ctx, CMObject *owner, const wchar_t *name, const double *values, int n) {
   static const wchar_t *const kNames[] = {L"x", L"y", L"z"};
-  Member vector(ctx, owner, name);
+  CMMemberValue vector(ctx, owner, name);
   if (CMObject *at = vector.Designated()) {
     for (int i = 0; i < n; ++i) WriteMemberNumber(ctx, at, kNames[i], values[i]);
   }
@@ -71,11 +47,11 @@ void StoreComponents(CMContext *ctx, CMObject *owner, const wchar_t *name, const
 void ReadComponents(CMContext *ctx, CMObject *owner, const wchar_t *name, double *values, int n,
                     double fallback) {
   static const wchar_t *const kNames[] = {L"x", L"y", L"z"};
-  Member vector(ctx, owner, name);
+  CMMemberValue vector(ctx, owner, name);
   CMObject *at = vector.Designated();
   if (at == nullptr) return;
   for (int i = 0; i < n; ++i) {
-    Member component(ctx, at, kNames[i]);
+    CMMemberValue component(ctx, at, kNames[i]);
     double number = fallback;
     if (CMObject *value = component.Designated()) {
       if (!value->GetNumber(number)) number = fallback;
@@ -159,24 +135,24 @@ CMObject *GetParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint
     std::memcpy(vertices.data(), param.pVertices, vertices.size());
   }
   sprite->Unlock();
-  Store(ctx, record, L"nFlags", Long(ctx, param.nFlags));
-  Store(ctx, record, L"nSpriteFlags", Long(ctx, param.nSpriteFlags));
+  AssignMember(ctx, record, L"nFlags", Long(ctx, param.nFlags));
+  AssignMember(ctx, record, L"nSpriteFlags", Long(ctx, param.nSpriteFlags));
   StoreComponents(ctx, record, L"vDst", param.vDst, 3);
   StoreComponents(ctx, record, L"vCenter", param.vCenter, 2);
   StoreComponents(ctx, record, L"vZoom", param.vZoom, 2);
-  Store(ctx, record, L"zAngle", ctx->NewNumber(param.zAngle));
-  Store(ctx, record, L"xyCross", ctx->NewNumber(param.xyCross));
-  Store(ctx, record, L"nTransparency", Long(ctx, static_cast<uint32_t>(param.nTransparency)));
-  Store(ctx, record, L"paramFilter", Long(ctx, static_cast<int32_t>(param.paramFilter)));
-  Store(ctx, record, L"paramFilter2", Long(ctx, static_cast<int32_t>(param.paramFilter2)));
-  Store(ctx, record, L"rgbColorParam", Long(ctx, param.rgbColorParam));
+  AssignMember(ctx, record, L"zAngle", ctx->NewNumber(param.zAngle));
+  AssignMember(ctx, record, L"xyCross", ctx->NewNumber(param.xyCross));
+  AssignMember(ctx, record, L"nTransparency", Long(ctx, static_cast<uint32_t>(param.nTransparency)));
+  AssignMember(ctx, record, L"paramFilter", Long(ctx, static_cast<int32_t>(param.paramFilter)));
+  AssignMember(ctx, record, L"paramFilter2", Long(ctx, static_cast<int32_t>(param.paramFilter2)));
+  AssignMember(ctx, record, L"rgbColorParam", Long(ctx, param.rgbColorParam));
   CMObject *list = nullptr;
   if (!vertices.empty()) {
     list = ctx->NewStructure(L"Vector2D", param.countVertex);
     if (uint8_t *at = ViewBytes(list, vertices.size())) std::memcpy(at, vertices.data(), vertices.size());
     if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
   }
-  Store(ctx, record, L"pVertices", ctx->NewPointer(list, ctx->FindClass(L"Vector2D")));
+  AssignMember(ctx, record, L"pVertices", ctx->NewPointer(list, ctx->FindClass(L"Vector2D")));
   return record;
 }
 
@@ -201,7 +177,7 @@ CMObject *SetParameter(CMContext *ctx, void *, CMObject *self, CMObject **argume
   // memory has from its position.
   std::vector<float> vertices;
   {
-    Member list(ctx, source, L"pVertices");
+    CMMemberValue list(ctx, source, L"pVertices");
     CMObject *at = list.Designated();
     const uint64_t n = at != nullptr ? ViewByteLength(at) / 8 : 0;
     if (n > 0) {
