@@ -14,7 +14,9 @@
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
+#include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
+#include "bindings/calmeth/ui/cm_text_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -92,6 +94,8 @@ void InstallEngineHooks() {
       {L"FontStyle", &Make<CMFontStyleClass>},
       {L"LetteringContext", &Make<CMLetteringContextClass>},
       {L"LetteringDecoration", &Make<CMLetteringDecorationClass>},
+      {L"RectangleSprite", &Make<CMRectangleSpriteClass>},
+      {L"TextSprite", &Make<CMTextSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
