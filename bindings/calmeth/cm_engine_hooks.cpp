@@ -13,6 +13,8 @@
 #include "bindings/calmeth/render/cm_render_context_class.h"
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
+#include "bindings/calmeth/sprite/cm_basic_form_parser_class.h"
+#include "bindings/calmeth/sprite/cm_skin_manager_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
@@ -96,6 +98,8 @@ void InstallEngineHooks() {
       {L"LetteringDecoration", &Make<CMLetteringDecorationClass>},
       {L"RectangleSprite", &Make<CMRectangleSpriteClass>},
       {L"TextSprite", &Make<CMTextSpriteClass>},
+      {L"SkinManager", &Make<CMSkinManagerClass>},
+      {L"BasicFormParser", &Make<CMBasicFormParserClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

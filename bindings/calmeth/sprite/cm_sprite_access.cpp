@@ -25,15 +25,30 @@ MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t
   return EngineArgumentAs<MovenaGL::MGLSprite>(arguments, i);
 }
 
-CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
-  if (sprite == nullptr) return nullptr;
+namespace {
+
+// The script class a sprite goes to a script as: the one of its element name when that is a
+// Sprite class, else "Sprite".
+const wchar_t *ScriptClassName(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
   // A class of the element's name that is no Sprite (not built yet, or a script's own) would
   // give a value none of the sprite methods accept.
   const wchar_t *name = sprite->GetElementName();
   CMClass *cls = name != nullptr ? ctx->FindClass(name) : nullptr;
   CMClass *base = ctx->FindClass(L"Sprite");
   if (cls == nullptr || base == nullptr || (cls != base && !cls->IsDerivedFrom(base))) name = L"Sprite";
-  return NewWrappedResult(ctx, name, sprite, false);
+  return name;
+}
+
+}  // namespace
+
+CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
+  if (sprite == nullptr) return nullptr;
+  return NewWrappedResult(ctx, ScriptClassName(ctx, sprite), sprite, false);
+}
+
+CMObject *WrapOwnedSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite) {
+  if (sprite == nullptr) return nullptr;
+  return NewWrappedResult(ctx, ScriptClassName(ctx, sprite), sprite, true);
 }
 
 CMObject *NewRectResult(CMContext *ctx, const MovenaGL::MGLSpriteRect &box) {

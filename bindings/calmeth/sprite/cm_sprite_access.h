@@ -27,6 +27,9 @@ MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t
 // sprite names as its element ("Sprite" when that class is missing or no Sprite); the value
 // sees the sprite vanish when the engine deletes it. Null for no sprite.
 CMObject *WrapEngineSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite);
+// The same for a new sprite (consumed) that the value owns: it dies with the value's last
+// reference. Null for no sprite (and the sprite is deleted when no class takes it).
+CMObject *WrapOwnedSprite(CMContext *ctx, MovenaGL::MGLSprite *sprite);
 
 // A new Rect of an inclusive engine rectangle: x, y and the width and height it spans.
 CMObject *NewRectResult(CMContext *ctx, const MovenaGL::MGLSpriteRect &box);
