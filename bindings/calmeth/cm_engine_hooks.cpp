@@ -16,6 +16,7 @@
 #include "bindings/calmeth/sprite/cm_basic_form_parser_class.h"
 #include "bindings/calmeth/sprite/cm_skin_manager_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
@@ -100,6 +101,7 @@ void InstallEngineHooks() {
       {L"TextSprite", &Make<CMTextSpriteClass>},
       {L"SkinManager", &Make<CMSkinManagerClass>},
       {L"BasicFormParser", &Make<CMBasicFormParserClass>},
+      {L"SpriteTimer", &Make<CMSpriteTimerClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

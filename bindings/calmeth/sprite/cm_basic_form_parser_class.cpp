@@ -109,7 +109,7 @@ void CMBasicFormParserClass::DeclareMembers(CMContext *ctx) {
   using namespace form_parser_members;
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
-  declare.Constructor(L"", &Construct);
+  declare.Constructor(L"", &form_parser_members::Construct);
   declare.Method(L"openPackage", L"boolean", L"String file", &OpenPackage);
   declare.Method(L"closePackage", nullptr, L"", &ClosePackage);
   declare.Method(L"loadForm", L"boolean", L"String file", &LoadForm);

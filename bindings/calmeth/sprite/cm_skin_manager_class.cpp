@@ -102,7 +102,7 @@ void CMSkinManagerClass::DeclareMembers(CMContext *ctx) {
   using namespace skin_members;
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
-  declare.Constructor(L"", &Construct);
+  declare.Constructor(L"", &skin_members::Construct);
   declare.Method(L"loadSkinFile", L"boolean", L"String file, boolean fStaticRsrc = false", &LoadSkinFile);
   declare.Method(L"readSkinFile", L"boolean", L"InputStream is, boolean fStaticRsrc = false", &ReadSkinFile);
   declare.Method(L"readSkinFile", L"boolean", L"RandomAccessFile raf, boolean fStaticRsrc = false", &ReadSkinFile);

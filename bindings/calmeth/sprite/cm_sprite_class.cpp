@@ -66,7 +66,7 @@ void CMSpriteClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer declare(ctx, this);
   declare.NestedClass(new ParameterClass(ctx->GetCachedClass(kCachedClass), L"Parameter"));
   DeclareIntegerConstants(declare, sprite_class::kConstants);
-  declare.Constructor(L"", &Construct);
+  declare.Constructor(L"", &sprite_members::Construct);
   declare.Method(L"getUIFlag", L"long", L"", &GetUIFlag, kNativeConst);
   declare.Method(L"modifyUIFlag", L"long", L"long nAddFlags, long nRemoveFlags = 0", &ModifyUIFlag);
   declare.Method(L"getClickableRect", L"Rect", L"", &GetClickableRect, kNativeConst);
@@ -166,6 +166,22 @@ void CMSpriteClass::DeclareMembers(CMContext *ctx) {
                  L"String id, int nPageSize, int scrlDir = Sprite.scrollDefault", &SetSpriteScrollPageSize);
   declare.Method(L"isSpriteButtonChecked", L"boolean", L"String id", &IsSpriteButtonChecked, kNativeConst);
   declare.Method(L"checkSpriteButton", nullptr, L"String id, boolean check", &CheckSpriteButton);
+  declare.Method(L"setActionLinearTo", L"SpriteAction",
+                 L"int msecDuration, int nTransparency,Vector2D vPos = null, Vector2D vZoom = null,double a0 = 0.0, "
+                 L"double a1 = 0.0",
+                 &SetActionLinearTo);
+  declare.Method(L"addAction", nullptr, L"SpriteAction act", &AddAction);
+  declare.Method(L"flushAction", nullptr, L"", &FlushAction);
+  declare.Method(L"isAction", L"boolean", L"", &IsAction, kNativeConst);
+  declare.Method(L"pauseAllAction", nullptr, L"", &PauseAllAction);
+  declare.Method(L"restartAllAction", nullptr, L"", &RestartAllAction);
+  declare.Method(L"addTimer", nullptr, L"SpriteTimer timer", &AddTimer);
+  declare.Method(L"removeTimer", nullptr, L"SpriteTimer timer", &RemoveTimer);
+  declare.Method(L"setMouseCapture", nullptr, L"", &SetMouseCapture);
+  declare.Method(L"releaseMouseCapture", nullptr, L"", &ReleaseMouseCapture);
+  declare.Method(L"setKeyFocus", nullptr, L"", &SetKeyFocus);
+  declare.Method(L"killKeyFocus", nullptr, L"", &KillKeyFocus);
+  declare.Method(L"hasKeyFocus", L"boolean", L"", &HasKeyFocus, kNativeConst);
 }
 
 bool CMSpriteClass::CastNativeObject(BSLObject *object) {

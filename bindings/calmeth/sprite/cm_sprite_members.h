@@ -100,5 +100,20 @@ RUXAL_CM_CALLBACK(SetSpriteScrollPageSize)
 RUXAL_CM_CALLBACK(IsSpriteButtonChecked)
 RUXAL_CM_CALLBACK(CheckSpriteButton)
 
+// Actions, timers, listeners, capture and focus.
+RUXAL_CM_CALLBACK(SetActionLinearTo)
+RUXAL_CM_CALLBACK(AddAction)
+RUXAL_CM_CALLBACK(FlushAction)
+RUXAL_CM_CALLBACK(IsAction)
+RUXAL_CM_CALLBACK(PauseAllAction)
+RUXAL_CM_CALLBACK(RestartAllAction)
+RUXAL_CM_CALLBACK(AddTimer)
+RUXAL_CM_CALLBACK(RemoveTimer)
+RUXAL_CM_CALLBACK(SetMouseCapture)
+RUXAL_CM_CALLBACK(ReleaseMouseCapture)
+RUXAL_CM_CALLBACK(SetKeyFocus)
+RUXAL_CM_CALLBACK(KillKeyFocus)
+RUXAL_CM_CALLBACK(HasKeyFocus)
+
 }  // namespace sprite_members
 }  // namespace Calmeth

@@ -81,7 +81,7 @@ void CMRectangleSpriteClass::DeclareMembers(CMContext *ctx) {
   MakeNativeTemplate(ctx);
   CMNativeDeclarer declare(ctx, this);
   DeclareNestedRecord(ctx, declare, L"RectStyle", {{L"size", 0, L"Size"}, {L"color", kCachedInt, nullptr}});
-  declare.Constructor(L"", &Construct);
+  declare.Constructor(L"", &rectangle_members::Construct);
   declare.Method(L"getRectStyle", L"RectangleSprite.RectStyle", L"", &GetRectStyle);
   declare.Method(L"setRectStyle", nullptr, L"RectangleSprite.RectStyle style", &SetRectStyle);
   declare.Method(L"setRectangleSize", nullptr, L"int w, int h", &SetRectangleSize);

@@ -85,7 +85,7 @@ void CMTextSpriteClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer declare(ctx, this);
   declare.NestedClass(new TextStyleClass(ctx->GetCachedClass(kCachedClass), L"TextStyle"));
   DeclareIntegerConstants(declare, kConstants);
-  declare.Constructor(L"", &Construct);
+  declare.Constructor(L"", &text_sprite_members::Construct);
   declare.Method(L"getTextStyle", L"TextSprite.TextStyle", L"", &GetTextStyle, kNativeConst);
   declare.Method(L"setTextStyle", nullptr, L"TextSprite.TextStyle style", &SetTextStyle);
 }

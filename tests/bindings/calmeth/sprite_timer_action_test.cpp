@@ -1,0 +1,138 @@
+// Script timers and actions on a sprite, driven by the sprite's own timer pass as the tick
+// thread drives it: handlers run on the calling thread, a released timer is never called, and
+// actions move the sprite and then leave their values empty.
+#include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_structure.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class SpriteTicks : public ProgramTest {
+ protected:
+  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
+  // Runs the program's top level on this machine, keeping its names.
+  void Load(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
+    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+  // A top-level value of the program (borrowed).
+  Calmeth::CMObject *Global(const wchar_t *name) {
+    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
+    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+    Ctx()->ReleaseObject(value);
+    return at;
+  }
+  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
+    SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
+    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
+  }
+  // One timer pass of the tree, under the sprite lock as the tick thread holds it.
+  void Tick(MovenaGL::MGLSprite *sprite, uint32_t elapsed) {
+    sprite->Lock(-1);
+    sprite->OnTimer(elapsed);
+    sprite->Unlock();
+  }
+  int64_t Integer(Calmeth::CMObject *owner, const wchar_t *name) {
+    return Calmeth::ReadMemberInteger(Ctx(), owner, name);
+  }
+  // Evaluates a statement list on the machine's main context, leaving the names in place.
+  std::string Eval(const std::string &source) {
+    Load("String out = \"\"; " + source);
+    SSystem::SString text = Calmeth::CMObject::GetMemberText(machine_, Ctx(), L"out", L"?", nullptr);
+    return Utf8(text);
+  }
+};
+
+const char *const kCounter =
+    "class Counter extends SpriteTimer { int n = 0; long last = 0; boolean onThread = false; "
+    "function onTimer(s, t) { n = n + 1; last = t; return n == 3; } } "
+    "Sprite s = new Sprite(); Counter c = new Counter(); s.addTimer(c); s.addTimer(c); ";
+
+TEST_F(SpriteTicks, ATimerTrueOnItsThirdCallIsCalledThreeTimes) {
+  Load(kCounter);
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetTimerCount(), 1u);  // added twice, held once
+  for (int i = 0; i < 5; ++i) Tick(sprite, 0xFFFFFFFFu);
+  Calmeth::CMObject *counter = Global(L"c");
+  EXPECT_EQ(Integer(counter, L"n"), 3);
+  EXPECT_EQ(Integer(counter, L"last"), 4294967295LL);
+  EXPECT_EQ(sprite->GetTimerCount(), 0u);
+}
+
+TEST_F(SpriteTicks, ReleasedOrRemovedTimersAreNotCalled) {
+  Load(std::string(kCounter) + "Counter d = new Counter(); s.addTimer(d); Counter keep = d; ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  Tick(sprite, 10);
+  // The script lets go of c and takes d off: neither runs again.
+  Load("c = null; s.removeTimer(d); s.removeTimer(d); ");
+  Tick(sprite, 10);
+  Tick(sprite, 10);
+  EXPECT_EQ(Integer(Global(L"keep"), L"n"), 1);
+  EXPECT_EQ(sprite->GetTimerCount(), 0u);
+}
+
+TEST_F(SpriteTicks, AThrowingOrMissingHandlerAnswersFalseAndKeepsRunning) {
+  Load("class Thrower extends SpriteTimer { int n = 0; function onTimer(s, t) { n = n + 1; "
+       "throw new Exception(\"in the tick\"); } } Sprite s = new Sprite(); Thrower t = new Thrower(); "
+       "SpriteTimer bare = new SpriteTimer(); s.addTimer(t); s.addTimer(bare); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  Tick(sprite, 1);
+  Tick(sprite, 1);
+  EXPECT_EQ(Integer(Global(L"t"), L"n"), 2);
+  EXPECT_EQ(sprite->GetTimerCount(), 2u);
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+}
+
+TEST_F(SpriteTicks, ALinearActionMovesAndThenEmptiesItsValue) {
+  Load("Sprite s = new Sprite(); s.setTransparency(255); Vector2D p = new Vector2D(); p.x = 100; "
+       "SpriteAction a = s.setActionLinearTo(500, 0, p); boolean during = s.isAction(); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetActionCount(), 1u);
+  EXPECT_NE(Calmeth::ResolveEngineObject(Global(L"a")), nullptr);
+  Tick(sprite, 250);
+  EXPECT_NEAR(static_cast<double>(sprite->GetParameter().nTransparency), 128.0, 1.5);
+  EXPECT_NEAR(sprite->GetParameter().vDst[0], 50.0, 1.0);
+  Tick(sprite, 250);
+  EXPECT_EQ(sprite->GetParameter().nTransparency, 0);
+  EXPECT_NEAR(sprite->GetParameter().vDst[0], 100.0, 1e-6);
+  EXPECT_EQ(sprite->GetActionCount(), 0u);
+  EXPECT_EQ(Calmeth::ResolveEngineObject(Global(L"a")), nullptr);
+  // A duration of 0 applies at once and the value refers to nothing on return.
+  EXPECT_EQ(Eval("SpriteAction z = s.setActionLinearTo(0, 100); out = \"\" + s.getTransparency() + \" \" + "
+                 "s.isAction();"),
+            "100 false");
+  EXPECT_EQ(Calmeth::ResolveEngineObject(Global(L"z")), nullptr);
+}
+
+TEST_F(SpriteTicks, AnActionAlreadyOnASpriteIsNotTakenTwice) {
+  Load("Sprite s = new Sprite(); Sprite t = new Sprite(); SpriteAction a = s.setActionLinearTo(1000, 9); "
+       "t.addAction(a); s.pauseAllAction(); ");
+  MovenaGL::MGLSprite *s = Sprite(L"s");
+  MovenaGL::MGLSprite *t = Sprite(L"t");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(s->GetActionCount(), 1u);
+  EXPECT_EQ(t->GetActionCount(), 0u);
+  EXPECT_TRUE(s->GetActionAt(0)->delayFlag);
+  EXPECT_EQ(Eval("s.restartAllAction(); s.flushAction(); out = \"\" + s.getTransparency() + \" \" + s.isAction();"),
+            "9 false");
+}
+
+TEST_F(SpriteTicks, FocusFollowsTheFocusableFlag) {
+  EXPECT_EQ(Run("Sprite p = new Sprite(); Sprite c = new Sprite(); p.addChild(c); c.setKeyFocus(); "
+                "boolean a = c.hasKeyFocus(); c.modifyUIFlag(0x20); c.setKeyFocus(); boolean b = c.hasKeyFocus(); "
+                "c.killKeyFocus(); c.setMouseCapture(); c.releaseMouseCapture(); return \"\" + a + \" \" + b + \" \" + "
+                "c.hasKeyFocus();"),
+            "false true false");
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
