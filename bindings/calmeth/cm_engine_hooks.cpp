@@ -15,6 +15,7 @@
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/sprite/cm_basic_form_parser_class.h"
 #include "bindings/calmeth/sprite/cm_skin_manager_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_action_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
@@ -102,6 +103,7 @@ void InstallEngineHooks() {
       {L"SkinManager", &Make<CMSkinManagerClass>},
       {L"BasicFormParser", &Make<CMBasicFormParserClass>},
       {L"SpriteTimer", &Make<CMSpriteTimerClass>},
+      {L"SpriteAction", &Make<CMSpriteActionClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

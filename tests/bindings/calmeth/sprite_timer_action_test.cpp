@@ -39,6 +39,16 @@ class SpriteTicks : public ProgramTest {
   int64_t Integer(Calmeth::CMObject *owner, const wchar_t *name) {
     return Calmeth::ReadMemberInteger(Ctx(), owner, name);
   }
+  // The message a statement list leaves pending on this machine ("" for none).
+  std::string Raised(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm");
+    auto *exception = BSLCast<Calmeth::CMExceptionValue>(Ctx()->GetPendingException());
+    std::string out = exception != nullptr ? Utf8(exception->GetMessage()) : "";
+    Ctx()->ClearPendingException();
+    return out;
+  }
   // Evaluates a statement list on the machine's main context, leaving the names in place.
   std::string Eval(const std::string &source) {
     Load("String out = \"\"; " + source);
@@ -132,6 +142,49 @@ TEST_F(SpriteTicks, FocusFollowsTheFocusableFlag) {
                 "c.killKeyFocus(); c.setMouseCapture(); c.releaseMouseCapture(); return \"\" + a + \" \" + b + \" \" + "
                 "c.hasKeyFocus();"),
             "false true false");
+}
+
+TEST_F(SpriteTicks, AScriptActionRunsOnceOrTurnsAndThenEmptiesItsValue) {
+  Load("Sprite s = new Sprite(); SpriteAction a = new SpriteAction(); a.setTransparencyTo(s, 255); "
+       "a.setDuration(1000); a.setActionType(SpriteAction.actionTurn); s.addAction(a); "
+       "Sprite t = new Sprite(); SpriteAction b = new SpriteAction(); Float32Pointer c = new Float32Pointer(new "
+       "ArrayBuffer(16)); c[0] = 0; c[1] = 300; c[2] = 600; c[3] = 900; b.setAngleCurve(c); b.setDuration(300); "
+       "t.addAction(b); ");
+  MovenaGL::MGLSprite *s = Sprite(L"s");
+  MovenaGL::MGLSprite *t = Sprite(L"t");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(t, nullptr);
+  Tick(s, 500);
+  EXPECT_EQ(s->GetParameter().nTransparency, 128);
+  Tick(s, 500);
+  EXPECT_EQ(s->GetParameter().nTransparency, 255);
+  Tick(s, 1000);
+  EXPECT_EQ(s->GetParameter().nTransparency, 0);
+  EXPECT_EQ(s->GetActionCount(), 1u);  // turning goes on
+  // A once-action of a curve: 0 to 900 degrees over 300 ms, then deleted with its value empty.
+  Tick(t, 100);
+  EXPECT_NEAR(t->GetParameter().zAngle, 300.0, 1e-3);
+  Tick(t, 200);
+  EXPECT_NEAR(t->GetParameter().zAngle, 900.0, 1e-3);
+  EXPECT_EQ(Raised("b.setDuration(5);"), "this が SpriteAction ではありません");
+}
+
+TEST_F(SpriteTicks, SpriteActionArgumentChecks) {
+  const Row rows[] = {
+      {"SpriteAction a = new SpriteAction(); a.setMoveTo(null, 1, 2); return 1;",
+       "!SpriteAction.setMoveTo の引数が null です"},
+      {"SpriteAction a = new SpriteAction(); a.setFilter2To(null, 1); return 1;",
+       "!SpriteAction.setFilter2To の引数が null です"},
+      {"SpriteAction a = new SpriteAction(); a.dispose(); a.setActionType(1); return 1;",
+       "!this が SpriteAction ではありません"},
+      // A curve of no points, or of a view too short for one, is empty; a later sprite runs it.
+      {"SpriteAction a = new SpriteAction(); a.setZoomCurve(null); a.setBezierCurve(new Vector2D()); "
+       "a.setDuration(10); Sprite s = new Sprite(); s.addAction(a); s.flushAction(); return \"\" + s.isAction() + \" \" "
+       "+ s.getZoom().x;",
+       "false 0."},
+      {"return \"\" + SpriteAction.actionOnce + SpriteAction.actionLoop + SpriteAction.actionTurn;", "012"},
+  };
+  RunRows(rows, std::size(rows));
 }
 
 }  // namespace
