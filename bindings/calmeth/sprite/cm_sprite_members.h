@@ -114,6 +114,8 @@ RUXAL_CM_CALLBACK(ReleaseMouseCapture)
 RUXAL_CM_CALLBACK(SetKeyFocus)
 RUXAL_CM_CALLBACK(KillKeyFocus)
 RUXAL_CM_CALLBACK(HasKeyFocus)
+RUXAL_CM_CALLBACK(AttachMouseListener)
+RUXAL_CM_CALLBACK(DetachMouseListener)
 
 }  // namespace sprite_members
 }  // namespace Calmeth

@@ -187,5 +187,76 @@ TEST_F(SpriteTicks, SpriteActionArgumentChecks) {
   RunRows(rows, std::size(rows));
 }
 
+const char *const kListeners =
+    "class Counting extends SpriteMouseListener { int downs = 0; int moves = 0; double lastX = 0; "
+    "function onLButtonDown(s, x, y, f) { downs = downs + 1; lastX = x; return 1; } "
+    "function onMouseMove(s, x, y, f) { moves = moves + 1; return false; } } "
+    "class Thrower extends SpriteMouseListener { int n = 0; function onLButtonDown(s, x, y, f) { n = n + 1; "
+    "throw new Exception(\"in the press\"); } } "
+    "Sprite s = new Sprite(); Counting a = new Counting(); Counting b = new Counting(); ";
+
+TEST_F(SpriteTicks, TheLastAttachedMouseListenerGetsTheEvents) {
+  Load(std::string(kListeners) + "s.attachMouseListener(a); s.attachMouseListener(b); s.attachMouseListener(b); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  sprite->Lock(-1);
+  const bool handled = sprite->OnButtonDown(12.5, 3, 0);  // pointer 0, left button
+  sprite->OnMouseMove(4, 4, 0);
+  sprite->Unlock();
+  EXPECT_TRUE(handled);  // the Integer 1 counts as true
+  EXPECT_EQ(Integer(Global(L"a"), L"downs"), 0);
+  EXPECT_EQ(Integer(Global(L"b"), L"downs"), 1);
+  EXPECT_EQ(Integer(Global(L"b"), L"moves"), 1);
+  EXPECT_EQ(Calmeth::ReadMemberNumber(Ctx(), Global(L"b"), L"lastX"), 12.5);
+  // Detaching another listener changes nothing; detaching b leaves the sprite without one.
+  Load("s.detachMouseListener(a); int kept = b.getPointerCount(); s.detachMouseListener(b); ");
+  sprite->Lock(-1);
+  EXPECT_FALSE(sprite->OnButtonDown(1, 1, 0));
+  sprite->Unlock();
+  EXPECT_EQ(Integer(Global(L"b"), L"downs"), 1);
+  EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), machine_, L"kept"), 1);
+}
+
+TEST_F(SpriteTicks, APlainListenerTracksPointersAndButtons) {
+  Load("SpriteMouseListener m = new SpriteMouseListener(); Sprite s = new Sprite(); s.attachMouseListener(m); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  sprite->Lock(-1);
+  EXPECT_FALSE(sprite->OnButtonDown(2, 3, 7 | (1 << 16)));  // pointer 7, right button
+  sprite->OnMouseMove(5, 6, 5);
+  EXPECT_FALSE(sprite->OnButtonDown(9, 9, 9 | (3 << 16)));  // no such button: position only
+  sprite->Unlock();
+  EXPECT_EQ(Eval("int i = m.findMouseIndexById(7); Vector2D p = m.getMousePointAt(i); out = \"\" + "
+                 "m.getPointerCount() + \" \" + i + \" \" + m.isRButtonDownAt(i) + \" \" + m.isLButtonDownAt(i) + "
+                 "\" \" + p.x + \",\" + p.y + \" \" + (m.getMousePointAt(-1) == null) + \" \" + "
+                 "(m.getMousePointAt(3) == null) + \" \" + m.isLButtonDownAt(3) + \" \" + "
+                 "m.enumerateLDownPoints().length() + \" \" + m.findMouseIndexById(5);"),
+            "3 0 true false 2.,3. true true false 0 1");
+  sprite->Lock(-1);
+  sprite->OnMouseLeave(5);
+  sprite->Unlock();
+  EXPECT_EQ(Raised("int gone = m.findMouseIndexById(5); if (gone != -1) throw new Exception(\"kept\"); "
+                   "if (m.getPointerCount() != 2) throw new Exception(\"count\");"),
+            "");
+}
+
+TEST_F(SpriteTicks, AReleasedOrThrowingListenerNeverEndsTheDispatch) {
+  Load(std::string(kListeners) + "Thrower t = new Thrower(); Sprite u = new Sprite(); u.attachMouseListener(t); "
+       "s.attachMouseListener(a); a = null; ");
+  MovenaGL::MGLSprite *s = Sprite(L"s");
+  MovenaGL::MGLSprite *u = Sprite(L"u");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(u, nullptr);
+  s->Lock(-1);
+  EXPECT_FALSE(s->OnButtonDown(1, 1, 0));  // the script let go of a: nothing runs
+  EXPECT_FALSE(u->OnButtonDown(1, 1, 0));
+  EXPECT_FALSE(u->OnButtonDown(1, 1, 0));
+  s->Unlock();
+  EXPECT_EQ(Integer(Global(L"t"), L"n"), 2);
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  EXPECT_EQ(Run("return \"\" + SpriteMouseListener.getMouseID(0x30005) + \" \" + SpriteMouseListener.getMouseID(-1);"),
+            "5 65535");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

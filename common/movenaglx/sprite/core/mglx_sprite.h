@@ -362,6 +362,10 @@ class MGLSprite : public MGLObject {
   void AttachKeyListener(MGLSpriteKeyListener *listener);
   void DetachMouseListener(MGLSpriteMouseListener *listener);
   void DetachKeyListener(MGLSpriteKeyListener *listener);
+  // Listeners the sprite owns (the script bindings' links): deleted when replaced, detached or
+  // with the sprite. A listener attached with the plain operations is never deleted.
+  void AttachMouseListenerObject(MGLSpriteMouseListener *listener);
+  void AttachKeyListenerObject(MGLSpriteKeyListener *listener);
   MGLSpriteMouseListener *GetMouseListener() const;
   MGLSpriteKeyListener *GetKeyListener() const;
   MGLSprite *GetHoverChild(uint32_t pointer) const;
@@ -526,6 +530,8 @@ class MGLSprite : public MGLObject {
   SpriteRef capture_;
   SSystem::SSyncReference mouseListener_;
   SSystem::SSyncReference keyListener_;
+  MGLSpriteMouseListener *ownedMouseListener_ = nullptr;
+  MGLSpriteKeyListener *ownedKeyListener_ = nullptr;
 };
 
 }  // namespace MovenaGL
