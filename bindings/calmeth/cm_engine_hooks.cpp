@@ -17,6 +17,7 @@
 #include "bindings/calmeth/sprite/cm_skin_manager_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_action_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_key_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
@@ -106,6 +107,7 @@ void InstallEngineHooks() {
       {L"SpriteTimer", &Make<CMSpriteTimerClass>},
       {L"SpriteAction", &Make<CMSpriteActionClass>},
       {L"SpriteMouseListener", &Make<CMSpriteMouseListenerClass>},
+      {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.

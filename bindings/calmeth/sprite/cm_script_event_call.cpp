@@ -9,7 +9,8 @@
 namespace Calmeth {
 
 bool CallScriptHandler(CMVirtualMachine *machine, CMObject *listener, const wchar_t *handler,
-                       MovenaGL::MGLSprite *sprite, std::initializer_list<CMObject *> extra) {
+                       MovenaGL::MGLSprite *sprite, std::initializer_list<CMObject *> extra, bool *answered) {
+  if (answered != nullptr) *answered = false;
   if (machine == nullptr || listener == nullptr) {
     for (CMObject *value : extra) CMObject::ReleaseDirect(value);
     return false;
@@ -22,7 +23,9 @@ bool CallScriptHandler(CMVirtualMachine *machine, CMObject *listener, const wcha
   CMObject *result =
       ctx.CallMethodOnValue(listener, handler, arguments.data(), static_cast<uint32_t>(arguments.size()));
   CMObject *value = result != nullptr ? result->Dereference() : nullptr;
-  const bool answer = ctx.GetPendingException() == nullptr && value != nullptr && value->GetBoolean();
+  const bool clean = ctx.GetPendingException() == nullptr && value != nullptr;
+  if (answered != nullptr) *answered = clean;
+  const bool answer = clean && value->GetBoolean();
   ctx.ReleaseObject(result);
   for (CMObject *argument : arguments) ctx.ReleaseObject(argument);
   ctx.ClearPendingException();

@@ -18,7 +18,9 @@ class CMVirtualMachine;
 
 // The handler's result as a boolean; false when it is missing, matches no prototype, throws
 // or gives no value. The extra arguments (one reference each) are consumed.
+// answered (optional) is set when the handler returned a value without throwing.
 bool CallScriptHandler(CMVirtualMachine *machine, CMObject *listener, const wchar_t *handler,
-                       MovenaGL::MGLSprite *sprite, std::initializer_list<CMObject *> extra);
+                       MovenaGL::MGLSprite *sprite, std::initializer_list<CMObject *> extra,
+                       bool *answered = nullptr);
 
 }  // namespace Calmeth

@@ -179,6 +179,8 @@ void CMSpriteClass::DeclareMembers(CMContext *ctx) {
   declare.Method(L"removeTimer", nullptr, L"SpriteTimer timer", &RemoveTimer);
   declare.Method(L"attachMouseListener", nullptr, L"SpriteMouseListener listener", &AttachMouseListener);
   declare.Method(L"detachMouseListener", nullptr, L"SpriteMouseListener listener", &DetachMouseListener);
+  declare.Method(L"attachKeyListener", nullptr, L"SpriteKeyListener listener", &AttachKeyListener);
+  declare.Method(L"detachKeyListener", nullptr, L"SpriteKeyListener listener", &DetachKeyListener);
   declare.Method(L"setMouseCapture", nullptr, L"", &SetMouseCapture);
   declare.Method(L"releaseMouseCapture", nullptr, L"", &ReleaseMouseCapture);
   declare.Method(L"setKeyFocus", nullptr, L"", &SetKeyFocus);

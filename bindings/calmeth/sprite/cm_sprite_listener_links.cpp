@@ -1,10 +1,12 @@
 #include "bindings/calmeth/sprite/cm_sprite_listener_links.h"
 
+#include "bindings/calmeth/sprite/cm_sprite_key_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
 
 namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMSpriteMouseLink, "Calmeth::CMSpriteMouseLink", MovenaGL::MGLSpriteMouseListener)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMSpriteKeyLink, "Calmeth::CMSpriteKeyLink", MovenaGL::MGLSpriteKeyListener)
 
 CMSpriteMouseLink::CMSpriteMouseLink(CMSpriteMouseListener *listener) : listener_(listener) {
   CMObject::AddRef(listener_);
@@ -66,6 +68,58 @@ bool CMSpriteMouseLink::AfterButtonUp(MovenaGL::MGLSprite *sprite, uint64_t flag
 bool CMSpriteMouseLink::AfterButtonDblClk(MovenaGL::MGLSprite *sprite, uint64_t flags, double x, double y) {
   auto *state = Live();
   return state != nullptr && state->AfterButtonDblClk(sprite, flags, x, y);
+}
+
+CMSpriteKeyLink::CMSpriteKeyLink(CMSpriteKeyListener *listener) : listener_(listener) {
+  CMObject::AddRef(listener_);
+  listener_->links.fetch_add(1, std::memory_order_relaxed);
+}
+
+CMSpriteKeyLink::~CMSpriteKeyLink() {
+  listener_->links.fetch_sub(1, std::memory_order_relaxed);
+  CMObject::ReleaseDirect(listener_);
+}
+
+MovenaGL::MGLSpriteKeyListener *CMSpriteKeyLink::Live() const {
+  if (listener_->GetReferenceCount() <= listener_->links.load(std::memory_order_relaxed)) return nullptr;
+  return &listener_->GetHandlers();
+}
+
+bool CMSpriteKeyLink::OnKeyDown(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnKeyDown(sprite, key, flags);
+}
+
+bool CMSpriteKeyLink::OnKeyUp(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnKeyUp(sprite, key, flags);
+}
+
+bool CMSpriteKeyLink::OnChar(MovenaGL::MGLSprite *sprite, uint16_t character) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnChar(sprite, character);
+}
+
+bool CMSpriteKeyLink::OnStartComposition(MovenaGL::MGLSprite *sprite, MovenaGL::MGLSpriteCompositionInfo *info) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnStartComposition(sprite, info);
+}
+
+bool CMSpriteKeyLink::OnEndComposition(MovenaGL::MGLSprite *sprite) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnEndComposition(sprite);
+}
+
+bool CMSpriteKeyLink::OnCompositionString(MovenaGL::MGLSprite *sprite,
+                                          const MovenaGL::MGLSpriteCompositionString *composition) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnCompositionString(sprite, composition);
+}
+
+bool CMSpriteKeyLink::OnCommand(MovenaGL::MGLSprite *sprite, const wchar_t *command, int64_t param, int64_t code,
+                                int32_t priority, bool overwritable) {
+  auto *handlers = Live();
+  return handlers != nullptr && handlers->OnCommand(sprite, command, param, code, priority, overwritable);
 }
 
 }  // namespace Calmeth

@@ -7,6 +7,7 @@
 
 namespace Calmeth {
 
+class CMSpriteKeyListener;
 class CMSpriteMouseListener;
 
 class CMSpriteMouseLink : public MovenaGL::MGLSpriteMouseListener {
@@ -35,6 +36,33 @@ class CMSpriteMouseLink : public MovenaGL::MGLSpriteMouseListener {
   MovenaGL::MGLSpriteMouseStateListener *Live() const;
 
   CMSpriteMouseListener *listener_;
+};
+
+class CMSpriteKeyLink : public MovenaGL::MGLSpriteKeyListener {
+  BSL_DECLARE_RUNTIME_CLASS(CMSpriteKeyLink)
+
+ public:
+  explicit CMSpriteKeyLink(CMSpriteKeyListener *listener);
+  ~CMSpriteKeyLink() override;
+  CMSpriteKeyLink(const CMSpriteKeyLink &) = delete;
+  CMSpriteKeyLink &operator=(const CMSpriteKeyLink &) = delete;
+
+  CMSpriteKeyListener *GetListener() const { return listener_; }
+
+  bool OnKeyDown(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) override;
+  bool OnKeyUp(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) override;
+  bool OnChar(MovenaGL::MGLSprite *sprite, uint16_t character) override;
+  bool OnStartComposition(MovenaGL::MGLSprite *sprite, MovenaGL::MGLSpriteCompositionInfo *info) override;
+  bool OnEndComposition(MovenaGL::MGLSprite *sprite) override;
+  bool OnCompositionString(MovenaGL::MGLSprite *sprite,
+                           const MovenaGL::MGLSpriteCompositionString *composition) override;
+  bool OnCommand(MovenaGL::MGLSprite *sprite, const wchar_t *command, int64_t param, int64_t code, int32_t priority,
+                 bool overwritable) override;
+
+ private:
+  MovenaGL::MGLSpriteKeyListener *Live() const;
+
+  CMSpriteKeyListener *listener_;
 };
 
 }  // namespace Calmeth

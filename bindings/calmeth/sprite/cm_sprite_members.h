@@ -116,6 +116,8 @@ RUXAL_CM_CALLBACK(KillKeyFocus)
 RUXAL_CM_CALLBACK(HasKeyFocus)
 RUXAL_CM_CALLBACK(AttachMouseListener)
 RUXAL_CM_CALLBACK(DetachMouseListener)
+RUXAL_CM_CALLBACK(AttachKeyListener)
+RUXAL_CM_CALLBACK(DetachKeyListener)
 
 }  // namespace sprite_members
 }  // namespace Calmeth

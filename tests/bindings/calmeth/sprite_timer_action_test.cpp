@@ -258,5 +258,47 @@ TEST_F(SpriteTicks, AReleasedOrThrowingListenerNeverEndsTheDispatch) {
             "5 65535");
 }
 
+TEST_F(SpriteTicks, KeyListenersAnswerKeysCharactersCommandsAndCompositions) {
+  Load("class Keys extends SpriteKeyListener { long key = 0; int ch = 0; String cmd = \"\"; long prio = 0; "
+       "boolean over = false; function onKeyDown(s, k, f) { key = k; return true; } "
+       "function onChar(s, c) { ch = c; return false; } "
+       "function onCommand(s, c, p, k, n, o) { cmd = c; prio = n; over = o; return true; } "
+       "function onStartComposition(s, form) { form.nFlags = 1; form.ptStart.x = 10; form.ptStart.y = 20; "
+       "form.fsFontStyle.strFace = \"Mono\"; return false; } } "
+       "class Broken extends SpriteKeyListener { function onStartComposition(s, form) { form.nFlags = 3; "
+       "throw new Exception(\"no\"); } } "
+       "Sprite s = new Sprite(); Keys k = new Keys(); s.attachKeyListener(k); "
+       "Sprite b = new Sprite(); Broken broken = new Broken(); b.attachKeyListener(broken); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  MovenaGL::MGLSprite *other = Sprite(L"b");
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(other, nullptr);
+  MovenaGL::MGLSpriteCompositionInfo info{};
+  info.rect[2] = 77;
+  MovenaGL::MGLSpriteCompositionInfo kept{};
+  kept.flags = 9;
+  sprite->Lock(-1);
+  EXPECT_TRUE(sprite->OnKeyDown(0x41, 0));
+  EXPECT_FALSE(sprite->OnChar(0xFFFF));
+  EXPECT_TRUE(sprite->OnCommand(L"go", 1, 2, -1, true));
+  EXPECT_FALSE(sprite->OnStartComposition(&info));
+  EXPECT_FALSE(other->OnStartComposition(&kept));
+  sprite->Unlock();
+  Calmeth::CMObject *keys = Global(L"k");
+  EXPECT_EQ(Integer(keys, L"key"), 0x41);
+  EXPECT_EQ(Integer(keys, L"ch"), 65535);  // zero-extended
+  EXPECT_EQ(Utf8(Calmeth::CMObject::GetMemberText(keys, Ctx(), L"cmd", L"", nullptr)), "go");
+  EXPECT_EQ(Integer(keys, L"prio"), -1);
+  // A form the handler answered is copied back even when it declines; the area keeps the
+  // template's zeros.
+  EXPECT_EQ(info.flags, 1u);
+  EXPECT_EQ(info.point[0], 10);
+  EXPECT_EQ(info.point[1], 20);
+  EXPECT_EQ(info.rect[2], 0);
+  // A handler that throws leaves the record as it was.
+  EXPECT_EQ(kept.flags, 9u);
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
