@@ -23,6 +23,7 @@
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
+#include "bindings/calmeth/ui/cm_window_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -108,6 +109,7 @@ void InstallEngineHooks() {
       {L"SpriteAction", &Make<CMSpriteActionClass>},
       {L"SpriteMouseListener", &Make<CMSpriteMouseListenerClass>},
       {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
+      {L"WindowSprite", &Make<CMWindowSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
