@@ -1,6 +1,8 @@
 // Script timers and actions on a sprite, driven by the sprite's own timer pass as the tick
 // thread drives it: handlers run on the calling thread, a released timer is never called, and
 // actions move the sprite and then leave their values empty.
+#include <thread>
+
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -298,6 +300,19 @@ TEST_F(SpriteTicks, KeyListenersAnswerKeysCharactersCommandsAndCompositions) {
   // A handler that throws leaves the record as it was.
   EXPECT_EQ(kept.flags, 9u);
   EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+}
+
+TEST_F(SpriteTicks, AHandlerRunsOnTheThreadThatDrivesTheTree) {
+  Load(kCounter);
+  MovenaGL::MGLSprite *sprite = Sprite(L"s");
+  ASSERT_NE(sprite, nullptr);
+  // The driving thread is not the script's: each tick returns only after the handler ran.
+  std::thread driver([this, sprite] {
+    for (int i = 0; i < 2; ++i) Tick(sprite, 5);
+  });
+  driver.join();
+  EXPECT_EQ(Integer(Global(L"c"), L"n"), 2);
+  EXPECT_EQ(Integer(Global(L"c"), L"last"), 5);
 }
 
 }  // namespace
