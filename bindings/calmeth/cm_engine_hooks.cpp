@@ -21,6 +21,7 @@
 #include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_button_sprite_class.h"
+#include "bindings/calmeth/ui/cm_movie_sprite_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
@@ -112,6 +113,7 @@ void InstallEngineHooks() {
       {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
       {L"WindowSprite", &Make<CMWindowSpriteClass>},
       {L"ButtonSprite", &Make<CMButtonSpriteClass>},
+      {L"MovieSprite", &Make<CMMovieSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
