@@ -362,6 +362,10 @@ class MGLSprite : public MGLObject {
   void AttachKeyListener(MGLSpriteKeyListener *listener);
   void DetachMouseListener(MGLSpriteMouseListener *listener);
   void DetachKeyListener(MGLSpriteKeyListener *listener);
+  // Listeners the sprite owns (the script bindings' links): deleted when replaced, detached or
+  // with the sprite. A listener attached with the plain operations is never deleted.
+  void AttachMouseListenerObject(MGLSpriteMouseListener *listener);
+  void AttachKeyListenerObject(MGLSpriteKeyListener *listener);
   MGLSpriteMouseListener *GetMouseListener() const;
   MGLSpriteKeyListener *GetKeyListener() const;
   MGLSprite *GetHoverChild(uint32_t pointer) const;
@@ -420,6 +424,11 @@ class MGLSprite : public MGLObject {
   const SSystem::SString &GetId() const { return id_; }
   void SetId(const SSystem::SString &id) { id_ = id; }
   void SetClickableRect(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Both filter parameters at once; the caller holds the lock and posts the update.
+  void SetFilterParameters(uint32_t first, uint32_t second) {
+    param_.paramFilter = first;
+    param_.paramFilter2 = second;
+  }
   const int32_t *GetClickableRect() const { return clickable_; }
   MGLSpriteDrawer *GetDrawer() const { return drawer_; }
   uint32_t GetFilterCount() const { return filters_.count; }
@@ -435,8 +444,8 @@ class MGLSprite : public MGLObject {
   void SetIgnoreImageOrigin(bool ignore) { ignoreImageOrigin_ = ignore; }
   const double *GetImageOrigin() const { return imageOrigin_; }
   int32_t GetBufferUpdateState() const { return bufferUpdate_; }
-  // The buffer-freeze count: while raised from outside, the buffer keeps its last image on
-  // screen. Freezes nest; the count is changed under the lock RenderBuffer reads it under.
+  // The buffer-freeze count: while above 0 the buffer keeps its last image on screen. Freezes
+  // nest and a thaw may take it below 0; it changes under the lock RenderBuffer reads it under.
   void AdjustBufferFreeze(int32_t delta);
   int32_t GetBufferFreezeCount() const;
   const MGLSpriteRect &GetDirtyRect() const { return dirty_; }
@@ -521,6 +530,8 @@ class MGLSprite : public MGLObject {
   SpriteRef capture_;
   SSystem::SSyncReference mouseListener_;
   SSystem::SSyncReference keyListener_;
+  MGLSpriteMouseListener *ownedMouseListener_ = nullptr;
+  MGLSpriteKeyListener *ownedKeyListener_ = nullptr;
 };
 
 }  // namespace MovenaGL
