@@ -14,6 +14,8 @@ extern const char32_t kEnginePackageFileName[];
 const char *EnginePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
+// The window, sprite and input classes' part.
+const char *WindowSpritePackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:

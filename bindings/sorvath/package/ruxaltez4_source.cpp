@@ -38,7 +38,7 @@ namespace RuxalTez4 {
 
 const char *EnginePackageSource() {
   // Each binding's classes follow the hosting's, in namespaces of their own.
-  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource();
+  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource() + WindowSpritePackageSource();
   return whole.c_str();
 }
 
