@@ -38,6 +38,71 @@ namespace RuxalTez4 {
     public native boolean lock(long timeout = -1);
     public native boolean unlock();
   }
+
+  class Sprite extends NativeObject {
+    public static const long uiDisabled = 0x1;
+    public static const long uiNoKeyInput = 0x2;
+    public static const long uiNoWheelInput = 0x4;
+    public static const long uiKeyFocused = 0x10;
+    public static const long uiFocusable = 0x20;
+    public static const long uiHitTransparent = 0x40;
+    public static const long uiNoFocusNavigation = 0x80;
+    public static const long uiModalFirst = 0x200;
+    public static const long uiModalEnd = 0x400;
+    public static const int spriteFlagZScale = 0x1;
+
+    struct Parameter {
+      uint nFlags; uint nSpriteFlags; double vDst[3]; double vCenter[2]; double vZoom[2];
+      double zAngle; double xyCross; uint nTransparency; int paramFilter; int paramFilter2; uint rgbColorParam;
+    }
+    struct Rect { int x; int y; int w; int h; }
+    struct Point { double x; double y; }
+    struct Vector3D { double x; double y; double z; }
+
+    public native Sprite();
+    public native Sprite duplicate();
+    public native void* getParameter();
+    public native void setParameter(void* param);
+    public native long getDrawParamFlags();
+    public native long getSpriteFlags();
+    public native void modifyDrawFlags(int set, int clear = 0);
+    public native void modifySpriteFlags(int set, int clear = 0);
+    public native long getUIFlag();
+    public native long modifyUIFlag(long set, long clear = 0);
+    public native void* getPosition();
+    public native void* getPosition2D();
+    public native void* getCenterPosition();
+    public native void* getImageCenter();
+    public native void* getZoom();
+    public native double getRotation();
+    public native long getTransparency();
+    public native long getFilterParameter();
+    public native long getFilter2Parameter();
+    public native void setPosition(double x, double y);
+    public native void setPosition3D(double x, double y, double z);
+    public native void setPosition3D(void* position);
+    public native void setCenterPosition(double x, double y);
+    public native void setZoom(double x, double y);
+    public native void setRotation(double degrees);
+    public native void setTransparency(int transparency);
+    public native void setFilterParameter(int value);
+    public native void setFilter2Parameter(int value);
+    public native void* getClickableRect();
+    public native void setClickableRect(void* rect);
+    public native boolean isVisible();
+    public native void setVisible(boolean visible = false);
+    public native long getPriority();
+    public native void changePriority(int priority);
+    public native String getID();
+    public native void setID(String id = null);
+    public native boolean getRectangle(void* rect);
+    public native boolean localToGlobal(void* point);
+    public native boolean globalToLocal(void* point);
+    public native void postUpdate(void* rect = null);
+    public native boolean hasUpdate();
+    public native void freezeFrameUpdate();
+    public native boolean defrostFrameUpdate();
+  }
 }
 )svs";
 }

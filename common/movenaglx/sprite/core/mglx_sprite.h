@@ -148,6 +148,11 @@ class MGLSprite : public MGLObject {
   MGLSprite &operator=(const MGLSprite &) = delete;
   ~MGLSprite() override;
 
+  // Told first when any sprite starts its destruction, before its parts go (the script side
+  // takes back the memory views it handed out). One hook for the process; null removes it.
+  using DestructionHook = void (*)(MGLSprite *sprite);
+  static void SetDestructionHook(DestructionHook hook);
+
   void OnLastReferenceReleased() override {}
 
   // Object slots.
@@ -381,6 +386,15 @@ class MGLSprite : public MGLObject {
   void SetRotation(double degrees);
   void SetTransparency(int32_t transparency);
   void SetVisible(bool visible);
+  // The filters' parameters: an equal value does nothing, another one redraws the whole sprite.
+  void SetFilterParameter(uint32_t value);
+  void SetFilter2Parameter(uint32_t value);
+  // The hold on re-rendering the off-screen buffer (RenderBuffer leaves the last image while it
+  // is above zero; pending updates stay pending). Not clamped: a release without a hold drives
+  // it below zero. Release answers the count afterwards.
+  void HoldBufferRender();
+  int32_t ReleaseBufferRender();
+  int32_t GetBufferRenderHolds() const;
   struct ImageSize {
     int32_t width;
     int32_t height;

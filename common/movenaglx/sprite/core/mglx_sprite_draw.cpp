@@ -252,6 +252,21 @@ MGLImageObject *MGLSprite::AdjustRenderParam(S3DRenderContextInterface *context,
   return bufferImage;
 }
 
+void MGLSprite::HoldBufferRender() {
+  SSystem::SystemLockWordHold hold;
+  ++bufferNesting_;
+}
+
+int32_t MGLSprite::ReleaseBufferRender() {
+  SSystem::SystemLockWordHold hold;
+  return --bufferNesting_;
+}
+
+int32_t MGLSprite::GetBufferRenderHolds() const {
+  SSystem::SystemLockWordHold hold;
+  return bufferNesting_;
+}
+
 void MGLSprite::RenderBuffer(int32_t view) {
   if (buffer_ == nullptr || bufferUpdate_ == 0) return;
   {

@@ -93,6 +93,20 @@ void MGLSprite::SetTransparency(int32_t transparency) {
   if (visible_) PostUpdateToParent();
 }
 
+void MGLSprite::SetFilterParameter(uint32_t value) {
+  if (param_.paramFilter == value) return;
+  SpriteLists::LockScope hold(this, __LINE__);
+  param_.paramFilter = value;
+  PostUpdate(nullptr);
+}
+
+void MGLSprite::SetFilter2Parameter(uint32_t value) {
+  if (param_.paramFilter2 == value) return;
+  SpriteLists::LockScope hold(this, __LINE__);
+  param_.paramFilter2 = value;
+  PostUpdate(nullptr);
+}
+
 void MGLSprite::SetVisible(bool visible) {
   if (visible_ == visible) return;
   SpriteLists::LockScope hold(this, __LINE__);

@@ -1,0 +1,53 @@
+// The natives of RuxalTez4.Sprite, one file per concern; sprite_registration.cpp lists them.
+#pragma once
+
+#include "bindings/sorvath/frame/native_frame.h"
+
+namespace Sorvath {
+
+// Construction, parameters and geometry.
+SORVATH_NATIVE(RuxalTez4_Sprite_init);
+SORVATH_NATIVE(RuxalTez4_Sprite_duplicate);
+SORVATH_NATIVE(RuxalTez4_Sprite_getParameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_setParameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_getDrawParamFlags);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteFlags);
+SORVATH_NATIVE(RuxalTez4_Sprite_modifyDrawFlags);
+SORVATH_NATIVE(RuxalTez4_Sprite_modifySpriteFlags);
+SORVATH_NATIVE(RuxalTez4_Sprite_getUIFlag);
+SORVATH_NATIVE(RuxalTez4_Sprite_modifyUIFlag);
+SORVATH_NATIVE(RuxalTez4_Sprite_getPosition);
+SORVATH_NATIVE(RuxalTez4_Sprite_getPosition2D);
+SORVATH_NATIVE(RuxalTez4_Sprite_getCenterPosition);
+SORVATH_NATIVE(RuxalTez4_Sprite_getImageCenter);
+SORVATH_NATIVE(RuxalTez4_Sprite_getZoom);
+SORVATH_NATIVE(RuxalTez4_Sprite_getRotation);
+SORVATH_NATIVE(RuxalTez4_Sprite_getTransparency);
+SORVATH_NATIVE(RuxalTez4_Sprite_getFilterParameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_getFilter2Parameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_setPosition);
+SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D);
+SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D_1);
+SORVATH_NATIVE(RuxalTez4_Sprite_setCenterPosition);
+SORVATH_NATIVE(RuxalTez4_Sprite_setZoom);
+SORVATH_NATIVE(RuxalTez4_Sprite_setRotation);
+SORVATH_NATIVE(RuxalTez4_Sprite_setTransparency);
+SORVATH_NATIVE(RuxalTez4_Sprite_setFilterParameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_setFilter2Parameter);
+SORVATH_NATIVE(RuxalTez4_Sprite_getClickableRect);
+SORVATH_NATIVE(RuxalTez4_Sprite_setClickableRect);
+SORVATH_NATIVE(RuxalTez4_Sprite_isVisible);
+SORVATH_NATIVE(RuxalTez4_Sprite_setVisible);
+SORVATH_NATIVE(RuxalTez4_Sprite_getPriority);
+SORVATH_NATIVE(RuxalTez4_Sprite_changePriority);
+SORVATH_NATIVE(RuxalTez4_Sprite_getID);
+SORVATH_NATIVE(RuxalTez4_Sprite_setID);
+SORVATH_NATIVE(RuxalTez4_Sprite_getRectangle);
+SORVATH_NATIVE(RuxalTez4_Sprite_localToGlobal);
+SORVATH_NATIVE(RuxalTez4_Sprite_globalToLocal);
+SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate);
+SORVATH_NATIVE(RuxalTez4_Sprite_hasUpdate);
+SORVATH_NATIVE(RuxalTez4_Sprite_freezeFrameUpdate);
+SORVATH_NATIVE(RuxalTez4_Sprite_defrostFrameUpdate);
+
+}  // namespace Sorvath

@@ -1,0 +1,15 @@
+// A Sorvath program run through the runner with the engine package's declarations before it.
+#pragma once
+
+#include <string>
+
+#include "bindings/sorvath/package/engine_package_directory.h"
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace sorvath_sprite_test {
+
+inline SorvathTest::ScriptRun RunSprites(const std::string &program) {
+  return SorvathTest::RunScript(std::string(Sorvath::EnginePackageSource()) + "\n" + program, "script.sv", 20000);
+}
+
+}  // namespace sorvath_sprite_test
