@@ -7,6 +7,7 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/render/l_procedure.h"
 #include "bindings/sorvath/window/script_lock_holds.h"
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "sorvath/objects/l_function_obj.h"

@@ -8,8 +8,17 @@
 
 namespace sorvath_sprite_test {
 
+inline constexpr const char *kRigSource = R"svs(
+namespace RuxalTez4Test {
+  class Rig {
+    public static native void tick(RuxalTez4.Sprite sprite, int ms);
+  }
+}
+)svs";
+
 inline SorvathTest::ScriptRun RunSprites(const std::string &program) {
-  return SorvathTest::RunScript(std::string(Sorvath::EnginePackageSource()) + "\n" + program, "script.sv", 20000);
+  return SorvathTest::RunScript(std::string(Sorvath::EnginePackageSource()) + kRigSource + program, "script.sv",
+                                20000);
 }
 
 }  // namespace sorvath_sprite_test
