@@ -150,6 +150,15 @@ namespace RuxalTez4 {
     public native void attachScrollBar(Sprite scrollBar, int direction = 0);
     public native void detachScrollBar(Sprite scrollBar, int direction = 0);
     public native boolean invokeCommands(String commands, Object reply = null);
+    public native void addTimer(NativeObject timer);
+    public native void removeTimer(NativeObject timer);
+    public native void removeAllTimers();
+  }
+
+  // A derived class overrides onTimer; true (or a throw) ends the timer on that sprite.
+  class SpriteTimer extends NativeObject {
+    public native SpriteTimer();
+    public boolean onTimer(Sprite sprite, uint elapsed) { return true; }
   }
 }
 )svs";

@@ -96,4 +96,9 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachScrollBar);
 SORVATH_NATIVE(RuxalTez4_Sprite_detachScrollBar);
 SORVATH_NATIVE(RuxalTez4_Sprite_invokeCommands);
 
+// Actions, commands, capture, focus, listeners and timers.
+SORVATH_NATIVE(RuxalTez4_Sprite_addTimer);
+SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer);
+SORVATH_NATIVE(RuxalTez4_Sprite_removeAllTimers);
+
 }  // namespace Sorvath

@@ -95,6 +95,9 @@ LNativeFuncEntry spriteNatives[] = {
     {U"RuxalTez4_Sprite_attachScrollBar", &sorvath_func_RuxalTez4_Sprite_attachScrollBar, nullptr},
     {U"RuxalTez4_Sprite_detachScrollBar", &sorvath_func_RuxalTez4_Sprite_detachScrollBar, nullptr},
     {U"RuxalTez4_Sprite_invokeCommands", &sorvath_func_RuxalTez4_Sprite_invokeCommands, nullptr},
+    {U"RuxalTez4_Sprite_addTimer", &sorvath_func_RuxalTez4_Sprite_addTimer, nullptr},
+    {U"RuxalTez4_Sprite_removeTimer", &sorvath_func_RuxalTez4_Sprite_removeTimer, nullptr},
+    {U"RuxalTez4_Sprite_removeAllTimers", &sorvath_func_RuxalTez4_Sprite_removeAllTimers, nullptr},
 };
 
 const bool spriteRegistered = [] {

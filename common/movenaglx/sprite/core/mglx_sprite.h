@@ -412,6 +412,8 @@ class MGLSprite : public MGLObject {
   void AddTimerObject(MGLSpriteTimer *timer);
   // Removes the entry holding the timer (an owned timer is deleted); false when none does.
   bool RemoveTimer(MGLSpriteTimer *timer);
+  // Empties the timer list (owned timers are deleted, referred ones only let go).
+  void RemoveAllTimers();
   void SetDrawer(MGLSpriteDrawer *drawer);
 
   // Actions.

@@ -291,6 +291,11 @@ bool MGLSprite::RemoveTimer(MGLSpriteTimer *timer) {
   return false;
 }
 
+void MGLSprite::RemoveAllTimers() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  timers_.RemoveAll();
+}
+
 void MGLSprite::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (camera_ == nullptr) {
