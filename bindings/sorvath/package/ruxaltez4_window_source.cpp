@@ -153,12 +153,59 @@ namespace RuxalTez4 {
     public native void addTimer(NativeObject timer);
     public native void removeTimer(NativeObject timer);
     public native void removeAllTimers();
+    public native void attachMouseListener(NativeObject listener);
+    public native void detachMouseListener(NativeObject listener);
+    public native void attachKeyListener(NativeObject listener);
+    public native void detachKeyListener(NativeObject listener);
+    public native boolean postCommand(String command, long param = 0, long code = 0, int priority = 0, boolean overwritable = false);
+    public native boolean setMouseCapture();
+    public native boolean releaseMouseCapture();
+    public native Sprite getMouseCapture();
+    public native boolean setKeyFocus();
+    public native boolean killKeyFocus();
+    public native boolean hasKeyFocus();
+    public native boolean moveNextKeyFocus();
+    public native boolean movePrevKeyFocus();
+    public native boolean moveKeyFocusDirectionOf(void* direction);
   }
 
   // A derived class overrides onTimer; true (or a throw) ends the timer on that sprite.
   class SpriteTimer extends NativeObject {
     public native SpriteTimer();
     public boolean onTimer(Sprite sprite, uint elapsed) { return true; }
+  }
+
+  // A derived class defines the methods of the events it handles ("onMouseMove",
+  // "onButtonDown", ...); a true answer handles the event.
+  class SpriteMouseListener extends NativeObject {
+    public static native long getButtonID(long flags);
+    public static native long getMouseID(long flags);
+    public static native boolean isFromTouch(long flags);
+    public native SpriteMouseListener();
+    public native long getPointerCount();
+    public native long findMouseIndexById(int id);
+    public native boolean getMousePointAt(long index, void* point);
+    public native boolean getMousePointAs(int id, void* point);
+    public native boolean isLButtonDownAt(long index);
+    public native boolean isRButtonDownAt(long index);
+    public native long getLDownPointsCount();
+    public native void* enumerateLDownPoints();
+  }
+
+  class InputStartComposition {
+    public int ptStart[2];
+    public int rctArea[4];
+    public Object fsFontStyle;
+  }
+  class InputCompositionString {
+    public long nFlags;
+    public String strComposition;
+  }
+
+  // A derived class defines "onKeyDown", "onKeyUp", "onChar", "onStartComposition",
+  // "onCompositionString", "onEndComposition" and "onCommand" as it needs them.
+  class SpriteKeyListener extends NativeObject {
+    public native SpriteKeyListener();
   }
 }
 )svs";

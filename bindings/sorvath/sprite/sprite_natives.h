@@ -100,5 +100,19 @@ SORVATH_NATIVE(RuxalTez4_Sprite_invokeCommands);
 SORVATH_NATIVE(RuxalTez4_Sprite_addTimer);
 SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer);
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllTimers);
+SORVATH_NATIVE(RuxalTez4_Sprite_attachMouseListener);
+SORVATH_NATIVE(RuxalTez4_Sprite_detachMouseListener);
+SORVATH_NATIVE(RuxalTez4_Sprite_attachKeyListener);
+SORVATH_NATIVE(RuxalTez4_Sprite_detachKeyListener);
+SORVATH_NATIVE(RuxalTez4_Sprite_postCommand);
+SORVATH_NATIVE(RuxalTez4_Sprite_setMouseCapture);
+SORVATH_NATIVE(RuxalTez4_Sprite_releaseMouseCapture);
+SORVATH_NATIVE(RuxalTez4_Sprite_getMouseCapture);
+SORVATH_NATIVE(RuxalTez4_Sprite_setKeyFocus);
+SORVATH_NATIVE(RuxalTez4_Sprite_killKeyFocus);
+SORVATH_NATIVE(RuxalTez4_Sprite_hasKeyFocus);
+SORVATH_NATIVE(RuxalTez4_Sprite_moveNextKeyFocus);
+SORVATH_NATIVE(RuxalTez4_Sprite_movePrevKeyFocus);
+SORVATH_NATIVE(RuxalTez4_Sprite_moveKeyFocusDirectionOf);
 
 }  // namespace Sorvath

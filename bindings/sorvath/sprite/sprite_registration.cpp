@@ -98,6 +98,20 @@ LNativeFuncEntry spriteNatives[] = {
     {U"RuxalTez4_Sprite_addTimer", &sorvath_func_RuxalTez4_Sprite_addTimer, nullptr},
     {U"RuxalTez4_Sprite_removeTimer", &sorvath_func_RuxalTez4_Sprite_removeTimer, nullptr},
     {U"RuxalTez4_Sprite_removeAllTimers", &sorvath_func_RuxalTez4_Sprite_removeAllTimers, nullptr},
+    {U"RuxalTez4_Sprite_attachMouseListener", &sorvath_func_RuxalTez4_Sprite_attachMouseListener, nullptr},
+    {U"RuxalTez4_Sprite_detachMouseListener", &sorvath_func_RuxalTez4_Sprite_detachMouseListener, nullptr},
+    {U"RuxalTez4_Sprite_attachKeyListener", &sorvath_func_RuxalTez4_Sprite_attachKeyListener, nullptr},
+    {U"RuxalTez4_Sprite_detachKeyListener", &sorvath_func_RuxalTez4_Sprite_detachKeyListener, nullptr},
+    {U"RuxalTez4_Sprite_postCommand", &sorvath_func_RuxalTez4_Sprite_postCommand, nullptr},
+    {U"RuxalTez4_Sprite_setMouseCapture", &sorvath_func_RuxalTez4_Sprite_setMouseCapture, nullptr},
+    {U"RuxalTez4_Sprite_releaseMouseCapture", &sorvath_func_RuxalTez4_Sprite_releaseMouseCapture, nullptr},
+    {U"RuxalTez4_Sprite_getMouseCapture", &sorvath_func_RuxalTez4_Sprite_getMouseCapture, nullptr},
+    {U"RuxalTez4_Sprite_setKeyFocus", &sorvath_func_RuxalTez4_Sprite_setKeyFocus, nullptr},
+    {U"RuxalTez4_Sprite_killKeyFocus", &sorvath_func_RuxalTez4_Sprite_killKeyFocus, nullptr},
+    {U"RuxalTez4_Sprite_hasKeyFocus", &sorvath_func_RuxalTez4_Sprite_hasKeyFocus, nullptr},
+    {U"RuxalTez4_Sprite_moveNextKeyFocus", &sorvath_func_RuxalTez4_Sprite_moveNextKeyFocus, nullptr},
+    {U"RuxalTez4_Sprite_movePrevKeyFocus", &sorvath_func_RuxalTez4_Sprite_movePrevKeyFocus, nullptr},
+    {U"RuxalTez4_Sprite_moveKeyFocusDirectionOf", &sorvath_func_RuxalTez4_Sprite_moveKeyFocusDirectionOf, nullptr},
 };
 
 const bool spriteRegistered = [] {

@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
 #include "bindings/sorvath/hosting/script_error_text.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_task_obj.h"
@@ -11,26 +12,10 @@
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/platform/trace.h"
-#include "system/thread/s_sharable_mutex.h"
-#include "system/thread/system_locks.h"
 
 namespace Sorvath {
 
 namespace {
-
-// The system lock for the length of a call; recursive, and already held by the engine's tick.
-class SystemLockScope {
- public:
-  SystemLockScope() : m_bHeld(SSystem::SystemLock != nullptr && SSystem::SystemLock->Wait(-1) == 0) {}
-  ~SystemLockScope() {
-    if (m_bHeld) SSystem::SystemLock->Unlock();
-  }
-  SystemLockScope(const SystemLockScope &) = delete;
-  SystemLockScope &operator=(const SystemLockScope &) = delete;
-
- private:
-  bool m_bHeld;
-};
 
 bool IsMissingMethod(LObject *exception) {
   auto *thrown = dynamic_cast<LExceptionObj *>(exception);

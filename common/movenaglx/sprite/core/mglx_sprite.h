@@ -46,15 +46,23 @@ struct MGLSpriteRect {
 
 // Information filled by a sprite that starts an input-method composition.
 struct MGLSpriteCompositionInfo {
-  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid
+  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid, bit 2: font valid
   int32_t point[2];
   int32_t rect[4];  // x, y, width, height
+  // The font to show the composition in; the face stays with whoever filled it.
+  uint32_t fontStyles = 0;
+  uint32_t fontSize = 0;
+  const wchar_t *fontFace = nullptr;
 };
 
 // The result text of an input-method composition.
 struct MGLSpriteCompositionString {
   uint32_t flags;  // 0x1: a result text is present
   const wchar_t *result;
+  // The composition string within the text: its first character and length (the whole
+  // rest of the text by default).
+  uint32_t start = 0;
+  uint32_t length = UINT32_MAX;
 };
 
 class MGLSprite : public MGLObject {

@@ -1,7 +1,8 @@
-// Test-only natives: the engine's timer tick for a sprite tree, which a window drives in a game
-// ("RuxalTez4Test.Rig.tick(sprite, ms)").
+// Test-only natives: what a window drives in a game (the timer tick, pointer and key events,
+// the input method's composition) sent to a sprite tree directly.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
 namespace sorvath_sprite_test {
@@ -14,8 +15,73 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_tick) {
   if (sprite != nullptr) sprite->OnTimer(static_cast<uint32_t>(args.NextInt32()));
 }
 
+// mouse(sprite, kind, x, y, flags): 0 move, 1 down, 2 up, 3 double click, 4 wheel (delta 120),
+// 5 leave; the sprite's answer.
+SORVATH_NATIVE(RuxalTez4Test_Rig_mouse) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t kind = args.NextInt32();
+  const double x = args.NextDouble();
+  const double y = args.NextDouble();
+  const auto flags = static_cast<uint64_t>(args.NextInt64());
+  bool answer = false;
+  switch (kind) {
+    case 0: answer = sprite->OnMouseMove(x, y, flags); break;
+    case 1: answer = sprite->OnButtonDown(x, y, flags); break;
+    case 2: answer = sprite->OnButtonUp(x, y, flags); break;
+    case 3: answer = sprite->OnButtonDblClk(x, y, flags); break;
+    case 4: answer = sprite->OnMouseWheel(x, y, 120, flags); break;
+    default: sprite->OnMouseLeave(flags); break;
+  }
+  context.SetResultBoolean(answer);
+}
+
+// key(sprite, kind, code): 0 key down, 1 key up, 2 character; the sprite's answer.
+SORVATH_NATIVE(RuxalTez4Test_Rig_key) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t kind = args.NextInt32();
+  const auto code = static_cast<uint32_t>(args.NextInt64());
+  bool answer = false;
+  if (kind == 0) answer = sprite->OnKeyDown(code, 0);
+  if (kind == 1) answer = sprite->OnKeyUp(code, 0);
+  if (kind == 2) answer = sprite->OnChar(static_cast<uint16_t>(code));
+  context.SetResultBoolean(answer);
+}
+
+// compose(sprite, text, start, length): a composition string within the text.
+SORVATH_NATIVE(RuxalTez4Test_Rig_compose) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const Sorvath::LString text = args.Reader().NextString();
+  MovenaGL::MGLSpriteCompositionString composition{0x1, reinterpret_cast<const wchar_t *>(text.c_str())};
+  composition.start = static_cast<uint32_t>(args.NextInt32());
+  composition.length = static_cast<uint32_t>(args.NextInt32());
+  context.SetResultBoolean(sprite->OnCompositionString(&composition));
+}
+
+// startComposition(sprite): the flags the record came back with, -1 when nobody took it; the
+// point's x is added times 16.
+SORVATH_NATIVE(RuxalTez4Test_Rig_startComposition) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  MovenaGL::MGLSpriteCompositionInfo info{};
+  info.flags = 0x80;
+  info.point[0] = 0;
+  const bool taken = sprite->OnStartComposition(&info);
+  context.SetResultInteger(taken ? static_cast<int64_t>(info.flags) + info.point[0] * 16 + info.fontSize * 1000 : -1);
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
+    {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},
+    {U"RuxalTez4Test_Rig_key", &sorvath_func_RuxalTez4Test_Rig_key, nullptr},
+    {U"RuxalTez4Test_Rig_compose", &sorvath_func_RuxalTez4Test_Rig_compose, nullptr},
+    {U"RuxalTez4Test_Rig_startComposition", &sorvath_func_RuxalTez4Test_Rig_startComposition, nullptr},
 };
 
 const bool rigRegistered = [] {
