@@ -150,6 +150,42 @@ namespace RuxalTez4 {
     public native void attachScrollBar(Sprite scrollBar, int direction = 0);
     public native void detachScrollBar(Sprite scrollBar, int direction = 0);
     public native boolean invokeCommands(String commands, Object reply = null);
+    public native boolean isSpriteVisible(String path);
+    public native void setSpriteVisible(String path, boolean visible);
+    public native long getSpritePriority(String path);
+    public native void changeSpritePriority(String path, int priority);
+    public native long getSpriteTransparency(String path);
+    public native void setSpriteTransparency(String path, int transparency);
+    public native boolean getSpriteRectangle(String path, void* rect);
+    public native boolean getSpriteTextRectangle(String path, void* rect);
+    public native String getSpriteText(String path);
+    public native void setSpriteText(String path, String text);
+    public native void setSpriteTextFont(String path, String face, int size = 0);
+    public native void setSpriteImage(String path, String image);
+    public native boolean isSpriteEnabled(String path);
+    public native void setSpriteEnable(String path, boolean enable);
+    public native long getSpriteScrollPos(String path, int direction = 0);
+    public native void setSpriteScrollPos(String path, int position, int direction = 0);
+    public native long getSpriteScrollRange(String path, int direction = 0);
+    public native void setSpriteScrollRange(String path, int range, int direction = 0);
+    public native long getSpriteScrollPageSize(String path, int direction = 0);
+    public native void setSpriteScrollPageSize(String path, int size, int direction = 0);
+    public native boolean isSpriteButtonChecked(String path);
+    public native void checkSpriteButton(String path, boolean check);
+    public native void setProjectionScreen(void* screen, double zScale = 1.0, double pixelAspect = 1.0);
+    public native boolean getProjectionScreen(void* screen, void* zScale, void* pixelAspect);
+    public native void setParallax(double xParallax, double zFocusRate = 1.0, double xScreenDelta = 0.0);
+    public native double getParallax();
+    public native double getParallaxFocusRatio();
+    public native double getParallaxScreenX();
+    public native void setVirtualCamera(void* camera, void* target);
+    public native void* getVirtual3DParam();
+    public native void setActionLinearTo(int duration, int transparency, void* position = null, void* zoom = null, double a0 = 1.0, double a1 = 1.0);
+    public native void flushAction();
+    public native void cancelAction();
+    public native boolean isAction();
+    public native void pauseAllAction();
+    public native void restartAllAction();
     public native void addTimer(NativeObject timer);
     public native void removeTimer(NativeObject timer);
     public native void removeAllTimers();
@@ -190,6 +226,28 @@ namespace RuxalTez4 {
     public native boolean isRButtonDownAt(long index);
     public native long getLDownPointsCount();
     public native void* enumerateLDownPoints();
+  }
+
+  class SpriteFilterTransparencyDrawer extends NativeObject {
+    public native SpriteFilterTransparencyDrawer();
+  }
+  class SpriteFilterBlendAlpha extends NativeObject {
+    public native SpriteFilterBlendAlpha();
+    public native boolean loadAlphaImage(String path);
+    public native void attachAlphaImage(Image image);
+    public native void setAlphaParameter(int alpha);
+  }
+  class SpriteFilterTone extends NativeObject {
+    public static const int toneFlagAlphaProduct = 2;
+    public static const int toneFlagYUV = 4;
+    public static const int toneFlagGray = 8;
+    public native SpriteFilterTone();
+    public native void setToneFilter(void* red, void* green, void* blue, void* alpha, int flags = 0);
+    public native void enableMorphing(boolean enable);
+  }
+  class SpriteFilterShadingOff extends NativeObject {
+    public native SpriteFilterShadingOff();
+    public native void setTransitionOption(boolean fade, int color = 0);
   }
 
   class InputStartComposition {

@@ -97,6 +97,12 @@ SORVATH_NATIVE(RuxalTez4_Sprite_detachScrollBar);
 SORVATH_NATIVE(RuxalTez4_Sprite_invokeCommands);
 
 // Actions, commands, capture, focus, listeners and timers.
+SORVATH_NATIVE(RuxalTez4_Sprite_setActionLinearTo);
+SORVATH_NATIVE(RuxalTez4_Sprite_flushAction);
+SORVATH_NATIVE(RuxalTez4_Sprite_cancelAction);
+SORVATH_NATIVE(RuxalTez4_Sprite_isAction);
+SORVATH_NATIVE(RuxalTez4_Sprite_pauseAllAction);
+SORVATH_NATIVE(RuxalTez4_Sprite_restartAllAction);
 SORVATH_NATIVE(RuxalTez4_Sprite_addTimer);
 SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer);
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllTimers);
@@ -114,5 +120,37 @@ SORVATH_NATIVE(RuxalTez4_Sprite_hasKeyFocus);
 SORVATH_NATIVE(RuxalTez4_Sprite_moveNextKeyFocus);
 SORVATH_NATIVE(RuxalTez4_Sprite_movePrevKeyFocus);
 SORVATH_NATIVE(RuxalTez4_Sprite_moveKeyFocusDirectionOf);
+
+// Child items and the 3D view.
+SORVATH_NATIVE(RuxalTez4_Sprite_isSpriteVisible);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteVisible);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpritePriority);
+SORVATH_NATIVE(RuxalTez4_Sprite_changeSpritePriority);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteTransparency);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTransparency);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteRectangle);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteTextRectangle);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteText);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteText);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTextFont);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteImage);
+SORVATH_NATIVE(RuxalTez4_Sprite_isSpriteEnabled);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteEnable);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteScrollPos);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteScrollPos);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteScrollRange);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteScrollRange);
+SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteScrollPageSize);
+SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteScrollPageSize);
+SORVATH_NATIVE(RuxalTez4_Sprite_isSpriteButtonChecked);
+SORVATH_NATIVE(RuxalTez4_Sprite_checkSpriteButton);
+SORVATH_NATIVE(RuxalTez4_Sprite_setProjectionScreen);
+SORVATH_NATIVE(RuxalTez4_Sprite_getProjectionScreen);
+SORVATH_NATIVE(RuxalTez4_Sprite_setParallax);
+SORVATH_NATIVE(RuxalTez4_Sprite_getParallax);
+SORVATH_NATIVE(RuxalTez4_Sprite_getParallaxFocusRatio);
+SORVATH_NATIVE(RuxalTez4_Sprite_getParallaxScreenX);
+SORVATH_NATIVE(RuxalTez4_Sprite_setVirtualCamera);
+SORVATH_NATIVE(RuxalTez4_Sprite_getVirtual3DParam);
 
 }  // namespace Sorvath

@@ -2,6 +2,7 @@
 // the input method's composition) sent to a sprite tree directly.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
@@ -76,7 +77,19 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_startComposition) {
   context.SetResultInteger(taken ? static_cast<int64_t>(info.flags) + info.point[0] * 16 + info.fontSize * 1000 : -1);
 }
 
+// toneEntry(filter, channel, index): the tone filter's table entry (channels blue, green, red,
+// alpha).
+SORVATH_NATIVE(RuxalTez4Test_Rig_toneEntry) {
+  Sorvath::LNativeArgs args(context);
+  auto *tone = args.NeedEngineObject<MovenaGL::MGLSpriteFilterTone>();
+  if (tone == nullptr) return;
+  const auto channel = static_cast<uint32_t>(args.NextInt32()) & 3;
+  const auto index = static_cast<uint32_t>(args.NextInt32()) & 255;
+  context.SetResultInteger(tone->GetTable(static_cast<MovenaGL::MGLSpriteFilterTone::ToneChannel>(channel))[index]);
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
     {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},
     {U"RuxalTez4Test_Rig_key", &sorvath_func_RuxalTez4Test_Rig_key, nullptr},

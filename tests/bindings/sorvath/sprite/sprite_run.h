@@ -16,6 +16,7 @@ namespace RuxalTez4Test {
     public static native boolean key(RuxalTez4.Sprite sprite, int kind, long code);
     public static native boolean compose(RuxalTez4.Sprite sprite, String text, int start, int length);
     public static native long startComposition(RuxalTez4.Sprite sprite);
+    public static native long toneEntry(RuxalTez4.SpriteFilterTone tone, int channel, int index);
   }
 }
 )svs";
