@@ -228,6 +228,47 @@ namespace RuxalTez4 {
     public native void* enumerateLDownPoints();
   }
 
+  // A sprite that is also a window: the Window methods work on it too.
+  class WindowSprite extends Sprite implements Window {
+    public native WindowSprite();
+    public boolean postUpdate(int x, int y, int w, int h) {
+      int* rect = new int[4]; rect[0] = x; rect[1] = y; rect[2] = w; rect[3] = h; return postUpdate(rect);
+    }
+    public native boolean postUpdate(void* rect = null);
+    public native Sprite getDirectRoot();
+    public native void enableSpriteTimer(boolean enable);
+    public native void setAutoHideCursor(long milliseconds);
+  }
+
+  class RectangleSprite extends Sprite {
+    public native RectangleSprite();
+    public native void setRectangleSize(int width, int height);
+    public native void* getRectangleSize();
+    public native void setRectangleColor(int color);
+    public native long getRectangleColor();
+  }
+
+  class TextFontStyle { public int styles; public int size = 16; public String face = "Default"; }
+
+  class TextSprite extends Sprite {
+    public static const int alignLeft = 0;
+    public static const int alignRight = 1;
+    public static const int alignCenter = 2;
+    public static const int alignTop = 0x00;
+    public static const int alignBottom = 0x10;
+    public static const int alignVCenter = 0x20;
+    class TextStyle {
+      public int boxAlign;
+      public RuxalTez4.TextFontStyle font = new RuxalTez4.TextFontStyle();
+      public ubyte lettering[68];
+      public String prohibition;
+      public ubyte decoration[108];
+    }
+    public native TextSprite();
+    public native void setTextStyle(TextStyle style);
+    public native TextStyle getTextStyle();
+  }
+
   class SpriteFilterTransparencyDrawer extends NativeObject {
     public native SpriteFilterTransparencyDrawer();
   }

@@ -167,7 +167,16 @@ void MGLSpriteText::SetTextStyle(const TextStyle &style) {
   SpriteLists::LockScope hold(this, __LINE__);
   // The record's face may point into this sprite: take it before anything changes.
   const std::wstring face = style.font.strFace != nullptr ? std::wstring(style.font.strFace) : std::wstring();
+  const bool prohibits = style.context.strProhibition != nullptr;
+  std::wstring prohibition = prohibits ? std::wstring(style.context.strProhibition) : std::wstring();
+  const uint32_t colours = style.decoration.gradationColors != nullptr ? std::min(style.decoration.gradationCount, 16u) : 0;
+  std::vector<uint32_t> gradation(style.decoration.gradationColors, style.decoration.gradationColors + colours);
   style_ = style;
+  prohibition_ = std::move(prohibition);
+  gradation_ = std::move(gradation);
+  style_.context.strProhibition = prohibits ? prohibition_.c_str() : nullptr;
+  style_.decoration.gradationColors = gradation_.empty() ? nullptr : gradation_.data();
+  style_.decoration.gradationCount = colours;
   AdoptFace(SSystem::SString(face.c_str()));
   UpdateTextImage();
 }

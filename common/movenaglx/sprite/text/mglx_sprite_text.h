@@ -67,6 +67,10 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
   int32_t imageOffset_[2] = {0, 0};
   SSystem::SString face_;
   std::wstring faceWide_;  // what style_.font.strFace points at
+  // What style_'s prohibition text and gradation colours point at: a caller's record lives
+  // only as long as the call that hands it over.
+  std::wstring prohibition_;
+  std::vector<uint32_t> gradation_;
   TextStyle style_;
   SSystem::SString text_;
   std::vector<MGLLetterBox> letterBoxes_;
