@@ -260,13 +260,42 @@ namespace RuxalTez4 {
     class TextStyle {
       public int boxAlign;
       public RuxalTez4.TextFontStyle font = new RuxalTez4.TextFontStyle();
-      public ubyte lettering[68];
+      public int lettering[17];
       public String prohibition;
-      public ubyte decoration[108];
+      public uint decoration[27];
     }
     public native TextSprite();
     public native void setTextStyle(TextStyle style);
     public native TextStyle getTextStyle();
+  }
+
+  class MessageSprite extends Sprite {
+    class MessageStyle {
+      public int boxAlign;
+      public RuxalTez4.TextFontStyle font = new RuxalTez4.TextFontStyle();
+      public int lettering[17];
+      public String prohibition;
+      public uint decoration[27];
+      public RuxalTez4.TextFontStyle fontRuby = new RuxalTez4.TextFontStyle();
+      public uint decoLink[81];
+      public int viewAction[8];
+    }
+    public native MessageSprite();
+    public native void setMessageStyle(Object style);
+    public native MessageStyle getMessageStyle();
+    public native void setCharacterAtlas(int width, int height);
+    public native void releaseCharacterAtlas();
+    public native void clearMessage();
+    public native void flushMessage();
+    public native boolean isMessagePending();
+    public native void setMessageSpeedRatio(int ratio);
+    public native void addMessageText(String text);
+    public native void addMessageXML(String markup);
+    public native void verticalAlignmentMessage();
+    public native void* getNextMessagePoint();
+    public native void* getCircumscribedRect();
+    public native long getMessageCharacterCount();
+    public native String getPlainText();
   }
 
   class SpriteFilterTransparencyDrawer extends NativeObject {
