@@ -298,6 +298,12 @@ namespace RuxalTez4 {
     public native String getPlainText();
   }
 
+  // A derived class draws in onRender(RenderContext context, int flags) and may define
+  // onPrepareFrame() and onFinishFrame(); the sprite's own drawing follows each.
+  class RenderableSprite extends Sprite {
+    public native RenderableSprite();
+  }
+
   class SpriteFilterTransparencyDrawer extends NativeObject {
     public native SpriteFilterTransparencyDrawer();
   }

@@ -48,8 +48,16 @@ void LScriptCallback::Forget() {
 }
 
 LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValue *args, uint64_t argc) {
-  Outcome outcome;
   LObjPtr script;
+  Outcome outcome = Call(name, args, argc, script);
+  // The last count may go here, and with it this callback's owner: nothing of it is read after.
+  script = LObjPtr();
+  return outcome;
+}
+
+LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValue *args, uint64_t argc,
+                                               LObjPtr &script) {
+  Outcome outcome;
   {
     SystemLockScope hold;
     LObject *object = m_pScript.load(std::memory_order_acquire);
@@ -68,8 +76,6 @@ LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValu
       outcome.result = std::move(result.m_valResult);
     }
   }
-  // The last count may go here, and with it this callback's owner: nothing of it is read after.
-  script = LObjPtr();
   return outcome;
 }
 

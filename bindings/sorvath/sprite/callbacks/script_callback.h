@@ -42,6 +42,9 @@ class LScriptCallback {
   // that holds this callback may be gone when it returns (the call held the last count of its
   // owner): the caller touches nothing of it afterwards.
   Outcome Call(const char32_t *name, const LValue *args, uint64_t argc);
+  // The same, handing the call's count of the script object to keepAlive: a caller that goes
+  // on working on its engine object drops it only when done.
+  Outcome Call(const char32_t *name, const LValue *args, uint64_t argc, LObjPtr &keepAlive);
 
   // A new "RuxalTez4.Sprite" wrapper of the engine sprite, as a call argument.
   LValue SpriteValue(MovenaGL::MGLSprite *sprite) const;

@@ -1,6 +1,11 @@
 // Test-only natives: what a window drives in a game (the timer tick, pointer and key events,
 // the input method's composition) sent to a sprite tree directly.
 #include "bindings/sorvath/frame/native_frame.h"
+#include <memory>
+
+#include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
 #include "sorvath/vm/l_context.h"
@@ -88,7 +93,22 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_toneEntry) {
   context.SetResultInteger(tone->GetTable(static_cast<MovenaGL::MGLSpriteFilterTone::ToneChannel>(channel))[index]);
 }
 
+// frame(sprite, flags): one frame of the sprite as a window draws it (prepare, render on a
+// renderer of a software device, finish); the renderer is gone afterwards.
+SORVATH_NATIVE(RuxalTez4Test_Rig_frame) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t flags = args.NextInt32();
+  MovenaGL::MGLSoftwareRenderDevice device;
+  std::unique_ptr<MovenaGL::S3DRenderContextInterface> renderer(device.NewRenderer());
+  sprite->PrepareFrame();
+  sprite->Render(static_cast<MovenaGL::MGLPaintContextInterface *>(renderer.get()), flags);
+  sprite->FinishFrame();
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
     {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},
