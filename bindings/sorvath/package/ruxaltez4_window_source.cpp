@@ -326,6 +326,46 @@ namespace RuxalTez4 {
     public native void setTransitionOption(boolean fade, int color = 0);
   }
 
+  class VirtualInput extends NativeObject {
+    public static const int typeKeyboard = 0;
+    public static const int typeMouse = 1;
+    public static const int typeJoyStick = 2;
+    public static const int typeCommand = 3;
+    public static const int typeSignal = 4;
+    class InputEvent { public int type; public long device; public long key; public String command; }
+    class Command { public String fullId; public String id; public long param; public long code; public int priority; public int overwritable; }
+    public native VirtualInput();
+    public native void attachPostListenerToWindow(WindowSprite window, int flags = 0);
+    public native void detachPostListenerToWindow(WindowSprite window);
+    public native long getJoyStickDeviceMask();
+    public native long getBehaviorFlags();
+    public native void setBehaviorFlags(long flags);
+    public native boolean getAnalogJoyPosition(void* position, int joyStick = 0);
+    public native boolean getJoyStickState(void* state, int joyStick = 0);
+    public native boolean isJoyButtonPushing(int button, int joyStick = 0);
+    public native long getJoyButtonPushed(int button, int joyStick = 0);
+    public native void resetJoyButtonPushed(int button, int joyStick = 0);
+    public native void resetAllJoyButtonPushed();
+    public native void pressInputEvent(Object event);
+    public native void releaseInputEvent(Object event);
+    public native void setSoftwareAnalogPosition(void* position, int joyStick);
+    public native boolean getInputEvent(Object event);
+    public native void setInputQueueLimit(int limit);
+    public native void flushInputQueue();
+    public native void addCommand(String command, long param = 0, long code = 0, int priority = 0, boolean overwritable = false);
+    public native boolean getCommand(Object command);
+    public native void flushCommandQueue();
+    public native boolean loadFilter(String path);
+    public native void addFilter(Object input, Object output);
+    public native void removeFilter(Object input);
+    public native void removeAllFilter();
+    public native void addInputMap(Object input, Object output);
+    public native void removeInputMap(Object input);
+    public native void removeAllInputMap();
+    public native boolean lock(long timeout = -1);
+    public native void unlock();
+  }
+
   class InputStartComposition {
     public int ptStart[2];
     public int rctArea[4];

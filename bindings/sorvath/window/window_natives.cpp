@@ -11,7 +11,6 @@
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "sorvath/objects/l_function_obj.h"
-#include "sorvath/objects/l_monitor.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
@@ -264,35 +263,11 @@ SORVATH_NATIVE(RuxalTez4_Window_getRenderDevice) {
   ReturnObject(context, wrapper.Get());
 }
 
-// The context waits, retrying in each slice its run loop gives it, never longer than the time
-// left; the result turns true once the lock is the context's.
 SORVATH_NATIVE(RuxalTez4_Window_lock) {
   LNativeArgs args(context);
   if (This(args) == nullptr) return;
   std::shared_ptr<Object> window = args.LastHeld();
-  auto remaining = std::make_shared<LTimeoutRemaining>(args.NextInt64());
-  context.SetResultBoolean(false);
-  LContext *self = &context;
-  context.BeginWaiting([self, window, remaining](int64_t slice) {
-    if (remaining->m_bCompleted) return true;
-    // The reference clears when the window goes: the wait ends there, unlocked.
-    auto *target = GetEngineObjectAs<MGLAbstractWindow>(window);
-    if (target == nullptr) return true;
-    if (remaining->m_nTimeout >= 0) {
-      const int64_t left = remaining->Remaining();
-      if (slice < 0 || left < slice) slice = left;
-    }
-    if (target->Lock(slice) == 0) {
-      if (RecordScriptLock(*self)) {
-        remaining->m_bCompleted = 1;
-        remaining->m_nTimeout = 0;
-        self->SetResultBoolean(true);
-        return true;
-      }
-      target->Unlock();  // this thread's level, but another context's hold
-    }
-    return remaining->m_nTimeout >= 0 && remaining->Elapsed() >= remaining->m_nTimeout;
-  });
+  BeginScriptLockWait<MGLAbstractWindow>(context, std::move(window), args.NextInt64());
 }
 
 // Only the context that locked may unlock.
