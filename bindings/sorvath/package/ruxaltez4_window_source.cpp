@@ -304,6 +304,30 @@ namespace RuxalTez4 {
     public native RenderableSprite();
   }
 
+  class MovieSprite extends Sprite {
+    public static const long playDirect = 1;
+    public native MovieSprite();
+    public native boolean openMovieFile(String path);
+    public native boolean closeMovieFile();
+    public native boolean playMovie(long flags = 0);
+    public native boolean stopMovie();
+    public native boolean setMovieLoop(boolean loop = false, long start = 0, long end = 0);
+    public native boolean isMovieLoop(void* start = null, void* end = null);
+    public native boolean pauseMovie();
+    public native boolean restartMovie();
+    public native boolean getVolume(void* volumes, long count);
+    public native boolean setVolume(void* volumes, long count);
+    public native boolean isMoviePlaying();
+    public native boolean isMoviePaused();
+    public native long getMovieFrequency();
+    public native long getMovieLength();
+    public native long getMoviePosition();
+    public native void seekMovie(long position = 0);
+    public native void* getMovieSize();
+    public native boolean hasEndedOfDuration();
+    public native void resetEndOfDuration();
+  }
+
   class SpriteFilterTransparencyDrawer extends NativeObject {
     public native SpriteFilterTransparencyDrawer();
   }
