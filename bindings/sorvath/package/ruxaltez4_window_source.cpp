@@ -304,6 +304,60 @@ namespace RuxalTez4 {
     public native RenderableSprite();
   }
 
+  class EditSprite extends Sprite {
+    public static const int editReadOnly = 0x1;
+    public static const int editWordWrap = 0x2;
+    // The edit style; its class path is the one scripts have always used.
+    class ExitStyle {
+      public int boxAlign;
+      public RuxalTez4.TextFontStyle font = new RuxalTez4.TextFontStyle();
+      public int lettering[17];
+      public String prohibition;
+      public uint decoration[27];
+      public int nEditFlags = 0x33;
+      public int nCaretWidth = 2;
+      public int nCaretBlinkInterval = 1000;
+      public uint rgbaCaretColor[1];
+      public uint rgbaSelBackColor[1];
+      public uint decoSel[27];
+      public RuxalTez4.TextFontStyle fontIME = new RuxalTez4.TextFontStyle();
+    }
+    public native EditSprite();
+    public native void setEditStyle(Object style);
+    public native ExitStyle getEditStyle();
+    public native long getCursorIndex();
+    public native void getSel(void* start, void* end);
+    public native void setSel(long start, long end);
+    public native String getSelText();
+    public native String getRangeText(long start, long end);
+    public native boolean canCopyText();
+    public native boolean canCutText();
+    public native boolean canPasteText();
+    public native void doClear();
+    public native void doCut();
+    public native void doCopy();
+    public native void doPaste();
+    public native void doReplace(String text);
+    public native boolean canUndo();
+    public native void undo();
+    public native boolean canRedo();
+    public native void redo();
+    public native boolean doFindText(String text, int flags = 0);
+    public native boolean doFindTextFrom(long from, String text, int flags = 0);
+    public native void* getCharPosFromIndex(long index);
+    public native long getLineFromIndex(long index);
+    public native long getLineIndex(long line);
+    public native long getLineLength(long line);
+    public native long getLineCount();
+    public native long getLength();
+    public native String getLineText(long line, long offset = 0);
+    public native void* getScrollPos(void* offset);
+    public native void setScrollPos(int x, int line, int row, int y);
+    public native long getMaxLineWidth();
+    public native long getLineHeight();
+    public native void scrollDeltaVertical(int rows);
+  }
+
   class MovieSprite extends Sprite {
     public static const long playDirect = 1;
     public native MovieSprite();
