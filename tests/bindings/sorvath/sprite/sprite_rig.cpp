@@ -3,6 +3,7 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include <memory>
 
+#include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/software/mgl_software_render_device.h"
@@ -107,7 +108,28 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_frame) {
   sprite->FinishFrame();
 }
 
+// paint(sprite, image): the sprite's tree drawn into the image by the paint buffer, as the
+// window's paint-buffer context draws it; true when the image took the drawing.
+SORVATH_NATIVE(RuxalTez4Test_Rig_paint) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  auto *image = args.NeedEngineObject<MovenaGL::MGLImageObject>();
+  if (image == nullptr) return;
+  sprite->UpdateBufferImage(0);
+  MovenaGL::MGLPaintBuffer painter;
+  if (painter.AttachTargetImage(image, nullptr, nullptr) != 0) {
+    context.SetResultBoolean(false);
+    return;
+  }
+  sprite->Draw(&painter, nullptr, 0);
+  painter.Finish();
+  painter.DetachTargetImage();
+  context.SetResultBoolean(true);
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
     {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
