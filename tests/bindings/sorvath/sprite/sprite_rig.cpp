@@ -2,6 +2,10 @@
 // the input method's composition) sent to a sprite tree directly.
 #include "bindings/sorvath/frame/native_frame.h"
 #include <memory>
+#include <thread>
+
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
@@ -128,7 +132,33 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_paint) {
   context.SetResultBoolean(true);
 }
 
+// tickOnThread(sprite, count): a thread that ticks the sprite count times, each under the
+// system lock as a window's tick is; joinTicks() waits for it. The sprite must outlive it.
+std::thread g_ticker;
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_tickOnThread) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t count = args.NextInt32();
+  if (g_ticker.joinable()) g_ticker.join();
+  g_ticker = std::thread([sprite, count] {
+    for (int32_t i = 0; i < count; ++i) {
+      SSystem::SystemLock->Wait(-1);
+      sprite->OnTimer(1);
+      SSystem::SystemLock->Unlock();
+    }
+  });
+}
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_joinTicks) {
+  if (g_ticker.joinable()) g_ticker.join();
+  (void)context;
+}
+
 Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_tickOnThread", &sorvath_func_RuxalTez4Test_Rig_tickOnThread, nullptr},
+    {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
     {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
     {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},

@@ -4,6 +4,7 @@
 
 #include "log_capture.h"
 #include "sprite_run.h"
+#include "system/thread/system_locks.h"
 
 namespace sorvath_sprite_test {
 namespace {
@@ -49,6 +50,28 @@ TEST(SorvathSpriteTimer, ATimerWhoseScriptObjectWentIsNeverCalled) {
       "try { s.addTimer(null); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "0 NullPointerException");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
+
+namespace sorvath_sprite_test {
+namespace {
+
+// The engine thread ticks while the script lets the timer go: calls in flight end first, and
+// none starts on the released object.
+TEST(SorvathSpriteTimerThreads, ATimerReleasedWhileTheEngineThreadCallsItEndsCleanly) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "class Counter extends RuxalTez4.SpriteTimer { public int* c;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return false; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); int* c = new int[1];"
+      "for (int round = 0; round < 20; round++) {"
+      "  Counter t = new Counter(); t.c = c; s.addTimer(t); RuxalTez4Test.Rig.tickOnThread(s, 200);"
+      "  t.dispose(); t = null; RuxalTez4Test.Rig.joinTicks(); }"
+      "int seen = c[0]; RuxalTez4Test.Rig.tick(s, 1); Console.print(\"\" + (c[0] == seen));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1");
 }
 
 }  // namespace
