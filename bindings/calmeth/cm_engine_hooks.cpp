@@ -13,6 +13,8 @@
 #include "bindings/calmeth/render/cm_render_context_class.h"
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
+#include "bindings/calmeth/scene/cm_scene_classes.h"
+#include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -69,6 +71,14 @@ void InstallEngineHooks() {
       {L"DecryptRSA96InputStream", &Make<CMDecryptRSA96InputStreamClass>},
       {L"Window", &Make<CMWindowClass>},
       {L"Dialog", &Make<CMDialogClass>},
+      // Sound output, audio files and the media streams.
+      {L"SoundPlayer", &Make<CMSoundPlayerClass>},
+      {L"AudioPlayer", &Make<CMAudioPlayerClass>},
+      {L"MediaOptionalInfo", &Make<CMMediaOptionalInfoClass>},
+      {L"AudioInputStream", &Make<CMAudioInputStreamClass>},
+      {L"AudioOutputStream", &Make<CMAudioOutputStreamClass>},
+      {L"VideoInputStream", &Make<CMVideoInputStreamClass>},
+      {L"VideoOutputStream", &Make<CMVideoOutputStreamClass>},
       // Rendering: texture and material libraries, surface records, materials, poses, render
       // buffers, custom shaders, vertex and model buffers,
       // render contexts and the render device.
@@ -85,8 +95,21 @@ void InstallEngineHooks() {
       {L"ModelBuffer", &Make<CMModelBufferClass>},
       {L"RenderContext", &Make<CMRenderContextClass>},
       {L"RenderDevice", &Make<CMRenderDeviceClass>},
+      // Scenes: the run-time scene, the composition manager and its composers, and the
+      // composer's parameters, tracks, properties, controllers, items and compositions.
+      {L"Scene", &Make<CMSceneClass>},
+      {L"SceneManager", &Make<CMSceneManagerClass>},
+      {L"SceneComposer", &Make<CMSceneComposerClass>},
+      {L"SceneParameter", &Make<CMSceneParameterClass>},
+      {L"SceneSequencer", &Make<CMSceneSequencerClass>},
+      {L"SceneProperty", &Make<CMScenePropertyClass>},
+      {L"SceneController", &Make<CMSceneControllerClass>},
+      {L"SceneItem", &Make<CMSceneItemClass>},
+      {L"SceneComposition", &Make<CMSceneCompositionClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
+  // Composition managers made from here on reach a Calmeth machine of their own.
+  InstallSceneMachineHooks();
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
   InstallVersionConditionHooks();
 }

@@ -1,6 +1,10 @@
 #include "scenario/kernel/ngl_kernel_host.h"
 
+#include <algorithm>
+
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "scenario/graphics/ngl_graphics_processor.h"
 #include "scenario/kernel/scenario_kernel_install.h"
 #include "system/xml/s_xml_document.h"
 
@@ -39,10 +43,20 @@ void NGLKernelHost::AddProcessor(NGLEpicFuncProcessor *processor) {
   if (processor == nullptr) return;
   processors_.emplace_back(processor);
   kernel_->AttachProcessor(processor);
+  if (auto *graphics = BSLCast<NGLGraphicsProcessor>(processor)) graphics->SetParentSprite(spriteRoot_);
+}
+
+void NGLKernelHost::SetSpriteRoot(MovenaGL::MGLSprite *root) {
+  spriteRoot_ = root;
+  for (const std::unique_ptr<NGLEpicFuncProcessor> &processor : processors_) {
+    if (auto *graphics = BSLCast<NGLGraphicsProcessor>(processor.get())) graphics->SetParentSprite(root);
+  }
 }
 
 void NGLKernelHost::AddStandardProcessors() {
-  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor"}) {
+  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor",
+                              L"SellundraGL::NGLGraphicsProcessor", L"SellundraGL::NGLSoundProcessor",
+                              L"SellundraGL::NGLStdMessageProcessor"}) {
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
     std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
     if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
@@ -83,6 +97,11 @@ void NGLKernelHost::RunThread(NGLThread *thread) {
 
 bool NGLKernelHost::Step(int64_t elapsedMs) {
   elapsedMs_ += elapsedMs > 0 ? elapsedMs : 0;
+  if (spriteRoot_ != nullptr) {
+    spriteRoot_->Lock(-1);
+    spriteRoot_->OnTimer(static_cast<uint32_t>(std::clamp<int64_t>(elapsedMs, 0, UINT32_MAX)));
+    spriteRoot_->Unlock();
+  }
   // Threads a command creates are run in the same step.
   for (uint64_t i = 0; i < kernel_->GetThreadCount(); ++i) {
     if (NGLThread *thread = kernel_->GetThreadAt(i)) RunThread(thread);

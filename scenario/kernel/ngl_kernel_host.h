@@ -10,6 +10,10 @@
 #include "scenario/kernel/ngl_kernel.h"
 #include "scenario/module/ngl_module_manager.h"
 
+namespace MovenaGL {
+class MGLSprite;
+}
+
 namespace SellundraGL {
 
 class NGLKernelHost {
@@ -30,11 +34,15 @@ class NGLKernelHost {
   void AddProcessor(NGLEpicFuncProcessor *processor);
   // The engine's processors, made by their class names, in their fixed order.
   void AddStandardProcessors();
+  // The sprite the graphics screens are attached below (it must outlive the host, or be
+  // unset first); each step ticks it with the step's time. None: screens attach nowhere.
+  void SetSpriteRoot(MovenaGL::MGLSprite *root);
+  MovenaGL::MGLSprite *GetSpriteRoot() const { return spriteRoot_; }
   // A new thread at the module's label (or its start).
   NGLThread *Start(const wchar_t *module, const wchar_t *label = nullptr, const wchar_t *name = L"main");
 
-  // Runs every running thread until it waits, halts or used its share; then each
-  // processor's idle turn. True while some thread has not halted.
+  // Ticks the sprite root, then runs every running thread until it waits, halts or used its
+  // share; then each processor's idle turn. True while some thread has not halted.
   bool Step(int64_t elapsedMs);
   bool AllHalted();
   int64_t GetElapsedMs() const { return elapsedMs_; }
@@ -50,6 +58,7 @@ class NGLKernelHost {
   std::unique_ptr<NGLKernel> kernel_;
   std::vector<std::unique_ptr<NGLEpicFuncProcessor>> processors_;
   int64_t elapsedMs_ = 0;
+  MovenaGL::MGLSprite *spriteRoot_ = nullptr;
 };
 
 }  // namespace SellundraGL

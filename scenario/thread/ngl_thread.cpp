@@ -20,6 +20,9 @@ BSL_IMPLEMENT_RUNTIME_CLASS(NGLThread, "SellundraGL::NGLThread", NGLObject)
 namespace {
 
 constexpr int64_t kTicksPerSecond = 1000000;
+// A saved tick is the game's: held to about 139 years either way, so the clock's microsecond
+// arithmetic cannot overflow.
+constexpr int64_t kMaxTickMs = int64_t{1} << 42;
 
 const SSystem::SXMLDocument::NameValueEntry kStatusNames[] = {
     {L"execute", NGLThread::statusExecute}, {L"suspend", NGLThread::statusSuspend}, {L"halt", NGLThread::statusHalt}, {nullptr, 0}};
@@ -92,7 +95,7 @@ void NGLThread::StartClock() {
 }
 
 void NGLThread::RestartAt(int64_t tick) {
-  stoppedMs_ = static_cast<double>(tick);
+  stoppedMs_ = static_cast<double>(std::clamp(tick, -kMaxTickMs, kMaxTickMs));
   StartClock();
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "host/include/pdruxal.h"
 #include "host_test_support.h"
 
@@ -42,6 +43,17 @@ constexpr long kBuildBoundMs = 6000;
 constexpr long kUnlockedBuildBoundMs = 12000;
 constexpr long kPresentBoundMs = 8000;
 constexpr long kStopBoundMs = 4000;
+// One frame of every sprite, from its start to the next frame's, took 0.45 to 0.75 s
+// optimised beside seven other builds on fifteen cores, and 1.01 s once with the window and
+// sprite suites running beside it (load 25): the bound keeps the loaded machine's margin the
+// present's has. A frame that walks the tree per sprite or waits per texture costs many times it.
+constexpr long kFrameBoundMs = 4000;
+// A paint holds the tree's lock while it records and replays the frame on the GL side with it
+// released: the frame with every sprite and the one after it, at least, replay so. (A step of
+// the build then waited at most 0.15 to 0.28 of a frame of every sprite, 0.46 once beside the
+// suites, where a paint holding the lock to the end of its replay kept a step waiting for 0.35
+// to 0.95 of one: too close to bound, so the figure is only printed.)
+constexpr uint64_t kUnlockedReplaysAtLeast = 2;
 
 long MsSince(ManyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
@@ -92,8 +104,10 @@ Function Integer main( String argument )
 	Integer start := GetCurrentTime( )
 	)" << (locked ? "screen.Lock( )" : "") << R"(
 	Integer i := 0
+	Integer longest := 0
 	While i < )"
           << count << R"(
+		Integer stepStart := GetCurrentTime( )
 		Reference s := new Sprite
 		If s.CreateSprite( 1, )"
           << kCellSide << ", " << kCellSide << R"( ) != 0
@@ -108,30 +122,44 @@ Function Integer main( String argument )
 		s.SetVisible( 1 )
 		screen.AddSprite( 0, s )
 		all.Push( s )
+		Integer step := GetCurrentTime( ) - stepStart
+		If step > longest
+			longest := step
+		EndIf
 		i := i + 1
 	EndWhile
 	)" << (locked ? "screen.Unlock( )" : "") << R"(
 	Integer built := GetCurrentTime( )
 	Trace( "built " + ( built - start ).Format( ) + " ms" )
+	Trace( "longest step " + longest.Format( ) + " ms" )
 	Integer frames := 0
+	Integer shown := 0
 	While frames < 2
 		If screen.SyncTimePaint( 30000 ) != 0
 			Return 2
+		EndIf
+		If frames == 0
+			shown := GetCurrentTime( )
 		EndIf
 		screen.AsyncTimePaint( )
 		frames := frames + 1
 	EndWhile
 	Trace( "presented " + ( GetCurrentTime( ) - built ).Format( ) + " ms" )
+	Trace( "painted " + ( GetCurrentTime( ) - shown ).Format( ) + " ms" )
 	Return 0
 EndFunc
 )";
   return program.str();
 }
 
-// What one run measured, in milliseconds: the build as the game timed it, from the build's end
-// to the frame with the sprites presented, and from main's return to the end of the game.
+// What one run measured, in milliseconds: the build as the game timed it and the longest of
+// its steps (what a step waited for a paint), from the build's end to the frame with the
+// sprites presented and that frame itself (from its start to the next's), and from main's
+// return to the end of the game.
 struct Figures {
-  long built = -1, presented = -1, stop = -1;
+  long built = -1, presented = -1, stop = -1, longestStep = -1, painted = -1;
+  // The frames the window replayed with the tree's lock released.
+  uint64_t unlockedReplays = 0;
 };
 
 class ManySpritesGame : public ::testing::Test {
@@ -193,6 +221,7 @@ void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
   config.canvas_height = kCanvasHeight;
   handle_ = pdruxal_create(&config, &ManySpritesGame::Callback, this);
   ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+  const uint64_t replaysBefore = MovenaGL::mglUnlockedReplayCount();
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
   const ManyClock::time_point started = ManyClock::now();
 
@@ -208,14 +237,19 @@ void ManySpritesGame::Run(int count, bool locked, Figures *figures) {
   const ManyClock::time_point ended = ManyClock::now();
   EXPECT_EQ(info.exitCode, 0) << pdruxal_error(handle_) << "\n" << Log();
 
+  figures->unlockedReplays = MovenaGL::mglUnlockedReplayCount() - replaysBefore;
   figures->built = LoggedMs("built ");
   figures->presented = LoggedMs("presented ");
+  figures->longestStep = LoggedMs("longest step ");
+  figures->painted = LoggedMs("painted ");
   ManyClock::time_point returned;
   std::string line;
   ASSERT_TRUE(LoggedAt("Legacy main returned", &returned, &line)) << Log();
   figures->stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
-  std::printf("%d sprites: built %ld ms, presented %ld ms later, stopped %ld ms after main returned\n", count,
-              figures->built, figures->presented, figures->stop);
+  std::printf("%d sprites: built %ld ms (longest step %ld ms), presented %ld ms later (its frame %ld ms), stopped %ld ms "
+              "after main returned; %llu frames replayed without the lock\n",
+              count, figures->built, figures->longestStep, figures->presented, figures->painted, figures->stop,
+              static_cast<unsigned long long>(figures->unlockedReplays));
 }
 
 // The host's last frame shows the sprite colour on every cell and the background everywhere
@@ -257,6 +291,10 @@ TEST_P(ManySpritesBuild, BuildsDrawsAndStopsWithinBounds) {
   ExpectTheSpritesInTheLastFrame();
   EXPECT_LT(figures.built, GetParam() ? kBuildBoundMs : kUnlockedBuildBoundMs);
   EXPECT_LT(figures.presented, kPresentBoundMs) << "from the build's end to the frame with the sprites presented";
+  EXPECT_LT(figures.painted, kFrameBoundMs) << "one frame of every sprite";
+  // Every frame of sprites alone may replay without the lock; one that silently keeps it (a
+  // draw noted as unsafe to replay unlocked, a producer that refuses) holds the script again.
+  EXPECT_GE(figures.unlockedReplays, kUnlockedReplaysAtLeast) << "frames replayed with the tree's lock released";
   EXPECT_LT(figures.stop, kStopBoundMs) << "from main's return to the end of the game";
 }
 

@@ -163,7 +163,8 @@ Rig::~Rig() {
   window->RunOnRenderThread([this] { producer->DetachWindow(window); });
   delete producer;
   delete window;
-  SDL_Quit();
+  // Video is counted: a test holding two rigs keeps it for the other one's window.
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool Rig::RunGL(std::function<void()> body) {

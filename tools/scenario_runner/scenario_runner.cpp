@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/file/s_memory_reference_file.h"
@@ -99,7 +100,10 @@ int RunModule(const Options &options, std::string &trace) {
     // Conditions and expressions are Calmeth, as in a game that does not use Sorvath.
     Calmeth::CMVirtualMachine machine;
     machine.Initialize(-1);
+    // The screens' parent; declared first, it outlives the host.
+    MovenaGL::MGLSprite screens;
     SellundraGL::NGLKernelHost host(&folder);
+    host.SetSpriteRoot(&screens);
     host.AddStandardProcessors();
     host.GetKernel().SetCalmethMachine(&machine);
     host.GetKernel().GetScriptContext().language = 0;

@@ -77,13 +77,27 @@ const ClassDocumentation kDocumentation[] = {
     {L"Image", L"　Image クラスです。"},
     {L"ImageComposition", L"　ImageComposition クラスです。"},
     {L"PaintContext", L"　PaintContext クラスです。"},
-    {L"SoundPlayer", L"　SoundPlayer クラスです。"},
-    {L"AudioPlayer", L"　AudioPlayer クラスです。"},
-    {L"MediaOptionalInfo", L"　MediaOptionalInfo クラスです。"},
-    {L"AudioInputStream", L"　AudioInputStream クラスです。"},
-    {L"AudioOutputStream", L"　AudioOutputStream クラスです。"},
-    {L"VideoInputStream", L"　VideoInputStream クラスです。"},
-    {L"VideoOutputStream", L"　VideoOutputStream クラスです。"},
+    {L"SoundPlayer",
+     L"　SoundPlayer は音声出力機能を供給します。\n"
+     L"　RuxalTez4 の MGLSoundPlayer コンテナです。\n"
+     L"　SoundPlayer.Format クラスは MGLSoundFormat 構造体に、SoundPlayer.Listener クラスは MGLSoundPlayerListener クラスに相当します。"},
+    {L"AudioPlayer",
+     L"　AudioPlayer はオーディオファイル再生機能を供給します。\n"
+     L"　RuxalTez4 の MGLAudioPlayer コンテナです。"},
+    {L"MediaOptionalInfo",
+     L"　MediaOptionalInfo はメディアファイルの付属情報を保持します。"},
+    {L"AudioInputStream",
+     L"　AudioInputStream はオーディオファイルのデコーダーインターフェースを供給します。\n"
+     L"　RuxalTez4 の MGLAudioInputStream コンテナです。"},
+    {L"AudioOutputStream",
+     L"　AudioOutputStream はオーディオファイルのエンコーダーインターフェースを供給します。\n"
+     L"　RuxalTez4 の MGLAudioOutputStream コンテナです。"},
+    {L"VideoInputStream",
+     L"　VideoInputStream はビデオファイルのデコーダーインターフェースを供給します。\n"
+     L"　RuxalTez4 の MGLVideoInputStream コンテナです。"},
+    {L"VideoOutputStream",
+     L"　VideoOutputStream はビデオファイルのエンコーダーインターフェースを供給します。\n"
+     L"　RuxalTez4 の MGLVideoOutputStream コンテナです。"},
     {L"SkinManager", L"　SkinManager クラスです。"},
     {L"BasicFormParser", L"　BasicFormParser クラスです。"},
     {L"Sprite", L"　Sprite クラスです。"},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/heap/process_heap.h"
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/image/mgl_image_system_memory.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/memory_hooks.h"
@@ -322,6 +323,7 @@ MGLImageMemory *MGLImageMemory::NewReference(MGLImageMemory *block, const MGLRec
 int32_t MGLImageMemory::ReferTo(MGLImageMemory *block, MGLImageMemory *target,
                                 const MGLRect *rect) {
   if (block == nullptr || target == nullptr || target->Root() == block) return 1;
+  mglWaitUntilImageMemoryUndrawn(block);
   if (block->parent != nullptr) {
     Release(block->parent);
   } else {
@@ -354,7 +356,8 @@ int32_t MGLImageMemory::ReferTo(MGLImageMemory *block, MGLImageMemory *target,
 void MGLImageMemory::DeleteListenersIf(bool (*pick)(MGLImageBufferInterface *, void *),
                                        void *context) {
   // The list is read one link at a time under the reference lock; the listener is asked,
-  // and deleted, with the lock released.
+  // and deleted, with the lock released. A frame replaying from the block may still use them.
+  mglWaitUntilImageMemoryUndrawn(this);
   MGLImageBufferInterface *listener;
   {
     SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
@@ -433,6 +436,7 @@ void MGLImageMemory::SetName(MGLImageMemory *block, const char32_t *name) {
 
 int32_t MGLImageMemory::Normalize(MGLImageMemory *block, uint64_t flags) {
   if (block == nullptr) return 1;
+  mglWaitUntilImageMemoryUndrawn(block);
   MGLImageMemory *root;
   {
     SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);

@@ -24,6 +24,8 @@ struct MGLImageMemory {
   uint32_t layerWidth, layerHeight;
   // Pixel memory a normalised root keeps for the views that still show it.
   void *retainedPixels;
+  // The frame that last drew from this block (mgl_image_replay_guard.h); atomic access only.
+  alignas(8) uint64_t drawnStamp;
 
   // Largest frame count and byte size one creation may ask for.
   static constexpr uint64_t kMaxBytes = 0x7FFFFFF8ull;  // fits the 32-bit fields and the heap

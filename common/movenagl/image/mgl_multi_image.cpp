@@ -1,5 +1,7 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 
+#include "common/movenagl/image/mgl_image_replay_guard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,7 @@ uint64_t LayerBits(uint32_t index, bool cube) {
 }  // namespace
 
 MGLMultiImage::~MGLMultiImage() {
+  WaitUntilFramesUndrawn();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     if (frames_[i] == nullptr) continue;
     DeleteBoundListeners(frames_[i]);
@@ -36,6 +39,11 @@ MGLMultiImage::~MGLMultiImage() {
 }
 
 bool MGLMultiImage::GrowFrames(uint32_t count) { return mglGrowArray(&frames_, &frameCapacity_, count); }
+
+void MGLMultiImage::WaitUntilFramesUndrawn() {
+  mglWaitUntilImageMemoryUndrawn(block_);
+  for (uint32_t i = 0; i < frameCount_; ++i) mglWaitUntilImageMemoryUndrawn(frames_[i]);
+}
 
 uint32_t MGLMultiImage::GetSequenceTable(int32_t *table, uint32_t capacity) {
   if (table == nullptr) return 0;
@@ -229,6 +237,7 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
 }
 
 void MGLMultiImage::ReleaseBuffer() {
+  WaitUntilFramesUndrawn();
   HoldBlock(nullptr);
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory::Release(frames_[i]);
@@ -242,6 +251,7 @@ void MGLMultiImage::ReleaseBuffer() {
 void MGLMultiImage::MergeIntoStack(uint64_t memoryFlags, uint32_t count, uint32_t kind) {
   MGLImageMemory *pattern = block_;
   if (pattern == nullptr || count == 0) return;
+  WaitUntilFramesUndrawn();
   const bool pixels = pattern->pixels != nullptr;
   MGLImageBufferInfo info = pattern->info;
   const uint32_t frameHeight = info.height;
@@ -327,6 +337,7 @@ int32_t MGLMultiImage::NormalizeToRenderTarget(uint64_t) {
 
 int32_t MGLMultiImage::DenormalizeForTexture(uint64_t flags) {
   const uint64_t memory = mglDenormalizeMemoryFlags(flags);
+  WaitUntilFramesUndrawn();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory *frame = frames_[i];
     if (frame == nullptr || (frame->memoryFlags & memory) == 0) continue;
@@ -341,6 +352,7 @@ int32_t MGLMultiImage::DenormalizeForTexture(uint64_t flags) {
 
 int32_t MGLMultiImage::NormalizeFormat(uint32_t format, uint32_t depth, uint32_t flags,
                                        uint32_t width, uint32_t height) {
+  WaitUntilFramesUndrawn();
   MGLImageMemory *first = frameCount_ > 0 ? frames_[0] : nullptr;
   if ((flags & normalizeFormatMergeAnimation) == 0 || first == nullptr ||
       first->info.width == 0 || first->info.height == 0) {

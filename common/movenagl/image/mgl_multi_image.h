@@ -60,6 +60,8 @@ class MGLMultiImage : public MGLSmartImage {
 
  private:
   bool GrowFrames(uint32_t count);
+  // Waits while a frame replaying without the lock draws from the selected block or a frame.
+  void WaitUntilFramesUndrawn();
   // Frames become views of one tall block (cube, 3D, layered).
   int32_t CreateStackedLayout(const MGLImageBufferInfo &info, uint64_t memoryFlags,
                               uint32_t frames, bool cube, uint64_t layerFlag);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/image/mgl_image_system_memory.h"
 #include "common/movenagl/pixel/mgl_block_compress.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
@@ -40,6 +41,8 @@ MGLImageBufferInterface *FindOfKind(MGLImageMemory *block, uint32_t kind) {
 }  // namespace
 
 MGLSmartImage::~MGLSmartImage() {
+  // A frame replaying from the block may still reach this object through its materials.
+  mglWaitUntilImageMemoryUndrawn(block_);
   if (block_ != nullptr) {
     DeleteBoundListeners(block_);
     if (ownsBlock_) MGLImageMemory::Release(block_);
@@ -51,6 +54,7 @@ MGLSmartImage::~MGLSmartImage() {
 }
 
 void MGLSmartImage::HoldBlock(MGLImageMemory *block) {
+  mglWaitUntilImageMemoryUndrawn(block_);
   if (ownsBlock_ && block_ != nullptr) MGLImageMemory::Release(block_);
   block_ = block;
   ownsBlock_ = block != nullptr;
@@ -100,6 +104,7 @@ uint32_t MGLSmartImage::GetPaletteTable(uint32_t *palette, uint32_t count) {
 
 uint32_t MGLSmartImage::SetPaletteTable(const uint32_t *palette, uint32_t count) {
   if (block_ == nullptr || block_->palette == nullptr || palette == nullptr) return 0;
+  mglWaitUntilImageMemoryUndrawn(block_);
   const uint32_t n = std::min<uint32_t>(count, 256);
   std::memcpy(block_->palette, palette, n * sizeof(uint32_t));
   return n;
@@ -107,12 +112,15 @@ uint32_t MGLSmartImage::SetPaletteTable(const uint32_t *palette, uint32_t count)
 
 void MGLSmartImage::SetImageOrigin(int32_t x, int32_t y) {
   if (block_ == nullptr) return;
+  mglWaitUntilImageMemoryUndrawn(block_);
   block_->info.ptOriginX = x;
   block_->info.ptOriginY = y;
 }
 
 void *MGLSmartImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const MGLRect *rect) {
   if (block_ == nullptr || info == nullptr) return nullptr;
+  // Pixels written while a frame replays from them could reach its textures half written.
+  if ((lockFlags & lockWrite) != 0) mglWaitUntilImageMemoryUndrawn(block_);
   const int64_t w = block_->info.width, h = block_->info.height;
   int64_t left = 0, top = 0, right = w - 1, bottom = h - 1;
   MGLRect lockRect{0, 0, static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)),
@@ -257,6 +265,7 @@ int32_t MGLSmartImage::DenormalizeForTexture(uint64_t flags) {
   if (block_ == nullptr) return 1;
   const uint64_t memory = mglDenormalizeMemoryFlags(flags & GetBufferFlags());
   if (memory == 0) return 0;
+  mglWaitUntilImageMemoryUndrawn(block_);
   for (MGLImageMemory *b : {block_, block_->parent != nullptr ? MGLImageMemory::ChainRoot(block_) : nullptr}) {
     if (b == nullptr) continue;
     b->memoryFlags &= ~memory;
@@ -352,6 +361,7 @@ MGLImageMemory *MGLSmartImage::NormalizeBlockFormat(MGLImageMemory *block, uint3
 
 int32_t MGLSmartImage::NormalizeFormat(uint32_t format, uint32_t depth, uint32_t flags,
                                        uint32_t width, uint32_t height) {
+  mglWaitUntilImageMemoryUndrawn(block_);
   MGLImageMemory *result = NormalizeBlockFormat(block_, format, depth, flags, width, height);
   if (result != nullptr && result != block_) HoldBlock(result);
   return 0;
@@ -459,6 +469,7 @@ bool MGLSmartImage::AttachBufferListener(MGLImageBufferInterface *listener, bool
 
 bool MGLSmartImage::DetachBufferListener(MGLImageBufferInterface *listener) {
   if (block_ == nullptr || listener == nullptr) return false;
+  mglWaitUntilImageMemoryUndrawn(block_);
   Lock hold(SSystem::ReferenceLock);
   for (MGLImageMemory *b = block_; b != nullptr; b = b->parent) {
     for (MGLImageBufferInterface **link = &b->listeners; *link != nullptr; link = &(*link)->next) {
@@ -534,6 +545,7 @@ int32_t MGLSmartImage::PrepareDeviceBuffer(uint32_t kind) {
 
 int32_t MGLSmartImage::DetachDeviceBuffer(uint32_t kind) {
   if (block_ == nullptr) return 1;
+  mglWaitUntilImageMemoryUndrawn(block_);
   MGLImageBufferInterface *found = nullptr;
   {
     Lock hold(SSystem::ReferenceLock);

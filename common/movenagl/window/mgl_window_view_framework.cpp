@@ -1,9 +1,12 @@
 #include "common/movenagl/window/mgl_window_view_framework.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <algorithm>
 #include <atomic>
 
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
@@ -140,7 +143,11 @@ void MGLWindowViewFramework::ProduceFrame(MGLAbstractWindow *window, bool onScre
     const bool stereo = producer_->IsStereoView();
     if (void *view = producer_->GetRenderContext(window, onScreen)) {
       if (paint != nullptr) PaintFrameworkViews(view, stereo, [&] { paint->OnPaint(window, view); });
+      if (onScreen) ReplayOutsideLock(window, view);
       producer_->ReleaseRenderContext(window, view, onScreen);
+      // The script may have changed them while the lock was released.
+      paint = window->GetPaintInterface();
+      overlay = window->GetOverlayPaintInterface();
     }
     if (void *surface = producer_->GetOverlayRenderContext(window, onScreen)) {
       PaintFrameworkViews(surface, stereo, [&] {
@@ -154,6 +161,20 @@ void MGLWindowViewFramework::ProduceFrame(MGLAbstractWindow *window, bool onScre
   if (paint != nullptr) paint->OnFinishFrame(window);
   if (overlay != nullptr) overlay->OnFinishFrame(window);
   window->Unlock();
+}
+
+void MGLWindowViewFramework::ReplayOutsideLock(MGLAbstractWindow *window, void *view) {
+  if (!producer_->CanReplayWithoutLock(view)) return;
+  // Opened under the lock: the images the frame draws are guarded before anyone else runs.
+  MGLUnlockedReplayScope replay;
+  if (!replay.IsOpen()) return;
+  const uint64_t released = SDL_GetTicksNS();
+  const int32_t held = window->ReleaseAllLocks();
+  producer_->ReplayWithoutLock(window, view);
+  // Closed first: a thread waiting for the replay may hold the lock taken back here.
+  replay.Close();
+  window->RestoreLocks(held);
+  unlockedNs_ += SDL_GetTicksNS() - released;
 }
 
 void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPaintContextInterface *context) {

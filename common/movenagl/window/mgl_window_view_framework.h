@@ -74,9 +74,15 @@ class MGLWindowViewFramework : public BSLObject {
   // Set while a frame is produced; the window clears it after presenting.
   uint64_t GetFrameWord() const { return frameWord_; }
   void ClearFrameWord() { frameWord_ = 0; }
+  // The time, summed over every frame so far, that frames spent with the window's lock
+  // released for their replay (ns of SDL's clock; the painting thread reads it).
+  uint64_t GetUnlockedReplayNs() const { return unlockedNs_; }
 
   // Paints one frame under the window lock. onScreen asks the producer for the window's frame
-  // (not an off-screen capture); viewport is the view's place in the window, or null.
+  // (not an off-screen capture); viewport is the view's place in the window, or null. The
+  // view is recorded under the lock; its GL replay runs with every level of the caller's lock
+  // released when the producer allows it, so a script changing the tree meanwhile goes on (its
+  // changes show in the next frame).
   void ProduceFrame(MGLAbstractWindow *window, bool onScreen, const WindowRect *viewport);
 
   // Fills and tiles the bars of the window outside the view (from the window's internal
@@ -84,6 +90,8 @@ class MGLWindowViewFramework : public BSLObject {
   void DrawExteriorFrame(MGLAbstractWindow *window, MGLPaintContextInterface *context);
 
  private:
+  void ReplayOutsideLock(MGLAbstractWindow *window, void *view);
+
   MGLAbstractWindow *window_;
   MGLWindowViewProducer *producer_;
   std::vector<MGLSecondaryViewProducer *> secondary_;
@@ -92,6 +100,7 @@ class MGLWindowViewFramework : public BSLObject {
   uint32_t exteriorFlags_ = 0;
   uint32_t exteriorColour_ = 0;
   uint64_t frameWord_ = 0;
+  uint64_t unlockedNs_ = 0;
   SSystem::SSyncReference exteriorImages_[5];
 };
 

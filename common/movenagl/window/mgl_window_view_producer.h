@@ -56,6 +56,14 @@ class MGLWindowViewProducer {
   virtual void ReleaseRenderContext(SSystem::SObject *window, void *context, bool onScreen) {
     (void)window, (void)context, (void)onScreen;
   }
+  // Whether what was recorded into the on-screen context stays valid without the window's lock
+  // until it is replayed; ReplayWithoutLock then does the GL replay with the caller's lock
+  // released, before ReleaseRenderContext. Otherwise ReleaseRenderContext replays it.
+  virtual bool CanReplayWithoutLock(void *context) {
+    (void)context;
+    return false;
+  }
+  virtual void ReplayWithoutLock(SSystem::SObject *window, void *context) { (void)window, (void)context; }
   // The render context of the whole window surface (the exterior frame and the overlay are
   // drawn into it after the view), or null.
   virtual void *GetOverlayRenderContext(SSystem::SObject *window, bool onScreen) {

@@ -63,17 +63,21 @@ bool MGLGenericWindow::HandleFrameSteps(const std::shared_ptr<SDLWindowState> &s
   TickWindow();
   auto paintable = [&] { return FindState() == state && open_ && !state->closing && FrameWindowVisible(state->window); };
   if (!paintable()) return false;
+  const uint64_t unlockedBefore = framework_.GetUnlockedReplayNs();
   if (kestrin::platform::sdl::WindowPaintHook hook = kestrin::platform::sdl::GetWindowPaintHook()) {
     if (!hook(this)) return false;
   } else {
     PaintWindow();
   }
-  // A tick and paint that kept another thread waiting for the tree's lock leave it twice their
-  // time before the next: a script building the tree meanwhile goes on at two thirds of its speed
-  // at worst, instead of one step per whole paint.
+  // A tick and paint that kept another thread waiting for the tree's lock leave it twice the
+  // time they held it before the next: a script building the tree meanwhile goes on at two
+  // thirds of its speed at worst, instead of one step per whole paint. The frame's replay ran
+  // with the lock released and is not charged.
   if (paintContended_) {
     const uint64_t spent = SDL_GetTicksNS() - now;
-    state->nextPresent = std::max(state->nextPresent, SDL_GetTicksNS() + 2 * spent);
+    const uint64_t unlocked = framework_.GetUnlockedReplayNs() - unlockedBefore;
+    const uint64_t held = spent > unlocked ? spent - unlocked : 0;
+    state->nextPresent = std::max(state->nextPresent, SDL_GetTicksNS() + 2 * held);
   }
   if (!paintable()) return false;
   if (!SDL_GL_SwapWindow(state->window)) {

@@ -158,7 +158,7 @@ uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *paren
   // Only what this tree holds is touched: a pointer named again after its removal is freed.
   if (object == nullptr || !HoldsChild(parent, object)) return 1;
   Detach(parent, object, true);
-  ForgetPendingRemovals(object);
+  ForgetPendingRemovalsWithin(object);
   if (!index_.Remove(AsIndexed(object))) {
     parent->ReleaseOwnedChild(object);
     delete object;
@@ -166,12 +166,40 @@ uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *paren
   return 0;
 }
 
-void S3DSceneComposer::Composition::ForgetPendingRemovals(ItemSerializer *object) {
+void S3DSceneComposer::Composition::ForgetPendingRemovalsWithin(ItemSerializer *object) {
+  // What is destroyed with the object: itself, and every space and item below it. A queued
+  // removal naming any of them as parent or object would reach freed memory at the next
+  // update.
+  std::vector<S3DScene::Space *> spaces;
+  std::vector<BSLObject *> objects{AsIndexed(object)};
+  // A scene object is its serializer, or is told about by it.
+  auto add = [&objects](BSLObject *scene, S3DScene::ItemEventListener *listener) {
+    if (ItemSerializer *child = AsSerializer(scene)) objects.push_back(AsIndexed(child));
+    if (auto *told = dynamic_cast<ItemSerializer *>(listener)) objects.push_back(AsIndexed(told));
+  };
+  if (S3DScene::Space *space = AsSpace(AsIndexed(object))) spaces.push_back(space);
+  for (size_t i = 0; i < spaces.size(); ++i) {
+    const auto &children = spaces[i]->Children();
+    for (uint32_t c = 0; c < children.count; ++c) {
+      S3DScene::Space *child = children.items[c];
+      if (child == nullptr) continue;
+      spaces.push_back(child);
+      add(static_cast<MGLObject *>(child), child->listener_);
+    }
+    const auto &items = spaces[i]->Items();
+    for (uint32_t c = 0; c < items.count; ++c) {
+      S3DScene::Item *item = items.items[c];
+      if (item != nullptr) add(static_cast<MGLObject *>(item), item->GetEventListener());
+    }
+  }
+  auto within = [&](const PendingRemoval &pending) {
+    const S3DScene::Space *parent = pending.parent != nullptr ? static_cast<S3DScene::Space *>(pending.parent) : nullptr;
+    return std::find(objects.begin(), objects.end(), AsIndexed(pending.object)) != objects.end() ||
+           std::find(spaces.begin(), spaces.end(), parent) != spaces.end();
+  };
   SSystem::SCriticalSection::ScopedLock hold(&removalLock_);
   for (std::vector<PendingRemoval> *list : {&pendingItems_, &pendingSpaces_}) {
-    list->erase(std::remove_if(list->begin(), list->end(),
-                               [object](const PendingRemoval &pending) { return pending.object == object; }),
-                list->end());
+    list->erase(std::remove_if(list->begin(), list->end(), within), list->end());
   }
 }
 

@@ -134,7 +134,8 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   void CollectObjectsIn(std::vector<BSLObject *> &objects, const BSLClassRecord *cls, NestedWalk &walk);
   CompositionClock::Timing Timing() const;
   void ApplyPendingRemovals();
-  void ForgetPendingRemovals(ItemSerializer *object);
+  // The removals naming the object, or a parent or object of the subtree destroyed with it.
+  void ForgetPendingRemovalsWithin(ItemSerializer *object);
   // Unlinks the object from the parent's space (as child space or as item), and from the
   // space really holding it when this tree holds it.
   static void Detach(SpaceSerializer *parent, ItemSerializer *object, bool held);

@@ -75,6 +75,9 @@ class S3DSceneComposer::CommonSerializer : public S3DSceneComposer::ItemSerializ
 
   const Matrix3 &GetRotation() const { return rotation_; }
   const Vector3 &GetZoom() const { return zoom_; }
+  // Stored as given, with or without a record; CommitTransformation builds the matrix.
+  void SetRotation(const Matrix3 &rotation) { rotation_ = rotation; }
+  void SetZoom(const Vector3 &zoom) { zoom_ = zoom; }
 
  protected:
   // Marks bits changed in the record, when there is one.

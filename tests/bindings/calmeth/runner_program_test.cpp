@@ -18,5 +18,13 @@ TEST(RunnerPrograms, APaintingProgramChecksItsOwnPixels) {
   EXPECT_EQ(errors, "");
 }
 
+TEST(RunnerPrograms, ASceneProgramChecksWhatItBuilt) {
+  CalmethRunner::Options options;
+  options.file = std::string(RUXAL_FIXTURE_DIR) + "/calmeth_bindings/scene_program.cm";
+  std::string errors;
+  EXPECT_EQ(CalmethRunner::RunFile(options, errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

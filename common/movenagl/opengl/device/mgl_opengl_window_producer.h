@@ -83,6 +83,8 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   // Per-frame render contexts: the view renderer, the overlay renderer, the off-screen one.
   void *GetRenderContext(SSystem::SObject *window, bool onScreen) override;
   void ReleaseRenderContext(SSystem::SObject *window, void *context, bool onScreen) override;
+  bool CanReplayWithoutLock(void *context) override;
+  void ReplayWithoutLock(SSystem::SObject *window, void *context) override;
   void *GetOverlayRenderContext(SSystem::SObject *window, bool onScreen) override;
   void ReleaseOverlayRenderContext(SSystem::SObject *window, void *context, bool onScreen) override;
   void PresentView(SSystem::SObject *window, uint64_t unused, bool frameEnd) override;

@@ -87,6 +87,7 @@ void *MGLOpenGLWindowProducer::GetRenderContext(SSystem::SObject *, bool onScree
       view->DetachTargetImage();
       return nullptr;
     }
+    view->StartGuardedRecording();
     return AsPaintContext(view);
   }
   LockViews();
@@ -118,6 +119,16 @@ void MGLOpenGLWindowProducer::ReleaseRenderContext(SSystem::SObject *, void *con
     renderer->End3DRenderer(0);
     renderer->Finish();
   }
+}
+
+bool MGLOpenGLWindowProducer::CanReplayWithoutLock(void *context) {
+  S3DOpenGLBufferedRenderer *view = renderers_[rendererView];
+  return view != nullptr && context == AsPaintContext(view) && IsOnRenderThread() && view->RecordedOnlyGuardedWork();
+}
+
+void MGLOpenGLWindowProducer::ReplayWithoutLock(SSystem::SObject *, void *context) {
+  // Only the GL work: the targets are let go in ReleaseRenderContext, under the lock again.
+  if (S3DOpenGLBufferedRenderer *renderer = FromPaintContext(context)) renderer->Finish();
 }
 
 void *MGLOpenGLWindowProducer::GetOverlayRenderContext(SSystem::SObject *, bool onScreen) {

@@ -2,6 +2,7 @@
 // images and side-by-side layout, and the mapping of points between views and the window.
 #include <algorithm>
 
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
@@ -47,6 +48,8 @@ void MGLOpenGLWindowProducer::LockViews() {
   } else if (SSystem::SystemLock != nullptr) {
     SSystem::SystemLock->Wait(-1);
   }
+  // A frame replaying without the lock draws into the view images and reads the projections.
+  mglWaitForUnlockedReplay();
 }
 
 void MGLOpenGLWindowProducer::UnlockViews() {

@@ -125,7 +125,14 @@ void S3DOpenGLBufferedRenderer::Publish() {
 
 int32_t S3DOpenGLBufferedRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
+  // The replay draws into the targets: only the window's own ones stay valid without the lock.
+  NoteUnguardedRecord();
   return S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
+}
+
+int32_t S3DOpenGLBufferedRenderer::AttachMultiTargetImages(MGLImageObject *const *images, uint32_t count) {
+  NoteUnguardedRecord();
+  return S3DRenderParameterContext::AttachMultiTargetImages(images, count);
 }
 
 int32_t S3DOpenGLBufferedRenderer::AttachCustomShader(S3DCustomShader *shader) {
@@ -188,6 +195,7 @@ int32_t S3DOpenGLBufferedRenderer::CopyBufferFrom(S3DRenderContextInterface *sou
                                        source->DynamicCast(BSL_RUNTIME_CLASS(S3DOpenGLBufferedRenderer)))
                                  : nullptr;
   if (from == nullptr) return 3;
+  NoteUnguardedRecord();
   MGLOpenGLContext *device = LookUpDevice(true);
   if (device == nullptr) return 1;
   from->Flush();
@@ -243,6 +251,7 @@ int32_t S3DOpenGLBufferedRenderer::AttachRenderDevice(S3DRenderDevice *device) {
                                           device->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLContext)))
                                     : nullptr;
   if (context == nullptr) return 3;
+  NoteUnguardedRecord();
   {
     BufferedRendererLock lock(SSystem::ReferenceLock);
     device_ = context;

@@ -36,6 +36,7 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
   ~S3DOpenGLBufferedRenderer() override;
 
   int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) override;
+  int32_t AttachMultiTargetImages(MGLImageObject *const *images, uint32_t count) override;
   int32_t DetachTargetImage() override;
   int32_t Flush() override;
   int32_t Finish() override;

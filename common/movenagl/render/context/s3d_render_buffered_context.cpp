@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
@@ -167,6 +168,10 @@ int32_t S3DRenderBufferedContext::AddIndexedPrimitiveList(S3DMaterial *material,
   S3DRenderBuffer *buffer = currentBuffer_;
   if (buffer == nullptr) return 1;
   if (vertexCount == 0) return 0;
+  if (imageRecording_ == 0 && material != &depthMaterial_ && material != &noDepthMaterial_ &&
+      material != &noDepthWriteMaterial_) {
+    unguarded_ = true;
+  }
   if (indexCount < 256 && vertexCount < 256 && (flags & renderNoMerge) == 0) {
     return MergePrimitive(material, flags, type, indexCount, vertexCount, positions, normals, texCoords, colours,
                           indices);
@@ -181,6 +186,7 @@ int32_t S3DRenderBufferedContext::AddVertexBuffer(S3DMaterial *material, uint32_
                                                   uint64_t instanceCount, const float *instanceMatrices,
                                                   const Color3D *instanceColours) {
   if (currentBuffer_ == nullptr) return 1;
+  unguarded_ = true;
   return currentBuffer_->AddVertexBuffer(material, flags, buffer, firstMesh, endMesh, instanceCount,
                                          instanceMatrices, instanceColours);
 }
@@ -193,6 +199,7 @@ int32_t S3DRenderBufferedContext::SetShadingFlag(uint64_t flags) {
 }
 
 int32_t S3DRenderBufferedContext::AttachCustomShader(S3DCustomShader *shader) {
+  if (shader != nullptr) unguarded_ = true;
   S3DRenderParameterContext::AttachCustomShader(shader);
   if (currentBuffer_ == nullptr) return 0;
   FlushMergedPrimitives();
@@ -230,6 +237,7 @@ int32_t S3DRenderBufferedContext::SetMatrixTransformation(const double *matrix, 
 
 int32_t S3DRenderBufferedContext::SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data,
                                                          uint64_t count) {
+  unguarded_ = true;
   return currentBuffer_ != nullptr ? currentBuffer_->SetCustomShaderUniform(name, kind, data, count) : 1;
 }
 
@@ -249,6 +257,7 @@ int32_t S3DRenderBufferedContext::SetOffsetBorderCoefficient(float a, float b) {
 
 int32_t S3DRenderBufferedContext::SetOptionalFeature(int32_t feature, int32_t param1, const void *data,
                                                      uint64_t size) {
+  unguarded_ = true;
   if (currentBuffer_ != nullptr) currentBuffer_->SetOptionalFeature(feature, param1, data, size);
   return S3DRenderParameterContext::SetOptionalFeature(feature, param1, data, size);
 }
@@ -478,9 +487,11 @@ int32_t S3DRenderBufferedContext::RecordImageTriangles(const MGLPaintParam *para
   if (result == 0) {
     const bool delayable = (param->nFlags & (paintDelayable | paintOrderNoCare)) != 0;
     const uint32_t flags = smoothing && delayable ? renderFenceOrder : renderFenceOrder | renderNoMerge;
+    ++imageRecording_;
     result = AddIndexedPrimitiveList(material, flags, primitiveTriangle, triangleCount * 3, vertexCount,
                                      reinterpret_cast<const float *>(positions_.data()), nullptr, texCoords_.data(),
                                      nullptr, indices_.data());
+    --imageRecording_;
   }
   return result;
 }
@@ -501,6 +512,7 @@ int32_t S3DRenderBufferedContext::DrawImage(const MGLPaintParam *param, MGLImage
   bool smoothing = false;
   S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(atlas, param->nFlags, 0, &smoothing);
   if (material == nullptr) return 1;
+  mglMarkImageMemoryDrawn(atlas->GetImageMemory());
   buffer->PushTransformation();
   int32_t result;
   {
@@ -562,6 +574,7 @@ int32_t S3DRenderBufferedContext::DrawMesh(const float *dstMesh, const float *sr
   bool smoothing = false;
   S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(atlas, param->nFlags, 0, &smoothing);
   if (material == nullptr) return 1;
+  mglMarkImageMemoryDrawn(atlas->GetImageMemory());
   buffer->PushTransformation();
   int32_t result;
   {
@@ -670,10 +683,13 @@ int32_t S3DRenderBufferedContext::DrawImageList(uint32_t count, const MGLPaintPa
   {
     BufferedLock lock(&buffer->GetLock());
     SetScreenPlaneTransformation(buffer, params[0].nFlags, params[0].zOrder);
+    mglMarkImageMemoryDrawn(atlas->GetImageMemory());
+    ++imageRecording_;
     result = AddIndexedPrimitiveList(material, renderFenceOrder | renderNoMerge, primitiveTriangle, indices_.size(),
                                      positions_.size(), reinterpret_cast<const float *>(positions_.data()), nullptr,
                                      texCoords_.data(), reinterpret_cast<const uint32_t *>(colours_.data()),
                                      indices_.data());
+    --imageRecording_;
   }
   buffer->PopTransformation();
   return result;

@@ -104,6 +104,13 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   // record forget them (recording thread).
   void ForgetCustomShaders();
 
+  // Whether everything recorded since StartGuardedRecording stays valid without the recording
+  // thread's lock until it is replayed: fills with the context's own materials and images,
+  // whose blocks the replay guard keeps (mgl_image_replay_guard.h). Other materials, vertex
+  // buffers, custom shaders and their uniforms, optional features and other targets are not.
+  void StartGuardedRecording() { unguarded_ = false; }
+  bool RecordedOnlyGuardedWork() const { return !unguarded_; }
+
   // What tests and renderers look at.
   const ViewSlot &Slot(int index) const { return slots_[index]; }
   S3DRenderBuffer *CurrentBuffer() const { return currentBuffer_; }
@@ -114,6 +121,7 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   // The colours of count vertices at points from argb and the gradation.
   void ComputeGradationColors(const float *points, uint64_t count, uint32_t argb, uint32_t flags);
   S3DMaterial *SelectFillMaterial(uint32_t flags);
+  void NoteUnguardedRecord() { unguarded_ = true; }
 
  private:
   enum class Primitive2D { fill, points, lines };
@@ -147,6 +155,9 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   S3DPrimitiveMerger merger_;
   SSystem::SCriticalSection mergeLock_;
   uint32_t mergedFlags_ = 0;
+  bool unguarded_ = true;
+  // Inside the image paths' own list records, whose materials belong to marked images.
+  int32_t imageRecording_ = 0;
 };
 
 }  // namespace MovenaGL

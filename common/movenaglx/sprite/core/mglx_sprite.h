@@ -459,6 +459,10 @@ class MGLSprite : public MGLObject {
   void SetIgnoreImageOrigin(bool ignore) { ignoreImageOrigin_ = ignore; }
   const double *GetImageOrigin() const { return imageOrigin_; }
   int32_t GetBufferUpdateState() const { return bufferUpdate_; }
+  // The buffer-freeze count: while raised from outside, the buffer keeps its last image on
+  // screen. Freezes nest; the count is changed under the lock RenderBuffer reads it under.
+  void AdjustBufferFreeze(int32_t delta);
+  int32_t GetBufferFreezeCount() const;
   const MGLSpriteRect &GetDirtyRect() const { return dirty_; }
   uint64_t GetImageCacheCounter() const { return imageCacheCounter_; }
   uint32_t GetVertexCapacity() const { return vertexCapacity_; }

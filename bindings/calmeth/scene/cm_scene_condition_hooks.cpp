@@ -1,0 +1,129 @@
+#include "bindings/calmeth/scene/cm_scene_condition_hooks.h"
+
+#include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/values/object/cm_object.h"
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/s3d_calmeth_hooks.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_script_condition_hooks.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string.h"
+#include "system/string/s_string_parser.h"
+
+namespace Calmeth {
+
+namespace {
+
+using MovenaGL::S3DScriptCondition;
+using MovenaGL::S3DScriptConditionHooks;
+
+CMVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
+  MovenaGL::S3DSceneComposer *composer = composition != nullptr ? composition->GetComposer() : nullptr;
+  MovenaGL::S3DCompositionManager *manager = composer != nullptr ? composer->GetManager() : nullptr;
+  return manager != nullptr ? manager->GetCalmethMachine() : nullptr;
+}
+
+int32_t TruthOf(CMObject *value) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  if (target == nullptr) return S3DScriptConditionHooks::truthNone;
+  return target->GetBoolean() ? S3DScriptConditionHooks::truthTrue : S3DScriptConditionHooks::truthFalse;
+}
+
+// The function is parsed when it first runs: a text that does not parse reports at its first
+// evaluation, which gives no truth.
+// A function object and the context it runs on, which it owns; the context keeps the
+// machine alive.
+class CalmethCondition : public S3DScriptCondition {
+ public:
+  CalmethCondition(CMObject *function, CMContext *context) : function_(function), context_(context) {}
+  ~CalmethCondition() override {
+    context_->ReleaseObject(function_);
+    delete context_;
+  }
+  CalmethCondition(const CalmethCondition &) = delete;
+  CalmethCondition &operator=(const CalmethCondition &) = delete;
+
+  // One run: its result with one reference, or null (a raised exception goes to the tracer).
+  CMObject *Run(SSystem::SParserErrorInterface *tracer) {
+    auto *function = BSLCast<CMFunctionObject>(function_->Dereference());
+    if (function == nullptr) return nullptr;
+    CMObject *result = context_->CallEntryFunction(function, nullptr, nullptr, 0, nullptr);
+    // Whatever came back with a raised exception is no value; the exception goes to the tracer.
+    if (CMObject *pending = context_->GetPendingException()) {
+      context_->ReleaseObject(result);
+      result = nullptr;
+      if (tracer != nullptr) {
+        SSystem::SStringParser empty;
+        SSystem::SString message = ExceptionMessageOf(pending);
+        const wchar_t *wide = message.GetWideCharArray();
+        tracer->ReportError(&empty, wide != nullptr ? wide : L"");
+      }
+    }
+    context_->ClearPendingException();
+    context_->SetCompletionCode(0);
+    return result;
+  }
+  CMContext *Context() const { return context_; }
+
+ private:
+  CMObject *function_;
+  CMContext *context_;
+};
+
+class SceneConditionHooks : public S3DScriptConditionHooks {
+ public:
+  S3DScriptCondition *Compile(MovenaGL::S3DSceneComposer::Composition *composition, int32_t, const wchar_t *text,
+                              SSystem::SParserErrorInterface *tracer) override {
+    CMVirtualMachine *machine = MachineOf(composition);
+    if (machine == nullptr || text == nullptr) return nullptr;
+    SSystem::SString code(L"function() { return (");
+    code += text;
+    code += L"); }";
+    CMContext *context = nullptr;
+    CMObject *function = SceneMachineHooksTable().CompileCode(machine, code.GetWideCharArray(), tracer, context);
+    if (function == nullptr) return nullptr;
+    return new CalmethCondition(function, context);
+  }
+
+  int32_t Evaluate(S3DScriptCondition &code, SSystem::SParserErrorInterface *tracer) override {
+    auto *condition = dynamic_cast<CalmethCondition *>(&code);
+    if (condition == nullptr) return truthNone;
+    CMObject *result = condition->Run(tracer);
+    const int32_t truth = TruthOf(result);
+    condition->Context()->ReleaseObject(result);
+    return truth;
+  }
+
+  // The text stays compiled and is read again at each ReadTruth, which so sees the present
+  // value of what it names; null when its first reading gives no value.
+  S3DScriptCondition *EvaluateReference(MovenaGL::S3DSceneComposer::Composition *composition, int32_t language,
+                                        const wchar_t *text, SSystem::SParserErrorInterface *tracer) override {
+    S3DScriptCondition *compiled = Compile(composition, language, text, tracer);
+    auto *condition = dynamic_cast<CalmethCondition *>(compiled);
+    if (condition == nullptr) {
+      delete compiled;
+      return nullptr;
+    }
+    CMObject *value = condition->Run(tracer);
+    const bool present = value != nullptr && value->Dereference() != nullptr;
+    condition->Context()->ReleaseObject(value);
+    if (!present) {
+      delete condition;
+      return nullptr;
+    }
+    return condition;
+  }
+
+  int32_t ReadTruth(S3DScriptCondition &held) override { return Evaluate(held, nullptr); }
+};
+
+}  // namespace
+
+void InstallSceneConditionHooks() {
+  static SceneConditionHooks hooks;
+  MovenaGL::InstallScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth, &hooks);
+}
+
+}  // namespace Calmeth
