@@ -29,6 +29,11 @@ LContext::LContext(LVirtualMachine *vm, uint64_t slots)
 }
 
 LContext::~LContext() {
+  while (!m_vecAtEnd.empty()) {
+    std::function<void()> action = std::move(m_vecAtEnd.back());
+    m_vecAtEnd.pop_back();
+    if (action) action();
+  }
   if (t_pCurrent == this) t_pCurrent = nullptr;
   // Objects the stack still owns go before the stack itself.
   if (m_spStack) UnwindTo(0);

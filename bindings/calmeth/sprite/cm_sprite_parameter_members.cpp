@@ -60,18 +60,13 @@ void ReadComponents(CMContext *ctx, CMObject *owner, const wchar_t *name, double
   }
 }
 
-// One filter parameter (0 first, 1 second), stored and posted only when it changes.
+// One filter parameter (0 first, 1 second): the sprite stores and posts it only when it changes.
 void SetFilterField(MGLSprite *sprite, int which, int32_t value) {
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
-  uint32_t first = sprite->GetParameter().paramFilter;
-  uint32_t second = sprite->GetParameter().paramFilter2;
-  uint32_t &field = which == 0 ? first : second;
-  if (field != static_cast<uint32_t>(value)) {
-    field = static_cast<uint32_t>(value);
-    sprite->SetFilterParameters(first, second);
-    sprite->PostUpdate(nullptr);
+  if (which == 0) {
+    sprite->SetFilterParameter(static_cast<uint32_t>(value));
+  } else {
+    sprite->SetFilter2Parameter(static_cast<uint32_t>(value));
   }
-  sprite->Unlock();
 }
 
 }  // namespace

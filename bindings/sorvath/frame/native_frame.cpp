@@ -7,6 +7,7 @@
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -127,6 +128,13 @@ std::shared_ptr<LArrayBufAlias> ReturnAlias(LContext &context, void *address, ui
 void ReturnCopy(LContext &context, const void *address, uint64_t bytes) {
   LObjPtr pointer = LObjPtr::Adopt(context.NewPointerObjOnMemory(address, bytes));
   ReturnObject(context, pointer.Get());
+}
+
+void ReturnString(LContext &context, const wchar_t *text) {
+  // Wide texts are UTF-32 here, as the machine's.
+  LObjPtr made = LObjPtr::Adopt(
+      new LStringObj(context.m_pVM->m_pStringClass, reinterpret_cast<const char32_t *>(text != nullptr ? text : L"")));
+  ReturnObject(context, made.Get());
 }
 
 }  // namespace Sorvath

@@ -144,5 +144,7 @@ std::shared_ptr<LArrayBufAlias> ReturnAlias(LContext &context, void *address, ui
                                             std::shared_ptr<Object> owner, LAliasSet *aliases);
 // A pointer object over a copy of the bytes as the result.
 void ReturnCopy(LContext &context, const void *address, uint64_t bytes);
+// A new String of the engine's wide text (null: the empty text) as the result.
+void ReturnString(LContext &context, const wchar_t *text);
 
 }  // namespace Sorvath

@@ -18,6 +18,8 @@ const char *ImagePackageSource();
 const char *CompositionPackageSource();
 // The render context and vertex buffer classes' part.
 const char *RenderPackageSource();
+// The window, sprite and input classes' part.
+const char *WindowSpritePackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:

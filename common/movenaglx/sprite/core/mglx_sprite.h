@@ -46,15 +46,23 @@ struct MGLSpriteRect {
 
 // Information filled by a sprite that starts an input-method composition.
 struct MGLSpriteCompositionInfo {
-  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid
+  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid, bit 2: font valid
   int32_t point[2];
   int32_t rect[4];  // x, y, width, height
+  // The font to show the composition in; the face stays with whoever filled it.
+  uint32_t fontStyles = 0;
+  uint32_t fontSize = 0;
+  const wchar_t *fontFace = nullptr;
 };
 
 // The result text of an input-method composition.
 struct MGLSpriteCompositionString {
   uint32_t flags;  // 0x1: a result text is present
   const wchar_t *result;
+  // The composition string within the text: its first character and length (the whole
+  // rest of the text by default).
+  uint32_t start = 0;
+  uint32_t length = UINT32_MAX;
 };
 
 class MGLSprite : public MGLObject {
@@ -147,6 +155,11 @@ class MGLSprite : public MGLObject {
   MGLSprite(const MGLSprite &source);
   MGLSprite &operator=(const MGLSprite &) = delete;
   ~MGLSprite() override;
+
+  // Told first when any sprite starts its destruction, before its parts go (the script side
+  // takes back the memory views it handed out). One hook for the process; null removes it.
+  using DestructionHook = void (*)(MGLSprite *sprite);
+  static void SetDestructionHook(DestructionHook hook);
 
   void OnLastReferenceReleased() override {}
 
@@ -385,6 +398,9 @@ class MGLSprite : public MGLObject {
   void SetRotation(double degrees);
   void SetTransparency(int32_t transparency);
   void SetVisible(bool visible);
+  // The filters' parameters: an equal value does nothing, another one redraws the whole sprite.
+  void SetFilterParameter(uint32_t value);
+  void SetFilter2Parameter(uint32_t value);
   struct ImageSize {
     int32_t width;
     int32_t height;
@@ -402,6 +418,8 @@ class MGLSprite : public MGLObject {
   void AddTimerObject(MGLSpriteTimer *timer);
   // Removes the entry holding the timer (an owned timer is deleted); false when none does.
   bool RemoveTimer(MGLSpriteTimer *timer);
+  // Empties the timer list (owned timers are deleted, referred ones only let go).
+  void RemoveAllTimers();
   void SetDrawer(MGLSpriteDrawer *drawer);
 
   // Actions.
@@ -424,11 +442,6 @@ class MGLSprite : public MGLObject {
   const SSystem::SString &GetId() const { return id_; }
   void SetId(const SSystem::SString &id) { id_ = id; }
   void SetClickableRect(int32_t x, int32_t y, int32_t width, int32_t height);
-  // Both filter parameters at once; the caller holds the lock and posts the update.
-  void SetFilterParameters(uint32_t first, uint32_t second) {
-    param_.paramFilter = first;
-    param_.paramFilter2 = second;
-  }
   const int32_t *GetClickableRect() const { return clickable_; }
   MGLSpriteDrawer *GetDrawer() const { return drawer_; }
   uint32_t GetFilterCount() const { return filters_.count; }
@@ -446,7 +459,8 @@ class MGLSprite : public MGLObject {
   int32_t GetBufferUpdateState() const { return bufferUpdate_; }
   // The buffer-freeze count: while above 0 the buffer keeps its last image on screen. Freezes
   // nest and a thaw may take it below 0; it changes under the lock RenderBuffer reads it under.
-  void AdjustBufferFreeze(int32_t delta);
+  // Answers the count afterwards.
+  int32_t AdjustBufferFreeze(int32_t delta);
   int32_t GetBufferFreezeCount() const;
   const MGLSpriteRect &GetDirtyRect() const { return dirty_; }
   uint64_t GetImageCacheCounter() const { return imageCacheCounter_; }

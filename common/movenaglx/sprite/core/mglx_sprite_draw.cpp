@@ -337,10 +337,11 @@ void MGLSprite::RenderBuffer(int32_t view) {
   --bufferNesting_;
 }
 
-void MGLSprite::AdjustBufferFreeze(int32_t delta) {
+int32_t MGLSprite::AdjustBufferFreeze(int32_t delta) {
   SSystem::SystemLockWordHold hold;
   const int64_t next = int64_t{bufferNesting_} + delta;
   bufferNesting_ = static_cast<int32_t>(std::clamp<int64_t>(next, INT32_MIN + 1, INT32_MAX - 1));
+  return bufferNesting_;
 }
 
 int32_t MGLSprite::GetBufferFreezeCount() const {

@@ -141,6 +141,8 @@ MGLObject *MGLSpriteText::Duplicate() {
   {
     SpriteLists::LockScope hold(copy, __LINE__);
     copy->style_ = style;
+    // The copy's own gradation colours, not the ones this sprite keeps.
+    copy->style_.decoration.gradationColors = copy->gradation_.empty() ? nullptr : copy->gradation_.data();
     copy->AdoptFace(SSystem::SString(face.c_str()));
     const wchar_t *own = style.context.strProhibition;
     copy->AdoptProhibition(own == nullptr || own == kDefaultLineStartProhibition ? own : prohibition.c_str());
@@ -184,7 +186,12 @@ void MGLSpriteText::SetTextStyle(const TextStyle &style) {
   const wchar_t *given = style.context.strProhibition;
   const bool ownProhibition = given != nullptr && given != kDefaultLineStartProhibition;
   const std::wstring prohibition = ownProhibition ? std::wstring(given) : std::wstring();
+  const uint32_t colours = style.decoration.gradationColors != nullptr ? std::min(style.decoration.gradationCount, 16u) : 0;
+  std::vector<uint32_t> gradation(style.decoration.gradationColors, style.decoration.gradationColors + colours);
   style_ = style;
+  gradation_ = std::move(gradation);
+  style_.decoration.gradationColors = gradation_.empty() ? nullptr : gradation_.data();
+  style_.decoration.gradationCount = colours;
   AdoptFace(SSystem::SString(face.c_str()));
   AdoptProhibition(ownProhibition ? prohibition.c_str() : given);
   UpdateTextImage();

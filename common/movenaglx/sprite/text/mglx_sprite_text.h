@@ -71,6 +71,9 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
   SSystem::SString face_;
   std::wstring faceWide_;  // what style_.font.strFace points at
   std::wstring prohibitionWide_;  // what style_.context.strProhibition points at, unless the default
+  // What style_'s gradation colours point at: a caller's record lives only as long as the call
+  // that hands it over.
+  std::vector<uint32_t> gradation_;
   TextStyle style_;
   SSystem::SString text_;
   std::vector<MGLLetterBox> letterBoxes_;
