@@ -14,6 +14,8 @@ extern const char32_t kEnginePackageFileName[];
 const char *EnginePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
+// The collision and scene classes' part.
+const char *CollisionPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:

@@ -1,0 +1,71 @@
+// RuxalTez4.Scene and RuxalTez4.SceneSprite from whole programs: a new sprite's scene settings,
+// the setters read back through their getters, pointers too short, and the engine class rule.
+#include <gtest/gtest.h>
+
+#include "tests/bindings/sorvath/collision/attempts.h"
+#include "tests/bindings/sorvath/image/package_run.h"
+
+namespace sorvath_collision_test {
+namespace {
+
+using sorvath_image_test::RunWithPackage;
+
+TEST(SorvathScene, ANewSceneSpriteShowsTheSceneDefaults) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); float* p = (float*) s.getProjection();"
+      "Console.print(\"\" + p[0] + \" \" + p[1] + \" \" + p[2] + \" \" + p[3] + \" \" + p[4] + \" \" + p[5] + \" \" + p[6] + \"|\");"
+      "Console.print(\"\" + s.getVisibleNearDistance() + \" \" + s.getVisibleFarDistance() + \" \" + s.getShadingMethod() + \"|\");"
+      "uint* c = new uint[1]; c[0] = 7; Console.print(\"\" + s.getBackColor(c) + \" \" + c[0] + \"|\");"
+      "void* fogBytes = new uint8[24]; double* fog = (double*) fogBytes; uint* fogWords = (uint*) fogBytes; fogWords[0] = 9;"
+      "Console.print(\"\" + s.getGlobalFog(fog) + \" \" + fogWords[0] + \" \" + fog[1] + \" \" + fog[2] + \"|\");"
+      "double* a = new double[1]; double* b = new double[1]; double* d = new double[1]; a[0] = 5.0;"
+      "Console.print(\"\" + s.getParallax(a, b, d) + \" \" + a[0] + \" \" + d[0] + \"|\" + s.getCurrentRenderingStage());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "320. 240. 1000. 1. 1. 10. 10000.|300. 5000. 4|1 0|0 0 0. 10000.|1 0. 0.|0");
+}
+
+TEST(SorvathScene, SettersAreReadBackAndTheParallaxModeFollowsTheLastSetter) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); float* p = new float[7];"
+      "for (int i = 0; i < 7; i++) { p[i] = i + 2; } s.setProjection(p); p[0] = 99;"
+      "float* q = (float*) s.getProjection(); Console.print(\"\" + q[0] + \" \" + q[6] + \"|\");"
+      "s.setShadingMethod(-1); s.setVisibleDistance(-3.5, 2.0);"
+      "Console.print(\"\" + s.getShadingMethod() + \" \" + s.getVisibleNearDistance() + \" \" + s.getVisibleFarDistance() + \"|\");"
+      "uint* c = new uint[1]; c[0] = 0x123456; s.setBackColor(c, false); c[0] = 0;"
+      "Console.print(\"\" + s.getBackColor(c) + \" \" + c[0] + \"|\");"
+      "void* fogBytes = new uint8[24]; double* fog = (double*) fogBytes; uint* w = (uint*) fogBytes;"
+      "w[0] = 0xFF00; fog[1] = 12.5; fog[2] = 80.0; s.setGlobalFog(fogBytes, false); s.enableGlobalFog(true); fog[1] = 0.0;"
+      "Console.print(\"\" + s.getGlobalFog(fogBytes) + \" \" + w[0] + \" \" + fog[1] + \" \" + fog[2] + \"|\");"
+      "void* left = new uint8[112]; void* right = new uint8[112]; double* l = (double*) left; l[9] = 4.0;"
+      "double* a = new double[1]; double* b = new double[1]; double* d = new double[1];"
+      "s.setParallax(1.0, 2.0, 3.0); s.setParallaxParam(left, right); l[9] = 0.0;"
+      "Console.print(\"\" + s.getParallax(a, b, d) + \" \" + s.getParallaxParam(left, right) + \" \" + l[9] + \" \" + b[0] + \"|\");"
+      "s.setParallax(1.0, 2.0, 3.0); Console.print(\"\" + s.getParallax(a, b, d) + \" \" + s.getParallaxParam(left, right));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "2. 8.|4294967295 -3.5 2.|0 1193046|1 65280 12.5 80.|0 1 4. 2.|1 0");
+}
+
+// Too-short pointers, missing arguments and objects of another engine class raise the null
+// exception and change nothing.
+TEST(SorvathScene, MissingObjectsAndShortPointersRaiseAndChangeNothing) {
+  const Attempt attempts[] = {
+      {"proj", "s.setProjection(new float[6]);"},
+      {"fog", "s.getGlobalFog(new uint8[23]);"},
+      {"back", "s.setBackColor(null, false);"},
+      {"para", "s.getParallax(new double[1], new double[1], null);"},
+      {"add", "s.addSceneItem(null);"},
+      {"detach", "s.detachSceneItem(new RuxalTez4.Image());"},
+      {"image", "RuxalTez4.Scene x = (RuxalTez4.Scene)(Object) new RuxalTez4.Image(); x.getShadingMethod();"},
+  };
+  const auto ran = RunWithPackage(
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite();" + Attempts(attempts) +
+      "s.setMainCamera(null); Console.print(\"\" + (s.getMainCamera() == null) + \" \");"
+      "float* q = (float*) s.getProjection(); uint* c = new uint[1]; Console.print(\"\" + q[0] + \" \" + s.getBackColor(c));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "proj:NullPointerException fog:NullPointerException back:NullPointerException para:NullPointerException "
+            "add:NullPointerException detach:ok image:NullPointerException 1 320. 1");
+}
+
+}  // namespace
+}  // namespace sorvath_collision_test
