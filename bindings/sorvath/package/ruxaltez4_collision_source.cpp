@@ -7,7 +7,32 @@ namespace Sorvath {
 const char *CollisionPackageSource() {
   return R"svs(
 namespace RuxalTez4 {
-  class Collider extends NativeObject { }
+  class Collider extends NativeObject {
+    // htinf: local and world position and normal, the hit collider's rotation and origin
+    // (floats), the distance, then identifier, serial, element index, scene and user classes.
+    class Result { public ubyte htinf[144]; public Object item; }
+    public native boolean isHitAgainstSphere(void* center, double radius, Result[] results, int maximum,
+                                             long userClasses, long sceneClasses);
+    public native boolean isSegmentCrossing(void* start, void* end, double radius, Result result,
+                                            long userClasses, long sceneClasses);
+  }
+  class Collision extends Collider {
+    public native Collision();
+    public native double getCurrentThickness();
+    public native void setCurrentThickness(double thickness);
+    public native void attachMeshUserData(Object userData);
+    public native Object getMeshUserData();
+    public native void setSceneClassesMask(long mask);
+    public native long getSceneClassesMask();
+    public native void setUserClassesMask(long mask);
+    public native long getUserClassesMask();
+    public native boolean addSolidSphere(void* center, double radius, int identifier);
+    public native boolean addSolidCube(void* center, void* size, int identifier);
+    public native boolean addSolidTubeList(void* points, int count, double radius);
+    public native boolean addColliderObject(Collider collider, void* matrix, int identifier);
+    public native void beginBatchBuild();
+    public native void endBatchBuild();
+  }
   class Scene extends Collider {
     struct ProjectionScreen {
       float xScreen; float yScreen; float zScreen; float zScale; float pixelAspect;

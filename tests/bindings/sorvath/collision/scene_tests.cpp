@@ -67,5 +67,17 @@ TEST(SorvathScene, MissingObjectsAndShortPointersRaiseAndChangeNothing) {
             "add:NullPointerException detach:ok image:NullPointerException 1 320. 1");
 }
 
+// A scene sprite is a collider through its scene: queries reach the scene's sets.
+TEST(SorvathScene, ColliderQueriesOnASceneSpriteTestItsScene) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); double* p = new double[3];"
+      "RuxalTez4.Collider.Result[] r = new Array<RuxalTez4.Collider.Result>;"
+      "RuxalTez4.Collider.Result one = new RuxalTez4.Collider.Result(); double* q = new double[3]; q[0] = 100;"
+      "Console.print(\"\" + s.isHitAgainstSphere(p, 10.0, r, 4, -1, -1) + \" \" + r.length() + \" \""
+      "  + s.isSegmentCrossing(p, q, 1.0, one, -1, -1));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 0 0");
+}
+
 }  // namespace
 }  // namespace sorvath_collision_test
