@@ -16,6 +16,8 @@ const char *EnginePackageSource();
 const char *ImagePackageSource();
 // The collision and scene classes' part.
 const char *CollisionPackageSource();
+// The libraries' and models' part.
+const char *ModelsPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
