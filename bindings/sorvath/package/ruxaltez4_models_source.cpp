@@ -29,6 +29,27 @@ namespace RuxalTez4 {
     public native boolean commitToDevice(RenderDevice device, long wait = 0);
     public native boolean releaseAllDeviceResources();
   }
+  class MaterialLibrary extends NativeObject {
+    public native MaterialLibrary();
+    public native boolean loadLibraryXML(String path, TextureLibrary textures);
+    public native Material getMaterialAs(String id, boolean onlyThisLibrary = false);
+    public native boolean addMaterialAs(String id, Material material);
+    public native boolean removeMaterialAs(String id);
+    public native void removeAllMaterials();
+    public native long findMaterial(Material material);
+    public native long getMaterialCount();
+    public native String getMaterialIdentityAt(long index);
+    public native String getMaterialIdentityOf(Material material);
+    public native Material getMaterialAt(long index);
+    public native void setParentLibrary(Object parent);
+    public native long addReferenceLibrary(MaterialLibrary library);
+    public native MaterialLibrary getParentLibrary();
+    public native long getReferenceLibraryCount();
+    public native MaterialLibrary getReferenceLibraryAt(long index);
+    public native void detachReferenceLibraryAt(long index);
+    public native void detachReferenceLibraryOf(MaterialLibrary library);
+    public native void detachAllReferenceLibraries();
+  }
 }
 )svs";
 }
