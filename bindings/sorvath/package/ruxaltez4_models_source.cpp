@@ -50,6 +50,41 @@ namespace RuxalTez4 {
     public native void detachReferenceLibraryOf(MaterialLibrary library);
     public native void detachAllReferenceLibraries();
   }
+  class ModelBuffer extends NativeObject { }
+  class ModelPose extends NativeObject {
+    struct MetaInfo { uint reserved; uint duration; uint frame_ratio; }
+    public native ModelPose();
+    public native void* getMetaInfo();
+    public native void resetPoseTarget();
+    public native void applyPoseTo(ModelBuffer model, double weight, double time);
+    public native void productPoseTo(ModelBuffer model, double weight, double time);
+  }
+  class ModelPoseLibrary extends NativeObject {
+    public native ModelPoseLibrary();
+    public native boolean loadLibrary(String path);
+    public native boolean readLibrary(File file);
+    public native boolean loadLibraryXML(String path);
+    public native boolean saveLibrary(String path);
+    public native boolean writeLibrary(File file);
+    public native boolean saveLibraryXML(String path);
+    public native ModelPose getPoseAs(String id, boolean onlyThisLibrary = false);
+    public native ModelPose getPoseAt(long index);
+    public native long findPose(ModelPose pose);
+    public native long getPoseCount();
+    public native String getPoseIdentityAt(long index);
+    public native String getPoseIdentityOf(ModelPose pose, boolean onlyThisLibrary = false);
+    public native void addPoseAs(String id, ModelPose pose);
+    public native void removePoseAs(String id);
+    public native void removeAllPoses();
+    public native void setParentLibrary(Object parent);
+    public native long addReferenceLibrary(ModelPoseLibrary library);
+    public native ModelPoseLibrary getParentLibrary();
+    public native long getReferenceLibraryCount();
+    public native ModelPoseLibrary getReferenceLibraryAt(long index);
+    public native void detachReferenceLibraryAt(long index);
+    public native void detachReferenceLibraryOf(ModelPoseLibrary library);
+    public native void detachAllReferenceLibraries();
+  }
 }
 )svs";
 }
