@@ -50,7 +50,51 @@ namespace RuxalTez4 {
     public native void detachReferenceLibraryOf(MaterialLibrary library);
     public native void detachAllReferenceLibraries();
   }
-  class ModelBuffer extends NativeObject { }
+  class ModelBone;
+  class ModelPoseLibrary;
+  class ModelMarker extends NativeObject {
+    struct Info {
+      int type; int shape; int collider_index; float q0; float q1; float q2; float q3;
+      float x; float y; float z; float dx; float dy; float dz; float sx; float sy; float sz;
+      float radius; float length;
+    }
+    public native void* getInfo();
+    public native String getRefBoneId();
+  }
+  class ModelBuffer extends NativeObject {
+    public native ModelBuffer();
+    public native boolean loadModel(String path, String mime = "");
+    public native boolean readModel(File file, String mime = "");
+    public native boolean saveModel(String path, String mime = "", String mimeImage = "");
+    public native boolean writeModel(File file, String mime = "", String mimeImage = "");
+    public native TextureLibrary getTextureLibrary();
+    public native MaterialLibrary getMaterialLibrary();
+    public native ModelPoseLibrary getPoseLibrary();
+    public native ModelBone getBoneAs(String id);
+    public native String getBoneIdentityOf(ModelBone bone);
+    public native long getMarkerCount();
+    public native String getMarkerIdentityAt(long index);
+    public native ModelMarker getMarkerAt(long index);
+    public native ModelMarker getMarkerAs(String id);
+    public native void* calcMarkerMatrix(void* radius, void* matrix, ModelMarker marker, void* baseMatrix = null,
+                                         void* basePosition = null);
+  }
+  class ModelBone extends NativeObject {
+    public native void calcBoneTransformation(void* matrix, void* position);
+    public native void* calcBoneBasePosition();
+    public native void* calcBoneNormalizedPosition();
+    public native void calcGlobalTransformation(void* matrix, void* position);
+    public native void* calcGlobalPosition();
+    public native ModelBone getParentBone();
+    public native long getBoneFlags();
+    public native void setTransformation(void* matrix);
+    public native void applyTransformation(void* matrix, void* position);
+    public native void* getBoneOffset();
+    public native void setBoneOffset(void* offset);
+    public native void* getBoneHandle();
+    public native void operateInverseKinematics(void* target, void* rotation, void* tipOffset, double ikWeight,
+                                                double gimbalWeight, double tipBoneWeight, long effectJoints);
+  }
   class ModelPose extends NativeObject {
     struct MetaInfo { uint reserved; uint duration; uint frame_ratio; }
     public native ModelPose();
