@@ -18,6 +18,8 @@ const char *ImagePackageSource();
 const char *CollisionPackageSource();
 // The libraries' and models' part.
 const char *ModelsPackageSource();
+// The audio classes' part.
+const char *AudioPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
