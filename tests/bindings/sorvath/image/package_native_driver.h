@@ -6,7 +6,9 @@
 // declarations are compiled first): an object slot always an object or null, never a forged
 // word, since a compiled script cannot make one.
 //
-// Input: calls of [native byte][count byte] and (count & 15) slots of [kind][operand]. For an
+// Input: calls of [native byte][count byte] and (count & 15) slots of [kind][operand]; the
+// count byte's high four bits are the native number's bits 8 to 11 (the package has more than
+// 256 natives). For an
 // object argument, kind % 3: 0 null, 1 a prepared object (operand picks: wrappers of every
 // class, a disposed wrapper, a string, an array, pointers of 0, 3, 8, 136 and 4096 bytes), 2 the
 // last result object. For a number, kind % 4: 0 zero, 1 a small integer, 2 an extreme integer
@@ -99,7 +101,7 @@ class PackageNativeDriver {
 
   void Run(const uint8_t *data, size_t size) {
     while (size >= 2) {
-      const Native &native = natives_[data[0] % natives_.size()];
+      const Native &native = natives_[(data[0] | (size_t{data[1]} >> 4 << 8)) % natives_.size()];
       size_t slots = data[1] & 15;
       data += 2;
       size -= 2;

@@ -16,7 +16,7 @@ TEST(SorvathPackageNatives, EveryNativeSurvivesHostileArguments) {
   for (uint32_t round = 0; round < 8; ++round) {
     for (uint32_t native = 0; native < driver.NativeCount(); ++native) {
       input.push_back(static_cast<uint8_t>(native));
-      input.push_back(9);
+      input.push_back(static_cast<uint8_t>(9 | (native >> 8) << 4));
       for (uint32_t slot = 0; slot < 9; ++slot) {
         input.push_back(static_cast<uint8_t>(slot + round));  // each slot of each kind in turn
         input.push_back(static_cast<uint8_t>(native * 7 + slot * 13 + round));
