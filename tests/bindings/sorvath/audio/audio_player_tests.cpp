@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,24 @@ sound_test::Ledger g_ledger;
 void MakeNoted(Sorvath::LContext &context) {
   Sorvath::ReturnOwnedObject(context, U"RuxalTez4.AudioPlayer", sound_test::MakeSound(&g_ledger));
 }
+// An inner player for the thread case: it only counts the gains it is given, from any thread.
+class CountingInner : public sound_test::NotingPlayer {
+ public:
+  CountingInner() : NotingPlayer(&ledger_) {}
+  MovenaGL::MGLError SetVolume(const float *, uint32_t) override {
+    sets.fetch_add(1);
+    return 0;
+  }
+  static inline std::atomic<int> sets{0};
+
+ private:
+  sound_test::Ledger ledger_;
+};
+void MakeCounted(Sorvath::LContext &context) {
+  auto *handle = new MovenaGL::MGLAudioPlayer;
+  handle->SetInnerPlayer(new CountingInner(), true);
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.AudioPlayer", handle);
+}
 // One service pass of the given milliseconds.
 void ServicePass(Sorvath::LContext &context) {
   Sorvath::LArgumentReader reader(context);
@@ -44,6 +63,7 @@ void ServicePass(Sorvath::LContext &context) {
 Sorvath::LNativeFuncEntry probeNatives[] = {
     {U"ProbeAudio_noted", &MakeNoted, nullptr},
     {U"ProbeAudio_pass", &ServicePass, nullptr},
+    {U"ProbeAudio_counted", &MakeCounted, nullptr},
 };
 const bool probesRegistered = [] {
   for (Sorvath::LNativeFuncEntry &entry : probeNatives) Sorvath::LNativeFuncRegistration link(entry);
@@ -51,7 +71,8 @@ const bool probesRegistered = [] {
 }();
 
 const char kProbes[] =
-    "class ProbeAudio { public static native RuxalTez4.AudioPlayer noted(); public static native void pass(long ms); }"
+    "class ProbeAudio { public static native RuxalTez4.AudioPlayer noted(); public static native void pass(long ms);"
+    "  public static native RuxalTez4.AudioPlayer counted(); }"
     "float* gains(double a) { float* v = new float[1]; v[0] = (float) a; return v; }";
 
 // The service thread's clock stands still: only the test's passes move fades.
@@ -188,6 +209,29 @@ TEST_F(SorvathAudio, ReadAudioGivesThePcmOfTheFile) {
   EXPECT_EQ(ran.out,
             "122050 0,22050,2,16 1000 short:NullPointerException overflow:NullPointerException negative:NullPointerException "
             "1000 7,-7,999 0132 0 00[] NullPointerException");
+}
+
+// Two script threads set line volumes while players play and a fade runs on the service
+// pass of a third thread: every refresh walks the playing list under the audio lock.
+TEST_F(SorvathAudio, LineVolumesFromTwoScriptThreadsWhilePlayersPlay) {
+  std::atomic<bool> done{false};
+  std::thread service([&] {
+    while (!done.load()) MovenaGL::MGLAudioPlayer::ServicePass(1);
+  });
+  const auto ran = RunWithPackage(
+      std::string(kProbes) +
+      "RuxalTez4.AudioPlayer a = ProbeAudio.counted(), b = ProbeAudio.counted(); a.play(0); b.play(0);"
+      "a.beginFadeVolume(gains(0.0), 1, 100000);"
+      "Thread<long> t = Thread<long> [] { for (long i = 0; i < 300; i++) { RuxalTez4.AudioPlayer.setLineVolume(4, 0.5); } return 1; };"
+      "Thread<long> u = Thread<long> [] { for (long i = 0; i < 300; i++) { RuxalTez4.AudioPlayer.setLineVolume(0, 0.25); } return 2; };"
+      "for (long i = 0; i < 300; i++) { b.setVolume(gains(0.5), 1); }"
+      "t.join(); u.join(); a.stop(); b.stop();"
+      "Console.print(\"\" + (t.getReturned() + u.getReturned()) + RuxalTez4.AudioPlayer.getLineVolume(0));");
+  done = true;
+  service.join();
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "30.25");
+  EXPECT_GE(CountingInner::sets.load(), 300);
 }
 
 }  // namespace
