@@ -116,11 +116,16 @@ TEST_F(SorvathModelFiles, AModelSavedByOneScriptLoadsInAnother) {
       "RuxalTez4.ModelBuffer back = new RuxalTez4.ModelBuffer();"
       "Console.print(\"\" + back.loadModel(\"" + At("m.mdl") + "\") + back.getMarkerCount() + (back.getBoneAs(\"o\") != null)"
       "  + back.getPoseLibrary().getPoseCount() + back.getPoseLibrary().getPoseIdentityAt(0) + \" \");"
+      "back.getPoseLibrary().getPoseAs(\"stand\").applyPoseTo(back, 1.0, 0.0);"
+      "Console.print(v(back.getBoneAs(\"o\").calcBoneBasePosition()) + v(back.calcMarkerMatrix(null, null, back.getMarkerAs(\"Tip\")))"
+      "  + back.getBoneAs(\"q\").getBoneFlags() + \" \");"
       "RuxalTez4.ModelBuffer none = new RuxalTez4.ModelBuffer();"
       "Console.print(\"\" + none.loadModel(\"" + At("missing.mdl") + "\") + none.loadModel(\"/etc/hostname\") + none.getMarkerCount());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  // The XML writer is chosen whatever the case of its MIME text.
-  EXPECT_EQ(ran.out, "110 1311stand 000");
+  // The XML writer is chosen whatever the case of its MIME text. The file carries the bones'
+  // offsets and flags (local positions come from a model's skeleton data, which this model
+  // made in memory has not): o's base position is q's offset, Tip sits one unit beside it.
+  EXPECT_EQ(ran.out, "110 1311stand (0.,2.,0.)(1.,2.,0.)257 000");
   std::ifstream xml(root / "x.xml");
   const std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<model"), std::string::npos);
