@@ -132,6 +132,26 @@ TEST_F(SorvathModelFiles, AModelSavedByOneScriptLoadsInAnother) {
   EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "m.mdl"));
 }
 
+// A pose of 5 offset keys over 2000 ms: at 1.0 s it shows key 2, past its end its last key.
+TEST_F(SorvathModelFiles, APoseOfALoadedLibraryMovesABoneByItsKeys) {
+  std::ofstream(root / "walk.xml") << "<?xml version=\"1.0\"?><library><pose id=\"walk\">"
+                                      "<meta duration=\"2000\" frame_ratio=\"1966080\"/><joint id=\"o\">"
+                                      "<vector3_animation frame_count=\"5\">0 0 0 1 0 0 2 0 0 3 0 0 4 0 0</vector3_animation>"
+                                      "</joint></pose></library>";
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + At("walk.xml") + "\") + \" \"); RuxalTez4.ModelPose p = l.getPoseAs(\"walk\");"
+      "uint* meta = (uint*) p.getMetaInfo(); Console.print(\"\" + meta[0] + \",\" + meta[1] + \",\" + meta[2] + \" \");"
+      "RuxalTez4.ModelBone o = m.getBoneAs(\"o\");"
+      "p.applyPoseTo(m, 0.0, 1.0); Console.print(v(o.getBoneOffset()));"
+      "p.applyPoseTo(m, 1.0, 1.0); Console.print(v(o.getBoneOffset()));"
+      "p.applyPoseTo(m, 1.0, 5.0); Console.print(v(o.getBoneOffset()));"
+      "p.resetPoseTarget(); p.applyPoseTo(m, 1.0, 0.0); Console.print(v(o.getBoneOffset()));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 0,2000,1966080 (0.,0.,0.)(2.,0.,0.)(4.,0.,0.)(0.,0.,0.)");
+}
+
 // Bones, markers, libraries and poses of a model end with it: their objects raise, nothing is read.
 TEST_F(SorvathModelFiles, PartsOfAReleasedModelRaise) {
   const Attempt attempts[] = {
