@@ -2,6 +2,9 @@
 // the setters read back through their getters, pointers too short, and the engine class rule.
 #include <gtest/gtest.h>
 
+#include "bindings/sorvath/frame/native_frame.h"
+#include "scene3d/composer/serializer/s3d_camera_serializer.h"
+#include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/collision/attempts.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 
@@ -9,6 +12,18 @@ namespace sorvath_collision_test {
 namespace {
 
 using sorvath_image_test::RunWithPackage;
+
+// A composer camera that the script object owns: it dies with the script's last reference.
+void MakeCamera(Sorvath::LContext &context) {
+  auto *camera = new MovenaGL::S3DSceneComposer::CameraSerializer();
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.SceneItem",
+                             static_cast<MovenaGL::S3DSceneComposer::ItemCommonSerializer *>(camera));
+}
+Sorvath::LNativeFuncEntry cameraNative = {U"ProbeScene_camera", &MakeCamera, nullptr};
+const bool cameraRegistered = [] {
+  Sorvath::LNativeFuncRegistration link(cameraNative);
+  return true;
+}();
 
 TEST(SorvathScene, ANewSceneSpriteShowsTheSceneDefaults) {
   const auto ran = RunWithPackage(
@@ -65,6 +80,20 @@ TEST(SorvathScene, MissingObjectsAndShortPointersRaiseAndChangeNothing) {
   EXPECT_EQ(ran.out,
             "proj:NullPointerException fog:NullPointerException back:NullPointerException para:NullPointerException "
             "add:NullPointerException detach:ok image:NullPointerException 1 320. 1");
+}
+
+// The main camera is a reference: it reads null once the camera died; anything that is no
+// camera clears it.
+TEST(SorvathScene, TheMainCameraFollowsItsCamera) {
+  const auto ran = RunWithPackage(
+      "class ProbeScene { public static native RuxalTez4.SceneItem camera(); }"
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); RuxalTez4.SceneItem cam = ProbeScene.camera();"
+      "s.setMainCamera(cam); Object a = s.getMainCamera(), b = s.getMainCamera();"
+      "Console.print(\"\" + (a != null) + (a != b) + \" \"); a = null; b = null;"
+      "s.setMainCamera(new RuxalTez4.Image()); Console.print(\"\" + (s.getMainCamera() == null) + \" \");"
+      "s.setMainCamera(cam); cam = null; Console.print(\"\" + (s.getMainCamera() == null));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "11 1 1");
 }
 
 // A scene sprite is a collider through its scene: queries reach the scene's sets.
