@@ -20,6 +20,12 @@ const char *CompositionPackageSource();
 const char *RenderPackageSource();
 // The window, sprite and input classes' part.
 const char *WindowSpritePackageSource();
+// The collision and scene classes' part.
+const char *CollisionPackageSource();
+// The libraries' and models' part.
+const char *ModelsPackageSource();
+// The audio classes' part.
+const char *AudioPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:
