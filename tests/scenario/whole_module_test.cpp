@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
@@ -30,7 +32,7 @@ class WholeModule : public ::testing::Test {
 
   void SetUp() override {
     folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("ruxal_scenario_whole_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+              ("ruxal_scenario_whole_" + std::to_string(::getpid()));
     for (const char *root : {"storage", "local", "game"}) std::filesystem::create_directories(folder_ / root);
     // The module's picture opens through the storage root.
     std::filesystem::copy_file(kFixtures / "red.bmp", folder_ / "storage" / "red.bmp");
