@@ -1,6 +1,6 @@
 // The set-up and the step loop of a kernel: a kernel made by its class name, its module
 // manager, the script machines the caller gives it, its processors, and a step that runs each
-// thread until it waits. Everything runs on the thread that calls Step.
+// thread until it waits. Everything runs on the thread that calls Step, except Stop.
 #pragma once
 
 #include <atomic>
