@@ -72,6 +72,7 @@ NGLThread *NGLKernelHost::Start(const wchar_t *module, const wchar_t *label, con
 
 void NGLKernelHost::RunThread(NGLThread *thread) {
   for (uint64_t ran = 0; ran < kMaxElementsPerStep && thread->GetStatus() == NGLThread::statusExecute; ++ran) {
+    if (IsStopRequested()) return;
     NGLCode *element = thread->GetCurrentElement();
     // A return may land behind its block's end: the enclosing frame goes on.
     if (element == nullptr && thread->SettlePosition()) element = thread->GetCurrentElement();
@@ -103,11 +104,20 @@ bool NGLKernelHost::Step(int64_t elapsedMs) {
     spriteRoot_->Unlock();
   }
   // Threads a command creates are run in the same step.
-  for (uint64_t i = 0; i < kernel_->GetThreadCount(); ++i) {
+  for (uint64_t i = 0; i < kernel_->GetThreadCount() && !IsStopRequested(); ++i) {
     if (NGLThread *thread = kernel_->GetThreadAt(i)) RunThread(thread);
   }
+  // A stop posted before or during this step ends every wait now.
+  if (IsStopRequested()) HaltAll();
   for (NGLEpicFuncProcessor *processor : kernel_->GetProcessors()) processor->OnIdle();
   return !AllHalted();
+}
+
+void NGLKernelHost::HaltAll() {
+  for (uint64_t i = 0; i < kernel_->GetThreadCount(); ++i) {
+    NGLThread *thread = kernel_->GetThreadAt(i);
+    if (thread != nullptr) thread->Halt();
+  }
 }
 
 bool NGLKernelHost::AllHalted() {

@@ -1,8 +1,9 @@
 // The set-up and the step loop of a kernel: a kernel made by its class name, its module
 // manager, the script machines the caller gives it, its processors, and a step that runs each
-// thread until it waits. Everything runs on the thread that calls Step.
+// thread until it waits. Everything runs on the thread that calls Step, except Stop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,6 +46,11 @@ class NGLKernelHost {
   // share; then each processor's idle turn. True while some thread has not halted.
   bool Step(int64_t elapsedMs);
   bool AllHalted();
+  // Asks every thread to end; safe from any thread. The next step (or the running one,
+  // before its next element) halts every thread whatever it waits for, and so does every
+  // later step: a stopped host runs nothing more.
+  void Stop() { stopRequested_.store(true, std::memory_order_relaxed); }
+  bool IsStopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
   int64_t GetElapsedMs() const { return elapsedMs_; }
 
   // Saved state of the whole kernel, and a load into this host (threads replaced).
@@ -53,12 +59,14 @@ class NGLKernelHost {
 
  private:
   void RunThread(NGLThread *thread);
+  void HaltAll();
 
   std::unique_ptr<NGLModuleManager> modules_;
   std::unique_ptr<NGLKernel> kernel_;
   std::vector<std::unique_ptr<NGLEpicFuncProcessor>> processors_;
   int64_t elapsedMs_ = 0;
   MovenaGL::MGLSprite *spriteRoot_ = nullptr;
+  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace SellundraGL

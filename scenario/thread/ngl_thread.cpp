@@ -236,6 +236,17 @@ void NGLThread::ReturnTo(uint32_t mask) {
   }
 }
 
+void NGLThread::Halt() {
+  ClearQueue();
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    interrupts_.clear();
+  }
+  localState_.RemoveAllElements();
+  while (current_.block != nullptr || !stack_.empty()) PopPosition();
+  status_ = statusHalt;
+}
+
 int32_t NGLThread::SetPosition(const NGLModule::CodeBlock *block, int64_t index, uint32_t control) {
   RetainBlock(block);
   ReleaseBlock(current_.block);

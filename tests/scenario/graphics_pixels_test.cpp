@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
@@ -61,7 +63,7 @@ class GraphicsPictures : public scenario_test::ScenarioHost {
     ScenarioHost::SetUp();
     folder_ = std::filesystem::temp_directory_path() /
               ("ruxal_scenario_pictures_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(reinterpret_cast<uintptr_t>(this)));
+               std::to_string(::getpid()));
     for (const char *root : {"storage", "local", "game"}) std::filesystem::create_directories(folder_ / root);
     // Pictures open through the file roots, from the storage root here.
     SSystem::SystemPaths paths;

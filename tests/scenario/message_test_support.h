@@ -152,11 +152,12 @@ class MessageHost : public ScriptMachines {
     MovenaGL::MGLFont::ReleaseAllFonts();
     ScriptMachines::TearDown();
   }
-  // A new host (and window sprites) replacing the old one.
-  void MakeHost() {
+  // A new host (and window sprites) replacing the old one; module files open through the
+  // test's folder unless another front is given.
+  void MakeHost(MovenaGL::S3DScenarioModuleManager *front = nullptr) {
     host.reset();
     sprites = std::make_unique<WindowSprites>();
-    host = std::make_unique<SellundraGL::NGLKernelHost>(&folder);
+    host = std::make_unique<SellundraGL::NGLKernelHost>(front != nullptr ? front : &folder);
     host->AddStandardProcessors();
     SellundraGL::NGLKernel &kernel = host->GetKernel();
     kernel.SetErrorTracer(&trace);
