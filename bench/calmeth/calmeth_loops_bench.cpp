@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/round_timing.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -24,17 +25,9 @@ namespace {
 
 constexpr int kDefaultRounds = 5;
 
-int Rounds() {
-  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : kDefaultRounds;
-}
+int Rounds() { return bench::Rounds(kDefaultRounds); }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 struct LoopRun {
   double seconds = -1;  // negative: the run failed
@@ -56,10 +49,7 @@ LoopRun RunLua(const char *name, int64_t n) {
   return run;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 std::string Utf8(const SSystem::SString &text) {
   SSystem::SByteArray bytes;

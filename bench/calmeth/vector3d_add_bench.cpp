@@ -17,6 +17,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/round_timing.h"
 #include "bindings/calmeth/cm_engine_hooks.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -27,22 +28,11 @@ namespace {
 
 constexpr int64_t kCalls = 1000000;
 
-int Rounds() {
-  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 7;
-}
+int Rounds() { return bench::Rounds(7); }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 struct Run {
   double seconds = -1;  // negative: it failed

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/round_timing.h"
 #include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
@@ -38,17 +39,9 @@ int64_t IterationsOr(int64_t fallback, int64_t divisor) {
 const int64_t kLoopIterations = IterationsOr(10000000, 1);
 const int64_t kAppends = IterationsOr(1000000, 10);
 
-int Rounds() {
-  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 5;
-}
+int Rounds() { return bench::Rounds(5); }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 enum class tResult { kInteger, kReal, kText };
 
@@ -125,10 +118,7 @@ LoopRun RunOurs(const tLoop &loop) {
   return run;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 void RunLoop(benchmark::State &state, const tLoop &loop) {
   RXS::InstallCompilerHooks();

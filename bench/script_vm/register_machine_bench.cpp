@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/round_timing.h"
 #include "vm/core/processor_context.h"
 #include "test_machine.h"
 
@@ -26,18 +27,10 @@ constexpr int64_t kIterations = 10000000;
 constexpr int kDefaultRounds = 5;
 
 // Rounds per loop: 5, or RUXAL_BENCH_ROUNDS from the environment.
-int Rounds() {
-  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : kDefaultRounds;
-}
+int Rounds() { return bench::Rounds(kDefaultRounds); }
 constexpr uint64_t kArrayAddress = 0x0400000100000000ull;
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 struct LoopRun {
   double seconds = -1;  // negative: the run failed
@@ -60,10 +53,7 @@ LoopRun RunLua(const char *name) {
   return run;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 // Runs `source` on a fresh machine until its break, timing only the fetch loop; `setup`
 // prepares registers and memory, `result` reads the answer. Error text in `error`.

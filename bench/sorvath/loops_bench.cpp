@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/round_timing.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -41,11 +42,7 @@ const int64_t kIterations = 10000000 / Scale();
 const int64_t kAppends = 1000000 / Scale();
 const int kRounds = Scale() > 1 ? 1 : 5;
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 struct LoopRun {
   double seconds = -1;  // negative: the run failed
@@ -67,10 +64,7 @@ LoopRun RunLua(const char *name, int64_t iterations) {
   return run;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Median;
 
 void ResetSorvathHooks() {
   Sorvath::g_pCurrentMachine = nullptr;

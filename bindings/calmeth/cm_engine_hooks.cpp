@@ -15,6 +15,19 @@
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/scene/cm_scene_classes.h"
 #include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
+#include "bindings/calmeth/sprite/cm_basic_form_parser_class.h"
+#include "bindings/calmeth/sprite/cm_skin_manager_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_action_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_key_listener_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
+#include "bindings/calmeth/ui/cm_button_sprite_class.h"
+#include "bindings/calmeth/ui/cm_movie_sprite_class.h"
+#include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
+#include "bindings/calmeth/ui/cm_style_classes.h"
+#include "bindings/calmeth/ui/cm_text_sprite_class.h"
+#include "bindings/calmeth/ui/cm_window_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
@@ -106,6 +119,22 @@ void InstallEngineHooks() {
       {L"SceneController", &Make<CMSceneControllerClass>},
       {L"SceneItem", &Make<CMSceneItemClass>},
       {L"SceneComposition", &Make<CMSceneCompositionClass>},
+      // Sprites and their controls.
+      {L"Sprite", &Make<CMSpriteClass>},
+      {L"FontStyle", &Make<CMFontStyleClass>},
+      {L"LetteringContext", &Make<CMLetteringContextClass>},
+      {L"LetteringDecoration", &Make<CMLetteringDecorationClass>},
+      {L"RectangleSprite", &Make<CMRectangleSpriteClass>},
+      {L"TextSprite", &Make<CMTextSpriteClass>},
+      {L"SkinManager", &Make<CMSkinManagerClass>},
+      {L"BasicFormParser", &Make<CMBasicFormParserClass>},
+      {L"SpriteTimer", &Make<CMSpriteTimerClass>},
+      {L"SpriteAction", &Make<CMSpriteActionClass>},
+      {L"SpriteMouseListener", &Make<CMSpriteMouseListenerClass>},
+      {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
+      {L"WindowSprite", &Make<CMWindowSpriteClass>},
+      {L"ButtonSprite", &Make<CMButtonSpriteClass>},
+      {L"MovieSprite", &Make<CMMovieSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Composition managers made from here on reach a Calmeth machine of their own.

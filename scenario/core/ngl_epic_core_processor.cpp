@@ -10,6 +10,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "scenario/eval/ngl_evaluation.h"
 #include "scenario/module/ngl_code.h"
+#include "scenario/thread/ngl_tick_span.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/thread/s_critical_section.h"
@@ -246,7 +247,8 @@ int32_t CommandWait(NGLEpicFuncProcessor *processor, NGLThread *thread, Element 
   if (time == nullptr) return commandDone;
   SSystem::SXMLDocument *wait = LocalChild(thread, L"wait");
   if (wait->FindAttribute(L"timeout_tick") == nullptr) {
-    wait->SetAttrInteger(L"timeout_tick", thread->GetTick() + Core(processor)->EvaluateInteger(thread, time, 0));
+    const int64_t length = Core(processor)->EvaluateInteger(thread, time, 0);
+    wait->SetAttrInteger(L"timeout_tick", NGLTickAdd(thread->GetTick(), length));
   }
   if (SkipGranted(thread, kSkipTime)) {
     RemoveLocalChild(thread, L"wait");
@@ -271,7 +273,8 @@ int32_t CommandWaitFor(NGLEpicFuncProcessor *processor, NGLThread *thread, Eleme
     RemoveLocalChild(thread, L"wait");
     return commandDone;
   }
-  if (limited && thread->GetTick() >= wait->GetAttrInteger(L"start_tick", 0) + wait->GetAttrInteger(L"timeout", 0)) {
+  if (limited && NGLTickReached(thread->GetTick(), wait->GetAttrInteger(L"start_tick", 0),
+                                wait->GetAttrInteger(L"timeout", 0))) {
     RemoveLocalChild(thread, L"wait");
     return commandDone;
   }
@@ -293,7 +296,7 @@ int32_t CommandWaitTimer(NGLEpicFuncProcessor *processor, NGLThread *thread, Ele
   if (timer->FindAttribute(L"timeout") == nullptr) {
     timer->SetAttrInteger(L"timeout", Core(processor)->EvaluateInteger(thread, time, 0));
   }
-  const int64_t end = timer->GetAttrInteger(L"start_tick", 0) + timer->GetAttrInteger(L"timeout", 0);
+  const int64_t end = NGLTickAdd(timer->GetAttrInteger(L"start_tick", 0), timer->GetAttrInteger(L"timeout", 0));
   if (thread->GetTick() < end && !SkipGranted(thread, kSkipTime)) return commandWait;
   timer->RemoveAttribute(L"timeout");
   return commandDone;

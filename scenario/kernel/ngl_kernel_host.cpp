@@ -1,6 +1,10 @@
 #include "scenario/kernel/ngl_kernel_host.h"
 
+#include <algorithm>
+
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "scenario/graphics/ngl_graphics_processor.h"
 #include "scenario/kernel/scenario_kernel_install.h"
 #include "system/xml/s_xml_document.h"
 
@@ -39,10 +43,20 @@ void NGLKernelHost::AddProcessor(NGLEpicFuncProcessor *processor) {
   if (processor == nullptr) return;
   processors_.emplace_back(processor);
   kernel_->AttachProcessor(processor);
+  if (auto *graphics = BSLCast<NGLGraphicsProcessor>(processor)) graphics->SetParentSprite(spriteRoot_);
+}
+
+void NGLKernelHost::SetSpriteRoot(MovenaGL::MGLSprite *root) {
+  spriteRoot_ = root;
+  for (const std::unique_ptr<NGLEpicFuncProcessor> &processor : processors_) {
+    if (auto *graphics = BSLCast<NGLGraphicsProcessor>(processor.get())) graphics->SetParentSprite(root);
+  }
 }
 
 void NGLKernelHost::AddStandardProcessors() {
-  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor"}) {
+  for (const wchar_t *name : {L"SellundraGL::NGLEpicCoreProcessor", L"SellundraGL::NGLVariablesProcessor",
+                              L"SellundraGL::NGLGraphicsProcessor", L"SellundraGL::NGLSoundProcessor",
+                              L"SellundraGL::NGLStdMessageProcessor"}) {
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(name);
     std::unique_ptr<BSLObject> made(factory != nullptr ? factory() : nullptr);
     if (auto *processor = BSLCast<NGLEpicFuncProcessor>(made.get())) {
@@ -58,6 +72,7 @@ NGLThread *NGLKernelHost::Start(const wchar_t *module, const wchar_t *label, con
 
 void NGLKernelHost::RunThread(NGLThread *thread) {
   for (uint64_t ran = 0; ran < kMaxElementsPerStep && thread->GetStatus() == NGLThread::statusExecute; ++ran) {
+    if (IsStopRequested()) return;
     NGLCode *element = thread->GetCurrentElement();
     // A return may land behind its block's end: the enclosing frame goes on.
     if (element == nullptr && thread->SettlePosition()) element = thread->GetCurrentElement();
@@ -83,12 +98,26 @@ void NGLKernelHost::RunThread(NGLThread *thread) {
 
 bool NGLKernelHost::Step(int64_t elapsedMs) {
   elapsedMs_ += elapsedMs > 0 ? elapsedMs : 0;
+  if (spriteRoot_ != nullptr) {
+    spriteRoot_->Lock(-1);
+    spriteRoot_->OnTimer(static_cast<uint32_t>(std::clamp<int64_t>(elapsedMs, 0, UINT32_MAX)));
+    spriteRoot_->Unlock();
+  }
   // Threads a command creates are run in the same step.
-  for (uint64_t i = 0; i < kernel_->GetThreadCount(); ++i) {
+  for (uint64_t i = 0; i < kernel_->GetThreadCount() && !IsStopRequested(); ++i) {
     if (NGLThread *thread = kernel_->GetThreadAt(i)) RunThread(thread);
   }
+  // A stop posted before or during this step ends every wait now.
+  if (IsStopRequested()) HaltAll();
   for (NGLEpicFuncProcessor *processor : kernel_->GetProcessors()) processor->OnIdle();
   return !AllHalted();
+}
+
+void NGLKernelHost::HaltAll() {
+  for (uint64_t i = 0; i < kernel_->GetThreadCount(); ++i) {
+    NGLThread *thread = kernel_->GetThreadAt(i);
+    if (thread != nullptr) thread->Halt();
+  }
 }
 
 bool NGLKernelHost::AllHalted() {

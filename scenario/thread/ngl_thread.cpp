@@ -20,6 +20,9 @@ BSL_IMPLEMENT_RUNTIME_CLASS(NGLThread, "SellundraGL::NGLThread", NGLObject)
 namespace {
 
 constexpr int64_t kTicksPerSecond = 1000000;
+// A saved tick is the game's: held to about 139 years either way, so the clock's microsecond
+// arithmetic cannot overflow.
+constexpr int64_t kMaxTickMs = int64_t{1} << 42;
 
 const SSystem::SXMLDocument::NameValueEntry kStatusNames[] = {
     {L"execute", NGLThread::statusExecute}, {L"suspend", NGLThread::statusSuspend}, {L"halt", NGLThread::statusHalt}, {nullptr, 0}};
@@ -92,7 +95,7 @@ void NGLThread::StartClock() {
 }
 
 void NGLThread::RestartAt(int64_t tick) {
-  stoppedMs_ = static_cast<double>(tick);
+  stoppedMs_ = static_cast<double>(std::clamp(tick, -kMaxTickMs, kMaxTickMs));
   StartClock();
 }
 
@@ -231,6 +234,17 @@ void NGLThread::ReturnTo(uint32_t mask) {
     PopPosition();
     if (met || status_ == statusHalt) return;
   }
+}
+
+void NGLThread::Halt() {
+  ClearQueue();
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    interrupts_.clear();
+  }
+  localState_.RemoveAllElements();
+  while (current_.block != nullptr || !stack_.empty()) PopPosition();
+  status_ = statusHalt;
 }
 
 int32_t NGLThread::SetPosition(const NGLModule::CodeBlock *block, int64_t index, uint32_t control) {

@@ -95,6 +95,10 @@ class NGLThread : public NGLObject {
 
   // Pops while the position is past its block's end; false when the thread halted.
   bool SettlePosition();
+  // Ends the thread where it stands, whatever it waits for: every frame is left (each
+  // frame's module use given back once), queued elements, pending interrupts and the
+  // commands' wait states are dropped, and the status is halt.
+  void Halt();
   const wchar_t *GetCurrentModuleName();
   void RemoveLocalState(const NGLCode *command);
   SSystem::SXMLDocument &GetLocalState() { return localState_; }

@@ -205,6 +205,17 @@ void S3DTextureLibrary::DetachReferenceLibraryOf(S3DTextureLibrary *library) {
   reference.reset();
 }
 
+void S3DTextureLibrary::DetachReferenceLibraryAt(uint32_t index) {
+  if (index >= references_.size()) return;
+  std::unique_ptr<SSystem::SSyncReference> reference = std::move(references_[index]);
+  references_.erase(references_.begin() + index);
+}
+
+void S3DTextureLibrary::DetachAllReferenceLibraries() {
+  std::vector<std::unique_ptr<SSystem::SSyncReference>> dropped;
+  dropped.swap(references_);
+}
+
 S3DTextureLibrary *S3DTextureLibrary::GetReferenceLibraryAt(uint32_t index) const {
   return index < references_.size() ? AsLibrary(references_[index].get()) : nullptr;
 }

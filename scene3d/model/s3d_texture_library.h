@@ -46,6 +46,9 @@ class S3DTextureLibrary : public MGLResourceProducer, public S3DTextureLibraryRe
   // The index of the library in the reference list, appending it when absent.
   int64_t AddReferenceLibrary(S3DTextureLibrary *library);
   void DetachReferenceLibraryOf(S3DTextureLibrary *library);
+  // Removes the reference at the index (those behind move down); past the end nothing.
+  void DetachReferenceLibraryAt(uint32_t index);
+  void DetachAllReferenceLibraries();
   uint32_t GetReferenceLibraryCount() const { return static_cast<uint32_t>(references_.size()); }
   S3DTextureLibrary *GetReferenceLibraryAt(uint32_t index) const;
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 
+#include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
@@ -283,7 +284,41 @@ h_call: {
   // done when the call stops).
   if ((op->c & 1) != 0) stack.m_iArgBase = fp + op->imm2;
   if ((op->c & 2) != 0) f[op->dst] = f[op->a];
-  auto *function = reinterpret_cast<LFunctionObj *>(op->imm);
+  LFunctionObj *function;
+  if ((op->c & 8) != 0) {
+    // A virtual call: the receiver's class picks the function, as the words' call does; the
+    // words raise whatever stands in the way.
+    const int64_t at = stack.m_iArgBase;
+    if (at < 0 || at >= fp + op->hereDepth) goto leave_here;
+    auto *receiver = reinterpret_cast<LObject *>(w[at]);
+    LClass *cls = receiver != nullptr ? receiver->GetClass() : nullptr;
+    if (cls == nullptr) goto leave_here;
+    LVirtualFunctionTable *vector = cls->GetVirtualVectorAs(reinterpret_cast<const LClass *>(op->imm));
+    const auto n = static_cast<uint64_t>(static_cast<uint32_t>(op->b2));
+    if (vector == nullptr || n >= vector->m_vecFunctions.size()) goto leave_here;
+    function = static_cast<LFunctionObj *>(vector->m_vecFunctions[n].Get());
+    if (function == nullptr) goto leave_here;
+  } else {
+    function = reinterpret_cast<LFunctionObj *>(op->imm);
+  }
+  if (function->m_pfnNative) {
+    // A native runs here, with the stack and place the words would give it; it goes on in the
+    // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
+    if (!function->m_vecCaptures.empty()) goto leave_here;
+    stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+    stack.m_iFrameEnd = fp + op->hereFrameEnd;
+    m_ip = static_cast<int64_t>(op->hereWord) + 1;
+    const LCodeBuffer *running = m_pCodeBuf;
+    function->m_pfnNative(*this);
+    if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
+    --budget;
+    if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||
+        m_pCodeBuf != running || stack.m_iFrameBase != fp || !enterable(*rc, *op->to0)) [[unlikely]] {
+      SORVATH_STOP();
+    }
+    op = op->to0;
+    goto *kTable[op->code];
+  }
   const LRegisterCode *callee = lastCallee;
   uint32_t entry = lastEntry;
   if (function != lastFunction) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
+#include <utility>
 
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -12,6 +14,15 @@ namespace Sorvath {
 
 LArgumentReader::~LArgumentReader() {
   while (!m_vecKeep.empty()) m_vecKeep.pop_back();  // last taken first
+  while (m_nInlineKept != 0) m_aInlineKeep[--m_nInlineKept] = LObjPtr();
+}
+
+void LArgumentReader::Keep(LObjPtr object) {
+  if (m_nInlineKept < kInlineKeep) {
+    m_aInlineKeep[m_nInlineKept++] = std::move(object);
+  } else {
+    m_vecKeep.push_back(std::move(object));
+  }
 }
 
 bool LArgumentReader::HasArgument(uint64_t index) const {
@@ -51,19 +62,23 @@ LObjPtr LArgumentReader::NextObject() { return LObjPtr(ObjectAt(m_nNext++)); }
 std::shared_ptr<Object> LArgumentReader::NextNativeObject() {
   LObject *object = ObjectAt(m_nNext++);
   if (object == nullptr) return nullptr;
-  m_vecKeep.emplace_back(object);
-  auto *native = dynamic_cast<LNativeObj *>(object);
+  // The caller gets the engine-side object, held by its own count, and not the script object:
+  // that one needs no count of the reader (its slot is read once, here, as a count would be).
+  // Binding objects are plain LNativeObj nearly always: the exact type test spares the cast's
+  // walk of the class tree.
+  auto *native = typeid(*object) == typeid(LNativeObj) ? static_cast<LNativeObj *>(object)
+                                                       : dynamic_cast<LNativeObj *>(object);
   return native != nullptr ? native->GetNativeObject() : nullptr;
 }
 
 void *LArgumentReader::NextPointer(uint64_t bytes) {
   LObject *object = ObjectAt(m_nNext++);
   if (object == nullptr) return nullptr;
-  m_vecKeep.emplace_back(object);
+  Keep(LObjPtr(object));
   LObjPtr pointer = LObjPtr::Adopt(object->GetBufferPointer());
   auto *p = dynamic_cast<LPointerObj *>(pointer.Get());
   if (p == nullptr) return nullptr;
-  m_vecKeep.push_back(pointer);
+  Keep(pointer);
   if (!p->CanAccess(p->m_iPos, bytes)) return nullptr;
   return p->m_pData + p->m_iPos;
 }

@@ -3,6 +3,7 @@
 // references the reader takes stay alive until it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +39,17 @@ class LArgumentReader {
 
  private:
   LObject *ObjectAt(uint64_t index) const;
+  // Keeps a counted reference until the reader ends.
+  void Keep(LObjPtr object);
+
+  // Most natives keep a few objects: those take no allocation; later ones go to the vector.
+  // Both are released last taken first.
+  static constexpr size_t kInlineKeep = 4;
 
   LContext &m_context;
   uint64_t m_nNext;
+  size_t m_nInlineKept = 0;
+  LObjPtr m_aInlineKeep[kInlineKeep];
   std::vector<LObjPtr> m_vecKeep;
 };
 

@@ -1,5 +1,7 @@
 #include "sorvath/vm/l_context.h"
 
+#include <bit>
+
 #include "sorvath/objects/cycle_collector.h"
 #include "sorvath/objects/sorvath_heap.h"
 
@@ -27,6 +29,11 @@ LContext::LContext(LVirtualMachine *vm, uint64_t slots)
 }
 
 LContext::~LContext() {
+  while (!m_vecAtEnd.empty()) {
+    std::function<void()> action = std::move(m_vecAtEnd.back());
+    m_vecAtEnd.pop_back();
+    if (action) action();
+  }
   if (t_pCurrent == this) t_pCurrent = nullptr;
   // Objects the stack still owns go before the stack itself.
   if (m_spStack) UnwindTo(0);
@@ -193,22 +200,29 @@ void EndSliceForCollection() {
   if (LContext *context = LContext::t_pCurrent) context->m_bBreak.store(true, std::memory_order_relaxed);
 }
 
-void LContext::SetResultInteger(int64_t value) {
-  m_valResult = LValue();
-  m_valResult.m_type = LType(LType::typeInt64);
-  m_valResult.SetInt(value);
+namespace {
+
+// A primitive result replaces the whole value; over one that holds nothing counted (the usual
+// case, every native call sets one) the fields are written in place.
+void AssignPlainResult(LValue &result, int32_t type, uint64_t word) {
+  if (result.m_pObject || result.m_type.m_pAlias) result = LValue();
+  result.m_type.m_type = type;
+  result.m_type.m_accMod = 0;
+  result.m_type.m_pClass = nullptr;
+  result.m_type.m_pComment = nullptr;
+  result.m_value = word;
 }
 
-void LContext::SetResultBoolean(bool value) {
-  m_valResult = LValue();
-  m_valResult.m_type = LType(LType::typeBoolean);
-  m_valResult.m_value = value ? 1 : 0;
+}  // namespace
+
+void LContext::SetResultInteger(int64_t value) {
+  AssignPlainResult(m_valResult, LType::typeInt64, static_cast<uint64_t>(value));
 }
+
+void LContext::SetResultBoolean(bool value) { AssignPlainResult(m_valResult, LType::typeBoolean, value ? 1 : 0); }
 
 void LContext::SetResultDouble(double value) {
-  m_valResult = LValue();
-  m_valResult.m_type = LType(LType::typeDouble);
-  m_valResult.SetDouble(value);
+  AssignPlainResult(m_valResult, LType::typeDouble, std::bit_cast<uint64_t>(value));
 }
 
 void LContext::SetResultObject(LObject *object) {

@@ -534,6 +534,29 @@ class Translator {
     return 0;
   }
 
+  // A call's receiver loaded from a local of the frame, counted and linked as a pair only to be
+  // released once the call is over: `local.method()` with no argument between. The local holds
+  // its reference across the call (nothing in the call can store into the caller's frame), so
+  // the form counts nothing; a pair that is never linked is never released by the words either.
+  bool ReceiverFromLocal(uint32_t i) {
+    const Word &w = m_words[i];
+    if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size()) return false;
+    const Word &load = m_words[i - 1];
+    if (load.opcode != opLoadLocal || load.op3 != LType::typeObject || load.imm64 < 0 || load.imm64 >= m_frameEnd) {
+      return false;
+    }
+    if (m_words[i + 1].opcode != opLinkTopObject || m_words[i + 2].opcode != opSetArgumentBase ||
+        m_words[i + 3].opcode != opDuplicate || m_words[i + 3].op1 != 1 ||
+        (m_words[i + 4].opcode != opCall && m_words[i + 4].opcode != opCallVirtual)) {
+      return false;
+    }
+    for (uint32_t k = i; k <= i + 4; ++k) {
+      if (m_target[k]) return false;
+    }
+    m_uncountedReceiver = i;
+    return true;
+  }
+
   bool PopsFit(int64_t n) const { return n <= m_depth; }
   bool StackIndex(uint8_t k) const { return k < m_depth; }
   bool LocalIndex(int64_t i) const { return i >= 0 && i < m_depth; }
@@ -672,12 +695,25 @@ class Translator {
       }
       case opFrameElementAddress:
         return Element(i);
-      case opCall: {
-        if (w.imm64 == 0) return -1;
+      case opAddRef:
+        return ReceiverFromLocal(i) ? 0 : -1;
+      case opLinkTopObject:
+        // The receiver's link, after its count was left out: the pair's second word is pushed
+        // and nothing is linked, so no pop of the form meets a pair it would have to release.
+        if (i == 0 || m_uncountedReceiver != i - 1) return -1;
+        PushOperand(Operand{true, 0, 0});
+        return 0;
+      case opCall: case opCallVirtual: {
+        if (w.opcode == opCall && w.imm64 == 0) return -1;
         FlushBelow(m_depth);
         RegisterOp r;
         r.code = regCall;
         r.imm = w.imm64;
+        // A virtual call names the layout class and the slot; the run looks the function up.
+        if (w.opcode == opCallVirtual) {
+          r.c |= 8;
+          r.b2 = w.imm32;
+        }
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
         // them done).
@@ -1136,6 +1172,7 @@ class Translator {
   // The block being translated.
   uint32_t m_word = 0, m_blockStart = 0;
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
+  uint32_t m_uncountedReceiver = kNone;  // the AddRef word of the last receiver left uncounted
   int32_t m_block = 0;
   std::vector<Place> m_sym;
   std::vector<Computed> m_computed;

@@ -17,6 +17,11 @@ std::wstring &Language() {
   return *code;
 }
 
+std::wstring &SecondLanguage() {
+  static auto *code = new std::wstring(L"en");  // read until process end
+  return *code;
+}
+
 bool IsTagged(const wchar_t *segment) { return segment[0] == 0x1B && segment[1] == L'['; }
 
 }  // namespace
@@ -29,6 +34,17 @@ void SetCurrentLanguage(const wchar_t *code) {
 std::wstring GetCurrentLanguage() {
   std::lock_guard<std::mutex> guard(LanguageMutex());
   return Language();
+}
+
+std::wstring CurrentLanguageCode(uint32_t entry) {
+  std::lock_guard<std::mutex> guard(LanguageMutex());
+  return entry == 1 ? SecondLanguage() : Language();
+}
+
+void SetCurrentLanguageCode(uint32_t entry, const wchar_t *code) {
+  if (entry > 1) return;
+  std::lock_guard<std::mutex> guard(LanguageMutex());
+  (entry == 0 ? Language() : SecondLanguage()) = code != nullptr ? code : L"";
 }
 
 const wchar_t *SelectLocalizedText(const wchar_t *text) {

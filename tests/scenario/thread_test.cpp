@@ -77,6 +77,20 @@ TEST_F(ThreadFixture, ANewThreadRunsItsClockAndSuspensionsNest) {
   EXPECT_TRUE(thread->IsSkippable(0));
 }
 
+TEST_F(ThreadFixture, SavedTicksOutOfAnyGamesReachAreHeld) {
+  auto thread = StartThread();
+  SSystem::SXMLDocument saved;
+  thread->SaveState(&saved, nullptr);
+  for (int64_t tick : {INT64_MIN, INT64_MAX}) {
+    saved.SetAttrInteger(L"tick", tick);
+    auto loaded = std::make_unique<NGLThread>(&modules, NGLScriptValue());
+    loaded->LoadState(&saved, nullptr);
+    clock.AdvanceMs(10);
+    const int64_t held = int64_t{1} << 42;
+    EXPECT_EQ(loaded->GetTick(), (tick < 0 ? -held : held) + 10) << tick;
+  }
+}
+
 TEST_F(ThreadFixture, BlocksReturnToTheirCallerAndTheBottomFrameHalts) {
   auto thread = StartThread();
   std::vector<std::string> ran;

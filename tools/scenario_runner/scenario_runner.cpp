@@ -1,12 +1,25 @@
 #include "tools/scenario_runner/scenario_runner.h"
 
 #include <atomic>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "scenario/kernel/ngl_kernel_host.h"
+#include "scenario/message/ngl_std_message.h"
+#include "scenario/message/ngl_std_message_processor.h"
+#include "sorvath/classes/class_maker_hooks.h"
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/types/current_machine.h"
+#include "sorvath/types/type_class_hooks.h"
+#include "sorvath/vm/l_virtual_machine.h"
+#include "system/thread/system_locks.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
@@ -14,8 +27,6 @@
 namespace ScenarioRunner {
 
 namespace {
-
-constexpr int64_t kStepMs = 16;
 
 // Stepped time: the threads' clocks move with the steps, so a run gives the same trace on any
 // machine however busy it is.
@@ -87,58 +98,239 @@ class TraceSink : public SSystem::SParserErrorInterface {
   void ReportError(SSystem::SStringParser *, const wchar_t *message) override { text += Utf8(message); }
 };
 
+// The message click of the wait rules, fired by the run's scripted clicks.
+class ScriptedClick : public SellundraGL::NGLStdMessageProcessor::ClickSource {
+ public:
+  explicit ScriptedClick(bool *fired) : fired_(fired) {}
+  bool HasFired() override { return *fired_; }
+  void Reset() override { *fired_ = false; }
+
+ private:
+  bool *fired_;
+};
+
+// A choice menu item: a text child and a button child the scripted clicks press.
+MovenaGL::MGLSprite *MakeMenuItem(const wchar_t *) {
+  auto *item = new MovenaGL::MGLSprite;
+  auto *text = new MovenaGL::MGLSprite;
+  text->SetId(SSystem::SString(L"text"));
+  auto *button = new MovenaGL::MGLSpriteButton;
+  button->SetId(SSystem::SString(L"btn"));
+  item->AddOwnedChild(text);
+  item->AddOwnedChild(button);
+  return item;
+}
+
 }  // namespace
 
-int RunModule(const Options &options, std::string &trace) {
-  const std::filesystem::path file(options.module);
-  ModuleFolder folder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
+// Members in the order they are needed: the clock and the machines outlive the host, the
+// screens' sprites outlive the windows that point at them.
+struct ModuleRun::Stage {
+  explicit Stage(const Options &given)
+      : options(given),
+        folder(std::filesystem::path(given.module).parent_path().empty()
+                   ? std::filesystem::path(".")
+                   : std::filesystem::path(given.module).parent_path()) {}
+
+  Options options;
+  SteppedClock clock;
+  ModuleFolder folder;
   TraceSink sink;
-  int result = 0;
-  {
-    SteppedClock clock;
-    // Conditions and expressions are Calmeth, as in a game that does not use Sorvath.
-    Calmeth::CMVirtualMachine machine;
-    machine.Initialize(-1);
-    SellundraGL::NGLKernelHost host(&folder);
-    host.AddStandardProcessors();
-    host.GetKernel().SetCalmethMachine(&machine);
-    host.GetKernel().GetScriptContext().language = 0;
-    host.GetKernel().GetScriptContext().calmeth = machine.GetMainContext();
-    host.GetKernel().SetErrorTracer(&sink);
-    const std::wstring name = file.filename().wstring();
-    if (host.Start(name.c_str()) == nullptr || host.GetKernel().GetThreadAt(0)->GetPosition().block == nullptr) {
-      sink.text += "cannot start module: " + options.module + "\n";
-      result = 1;
-    } else {
-      while (!host.AllHalted() && host.GetElapsedMs() < options.timeMs) {
-        host.Step(kStepMs);
-        SteppedDelay(static_cast<uint64_t>(kStepMs) * 1000000u);
-      }
-      if (!host.AllHalted()) result = 124;
-      else if (!sink.text.empty()) result = 1;
-    }
-    host.GetKernel().Clear();
-    machine.TerminateThreads();
+  Calmeth::CMVirtualMachine calmeth;
+  Sorvath::LObjPtr sorvathMachine;
+  Sorvath::LObjPtr task;
+  MovenaGL::MGLSprite screens;
+  MovenaGL::MGLSprite *menu = nullptr;
+  bool clicked = false;
+  size_t nextClick = 0;
+  std::unique_ptr<SellundraGL::NGLKernelHost> host;
+  SellundraGL::NGLStdMessageProcessor *message = nullptr;
+
+  Sorvath::LVirtualMachine &Sorvath() { return *static_cast<Sorvath::LVirtualMachine *>(sorvathMachine.Get()); }
+  void SetUpMachines();
+  void SetUpMessages();
+  void ClickWhatIsDue();
+};
+
+void ModuleRun::Stage::SetUpMachines() {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  calmeth.Initialize(-1);
+  sorvathMachine = Sorvath::LObjPtr::Adopt(new Sorvath::LVirtualMachine());
+  Sorvath().Initialize();
+  Sorvath::g_pCurrentMachine = &Sorvath();
+  task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(Sorvath().m_pTaskClass));
+  SellundraGL::NGLKernel &kernel = host->GetKernel();
+  kernel.SetCalmethMachine(&calmeth);
+  kernel.GetScriptContext().calmeth = calmeth.GetMainContext();
+  if (options.sorvath) {
+    kernel.GetScriptContext().language = 1;
+    kernel.GetScriptContext().sorvathObject = task;
+    SellundraGL::NGLScriptContext context;
+    context.language = 1;
+    context.sorvathObject = task;
+    kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(context);
+    context.sorvathObject = Sorvath::LObjPtr();
+  } else {
+    kernel.GetScriptContext().language = 0;
   }
-  trace = sink.text;
+  kernel.SetErrorTracer(&sink);
+}
+
+// The standard window of the empty id on sprites below the screens, the message click, and
+// the choice menu's items below their own parent; then the processors' reset.
+void ModuleRun::Stage::SetUpMessages() {
+  message = static_cast<SellundraGL::NGLStdMessageProcessor *>(
+      host->GetKernel().FindProcessor(&SellundraGL::NGLStdMessageProcessor::kClassRecord));
+  if (message != nullptr) {
+    auto *window = new MovenaGL::MGLSprite;
+    auto *text = new MovenaGL::MGLSpriteMessage;
+    auto *name = new MovenaGL::MGLSprite;
+    auto *clickWait = new MovenaGL::MGLSprite;
+    window->SetVisible(true);
+    screens.AddOwnedChild(window);
+    window->AddOwnedChild(text);
+    window->AddOwnedChild(name);
+    window->AddOwnedChild(clickWait);
+    menu = new MovenaGL::MGLSprite;
+    screens.AddOwnedChild(menu);
+    SellundraGL::NGLStdMessageProcessor::StdMessageConfig config;
+    config.window.Attach(window);
+    config.messageText.Attach(text);
+    config.nameText.Attach(name);
+    config.clickWaitIndicator.Attach(clickWait);
+    message->SetWindowConfiguration(L"", config);
+    message->SetClickSource(0, new ScriptedClick(&clicked));
+    SellundraGL::NGLStdMessageProcessor::StdSelectorConfig &selector = message->GetSelectorConfiguration();
+    selector.itemMaker = MakeMenuItem;
+    selector.parent = menu;
+    selector.textChild = SSystem::SString(L"text");
+    selector.buttonChild = SSystem::SString(L"btn");
+  }
+  host->GetKernel().ResetProcessors();
+}
+
+void ModuleRun::Stage::ClickWhatIsDue() {
+  while (nextClick < options.clicks.size() && options.clicks[nextClick].atMs <= host->GetElapsedMs()) {
+    const Click &click = options.clicks[nextClick];
+    if (click.item < 0) {
+      clicked = true;
+    } else {
+      // A menu choice waits for its menu to be open with that many items.
+      auto *selector = message != nullptr ? dynamic_cast<SellundraGL::NGLStdMessageProcessor::StdSelector *>(
+                                                message->GetSelector())
+                                          : nullptr;
+      if (selector == nullptr || selector->GetState() != SellundraGL::NGLStdMessageProcessor::StdSelector::stateOpen ||
+          static_cast<uint64_t>(click.item) >= selector->GetItemCount())
+        return;
+      selector->GetItemAt(static_cast<uint64_t>(click.item))->CheckSpriteButton(L"btn", true);
+    }
+    ++nextClick;
+  }
+}
+
+ModuleRun::ModuleRun(const Options &options) : stage_(std::make_unique<Stage>(options)) {
+  stage_->host = std::make_unique<SellundraGL::NGLKernelHost>(&stage_->folder);
+  stage_->host->SetSpriteRoot(&stage_->screens);
+  stage_->host->AddStandardProcessors();
+  stage_->SetUpMachines();
+  stage_->SetUpMessages();
+}
+
+ModuleRun::~ModuleRun() {
+  // The host's threads and values go before the machines they live in.
+  stage_->host.reset();
+  stage_->task = Sorvath::LObjPtr();
+  Sorvath::g_pCurrentMachine = nullptr;
+  stage_->Sorvath().ReleaseAll();
+  Sorvath::SetTypeClassHooks({});
+  Sorvath::SetClassMakerHooks({});
+  Sorvath::g_pfnOnReleaseObject = nullptr;
+  stage_->calmeth.TerminateThreads();
+}
+
+bool ModuleRun::Start() {
+  const std::wstring name = std::filesystem::path(stage_->options.module).filename().wstring();
+  SellundraGL::NGLThread *thread = stage_->host->Start(name.c_str());
+  if (thread == nullptr || thread->GetPosition().block == nullptr) {
+    stage_->sink.text += "cannot start module: " + stage_->options.module + "\n";
+    return false;
+  }
+  return true;
+}
+
+void ModuleRun::Load(SSystem::SXMLDocument &state) { stage_->host->LoadState(state); }
+
+bool ModuleRun::Step() {
+  stage_->ClickWhatIsDue();
+  const bool running = stage_->host->Step(kStepMs);
+  SteppedDelay(static_cast<uint64_t>(kStepMs) * 1000000u);
+  return running;
+}
+
+int ModuleRun::RunToEnd() {
+  while (!stage_->host->AllHalted() && stage_->host->GetElapsedMs() < stage_->options.timeMs) Step();
+  if (!stage_->host->AllHalted()) return 124;
+  return stage_->sink.text.empty() ? 0 : 1;
+}
+
+SellundraGL::NGLKernelHost &ModuleRun::GetHost() { return *stage_->host; }
+MovenaGL::MGLSprite &ModuleRun::GetScreens() { return stage_->screens; }
+const std::string &ModuleRun::GetTrace() const { return stage_->sink.text; }
+int64_t ModuleRun::GetElapsedMs() const { return stage_->host->GetElapsedMs(); }
+
+int RunModule(const Options &options, std::string &trace) {
+  int result = 1;
+  {
+    ModuleRun run(options);
+    if (run.Start()) result = run.RunToEnd();
+    trace = run.GetTrace();
+  }
   return result;
 }
 
+namespace {
+
+// A whole, non-negative decimal number of the argument, or false.
+bool ParseCount(const std::string &text, int64_t &value) {
+  try {
+    size_t used = 0;
+    value = std::stoll(text, &used);
+    return used == text.size() && value >= 0;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// "MS" (the message click) or "MS:ITEM" (a menu item).
+bool ParseClick(const std::string &text, Click &click) {
+  const size_t colon = text.find(':');
+  int64_t item = -1;
+  if (!ParseCount(text.substr(0, colon), click.atMs)) return false;
+  if (colon != std::string::npos && (!ParseCount(text.substr(colon + 1), item) || item > INT32_MAX)) return false;
+  click.item = static_cast<int32_t>(item);
+  return true;
+}
+
+}  // namespace
+
 bool ParseArguments(const std::vector<std::string> &arguments, Options &options, std::string &error) {
-  const char *usage = "usage: ruxal_scenario MODULE [--time-ms N]\n";
+  const char *usage = "usage: ruxal_scenario MODULE [--time-ms N] [--sorvath] [--click MS[:ITEM]]...\n";
   for (size_t i = 0; i < arguments.size(); ++i) {
+    bool ok = true;
     if (arguments[i] == "--time-ms" && i + 1 < arguments.size()) {
-      try {
-        size_t used = 0;
-        options.timeMs = std::stoll(arguments[++i], &used);
-        if (used != arguments[i].size() || options.timeMs < 0) throw std::invalid_argument("time");
-      } catch (const std::exception &) {
-        error = usage;
-        return false;
-      }
+      ok = ParseCount(arguments[++i], options.timeMs);
+    } else if (arguments[i] == "--click" && i + 1 < arguments.size()) {
+      Click click;
+      ok = ParseClick(arguments[++i], click);
+      options.clicks.push_back(click);
+    } else if (arguments[i] == "--sorvath") {
+      options.sorvath = true;
     } else if (options.module.empty() && arguments[i].rfind("--", 0) != 0) {
       options.module = arguments[i];
     } else {
+      ok = false;
+    }
+    if (!ok) {
       error = usage;
       return false;
     }

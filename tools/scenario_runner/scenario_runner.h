@@ -1,16 +1,68 @@
 // Runs one scenario module from the command line the way a game's host steps it: every
-// library registered, steps of 16 ms until every thread halts or the time is up.
+// library registered, a stage for screens, messages and choice menus, steps of 16 ms until
+// every thread halts or the time is up.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace MovenaGL {
+class MGLSprite;
+}
+namespace SSystem {
+class SXMLDocument;
+}
+namespace SellundraGL {
+class NGLKernelHost;
+}
+
 namespace ScenarioRunner {
 
+// A click the run makes for the player once its stepped time reaches `atMs`: the message
+// click (item -1), or a press of that item of the open choice menu (it waits for one).
+struct Click {
+  int64_t atMs = 0;
+  int32_t item = -1;
+};
+
 struct Options {
-  std::string module;     // a file; modules it names are looked for beside it
+  std::string module;      // a file; modules it names are looked for beside it
   int64_t timeMs = 10000;  // stepped time, not wall time
+  bool sorvath = false;    // conditions and expressions in Sorvath rather than Calmeth
+  std::vector<Click> clicks;  // in order of time
+};
+
+// One module's run: the script machines, the screens' parent with a message window and a
+// choice menu parent below it, the host with the engine's processors, reset as a game resets
+// them, and the stepped clock. Start or Load, then Step; one run at a time per process.
+class ModuleRun {
+ public:
+  static constexpr int64_t kStepMs = 16;
+
+  explicit ModuleRun(const Options &options);
+  ~ModuleRun();
+  ModuleRun(const ModuleRun &) = delete;
+  ModuleRun &operator=(const ModuleRun &) = delete;
+
+  // A thread at the module's start; false (traced) when the module cannot be had.
+  bool Start();
+  // The kernel's saved state in place of a start.
+  void Load(SSystem::SXMLDocument &state);
+  // One step, with the clicks that are due; true while some thread runs.
+  bool Step();
+  // Steps until every thread halted or the time is up: 0, 1 when anything was traced, 124.
+  int RunToEnd();
+
+  SellundraGL::NGLKernelHost &GetHost();
+  MovenaGL::MGLSprite &GetScreens();
+  const std::string &GetTrace() const;
+  int64_t GetElapsedMs() const;
+
+ private:
+  struct Stage;
+  std::unique_ptr<Stage> stage_;
 };
 
 // 0 when every thread halted with nothing traced, 1 when the module did not start or the

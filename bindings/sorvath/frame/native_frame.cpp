@@ -1,11 +1,13 @@
 #include "bindings/sorvath/frame/native_frame.h"
 
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -33,15 +35,32 @@ void LOwningReference::Keep(size_t slot, std::shared_ptr<Object> held) {
   // The replaced object goes outside the lock: its destructor may be anything.
 }
 
+std::shared_ptr<Object> LOwningReference::Kept(size_t slot) {
+  std::lock_guard<std::mutex> hold(m_mtxKept);
+  return slot < m_vecKept.size() ? m_vecKept[slot] : nullptr;
+}
+
 void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord *cls) {
-  auto *reference = dynamic_cast<LReference *>(held.get());
+  Object *object = held.get();
+  if (object == nullptr) return nullptr;
+  // The frame's own two reference types are tested exactly first: that spares the cast's walk
+  // of the class tree on every native call.
+  const std::type_info &type = typeid(*object);
+  LReference *reference;
+  if (type == typeid(LOwningReference)) {
+    reference = static_cast<LOwningReference *>(object);
+  } else if (type == typeid(LReference)) {
+    reference = static_cast<LReference *>(object);
+  } else {
+    reference = dynamic_cast<LReference *>(object);
+  }
   return reference != nullptr ? reference->GetTargetAs(cls) : nullptr;
 }
 
 std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made) {
   auto *owner = new SSystem::SSmartObject(made);
   auto reference = std::make_shared<LOwningReference>();
-  reference->Attach(owner);  // the holder deletes itself with the last reference
+  reference->AttachPinned(owner);  // the holder deletes itself with the last reference
   return reference;
 }
 
@@ -109,6 +128,13 @@ std::shared_ptr<LArrayBufAlias> ReturnAlias(LContext &context, void *address, ui
 void ReturnCopy(LContext &context, const void *address, uint64_t bytes) {
   LObjPtr pointer = LObjPtr::Adopt(context.NewPointerObjOnMemory(address, bytes));
   ReturnObject(context, pointer.Get());
+}
+
+void ReturnString(LContext &context, const wchar_t *text) {
+  // Wide texts are UTF-32 here, as the machine's.
+  LObjPtr made = LObjPtr::Adopt(
+      new LStringObj(context.m_pVM->m_pStringClass, reinterpret_cast<const char32_t *>(text != nullptr ? text : L"")));
+  ReturnObject(context, made.Get());
 }
 
 }  // namespace Sorvath

@@ -39,6 +39,8 @@ class LOwningReference : public LReference {
   // What the engine object points at without owning it (a painter's target image): kept in a
   // numbered slot while it is attached, and let go only after the engine object is gone.
   void Keep(size_t slot, std::shared_ptr<Object> held);
+  // What the slot keeps now (null when nothing).
+  std::shared_ptr<Object> Kept(size_t slot);
 
  private:
   std::unique_ptr<LAliasSet> m_pAliases;
@@ -91,7 +93,7 @@ class LNativeArgs {
   T *NextEngineObject() {
     std::shared_ptr<Object> held = m_reader.NextNativeObject();
     T *object = GetEngineObjectAs<T>(held);
-    if (object != nullptr) m_vecHeld.push_back(std::move(held));
+    if (object != nullptr) Hold(std::move(held));
     return object;
   }
   // The same for a required argument (this included): null after raising the null exception.
@@ -104,7 +106,9 @@ class LNativeArgs {
   void *NeedPointer(uint64_t bytes);
   void *NeedPointer(int64_t count, uint64_t elementBytes);
   // The engine-side object of the last object NextEngineObject gave.
-  const std::shared_ptr<Object> &LastHeld() const { return m_vecHeld.back(); }
+  const std::shared_ptr<Object> &LastHeld() const {
+    return m_vecHeld.empty() ? m_aHeld[m_nHeld - 1] : m_vecHeld.back();
+  }
 
   // Constructor steps: attach the owned object to this, then read this back as T (null after
   // raising, the made object already deleted, when this is no wrapper).
@@ -116,9 +120,21 @@ class LNativeArgs {
 
  private:
   void AttachToThis(BSLObject *made);
+  void Hold(std::shared_ptr<Object> held) {
+    if (m_nHeld < kInlineHeld) {
+      m_aHeld[m_nHeld++] = std::move(held);
+    } else {
+      m_vecHeld.push_back(std::move(held));
+    }
+  }
+
+  // A native holds this and a few object arguments: those take no allocation.
+  static constexpr size_t kInlineHeld = 4;
 
   LContext &m_context;
   LArgumentReader m_reader;
+  size_t m_nHeld = 0;
+  std::shared_ptr<Object> m_aHeld[kInlineHeld];
   std::vector<std::shared_ptr<Object>> m_vecHeld;
 };
 
@@ -128,5 +144,7 @@ std::shared_ptr<LArrayBufAlias> ReturnAlias(LContext &context, void *address, ui
                                             std::shared_ptr<Object> owner, LAliasSet *aliases);
 // A pointer object over a copy of the bytes as the result.
 void ReturnCopy(LContext &context, const void *address, uint64_t bytes);
+// A new String of the engine's wide text (null: the empty text) as the result.
+void ReturnString(LContext &context, const wchar_t *text);
 
 }  // namespace Sorvath

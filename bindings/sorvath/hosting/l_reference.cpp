@@ -19,8 +19,15 @@ SSystem::SObject *LReference::GetLockedTarget() const {
 }
 
 void *LReference::GetTargetAs(const BSLClassRecord *cls) const {
+  // A pinned holder dies only once this reference detaches from it, which it does last.
+  if (m_pPinned != nullptr) return m_pPinned->DynamicCast(cls);
   SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
   return target_ != nullptr ? target_->DynamicCast(cls) : nullptr;
+}
+
+void LReference::AttachPinned(SSystem::SObject *holder) {
+  Attach(holder);
+  m_pPinned = holder;
 }
 
 LObjPtr WrapEngineObject(LClass *cls, SSystem::SObject *target) {

@@ -36,6 +36,15 @@ class LReference : public SSystem::SSyncReference, public Object {
   // The target as the wanted engine class (a holder answers for what it holds); null when
   // gone or of another class.
   void *GetTargetAs(const BSLClassRecord *cls) const;
+
+  // Attaches to a holder that owns its engine object and lives as long as this reference is
+  // attached to it: such a reference is never attached elsewhere, so its target is read
+  // without the reference lock.
+  void AttachPinned(SSystem::SObject *holder);
+  bool IsPinned() const { return m_pPinned != nullptr; }
+
+ private:
+  SSystem::SObject *m_pPinned = nullptr;
 };
 
 // A new wrapper of class cls (one count, for the caller) holding a fresh reference to target;

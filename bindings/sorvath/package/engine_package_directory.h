@@ -14,6 +14,18 @@ extern const char32_t kEnginePackageFileName[];
 const char *EnginePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
+// The layered-image classes' part.
+const char *CompositionPackageSource();
+// The render context and vertex buffer classes' part.
+const char *RenderPackageSource();
+// The window, sprite and input classes' part.
+const char *WindowSpritePackageSource();
+// The collision and scene classes' part.
+const char *CollisionPackageSource();
+// The libraries' and models' part.
+const char *ModelsPackageSource();
+// The audio classes' part.
+const char *AudioPackageSource();
 
 class LEnginePackageDirectory : public LDirectory {
  public:

@@ -384,7 +384,7 @@ namespace RuxalTez4 {
     public native boolean setOptionalFeature(int feature, int param, void* data = null, long size = 0, Object structure = null);
     public native boolean getOptionalFeature(int feature, int param, void* data = null, long size = 0, Object structure = null);
   }
-  class RenderContext extends RenderBuffer { }
+  class RenderContext;
   class RenderDevice extends NativeObject {
     public static const int procedureAsync = 0;
     public static const int procedureSync = 1;

@@ -38,7 +38,9 @@ namespace RuxalTez4 {
 
 const char *EnginePackageSource() {
   // Each binding's classes follow the hosting's, in namespaces of their own.
-  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource();
+  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource() +
+                                  CompositionPackageSource() + RenderPackageSource() + WindowSpritePackageSource() +
+                                  CollisionPackageSource() + ModelsPackageSource() + AudioPackageSource();
   return whole.c_str();
 }
 

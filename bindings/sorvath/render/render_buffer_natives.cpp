@@ -9,6 +9,8 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/engine_file_flags.h"
+#include "bindings/sorvath/render/kept_objects.h"
+#include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
@@ -200,9 +202,19 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_addVertexBuffer) {
   LNativeArgs args(context);
   Buffer *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const auto flags = static_cast<uint32_t>(args.NextInt32());
   auto *vertexBuffer = args.NeedEngineObject<MovenaGL::S3DVertexBufferInterface>();
   if (vertexBuffer == nullptr) return;
+  std::shared_ptr<Object> recorded = args.LastHeld();
+  // The entry keeps the vertex buffer's address until it is drawn: so does the recorder's wrapper.
+  // A vertex buffer recorded into itself, or into one it records (or draws the meshes of), would
+  // keep itself alive in a ring: refused.
+  if (KeepsReach(recorded, {vertex_buffer::kKeptSource, kContextKeptDrawnBuffers}, self)) {
+    context.SetResultBoolean(false);
+    return;
+  }
+  vertex_buffer::KeepIn(self, kContextKeptDrawnBuffers, std::move(recorded));
   const auto first = static_cast<uint32_t>(args.NextInt32());
   const auto end = static_cast<int32_t>(args.NextInt64());
   const auto instances = static_cast<uint32_t>(args.NextInt32());
@@ -277,7 +289,8 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_getOptionalFeature) {
       MGLImageObject *image = nullptr;
       std::memcpy(&image, record, sizeof(image));
       LObjPtr wrapper = image != nullptr ? NewNativeObject(*context.m_pVM, kImageClass, MakeReference(image)) : LObjPtr();
-      LObjPtr previous = LObjPtr::Adopt(call.structure.Get()->SetElementAs(U"image", wrapper.Get()));
+      // The element takes the wrapper's count.
+      LObjPtr previous = LObjPtr::Adopt(call.structure.Get()->SetElementAs(U"image", wrapper.Detach()));
       int32_t typeMap = 0;
       std::memcpy(&typeMap, record + 8, 4);
       call.structure.Get()->SetIntegerAs(U"typeMap", typeMap);

@@ -36,6 +36,12 @@ SSystem::SObject *CMNativeObject::GetNativeObject() {
   return EngineObjectOf(reference_.GetTarget());
 }
 
+bool CMNativeObject::OwnsNativeObject() {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  SSystem::SObject *target = reference_.GetTarget();
+  return target != nullptr && BSLCast<SSystem::SSmartObject>(target) != nullptr;
+}
+
 void CMNativeObject::AttachNativeObject(SSystem::SObject *target) { reference_.Attach(target); }
 
 SSystem::SObject *CMNativeObject::TakeNativeObject() {

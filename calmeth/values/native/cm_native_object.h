@@ -32,6 +32,8 @@ class CMNativeObject : public CMGenericObject {
   // The engine object: the target, or what the target's box wraps; no reference added.
   SSystem::SObject *GetNativeObject();
   void AttachNativeObject(SSystem::SObject *target);
+  // Whether the engine object is held through an owning box (the value owns it).
+  bool OwnsNativeObject();
   // Takes the engine object out of an owning box, which then deletes nothing.
   SSystem::SObject *TakeNativeObject();
   // Tells the listener and lets go of the engine object; the held values stay.

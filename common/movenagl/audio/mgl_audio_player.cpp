@@ -278,33 +278,39 @@ void MGLAudioPlayer::StartServiceLocked() {
   }
 }
 
+bool MGLAudioPlayer::ServicePass(uint32_t elapsedMs) {
+  SSystem::SCriticalSection::ScopedLock audio(AudioLock);
+  bool fading = false;
+  for (MGLAudioPlayer *player = g_audioPlayingHead; player != nullptr; player = player->next_) {
+    SSystem::SCriticalSection::ScopedLock own(&player->lock_);
+    const uint32_t duration = player->fadeDuration_.load();
+    const size_t count = player->fadeStart_.size();
+    if (duration == 0 || count == 0 || count != player->fadeTarget_.size()) continue;
+    player->fadeElapsed_ += elapsedMs;
+    if (player->fadeElapsed_ < duration) {
+      const double t = static_cast<double>(player->fadeElapsed_) / duration;
+      std::vector<float> v(count);
+      for (size_t i = 0; i < count; ++i) {
+        const float difference = player->fadeTarget_[i] - player->fadeStart_[i];
+        v[i] = static_cast<float>(player->fadeStart_[i] + difference * t);
+      }
+      player->SetVolume(v.data(), static_cast<uint32_t>(count));
+      fading = true;
+    } else {
+      player->FlushFadeVolume();
+    }
+  }
+  return fading;
+}
+
 void MGLAudioPlayer::ServiceThread(void *) {
   const uint64_t base = SDL_GetTicks();
   for (;;) {
     const uint64_t previous = SDL_GetTicks() - base;
     SDL_DelayNS(uint64_t{kServicePassMs} * 1000000);
     const auto delta = static_cast<uint32_t>(SDL_GetTicks() - base - previous);
+    const bool fading = ServicePass(delta);
     SSystem::SCriticalSection::ScopedLock audio(AudioLock);
-    bool fading = false;
-    for (MGLAudioPlayer *player = g_audioPlayingHead; player != nullptr; player = player->next_) {
-      SSystem::SCriticalSection::ScopedLock own(&player->lock_);
-      const uint32_t duration = player->fadeDuration_.load();
-      const size_t count = player->fadeStart_.size();
-      if (duration == 0 || count == 0 || count != player->fadeTarget_.size()) continue;
-      player->fadeElapsed_ += delta;
-      if (player->fadeElapsed_ < duration) {
-        const double t = static_cast<double>(player->fadeElapsed_) / duration;
-        std::vector<float> v(count);
-        for (size_t i = 0; i < count; ++i) {
-          const float difference = player->fadeTarget_[i] - player->fadeStart_[i];
-          v[i] = static_cast<float>(player->fadeStart_[i] + difference * t);
-        }
-        player->SetVolume(v.data(), static_cast<uint32_t>(count));
-        fading = true;
-      } else {
-        player->FlushFadeVolume();
-      }
-    }
     if (fading || g_audioServiceRestart) {
       g_audioServiceRestart = false;
       continue;

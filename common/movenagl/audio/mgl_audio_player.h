@@ -76,6 +76,10 @@ class MGLAudioPlayer : public MGLAudioPlayerInterface {
   bool IsVolumeFading() const { return fadeDuration_.load() != 0; }
   static void RefreshAllVolumes();
 
+  // One pass of the service thread over the playing handles: every fade advances by the
+  // milliseconds given. True while a fade goes on. The thread calls it every kServicePassMs
+  // with the time its clock saw pass; tests call it to drive fades without waiting.
+  static bool ServicePass(uint32_t elapsedMs);
   // Whether the service thread runs (tests watch it end).
   static bool IsServiceThreadRunning();
 

@@ -60,7 +60,9 @@ MGLAreaAllocator::Node *MGLAreaAllocator::NewNode(int32_t x, int32_t y, int32_t 
 
 MGLAreaAllocator::Node *MGLAreaAllocator::Fit(Node *node, int32_t w, int32_t h) {
   if (node == nullptr || node->capacityWidth < w || node->capacityHeight < h) return nullptr;
-  if (node->usedWidth <= 0 || node->usedHeight <= 0) {
+  // A node an empty request took has no area but already split its space into children: it is
+  // not free again, or a later request would drop (and leak) the children it made.
+  if ((node->usedWidth <= 0 || node->usedHeight <= 0) && node->right == nullptr && node->lower == nullptr) {
     node->usedWidth = w;
     node->usedHeight = h;
     if (w < node->capacityWidth) {

@@ -42,9 +42,18 @@ MGLImageComposition::Layer::Layer(Layer &source)
     if (MGLImageObject *shared = inner->NewReference(nullptr, -1, -1)) Attach(shared, true);
 }
 
+// Walked with a list of its own, not by recursion: imports stop at kMaxGroupDepth, but a
+// script's insertions may nest groups tens of thousands deep. They refuse cycles, so the walk
+// ends.
 uint32_t MGLImageComposition::Layer::GetTotalLayerCount() const {
-  uint32_t total = static_cast<uint32_t>(children.size());
-  for (const Layer *child : children) total += child->GetTotalLayerCount();
+  uint32_t total = 0;
+  std::vector<const Layer *> pending{this};
+  while (!pending.empty()) {
+    const Layer *layer = pending.back();
+    pending.pop_back();
+    total += static_cast<uint32_t>(layer->children.size());
+    pending.insert(pending.end(), layer->children.begin(), layer->children.end());
+  }
   return total;
 }
 
@@ -176,7 +185,9 @@ int32_t MGLImageComposition::WritePSDFile(SSystem::SFileInterface *file) {
     } else if (layer->layerType == PSD::layerEndOfGroup) {
       result = writer.AddLayer(name, nullptr, 0, 0, blendNormal, 255, 0, 0, PSD::layerEndOfGroup, blendNormal);
     } else {
-      const uint32_t opacity = static_cast<uint32_t>(((256 - layer->transparency) * 255) / 256);
+      // Scripts store any transparency: the opacity is worked out wide and kept to a byte.
+      const int64_t scaled = ((256 - int64_t{layer->transparency}) * 255) >> 8;
+      const auto opacity = static_cast<uint32_t>(std::clamp<int64_t>(scaled, 0, 255));
       result = writer.AddLayer(name, layer, layer->x, layer->y, layer->blendMode, opacity, 0,
                                layer->visible == 0 ? 2 : 0, PSD::layerNormal, blendNormal);
     }

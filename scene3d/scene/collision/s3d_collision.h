@@ -12,6 +12,7 @@
 #include "scene3d/scene/collision/s3d_collider.h"
 #include "scene3d/scene/collision/s3d_collision_array.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
+#include "scene3d/scene/collision/s3d_collision_user_objects.h"
 
 namespace MovenaGL {
 
@@ -98,6 +99,16 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   void SetCurrentThickness(float thickness) { thickness_ = thickness; }
   void *GetMeshUserData() const { return userData_; }
   void AttachMeshUserData(void *userData) { userData_ = userData; }
+  // User data that is an engine object: it is followed, so that GetLiveUserObject of a hit
+  // made under it reads null once it died. Saved and restored with the state stack.
+  void AttachMeshUserObject(SSystem::SObject *object) {
+    S3DCollisionUserObjects::Follow(object);
+    userData_ = object;
+  }
+  // The object behind user data attached with AttachMeshUserObject while it lives, else null
+  // (plain addresses included), whichever set made the hit object. Hold SSystem::ReferenceLock
+  // while using the answer.
+  static SSystem::SObject *GetLiveUserObject(const void *userData) { return S3DCollisionUserObjects::FindLive(userData); }
   void SetSceneClassesMask(uint64_t classes) {
     classWord_ = (classWord_ & ~kSceneClassMask) | (classes & kSceneClassMask);
   }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -79,6 +83,44 @@ TEST(ImageComposition, ImportBuildsTheTree) {
   EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A", "C"}));
 }
 
+// Groups nested 25,000 deep, counted on a thread with a small stack: the count and the flat
+// position after the deepest group need no stack frame per level.
+TEST(ImageComposition, DeepNestingIsCountedWithoutRecursion) {
+  constexpr uint32_t kDepth = 25000;
+  struct Chain {
+    Composition composition;
+    CompositionLayer *root = nullptr, *deepest = nullptr;
+    uint32_t total = 0, after = 0;
+  } chain;
+  for (uint32_t i = 0; i < kDepth; ++i) {
+    auto *layer = new CompositionLayer();
+    layer->layerType = PSD::layerGroup;
+    chain.composition.layers.push_back(layer);  // the composition frees them
+    if (chain.deepest != nullptr) {
+      layer->parent = chain.deepest;
+      chain.deepest->children.push_back(layer);
+    } else {
+      chain.root = layer;
+    }
+    chain.deepest = layer;
+  }
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  auto count = [](void *arg) -> void * {
+    auto &c = *static_cast<Chain *>(arg);
+    c.total = c.root->GetTotalLayerCount();
+    c.after = c.composition.LocalIndexToGlobal(c.deepest, 0);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, count, &chain), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(chain.total, kDepth - 1);
+  EXPECT_EQ(chain.after, kDepth);
+}
+
 TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   Composition composition;
   composition.SetCanvas(4, 4, 4);
@@ -108,6 +150,30 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   EXPECT_EQ(read.layers[1]->transparency, 129);
   EXPECT_EQ(read.layers[1]->x, 2);
   EXPECT_EQ(read.layers[1]->y, 1);
+}
+
+// Scripts store any transparency; the export keeps the opacity to a byte instead of wrapping:
+// past 256 the layer stays fully transparent, below 0 fully opaque.
+TEST(ImageComposition, OutOfRangeTransparenciesExportAsTheNearestOpacity) {
+  struct Row {
+    int32_t stored, readBack;
+  };
+  const Row rows[] = {{0, 0}, {128, 129}, {256, 256}, {512, 256}, {-256, 0}, {INT32_MIN, 0}, {INT32_MAX, 256}};
+  Composition composition;
+  composition.SetCanvas(4, 4, 4);
+  for (const Row &row : rows) {
+    CompositionLayer *layer = NewCompositionLayer(u"t");
+    layer->transparency = row.stored;
+    ASSERT_EQ(composition.AppendLayer(layer, nullptr), 0);
+  }
+  MemoryFile file;
+  ASSERT_EQ(composition.WritePSDFile(&file.buffer), 0);
+  MemoryFile back(file.Contents());
+  Composition read;
+  ASSERT_EQ(read.ReadPSDFile(&back.buffer), 0);
+  ASSERT_EQ(read.layers.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(read.layers[i]->transparency, rows[i].readBack) << "stored " << rows[i].stored;
 }
 
 TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "common/movenagl/image/mgl_area_allocator.h"
 #include "common/movenagl/image/mgl_image.h"
+#include "system/platform/memory_hooks.h"
 
 namespace {
 
@@ -42,6 +46,41 @@ TEST(AreaAllocator, PlacesAndGrows) {
   MGLAreaAllocator bounded(0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
   ASSERT_NE(bounded.Allocate(0x40000000, 0x40000000), nullptr);
   EXPECT_EQ(bounded.Allocate(0x40000000, 0x40000000), nullptr) << "no growth past 31 bits";
+}
+
+// Empty requests (an image of no width or height) between real ones: every node the
+// allocator made is freed with it, and the real areas stay apart.
+std::atomic<int64_t> liveNodes{0};
+TEST(AreaAllocator, EmptyRequestsKeepTheTreeWhole) {
+  const SSystem::AllocateMemoryHook savedAllocate = SSystem::AllocateMemory;
+  const SSystem::FreeMemoryHook savedFree = SSystem::FreeMemory;
+  SSystem::AllocateMemory = [](std::size_t bytes) {
+    liveNodes.fetch_add(1);
+    return std::malloc(bytes);
+  };
+  SSystem::FreeMemory = [](void *block) {
+    if (block != nullptr) liveNodes.fetch_sub(1);
+    std::free(block);
+  };
+  std::vector<std::array<int32_t, 4>> placed;
+  {
+    MGLAreaAllocator allocator(0, 32, 32, 1024, 1024);
+    const int32_t requests[][2] = {{0, 10}, {8, 8}, {0, 8}, {8, 8}, {0, 0}, {8, 8}, {8, 0}, {8, 8}};
+    for (const auto &r : requests) {
+      MGLAreaAllocator::Node *node = allocator.Allocate(r[0], r[1]);
+      ASSERT_NE(node, nullptr);
+      if (r[0] > 0 && r[1] > 0) placed.push_back({node->x, node->y, r[0], r[1]});
+    }
+  }
+  SSystem::AllocateMemory = savedAllocate;
+  SSystem::FreeMemory = savedFree;
+  EXPECT_EQ(liveNodes.load(), 0);
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const auto &a = placed[i], &b = placed[j];
+      const bool apart = a[0] + a[2] <= b[0] || b[0] + b[2] <= a[0] || a[1] + a[3] <= b[1] || b[1] + b[3] <= a[1];
+      EXPECT_TRUE(apart) << "areas " << i << " and " << j;
+    }
 }
 
 void MakeImage(MGLImage *image, uint32_t format, uint32_t colour) {

@@ -312,6 +312,18 @@ void MGLSpriteAction::SetTransparencyCurve(const double *points, uint32_t count,
   SetCurve(groupTransparency, points, count, offset);
 }
 
+void MGLSpriteAction::SetCenterCurve(const double *points, uint32_t count, bool offset) {
+  SetCurve(groupCenter, points, count, offset);
+}
+
+void MGLSpriteAction::SetFilterCurve(const double *points, uint32_t count, bool offset) {
+  SetCurve(groupFilter, points, count, offset);
+}
+
+void MGLSpriteAction::SetFilter2Curve(const double *points, uint32_t count, bool offset) {
+  SetCurve(groupFilter2, points, count, offset);
+}
+
 int32_t MGLSpriteAction::SaveObject(SSystem::SFileInterface *stream) {
   if (SaveTiming(stream) != 0) return 1;
   for (uint32_t g = groupPosition; g <= groupFilter; ++g) {

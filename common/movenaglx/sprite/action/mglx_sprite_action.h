@@ -100,6 +100,9 @@ class MGLSpriteAction : public MGLSprite::Action {
   void SetZoomCurve(const double *points, uint32_t count, bool offset);
   void SetAngleCurve(const double *points, uint32_t count, bool offset);
   void SetTransparencyCurve(const double *points, uint32_t count, bool offset);
+  void SetCenterCurve(const double *points, uint32_t count, bool offset);
+  void SetFilterCurve(const double *points, uint32_t count, bool offset);
+  void SetFilter2Curve(const double *points, uint32_t count, bool offset);
 
   const MGLSpriteCurve &GetCurve(Group group) const { return curves_[group]; }
 

@@ -1,6 +1,7 @@
 // The sprite object: construction, copying, destruction and the children tree.
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,7 +152,14 @@ MGLSprite::MGLSprite(const MGLSprite &source) : MGLObject() {
   }
 }
 
+namespace {
+std::atomic<MGLSprite::DestructionHook> g_destructionHook{nullptr};
+}  // namespace
+
+void MGLSprite::SetDestructionHook(DestructionHook hook) { g_destructionHook.store(hook, std::memory_order_release); }
+
 MGLSprite::~MGLSprite() {
+  if (DestructionHook hook = g_destructionHook.load(std::memory_order_acquire)) hook(this);
   if (MGLSprite *parent = parent_.Get()) {
     if (Lock(100) == 0) {
       parent->DetachChild(this);
@@ -161,6 +169,10 @@ MGLSprite::~MGLSprite() {
   DropAllChildren();
   mouseListener_.Detach();
   keyListener_.Detach();
+  delete ownedMouseListener_;
+  ownedMouseListener_ = nullptr;
+  delete ownedKeyListener_;
+  ownedKeyListener_ = nullptr;
   keyFocus_.Detach();
   capture_.Detach();
   parent_.Detach();

@@ -46,15 +46,23 @@ struct MGLSpriteRect {
 
 // Information filled by a sprite that starts an input-method composition.
 struct MGLSpriteCompositionInfo {
-  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid
+  uint64_t flags;  // bit 0: point valid, bit 1: rectangle valid, bit 2: font valid
   int32_t point[2];
   int32_t rect[4];  // x, y, width, height
+  // The font to show the composition in; the face stays with whoever filled it.
+  uint32_t fontStyles = 0;
+  uint32_t fontSize = 0;
+  const wchar_t *fontFace = nullptr;
 };
 
 // The result text of an input-method composition.
 struct MGLSpriteCompositionString {
   uint32_t flags;  // 0x1: a result text is present
   const wchar_t *result;
+  // The composition string within the text: its first character and length (the whole
+  // rest of the text by default).
+  uint32_t start = 0;
+  uint32_t length = UINT32_MAX;
 };
 
 class MGLSprite : public MGLObject {
@@ -147,6 +155,11 @@ class MGLSprite : public MGLObject {
   MGLSprite(const MGLSprite &source);
   MGLSprite &operator=(const MGLSprite &) = delete;
   ~MGLSprite() override;
+
+  // Told first when any sprite starts its destruction, before its parts go (the script side
+  // takes back the memory views it handed out). One hook for the process; null removes it.
+  using DestructionHook = void (*)(MGLSprite *sprite);
+  static void SetDestructionHook(DestructionHook hook);
 
   void OnLastReferenceReleased() override {}
 
@@ -362,6 +375,10 @@ class MGLSprite : public MGLObject {
   void AttachKeyListener(MGLSpriteKeyListener *listener);
   void DetachMouseListener(MGLSpriteMouseListener *listener);
   void DetachKeyListener(MGLSpriteKeyListener *listener);
+  // Listeners the sprite owns (the script bindings' links): deleted when replaced, detached or
+  // with the sprite. A listener attached with the plain operations is never deleted.
+  void AttachMouseListenerObject(MGLSpriteMouseListener *listener);
+  void AttachKeyListenerObject(MGLSpriteKeyListener *listener);
   MGLSpriteMouseListener *GetMouseListener() const;
   MGLSpriteKeyListener *GetKeyListener() const;
   MGLSprite *GetHoverChild(uint32_t pointer) const;
@@ -381,6 +398,9 @@ class MGLSprite : public MGLObject {
   void SetRotation(double degrees);
   void SetTransparency(int32_t transparency);
   void SetVisible(bool visible);
+  // The filters' parameters: an equal value does nothing, another one redraws the whole sprite.
+  void SetFilterParameter(uint32_t value);
+  void SetFilter2Parameter(uint32_t value);
   struct ImageSize {
     int32_t width;
     int32_t height;
@@ -398,6 +418,8 @@ class MGLSprite : public MGLObject {
   void AddTimerObject(MGLSpriteTimer *timer);
   // Removes the entry holding the timer (an owned timer is deleted); false when none does.
   bool RemoveTimer(MGLSpriteTimer *timer);
+  // Empties the timer list (owned timers are deleted, referred ones only let go).
+  void RemoveAllTimers();
   void SetDrawer(MGLSpriteDrawer *drawer);
 
   // Actions.
@@ -435,6 +457,11 @@ class MGLSprite : public MGLObject {
   void SetIgnoreImageOrigin(bool ignore) { ignoreImageOrigin_ = ignore; }
   const double *GetImageOrigin() const { return imageOrigin_; }
   int32_t GetBufferUpdateState() const { return bufferUpdate_; }
+  // The buffer-freeze count: while above 0 the buffer keeps its last image on screen. Freezes
+  // nest and a thaw may take it below 0; it changes under the lock RenderBuffer reads it under.
+  // Answers the count afterwards.
+  int32_t AdjustBufferFreeze(int32_t delta);
+  int32_t GetBufferFreezeCount() const;
   const MGLSpriteRect &GetDirtyRect() const { return dirty_; }
   uint64_t GetImageCacheCounter() const { return imageCacheCounter_; }
   uint32_t GetVertexCapacity() const { return vertexCapacity_; }
@@ -517,6 +544,8 @@ class MGLSprite : public MGLObject {
   SpriteRef capture_;
   SSystem::SSyncReference mouseListener_;
   SSystem::SSyncReference keyListener_;
+  MGLSpriteMouseListener *ownedMouseListener_ = nullptr;
+  MGLSpriteKeyListener *ownedKeyListener_ = nullptr;
 };
 
 }  // namespace MovenaGL

@@ -337,6 +337,18 @@ void MGLSprite::RenderBuffer(int32_t view) {
   --bufferNesting_;
 }
 
+int32_t MGLSprite::AdjustBufferFreeze(int32_t delta) {
+  SSystem::SystemLockWordHold hold;
+  const int64_t next = int64_t{bufferNesting_} + delta;
+  bufferNesting_ = static_cast<int32_t>(std::clamp<int64_t>(next, INT32_MIN + 1, INT32_MAX - 1));
+  return bufferNesting_;
+}
+
+int32_t MGLSprite::GetBufferFreezeCount() const {
+  SSystem::SystemLockWordHold hold;
+  return bufferNesting_;
+}
+
 uint64_t MGLSprite::GetPostedUpdateCount() { return g_postedUpdates.load(std::memory_order_relaxed); }
 
 void MGLSprite::PostUpdate(const MGLSpriteRect *rect) {

@@ -93,6 +93,20 @@ void MGLSprite::SetTransparency(int32_t transparency) {
   if (visible_) PostUpdateToParent();
 }
 
+void MGLSprite::SetFilterParameter(uint32_t value) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  if (param_.paramFilter == value) return;
+  param_.paramFilter = value;
+  PostUpdate(nullptr);
+}
+
+void MGLSprite::SetFilter2Parameter(uint32_t value) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  if (param_.paramFilter2 == value) return;
+  param_.paramFilter2 = value;
+  PostUpdate(nullptr);
+}
+
 void MGLSprite::SetVisible(bool visible) {
   if (visible_ == visible) return;
   SpriteLists::LockScope hold(this, __LINE__);
@@ -275,6 +289,11 @@ bool MGLSprite::RemoveTimer(MGLSpriteTimer *timer) {
     return true;
   }
   return false;
+}
+
+void MGLSprite::RemoveAllTimers() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  timers_.RemoveAll();
 }
 
 void MGLSprite::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {

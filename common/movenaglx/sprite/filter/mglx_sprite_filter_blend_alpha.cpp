@@ -51,12 +51,16 @@ int32_t MGLSpriteFilterBlendAlpha::LoadAlphaImage(const wchar_t *path) {
     delete loaded;
     return 1;
   }
+  AdoptAlphaImage(loaded, path);
+  return 0;
+}
+
+void MGLSpriteFilterBlendAlpha::AdoptAlphaImage(MGLImageObject *loaded, const wchar_t *path) {
   DeleteLoadedImage();
   loadedImage_ = loaded;
   loadedImageOwned_ = 1;
   path_ = SSystem::SString(path);
   alphaImage_ = loaded;
-  return 0;
 }
 
 void MGLSpriteFilterBlendAlpha::AttachAlphaImage(MGLImageObject *image) {

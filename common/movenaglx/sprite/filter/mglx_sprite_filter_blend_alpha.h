@@ -30,6 +30,9 @@ class MGLSpriteFilterBlendAlpha : public MGLSpriteFilter {
   int32_t LoadAlphaImage(const wchar_t *path);
   // Uses an image from outside as the mask; the path and any loaded mask are dropped.
   void AttachAlphaImage(MGLImageObject *image);
+  // Takes over an image loaded elsewhere (a script's confined opening) as LoadAlphaImage keeps
+  // the one it loads; path is what the saved state names it by.
+  void AdoptAlphaImage(MGLImageObject *loaded, const wchar_t *path);
   void SetAlphaParameter(int32_t coefficient) { coefficient_ = coefficient; }
 
   int32_t GetAlphaParameter() const { return coefficient_; }

@@ -74,11 +74,15 @@ int32_t MGLSpriteAnimator::LoadImageFile(const wchar_t *path) {
     delete loaded;
     return 1;
   }
-  fileName_ = SSystem::SString(path);
+  AdoptLoadedImage(loaded, path);
+  return 0;
+}
+
+void MGLSpriteAnimator::AdoptLoadedImage(MGLImageObject *loaded, const wchar_t *fileName) {
+  fileName_ = SSystem::SString(fileName);
   ReplaceImages(loaded, loaded->NewReference(nullptr, -1, 1));
   FillSequence(loaded);
   ResetAnimation();
-  return 0;
 }
 
 void MGLSpriteAnimator::AttachImage(MGLImageObject *image, const MGLRect *clip) {

@@ -36,6 +36,9 @@ class MGLSpriteAnimator : public MGLSprite::Imager {
 
   // Loads a multi-frame image file (through the confined file services); 0 or 1.
   int32_t LoadImageFile(const wchar_t *path);
+  // Takes over an image loaded elsewhere (a script's confined opening) as LoadImageFile keeps
+  // the one it loads; fileName is what a saved state names it by.
+  void AdoptLoadedImage(MGLImageObject *loaded, const wchar_t *fileName);
   // References of an image (null stops the animation and drops the images).
   void AttachImage(MGLImageObject *image, const MGLRect *clip);
 

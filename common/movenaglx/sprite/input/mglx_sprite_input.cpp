@@ -28,22 +28,50 @@ uint32_t InputButtonOf(uint64_t flags) { return static_cast<uint32_t>((flags >> 
 
 void MGLSprite::AttachMouseListener(MGLSpriteMouseListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
+  if (GetMouseListener() == listener) return;
   mouseListener_.Attach(listener);
+  delete ownedMouseListener_;
+  ownedMouseListener_ = nullptr;
 }
 
 void MGLSprite::AttachKeyListener(MGLSpriteKeyListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
+  if (GetKeyListener() == listener) return;
   keyListener_.Attach(listener);
+  delete ownedKeyListener_;
+  ownedKeyListener_ = nullptr;
+}
+
+void MGLSprite::AttachMouseListenerObject(MGLSpriteMouseListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  AttachMouseListener(listener);
+  ownedMouseListener_ = listener;
+}
+
+void MGLSprite::AttachKeyListenerObject(MGLSpriteKeyListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  AttachKeyListener(listener);
+  ownedKeyListener_ = listener;
 }
 
 void MGLSprite::DetachMouseListener(MGLSpriteMouseListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (GetMouseListener() == listener) mouseListener_.Detach();
+  if (GetMouseListener() != listener) return;
+  mouseListener_.Detach();
+  if (ownedMouseListener_ == listener) {
+    ownedMouseListener_ = nullptr;
+    delete listener;
+  }
 }
 
 void MGLSprite::DetachKeyListener(MGLSpriteKeyListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (GetKeyListener() == listener) keyListener_.Detach();
+  if (GetKeyListener() != listener) return;
+  keyListener_.Detach();
+  if (ownedKeyListener_ == listener) {
+    ownedKeyListener_ = nullptr;
+    delete listener;
+  }
 }
 
 MGLSpriteMouseListener *MGLSprite::GetMouseListener() const {

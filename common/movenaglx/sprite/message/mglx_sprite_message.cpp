@@ -176,6 +176,14 @@ void MGLSpriteMessage::SetTextStyle(const TextStyle &text) {
   style_.font = text.font;
   style_.context = text.context;
   style_.decoration = text.decoration;
+  {
+    const LetteringDecoration &body = text.decoration;
+    const uint32_t colours = body.gradationColors != nullptr ? std::min(body.gradationCount, 16u) : 0;
+    std::vector<uint32_t> kept(body.gradationColors, body.gradationColors + colours);
+    bodyGradation_ = std::move(kept);
+    style_.decoration.gradationColors = bodyGradation_.empty() ? nullptr : bodyGradation_.data();
+    style_.decoration.gradationCount = colours;
+  }
   faceHolder_ = text.font.strFace != nullptr ? SSystem::SString(text.font.strFace) : SSystem::SString(L"");
   prohibitionHolder_ = text.context.strProhibition != nullptr ? SSystem::SString(text.context.strProhibition)
                                                                : SSystem::SString(L"");
@@ -216,7 +224,15 @@ void MGLSpriteMessage::SetMessageStyle(const MessageStyle &style) {
   text.decoration = copy.decoration;
   SetTextStyle(text);
   SetRubyFontStyle(ruby);
-  for (int i = 0; i < 3; ++i) style_.decoLink[i] = copy.decoLink[i];
+  for (int i = 0; i < 3; ++i) {
+    LetteringDecoration link = copy.decoLink[i];
+    const uint32_t colours = link.gradationColors != nullptr ? std::min(link.gradationCount, 16u) : 0;
+    std::vector<uint32_t> kept(link.gradationColors, link.gradationColors + colours);  // may be our own
+    linkGradation_[i] = std::move(kept);
+    link.gradationColors = linkGradation_[i].empty() ? nullptr : linkGradation_[i].data();
+    link.gradationCount = colours;
+    style_.decoLink[i] = link;
+  }
   style_.viewAction = copy.viewAction;
 }
 

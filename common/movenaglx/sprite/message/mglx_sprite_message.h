@@ -296,6 +296,10 @@ class MGLSpriteMessage : public MGLSprite {
   SSystem::SString rubyFaceHolder_;
   SSystem::SString prohibitionHolder_;
   MessageStyle style_;
+  // What the body's and the three link decorations' gradation colours point at: the caller's
+  // record lives only as long as the call that hands it over.
+  std::vector<uint32_t> bodyGradation_;
+  std::vector<uint32_t> linkGradation_[3];
   SSystem::SSmartReference<MGLSkinManager> skin_;
   LetteringContext context_;
   LetteringDecoration decoration_;

@@ -111,6 +111,16 @@ void MGLSpriteText::AdoptFace(const SSystem::SString &face) {
   style_.font.strFace = faceWide_.c_str();
 }
 
+void MGLSpriteText::AdoptProhibition(const wchar_t *text) {
+  if (text == nullptr || text == kDefaultLineStartProhibition) {
+    style_.context.strProhibition = text;
+    return;
+  }
+  std::wstring copy(text);  // text may point into prohibitionWide_ itself
+  prohibitionWide_ = std::move(copy);
+  style_.context.strProhibition = prohibitionWide_.c_str();
+}
+
 void MGLSpriteText::ClearLetterBoxes() {
   if (letterBoxes_.empty()) return;
   letterBoxes_.clear();
@@ -121,15 +131,21 @@ MGLObject *MGLSpriteText::Duplicate() {
   auto *copy = new MGLSpriteText(*this);
   TextStyle style;
   std::wstring face;
+  std::wstring prohibition;
   {
     SpriteLists::LockScope hold(this, __LINE__);
     style = style_;
     face = faceWide_;
+    if (style_.context.strProhibition != nullptr) prohibition = style_.context.strProhibition;
   }
   {
     SpriteLists::LockScope hold(copy, __LINE__);
     copy->style_ = style;
+    // The copy's own gradation colours, not the ones this sprite keeps.
+    copy->style_.decoration.gradationColors = copy->gradation_.empty() ? nullptr : copy->gradation_.data();
     copy->AdoptFace(SSystem::SString(face.c_str()));
+    const wchar_t *own = style.context.strProhibition;
+    copy->AdoptProhibition(own == nullptr || own == kDefaultLineStartProhibition ? own : prohibition.c_str());
   }
   copy->UpdateTextImage();
   return copy;
@@ -167,8 +183,17 @@ void MGLSpriteText::SetTextStyle(const TextStyle &style) {
   SpriteLists::LockScope hold(this, __LINE__);
   // The record's face may point into this sprite: take it before anything changes.
   const std::wstring face = style.font.strFace != nullptr ? std::wstring(style.font.strFace) : std::wstring();
+  const wchar_t *given = style.context.strProhibition;
+  const bool ownProhibition = given != nullptr && given != kDefaultLineStartProhibition;
+  const std::wstring prohibition = ownProhibition ? std::wstring(given) : std::wstring();
+  const uint32_t colours = style.decoration.gradationColors != nullptr ? std::min(style.decoration.gradationCount, 16u) : 0;
+  std::vector<uint32_t> gradation(style.decoration.gradationColors, style.decoration.gradationColors + colours);
   style_ = style;
+  gradation_ = std::move(gradation);
+  style_.decoration.gradationColors = gradation_.empty() ? nullptr : gradation_.data();
+  style_.decoration.gradationCount = colours;
   AdoptFace(SSystem::SString(face.c_str()));
+  AdoptProhibition(ownProhibition ? prohibition.c_str() : given);
   UpdateTextImage();
 }
 
@@ -186,14 +211,17 @@ void MGLSpriteText::UpdateTextImage() {
   SSystem::SString text;
   TextStyle style;
   std::wstring face;
+  std::wstring prohibition;
   {
     SpriteLists::LockScope hold(this, __LINE__);
     text = text_;
     style = style_;
     face = faceWide_;
+    if (style_.context.strProhibition != nullptr) prohibition = style_.context.strProhibition;
   }
-  // The copy's face lives here while the layout runs without the lock.
+  // The copy's texts live here while the layout runs without the lock.
   style.font.strFace = face.c_str();
+  if (style.context.strProhibition != nullptr) style.context.strProhibition = prohibition.c_str();
   style.decoration.widthBorder = std::min(style.decoration.widthBorder, kTextSpriteWidestBorder);
   style.decoration.widthBorder2 = std::min(style.decoration.widthBorder2, kTextSpriteWidestBorder);
   if (text.IsEmpty()) {

@@ -36,6 +36,7 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
   const wchar_t *GetSerialClassName() override { return L"RuxalTez4.TextSprite"; }
 
   // Copies the whole record (its face text is taken as given, not resolved) and re-renders.
+  // The sprite keeps its own copies of the face and the prohibition text.
   void SetTextStyle(const TextStyle &style);
   // A copy of the style record; its face points into this sprite and lives as long as it.
   TextStyle GetTextStyle();
@@ -59,6 +60,8 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
  private:
   // The face string's wide form becomes the style's face (under the lock).
   void AdoptFace(const SSystem::SString &face);
+  // The prohibition text becomes the style's own copy (null and the default constant stay).
+  void AdoptProhibition(const wchar_t *text);
   // Empties the letter boxes, counting a generation when there were any (under the lock).
   void ClearLetterBoxes();
 
@@ -67,6 +70,10 @@ class MGLSpriteText : public MGLSprite, public MGLSpriteTextStyle {
   int32_t imageOffset_[2] = {0, 0};
   SSystem::SString face_;
   std::wstring faceWide_;  // what style_.font.strFace points at
+  std::wstring prohibitionWide_;  // what style_.context.strProhibition points at, unless the default
+  // What style_'s gradation colours point at: a caller's record lives only as long as the call
+  // that hands it over.
+  std::vector<uint32_t> gradation_;
   TextStyle style_;
   SSystem::SString text_;
   std::vector<MGLLetterBox> letterBoxes_;

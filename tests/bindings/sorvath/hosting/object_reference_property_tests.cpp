@@ -20,7 +20,6 @@ using Sorvath::S3DSceneCustomItem;
 using Sorvath::S3DSceneCustomProperty;
 
 constexpr char32_t kRig[] =
-    U"namespace RuxalTez4 { class ModelPose extends NativeObject { } }\n"
     U"class Lamp extends RuxalTez4.SceneCustomItem { public Lamp() : SceneCustomItem(\"lamp\") { } }\n"
     U"class Spot extends Lamp { public Spot() : Lamp() { } }\n"
     U"class Fan extends RuxalTez4.SceneCustomItem { public Fan() : SceneCustomItem(\"fan\") { } }\n"

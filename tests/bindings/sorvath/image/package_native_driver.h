@@ -6,7 +6,8 @@
 // declarations are compiled first): an object slot always an object or null, never a forged
 // word, since a compiled script cannot make one.
 //
-// Input: calls of [native byte][count byte] and (count & 15) slots of [kind][operand]. For an
+// Input: calls of [native byte][count byte] and (count & 15) slots of [kind][operand]; the count
+// byte's high four bits extend the native byte (the package has more than 256 natives). For an
 // object argument, kind % 3: 0 null, 1 a prepared object (operand picks: wrappers of every
 // class, a disposed wrapper, a string, an array, pointers of 0, 3, 8, 136 and 4096 bytes), 2 the
 // last result object. For a number, kind % 4: 0 zero, 1 a small integer, 2 an extreme integer
@@ -96,10 +97,19 @@ class PackageNativeDriver {
   }
 
   size_t NativeCount() const { return natives_.size(); }
+  // Natives of the classes named by prefix (as "RuxalTez4.Image.") that the package declares and
+  // no registration implements.
+  std::vector<std::u32string> UnimplementedDeclarations(std::u32string_view prefix) {
+    std::vector<std::u32string> missing;
+    for (const auto &[name, functions] : vm().m_mapNativeBindings) {
+      if (name.starts_with(prefix) && vm().m_mapNativeFuncs.count(name) == 0) missing.push_back(name);
+    }
+    return missing;
+  }
 
   void Run(const uint8_t *data, size_t size) {
     while (size >= 2) {
-      const Native &native = natives_[data[0] % natives_.size()];
+      const Native &native = natives_[(size_t{data[0]} | size_t{data[1]} >> 4 << 8) % natives_.size()];
       size_t slots = data[1] & 15;
       data += 2;
       size -= 2;

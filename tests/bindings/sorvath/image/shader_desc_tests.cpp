@@ -127,8 +127,8 @@ class CountedShader : public MovenaGL::S3DCustomShader {
 };
 
 TEST_F(SorvathShaderDesc, NamesMatchExactlyAndARemovedShaderEmptiesItsWrappers) {
+  int deaths = 0;  // outlives the device, whose end deletes the shaders still registered
   MovenaGL::MGLSoftwareRenderDevice device;
-  int deaths = 0;
   {
     SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
     for (const wchar_t *name : {L"a", L"lit", L"lit2"}) device.RegisterCustomShader(name, new CountedShader(deaths));

@@ -1,0 +1,32 @@
+// What the benchmarks that time interleaved rounds themselves share: the round count (which
+// RUXAL_BENCH_ROUNDS may change, to shorten a run for callgrind or perf), the calling thread's
+// CPU clock, and the median round.
+#pragma once
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace bench {
+
+inline int Rounds(int fallback) {
+  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : fallback;
+}
+
+inline double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The middle value of an odd count, the upper middle of an even one.
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// Scene-composer objects (items, cameras, controllers) handed to scripts: wrapped under the class
+// path the object itself names, the engine keeping the object.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bindings/sorvath/hosting/l_reference.h"
+#include "scene3d/composer/parameter/s3d_parameter.h"
+#include "sorvath/objects/l_obj_ptr.h"
+
+namespace Sorvath {
+
+class LContext;
+class LVirtualMachine;
+
+// What a wrapper of a parameter needs, taken while the caller knows the parameter lives; the
+// reference clears when it dies. Empty for a null parameter.
+struct SceneParameterRef {
+  std::u32string classPath;
+  std::shared_ptr<LReference> reference;
+};
+SceneParameterRef ReferSceneParameter(MovenaGL::S3DSceneComposer::Parameter *parameter);
+// A new wrapper under the parameter's script class (or "RuxalTez4.SceneParameter" when the
+// machine does not know that class); an empty pointer for an empty ref.
+LObjPtr WrapSceneParameter(LVirtualMachine &vm, const SceneParameterRef &ref);
+// The same as the native's result; the null object for a null parameter.
+void ReturnSceneParameter(LContext &context, MovenaGL::S3DSceneComposer::Parameter *parameter);
+
+}  // namespace Sorvath

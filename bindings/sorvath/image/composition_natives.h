@@ -1,0 +1,53 @@
+// What the composition and layer natives share: the layer class path and the wrapping of a
+// layer that a composition keeps.
+#pragma once
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "common/movenagl/psd/mgl_image_composition.h"
+
+namespace Sorvath {
+
+inline constexpr char32_t kCompositionLayerClass[] = U"RuxalTez4.ImageComposition.Layer";
+
+// A new layer object referring to (not owning) layer as the result; null gives the null object.
+void ReturnReferredLayer(LContext &context, MovenaGL::MGLImageComposition::Layer *layer);
+
+// The natives, for the classes' registration tables.
+SORVATH_NATIVE(RuxalTez4_ImageComposition_init);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getCanvasSize);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getImageMode);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getChannelCount);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_setCanvasInfo);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_loadPSDFile);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_readPSDFile);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_savePSDFile);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_writePSDFile);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getLayerCount);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getLayerAt);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getTreeLayerCount);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_getTreeLayerAt);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_insertLayerAt);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_appendLayer);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_localIndexToGlobal);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_removeLayer);
+
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_init);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_init_1);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getTotalLayerCount);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getLayerName);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerName);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getLayerType);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerType);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getLayerPosition);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerPosition);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getLayerBlendMode);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerBlendMode);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_isLayerVisible);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerVisible);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getLayerTransparency);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_setLayerTransparency);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getSubLayerCount);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_getSubLayerAt);
+SORVATH_NATIVE(RuxalTez4_ImageComposition_Layer_layerSizeOf);
+
+}  // namespace Sorvath

@@ -1,0 +1,245 @@
+// RuxalTez4.TextureLibrary: images under text ids, looked up through a parent and reference
+// libraries; every reachable image pushed to a render device or released from it.
+#include <cstdint>
+
+#include "bindings/sorvath/frame/engine_text.h"
+#include "bindings/sorvath/frame/native_frame.h"
+#include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "scene3d/model/s3d_texture_library.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
+
+namespace Sorvath {
+
+namespace {
+
+using MovenaGL::MGLImageObject;
+using MovenaGL::S3DTextureLibrary;
+
+constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
+constexpr char32_t kLibraryClass[] = U"RuxalTez4.TextureLibrary";
+
+S3DTextureLibrary *This(LNativeArgs &args) { return args.NeedEngineObject<S3DTextureLibrary>(); }
+
+void ReturnKept(LContext &context, const char32_t *classPath, SSystem::SObject *kept) {
+  if (kept == nullptr) {
+    ReturnObject(context, nullptr);
+    return;
+  }
+  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(kept));
+  ReturnObject(context, wrapper.Get());
+}
+
+// Indices are unsigned to the engine: a negative one names nothing.
+bool NextIndex(LNativeArgs &args, uint32_t limit, uint32_t &index) {
+  const int64_t wide = args.NextInt64();
+  if (wide < 0 || static_cast<uint64_t>(wide) >= limit) return false;
+  index = static_cast<uint32_t>(wide);
+  return true;
+}
+
+}  // namespace
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_init) {
+  LNativeArgs args(context);
+  args.Construct<S3DTextureLibrary>(static_cast<MovenaGL::MGLResourceProducer *>(new S3DTextureLibrary()));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureAs) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const LString id = args.Reader().NextString();
+  const bool onlyThisLibrary = args.NextBoolean();
+  ReturnKept(context, kImageClass, library->FindTexture(EngineTextOf(id), onlyThisLibrary));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_addTextureAs) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const LString id = args.Reader().NextString();
+  MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
+  if (image == nullptr) return;
+  library->AddTextureAs(EngineTextOf(id), image);
+  context.SetResultBoolean(true);
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_removeTextureAs) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const LString id = args.Reader().NextString();
+  const int64_t found = library->GetEntries().Find(EngineTextOf(id));
+  if (found >= 0) library->GetEntries().RemoveRange(static_cast<uint32_t>(found), 1);
+  context.SetResultBoolean(true);
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_removeAllTextures) {
+  LNativeArgs args(context);
+  if (S3DTextureLibrary *library = This(args)) library->GetEntries().RemoveRange(0, library->GetEntries().GetCount());
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_findTexture) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
+  if (image == nullptr) return;
+  context.SetResultInteger(library->IndexOfTexture(image));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureCount) {
+  LNativeArgs args(context);
+  if (S3DTextureLibrary *library = This(args)) context.SetResultInteger(library->GetTextureCount());
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureIdentityAt) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const int64_t index = args.NextInt64();
+  ReturnEngineText(context, library->GetTextureIdentityAt(index));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureIdentityOf) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
+  if (image == nullptr) return;
+  ReturnEngineText(context, library->GetTextureIdentityOf(image));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureAt) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const int64_t index = args.NextInt64();
+  ReturnKept(context, kImageClass, library->GetTextureAt(index));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_setParentLibrary) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  // Anything that is not a texture library clears the parent.
+  library->SetParentLibrary(args.NextEngineObject<S3DTextureLibrary>());
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_addReferenceLibrary) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  S3DTextureLibrary *reference = args.NeedEngineObject<S3DTextureLibrary>();
+  if (reference == nullptr) return;
+  context.SetResultInteger(library->AddReferenceLibrary(reference));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getParentLibrary) {
+  LNativeArgs args(context);
+  if (S3DTextureLibrary *library = This(args)) ReturnKept(context, kLibraryClass, library->GetParentLibrary());
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getReferenceLibraryCount) {
+  LNativeArgs args(context);
+  if (S3DTextureLibrary *library = This(args)) context.SetResultInteger(library->GetReferenceLibraryCount());
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_getReferenceLibraryAt) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  uint32_t index = 0;
+  if (!NextIndex(args, library->GetReferenceLibraryCount(), index)) {
+    ReturnObject(context, nullptr);
+    return;
+  }
+  ReturnKept(context, kLibraryClass, library->GetReferenceLibraryAt(index));
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachReferenceLibraryAt) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  uint32_t index = 0;
+  if (NextIndex(args, library->GetReferenceLibraryCount(), index)) library->DetachReferenceLibraryAt(index);
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachReferenceLibraryOf) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  S3DTextureLibrary *reference = args.NeedEngineObject<S3DTextureLibrary>();
+  if (reference != nullptr) library->DetachReferenceLibraryOf(reference);
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachAllReferenceLibraries) {
+  LNativeArgs args(context);
+  if (S3DTextureLibrary *library = This(args)) library->DetachAllReferenceLibraries();
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_commitToDevice) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  auto *device = args.NeedEngineObject<MovenaGL::S3DRenderDevice>();
+  if (device == nullptr) return;
+  const int64_t wait = args.NextInt64();
+  // Each reachable image once: the library walk visits every library once.
+  const int64_t count = library->GetTextureCount();
+  for (int64_t i = 0; i < count; ++i) {
+    if (MGLImageObject *image = library->GetTextureAt(i)) device->CommitImage(image, wait);
+  }
+  context.SetResultBoolean(true);
+}
+
+SORVATH_NATIVE(RuxalTez4_TextureLibrary_releaseAllDeviceResources) {
+  LNativeArgs args(context);
+  S3DTextureLibrary *library = This(args);
+  if (library == nullptr) return;
+  const int64_t count = library->GetTextureCount();
+  for (int64_t i = 0; i < count; ++i) {
+    if (MGLImageObject *image = library->GetTextureAt(i)) image->DetachAllDeviceBuffers();
+  }
+  context.SetResultBoolean(true);
+}
+
+namespace {
+
+#define TEXTURE_NATIVE(method) {U"RuxalTez4_TextureLibrary_" #method, &sorvath_func_RuxalTez4_TextureLibrary_##method, nullptr}
+
+LNativeFuncEntry textureLibraryNatives[] = {
+    {U"RuxalTez4_TextureLibrary_<init>", &sorvath_func_RuxalTez4_TextureLibrary_init, nullptr},
+    TEXTURE_NATIVE(getTextureAs),
+    TEXTURE_NATIVE(addTextureAs),
+    TEXTURE_NATIVE(removeTextureAs),
+    TEXTURE_NATIVE(removeAllTextures),
+    TEXTURE_NATIVE(findTexture),
+    TEXTURE_NATIVE(getTextureCount),
+    TEXTURE_NATIVE(getTextureIdentityAt),
+    TEXTURE_NATIVE(getTextureIdentityOf),
+    TEXTURE_NATIVE(getTextureAt),
+    TEXTURE_NATIVE(setParentLibrary),
+    TEXTURE_NATIVE(addReferenceLibrary),
+    TEXTURE_NATIVE(getParentLibrary),
+    TEXTURE_NATIVE(getReferenceLibraryCount),
+    TEXTURE_NATIVE(getReferenceLibraryAt),
+    TEXTURE_NATIVE(detachReferenceLibraryAt),
+    TEXTURE_NATIVE(detachReferenceLibraryOf),
+    TEXTURE_NATIVE(detachAllReferenceLibraries),
+    TEXTURE_NATIVE(commitToDevice),
+    TEXTURE_NATIVE(releaseAllDeviceResources),
+};
+
+#undef TEXTURE_NATIVE
+
+const bool textureLibraryRegistered = [] {
+  for (LNativeFuncEntry &entry : textureLibraryNatives) LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace Sorvath

@@ -1,0 +1,97 @@
+// ButtonSprite as programs use it: looks from images, styles and colour lists, the look record
+// both ways, the required arguments, and the script listener the button calls.
+#include "bindings/calmeth/cm_member_value.h"
+#include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_structure.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class ButtonSprites : public ProgramTest {
+ protected:
+  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
+  void Load(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
+    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+  Calmeth::CMObject *Global(const wchar_t *name) {
+    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
+    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+    Ctx()->ReleaseObject(value);
+    return at;
+  }
+  MovenaGL::MGLSpriteButton *Button(const wchar_t *name) {
+    SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
+    return engine != nullptr ? BSLCast<MovenaGL::MGLSpriteButton>(engine) : nullptr;
+  }
+};
+
+const char *const kImages =
+    "Image img(int w) { Image i = new Image(); i.createImage(w, 4); return i; } "
+    "Image[] two() { Image[] a = new Image[2]; a[0] = img(10); a[1] = img(12); return a; } ";
+
+TEST_F(ButtonSprites, LooksAndTheirRecord) {
+  const Row rows[] = {
+      {"ButtonSprite b = new ButtonSprite(); Image[] none = null; b.createSimpleButton(none, false, null, null, null, "
+       "null, null); return 1;",
+       "!sizeButton 引数が null です"},
+      {"ButtonSprite b = new ButtonSprite(); Image[] none = null; b.createSimpleButton(none, false, null, new Size(), "
+       "null, null, null); return 1;",
+       "!textStyle 引数が null です"},
+      {"ButtonSprite b = new ButtonSprite(); b.createSimpleRectButton(null, null); return 1;", "!sizeRect 引数が null です"},
+      // Two images under flagNormal4Buttons: statuses 0 and 1 get faces, 2 and 6 none. The
+      // button only refers to the images: the script keeps them.
+      {"ButtonSprite b = new ButtonSprite(); Image[] kept = two(); boolean r = b.createSimpleImageButton(kept); ButtonSprite.ButtonStyle s = "
+       "b.getButtonStyle(); return \"\" + r + \" \" + s.maskStatus + \" \" + s.flagHitRect + \" \" + "
+       "(s.imgButton[0] != null) + (s.imgButton[1] != null) + (s.imgButton[2] == null) + (s.imgButton[6] == null) + "
+       "\" \" + s.textStyle[3].font.nSize;",
+       "false 71 false truetruetruetrue 16"},
+      // The record handed back keeps type, mask, flag and colours.
+      {"ButtonSprite b = new ButtonSprite(); int[] back = new int[8]; back[1] = 0x112233; "
+       "b.createSimpleRectButton(new Size(20, 10), back, ButtonSprite.flagAllStatus, ButtonSprite.typeCheck); "
+       "ButtonSprite.ButtonStyle s = b.getButtonStyle(); b.setButtonStyle(s); ButtonSprite.ButtonStyle t = "
+       "b.getButtonStyle(); return \"\" + t.typeButton + \" \" + t.maskStatus + \" \" + t.flagHitRect + \" \" + "
+       "t.rgbaBackColor[1];",
+       "1 255 true 1122867"},
+      // A button child comes back as a ButtonSprite.
+      {"Sprite p = new Sprite(); ButtonSprite b = new ButtonSprite(); b.setButtonStatus(ButtonSprite.statusFocus); "
+       "p.addChild(b); ButtonSprite c = p.getChildAt(0); return \"\" + c.getButtonStatus() + \" \" + "
+       "(b.newButtonImageReference(9) == null);",
+       "1 true"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Run(std::string(kImages) + row.source), row.expected) << row.source;
+}
+
+TEST_F(ButtonSprites, TheListenerDecidesWhetherAPushIsHandled) {
+  Load("class Pushes extends ButtonSprite.Listener { int n = 0; boolean last = false; "
+       "function onButtonPushed(b, r) { n = n + 1; if (r) last = true; return true; } } "
+       "ButtonSprite b = new ButtonSprite(); Pushes p = new Pushes(); b.attachButtonListener(p); "
+       "ButtonSprite c = new ButtonSprite(); Pushes q = new Pushes(); c.attachButtonListener(q); q = null; "
+       "b.enableDrag(true); ");
+  MovenaGL::MGLSpriteButton *b = Button(L"b");
+  MovenaGL::MGLSpriteButton *c = Button(L"c");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(b->GetDragThreshold(), 8);
+  b->Lock(-1);
+  b->OnButtonPushed(true);
+  c->OnButtonPushed(false);  // its listener was let go of: nothing runs
+  b->Unlock();
+  EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), Global(L"p"), L"n"), 1);
+  Calmeth::CMMemberValue last(Ctx(), Global(L"p"), L"last");
+  ASSERT_NE(last.Designated(), nullptr);
+  EXPECT_TRUE(last.Designated()->GetBoolean());
+  Load("b.attachButtonListener(null); ");
+  EXPECT_EQ(b->GetButtonListener(), nullptr);
+  b->Lock(-1);
+  b->OnButtonPushed(false);
+  b->Unlock();
+  EXPECT_EQ(Calmeth::ReadMemberInteger(Ctx(), Global(L"p"), L"n"), 1);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

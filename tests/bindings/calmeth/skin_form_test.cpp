@@ -1,0 +1,97 @@
+// SkinManager and BasicFormParser as programs use them: a skin archive and a form document in
+// the storage root, taken apart into images, text styles and sprites.
+#include <fstream>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "save_root_fixture.h"
+#include "tests/movenaglx_sprite/skin/skin_test_support.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class SkinsAndForms : public SaveRootProgramTest {
+ protected:
+  SkinsAndForms() {
+    MovenaGL::MGLImage::RegisterStandardDecoders();
+    MovenaGL::MGLImage::RegisterStandardEncoders();
+  }
+  ~SkinsAndForms() override {
+    MovenaGL::MGLImage::ReleaseStandardDecoders();
+    MovenaGL::MGLImage::ReleaseStandardEncoders();
+  }
+  // Writes the bytes into the storage root; the program's text for its path.
+  std::string Put(const std::string &name, const std::string &bytes) {
+    std::ofstream(Saved(name), std::ios::binary) << bytes;
+    return "\"" + Saved(name) + "\"";
+  }
+  struct Case {
+    std::string source;
+    std::string expected;
+  };
+  std::string SkinPath() {
+    return Put("skin.kva",
+               skin_test::SkinOf("<skin><resource><image id=\"bg\" src=\"bg.olb\"/></resource><declare_style>"
+                                 "<style id=\"plain\"/><style id=\"box\"><arrange left=\"10\" top=\"20\" "
+                                 "width=\"100\" height=\"50\"/></style></declare_style>"
+                                 "<page id=\"p\" buffered=\"false\"><image id=\"a\" rsrc=\"bg\" x=\"3\"/></page></skin>",
+                                 {{L"bg.olb", skin_test::SkinImageBytes(24, 12)}}));
+  }
+};
+
+TEST_F(SkinsAndForms, ASkinGivesImagesStylesAndPages) {
+  const std::string skin = "SkinManager m = new SkinManager(); boolean ok = m.loadSkinFile(" + SkinPath() + "); ";
+  const Case rows[] = {
+      {"", "true 24 24 null"},
+      {"TextSprite.TextStyle s = m.getTextStyleAs(\"plain\"); TextSprite.TextStyle b = m.getTextStyleAs(\"box\"); "
+       "Rect r = b.context.rectWritable; return \"\" + ok + \" \" + s.font.nSize + \" \" + s.font.strFace + \" \" + "
+       "s.context.scalePitch + \" \" + s.context.minHyphening + s.context.maxProhibition + \" \" + "
+       "s.decoration.rgbaBody + \" \" + s.context.rectWritable.w + \" \" + r.x + \",\" + r.y + \",\" + r.w + \",\" + "
+       "r.h + \" \" + (m.getTextStyleAs(\"none\") == null);",
+       "true 16 Default 65536 73 4294967295 0 10,20,100,50 true"},
+      // Every page is a new sprite without a parent; its children come from the page.
+      {"Sprite a = m.createFormedPage(\"p\"); Sprite b = m.createFormedPage(\"p\"); a.setID(\"x\"); "
+       "return \"\" + (a.getParent() == null) + \" \" + b.getID().length() + \" \" + a.getChildCount() + \" \" + "
+       "(m.createFormedPage(\"q\") == null);",
+       "true 0 1 true"},
+      // Dropping the skin empties an image handed out earlier.
+      {"Image i = m.getImageAs(\"bg\"); m.removeSkinResource(); return \"\" + (m.getImageAs(\"bg\") == null) + \" \" "
+       "+ (m.getTextStyleAs(\"plain\") == null) + \" \" + i.getImageSize().w;",
+       "!this が Image ではありません"},
+      // A file that does not open keeps the skin loaded before.
+      {"return \"\" + m.loadSkinFile(\"" + Saved("missing.kva") + "\") + \" \" + (m.getImageAs(\"bg\") == null);",
+       "false false"},
+      {"InputStream is = null; m.readSkinFile(is); return 1;", "!SkinManager.readSkinFile の引数が InputStream ではありません"},
+      {"InputStream is = new InputStream(" + SkinPath() + "); return \"\" + m.readSkinFile(is, true) + \" \" + "
+       "m.getImageAs(\"bg\").getImageSize().h;",
+       "true 12"},
+  };
+  // The first row's body checks the image itself.
+  EXPECT_EQ(Run(skin + "Image i = m.getImageAs(\"bg\"); Image j = m.getImageAs(\"bg\"); return \"\" + ok + \" \" + "
+                       "i.getImageSize().w + \" \" + j.getImageSize().w + \" \" + m.getImageAs(\"none\");"),
+            rows[0].expected);
+  for (size_t i = 1; i < std::size(rows); ++i) EXPECT_EQ(Run(skin + rows[i].source), rows[i].expected) << rows[i].source;
+}
+
+TEST_F(SkinsAndForms, AFormDocumentBuildsFormedSprites) {
+  const std::string form =
+      Put("form.xml",
+          "<tez4_basic_form><forms><form id=\"main\" x=\"5\" y=\"6\" width=\"32\" height=\"16\">"
+          "<text id=\"t\"/></form></forms></tez4_basic_form>");
+  const std::string wrong = Put("wrong.xml", "<other_form><forms/></other_form>");
+  const std::string parser = "BasicFormParser f = new BasicFormParser(); boolean ok = f.loadForm(" + form + "); ";
+  const Case rows[] = {
+      {"Sprite s = f.createFormedSprite(\"main\"); Sprite b = f.createFormedSprite(\"main\", true); "
+       "Vector2D p = s.getPosition(); return \"\" + ok + \" \" + p.x + \",\" + p.y + \" \" + s.getCenterPosition().x + "
+       "\" \" + (s.getParent() == null) + \" \" + s.isBuffered() + \" \" + b.isBuffered() + \" \" + "
+       "b.getImageSize().w + \" \" + (f.createFormedSprite(\"none\") == null);",
+       "true 5.,6. -5. true false true 32 true"},
+      {"return \"\" + f.loadForm(" + wrong + ") + \" \" + f.buildImageAtlas() + \" \" + f.openPackage(\"" +
+           Saved("missing.kva") + "\") + \" \" + (f.getImageAs(\"x\") == null);",
+       "false 0 false true"},
+      {"BasicFormParser n = null; n.closePackage(); return 1;", "!this ポインタが null です"},
+  };
+  for (const Case &row : rows) EXPECT_EQ(Run(parser + row.source), row.expected) << row.source;
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

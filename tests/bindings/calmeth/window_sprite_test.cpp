@@ -1,0 +1,54 @@
+// WindowSprite values without a display: its records and constants, the receiver checks, the
+// sprite lock it takes for a script, and the structure arguments it refuses.
+#include <thread>
+
+#include "bindings_fixture.h"
+#include "system/thread/system_locks.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+using WindowSprites = ProgramTest;
+
+TEST_F(WindowSprites, RecordsConstantsAndStructureArguments) {
+  const Row rows[] = {
+      {"return \"\" + WindowSprite.flagLayeredWindow + WindowSprite.flagUseDblClick + \" \" + "
+       "WindowSprite.layoutAlignBottom + \" \" + WindowSprite.postAsyncNoRender + \" [\" + "
+       "WindowSprite.Stereo3D.MonoView + \"] \" + WindowSprite.Stereo3D.NVStereoBLT;",
+       "11 32 2 [] NVStereoBLT"},
+      {"WindowSprite.UpdateParameter u = new WindowSprite.UpdateParameter(); u.framesPerSec = 60; "
+       "u.msecFrameError = -2; return \"\" + u.framesPerSec + \" \" + u.msecFrameError + \" \" + u.flagsUpdate;",
+       "60 -2 0"},
+      {"WindowSprite w = new WindowSprite(); Vector2D none = null; return \"\" + "
+       "(w.screenPositionFromClient(none) == null) + \" \" + w.getInternalDisplayPosition(new Rect(), null) + \" \" "
+       "+ w.getWindowClientRect(null) + \" \" + w.getCursorPosition(null) + \" \" + w.postUIThread(null);",
+       "true false false false false"},
+      // The Sprite methods work on it, and it stands for a Window.
+      {"WindowSprite w = new WindowSprite(); w.setID(\"main\"); Window asWindow = w; Sprite c = new Sprite(); "
+       "w.addChild(c); return c.getParent().getID() + \" \" + w.getChildCount();",
+       "main 1"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {
+  EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.lock(); w.lock(); long a = w.testLocked(); w.unlock(); "
+                "w.unlock(); w.unlock(); return \"\" + a + \" \" + w.testLocked();"),
+            "2 0");
+  // A receiver that holds no window sprite raises and leaves the process-wide lock alone.
+  EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.dispose(); w.unlock(); return 1;"),
+            "!this が WindowSprite ではありません");
+  EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.dispose(); w.lock(); return 1;"),
+            "!this が WindowSprite ではありません");
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  int32_t taken = -1;
+  std::thread other([&taken] {
+    taken = SSystem::SystemLock->Lock(0);
+    if (taken == 0) SSystem::SystemLock->Unlock();
+  });
+  other.join();
+  EXPECT_EQ(taken, 0);  // not left held by the failed lock
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

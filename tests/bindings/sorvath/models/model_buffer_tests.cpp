@@ -1,0 +1,181 @@
+// RuxalTez4.ModelBuffer, ModelMarker and ModelBone from whole programs: a model built here and
+// written by the engine's own writer through a script, loaded back by another script, its
+// bones, markers and pose library read, and the model's parts ending with it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "scene3d/model/s3d_model_bone_space.h"
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model/s3d_model_marker_info.h"
+#include "sorvath/vm/l_native_func_entry.h"
+#include "system/file/file_confinement.h"
+#include "tests/bindings/sorvath/collision/attempts.h"
+#include "tests/bindings/sorvath/image/package_run.h"
+
+namespace sorvath_models_test {
+namespace {
+
+using MovenaGL::S3DModelBoneSpace;
+using MovenaGL::S3DModelBuffer;
+using sorvath_collision_test::Attempt;
+using sorvath_collision_test::Attempts;
+using sorvath_image_test::RunWithPackage;
+
+S3DModelBoneSpace *AddBone(S3DModelBuffer &model, S3DModelBoneSpace &parent, const wchar_t *name,
+                           const double position[3], const double offset[3], uint32_t flags) {
+  auto *bone = new S3DModelBoneSpace;
+  bone->SetPosition(position);
+  for (int i = 0; i < 3; ++i) bone->boneOffset[i] = offset[i];
+  bone->boneFlags = flags;
+  parent.AddChildSpace(bone);
+  bone->AttachModelBuffer(&model);
+  model.RegisterBoneName(name, bone);
+  return bone;
+}
+
+// Bones q (1, 0, 0) with offset (0, 2, 0) and o under it at (0, 1, 0); a bare marker, a sized
+// one and one on bone o.
+void MakeModel(Sorvath::LContext &context) {
+  auto *model = new S3DModelBuffer();
+  const double q[3] = {1, 0, 0}, qOffset[3] = {0, 2, 0}, o[3] = {0, 1, 0}, none[3] = {0, 0, 0};
+  S3DModelBoneSpace *parent = AddBone(*model, model->skeletonRoot, L"q", q, qOffset, 0x101);
+  AddBone(*model, *parent, L"o", o, none, 0);
+  model->InsertMarker(L"position", new MovenaGL::S3DModelData::MarkerInfo());
+  auto *sized = new MovenaGL::S3DModelData::MarkerInfo();
+  sized->x = 1, sized->y = 2, sized->z = 3, sized->sx = 2, sized->sy = 4, sized->sz = 1, sized->radius = 0.5f;
+  model->InsertMarker(L"sized", sized);
+  auto *onBone = new MovenaGL::S3DModelData::MarkerInfo();
+  onBone->referenceBone = SSystem::SString(L"o");
+  onBone->x = 1;
+  model->InsertMarker(L"Tip", onBone);
+  model->poseLibrary.AddPoseAs(L"stand", new MovenaGL::S3DModelPose());
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(model));
+}
+Sorvath::LNativeFuncEntry modelNative = {U"ProbeModels_make", &MakeModel, nullptr};
+const bool modelRegistered = [] {
+  Sorvath::LNativeFuncRegistration link(modelNative);
+  return true;
+}();
+
+const char kHelpers[] =
+    "class ProbeModels { public static native RuxalTez4.ModelBuffer make(); }"
+    "String v(void* p) { double* d = (double*) p; return \"(\" + d[0] + \",\" + d[1] + \",\" + d[2] + \")\"; }";
+
+class SorvathModelFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("sorvath_model_files_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root.string())});
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::filesystem::remove_all(root);
+  }
+  std::string At(const std::string &name) const { return (root / name).string(); }
+};
+
+TEST_F(SorvathModelFiles, BonesAndMarkersOfAModelMadeHere) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelBone o = m.getBoneAs(\"o\");"
+      "Console.print(v(o.calcBoneNormalizedPosition()) + v(o.calcBoneBasePosition()) + m.getBoneAs(\"q\").getBoneFlags()"
+      "  + (m.getBoneAs(\"O\") == null) + m.getBoneIdentityOf(o.getParentBone()) + \" \");"
+      "double* mat = new double[9]; double* pos = new double[3]; o.calcBoneTransformation(mat, pos);"
+      "Console.print(v(pos) + mat[0] + mat[4] + \" \");"
+      "Console.print(\"\" + m.getMarkerCount() + m.getMarkerIdentityAt(0) + m.getMarkerIdentityAt(1) + m.getMarkerIdentityAt(2)"
+      "  + (m.getMarkerIdentityAt(3) == null) + (m.getMarkerAt(-1) == null) + (m.getMarkerAs(\"tip\") == null) + \" \");"
+      "int* bare = (int*) m.getMarkerAs(\"position\").getInfo(); float* bf = (float*) m.getMarkerAs(\"position\").getInfo();"
+      "Console.print(\"\" + bare[0] + bare[1] + bare[2] + \" \" + bf[3] + bf[4] + bf[7] + bf[10] + bf[12] + bf[13] + bf[16] + bf[17]"
+      "  + \"[\" + m.getMarkerAs(\"position\").getRefBoneId() + \"]\" + m.getMarkerAs(\"Tip\").getRefBoneId() + \" \");"
+      "float* r = new float[1]; double* mm = new double[9];"
+      "Console.print(v(m.calcMarkerMatrix(r, mm, m.getMarkerAs(\"sized\"))) + r[0] + \" \" + mm[0] + mm[4] + mm[8] + mm[1] + \" \");"
+      "Console.print(v(m.calcMarkerMatrix(null, null, m.getMarkerAs(\"Tip\"))) + \" \");"
+      "double* shift = new double[3]; shift[2] = 10;"
+      "Console.print(v(m.calcMarkerMatrix(null, new double[8], m.getMarkerAs(\"position\"), null, shift)));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "(1.,1.,0.)(1.,3.,0.)2571q (1.,3.,0.)1.1. 3Tippositionsized111 00-1 1.0.0.0.1.1.1.1.[]o "
+            "(1.,2.,3.)1. 2.4.1.0. (2.,3.,0.) (0.,0.,10.)");
+}
+
+TEST_F(SorvathModelFiles, AModelSavedByOneScriptLoadsInAnother) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make();"
+      "Console.print(\"\" + m.saveModel(\"" + At("m.mdl") + "\") + m.saveModel(\"" + At("x.xml") + "\", \"APPLICATION/X-XMLMDF\")"
+      "  + m.saveModel(\"../m.mdl\") + \" \");"
+      "RuxalTez4.ModelBuffer back = new RuxalTez4.ModelBuffer();"
+      "Console.print(\"\" + back.loadModel(\"" + At("m.mdl") + "\") + back.getMarkerCount() + (back.getBoneAs(\"o\") != null)"
+      "  + back.getPoseLibrary().getPoseCount() + back.getPoseLibrary().getPoseIdentityAt(0) + \" \");"
+      "back.getPoseLibrary().getPoseAs(\"stand\").applyPoseTo(back, 1.0, 0.0);"
+      "Console.print(v(back.getBoneAs(\"o\").calcBoneBasePosition()) + v(back.calcMarkerMatrix(null, null, back.getMarkerAs(\"Tip\")))"
+      "  + back.getBoneAs(\"q\").getBoneFlags() + \" \");"
+      "RuxalTez4.ModelBuffer none = new RuxalTez4.ModelBuffer();"
+      "Console.print(\"\" + none.loadModel(\"" + At("missing.mdl") + "\") + none.loadModel(\"/etc/hostname\") + none.getMarkerCount());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  // The XML writer is chosen whatever the case of its MIME text. The file carries the bones'
+  // offsets and flags (local positions come from a model's skeleton data, which this model
+  // made in memory has not): o's base position is q's offset, Tip sits one unit beside it.
+  EXPECT_EQ(ran.out, "110 1311stand (0.,2.,0.)(1.,2.,0.)257 000");
+  std::ifstream xml(root / "x.xml");
+  const std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<model"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "m.mdl"));
+}
+
+// A pose of 5 offset keys over 2000 ms: at 1.0 s it shows key 2, past its end its last key.
+TEST_F(SorvathModelFiles, APoseOfALoadedLibraryMovesABoneByItsKeys) {
+  std::ofstream(root / "walk.xml") << "<?xml version=\"1.0\"?><library><pose id=\"walk\">"
+                                      "<meta duration=\"2000\" frame_ratio=\"1966080\"/><joint id=\"o\">"
+                                      "<vector3_animation frame_count=\"5\">0 0 0 1 0 0 2 0 0 3 0 0 4 0 0</vector3_animation>"
+                                      "</joint></pose></library>";
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + At("walk.xml") + "\") + \" \"); RuxalTez4.ModelPose p = l.getPoseAs(\"walk\");"
+      "uint* meta = (uint*) p.getMetaInfo(); Console.print(\"\" + meta[0] + \",\" + meta[1] + \",\" + meta[2] + \" \");"
+      "RuxalTez4.ModelBone o = m.getBoneAs(\"o\");"
+      "p.applyPoseTo(m, 0.0, 1.0); Console.print(v(o.getBoneOffset()));"
+      "p.applyPoseTo(m, 1.0, 1.0); Console.print(v(o.getBoneOffset()));"
+      "p.applyPoseTo(m, 1.0, 5.0); Console.print(v(o.getBoneOffset()));"
+      "p.resetPoseTarget(); p.applyPoseTo(m, 1.0, 0.0); Console.print(v(o.getBoneOffset()));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 0,2000,1966080 (0.,0.,0.)(2.,0.,0.)(4.,0.,0.)(0.,0.,0.)");
+}
+
+// Bones, markers, libraries and poses of a model end with it: their objects raise, nothing is read.
+TEST_F(SorvathModelFiles, PartsOfAReleasedModelRaise) {
+  const Attempt attempts[] = {
+      {"bone", "bone.getBoneOffset();"},
+      {"marker", "marker.getInfo();"},
+      {"poses", "poses.getPoseCount();"},
+      {"pose", "pose.getMetaInfo();"},
+      {"textures", "textures.getTextureCount();"},
+      {"ik", "bone.operateInverseKinematics(new double[3], new double[9], new double[3], 1.0, 1.0, 1.0, 0);"},
+  };
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.make(); RuxalTez4.ModelBone bone = m.getBoneAs(\"o\");"
+      "RuxalTez4.ModelMarker marker = m.getMarkerAt(0); RuxalTez4.ModelPoseLibrary poses = m.getPoseLibrary();"
+      "RuxalTez4.ModelPose pose = poses.getPoseAt(0); RuxalTez4.TextureLibrary textures = m.getTextureLibrary();"
+      "double* off = new double[3]; off[1] = 4; bone.setBoneOffset(off); off[1] = 0;"
+      "Console.print(v(bone.getBoneOffset()) + \" \");"
+      "try { bone.calcBoneTransformation(new double[6], new double[3]); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
+      "m = null;" + Attempts(attempts));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "(0.,4.,0.) NullPointerException bone:NullPointerException marker:NullPointerException "
+            "poses:NullPointerException pose:NullPointerException textures:NullPointerException ik:NullPointerException ");
+}
+
+}  // namespace
+}  // namespace sorvath_models_test

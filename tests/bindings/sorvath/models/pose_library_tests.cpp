@@ -1,0 +1,102 @@
+// RuxalTez4.ModelPose and RuxalTez4.ModelPoseLibrary from whole programs: meta records as
+// copies, the sorted table, chained lookups, files through the confined opening, and poses
+// that end with the library holding them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "system/file/file_confinement.h"
+#include "tests/bindings/sorvath/collision/attempts.h"
+#include "tests/bindings/sorvath/image/package_run.h"
+
+namespace sorvath_models_test {
+namespace {
+
+using sorvath_collision_test::Attempt;
+using sorvath_collision_test::Attempts;
+using sorvath_image_test::RunWithPackage;
+
+class SorvathPoseFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("sorvath_pose_files_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "game");
+    SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath((root / "game").string())});
+    std::ofstream(root / "game" / "poses.xml")
+        << "<?xml version=\"1.0\"?><library><pose id=\"walk\"><meta duration=\"2000\" frame_ratio=\"1966080\"/></pose>"
+           "<pose id=\"b\"/><pose id=\"ab\"/><pose/></library>";
+    std::ofstream(root / "game" / "other.xml") << "<?xml version=\"1.0\"?><poses><pose id=\"x\"/></poses>";
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::filesystem::remove_all(root);
+  }
+  std::string At(const std::string &name) const { return (root / "game" / name).string(); }
+};
+
+TEST_F(SorvathPoseFiles, XmlPosesLoadWithTheirMetaAndSaveBackInOrder) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + At("poses.xml") + "\") + l.getPoseCount() + l.getPoseIdentityAt(0)"
+      "  + l.getPoseIdentityAt(1) + l.getPoseIdentityAt(2) + \" \");"
+      "uint* m = (uint*) l.getPoseAs(\"walk\").getMetaInfo(); Console.print(\"\" + m[0] + \",\" + m[1] + \",\" + m[2] + \" \");"
+      "m[1] = 5; uint* again = (uint*) l.getPoseAs(\"walk\").getMetaInfo(); Console.print(\"\" + again[1] + \" \");"
+      "Console.print(\"\" + l.saveLibraryXML(\"" + At("saved.xml") + "\") + l.saveLibrary(\"" + At("saved.pose") + "\") + \" \");"
+      "RuxalTez4.ModelPoseLibrary x = new RuxalTez4.ModelPoseLibrary(), y = new RuxalTez4.ModelPoseLibrary();"
+      "Console.print(\"\" + x.loadLibraryXML(\"" + At("saved.xml") + "\") + x.getPoseIdentityAt(0) + x.getPoseIdentityAt(1)"
+      "  + x.getPoseIdentityAt(2) + \" \" + y.loadLibrary(\"" + At("saved.pose") + "\") + y.getPoseCount()"
+      "  + ((uint*) y.getPoseAs(\"walk\").getMetaInfo())[1] + \" \");"
+      "RuxalTez4.ModelPose held = l.getPoseAs(\"b\");"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + At("other.xml") + "\") + l.loadLibrary(\"" + At("poses.xml") + "\")"
+      "  + l.loadLibrary(\"" + At("none.pose") + "\") + l.saveLibrary(\"" + At("../out.pose") + "\")"
+      "  + l.saveLibraryXML(\"/tmp/out_of_roots.xml\") + l.getPoseCount() + \" \");"
+      "y.loadLibrary(\"" + At("saved.pose") + "\"); RuxalTez4.ModelPose gone = y.getPoseAt(0); y.loadLibraryXML(\"" + At("poses.xml") + "\");"
+      "try { gone.getMetaInfo(); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "13abbwalk 0,2000,1966080 2000 11 1abbwalk 132000 000003 NullPointerException");
+  EXPECT_FALSE(std::filesystem::exists(root / "out.pose"));
+}
+
+TEST(SorvathModelPose, TablesLookupsAndCopies) {
+  const Attempt attempts[] = {
+      {"find", "l.findPose(null);"},
+      {"identity", "l.getPoseIdentityOf(null, false);"},
+      {"add", "l.addPoseAs(\"q\", null);"},
+      {"reference", "l.addReferenceLibrary(null);"},
+      {"read", "l.readLibrary(null);"},
+      {"apply", "new RuxalTez4.ModelPose().applyPoseTo(null, 1.0, 0.0);"},
+      {"meta", "RuxalTez4.ModelPose p = (RuxalTez4.ModelPose)(Object) l; p.getMetaInfo();"},
+      {"reset", "new RuxalTez4.ModelPose().resetPoseTarget();"},
+  };
+  const auto ran = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary(), p = new RuxalTez4.ModelPoseLibrary();"
+      "RuxalTez4.ModelPose mine = new RuxalTez4.ModelPose(); uint* z = (uint*) mine.getMetaInfo();"
+      "Console.print(\"\" + z[0] + z[1] + z[2] + l.getPoseCount() + (l.getPoseAt(0) == null) + \"[\" + l.getPoseIdentityAt(0) + \"] \");"
+      "l.addPoseAs(\"walk\", mine); p.addPoseAs(\"run\", mine); l.addPoseAs(\"walk\", mine); l.setParentLibrary(p);"
+      "Console.print(\"\" + l.getPoseCount() + l.findPose(mine) + (l.getPoseAs(\"run\") != null) + (l.getPoseAs(\"run\", true) == null)"
+      "  + l.getPoseIdentityOf(p.getPoseAt(0), false) + \"[\" + l.getPoseIdentityOf(p.getPoseAt(0), true) + \"]\""
+      "  + l.findPose(l.getPoseAt(1)) + \" \");"
+      "l.removePoseAs(\"walk\"); l.removePoseAs(\"none\"); Console.print(\"\" + l.getPoseCount() + \" \");"
+      "mine = null; Console.print(\"\" + (l.getPoseAt(0) != null) + \" \");"
+      "RuxalTez4.ModelPose held = l.getPoseAt(0); l.removeAllPoses();"
+      "try { held.getMetaInfo(); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
+      "l.setParentLibrary(new RuxalTez4.TextureLibrary()); Console.print(\"\" + (l.getParentLibrary() == null)"
+      "  + l.addReferenceLibrary(p) + l.addReferenceLibrary(p) + (l.getPoseAs(\"#run\") != null) + (l.getPoseAs(\"run\") != null)"
+      "  + (l.getPoseAs(\"m#run\") == null) + \" \");"
+      "l.detachReferenceLibraryAt(5); Console.print(\"\" + l.getReferenceLibraryCount() + \" \");" +
+      Attempts(attempts));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  // The library holds copies: the script's own pose is never one of its entries.
+  EXPECT_EQ(ran.out,
+            "00001[] 2-111run[]1 1 1 NullPointerException 100111 1 find:NullPointerException "
+            "identity:NullPointerException add:NullPointerException reference:NullPointerException "
+            "read:NullPointerException apply:NullPointerException meta:NullPointerException reset:ok ");
+}
+
+}  // namespace
+}  // namespace sorvath_models_test

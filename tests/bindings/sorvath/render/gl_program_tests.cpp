@@ -1,0 +1,89 @@
+// The lit triangle program drawn through an OpenGL render context on the GL rig's off-screen
+// window, pixels read back: the program is handed the context by a test native, the rest is
+// the package's own.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "lit_triangle_program.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
+#include "tests/bindings/sorvath/image/package_run.h"
+#include "tests/support/gl_rig.h"
+
+namespace sorvath_render_test {
+namespace {
+
+MovenaGL::S3DRenderContextInterface *g_pRenderer = nullptr;
+
+// GLTest.renderer(): the test's render context, referred to, not owned.
+void sorvath_func_GLTest_renderer(Sorvath::LContext &context) {
+  if (g_pRenderer == nullptr) {
+    Sorvath::ReturnObject(context, nullptr);
+    return;
+  }
+  Sorvath::LObjPtr wrapper = Sorvath::NewNativeObject(
+      *context.m_pVM, U"RuxalTez4.RenderContext",
+      Sorvath::MakeReference(static_cast<MovenaGL::MGLPaintContextInterface *>(g_pRenderer)));
+  Sorvath::ReturnObject(context, wrapper.Get());
+}
+
+Sorvath::LNativeFuncEntry testNatives[] = {{U"GLTest_renderer", &sorvath_func_GLTest_renderer, nullptr}};
+const bool testNativesRegistered = [] {
+  for (Sorvath::LNativeFuncEntry &entry : testNatives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+class SorvathGLProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig = std::make_unique<gltest::Rig>();
+    ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+    EXPECT_TRUE(rig->producer->CompileDefaultShader(1));
+    EXPECT_TRUE(rig->producer->CompileDefaultShader(2));
+    renderer = std::make_unique<MovenaGL::S3DOpenGLBufferedRenderer>(rig->producer);
+    g_pRenderer = renderer.get();
+  }
+  void TearDown() override {
+    g_pRenderer = nullptr;
+    renderer.reset();
+    rig.reset();
+  }
+
+  Pixels Render(const char *lightZ, const char *colours) {
+    const auto ran = sorvath_image_test::RunWithPackage(
+        "class GLTest { public static native RuxalTez4.RenderContext renderer(); }" +
+        Program(LitTriangle(lightZ, "vb.renderBufferTo(rc)", "GLTest.renderer()", colours)));
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    Pixels pixels;
+    EXPECT_TRUE(ReadPixels(ran.out, pixels)) << ran.out;
+    return pixels;
+  }
+
+  std::unique_ptr<gltest::Rig> rig;  // outlives the renderer
+  std::unique_ptr<MovenaGL::S3DOpenGLBufferedRenderer> renderer;
+};
+
+TEST_F(SorvathGLProgram, AVertexBufferTriangleDrawsThroughOpenGL) {
+  const Pixels drawn = Render("1.0", "c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00;");
+  EXPECT_EQ(Channel(drawn.inside, 24), 0xFFu);
+  EXPECT_GT(Channel(drawn.inside, 8), 200u) << std::hex << drawn.inside;
+  EXPECT_LT(Channel(drawn.inside, 16), 30u) << std::hex << drawn.inside;
+  EXPECT_LT(Channel(drawn.inside, 0), 30u) << std::hex << drawn.inside;
+  EXPECT_EQ(drawn.outside & 0x00FFFFFF, 0u) << std::hex << drawn.outside;
+}
+
+// Without vertex colours, and with the context's shading set to Gouraud, the material's colour is
+// what the light shades.
+TEST_F(SorvathGLProgram, TheLightShadesAMaterialColouredTriangle) {
+  const char *material = "levels[2] = 0; levels[3] = 0x00FF00; levels[6] = 0; mat.updateBuffer(); pb.pColor = null;";
+  const Pixels lit = Render("1.0; rc.setShadingFlag(2)", material);
+  const Pixels dark = Render("1.0; rc.setShadingFlag(2); lights[0].rgbColor = 0", material);
+  EXPECT_GT(Channel(lit.inside, 8), 150u) << std::hex << lit.inside;
+  EXPECT_LT(Channel(dark.inside, 8), 30u) << std::hex << dark.inside;
+}
+
+}  // namespace
+}  // namespace sorvath_render_test

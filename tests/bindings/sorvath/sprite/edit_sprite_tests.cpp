@@ -1,0 +1,40 @@
+// RuxalTez4.EditSprite from whole programs: line starts, selections, replacing with undo, and
+// the edit style through its structure.
+#include <gtest/gtest.h>
+
+#include "sprite_run.h"
+#include "tests/movenaglx_sprite/message/message_test_support.h"
+
+namespace sorvath_sprite_test {
+namespace {
+
+// The message tests' scaled face stands in for "Default".
+class SorvathEditSprite : public message_test::MessageTest {};
+
+TEST_F(SorvathEditSprite, LinesSelectionsAndReplacingWithUndo) {
+  const auto ran = RunSprites(
+      "RuxalTez4.EditSprite e = new RuxalTez4.EditSprite(); e.setText(\"ab\\r\\ncd\\n\");"
+      "Console.print(\"\" + e.getLineCount() + \":\" + e.getLineIndex(0) + \",\" + e.getLineIndex(1) + \",\" + e.getLineIndex(2)"
+      "  + \" \" + e.getLineFromIndex(5) + e.getLineFromIndex(-1) + \" \" + e.getLineLength(0) + \" \");"
+      "e.setSel(5, 2); long* s = new long[1]; long* t = new long[1]; e.getSel(s, t);"
+      "Console.print(\"\" + s[0] + \",\" + t[0] + \",\" + e.getCursorIndex() + \" \");"
+      "e.setText(\"abcd\"); e.setSel(1, 3); e.doReplace(\"x\"); Console.print(e.getText() + \" \");"
+      "e.undo(); Console.print(e.getText() + \" \" + e.getRangeText(1, 99) + \"|\" + e.getRangeText(3, 1) + \" \");"
+      "try { e.getSel(null, t); } catch (Exception x) { Console.print(x.getClass().toString() + \" \"); }"
+      "RuxalTez4.EditSprite.ExitStyle st = e.getEditStyle(); st.nCaretWidth = 5; e.setEditStyle(st);"
+      "Console.print(\"\" + e.getEditStyle().nCaretWidth + \" \" + (e.getUIFlag() & 0x20));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "3:0,4,7 12 4 2,5,2 axd abcd bcd| NullPointerException 5 32");
+}
+
+TEST_F(SorvathEditSprite, ScrollPositionsBindTheSecondOverloads) {
+  const auto ran = RunSprites(
+      "RuxalTez4.EditSprite e = new RuxalTez4.EditSprite(); e.setText(\"a\\nb\\nc\");"
+      "e.setScrollPos(0, 1, 0, 0); int* pos = (int*) e.getScrollPos(null);"
+      "Console.print(\"\" + pos[1] + \" \" + e.getLineHeight());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 16");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test

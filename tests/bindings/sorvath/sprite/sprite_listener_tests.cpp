@@ -1,0 +1,88 @@
+// RuxalTez4.SpriteMouseListener and SpriteKeyListener from whole programs: the pointer state
+// the engine keeps for the script, the answers handed back, the composition records and
+// commands travelling up the tree.
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "sprite_run.h"
+
+namespace sorvath_sprite_test {
+namespace {
+
+TEST(SorvathSpriteMouseListener, PointerStateFollowsTheEventsBeforeTheScriptSeesThem) {
+  const auto ran = RunSprites(
+      "class Pointers extends RuxalTez4.SpriteMouseListener { public int downs;"
+      "  public boolean onButtonDown(RuxalTez4.Sprite s, double x, double y, ulong flags) {"
+      "    downs++; return getLDownPointsCount() == downs; }"
+      "  public int onButtonUp(RuxalTez4.Sprite s, double x, double y, ulong flags) { return 2; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); Pointers p = new Pointers(); s.attachMouseListener(p);"
+      "long touch = 0x1000000;"
+      "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 1, 5, 6, touch | 0) + RuxalTez4Test.Rig.mouse(s, 1, 7, 8, touch | 1)"
+      "  + RuxalTez4Test.Rig.mouse(s, 1, 9, 9, touch | 2) + \" \");"
+      "double* all = (double*) p.enumerateLDownPoints();"
+      "Console.print(\"\" + p.getPointerCount() + p.getLDownPointsCount() + \" \" + all[0] + all[3] + \" \");"
+      "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 2, 7, 8, touch | 1) + p.getLDownPointsCount() + \" \");"
+      // Leaving takes the pointer's record out; the later ones move up.
+      "RuxalTez4Test.Rig.mouse(s, 5, 0, 0, 1);"
+      "Console.print(\"\" + p.getPointerCount() + p.findMouseIndexById(2) + p.findMouseIndexById(1) + \" \");"
+      "double* pt = new double[2]; Console.print(\"\" + p.getMousePointAs(2, pt) + pt[0] + p.isLButtonDownAt(-1) + \" \");"
+      // No such method answers false; the class functions take the flags word apart.
+      "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 4, 0, 0, 0) + \" \""
+      "  + RuxalTez4.SpriteMouseListener.getButtonID(0x1020003) + RuxalTez4.SpriteMouseListener.getMouseID(0x1020003)"
+      "  + RuxalTez4.SpriteMouseListener.isFromTouch(0x1020003));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "111 33 5.8. 12 21-1 19.0 0 231");
+}
+
+TEST(SorvathSpriteMouseListener, AThrowingHandlerAnswersFalseAndIsReported) {
+  LogCapture log;
+  const auto ran = RunSprites(
+      "class Broken extends RuxalTez4.SpriteMouseListener {"
+      "  public boolean onMouseMove(RuxalTez4.Sprite s, double x, double y, ulong flags) { throw \"move broke\"; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); Broken b = new Broken(); s.attachMouseListener(b);"
+      "Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 0, 1, 1, 0));"
+      // Released while attached: the sprite's link is cleared, nothing is called.
+      "b.dispose(); b = null; Console.print(\"\" + RuxalTez4Test.Rig.mouse(s, 0, 1, 1, 0));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "00");
+  EXPECT_NE(log.All().find("move broke"), std::string::npos) << log.All();
+}
+
+TEST(SorvathSpriteKeyListener, KeysCharactersAndCompositionsReachTheScript) {
+  const auto ran = RunSprites(
+      "class Keys extends RuxalTez4.SpriteKeyListener { public String seen = \"\";"
+      "  public boolean onKeyDown(RuxalTez4.Sprite s, long key, ulong flags) { seen = seen + \"d\" + key; return key == 13; }"
+      "  public boolean onChar(RuxalTez4.Sprite s, uint c) { seen = seen + \"c\" + c; return false; }"
+      "  public boolean onCompositionString(RuxalTez4.Sprite s, RuxalTez4.InputCompositionString c) {"
+      "    seen = seen + \"[\" + c.strComposition + \"]\"; return true; }"
+      "  public boolean onStartComposition(RuxalTez4.Sprite s, RuxalTez4.InputStartComposition c) {"
+      "    c.ptStart[0] = 3; return true; } }"
+      "class Silent extends RuxalTez4.SpriteKeyListener { }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); Keys k = new Keys(); s.attachKeyListener(k);"
+      "Console.print(\"\" + RuxalTez4Test.Rig.key(s, 0, 13) + RuxalTez4Test.Rig.key(s, 0, 65) + RuxalTez4Test.Rig.key(s, 2, 0xFFFF) + \" \");"
+      "Console.print(\"\" + RuxalTez4Test.Rig.compose(s, \"abcdef\", 2, 3) + RuxalTez4Test.Rig.compose(s, \"abcdef\", 2, 0)"
+      "  + RuxalTez4Test.Rig.compose(s, \"ab\", 5, 9) + \" \" + k.seen + \" \");"
+      "Console.print(\"\" + RuxalTez4Test.Rig.startComposition(s) + \" \");"
+      // Without onChar every character is taken; without onKeyDown no key is.
+      "RuxalTez4.Sprite t = new RuxalTez4.Sprite(); t.attachKeyListener(new Silent());"
+      "Silent quiet = new Silent(); t.attachKeyListener(quiet);"
+      "Console.print(\"\" + RuxalTez4Test.Rig.key(t, 2, 65) + RuxalTez4Test.Rig.key(t, 0, 65));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "100 111 d13d65c65535[cde][][] 51 10");
+}
+
+TEST(SorvathSpriteKeyListener, CommandsTravelUpWithTheSenderPath) {
+  const auto ran = RunSprites(
+      "class Commands extends RuxalTez4.SpriteKeyListener { public String seen = \"\";"
+      "  public boolean onCommand(RuxalTez4.Sprite s, String c, long p, long code, int priority, boolean o) {"
+      "    seen = seen + s.getID() + \":\" + c + \",\" + p + \",\" + priority + \";\"; return false; } }"
+      "RuxalTez4.Sprite g = new RuxalTez4.Sprite(); g.setID(\"grand\"); RuxalTez4.Sprite p = new RuxalTez4.Sprite(); p.setID(\"parent\");"
+      "RuxalTez4.Sprite b = new RuxalTez4.Sprite(); b.setID(\"btn\"); g.addChild(p); p.addChild(b);"
+      "Commands c = new Commands(); p.attachKeyListener(c); g.attachKeyListener(c);"
+      "b.postCommand(\"ok\", 0x100000000, 2, -1, false); Console.print(c.seen);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "parent:btn\\ok,4294967296,-1;grand:parent\\btn\\ok,4294967296,-1;");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test

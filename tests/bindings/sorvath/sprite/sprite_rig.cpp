@@ -1,0 +1,179 @@
+// Test-only natives: what a window drives in a game (the timer tick, pointer and key events,
+// the input method's composition) sent to a sprite tree directly.
+#include "bindings/sorvath/frame/native_frame.h"
+#include <memory>
+#include <thread>
+
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
+
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
+
+namespace sorvath_sprite_test {
+
+namespace {
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_tick) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite != nullptr) sprite->OnTimer(static_cast<uint32_t>(args.NextInt32()));
+}
+
+// mouse(sprite, kind, x, y, flags): 0 move, 1 down, 2 up, 3 double click, 4 wheel (delta 120),
+// 5 leave; the sprite's answer.
+SORVATH_NATIVE(RuxalTez4Test_Rig_mouse) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t kind = args.NextInt32();
+  const double x = args.NextDouble();
+  const double y = args.NextDouble();
+  const auto flags = static_cast<uint64_t>(args.NextInt64());
+  bool answer = false;
+  switch (kind) {
+    case 0: answer = sprite->OnMouseMove(x, y, flags); break;
+    case 1: answer = sprite->OnButtonDown(x, y, flags); break;
+    case 2: answer = sprite->OnButtonUp(x, y, flags); break;
+    case 3: answer = sprite->OnButtonDblClk(x, y, flags); break;
+    case 4: answer = sprite->OnMouseWheel(x, y, 120, flags); break;
+    default: sprite->OnMouseLeave(flags); break;
+  }
+  context.SetResultBoolean(answer);
+}
+
+// key(sprite, kind, code): 0 key down, 1 key up, 2 character; the sprite's answer.
+SORVATH_NATIVE(RuxalTez4Test_Rig_key) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t kind = args.NextInt32();
+  const auto code = static_cast<uint32_t>(args.NextInt64());
+  bool answer = false;
+  if (kind == 0) answer = sprite->OnKeyDown(code, 0);
+  if (kind == 1) answer = sprite->OnKeyUp(code, 0);
+  if (kind == 2) answer = sprite->OnChar(static_cast<uint16_t>(code));
+  context.SetResultBoolean(answer);
+}
+
+// compose(sprite, text, start, length): a composition string within the text.
+SORVATH_NATIVE(RuxalTez4Test_Rig_compose) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const Sorvath::LString text = args.Reader().NextString();
+  MovenaGL::MGLSpriteCompositionString composition{0x1, reinterpret_cast<const wchar_t *>(text.c_str())};
+  composition.start = static_cast<uint32_t>(args.NextInt32());
+  composition.length = static_cast<uint32_t>(args.NextInt32());
+  context.SetResultBoolean(sprite->OnCompositionString(&composition));
+}
+
+// startComposition(sprite): the flags the record came back with, -1 when nobody took it; the
+// point's x is added times 16.
+SORVATH_NATIVE(RuxalTez4Test_Rig_startComposition) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  MovenaGL::MGLSpriteCompositionInfo info{};
+  info.flags = 0x80;
+  info.point[0] = 0;
+  const bool taken = sprite->OnStartComposition(&info);
+  context.SetResultInteger(taken ? static_cast<int64_t>(info.flags) + info.point[0] * 16 + info.fontSize * 1000 : -1);
+}
+
+// toneEntry(filter, channel, index): the tone filter's table entry (channels blue, green, red,
+// alpha).
+SORVATH_NATIVE(RuxalTez4Test_Rig_toneEntry) {
+  Sorvath::LNativeArgs args(context);
+  auto *tone = args.NeedEngineObject<MovenaGL::MGLSpriteFilterTone>();
+  if (tone == nullptr) return;
+  const auto channel = static_cast<uint32_t>(args.NextInt32()) & 3;
+  const auto index = static_cast<uint32_t>(args.NextInt32()) & 255;
+  context.SetResultInteger(tone->GetTable(static_cast<MovenaGL::MGLSpriteFilterTone::ToneChannel>(channel))[index]);
+}
+
+// frame(sprite, flags): one frame of the sprite as a window draws it (prepare, render on a
+// renderer of a software device, finish); the renderer is gone afterwards.
+SORVATH_NATIVE(RuxalTez4Test_Rig_frame) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t flags = args.NextInt32();
+  MovenaGL::MGLSoftwareRenderDevice device;
+  std::unique_ptr<MovenaGL::S3DRenderContextInterface> renderer(device.NewRenderer());
+  sprite->PrepareFrame();
+  sprite->Render(static_cast<MovenaGL::MGLPaintContextInterface *>(renderer.get()), flags);
+  sprite->FinishFrame();
+}
+
+// paint(sprite, image): the sprite's tree drawn into the image by the paint buffer, as the
+// window's paint-buffer context draws it; true when the image took the drawing.
+SORVATH_NATIVE(RuxalTez4Test_Rig_paint) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  auto *image = args.NeedEngineObject<MovenaGL::MGLImageObject>();
+  if (image == nullptr) return;
+  sprite->UpdateBufferImage(0);
+  MovenaGL::MGLPaintBuffer painter;
+  if (painter.AttachTargetImage(image, nullptr, nullptr) != 0) {
+    context.SetResultBoolean(false);
+    return;
+  }
+  sprite->Draw(&painter, nullptr, 0);
+  painter.Finish();
+  painter.DetachTargetImage();
+  context.SetResultBoolean(true);
+}
+
+// tickOnThread(sprite, count): a thread that ticks the sprite count times, each under the
+// system lock as a window's tick is; joinTicks() waits for it. The sprite must outlive it.
+std::thread g_ticker;
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_tickOnThread) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t count = args.NextInt32();
+  if (g_ticker.joinable()) g_ticker.join();
+  g_ticker = std::thread([sprite, count] {
+    for (int32_t i = 0; i < count; ++i) {
+      SSystem::SystemLock->Wait(-1);
+      sprite->OnTimer(1);
+      SSystem::SystemLock->Unlock();
+    }
+  });
+}
+
+SORVATH_NATIVE(RuxalTez4Test_Rig_joinTicks) {
+  if (g_ticker.joinable()) g_ticker.join();
+  (void)context;
+}
+
+Sorvath::LNativeFuncEntry rigNatives[] = {
+    {U"RuxalTez4Test_Rig_tickOnThread", &sorvath_func_RuxalTez4Test_Rig_tickOnThread, nullptr},
+    {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
+    {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
+    {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
+    {U"RuxalTez4Test_Rig_toneEntry", &sorvath_func_RuxalTez4Test_Rig_toneEntry, nullptr},
+    {U"RuxalTez4Test_Rig_tick", &sorvath_func_RuxalTez4Test_Rig_tick, nullptr},
+    {U"RuxalTez4Test_Rig_mouse", &sorvath_func_RuxalTez4Test_Rig_mouse, nullptr},
+    {U"RuxalTez4Test_Rig_key", &sorvath_func_RuxalTez4Test_Rig_key, nullptr},
+    {U"RuxalTez4Test_Rig_compose", &sorvath_func_RuxalTez4Test_Rig_compose, nullptr},
+    {U"RuxalTez4Test_Rig_startComposition", &sorvath_func_RuxalTez4Test_Rig_startComposition, nullptr},
+};
+
+const bool rigRegistered = [] {
+  for (Sorvath::LNativeFuncEntry &entry : rigNatives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace sorvath_sprite_test

@@ -1,0 +1,78 @@
+// RuxalTez4.SpriteTimer from whole programs: what the script's answer does to the timer, a
+// throwing timer reported and removed, and a timer whose script object goes while attached.
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "sprite_run.h"
+#include "system/thread/system_locks.h"
+
+namespace sorvath_sprite_test {
+namespace {
+
+// Timers that count their calls into c[0] and answer as their class says.
+constexpr const char *kTimers =
+    "class Once extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return true; } }"
+    "class IntZero extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public int onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return 0; } }"
+    "class RealZero extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public double onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return 0.0; } }"
+    "class Thrower extends RuxalTez4.SpriteTimer { public int* c;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; throw \"timer broke\"; } }"
+    "class Seer extends RuxalTez4.SpriteTimer { public int* c; public RuxalTez4.Sprite last;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0] = c[0] + (last != null && last != s ? 1000 : 0) + (int) ms;"
+    "    last = s; return false; } }"
+    "int ticks(RuxalTez4.SpriteTimer t, int* c) { RuxalTez4.Sprite s = new RuxalTez4.Sprite(); s.addTimer(t); s.addTimer(t);"
+    "  for (int i = 0; i < 3; i++) RuxalTez4Test.Rig.tick(s, 7); return c[0]; }";
+
+TEST(SorvathSpriteTimer, TheAnswerDecidesWhetherTheTimerStays) {
+  LogCapture log;
+  const auto ran = RunSprites(std::string(kTimers) +
+      "int* a = new int[1]; Once o = new Once(); o.c = a; Console.print(\"\" + ticks(o, a) + \" \");"
+      "int* b = new int[1]; IntZero z = new IntZero(); z.c = b; Console.print(\"\" + ticks(z, b) + \" \");"
+      "int* d = new int[1]; RealZero r = new RealZero(); r.c = d; Console.print(\"\" + ticks(r, d) + \" \");"
+      "int* e = new int[1]; Thrower t = new Thrower(); t.c = e; Console.print(\"\" + ticks(t, e) + \" \");"
+      // Each tick wraps the sprite anew; the elapsed time arrives as the sprite got it.
+      "int* f = new int[1]; Seer s = new Seer(); s.c = f; Console.print(\"\" + ticks(s, f));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 3 3 1 2021");
+  EXPECT_NE(log.All().find("timer broke"), std::string::npos) << log.All();
+}
+
+TEST(SorvathSpriteTimer, ATimerWhoseScriptObjectWentIsNeverCalled) {
+  const auto ran = RunSprites(std::string(kTimers) +
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); int* c = new int[1];"
+      "Once o = new Once(); o.c = c; s.addTimer(o); o.dispose(); o = null;"
+      "RuxalTez4Test.Rig.tick(s, 5); RuxalTez4Test.Rig.tick(s, 5);"
+      "IntZero z = new IntZero(); z.c = c; s.addTimer(z); s.removeTimer(z); RuxalTez4Test.Rig.tick(s, 5);"
+      "s.addTimer(z); s.removeAllTimers(); RuxalTez4Test.Rig.tick(s, 5);"
+      "Console.print(\"\" + c[0] + \" \");"
+      "try { s.addTimer(null); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 NullPointerException");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
+
+namespace sorvath_sprite_test {
+namespace {
+
+// The engine thread ticks while the script lets the timer go: calls in flight end first, and
+// none starts on the released object.
+TEST(SorvathSpriteTimerThreads, ATimerReleasedWhileTheEngineThreadCallsItEndsCleanly) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "class Counter extends RuxalTez4.SpriteTimer { public int* c;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { c[0]++; return false; } }"
+      "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); int* c = new int[1];"
+      "for (int round = 0; round < 20; round++) {"
+      "  Counter t = new Counter(); t.c = c; s.addTimer(t); RuxalTez4Test.Rig.tickOnThread(s, 200);"
+      "  t.dispose(); t = null; RuxalTez4Test.Rig.joinTicks(); }"
+      "int seen = c[0]; RuxalTez4Test.Rig.tick(s, 1); Console.print(\"\" + (c[0] == seen));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test

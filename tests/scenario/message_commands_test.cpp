@@ -1,0 +1,292 @@
+// Message and selector commands as modules run them: through the host, with the standard
+// window on sprites, a fake clock and clicks and buttons pressed by the test.
+#include <gtest/gtest.h>
+
+#include "message_test_support.h"
+#include "scenario/thread/ngl_thread.h"
+#include "system/environment/localized_text.h"
+
+namespace {
+
+using SellundraGL::NGLMessageProcessor;
+using SellundraGL::NGLStdMessageProcessor;
+using SellundraGL::NGLThread;
+using scenario_test::MessageHost;
+using scenario_test::Utf8;
+
+class MessageCommands : public MessageHost {
+ protected:
+  NGLThread *Main() { return host->GetKernel().GetThreadAt(0); }
+  // The thread's element after the step, by tag ("" when it halted).
+  std::string At() {
+    NGLThread *thread = Main();
+    if (thread == nullptr || thread->GetStatus() == NGLThread::statusHalt) return "";
+    SellundraGL::NGLCode *element = thread->GetCurrentElement();
+    return element != nullptr ? Utf8(element->tag) : "";
+  }
+  void StepFor(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 16) Step(16);
+  }
+  // A fresh host that has read the configuration.
+  void MakeHostKeeping(SSystem::SXMLDocument &configuration) {
+    MakeHost();
+    message->LoadConfiguration(&configuration);
+  }
+  // Steps until the thread has left the element (at most the given time).
+  void StepWhileAt(const std::string &tag, uint32_t limitMs = 20000) {
+    for (uint32_t t = 0; t < limitMs && At() == tag; t += 16) Step(16);
+  }
+};
+
+TEST_F(MessageCommands, FirstClickCompletesTheTextSecondEndsTheWait) {
+  Run("<msg text='Hello there' name='Ann' voices='v1|v2'/><trace text='after'/><nop/>");
+  Step();
+  EXPECT_EQ(At(), "msg");
+  NGLStdMessageProcessor::StdMessage *window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_TRUE(window->IsMessagePlaying());
+  EXPECT_EQ(Utf8(message->name_), "Ann");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 2u);
+  ASSERT_EQ(message->GetLogCount(), 1u);
+  EXPECT_NE(message->GetLogEntry(0)->save, nullptr);  // "save_in_log" is on at first
+  Click();
+  Step();
+  EXPECT_EQ(At(), "msg");
+  EXPECT_FALSE(window->IsMessagePlaying());
+  EXPECT_EQ(Shown(), "Hello there");
+  Step();
+  EXPECT_EQ(window->GetWaitMode(), NGLMessageProcessor::modeClickWait);
+  Click();
+  Step();
+  EXPECT_EQ(trace.text, "after");
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 0u);  // the voices fade out with the message
+  EXPECT_TRUE(Main()->GetLocalState().GetChildCount() == 0);
+}
+
+TEST_F(MessageCommands, TimeoutAutoAsyncAndFadeout) {
+  Run("<msg text='abc' timeout='3000'/><trace text='t'/>"
+      "<msg text='x' async='1'/><trace text='a'/>"
+      "<msg text='fade' fadeout='500'/><trace text='f'/><nop/>");
+  Step();
+  StepWhileAt("msg", 2900);
+  EXPECT_EQ(At(), "msg");
+  for (uint32_t t = 0; t < 400 && trace.text.empty(); t += 16) Step(16);
+  EXPECT_EQ(trace.text, "ta");  // the async message finished in the same step
+  EXPECT_EQ(message->GetLogCount(), 3u);
+  EXPECT_EQ(At(), "msg");
+  StepFor(400);  // the third text is complete now
+  Click();
+  Step();
+  EXPECT_EQ(At(), "msg");  // the text fades out first
+  EXPECT_TRUE(Window()->IsMessageClearing());
+  StepWhileAt("msg", 1000);
+  EXPECT_EQ(trace.text, "taf");
+}
+
+TEST_F(MessageCommands, AutoAdvanceWaitsForTheAutoTimeAndASecond) {
+  Run("<msg text='auto'/><trace text='!'/>");
+  buttons.on[0] = true;
+  uint32_t waited = 0;
+  while (trace.text.empty() && waited < 5000) {
+    Step(16);
+    waited += 16;
+  }
+  EXPECT_GE(waited, 1000u);
+  EXPECT_LT(waited, 1500u);
+}
+
+TEST_F(MessageCommands, LogLimitSkipRulesAndReadMarks) {
+  SSystem::SXMLDocument configuration;
+  configuration.AddElement(L"message")->SetAttrInteger(L"nosave_in_skip", 1);
+  configuration.GetChildAt(0)->SetAttrInteger(L"msg_log_limit", 3);
+  configuration.GetChildAt(0)->SetAttrInteger(L"stop_skip_no_read", 1);
+  message->LoadConfiguration(&configuration);
+  buttons.on[1] = true;
+  Run("<msg text='one' voices='a|b|c'/><msg index='4' text='two'/><msg text='three'/><msg text='four'/>"
+      "<wait time='100000'/>");
+  StepFor(64);
+  // Skip ends the first message (its text shown whole first); the second was never read:
+  // skip stops there.
+  EXPECT_FALSE(buttons.on[1]);
+  EXPECT_EQ(At(), "msg");
+  ASSERT_EQ(message->GetLogCount(), 2u);
+  EXPECT_EQ(message->GetLogEntry(0)->voices.size(), 3u);
+  EXPECT_EQ(message->GetLogEntry(0)->save, nullptr);  // made while skipping
+  EXPECT_NE(message->GetLogEntry(1)->save, nullptr);
+  EXPECT_EQ(voices.opened.size(), 0u);  // skipping plays no voice
+  EXPECT_TRUE(variables->IsRead(Main()->GetCurrentModuleName(), 4));
+  buttons.on[1] = true;
+  StepFor(160);  // skip ends the rest, the timed wait too
+  EXPECT_EQ(message->GetLogCount(), 2u);  // a limit of 3 keeps at most 2
+  EXPECT_EQ(Utf8(message->GetLogEntry(1)->text), "four");
+}
+
+TEST_F(MessageCommands, SelectorJumpsStoresAndTimesOut) {
+  Run("<begin_selector/>"
+      "<add_menu_item text='a' jump='A'/><add_menu_item text='skip' cond='false' jump='B'/>"
+      "<add_menu_item text='b' jump='B' msg_index='7'/><add_menu_item text='c'/>"
+      "<end_selector/><trace text='fell'/>"
+      "<label id='A'/><trace text='A'/><jump label='end'/>"
+      "<label id='B'/><trace text='B'/>"
+      "<label id='end'/><begin_selector timeout='5000'/><add_menu_item text='x' jump='A'/><end_selector/>"
+      "<trace text='late'/><nop/>");
+  Step();
+  ASSERT_EQ(message->GetMenuItems().size(), 3u);
+  EXPECT_EQ(message->GetMenuItems()[2]->value, 2);  // a skipped item takes no number
+  auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+  ASSERT_NE(selector, nullptr);
+  StepWhileAt("end_selector", 400);
+  EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateOpen);
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
+  for (uint32_t t = 0; t < 2000 && trace.text.empty(); t += 16) Step(16);
+  EXPECT_EQ(trace.text, "B");
+  EXPECT_TRUE(variables->IsRead(Main()->GetCurrentModuleName(), 7));
+  // The second menu: no choice, closed after 5000 ms, no jump.
+  uint32_t waited = 0;
+  while (At() == "end_selector" && waited < 8000) {
+    Step(16);
+    waited += 16;
+  }
+  EXPECT_GE(waited, 5000u);
+  EXPECT_EQ(trace.text, "Blate");
+  EXPECT_FALSE(message->selectorActive_);
+}
+
+TEST_F(MessageCommands, SavedWaitsResumeInASecondHost) {
+  const std::string code =
+      "<msg_set_face face='f1'/><msg text='first' name='N'/>"
+      "<begin_selector/><add_menu_item text='p' jump='P'/><add_menu_item text='q' jump='Q'/><end_selector/>"
+      "<label id='P'/><trace text='P'/><nop/><label id='Q'/><trace text='Q'/><nop/>";
+  Run(code);
+  Step();
+  Step();
+  SSystem::SXMLDocument saved;
+  host->SaveState(saved);
+  const SSystem::SXMLDocument *state = saved.FindElement(SSystem::SXMLDocument::xmlTag, L"message");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(Utf8(state->GetAttrString(L"message", L"")), "first");
+  EXPECT_EQ(state->GetAttrInteger(L"show_msg_window", 0), 1);
+
+  MakeHost();
+  host->LoadState(saved);
+  EXPECT_EQ(Utf8(Window()->GetFaceName()), "f1");
+  EXPECT_EQ(Shown(), "first");
+  EXPECT_FALSE(Window()->IsMessagePlaying());  // shown complete at once
+  EXPECT_TRUE(Window()->IsWindowVisible());
+  Click();
+  Step();
+  EXPECT_EQ(At(), "end_selector");
+
+  // Saved with the menu open: the reloaded menu has the same items and goes on.
+  StepWhileAt("end_selector", 400);
+  SSystem::SXMLDocument withMenu;
+  host->SaveState(withMenu);
+  MakeHost();
+  host->LoadState(withMenu);
+  auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->GetItemCount(), 2u);
+  StepFor(400);
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
+  StepWhileAt("end_selector", 2000);
+  EXPECT_EQ(trace.text, "Q");
+}
+
+TEST_F(MessageCommands, SkipSceneSkipAndWindowCommands) {
+  Run("<disable_skip button='all' click='message'/><msg_window_id id='none'/><msg text='no window'/>"
+      "<msg_window_id/><enable_skip button='all'/><scene_skip jump='out'/><msg text='skippable'/>"
+      "<trace text='missed'/><label id='out'/><trace text='out'/><msg_show_window show='0'/><nop/>");
+  Step();
+  // A window id without a configuration: no window, the message waits for its skip alone.
+  EXPECT_EQ(message->GetWindow(), nullptr);
+  EXPECT_EQ(message->buttonsDisabled_, 0x17u);
+  EXPECT_FALSE(buttons.enabled[0]);
+  EXPECT_EQ(At(), "msg");
+  Click();
+  Step();
+  EXPECT_EQ(At(), "msg");  // clicks may not end message waits now
+  message->clickDisabled_ = 0;
+  Step();
+  Step();
+  EXPECT_EQ(At(), "msg");
+  EXPECT_EQ(message->buttonsDisabled_, 0u);
+  EXPECT_TRUE(buttons.enabled[3]);  // scene skip armed
+  buttons.on[3] = true;
+  Step();
+  EXPECT_FALSE(message->sceneSkipEnabled_);  // the interrupt is queued; the message goes on
+  StepFor(800);
+  Click();
+  Step();
+  EXPECT_EQ(trace.text, "out");  // taken when the message finished
+  EXPECT_FALSE(message->sceneSkipEnabled_);
+  EXPECT_FALSE(buttons.on[3]);
+  EXPECT_FALSE(Window()->IsWindowVisible());
+}
+
+TEST_F(MessageCommands, VoicesWaitForTheirMarkOrTheirEnd) {
+  voices.marks["a.wmk"] = "<marks><mark name='late' pos='5'/></marks>";
+  Run("<voices src0='a' src2='c'/><voice_sync id='late'/><trace text='m'/>"
+      "<voice src='b'/><voice_sync/><trace text='v'/><nop/>");
+  Step();
+  EXPECT_EQ(voices.opened, std::vector<std::string>{"a.zph"});  // the numbers stop at the first gap
+  EXPECT_EQ(At(), "voice_sync");
+  Step();
+  EXPECT_EQ(At(), "voice_sync");  // playing, short of its mark
+  sound_test::Inner(voices.players["a.zph"])->playing = false;
+  Step();
+  EXPECT_EQ(trace.text, "m");  // nothing plays: every mark counts as passed
+  EXPECT_EQ(At(), "voice_sync");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);  // "voice" stopped the first one
+  Click();  // an event skip: the voices stop and the wait ends
+  Step();
+  EXPECT_EQ(trace.text, "mv");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 0u);
+}
+
+TEST_F(MessageCommands, TheCurrentLanguagePicksNameAndText) {
+  SSystem::SXMLDocument configuration;
+  SSystem::SXMLDocument *character = configuration.AddElement(L"character_definition")->AddElement(L"character");
+  character->SetAttrInteger(L"index", 1);
+  character->SetAttrString(L"id", L"c");  // a message without "char_id" names no one
+  character->SetAttrString(L"name", L"Plain");
+  character->SetAttrString(L"name_jp", L"Wamei");
+  character->SetAttrString(L"name_en", L"English");
+  struct Row {
+    const wchar_t *language;
+    const char *attributes;
+    const char *name;
+    const char *text;
+  } rows[] = {
+      {L"jp", "name='N' name_en='E' text='t' text_en='te'", "N", "t"},
+      {L"en", "name='N' name_en='E' text='t' text_en='te'", "E", "te"},
+      {L"en", "name='N' text='t' text_en=''", "", "t"},  // the text falls back, the name does not
+      {L"en", "char_idx='1' text='t'", "English", "t"},   // the character's name of the language
+      {L"jp", "char_idx='1' text='t'", "Wamei", "t"},
+  };
+  for (const Row &row : rows) {
+    SSystem::SetCurrentLanguageCode(0, row.language);
+    MakeHostKeeping(configuration);  // names by language are read with the codes of the time
+    Run(std::string("<msg async='1' ") + row.attributes + "/><nop/>");
+    Step();
+    EXPECT_EQ(Utf8(message->name_), row.name) << row.attributes;
+    EXPECT_EQ(Shown(), row.text) << row.attributes;
+  }
+  SSystem::SetCurrentLanguageCode(0, L"jp");
+}
+
+TEST_F(MessageCommands, AKeptClickCountsForTheNextMessage) {
+  Run("<keep_skip flags='message'/><msg text=''/><trace text='kept'/>"
+      "<keep_skip flags='0'/><msg text=''/><trace text='new'/><nop/>");
+  Click();  // before the message starts
+  Step();
+  EXPECT_EQ(trace.text, "kept");
+  EXPECT_EQ(At(), "msg");  // with the default mask the earlier click is dropped
+  EXPECT_FALSE(buttons.click);
+  Click();
+  Step();
+  EXPECT_EQ(trace.text, "keptnew");
+}
+
+}  // namespace

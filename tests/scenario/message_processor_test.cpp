@@ -1,0 +1,326 @@
+// The message processor's rules, configuration, voices and standard window and menu, driven
+// through a host with the engine's processors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "message_test_support.h"
+#include "sdl3/internal/sdl_clock.h"
+#include "system/string/s_string_parser.h"
+
+namespace {
+
+using SellundraGL::NGLMessageProcessor;
+using SellundraGL::NGLStdMessageProcessor;
+using scenario_test::MessageHost;
+using scenario_test::Narrow;
+
+// A clock that stands still; its delays really wait, so a thread that paces itself by it idles.
+uint64_t FrozenNow() { return 5000000000u; }
+void RealDelay(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+constexpr sdl3::ClockSource kFrozenClock = {FrozenNow, RealDelay};
+
+class MessageProcessor : public MessageHost {
+ protected:
+  void Configure(const std::string &xml) {
+    SSystem::SXMLDocument document;
+    const SSystem::SXMLDocument *root = message_test::ParseElementText(document, "<config>" + xml + "</config>", L"config");
+    ASSERT_NE(root, nullptr);
+    message->LoadConfiguration(const_cast<SSystem::SXMLDocument *>(root));
+  }
+};
+
+TEST_F(MessageProcessor, WaitRulesFollowButtonsMasksAndClicks) {
+  EXPECT_EQ(message->GetMessageFlags(), 0x71E1Eu);
+  ASSERT_NE(message->GetWindow(), nullptr);  // the reset took the default window
+  EXPECT_EQ(message->ScaleEffectTime(1000, 2), 1000);
+  message->skipEffectSpeed_ = 25;
+  buttons.on[1] = true;
+  EXPECT_EQ(message->ScaleEffectTime(1000, 2), 250);
+  EXPECT_TRUE(message->CheckWaitSkip(1));
+  message->buttonsDisabled_ = 0x2;  // skip on but disabled: only a click ends the wait
+  EXPECT_FALSE(message->CheckWaitSkip(1));
+  Click();
+  EXPECT_TRUE(message->CheckWaitSkip(1));
+  message->clickDisabled_ = 0x2;
+  EXPECT_FALSE(message->CheckWaitSkip(1));
+  message->buttonsDisabled_ = 0;
+  buttons.on[2] = true;
+  EXPECT_EQ(message->ScaleEffectTime(1000, 2), 0);
+  buttons.on[4] = true;
+  message->skipDisabled_ = 0x2;  // nothing ends a wait whose type skipping may not end
+  EXPECT_FALSE(message->CheckWaitSkip(1));
+
+  // A click ends the wait, turns auto, skip and fast skip off and is used up, unless kept.
+  buttons = {};
+  buttons.on[0] = buttons.on[1] = buttons.on[2] = true;
+  buttons.click = true;
+  message->clickKept_ = 0x2;
+  message->OnWaitEnd(1);
+  EXPECT_FALSE(buttons.on[0] || buttons.on[1] || buttons.on[2]);
+  EXPECT_TRUE(message->IsClickTriggered(0));
+  message->OnWaitEnd(0);
+  EXPECT_FALSE(message->IsClickTriggered(0));
+}
+
+TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
+  Configure(
+      "<character_definition>"
+      "<character index='1' id='ab' name='Abe' name_jp='阿部' voice_file_lead='AB' volume_line='2' text_color='FF102030'>"
+      "<voice_file_filter><filter usage='%s*'/></voice_file_filter>"
+      "<voice_file_filter><filter usage='never'/></voice_file_filter>"
+      "<voice_file_exception><filter usage='ab_900%s*'/></voice_file_exception></character>"
+      "<character index='2' id='any'><voice_file_filter><filter usage='%s*'/></voice_file_filter></character>"
+      "</character_definition>"
+      "<message skip_effect_speed='250' base_char_vol_line='3' save_in_log='0' stop_skip_no_read='1'/>");
+  EXPECT_EQ(message->skipEffectSpeed_, 100);
+  EXPECT_EQ(message->baseCharacterVolumeLine_, 10);
+  EXPECT_EQ(message->GetMessageFlags(), (0x71E1Eu & ~0x1000u) | 0x1u);
+  ASSERT_EQ(message->GetCharacters().size(), 2u);
+  const auto &abe = *message->GetCharacters()[0];
+  EXPECT_EQ(abe.textColor, 0xFF102030u);
+  ASSERT_NE(abe.FindName(0), nullptr);
+  EXPECT_EQ(abe.voiceFileFilters.size(), 1u);  // only the first filter list counts
+  Configure("<message skip_effect_speed='-5'/>");
+  EXPECT_EQ(message->skipEffectSpeed_, 0);
+  EXPECT_EQ(message->baseCharacterVolumeLine_, 10);  // kept when the attribute is missing
+  EXPECT_EQ(message->GetCharacters().size(), 2u);   // kept without a definition element
+
+  // The speaker of a voice file: lead without regard to case, exceptions passed over.
+  struct Row {
+    const wchar_t *path;
+    const char *opened;
+    int64_t character;  // -1 none
+  } rows[] = {{L"v/ab_001", "v/ab_001.zph", 1},
+              {L"v/Ab_002.zph", "v/Ab_002.zph", 1},
+              {L"xab_003.", "xab_003..zph", 2},
+              {L"ab_900", "ab_900.zph", 2}};
+  message->baseCharacterVolumeLine_ = 7;
+  for (const Row &row : rows) {
+    NGLMessageProcessor::Voice voice = message->PlayVoice(row.path, 0);
+    ASSERT_NE(voice.Get(), nullptr) << row.opened;
+    EXPECT_EQ(voices.opened.back(), row.opened);
+    NGLMessageProcessor::Character *speaker = voice->character;
+    EXPECT_EQ(speaker != nullptr ? speaker->index : -1, row.character) << row.opened;
+    if (row.character == 1) EXPECT_EQ(voice->audio->GetVolumeLineMask(), 0x243u) << row.opened;
+  }
+  message->GetCharacters();
+  Configure("<character_definition/>");
+  NGLMessageProcessor::Voice plain = message->PlayVoice(L"nobody", 0);
+  EXPECT_EQ(plain->audio->GetVolumeLineMask(), 3u);  // no speaker: the player's own lines
+  voices.missing.insert("gone.zph");
+  EXPECT_EQ(message->PlayVoice(L"gone", 0).Get(), nullptr);
+}
+
+TEST_F(MessageProcessor, ASceneSkipToNoThreadStaysArmed) {
+  message->sceneSkipEnabled_ = true;
+  message->sceneSkipThread_ = 99;
+  message->sceneSkipLabel_ = SSystem::SString(L"out");
+  buttons.on[3] = true;
+  message->OnIdle();
+  EXPECT_TRUE(message->sceneSkipEnabled_);
+  EXPECT_TRUE(buttons.on[3]);  // the next idle turn tries again
+}
+
+TEST_F(MessageProcessor, ALoadKeepsMissingTextsAndEmptiesTheMenu) {
+  message->face_ = SSystem::SString(L"f");
+  message->selectorTimeout_ = 70;
+  message->GetMenuItems().push_back(std::make_unique<NGLMessageProcessor::MenuItem>());
+  SSystem::SXMLDocument saved;
+  saved.SetAttrString(L"name", L"N");
+  saved.SetAttrHexInteger(L"disable_button", 0x12);
+  message->LoadState(&saved, &host->GetKernel());
+  EXPECT_EQ(scenario_test::Utf8(message->face_), "f");
+  EXPECT_EQ(scenario_test::Utf8(message->name_), "N");
+  EXPECT_EQ(message->selectorTimeout_, 70);
+  EXPECT_EQ(message->buttonsDisabled_, 0x12u);
+  EXPECT_FALSE(message->windowShown_);  // flags read as 0
+  EXPECT_TRUE(message->GetMenuItems().empty());
+  // What a save writes is the window's own visibility, whatever the field says.
+  Window()->ShowWindow(true, 0);
+  SSystem::SXMLDocument again;
+  message->SaveState(&again, &host->GetKernel());
+  EXPECT_EQ(again.GetAttrInteger(L"show_msg_window", 0), 1);
+}
+
+TEST_F(MessageProcessor, ANewDefinitionUnhooksWhatPointsAtTheOldCharacters) {
+  const std::string definition =
+      "<character_definition><character index='1' name='Abe'>"
+      "<voice_file_filter><filter usage='%s*'/></voice_file_filter></character></character_definition>";
+  Configure(definition);
+  Run("<msg char_idx='1' text='hi' voices='line'/><nop/>");
+  Step();
+  NGLMessageProcessor::Voice voice = message->PlayVoice(L"other", 0);
+  ASSERT_NE(voice.Get(), nullptr);
+  ASSERT_NE(voice->character, nullptr);
+  ASSERT_EQ(message->GetLogCount(), 1u);
+  ASSERT_NE(message->GetLogEntry(0)->character, nullptr);
+  ASSERT_NE(Window()->GetCharacter(), nullptr);
+  Configure(definition);  // the old records go: nothing may still point at them
+  EXPECT_EQ(voice->character, nullptr);
+  EXPECT_EQ(message->GetLogEntry(0)->character, nullptr);
+  EXPECT_EQ(Window()->GetCharacter(), nullptr);
+  Window()->AddMessage(L"more");  // no colour of a record that is gone
+  EXPECT_EQ(message->GetCharacters().size(), 1u);
+}
+
+TEST_F(MessageProcessor, VoicesStopFadeAndPassMarks) {
+  voices.marks["v\\a.wmk"] = "<marks><mark name='b' pos='0'/><mark pos='3'/><mark name='late' pos='99'/></marks>";
+  NGLMessageProcessor::Voice a = message->PlayVoice(L"v\\a.zph", 0);
+  ASSERT_NE(a.Get(), nullptr);
+  ASSERT_NE(a->marks, nullptr);
+  EXPECT_EQ(a->marks->size(), 2u);  // a mark without a name is skipped
+  EXPECT_TRUE(message->IsAnyVoicePlaying());
+  EXPECT_TRUE(message->IsVoiceMarkPassed(L"b"));
+  EXPECT_FALSE(message->IsVoiceMarkPassed(L"late"));
+  EXPECT_FALSE(message->IsVoiceMarkPassed(L"none"));
+
+  NGLMessageProcessor::Voice held = message->PlayVoice(L"held", 0x10);
+  EXPECT_TRUE(message->StopVoice(held, 0));  // in no list: refused and left alone
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);
+  EXPECT_FALSE(message->StartVoice(held));
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 2u);
+
+  // The audio service thread advances fades by the SDL clock; frozen, a fade lasts until the
+  // test ends it.
+  const sdl3::ClockSource *fake = sdl3::SetClockSourceForTesting(&kFrozenClock);
+  message->StopAllVoices(500);  // both fade out and stay until their sound ends
+  EXPECT_EQ(message->GetFadingVoiceCount(), 2u);
+  EXPECT_TRUE(message->IsVoiceMarkPassed(L"none"));  // nothing plays
+  sound_test::Inner(a->audio)->playing = false;
+  message->OnIdle();
+  EXPECT_EQ(message->GetFadingVoiceCount(), 1u);
+  EXPECT_EQ(a.Get(), nullptr);  // the handle empties with its player
+  message->StopAllVoices(0);
+  EXPECT_EQ(message->GetFadingVoiceCount(), 1u);
+  EXPECT_FALSE(message->StartVoice(held));  // a fading voice started again plays once more
+  EXPECT_EQ(message->GetFadingVoiceCount(), 0u);
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);
+  message->StopAllVoices(0);
+  EXPECT_EQ(held.Get(), nullptr);
+  EXPECT_EQ(voices.ledger.live, 0);
+  sdl3::SetClockSourceForTesting(fake);
+}
+
+TEST_F(MessageProcessor, StandardWindowFacesTextAndIndicators) {
+  NGLStdMessageProcessor::StdMessage *window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ComputeAutoWaitTime(20), 1750);
+  window->SetFace(L"face/a");
+  MovenaGL::MGLSprite *a = window->GetFaceSprite();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetParent(), sprites->window);
+  window->SetFace(L"face/b");
+  EXPECT_EQ(window->GetOutgoingFaceSprite(), a);  // a fades out above the new face
+  EXPECT_EQ(a->GetPriority(), 1);
+  EXPECT_EQ(a->GetActionCount(), 1u);
+  window->SetFace(L"face/a");  // back before its fade ended: opaque again and current
+  EXPECT_EQ(window->GetFaceSprite(), a);
+  EXPECT_EQ(window->GetOutgoingFaceSprite(), nullptr);
+  EXPECT_EQ(a->GetParameter().nTransparency, 0);
+  EXPECT_EQ(a->GetPriority(), 0);
+  window->ClearFace();
+  sprites->root->OnTimer(400);
+  window->FinishFaceTransition();
+  EXPECT_EQ(window->GetOutgoingFaceSprite(), nullptr);
+  EXPECT_EQ(sprites->window->GetChildCount(), 5u);  // only the window's own parts remain
+
+  window->SetWaitMode(3);
+  EXPECT_TRUE(sprites->skip->IsVisible());
+  EXPECT_FALSE(sprites->autoMark->IsVisible() || sprites->clickWait->IsVisible());
+  sprites->autoMark->SetVisible(true);
+  window->SetWaitMode(3);  // unchanged mode: nothing is touched
+  EXPECT_TRUE(sprites->autoMark->IsVisible());
+
+  window->AddMessage(L"abcd");
+  EXPECT_TRUE(window->IsMessagePlaying());
+  EXPECT_EQ(window->GetAutoWaitTime(), ((4 * 100 + 500) * 128 >> 8) + 500);
+  window->ClearMessage(500);
+  EXPECT_TRUE(window->IsMessageClearing());
+  sprites->root->OnTimer(600);
+  EXPECT_FALSE(window->IsMessageClearing());
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(sprites->text->GetParameter().nTransparency, 0);
+}
+
+TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {
+  auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->CreateSelector());
+  std::unique_ptr<NGLMessageProcessor::UISelector> owned(selector);
+  SSystem::SXMLDocument element;
+  for (int64_t value : {10, 11, 12}) selector->AddItem(L"choice", value, false, element);
+  selector->Open();
+  EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
+  ruxal_test::FakeClock::AdvanceMs(99);
+  selector->Update();
+  EXPECT_EQ(sprites->menu->GetChildCount(), 1u);
+  ruxal_test::FakeClock::AdvanceMs(1);
+  selector->Update();
+  EXPECT_EQ(sprites->menu->GetChildCount(), 2u);
+  EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateOpening);
+  ruxal_test::FakeClock::AdvanceMs(100);
+  selector->Update();
+  EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateOpen);
+  int64_t value = 0;
+  EXPECT_FALSE(selector->GetChoice(&value));
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
+  ASSERT_TRUE(selector->GetChoice(&value));
+  EXPECT_EQ(value, 11);
+  selector->Close();
+  ruxal_test::FakeClock::AdvanceMs(300);
+  selector->Update();
+  EXPECT_EQ(selector->GetState(), NGLStdMessageProcessor::StdSelector::stateIdle);
+  EXPECT_FALSE(selector->IsBusy());  // detached items do not keep the menu busy
+  EXPECT_EQ(sprites->menu->GetChildCount(), 0u);
+}
+
+TEST_F(MessageProcessor, WindowsAreMadeOncePerConfiguredId) {
+  EXPECT_EQ(message->AcquireMessageWindow(L""), message->AcquireMessageWindow(nullptr));
+  const uint64_t before = message->GetWindowCount();
+  EXPECT_EQ(message->AcquireMessageWindow(L"side"), nullptr);
+  EXPECT_EQ(message->GetWindowCount(), before);
+  message->SetWindowConfiguration(L"side", sprites->Config());
+  NGLMessageProcessor::UIMessage *side = message->AcquireMessageWindow(L"side");
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(message->AcquireMessageWindow(L"side"), side);
+  message->ReleaseMessageWindow(L"other");
+  EXPECT_EQ(message->GetWindowCount(), before + 1);
+  message->SetWindow(side);
+  message->ReleaseMessageWindow(L"side");
+  EXPECT_EQ(message->GetWindow(), nullptr);  // the reference empties with the window
+}
+
+// A processor an embedding adds that hears of every voice and halves its volume.
+class ListeningProcessor : public SellundraGL::NGLEpicFuncProcessor, public NGLMessageProcessor::VoiceListener {
+ public:
+  ListeningProcessor() : NGLEpicFuncProcessor(nullptr, L"listener") {}
+  std::string heard;
+  int32_t SaveState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  int32_t LoadState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  void OnLoaded(SellundraGL::NGLKernel *) override {}
+  void OnVoiceSetup(const NGLMessageProcessor::Voice &) override { heard += "setup "; }
+  void OnVoiceVolume(const NGLMessageProcessor::Voice &, float volumes[2]) override {
+    heard += "volume ";
+    volumes[0] *= 0.5f;
+  }
+  void OnVoiceStart(const NGLMessageProcessor::Voice &) override { heard += "start "; }
+  void OnVoiceStop(const NGLMessageProcessor::Voice &voice) override {
+    // Stopped voices are still whole while the listeners hear of them.
+    heard += voice.Get() != nullptr ? "stop " : "gone ";
+  }
+};
+
+TEST_F(MessageProcessor, ListenersHearEveryVoiceAndMayChangeItsVolume) {
+  auto *listener = new ListeningProcessor;
+  host->AddProcessor(listener);
+  NGLMessageProcessor::Voice voice = message->PlayVoice(L"line", 0);
+  ASSERT_NE(voice.Get(), nullptr);
+  ASSERT_FALSE(voices.ledger.volumes.empty());
+  EXPECT_FLOAT_EQ(voices.ledger.volumes.back()[0], 0.5f);
+  EXPECT_FLOAT_EQ(voices.ledger.volumes.back()[1], 1.0f);
+  EXPECT_FALSE(message->StopVoice(voice, 0));
+  EXPECT_EQ(listener->heard, "setup volume start stop ");
+  EXPECT_EQ(voice.Get(), nullptr);
+}
+
+}  // namespace
