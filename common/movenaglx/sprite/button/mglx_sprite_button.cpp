@@ -1,5 +1,6 @@
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/movenagl/object/mgl_class_registry.h"
@@ -74,11 +75,15 @@ MGLSpriteButton::MGLSpriteButton(const MGLSpriteButton &source) : MGLSprite(sour
   for (int32_t k = 0; k < statusCount; ++k) {
     statusImages_[k] = from.statusImages_[k];
     faceNames_[k] = from.faceNames_[k];
+    prohibitions_[k] = from.prohibitions_[k];
+    ownProhibition_[k] = from.ownProhibition_[k];
+    gradations_[k] = from.gradations_[k];
   }
   status_ = from.status_;
   shown_ = from.shown_;
   style_ = from.style_;
   PointFaceNames();
+  PointStyleTexts();
   width_ = from.width_;
   height_ = from.height_;
   text_ = from.text_;
@@ -104,6 +109,27 @@ const wchar_t *MGLSpriteButton::GetElementName() { return L"ButtonSprite"; }
 
 void MGLSpriteButton::PointFaceNames() {
   for (int32_t k = 0; k < statusCount; ++k) style_.textStyle[k].font.strFace = faceNames_[k].GetWideCharArray();
+}
+
+void MGLSpriteButton::KeepStyleTexts() {
+  for (int32_t k = 0; k < statusCount; ++k) {
+    const TextStyle &text = style_.textStyle[k];
+    const wchar_t *prohibition = text.context.strProhibition;
+    ownProhibition_[k] = prohibition != nullptr && prohibition != kDefaultLineStartProhibition;
+    prohibitions_[k] = ownProhibition_[k] ? std::wstring(prohibition) : std::wstring();
+    const uint32_t colours = text.decoration.gradationColors != nullptr ? std::min(text.decoration.gradationCount, 16u) : 0;
+    gradations_[k].assign(text.decoration.gradationColors, text.decoration.gradationColors + colours);
+    style_.textStyle[k].decoration.gradationCount = colours;
+  }
+  PointStyleTexts();
+}
+
+void MGLSpriteButton::PointStyleTexts() {
+  for (int32_t k = 0; k < statusCount; ++k) {
+    TextStyle &text = style_.textStyle[k];
+    if (ownProhibition_[k]) text.context.strProhibition = prohibitions_[k].c_str();
+    text.decoration.gradationColors = gradations_[k].empty() ? nullptr : gradations_[k].data();
+  }
 }
 
 void MGLSpriteButton::ReleaseTextImages() {
@@ -159,6 +185,7 @@ void MGLSpriteButton::SetButtonStyle(const ButtonStyle &style) {
   {
     ButtonLockScope hold(this, __LINE__);
     style_ = style;
+    KeepStyleTexts();
     if (MGLImageObject *maskImage = style_.imgMask.image.Get()) {
       MGLImageObject *reference = maskImage->NewReference(style_.imgMask.clip, -1, 0);
       if (reference != nullptr) mask_.Attach(new SSystem::SSmartObject(reference));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/audio/mgl_audio_player_interface.h"
@@ -196,6 +197,10 @@ class MGLSpriteButton : public MGLSprite {
   bool GetButtonFaceSize(int32_t *width, int32_t *height);
   void ReleaseTextImages();
   void PointFaceNames();
+  // Copies the prohibition texts and gradation colours style_ points at (a caller's record
+  // lives only as long as its call), then points style_ at the copies.
+  void KeepStyleTexts();
+  void PointStyleTexts();
   void SendCommandToParent(int64_t param, int64_t code, bool overwritable);
   void PlaySound(MGLAudioPlayerInterface *player);
 
@@ -208,6 +213,10 @@ class MGLSpriteButton : public MGLSprite {
   int32_t shown_ = -1;
   ButtonStyle style_;
   SSystem::SString faceNames_[statusCount];
+  // A status's own prohibition text, unless style_ names none or the default one.
+  std::wstring prohibitions_[statusCount];
+  bool ownProhibition_[statusCount] = {};
+  std::vector<uint32_t> gradations_[statusCount];
   int32_t width_ = 0;
   int32_t height_ = 0;
   SSystem::SString text_;
