@@ -1,0 +1,86 @@
+// The scene-composition classes of the engine package: parameters first, the bases every
+// scripted item and controller derives from.
+#include "bindings/sorvath/package/engine_package_directory.h"
+
+namespace Sorvath {
+
+const char *ScenePackageSource() {
+  return R"svs(
+namespace RuxalTez4 {
+  class SceneParameter extends NativeObject {
+    public static const int typeInvalid = -1;
+    public static const int typeMatrix = 0;
+    public static const int typePosition = 1;
+    public static const int typeDirection = 2;
+    public static const int typeZoom = 3;
+    public static const int typeColor = 5;
+    public static const int typeScalar = 6;
+    public static const int typeInteger = 7;
+    public static const int typeBoolean = 8;
+    public static const int typeSelector = 9;
+    public static const int typeCommand = 10;
+    public static const int typePose = 11;
+    public static const int typeBinary = 12;
+    public static const int typeMatrix4 = 13;
+    public static const int typeVector4 = 14;
+    public static const int typeVector2 = 15;
+    public static native long colorFromVector(void* vector);
+    public static native void* vectorFromColor(long rgb);
+    public native void* getMatrixParameter(long index);
+    public native void* getVectorParameter(long index);
+    public native double getScalarParameter(long index);
+    public native long getIntegerParameter(long index);
+    public native boolean getBooleanParameter(long index);
+    public native String getCommandParameter(long index);
+    public native void* getVector2dParameter(long index);
+    public native void* getVector4dParameter(long index);
+    public native void* getMatrix4dParameter(long index);
+    public native long getBinaryParameter(void* dst, long bytes, long index);
+    public native void setMatrixParameter(long index, void* matrix);
+    public native void setVectorParameter(long index, void* vector);
+    public native void setScalarParameter(long index, double value);
+    public native void setIntegerParameter(long index, long value);
+    public native void setBooleanParameter(long index, boolean value);
+    public native void setCommandParameter(long index, String text);
+    public native void setVector2dParameter(long index, void* vector);
+    public native void setVector4dParameter(long index, void* vector);
+    public native void setMatrix4dParameter(long index, void* matrix);
+    public native long setBinaryParameter(long index, void* src, long bytes);
+    public native boolean enumerateStringSet(long index, String[] strings);
+  }
+  class SceneSequencer extends SceneParameter {
+    // KeyFrameParam: int iFrame; uint nFlags; float speedIn; float speedOut (16 bytes).
+    public static const uint keyframeCorner = 1;
+    public static const int interpolateSignal = 0;
+    public static const int interpolateSelector = 1;
+    public static const int interpolateLinear = 2;
+    public static const int interpolateSpline = 3;
+    public static const int interpolateBezier = 4;
+    public native long getInterpolateMethod();
+    public native boolean getKeyFrameRange(void* first, void* last);
+    public native boolean getKeyFrameParameter(long index, void* kfp);
+    public native boolean setKeyFrameParameter(long index, void* kfp);
+    public native long getKeyFrameCount();
+    public native void insertKeyFrame(long index, void* kfp);
+    public native void removeKeyFrame(long index);
+    public native void updateAllFrameValues();
+    public native boolean normalizeKeyFrameOrder();
+    public native void swapKeyFrame(long i, long j);
+    public native long orderKeyFrameIndex(int iFrame);
+    public native long findKeyFrame(int iFrame);
+    public native long getKeyFrameProgress(void* progress, int iFrame);
+    public native void* getFrameMatrix(double frame);
+    public native void* getFrameVector(double frame);
+    public native double getFrameScalar(double frame);
+    public native long getFrameInteger(double frame);
+    public native boolean getFrameBoolean(double frame);
+    public native String getFrameCommand(double frame, int mode);
+  }
+  class SceneItem extends SceneParameter { }
+  class SceneCommon extends SceneItem { }
+  class SceneController extends SceneParameter { }
+}
+)svs";
+}
+
+}  // namespace Sorvath
