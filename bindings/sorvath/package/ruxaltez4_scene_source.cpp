@@ -76,9 +76,47 @@ namespace RuxalTez4 {
     public native boolean getFrameBoolean(double frame);
     public native String getFrameCommand(double frame, int mode);
   }
-  class SceneItem extends SceneParameter { }
+  class ModelPoseLibrary;
+  class SceneProperty extends SceneParameter {
+    public static const uint attrConstant = 0x1;
+    public static const uint attrNoLocalTransform = 0x2;
+    public static const uint attrStringEnumeration = 0x4;
+    public static const uint attrUIOnlyEnumeration = 0x8;
+    public static const uint attrDynamicValidation = 0x10;
+    public static const uint attrFlagSetInteger = 0x20;
+    public static const uint attrUIScalarSlider = 0x40;
+    public static const uint attrEditUpdateFrame = 0x80;
+    public static const uint attrEditorCommand = 0x100;
+    public static const uint attrGlobalTransform = 0x200;
+    public static const uint attrReadOnlyParam = 0x400;
+    public static const uint attrNoSerializeFlags = 0x500;
+    public static const uint attrCategoryMask = 0xF000;
+    public static const int attrCategoryShift = 12;
+    public native String getItemIdentity();
+    public native void setItemIdentity(String id = null);
+    public native long getParameterCount();
+    public native String getParameterID(long index);
+    public native String getParameterFriendlyName(long index);
+    public native String getParameterDescription(long index);
+    public native long findParameterID(String id);
+    public native long getParameterType(long index);
+    public native long getParameterAttributes(long index);
+    public native boolean getParameterScalarRange(long index, void* min, void* max);
+    public native boolean isParameterValidation(long index);
+    public native String getParameterCategoryName(long category);
+    public native SceneSequencer getParameterSequencer(long index);
+    public native SceneSequencer createParameterSequencer(long index);
+    public native void removeParameterSequencer(long index);
+    public native ModelPoseLibrary getPoseLibraryChain();
+  }
+  class SceneItem extends SceneProperty { }
   class SceneCommon extends SceneItem { }
-  class SceneController extends SceneParameter { }
+  class SceneSpace extends SceneItem { }
+  class SceneComposition extends SceneSpace { }
+  class SceneController extends SceneProperty {
+    public native SceneItem getOwnerItem();
+    public native boolean isEditMode();
+  }
 }
 )svs";
 }

@@ -1,12 +1,13 @@
 // RuxalTez4.SceneParameter: typed, index-addressed reads and writes of any composer object that
 // carries parameters (items, spaces, compositions, controllers, sequencers), and the two colour
 // conversions. Values reach scripts as copies; writes go straight to the engine object, which
-// decides what it keeps.
+// decides what it keeps. Writes into an object of a scene hold the scene's lock.
 #include <cmath>
 #include <cstring>
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -57,6 +58,7 @@ void SetSized(LContext &context) {
   const int64_t index = args.NextInt64();
   const void *source = args.NeedPointer(uint64_t{Bytes});
   if (source == nullptr) return;
+  ParameterSceneHold hold(parameter);  // the scene reads item values in its update
   parameter->SetValue(index, source, Bytes);
 }
 
@@ -154,6 +156,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setMatrixParameter) {
   if (source == nullptr) return;
   Matrix3 m;
   std::memcpy(m.m, source, sizeof m.m);
+  ParameterSceneHold hold(parameter);
   parameter->SetMatrixValue(index, m);
 }
 
@@ -166,6 +169,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setVectorParameter) {
   if (source == nullptr) return;
   Vector3 v;
   std::memcpy(v.v, source, sizeof v.v);
+  ParameterSceneHold hold(parameter);
   parameter->SetVectorValue(index, v);
 }
 
@@ -174,6 +178,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setScalarParameter) {
   Parameter *parameter = This(args);
   if (parameter == nullptr) return;
   const int64_t index = args.NextInt64();
+  ParameterSceneHold hold(parameter);
   parameter->SetRealValue(index, args.NextDouble());
 }
 
@@ -182,6 +187,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setIntegerParameter) {
   Parameter *parameter = This(args);
   if (parameter == nullptr) return;
   const int64_t index = args.NextInt64();
+  ParameterSceneHold hold(parameter);
   parameter->SetIntegerValue(index, static_cast<int32_t>(static_cast<uint32_t>(args.NextInt64())));
 }
 
@@ -190,6 +196,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setBooleanParameter) {
   Parameter *parameter = This(args);
   if (parameter == nullptr) return;
   const int64_t index = args.NextInt64();
+  ParameterSceneHold hold(parameter);
   parameter->SetBooleanValue(index, args.NextBoolean());
 }
 
@@ -199,6 +206,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setCommandParameter) {
   if (parameter == nullptr) return;
   const int64_t index = args.NextInt64();
   const LString text = args.Reader().NextString();
+  ParameterSceneHold hold(parameter);
   parameter->SetStringValue(index, EngineTextOf(text));
 }
 
@@ -216,6 +224,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_setBinaryParameter) {
   const void *source = args.NeedPointer(bytes, 1);
   if (source == nullptr) return;
   const auto size = static_cast<uint32_t>(bytes > 0xFFFFFFFFll ? 0xFFFFFFFFll : bytes);
+  ParameterSceneHold hold(parameter);
   context.SetResultInteger(int64_t{parameter->SetValue(index, source, size)});
 }
 
