@@ -109,7 +109,45 @@ namespace RuxalTez4 {
     public native void removeParameterSequencer(long index);
     public native ModelPoseLibrary getPoseLibraryChain();
   }
-  class SceneItem extends SceneProperty { }
+  class Scene;
+  class SceneComposer extends NativeObject { }
+  class SceneManager extends NativeObject { }
+  class SceneController;
+  class SceneComposition;
+  class SceneItem extends SceneProperty {
+    // ItemColorEffect: uint multiply; uint add (0xAARRGGBB each, 8 bytes).
+    public native void* getItemRotation();
+    public native void setItemRotation(void* matrix);
+    public native void* getItemZoom();
+    public native void setItemZoom(void* zoom);
+    public native void* getItemPosition();
+    public native long getItemTransparency();
+    public native void* getItemColorEffect();
+    public native boolean getVisibleParameter();
+    public native void setVisibleParameter(boolean visible);
+    public native void setItemMatrix(void* matrix);
+    public native void setItemPositioin(void* position);
+    public native SceneItem getParentSpaceItem();
+    public native SceneComposition getComposition();
+    public native SceneComposer getComposer();
+    public native SceneManager getManager();
+    public native Scene getScene();
+    public native SceneItem getSceneItemAs(String path);
+    public native void getItemLinkTransformation(void* matrix, void* position);
+    public native void getGlobalTransformation(void* matrix, void* position);
+    public native void getGlobalColorEffect(void* effect);
+    public native long getChildItemCount();
+    public native SceneItem getChildItemAt(long index);
+    public native long findChildItem(SceneItem item);
+    public native long getControllerCount();
+    public native long findControllerID(String id);
+    public native long findController(SceneController controller);
+    public native SceneController getControllerAt(long index);
+    public native SceneController getControllerAs(String id);
+    public native boolean removeControllerAt(long index);
+    public native boolean removeControllerAs(String id);
+    public native boolean isEditMode();
+  }
   class SceneCommon extends SceneItem { }
   class SceneSpace extends SceneItem { }
   class SceneComposition extends SceneSpace { }

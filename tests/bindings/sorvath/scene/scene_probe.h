@@ -87,8 +87,10 @@ inline void ProbeController(Sorvath::LContext &context) {
 
 inline void ProbeDrop(Sorvath::LContext &) { Probe().composition.reset(); }
 
-// Call once at static initialisation of one test file.
+// Links the probe's natives once, however many test files ask (an entry linked twice would
+// close the process-wide list into a ring).
 inline bool RegisterSceneProbe() {
+  static const bool linked = [] {
   static Sorvath::LNativeFuncEntry natives[] = {
       {U"SceneProbe_build", &ProbeBuild, nullptr},
       {U"SceneProbe_find", &ProbeFind, nullptr},
@@ -97,6 +99,8 @@ inline bool RegisterSceneProbe() {
   };
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
+  }();
+  return linked;
 }
 
 inline const char *kSceneProbeSource =
