@@ -149,7 +149,11 @@ namespace RuxalTez4 {
     public native boolean isEditMode();
   }
   class SceneCommon extends SceneItem { }
-  class SceneSpace extends SceneItem { }
+  class SceneSpace extends SceneItem {
+    public native SceneSpace();
+    public native boolean addChild(SceneItem child);
+    public native boolean removeChild(SceneItem child);
+  }
   class SceneComposition extends SceneSpace { }
   class SceneController extends SceneProperty {
     public native SceneItem getOwnerItem();
