@@ -154,7 +154,20 @@ namespace RuxalTez4 {
     public native boolean addChild(SceneItem child);
     public native boolean removeChild(SceneItem child);
   }
-  class SceneComposition extends SceneSpace { }
+  class SceneComposition extends SceneSpace {
+    public native void initializeItems(Scene scene = null);
+    public native void playComposition();
+    public native void stopCompositoin();
+    public native void restartComposition();
+    public native void pauseCompositoin();
+    public native void finishComposition();
+    public native boolean isPlayingComposition();
+    public native boolean isPausedComposition();
+    public native boolean isCompositionFinished();
+    public native double getCurrentPlayingFrame();
+    public native void postTimelineFrame(double frame);
+    public native boolean isEditMode();
+  }
   class SceneController extends SceneProperty {
     public native SceneItem getOwnerItem();
     public native boolean isEditMode();
