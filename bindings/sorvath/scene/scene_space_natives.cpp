@@ -1,6 +1,7 @@
 // RuxalTez4.SceneSpace: a new empty space owned by its script object, and adding objects to a
 // space or taking them out. An object follows one space: adding it elsewhere takes it out of
-// the list of the space it was in, so no list keeps an object another space adopted.
+// the list of the space it was in, so no list keeps an object another space adopted; and it
+// moves only among the spaces of its own composition, which destroys it.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
@@ -36,18 +37,24 @@ bool Encloses(S3DScene::Space *space, S3DScene::Space *target) {
   return false;
 }
 
-// The child argument: null (after raising) when it carries no reference at all.
-bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item) {
+// The child argument: null (after raising) when it carries no reference at all. home is the
+// composition the child belongs to now.
+bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item,
+               S3DSceneComposer::Composition *&home) {
   space = nullptr;
   item = nullptr;
+  home = nullptr;
   std::shared_ptr<Object> held = args.Reader().NextNativeObject();
   if (dynamic_cast<LReference *>(held.get()) == nullptr) {
     ThrowNullPointer(args.Context());
     return false;
   }
   space = GetEngineObjectAs<SpaceSerializer>(held);
-  if (space == nullptr) {
-    if (auto *common = GetEngineObjectAs<S3DSceneComposer::ItemCommonSerializer>(held)) item = common->GetDescribedItem();
+  if (space != nullptr) {
+    home = space->GetComposition();
+  } else if (auto *common = GetEngineObjectAs<S3DSceneComposer::ItemCommonSerializer>(held)) {
+    item = common->GetDescribedItem();
+    home = common->GetComposition();
   }
   return true;
 }
@@ -67,7 +74,15 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_addChild) {
   if (self == nullptr) return;
   SpaceSerializer *space = nullptr;
   S3DScene::Item *item = nullptr;
-  if (!ReadChild(args, space, item)) return;
+  S3DSceneComposer::Composition *home = nullptr;
+  if (!ReadChild(args, space, item, home)) return;
+  // An object moves only within the composition it belongs to: the composition owns it and
+  // destroys it with itself, and a space elsewhere (another composition's, or one a script
+  // made) would keep listing it after that.
+  if (home == nullptr || home != self->GetComposition()) {
+    context.SetResultBoolean(false);
+    return;
+  }
   ParameterSceneHold hold(self);
   if (space != nullptr) {
     if (Encloses(space, self)) {
@@ -96,7 +111,8 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_removeChild) {
   if (self == nullptr) return;
   SpaceSerializer *space = nullptr;
   S3DScene::Item *item = nullptr;
-  if (!ReadChild(args, space, item)) return;
+  S3DSceneComposer::Composition *home = nullptr;
+  if (!ReadChild(args, space, item, home)) return;
   ParameterSceneHold hold(self);
   if (space != nullptr) {
     context.SetResultBoolean(self->DetachChildSpace(space));

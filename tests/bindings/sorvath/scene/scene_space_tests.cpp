@@ -1,6 +1,6 @@
 // RuxalTez4.SceneSpace from whole programs: new spaces owned by their script objects, children
-// added and removed in order, an object moving between spaces, rings refused, and a space
-// leaving its parent's list when its last wrapper goes.
+// added and removed, an object moving among the spaces of its own composition only, and rings
+// refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,19 +39,21 @@ TEST(SorvathSceneSpace, ANewSpaceIsEmptyAndChildrenKeepTheirOrder) {
                 "Console.print(\"\" + n.addChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + n.getChildItemCount() + n.removeChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + \" \");"
                 "try { n.addChild(null); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { n.removeChild(null); } catch (Exception e) { Console.print(cls(e)); }"),
-            "0111.1.1.1.0.1. space_ignore 1121 1100 111 NullPointerException NullPointerException");
+            "0111.1.1.1.0.1. space_ignore 0002 0000 000 NullPointerException NullPointerException");
 }
 
-TEST(SorvathSceneSpace, RingsAreRefusedAndADroppedSpaceLeavesItsParent) {
+TEST(SorvathSceneSpace, ObjectsMoveOnlyAmongTheSpacesOfTheirComposition) {
+  // A space a script made belongs to no composition: it takes nothing in and goes nowhere, so
+  // no list of it outlives what a composition destroys.
   EXPECT_EQ(RunSpaceProgram(
-                "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace(), inner = new RuxalTez4.SceneSpace();"
-                "Console.print(\"\" + n.addChild(n) + n.addChild(inner) + inner.addChild(n) + n.getChildItemCount() + \" \");"
-                "inner.addChild(x); Console.print(\"\" + s.getChildItemCount() + inner.getChildItemCount() + \" \");"
-                "inner.removeChild(x); inner = null;"
-                "Console.print(\"\" + n.getChildItemCount() + \" \");"
+                "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace();"
+                "RuxalTez4.SceneSpace root = (RuxalTez4.SceneSpace) SceneProbe.find(\"\");"
+                "Console.print(\"\" + n.addChild(x) + s.addChild(n) + n.addChild(n) + \" \");"
+                "Console.print(\"\" + root.addChild(x) + s.getChildItemCount() + s.addChild(x) + s.getChildItemCount() + \" \");"
+                "Console.print(\"\" + s.addChild(root) + \" \");"
                 "SceneProbe.drop();"
-                "Console.print(\"\" + n.addChild(x) + n.getChildItemCount());"),
-            "0101 11 0 00");
+                "Console.print(\"\" + n.getChildItemCount());"),
+            "000 1112 0 0");
 }
 
 }  // namespace
