@@ -12,6 +12,8 @@ extern const char32_t kEnginePackageFileName[];
 
 // The source text (UTF-8) the library carries.
 const char *EnginePackageSource();
+// The scene-composition classes' part of it (first: the hosting's bases extend it).
+const char *ScenePackageSource();
 // The image classes' part of it.
 const char *ImagePackageSource();
 // The layered-image classes' part.

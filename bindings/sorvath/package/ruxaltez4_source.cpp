@@ -9,13 +9,9 @@ namespace Sorvath {
 namespace {
 
 const char *HostingPackageSource() {
-  return R"svs(// RuxalTez4: the engine package as the library itself declares it.
+  return R"svs(
+// The bases of scripted scene objects, after the scene classes they extend.
 namespace RuxalTez4 {
-  // What a scene hands its script items, controllers and queries.
-  class SceneParameter extends NativeObject { }
-  class SceneItem extends SceneParameter { }
-  class SceneCommon extends SceneItem { }
-  class SceneController extends SceneParameter { }
   // The bases of script items and controllers; a derived class calls the constructor with
   // its tag ("public Lamp() : RuxalTez4.SceneCustomItem(\"lamp\") { }").
   class SceneCustomItem extends SceneCommon {
@@ -38,7 +34,8 @@ namespace RuxalTez4 {
 
 const char *EnginePackageSource() {
   // Each binding's classes follow the hosting's, in namespaces of their own.
-  static const std::string whole = std::string(HostingPackageSource()) + ImagePackageSource() +
+  static const std::string whole = std::string("// RuxalTez4: the engine package as the library itself declares it.\n") +
+                                  ScenePackageSource() + HostingPackageSource() + ImagePackageSource() +
                                   CompositionPackageSource() + RenderPackageSource() + WindowSpritePackageSource() +
                                   CollisionPackageSource() + ModelsPackageSource() + AudioPackageSource();
   return whole.c_str();

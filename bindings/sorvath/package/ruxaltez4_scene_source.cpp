@@ -1,0 +1,179 @@
+// The scene-composition classes of the engine package: parameters first, the bases every
+// scripted item and controller derives from.
+#include "bindings/sorvath/package/engine_package_directory.h"
+
+namespace Sorvath {
+
+const char *ScenePackageSource() {
+  return R"svs(
+namespace RuxalTez4 {
+  class SceneParameter extends NativeObject {
+    public static const int typeInvalid = -1;
+    public static const int typeMatrix = 0;
+    public static const int typePosition = 1;
+    public static const int typeDirection = 2;
+    public static const int typeZoom = 3;
+    public static const int typeColor = 5;
+    public static const int typeScalar = 6;
+    public static const int typeInteger = 7;
+    public static const int typeBoolean = 8;
+    public static const int typeSelector = 9;
+    public static const int typeCommand = 10;
+    public static const int typePose = 11;
+    public static const int typeBinary = 12;
+    public static const int typeMatrix4 = 13;
+    public static const int typeVector4 = 14;
+    public static const int typeVector2 = 15;
+    public static native long colorFromVector(void* vector);
+    public static native void* vectorFromColor(long rgb);
+    public native void* getMatrixParameter(long index);
+    public native void* getVectorParameter(long index);
+    public native double getScalarParameter(long index);
+    public native long getIntegerParameter(long index);
+    public native boolean getBooleanParameter(long index);
+    public native String getCommandParameter(long index);
+    public native void* getVector2dParameter(long index);
+    public native void* getVector4dParameter(long index);
+    public native void* getMatrix4dParameter(long index);
+    public native long getBinaryParameter(void* dst, long bytes, long index);
+    public native void setMatrixParameter(long index, void* matrix);
+    public native void setVectorParameter(long index, void* vector);
+    public native void setScalarParameter(long index, double value);
+    public native void setIntegerParameter(long index, long value);
+    public native void setBooleanParameter(long index, boolean value);
+    public native void setCommandParameter(long index, String text);
+    public native void setVector2dParameter(long index, void* vector);
+    public native void setVector4dParameter(long index, void* vector);
+    public native void setMatrix4dParameter(long index, void* matrix);
+    public native long setBinaryParameter(long index, void* src, long bytes);
+    public native boolean enumerateStringSet(long index, String[] strings);
+  }
+  class SceneSequencer extends SceneParameter {
+    // KeyFrameParam: int iFrame; uint nFlags; float speedIn; float speedOut (16 bytes).
+    public static const uint keyframeCorner = 1;
+    public static const int interpolateSignal = 0;
+    public static const int interpolateSelector = 1;
+    public static const int interpolateLinear = 2;
+    public static const int interpolateSpline = 3;
+    public static const int interpolateBezier = 4;
+    public native long getInterpolateMethod();
+    public native boolean getKeyFrameRange(void* first, void* last);
+    public native boolean getKeyFrameParameter(long index, void* kfp);
+    public native boolean setKeyFrameParameter(long index, void* kfp);
+    public native long getKeyFrameCount();
+    public native void insertKeyFrame(long index, void* kfp);
+    public native void removeKeyFrame(long index);
+    public native void updateAllFrameValues();
+    public native boolean normalizeKeyFrameOrder();
+    public native void swapKeyFrame(long i, long j);
+    public native long orderKeyFrameIndex(int iFrame);
+    public native long findKeyFrame(int iFrame);
+    public native long getKeyFrameProgress(void* progress, int iFrame);
+    public native void* getFrameMatrix(double frame);
+    public native void* getFrameVector(double frame);
+    public native double getFrameScalar(double frame);
+    public native long getFrameInteger(double frame);
+    public native boolean getFrameBoolean(double frame);
+    public native String getFrameCommand(double frame, int mode);
+  }
+  class ModelPoseLibrary;
+  class SceneProperty extends SceneParameter {
+    public static const uint attrConstant = 0x1;
+    public static const uint attrNoLocalTransform = 0x2;
+    public static const uint attrStringEnumeration = 0x4;
+    public static const uint attrUIOnlyEnumeration = 0x8;
+    public static const uint attrDynamicValidation = 0x10;
+    public static const uint attrFlagSetInteger = 0x20;
+    public static const uint attrUIScalarSlider = 0x40;
+    public static const uint attrEditUpdateFrame = 0x80;
+    public static const uint attrEditorCommand = 0x100;
+    public static const uint attrGlobalTransform = 0x200;
+    public static const uint attrReadOnlyParam = 0x400;
+    public static const uint attrNoSerializeFlags = 0x500;
+    public static const uint attrCategoryMask = 0xF000;
+    public static const int attrCategoryShift = 12;
+    public native String getItemIdentity();
+    public native void setItemIdentity(String id = null);
+    public native long getParameterCount();
+    public native String getParameterID(long index);
+    public native String getParameterFriendlyName(long index);
+    public native String getParameterDescription(long index);
+    public native long findParameterID(String id);
+    public native long getParameterType(long index);
+    public native long getParameterAttributes(long index);
+    public native boolean getParameterScalarRange(long index, void* min, void* max);
+    public native boolean isParameterValidation(long index);
+    public native String getParameterCategoryName(long category);
+    public native SceneSequencer getParameterSequencer(long index);
+    public native SceneSequencer createParameterSequencer(long index);
+    public native void removeParameterSequencer(long index);
+    public native ModelPoseLibrary getPoseLibraryChain();
+  }
+  class Scene;
+  class SceneComposer extends NativeObject { }
+  class SceneManager extends NativeObject { }
+  class SceneController;
+  class SceneComposition;
+  class SceneItem extends SceneProperty {
+    // ItemColorEffect: uint multiply; uint add (0xAARRGGBB each, 8 bytes).
+    public native void* getItemRotation();
+    public native void setItemRotation(void* matrix);
+    public native void* getItemZoom();
+    public native void setItemZoom(void* zoom);
+    public native void* getItemPosition();
+    public native long getItemTransparency();
+    public native void* getItemColorEffect();
+    public native boolean getVisibleParameter();
+    public native void setVisibleParameter(boolean visible);
+    public native void setItemMatrix(void* matrix);
+    public native void setItemPositioin(void* position);
+    public native SceneItem getParentSpaceItem();
+    public native SceneComposition getComposition();
+    public native SceneComposer getComposer();
+    public native SceneManager getManager();
+    public native Scene getScene();
+    public native SceneItem getSceneItemAs(String path);
+    public native void getItemLinkTransformation(void* matrix, void* position);
+    public native void getGlobalTransformation(void* matrix, void* position);
+    public native void getGlobalColorEffect(void* effect);
+    public native long getChildItemCount();
+    public native SceneItem getChildItemAt(long index);
+    public native long findChildItem(SceneItem item);
+    public native long getControllerCount();
+    public native long findControllerID(String id);
+    public native long findController(SceneController controller);
+    public native SceneController getControllerAt(long index);
+    public native SceneController getControllerAs(String id);
+    public native boolean removeControllerAt(long index);
+    public native boolean removeControllerAs(String id);
+    public native boolean isEditMode();
+  }
+  class SceneCommon extends SceneItem { }
+  class SceneSpace extends SceneItem {
+    public native SceneSpace();
+    public native boolean addChild(SceneItem child);
+    public native boolean removeChild(SceneItem child);
+  }
+  class SceneComposition extends SceneSpace {
+    public native void initializeItems(Scene scene = null);
+    public native void playComposition();
+    public native void stopCompositoin();
+    public native void restartComposition();
+    public native void pauseCompositoin();
+    public native void finishComposition();
+    public native boolean isPlayingComposition();
+    public native boolean isPausedComposition();
+    public native boolean isCompositionFinished();
+    public native double getCurrentPlayingFrame();
+    public native void postTimelineFrame(double frame);
+    public native boolean isEditMode();
+  }
+  class SceneController extends SceneProperty {
+    public native SceneItem getOwnerItem();
+    public native boolean isEditMode();
+  }
+}
+)svs";
+}
+
+}  // namespace Sorvath
