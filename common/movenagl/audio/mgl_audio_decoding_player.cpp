@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "common/movenagl/audio/mgl_threading_audio_decoder.h"
 #include "common/movenagl/movie/mgl_media_player_interface.h"
@@ -98,7 +99,10 @@ MGLError MGLAudioDecodingPlayer::PrepareDecoding(int64_t mode) {
   }
   if (!whole) {
     if (kind_ == kSourceNone) kind_ = kSourceFileStream;
-    decoder_ = std::make_unique<MGLThreadingAudioDecoder>(decoder_.release(), true);
+    // The plain decoder stays owned until its threading wrapper exists.
+    auto threaded = std::make_unique<MGLThreadingAudioDecoder>(decoder_.get(), true);
+    decoder_.release();
+    decoder_ = std::move(threaded);
     return 0;
   }
   std::vector<uint8_t> &pcm = *staticPcm_;
