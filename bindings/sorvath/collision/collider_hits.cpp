@@ -44,9 +44,7 @@ bool FillHitStructure(LObject *structure, const ColliderHit &hit) {
                                      : nullptr;
   if (block == nullptr) return false;
   uint8_t bytes[kHitInfoBytes];
-  ConvertHitInfo(bytes, hit.record);
-  StoreRaw<uint64_t>(bytes + 128, hit.classWord & kSceneClassBits);
-  StoreRaw<uint64_t>(bytes + 136, hit.classWord >> 22);
+  ConvertHitInfo(bytes, hit.record, hit.classWord);
   std::memcpy(block, bytes, kUnwrittenOffset);
   std::memcpy(block + kUnwrittenOffset + kUnwrittenBytes, bytes + kUnwrittenOffset + kUnwrittenBytes,
               kHitInfoBytes - kUnwrittenOffset - kUnwrittenBytes);

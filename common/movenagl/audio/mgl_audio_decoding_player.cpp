@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "common/movenagl/audio/mgl_threading_audio_decoder.h"
 #include "common/movenagl/movie/mgl_media_player_interface.h"
@@ -36,6 +39,8 @@ MGLError MGLAudioDecodingPlayer::Open(const wchar_t *path, int64_t mode, SSystem
 MGLError MGLAudioDecodingPlayer::Create(SSystem::SFileInterface *file, bool ownsFile, int64_t mode) {
   Close();
   if (file == nullptr) return 1;
+  // An owned file is ours until a decoder takes it, on every path out of here.
+  std::unique_ptr<SSystem::SFileInterface> owned(ownsFile ? file : nullptr);
   fileReference_ = file;
   const uint64_t length = file->GetLength();
   const bool inMemory = (mode == modeOpenAuto && length <= threshold_) || (mode & ~int64_t{1}) == 2;
@@ -47,11 +52,14 @@ MGLError MGLAudioDecodingPlayer::Create(SSystem::SFileInterface *file, bool owns
     } catch (const std::bad_alloc &) {
       fileReference_.Detach();
       return 1;
+    } catch (const std::length_error &) {  // more than a vector can hold
+      fileReference_.Detach();
+      return 1;
     }
     if (length != 0) file->Read(fileData_->data(), length);
     View(fileData_->data(), length);
-    if (ownsFile) delete file;
     fileReference_.Detach();
+    owned.reset();
     kind_ = kSourceMemoryStream;
     source = &memoryFile_;
     sourceOwned = false;
@@ -64,6 +72,7 @@ MGLError MGLAudioDecodingPlayer::Create(SSystem::SFileInterface *file, bool owns
     Close();
     return 1;
   }
+  if (sourceOwned) owned.release();  // the decoder owns it now
   return PrepareDecoding(mode);
 }
 
@@ -90,7 +99,10 @@ MGLError MGLAudioDecodingPlayer::PrepareDecoding(int64_t mode) {
   }
   if (!whole) {
     if (kind_ == kSourceNone) kind_ = kSourceFileStream;
-    decoder_ = std::make_unique<MGLThreadingAudioDecoder>(decoder_.release(), true);
+    // The plain decoder stays owned until its threading wrapper exists.
+    auto threaded = std::make_unique<MGLThreadingAudioDecoder>(decoder_.get(), true);
+    decoder_.release();
+    decoder_ = std::move(threaded);
     return 0;
   }
   std::vector<uint8_t> &pcm = *staticPcm_;

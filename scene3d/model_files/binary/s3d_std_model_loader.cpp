@@ -432,10 +432,10 @@ int32_t S3DStdModelLoader::ReadBones(S3DModelBuffer *model, SSystem::SChunkFile 
       if (name != nullptr) {
         auto *bone = new S3DModelBoneSpace;
         bones.back().bone = bone;
-        for (int i = 0; i < 3; ++i) {
-          bone->boneOffset[i] = info.position[i];
-          bone->boneHandle[i] = info.handle[i];
-        }
+        // The file holds the base position; the bone offset is a pose's and starts at zero.
+        const double base[3] = {info.position[0], info.position[1], info.position[2]};
+        bone->SetPosition(base);
+        for (int i = 0; i < 3; ++i) bone->boneHandle[i] = info.handle[i];
         bone->boneFlags = info.flags;
         bone->physics = rec::FromRecord(info.physics);
         if ((info.flags & rec::kBoneHasOriginalMatrix) != 0) {

@@ -431,7 +431,7 @@ int32_t S3DStdModelSaver::WriteBones(SSystem::SChunkFile &file, S3DModelBuffer *
       }
     }
     for (int a = 0; a < 3; ++a) {
-      info.position[a] = static_cast<float>(bone->boneOffset[a]);
+      info.position[a] = static_cast<float>(bone->SpaceInfo::position[a]);  // the base position
       info.handle[a] = static_cast<float>(bone->boneHandle[a]);
     }
     info.flags = bone->boneFlags & ~rec::kBoneFlagsNeverStored;

@@ -422,9 +422,9 @@ int32_t S3DStdXMLModelLoader::ReadBones(S3DModelBuffer *model, const SXMLDocumen
     if (id.empty()) continue;
     auto *bone = new S3DModelBoneSpace;
     model->RegisterBoneName(id.c_str(), bone);
-    bone->boneOffset[0] = element->GetAttrReal(L"x", 0);
-    bone->boneOffset[1] = element->GetAttrReal(L"y", 0);
-    bone->boneOffset[2] = element->GetAttrReal(L"z", 0);
+    const double base[3] = {element->GetAttrReal(L"x", 0), element->GetAttrReal(L"y", 0),
+                            element->GetAttrReal(L"z", 0)};
+    bone->SetPosition(base);
     bone->boneHandle[0] = element->GetAttrReal(L"handle_x", 0);
     bone->boneHandle[1] = element->GetAttrReal(L"handle_y", 0);
     bone->boneHandle[2] = element->GetAttrReal(L"handle_z", 0);

@@ -325,9 +325,10 @@ int32_t S3DStdXMLModelSaver::WriteBones(SXMLDocument &element, S3DModelBuffer *m
     SXMLDocument *item = element.AddElement(L"bone");
     if (item == nullptr) return 1;
     item->SetAttrString(L"id", WideOf(entry->name).c_str());
-    item->SetAttrReal(L"x", bone->boneOffset[0]);
-    item->SetAttrReal(L"y", bone->boneOffset[1]);
-    item->SetAttrReal(L"z", bone->boneOffset[2]);
+    // The base position; the bone offset belongs to poses and is not stored.
+    item->SetAttrReal(L"x", bone->SpaceInfo::position[0]);
+    item->SetAttrReal(L"y", bone->SpaceInfo::position[1]);
+    item->SetAttrReal(L"z", bone->SpaceInfo::position[2]);
     item->SetAttrReal(L"handle_x", bone->boneHandle[0]);
     item->SetAttrReal(L"handle_y", bone->boneHandle[1]);
     item->SetAttrReal(L"handle_z", bone->boneHandle[2]);

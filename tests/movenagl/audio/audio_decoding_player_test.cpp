@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "tests/movenagl/audio/audio_test_support.h"
@@ -245,6 +246,52 @@ TEST_F(DecodingPlayerFixture, StreamedClonesStreamTheSameSource) {
     EXPECT_EQ(decodingClone->ReadAudio(out.data(), 5000), 5000u) << mode;
     EXPECT_EQ(out, pcm) << mode;
   }
+}
+
+// A file that says when it is deleted, and can claim a length no buffer can take.
+class CountedFile : public MemoryFile {
+ public:
+  CountedFile(Bytes bytes, int *deletions, uint64_t claimedLength)
+      : MemoryFile(std::move(bytes)), deletions_(deletions), claimed_(claimedLength) {}
+  ~CountedFile() override { ++*deletions_; }
+  uint64_t GetLength() override { return claimed_ != 0 ? claimed_ : MemoryFile::GetLength(); }
+
+ private:
+  int *deletions_;
+  uint64_t claimed_;
+};
+
+TEST_F(DecodingPlayerFixture, RefusedCreateDeletesTheFileItWasGiven) {
+  const Bytes wave = Wave(std::vector<int16_t>(64, 1));
+  struct Row {
+    const char *name;
+    Bytes bytes;
+    uint64_t claimedLength;  // 0: the real one
+    int64_t mode;
+  };
+  const Row rows[] = {
+      {"in memory, buffer refused", wave, UINT64_MAX - 1, 2},
+      {"in memory, no decoder", Bytes(64, 0x5A), 0, 2},
+      {"streamed, no decoder", Bytes(64, 0x5A), 0, 4},
+  };
+  for (const Row &row : rows) {
+    int deletions = 0;
+    {
+      MGLAudioDecodingPlayer player;
+      EXPECT_NE(player.Create(new CountedFile(row.bytes, &deletions, row.claimedLength), true, row.mode), 0)
+          << row.name;
+      EXPECT_EQ(deletions, 1) << row.name;
+    }
+    EXPECT_EQ(deletions, 1) << row.name;
+  }
+  // A file the caller keeps is never deleted.
+  int deletions = 0;
+  CountedFile kept(Bytes(64, 0x5A), &deletions, 0);
+  {
+    MGLAudioDecodingPlayer player;
+    EXPECT_NE(player.Create(&kept, false, 4), 0);
+  }
+  EXPECT_EQ(deletions, 0);
 }
 
 }  // namespace

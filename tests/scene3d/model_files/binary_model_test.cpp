@@ -95,7 +95,8 @@ class BinaryModelTest : public model_test::ModelTest {
     root->AddChildSpace(child);
     model.RegisterBoneName(L"root", root);
     model.RegisterBoneName(L"child", child);
-    child->boneOffset[1] = 2.0;
+    const double childBase[3] = {0, 2.0, 0};
+    child->SetPosition(childBase);
     child->boneFlags = 0x10101;
     child->ik.flags = 0x8001;
     child->physicsMaterialReference.AssignWide(L"soft");
@@ -401,6 +402,36 @@ TEST_F(BinaryModelTest, DocumentsThatDoNotParseAreNotKeptHalfRead) {
   // What was read before stays, and the model writes a file that reads back.
   S3DModelBuffer back;
   EXPECT_EQ(Read(back, Write(model)), 0);
+}
+
+// A bone's base position is what the file stores; a pose's bone offset is not kept.
+TEST_F(BinaryModelTest, BoneBasePositionsSurviveARoundTrip) {
+  struct Row {
+    const char *name;
+    double base[3];
+    double offset[3];
+  };
+  const Row rows[] = {
+      {"base only", {1.5, -2.0, 0.25}, {0, 0, 0}},
+      {"base and a pose offset", {0, 3.0, -4.5}, {7, 8, 9}},
+      {"at the origin", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    S3DModelBuffer model;
+    auto *bone = new S3DModelBoneSpace;
+    model.skeletonRoot.AddChildSpace(bone);
+    model.RegisterBoneName(L"b", bone);
+    bone->SetPosition(row.base);
+    for (int i = 0; i < 3; ++i) bone->boneOffset[i] = row.offset[i];
+    S3DModelBuffer back;
+    ASSERT_EQ(Read(back, Write(model)), 0) << row.name;
+    S3DModelBoneSpace *read = back.FindBone(L"b");
+    ASSERT_NE(read, nullptr) << row.name;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(read->GetPosition()[i], row.base[i]) << row.name << " axis " << i;
+      EXPECT_EQ(read->boneOffset[i], 0.0) << row.name << " axis " << i;
+    }
+  }
 }
 
 TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {

@@ -166,7 +166,8 @@ TEST_F(XMLModelTest, WriteReadWriteGivesTheSameDocument) {
   root->AddChildSpace(child);
   model.RegisterBoneName(L"root", root);
   model.RegisterBoneName(L"child", child);
-  child->boneOffset[1] = 2.0;
+  const double childBase[3] = {0, 2.0, 0};
+  child->SetPosition(childBase);
   child->boneFlags = 0x301;
   child->originalMatrix[3] = 4.0f;
   child->ik.flags = 0x8004;
@@ -193,6 +194,7 @@ TEST_F(XMLModelTest, WriteReadWriteGivesTheSameDocument) {
   ASSERT_NE(back.FindBone(L"child"), nullptr);
   EXPECT_EQ(back.FindBone(L"child")->GetParentBone(), back.FindBone(L"root"));
   EXPECT_FLOAT_EQ(back.FindBone(L"child")->weightMap.GetValue(1), 0.5f);
+  EXPECT_EQ(back.FindBone(L"child")->GetPosition()[1], 2.0);  // the base position is kept
 }
 
 TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {

@@ -2,15 +2,21 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/raw_bytes.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
 #include "sorvath/classes/l_class.h"
+#include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/thread/system_locks.h"
 
 namespace Sorvath {
 
@@ -18,30 +24,41 @@ namespace {
 
 using Result = MovenaGL::S3DCollider::Result;
 
-// The packed id keeps a 22-bit part below the rest.
-constexpr uint64_t kIdLowBits = 22;
+// A collider's class word: scene classes in the low 22 bits, user classes above them.
+constexpr uint64_t kSceneClassBits = 22;
 
 void CopyFrom(uint8_t *to, const Result &hit, size_t offset, size_t bytes) {
   std::memcpy(to, reinterpret_cast<const uint8_t *>(&hit) + offset, bytes);
 }
 
 LObjPtr HitItemWrapper(LObject *structure, const Result &hit) {
-  const MovenaGL::S3DCollisionObject *object = hit.object;
-  if (object == nullptr || object->userData == nullptr) return LObjPtr();
-  // Collision sets of the scene carry their owning engine object as user data.
-  auto *owner = static_cast<BSLObject *>(object->userData);
-  auto *item = BSLCast<MovenaGL::S3DSceneComposer::Parameter>(owner);
   LClass *own = structure->GetClass();
   LVirtualMachine *vm = own != nullptr ? own->m_pVM : nullptr;
-  const wchar_t *name = item != nullptr ? item->GetScriptClassName() : nullptr;
-  if (vm == nullptr || name == nullptr) return LObjPtr();
-  LClass *cls = vm->GetClassPathAs(reinterpret_cast<const char32_t *>(name));
-  return cls != nullptr ? WrapEngineObject(cls, EngineObjectPart(item)) : LObjPtr();
+  if (vm == nullptr || hit.object == nullptr) return LObjPtr();
+  // User data is followed only when it was attached as an engine object; a plain address
+  // (or an object that has died since) is never read. The machine is not entered under the
+  // reference lock: the item's class path and a reference are taken there, the wrapper after.
+  std::u32string path;
+  std::shared_ptr<LReference> reference;
+  {
+    SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+    SSystem::SObject *live = MovenaGL::S3DCollision::GetLiveUserObject(hit.object->userData);
+    auto *item = live != nullptr ? BSLCast<MovenaGL::S3DSceneComposer::Parameter>(live) : nullptr;
+    const wchar_t *name = item != nullptr ? item->GetScriptClassName() : nullptr;
+    if (name == nullptr) return LObjPtr();
+    path = reinterpret_cast<const char32_t *>(name);
+    reference = LReference::MakeReference(EngineObjectPart(item));
+  }
+  LClass *cls = vm->GetClassPathAs(path.c_str());
+  if (cls == nullptr) return LObjPtr();
+  auto *wrapper = new LNativeObj(cls);
+  wrapper->SetNativeObject(std::move(reference));
+  return LObjPtr::Adopt(wrapper);
 }
 
 }  // namespace
 
-void ConvertHitInfo(uint8_t block[kHitInfoBytes], const Result &hit) {
+void ConvertHitInfo(uint8_t block[kHitInfoBytes], const Result &hit, uint64_t classWord) {
   // Points and normals, local and queried space.
   CopyFrom(block, hit, offsetof(Result, point), 48);
   // The hit frame's rotation part, row by row.
@@ -56,16 +73,15 @@ void ConvertHitInfo(uint8_t block[kHitInfoBytes], const Result &hit) {
   CopyFrom(block + 96, hit, after + 12, 4);
   CopyFrom(block + 104, hit, after + 16, 16);
   CopyFrom(block + 120, hit, after + 32, 8);
-  const uint64_t id = hit.object != nullptr ? hit.object->id : 0;
-  StoreRaw<uint64_t>(block + 128, id & ((uint64_t{1} << kIdLowBits) - 1));
-  StoreRaw<uint64_t>(block + 136, id >> kIdLowBits);
+  StoreRaw<uint64_t>(block + 128, classWord & ((uint64_t{1} << kSceneClassBits) - 1));
+  StoreRaw<uint64_t>(block + 136, classWord >> kSceneClassBits);
 }
 
 void ConvertCollisionHit(LObject *hitStructure, const Result &hit) {
   if (hitStructure == nullptr) return;
   LObjPtr hold(hitStructure);
   if (auto *block = static_cast<uint8_t *>(hitStructure->GetPointerAs(U"htinf", kHitInfoBytes))) {
-    ConvertHitInfo(block, hit);
+    ConvertHitInfo(block, hit, hit.object != nullptr ? hit.object->classWord : 0);
   }
   LObjPtr item = HitItemWrapper(hitStructure, hit);
   LObject *old = hitStructure->SetElementAs(U"item", item.Detach());

@@ -15,6 +15,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
+#include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "sorvath/vm/l_argument_reader.h"
@@ -85,6 +86,9 @@ class SorvathAudio : public ::testing::Test {
   std::filesystem::path root;
   void SetUp() override {
     sdl3::SetClockSourceForTesting(&kStillClock);
+    // The engine's start makes the audio lock; without it the service thread and the scripts
+    // would reach the playing list unguarded.
+    MovenaGL::CreateAudioLock();
     g_ledger = {};
     for (uint32_t line = 0; line < MovenaGL::MGLAudioPlayer::lineCount; ++line) {
       MovenaGL::MGLAudioPlayer::SetLineVolume(line, 1.0f);

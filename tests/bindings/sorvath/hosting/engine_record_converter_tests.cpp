@@ -12,6 +12,7 @@
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
 #include "scene3d/scene/collision/s3d_collision_object.h"
+#include "scene3d/scene/collision/s3d_collision_user_objects.h"
 #include "script_class.h"
 
 namespace sorvath_hosting_test {
@@ -135,8 +136,11 @@ TEST_F(RecordConverters, CollisionHitsFillTheBlockAndWrapTheHitItem) {
   hit.index = 0x3333;
   Knob knob;
   MovenaGL::S3DCollisionObject object{};
-  object.id = (uint64_t{5} << 22) | 7;
-  object.userData = static_cast<BSLObject *>(&knob);
+  object.id = 0x4444;
+  object.classWord = (uint64_t{5} << 22) | 7;
+  // A collision set follows an engine object it was given as user data.
+  MovenaGL::S3DCollisionUserObjects::Follow(&knob);
+  object.userData = static_cast<SSystem::SObject *>(&knob);
   hit.object = &object;
 
   Sorvath::LObjPtr structure = NewObject(U"new Hit()");
@@ -158,8 +162,8 @@ TEST_F(RecordConverters, CollisionHitsFillTheBlockAndWrapTheHitItem) {
   EXPECT_EQ(LoadRaw<uint64_t>(block + 104), 0x1111u);
   EXPECT_EQ(LoadRaw<uint64_t>(block + 112), 0x2222u);
   EXPECT_EQ(LoadRaw<uint64_t>(block + 120), 0x3333u);
-  EXPECT_EQ(LoadRaw<uint64_t>(block + 128), 7u);
-  EXPECT_EQ(LoadRaw<uint64_t>(block + 136), 5u);
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 128), 7u);  // scene classes of the hit collider
+  EXPECT_EQ(LoadRaw<uint64_t>(block + 136), 5u);  // its user classes
   EXPECT_EQ(MemberTarget<MovenaGL::S3DSceneComposer::Parameter>(*structure.Get(), U"item"), &knob);
 
   // A class the machine does not know, or no hit object: no item; no block: only the item.
@@ -176,6 +180,31 @@ TEST_F(RecordConverters, CollisionHitsFillTheBlockAndWrapTheHitItem) {
   ASSERT_TRUE(bare);
   Sorvath::ConvertCollisionHit(bare.Get(), hit);
   EXPECT_EQ(MemberTarget<MovenaGL::S3DSceneComposer::Parameter>(*bare.Get(), U"item"), &knob);
+}
+
+TEST_F(RecordConverters, CollisionHitUserDataIsReadOnlyAsAFollowedEngineObject) {
+  MovenaGL::S3DCollider::Result hit{};
+  MovenaGL::S3DCollisionObject object{};
+  hit.object = &object;
+  Sorvath::LObjPtr structure = NewObject(U"new Hit()");
+  ASSERT_TRUE(structure);
+  // A plain address (here bytes that are no object at all) is never read as an item.
+  alignas(16) unsigned char garbage[256];
+  std::memset(garbage, 0xA5, sizeof garbage);
+  object.userData = garbage;
+  Sorvath::ConvertCollisionHit(structure.Get(), hit);
+  EXPECT_EQ(Sorvath::LObjPtr::Adopt(structure->GetElementAs(U"item")).Get(), nullptr);
+  // A followed item that has died reads null as well.
+  {
+    Knob knob;
+    MovenaGL::S3DCollisionUserObjects::Follow(&knob);
+    object.userData = static_cast<SSystem::SObject *>(&knob);
+    Sorvath::ConvertCollisionHit(structure.Get(), hit);
+    EXPECT_EQ(MemberTarget<MovenaGL::S3DSceneComposer::Parameter>(*structure.Get(), U"item"), &knob);
+    Sorvath::LObjPtr::Adopt(structure->SetElementAs(U"item", nullptr));  // the wrapper goes first
+  }
+  Sorvath::ConvertCollisionHit(structure.Get(), hit);
+  EXPECT_EQ(Sorvath::LObjPtr::Adopt(structure->GetElementAs(U"item")).Get(), nullptr);
 }
 
 TEST_F(RecordConverters, SceneContextsCrossAsWrappersOfTheEngineObjects) {

@@ -12,6 +12,8 @@
 #include "bindings/sorvath/hosting/scene/scene_pose_controller.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
+#include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "scene_host.h"
 #include "sorvath/vm/l_argument_reader.h"
 
@@ -207,6 +209,77 @@ TEST_F(ScriptedController, TwoControllersTimersRunAtOnceEachOnItsOwnTask) {
   for (SceneCustomController *controller : controllers) {
     EXPECT_EQ(std::wstring(controller->GetStringValue(controller->FindParameter(L"log"))), expected);
   }
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+// What a controller's native saw of the scene lock while the scene's update ran it.
+struct LockVisit {
+  std::atomic<int> calls{0};
+  std::atomic<int> refused{0};    // Lock answered other than 0 within its bound
+  std::atomic<int> outsidePass{0};  // called with no pass of the scene running
+};
+MovenaGL::S3DScene *g_pLockScene = nullptr;
+LockVisit *g_pLockVisit = nullptr;
+
+// Locker.lockScene(): takes and gives back the scene lock, as the scene natives do for their
+// writes. Bounded, so that a lock the update's thread cannot re-enter fails the test instead
+// of hanging it.
+void LockScene(Sorvath::LContext &) {
+  if (g_pLockScene == nullptr || g_pLockVisit == nullptr) return;
+  ++g_pLockVisit->calls;
+  if (g_pLockScene->GetPassDepth() == 0) ++g_pLockVisit->outsidePass;
+  if (g_pLockScene->Lock(10000) != 0) {
+    ++g_pLockVisit->refused;
+    return;
+  }
+  g_pLockScene->Unlock();
+}
+
+constexpr char32_t kLocker[] =
+    U"class Locker extends RuxalTez4.SceneCustomController {\n"
+    U"  public Locker() : SceneCustomController(\"locker\") { }\n"
+    U"  public native void lockScene();\n"
+    U"  public void onExtendNotify(String a, String b, Object data, ulong n) { }\n"
+    U"  public void onTimer(Object scene, Object item, uint ms) { lockScene(); }\n"
+    U"  public void onUpdateFrame(Object item, double position, int mode) { }\n"
+    U"  public void onPrepareToRender(Object device, uint value) { }\n"
+    U"}\n";
+
+// The scene's update holds the scene lock while it runs the items' timer passes; a controller
+// whose native takes that lock again (on the update's thread or on a worker the pass admitted)
+// goes on instead of waiting for itself.
+TEST_F(ScriptedController, ANativeTakingTheSceneLockInsideTheSceneUpdateDoesNotDeadlock) {
+  AddNative(U"Locker.lockScene", &LockScene);
+  Compile(kLocker, "locker.sv");
+  manager->RegisterControllerCreator(L"Locker", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Locker")));
+  Composer::Composition *made =
+      Build("<light id=\"a\"><controllers><Locker/></controllers></light>"
+            "<light id=\"b\"><controllers><Locker/></controllers></light>");
+  ASSERT_NE(made, nullptr);
+  for (const wchar_t *path : {L"a", L"b"}) {
+    BSLObject *found = made->FindItemByPath(path);
+    ASSERT_NE(found, nullptr) << path;
+    auto *item = static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetControllerCount(), 1u);
+    static_cast<SceneCustomController *>(item->GetControllerAt(0)->DynamicCast(BSL_RUNTIME_CLASS(SceneCustomController)))
+        ->SetFlags(0x020);
+  }
+  MovenaGL::S3DScene scene;
+  LockVisit visit;
+  g_pLockScene = &scene;
+  g_pLockVisit = &visit;
+  scene.GetRootSpace().AddChildSpace(made);
+  made->ProgressFrame(0, 1);  // the frame pass that turns the timers on
+  const int before = visit.calls.load();
+  for (int tick = 0; tick < 3; ++tick) scene.Update(16);
+  scene.GetRootSpace().DetachChildSpace(made);
+  g_pLockScene = nullptr;
+  g_pLockVisit = nullptr;
+  EXPECT_GE(visit.calls.load() - before, 6);  // both controllers, every tick
+  EXPECT_EQ(visit.outsidePass.load(), 0);  // each call came while the update held the lock
+  EXPECT_EQ(visit.refused.load(), 0);
+  EXPECT_EQ(scene.GetLockCount(), 0);  // every hold was given back
   EXPECT_TRUE(composer->reports.empty());
 }
 

@@ -123,9 +123,9 @@ TEST_F(SorvathModelFiles, AModelSavedByOneScriptLoadsInAnother) {
       "Console.print(\"\" + none.loadModel(\"" + At("missing.mdl") + "\") + none.loadModel(\"/etc/hostname\") + none.getMarkerCount());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   // The XML writer is chosen whatever the case of its MIME text. The file carries the bones'
-  // offsets and flags (local positions come from a model's skeleton data, which this model
-  // made in memory has not): o's base position is q's offset, Tip sits one unit beside it.
-  EXPECT_EQ(ran.out, "110 1311stand (0.,2.,0.)(1.,2.,0.)257 000");
+  // base positions and flags, not q's pose offset: o's origin is q's base plus its own,
+  // Tip sits one unit beside it.
+  EXPECT_EQ(ran.out, "110 1311stand (1.,1.,0.)(2.,1.,0.)257 000");
   std::ifstream xml(root / "x.xml");
   const std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<model"), std::string::npos);
