@@ -535,9 +535,10 @@ class Translator {
   }
 
   // A call's receiver loaded from a local of the frame, counted and linked as a pair only to be
-  // released once the call is over: `local.method()` with no argument between. The local holds
-  // its reference across the call (nothing in the call can store into the caller's frame), so
-  // the form counts nothing; a pair that is never linked is never released by the words either.
+  // released once the call is over: `local.method(a, 2.0)` with only plain values (primitive
+  // locals, immediates) pushed as its arguments. The local holds its reference across the call
+  // (neither those pushes nor anything in the call can store into the caller's frame), so the
+  // form counts nothing; a pair that is never linked is never released by the words either.
   bool ReceiverFromLocal(uint32_t i) {
     const Word &w = m_words[i];
     if (w.op1 != 0 || i == 0 || i + 4 >= m_words.size()) return false;
@@ -546,15 +547,27 @@ class Translator {
       return false;
     }
     if (m_words[i + 1].opcode != opLinkTopObject || m_words[i + 2].opcode != opSetArgumentBase ||
-        m_words[i + 3].opcode != opDuplicate || m_words[i + 3].op1 != 1 ||
-        (m_words[i + 4].opcode != opCall && m_words[i + 4].opcode != opCallVirtual)) {
+        m_words[i + 3].opcode != opDuplicate || m_words[i + 3].op1 != 1) {
       return false;
     }
-    for (uint32_t k = i; k <= i + 4; ++k) {
+    constexpr uint32_t kMostPlainArguments = 8;
+    uint32_t call = i + 4;
+    while (call < m_words.size() && call - (i + 4) < kMostPlainArguments && PlainPush(m_words[call])) ++call;
+    if (call >= m_words.size() || (m_words[call].opcode != opCall && m_words[call].opcode != opCallVirtual)) {
+      return false;
+    }
+    for (uint32_t k = i; k <= call; ++k) {
       if (m_target[k]) return false;
     }
     m_uncountedReceiver = i;
     return true;
+  }
+
+  // A push that neither runs code nor touches an object: a primitive local or an immediate.
+  bool PlainPush(const Word &w) const {
+    if (w.opcode == opPushImmediate) return true;
+    return w.opcode == opLoadLocal && w.op3 >= LType::typeBoolean && w.op3 <= LType::typeDouble && w.imm64 >= 0 &&
+           w.imm64 < m_frameEnd;
   }
 
   bool PopsFit(int64_t n) const { return n <= m_depth; }

@@ -2,8 +2,10 @@
 // playback, loop, volume and position.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/models/staged_engine_file.h"
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -66,7 +68,15 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_openMovieFile) {
   MGLSpriteMovie *movie = This(args);
   if (movie == nullptr) return;
   const LString path = args.Reader().NextString();
-  context.SetResultBoolean(movie->OpenMovieFile(reinterpret_cast<const wchar_t *>(path.c_str())) == 0);
+  // The script's path opens through the hosting's confined opening (the URL roots, plain files
+  // only inside the host's roots), never through the player's own file access.
+  std::unique_ptr<SSorvathFile> file = OpenEngineFileForReading(path.c_str());
+  if (file == nullptr) {
+    movie->CloseMovieFile();
+    context.SetResultBoolean(false);
+    return;
+  }
+  context.SetResultBoolean(movie->OpenMovieStream(file.release(), reinterpret_cast<const wchar_t *>(path.c_str())) == 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_closeMovieFile) {

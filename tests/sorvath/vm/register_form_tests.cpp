@@ -156,6 +156,17 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {2, 9}},
       {"a string in the loop's scope", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) { String t = \"a\" + i; s += i; s += t.length(); } return s; }",
        {0, 3, 50}},
+      {"a method of a local object called with plain arguments",
+       "class Acc@ { public long t = 0; public void add(long v, double w) { t = t + v + (long)(w * 2.0); } }\n"
+       "long f@(long n) { Acc@ a = new Acc@(); double w = 0.5; for (long i = 0; i < n; i++) { w += 1.0; a.add(i, w); a.add(3, 1.0); }"
+       " return a.t; }", {0, 1, 5000}},
+      {"a receiver's method called with itself and a call as arguments",
+       "class Mix@ { public long t = 1; public long get() { return t; } public void mix(Mix@ o, long v) { o.t = o.t * 3 + v; } }\n"
+       "long f@(long n) { Mix@ a = new Mix@(); for (long i = 0; i < n; i++) a.mix(a, a.get() & 7); return a.t; }", {0, 3, 40}},
+      {"a null receiver with plain arguments",
+       "class Acc@ { public long t = 0; public void add(long v, double w) { t += v; } }\n"
+       "long f@(long n) { Acc@ a = new Acc@(); long s = 0; for (long i = 0; i < n; i++) { if (i == 5) a = null;"
+       " try { a.add(i, 1.0); s += 1; } catch { s += 100; } } return s; }", {3, 9}},
       {"strings beside a counted loop", "long f@(long n) { String t = \"ab\"; long s = 0; for (long i = 0; i < n; i++) { s += i; } t = t + s; return t.length() * 1000 + s; }",
        {0, 4, 200}},
   };

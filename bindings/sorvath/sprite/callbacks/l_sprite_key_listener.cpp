@@ -1,4 +1,5 @@
 #include "bindings/sorvath/sprite/callbacks/l_sprite_key_listener.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,11 @@
 BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::LSpriteKeyListener, "Sorvath::LSpriteKeyListener", MovenaGL::MGLSpriteKeyListener)
 
 namespace Sorvath {
+
+LSpriteKeyListener::~LSpriteKeyListener() {
+  SystemLockScope hold;
+  ReleaseReferencesNow();
+}
 
 namespace {
 

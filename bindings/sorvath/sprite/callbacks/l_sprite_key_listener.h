@@ -18,6 +18,9 @@ class LSpriteKeyListener : public MovenaGL::MGLSpriteKeyListener {
 
  public:
   LSpriteKeyListener(LContext &context, LObject *scriptObject);
+  // The sprites' entries are cleared under the system lock, which input dispatch holds while
+  // it calls a listener (as for the sprite timer).
+  ~LSpriteKeyListener() override;
 
   bool OnKeyDown(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) override;
   bool OnKeyUp(MovenaGL::MGLSprite *sprite, uint32_t key, uint64_t flags) override;

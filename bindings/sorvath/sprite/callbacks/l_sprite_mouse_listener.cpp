@@ -15,6 +15,11 @@ BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::LSpriteMouseListener, "Sorvath::LSpriteMous
 
 namespace Sorvath {
 
+LSpriteMouseListener::~LSpriteMouseListener() {
+  SystemLockScope hold;
+  ReleaseReferencesNow();
+}
+
 namespace {
 
 using MovenaGL::MGLSprite;

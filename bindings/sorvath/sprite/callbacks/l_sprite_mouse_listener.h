@@ -14,6 +14,9 @@ class LSpriteMouseListener : public MovenaGL::MGLSpriteMouseStateListener {
 
  public:
   LSpriteMouseListener(LContext &context, LObject *scriptObject) : m_callback(context, scriptObject) {}
+  // The sprites' entries are cleared under the system lock, which input dispatch holds while
+  // it calls a listener (as for the sprite timer).
+  ~LSpriteMouseListener() override;
 
   bool OnMouseMove(MovenaGL::MGLSprite *sprite, uint64_t flags, double x, double y) override;
   void OnMouseLeave(MovenaGL::MGLSprite *sprite, uint64_t flags) override;

@@ -2,6 +2,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/script_truth.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
@@ -9,6 +10,11 @@
 BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::LSpriteTimer, "Sorvath::LSpriteTimer", MovenaGL::MGLSpriteTimer)
 
 namespace Sorvath {
+
+LSpriteTimer::~LSpriteTimer() {
+  SystemLockScope hold;
+  ReleaseReferencesNow();
+}
 
 bool LSpriteTimer::OnTimer(MovenaGL::MGLSprite *sprite, uint32_t elapsed) {
   const LValue args[2] = {m_callback.SpriteValue(sprite), IntValue(LType::typeUint32, elapsed)};

@@ -13,6 +13,9 @@ class LSpriteTimer : public MovenaGL::MGLSpriteTimer {
 
  public:
   LSpriteTimer(LContext &context, LObject *scriptObject) : m_callback(context, scriptObject) {}
+  // The sprites' entries are cleared under the system lock, which a tick holds while it calls
+  // a timer: a call in flight ends before the timer goes, and no later tick finds it.
+  ~LSpriteTimer() override;
 
   bool OnTimer(MovenaGL::MGLSprite *sprite, uint32_t elapsed) override;
 

@@ -131,6 +131,31 @@ int32_t MGLSpriteMovie::OpenMovieFile(const wchar_t *path, SSystem::SEnvironment
     MovieDestroyPlayer(player);
     return error;
   }
+  AdoptPlayer(player, path);
+  return 0;
+}
+
+int32_t MGLSpriteMovie::OpenMovieStream(SSystem::SFileInterface *file, const wchar_t *path) {
+  if (player_ != nullptr) {
+    DropPlayer();
+    ForgetMovie();
+  }
+  if (file == nullptr) return 1;
+  MGLMediaPlayer *player = MovieCreatePlayer();
+  if (player == nullptr) {
+    delete file;
+    return 1;
+  }
+  const MGLError error = player->Create(file, true, MGLAudioPlayerInterface::modeOpenAuto);
+  if (error != 0) {
+    MovieDestroyPlayer(player);
+    return error;
+  }
+  AdoptPlayer(player, path);
+  return 0;
+}
+
+void MGLSpriteMovie::AdoptPlayer(MGLMediaPlayer *player, const wchar_t *path) {
   SpriteLists::LockScope hold(this, __LINE__);
   path_ = SSystem::SString(path != nullptr ? path : L"");
   player_ = player;
@@ -142,7 +167,6 @@ int32_t MGLSpriteMovie::OpenMovieFile(const wchar_t *path, SSystem::SEnvironment
   videoWidth_ = static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX));
   videoHeight_ = static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX));
   if (IsVisible()) PostUpdateToParent();
-  return 0;
 }
 
 int32_t MGLSpriteMovie::CloseMovieFile() {

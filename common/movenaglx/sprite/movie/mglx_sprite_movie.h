@@ -42,6 +42,9 @@ class MGLSpriteMovie : public MGLSprite, public MGLMediaPlayerFrameNotification 
   // 0, or the player's error (the sprite is then without a movie). The environment opens the
   // file; without one the process's own file opening does.
   int32_t OpenMovieFile(const wchar_t *path, SSystem::SEnvironmentInterface *environment = nullptr);
+  // The same for a file the caller already opened (through its own confinement); the sprite
+  // owns the file from here, whatever the result. The path is only recorded.
+  int32_t OpenMovieStream(SSystem::SFileInterface *file, const wchar_t *path);
   int32_t CloseMovieFile();
   // 1 without a movie, else the player's Play result.
   int32_t PlayMovie(uint64_t flags);
@@ -75,6 +78,8 @@ class MGLSpriteMovie : public MGLSprite, public MGLMediaPlayerFrameNotification 
   // Takes the player out of the members under the lock and destroys it outside every hold of
   // the system lock (its thread may be waiting for that lock in OnFrameNotify).
   void DropPlayer();
+  // Takes a player that opened its movie: the sprite's record of it and its video size.
+  void AdoptPlayer(MGLMediaPlayer *player, const wchar_t *path);
   // The video rectangle in window coordinates (under the lock).
   MGLSpriteRect ComputeViewRect();
   void ForgetMovie();

@@ -1,16 +1,20 @@
-// The lit triangle program drawn through an OpenGL render context on the GL rig's off-screen
-// window, pixels read back: the program is handed the context by a test native, the rest is
+// Whole programs drawn through an OpenGL render context on the GL rig's off-screen window,
+// pixels read back: the lit triangle program, and a sprite tree whose renderable sprite draws
+// in onRender. The program is handed the context (and the frame) by test natives, the rest is
 // the package's own.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "lit_triangle_program.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/image/package_run.h"
+#include "tests/bindings/sorvath/sprite/log_capture.h"
 #include "tests/support/gl_rig.h"
 
 namespace sorvath_render_test {
@@ -30,7 +34,20 @@ void sorvath_func_GLTest_renderer(Sorvath::LContext &context) {
   Sorvath::ReturnObject(context, wrapper.Get());
 }
 
-Sorvath::LNativeFuncEntry testNatives[] = {{U"GLTest_renderer", &sorvath_func_GLTest_renderer, nullptr}};
+// GLTest.frame(sprite, flags): one frame of the sprite's tree as a window draws it (prepare,
+// render, finish) on the test's render context.
+void sorvath_func_GLTest_frame(Sorvath::LContext &context) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr || g_pRenderer == nullptr) return;
+  const int32_t flags = args.NextInt32();
+  sprite->PrepareFrame();
+  sprite->Render(static_cast<MovenaGL::MGLPaintContextInterface *>(g_pRenderer), flags);
+  sprite->FinishFrame();
+}
+
+Sorvath::LNativeFuncEntry testNatives[] = {{U"GLTest_renderer", &sorvath_func_GLTest_renderer, nullptr},
+                                           {U"GLTest_frame", &sorvath_func_GLTest_frame, nullptr}};
 const bool testNativesRegistered = [] {
   for (Sorvath::LNativeFuncEntry &entry : testNatives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
@@ -83,6 +100,35 @@ TEST_F(SorvathGLProgram, TheLightShadesAMaterialColouredTriangle) {
   const Pixels dark = Render("1.0; rc.setShadingFlag(2); lights[0].rgbColor = 0", material);
   EXPECT_GT(Channel(lit.inside, 8), 150u) << std::hex << lit.inside;
   EXPECT_LT(Channel(dark.inside, 8), 30u) << std::hex << dark.inside;
+}
+
+// A renderable sprite fills its top-left quarter in onRender; its rectangle child covers the
+// bottom-right one. When onRender throws after drawing, the child is drawn all the same.
+TEST_F(SorvathGLProgram, ARenderableSpriteDrawsInOnRenderAndAThrowLeavesItsChildrenDrawn) {
+  for (const bool throws : {false, true}) {
+    sorvath_sprite_test::LogCapture log;
+    const auto ran = sorvath_image_test::RunWithPackage(
+        std::string("class GLTest { public static native RuxalTez4.RenderContext renderer();"
+                    "  public static native void frame(RuxalTez4.Sprite sprite, int flags); }"
+                    "class Drawn extends RuxalTez4.RenderableSprite { public boolean boom = false;"
+                    "  public void onRender(RuxalTez4.RenderContext rc, int flags) {"
+                    "    rc.fillRectangle(0, 0, 8, 8, 0xFFFF0000); if (boom) throw \"render broke\"; } }"
+                    "RuxalTez4.RenderContext rc = GLTest.renderer();"
+                    "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+                    "rc.attachTargetImage(img); rc.fillClearTarget(0xFF000000);"
+                    "Drawn top = new Drawn(); top.boom = ") +
+        (throws ? "true" : "false") +
+        ";"
+        "RuxalTez4.RectangleSprite child = new RuxalTez4.RectangleSprite(); child.setRectangleSize(8, 8);"
+        "child.setRectangleColor(0xFF0000FF); child.setPosition(8, 8); top.addChild(child);"
+        "GLTest.frame(top, 0); Console.print(\"\" + rc.finish());"
+        "uint* px = new uint[1]; img.getPixelARGB(px, 3, 3); Console.print(\" \" + px[0]);"
+        "img.getPixelARGB(px, 12, 12); Console.print(\" \" + px[0]); img.getPixelARGB(px, 12, 3); Console.print(\" \" + px[0]);");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    // Red where onRender filled, blue under the child, the cleared black elsewhere.
+    EXPECT_EQ(ran.out, "1 4294901760 4278190335 4278190080") << (throws ? "throwing" : "plain");
+    EXPECT_EQ(log.All().find("render broke") != std::string::npos, throws) << log.All();
+  }
 }
 
 }  // namespace

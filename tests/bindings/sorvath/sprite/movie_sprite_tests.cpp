@@ -1,8 +1,17 @@
-// RuxalTez4.MovieSprite from whole programs without a movie: the answers of a sprite with no
-// player, a file that does not open, and volume pointers checked against their memory.
+// RuxalTez4.MovieSprite from whole programs: the answers of a sprite with no player, a file
+// that does not open, volume pointers checked against their memory, and movie paths opened
+// only inside the host's roots.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "sprite_run.h"
+#include "common/movenagl/audio/mgl_audio_lock.h"
+#include "system/file/file_confinement.h"
+#include "tests/movenagl/movie/movie_test_support.h"
 
 namespace sorvath_sprite_test {
 namespace {
@@ -20,6 +29,39 @@ TEST(SorvathMovieSprite, WithoutAMovieEveryQueryAnswersTheEmptyCase) {
       "try { m.getVolume(new uint8[3], 1); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "00000001 00 00 00 NullPointerException");
+}
+
+// The same valid movie inside the game root and beside it: only the one inside opens, by its
+// own path; the outside copy, by a plain path or by a ".." out of the root, is refused.
+TEST(SorvathMovieSprite, MoviePathsOpenOnlyInsideTheRoots) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("sorvath_movie_files_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "game");
+  movie_test::MovieSpec spec;
+  spec.width = 8;
+  spec.height = -8;
+  spec.frames = 3;
+  spec.totalTime = 30;
+  const movie_test::Bytes bytes = movie_test::MakeMovie(spec);
+  ASSERT_FALSE(bytes.empty());
+  for (const auto &at : {root / "game" / "clip.mxi", root / "clip.mxi"}) {
+    std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  }
+  SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath((root / "game").string())});
+  const auto ran = RunSprites(
+      "RuxalTez4.MovieSprite m = new RuxalTez4.MovieSprite();"
+      "Console.print(\"\" + m.openMovieFile(\"" + (root / "game" / "clip.mxi").string() + "\") + \" \");"
+      "int* size = (int*) m.getMovieSize(); Console.print(\"\" + size[0] + \"x\" + size[1] + \" \");"
+      "Console.print(\"\" + m.openMovieFile(\"" + (root / "clip.mxi").string() + "\") + m.openMovieFile(\"" +
+      (root / "game" / ".." / "clip.mxi").string() + "\") + m.isMoviePlaying() + m.playMovie());");
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 8x8 0000");
 }
 
 }  // namespace
