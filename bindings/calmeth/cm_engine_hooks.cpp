@@ -23,6 +23,7 @@
 #include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_button_sprite_class.h"
+#include "bindings/calmeth/ui/cm_message_sprite_class.h"
 #include "bindings/calmeth/ui/cm_movie_sprite_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
@@ -134,6 +135,7 @@ void InstallEngineHooks() {
       {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
       {L"WindowSprite", &Make<CMWindowSpriteClass>},
       {L"ButtonSprite", &Make<CMButtonSpriteClass>},
+      {L"MessageSprite", &Make<CMMessageSpriteClass>},
       {L"MovieSprite", &Make<CMMovieSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
