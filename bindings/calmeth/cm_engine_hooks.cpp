@@ -28,6 +28,7 @@
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
+#include "bindings/calmeth/ui/cm_virtual_input_class.h"
 #include "bindings/calmeth/ui/cm_window_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
@@ -135,6 +136,7 @@ void InstallEngineHooks() {
       {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
       {L"WindowSprite", &Make<CMWindowSpriteClass>},
       {L"ButtonSprite", &Make<CMButtonSpriteClass>},
+      {L"VirtualInput", &Make<CMVirtualInputClass>},
       {L"MessageSprite", &Make<CMMessageSpriteClass>},
       {L"MovieSprite", &Make<CMMovieSpriteClass>},
   };
