@@ -26,6 +26,7 @@
 #include "bindings/calmeth/ui/cm_message_sprite_class.h"
 #include "bindings/calmeth/ui/cm_movie_sprite_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
+#include "bindings/calmeth/ui/cm_renderable_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
 #include "bindings/calmeth/ui/cm_virtual_input_class.h"
@@ -139,6 +140,7 @@ void InstallEngineHooks() {
       {L"VirtualInput", &Make<CMVirtualInputClass>},
       {L"MessageSprite", &Make<CMMessageSpriteClass>},
       {L"MovieSprite", &Make<CMMovieSpriteClass>},
+      {L"RenderableSprite", &Make<CMRenderableSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Composition managers made from here on reach a Calmeth machine of their own.
