@@ -125,14 +125,21 @@ bool CMRenderableSpriteClass::Sprite::CallScript(Call &call, const wchar_t *meth
   return answer;
 }
 
+bool CMRenderableSpriteClass::Sprite::HasScript() {
+  std::lock_guard<std::mutex> hold(linkMutex_);
+  return script_ != nullptr;
+}
+
 void CMRenderableSpriteClass::Sprite::OnTimer(uint32_t elapsed) {
   MGLSprite::OnTimer(elapsed);
+  if (!HasScript()) return;
   Call call(machine_);
   CallScript(call, L"onTimer", {call.ctx.NewInteger(static_cast<int64_t>(elapsed), 7)});
 }
 
 void CMRenderableSpriteClass::Sprite::Render(MovenaGL::MGLPaintContextInterface *context, int32_t view) {
   MGLSprite::Render(context, view);
+  if (!HasScript()) return;
   Call call(machine_);
   // Borrowed: the value empties when the engine's render context goes.
   CMObject *render = context != nullptr ? NewWrappedResult(&call.ctx, L"RenderContext", context, false) : nullptr;
@@ -143,6 +150,7 @@ bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect
   MovenaGL::MGLSpriteRect base = {0, 0, -1, -1};
   const bool hasBase = MGLSprite::GetRectangle(&base);
   if (hasBase && rect != nullptr) *rect = base;
+  if (!HasScript()) return hasBase;
   Call call(machine_);
   CMObject *value = nullptr;
   {
@@ -173,6 +181,7 @@ bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect
 
 bool CMRenderableSpriteClass::Sprite::IsHitSprite(double x, double y) {
   if (MGLSprite::IsHitSprite(x, y)) return true;
+  if (!HasScript()) return false;
   Call call(machine_);
   return CallScript(call, L"isHitTest", {call.ctx.NewNumber(x), call.ctx.NewNumber(y)});
 }

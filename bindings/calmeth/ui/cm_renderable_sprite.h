@@ -45,6 +45,9 @@ class CMRenderableSpriteClass::Sprite : public MovenaGL::MGLSprite {
   // The script object with one reference taken, or null when the link is cut or the object
   // is already being destroyed.
   CMObject *TakeScript();
+  // Whether a script object is linked: once it is cut the machine may be gone, and the
+  // overrides make no context.
+  bool HasScript();
   struct Call;
   // Calls the method (arguments consumed) and answers its boolean; what it raised is reported
   // by the error mode and dropped.
