@@ -74,6 +74,8 @@ MGLSpriteButton::MGLSpriteButton(const MGLSpriteButton &source) : MGLSprite(sour
   for (int32_t k = 0; k < statusCount; ++k) {
     statusImages_[k] = from.statusImages_[k];
     faceNames_[k] = from.faceNames_[k];
+    prohibitions_[k] = from.prohibitions_[k];
+    ownsProhibition_[k] = from.ownsProhibition_[k];
   }
   status_ = from.status_;
   shown_ = from.shown_;
@@ -103,7 +105,10 @@ MGLObject *MGLSpriteButton::Duplicate() { return new MGLSpriteButton(*this); }
 const wchar_t *MGLSpriteButton::GetElementName() { return L"ButtonSprite"; }
 
 void MGLSpriteButton::PointFaceNames() {
-  for (int32_t k = 0; k < statusCount; ++k) style_.textStyle[k].font.strFace = faceNames_[k].GetWideCharArray();
+  for (int32_t k = 0; k < statusCount; ++k) {
+    style_.textStyle[k].font.strFace = faceNames_[k].GetWideCharArray();
+    if (ownsProhibition_[k]) style_.textStyle[k].context.strProhibition = prohibitions_[k].GetWideCharArray();
+  }
 }
 
 void MGLSpriteButton::ReleaseTextImages() {
@@ -172,6 +177,9 @@ void MGLSpriteButton::SetButtonStyle(const ButtonStyle &style) {
         statusImages_[k] = nullptr;
         faceNames_[k] = SSystem::SString();
       }
+      const wchar_t *prohibition = style.textStyle[k].context.strProhibition;
+      ownsProhibition_[k] = prohibition != nullptr;
+      prohibitions_[k] = prohibition != nullptr ? SSystem::SString(prohibition) : SSystem::SString();
     }
     PointFaceNames();
     shown_ = -1;

@@ -208,6 +208,10 @@ class MGLSpriteButton : public MGLSprite {
   int32_t shown_ = -1;
   ButtonStyle style_;
   SSystem::SString faceNames_[statusCount];
+  // The prohibited line-start texts a caller's style pointed at, copied: a record from a
+  // script binding points into texts that end with the call.
+  SSystem::SString prohibitions_[statusCount];
+  bool ownsProhibition_[statusCount] = {};
   int32_t width_ = 0;
   int32_t height_ = 0;
   SSystem::SString text_;
