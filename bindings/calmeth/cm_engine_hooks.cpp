@@ -23,10 +23,13 @@
 #include "bindings/calmeth/sprite/cm_sprite_mouse_listener_class.h"
 #include "bindings/calmeth/sprite/cm_sprite_timer_class.h"
 #include "bindings/calmeth/ui/cm_button_sprite_class.h"
+#include "bindings/calmeth/ui/cm_message_sprite_class.h"
 #include "bindings/calmeth/ui/cm_movie_sprite_class.h"
 #include "bindings/calmeth/ui/cm_rectangle_sprite_class.h"
+#include "bindings/calmeth/ui/cm_renderable_sprite_class.h"
 #include "bindings/calmeth/ui/cm_style_classes.h"
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
+#include "bindings/calmeth/ui/cm_virtual_input_class.h"
 #include "bindings/calmeth/ui/cm_window_sprite_class.h"
 #include "calmeth/corelib/system/cm_core_library.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
@@ -134,7 +137,10 @@ void InstallEngineHooks() {
       {L"SpriteKeyListener", &Make<CMSpriteKeyListenerClass>},
       {L"WindowSprite", &Make<CMWindowSpriteClass>},
       {L"ButtonSprite", &Make<CMButtonSpriteClass>},
+      {L"VirtualInput", &Make<CMVirtualInputClass>},
+      {L"MessageSprite", &Make<CMMessageSpriteClass>},
       {L"MovieSprite", &Make<CMMovieSpriteClass>},
+      {L"RenderableSprite", &Make<CMRenderableSpriteClass>},
   };
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Composition managers made from here on reach a Calmeth machine of their own.

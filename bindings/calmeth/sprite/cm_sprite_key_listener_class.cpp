@@ -79,7 +79,13 @@ bool CMSpriteKeyHandlers::OnStartComposition(MovenaGL::MGLSprite *sprite, Movena
     }
     CMMemberValue font(&ctx, form, L"fsFontStyle");
     if (CMObject *at = font.Designated()) {
-      owner_->GetFaceName() = CMObject::GetMemberText(at, &ctx, L"strFace", L"", nullptr);
+      // Missing members keep what the record held; the face lives in the listener until its
+      // next answered start.
+      info->fontStyles = static_cast<uint32_t>(MemberInteger(&ctx, at, L"nStyles", info->fontStyles));
+      info->fontSize = static_cast<uint32_t>(MemberInteger(&ctx, at, L"nSize", info->fontSize));
+      SSystem::SString &face = owner_->GetFaceName();
+      face = CMObject::GetMemberText(at, &ctx, L"strFace", info->fontFace != nullptr ? info->fontFace : L"", nullptr);
+      info->fontFace = face.GetWideCharArray();
     }
   }
   ctx.ReleaseObject(form);
@@ -100,6 +106,8 @@ bool CMSpriteKeyHandlers::OnCompositionString(MovenaGL::MGLSprite *sprite,
     AssignMember(&ctx, record, L"nFlags", key_members::Long(ctx, composition->flags));
     AssignMember(&ctx, record, L"strComposition",
                  ctx.NewString(composition->result != nullptr ? composition->result : L""));
+    AssignMember(&ctx, record, L"nStart", key_members::Long(ctx, composition->start));
+    AssignMember(&ctx, record, L"nCount", key_members::Long(ctx, composition->length));
   }
   return CallScriptHandler(owner_->GetMachine(), owner_, L"onCompositionString", sprite, {record});
 }

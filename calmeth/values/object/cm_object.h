@@ -54,6 +54,16 @@ class CMObject : public SSystem::SObject {
   static void AddRef(CMObject *object) {
     if (object != nullptr) object->AddRef();
   }
+  // A reference for a holder that does not count the object (an engine back link), taken only
+  // while someone else still holds one: false once the count has reached 0 and the object is
+  // on its way out.
+  bool TryAddRef() {
+    int32_t seen = count_.load(std::memory_order_relaxed);
+    while (seen > 0) {
+      if (count_.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed)) return true;
+    }
+    return false;
+  }
   // Release without a context: deleted at once below 1, neither finalized nor recycled.
   static void ReleaseDirect(CMObject *object);
   // True when this call dropped the last reference. The holder of the only reference is the

@@ -266,7 +266,10 @@ TEST_F(SpriteTicks, KeyListenersAnswerKeysCharactersCommandsAndCompositions) {
        "function onChar(s, c) { ch = c; return false; } "
        "function onCommand(s, c, p, k, n, o) { cmd = c; prio = n; over = o; return true; } "
        "function onStartComposition(s, form) { form.nFlags = 1; form.ptStart.x = 10; form.ptStart.y = 20; "
-       "form.fsFontStyle.strFace = \"Mono\"; return false; } } "
+       "form.fsFontStyle.strFace = \"Mono\"; form.fsFontStyle.nSize = 18; form.fsFontStyle.nStyles = 2; "
+       "return false; } long start = -1; long count = -1; String text = \"\"; "
+       "function onCompositionString(s, c) { start = c.nStart; count = c.nCount; text = c.strComposition; "
+       "return true; } } "
        "class Broken extends SpriteKeyListener { function onStartComposition(s, form) { form.nFlags = 3; "
        "throw new Exception(\"no\"); } } "
        "Sprite s = new Sprite(); Keys k = new Keys(); s.attachKeyListener(k); "
@@ -285,7 +288,17 @@ TEST_F(SpriteTicks, KeyListenersAnswerKeysCharactersCommandsAndCompositions) {
   EXPECT_TRUE(sprite->OnCommand(L"go", 1, 2, -1, true));
   EXPECT_FALSE(sprite->OnStartComposition(&info));
   EXPECT_FALSE(other->OnStartComposition(&kept));
+  MovenaGL::MGLSpriteCompositionString composing{1, L"かな漢字"};
+  composing.start = 2;
+  EXPECT_TRUE(sprite->OnCompositionString(&composing));
   sprite->Unlock();
+  // The font the form named, its face kept by the listener.
+  EXPECT_EQ(info.fontSize, 18u);
+  EXPECT_EQ(info.fontStyles, 2u);
+  ASSERT_NE(info.fontFace, nullptr);
+  EXPECT_EQ(std::wstring(info.fontFace), L"Mono");
+  EXPECT_EQ(Integer(Global(L"k"), L"start"), 2);
+  EXPECT_EQ(Integer(Global(L"k"), L"count"), 4294967295LL);
   Calmeth::CMObject *keys = Global(L"k");
   EXPECT_EQ(Integer(keys, L"key"), 0x41);
   EXPECT_EQ(Integer(keys, L"ch"), 65535);  // zero-extended

@@ -1,0 +1,139 @@
+// RenderableSprite driven by the engine's own calls: the script's overrides on the tick, the
+// extent and the hit test, their errors under both error modes, and what remains once the
+// script object lets go.
+#include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_structure.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "system/file/standard_streams.h"
+#include "system/file/s_smart_buffer.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class RenderableSprites : public ProgramTest {
+ protected:
+  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
+  void Load(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
+    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+  Calmeth::CMObject *Global(const wchar_t *name) {
+    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
+    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+    Ctx()->ReleaseObject(value);
+    return at;
+  }
+  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
+    SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
+    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
+  }
+  int64_t Integer(const wchar_t *owner, const wchar_t *name) {
+    return Calmeth::ReadMemberInteger(Ctx(), Global(owner), name);
+  }
+  void Tick(MovenaGL::MGLSprite *sprite, uint32_t elapsed) {
+    sprite->Lock(-1);
+    sprite->OnTimer(elapsed);
+    sprite->Unlock();
+  }
+};
+
+const char *const kDrawn =
+    "class Drawn extends RenderableSprite { int ticks = 0; long last = 0; int hits = 0; boolean answer = true; "
+    "function onTimer(t) { ticks = ticks + 1; last = t; } "
+    "function getRenderRect(r) { r.x = 10; r.y = 20; r.w = 5; r.h = 4; return answer; } "
+    "function isHitTest(x, y) { hits = hits + 1; return x > 100; } } "
+    "Drawn d = new Drawn(); class Plain extends RenderableSprite { } Plain p = new Plain(); ";
+
+TEST_F(RenderableSprites, OverridesRunOnTheEngineCalls) {
+  Load(kDrawn);
+  MovenaGL::MGLSprite *drawn = Sprite(L"d");
+  MovenaGL::MGLSprite *plain = Sprite(L"p");
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(plain, nullptr);
+  Tick(drawn, 0xFFFFFFFFu);
+  Tick(drawn, 7);
+  EXPECT_EQ(Integer(L"d", L"ticks"), 2);
+  EXPECT_EQ(Integer(L"d", L"last"), 7);
+
+  MovenaGL::MGLSpriteRect rect = {0, 0, -1, -1};
+  ASSERT_TRUE(drawn->GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 14);
+  EXPECT_EQ(rect.bottom, 23);
+  EXPECT_FALSE(drawn->IsHitSprite(5, 5));
+  EXPECT_TRUE(drawn->IsHitSprite(500, 5));
+  EXPECT_EQ(Integer(L"d", L"hits"), 2);
+
+  // Answering false leaves the base's answer.
+  Load("d.answer = false; ");
+  MovenaGL::MGLSpriteRect none = {1, 2, 3, 4};
+  EXPECT_FALSE(drawn->GetRectangle(&none));
+  EXPECT_EQ(none.left, 1);
+
+  // Overriding nothing behaves as a plain sprite.
+  Tick(plain, 5);
+  EXPECT_FALSE(plain->GetRectangle(&none));
+  EXPECT_FALSE(plain->IsHitSprite(500, 5));
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+}
+
+TEST_F(RenderableSprites, AThrowingTickIsReportedUnderErrorStdOutAndKeepsRunning) {
+  SSystem::OpenStandardStreams();
+  auto *output = new SSystem::SSmartBuffer;
+  SSystem::StandardOutput.AttachFile(output, true);
+  Load("class Thrower extends RenderableSprite { int n = 0; function onTimer(t) { n = n + 1; "
+       "throw new Exception(\"in the tick\"); } } Thrower a = new Thrower(); Thrower b = new Thrower(); "
+       "a.setErrorMode(RenderableSprite.errorStdOut); b.setErrorMode(2); Thrower gone = new Thrower(); "
+       "gone.dispose(); gone.setErrorMode(1); ");
+  Tick(Sprite(L"a"), 1);
+  Tick(Sprite(L"a"), 1);
+  Tick(Sprite(L"b"), 1);
+  EXPECT_EQ(Integer(L"a", L"n"), 2);
+  EXPECT_EQ(Integer(L"b", L"n"), 1);
+  SSystem::StandardOutput.Flush();
+  std::string written(output->GetLength(), '\0');
+  output->Seek(0, 0);
+  output->Read(written.data(), written.size());
+  SSystem::CloseStandardStreams();
+  // Two reports, from a only.
+  const size_t first = written.find("exception:in the tick\r\n");
+  ASSERT_NE(first, std::string::npos) << written;
+  EXPECT_NE(written.find("exception:in the tick\r\n", first + 1), std::string::npos) << written;
+  EXPECT_NE(written.find("program.cm("), std::string::npos) << written;
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+}
+
+TEST_F(RenderableSprites, ADisposedSpriteLeavesItsParentAndCallsNoScript) {
+  Load(std::string(kDrawn) + "Sprite parent = new Sprite(); parent.addChild(d); Sprite kept = parent.getChildAt(0); ");
+  MovenaGL::MGLSprite *parent = Sprite(L"parent");
+  MovenaGL::MGLSprite *drawn = Sprite(L"d");
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->GetParent(), parent);
+  // A borrowed wrapper going away cuts nothing.
+  Load("kept = null; ");
+  Tick(drawn, 1);
+  EXPECT_EQ(Integer(L"d", L"ticks"), 1);
+  Load("d.dispose(); ");
+  EXPECT_EQ(parent->GetChildCount(), 0u);
+  EXPECT_EQ(Sprite(L"d"), nullptr);
+}
+
+TEST_F(RenderableSprites, ReleasedWhileItsOwnTickRunsReadsNothingFreed) {
+  // The handler drops the only script reference to its own object mid-call.
+  Load("class Self extends RenderableSprite { function onTimer(t) { holder = null; } } "
+       "Sprite parent = new Sprite(); RenderableSprite holder = new Self(); parent.addChild(holder); ");
+  MovenaGL::MGLSprite *parent = Sprite(L"parent");
+  MovenaGL::MGLSprite *drawn = Sprite(L"holder");
+  ASSERT_NE(drawn, nullptr);
+  parent->Lock(-1);
+  parent->OnTimer(1);
+  parent->Unlock();
+  EXPECT_EQ(parent->GetChildCount(), 0u);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
