@@ -6,6 +6,7 @@
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/models/library_link_natives.h"
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 #include "common/movenagl/render/material/s3d_material.h"
@@ -26,23 +27,9 @@ constexpr char32_t kMaterialClass[] = U"RuxalTez4.Material";
 constexpr char32_t kLibraryClass[] = U"RuxalTez4.MaterialLibrary";
 
 S3DMaterialLibrary *This(LNativeArgs &args) { return args.NeedEngineObject<S3DMaterialLibrary>(); }
-
-void ReturnKept(LContext &context, const char32_t *classPath, SSystem::SObject *kept) {
-  if (kept == nullptr) {
-    ReturnObject(context, nullptr);
-    return;
-  }
-  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(kept));
-  ReturnObject(context, wrapper.Get());
-}
-
-// Indices are unsigned to the engine: a negative one names nothing.
-bool NextIndex(LNativeArgs &args, uint32_t limit, uint32_t &index) {
-  const int64_t wide = args.NextInt64();
-  if (wide < 0 || static_cast<uint64_t>(wide) >= limit) return false;
-  index = static_cast<uint32_t>(wide);
-  return true;
-}
+using Links = model_natives::LibraryLinkNatives<S3DMaterialLibrary, kLibraryClass>;
+using model_natives::NextIndex;
+using model_natives::ReturnKept;
 
 // The file's first top-level "materials" element into the library; 1 when the path does not
 // open, does not parse or has no such element (the library unchanged).
@@ -154,63 +141,6 @@ SORVATH_NATIVE(RuxalTez4_MaterialLibrary_getMaterialAt) {
   ReturnKept(context, kMaterialClass, inRange ? library->GetMaterialAt(index) : nullptr);
 }
 
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_setParentLibrary) {
-  LNativeArgs args(context);
-  S3DMaterialLibrary *library = This(args);
-  if (library == nullptr) return;
-  // Anything that is not a material library clears the parent.
-  library->SetParentLibrary(args.NextEngineObject<S3DMaterialLibrary>());
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_addReferenceLibrary) {
-  LNativeArgs args(context);
-  S3DMaterialLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DMaterialLibrary *reference = args.NeedEngineObject<S3DMaterialLibrary>();
-  if (reference == nullptr) return;
-  context.SetResultInteger(library->AddReferenceLibrary(reference));
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_getParentLibrary) {
-  LNativeArgs args(context);
-  if (S3DMaterialLibrary *library = This(args)) ReturnKept(context, kLibraryClass, library->GetParentLibrary());
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_getReferenceLibraryCount) {
-  LNativeArgs args(context);
-  if (S3DMaterialLibrary *library = This(args)) context.SetResultInteger(library->GetReferenceLibraryCount());
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_getReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DMaterialLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  const bool inRange = NextIndex(args, library->GetReferenceLibraryCount(), index);
-  ReturnKept(context, kLibraryClass, inRange ? library->GetReferenceLibraryAt(index) : nullptr);
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_detachReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DMaterialLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  if (NextIndex(args, library->GetReferenceLibraryCount(), index)) library->DetachReferenceLibraryAt(index);
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_detachReferenceLibraryOf) {
-  LNativeArgs args(context);
-  S3DMaterialLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DMaterialLibrary *reference = args.NeedEngineObject<S3DMaterialLibrary>();
-  if (reference != nullptr) library->DetachReferenceLibraryOf(reference);
-}
-
-SORVATH_NATIVE(RuxalTez4_MaterialLibrary_detachAllReferenceLibraries) {
-  LNativeArgs args(context);
-  if (S3DMaterialLibrary *library = This(args)) library->DetachAllReferenceLibraries();
-}
-
 namespace {
 
 #define MATERIAL_NATIVE(method) \
@@ -228,14 +158,7 @@ LNativeFuncEntry materialLibraryNatives[] = {
     MATERIAL_NATIVE(getMaterialIdentityAt),
     MATERIAL_NATIVE(getMaterialIdentityOf),
     MATERIAL_NATIVE(getMaterialAt),
-    MATERIAL_NATIVE(setParentLibrary),
-    MATERIAL_NATIVE(addReferenceLibrary),
-    MATERIAL_NATIVE(getParentLibrary),
-    MATERIAL_NATIVE(getReferenceLibraryCount),
-    MATERIAL_NATIVE(getReferenceLibraryAt),
-    MATERIAL_NATIVE(detachReferenceLibraryAt),
-    MATERIAL_NATIVE(detachReferenceLibraryOf),
-    MATERIAL_NATIVE(detachAllReferenceLibraries),
+    RUXAL_SORVATH_LIBRARY_LINK_NATIVES("MaterialLibrary", Links),
 };
 
 #undef MATERIAL_NATIVE

@@ -8,6 +8,7 @@
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/models/library_link_natives.h"
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
 #include "bindings/sorvath/models/staged_engine_file.h"
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
@@ -49,14 +50,7 @@ S3DModelBuffer *This(LNativeArgs &args) { return args.NeedEngineObject<S3DModelB
 // Libraries and markers come from the model this one shares its data with, when it has one.
 S3DModelBuffer &DataOwner(S3DModelBuffer &model) { return model.sharedSource != nullptr ? *model.sharedSource : model; }
 
-void ReturnKept(LContext &context, const char32_t *classPath, SSystem::SObject *kept) {
-  if (kept == nullptr) {
-    ReturnObject(context, nullptr);
-    return;
-  }
-  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(kept));
-  ReturnObject(context, wrapper.Get());
-}
+using model_natives::ReturnKept;
 
 // The marker entry at the index (compared unsigned with the count), or null.
 const MovenaGL::S3DModelNameTable<std::unique_ptr<MarkerInfo>>::Entry *MarkerEntryAt(S3DModelBuffer &model,

@@ -6,6 +6,7 @@
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/models/library_link_natives.h"
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
 #include "bindings/sorvath/models/staged_engine_file.h"
 #include "media/s_chunk_file.h"
@@ -28,22 +29,9 @@ constexpr char32_t kLibraryClass[] = U"RuxalTez4.ModelPoseLibrary";
 constexpr uint64_t kChunkOpenForReading = 18;
 
 S3DModelPoseLibrary *This(LNativeArgs &args) { return args.NeedEngineObject<S3DModelPoseLibrary>(); }
-
-void ReturnKept(LContext &context, const char32_t *classPath, SSystem::SObject *kept) {
-  if (kept == nullptr) {
-    ReturnObject(context, nullptr);
-    return;
-  }
-  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(kept));
-  ReturnObject(context, wrapper.Get());
-}
-
-bool NextIndex(LNativeArgs &args, uint32_t limit, uint32_t &index) {
-  const int64_t wide = args.NextInt64();
-  if (wide < 0 || static_cast<uint64_t>(wide) >= limit) return false;
-  index = static_cast<uint32_t>(wide);
-  return true;
-}
+using Links = model_natives::LibraryLinkNatives<S3DModelPoseLibrary, kLibraryClass>;
+using model_natives::NextIndex;
+using model_natives::ReturnKept;
 
 std::shared_ptr<LPureFile> NeedFile(LNativeArgs &args) {
   auto file = std::dynamic_pointer_cast<LPureFile>(args.Reader().NextNativeObject());
@@ -242,62 +230,6 @@ SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_removeAllPoses) {
   if (S3DModelPoseLibrary *library = This(args)) library->RemovePoseRange(0, library->GetPoseCount());
 }
 
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_setParentLibrary) {
-  LNativeArgs args(context);
-  S3DModelPoseLibrary *library = This(args);
-  if (library == nullptr) return;
-  library->SetParentLibrary(args.NextEngineObject<S3DModelPoseLibrary>());
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_addReferenceLibrary) {
-  LNativeArgs args(context);
-  S3DModelPoseLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DModelPoseLibrary *reference = args.NeedEngineObject<S3DModelPoseLibrary>();
-  if (reference == nullptr) return;
-  context.SetResultInteger(library->AddReferenceLibrary(reference));
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_getParentLibrary) {
-  LNativeArgs args(context);
-  if (S3DModelPoseLibrary *library = This(args)) ReturnKept(context, kLibraryClass, library->GetParentLibrary());
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_getReferenceLibraryCount) {
-  LNativeArgs args(context);
-  if (S3DModelPoseLibrary *library = This(args)) context.SetResultInteger(library->GetReferenceLibraryCount());
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_getReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DModelPoseLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  const bool inRange = NextIndex(args, library->GetReferenceLibraryCount(), index);
-  ReturnKept(context, kLibraryClass, inRange ? library->GetReferenceLibraryAt(index) : nullptr);
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_detachReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DModelPoseLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  if (NextIndex(args, library->GetReferenceLibraryCount(), index)) library->DetachReferenceLibraryAt(index);
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_detachReferenceLibraryOf) {
-  LNativeArgs args(context);
-  S3DModelPoseLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DModelPoseLibrary *reference = args.NeedEngineObject<S3DModelPoseLibrary>();
-  if (reference != nullptr) library->DetachReferenceLibraryOf(reference);
-}
-
-SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_detachAllReferenceLibraries) {
-  LNativeArgs args(context);
-  if (S3DModelPoseLibrary *library = This(args)) library->DetachAllReferenceLibraries();
-}
-
 namespace {
 
 #define POSE_LIBRARY_NATIVE(method) \
@@ -320,14 +252,7 @@ LNativeFuncEntry poseLibraryNatives[] = {
     POSE_LIBRARY_NATIVE(addPoseAs),
     POSE_LIBRARY_NATIVE(removePoseAs),
     POSE_LIBRARY_NATIVE(removeAllPoses),
-    POSE_LIBRARY_NATIVE(setParentLibrary),
-    POSE_LIBRARY_NATIVE(addReferenceLibrary),
-    POSE_LIBRARY_NATIVE(getParentLibrary),
-    POSE_LIBRARY_NATIVE(getReferenceLibraryCount),
-    POSE_LIBRARY_NATIVE(getReferenceLibraryAt),
-    POSE_LIBRARY_NATIVE(detachReferenceLibraryAt),
-    POSE_LIBRARY_NATIVE(detachReferenceLibraryOf),
-    POSE_LIBRARY_NATIVE(detachAllReferenceLibraries),
+    RUXAL_SORVATH_LIBRARY_LINK_NATIVES("ModelPoseLibrary", Links),
 };
 
 #undef POSE_LIBRARY_NATIVE

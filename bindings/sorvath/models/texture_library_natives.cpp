@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/models/library_link_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "scene3d/model/s3d_texture_library.h"
@@ -21,23 +22,9 @@ constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 constexpr char32_t kLibraryClass[] = U"RuxalTez4.TextureLibrary";
 
 S3DTextureLibrary *This(LNativeArgs &args) { return args.NeedEngineObject<S3DTextureLibrary>(); }
-
-void ReturnKept(LContext &context, const char32_t *classPath, SSystem::SObject *kept) {
-  if (kept == nullptr) {
-    ReturnObject(context, nullptr);
-    return;
-  }
-  LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(kept));
-  ReturnObject(context, wrapper.Get());
-}
-
-// Indices are unsigned to the engine: a negative one names nothing.
-bool NextIndex(LNativeArgs &args, uint32_t limit, uint32_t &index) {
-  const int64_t wide = args.NextInt64();
-  if (wide < 0 || static_cast<uint64_t>(wide) >= limit) return false;
-  index = static_cast<uint32_t>(wide);
-  return true;
-}
+using Links = model_natives::LibraryLinkNatives<S3DTextureLibrary, kLibraryClass>;
+using model_natives::NextIndex;
+using model_natives::ReturnKept;
 
 }  // namespace
 
@@ -120,66 +107,6 @@ SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureAt) {
   ReturnKept(context, kImageClass, library->GetTextureAt(index));
 }
 
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_setParentLibrary) {
-  LNativeArgs args(context);
-  S3DTextureLibrary *library = This(args);
-  if (library == nullptr) return;
-  // Anything that is not a texture library clears the parent.
-  library->SetParentLibrary(args.NextEngineObject<S3DTextureLibrary>());
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_addReferenceLibrary) {
-  LNativeArgs args(context);
-  S3DTextureLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DTextureLibrary *reference = args.NeedEngineObject<S3DTextureLibrary>();
-  if (reference == nullptr) return;
-  context.SetResultInteger(library->AddReferenceLibrary(reference));
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_getParentLibrary) {
-  LNativeArgs args(context);
-  if (S3DTextureLibrary *library = This(args)) ReturnKept(context, kLibraryClass, library->GetParentLibrary());
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_getReferenceLibraryCount) {
-  LNativeArgs args(context);
-  if (S3DTextureLibrary *library = This(args)) context.SetResultInteger(library->GetReferenceLibraryCount());
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_getReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DTextureLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  if (!NextIndex(args, library->GetReferenceLibraryCount(), index)) {
-    ReturnObject(context, nullptr);
-    return;
-  }
-  ReturnKept(context, kLibraryClass, library->GetReferenceLibraryAt(index));
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachReferenceLibraryAt) {
-  LNativeArgs args(context);
-  S3DTextureLibrary *library = This(args);
-  if (library == nullptr) return;
-  uint32_t index = 0;
-  if (NextIndex(args, library->GetReferenceLibraryCount(), index)) library->DetachReferenceLibraryAt(index);
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachReferenceLibraryOf) {
-  LNativeArgs args(context);
-  S3DTextureLibrary *library = This(args);
-  if (library == nullptr) return;
-  S3DTextureLibrary *reference = args.NeedEngineObject<S3DTextureLibrary>();
-  if (reference != nullptr) library->DetachReferenceLibraryOf(reference);
-}
-
-SORVATH_NATIVE(RuxalTez4_TextureLibrary_detachAllReferenceLibraries) {
-  LNativeArgs args(context);
-  if (S3DTextureLibrary *library = This(args)) library->DetachAllReferenceLibraries();
-}
-
 SORVATH_NATIVE(RuxalTez4_TextureLibrary_commitToDevice) {
   LNativeArgs args(context);
   S3DTextureLibrary *library = This(args);
@@ -221,16 +148,9 @@ LNativeFuncEntry textureLibraryNatives[] = {
     TEXTURE_NATIVE(getTextureIdentityAt),
     TEXTURE_NATIVE(getTextureIdentityOf),
     TEXTURE_NATIVE(getTextureAt),
-    TEXTURE_NATIVE(setParentLibrary),
-    TEXTURE_NATIVE(addReferenceLibrary),
-    TEXTURE_NATIVE(getParentLibrary),
-    TEXTURE_NATIVE(getReferenceLibraryCount),
-    TEXTURE_NATIVE(getReferenceLibraryAt),
-    TEXTURE_NATIVE(detachReferenceLibraryAt),
-    TEXTURE_NATIVE(detachReferenceLibraryOf),
-    TEXTURE_NATIVE(detachAllReferenceLibraries),
     TEXTURE_NATIVE(commitToDevice),
     TEXTURE_NATIVE(releaseAllDeviceResources),
+    RUXAL_SORVATH_LIBRARY_LINK_NATIVES("TextureLibrary", Links),
 };
 
 #undef TEXTURE_NATIVE
