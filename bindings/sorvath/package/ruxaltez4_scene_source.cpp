@@ -172,6 +172,81 @@ namespace RuxalTez4 {
     public native SceneItem getOwnerItem();
     public native boolean isEditMode();
   }
+  class SceneSoundItem extends SceneCommon {
+    // A handle on one playback; the sound item owns it and may drop it at any update.
+    class Instance extends NativeObject { }
+    public static const uint instanceReleaseWhenStopped = 0x1;
+    public static const uint instanceReleaseWithOwner = 0x2;
+    public native SceneSoundItem();
+    public native Instance createInstance(long flags, double volume = 1.0, SceneItem item = null,
+                                          void* matrix = null, void* position = null);
+    public native void removeInstance(Instance instance);
+    public native void playInstance(Instance instance);
+    public native boolean isValidInstance(Instance instance);
+    public native void setInstancePosition(Instance instance, void* position);
+    public native boolean getPlayingTimeOfInstance(void* seconds, Instance instance);
+  }
+  class ModelBuffer;
+  class SceneDynamicModel extends SceneCommon {
+    public native SceneDynamicModel();
+    public native void attachModelRef(ModelBuffer model);
+    public native void setModelID(String id);
+    public native String getModelID();
+    // A ModelBuffer or any other vertex buffer.
+    public native void attachCollisionModel(NativeObject vertexBuffer);
+    public native void setCollisionID(String id);
+    public native String getCollisionID();
+    public native boolean isDynamicCollision();
+    public native void setDynamicCollisionFlag(boolean dynamic = false);
+    public native void setVariantDrawTaregt(String path);
+    public native String getVariantDrawTarget();
+  }
+  class SceneInstancingItem extends NativeObject {
+    // Instances: a 4x4 float matrix (64 bytes, row by row) and two uint colours (8 bytes).
+    public native void* getBaseRotation();
+    public native void setBaseRotation(void* quaternion);
+    public native void* getBaseZoom();
+    public native void setBaseZoom(void* zoom);
+    public native void addTemporaryInstances(void* matrices, void* colours, long count, SceneItem item = null);
+    public native long getStaticInstanceCount();
+    public native boolean getStaticInstanceAt(long index, void* matrix, void* colours);
+    public native void insertStaticInstanceAt(long index, void* matrix, void* colours);
+    public native void removeStaticInstanceAt(long index);
+    // Held across calls until unlocked; false: this context held it no more.
+    public native void lockInstancing();
+    public native boolean unlockInstancing();
+  }
+  class SceneItemInstanceRef extends NativeObject {
+    public native SceneItemInstanceRef(SceneItemInstanceRef source);
+    public native SceneItemInstanceRef(SceneItem item, long index);
+    public native SceneItemInstanceRef operator := (SceneItemInstanceRef source);
+    public native boolean isEmpty();
+    public native boolean isEqual(SceneItemInstanceRef other);
+    public native void releaseRef();
+    public native SceneItem getRefItem();
+    public native boolean isInstance();
+    public native long getInstanceIndex();
+    public native boolean correctInstance();
+    public native boolean getInstanceMatrix(void* matrix, void* colours);
+    public native boolean deleteInstance();
+  }
+  class VertexBuffer;
+  class SceneMultiModel extends SceneDynamicModel implements SceneInstancingItem {
+    public native SceneMultiModel();
+  }
+  class SceneMeshBuffer extends SceneCommon implements SceneInstancingItem {
+    public native SceneMeshBuffer();
+    // Held across calls until unlocked; false: this context held it no more.
+    public native VertexBuffer[] lockMeshBuffer();
+    public native boolean unlockMeshBuffer();
+  }
+  class SceneSubComposition extends SceneCommon implements SceneInstancingItem {
+    public native SceneSubComposition();
+    public native SceneComposition createInstance(Object owner = null);
+    public native void releaseInstance(SceneComposition instance);
+    public native void delayReleaseInstance(SceneComposition instance);
+    public native boolean isValidInstance(SceneComposition instance);
+  }
 }
 )svs";
 }

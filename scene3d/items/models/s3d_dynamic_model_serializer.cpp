@@ -128,6 +128,28 @@ void S3DDynamicModelSerializer::AttachModelRef(S3DModelBuffer *model, C::Resourc
   NotifyModelChanged(model != nullptr ? &model_ : nullptr);
 }
 
+void S3DDynamicModelSerializer::AttachHeldModel(S3DModelBuffer *model, const SSystem::SSyncReference &holder) {
+  // The model held before lives until the item has let go of it.
+  SSystem::SSyncReference previous(modelHold_);
+  if (model != nullptr) {
+    modelHold_ = holder;
+  } else {
+    modelHold_.Detach();
+  }
+  AttachModelRef(model, nullptr);
+}
+
+void S3DDynamicModelSerializer::AttachHeldCollisionModel(S3DVertexBufferInterface *model,
+                                                         const SSystem::SSyncReference &holder) {
+  SSystem::SSyncReference previous(collisionHold_);
+  if (model != nullptr) {
+    collisionHold_ = holder;
+  } else {
+    collisionHold_.Detach();
+  }
+  SetCollisionModel(model, 1);
+}
+
 bool S3DDynamicModelSerializer::FindModelResource(const SSystem::SString &id, S3DModelBuffer *&found) {
   S3DSceneComposer *composer = GetComposer();
   if (composer == nullptr) return false;

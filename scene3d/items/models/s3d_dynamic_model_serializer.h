@@ -66,6 +66,11 @@ class S3DDynamicModelSerializer : public S3DDynamicModelItem, public S3DSceneCom
   void SetModelID(const wchar_t *id);
   void SetCollisionID(const wchar_t *id);
   void SetVariantDrawTarget(const wchar_t *id);
+  // A model or collision model a script hands in (null detaches): the item holds it through
+  // holder, the reference the script's own object is held by, so that it stays alive while
+  // the item draws or collides with it, whoever lets go first.
+  void AttachHeldModel(S3DModelBuffer *model, const SSystem::SSyncReference &holder);
+  void AttachHeldCollisionModel(S3DVertexBufferInterface *model, const SSystem::SSyncReference &holder);
   void NotifyModelChanged(S3DModelBuffer *model);
   // A pose controller that joins an item with a model hears of the model at once: files name the
   // model before the controllers.

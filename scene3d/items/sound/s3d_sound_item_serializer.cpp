@@ -104,6 +104,9 @@ const S3DSceneComposer::ParameterDescriptorTable S3DSoundItemSerializer::kSoundT
 S3DSoundItemSerializer::Instance::Instance() = default;
 
 S3DSoundItemSerializer::Instance::~Instance() {
+  // Script handles look instances up from other threads: they read null from here on, never a
+  // half destroyed instance.
+  ReleaseReferencesNow();
   if (player != nullptr) player->Stop();
   owner.Detach();
 }

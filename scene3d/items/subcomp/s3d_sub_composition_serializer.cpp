@@ -309,7 +309,11 @@ void S3DSubCompositionSerializer::ReleaseInstance(Composition *instance) {
 
 void S3DSubCompositionSerializer::DelayReleaseInstance(Composition *instance) {
   Lock hold(&instanceLock_);
-  if (instance != nullptr && std::find(releaseRequests_.begin(), releaseRequests_.end(), instance) == releaseRequests_.end())
+  // Only this item's own dynamic instances queue: a foreign composition's address would wait
+  // here until a later instance of this item took it over.
+  if (instance == nullptr || std::find(dynamicInstances_.begin(), dynamicInstances_.end(), instance) == dynamicInstances_.end())
+    return;
+  if (std::find(releaseRequests_.begin(), releaseRequests_.end(), instance) == releaseRequests_.end())
     releaseRequests_.push_back(instance);
 }
 

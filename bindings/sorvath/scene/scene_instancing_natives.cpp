@@ -1,0 +1,234 @@
+// RuxalTez4.SceneInstancingItem: the instancing record of items that draw many copies of one
+// mesh: its base rotation and zoom, its static instances, temporary instances for this frame,
+// and its lock, which a script may keep across calls (counted per context, given back when the
+// context ends).
+#include <cstring>
+#include <vector>
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/scene/script_section_holds.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "sorvath/vm/l_context.h"
+#include "sorvath/vm/l_native_func_entry.h"
+#include "system/thread/s_critical_section.h"
+
+namespace Sorvath {
+
+namespace instancing_natives {
+
+using MovenaGL::Color3D;
+using MovenaGL::S3DInstanceMatrix;
+using MovenaGL::S3DInstancingItemInterface;
+using MovenaGL::S3DItemInstancingSerializer;
+using ItemSerializer = MovenaGL::S3DSceneComposer::ItemSerializer;
+static_assert(sizeof(S3DInstanceMatrix) == 64 && sizeof(Color3D) == 8, "scripts pass instances as 64 + 8 bytes");
+
+struct InstancingThis {
+  S3DInstancingItemInterface *item = nullptr;
+  S3DItemInstancingSerializer *record = nullptr;
+};
+
+// this and its record; both null after raising.
+InstancingThis NeedRecord(LNativeArgs &args) {
+  InstancingThis found;
+  found.item = args.NextEngineObject<S3DInstancingItemInterface>();
+  found.record = found.item != nullptr ? found.item->GetInstancingRecord() : nullptr;
+  if (found.record == nullptr) {
+    found.item = nullptr;
+    ThrowNullPointer(args.Context());
+  }
+  return found;
+}
+
+ItemSerializer *OwnerItemOf(S3DInstancingItemInterface *item) {
+  return static_cast<ItemSerializer *>(item->DynamicCast(BSL_RUNTIME_CLASS(ItemSerializer)));
+}
+
+SSystem::SCriticalSection *InstancingLockOf(const std::shared_ptr<Object> &held) {
+  auto *item = GetEngineObjectAs<S3DInstancingItemInterface>(held);
+  S3DItemInstancingSerializer *record = item != nullptr ? item->GetInstancingRecord() : nullptr;
+  return record != nullptr ? &record->lock : nullptr;
+}
+
+// Any component unequal as a double is a change: NaN always, -0.0 against 0.0 never.
+template <size_t N>
+void SetBaseComponents(LContext &context, double (S3DItemInstancingSerializer::*field)[N]) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  const void *bytes = args.NeedPointer(uint64_t{N * sizeof(double)});
+  if (bytes == nullptr) return;
+  double value[N];
+  std::memcpy(value, bytes, sizeof value);
+  double *stored = self.record->*field;
+  bool changed = false;
+  for (size_t i = 0; i < N; ++i) changed = changed || !(value[i] == stored[i]);
+  if (!changed) return;
+  std::memcpy(stored, value, sizeof value);
+  S3DInstancingItemInterface::UpdateBaseMatrix(*self.record);
+}
+
+template <size_t N>
+void GetBaseComponents(LContext &context, double (S3DItemInstancingSerializer::*field)[N]) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  double value[N];
+  std::memcpy(value, self.record->*field, sizeof value);
+  ReturnCopy(context, value, sizeof value);
+}
+
+}  // namespace instancing_natives
+
+using namespace instancing_natives;
+
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getBaseRotation) {
+  GetBaseComponents(context, &S3DItemInstancingSerializer::baseRotation);
+}
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_setBaseRotation) {
+  SetBaseComponents(context, &S3DItemInstancingSerializer::baseRotation);
+}
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getBaseZoom) {
+  GetBaseComponents(context, &S3DItemInstancingSerializer::baseZoom);
+}
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_setBaseZoom) {
+  SetBaseComponents(context, &S3DItemInstancingSerializer::baseZoom);
+}
+
+// The count (argument 3) sizes both buffers before they are read; a negative count or one whose
+// bytes overflow finds no buffer.
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_addTemporaryInstances) {
+  LNativeArgs args(context);
+  auto *item = args.NeedEngineObject<S3DInstancingItemInterface>();
+  if (item == nullptr) return;
+  const int64_t count = args.PeekInt64(3);
+  const void *matrixBytes = args.NeedPointer(count, uint64_t{sizeof(S3DInstanceMatrix)});
+  if (matrixBytes == nullptr) return;
+  const void *colourBytes = args.NeedPointer(count, uint64_t{sizeof(Color3D)});
+  if (colourBytes == nullptr) return;
+  args.NextInt64();
+  ItemSerializer *source = args.NextEngineObject<ItemSerializer>();
+  if (count == 0) return;
+  // Copied out: the script's buffer need not be aligned for floats.
+  std::vector<S3DInstanceMatrix> matrices(static_cast<size_t>(count));
+  std::vector<Color3D> colours(static_cast<size_t>(count));
+  std::memcpy(matrices.data(), matrixBytes, matrices.size() * sizeof(S3DInstanceMatrix));
+  std::memcpy(colours.data(), colourBytes, colours.size() * sizeof(Color3D));
+  item->AddTemporaryInstances(matrices.data(), colours.data(), static_cast<uint64_t>(count), source);
+}
+
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getStaticInstanceCount) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  context.SetResultInteger(int64_t{self.record->staticMatrices.count});
+}
+
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getStaticInstanceAt) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  const auto index = static_cast<uint64_t>(args.NextInt64());
+  void *matrixOut = args.NeedPointer(uint64_t{sizeof(S3DInstanceMatrix)});
+  if (matrixOut == nullptr) return;
+  void *colourOut = args.NeedPointer(uint64_t{sizeof(Color3D)});
+  if (colourOut == nullptr) return;
+  S3DItemInstancingSerializer &record = *self.record;
+  bool copied = false;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(&record.lock);
+    if (record.staticsLeadCollected && index < record.collectedMatrices.count) {
+      std::memcpy(matrixOut, &record.collectedMatrices.items[index], sizeof(S3DInstanceMatrix));
+      const Color3D colour =
+          index < record.collectedColours.count ? record.collectedColours.items[index] : MovenaGL::kInstanceDefaultColour;
+      std::memcpy(colourOut, &colour, sizeof colour);
+      copied = true;
+    } else if (index < record.staticMatrices.count) {
+      std::memcpy(matrixOut, &record.staticMatrices.items[index], sizeof(S3DInstanceMatrix));
+      const Color3D colour =
+          index < record.staticColours.count ? record.staticColours.items[index] : MovenaGL::kInstanceDefaultColour;
+      std::memcpy(colourOut, &colour, sizeof colour);
+      copied = true;
+    }
+  }
+  context.SetResultBoolean(copied);
+}
+
+// The index is clamped to the static count.
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_insertStaticInstanceAt) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  const auto index = static_cast<uint64_t>(args.NextInt64());
+  const void *matrixBytes = args.NeedPointer(uint64_t{sizeof(S3DInstanceMatrix)});
+  if (matrixBytes == nullptr) return;
+  const void *colourBytes = args.NeedPointer(uint64_t{sizeof(Color3D)});
+  if (colourBytes == nullptr) return;
+  S3DInstanceMatrix matrix;
+  Color3D colour;
+  std::memcpy(&matrix, matrixBytes, sizeof matrix);
+  std::memcpy(&colour, colourBytes, sizeof colour);
+  SSystem::SCriticalSection::ScopedLock hold(&self.record->lock);
+  S3DInstancingItemInterface::InsertStaticInstanceAt(*self.record, index, matrix, colour, OwnerItemOf(self.item));
+}
+
+// An index at or past the count removes nothing.
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_removeStaticInstanceAt) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  const auto index = static_cast<uint64_t>(args.NextInt64());
+  SSystem::SCriticalSection::ScopedLock hold(&self.record->lock);
+  S3DInstancingItemInterface::RemoveStaticInstanceAt(*self.record, index, OwnerItemOf(self.item));
+}
+
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  HoldSectionForContext(context, self.record->lock, args.LastHeld(), &InstancingLockOf);
+}
+
+// False when this context holds the lock no more (it never took it, or another context did).
+SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_unlockInstancing) {
+  LNativeArgs args(context);
+  InstancingThis self = NeedRecord(args);
+  if (self.record == nullptr) return;
+  context.SetResultBoolean(ReleaseSectionForContext(context, self.record->lock));
+}
+
+namespace {
+
+LNativeFuncEntry sceneInstancingItemNatives[] = {
+    {U"RuxalTez4_SceneInstancingItem_getBaseRotation", &sorvath_func_RuxalTez4_SceneInstancingItem_getBaseRotation,
+     nullptr},
+    {U"RuxalTez4_SceneInstancingItem_setBaseRotation", &sorvath_func_RuxalTez4_SceneInstancingItem_setBaseRotation,
+     nullptr},
+    {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_addTemporaryInstances",
+     &sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_getStaticInstanceCount",
+     &sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_getStaticInstanceAt",
+     &sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceAt, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_insertStaticInstanceAt",
+     &sorvath_func_RuxalTez4_SceneInstancingItem_insertStaticInstanceAt, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_removeStaticInstanceAt",
+     &sorvath_func_RuxalTez4_SceneInstancingItem_removeStaticInstanceAt, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_lockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_lockInstancing,
+     nullptr},
+    {U"RuxalTez4_SceneInstancingItem_unlockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_unlockInstancing,
+     nullptr},
+};
+
+const bool sceneInstancingItemRegistered = [] {
+  for (LNativeFuncEntry &entry : sceneInstancingItemNatives) LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace Sorvath

@@ -1,0 +1,31 @@
+// Engine locks a script keeps taken across natives (an item's instancing lock, a mesh buffer's
+// lock). The lock itself is counted per thread; scripts count it per context: a context that
+// did not take it cannot leave it, and whatever a context still holds when it ends is given
+// back. Each hold keeps the script's reference to the engine object, so an owned object
+// outlives the hold, and a plain one that died meanwhile is not touched again.
+#pragma once
+
+#include <memory>
+
+#include "sorvath/objects/object.h"
+
+namespace SSystem {
+class SCriticalSection;
+}
+
+namespace Sorvath {
+
+class LContext;
+
+// The section the held engine object locks now; null once it is gone.
+using SectionOfHeld = SSystem::SCriticalSection *(*)(const std::shared_ptr<Object> &held);
+
+// Takes the section for the context (waiting for another thread's holds to end) and counts it.
+void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
+                           SectionOfHeld sectionOf);
+// Leaves it once; false (nothing left) when the context holds it no more.
+bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section);
+// How often the context holds the section.
+int SectionHoldsOfContext(const LContext &context, const SSystem::SCriticalSection &section);
+
+}  // namespace Sorvath
