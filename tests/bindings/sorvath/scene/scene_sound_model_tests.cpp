@@ -1,0 +1,118 @@
+// RuxalTez4.SceneSoundItem and RuxalTez4.SceneDynamicModel from whole programs over a
+// composition read from scene text: instance handles that empty when the item drops their
+// instance, playing times, ids resolved among the composer's model assets, and models a script
+// hands in that outlive its own object.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/bindings/sorvath/image/package_run.h"
+#include "tests/bindings/sorvath/scene/scene_assets_probe.h"
+
+namespace sorvath_scene_test {
+namespace {
+
+using sorvath_image_test::RunWithPackage;
+
+const bool soundProbeRegistered = RegisterSceneProbe() && RegisterAssetsProbe();
+
+std::string RunSceneProgram(const std::string &scene, const std::string &program) {
+  const auto ran = RunWithPackage(std::string(kSceneProbeSource) + kAssetsProbeSource +
+                                  "String cls(Exception e) { return e.getClass().toString(); }\n"
+                                  "void body() {\n"
+                                  "AssetsProbe.addSound(\"se\"); AssetsProbe.addModel(\"a1\"); AssetsProbe.addModel(\"a2\");\n"
+                                  "SceneProbe.build(\"" + scene + "\");\n" + program + "\n}\nbody();\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  return ran.out;
+}
+
+const char *kSoundScene =
+    "<sound_item id=\\\"s\\\"><sound value=\\\"se\\\"/><max_instance value=\\\"2\\\"/></sound_item>"
+    "<sound_item id=\\\"t\\\"><sound value=\\\"se\\\"/></sound_item><model id=\\\"m\\\"/>";
+const char *kSoundItems =
+    "RuxalTez4.SceneSoundItem s = (RuxalTez4.SceneSoundItem) SceneProbe.find(\"s\");"
+    "RuxalTez4.SceneSoundItem t = (RuxalTez4.SceneSoundItem) SceneProbe.find(\"t\");";
+
+TEST(SorvathSceneSoundItem, TheLimitPushesTheOldestInstanceOutAndEmptiesItsHandle) {
+  EXPECT_EQ(RunSceneProgram(kSoundScene, std::string(kSoundItems) +
+                "RuxalTez4.SceneSoundItem.Instance a = s.createInstance(0, 1.0, null, null, null);"
+                "RuxalTez4.SceneSoundItem.Instance b = s.createInstance(0);"
+                "RuxalTez4.SceneSoundItem.Instance c = s.createInstance(0);"
+                "try { s.isValidInstance(a); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "Console.print(\"\" + s.isValidInstance(b) + s.isValidInstance(c) + t.isValidInstance(c) + \" \");"
+                // Another item's live instance is no error: nothing happens to it.
+                "t.removeInstance(c); t.playInstance(c); Console.print(\"\" + s.isValidInstance(c) + \" \");"
+                "s.removeInstance(c);"
+                "try { s.playInstance(c); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "try { s.isValidInstance(null); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "try { s.isValidInstance((RuxalTez4.SceneSoundItem.Instance) null); } catch (Exception e) { Console.print(cls(e)); }"),
+            "NullPointerException 110 1 NullPointerException NullPointerException NullPointerException");
+}
+
+TEST(SorvathSceneSoundItem, PlayingTimesPositionsAndTheUpdatesFlags) {
+  EXPECT_EQ(RunSceneProgram(kSoundScene, std::string(kSoundItems) +
+                "RuxalTez4.SceneSoundItem.Instance a = t.createInstance(0, 0.5);"
+                "double* d = new double[1]; d[0] = -1.0;"
+                "Console.print(\"\" + t.getPlayingTimeOfInstance(d, a) + d[0] + \" \");"
+                "t.playInstance(a); Console.print(\"\" + t.getPlayingTimeOfInstance(d, a) + d[0] + \" \");"
+                "try { t.getPlayingTimeOfInstance(new float[1], a); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "try { t.setInstancePosition(a, new double[2]); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "t.setInstancePosition(a, new double[3]);"
+                // Bit 0: gone at the next update unless it plays; bit 1 with a followed item that goes.
+                "RuxalTez4.SceneSoundItem.Instance quiet = t.createInstance(1);"
+                "RuxalTez4.SceneSoundItem.Instance heard = t.createInstance(1); t.playInstance(heard);"
+                "RuxalTez4.SceneSoundItem.Instance follows = t.createInstance(2, 1.0, (RuxalTez4.SceneItem) SceneProbe.find(\"m\"));"
+                "AssetsProbe.update(\"t\");"
+                "try { t.isValidInstance(quiet); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "Console.print(\"\" + t.isValidInstance(heard) + t.isValidInstance(follows) + t.isValidInstance(a) + \" \");"),
+            "01.5 11.5 NullPointerException NullPointerException NullPointerException 111 ");
+}
+
+TEST(SorvathSceneSoundItem, AScriptMadeItemGivesInstancesWithoutPlayers) {
+  EXPECT_EQ(RunSceneProgram(kSoundScene,
+                "RuxalTez4.SceneSoundItem own = new RuxalTez4.SceneSoundItem();"
+                "RuxalTez4.SceneSoundItem.Instance i = own.createInstance(0);"
+                "own.playInstance(i); double* d = new double[1];"
+                "Console.print(\"\" + own.isValidInstance(i) + own.getPlayingTimeOfInstance(d, i) + \" \");"
+                "Console.print(SceneProbe.find(\"s\").getClass().toString() + \" \" + own.getItemTransparency());"),
+            "10 RuxalTez4.SceneSoundItem 0");
+}
+
+const char *kModelScene = "<dynamic_model id=\\\"d\\\"/><model id=\\\"m\\\"/>";
+
+TEST(SorvathSceneDynamicModel, IdsResolveAmongTheComposersModelAssets) {
+  EXPECT_EQ(RunSceneProgram(kModelScene,
+                "RuxalTez4.SceneDynamicModel d = (RuxalTez4.SceneDynamicModel) SceneProbe.find(\"d\");"
+                "d.setModelID(\"a1\"); Console.print(AssetsProbe.displayed(\"d\") + d.getModelID() + \" \");"
+                "d.setModelID(\"a1\"); Console.print(AssetsProbe.displayed(\"d\") + \" \");"
+                "d.setModelID(\"a2\"); Console.print(AssetsProbe.displayed(\"d\") + \" \");"
+                // An id no asset has detaches and is kept.
+                "d.setModelID(\"nowhere\"); Console.print(AssetsProbe.displayed(\"d\") + \" \" + d.getModelID() + \" \");"
+                "d.setCollisionID(\"a1\"); d.setDynamicCollisionFlag(true);"
+                "Console.print(d.getCollisionID() + d.isDynamicCollision() + \" \");"
+                "d.setDynamicCollisionFlag(); Console.print(\"\" + d.isDynamicCollision() + \" \");"
+                "d.setVariantDrawTaregt(\"\\\\nothing\"); Console.print(d.getVariantDrawTarget() + \" \");"
+                "d.setVariantDrawTaregt(null); Console.print(\"[\" + d.getVariantDrawTarget() + \"] \");"
+                "Console.print(SceneProbe.find(\"d\").getClass().toString());"),
+            "a1a1 a1 a2 none nowhere a11 0 \\nothing [] RuxalTez4.SceneDynamicModel");
+}
+
+TEST(SorvathSceneDynamicModel, AModelAScriptHandsInOutlivesItsScriptObject) {
+  EXPECT_EQ(RunSceneProgram(kModelScene,
+                "RuxalTez4.SceneDynamicModel d = (RuxalTez4.SceneDynamicModel) SceneProbe.find(\"d\");"
+                "RuxalTez4.ModelBuffer mine = new RuxalTez4.ModelBuffer();"
+                "d.attachModelRef(mine); d.attachCollisionModel(mine); mine = null;"
+                "Console.print(AssetsProbe.displayed(\"d\") + \"[\" + d.getModelID() + \"] \");"
+                "d.setModelID(\"\"); Console.print(AssetsProbe.displayed(\"d\") + \" \");"
+                "d.attachModelRef(new RuxalTez4.ModelBuffer()); d.setModelID(\"\"); d.attachModelRef(null);"
+                "Console.print(AssetsProbe.displayed(\"d\") + \" \");"
+                "RuxalTez4.SceneDynamicModel free = new RuxalTez4.SceneDynamicModel();"
+                "free.setCollisionID(\"a1\"); free.setModelID(\"a1\");"
+                "Console.print(free.getCollisionID() + free.getModelID() + \" \");"
+                "SceneProbe.drop();"
+                "try { d.getModelID(); } catch (Exception e) { Console.print(cls(e)); }"),
+            "own[] own none a1a1 NullPointerException");
+}
+
+}  // namespace
+}  // namespace sorvath_scene_test
