@@ -46,6 +46,31 @@ ItemSerializer *OwnerItemOf(S3DInstancingItemInterface *item) {
   return static_cast<ItemSerializer *>(item->DynamicCast(BSL_RUNTIME_CLASS(ItemSerializer)));
 }
 
+SSystem::SCriticalSection *ItemLockOf(const std::shared_ptr<Object> &held) {
+  auto *item = GetEngineObjectAs<ItemSerializer>(held);
+  return item != nullptr ? &item->GetSerializerLock() : nullptr;
+}
+
+// The record's lock is taken after its item's, never before (the frame's collection takes them
+// in that order): holding both keeps a script's hold from closing a ring with the update.
+class RecordHold {
+ public:
+  explicit RecordHold(const InstancingThis &self) : m_item(OwnerItemOf(self.item)), m_record(&self.record->lock) {
+    if (m_item != nullptr) m_item->GetSerializerLock().Lock();
+    m_record->Lock();
+  }
+  ~RecordHold() {
+    m_record->Unlock();
+    if (m_item != nullptr) m_item->GetSerializerLock().Unlock();
+  }
+  RecordHold(const RecordHold &) = delete;
+  RecordHold &operator=(const RecordHold &) = delete;
+
+ private:
+  ItemSerializer *m_item;
+  SSystem::SCriticalSection *m_record;
+};
+
 SSystem::SCriticalSection *InstancingLockOf(const std::shared_ptr<Object> &held) {
   auto *item = GetEngineObjectAs<S3DInstancingItemInterface>(held);
   S3DItemInstancingSerializer *record = item != nullptr ? item->GetInstancingRecord() : nullptr;
@@ -138,7 +163,7 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getStaticInstanceAt) {
   S3DItemInstancingSerializer &record = *self.record;
   bool copied = false;
   {
-    SSystem::SCriticalSection::ScopedLock hold(&record.lock);
+    RecordHold hold(self);
     if (record.staticsLeadCollected && index < record.collectedMatrices.count) {
       std::memcpy(matrixOut, &record.collectedMatrices.items[index], sizeof(S3DInstanceMatrix));
       const Color3D colour =
@@ -170,7 +195,7 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_insertStaticInstanceAt) {
   Color3D colour;
   std::memcpy(&matrix, matrixBytes, sizeof matrix);
   std::memcpy(&colour, colourBytes, sizeof colour);
-  SSystem::SCriticalSection::ScopedLock hold(&self.record->lock);
+  RecordHold hold(self);
   S3DInstancingItemInterface::InsertStaticInstanceAt(*self.record, index, matrix, colour, OwnerItemOf(self.item));
 }
 
@@ -180,7 +205,7 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_removeStaticInstanceAt) {
   InstancingThis self = NeedRecord(args);
   if (self.record == nullptr) return;
   const auto index = static_cast<uint64_t>(args.NextInt64());
-  SSystem::SCriticalSection::ScopedLock hold(&self.record->lock);
+  RecordHold hold(self);
   S3DInstancingItemInterface::RemoveStaticInstanceAt(*self.record, index, OwnerItemOf(self.item));
 }
 
@@ -188,6 +213,10 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
   LNativeArgs args(context);
   InstancingThis self = NeedRecord(args);
   if (self.record == nullptr) return;
+  // The item's lock first, as RecordHold takes them.
+  if (ItemSerializer *owner = OwnerItemOf(self.item)) {
+    HoldSectionForContext(context, owner->GetSerializerLock(), args.LastHeld(), &ItemLockOf);
+  }
   HoldSectionForContext(context, self.record->lock, args.LastHeld(), &InstancingLockOf);
 }
 
@@ -196,7 +225,10 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_unlockInstancing) {
   LNativeArgs args(context);
   InstancingThis self = NeedRecord(args);
   if (self.record == nullptr) return;
-  context.SetResultBoolean(ReleaseSectionForContext(context, self.record->lock));
+  const bool released = ReleaseSectionForContext(context, self.record->lock);
+  ItemSerializer *owner = OwnerItemOf(self.item);
+  if (released && owner != nullptr) ReleaseSectionForContext(context, owner->GetSerializerLock());
+  context.SetResultBoolean(released);
 }
 
 namespace {

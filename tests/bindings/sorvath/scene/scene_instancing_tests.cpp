@@ -138,6 +138,7 @@ TEST(SorvathSceneInstancing, LocksNestPerContextAndOnlyTheHolderUnlocks) {
   ASSERT_NE(multi, nullptr);
   ASSERT_NE(mesh, nullptr);
   EXPECT_TRUE(FreeElsewhere(multi->GetInstancingRecord()->lock));
+  EXPECT_TRUE(FreeElsewhere(multi->GetSerializerLock()));
   EXPECT_TRUE(FreeElsewhere(mesh->GetBufferLock()));
 }
 
@@ -155,6 +156,7 @@ TEST(SorvathSceneInstancing, AScriptThatEndsHoldingTheLocksGivesThemBack) {
   ASSERT_NE(multi, nullptr);
   ASSERT_NE(mesh, nullptr);
   EXPECT_TRUE(FreeElsewhere(multi->GetInstancingRecord()->lock));
+  EXPECT_TRUE(FreeElsewhere(multi->GetSerializerLock()));
   EXPECT_TRUE(FreeElsewhere(mesh->GetBufferLock()));
 }
 

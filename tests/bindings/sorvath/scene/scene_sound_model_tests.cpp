@@ -4,7 +4,9 @@
 // hands in that outlive its own object.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/scene/scene_assets_probe.h"
@@ -16,8 +18,8 @@ using sorvath_image_test::RunWithPackage;
 
 const bool soundProbeRegistered = RegisterSceneProbe() && RegisterAssetsProbe();
 
-std::string RunSceneProgram(const std::string &scene, const std::string &program) {
-  const auto ran = RunWithPackage(std::string(kSceneProbeSource) + kAssetsProbeSource +
+std::string RunSceneProgram(const std::string &scene, const std::string &program, const std::string &declarations = "") {
+  const auto ran = RunWithPackage(std::string(kSceneProbeSource) + kAssetsProbeSource + declarations +
                                   "String cls(Exception e) { return e.getClass().toString(); }\n"
                                   "void body() {\n"
                                   "AssetsProbe.addSound(\"se\"); AssetsProbe.addModel(\"a1\"); AssetsProbe.addModel(\"a2\");\n"
@@ -76,6 +78,48 @@ TEST(SorvathSceneSoundItem, AScriptMadeItemGivesInstancesWithoutPlayers) {
                 "Console.print(\"\" + own.isValidInstance(i) + own.getPlayingTimeOfInstance(d, i) + \" \");"
                 "Console.print(SceneProbe.find(\"s\").getClass().toString() + \" \" + own.getItemTransparency());"),
             "10 RuxalTez4.SceneSoundItem 0");
+}
+
+// The scene's frame update of the sound item "t" on a thread of its own while the script runs:
+// instances come and go under both.
+std::atomic<bool> g_updating{false};
+std::thread g_updater;
+void StartUpdates(Sorvath::LContext &) {
+  MovenaGL::S3DSceneComposer::ItemSerializer *item = ProbeItem("t");
+  auto *sceneItem = item != nullptr ? BSLCast<MovenaGL::S3DScene::Item>(static_cast<BSLObject *>(item)) : nullptr;
+  if (sceneItem == nullptr) return;
+  g_updating = true;
+  g_updater = std::thread([sceneItem] {
+    while (g_updating.load()) sceneItem->UpdateInScene(nullptr, 0);
+  });
+}
+void StopUpdates(Sorvath::LContext &) {
+  g_updating = false;
+  if (g_updater.joinable()) g_updater.join();
+}
+Sorvath::LNativeFuncEntry updaterNatives[] = {
+    {U"Updater_start", &StartUpdates, nullptr},
+    {U"Updater_stop", &StopUpdates, nullptr},
+};
+const bool updaterRegistered = [] {
+  for (Sorvath::LNativeFuncEntry &entry : updaterNatives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+TEST(SorvathSceneSoundItem, ScriptThreadsAndTheFrameUpdateShareTheInstances) {
+  EXPECT_EQ(RunSceneProgram(kSoundScene, std::string(kSoundItems) +
+                "Updater.start(); int gone = 0;"
+                "for (int k = 0; k < 300; k++) {"
+                "  RuxalTez4.SceneSoundItem.Instance a = t.createInstance(1); t.playInstance(a);"
+                "  RuxalTez4.SceneSoundItem.Instance b = t.createInstance(1);"
+                "  double* p = new double[3]; double* d = new double[1];"
+                "  try { t.setInstancePosition(a, p); t.getPlayingTimeOfInstance(d, a); t.removeInstance(a); }"
+                "  catch (Exception e) { gone++; }"
+                "  try { t.isValidInstance(b); } catch (Exception e) { gone++; }"
+                "}"
+                "Updater.stop(); Console.print(\"done\");",
+                "class Updater { public static native void start(); public static native void stop(); }\n"),
+            "done");
 }
 
 const char *kModelScene = "<dynamic_model id=\\\"d\\\"/><model id=\\\"m\\\"/>";
