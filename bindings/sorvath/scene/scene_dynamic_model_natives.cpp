@@ -16,6 +16,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace dynamic_model_natives {
 
 using MovenaGL::S3DDynamicModelSerializer;
@@ -47,10 +48,6 @@ void GetText(LContext &context) {
   ParameterSceneHold hold(item);
   ReturnEngineText(context, item->GetStringValue(Index));
 }
-
-}  // namespace dynamic_model_natives
-
-using namespace dynamic_model_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneDynamicModel_init) {
   LNativeArgs args(context);
@@ -133,5 +130,7 @@ const bool sceneDynamicModelRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace dynamic_model_natives
 
 }  // namespace Sorvath

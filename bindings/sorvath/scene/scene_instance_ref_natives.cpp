@@ -12,6 +12,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace instance_ref_natives {
 
 using MovenaGL::Color3D;
@@ -36,10 +37,6 @@ void ConstructRef(LContext &context, Make make) {
   if (made == nullptr) return;
   holder->SetNativeObject(MakeOwningReference(static_cast<SSystem::SObject *>(made)));
 }
-
-}  // namespace instance_ref_natives
-
-using namespace instance_ref_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneItemInstanceRef_init) {
   ConstructRef(context, [](LNativeArgs &args) -> S3DItemInstanceRef * {
@@ -185,5 +182,7 @@ const bool sceneItemInstanceRefRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace instance_ref_natives
 
 }  // namespace Sorvath

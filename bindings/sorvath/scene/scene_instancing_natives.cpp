@@ -16,6 +16,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace instancing_natives {
 
 using MovenaGL::Color3D;
@@ -104,10 +105,6 @@ void GetBaseComponents(LContext &context, double (S3DItemInstancingSerializer::*
   std::memcpy(value, self.record->*field, sizeof value);
   ReturnCopy(context, value, sizeof value);
 }
-
-}  // namespace instancing_natives
-
-using namespace instancing_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_getBaseRotation) {
   GetBaseComponents(context, &S3DItemInstancingSerializer::baseRotation);
@@ -262,5 +259,7 @@ const bool sceneInstancingItemRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace instancing_natives
 
 }  // namespace Sorvath

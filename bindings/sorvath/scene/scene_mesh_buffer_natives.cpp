@@ -15,6 +15,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace mesh_buffer_natives {
 
 using MovenaGL::S3DMeshBufferItemSerializer;
@@ -24,10 +25,6 @@ SSystem::SCriticalSection *BufferLockOf(const std::shared_ptr<Object> &held) {
   auto *item = GetEngineObjectAs<S3DMeshBufferItemSerializer>(held);
   return item != nullptr ? &item->GetBufferLock() : nullptr;
 }
-
-}  // namespace mesh_buffer_natives
-
-using namespace mesh_buffer_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneMultiModel_init) {
   LNativeArgs args(context);
@@ -93,5 +90,7 @@ const bool sceneMeshBufferRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace mesh_buffer_natives
 
 }  // namespace Sorvath

@@ -15,6 +15,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace sound_item_natives {
 
 using MovenaGL::S3DSoundItemSerializer;
@@ -37,10 +38,6 @@ class InstanceCall {
   S3DSoundItemSerializer *m_item;
   std::optional<SSystem::SCriticalSection::ScopedLock> m_hold;
 };
-
-}  // namespace sound_item_natives
-
-using namespace sound_item_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneSoundItem_init) {
   LNativeArgs args(context);
@@ -150,5 +147,7 @@ const bool sceneSoundItemRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace sound_item_natives
 
 }  // namespace Sorvath

@@ -9,6 +9,7 @@
 
 namespace Sorvath {
 
+// Helpers and natives of this class; the natives are reached only through the records below.
 namespace sub_composition_natives {
 
 using MovenaGL::S3DSubCompositionSerializer;
@@ -24,10 +25,6 @@ S3DSubCompositionSerializer *NeedInstance(LNativeArgs &args, Composition *&insta
   instance = args.NeedEngineObject<Composition>();
   return instance != nullptr ? item : nullptr;
 }
-
-}  // namespace sub_composition_natives
-
-using namespace sub_composition_natives;
 
 SORVATH_NATIVE(RuxalTez4_SceneSubComposition_init) {
   LNativeArgs args(context);
@@ -86,5 +83,7 @@ const bool sceneSubCompositionRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace sub_composition_natives
 
 }  // namespace Sorvath

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 
 struct SectionHold {
   int levels = 0;
+  // The thread that took it: only that thread can leave it.
+  std::thread::id thread;
   std::shared_ptr<Object> held;
   SectionOfHeld sectionOf = nullptr;
 };
@@ -33,33 +36,100 @@ SectionHolds &Table() {
   return *table;
 }
 
-// The context's end: its levels go back on the thread that ends it (the section is that
-// thread's; elsewhere the unlocks change nothing), for objects that still live.
+// Levels taken by a thread whose context has ended meanwhile on another one: given back by
+// the taking thread itself, at its next hold or release or when it exits.
+struct OrphanHold {
+  std::thread::id thread;
+  SSystem::SCriticalSection *section;
+  SectionHold hold;
+};
+std::vector<OrphanHold> &Orphans() {
+  static auto *orphans = new std::vector<OrphanHold>();  // under the table's mutex
+  return *orphans;
+}
+
+// Leaves the levels, for objects that still live; on the taking thread only (elsewhere the
+// unlocks would change nothing). The kept reference goes with the hold, outside the table's
+// lock: an owned object may die with it.
+void GiveBack(SSystem::SCriticalSection *section, SectionHold &hold) {
+  if (hold.sectionOf(hold.held) != section) return;
+  for (; hold.levels > 0; --hold.levels) section->Unlock();
+}
+
+void GiveBackOrphansOfThisThread() {
+  std::vector<OrphanHold> mine;
+  {
+    SectionHolds &table = Table();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    std::vector<OrphanHold> &orphans = Orphans();
+    for (auto at = orphans.begin(); at != orphans.end();) {
+      if (at->thread == std::this_thread::get_id()) {
+        mine.push_back(std::move(*at));
+        at = orphans.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+  for (OrphanHold &orphan : mine) GiveBack(orphan.section, orphan.hold);
+}
+
+// A script thread's context may end on the thread that joins it: what this thread still
+// holds for any context goes back when it exits.
+struct ThreadExitGiveBack {
+  ~ThreadExitGiveBack() {
+    std::vector<OrphanHold> mine;
+    {
+      SectionHolds &table = Table();
+      std::lock_guard<std::mutex> hold(table.mutex);
+      for (auto at = table.holds.begin(); at != table.holds.end();) {
+        if (at->second.thread == std::this_thread::get_id()) {
+          mine.push_back({at->second.thread, const_cast<SSystem::SCriticalSection *>(at->first.second),
+                          std::move(at->second)});
+          at = table.holds.erase(at);
+        } else {
+          ++at;
+        }
+      }
+    }
+    for (OrphanHold &held : mine) GiveBack(held.section, held.hold);
+    GiveBackOrphansOfThisThread();
+  }
+};
+
+void WatchThisThread() {
+  static thread_local ThreadExitGiveBack watch;
+  (void)&watch;
+}
+
+// The context's end: its levels go back now when this thread took them, else by their thread.
 void GiveBackAtEnd(const LContext *context) {
-  std::vector<SectionHold> ended;
-  std::vector<SSystem::SCriticalSection *> sections;
+  std::vector<OrphanHold> ended;
   {
     SectionHolds &table = Table();
     std::lock_guard<std::mutex> hold(table.mutex);
     table.watched.erase(context);
     for (auto at = table.holds.lower_bound(HoldKey(context, nullptr));
          at != table.holds.end() && at->first.first == context;) {
-      sections.push_back(const_cast<SSystem::SCriticalSection *>(at->first.second));
-      ended.push_back(std::move(at->second));
+      OrphanHold orphan{at->second.thread, const_cast<SSystem::SCriticalSection *>(at->first.second),
+                        std::move(at->second)};
       at = table.holds.erase(at);
+      if (orphan.thread == std::this_thread::get_id()) {
+        ended.push_back(std::move(orphan));
+      } else {
+        Orphans().push_back(std::move(orphan));
+      }
     }
   }
-  for (size_t i = 0; i < ended.size(); ++i) {
-    if (ended[i].sectionOf(ended[i].held) != sections[i]) continue;
-    for (; ended[i].levels > 0; --ended[i].levels) sections[i]->Unlock();
-  }
-  // The kept references go here, outside the table's lock: an owned object may die with them.
+  for (OrphanHold &held : ended) GiveBack(held.section, held.hold);
 }
 
 }  // namespace
 
 void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
                            SectionOfHeld sectionOf) {
+  GiveBackOrphansOfThisThread();
+  WatchThisThread();
   section.Lock();
   std::shared_ptr<Object> replaced;
   SectionHolds &table = Table();
@@ -71,6 +141,7 @@ void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section
     replaced = std::move(entry.held);
   }
   ++entry.levels;
+  entry.thread = std::this_thread::get_id();
   if (entry.held == nullptr) entry.held = std::move(held);
   entry.sectionOf = sectionOf;
   if (table.watched.insert(&context).second) {
@@ -79,6 +150,7 @@ void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section
 }
 
 bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section) {
+  GiveBackOrphansOfThisThread();
   std::shared_ptr<Object> released;
   {
     SectionHolds &table = Table();

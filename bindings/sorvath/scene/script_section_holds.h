@@ -1,7 +1,9 @@
 // Engine locks a script keeps taken across natives (an item's instancing lock, a mesh buffer's
 // lock). The lock itself is counted per thread; scripts count it per context: a context that
 // did not take it cannot leave it, and whatever a context still holds when it ends is given
-// back. Each hold keeps the script's reference to the engine object, so an owned object
+// back by the thread that took it (at once when the context ends there; else at that thread's
+// next hold or release here, or when it exits: a script thread's context may end on the
+// thread that joins it). Each hold keeps the script's reference to the engine object, so an owned object
 // outlives the hold, and a plain one that died meanwhile is not touched again.
 #pragma once
 

@@ -93,10 +93,11 @@ void StartUpdates(Sorvath::LContext &) {
     while (g_updating.load()) sceneItem->UpdateInScene(nullptr, 0);
   });
 }
-void StopUpdates(Sorvath::LContext &) {
+void StopUpdater() {
   g_updating = false;
   if (g_updater.joinable()) g_updater.join();
 }
+void StopUpdates(Sorvath::LContext &) { StopUpdater(); }
 Sorvath::LNativeFuncEntry updaterNatives[] = {
     {U"Updater_start", &StartUpdates, nullptr},
     {U"Updater_stop", &StopUpdates, nullptr},
@@ -110,16 +111,17 @@ TEST(SorvathSceneSoundItem, ScriptThreadsAndTheFrameUpdateShareTheInstances) {
   EXPECT_EQ(RunSceneProgram(kSoundScene, std::string(kSoundItems) +
                 "Updater.start(); int gone = 0;"
                 "for (int k = 0; k < 300; k++) {"
-                "  RuxalTez4.SceneSoundItem.Instance a = t.createInstance(1); t.playInstance(a);"
+                "  RuxalTez4.SceneSoundItem.Instance a = t.createInstance(0); t.playInstance(a);"
                 "  RuxalTez4.SceneSoundItem.Instance b = t.createInstance(1);"
                 "  double* p = new double[3]; double* d = new double[1];"
                 "  try { t.setInstancePosition(a, p); t.getPlayingTimeOfInstance(d, a); t.removeInstance(a); }"
                 "  catch (Exception e) { gone++; }"
                 "  try { t.isValidInstance(b); } catch (Exception e) { gone++; }"
                 "}"
-                "Updater.stop(); Console.print(\"done\");",
+                "Updater.stop(); Console.print(\"done\" + t.isValidInstance(t.createInstance(0)));",
                 "class Updater { public static native void start(); public static native void stop(); }\n"),
-            "done");
+            "done1");
+  StopUpdater();  // also when the program stopped early
 }
 
 const char *kModelScene = "<dynamic_model id=\\\"d\\\"/><model id=\\\"m\\\"/>";
