@@ -90,7 +90,7 @@ TEST(SorvathSceneInstancing, TemporaryInstanceBuffersMustCoverTheCount) {
                 "RuxalTez4.SceneInstancingItem i = (RuxalTez4.SceneInstancingItem) SceneProbe.find(\"mb\");"
                 "float* m = new float[32]; uint* c = new uint[4];"
                 "i.addTemporaryInstances(m, c, 2); i.addTemporaryInstances(m, c, 0, null); Console.print(\"ok \");"
-                "try { i.addTemporaryInstances(new float[31], c, 2); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
+                "try { i.addTemporaryInstances(new ubyte[127], c, 2); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { i.addTemporaryInstances(m, new uint[3], 2); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { i.addTemporaryInstances(m, c, -1); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { i.addTemporaryInstances(m, c, 288230376151711745); } catch (Exception e) { Console.print(cls(e)); }"),
