@@ -15,6 +15,7 @@ using Lines = std::vector<std::string>;
 TEST(LindrelEvaluationPrograms, AGameScriptReadsAndWritesItsMenuThroughCalmeth) {
   ASSERT_TRUE(kEngineHooksInstalled);
   const compilertest::ProgramRun run = compilertest::RunProgram(LR"lin(
+Option loose type
 Array menu
 String title := "Title"
 Class Counter

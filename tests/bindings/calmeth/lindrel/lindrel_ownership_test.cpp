@@ -34,8 +34,14 @@ TEST_F(LindrelViewTest, ALindrelObjectEndingBeforeItsWrappersLeavesThemEmpty) {
   EXPECT_FALSE(number->ToText(text));
   EXPECT_EQ(number->GetElement(Ctx(), 0), nullptr);
   EXPECT_EQ(static_cast<CMLindrelFuncObject *>(function)->GetTarget(), nullptr);
-  EXPECT_EQ(number->Assign(Ctx(), Ctx()->NewInteger(1, 7)), nullptr);
-  EXPECT_NE(TakePending(), "");
+  // Assigned now, the wrapper's empty reference holds a value of its own, as a Lindrel
+  // reference to nothing does.
+  CMObject *one = Ctx()->NewInteger(1, 7);
+  EXPECT_EQ(number->Assign(Ctx(), one), number);
+  Ctx()->ReleaseObject(one);
+  Ctx()->ReleaseObject(number);
+  ASSERT_TRUE(number->GetInteger(value));
+  EXPECT_EQ(value, 1);
   CMObject *call = Ctx()->CallFunctionObject(static_cast<CMLindrelFuncObject *>(function), whole, nullptr, 0);
   EXPECT_EQ(call, nullptr);
   EXPECT_NE(TakePending(), "");

@@ -19,7 +19,13 @@
 
 namespace CalmethBindingsTest {
 
-class LindrelViewTest : public ProgramTest {
+// The Lindrel runtime (and the system it starts) comes first and ends last: the machine's
+// locks are then the system's.
+struct LindrelRuntimeHold {
+  compilertest::ProgramRuntime runtime_;
+};
+
+class LindrelViewTest : private LindrelRuntimeHold, public ProgramTest {
  protected:
   LindrelViewTest() {
     menu_ = new BVSArray();
@@ -69,7 +75,6 @@ class LindrelViewTest : public ProgramTest {
     return pending != nullptr ? Utf8(text) : "";
   }
 
-  compilertest::ProgramRuntime runtime_;
   BVSContext context_;
   BVSGlobal globals_;
   BVSArray *menu_ = nullptr;

@@ -117,5 +117,15 @@ TEST_F(LindrelViewTest, AWrapperUsedOffItsContextsThreadRaisesAndEndsLater) {
   EXPECT_EQ(count_->GetReferrers(), nullptr);
 }
 
+TEST_F(LindrelViewTest, AWrapperKeptByACalmethThreadIsGoneOnceTheMachineEnds) {
+  EXPECT_EQ(Run("class Keeper implements Runnable { Object kept = null; function run() { while (true) Thread.sleep(5); } }\n"
+                "var k = new Keeper(); k.kept = g.menu; var t = new Thread(k); t.start(); k = null; return 1;"),
+            "1");
+  EXPECT_NE(menu_->GetReferrers(), nullptr);
+  EndMachine();
+  CMLindrelObject::ReleaseDeferred(&context_);
+  EXPECT_EQ(menu_->GetReferrers(), nullptr);
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
