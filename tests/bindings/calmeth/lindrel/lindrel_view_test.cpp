@@ -121,6 +121,8 @@ TEST_F(LindrelViewTest, AWrapperKeptByACalmethThreadIsGoneOnceTheMachineEnds) {
   EXPECT_EQ(Run("class Keeper implements Runnable { Object kept = null; function run() { while (true) Thread.sleep(5); } }\n"
                 "var k = new Keeper(); k.kept = g.menu; var t = new Thread(k); t.start(); k = null; return 1;"),
             "1");
+  // Listed from its start on: the machine's end waits for it even before its first step.
+  EXPECT_EQ(machine_->GetRunningThreadCount(), 1u);
   EXPECT_NE(menu_->GetReferrers(), nullptr);
   EndMachine();
   CMLindrelObject::ReleaseDeferred(&context_);
