@@ -1,6 +1,11 @@
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_object.h"
 #include "calmeth/interpreter/cm_context.h"
@@ -10,6 +15,7 @@
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 
@@ -26,6 +32,48 @@ constexpr uint32_t kMaxNestedEvaluations = 8;
 constexpr const wchar_t *kTooDeep = L"Calmeth の評価の入れ子が深すぎます";
 
 thread_local uint32_t g_nesting = 0;
+
+// Hands the game's stop on to the evaluation: a text that loops for ever must not hold the
+// script thread past the stop. Looks every few milliseconds while the evaluation runs.
+class StopRelay {
+ public:
+  explicit StopRelay(CMContext *ctx) : ctx_(ctx) {
+    try {
+      watcher_ = std::thread([this] { Watch(); });
+    } catch (const std::system_error &) {
+      // No thread to be had: the evaluation runs without the relay.
+    }
+  }
+  ~StopRelay() {
+    if (!watcher_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    watcher_.join();
+  }
+  StopRelay(const StopRelay &) = delete;
+  StopRelay &operator=(const StopRelay &) = delete;
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      if (BVSRuntime::IsScriptStopRequested()) {
+        ctx_->SetCompletionCode(1);
+        return;
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+  }
+
+  CMContext *ctx_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread watcher_;
+};
 
 BVSObject *EmptyReference(BVSContextServices *context) {
   BVSObject *reference = AimedLindrelTemporary(context, nullptr);
@@ -107,7 +155,11 @@ BVSObject *EvaluateCalmethSource(BVSString *source, BVSContextServices *context,
   ctx->PushScope(nullptr, globals, 0, 0, nullptr);
 
   const wchar_t *text = source != nullptr ? source->GetText() : nullptr;
-  CMObject *value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
+  CMObject *value = nullptr;
+  {
+    StopRelay relay(ctx);
+    value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
+  }
   BVSObject *result = ToLindrel(context, value);
   ctx->ReleaseObject(value);
 

@@ -4,6 +4,7 @@
 
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/setup/script_limits.h"
 #include "tests/bindings/calmeth/lindrel/lindrel_view_fixture.h"
 
 namespace CalmethBindingsTest {
@@ -53,6 +54,23 @@ TEST_F(LindrelViewTest, AnEvaluationGivesTheValuesLindrelFormAndTheExceptionsTex
   }
   // Nothing of the evaluations points into the context any more.
   EXPECT_EQ(count_->GetReferrers(), nullptr);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
+
+namespace CalmethBindingsTest {
+namespace {
+
+// The game's stop reaches a text that would loop for ever.
+TEST_F(LindrelViewTest, TheGamesStopEndsAnEvaluationThatLoops) {
+  BVSRuntime::RequestScriptStop();
+  BVSString source(L"(function() { while (true) { } return 1; })()");
+  BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, nullptr);
+  BVSRuntime::ClearScriptStop();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetKind(), BVSKind::kReference);
+  context_.ReleaseTemporary(value);
 }
 
 }  // namespace
