@@ -25,6 +25,15 @@ void Release(CMContext *ctx, CMObject *value) {
   }
 }
 
+// A hash makes an entry for every name it resolves: a name it does not hold is not looked up
+// there, so that reading (or a refused store) never grows it.
+bool MissingHashKey(BVSObject *object, const wchar_t *name) {
+  BVSObject *target = FollowReferences(object);
+  auto *hash = target != nullptr ? static_cast<BVSHash *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSHash))) : nullptr;
+  int at = -1;
+  return hash != nullptr && hash->Entries().FindElement(name, &at) == nullptr;
+}
+
 }  // namespace
 
 CMObject *CMLindrelObject::GetElement(CMContext *ctx, int32_t index) {
@@ -106,7 +115,7 @@ uint32_t CMLindrelObject::GetLength() {
 CMObject *CMLindrelObject::GetMember(CMContext *ctx, const wchar_t *name) {
   if (!Usable(ctx) || object_ == nullptr || name == nullptr) return nullptr;
   int32_t at = 0;
-  if (object_->ResolveElementName(&at, name) == nullptr) {
+  if (!MissingHashKey(object_, name) && object_->ResolveElementName(&at, name) == nullptr) {
     BVSObject *element = object_->GetElementAt(at);
     return element != nullptr ? WrapObject(element) : nullptr;
   }
@@ -121,7 +130,7 @@ CMObject *CMLindrelObject::SetMember(CMContext *ctx, const wchar_t *name, CMObje
     return nullptr;
   }
   int32_t at = 0;
-  const char *resolved = object_->ResolveElementName(&at, name);
+  const char *resolved = MissingHashKey(object_, name) ? "" : object_->ResolveElementName(&at, name);
   return StoreInto(ctx, resolved, at, value);
 }
 

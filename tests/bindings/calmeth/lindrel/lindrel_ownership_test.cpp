@@ -103,12 +103,7 @@ class DeepChain {
 TEST_F(LindrelViewTest, ADeepChainIsWalkedByScriptsAndRefusedWhereTheRuntimeWouldRecurse) {
   DeepChain chain(25000);
   // Each program on a fresh machine that knows the chain's root as "chain".
-  auto run = [&](const char *source) {
-    FreshMachine();
-    Ctx()->ReleaseObject(machine_->DefineMember(Ctx(), L"chain", Wrap(chain.Root())));
-    used_ = false;
-    return Run(source);
-  };
+  auto run = [&](const char *source) { return RunWith(L"chain", chain.Root(), source); };
   EXPECT_EQ(run("var a = chain; var n = 1; while (a.GetLength() > 0) { a = a[0]; n++; } return n;"), "25000");
   const std::string tooDeep = "!Lindrel オブジェクトの入れ子が深すぎます";
   EXPECT_EQ(run("return chain == chain;"), tooDeep);

@@ -66,6 +66,13 @@ class LindrelViewTest : private LindrelRuntimeHold, public ProgramTest {
     return new Calmeth::CMLindrelObject(cls_, &context_, Calmeth::AimedLindrelTemporary(&context_, object));
   }
   Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
+  // Runs source on a fresh machine that also knows a wrapper of object as name.
+  std::string RunWith(const wchar_t *name, BVSObject *object, const char *source) {
+    FreshMachine();
+    Ctx()->ReleaseObject(machine_->DefineMember(Ctx(), name, Wrap(object)));
+    used_ = false;
+    return Run(source);
+  }
   // The message of the pending exception ("" for none), cleared.
   std::string TakePending() {
     Calmeth::CMObject *pending = Ctx()->GetPendingException();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_func_object.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "tests/bindings/calmeth/lindrel/lindrel_view_fixture.h"
 
 namespace CalmethBindingsTest {
@@ -88,6 +89,15 @@ TEST_F(LindrelViewTest, MembersAreWrappersFunctionValuesOrNothing) {
   EXPECT_EQ(TakePending(), "メンバの削除は禁止されています");
   Ctx()->ReleaseObject(function);
   Ctx()->ReleaseObject(variable);
+}
+
+TEST_F(LindrelViewTest, AHashIsReadByKeyAndReadingAMissingKeyDoesNotGrowIt) {
+  BVSHash hash;
+  hash.SetIntegerAt(L"level", 9);
+  EXPECT_EQ(RunWith(L"h", &hash, "return h.level * 2;"), "18");
+  EXPECT_EQ(RunWith(L"h", &hash, "return h.unknown;"), "!unknown メンバが見つかりません");
+  EXPECT_EQ(hash.GetCount(), 1u);
+  EndMachine();
 }
 
 TEST_F(LindrelViewTest, AFunctionValueCalledWithoutAWrapperAsThisIsRefused) {
