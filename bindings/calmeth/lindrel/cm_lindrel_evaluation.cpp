@@ -129,13 +129,9 @@ BVSObject *ExecuteHook(BVSString *self, BVSContextServices *context, BVSString *
 
 }  // namespace
 
-BVSObject *EvaluateCalmethSource(BVSString *source, BVSContextServices *context, BVSString *errorText) {
-  SetText(errorText, nullptr);
-  if (g_nesting >= kMaxNestedEvaluations) {
-    SetText(errorText, kTooDeep);
-    return EmptyReference(context);
-  }
-  ++g_nesting;
+namespace {
+
+BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *errorText) {
   // The machine with every library, and the class of the two wrappers, set up.
   auto *machine = new CMVirtualMachine();
   machine->Initialize(-1);
@@ -180,8 +176,28 @@ BVSObject *EvaluateCalmethSource(BVSString *source, BVSContextServices *context,
   delete machine;
   // What the machine's threads let go of comes back to the context on its own thread.
   CMLindrelObject::ReleaseDeferred(context);
-  --g_nesting;
   return result;
+}
+
+}  // namespace
+
+BVSObject *EvaluateCalmethSource(BVSString *source, BVSContextServices *context, BVSString *errorText) {
+  SetText(errorText, nullptr);
+  if (g_nesting >= kMaxNestedEvaluations) {
+    SetText(errorText, kTooDeep);
+    return EmptyReference(context);
+  }
+  struct Nesting {
+    Nesting() { ++g_nesting; }
+    ~Nesting() { --g_nesting; }
+  } nesting;
+  try {
+    return Evaluate(source, context, errorText);
+  } catch (const std::bad_alloc &) {
+    // Nothing throws out into the game's run loop; what the machine held stays unreleased.
+    SetText(errorText, CMContext::kOutOfMemoryMessage);
+    return EmptyReference(context);
+  }
 }
 
 void InstallLindrelEvaluationHook() { BVSRuntime::InstallExecuteHook(&ExecuteHook); }
