@@ -171,9 +171,11 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
   }
 
   while (ctx->GetScopeCount() > 0) ctx->PopScope();
-  machine->TerminateThreads();
+  const bool ended = machine->TerminateThreads();
   delete ctx;
-  delete machine;
+  // A thread that did not end keeps its machine: it is left alive rather than freed under it
+  // (the wrappers it holds refuse it the game's context, being off its thread).
+  if (ended) delete machine;
   // What the machine's threads let go of comes back to the context on its own thread.
   CMLindrelObject::ReleaseDeferred(context);
   return result;
