@@ -63,10 +63,10 @@ SORVATH_NATIVE(RuxalTez4_SceneLight_setLightType) {
   LNativeArgs args(context);
   Light *light = This(args);
   if (light == nullptr) return;
-  const int64_t type = args.NextInt64();
+  const int32_t type = args.NextInt32();
   if (type < 0 || type >= Light::kLightTypeCount) return;
   ParameterSceneHold hold(light);
-  light->SetIntegerValue(Light::indexLightType, static_cast<int32_t>(type));
+  light->SetIntegerValue(Light::indexLightType, type);
 }
 
 SORVATH_NATIVE(RuxalTez4_SceneLight_getLightColor) {
