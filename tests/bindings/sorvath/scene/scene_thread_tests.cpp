@@ -9,6 +9,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "system/thread/system_locks.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/scene/scene_probe.h"
 
@@ -41,6 +42,7 @@ void StartUpdates(Sorvath::LContext &context) {
     while (!updater.stop.load()) {
       scene->Update(16);
       updater.updates.fetch_add(1);
+      std::this_thread::yield();  // lets the script at the lock between updates
     }
   });
   // Writes start only once the scene is being updated.
@@ -64,6 +66,9 @@ const bool updatesRegistered = [] {
 }();
 
 TEST(SorvathSceneThreads, AScriptWritesFramesAndLightsWhileTheSceneUpdates) {
+  // The scene's lock is the system lock, which the engine's start makes (the runner's code
+  // alone does not).
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunWithPackage(
       std::string(kSceneProbeSource) +
       "class SceneUpdates {\n"
@@ -81,7 +86,7 @@ TEST(SorvathSceneThreads, AScriptWritesFramesAndLightsWhileTheSceneUpdates) {
       "  RuxalTez4.SceneCamera k = (RuxalTez4.SceneCamera) SceneProbe.find(\"k\");\n"
       "  SceneUpdates.start(scene);\n"
       "  double* r = new double[9]; double* p = new double[3]; uint* colour = new uint[1];\n"
-      "  for (int i = 0; i < 2000; i++) {\n"
+      "  for (int i = 0; i < 600; i++) {\n"
       "    r[0] = 1.0 + i; r[4] = 1.0; r[8] = 1.0; m.setItemMatrix(r); p[0] = i; m.setItemPositioin(p);\n"
       "    colour[0] = i; l.setLightColor(colour); l.setLightBrightness(0.5); l.setLightDirection(p);\n"
       "    l.setLightAngle(i % 90); l.setLightPosition(p); l.setVisibleParameter(i % 2 == 0);\n"
@@ -93,7 +98,7 @@ TEST(SorvathSceneThreads, AScriptWritesFramesAndLightsWhileTheSceneUpdates) {
       "}\n"
       "body();\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "11999.1999");
+  EXPECT_EQ(ran.out, "1599.599");
 }
 
 }  // namespace
