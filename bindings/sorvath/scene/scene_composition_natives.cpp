@@ -24,7 +24,6 @@ namespace Sorvath {
 namespace {
 
 using Composition = MovenaGL::S3DSceneComposer::Composition;
-
 using SpaceSerializer = MovenaGL::S3DSceneComposer::SpaceSerializer;
 using ItemSerializer = MovenaGL::S3DSceneComposer::ItemSerializer;
 
