@@ -3,6 +3,8 @@
 // the scene classes: sound items, dynamic models, instancing items and references, mesh buffers)
 // called with argument slots from the input (null, wrong classes, short pointers,
 // extreme counts, NaN); the input format is the driver's (tests/bindings/sorvath/image/package_native_driver.h).
+// Among them the scene compositions', common items', cameras' and lights' natives: a camera
+// and a light that their constructors make stand as this.
 #include <cstddef>
 #include <cstdint>
 
