@@ -30,7 +30,8 @@ std::string RunInstancingProgram(const std::string &program) {
   const auto ran = RunWithPackage(std::string(kSceneProbeSource) +
                                   "String cls(Exception e) { return e.getClass().toString(); }\n"
                                   "void print(String id) { RuxalTez4.SceneItem x = (RuxalTez4.SceneItem) SceneProbe.find(id);\n"
-                                  "  Console.print(x.getClass().toString() + x.getItemTransparency() + x.getItemIdentity() + \" \"); }\n"
+                                  "  Console.print(x.getClass().toString() + x.getItemTransparency() + x.getItemIdentity()\n"
+                                  "    + ((RuxalTez4.SceneCommon) x).getItemClass() + \" \"); }\n"
                                   "void body() {\n" + kInstancingScene + program + "\n}\nbody();\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   return ran.out;
@@ -62,7 +63,7 @@ TEST(SorvathSceneInstancing, ClassPathsReachEveryBaseOfTheirItems) {
                 "try { sc.getStaticInstanceCount(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "Console.print(\"\" + (sc.createInstance() == null) + \" \");"
                 "try { sc.isValidInstance(null); } catch (Exception e) { Console.print(cls(e)); }"),
-            "RuxalTez4.SceneMultiModel0mm RuxalTez4.SceneMeshBuffer0mb RuxalTez4.SceneSubComposition0sc []1 "
+            "RuxalTez4.SceneMultiModel0mm11 RuxalTez4.SceneMeshBuffer0mb9 RuxalTez4.SceneSubComposition0sc11 []1 "
             "NullPointerException 1 NullPointerException");
 }
 

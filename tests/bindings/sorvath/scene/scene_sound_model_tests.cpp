@@ -76,8 +76,8 @@ TEST(SorvathSceneSoundItem, AScriptMadeItemGivesInstancesWithoutPlayers) {
                 "RuxalTez4.SceneSoundItem.Instance i = own.createInstance(0);"
                 "own.playInstance(i); double* d = new double[1];"
                 "Console.print(\"\" + own.isValidInstance(i) + own.getPlayingTimeOfInstance(d, i) + \" \");"
-                "Console.print(SceneProbe.find(\"s\").getClass().toString() + \" \" + own.getItemTransparency());"),
-            "10 RuxalTez4.SceneSoundItem 0");
+                "Console.print(SceneProbe.find(\"s\").getClass().toString() + \" \" + own.getItemTransparency() + own.getItemClass());"),
+            "10 RuxalTez4.SceneSoundItem 09");
 }
 
 // The scene's frame update of the sound item "t" on a thread of its own while the script runs:
@@ -139,8 +139,8 @@ TEST(SorvathSceneDynamicModel, IdsResolveAmongTheComposersModelAssets) {
                 "d.setDynamicCollisionFlag(); Console.print(\"\" + d.isDynamicCollision() + \" \");"
                 "d.setVariantDrawTaregt(\"\\\\nothing\"); Console.print(d.getVariantDrawTarget() + \" \");"
                 "d.setVariantDrawTaregt(null); Console.print(\"[\" + d.getVariantDrawTarget() + \"] \");"
-                "Console.print(SceneProbe.find(\"d\").getClass().toString());"),
-            "a1a1 a1 a2 none nowhere a11 0 \\nothing [] RuxalTez4.SceneDynamicModel");
+                "Console.print(SceneProbe.find(\"d\").getClass().toString() + d.getItemClass());"),
+            "a1a1 a1 a2 none nowhere a11 0 \\nothing [] RuxalTez4.SceneDynamicModel11");
 }
 
 TEST(SorvathSceneDynamicModel, AModelAScriptHandsInOutlivesItsScriptObject) {
