@@ -44,12 +44,11 @@ FRAME_AT = (40, 480)
 FRAME_ALPHA = 192
 TEXT_BAND = (100, 510, 1180, 600)  # left, top, right, bottom of the page's lines
 # The Calmeth screen: the menu the game hands to Calmeth, the entry its rule picks (the
-# longest), the line the message window shows, and where the badge sprite stands.
+# longest), the line the message window shows, and where the badge sprite (256 x 192) stands.
 MENU = ["はじめから", "セーブした画面からつづける", "おわる"]
 CHOSEN = max(MENU, key=len)
 CALMETH_LINE = "Calmeth が選んだのは「" + CHOSEN + "」です。"
 BADGE_AT = (180, 120)
-BADGE_SIZE = (256, 192)
 
 failures = []
 
