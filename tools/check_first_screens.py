@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the two runs of the sample's first screens (standard library only).
 
-usage: check_first_screens.py ASSETS GOLDEN FIRST_DIR SECOND_DIR
-       check_first_screens.py --write-golden ASSETS GOLDEN FIRST_DIR
+usage: check_first_screens.py ASSETS GOLDEN CALMETH_GOLDEN FIRST_DIR SECOND_DIR
+       check_first_screens.py --write-golden ASSETS GOLDEN FIRST_DIR [SHOT]
 
 FIRST_DIR and SECOND_DIR are the test host's output folders of the run without a save
 (tests/fixtures/games/sample/variants/first.input) and of the run over its save (second.input).
@@ -12,14 +12,20 @@ What is checked, with the sample's own geometry (first_screens.lin):
                 glyph ink in the text band; after a 2 x 2 box filter, GOLDEN within 3
   text layout   run 1: page 1 was waited for and shown before page 2, the document taken with
                 message.png (message.text_layout.json) holds a dialogue block of exactly page 1,
-                the last one a dialogue block of exactly page 2; run 2 never names page 1 and
-                ends on page 2
+                after_click.png's a dialogue block of exactly page 2; run 2 never names page 1
+                and restored.png's document holds page 2
+  calmeth.png   the badge that badge.cm painted, at the sprite's place: its sky bands, sun,
+                hill and frame within 2 of the colours the script paints; after a 2 x 2 box
+                filter, CALMETH_GOLDEN within 3; its text layout holds a dialogue block of
+                exactly the line naming the entry the Calmeth rule chose (the longest), and
+                the log the game's trace of that entry
   audio.wav     run 1: |s| <= 1 before the click's frame; within 500 ms after it the chime's
                 partials at 523 and 659 Hz (+-3 Hz), its peak within 1 dB of the asset's;
                 run 2: |s| <= 1 throughout
   restored.png  equals after_click.png within 2
   log.txt       neither run's holds "system call empty vector"
---write-golden writes GOLDEN from FIRST_DIR's message.png (after a look at the picture).
+--write-golden writes GOLDEN from FIRST_DIR's SHOT.png (message.png unless named; after a look at
+the picture).
 Prints one line per check and exits 1 when any fails.
 """
 import json
@@ -37,6 +43,12 @@ CHARACTER_AT = (120, 60)   # before the click
 FRAME_AT = (40, 480)
 FRAME_ALPHA = 192
 TEXT_BAND = (100, 510, 1180, 600)  # left, top, right, bottom of the page's lines
+# The Calmeth screen: the menu the game hands to Calmeth, the entry its rule picks (the
+# longest), the line the message window shows, and where the badge sprite (256 x 192) stands.
+MENU = ["はじめから", "セーブした画面からつづける", "おわる"]
+CHOSEN = max(MENU, key=len)
+CALMETH_LINE = "Calmeth が選んだのは「" + CHOSEN + "」です。"
+BADGE_AT = (180, 120)
 
 failures = []
 
@@ -220,10 +232,42 @@ def check_message(assets, golden_path, folder):
               if min(pixel(message, x, y)[:3]) > 200)
     check(ink > 2000, "message.png: the text band holds glyph pixels (%d bright pixels)" % ink)
     if golden_path is not None:
-        golden = read_png(golden_path)
-        difference = max_difference(box_filter(message), golden)
-        check(difference <= 3, "message.png after a 2 x 2 box filter matches %s within 3 (largest difference %d)" %
-              (os.path.basename(golden_path), difference))
+        compare_golden("message.png", message, golden_path)
+
+
+def sky(y):
+    """The colour badge.cm paints in the sky band of line y (bands of 4 lines)."""
+    band = y // 4
+    return (24 + 216 * band // 47, 40 + 110 * band // 47, 160 - 110 * band // 47)
+
+
+def compare_golden(shot, image, golden_path):
+    golden = read_png(golden_path)
+    difference = max_difference(box_filter(image), golden)
+    check(difference <= 3, "%s after a 2 x 2 box filter matches %s within 3 (largest difference %d)" %
+          (shot, os.path.basename(golden_path), difference))
+
+
+def check_calmeth(golden_path, folder, log):
+    path = os.path.join(folder, "calmeth.png")
+    if not os.path.exists(path):
+        check(False, "calmeth.png was written")
+        return
+    image = read_png(path)
+    check(image[0] == 1280 and image[1] == 720, "calmeth.png is 1280 x 720")
+    # Places inside the badge (x, y in the badge) and the colour badge.cm paints there.
+    spots = [(40, 20, sky(20)), (120, 60, sky(60)), (230, 120, sky(120)), (176, 64, (255, 224, 64)),
+             (166, 56, (255, 224, 64)), (80, 176, (32, 128, 64)), (30, 170, (32, 128, 64)),
+             (3, 100, (255, 255, 255)), (128, 189, (255, 255, 255)), (253, 40, (255, 255, 255))]
+    off = [(x, y, pixel(image, BADGE_AT[0] + x, BADGE_AT[1] + y)[:3], want) for x, y, want in spots
+           if not near(pixel(image, BADGE_AT[0] + x, BADGE_AT[1] + y), want, 2)]
+    check(not off, "calmeth.png: the painted badge's sky, sun, hill and frame at (%d, %d)%s" %
+          (BADGE_AT + ((" off at %s" % (off[:3],)) if off else "",)))
+    check(("dialogue", CALMETH_LINE) in layout_texts(folder, "calmeth.text_layout.json"),
+          "calmeth.png's text layout holds a dialogue block of exactly \"%s\"" % CALMETH_LINE)
+    check("RuxalTez sample game: Calmeth chose " + CHOSEN in log,
+          "run 1: the game traced the entry Calmeth chose (%s)" % CHOSEN)
+    compare_golden("calmeth.png", image, golden_path)
 
 
 def layout_texts(folder, name="text_layout.json"):
@@ -236,14 +280,17 @@ def layout_texts(folder, name="text_layout.json"):
 
 
 def check_layout(first_log, second_log, first, second):
+    # Three waits for texts: page 1, page 2 and the Calmeth screen's line, in that order.
     done = [int(n) for n in re.findall(r"script line (\d+): wait-text done", first_log)]
-    check(len(done) == 2 and done[0] < done[1], "run 1: the waits for page 1, then page 2, were met")
+    check(len(done) == 3 and done[0] < done[1] < done[2],
+          "run 1: the waits for page 1, then page 2, then the Calmeth line, were met")
     blocks = layout_texts(first, "message.text_layout.json")
     check(("dialogue", PAGE1) in blocks, "run 1: message.png's text layout holds a dialogue block of exactly page 1")
-    blocks = layout_texts(first)
-    check(("dialogue", PAGE2) in blocks, "run 1: the last text layout holds a dialogue block of exactly page 2")
-    blocks = layout_texts(second)
-    check(("dialogue", PAGE2) in blocks, "run 2: the last text layout holds a dialogue block of exactly page 2")
+    blocks = layout_texts(first, "after_click.text_layout.json")
+    check(("dialogue", PAGE2) in blocks, "run 1: after_click.png's text layout holds a dialogue block of exactly page 2")
+    check(("dialogue", PAGE2) in layout_texts(second, "restored.text_layout.json"),
+          "run 2: restored.png's text layout holds a dialogue block of exactly page 2")
+    blocks = layout_texts(second) + layout_texts(second, "restored.text_layout.json")
     check(not any(PAGE1 in t or "ようこそ" in t for _, t in blocks) and "ようこそ" not in second_log,
           "run 2: page 1 never appears")
     check("ran out" not in first_log and "ran out" not in second_log, "no wait of either run ran out")
@@ -281,18 +328,19 @@ def check_audio(assets, first, first_log, second):
 
 
 def main(argv):
-    if len(argv) == 5 and argv[1] == "--write-golden":
-        message = read_png(os.path.join(argv[4], "message.png"))
-        write_png(argv[3], box_filter(message))
+    if len(argv) in (5, 6) and argv[1] == "--write-golden":
+        shot = argv[5] if len(argv) == 6 else "message"
+        write_png(argv[3], box_filter(read_png(os.path.join(argv[4], shot + ".png"))))
         print("wrote " + argv[3])
         return 0
-    if len(argv) != 5:
+    if len(argv) != 6:
         print(__doc__)
         return 2
-    assets, golden, first, second = argv[1:]
+    assets, golden, calmeth_golden, first, second = argv[1:]
     first_log = check_log("run 1", first)
     second_log = check_log("run 2", second)
     check_message(assets, golden, first)
+    check_calmeth(calmeth_golden, first, first_log)
     check_layout(first_log, second_log, first, second)
     check_audio(assets, first, first_log, second)
     shots = [os.path.join(first, "after_click.png"), os.path.join(second, "restored.png")]
