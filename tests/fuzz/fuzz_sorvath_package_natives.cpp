@@ -1,7 +1,7 @@
 // fuzz-libs: ruxal_sorvath_runner $<LINK_LIBRARY:WHOLE_ARCHIVE,ruxal_sorvath_bindings>
-// The engine package's natives (images, painting, rendering, windows, models, audio, scenes,
-// scripted items and controllers, the scene composer and manager) called with argument slots
-// from the input (null, wrong classes, short pointers, extreme counts, NaN); the input format is the driver's (tests/bindings/sorvath/image/package_native_driver.h).
+// The engine package's image, painting, composition, material, device and environment
+// natives called with argument slots from the input (null, wrong classes, short pointers,
+// extreme counts, NaN); the input format is the driver's (tests/bindings/sorvath/image/package_native_driver.h).
 #include <cstddef>
 #include <cstdint>
 

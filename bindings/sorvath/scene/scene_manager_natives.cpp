@@ -3,9 +3,10 @@
 // plug-ins, and read back as a SceneManager.Context); the manager's machine; script classes
 // registered as item and controller types; plug-in menu entries.
 //
-// The creator tables take no lock: a script registers its classes before it loads or builds
-// the scenes that name them (the manager creates objects on the script's own thread, or on a
-// thread the script starts afterwards).
+// Item and controller classes take effect for the creations that look them up afterwards: a
+// script registers its classes before it loads or builds the scenes that name them. The
+// manager's tables change under their own lock, and a creation running on another thread
+// meanwhile keeps the creator it found, so a registration racing with it breaks nothing.
 #include <cstring>
 #include <memory>
 #include <mutex>

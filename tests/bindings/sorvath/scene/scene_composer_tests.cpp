@@ -148,5 +148,29 @@ TEST_F(SorvathSceneComposer, AssetsLibrariesAndTheManagerArgument) {
             "111111 NullPointerException 1");
 }
 
+// The route of a scene whose file carries its own script: the script asset's top-level code
+// registers its class with the manager that reads the file (the current one meanwhile), the
+// composition's items of that type are made from it, and the composition's frames reach it.
+TEST_F(SorvathSceneComposer, AScenesOwnScriptRegistersTheItemsItsFileNames) {
+  Write("game/turner.svs",
+        "class Turner extends RuxalTez4.SceneCustomItem {\n"
+        "  /** <name>Frames</name> */ public int frames = 0;\n"
+        "  public Turner() : SceneCustomItem(\"turner\") { }\n"
+        "  public void onUpdateFrame(double position, int mode) { frames = frames + 1; }\n"
+        "}\n"
+        "RuxalTez4.SceneManager.getCurrent().setItemClass(\"turner\", Turner);\n");
+  Write("game/title.xml", "<scene><assets><script_sorvath id=\"s\" src=\"turner.svs\"/></assets><compositions>"
+                          "<composition id=\"title\" frames_per_sec=\"0\"><space id=\"\"><children><turner id=\"t\"/>"
+                          "</children></space></composition></compositions></scene>");
+  EXPECT_EQ(Run("RuxalTez4.SceneComposer t = new RuxalTez4.SceneComposer(m);"
+                "RuxalTez4.SceneComposition title = t.loadComposeFile(\"" + Path("game/title.xml") +
+                "\") ? t.createComposition(\"title\") : null;"
+                "RuxalTez4.SceneItem turner = title.getSceneItemAs(\"t\");"
+                "long frames = turner.findParameterID(\"frames\");"
+                "title.initializeItems(); title.playComposition(); title.postTimelineFrame(3.0);"
+                "Console.print(turner.getItemIdentity() + frames + turner.getIntegerParameter(frames));"),
+            "t191");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test

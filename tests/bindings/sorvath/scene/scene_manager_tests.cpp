@@ -3,11 +3,14 @@
 // record read back without the objects that died since, and plug-in menu entries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/engine_hosting.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_item_creator.h"
 #include "scene3d/composer/s3d_scene_composer_plugin.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
@@ -102,6 +105,39 @@ TEST(SorvathSceneManager, PluginMenuEntriesNeedACreateFunction) {
                        "}\n"
                        "body();\n"),
             "-1 2 NullPointerException 2");
+}
+
+// A creator that is still running when a script registers another class under its type id:
+// it lives until its creation returns.
+class SlowCreator : public MovenaGL::S3DSceneComposer::ItemCreator {
+ public:
+  explicit SlowCreator(std::atomic<int> &alive) : alive_(alive) { alive_.fetch_add(1); }
+  ~SlowCreator() override { alive_.fetch_sub(1); }
+  MovenaGL::S3DSceneComposer::Parameter *CreateItem() override {
+    for (int i = 0; i < 200; ++i) marks_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+
+ private:
+  std::atomic<int> &alive_;
+  std::atomic<int> marks_{0};
+};
+
+TEST(SorvathSceneManager, RegistrationsWhileCreationsRunOnAnotherThread) {
+  std::atomic<int> alive{0};
+  {
+    MovenaGL::S3DCompositionManager manager;
+    manager.RegisterItemCreator(L"lamp", new SlowCreator(alive));
+    std::atomic<bool> stop{false};
+    std::thread creating([&] {
+      while (!stop.load()) EXPECT_EQ(manager.CreateItem(L"lamp"), nullptr);
+    });
+    for (int i = 0; i < 2000; ++i) manager.RegisterItemCreator(i % 2 == 0 ? L"lamp" : L"other", new SlowCreator(alive));
+    stop.store(true);
+    creating.join();
+    EXPECT_EQ(alive.load(), 2);
+  }
+  EXPECT_EQ(alive.load(), 0);
 }
 
 }  // namespace

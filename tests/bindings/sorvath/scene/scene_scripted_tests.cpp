@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "scene3d/composer/controller/s3d_controller.h"
@@ -100,6 +101,26 @@ TEST(SorvathSceneScripted, BuiltInControllersOnlyReadTheirFlags) {
                 "SceneProbe.drop();"
                 "try { d.getBehaviorFlags(); } catch (Exception e) { Console.print(cls(e)); }"),
             "80 NullPointerException NullPointerException 8 NullPointerException");
+}
+
+// Scripts change a controller's flags on their own threads: two threads toggling their own
+// bits never undo each other's (the item reads the word meanwhile).
+TEST(SorvathSceneScripted, FlagChangesOnTwoThreadsLoseNoBit) {
+  MovenaGL::S3DSceneComposer::Controller controller(L"shared");
+  auto toggle = [&controller](uint64_t bit) {
+    for (int i = 0; i < 20000; ++i) {
+      controller.ModifyFlags(bit, 0);
+      controller.ModifyFlags(0, bit);
+    }
+    controller.ModifyFlags(bit, 0);
+  };
+  std::thread a(toggle, uint64_t{0x100}), b(toggle, uint64_t{0x1} << 40);
+  uint64_t seen = 0;
+  for (int i = 0; i < 1000; ++i) seen |= controller.GetFlags();
+  a.join();
+  b.join();
+  EXPECT_EQ(controller.GetFlags(), 0x100u | (uint64_t{0x1} << 40));
+  EXPECT_EQ(seen & ~(0x100u | (uint64_t{0x1} << 40)), 0u);
 }
 
 // Every native the scripted bases, the composer and the manager declare has its registration.
