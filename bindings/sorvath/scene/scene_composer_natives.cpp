@@ -42,6 +42,19 @@ constexpr size_t kKeptPeer = 0;
 
 S3DSceneComposer *This(LNativeArgs &args) { return args.NeedEngineObject<S3DSceneComposer>(); }
 
+// A composer a script made: what its scenes' scripts report (a controller that throws) goes to
+// the engine trace, where the plain composer would drop it.
+class TracingComposer : public S3DSceneComposer {
+ public:
+  using S3DSceneComposer::S3DSceneComposer;
+  void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *) override {
+    std::wstring text;
+    if (source != nullptr && *source != 0) text = std::wstring(source) + L"(" + std::to_wstring(line) + L"): ";
+    text += message != nullptr ? message : L"";
+    TraceMessage(text.c_str());
+  }
+};
+
 // The folder part of a path (through its last separator), as the composer's own file loading
 // hands it on to the assets.
 std::u32string FolderOf(const std::u32string &path) {
@@ -63,8 +76,7 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_init) {
   }
   auto *manager = args.NeedEngineObject<S3DCompositionManager>();
   if (manager == nullptr) return;
-  S3DSceneComposer *composer = manager->CreateComposer();
-  if (composer == nullptr) return;
+  S3DSceneComposer *composer = new TracingComposer(manager);
   reference->Keep(kKeptPeer, args.LastHeld());
   reference->AttachPinned(new SSystem::SSmartObject(static_cast<SSystem::SObject *>(composer)));
 }

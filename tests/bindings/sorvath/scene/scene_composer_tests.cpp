@@ -19,6 +19,7 @@
 #include "system/file/file_confinement.h"
 #include "system/object/s_smart_object.h"
 #include "tests/bindings/sorvath/image/package_run.h"
+#include "tests/bindings/sorvath/sprite/log_capture.h"
 
 namespace sorvath_scene_test {
 namespace {
@@ -50,7 +51,13 @@ const char *kComposerSource =
     "String cls(Exception e) { return e.getClass().toString(); }\n"
     "class Lamp extends RuxalTez4.SceneCustomItem { public Lamp() : SceneCustomItem(\"lamp\") { } }\n"
     "class Lantern extends RuxalTez4.SceneCustomItem { public Lantern() : SceneCustomItem(\"lantern\") { } }\n"
-    "class Blink extends RuxalTez4.SceneCustomController { public Blink() : SceneCustomController(\"blink\") { } }\n";
+    "class Blink extends RuxalTez4.SceneCustomController { public Blink() : SceneCustomController(\"blink\") { } }\n"
+    "class Refuser extends RuxalTez4.SceneCustomController {\n"
+    "  public Refuser() : SceneCustomController(\"refuser\") { }\n"
+    "  public void onExtendNotify(String a, String b, Object data, ulong n) {\n"
+    "    if (a == \"StartItem\") throw new Exception(\"refused to start\");\n"
+    "  }\n"
+    "}\n";
 
 class SorvathSceneComposer : public ::testing::Test {
  protected:
@@ -170,6 +177,19 @@ TEST_F(SorvathSceneComposer, AScenesOwnScriptRegistersTheItemsItsFileNames) {
                 "title.initializeItems(); title.playComposition(); title.postTimelineFrame(3.0);"
                 "Console.print(turner.getItemIdentity() + frames + turner.getIntegerParameter(frames));"),
             "t191");
+}
+
+// A controller that throws when its item starts is reported to the engine trace, and the
+// composition plays on.
+TEST_F(SorvathSceneComposer, AThrowingControllerIsReportedAndTheCompositionPlays) {
+  sorvath_sprite_test::LogCapture log;
+  EXPECT_EQ(Run("m.setControllerClass(\"refuser\", Refuser);"
+                "RuxalTez4.SceneComposition top = c.createComposition(\"top\");"
+                "RuxalTez4.SceneController r = c.createController(top.getSceneItemAs(\"m\"), 0, \"refuser\", \"r\");"
+                "top.initializeItems(); top.playComposition(); top.postTimelineFrame(2.0);"
+                "Console.print(\"\" + top.isPlayingComposition() + ((Refuser) r == null));"),
+            "10");
+  EXPECT_NE(log.All().find("refused to start"), std::string::npos) << log.All();
 }
 
 }  // namespace
