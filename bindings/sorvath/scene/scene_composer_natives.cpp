@@ -141,13 +141,16 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_createController) {
   LNativeArgs args(context);
   S3DSceneComposer *composer = This(args);
   if (composer == nullptr) return;
-  auto *item = args.NeedEngineObject<S3DSceneComposer::ItemSerializer>();
-  if (item == nullptr) return;
+  if (args.NeedEngineObject<S3DSceneComposer::ItemSerializer>() == nullptr) return;
+  const std::shared_ptr<Object> itemHeld = args.LastHeld();
   const int64_t index = args.NextInt64();
   const LString type = args.Reader().NextString();
   const LString id = args.Reader().NextString();
   S3DSceneComposer::Controller *controller = composer->CreateController(EngineTextOf(type));
-  if (controller == nullptr) {
+  // A script class's constructor ran meanwhile: the item is looked up again, it may be gone.
+  auto *item = GetEngineObjectAs<S3DSceneComposer::ItemSerializer>(itemHeld);
+  if (controller == nullptr || item == nullptr) {
+    delete controller;
     ReturnObject(context, nullptr);
     return;
   }
@@ -167,12 +170,16 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_createItemeChildOf) {
   if (composer == nullptr) return;
   auto *space = args.NeedEngineObject<S3DSceneComposer::SpaceSerializer>();
   if (space == nullptr) return;
+  const std::shared_ptr<Object> spaceHeld = args.LastHeld();
   const LString type = args.Reader().NextString();
   const LString id = args.Reader().NextString();
-  S3DSceneComposer::Composition *composition = space->GetComposition();
   S3DSceneComposer::ItemSerializer *item =
-      composition != nullptr ? composer->CreateItemSerializer(EngineTextOf(type)) : nullptr;
-  if (item == nullptr) {
+      space->GetComposition() != nullptr ? composer->CreateItemSerializer(EngineTextOf(type)) : nullptr;
+  // A script class's constructor ran meanwhile: the space is looked up again, it may be gone.
+  space = GetEngineObjectAs<S3DSceneComposer::SpaceSerializer>(spaceHeld);
+  S3DSceneComposer::Composition *composition = space != nullptr ? space->GetComposition() : nullptr;
+  if (item == nullptr || composition == nullptr) {
+    delete item;
     ReturnObject(context, nullptr);
     return;
   }

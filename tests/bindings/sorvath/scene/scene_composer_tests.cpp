@@ -192,5 +192,34 @@ TEST_F(SorvathSceneComposer, AThrowingControllerIsReportedAndTheCompositionPlays
   EXPECT_NE(log.All().find("refused to start"), std::string::npos) << log.All();
 }
 
+// A script class's constructor runs while the item or controller is made: when it lets go of
+// the composition (and with it the space or item asked for), nothing is added anywhere.
+TEST_F(SorvathSceneComposer, AConstructorThatDropsTheCompositionAddsNothing) {
+  const auto ran = RunWithPackage(std::string(kComposerSource) +
+                                  "RuxalTez4.SceneComposition held = null;\n"
+                                  "class Dropper extends RuxalTez4.SceneCustomItem {\n"
+                                  "  public Dropper() : SceneCustomItem(\"dropper\") { held = null; }\n"
+                                  "}\n"
+                                  "class DropCtl extends RuxalTez4.SceneCustomController {\n"
+                                  "  public DropCtl() : SceneCustomController(\"dropctl\") { held = null; }\n"
+                                  "}\n"
+                                  "void body() {\n"
+                                  "  RuxalTez4.SceneManager m = new RuxalTez4.SceneManager();\n"
+                                  "  RuxalTez4.SceneComposer c = new RuxalTez4.SceneComposer(m);\n"
+                                  "  c.loadComposeFile(\"" + Path("game/main.xml") + "\");\n"
+                                  "  m.setItemClass(\"dropper\", Dropper); m.setControllerClass(\"dropctl\", DropCtl);\n"
+                                  "  held = c.createComposition(\"top\");\n"
+                                  "  RuxalTez4.SceneItem s = held.getSceneItemAs(\"s\");\n"
+                                  "  Console.print(\"\" + (c.createItemeChildOf((RuxalTez4.SceneSpace) s, \"dropper\", \"d\") == null) + \" \");\n"
+                                  "  held = c.createComposition(\"top\");\n"
+                                  "  RuxalTez4.SceneItem item = held.getSceneItemAs(\"m\");\n"
+                                  "  Console.print(\"\" + (c.createController(item, 0, \"dropctl\", \"k\") == null));\n"
+                                  "  try { item.getItemIdentity(); } catch (Exception e) { Console.print(\" \" + cls(e)); }\n"
+                                  "}\n"
+                                  "body();\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 NullPointerException");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test
