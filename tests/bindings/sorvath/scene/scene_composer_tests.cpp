@@ -221,5 +221,36 @@ TEST_F(SorvathSceneComposer, AConstructorThatDropsTheCompositionAddsNothing) {
   EXPECT_EQ(ran.out, "1 1 NullPointerException");
 }
 
+// Item events reach the controllers a script made synchronously, on the calling thread: each
+// play-state change has been seen by the time it returns, a space's before the items'.
+TEST_F(SorvathSceneComposer, ItemEventsReachScriptControllersBeforeTheCallReturns) {
+  const auto ran = RunWithPackage(std::string(kComposerSource) +
+                                  "String seen = \"\";\n"
+                                  "class Witness extends RuxalTez4.SceneCustomController {\n"
+                                  "  public Witness() : SceneCustomController(\"witness\") { }\n"
+                                  "  public void onExtendNotify(String a, String b, Object data, ulong n) {\n"
+                                  "    seen = seen + ((RuxalTez4.SceneItem) getOwnerItem()).getItemIdentity() + \":\" + a + \" \";\n"
+                                  "  }\n"
+                                  "}\n"
+                                  "void body() {\n"
+                                  "  RuxalTez4.SceneManager m = new RuxalTez4.SceneManager();\n"
+                                  "  RuxalTez4.SceneComposer c = new RuxalTez4.SceneComposer(m);\n"
+                                  "  c.loadComposeFile(\"" + Path("game/main.xml") + "\");\n"
+                                  "  m.setControllerClass(\"witness\", Witness);\n"
+                                  "  RuxalTez4.SceneComposition top = c.createComposition(\"top\");\n"
+                                  "  c.createController(top.getSceneItemAs(\"m\"), 0, \"witness\", \"\");\n"
+                                  "  c.createController(top.getSceneItemAs(\"s\"), 0, \"witness\", \"\");\n"
+                                  "  top.initializeItems(); Console.print(seen + \"| \"); seen = \"\";\n"
+                                  "  top.playComposition(); Console.print(seen + \"| \"); seen = \"\";\n"
+                                  "  top.stopCompositoin(); Console.print(seen + \"| \"); seen = \"\";\n"
+                                  "  top.playComposition(); seen = \"\"; top.finishComposition(); Console.print(seen);\n"
+                                  "}\n"
+                                  "body();\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out,
+            "s:InitializeItem m:InitializeItem | s:StartItem m:StartItem | s:StopItem m:StopItem | "
+            "s:FinishItem m:FinishItem ");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test
