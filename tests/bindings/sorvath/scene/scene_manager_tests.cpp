@@ -65,6 +65,8 @@ TEST(SorvathSceneManager, TheCurrentManagerIsTheOneCreatingOnThisThread) {
                        "  Console.print(\"\" + (seen != null) + (seen == m.getSorvath())"
                        "    + (RuxalTez4.SceneManager.getCurrent() == null) + \" \");\n"
                        "  try { m.setControllerClass(\"x\", null); } catch (Exception e) { Console.print(cls(e)); }\n"
+                       // The script's item goes while its machine is there.
+                       "  SceneProbe.drop();\n"
                        "}\n"
                        "body();\n"),
             "111 111 NullPointerException");
