@@ -4,6 +4,7 @@
 #include "bindings/calmeth/imaging/cm_image_composition_class.h"
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings/calmeth/imaging/cm_paint_context_class.h"
+#include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 #include "bindings/calmeth/math/cm_math_classes.h"
 #include "bindings/calmeth/media/cm_media_classes.h"
 #include "bindings/calmeth/system/cm_system_classes.h"
@@ -147,6 +148,8 @@ void InstallEngineHooks() {
   InstallSceneMachineHooks();
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
   InstallVersionConditionHooks();
+  // Game scripts evaluate Calmeth text through String.Execute.
+  InstallLindrelEvaluationHook();
 }
 
 }  // namespace Calmeth

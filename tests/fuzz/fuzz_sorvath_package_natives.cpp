@@ -2,6 +2,8 @@
 // The engine package's image, painting, composition, material, device and environment
 // natives called with argument slots from the input (null, wrong classes, short pointers,
 // extreme counts, NaN); the input format is the driver's (tests/bindings/sorvath/image/package_native_driver.h).
+// Among them the scene compositions', common items', cameras' and lights' natives: a camera
+// and a light that their constructors make stand as this.
 #include <cstddef>
 #include <cstdint>
 

@@ -199,11 +199,14 @@ TEST_F(SampleGameSession, LoopingGameShowsItsThreadsAndArchiveThenStopsAfterTheG
 }
 
 TEST_F(SampleGameSession, HungGameIsReportedFromTheCachedFactsAndTheNextRunStartsClean) {
+  // Main sleeps 5 s at a time: the safepoint cannot be taken while it does. The clock is held,
+  // or the host loop's delays would run the sleeps out between two looks.
+  host_test::g_fake_held.store(true);
   Start("sample-hung");
-  // Main sleeps 5 s at a time: the safepoint cannot be taken while it does.
   json doc = StateWhen([](json &d) {
     return d["capture"]["status"] == "timed_out_engine_hung" && d["engineSpecific"]["subThreadCount"] == 2;
   });
+  host_test::g_fake_held.store(false);
   EXPECT_EQ(doc["capture"]["safepoint"], "cached");
   EXPECT_TRUE(Mounted(doc, "extra.kva"));
   ExpectAbortedAfterTheGrace();

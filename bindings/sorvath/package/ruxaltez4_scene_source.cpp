@@ -148,13 +148,63 @@ namespace RuxalTez4 {
     public native boolean removeControllerAs(String id);
     public native boolean isEditMode();
   }
-  class SceneCommon extends SceneItem { }
+  class SceneCommon extends SceneItem {
+    // The render class (0-21; another changes nothing) and the drawing-order priority.
+    public native long getItemClass();
+    public native void setItemClass(long itemClass);
+    public native long getRenderPriority();
+    public native void setRenderPriority(long priority);
+  }
+  class SceneCamera extends SceneCommon {
+    public native SceneCamera();
+    public native void* getCameraPosition();
+    public native void setCameraPosition(void* position);
+    public native void* getCameraTarget();
+    public native void setCameraTarget(void* target);
+    public native void* getCameraTop();
+    public native void setCameraTop(void* top);
+  }
+  class SceneLight extends SceneCommon {
+    // Types: 0 ambient, 1 ambient_mul, 2 vector, 3 point, 4 spot, 5 fog. The colour is a
+    // 4-byte word 0xRRGGBB; the shadow parameters a 72-byte record.
+    public static const int typeAmbient = 0;
+    public static const int typeAmbientMul = 1;
+    public static const int typeVector = 2;
+    public static const int typePoint = 3;
+    public static const int typeSpot = 4;
+    public static const int typeFog = 5;
+    public native SceneLight();
+    public native long getLightType();
+    public native void setLightType(long type);
+    public native void* getLightColor();
+    public native void setLightColor(void* color);
+    public native double getLightBrightness();
+    public native void setLightBrightness(double brightness);
+    public native double getAttenuationPower();
+    public native void setAttenuationPower(double power);
+    public native void* getLightPosition();
+    public native void setLightPosition(void* position);
+    public native void* getLightDirection();
+    public native void setLightDirection(void* direction);
+    public native double getLightAngle();
+    public native void setLightAngle(double degrees);
+    public native double getLightGradation();
+    public native void setLightGradation(double degrees);
+    public native boolean IsEnabledShadowMapping();
+    public native void enableShadowMapping(boolean enable);
+    public native void getShadowMappingParam(void* param);
+    public native void setShadowMappingParam(void* param);
+  }
   class SceneSpace extends SceneItem {
     public native SceneSpace();
     public native boolean addChild(SceneItem child);
     public native boolean removeChild(SceneItem child);
   }
+  class RenderDevice;
   class SceneComposition extends SceneSpace {
+    // The render size: int width; int height (8 bytes).
+    public native void applySceneParameters(Scene scene, void* size);
+    public native void prepareToRender(RenderDevice device, Scene scene, int value);
     public native void initializeItems(Scene scene = null);
     public native void playComposition();
     public native void stopCompositoin();
@@ -166,6 +216,10 @@ namespace RuxalTez4 {
     public native boolean isCompositionFinished();
     public native double getCurrentPlayingFrame();
     public native void postTimelineFrame(double frame);
+    public native boolean removeSpaceChild(SceneSpace space, SceneItem item);
+    public native void postDelayRemoveItem(SceneSpace space, SceneItem item);
+    public native Object getUserObject();
+    public native void setUserObject(Object object);
     public native boolean isEditMode();
   }
   class SceneController extends SceneProperty {

@@ -18,6 +18,7 @@
 #include "scene3d/scene/s3d_scene.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "system/thread/s_critical_section.h"
 
 namespace Sorvath {

@@ -56,7 +56,12 @@ bool CMThread::Start() {
   // The context's reference keeps the object while it runs; taken here, before the thread
   // exists, so that the caller may drop its own at once.
   context_->SetOwner(this);
+  // Listed before the native thread exists: a stop of the machine that comes before the
+  // thread's first step still finds it, and waits for it, before it releases the classes and
+  // values the thread is about to use.
+  machine_->LinkThread(this);
   if (thread_.BeginThread(this) == 0) return true;
+  machine_->UnlinkThread(this);
   context_->SetOwner(nullptr);
   return false;
 }
@@ -69,7 +74,6 @@ void CMThread::OnBegin() {}
 
 void CMThread::Execute() {
   if (context_ == nullptr) return;
-  machine_->LinkThread(this);
   CMObject *result = context_->CallMethodOnValue(this, L"run", nullptr, 0);
   context_->ReleaseObject(result);
   if (context_->GetPendingException() != nullptr) {

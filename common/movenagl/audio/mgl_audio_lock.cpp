@@ -1,6 +1,7 @@
 #include "common/movenagl/audio/mgl_audio_lock.h"
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
+#include "common/movenagl/audio/mgl_audio_player.h"
 #include "system/platform/system_start.h"
 #include "system/thread/s_critical_section.h"
 
@@ -8,12 +9,20 @@ namespace MovenaGL {
 
 SSystem::SCriticalSection *AudioLock = nullptr;
 
+namespace {
+constexpr uint32_t kServiceStopTimeoutMs = 2000;
+}  // namespace
+
 void CreateAudioLock() {
   if (AudioLock == nullptr) AudioLock = new SSystem::SCriticalSection;
+  MGLAudioPlayer::AllowServiceThread();
 }
 
 void DestroyAudioLock() {
   MGLAudioDecoderInterface::ReleaseStandardDecoders();
+  // A fade's service thread holds the lock for each pass: it ends before the lock goes. One
+  // that does not end within the time-out keeps the lock alive rather than use a freed one.
+  if (!MGLAudioPlayer::StopServiceThread(kServiceStopTimeoutMs)) return;
   delete AudioLock;
   AudioLock = nullptr;
 }

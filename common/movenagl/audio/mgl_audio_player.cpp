@@ -26,6 +26,7 @@ AudioLineGains g_audioLineGains;
 MGLAudioPlayer *g_audioPlayingHead = nullptr;
 bool g_audioServiceRunning = false;
 bool g_audioServiceRestart = false;
+bool g_audioServiceStopping = false;
 
 }  // namespace
 
@@ -267,7 +268,26 @@ bool MGLAudioPlayer::IsServiceThreadRunning() {
   return g_audioServiceRunning;
 }
 
+bool MGLAudioPlayer::StopServiceThread(uint32_t timeoutMs) {
+  const uint64_t deadline = SDL_GetTicks() + timeoutMs;
+  for (;;) {
+    {
+      SSystem::SCriticalSection::ScopedLock audio(AudioLock);
+      g_audioServiceStopping = true;
+      if (!g_audioServiceRunning) return true;
+    }
+    if (SDL_GetTicks() >= deadline) return false;
+    SDL_DelayNS(1000000);
+  }
+}
+
+void MGLAudioPlayer::AllowServiceThread() {
+  SSystem::SCriticalSection::ScopedLock audio(AudioLock);
+  g_audioServiceStopping = false;
+}
+
 void MGLAudioPlayer::StartServiceLocked() {
+  if (g_audioServiceStopping) return;
   if (g_audioServiceRunning) {
     g_audioServiceRestart = true;
     return;
@@ -309,9 +329,13 @@ void MGLAudioPlayer::ServiceThread(void *) {
     const uint64_t previous = SDL_GetTicks() - base;
     SDL_DelayNS(uint64_t{kServicePassMs} * 1000000);
     const auto delta = static_cast<uint32_t>(SDL_GetTicks() - base - previous);
-    const bool fading = ServicePass(delta);
     SSystem::SCriticalSection::ScopedLock audio(AudioLock);
-    if (fading || g_audioServiceRestart) {
+    if (g_audioServiceStopping) {
+      g_audioServiceRunning = false;
+      return;
+    }
+    const bool fading = ServicePass(delta);
+    if ((fading || g_audioServiceRestart) && !g_audioServiceStopping) {
       g_audioServiceRestart = false;
       continue;
     }

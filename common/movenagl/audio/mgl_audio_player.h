@@ -82,6 +82,11 @@ class MGLAudioPlayer : public MGLAudioPlayerInterface {
   static bool ServicePass(uint32_t elapsedMs);
   // Whether the service thread runs (tests watch it end).
   static bool IsServiceThreadRunning();
+  // Asks the service thread to end after its pass and waits for it, at most timeoutMs by the
+  // clock; no new thread starts until AllowServiceThread. The engine's end calls it before it
+  // deletes the audio lock, which the thread would otherwise still hold or skip.
+  static bool StopServiceThread(uint32_t timeoutMs);
+  static void AllowServiceThread();
 
  private:
   static void ServiceThread(void *);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <unordered_set>
 
 #include "scene3d/composer/composition/s3d_composition_holder.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
@@ -86,14 +87,7 @@ S3DSceneComposer::Composition::~Composition() {
   // Every space of the tree lets go of its children in one sweep before the index destroys
   // its objects: a destroyed child must not stay in a list, and detaching each on its own
   // would scan its parent's lists once per child. Nested compositions keep their own trees.
-  std::vector<S3DScene::Space *> spaces{this};
-  for (size_t i = 0; i < spaces.size(); ++i) {
-    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
-    const auto &children = spaces[i]->Children();
-    for (uint32_t c = 0; c < children.count; ++c) {
-      if (children.items[c] != nullptr) spaces.push_back(children.items[c]);
-    }
-  }
+  const std::vector<S3DScene::Space *> spaces = HeldSpaces();
   for (size_t i = spaces.size(); i-- > 0;) {
     if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
     spaces[i]->UnlinkItems();
@@ -154,10 +148,82 @@ bool S3DSceneComposer::Composition::HoldsChild(SpaceSerializer *parent, ItemSeri
   return false;
 }
 
+namespace {
+
+// The children a space owns (destroyed with it), the space itself included, through owned
+// spaces at any depth; walked without recursion.
+std::vector<ItemSerializer *> DestroyedWith(ItemSerializer *object) {
+  std::vector<ItemSerializer *> doomed{object};
+  std::unordered_set<ItemSerializer *> seen{object};
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    auto *space = dynamic_cast<S3DSceneComposer::SpaceSerializer *>(doomed[i]);
+    if (space == nullptr) continue;
+    for (uint64_t c = 0; c < space->GetOwnedChildCount(); ++c) {
+      ItemSerializer *child = space->GetOwnedChildAt(c);
+      if (child != nullptr && seen.insert(child).second) doomed.push_back(child);
+    }
+  }
+  return doomed;
+}
+
+template <class T>
+bool Lists(const ScenePointerList<T> &list, const T *entry) {
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (list.items[i] == entry) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<S3DScene::Space *> S3DSceneComposer::Composition::HeldSpaces() {
+  std::vector<S3DScene::Space *> spaces{this};
+  std::unordered_set<S3DScene::Space *> seen{this};
+  auto visit = [&](S3DScene::Space *space) {
+    if (space != nullptr && seen.insert(space).second) spaces.push_back(space);
+  };
+  index_.ForEach([&](const SSystem::SString &, BSLObject *object) { visit(AsSpace(object)); });
+  for (size_t i = 0; i < spaces.size(); ++i) {
+    // Nested compositions keep their own trees.
+    if (i != 0 && BSLCast<Composition>(static_cast<MGLObject *>(spaces[i])) != nullptr) continue;
+    const auto &children = spaces[i]->Children();
+    for (uint32_t c = 0; c < children.count; ++c) visit(children.items[c]);
+    // Removed at an update: detached, alive until the space goes, lists and all.
+    const auto &deferred = spaces[i]->DeferredDeletions();
+    for (uint32_t c = 0; c < deferred.count; ++c) visit(AsSpace(deferred.items[c]));
+    if (auto *owner = dynamic_cast<SpaceSerializer *>(AsSerializer(static_cast<MGLObject *>(spaces[i])))) {
+      for (uint64_t c = 0; c < owner->GetOwnedChildCount(); ++c) visit(AsSpace(AsIndexed(owner->GetOwnedChildAt(c))));
+    }
+  }
+  return spaces;
+}
+
+void S3DSceneComposer::Composition::DetachEverywhere(const std::vector<ItemSerializer *> &objects) {
+  std::unordered_set<const S3DScene::Space *> goneSpaces;
+  std::unordered_set<const S3DScene::Item *> goneItems;
+  for (ItemSerializer *object : objects) {
+    if (S3DScene::Space *space = AsSpace(AsIndexed(object))) {
+      goneSpaces.insert(space);
+    } else if (S3DScene::Item *item = AsItem(AsIndexed(object))) {
+      goneItems.insert(item);
+    }
+  }
+  const std::vector<S3DScene::Space *> spaces = HeldSpaces();
+  for (S3DScene::Space *space : spaces) {
+    for (const S3DScene::Space *gone : goneSpaces) {
+      while (Lists(space->Children(), gone)) space->DetachChildSpace(const_cast<S3DScene::Space *>(gone));
+    }
+    for (const S3DScene::Item *gone : goneItems) {
+      while (Lists(space->Items(), gone)) space->DetachItem(const_cast<S3DScene::Item *>(gone));
+    }
+  }
+}
+
 uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object) {
   // Only what this tree holds is touched: a pointer named again after its removal is freed.
   if (object == nullptr || !HoldsChild(parent, object)) return 1;
   Detach(parent, object, true);
+  DetachEverywhere(DestroyedWith(object));
   ForgetPendingRemovalsWithin(object);
   if (!index_.Remove(AsIndexed(object))) {
     parent->ReleaseOwnedChild(object);
@@ -217,6 +283,7 @@ void S3DSceneComposer::Composition::QueueChildRemoval(SpaceSerializer *parent, I
 void S3DSceneComposer::Composition::ApplyChildRemoval(SpaceSerializer *parent, ItemSerializer *object) {
   if (object == nullptr || !HoldsChild(parent, object)) return;
   Detach(parent, object, true);
+  DetachEverywhere({object});
   BSLObject *taken = index_.Release(AsIndexed(object));
   if (taken == nullptr && !parent->ReleaseOwnedChild(object)) return;
   // A pass may still reach it this frame: the space deletes it later.
@@ -243,6 +310,20 @@ void S3DSceneComposer::Composition::ApplyPendingRemovals() {
   spaces.swap(pendingSpaces_);
   for (const PendingRemoval &pending : items) ApplyChildRemoval(pending.parent, pending.object);
   for (const PendingRemoval &pending : spaces) ApplyChildRemoval(pending.parent, pending.object);
+}
+
+void S3DSceneComposer::Composition::SetUserObject(Sorvath::LValue *value) {
+  ScriptInstanceRef previous;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(&userObjectLock_);
+    std::swap(previous.language, userObject_.language);
+    std::swap(previous.sorvathValue, userObject_.sorvathValue);
+    std::swap(previous.calmethObject, userObject_.calmethObject);
+    std::swap(previous.calmethContext, userObject_.calmethContext);
+    userObject_.sorvathValue = value;
+    userObject_.language = value != nullptr ? 1 : -1;
+  }
+  // previous releases here, outside the lock.
 }
 
 // Paths.

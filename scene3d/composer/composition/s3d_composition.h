@@ -9,6 +9,7 @@
 
 #include "scene3d/composer/composition/s3d_composition_clock.h"
 #include "scene3d/composer/composition/s3d_object_id_index.h"
+#include "scene3d/composer/composition/s3d_script_instance_ref.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"
@@ -114,6 +115,17 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   EditHost *GetEditHost() const { return editHost_ != nullptr || parent_ == nullptr ? editHost_ : parent_->GetEditHost(); }
   S3DScene *GetAttachedScene() const { return scene_; }
 
+  // The one script object kept with the composition (released with it). The holder takes the
+  // value, made by its language; the value held before is released after the new one is in,
+  // outside the lock, since releasing may run script code.
+  void SetUserObject(Sorvath::LValue *value);
+  // Runs read(const ScriptInstanceRef &) while no other thread can change the holder.
+  template <class Read>
+  void ReadUserObject(Read read) {
+    SSystem::SCriticalSection::ScopedLock hold(&userObjectLock_);
+    read(static_cast<const ScriptInstanceRef &>(userObject_));
+  }
+
  private:
   struct PendingRemoval {
     SpaceSerializer *parent;
@@ -139,6 +151,12 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   // Unlinks the object from the parent's space (as child space or as item), and from the
   // space really holding it when this tree holds it.
   static void Detach(SpaceSerializer *parent, ItemSerializer *object, bool held);
+  // Every space of this tree, each once, this first: reachable from the root, indexed (a
+  // script may have taken one out of its parent), owned or waiting for deletion by one of those.
+  std::vector<S3DScene::Space *> HeldSpaces();
+  // Takes the objects out of every list of every space this tree holds, wherever a script
+  // put them (several spaces, or one space twice): none may keep a pointer to what goes.
+  void DetachEverywhere(const std::vector<ItemSerializer *> &objects);
   // Whether the index or the parent's list of owned children holds the object.
   bool HoldsChild(SpaceSerializer *parent, ItemSerializer *object) const;
   // The sub-composition item this composition is linked into, or null.
@@ -162,6 +180,8 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   SSystem::SCriticalSection removalLock_;
   std::vector<PendingRemoval> pendingSpaces_;
   std::vector<PendingRemoval> pendingItems_;
+  SSystem::SCriticalSection userObjectLock_;
+  ScriptInstanceRef userObject_;
 };
 
 }  // namespace MovenaGL

@@ -89,6 +89,10 @@ enum : int64_t {
   iCascadeDistance,
 };
 
+static_assert(int64_t{iType} == int64_t{C::LightSerializer::indexLightType} &&
+                  int64_t{iShadowMap} == int64_t{C::LightSerializer::indexLightShadowMap},
+              "the public indices name the table's entries");
+
 double Radians(double degrees) { return degrees * 3.14159265358979323846 / 180.0; }
 
 }  // namespace
@@ -122,7 +126,7 @@ void S3DSceneComposer::LightSerializer::UpdateEffectiveColor() {
   const float b = entry_.fpBrightness;
   const uint32_t factor = !(b > 0) ? 0u : (b >= 1 ? 256u : static_cast<uint32_t>(b * 256));
   uint32_t color = 0;
-  for (int shift = 0; shift <= 16; shift += 8) color |= (((lightColor_ >> shift) & 0xFF) * factor / 256) << shift;
+  for (int shift = 0; shift <= 24; shift += 8) color |= (((lightColor_ >> shift) & 0xFF) * factor / 256) << shift;
   entry_.rgbColor = color;
 }
 
@@ -131,6 +135,11 @@ void S3DSceneComposer::LightSerializer::UpdateSpotCosines(bool both) {
   const double inner = std::max(spotAngle_ - spotGradation_, 0.0);
   if (both) entry_.fpAngle = static_cast<float>(outer);
   entry_.fpGradation = static_cast<float>(std::cos(Radians(inner)) - outer);
+}
+
+void S3DSceneComposer::LightSerializer::SetLightColorWord(uint32_t color) {
+  lightColor_ = color;
+  UpdateEffectiveColor();
 }
 
 float *S3DSceneComposer::LightSerializer::RealSetting(int64_t index) {

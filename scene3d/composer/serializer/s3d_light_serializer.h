@@ -15,6 +15,17 @@ class S3DSceneComposer::LightSerializer : public S3DScene::Light, public S3DScen
  public:
   enum LightType : int32_t { typeAmbient, typeAmbientMul, typeVectorLight, typePoint, typeSpot, typeFog };
   static constexpr int32_t kLightTypeCount = 6;
+  // The light's own parameters, after the item table's.
+  enum LightIndex : int64_t {
+    indexLightType = 19,
+    indexLightColor,
+    indexLightBrightness,
+    indexLightDirection,
+    indexLightAttenuation,
+    indexLightAngle,
+    indexLightGradation,
+    indexLightShadowMap,
+  };
   static constexpr uint32_t kShadowBit = 0x80000000u;
   // Shadow maps larger than this on a side are not made.
   static constexpr int32_t kMaxShadowMapSide = 4096;
@@ -46,6 +57,9 @@ class S3DSceneComposer::LightSerializer : public S3DScene::Light, public S3DScen
 
   int32_t GetLightType() const { return lightType_; }
   uint32_t GetLightColor() const { return lightColor_; }
+  // The whole word, its top byte carried along (the colour parameter keeps 0xRRGGBB only);
+  // the renderer's colour follows it.
+  void SetLightColorWord(uint32_t color);
 
   uint32_t GetItemFlags() override { return S3DScene::Item::GetItemFlags(); }
   void SetItemFlags(uint32_t flags) override { S3DScene::Item::SetItemFlags(flags); }

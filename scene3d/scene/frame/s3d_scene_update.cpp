@@ -21,7 +21,12 @@ constexpr uint32_t kPhysicsUserClasses = 0x10400000 >> 22;  // classes 1 and 7
 
 void S3DScene::Update(uint32_t elapsed) {
   if (updating_.exchange(true)) return;
-  if (!collisionDoneThisFrame_) RebuildCollisionAndStepPhysics();
+  if (!collisionDoneThisFrame_) {
+    // The rebuild walks the graph as the draw does, under the lock script threads write it in.
+    const bool locked = Lock(-1) == 0;
+    RebuildCollisionAndStepPhysics();
+    if (locked) Unlock();
+  }
   collisionDoneThisFrame_ = false;
   if (!physicsPaused_) physicsTimePending_ += static_cast<float>(elapsed) * 0.001f;
   BeginPass();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/audio/mgl_audio_decoder_interface.h"
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "tests/movenagl/audio/audio_test_support.h"
@@ -181,6 +182,32 @@ TEST_F(AudioHandleFixture, FadeRunsOnTheServiceThreadAndEnds) {
   handle_.BeginFadeVolume(&up, 1, 100);
   ASSERT_TRUE(ServiceEnds());
   EXPECT_EQ(inner_->Snapshot().back().volumes[0], 1.0f);
+}
+
+// The engine's end deletes the audio lock: a fade's service thread must be gone by then, or it
+// walks the playing list unlocked while handles are destroyed. On the real clock: the end waits
+// for the pass in progress.
+TEST(AudioHandle, EngineEndEndsTheServiceThreadBeforeTheLockGoes) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  MGLAudioPlayer handle;
+  auto *inner = new VolumeRecordingPlayer;
+  handle.SetInnerPlayer(inner, true);
+  ASSERT_EQ(handle.Play(0), 0);
+  const float target = 0.0f;
+  handle.BeginFadeVolume(&target, 1, 60000);
+  ASSERT_TRUE(MGLAudioPlayer::IsServiceThreadRunning());
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(MovenaGL::AudioLock, nullptr);
+  EXPECT_FALSE(MGLAudioPlayer::IsServiceThreadRunning());
+  // Nothing starts it again until the next start makes a lock.
+  handle.BeginFadeVolume(&target, 1, 60000);
+  EXPECT_FALSE(MGLAudioPlayer::IsServiceThreadRunning());
+  MovenaGL::MGLAudioDecoderInterface::RegisterStandardDecoders();
+  MovenaGL::CreateAudioLock();
+  handle.BeginFadeVolume(&target, 1, 60000);
+  EXPECT_TRUE(MGLAudioPlayer::IsServiceThreadRunning());
+  handle.CancelFadeVolume();
 }
 
 TEST_F(AudioHandleFixture, FadeWaitsForPlay) {

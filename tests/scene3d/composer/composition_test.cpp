@@ -10,6 +10,7 @@
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/model/s3d_model_bone_space.h"
@@ -294,6 +295,93 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->GetPendingRemovalCount(), 0u);
   composition->Update(nullptr, 0);
   EXPECT_EQ(composition->Children().count, 0u);
+}
+
+TEST_F(CompositionTest, AnObjectThatGoesLeavesEveryListAScriptPutItIn) {
+  auto info = Descriptor("<children><space id=\"a\"><children><thing id=\"x\"/><thing id=\"\"/></children></space>"
+                         "<space id=\"b\"/><space id=\"c\"/><thing id=\"y\"/></children>");
+  auto composition = Build(info.get());
+  auto *a = BSLCast<Space>(composition->FindItemByPath(L"a"));
+  auto *b = BSLCast<Space>(composition->FindItemByPath(L"b"));
+  auto *c = BSLCast<Space>(composition->FindItemByPath(L"c"));
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  auto *x = BSLCast<S3DScene::Item>(composition->FindItemByPath(L"x"));
+  ItemSerializer *unnamed = a->GetOwnedChildAt(0);
+  ASSERT_TRUE(x != nullptr && unnamed != nullptr);
+  auto contains = [](const auto &list, const void *entry) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (static_cast<const void *>(list.items[i]) == entry) return true;
+    }
+    return false;
+  };
+  // x twice in a and once in b; a taken out of the tree, still listing it.
+  a->AddItem(x);
+  b->AddItem(x);
+  composition->DetachChildSpace(a);
+  EXPECT_EQ(composition->RemoveChildObject(c, BSLCast<ItemSerializer>(composition->FindItemByPath(L"x"))), 0u);
+  EXPECT_FALSE(contains(a->Items(), x));
+  EXPECT_FALSE(contains(b->Items(), x));
+  // The child a owns, listed in b too, goes with a.
+  auto *unnamedItem = BSLCast<S3DScene::Item>(static_cast<BSLObject *>(unnamed));
+  b->AddItem(unnamedItem);
+  EXPECT_EQ(composition->RemoveChildObject(composition.get(), a), 0u);
+  EXPECT_FALSE(contains(b->Items(), unnamedItem));
+  EXPECT_EQ(liveThings, 1);
+  // Removed at an update, y stays alive but is listed nowhere.
+  auto *y = BSLCast<S3DScene::Item>(composition->FindItemByPath(L"y"));
+  c->AddItem(y);
+  composition->QueueChildRemoval(composition.get(), BSLCast<ItemSerializer>(composition->FindItemByPath(L"y")));
+  composition->Update(nullptr, 0);
+  EXPECT_FALSE(contains(c->Items(), y));
+  EXPECT_FALSE(contains(composition->Items(), y));
+  EXPECT_EQ(liveThings, 1);
+}
+
+// A language double that records which values the holder lets go of.
+class ValueLog : public MovenaGL::S3DSorvathHooks {
+ public:
+  std::vector<uintptr_t> released;
+  Sorvath::LVirtualMachine *CreateMachine(Sorvath::LVirtualMachine *) override { return nullptr; }
+  void ReleaseMachine(Sorvath::LVirtualMachine *) override {}
+  MovenaGL::S3DSorvathExpression *CompileExpression(Sorvath::LVirtualMachine *, const wchar_t *,
+                                                    SSystem::SString &) override {
+    return nullptr;
+  }
+  void EvaluateExpression(MovenaGL::S3DSorvathExpression &, Sorvath::LValue &) override {}
+  void ParseLiteral(Sorvath::LVirtualMachine *, const wchar_t *, Sorvath::LValue &) override {}
+  BSLObject *FindSource(Sorvath::LVirtualMachine *, const wchar_t *, const wchar_t *) override { return nullptr; }
+  BSLObject *LoadSource(Sorvath::LVirtualMachine *, const wchar_t *, SSystem::SFileInterface *,
+                        S3DSceneComposer *) override {
+    return nullptr;
+  }
+  void ReleaseValue(Sorvath::LValue *value) override { released.push_back(reinterpret_cast<uintptr_t>(value)); }
+  void ReleaseObject(Sorvath::LObject *) override {}
+};
+
+TEST_F(CompositionTest, TheUserObjectIsReplacedWholeAndReleasedWithTheComposition) {
+  ValueLog log;
+  MovenaGL::InstallSorvathHooks(&log);
+  auto info = Descriptor("");
+  auto composition = Build(info.get());
+  // Stand-ins: the double never looks behind them.
+  auto *first = reinterpret_cast<Sorvath::LValue *>(uintptr_t{0x1000});
+  auto *second = reinterpret_cast<Sorvath::LValue *>(uintptr_t{0x2000});
+  auto held = [&] {
+    uintptr_t value = 0;
+    composition->ReadUserObject([&](const MovenaGL::ScriptInstanceRef &holder) {
+      value = holder.language == 1 ? reinterpret_cast<uintptr_t>(holder.sorvathValue) : 0;
+    });
+    return value;
+  };
+  EXPECT_EQ(held(), 0u);
+  composition->SetUserObject(first);
+  EXPECT_EQ(held(), 0x1000u);
+  composition->SetUserObject(second);
+  EXPECT_EQ(held(), 0x2000u);
+  EXPECT_EQ(log.released, (std::vector<uintptr_t>{0x1000}));
+  composition.reset();
+  EXPECT_EQ(log.released, (std::vector<uintptr_t>{0x1000, 0x2000}));
+  MovenaGL::InstallSorvathHooks(nullptr);
 }
 
 TEST_F(CompositionTest, PlayingRunsTheTracksOfEveryIndexedObjectAndStopsAtTheEnd) {

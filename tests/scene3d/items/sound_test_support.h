@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenagl/audio/mgl_audio_player_interface.h"
 
@@ -63,8 +64,11 @@ class NotingPlayer : public MovenaGL::MGLAudioPlayerInterface {
   Ledger *ledger_;
 };
 
-// The handle the scene's audio assets are: an audio player over a noting inner player.
+// The handle the scene's audio assets are: an audio player over a noting inner player. Handles
+// live under the audio lock the engine's start makes (the fade service thread walks them under
+// it), made once for the process as the engine keeps it.
 inline MovenaGL::MGLAudioPlayer *MakeSound(Ledger *ledger) {
+  if (MovenaGL::AudioLock == nullptr) MovenaGL::CreateAudioLock();
   auto *handle = new MovenaGL::MGLAudioPlayer;
   handle->SetInnerPlayer(new NotingPlayer(ledger), true);
   return handle;

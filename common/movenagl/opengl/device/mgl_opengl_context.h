@@ -8,6 +8,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -176,8 +177,9 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLFrameBuffer *GetCurrentFrameBuffer() const { return currentFrameBuffer_; }
   virtual void UseShaderProgram(MGLOpenGLShaderProgram *program);
   MGLOpenGLShaderProgram *GetCurrentProgram() const { return currentProgram_; }
-  void SetFlushingRenderer(void *renderer) { flushingRenderer_ = renderer; }
-  void *GetFlushingRenderer() const { return flushingRenderer_; }
+  // Set on the GL thread; script threads only compare it with themselves.
+  void SetFlushingRenderer(void *renderer) { flushingRenderer_.store(renderer, std::memory_order_relaxed); }
+  void *GetFlushingRenderer() const { return flushingRenderer_.load(std::memory_order_relaxed); }
   // Whether the calling thread runs no-render work of this device.
   virtual bool IsInNoRenderProcedure() { return false; }
 
@@ -278,7 +280,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   uint64_t materialEpoch_ = 0;
   bool plainImageShaderFailed_[kPlainImageKinds] = {};
   MGLDrawVariantCache drawVariants_;
-  void *flushingRenderer_ = nullptr;
+  std::atomic<void *> flushingRenderer_{nullptr};
 
   SSystem::SThread workerThread_;
   SSystem::SProcedureQueue servedQueue_;

@@ -1,0 +1,72 @@
+// A compiled Lindrel game script that runs Calmeth text through String.Execute: the text reads
+// the game's menu entries through the view, writes one back, calls the game's own member
+// functions, and its values and errors come back to the game.
+#include <string>
+#include <vector>
+
+#include "tests/bindings/calmeth/bindings_fixture.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LindrelEvaluationPrograms, AGameScriptReadsAndWritesItsMenuThroughCalmeth) {
+  ASSERT_TRUE(kEngineHooksInstalled);
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"lin(
+Option loose type
+Array menu
+String title := "Title"
+Class Counter
+Public
+	Integer value
+	Prototype Integer Add( Integer n )
+	Prototype void Reset( )
+EndClass
+Function Integer Counter::Add( Integer n )
+	value := value + n
+	Return value
+EndFunc
+Function void Counter::Reset( )
+	value := 0
+EndFunc
+Counter counter
+Function Integer main( String argument )
+	menu.Push( "Start" )
+	menu.Push( "Load" )
+	menu.Push( "Quit" )
+	String error
+	String text
+	String script := "menu[0] + menu[2]"
+	text := script.Execute( error )
+	Trace( text )
+	script := "menu[1] = menu[2]"
+	script.Execute( error )
+	Trace( menu[1] )
+	script := "menu.GetLength() * 10"
+	Integer n := script.Execute( error )
+	Trace( n.Format( ) )
+	script := "counter.Add(5) + counter.Add(2)"
+	n := script.Execute( error )
+	Trace( n.Format( ) )
+	Trace( counter.value.Format( ) )
+	script := "counter.Reset()"
+	script.Execute( error )
+	Trace( counter.value.Format( ) )
+	script := "title.GetLength() == 5"
+	n := script.Execute( error )
+	Trace( n.Format( ) )
+	script := "menu.Nothing()"
+	script.Execute( error )
+	Trace( error )
+	Return 0
+EndFunc
+)lin");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"StartQuit", "Quit", "30", "12", "7", "0", "-1", "Nothing メンバが見つかりません"}))
+      << run.Describe();
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

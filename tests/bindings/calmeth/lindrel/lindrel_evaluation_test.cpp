@@ -1,0 +1,77 @@
+// String.Execute's evaluation on a context without image: the value's Lindrel form, the
+// exception's text in the error argument, and the wrappers given back before it returns.
+#include <string>
+
+#include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/setup/script_limits.h"
+#include "tests/bindings/calmeth/lindrel/lindrel_view_fixture.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+TEST_F(LindrelViewTest, AnEvaluationGivesTheValuesLindrelFormAndTheExceptionsText) {
+  const struct {
+    const wchar_t *source;
+    int32_t kind;
+    const wchar_t *text;   // the value's ToString; null: a reference to nothing
+    const char *error;     // "" when no exception is left
+  } rows[] = {
+      {L"1 + 2", BVSKind::kInteger, L"3", ""},
+      {L"\"abc\" + \"d\"", BVSKind::kString, L"abcd", ""},
+      {L"true", BVSKind::kInteger, L"-1", ""},
+      {L"1.5 * 2", BVSKind::kReal, nullptr, ""},
+      {L"[1, 2]", BVSKind::kReference, nullptr, ""},
+      {L"noSuchName + 1", BVSKind::kReference, nullptr, "*"},
+  };
+  for (const auto &row : rows) {
+    BVSString source(row.source);
+    BVSString error(L"old");
+    BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, &error);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->GetKind(), row.kind) << Utf8(SSystem::SString(row.source));
+    if (row.text != nullptr) {
+      EWideString text;
+      ASSERT_EQ(value->ToString(&text), nullptr);
+      EXPECT_EQ(std::wstring(text.GetText()), row.text);
+    }
+    if (row.kind == BVSKind::kReference) {
+      EXPECT_EQ(static_cast<BVSReference *>(value)->GetTarget(), nullptr);
+    }
+    if (row.kind == BVSKind::kReal) {
+      double number = 0;
+      ASSERT_EQ(value->ToReal(&number), nullptr);
+      EXPECT_EQ(number, 3.0);
+    }
+    if (row.kind == BVSKind::kString) EXPECT_EQ(static_cast<BVSString *>(value)->Stream().GetPosition(), 0u);
+    const std::wstring message = error.GetText() != nullptr ? error.GetText() : L"";
+    if (*row.error == 0) {
+      EXPECT_TRUE(message.empty()) << Utf8(SSystem::SString(row.source));
+    } else {
+      EXPECT_FALSE(message.empty()) << Utf8(SSystem::SString(row.source));
+    }
+    context_.ReleaseTemporary(value);
+  }
+  // Nothing of the evaluations points into the context any more.
+  EXPECT_EQ(count_->GetReferrers(), nullptr);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
+
+namespace CalmethBindingsTest {
+namespace {
+
+// The game's stop reaches a text that would loop for ever.
+TEST_F(LindrelViewTest, TheGamesStopEndsAnEvaluationThatLoops) {
+  BVSRuntime::RequestScriptStop();
+  BVSString source(L"(function() { while (true) { } return 1; })()");
+  BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, nullptr);
+  BVSRuntime::ClearScriptStop();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetKind(), BVSKind::kReference);
+  context_.ReleaseTemporary(value);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
