@@ -11,6 +11,7 @@
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/scene_parameter_object.h"
+#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
 #include "bindings/sorvath/models/library_link_natives.h"
 #include "bindings/sorvath/models/staged_engine_file.h"
@@ -21,9 +22,11 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -198,12 +201,19 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_createComposition) {
   if (composer == nullptr) return;
   std::shared_ptr<Object> composerHeld = args.LastHeld();
   const LString id = args.Reader().NextString();
+  LObjPtr owner = args.Reader().NextObject();
   S3DSceneComposer::CompositionInfo *info = composer->FindCompositionInfo(EngineTextOf(id), true);
   S3DSceneComposer::Composition *composition =
       info != nullptr ? composer->CreateComposition(info, nullptr, 0) : nullptr;
   if (composition == nullptr) {
     ReturnObject(context, nullptr);
     return;
+  }
+  // The owner is the composition's user object, as setUserObject stores one; the holder lets
+  // go of it through the hosting's hooks.
+  if (owner) {
+    if (MovenaGL::GetSorvathHooks() == nullptr) InstallEngineHosting();
+    composition->SetUserObject(new LValue(LType(LType::typeObject, 0, owner->GetClass()), owner.Get()));
   }
   const wchar_t *name = composition->GetScriptClassName();
   std::u32string path = name != nullptr ? std::u32string(reinterpret_cast<const char32_t *>(name)) : U"";

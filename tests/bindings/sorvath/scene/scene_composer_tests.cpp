@@ -114,8 +114,12 @@ TEST_F(SorvathSceneComposer, CompositionsOfTheFileAndItsImportsLiveWithTheirScri
                 "Console.print(item.getItemIdentity() + (item.getComposer() != null) + (item.getManager() != null) + \" \");"
                 "top = null;"
                 "try { item.getItemIdentity(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
-                "Console.print(far.getSceneItemAs(\"far\").getItemIdentity());"),
-            "11112 m11 NullPointerException far");
+                "Console.print(far.getSceneItemAs(\"far\").getItemIdentity() + (far.getUserObject() != null) + \" \");"
+                // The owner given is the composition's user object, and none given is none.
+                "RuxalTez4.SceneComposer again = far.getComposer();"
+                "Console.print(\"\" + (again.createComposition(\"imported\").getUserObject() == null)"
+                "  + (again.createComposition(\"imported\", again).getUserObject() == again));"),
+            "11112 m11 NullPointerException far1 11");
 }
 
 TEST_F(SorvathSceneComposer, ItemsAndControllersOfRegisteredClassesAreMadeInCode) {
