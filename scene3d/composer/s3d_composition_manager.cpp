@@ -104,15 +104,19 @@ S3DCompositionManager::S3DCompositionManager()
 
 void S3DCompositionManager::Register(RegistryKind kind, const wchar_t *name,
                                      S3DSceneComposer::ItemCreator *creator) {
-  std::unique_ptr<S3DSceneComposer::ItemCreator> owned(creator);
-  std::vector<RegistryEntry> &registry = registries_[kind];
+  std::shared_ptr<S3DSceneComposer::ItemCreator> owned(creator);
   const SSystem::SString key = ComposerId(name);
+  // The replaced creator ends after the lock, unless a creation still holds it.
+  std::shared_ptr<S3DSceneComposer::ItemCreator> replaced;
+  std::lock_guard<std::mutex> hold(registryMutex_);
+  std::vector<RegistryEntry> &registry = registries_[kind];
   bool found = false;
   const uint64_t at = LowerBoundComposerId(
       registry.size(), key, [&registry](uint64_t i) -> const SSystem::SString & { return registry[i].name; },
       found);
   if (found) {
-    registry[at].creator = std::move(owned);  // the old creator ends here
+    replaced = std::move(registry[at].creator);
+    registry[at].creator = std::move(owned);
     return;
   }
   RegistryEntry entry;
@@ -148,16 +152,22 @@ void S3DCompositionManager::RegisterProcedureClass(const ClassRegistration &reco
 }
 
 BSLObject *S3DCompositionManager::CreateFrom(RegistryKind kind, const wchar_t *name, const BSLClassRecord *cls) {
-  const std::vector<RegistryEntry> &registry = registries_[kind];
-  bool found = false;
-  const uint64_t at = LowerBoundComposerId(
-      registry.size(), ComposerId(name),
-      [&registry](uint64_t i) -> const SSystem::SString & { return registry[i].name; }, found);
-  if (!found || registry[at].creator == nullptr) return nullptr;
+  std::shared_ptr<S3DSceneComposer::ItemCreator> creator;
+  {
+    std::lock_guard<std::mutex> hold(registryMutex_);
+    const std::vector<RegistryEntry> &registry = registries_[kind];
+    bool found = false;
+    const uint64_t at = LowerBoundComposerId(
+        registry.size(), ComposerId(name),
+        [&registry](uint64_t i) -> const SSystem::SString & { return registry[i].name; }, found);
+    if (found) creator = registry[at].creator;
+  }
+  if (creator == nullptr) return nullptr;
+  // Without the lock: the creator may run script code that registers further types.
   BSLObject *object = nullptr;
   {
     CurrentManagerScope scope(this);
-    object = registry[at].creator->CreateObject();
+    object = creator->CreateObject();
   }
   if (object == nullptr) return nullptr;
   if (object->DynamicCast(cls) == nullptr) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "scene3d/composer/s3d_item_creator.h"
@@ -64,7 +65,9 @@ class S3DCompositionManager : public SSystem::SObject {
   // (at start-up, before managers are made). Tags without table answer null, as unknown ones.
   static void AddBuiltinClasses(RegistryKind kind, const ClassRegistration *table, uint64_t count);
 
-  // The manager takes the creator; a name registered before has its old creator deleted.
+  // The manager takes the creator; a name registered before has its old creator deleted once
+  // no creation that found it is still running. Scripts register from their own threads, so
+  // the tables change under a lock and a creation holds the creator it found.
   virtual void RegisterItemCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
   virtual void RegisterControllerCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
   virtual void RegisterProcedureCreator(const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
@@ -79,9 +82,14 @@ class S3DCompositionManager : public SSystem::SObject {
   virtual S3DSceneComposer::ItemSerializer *CreateItem(const wchar_t *name);
   virtual S3DSceneComposer::Controller *CreateController(const wchar_t *name);
   virtual S3DSceneComposer::ResourceProcedure *CreateProcedure(const wchar_t *name);
-  uint64_t GetRegistryCount(RegistryKind kind) const { return registries_[kind].size(); }
-  // The tag registered at the index (in name order), or null past the count.
+  uint64_t GetRegistryCount(RegistryKind kind) const {
+    std::lock_guard<std::mutex> hold(registryMutex_);
+    return registries_[kind].size();
+  }
+  // The tag registered at the index (in name order), or null past the count; valid until the
+  // table changes.
   const wchar_t *GetRegistryName(RegistryKind kind, uint64_t index) {
+    std::lock_guard<std::mutex> hold(registryMutex_);
     return kind < kRegistryCount && index < registries_[kind].size() ? registries_[kind][index].name.GetWideCharArray()
                                                                      : nullptr;
   }
@@ -164,7 +172,7 @@ class S3DCompositionManager : public SSystem::SObject {
 
   struct RegistryEntry {
     SSystem::SString name;
-    std::unique_ptr<S3DSceneComposer::ItemCreator> creator;
+    std::shared_ptr<S3DSceneComposer::ItemCreator> creator;
   };
   void Register(RegistryKind kind, const wchar_t *name, S3DSceneComposer::ItemCreator *creator);
   BSLObject *CreateFrom(RegistryKind kind, const wchar_t *name, const BSLClassRecord *cls);
@@ -187,7 +195,8 @@ class S3DCompositionManager : public SSystem::SObject {
   uint8_t sceneContext_[kSceneContextBytes] = {};
   std::vector<PluginEntry> plugins_;
   S3DSceneComposerDynamicPlugin *dynamicPlugin_ = nullptr;  // one of plugins_, once made
-  std::vector<RegistryEntry> registries_[kRegistryCount];  // each sorted by name
+  std::vector<RegistryEntry> registries_[kRegistryCount];  // each sorted by name, under registryMutex_
+  mutable std::mutex registryMutex_;
   std::vector<CacheEntry> cache_;  // sorted by key
   std::vector<SSystem::SString> loading_;
 };

@@ -233,6 +233,12 @@ void LVirtualMachine::InitializeRef(LVirtualMachine &ref) {
   if (!ref.m_pGlobal) return;
   m_pGlobal = LObjPtr::Adopt(ref.GetGlobal()->Clone());
   m_bSharedGlobal = true;
+  m_vecInheritedMembers.clear();
+  for (const auto &entry : GetGlobal()->m_mapClasses) m_vecInheritedMembers.push_back(entry.second.Get());
+  for (const auto &entry : GetGlobal()->m_mapFunctions) {
+    for (const LObjPtr &function : entry.second.m_vecFunctions) m_vecInheritedMembers.push_back(function.Get());
+  }
+  std::sort(m_vecInheritedMembers.begin(), m_vecInheritedMembers.end());
   const auto mine = StandardFields();
   const auto theirs = ref.StandardFields();
   for (size_t i = 0; i < mine.size(); ++i) {
@@ -290,7 +296,11 @@ void LVirtualMachine::ReleaseAll() {
   m_mapNativeBindings.clear();
   m_mapNativeFuncs.clear();
   if (!m_pGlobal) return;
-  if (!m_bSharedGlobal) GetGlobal()->DisposeMembers();
+  if (!m_bSharedGlobal) {
+    GetGlobal()->DisposeMembers();
+  } else {
+    DisposeOwnGlobalMembers();
+  }
   // What the program left in cycles goes now: its variables and code are let go, and the
   // classes its objects and finalisers need are still here.
   CollectCycles(*m_pHeap);
@@ -310,6 +320,28 @@ void LVirtualMachine::ReleaseAll() {
   }
   m_pVoidPtrClass = nullptr;
   m_pConstVoidPtrClass = nullptr;
+}
+
+// A class or function compiled into the copied scope refers to the parent's classes, and its
+// code to itself: left alone, such a cycle would keep both machines' classes for ever.
+void LVirtualMachine::DisposeOwnGlobalMembers() {
+  LNamespace *global = GetGlobal();
+  auto inherited = [this](const LObject *member) {
+    return std::binary_search(m_vecInheritedMembers.begin(), m_vecInheritedMembers.end(), member);
+  };
+  for (auto &entry : global->m_mapClasses) {
+    LObjPtr nested = entry.second;
+    if (nested && !inherited(nested.Get())) nested->Dispose();
+  }
+  for (auto &entry : global->m_mapFunctions) {
+    for (const LObjPtr &held : entry.second.m_vecFunctions) {
+      auto *function = dynamic_cast<LFunctionObj *>(held.Get());
+      if (function == nullptr || inherited(function)) continue;
+      function->m_spCode.reset();
+      if (function->m_spPrototype) function->m_spPrototype->m_spCode.reset();
+    }
+  }
+  m_vecInheritedMembers.clear();
 }
 
 void InstallMachineHooks() {

@@ -52,6 +52,8 @@ class LVirtualMachine : public LObject {
   // itself), then releases the global namespace and the standard classes; a second call
   // releases nothing.
   void ReleaseAll();
+  // With a shared global: disposes what this machine compiled into its copy of the scope.
+  void DisposeOwnGlobalMembers();
   // Finishes the running script threads and waits for them (not for the calling thread).
   void StopThreads();
   static LVirtualMachine *GetCurrent();
@@ -100,6 +102,9 @@ class LVirtualMachine : public LObject {
   LPointerClass *m_pConstVoidPtrClass = nullptr;
   LObjPtr m_pGlobal;
   bool m_bSharedGlobal = false;
+  // With a shared global: the classes and functions the copied scope came with (sorted), which
+  // the parent disposes; what this machine compiled into the copy is disposed with it.
+  std::vector<const LObject *> m_vecInheritedMembers;
   LModuleProducer m_modules;
   LSourceProducer m_sources;
   // The heap total its objects charge, made with the limit of the time (one reference).

@@ -18,11 +18,14 @@ class LVirtualMachine;
 // reference clears when it dies. Empty for a null parameter.
 struct SceneParameterRef {
   std::u32string classPath;
+  // The package class when the machine does not know classPath (static text).
+  const char32_t *fallbackPath = nullptr;
   std::shared_ptr<LReference> reference;
 };
 SceneParameterRef ReferSceneParameter(MovenaGL::S3DSceneComposer::Parameter *parameter);
-// A new wrapper under the parameter's script class (or "RuxalTez4.SceneParameter" when the
-// machine does not know that class); an empty pointer for an empty ref.
+// A new wrapper under the parameter's script class (or, when the machine does not know that
+// class, under the package class of its kind: "RuxalTez4.SceneItem", "RuxalTez4.SceneController",
+// the scripted bases, else "RuxalTez4.SceneParameter"); an empty pointer for an empty ref.
 LObjPtr WrapSceneParameter(LVirtualMachine &vm, const SceneParameterRef &ref);
 // The same as the native's result; the null object for a null parameter.
 void ReturnSceneParameter(LContext &context, MovenaGL::S3DSceneComposer::Parameter *parameter);

@@ -110,8 +110,8 @@ namespace RuxalTez4 {
     public native ModelPoseLibrary getPoseLibraryChain();
   }
   class Scene;
-  class SceneComposer extends NativeObject { }
-  class SceneManager extends NativeObject { }
+  class SceneComposer;
+  class SceneManager;
   class SceneController;
   class SceneComposition;
   class SceneItem extends SceneProperty {
@@ -300,6 +300,67 @@ namespace RuxalTez4 {
     public native void releaseInstance(SceneComposition instance);
     public native void delayReleaseInstance(SceneComposition instance);
     public native boolean isValidInstance(SceneComposition instance);
+  }
+  // Scripted items and controllers: a derived class calls the second constructor with its
+  // type id ("public Lamp() : SceneCustomItem(\"lamp\") { }"), which makes the engine object;
+  // a class that calls only the first has none (and a type of it makes nothing).
+  class SceneCustomItem extends SceneCommon {
+    public SceneCustomItem() { }
+    public native SceneCustomItem(String typeID);
+  }
+  class SceneCustomController extends SceneController {
+    public static const uint behaviorDisabled = 0x100;
+    public SceneCustomController() { }
+    public native SceneCustomController(String typeID);
+    public native long getBehaviorFlags();
+    public native long modifyBehaviorFlags(int set, int clear = 0);
+    public native long getRenderEventClasses();
+    public native long modifyRenderEventClasses(int set, int clear = 0);
+  }
+  class ScenePoseController extends SceneCustomController {
+    public ScenePoseController() { }
+    public native ScenePoseController(String typeID);
+  }
+  class SceneMeshController extends SceneCustomController {
+    public SceneMeshController() { }
+    public native SceneMeshController(String typeID);
+  }
+  class AudioPlayer;
+  class TextureLibrary;
+  class MaterialLibrary;
+  class SceneComposer extends NativeObject {
+    public native SceneComposer(SceneManager manager);
+    public native boolean loadComposeFile(String path);
+    public native ModelBuffer getAssetModelAs(String id);
+    public native AudioPlayer getAssetAudioAs(String id);
+    public native TextureLibrary getTextureLibrary();
+    public native MaterialLibrary getMaterialLibrary();
+    public native ModelPoseLibrary getModelPoseLibrary();
+    public native SceneController createController(SceneItem item, long index, String typeID, String id);
+    public native SceneItem createItemeChildOf(SceneSpace space, String typeID, String id);
+    public native SceneComposition createComposition(String id, Object owner = null);
+    public native void outputLog(String text);
+  }
+  class WindowSprite;
+  class SceneSprite;
+  class VirtualInput;
+  class SceneManager extends NativeObject {
+    // What a running scene is shown with.
+    class Context {
+      public SceneComposer composer;
+      public WindowSprite window;
+      public SceneSprite scene;
+      public VirtualInput input;
+    }
+    public static native SceneManager getCurrent();
+    public native SceneManager();
+    public native void startScene(Context context);
+    public native void endScene();
+    public native Context getSceneInfo();
+    public native Object getSorvath();
+    public native void setItemClass(String typeID, Class cls);
+    public native void setControllerClass(String typeID, Class cls);
+    public native void addPluginMenu(int kind, String name, String caption, Function create, Function query = null);
   }
 }
 )svs";

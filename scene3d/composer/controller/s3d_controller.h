@@ -2,6 +2,7 @@
 // controller element of scene files, and the frame and render hooks the item drives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,9 +42,18 @@ class S3DSceneComposer::Controller : public S3DSceneComposer::ParameterProperty 
 
   ItemSerializer *GetOwner() const { return owner_; }
   void SetOwner(ItemSerializer *owner) { owner_ = owner; }
-  uint64_t GetFlags() const { return flags_; }
-  void SetFlags(uint64_t flags) { flags_ = flags; }
-  bool IsDisabled() const { return (flags_ & flagDisabled) != 0; }
+  // Scripts change the flags on their own threads while the item reads them every frame.
+  uint64_t GetFlags() const { return flags_.load(std::memory_order_relaxed); }
+  void SetFlags(uint64_t flags) { flags_.store(flags, std::memory_order_relaxed); }
+  // set | (flags & ~clear) as one step, so two threads changing different bits lose neither;
+  // the new flags.
+  uint64_t ModifyFlags(uint64_t set, uint64_t clear) {
+    uint64_t old = flags_.load(std::memory_order_relaxed);
+    while (!flags_.compare_exchange_weak(old, set | (old & ~clear), std::memory_order_relaxed)) {
+    }
+    return set | (old & ~clear);
+  }
+  bool IsDisabled() const { return (GetFlags() & flagDisabled) != 0; }
 
   uint64_t GetParameterCount() const override { return descriptors_.GetCount(); }
   const ParameterDescriptor *GetParameterDescriptor(int64_t index) const override {
@@ -111,7 +121,7 @@ class S3DSceneComposer::Controller : public S3DSceneComposer::ParameterProperty 
   S3DModelPose *GetOwnerPoseAs(const wchar_t *name) override;
   const wchar_t *GetOwnerPoseIdentityOf(const S3DModelPose *pose) override;
 
-  uint64_t flags_ = 0;
+  std::atomic<uint64_t> flags_{0};
 
  private:
   const wchar_t *tagName_;

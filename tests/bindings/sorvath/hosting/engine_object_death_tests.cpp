@@ -19,7 +19,6 @@ class EngineObjectDeath : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<S3DSceneCustomItem>);
     Compile(U"class Lamp extends RuxalTez4.SceneCustomItem { public Lamp() : SceneCustomItem(\"lamp\") { } }\n");
     manager->RegisterItemCreator(L"Lamp", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Lamp")));
   }

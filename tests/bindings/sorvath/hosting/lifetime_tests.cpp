@@ -49,7 +49,6 @@ class Lifetimes : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<SceneCustomController>);
     AddNative(U"Holder.hold", &Hold);
     Compile(kHolder);
     manager->RegisterControllerCreator(L"Holder", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Holder")));

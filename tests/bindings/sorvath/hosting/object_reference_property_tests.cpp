@@ -43,7 +43,6 @@ class ObjectReferenceProperties : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<S3DSceneCustomItem>);
     Compile(kRig);
     for (const wchar_t *name : {L"Lamp", L"Spot", L"Fan", L"Rig"}) {
       std::u32string path(name, name + std::wcslen(name));

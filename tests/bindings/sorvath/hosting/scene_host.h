@@ -1,6 +1,6 @@
 // A composition manager with the engine hosting installed, its Sorvath machine with the
-// engine package, test-only constructors of the script item and controller bases (the scene
-// bindings' own are still to come), and a composer that keeps what it reports.
+// engine package (the script item and controller bases' constructors are the bindings' own),
+// and a composer that keeps what it reports.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,16 +57,6 @@ class ReportingComposer : public MovenaGL::S3DSceneComposer {
   }
   std::vector<Report> reports;
 };
-
-// A test-only constructor native of a script base class (item or controller): makes the
-// engine object for the script object under construction, with the tag argument.
-template <class T>
-void BaseConstructor(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  Sorvath::LObjPtr self = args.NextObject();
-  const Sorvath::LString tag = args.NextString();
-  if (self) T::CreateFor(*context.m_pVM, *self.Get(), tag.c_str());
-}
 
 class SceneHost : public ::testing::Test {
  protected:

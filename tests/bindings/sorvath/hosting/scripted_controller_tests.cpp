@@ -57,9 +57,6 @@ class ScriptedController : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<SceneCustomController>);
-    AddNative(U"RuxalTez4.ScenePoseController.<init>", &BaseConstructor<Sorvath::ScenePoseController>);
-    AddNative(U"RuxalTez4.SceneMeshController.<init>", &BaseConstructor<Sorvath::SceneMeshController>);
     Compile(kProbe);
     Compile(kShapers);
     manager->RegisterControllerCreator(L"Probe", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Probe")));

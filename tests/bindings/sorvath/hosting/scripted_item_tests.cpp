@@ -44,7 +44,6 @@ class ScriptedItem : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
-    AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<S3DSceneCustomItem>);
     Compile(kLamp);
     for (const wchar_t *name : {L"Lamp", L"Broken", L"Plain"}) {
       std::u32string path(name, name + std::wcslen(name));

@@ -1,6 +1,6 @@
 // A whole scene through OpenGL: a scene file names a script item class and script
 // controllers; one controller moves a landed model item every frame, and the pixels read back
-// show the item where the script put it; another throws every frame, is reported each time,
+// show the item where the script put it through the item class's own natives; another throws every frame, is reported each time,
 // and the scene keeps drawing.
 #include <memory>
 #include <string>
@@ -26,24 +26,13 @@ using Composer = MovenaGL::S3DSceneComposer;
 using MovenaGL::S3DScene;
 using scene_pixels::kSize;
 
-// A test stand-in for the scene bindings' item methods: moves the item to (x, 0, 0).
-void MoveTo(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  args.NextObject();  // this
-  Sorvath::LObjPtr item = args.NextObject();
-  const double x = args.NextDouble();
-  auto *serializer = Sorvath::EngineObjectAs<Composer::ItemSerializer>(item.Get());
-  if (serializer == nullptr) return;
-  const int64_t position = serializer->FindParameter(L"position");
-  serializer->SetVectorValue(position, Composer::Vector3{{x, 0, 0}});
-}
-
 constexpr char32_t kScripts[] =
     U"class Mover extends RuxalTez4.SceneCustomController {\n"
     U"  /** <name>Target</name> */ public double target = 30;\n"
     U"  public Mover() : SceneCustomController(\"mover\") { }\n"
-    U"  public native void moveTo(Object item, double x);\n"
-    U"  public void onUpdateFrame(Object item, double position, int mode) { moveTo(item, target); }\n"
+    U"  public void onUpdateFrame(Object item, double position, int mode) {\n"
+    U"    double* p = new double[3]; p[0] = target; ((RuxalTez4.SceneItem) item).setItemPositioin(p);\n"
+    U"  }\n"
     U"  public void onExtendNotify(String a, String b, Object data, ulong n) { }\n"
     U"  public void onPrepareToRender(Object device, uint value) { }\n"
     U"}\n"
@@ -87,9 +76,6 @@ class WholeScene : public scene_pixels::PixelScene {
     PixelScene::SetUp();
     scene.GetRootSpace().UnlinkItems();
     host.SetUp();
-    host.AddNative(U"RuxalTez4.SceneCustomController.<init>", &BaseConstructor<Sorvath::SceneCustomController>);
-    host.AddNative(U"RuxalTez4.SceneCustomItem.<init>", &BaseConstructor<Sorvath::S3DSceneCustomItem>);
-    host.AddNative(U"Mover.moveTo", &MoveTo);
     host.Compile(kScripts);
     for (const char32_t *name : {U"Mover", U"Thrower"}) {
       std::wstring key(name, name + std::char_traits<char32_t>::length(name));

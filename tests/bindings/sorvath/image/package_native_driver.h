@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/package/engine_package_directory.h"
 #include "sorvath/classes/l_prototype.h"
 #include "sorvath/compiler/l_compiler.h"
@@ -76,6 +77,27 @@ class PackageNativeDriver {
       Sorvath::LObjPtr wrapper = Sorvath::LObjPtr::Adopt(new Sorvath::LNativeObj(nullptr));
       Call(native.entry, {Word(wrapper.Get())});
       prepared_.push_back(wrapper);
+    }
+    // Constructors that need an object (a scene composer its manager) get the first wrapper
+    // with which they make one; the scripted bases' second constructors take a type id.
+    for (const Native &native : natives_) {
+      const std::u32string_view name(native.entry->pwszName);
+      if (name.ends_with(U"_<init>_1")) {
+        Sorvath::LObjPtr wrapper = Sorvath::LObjPtr::Adopt(new Sorvath::LNativeObj(nullptr));
+        Sorvath::LObjPtr tag = Sorvath::LObjPtr::Adopt(new Sorvath::LStringObj(vm().m_pStringClass, Sorvath::LString(U"tag")));
+        Call(native.entry, {Word(wrapper.Get()), Word(tag.Get())});
+        prepared_.push_back(wrapper);
+        continue;
+      }
+      if (!name.ends_with(U"_<init>") || native.objectSlots.size() < 2 || !native.objectSlots[1]) continue;
+      const size_t made = prepared_.size();
+      for (size_t i = 0; i < made; ++i) {
+        Sorvath::LObjPtr wrapper = Sorvath::LObjPtr::Adopt(new Sorvath::LNativeObj(nullptr));
+        Call(native.entry, {Word(wrapper.Get()), Word(prepared_[i].Get())});
+        if (Sorvath::EngineObjectOf(wrapper.Get(), &BSLObject::kClassRecord) == nullptr) continue;
+        prepared_.push_back(wrapper);
+        break;
+      }
     }
     Sorvath::LObjPtr disposed = Sorvath::LObjPtr::Adopt(new Sorvath::LNativeObj(nullptr));
     prepared_.push_back(disposed);
