@@ -18,6 +18,7 @@
 #include "calmeth/corelib/object/cm_genric_object_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_boolean_class.h"
@@ -60,6 +61,7 @@ struct RegistryLock {
 CMVirtualMachine::CMVirtualMachine()
     : CMNamespace(nullptr, 0, nullptr, nullptr, kKindOther),
       link_(std::make_unique<CMRegisterMachineLink>()),
+      engineCalls_(std::make_unique<CMEngineCallGate>()),
       compileLock_(std::make_unique<SSystem::SCriticalSection>()) {
   auto *meta = new CMClassClass(nullptr, L"Class");
   meta->SetClassField(meta);

@@ -27,6 +27,7 @@ namespace Calmeth {
 class CMContext;
 class CMParenthesis;
 class CMRegisterMachineLink;
+class CMEngineCallGate;
 class CMExceptionClass;
 class CMFunctionPrototype;
 class CMScript;
@@ -210,6 +211,8 @@ class CMVirtualMachine : public CMNamespace {
            cycles_.GetCount() >= collectionCountMark_.load(std::memory_order_relaxed);
   }
   void CollectCyclesAtMark(CMContext *ctx);
+  // The script calls engine threads make into this machine (listeners, timers, callbacks).
+  CMEngineCallGate &GetEngineCallGate() { return *engineCalls_; }
 
  private:
   // The core classes in their set-up order: "Object", "Class", then the others by name
@@ -248,6 +251,7 @@ class CMVirtualMachine : public CMNamespace {
   };
   CMClass *cached_[kCachedClassCount] = {};
   std::unique_ptr<CMRegisterMachineLink> link_;
+  std::unique_ptr<CMEngineCallGate> engineCalls_;
   std::vector<EntryRecord> entries_;  // sorted by name
   CMContext *mainContext_ = nullptr;
   CMThread *mainThread_ = nullptr;

@@ -4,6 +4,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/native/cm_native_object.h"
 
@@ -31,11 +32,13 @@ CMObject *CMSoundPlayerClass::Listener::CloneDeep(CMContext *ctx) {
 }
 
 void CMSoundPlayerClass::Listener::OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *player) {
-  if (machine_ == nullptr) return;
+  // A machine that ends takes no call; one running is stopped and waited for by the end.
+  CMEngineCall call(machine_);
+  if (!call) return;
   // The handler may drop the last script reference to the player that holds this listener:
   // the listener stays until the event is over.
   CMObject::AddRef(this);
-  auto *ctx = new CMContext(machine_, nullptr);
+  CMContext *ctx = &call.Context();
   CMClass *cls = GetClassField();
   CMFunctionObject *handler = cls != nullptr ? cls->FindMethodFunction(L"onStream") : nullptr;
   if (handler != nullptr) {
@@ -57,7 +60,6 @@ void CMSoundPlayerClass::Listener::OnStreamRequest(MovenaGL::MGLSoundPlayerInter
   // Whatever the handler raised ends with its context: the output only sees what was written.
   ctx->ClearPendingException();
   ctx->ReleaseObject(this);
-  delete ctx;
 }
 
 }  // namespace Calmeth

@@ -5,17 +5,20 @@
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 
 namespace Calmeth {
 
 bool CallScriptHandler(CMVirtualMachine *machine, CMObject *listener, const wchar_t *handler,
                        MovenaGL::MGLSprite *sprite, std::initializer_list<CMObject *> extra, bool *answered) {
   if (answered != nullptr) *answered = false;
-  if (machine == nullptr || listener == nullptr) {
+  // A machine that ends takes no call; one running is stopped and waited for by the end.
+  CMEngineCall call(listener != nullptr ? machine : nullptr);
+  if (!call) {
     for (CMObject *value : extra) CMObject::ReleaseDirect(value);
     return false;
   }
-  CMContext ctx(machine, nullptr);
+  CMContext &ctx = call.Context();
   std::vector<CMObject *> arguments;
   arguments.reserve(extra.size() + 1);
   arguments.push_back(WrapEngineSprite(&ctx, sprite));

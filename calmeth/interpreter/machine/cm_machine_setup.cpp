@@ -7,14 +7,19 @@
 #include "calmeth/corelib/thread/cm_runnable_procedure.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/interpreter/machine/cm_register_machine_link.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
 
 namespace {
+
+// How long the end waits for the engine threads' calls into the machine, as for its threads.
+constexpr uint64_t kEngineCallStopLimitMs = 10000;
 
 // One library group: the mask bits it needs (all of them), its classes in registration
 // order, whether they are structure classes, and whether the pending classes are set up
@@ -83,6 +88,7 @@ struct MachineLock {
 }  // namespace
 
 void CMVirtualMachine::Initialize(int32_t mask) {
+  engineCalls_->Open();
   GetMainContext();
   GetCompileContext();
   CMClass *meta = cached_[kCachedClass];
@@ -127,6 +133,11 @@ bool CMVirtualMachine::TerminateThreads() {
   if (!StopScriptThreads()) return false;
   // Procedures queued to engine threads run nothing of this machine from now on.
   if (!CMThread::RunnableProcedure::StopAll(this)) return false;
+  // Nor do engine threads' calls: those running are stopped and waited for.
+  if (!engineCalls_->Close(kEngineCallStopLimitMs)) {
+    SSystem::Trace("%s", "calmeth: an engine thread's call did not stop; the machine is kept\n");
+    return false;
+  }
   if (mainContext_ == nullptr) {
     if (!closureScopes_.empty() || !scriptClasses_.empty()) {
       CMContext ctx(this, nullptr);

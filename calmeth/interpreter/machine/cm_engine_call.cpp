@@ -1,0 +1,76 @@
+#include "calmeth/interpreter/machine/cm_engine_call.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+
+namespace Calmeth {
+
+struct CMEngineCallGate::State {
+  std::mutex lock;
+  std::condition_variable left;
+  std::vector<CMContext *> running;
+  bool closed = false;
+};
+
+CMEngineCallGate::CMEngineCallGate() : state_(std::make_unique<State>()) {}
+CMEngineCallGate::~CMEngineCallGate() = default;
+
+bool CMEngineCallGate::Enter(CMContext *ctx) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  if (state_->closed) return false;
+  state_->running.push_back(ctx);
+  return true;
+}
+
+void CMEngineCallGate::Leave(CMContext *ctx) {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    auto &running = state_->running;
+    running.erase(std::find(running.begin(), running.end(), ctx));
+  }
+  state_->left.notify_all();
+}
+
+bool CMEngineCallGate::Close(uint64_t limitMs) {
+  const uint64_t start = SDL_GetTicks();
+  std::unique_lock<std::mutex> hold(state_->lock);
+  state_->closed = true;
+  while (!state_->running.empty()) {
+    // Asked again each round: a call may have reset its context's code since.
+    for (CMContext *ctx : state_->running) ctx->SetCompletionCode(1);
+    state_->left.wait_for(hold, std::chrono::milliseconds(1));
+    if (SDL_GetTicks() - start >= limitMs) return state_->running.empty();
+  }
+  return true;
+}
+
+void CMEngineCallGate::Open() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->closed = false;
+}
+
+CMEngineCall::CMEngineCall(CMVirtualMachine *machine) : machine_(machine) {
+  if (machine_ == nullptr) return;
+  auto *ctx = new CMContext(machine_, nullptr);
+  if (machine_->GetEngineCallGate().Enter(ctx)) {
+    context_ = ctx;
+  } else {
+    delete ctx;
+  }
+}
+
+CMEngineCall::~CMEngineCall() {
+  if (context_ == nullptr) return;
+  machine_->GetEngineCallGate().Leave(context_);
+  delete context_;
+}
+
+}  // namespace Calmeth

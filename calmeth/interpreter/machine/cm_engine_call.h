@@ -1,0 +1,53 @@
+// Script calls that engine threads make into a machine (a sound's stream request, a sprite's
+// timer or listener, a button's event): each runs in a context of its own while it is counted
+// here, so that the machine's end asks its script to stop and waits for it instead of emptying
+// the machine's names under it; once the end has begun no new one starts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Calmeth {
+
+class CMContext;
+class CMVirtualMachine;
+
+class CMEngineCallGate {
+ public:
+  CMEngineCallGate();
+  ~CMEngineCallGate();
+  CMEngineCallGate(const CMEngineCallGate &) = delete;
+  CMEngineCallGate &operator=(const CMEngineCallGate &) = delete;
+
+  // Whether a call may begin; counted when it may.
+  bool Enter(CMContext *ctx);
+  void Leave(CMContext *ctx);
+  // The machine's end: no call begins from now on; those running are asked to stop and waited
+  // for, at most limitMs by the engine's clock. False when one still runs then.
+  bool Close(uint64_t limitMs);
+  // A machine set up again takes calls again.
+  void Open();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One engine call: the context it runs in, made when the machine takes the call. Test it
+// before use: a machine that ends takes none.
+class CMEngineCall {
+ public:
+  explicit CMEngineCall(CMVirtualMachine *machine);
+  ~CMEngineCall();
+  CMEngineCall(const CMEngineCall &) = delete;
+  CMEngineCall &operator=(const CMEngineCall &) = delete;
+
+  explicit operator bool() const { return context_ != nullptr; }
+  CMContext &Context() const { return *context_; }
+
+ private:
+  CMVirtualMachine *machine_ = nullptr;
+  CMContext *context_ = nullptr;
+};
+
+}  // namespace Calmeth
