@@ -211,10 +211,12 @@ TEST_F(SorvathWholeStage, TheScriptedItemTurnsTheArmAndTheSecondPoseBendsIt) {
       "  Console.print(\" turner:\" + stage.getSceneItemAs(\"turner\").getItemIdentity());\n"
       "  SceneRig.tick(s, 0);\n"
       "  Console.print(\" draw:\" + SceneRig.draw(s));\n"
+      "  RuxalTez4.SceneDynamicModel arm = (RuxalTez4.SceneDynamicModel) stage.getSceneItemAs(\"arm\");\n"
+      // Four updates of 16 ms: a turn of one radian, sin 1 = 0.841.
       "  for (int i = 0; i < 4; i++) SceneRig.tick(s, 16);\n"
+      "  Console.print(\" turn:\" + (long) (((double*) arm.getItemRotation())[1] * 1000));\n"
       "  Console.print(\" draw:\" + SceneRig.draw(s));\n"
       // The second pose: the arm's own pose, fully bent, found through its pose library.
-      "  RuxalTez4.SceneDynamicModel arm = (RuxalTez4.SceneDynamicModel) stage.getSceneItemAs(\"arm\");\n"
       "  RuxalTez4.ModelPoseLibrary poses = arm.getPoseLibraryChain();\n"
       "  String bend = poses.getPoseIdentityAt(0);\n"
       "  Console.print(\" pose:\" + bend + (poses.getPoseAs(bend) != null));\n"
@@ -230,7 +232,7 @@ TEST_F(SorvathWholeStage, TheScriptedItemTurnsTheArmAndTheSecondPoseBendsIt) {
       "play();\n");
   ASSERT_EQ(ran.exitCode, 0) << ran.AllErrors() << ran.out;
   EXPECT_EQ(ran.out,
-            "<InitializeItem><StartItem> turner:turner draw:0 draw:1 pose:Bend1 was:Bend,0 now:Bend,1 draw:2"
+            "<InitializeItem><StartItem> turner:turner draw:0 turn:841 draw:1 pose:Bend1 was:Bend,0 now:Bend,1 draw:2"
             "<FinishItem>");
   const std::vector<Picture> &pictures = TheStage().pictures;
   ASSERT_EQ(pictures.size(), 3u);
