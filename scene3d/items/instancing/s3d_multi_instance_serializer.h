@@ -42,7 +42,6 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
   void ApplySequencers(int32_t mode, double position) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
-  const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMultiInstance"; }
 
   void UpdateInScene(S3DScene *scene, double elapsed) override;
   void OnRenderPhase(S3DScene *scene, int32_t phase) override;

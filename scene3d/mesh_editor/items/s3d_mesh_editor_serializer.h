@@ -100,7 +100,6 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
   const wchar_t *GetParameterCategoryName(uint32_t category) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
-  const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneMeshEditor"; }
 
   // The bridge: the item's own mesh (never a copy), what it draws it with, and its frame.
   const S3DMeshEditor *GetMeshEditor() const override { return &mesh_; }

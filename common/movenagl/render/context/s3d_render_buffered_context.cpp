@@ -720,9 +720,9 @@ void S3DRenderBufferedContext::FillClearTarget(uint32_t argb, uint32_t flags) {
   } else {
     Flush();
   }
-  currentSlot_->clearPending = true;
   currentSlot_->clearColour = argb;
   currentSlot_->clearFlags = flags;
+  currentSlot_->clearPending = true;
 }
 
 void S3DRenderBufferedContext::ApplyPendingClear(S3DRenderContextInterface *target, ViewSlot &slot, bool drop) {

@@ -4,6 +4,7 @@
 // frame ends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,9 +23,11 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
  public:
   struct ViewSlot {
     S3DRenderBuffer *buffer = nullptr;  // owned
-    bool clearPending = false;
-    uint32_t clearColour = 0;
-    uint64_t clearFlags = 0;
+    // A clear is recorded on the drawing thread and replayed on the GL thread while the next
+    // frame may already record: the colour and flags are stored before the flag is raised.
+    std::atomic<bool> clearPending{false};
+    std::atomic<uint32_t> clearColour{0};
+    std::atomic<uint64_t> clearFlags{0};
   };
 
   // Render flag of a primitive list that is never merged.

@@ -113,8 +113,8 @@ TEST_F(ObjectReferenceProperties, SceneItemsOfTheMembersClassAreOfferedInSceneOr
 }
 
 TEST_F(ObjectReferenceProperties, ItemsOfClassesTheMachineDoesNotKnowAreNotOfferedButResolveAsSceneItems) {
-  // A mesh editor's script class is one the package does not declare.
-  S3DSceneCustomItem *rig = Rig("<Lamp id=\"c\"/><mesh_editor id=\"l\"/>");
+  // A bullet item's script class is one the package does not declare.
+  S3DSceneCustomItem *rig = Rig("<Lamp id=\"c\"/><bullet id=\"l\"/>");
   ASSERT_NE(rig, nullptr);
   S3DSceneCustomProperty &set = *rig;
   const uint64_t other = Index(set, U"other");

@@ -39,6 +39,15 @@ TEST(SorvathSceneCommon, EveryClassPathReachesTheNativesOfEachOfItsBases) {
        "RuxalTez4.SceneCommon o = (RuxalTez4.SceneCommon) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
        " + o.getItemTransparency() + o.getItemClass());",
        "o009"},
+      // Item kinds without a script class of their own come out as common items.
+      {"<mesh_editor id=\\\"o\\\"/>", "RuxalTez4.SceneCommon",
+       "RuxalTez4.SceneCommon o = (RuxalTez4.SceneCommon) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
+       " + o.getItemTransparency() + o.getItemClass());",
+       "o009"},
+      {"<multi_instance id=\\\"o\\\"/>", "RuxalTez4.SceneCommon",
+       "RuxalTez4.SceneCommon o = (RuxalTez4.SceneCommon) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
+       " + o.getItemTransparency() + o.getItemClass());",
+       "o009"},
       {"<space id=\\\"o\\\"/>", "RuxalTez4.SceneSpace",
        "RuxalTez4.SceneSpace o = (RuxalTez4.SceneSpace) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
        " + o.getItemTransparency() + o.removeChild(o));",
