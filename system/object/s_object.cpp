@@ -13,11 +13,14 @@ void SObject::ReleaseReferencesAtEnd() {
   // node cleared here is never one already freed. The head node's own clearing may take the
   // (recursive) lock again.
   SCriticalSection::ScopedLock hold(ReferenceLock);
-  if (SReference *head = referenceHead_.load(std::memory_order_relaxed)) {
-    head->ReleaseAllReferences();
+  if (SReference *head = GetReferenceHead()) {
+    // The chain is cleared directly, the lock being held: a node may be entering its own
+    // destructor on another thread (waiting for this lock to unlink), so nothing virtual of
+    // it is called.
+    head->ClearChain();
     // Cleared before the end (ReleaseReferencesNow), the object must not keep pointing at a
     // node that may be freed before it dies.
-    referenceHead_.store(nullptr, std::memory_order_relaxed);
+    SetReferenceHead(nullptr);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "base/bsl_object.h"
 
@@ -23,29 +24,48 @@ class SObject : public BSLObject {
   // Clears every reference that still points here; no hook runs. The check is inline: most
   // objects end with no reference.
   ~SObject() override {
-    if (referenceHead_.load(std::memory_order_relaxed) != nullptr) ReleaseReferencesAtEnd();
+    if (GetReferenceHead() != nullptr) ReleaseReferencesAtEnd();
   }
 
-  // Runs when the last reference has left. Empty by default.
+  // Runs when the last reference has left, for a class that asked for it (below).
   virtual void OnLastReferenceReleased() {}
 
   // Clears every reference now. An object that may be looked up through a reference from
   // another thread calls this first in its destructor: cleared only at the end, a lookup in
   // between would meet an object whose own parts are already gone.
   void ReleaseReferencesNow() {
-    if (referenceHead_.load(std::memory_order_relaxed) != nullptr) ReleaseReferencesAtEnd();
+    if (GetReferenceHead() != nullptr) ReleaseReferencesAtEnd();
   }
 
   // The most recently attached reference, or null.
-  SReference *GetReferenceHead() const { return referenceHead_.load(std::memory_order_relaxed); }
+  SReference *GetReferenceHead() const {
+    return reinterpret_cast<SReference *>(referenceHead_.load(std::memory_order_relaxed) & ~kNotifiesBit);
+  }
+
+ protected:
+  // A class whose OnLastReferenceReleased does something asks for it in its constructor; only
+  // those are called. Most objects are destroyed by their owner, not by their references, and
+  // a reference leaving on one thread must not call into an object another thread destroys.
+  void NotifyLastReference() { referenceHead_.fetch_or(kNotifiesBit, std::memory_order_relaxed); }
 
  private:
   void ReleaseReferencesAtEnd();
+  bool NotifiesLastReference() const {
+    return (referenceHead_.load(std::memory_order_relaxed) & kNotifiesBit) != 0;
+  }
+  // Changed under the reference lock only; keeps the notify bit.
+  void SetReferenceHead(SReference *head) {
+    const uintptr_t bit = referenceHead_.load(std::memory_order_relaxed) & kNotifiesBit;
+    referenceHead_.store(reinterpret_cast<uintptr_t>(head) | bit, std::memory_order_relaxed);
+  }
 
   friend class SReference;
   // Atomic because a synchronised reference on another thread may leave (under the reference
   // lock) while the inline check above reads it.
-  std::atomic<SReference *> referenceHead_{nullptr};
+  // The lowest bit (references are aligned) says whether the hook is asked for: the object
+  // keeps its size.
+  static constexpr uintptr_t kNotifiesBit = 1;
+  std::atomic<uintptr_t> referenceHead_{0};
 };
 
 }  // namespace SSystem

@@ -39,13 +39,13 @@ SReference::~SReference() {
 }
 
 void SReference::Link(SObject *target) {
-  SReference *head = target->referenceHead_.load(std::memory_order_relaxed);
+  SReference *head = target->GetReferenceHead();
   if (head != nullptr) {
     head->previous_ = this;
     next_ = head;
   }
   target_ = target;
-  target->referenceHead_.store(this, std::memory_order_relaxed);
+  target->SetReferenceHead(this);
 }
 
 SObject *SReference::Unlink() {
@@ -58,7 +58,7 @@ SObject *SReference::Unlink() {
     previous_ = nullptr;
     next_ = nullptr;
   } else {
-    target->referenceHead_.store(next_, std::memory_order_relaxed);
+    target->SetReferenceHead(next_);
     if (next_ != nullptr) {
       next_->previous_ = nullptr;
       next_ = nullptr;
@@ -67,7 +67,8 @@ SObject *SReference::Unlink() {
     }
   }
   target_ = nullptr;
-  return emptied ? target : nullptr;
+  // Read while this reference still held the target: its destructor waits for that.
+  return emptied && target->NotifiesLastReference() ? target : nullptr;
 }
 
 void SReference::ClearChain() {

@@ -34,6 +34,8 @@ class SReference : public SObject {
   SReference *GetNext() const { return next_; }
 
  protected:
+  // A dying target clears its chain under the reference lock.
+  friend class SObject;
   // The list steps without locking or hooks.
   void Link(SObject *target);
   // Unlinks; returns the old target when its list became empty, else null.

@@ -11,7 +11,7 @@ class SSmartObject : public SObject {
 
  public:
   // Takes ownership of wrapped (may be null). Create on the heap: the object deletes itself.
-  explicit SSmartObject(BSLObject *wrapped = nullptr) : wrapped_(wrapped) {}
+  explicit SSmartObject(BSLObject *wrapped = nullptr) : wrapped_(wrapped) { NotifyLastReference(); }
   SSmartObject(const SSmartObject &) = delete;
   SSmartObject &operator=(const SSmartObject &) = delete;
   ~SSmartObject() override;

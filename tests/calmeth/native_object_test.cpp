@@ -22,7 +22,7 @@ class EngineObject : public SSystem::SObject, public CMNativeObject::ObjectListe
   BSL_DECLARE_RUNTIME_CLASS(EngineObject)
 
  public:
-  explicit EngineObject(EngineLog *log) : log_(log) {}
+  explicit EngineObject(EngineLog *log) : log_(log) { NotifyLastReference(); }
   ~EngineObject() override {
     ++log_->deletions;
     log_->events += "delete;";

@@ -16,7 +16,9 @@ namespace {
 // Counts hook calls and deletions.
 class Probe : public SObject {
  public:
-  explicit Probe(int *hooks = nullptr, int *deletes = nullptr) : hooks_(hooks), deletes_(deletes) {}
+  explicit Probe(int *hooks = nullptr, int *deletes = nullptr, bool notifies = true) : hooks_(hooks), deletes_(deletes) {
+    if (notifies) NotifyLastReference();
+  }
   ~Probe() override {
     if (deletes_) ++*deletes_;
   }
@@ -244,4 +246,57 @@ TEST_F(ReferenceLockFixture, ATargetDyingWhileItsReferenceLeavesOnAnotherThread)
     delete keepers[i];
   }
   other.join();
+}
+
+namespace {
+
+// An object its owner destroys (not its references) is never called when its last reference
+// leaves: on another thread that reference would call into an object being destroyed.
+class OwnedProbe : public SObject {
+ public:
+  explicit OwnedProbe(std::atomic<int> *hooks) : hooks_(hooks) {}
+  ~OwnedProbe() override { ReleaseReferencesNow(); }
+  void OnLastReferenceReleased() override { hooks_->fetch_add(1); }
+
+ private:
+  std::atomic<int> *hooks_;
+};
+
+}  // namespace
+
+TEST_F(ReferenceLockFixture, OnlyObjectsThatAskForItHearTheirLastReferenceLeave) {
+  std::atomic<int> owned{0};
+  int asked = 0;
+  {
+    OwnedProbe target(&owned);
+    Probe notifying(&asked);
+    Probe silent(&asked, nullptr, false);
+    delete new SSyncReference(&target);
+    delete new SSyncReference(&notifying);
+    delete new SSyncReference(&silent);
+  }
+  EXPECT_EQ(owned.load(), 0);
+  EXPECT_EQ(asked, 1);
+  // Owners destroying their objects while the last references leave on another thread.
+  constexpr int kRounds = 3000;
+  std::atomic<int> turn{-1};
+  std::vector<OwnedProbe *> targets(kRounds);
+  std::vector<SSyncReference *> leaving(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    targets[i] = new OwnedProbe(&owned);
+    leaving[i] = new SSyncReference(targets[i]);
+  }
+  std::thread other([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      while (turn.load(std::memory_order_acquire) < i) {
+      }
+      delete leaving[i];
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    turn.store(i, std::memory_order_release);
+    delete targets[i];
+  }
+  other.join();
+  EXPECT_EQ(owned.load(), 0);
 }
