@@ -6,6 +6,7 @@
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "calmeth/values/object/cm_object.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
@@ -87,18 +88,22 @@ CMObject *CMRenderableSpriteClass::Sprite::TakeScript() {
 
 // Everything of a call that must outlive the sprite: the script object it may be the last to
 // hold goes only when the override has finished with the sprite.
+// An engine thread's call into the machine: a machine that ends takes none, and waits for
+// one running.
 struct CMRenderableSpriteClass::Sprite::Call {
-  explicit Call(CMVirtualMachine *machine) : ctx(machine, nullptr) {}
+  explicit Call(CMVirtualMachine *machine) : engine(machine) {}
   ~Call() {
-    for (CMObject *value : keep) ctx.ReleaseObject(value);
+    for (CMObject *value : keep) engine.Context().ReleaseObject(value);
   }
-  CMContext ctx;
+  explicit operator bool() const { return static_cast<bool>(engine); }
+  CMContext &Ctx() const { return engine.Context(); }
+  CMEngineCall engine;
   std::vector<CMObject *> keep;
 };
 
 bool CMRenderableSpriteClass::Sprite::CallScript(Call &call, const wchar_t *method,
                                                  std::initializer_list<CMObject *> arguments) {
-  CMContext &ctx = call.ctx;
+  CMContext &ctx = call.Ctx();
   std::vector<CMObject *> list(arguments);
   CMObject *script = TakeScript();
   if (script == nullptr) {
@@ -134,16 +139,18 @@ void CMRenderableSpriteClass::Sprite::OnTimer(uint32_t elapsed) {
   MGLSprite::OnTimer(elapsed);
   if (!HasScript()) return;
   Call call(machine_);
-  CallScript(call, L"onTimer", {call.ctx.NewInteger(static_cast<int64_t>(elapsed), 7)});
+  if (!call) return;
+  CallScript(call, L"onTimer", {call.Ctx().NewInteger(static_cast<int64_t>(elapsed), 7)});
 }
 
 void CMRenderableSpriteClass::Sprite::Render(MovenaGL::MGLPaintContextInterface *context, int32_t view) {
   MGLSprite::Render(context, view);
   if (!HasScript()) return;
   Call call(machine_);
+  if (!call) return;
   // Borrowed: the value empties when the engine's render context goes.
-  CMObject *render = context != nullptr ? NewWrappedResult(&call.ctx, L"RenderContext", context, false) : nullptr;
-  CallScript(call, L"onRender", {render, call.ctx.NewInteger(view, 7)});
+  CMObject *render = context != nullptr ? NewWrappedResult(&call.Ctx(), L"RenderContext", context, false) : nullptr;
+  CallScript(call, L"onRender", {render, call.Ctx().NewInteger(view, 7)});
 }
 
 bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect) {
@@ -152,6 +159,7 @@ bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect
   if (hasBase && rect != nullptr) *rect = base;
   if (!HasScript()) return hasBase;
   Call call(machine_);
+  if (!call) return hasBase;
   CMObject *value = nullptr;
   {
     std::lock_guard<std::mutex> hold(rectMutex_);
@@ -183,7 +191,8 @@ bool CMRenderableSpriteClass::Sprite::IsHitSprite(double x, double y) {
   if (MGLSprite::IsHitSprite(x, y)) return true;
   if (!HasScript()) return false;
   Call call(machine_);
-  return CallScript(call, L"isHitTest", {call.ctx.NewNumber(x), call.ctx.NewNumber(y)});
+  if (!call) return false;
+  return CallScript(call, L"isHitTest", {call.Ctx().NewNumber(x), call.Ctx().NewNumber(y)});
 }
 
 }  // namespace Calmeth
