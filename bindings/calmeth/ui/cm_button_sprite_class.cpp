@@ -325,44 +325,39 @@ CMObject *NewButtonImageReference(CMContext *ctx, void *, CMObject *self, CMObje
 }
 
 // The settings below are read by the input thread: they change under the sprite lock.
-CMObject *SetButtonRepeat(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+template <typename Apply>
+CMObject *SetUnderSpriteLock(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Apply apply) {
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   button->Lock(-1);
-  button->SetButtonRepeat(args.GetBoolean(0), Signed32Argument(args, 1), Signed32Argument(args, 2));
+  apply(button, args);
   button->Unlock();
   return nullptr;
+}
+
+CMObject *SetButtonRepeat(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  return SetUnderSpriteLock(ctx, self, arguments, count, [](MGLSpriteButton *button, const CMNativeArguments &args) {
+    button->SetButtonRepeat(args.GetBoolean(0), Signed32Argument(args, 1), Signed32Argument(args, 2));
+  });
 }
 
 CMObject *SetRightClickNotify(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
-  if (button == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  button->Lock(-1);
-  button->SetRightClickNotify(args.GetBoolean(0), args.GetInteger(1));
-  button->Unlock();
-  return nullptr;
+  return SetUnderSpriteLock(ctx, self, arguments, count, [](MGLSpriteButton *button, const CMNativeArguments &args) {
+    button->SetRightClickNotify(args.GetBoolean(0), args.GetInteger(1));
+  });
 }
 
 CMObject *SetStatusNotification(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
-  if (button == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  button->Lock(-1);
-  button->SetStatusNotification(args.GetBoolean(0), args.GetInteger(1));
-  button->Unlock();
-  return nullptr;
+  return SetUnderSpriteLock(ctx, self, arguments, count, [](MGLSpriteButton *button, const CMNativeArguments &args) {
+    button->SetStatusNotification(args.GetBoolean(0), args.GetInteger(1));
+  });
 }
 
 CMObject *EnableDrag(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
-  if (button == nullptr) return nullptr;
-  const CMNativeArguments args(arguments, count);
-  button->Lock(-1);
-  button->EnableDrag(args.GetBoolean(0), static_cast<int32_t>(args.GetInteger(1, 8)));
-  button->Unlock();
-  return nullptr;
+  return SetUnderSpriteLock(ctx, self, arguments, count, [](MGLSpriteButton *button, const CMNativeArguments &args) {
+    button->EnableDrag(args.GetBoolean(0), static_cast<int32_t>(args.GetInteger(1, 8)));
+  });
 }
 
 void Define(CMContext *ctx, CMObject *object, const wchar_t *name, CMObject *value) {
