@@ -25,7 +25,7 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 #include "lindrel/runtime/paths/mounted_archives.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
 #include "bindings/lindrel/objects/session_hooks.h"
 #include "host/engine_text_hooks.h"

@@ -18,7 +18,7 @@
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "bindings/lindrel/objects/resources/system_functions.h"
 #include "lindrel/runtime/setup/object_link_lock.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calmeth/values/objects/cm_namespace.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 namespace SSystem {
 class SCriticalSection;

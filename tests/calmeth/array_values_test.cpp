@@ -5,8 +5,8 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "calmeth_fixture.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "program_fixture.h"
 #include "process_peak.h"
 #include "runner_program.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 namespace CalmethTest {
 namespace {

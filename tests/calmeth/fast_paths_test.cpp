@@ -5,7 +5,7 @@
 
 #include "calmeth/corelib/cm_exception_class.h"
 #include "program_fixture.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 namespace CalmethTest {
 namespace {

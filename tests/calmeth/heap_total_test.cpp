@@ -15,8 +15,8 @@
 #include "process_peak.h"
 #include "program_fixture.h"
 #include "runner_program.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 
 namespace CalmethTest {
 namespace {

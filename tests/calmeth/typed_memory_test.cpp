@@ -7,7 +7,7 @@
 #include "calmeth/values/memory/cm_reference_number.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth_fixture.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 namespace {
 

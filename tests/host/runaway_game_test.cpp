@@ -21,8 +21,8 @@
 #include "host/include/pdruxal.h"
 #include "host/legacy_runtime_status.h"
 #include "host_test_support.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/threads/legacy_thread_host.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 

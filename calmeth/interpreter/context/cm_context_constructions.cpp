@@ -8,7 +8,7 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 #include "system/string/s_parser_error_logger.h"
 
 namespace Calmeth {

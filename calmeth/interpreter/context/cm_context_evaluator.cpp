@@ -10,7 +10,7 @@
 #include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "system/string/s_string.h"
 
 namespace Calmeth {

@@ -11,7 +11,7 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "calmeth/values/object/cm_value_lock.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 namespace Calmeth {
 

@@ -22,7 +22,7 @@
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/object/cm_value_kind.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 namespace Calmeth {
 

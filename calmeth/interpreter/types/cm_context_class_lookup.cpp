@@ -6,7 +6,7 @@
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_value_kind.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "calmeth/interpreter/cm_function_object.h"
 
 namespace Calmeth {

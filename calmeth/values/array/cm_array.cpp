@@ -9,8 +9,8 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_placeholder.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 #include "system/xml/s_xml_document.h"
 
 namespace Calmeth {

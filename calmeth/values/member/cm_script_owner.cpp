@@ -7,7 +7,7 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "system/thread/system_locks.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "calmeth/values/object/cm_value_lock.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 namespace Calmeth {
 

@@ -6,8 +6,8 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/object/cm_value_lock.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
 

@@ -11,7 +11,7 @@
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/setup/member_names.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSBuffer, "BVSBuffer", BVSObject)

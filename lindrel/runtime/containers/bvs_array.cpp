@@ -12,7 +12,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
 #include "lindrel/runtime/setup/member_names.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSArray, "BVSArray", BVSObject)
 

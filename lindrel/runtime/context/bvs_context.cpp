@@ -1,5 +1,5 @@
 #include "lindrel/runtime/context/bvs_context.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 #include <SDL3/SDL_timer.h>
 

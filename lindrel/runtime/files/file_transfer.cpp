@@ -18,7 +18,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "base/small_blocks.h"
 
 #include "lindrel/runtime/objects/object_list.h"
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 #include "vm/objects/vm_object.h"
 
 class BSLFileObject;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "lindrel/runtime/objects/bvs_object.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 
 ObjectList::~ObjectList() { Clear(); }
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSSourceStream, "BVSSourceStream", EStreamWideString)
 

@@ -12,7 +12,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/setup/member_names.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSString, "BVSString", BVSObject)
 

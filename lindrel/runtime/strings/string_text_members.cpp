@@ -5,7 +5,7 @@
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 

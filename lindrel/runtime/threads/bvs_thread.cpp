@@ -3,7 +3,7 @@
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
 #include "lindrel/runtime/containers/bvs_array.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "lindrel/runtime/strings/bvs_string.h"

@@ -10,7 +10,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "lindrel/runtime/context/bvs_context.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
 #include "bindings/lindrel/objects/sprite/saved_sprite_io.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"

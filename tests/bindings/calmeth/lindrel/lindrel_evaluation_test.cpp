@@ -4,7 +4,7 @@
 
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "tests/bindings/calmeth/lindrel/lindrel_view_fixture.h"
 
 namespace CalmethBindingsTest {

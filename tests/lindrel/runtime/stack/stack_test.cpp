@@ -7,8 +7,8 @@
 
 #include "base/e_memory_file.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
-#include "lindrel/runtime/setup/script_heap.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"

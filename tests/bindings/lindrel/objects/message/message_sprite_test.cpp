@@ -8,7 +8,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 #include "bindings/lindrel/objects/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"

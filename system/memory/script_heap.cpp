@@ -1,8 +1,8 @@
-#include "lindrel/runtime/setup/script_heap.h"
+#include "system/memory/script_heap.h"
 
 #include <atomic>
 
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 namespace BVSRuntime {
 

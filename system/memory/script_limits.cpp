@@ -1,4 +1,4 @@
-#include "lindrel/runtime/setup/script_limits.h"
+#include "system/memory/script_limits.h"
 
 #include <atomic>
 #include <cstdio>
