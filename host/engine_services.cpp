@@ -108,7 +108,7 @@ std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 void InitializeEngine() {
   SSystem::InitializeEngine();
   // The image layer keeps its own budget; the script limits hand it on.
-  BVSRuntime::InstallImageBudgetHook(&MovenaGL::mglSetImageMemoryBudget);
+  SSystem::InstallImageBudgetHook(&MovenaGL::mglSetImageMemoryBudget);
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
   MovenaGL::mglxRegisterTextFormItem();

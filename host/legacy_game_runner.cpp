@@ -97,8 +97,8 @@ class RuntimeRun {
  public:
   RuntimeRun() {
     LegacyStatus().ResetForRun();
-    BVSRuntime::ClearScriptStop();
-    BVSRuntime::ResetScriptLimitNotes();
+    SSystem::ClearScriptStop();
+    SSystem::ResetScriptLimitNotes();
     BVSRuntime::ClearMountedArchives();
     kestrin::platform::sdl::ClearRecentFileMisses();
     BVSRuntime::InstallRecentOperationsDescriber(FormatRecentOps);
@@ -113,7 +113,7 @@ class RuntimeRun {
     BVSRuntime::FinalizeScriptRuntime();
     BVSWindow::HoldAllPaint(false);
     BVSRuntime::InstallRecentOperationsDescriber(nullptr);
-    BVSRuntime::ClearScriptStop();
+    SSystem::ClearScriptStop();
   }
   RuntimeRun(const RuntimeRun &) = delete;
   RuntimeRun &operator=(const RuntimeRun &) = delete;
@@ -362,7 +362,7 @@ void FormatLegacyFailure(const char *stage, const char *result, BVSContext *cont
   const bool generic = message != nullptr && (std::strstr(message, "メモリが不足しています") != nullptr ||
                                                std::strstr(message, "スタックオーバーフロー") != nullptr);
   if (generic && (detail.empty() || detail == message)) {
-    const std::string limit = BVSRuntime::LastScriptLimitNote();
+    const std::string limit = SSystem::LastScriptLimitNote();
     if (!limit.empty()) detail = limit;
   }
   std::string text = std::string(stage) + ": " + (message != nullptr ? message : "unknown runtime error");

@@ -3,10 +3,12 @@
 
 The layers are the folders of RUXAL_SUBSYSTEM_DIRS in the top CMakeLists.txt, lowest first.
 A file belongs to the longest listed folder its path starts with; an `#include "..."` that
-names a file of a folder listed later is an upward include. Tests, tools and benchmarks stand
-above every layer and are not checked.
+names a file of a folder listed later is an upward include. The folders of RUXAL_SIBLING_DIRS
+(the script language cores) are siblings, though listed in some order: a file inside one of
+them includes nothing of another. Tests, tools and benchmarks stand above every layer and are
+not checked.
 
-  tools/check_layering.py [ROOT]    prints each upward include; exit 1 when there is one
+  tools/check_layering.py [ROOT]    prints each upward or sideways include; exit 1 when there is one
 """
 import os
 import re
@@ -17,13 +19,24 @@ SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".glsl")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.MULTILINE)
 
 
-def subsystem_dirs(root):
+def folder_list(root, name, required=True):
+    """The folders of `set(NAME ...)` in the top CMakeLists.txt, in their order."""
     text = open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8").read()
-    match = re.search(r"set\(RUXAL_SUBSYSTEM_DIRS\s+(.*?)\)", text, re.DOTALL)
+    match = re.search(r"set\(" + name + r"\s+(.*?)\)", text, re.DOTALL)
     if not match:
-        raise SystemExit("check_layering: RUXAL_SUBSYSTEM_DIRS not found in CMakeLists.txt")
-    lines = (line.split("#", 1)[0].strip() for line in match.group(1).splitlines())
-    return [line for line in lines if line]
+        if required:
+            raise SystemExit(f"check_layering: {name} not found in CMakeLists.txt")
+        return []
+    lines = (line.split("#", 1)[0].split() for line in match.group(1).splitlines())
+    return [word for words in lines for word in words]
+
+
+def sibling_of(path, siblings):
+    """The sibling folder `path` lies in, or None."""
+    for folder in siblings:
+        if path.startswith(folder + "/"):
+            return folder
+    return None
 
 
 def layer_of(path, dirs):
@@ -47,12 +60,14 @@ def sources(root):
 
 
 def upward_includes(root):
-    dirs = subsystem_dirs(root)
+    dirs = folder_list(root, "RUXAL_SUBSYSTEM_DIRS")
+    siblings = folder_list(root, "RUXAL_SIBLING_DIRS", required=False)
     found = []
     for path in sources(root):
         own = layer_of(path, dirs)
         if own is None:
             continue
+        own_sibling = sibling_of(path, siblings)
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
         for match in INCLUDE.finditer(text):
@@ -62,8 +77,11 @@ def upward_includes(root):
             if not os.path.exists(os.path.join(root, name)):
                 continue
             other = layer_of(name, dirs)
-            if other is not None and other > own:
-                line = text.count("\n", 0, match.start()) + 1
+            other_sibling = sibling_of(name, siblings)
+            line = text.count("\n", 0, match.start()) + 1
+            if own_sibling and other_sibling and own_sibling != other_sibling:
+                found.append(f"{path}:{line}: includes {name} ({own_sibling} and {other_sibling} are siblings)")
+            elif other is not None and other > own:
                 found.append(f"{path}:{line}: includes {name} ({dirs[own]} is below {dirs[other]})")
     return found
 
@@ -74,9 +92,9 @@ def main():
     for line in found:
         print(line)
     if found:
-        print(f"{len(found)} upward includes")
+        print(f"{len(found)} upward or sideways includes")
         return 1
-    print("no upward includes")
+    print("no upward or sideways includes")
     return 0
 
 

@@ -207,7 +207,7 @@ class CMVirtualMachine : public CMNamespace {
   // Past this many bytes of script heap, or this many registered values, a statement of the
   // main context collects cycles when no script thread runs; the marks then move on.
   bool PastCollectionMark() const {
-    return BVSRuntime::ScriptHeapBytes() >= collectionMark_.load(std::memory_order_relaxed) ||
+    return SSystem::ScriptHeapBytes() >= collectionMark_.load(std::memory_order_relaxed) ||
            cycles_.GetCount() >= collectionCountMark_.load(std::memory_order_relaxed);
   }
   void CollectCyclesAtMark(CMContext *ctx);

@@ -2,9 +2,7 @@
 
 #include <atomic>
 
-#include "system/memory/script_limits.h"
-
-namespace BVSRuntime {
+namespace SSystem {
 
 namespace {
 
@@ -20,10 +18,10 @@ void RaisePeak(int64_t total) {
 
 }  // namespace
 
-bool ChargeScriptHeap(uint64_t bytes) {
+bool ChargeScriptHeap(uint64_t bytes, ScriptLanguage language) {
   const uint64_t limit = MaxScriptHeapBytes();
   if (bytes > limit) {
-    NoteScriptLimitReached(ScriptLimit::kHeapBytes);
+    NoteScriptLimitReached(ScriptLimit::kHeapBytes, language);
     return false;
   }
   // Counted first, taken back when it passes: threads charging at once never pass together.
@@ -31,7 +29,7 @@ bool ChargeScriptHeap(uint64_t bytes) {
                         static_cast<int64_t>(bytes);
   if (total > static_cast<int64_t>(limit)) {
     g_heapBytes.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
-    NoteScriptLimitReached(ScriptLimit::kHeapBytes);
+    NoteScriptLimitReached(ScriptLimit::kHeapBytes, language);
     return false;
   }
   RaisePeak(total);
@@ -51,4 +49,4 @@ int64_t ScriptHeapBytes() { return g_heapBytes.load(std::memory_order_relaxed); 
 int64_t ScriptHeapPeak() { return g_heapPeak.load(std::memory_order_relaxed); }
 void ResetScriptHeapPeak() { g_heapPeak.store(ScriptHeapBytes(), std::memory_order_relaxed); }
 
-}  // namespace BVSRuntime
+}  // namespace SSystem

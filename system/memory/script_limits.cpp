@@ -6,7 +6,7 @@
 
 #include "system/platform/port_log.h"
 
-namespace BVSRuntime {
+namespace SSystem {
 
 namespace {
 
@@ -19,6 +19,7 @@ std::atomic<uint32_t> g_limitCallDepth{kScriptLimitDefaults.maxCallDepth};
 std::atomic<uint32_t> g_limitNativeNesting{kScriptLimitDefaults.maxNativeNesting};
 std::atomic<uint64_t> g_limitHeapBytes{kScriptLimitDefaults.maxHeapBytes};
 std::atomic<uint64_t> g_limitImageBytes{kScriptLimitDefaults.maxImageBytes};
+std::atomic<uint32_t> g_limitNestedMachines{kScriptLimitDefaults.maxNestedMachines};
 std::atomic<void (*)(uint64_t)> g_imageBudgetHook{nullptr};
 std::atomic<uint32_t> g_limitNotes{0};
 std::atomic<bool> g_scriptStop{false};
@@ -34,7 +35,7 @@ ScriptLimits GetScriptLimits() {
   limits.maxStringUnits = MaxScriptStringUnits();
   limits.maxCallDepth = MaxScriptCallDepth();
   limits.maxNativeNesting = MaxScriptNativeNesting();
-  limits.maxNestedMachines = BVSMovena2::NestedMachineLimit();
+  limits.maxNestedMachines = MaxNestedMachines();
   limits.maxHeapBytes = MaxScriptHeapBytes();
   limits.maxImageBytes = MaxScriptImageBytes();
   return limits;
@@ -46,8 +47,7 @@ void SetScriptLimits(const ScriptLimits &limits) {
   g_limitStringUnits.store(limits.maxStringUnits, std::memory_order_relaxed);
   g_limitCallDepth.store(limits.maxCallDepth, std::memory_order_relaxed);
   g_limitNativeNesting.store(limits.maxNativeNesting, std::memory_order_relaxed);
-  // Kept by the machine layer, which the nested machines live in.
-  BVSMovena2::SetNestedMachineLimit(limits.maxNestedMachines);
+  g_limitNestedMachines.store(limits.maxNestedMachines, std::memory_order_relaxed);
   g_limitHeapBytes.store(limits.maxHeapBytes, std::memory_order_relaxed);
   g_limitImageBytes.store(limits.maxImageBytes, std::memory_order_relaxed);
   if (auto *apply = g_imageBudgetHook.load(std::memory_order_acquire)) apply(limits.maxImageBytes);
@@ -65,9 +65,19 @@ uint32_t MaxScriptCallDepth() { return g_limitCallDepth.load(std::memory_order_r
 uint32_t MaxScriptNativeNesting() { return g_limitNativeNesting.load(std::memory_order_relaxed); }
 uint64_t MaxScriptHeapBytes() { return g_limitHeapBytes.load(std::memory_order_relaxed); }
 uint64_t MaxScriptImageBytes() { return g_limitImageBytes.load(std::memory_order_relaxed); }
+uint32_t MaxNestedMachines() { return g_limitNestedMachines.load(std::memory_order_relaxed); }
 
-void NoteScriptLimitReached(ScriptLimit which) {
-  const uint32_t bit = 1u << static_cast<uint32_t>(which);
+namespace {
+
+const char *LanguageTag(ScriptLanguage language) {
+  return language == ScriptLanguage::kCalmeth ? "Calmeth" : "LegacyLindrel";
+}
+
+}  // namespace
+
+void NoteScriptLimitReached(ScriptLimit which, ScriptLanguage language) {
+  constexpr uint32_t kLimitKinds = 8;
+  const uint32_t bit = 1u << (static_cast<uint32_t>(language) * kLimitKinds + static_cast<uint32_t>(which));
   if ((g_limitNotes.fetch_or(bit, std::memory_order_relaxed) & bit) != 0) return;
   const char *what = "script";
   uint64_t value = 0;
@@ -85,7 +95,7 @@ void NoteScriptLimitReached(ScriptLimit which) {
     std::lock_guard<std::mutex> lock(g_limitNoteMutex);
     g_limitLastNote = text;
   }
-  kestrin::platform::sdl::LogMessage(3, "LegacyLindrel", "%s", text);
+  kestrin::platform::sdl::LogMessage(3, LanguageTag(language), "%s", text);
 }
 
 void ResetScriptLimitNotes() {
@@ -103,4 +113,4 @@ void RequestScriptStop() { g_scriptStop.store(true, std::memory_order_release); 
 void ClearScriptStop() { g_scriptStop.store(false, std::memory_order_release); }
 bool IsScriptStopRequested() { return g_scriptStop.load(std::memory_order_acquire); }
 
-}  // namespace BVSRuntime
+}  // namespace SSystem

@@ -1,17 +1,19 @@
 // Limits that keep one game's scripts within the host's control: how many script threads may
 // live at once, how large one array (or any object list) and one string may grow, how deeply
 // calls may nest, and how much script and image memory the whole game may hold.
-// Process-wide (one session per process); the host or a test may lower or raise them before
-// a game starts. A script that passes one fails with the runtime's own text (out of memory,
-// stack overflow), and the log names the limit.
+// Process-wide (one session per process), shared by the script languages that count into the
+// same totals; the host or a test may lower or raise them before a game starts. A script that
+// passes one fails with its language's own text (out of memory, stack overflow), and the log
+// names the limit and the language.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "vm/natives/nested/nested_machine_limit.h"
+namespace SSystem {
 
-namespace BVSRuntime {
+// The language whose script reached a limit: its log tag names it.
+enum class ScriptLanguage : uint8_t { kLindrel, kCalmeth };
 
 struct ScriptLimits {
   // Script threads running at once, over the whole session: a thread whose body ended gives
@@ -30,7 +32,7 @@ struct ScriptLimits {
   // Nested machines inside one another (a program opening a program, a saved heap holding a
   // machine's heap): each level holds a whole machine, and its static initialiser runs on the
   // opener's stack. Deeper, the open or the load fails.
-  uint32_t maxNestedMachines = BVSMovena2::kDefaultNestedMachineLimit;
+  uint32_t maxNestedMachines = 16;
 
   // Memory of the whole game, counted over every live object rather than per instruction.
   // Bytes of live script values (each object, the element slots of arrays and lists, the
@@ -57,16 +59,18 @@ uint32_t MaxScriptCallDepth();
 uint32_t MaxScriptNativeNesting();
 uint64_t MaxScriptHeapBytes();
 uint64_t MaxScriptImageBytes();
+uint32_t MaxNestedMachines();
 
 // The image layer lives above this one: it installs how it takes its budget, which is handed
 // the current value at once and every later one set with SetScriptLimits.
 void InstallImageBudgetHook(void (*apply)(uint64_t bytes));
 
-// Logs (once per limit until the next ResetScriptLimitNotes) that a script reached a limit:
-// "<what> limit reached (<value>)", so that the runtime's generic failure text has its cause
-// beside it in the log.
+// Logs (once per limit and language until the next ResetScriptLimitNotes) that a script of the
+// language reached a limit: "<what> limit reached (<value>)" under the language's tag
+// ("LegacyLindrel", "Calmeth"), so that the runtime's generic failure text has its cause beside
+// it in the log.
 enum class ScriptLimit { kThreads, kElements, kStringUnits, kCallDepth, kNativeNesting, kHeapBytes };
-void NoteScriptLimitReached(ScriptLimit which);
+void NoteScriptLimitReached(ScriptLimit which, ScriptLanguage language);
 void ResetScriptLimitNotes();
 // The text of the last limit reached since the last reset; empty when none was.
 std::string LastScriptLimitNote();
@@ -78,4 +82,4 @@ void RequestScriptStop();
 void ClearScriptStop();
 bool IsScriptStopRequested();
 
-}  // namespace BVSRuntime
+}  // namespace SSystem

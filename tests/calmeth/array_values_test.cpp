@@ -226,11 +226,11 @@ TEST_F(ArrayValues, MalformedRecordsFailWithoutAllocatingForTheirCounts) {
 }
 
 TEST_F(ArrayValues, ElementTablesCountAgainstTheScriptHeap) {
-  const BVSRuntime::ScriptLimits limits = BVSRuntime::GetScriptLimits();
-  BVSRuntime::ScriptLimits small = limits;
+  const SSystem::ScriptLimits limits = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits small = limits;
   small.maxHeapBytes = uint64_t{1} << 20;
-  BVSRuntime::SetScriptLimits(small);
-  const int64_t before = BVSRuntime::ScriptHeapBytes();
+  SSystem::SetScriptLimits(small);
+  const int64_t before = SSystem::ScriptHeapBytes();
   CMArray *array = NewArray();
   CMObject *value = ctx_->NewInteger(1, 7);
   value->AddRef();
@@ -242,13 +242,13 @@ TEST_F(ArrayValues, ElementTablesCountAgainstTheScriptHeap) {
   EXPECT_EQ(value->GetReferenceCount(), 1);
   Store(array, 10, value);
   EXPECT_EQ(array->GetCapacity(), 16u);
-  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), before + 16 * 8);
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), before + 16 * 8);
   // Released into the free list and then deleted: every counted byte goes back.
   CMObject *copy = array->CloneDeep(ctx_);
   ctx_->ReleaseObject(array);
   CMObject::ReleaseDirect(copy);
-  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), before);
-  BVSRuntime::SetScriptLimits(limits);
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), before);
+  SSystem::SetScriptLimits(limits);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class CycleCollector : public ProgramTest {};
 
 TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
   EndMachine();
-  const int64_t heapBefore = BVSRuntime::ScriptHeapBytes();
+  const int64_t heapBefore = SSystem::ScriptHeapBytes();
   FreshMachine();
   const std::string program = std::string(kCycles) +
                               "var keep = new HashMap(); keep.put(\"self\", keep); keep.put(\"name\", \"kept\");\n"
@@ -41,7 +41,7 @@ TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
   used_ = false;  // the same machine again
   EXPECT_EQ(Run("return keep.get(\"self\").get(\"name\") + \"/\" + ring[0][1];"), "kept/in ring");
   EndMachine();
-  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), heapBefore);
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
 }
 
 

@@ -57,16 +57,16 @@ TEST_F(FastPaths, AppendsBuildTheTextThatJoiningBuilds) {
 }
 
 TEST_F(FastPaths, AnAppendPastTheLengthLimitRaises) {
-  const BVSRuntime::ScriptLimits saved = BVSRuntime::GetScriptLimits();
-  BVSRuntime::ScriptLimits small = saved;
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits small = saved;
   small.maxStringUnits = 8;
-  BVSRuntime::SetScriptLimits(small);
+  SSystem::SetScriptLimits(small);
   const Row rows[] = {
       {R"(String s = "abcdef"; s += "xyz"; return s;)", "!メモリが不足しています。"},
       {R"(String s = "abcdef"; s += "xy"; return s;)", "abcdefxy"},
   };
   RunRows(rows, std::size(rows));
-  BVSRuntime::SetScriptLimits(saved);
+  SSystem::SetScriptLimits(saved);
 }
 
 // Classes made while the machine runs, and a name registered a second time, are found by

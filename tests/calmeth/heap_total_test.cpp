@@ -1,11 +1,12 @@
 // The script heap total as a Calmeth program meets it: a program that keeps what it makes
 // ends with the out-of-memory exception (exit 1, its line named), the process's peak staying
-// near the total, and the memory given back once the machine ends.
+// near the total, the log naming Calmeth as the language that reached it, and the memory given
+// back once the machine ends.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <new>
+#include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -17,6 +18,7 @@
 #include "runner_program.h"
 #include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
+#include "tests/system/log_capture.h"
 
 namespace CalmethTest {
 namespace {
@@ -25,13 +27,13 @@ constexpr uint64_t kTotal = uint64_t{48} << 20;
 
 class HeapTotal : public ::testing::Test {
  protected:
-  HeapTotal() : saved_(BVSRuntime::GetScriptLimits()) {
-    BVSRuntime::ScriptLimits limits = saved_;
+  HeapTotal() : saved_(SSystem::GetScriptLimits()) {
+    SSystem::ScriptLimits limits = saved_;
     limits.maxHeapBytes = kTotal;
-    BVSRuntime::SetScriptLimits(limits);
+    SSystem::SetScriptLimits(limits);
   }
-  ~HeapTotal() override { BVSRuntime::SetScriptLimits(saved_); }
-  BVSRuntime::ScriptLimits saved_;
+  ~HeapTotal() override { SSystem::SetScriptLimits(saved_); }
+  SSystem::ScriptLimits saved_;
 };
 
 TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
@@ -48,8 +50,9 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
       {"arrays", "var keep = [];\nwhile (true) { var a = []; a[200000] = 1; keep.add(a); }", true},
       {"objects", "var list = null;\nwhile (true) { var m = new HashMap(); m.put(\"next\", list); list = m; }", false},
   };
+  ruxal_test::LogCapture log;
   for (const Row &row : rows) {
-    const int64_t heapBefore = BVSRuntime::ScriptHeapBytes();
+    const int64_t heapBefore = SSystem::ScriptHeapBytes();
     ResetPeak();
     const int64_t before = PeakKiB();
     const RunnerResult result = RunProgramText(row.source);
@@ -60,11 +63,16 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
                 result.errors.compare(result.errors.size() - tail.size(), tail.size(), tail) == 0)
         << row.name << "\n" << result.errors;
     // Everything counted went back with the machine.
-    EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), heapBefore) << row.name;
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore) << row.name;
     if (kPeakMeasured && row.peakChecked && before > 0) {
       EXPECT_LT(grown, static_cast<int64_t>(kTotal / 1024) + 32 * 1024) << row.name;
     }
   }
+  std::vector<std::string> notes;
+  for (const std::string &line : log.Texts()) {
+    if (line.find("Script heap limit reached") != std::string::npos) notes.push_back(line);
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"Calmeth: Script heap limit reached (" + std::to_string(kTotal) + ")"});
 }
 
 // Memory the host refuses inside the interpreter (std::bad_alloc from any allocation) is the

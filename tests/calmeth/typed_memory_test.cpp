@@ -58,15 +58,15 @@ TEST_F(TypedMemory, BuffersGrowByTheTableRuleAndCountAgainstTheScriptHeap) {
     EXPECT_EQ(fresh.GetViewLength(), row.to);
     EXPECT_EQ(fresh.GetViewAddress()[row.to - 1], 0);
   }
-  BVSRuntime::ScriptLimits limits = BVSRuntime::GetScriptLimits();
-  BVSRuntime::ScriptLimits small = limits;
+  SSystem::ScriptLimits limits = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits small = limits;
   small.maxHeapBytes = 1 << 20;
-  BVSRuntime::SetScriptLimits(small);
+  SSystem::SetScriptLimits(small);
   ASSERT_TRUE(buffer->Resize(16));
   EXPECT_FALSE(buffer->Resize(2u << 20));
   EXPECT_EQ(buffer->GetViewLength(), 16u);
   EXPECT_EQ(buffer->GetCapacity(), 16u);
-  BVSRuntime::SetScriptLimits(limits);
+  SSystem::SetScriptLimits(limits);
   ctx_->ReleaseObject(buffer);
 }
 

@@ -109,7 +109,7 @@ class RunawayGame : public ::testing::Test {
  protected:
   void TearDown() override {
     if (handle_ != nullptr) pdruxal_destroy(handle_);
-    BVSRuntime::SetScriptLimits(BVSRuntime::ScriptLimits{});
+    SSystem::SetScriptLimits(SSystem::ScriptLimits{});
     if (!roots_.game.empty()) chmod(roots_.game.c_str(), 0755);
   }
 
@@ -253,7 +253,7 @@ Function Integer main( String argument )
 	Return 0
 EndFunc
 )");
-  const uint32_t limit = BVSRuntime::ScriptLimits{}.maxThreads;
+  const uint32_t limit = SSystem::ScriptLimits{}.maxThreads;
   uint32_t most = 0;
   while (!Logged("Script thread limit reached (" + std::to_string(limit) + ")")) {
     most = std::max(most, LegacyThreadHost::LiveHostCount());
@@ -437,10 +437,10 @@ EndFunc
 // the runtime's text, the limit named beside it, and the count never passed the limit:
 // whether it keeps arrays, texts or buffers.
 TEST_F(RunawayGame, KeptValuesStopAtTheScriptHeapLimit) {
-  BVSRuntime::ScriptLimits limits;
+  SSystem::ScriptLimits limits;
   limits.maxHeapBytes = uint64_t{64} << 20;
-  BVSRuntime::SetScriptLimits(limits);
-  BVSRuntime::ResetScriptHeapPeak();
+  SSystem::SetScriptLimits(limits);
+  SSystem::ResetScriptHeapPeak();
   const RunawayRow rows[] = {
       {"arrays", kKeepingArraysLoop, kRunawayOutOfMemory, "Script heap limit reached"},
       {"texts", R"(
@@ -510,7 +510,7 @@ EndFunc
   };
   for (const RunawayRow &row : rows) {
     ExpectRunawayStopped(row);
-    EXPECT_LE(BVSRuntime::ScriptHeapPeak(), static_cast<int64_t>(limits.maxHeapBytes)) << row.name;
+    EXPECT_LE(SSystem::ScriptHeapPeak(), static_cast<int64_t>(limits.maxHeapBytes)) << row.name;
   }
 }
 
@@ -519,9 +519,9 @@ EndFunc
 // a few large blocks (arrays of empty slots) or millions of small objects (arrays of integers).
 TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
   // Each game goes on keeping values until the heap is full, then ends with what it holds.
-  BVSRuntime::ScriptLimits limits;
+  SSystem::ScriptLimits limits;
   limits.maxHeapBytes = uint64_t(kRunawayHeldMiB + 64) << 20;
-  BVSRuntime::SetScriptLimits(limits);
+  SSystem::SetScriptLimits(limits);
   const struct {
     const char *name;
     const char *program;
@@ -552,7 +552,7 @@ EndFunc
     std::filesystem::remove_all(roots_.game);
     std::filesystem::create_directories(roots_.game);
     Start(row.program);
-    while (BVSRuntime::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
+    while (SSystem::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
       pdruxal_info_record info;
       pdruxal_info(handle_, &info);
       ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
@@ -573,9 +573,9 @@ namespace {
 // beside the script limits holds all of them together, so the fifth is refused (CreateSprite
 // answers its failure) and the game goes on with the four it has.
 TEST_F(RunawayGame, SpriteBuffersStopAtTheImageMemoryLimit) {
-  BVSRuntime::ScriptLimits limits;
+  SSystem::ScriptLimits limits;
   limits.maxImageBytes = uint64_t{288} << 20;  // four and a half
-  BVSRuntime::SetScriptLimits(limits);
+  SSystem::SetScriptLimits(limits);
   MovenaGL::mglResetImageMemoryPeak();
   Start(R"(
 Function Integer main( String argument )

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The layering check on small trees: it must name an upward include and pass the rest."""
+"""The layering check on small trees: it must name an upward or sideways include and pass the rest."""
 import os
 import subprocess
 import sys
@@ -13,8 +13,15 @@ CMAKE = """set(RUXAL_SUBSYSTEM_DIRS
   base
   common/lower
   common/lower/upper  # a folder inside another is its own layer
+  vm
+  lindrel/runtime
+  lindrel/compiler
+  calmeth
+  sorvath
   host
 )
+set(RUXAL_SIBLING_DIRS lindrel calmeth
+  sorvath)
 """
 
 
@@ -35,6 +42,10 @@ HEADERS = {
     "common/lower/l.h": "",
     "common/lower/upper/u.h": "",
     "host/h.h": "",
+    "vm/v.h": "",
+    "lindrel/runtime/r.h": "",
+    "calmeth/c.h": "",
+    "sorvath/s.h": "",
     "sdl3/drivers/driver.h": "",
     "sdl3/s.h": "",
 }
@@ -54,6 +65,15 @@ class LayeringCheck(unittest.TestCase):
              ["sdl3/drivers/x.cpp:1: includes host/h.h"]),
             ("tests stand above everything", "tests/base/t.cpp", '#include "host/h.h"\n', []),
             ("system headers are not ours", "base/x.cpp", '#include <host/h.h>\n', []),
+            ("a core includes the machine below", "calmeth/x.cpp", '#include "vm/v.h"\n#include "base/b.h"\n', []),
+            ("a core's own folders", "lindrel/compiler/x.cpp", '#include "lindrel/runtime/r.h"\n', []),
+            ("a core includes a sibling listed before it", "calmeth/values/x.cpp",
+             '#include "calmeth/c.h"\n#include "lindrel/runtime/r.h"\n',
+             ["calmeth/values/x.cpp:2: includes lindrel/runtime/r.h (calmeth and lindrel are siblings)"]),
+            ("a core includes a sibling listed after it", "lindrel/runtime/x.h", '#include "sorvath/s.h"\n',
+             ["lindrel/runtime/x.h:1: includes sorvath/s.h (lindrel and sorvath are siblings)"]),
+            ("a layer above the cores includes them all", "host/x.cpp",
+             '#include "calmeth/c.h"\n#include "sorvath/s.h"\n#include "lindrel/runtime/r.h"\n', []),
         ]
         for name, path, text, expected in rows:
             with self.subTest(name):

@@ -60,7 +60,7 @@ class StopRelay {
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_) {
-      if (BVSRuntime::IsScriptStopRequested()) {
+      if (SSystem::IsScriptStopRequested()) {
         ctx_->SetCompletionCode(1);
         return;
       }

@@ -29,7 +29,7 @@ bool IsOperator(const CMCode *node, uint32_t code) {
 CMObject *CMContext::EvaluateNew(CMCodeStream &stream) {
   // Past the script heap total nothing new is made: member tables are counted without a
   // refusal of their own, so a loop that keeps only objects stops here.
-  if (!BVSRuntime::ChargeScriptHeap(0)) {
+  if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     ThrowException(kOutOfMemoryMessage, nullptr);
     return nullptr;
   }

@@ -113,7 +113,7 @@ CMObject *CMContext::Execute(CMCodeStream &stream, CMObject *thisObject) {
 CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
   SetBoundObject(nullptr);
   DepthGuard guard(evaluationDepth_);
-  if (evaluationDepth_ > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ > kMaxEvaluationDepth) {
+  if (evaluationDepth_ > SSystem::MaxScriptCallDepth() || evaluationDepth_ > kMaxEvaluationDepth) {
     ThrowException(L"式の入れ子が深すぎます", nullptr);
     return nullptr;
   }
@@ -241,7 +241,7 @@ CMObject *CMContext::EvaluateExpression(CMCodeStream &stream, int32_t level) {
 }
 
 bool CMContext::ContinueExpression(CMCodeStream &stream, int32_t level, CMObject *&value) {
-  if (evaluationDepth_ + 1 > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+  if (evaluationDepth_ + 1 > SSystem::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
     return false;
   }
   DepthGuard guard(evaluationDepth_);
@@ -335,7 +335,7 @@ CMObject *CMContext::ApplyToPlainOperand(CMCodeStream &stream, int32_t level, CM
                                                           : (row.flags & kOperatorBinary) != 0 && row.binary <= level;
     if (!ends) return nullptr;
   }
-  if (evaluationDepth_ + 1 > BVSRuntime::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
+  if (evaluationDepth_ + 1 > SSystem::MaxScriptCallDepth() || evaluationDepth_ + 1 > kMaxEvaluationDepth) {
     return nullptr;
   }
   // The operand read where it is: a variable's value in its scope's table, or a literal's own

@@ -107,7 +107,7 @@ void CMVirtualMachine::CollectCyclesAtMark(CMContext *ctx) {
   // Only while the main context's thread alone runs this machine's code, and not from a
   // finalizer, whose release is still letting values go.
   if (ctx == mainContext_ && !ctx->IsReleasing() && GetRunningThreadCount() == 0) CollectCycles(ctx);
-  const int64_t after = BVSRuntime::ScriptHeapBytes();
+  const int64_t after = SSystem::ScriptHeapBytes();
   collectionMark_.store(std::max(after * 2, after + kLeastGrowth), std::memory_order_relaxed);
   const size_t values = cycles_.GetCount();
   collectionCountMark_.store(std::max(values * 2, values + kLeastValues), std::memory_order_relaxed);

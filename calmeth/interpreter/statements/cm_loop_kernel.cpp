@@ -401,7 +401,7 @@ int32_t CMLoopKernel::ParseCall(CMObject *value, CMParenthesis *group, uint32_t 
   }
   // The walker's nesting bound must be far from here, or the call is the walker's to refuse.
   const uint32_t nesting = ctx_->GetEvaluationDepth() + 64;
-  if (nesting > 1024 || nesting > BVSRuntime::MaxScriptCallDepth()) return -1;
+  if (nesting > 1024 || nesting > SSystem::MaxScriptCallDepth()) return -1;
   const uint32_t count = prototype->GetParameterCount();
   if (count > kMaxLocals || bindingCount_ + count > kMaxLocals) return -1;
   // Its bindings are taken before the arguments are read: a call among them takes the next.
@@ -556,9 +556,9 @@ bool CMLoopKernel::RunCall(const MethodCall &call) const {
   // overload for the values, the arguments handed straight, the nesting far from its bounds.
   CMFunctionObject *function = nullptr;
   CMFunctionPrototype *prototype = nullptr;
-  const uint32_t nestingBound = std::min<uint32_t>(BVSRuntime::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  const uint32_t nestingBound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
   if (call.receiver->GetClassField() == call.cls && ctx->evaluationDepth_ + 2 <= nestingBound &&
-      ctx->statementDepth_ < CMContext::kMaxStatementDepth && call.count <= BVSRuntime::MaxScriptElements()) {
+      ctx->statementDepth_ < CMContext::kMaxStatementDepth && call.count <= SSystem::MaxScriptElements()) {
     function = call.cls->FindMethodFunction(call.method);
     if (function != nullptr && (function->GetDeclarationFlags() & kDeclAccessMask) == 0) {
       prototype = function->FindPrototype(arguments, call.count);

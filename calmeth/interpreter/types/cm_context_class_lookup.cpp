@@ -113,7 +113,7 @@ CMObject *CMContext::CallWithArgumentList(CMFunctionObject *function, CMObject *
   CMObject *arguments = nullptr;
   EvaluateArgumentList(list, [&](int32_t index, CMObject *value) {
     if (arguments == nullptr && value != nullptr && index < kDirect &&
-        static_cast<uint64_t>(index) < BVSRuntime::MaxScriptElements()) {
+        static_cast<uint64_t>(index) < SSystem::MaxScriptElements()) {
       direct[count++] = value;
       return;
     }

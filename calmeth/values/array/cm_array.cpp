@@ -33,7 +33,7 @@ void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
 CMArray::~CMArray() {
   DropElements();
   delete[] elements_;
-  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+  SSystem::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
 }
 
 void CMArray::DropElements() {
@@ -48,14 +48,15 @@ void CMArray::DropElements() {
 }
 
 bool CMArray::Reserve(uint32_t n) {
-  if (n > BVSRuntime::MaxScriptElements()) {
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+  if (n > SSystem::MaxScriptElements()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kCalmeth);
     return false;
   }
   if (n > capacity_) {
     const uint32_t capacity = CMScriptOwner::GrownCapacity(capacity_, n);
     // The slots count against the script heap with every other value.
-    if (!BVSRuntime::ChargeScriptHeap(uint64_t{capacity - capacity_} * sizeof(CMObject *))) return false;
+    const uint64_t slotBytes = uint64_t{capacity - capacity_} * sizeof(CMObject *);
+    if (!SSystem::ChargeScriptHeap(slotBytes, SSystem::ScriptLanguage::kCalmeth)) return false;
     auto **grown = new CMObject *[capacity]();
     if (count_ != 0) std::memcpy(grown, elements_, sizeof(CMObject *) * count_);
     delete[] elements_;
@@ -194,7 +195,7 @@ void CMArray::ResetForReuse(CMContext *ctx) {
   constexpr uint32_t kKeptSlots = 8;
   const bool keep = capacity_ <= kKeptSlots;
   if (!keep) {
-    BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+    SSystem::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
     capacity_ = 0;
     elements_ = nullptr;
   }
@@ -239,8 +240,10 @@ CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
       return elements_[at];
     }
   }
-  if (at >= limit_ || at >= BVSRuntime::MaxScriptElements()) {
-    if (at < limit_) BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+  if (at >= limit_ || at >= SSystem::MaxScriptElements()) {
+    if (at < limit_) {
+      SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kCalmeth);
+    }
     CMObject *empty = ctx->NewReference(nullptr);
     Raise(ctx, kRangeMessage);
     return empty;
@@ -276,9 +279,9 @@ bool CMArray::StoreAt(uint32_t at, CMObject *value, CMObject *&old) {
 CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
   const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));
   if (at >= limit_) return value;
-  if (at >= BVSRuntime::MaxScriptElements()) {
+  if (at >= SSystem::MaxScriptElements()) {
     // Past what one array may hold: stored nowhere, as beyond the limit.
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kCalmeth);
     return value;
   }
   if (elementClass_ != nullptr) {

@@ -172,7 +172,7 @@ void CMScriptOwner::Reserve(uint32_t needed) {
   auto **grown = new Entry *[capacity]();
   // Counted without a refusal (a table must take its member); the next value made past the
   // heap total is refused instead.
-  BVSRuntime::ForceChargeScriptHeap(uint64_t{capacity - capacity_} * kSlotBytes);
+  SSystem::ForceChargeScriptHeap(uint64_t{capacity - capacity_} * kSlotBytes);
   if (count_ != 0) std::memcpy(grown, entries_, sizeof(Entry *) * count_);
   delete[] entries_;
   entries_ = grown;
@@ -232,7 +232,7 @@ void CMScriptOwner::ClearMembers() {
   RemoveAllMembers();
   delete[] entries_;
   entries_ = nullptr;
-  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * kSlotBytes);
+  SSystem::RefundScriptHeap(uint64_t{capacity_} * kSlotBytes);
   capacity_ = 0;
   FreeSpareEntries();
 }
@@ -256,7 +256,7 @@ void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool 
     auto **exact = new Entry *[source.count_]();
     delete[] entries_;
     entries_ = exact;
-    BVSRuntime::ForceChargeScriptHeap(uint64_t{source.count_ - capacity_} * kSlotBytes);
+    SSystem::ForceChargeScriptHeap(uint64_t{source.count_ - capacity_} * kSlotBytes);
     capacity_ = source.count_;
   }
   for (uint32_t i = 0; i < source.count_; ++i) {

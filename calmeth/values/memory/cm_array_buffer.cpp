@@ -14,10 +14,10 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMArrayBuffer, "Calmeth::CMArrayBuffer", CMObject)
 CMArrayBuffer::~CMArrayBuffer() { FreeBlock(); }
 
 void CMArrayBuffer::FreeBlock() {
-  if (block_ != nullptr) BVSRuntime::RefundScriptHeap(capacity_);
+  if (block_ != nullptr) SSystem::RefundScriptHeap(capacity_);
   for (uint8_t *old : retired_) delete[] old;
   retired_.clear();
-  BVSRuntime::RefundScriptHeap(retiredBytes_);
+  SSystem::RefundScriptHeap(retiredBytes_);
   retiredBytes_ = 0;
   delete[] block_;
   block_ = nullptr;
@@ -33,7 +33,7 @@ bool CMArrayBuffer::Resize(uint32_t n) {
       if (capacity < n) capacity = (uint64_t{n} + 7) & ~uint64_t{7};
       if (capacity > UINT32_MAX) capacity = UINT32_MAX;
       // The whole block counts against the script heap; a refused growth changes nothing.
-      if (!BVSRuntime::ChargeScriptHeap(capacity - capacity_)) return false;
+      if (!SSystem::ChargeScriptHeap(capacity - capacity_, SSystem::ScriptLanguage::kCalmeth)) return false;
       auto *grown = new uint8_t[capacity];
       if (length_ != 0) std::memcpy(grown, block_, length_);
       if (block_ != nullptr) {
@@ -78,7 +78,7 @@ CMObject *CMArrayBuffer::CloneDeep(CMContext *) {
   CMValueLock lock;
   auto *copy = new CMArrayBuffer(GetClassField());
   if (length_ != 0) {
-    BVSRuntime::ForceChargeScriptHeap(capacity_);
+    SSystem::ForceChargeScriptHeap(capacity_);
     copy->block_ = new uint8_t[capacity_];
     std::memcpy(copy->block_, block_, length_);
     copy->length_ = length_;

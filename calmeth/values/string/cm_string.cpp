@@ -46,18 +46,19 @@ CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
 
 }  // namespace
 
-CMString::~CMString() { BVSRuntime::RefundScriptHeap(chargedBytes_); }
+CMString::~CMString() { SSystem::RefundScriptHeap(chargedBytes_); }
 
 bool CMString::ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits) {
   const uint64_t bytes = units * sizeof(char16_t);
   CMValueLock lock;
   if (bytes <= chargedBytes_) return true;
   const uint64_t generous = (units + spareUnits) * sizeof(char16_t);
-  if (spareUnits != 0 && BVSRuntime::ChargeScriptHeap(generous - chargedBytes_)) {
+  if (spareUnits != 0 &&
+      SSystem::ChargeScriptHeap(generous - chargedBytes_, SSystem::ScriptLanguage::kCalmeth)) {
     chargedBytes_ = generous;
     return true;
   }
-  if (!BVSRuntime::ChargeScriptHeap(bytes - chargedBytes_)) {
+  if (!SSystem::ChargeScriptHeap(bytes - chargedBytes_, SSystem::ScriptLanguage::kCalmeth)) {
     ctx->ThrowException(L"メモリが不足しています。", nullptr);
     return false;
   }
@@ -66,7 +67,7 @@ bool CMString::ChargeUnits(CMContext *ctx, uint64_t units, uint64_t spareUnits) 
 }
 
 bool CMString::FitsLimit(CMContext *ctx, uint64_t units) {
-  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
+  if (units <= SSystem::MaxScriptStringUnits()) return true;
   ctx->ThrowException(L"メモリが不足しています。", nullptr);
   return false;
 }
@@ -174,7 +175,7 @@ int32_t CMString::SetText(const wchar_t *text) {
 
 void CMString::ResetForReuse(CMContext *ctx) {
   text_.SetNull();
-  BVSRuntime::RefundScriptHeap(chargedBytes_);
+  SSystem::RefundScriptHeap(chargedBytes_);
   chargedBytes_ = 0;
   CMObject::ResetForReuse(ctx);
 }
@@ -220,7 +221,7 @@ bool CMString::AppendText(CMContext *ctx, CMObject *other) {
       CMValueLock lock;
       units = uint64_t{text_.GetLength()} + tail.GetLength();
       // Room counted already (the lock is recursive): appended at once.
-      if (units <= BVSRuntime::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
+      if (units <= SSystem::MaxScriptStringUnits() && units * sizeof(char16_t) <= chargedBytes_) {
         // Room grows by the array rule (geometric), not to the exact length: each append then
         // copies only itself.
         if (text_.capacity <= units) text_.Reserve(units + 1);

@@ -614,7 +614,7 @@ struct BVSCompiler::Evaluator {
     }
     // The runtime's own limits on one string or array may be lower still.
     const std::uint64_t runtimeLimit =
-        l->GetKind() == BVSKind::kString ? BVSRuntime::MaxScriptStringUnits() : BVSRuntime::MaxScriptElements();
+        l->GetKind() == BVSKind::kString ? SSystem::MaxScriptStringUnits() : SSystem::MaxScriptElements();
     const std::uint64_t limit = std::min<std::uint64_t>(kMaxConstantElements, runtimeLimit);
     if (code == 0) {
       std::uint64_t added = 64;  // a number's text

@@ -46,19 +46,21 @@ bool BVSBuffer::SetCapacity(uint64_t capacity) {
   if (capacity == old) return true;
   if (capacity == 0) {
     std::free(data_);
-    BVSRuntime::RefundScriptHeap(old);
+    SSystem::RefundScriptHeap(old);
     data_ = nullptr;
     capacity_ = 0;
     return true;
   }
   // Storage counts against the script heap: a growth past it fails like one the heap refuses.
-  if (capacity > old && !BVSRuntime::ChargeScriptHeap(capacity - old)) return false;
-  uint8_t *fresh = Reallocated(data_, old, capacity);
-  if (fresh == nullptr) {
-    if (capacity > old) BVSRuntime::RefundScriptHeap(capacity - old);
+  if (capacity > old && !SSystem::ChargeScriptHeap(capacity - old, SSystem::ScriptLanguage::kLindrel)) {
     return false;
   }
-  if (capacity < old) BVSRuntime::RefundScriptHeap(old - capacity);
+  uint8_t *fresh = Reallocated(data_, old, capacity);
+  if (fresh == nullptr) {
+    if (capacity > old) SSystem::RefundScriptHeap(capacity - old);
+    return false;
+  }
+  if (capacity < old) SSystem::RefundScriptHeap(old - capacity);
   data_ = fresh;
   capacity_ = static_cast<int32_t>(capacity);
   return true;
@@ -70,10 +72,10 @@ int32_t BVSBuffer::Resize(uint32_t length, int32_t base) {
   if (capacity == 0 && length != 0) return 1;
   uint8_t *fresh = nullptr;
   if (capacity != 0) {
-    if (!BVSRuntime::ChargeScriptHeap(capacity)) return 1;
+    if (!SSystem::ChargeScriptHeap(capacity, SSystem::ScriptLanguage::kLindrel)) return 1;
     fresh = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(capacity), 1));
     if (fresh == nullptr) {
-      BVSRuntime::RefundScriptHeap(capacity);
+      SSystem::RefundScriptHeap(capacity);
       return 1;
     }
   }
@@ -103,7 +105,7 @@ int32_t BVSBuffer::Reserve(uint32_t n) {
 }
 
 void BVSBuffer::Free() {
-  if (data_ != nullptr) BVSRuntime::RefundScriptHeap(static_cast<uint64_t>(capacity_));
+  if (data_ != nullptr) SSystem::RefundScriptHeap(static_cast<uint64_t>(capacity_));
   std::free(data_);
   data_ = nullptr;
   length_ = 0;

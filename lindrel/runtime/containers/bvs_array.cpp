@@ -90,7 +90,7 @@ bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
   // this array included, whose own appended copies are not copied again).
   for (uint32_t i = 0; i < wanted && start + i < source->elements_.count; ++i) {
     // A copy of millions of elements is one instruction: it gives way to the game's stop.
-    if ((i & 0xFFF) == 0xFFF && BVSRuntime::IsScriptStopRequested()) return false;
+    if ((i & 0xFFF) == 0xFFF && SSystem::IsScriptStopRequested()) return false;
     BVSObject *element = source->elements_.items[start + i];
     BVSObject *copy = BVSElements::CopyElement(element);
     // A value that has a copy and did not get one found no storage; an object that has no
@@ -132,7 +132,7 @@ const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *sour
   }
   elements_.count = sourceCount;
   for (uint32_t i = 0; i < elements_.count && i < source->elements_.count; ++i) {
-    if ((i & 0xFFF) == 0xFFF && BVSRuntime::IsScriptStopRequested()) return kOutOfMemory;
+    if ((i & 0xFFF) == 0xFFF && SSystem::IsScriptStopRequested()) return kOutOfMemory;
     BVSObject *from = source->elements_.items[i];
     if (from == nullptr) {
       BVSObject *old = elements_.items[i];
@@ -224,8 +224,8 @@ const char *BVSArray::ResolveElementIndex(int32_t *elementIndex, int32_t subscri
   if (static_cast<uint32_t>(subscript) >= declaredSize_) return kOutOfBounds;
   // A typed array makes its elements up to the one referred to: an index past the element
   // limit would take that much memory at once.
-  if (template_ != nullptr && static_cast<uint32_t>(subscript) >= BVSRuntime::MaxScriptElements()) {
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+  if (template_ != nullptr && static_cast<uint32_t>(subscript) >= SSystem::MaxScriptElements()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kLindrel);
     return kOutOfMemory;
   }
   *elementIndex = subscript;

@@ -229,8 +229,8 @@ BVSObject *BVSContext::CopyArgument(BVSObject *argument) {
 const char *BVSContext::CallFunction(uint32_t address, const ObjectList &list) {
   // Each nested run takes room on the host thread's stack: a script that recurses through
   // native code (operator hooks, handlers) stops with a stack overflow instead of crashing.
-  if (nativeNesting >= BVSRuntime::MaxScriptNativeNesting()) {
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kNativeNesting);
+  if (nativeNesting >= SSystem::MaxScriptNativeNesting()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kNativeNesting, SSystem::ScriptLanguage::kLindrel);
     return "スタックオーバーフロー例外が発生しました";
   }
   ++nativeNesting;

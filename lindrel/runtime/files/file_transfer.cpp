@@ -86,7 +86,7 @@ std::wstring RealText(double value) {
 
 // Every character takes at most four bytes in any of the File's encodings: more bytes than
 // this cannot decode to a text within the string length limit.
-uint64_t MaxTextBytes() { return uint64_t{BVSRuntime::MaxScriptStringUnits()} * 4; }
+uint64_t MaxTextBytes() { return uint64_t{SSystem::MaxScriptStringUnits()} * 4; }
 
 // Bytes left between the stream's position and its end.
 uint64_t BytesLeft(BSLFileObject *stream) {
@@ -125,7 +125,7 @@ const char *BVSFile::ReadLine(BVSContextServices *, BVSObject *target) {
     if (piece[0] == '\n' && (unit == 1 || piece[1] == 0)) break;
     // A file of one endless line must not fill memory: past the limit the line is refused.
     if (bytes.size() >= MaxTextBytes()) {
-      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+      SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits, SSystem::ScriptLanguage::kLindrel);
       return BVSString::kOutOfMemory;
     }
     bytes.append(piece, unit);
@@ -229,7 +229,8 @@ uint64_t BVSFile::ReadValue(BVSObject *target, int64_t length) {
       // The buffer never exceeds what the stream still holds, whatever the script asked.
       want = std::min(want, BytesLeft(current_));
       if (want > MaxTextBytes()) {
-        BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+        SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits,
+                                        SSystem::ScriptLanguage::kLindrel);
         return 0;
       }
       std::string bytes;

@@ -104,21 +104,23 @@ class BVSObject : public BVSMovena2::Object {
   // Every value counts against the script heap: a nothrow creation past its limit gives null
   // (the caller's out-of-memory path); one that cannot fail is counted all the same.
   static void *operator new(std::size_t size) {
-    BVSRuntime::ForceChargeScriptHeap(BSLSmallBlocks::BlockSize(size));
+    SSystem::ForceChargeScriptHeap(BSLSmallBlocks::BlockSize(size));
     if (void *block = BSLSmallBlocks::Allocate(size)) return block;
-    BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
+    SSystem::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
     throw std::bad_alloc();
   }
   static void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    if (!BVSRuntime::ChargeScriptHeap(BSLSmallBlocks::BlockSize(size))) return nullptr;
+    if (!SSystem::ChargeScriptHeap(BSLSmallBlocks::BlockSize(size), SSystem::ScriptLanguage::kLindrel)) {
+      return nullptr;
+    }
     void *block = BSLSmallBlocks::Allocate(size);
-    if (block == nullptr) BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
+    if (block == nullptr) SSystem::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
     return block;
   }
   static void *operator new(std::size_t, void *place) noexcept { return place; }
   static void operator delete(void *block, std::size_t size) noexcept {
     BSLSmallBlocks::Free(block, size);
-    BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
+    SSystem::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
   }
   static void operator delete(void *block, const std::nothrow_t &) noexcept;
   static void operator delete(void *, void *) noexcept {}

@@ -19,9 +19,9 @@ bool ObjectList::Reserve(uint64_t needed) {
   if (needed <= capacity) return true;
   // No list a script can grow passes the element limit: one element reference or append
   // must not take gigabytes.
-  const uint64_t limit = BVSRuntime::MaxScriptElements();
+  const uint64_t limit = SSystem::MaxScriptElements();
   if (needed > limit) {
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kElements, SSystem::ScriptLanguage::kLindrel);
     return false;
   }
   uint64_t grown = GrownCapacity(capacity, needed);
@@ -29,13 +29,13 @@ bool ObjectList::Reserve(uint64_t needed) {
   if (grown > UINT32_MAX) return false;
   const uint64_t added = (grown - capacity) * sizeof(BVSObject *);
   if (heapExempt) {
-    BVSRuntime::ForceChargeScriptHeap(added);
-  } else if (!BVSRuntime::ChargeScriptHeap(added)) {
+    SSystem::ForceChargeScriptHeap(added);
+  } else if (!SSystem::ChargeScriptHeap(added, SSystem::ScriptLanguage::kLindrel)) {
     return false;
   }
   auto *fresh = static_cast<BVSObject **>(std::realloc(items, grown * sizeof(BVSObject *)));
   if (fresh == nullptr) {
-    BVSRuntime::RefundScriptHeap(added);
+    SSystem::RefundScriptHeap(added);
     return false;
   }
   std::memset(fresh + capacity, 0, (grown - capacity) * sizeof(BVSObject *));
@@ -74,7 +74,7 @@ void ObjectList::DeleteAll() {
 }
 
 void ObjectList::Clear() {
-  BVSRuntime::RefundScriptHeap(uint64_t{capacity} * sizeof(BVSObject *));
+  SSystem::RefundScriptHeap(uint64_t{capacity} * sizeof(BVSObject *));
   std::free(items);
   items = nullptr;
   count = capacity = 0;

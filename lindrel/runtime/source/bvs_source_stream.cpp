@@ -37,18 +37,21 @@ BVSSourceStream::BVSSourceStream(const BVSSourceStream& other) : EStreamWideStri
   std::memcpy(symbols_, other.symbols_, sizeof symbols_);
 }
 
-BVSSourceStream::~BVSSourceStream() { BVSRuntime::RefundScriptHeap(heapCharged_); }
+BVSSourceStream::~BVSSourceStream() { SSystem::RefundScriptHeap(heapCharged_); }
 
 bool BVSSourceStream::Reserve(std::uint32_t n) {
   // The size the base takes: n characters (at least one) and the terminator.
   const std::uint64_t units = std::max<std::uint32_t>(std::min<std::uint32_t>(n, UINT32_MAX - 1), 1);
   const std::uint64_t bytes = (units + 1) * sizeof(wchar_t);
-  if (bytes > heapCharged_ && !BVSRuntime::ChargeScriptHeap(bytes - heapCharged_)) return false;
-  if (!EStreamWideString::Reserve(n)) {
-    if (bytes > heapCharged_) BVSRuntime::RefundScriptHeap(bytes - heapCharged_);
+  if (bytes > heapCharged_ &&
+      !SSystem::ChargeScriptHeap(bytes - heapCharged_, SSystem::ScriptLanguage::kLindrel)) {
     return false;
   }
-  if (bytes < heapCharged_) BVSRuntime::RefundScriptHeap(heapCharged_ - bytes);
+  if (!EStreamWideString::Reserve(n)) {
+    if (bytes > heapCharged_) SSystem::RefundScriptHeap(bytes - heapCharged_);
+    return false;
+  }
+  if (bytes < heapCharged_) SSystem::RefundScriptHeap(heapCharged_ - bytes);
   heapCharged_ = bytes;
   return true;
 }

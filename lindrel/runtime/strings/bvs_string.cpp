@@ -55,8 +55,8 @@ bool ReadExactly(BSLFileObject *file, void *buffer, uint64_t count) {
 const char BVSString::kOutOfMemory[] = "メモリが不足しています。";
 
 bool BVSString::FitsLengthLimit(uint64_t units) {
-  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
-  BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+  if (units <= SSystem::MaxScriptStringUnits()) return true;
+  SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits, SSystem::ScriptLanguage::kLindrel);
   return false;
 }
 

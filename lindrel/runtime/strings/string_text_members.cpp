@@ -349,9 +349,9 @@ const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &ar
     BVSSourceStream templ(from.GetText());
     EWideString out;
     const char *failure = copy.ReplaceUsage(&out, &templ, to.GetText(), EStreamWideString::kStepChars,
-                                            BVSRuntime::MaxScriptStringUnits());
+                                            SSystem::MaxScriptStringUnits());
     if (failure == EStreamWideString::kReplacedTooLong) {
-      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+      SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kStringUnits, SSystem::ScriptLanguage::kLindrel);
       return BVSString::kOutOfMemory;
     }
     if (failure == nullptr) return PushString(context, out);

@@ -73,7 +73,7 @@ BVSThread::~BVSThread() {
 BVSThread *BVSThread::Current() { return t_currentThread; }
 
 void BVSThread::StopAllThreads() {
-  BVSRuntime::RequestScriptStop();
+  SSystem::RequestScriptStop();
   std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
   for (BVSThread *thread : ThreadRegistry()) thread->RequestStop();
 }
@@ -143,7 +143,7 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
     std::lock_guard<std::recursive_mutex> lock(threadMutex_);
     // After the game's stop no thread begins (checked under the lock the stop takes for
     // each thread, so a stop never misses a thread that begins at the same time).
-    if (BVSRuntime::IsScriptStopRequested()) return LegacyResult::Code(kFailed);
+    if (SSystem::IsScriptStopRequested()) return LegacyResult::Code(kFailed);
     stopRequested_ = false;
     suspendCount_.exchange(0);
     BSLResetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
@@ -171,10 +171,10 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
     }
   }
   if (host_.HasDoneEvent()) return LegacyResult::Code(kFailed);
-  const uint32_t maxLive = BVSRuntime::MaxScriptThreads();
+  const uint32_t maxLive = SSystem::MaxScriptThreads();
   if (!host_.StartHost(maxLive)) {
     if (LegacyThreadHost::LiveHostCount() >= maxLive) {
-      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kThreads);
+      SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kThreads, SSystem::ScriptLanguage::kLindrel);
     }
     return LegacyResult::Code(kFailed);
   }
@@ -183,14 +183,14 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
 
 int32_t BVSThread::AdjustedState(int32_t requested) const {
   if (requested != Ctx::kRunning && requested != Ctx::kSuspended) return requested;
-  if (stopRequested_ || BVSRuntime::IsScriptStopRequested()) return Ctx::kFinished;
+  if (stopRequested_ || SSystem::IsScriptStopRequested()) return Ctx::kFinished;
   return suspendCount_.load() > 0 ? Ctx::kSuspended : requested;
 }
 
 BVSRuntime::LegacyResult BVSThread::Hooks::ExecuteInstruction(BVSContextServices *context) {
   std::unique_lock<std::recursive_mutex> lock(thread_->threadMutex_);
   int32_t state;
-  if (thread_->stopRequested_ || BVSRuntime::IsScriptStopRequested()) {
+  if (thread_->stopRequested_ || SSystem::IsScriptStopRequested()) {
     state = Ctx::kFinished;
   } else if (thread_->suspendCount_.load() == 0) {
     lock.unlock();

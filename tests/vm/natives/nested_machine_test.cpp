@@ -8,9 +8,9 @@
 
 #include "media/mgl_archive_file.h"
 #include "vm/natives/nested/movena2_vm_object.h"
-#include "vm/natives/nested/nested_machine_limit.h"
 #include "vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/memory/script_limits.h"
 #include "tests/vm/natives/native_call_fixture.h"
 #include "tests/vm/natives/network_waits.h"
 
@@ -254,7 +254,7 @@ TEST_F(NestedMachineTest, ReleaseStopsAMainWaitingOnASocket) {
 }
 
 TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {
-  const int limit = static_cast<int>(BVSMovena2::NestedMachineLimit());
+  const int limit = static_cast<int>(SSystem::MaxNestedMachines());
   for (int depth : {limit, limit + 1}) {
     // depth machines, each in the heap of the one before.
     auto *outer = new Movena2VMObject;
@@ -287,9 +287,12 @@ TEST_F(NestedMachineTest, AProgramOpeningItselfNestsOnlySoDeep) {
   int64_t code = 0;
   EXPECT_EQ(ExitCode(0, code), 4u);
   // A lower limit is the scripts' to set; one level is then all there is.
-  BVSMovena2::SetNestedMachineLimit(1);
+  const SSystem::ScriptLimits before = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits lower = before;
+  lower.maxNestedMachines = 1;
+  SSystem::SetScriptLimits(lower);
   EXPECT_NE(Open(document, 0), 0u);
-  BVSMovena2::SetNestedMachineLimit(BVSMovena2::kDefaultNestedMachineLimit);
+  SSystem::SetScriptLimits(before);
 }
 
 // The static initialiser runs on the opener's thread: the opener's stop ends it, whether the

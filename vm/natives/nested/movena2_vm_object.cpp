@@ -7,13 +7,13 @@
 #include "media/mgl_archive_file.h"
 #include "vm/natives/family_support.h"
 #include "vm/natives/files/file_object.h"
-#include "vm/natives/nested/nested_machine_limit.h"
 #include "vm/objects/stream_io.h"
 #include "vm/processor/context_shell.h"
 #include "vm/threads/thread_object.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_standard_file_opener.h"
+#include "system/memory/script_limits.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
 
@@ -25,8 +25,6 @@ namespace {
 
 constexpr uint64_t kNestedReadFlags = 18;
 constexpr int64_t kCallerWatchSliceMs = 10;
-
-std::atomic<uint32_t> g_nestedMachineLimit{kDefaultNestedMachineLimit};
 
 // The caller of a static initialiser, watched from a pooled thread: once it stops running,
 // the nested main thread is stopped too, asked again every slice (a call that starts later
@@ -85,9 +83,6 @@ std::u16string NestedDirectoryOf(const std::u16string &path) {
 }
 
 }  // namespace
-
-uint32_t NestedMachineLimit() { return g_nestedMachineLimit.load(std::memory_order_relaxed); }
-void SetNestedMachineLimit(uint32_t limit) { g_nestedMachineLimit.store(limit, std::memory_order_relaxed); }
 
 Movena2VMObject::Movena2VMObject() = default;
 
@@ -156,8 +151,8 @@ void Movena2VMObject::ReleaseResources(VirtualMachine *, ProcessorContext *) { R
 int32_t Movena2VMObject::LoadProgram(const std::u16string &path, int32_t mode, ProcessorContext *caller) {
   ReleaseProgram();
   if (mode != kDocumentMode && mode != kArchiveMode) return 1;
-  if (depth_ > NestedMachineLimit()) {
-    SSystem::Trace("nested machine limit reached (%u)\n", NestedMachineLimit());
+  if (depth_ > SSystem::MaxNestedMachines()) {
+    SSystem::Trace("nested machine limit reached (%u)\n", SSystem::MaxNestedMachines());
     return 1;
   }
   const std::wstring widePath = WideOfUnits(path);
@@ -272,7 +267,7 @@ int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, VirtualMach
                                     ProcessorContext *context, bool secondPass) {
   // Each saved machine's heap is read inside the one before: the depth bounds the recursion.
   SetParentMachine(machine);
-  if (depth_ > NestedMachineLimit()) return 1;
+  if (depth_ > SSystem::MaxNestedMachines()) return 1;
   const LoadCallerScope caller(context);
   uint32_t mode = 0, length = 0;
   std::u16string path;

@@ -293,7 +293,7 @@ const char *BVSMessageSprite::OutputMessage(const std::wstring &source, uint32_t
       nextBreak = p + kKeptTextBreakStep;
     }
     if (text[p] != L'\\') {
-      if (p != 0 && BVSRuntime::IsScriptStopRequested()) break;
+      if (p != 0 && SSystem::IsScriptStopRequested()) break;
       size_t q = text.find(L'\\', p);
       if (q == kNone) q = text.size();
       // A long run is laid out a slice at a time, so that the host's stop is seen in between.

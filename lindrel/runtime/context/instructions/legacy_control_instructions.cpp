@@ -148,8 +148,8 @@ const char *OpEnterNamespace(BVSContext &c) {
   if (!ReadName(c, in, name) || !in.Int32(count)) return OutsideCode();
   // Every call enters a namespace: the limit on nested namespaces bounds the object stack of
   // a recursion that never ends.
-  if (c.objectStack.GetBlockCount() >= BVSRuntime::MaxScriptCallDepth()) {
-    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kCallDepth);
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
   if (count == -1) {

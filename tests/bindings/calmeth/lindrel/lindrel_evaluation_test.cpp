@@ -64,10 +64,10 @@ namespace {
 
 // The game's stop reaches a text that would loop for ever.
 TEST_F(LindrelViewTest, TheGamesStopEndsAnEvaluationThatLoops) {
-  BVSRuntime::RequestScriptStop();
+  SSystem::RequestScriptStop();
   BVSString source(L"(function() { while (true) { } return 1; })()");
   BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, nullptr);
-  BVSRuntime::ClearScriptStop();
+  SSystem::ClearScriptStop();
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->GetKind(), BVSKind::kReference);
   context_.ReleaseTemporary(value);

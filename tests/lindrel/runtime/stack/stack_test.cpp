@@ -140,14 +140,14 @@ namespace {
 // With the script heap full a list cannot grow, but the object stack still can: a push the
 // machine cannot do without is never refused by the heap limit (the call depth bounds it).
 TEST(Stack, TheObjectStackGrowsPastAFullScriptHeap) {
-  BVSRuntime::ScriptLimits limits;
-  limits.maxHeapBytes = static_cast<uint64_t>(BVSRuntime::ScriptHeapBytes()) + 64;
-  BVSRuntime::SetScriptLimits(limits);
+  SSystem::ScriptLimits limits;
+  limits.maxHeapBytes = static_cast<uint64_t>(SSystem::ScriptHeapBytes()) + 64;
+  SSystem::SetScriptLimits(limits);
   ObjectList list;
   EXPECT_FALSE(list.Reserve(1000)) << "a list past the limit";
   BVSStack stack;
   EXPECT_TRUE(stack.Elements().Reserve(1000));
-  BVSRuntime::SetScriptLimits(BVSRuntime::ScriptLimits{});
+  SSystem::SetScriptLimits(SSystem::ScriptLimits{});
 }
 
 }  // namespace

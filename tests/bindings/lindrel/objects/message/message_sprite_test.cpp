@@ -381,9 +381,9 @@ TEST_F(MessageSpriteTest, LongRunIsLaidOutInSlicesThatSeeTheStop) {
   }
 
   auto stopped = NewMessage();
-  BVSRuntime::RequestScriptStop();
+  SSystem::RequestScriptStop();
   const int64_t cut = Output(*stopped, text);
-  BVSRuntime::ClearScriptStop();
+  SSystem::ClearScriptStop();
   EXPECT_GT(cut, 0) << lastError;
   EXPECT_LE(cut, 16384);
 }
