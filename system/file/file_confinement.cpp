@@ -3,15 +3,12 @@
 #include <SDL3/SDL_error.h>
 
 #include <cwchar>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
+#include "system/file/link_free_path.h"
 #include "system/file/s_file_opener.h"
 #include "system/file/native_path_text.h"
 #include "system/file/s_native_path.h"
-
-namespace fs = std::filesystem;
 
 namespace SSystem {
 
@@ -44,17 +41,7 @@ std::vector<std::string> ResolveAll(const std::vector<std::string> &folders) {
 
 }  // namespace
 
-std::string ResolveNativePath(const std::string &nativePath) {
-  if (nativePath.empty()) return std::string();
-  std::error_code ec;
-  fs::path absolute = fs::absolute(fs::path(nativePath), ec);
-  if (ec) return std::string();
-  const fs::path resolved = fs::weakly_canonical(absolute, ec);
-  if (ec) return std::string();
-  std::string text = resolved.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
+std::string ResolveNativePath(const std::string &nativePath) { return ResolveEveryLink(nativePath); }
 
 bool IsResolvedPathWithin(const std::string &resolved, const std::string &resolvedFolder) {
   if (resolved.empty() || resolvedFolder.empty()) return false;
@@ -80,7 +67,10 @@ NativeAccess AccessOfOpenFlags(uint64_t flags) {
 }
 
 bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access) {
-  const std::string resolved = ResolveNativePath(nativePath);
+  return IsResolvedAccessAllowed(ResolveNativePath(nativePath), nativePath, access);
+}
+
+bool IsResolvedAccessAllowed(const std::string &resolved, const std::string &nativePath, NativeAccess access) {
   bool readOnlyHit = false;
   bool writableHit = false;
   if (!resolved.empty()) {

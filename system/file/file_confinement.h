@@ -24,13 +24,17 @@ void ClearConfinementRoots();
 // Whether a native path (as the file layer hands it to the system, UTF-8 with slashes) may be
 // used for the access. Refusals set the SDL error text.
 bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access);
+// The same for a path ResolveNativePath gave for the native path, so that the caller opens the
+// very path that was checked.
+bool IsResolvedAccessAllowed(const std::string &resolved, const std::string &nativePath, NativeAccess access);
 // The same for an engine path (wide text), mapped with MakeNativePath first.
 bool IsNativeAccessAllowed(const wchar_t *path, NativeAccess access);
 // The access that open flags ask for.
 NativeAccess AccessOfOpenFlags(uint64_t flags);
 
-// The absolute path with every symbolic link of its existing part resolved and the rest
-// normalised; "" when it cannot be resolved.
+// The absolute path with every symbolic link resolved (the last element's too, whether or not
+// its target exists) and the missing rest normalised; "" when it cannot be resolved
+// (link_free_path.h).
 std::string ResolveNativePath(const std::string &nativePath);
 // Whether a resolved path is the folder or lies below it (the folder resolved as well).
 bool IsResolvedPathWithin(const std::string &resolved, const std::string &resolvedFolder);

@@ -19,6 +19,7 @@ PosixIo SystemCalls() {
   io.read = ::read;
   io.write = ::write;
   io.open = SystemOpen;
+  io.openat = SystemOpenAt;
   io.mkstemp = ::mkstemp;
   io.pread = ::pread;
   io.pwrite = ::pwrite;
@@ -57,6 +58,9 @@ void Fill(Call &call, Call system) {
 }  // namespace
 
 int SystemOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SystemOpenAt(int folder, const char *name, int flags, mode_t mode) {
+  return ::openat(folder, name, flags, mode);
+}
 
 const PosixIo &CurrentPosixIo() {
   const Installed *installed = current.load(std::memory_order_acquire);
@@ -70,6 +74,7 @@ const PosixIo *SetPosixIoForTesting(const PosixIo *io) {
     Fill(merged.read, kSystemIo.read);
     Fill(merged.write, kSystemIo.write);
     Fill(merged.open, kSystemIo.open);
+    Fill(merged.openat, kSystemIo.openat);
     Fill(merged.mkstemp, kSystemIo.mkstemp);
     Fill(merged.pread, kSystemIo.pread);
     Fill(merged.pwrite, kSystemIo.pwrite);

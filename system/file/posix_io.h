@@ -12,13 +12,15 @@
 
 namespace SSystem {
 
-// open(2) with its mode argument always given.
+// open(2) and openat(2) with their mode argument always given.
 int SystemOpen(const char *path, int flags, mode_t mode);
+int SystemOpenAt(int folder, const char *name, int flags, mode_t mode);
 
 struct PosixIo {
   ssize_t (*read)(int fd, void *buffer, size_t count) = nullptr;
   ssize_t (*write)(int fd, const void *buffer, size_t count) = nullptr;
   int (*open)(const char *path, int flags, mode_t mode) = nullptr;
+  int (*openat)(int folder, const char *name, int flags, mode_t mode) = nullptr;
   int (*mkstemp)(char *pathTemplate) = nullptr;
   ssize_t (*pread)(int fd, void *buffer, size_t count, off_t offset) = nullptr;
   ssize_t (*pwrite)(int fd, const void *buffer, size_t count, off_t offset) = nullptr;

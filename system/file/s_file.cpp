@@ -10,6 +10,7 @@
 #include <string>
 
 #include "system/file/file_confinement.h"
+#include "system/file/link_free_path.h"
 #include "system/file/native_path_text.h"
 #include "system/file/posix_io.h"
 #include "system/file/s_native_path.h"
@@ -66,19 +67,20 @@ int32_t SFile::Open(const wchar_t *path, uint64_t flags) {
     return 0;
   }
   const std::string utf8 = WithSlashes(PathToUTF8(native));
+  return OpenResolved(utf8, ResolveEveryLink(utf8), flags);
+}
+
+int32_t SFile::OpenResolved(const std::string &utf8, const std::string &resolved, uint64_t flags) {
   path_ = PathFromUTF8(utf8);
   openFlags_ = flags;
   int posixFlags = AccessMode(flags);
   if ((flags & OpenCreate) != 0) posixFlags |= O_CREAT;
   const mode_t mode = CreationMode(flags);
-  if ((flags & (OpenCreate | OpenCreateDirectories)) == (OpenCreate | OpenCreateDirectories)) {
-    SString directory = path_.GetFileDirectoryPart(L'\\');
-    CreateDirectoryTree(directory.GetWideCharArray(), 0);  // a failure shows in open
-  }
-  int fd;
-  do {
-    fd = ::open(utf8.c_str(), posixFlags, mode);
-  } while (fd < 0 && errno == EINTR);
+  const bool makeFolders = (flags & (OpenCreate | OpenCreateDirectories)) == (OpenCreate | OpenCreateDirectories);
+  // The resolved path holds no link, so none met on the way is followed: one put there since
+  // the path was resolved (and checked) fails the open instead of leading it elsewhere.
+  errno = ELOOP;  // the only reason a path does not resolve that matters here
+  const int fd = resolved.empty() ? -1 : OpenWithoutLinks(resolved, posixFlags, mode, makeFolders);
   if (fd < 0) {
     const int err = errno;
     Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
@@ -86,6 +88,7 @@ int32_t SFile::Open(const wchar_t *path, uint64_t flags) {
     return 1;
   }
   descriptor_ = fd;
+  resolved_ = resolved;
   if ((flags & OpenCreate) != 0) (void)::ftruncate(fd, 0);  // fails on devices: fine
   return 0;
 }
@@ -109,15 +112,12 @@ int32_t SFile::SetFileTime(const DateTime *) { return 1; }
 SFileInterface *SFile::Duplicate() {
   if (descriptor_ == -1) return nullptr;
   int fd = -1;
-  if (!IsStandardStreamName(path_)) {
-    const std::string utf8 = PathToUTF8(path_);
-    do {
-      fd = ::open(utf8.c_str(), AccessMode(openFlags_));
-    } while (fd < 0 && errno == EINTR);
-  }
+  if (!resolved_.empty()) fd = OpenWithoutLinks(resolved_, AccessMode(openFlags_), 0, false);
   if (fd < 0) fd = ::dup(descriptor_);
   if (fd < 0) return nullptr;
-  return new SFile(fd, path_, openFlags_);
+  auto *copy = new SFile(fd, path_, openFlags_);
+  copy->resolved_ = resolved_;
+  return copy;
 }
 
 uint64_t SFile::Read(void *buffer, uint64_t count) {
@@ -176,9 +176,19 @@ int32_t SFile::SetEndOfFile() {
 }
 
 SFileInterface *OpenConfinedNativeFile(const wchar_t *path, uint64_t flags) {
-  if (!IsNativeAccessAllowed(path, AccessOfOpenFlags(flags))) return nullptr;
+  const NativeAccess access = AccessOfOpenFlags(flags);
+  if (path != nullptr && (std::wcscmp(path, kStdout) == 0 || std::wcscmp(path, kStdin) == 0)) {
+    auto *stream = new SFile();
+    if (stream->Open(path, flags) == 0) return stream;
+    delete stream;
+    return nullptr;
+  }
+  // The path checked is the path opened: resolved once, then opened without following links.
+  const std::string native = MakeNativePathUTF8(path);
+  const std::string resolved = ResolveNativePath(native);
+  if (native.empty() || !IsResolvedAccessAllowed(resolved, native, access)) return nullptr;
   auto *file = new SFile();
-  if (file->Open(path, flags) != 0) {
+  if (file->OpenResolved(native, resolved, flags) != 0) {
     delete file;
     return nullptr;
   }

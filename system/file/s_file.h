@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "system/file/s_file_interface.h"
 #include "system/string/s_string.h"
@@ -33,7 +34,8 @@ class SFile : public SFileInterface {
   // The resolved path with slashes; pure text, always 0.
   int32_t GetFullPath(SString &fullPath, const wchar_t *path) override;
 
-  // Reopens the path (own position from 0) or, failing that, duplicates the descriptor.
+  // Reopens the resolved path without following links (own position from 0) or, failing
+  // that, duplicates the descriptor.
   SFileInterface *Duplicate() override;
   // Interrupted calls are retried, and a short transfer continues until the count is done,
   // the data ends or the system reports an error.
@@ -46,8 +48,10 @@ class SFile : public SFileInterface {
   int32_t SetEndOfFile() override;
 
   // Opens a native path (mapped with MakeNativePath; backslashes become slashes) or one of the
-  // names "<stdout>" (write flag required) and "<stdin>". Closes first. 0 success, 1 failure;
-  // a failed open of a file traces "failed to open '%s' %03X (error=%d, %s)\n".
+  // names "<stdout>" (write flag required) and "<stdin>". Closes first. The file opened is the
+  // one the path leads to once every link is resolved; a link that appears on that path while
+  // it opens fails the open. 0 success, 1 failure; a failed open of a file traces
+  // "failed to open '%s' %03X (error=%d, %s)\n".
   virtual int32_t Open(const wchar_t *path, uint64_t flags);
   virtual void Close();
   // Last modification time in local time; 1 when closed or on failure.
@@ -60,13 +64,19 @@ class SFile : public SFileInterface {
   int GetDescriptor() const { return descriptor_; }
 
  private:
+  friend SFileInterface *OpenConfinedNativeFile(const wchar_t *path, uint64_t flags);
+
   SFile(int descriptor, const SString &path, uint64_t flags);
+  // Opens `resolved` (what ResolveEveryLink gave for `utf8`, "" when nothing) with no link
+  // followed; `utf8` stays the file's own path.
+  int32_t OpenResolved(const std::string &utf8, const std::string &resolved, uint64_t flags);
   // The argument joined to the directory of this file's path.
   SString FullPath(const wchar_t *path) const;
 
   int descriptor_ = -1;
   uint64_t openFlags_ = 0;
   SString path_;
+  std::string resolved_;
 };
 
 // The last resort of every open chain: a plain SFile on the path, when the path stays inside

@@ -13,6 +13,7 @@
 #include "system/file/s_virtual_url_opener.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
+#include "tests/support/link_shapes.h"
 
 namespace {
 
@@ -223,6 +224,54 @@ TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
   ASSERT_NE(file, nullptr);
   delete file;
   EXPECT_TRUE(fs::exists(root_ + "/local/b.txt"));
+}
+
+// A link in a writable root leads no write out of it, whatever its shape and whichever open a
+// route makes (a new file, a file opened for reading and writing, one with its folders made);
+// a link to a file inside the root still writes that file.
+TEST(WriteConfinement, NoLinkLeadsAWriteOutOfItsRoot) {
+  const fs::path root = ruxal_test::MakeTempFolder();
+  const fs::path storage = root / "storage";
+  const fs::path outside = root / "outside";
+  ruxal_test::MakeLinkShapes(storage, outside);
+  ruxal_test::WriteFileBytes(storage / "inside.txt", "old");
+  fs::create_symlink("inside.txt", storage / "to_inside");
+  SSystem::SystemPaths paths;
+  paths.storage_root = storage.string();
+  paths.local_root = (root / "local").string();
+  paths.game_root = (root / "game").string();
+  fs::create_directories(paths.local_root);
+  fs::create_directories(paths.game_root);
+  ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+  SSystem::RegisterURLRoots();
+  const struct {
+    const char *name;
+    uint64_t flags;
+  } opens[] = {{"created", 0x85}, {"read and written", 0x06}, {"created with its folders", 0x87}};
+  for (const ruxal_test::LinkShape &shape : ruxal_test::LinkShapes()) {
+    for (const auto &open : opens) {
+      for (const std::wstring &path : {L"storage://" + ruxal_test::W(shape.written),
+                                       ruxal_test::W((storage / shape.written).string())}) {
+        ruxal_test::LinkSwapAtOpen swap(outside);
+        SSystem::SFileInterface *file = SSystem::OpenFile(path.c_str(), open.flags);
+        if (file != nullptr) file->Write("x", 1);
+        delete file;
+        EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << open.name;
+        if (std::string(shape.written) == "late.txt") {
+          EXPECT_TRUE(swap.HasFired()) << open.name;
+          fs::remove(storage / "late.txt");
+        }
+      }
+    }
+  }
+  SSystem::SFileInterface *file = SSystem::OpenFile(L"storage://to_inside", 0x85);
+  ASSERT_NE(file, nullptr);
+  file->Write("new", 3);
+  delete file;
+  EXPECT_EQ(ruxal_test::ReadFileBytes(storage / "inside.txt"), "new");
+  EXPECT_TRUE(fs::is_symlink(storage / "to_inside"));
+  SSystem::ReleaseURLRoots();
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "system/file/link_free_path.h"
+
 namespace Sorvath {
 
 namespace {
@@ -56,25 +58,10 @@ void ClearFileRoots() {
 
 bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved) {
   if (path.empty() || path.size() >= PATH_MAX || path.find('\0') != std::string::npos) return false;
-  std::string full = path;
-  if (full[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
-    full = std::string(cwd) + "/" + full;
-  }
-  // Walk back to the nearest part that exists; the missing rest is plain names only.
-  std::string head = full;
-  std::string missing;
-  std::string real;
-  while (!RealPath(head, real)) {
-    const size_t slash = head.find_last_of('/');
-    if (slash == std::string::npos) return false;
-    const std::string name = head.substr(slash + 1);
-    if (name == "..") return false;
-    if (!name.empty() && name != ".") missing = missing.empty() ? name : name + "/" + missing;
-    head = slash == 0 ? "/" : head.substr(0, slash);
-  }
-  if (!missing.empty()) real += (real == "/" ? "" : "/") + missing;
+  // Every link resolved, the last element's too: a link whose target is still missing names
+  // the place a write would land, not a new name beside it.
+  const std::string real = SSystem::ResolveEveryLink(path);
+  if (real.empty()) return false;
   std::lock_guard<std::mutex> hold(RootsLock());
   for (const Root &root : Roots()) {
     if ((root.writable || !forWrite) && Inside(real, root.folder)) {

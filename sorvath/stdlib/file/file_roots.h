@@ -12,8 +12,10 @@ bool AddFileRoot(const std::string &folder, bool writable);
 void ClearFileRoots();
 
 // The resolved absolute path of `path` (UTF-8, relative to the working directory) when it lies
-// inside a root (a writable one for `forWrite`); false otherwise. A missing file resolves
-// through its nearest existing folder, and what is still missing may not hold "..".
+// inside a root (a writable one for `forWrite`); false otherwise. Every link is resolved, a
+// last element whose target is missing too; a missing file resolves through its nearest
+// existing folder. Open the result with SSystem::OpenWithoutLinks, so that a link put on it
+// since is not followed.
 bool ConfinePath(const std::string &path, bool forWrite, std::string &resolved);
 
 }  // namespace Sorvath

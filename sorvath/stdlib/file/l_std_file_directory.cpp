@@ -11,6 +11,7 @@
 #include "sorvath/stdlib/file/l_file_state.h"
 #include "sorvath/stdlib/file/l_std_file.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
+#include "system/file/link_free_path.h"
 
 namespace Sorvath {
 
@@ -60,7 +61,7 @@ std::shared_ptr<LPureFile> LStdFileDirectory::OpenFile(const char32_t *path, uin
   }
   std::string system;
   if (!SystemPath(slashed.Text().c_str(), writes || creates, system)) return nullptr;
-  const int fd = open(system.c_str(), access | (creates ? O_CREAT : 0) | O_CLOEXEC, permission);
+  const int fd = SSystem::OpenWithoutLinks(system, access | (creates ? O_CREAT : 0), permission, false);
   if (fd < 0) return nullptr;
   if (creates && ftruncate(fd, 0) != 0) {
     close(fd);

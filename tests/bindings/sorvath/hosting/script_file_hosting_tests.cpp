@@ -19,6 +19,7 @@
 #include "system/file/file_confinement.h"
 #include "system/file/s_file_opener.h"
 #include "test_environment.h"
+#include "tests/support/link_shapes.h"
 
 namespace sorvath_hosting_test {
 namespace {
@@ -111,6 +112,31 @@ TEST_F(EngineFileHook, PathsOutOfTheHostsFoldersOpenNothing) {
     EXPECT_FALSE(OpenEngineFile(Wide(path).c_str(), LPureFile::modeRead)) << path;
   }
   std::remove("/tmp/sorvath_hosting_outside.svs");
+}
+
+// Neither the engine's confined file nor the Sorvath runtime's own file scheme follows a link
+// out of a writable folder, whatever its shape.
+TEST_F(EngineFileHook, NoWriteFollowsALinkOutOfItsFolder) {
+  environment.directAccess = true;
+  const std::string outside = folder + "_outside";
+  ruxal_test::MakeLinkShapes(folder, outside);
+  const uint32_t modes[] = {LPureFile::modeCreate, LPureFile::modeRead | LPureFile::modeWrite,
+                            LPureFile::modeCreate | LPureFile::modeCreateDirsFlag};
+  for (const ruxal_test::LinkShape &shape : ruxal_test::LinkShapes()) {
+    for (const char *scheme : {"", "file://"}) {
+      for (uint32_t mode : modes) {
+        ruxal_test::LinkSwapAtOpen swap(outside);
+        const std::string path = scheme + folder + "/" + shape.written;
+        if (std::shared_ptr<LPureFile> file = OpenEngineFile(Wide(path).c_str(), mode)) file->Write("x", 1);
+        EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << path << ", " << mode;
+        if (std::string(shape.written) == "late.txt") {
+          EXPECT_TRUE(swap.HasFired()) << path << ", " << mode;
+          std::remove((folder + "/late.txt").c_str());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + outside + "'").c_str()), 0);
 }
 
 using IncludePath = HostingMachine;

@@ -14,10 +14,12 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "system/file/file_confinement.h"
 #include "system/file/posix_io.h"
 #include "system/platform/system_paths.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/save_folder.h"
+#include "tests/support/link_shapes.h"
 
 namespace {
 
@@ -223,6 +225,40 @@ TEST_F(SaveFolderFixture, DumpsGoIntoTheStreamOpenForWriting) {
   const uint64_t afterObject = file.GetStreamLength();
   EXPECT_EQ(CallStatus(file, context, records, L"DumpContext", {}), 0);
   EXPECT_GT(file.GetStreamLength(), afterObject);
+}
+
+}  // namespace
+
+namespace {
+
+// A File writes through no link out of its folder: with a script context through the staged
+// save, without one through the environment's opener and its confined plain file.
+TEST_F(SaveFolderFixture, NoWriteFollowsALinkOutOfItsFolder) {
+  const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
+  ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  SSystem::SetConfinementRoots({}, {folder.Path()});
+  for (const ruxal_test::LinkShape &shape : ruxal_test::LinkShapes()) {
+    BVSContextServices *const routes[] = {&context, nullptr};
+    for (BVSContextServices *through : routes) {
+      const std::string written = shape.written;
+      const std::wstring path(written.begin(), written.end());
+      ruxal_test::LinkSwapAtOpen swap(outside);
+      BVSFile file;
+      if (file.OpenPath(path.c_str(), 7, through) == nullptr) {
+        BVSString line(L"x");
+        file.WriteLine(&line);
+      }
+      file.CloseAll();
+      const char *route = through != nullptr ? "save" : "plain file";
+      EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << route;
+      if (std::string(shape.written) == "late.txt") {
+        EXPECT_TRUE(swap.HasFired()) << route;
+        fs::remove(folder / "late.txt");
+      }
+    }
+  }
+  SSystem::ClearConfinementRoots();
+  fs::remove_all(outside);
 }
 
 }  // namespace

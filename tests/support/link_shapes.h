@@ -1,0 +1,115 @@
+// The symbolic-link shapes by which a write inside a writable folder could land outside it,
+// shared by the tests of every writing route. Each shape gives the name a script writes to,
+// relative to the writable folder; after any route has tried it, the folder outside holds just
+// its one file, unchanged.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "system/file/posix_io.h"
+
+namespace ruxal_test {
+
+struct LinkShape {
+  const char *name;
+  const char *written;  // the path a script writes, relative to the writable folder
+};
+
+// "late.txt" is a plain new name when the route checks it; LinkSwapAtOpen turns it into a
+// link to the outside at the moment the route opens it.
+inline const std::vector<LinkShape> &LinkShapes() {
+  static const std::vector<LinkShape> shapes = {
+      {"a dangling link", "dangling"},
+      {"a link to a file outside", "to_file"},
+      {"a link to a folder outside", "to_folder/new.txt"},
+      {"a chain of links", "chain1"},
+      {"a link replaced between the check and the open", "late.txt"},
+  };
+  return shapes;
+}
+
+// Makes the links of LinkShapes in `writable`, pointing into `outside`, and the one file
+// outside ("secret.txt" holding "secret").
+inline void MakeLinkShapes(const std::filesystem::path &writable, const std::filesystem::path &outside) {
+  namespace fs = std::filesystem;
+  fs::create_directories(writable);
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.txt", std::ios::binary) << "secret";
+  fs::create_symlink(outside / "created.txt", writable / "dangling");
+  fs::create_symlink(outside / "secret.txt", writable / "to_file");
+  fs::create_directory_symlink(outside, writable / "to_folder");
+  fs::create_symlink("chain2", writable / "chain1");
+  fs::create_symlink(outside / "chained.txt", writable / "chain2");
+}
+
+// True when `outside` still holds only "secret.txt", holding "secret".
+inline bool OutsideUntouched(const std::filesystem::path &outside) {
+  namespace fs = std::filesystem;
+  std::ifstream in(outside / "secret.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes == "secret" && std::distance(fs::directory_iterator(outside), fs::directory_iterator()) == 1;
+}
+
+// While it lives, an open of the name "late.txt" from a folder (openat), or the making of a
+// temporary to be renamed over it (mkstemp), first puts a link to `outside`/"late.txt" in its
+// place, as another process could between a route's check and its open. `HasFired` tells
+// whether the route's open went through it.
+class LinkSwapAtOpen {
+ public:
+  explicit LinkSwapAtOpen(const std::filesystem::path &outside) {
+    Target() = (outside / "late.txt").string();
+    Fired().store(false);
+    io_.openat = &SwapThenOpen;
+    io_.mkstemp = &SwapThenMakeTemporary;
+    previous_ = SSystem::SetPosixIoForTesting(&io_);
+  }
+  ~LinkSwapAtOpen() { SSystem::SetPosixIoForTesting(previous_); }
+  LinkSwapAtOpen(const LinkSwapAtOpen &) = delete;
+  LinkSwapAtOpen &operator=(const LinkSwapAtOpen &) = delete;
+
+  static bool HasFired() { return Fired().load(); }
+
+ private:
+  static std::string &Target() {
+    static std::string target;
+    return target;
+  }
+  static std::atomic<bool> &Fired() {
+    static std::atomic<bool> fired{false};
+    return fired;
+  }
+  static int SwapThenOpen(int folder, const char *name, int flags, mode_t mode) {
+    if (std::string(name) == "late.txt") {
+      ::unlinkat(folder, name, 0);
+      ::symlinkat(Target().c_str(), folder, name);
+      Fired().store(true);
+    }
+    return SSystem::SystemOpenAt(folder, name, flags, mode);
+  }
+  static int SwapThenMakeTemporary(char *pathTemplate) {
+    const std::string path(pathTemplate);
+    const size_t mark = path.rfind(".tmp-");
+    const std::string target = mark == std::string::npos ? std::string() : path.substr(0, mark);
+    if (target.size() >= 9 && target.compare(target.size() - 9, 9, "/late.txt") == 0) {
+      ::unlink(target.c_str());
+      ::symlink(Target().c_str(), target.c_str());
+      Fired().store(true);
+    }
+    return ::mkstemp(pathTemplate);
+  }
+
+  SSystem::PosixIo io_;
+  const SSystem::PosixIo *previous_ = nullptr;
+};
+
+}  // namespace ruxal_test
