@@ -2,6 +2,8 @@
 // so any element of a module can be cast to it.
 #pragma once
 
+#include <cstdint>
+
 #include "system/xml/s_xml_document.h"
 
 namespace SellundraGL {
@@ -16,5 +18,10 @@ class NGLCode : public SSystem::SXMLDocument {
 
 // The node as a code element, or null.
 NGLCode *AsCode(SSystem::SXMLDocument *node);
+
+// The memory a parsed tree takes: each node with its texts, attribute entries and child slots.
+uint64_t ParsedBytesOf(const SSystem::SXMLDocument &root);
+// The least memory a parse of the bytes could take: one node for each "<" they hold.
+uint64_t LeastParsedBytesOf(const uint8_t *bytes, uint64_t count);
 
 }  // namespace SellundraGL

@@ -50,6 +50,8 @@ class NGLModule : public SSystem::SObject {
 
   // Changed only by the module manager, under its lock.
   int32_t referenceCount = 1;
+  // What the parsed document takes (ParsedBytesOf), set by the manager when it reads it.
+  uint64_t parsedBytes = 0;
 
  private:
   // Depth-first, so a hostile nest cannot exhaust the stack.

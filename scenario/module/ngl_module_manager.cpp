@@ -1,7 +1,9 @@
 #include "scenario/module/ngl_module_manager.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "system/file/s_byte_buffer.h"
 #include "system/file/s_file_interface.h"
 
 namespace SellundraGL {
@@ -30,8 +32,9 @@ SSystem::SString ModuleKeyOf(const wchar_t *name) {
   return key;
 }
 
-NGLModuleManager::NGLModuleManager(MovenaGL::S3DScenarioModuleManager *front, uint64_t cacheLimit)
-    : front_(front), cacheLimit_(cacheLimit) {}
+NGLModuleManager::NGLModuleManager(MovenaGL::S3DScenarioModuleManager *front, uint64_t cacheLimit,
+                                   uint64_t cacheBytes, uint64_t moduleParsedBytes)
+    : front_(front), cacheLimit_(cacheLimit), cacheBytes_(cacheBytes), moduleParsedBytes_(moduleParsedBytes) {}
 
 NGLModuleManager::~NGLModuleManager() { RemoveAllModules(); }
 
@@ -49,7 +52,22 @@ NGLModuleManager::ModuleEntry *NGLModuleManager::FindEntry(const SSystem::SStrin
 
 void NGLModuleManager::RemoveIdle(const NGLModule *module) {
   auto it = std::find(idle_.begin(), idle_.end(), module);
-  if (it != idle_.end()) idle_.erase(it);
+  if (it == idle_.end()) return;
+  idleBytes_ -= (*it)->parsedBytes;
+  idle_.erase(it);
+}
+
+void NGLModuleManager::TrimIdle(std::vector<std::unique_ptr<NGLModule>> &evicted) {
+  while (!idle_.empty() && (idle_.size() > cacheLimit_ || idleBytes_ > cacheBytes_)) {
+    NGLModule *oldest = idle_.back();
+    idle_.pop_back();
+    idleBytes_ -= oldest->parsedBytes;
+    auto old = std::find_if(table_.begin(), table_.end(), [&](const ModuleEntry &e) { return e.module.get() == oldest; });
+    if (old != table_.end()) {
+      evicted.push_back(std::move(old->module));
+      table_.erase(old);
+    }
+  }
 }
 
 NGLModule *NGLModuleManager::LoadModule(const wchar_t *name) {
@@ -62,11 +80,22 @@ NGLModule *NGLModuleManager::LoadModule(const wchar_t *name) {
   return entry->module.get();
 }
 
-std::unique_ptr<NGLModule> NGLModuleManager::ReadModule(SSystem::SFileInterface *file, const SSystem::SString &key) {
+std::unique_ptr<NGLModule> NGLModuleManager::ReadModule(SSystem::SFileInterface *file,
+                                                        const SSystem::SString &key) const {
   std::unique_ptr<SSystem::SFileInterface> owned(file);
-  if (owned == nullptr || owned->GetLength() > kMaxModuleBytes) return nullptr;
+  if (owned == nullptr) return nullptr;
+  const uint64_t length = owned->GetLength();
+  if (length > kMaxModuleBytes) return nullptr;
+  // Read whole first, to refuse a file whose elements alone could not fit before it is parsed.
+  SSystem::SByteBuffer text;
+  if (!text.ReallocateExactly(length) || !text.SetLength(static_cast<uint32_t>(length)) ||
+      owned->Read(text.items, length) != length || LeastParsedBytesOf(text.items, length) > moduleParsedBytes_) {
+    return nullptr;
+  }
   auto module = std::make_unique<NGLModule>();
-  if (module->GetDocument().ReadDocument(owned.get(), &module->GetDocument(), -1) != 0) return nullptr;
+  if (module->GetDocument().ReadDocument(&text, &module->GetDocument(), -1) != 0) return nullptr;
+  module->parsedBytes = ParsedBytesOf(module->GetDocument());
+  if (module->parsedBytes > moduleParsedBytes_) return nullptr;
   SSystem::SString name(key);
   if (module->ParseCode(name.GetWideCharArray()) != 0) return nullptr;
   return module;
@@ -120,23 +149,16 @@ NGLModule *NGLModuleManager::AcquireModuleStream(const wchar_t *name, SSystem::S
 
 uint32_t NGLModuleManager::ReleaseModule(NGLModule *module) {
   if (module == nullptr) return 1;
-  std::unique_ptr<NGLModule> evicted;
+  std::vector<std::unique_ptr<NGLModule>> evicted;  // destroyed after the lock is let go
   std::lock_guard<std::recursive_mutex> hold(lock_);
   auto entry = std::find_if(table_.begin(), table_.end(), [&](const ModuleEntry &e) { return e.module.get() == module; });
   // Not ours: left untouched, so its own manager can still count it.
   if (entry == table_.end()) return 1;
   if (module->referenceCount <= 0) return 0;  // already idle: an extra release changes nothing
   if (--module->referenceCount > 0) return 0;
-  if (!idle_.empty() && idle_.size() >= cacheLimit_) {
-    NGLModule *oldest = idle_.back();
-    idle_.pop_back();
-    auto old = std::find_if(table_.begin(), table_.end(), [&](const ModuleEntry &e) { return e.module.get() == oldest; });
-    if (old != table_.end()) {
-      evicted = std::move(old->module);
-      table_.erase(old);
-    }
-  }
   idle_.insert(idle_.begin(), module);
+  idleBytes_ += module->parsedBytes;
+  TrimIdle(evicted);
   return 0;
 }
 
@@ -176,12 +198,18 @@ uint64_t NGLModuleManager::GetIdleCount() {
   return idle_.size();
 }
 
+uint64_t NGLModuleManager::GetIdleBytes() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return idleBytes_;
+}
+
 void NGLModuleManager::RemoveAllModules() {
   std::vector<ModuleEntry> dropped;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     dropped.swap(table_);
     idle_.clear();
+    idleBytes_ = 0;
   }
 }
 

@@ -1,6 +1,6 @@
 // The kernel's module table: modules loaded by name, shared by everyone who asks for the same
-// key, counted, and a bounded number of released ones kept parsed for reuse. One lock guards
-// the table, the idle list and every module count.
+// key, counted, and released ones kept parsed for reuse up to a number of modules and a total
+// of parsed bytes. One lock guards the table, the idle list and every module count.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,17 @@ class NGLModuleManager : public MovenaGL::S3DScenarioModuleManager {
   static constexpr uint64_t kDefaultCacheLimit = 64;
   // Module files above this are refused unread.
   static constexpr uint64_t kMaxModuleBytes = 16u << 20;
+  // A module whose parsed tree (elements, texts, attributes) would take more than this is
+  // refused: before the parse when its file holds more elements than could fit, after it
+  // otherwise. A file's parsed tree can take forty times its bytes.
+  static constexpr uint64_t kMaxModuleParsedBytes = 64u << 20;
+  // Parsed bytes the released modules kept for reuse may hold together.
+  static constexpr uint64_t kDefaultCacheBytes = 128u << 20;
 
   // Files open through the front manager when there is one (it outlives this table).
   explicit NGLModuleManager(MovenaGL::S3DScenarioModuleManager *front = nullptr,
-                            uint64_t cacheLimit = kDefaultCacheLimit);
+                            uint64_t cacheLimit = kDefaultCacheLimit, uint64_t cacheBytes = kDefaultCacheBytes,
+                            uint64_t moduleParsedBytes = kMaxModuleParsedBytes);
   NGLModuleManager(const NGLModuleManager &) = delete;
   NGLModuleManager &operator=(const NGLModuleManager &) = delete;
   ~NGLModuleManager() override;
@@ -41,6 +48,8 @@ class NGLModuleManager : public MovenaGL::S3DScenarioModuleManager {
   int32_t GetUseCount(const NGLModule *module);
   uint64_t GetModuleCount();
   uint64_t GetIdleCount();
+  // Parsed bytes of the released modules kept for reuse.
+  uint64_t GetIdleBytes();
 
  private:
   struct ModuleEntry {
@@ -48,13 +57,18 @@ class NGLModuleManager : public MovenaGL::S3DScenarioModuleManager {
     std::unique_ptr<NGLModule> module;
   };
   // Reads the file (taken) into a new parsed module, or null.
-  static std::unique_ptr<NGLModule> ReadModule(SSystem::SFileInterface *file, const SSystem::SString &key);
+  std::unique_ptr<NGLModule> ReadModule(SSystem::SFileInterface *file, const SSystem::SString &key) const;
   size_t LowerBound(const SSystem::SString &key) const;
   ModuleEntry *FindEntry(const SSystem::SString &key);
   void RemoveIdle(const NGLModule *module);
+  // Drops the oldest released modules while the idle list passes its bounds.
+  void TrimIdle(std::vector<std::unique_ptr<NGLModule>> &evicted);
 
   MovenaGL::S3DScenarioModuleManager *front_;
   uint64_t cacheLimit_;
+  uint64_t cacheBytes_;
+  uint64_t moduleParsedBytes_;
+  uint64_t idleBytes_ = 0;
   std::recursive_mutex lock_;
   std::vector<ModuleEntry> table_;  // by key
   std::vector<NGLModule *> idle_;   // most recently released first

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/memory/script_heap.h"
 #include "system/object/s_smart_object.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SSmartBuffer, "SSystem::SSmartBuffer", SSystem::SFileInterface)
@@ -15,23 +16,40 @@ namespace {
 constexpr uint64_t kPageLimit = UINT32_MAX;
 constexpr uint64_t kByteLimit = kPageLimit * SSmartBuffer::PageSize;
 
-// Stores `reference` at the index, growing the list with null entries; false when the list
-// cannot grow.
-bool StoreAt(SObjectArray<SSyncReference> &pages, uint64_t index, SSyncReference *reference) {
-  if (index >= kPageLimit) return false;
-  const auto i = static_cast<uint32_t>(index);
-  if (i >= pages.count) {
-    if (!pages.Reserve(static_cast<uint64_t>(i) + 1)) return false;
-    pages.SArray<SSyncReference *>::SetLength(i + 1);
-  }
-  delete pages.items[i];
-  pages.items[i] = reference;
-  return true;
-}
+// A page whose bytes count to the script heap total while it lives.
+class ScriptHeapPage : public SByteBuffer {
+ public:
+  ~ScriptHeapPage() override { RefundScriptHeap(SSmartBuffer::PageSize); }
+};
 
 }  // namespace
 
 SSmartBuffer::~SSmartBuffer() { FreeBuffer(); }
+
+bool SSmartBuffer::GrowPageList(uint64_t count) {
+  if (count > kPageLimit) return false;
+  if (count > pages_.capacity) {
+    const uint32_t next = ArrayGrowCapacity(pages_.capacity, count);
+    if (next == 0) return false;
+    const uint64_t added = uint64_t{next - pages_.capacity} * sizeof(SSyncReference *);
+    if (heapLanguage_ && !ChargeScriptHeap(added, *heapLanguage_)) return false;
+    if (!pages_.ReallocateExactly(next)) {
+      if (heapLanguage_) RefundScriptHeap(added);
+      return false;
+    }
+    if (heapLanguage_) heapListBytes_ += added;
+  }
+  if (count > pages_.count) pages_.SArray<SSyncReference *>::SetLength(static_cast<uint32_t>(count));
+  return true;
+}
+
+bool SSmartBuffer::StoreAt(uint64_t index, SSyncReference *reference) {
+  if (index >= kPageLimit || !GrowPageList(index + 1)) return false;
+  const auto i = static_cast<uint32_t>(index);
+  delete pages_.items[i];
+  pages_.items[i] = reference;
+  return true;
+}
 
 SByteBuffer *SSmartBuffer::FindPage(uint64_t index) const {
   if (index >= pages_.count) return nullptr;
@@ -43,7 +61,8 @@ SByteBuffer *SSmartBuffer::FindPage(uint64_t index) const {
 SByteBuffer *SSmartBuffer::GetPageBuffer(uint64_t index) {
   if (SByteBuffer *page = FindPage(index)) return page;
   if (index >= kPageLimit) return nullptr;
-  auto *page = new SByteBuffer;
+  if (heapLanguage_ && !ChargeScriptHeap(PageSize, *heapLanguage_)) return nullptr;
+  SByteBuffer *page = heapLanguage_ ? new ScriptHeapPage : new SByteBuffer;
   if (!page->ReallocateExactly(PageSize) || !page->SetLength(PageSize)) {
     delete page;
     return nullptr;
@@ -51,7 +70,7 @@ SByteBuffer *SSmartBuffer::GetPageBuffer(uint64_t index) {
   auto *holder = new SSmartObject(static_cast<SObject *>(page));
   auto *reference = new SSyncReference;
   reference->Attach(holder);
-  if (!StoreAt(pages_, index, reference)) {
+  if (!StoreAt(index, reference)) {
     delete reference;  // the holder dies with its only reference, and the page with it
     return nullptr;
   }
@@ -71,7 +90,7 @@ void SSmartBuffer::ShareBuffer(const SSmartBuffer &other) {
     if (source == nullptr) continue;
     auto *reference = new SSyncReference;
     reference->Attach(source->GetTarget());
-    if (!StoreAt(pages_, i, reference)) {
+    if (!StoreAt(i, reference)) {
       delete reference;
       break;
     }
@@ -82,6 +101,8 @@ void SSmartBuffer::ShareBuffer(const SSmartBuffer &other) {
 
 void SSmartBuffer::FreeBuffer() {
   pages_.DeleteAll();
+  RefundScriptHeap(heapListBytes_);
+  heapListBytes_ = 0;
   position_ = 0;
   length_ = 0;
 }
@@ -122,6 +143,7 @@ uint64_t SSmartBuffer::WriteToStream(SOutputStream *stream, int64_t count) {
 
 SFileInterface *SSmartBuffer::Duplicate() {
   auto *copy = new SSmartBuffer;
+  copy->heapLanguage_ = heapLanguage_;
   copy->ShareBuffer(*this);
   return copy;
 }

@@ -1,12 +1,15 @@
 // The engine's growable in-memory file: a list of 16 KiB pages shared by reference, so that
 // duplicating a buffer copies no bytes and a page lives as long as any buffer refers to it.
-// Writing past the length never fails; a gap reads as zeros where no page held data.
+// Writing past the length fails only when memory runs out (or, for a script's buffer, the
+// script heap total is reached); a gap reads as zeros where no page held data.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "system/file/s_byte_buffer.h"
 #include "system/file/s_file_interface.h"
+#include "system/memory/script_limits.h"
 #include "system/object/s_array.h"
 #include "system/object/s_reference.h"
 
@@ -52,13 +55,25 @@ class SSmartBuffer : public SFileInterface {
 
   uint32_t GetPageCount() const { return pages_.GetLength(); }
 
+  // From now on the pages this buffer makes, and the slots of its page list, count to the
+  // script heap total for a script of the language (a buffer a script made and fills): what the
+  // total refuses is not made, and the write that needed it stores nothing. Duplicates count
+  // the same way; a page counts once, however many buffers share it.
+  void CountToScriptHeap(ScriptLanguage language) { heapLanguage_ = language; }
+
  private:
+  // Grows the page list to hold `count` entries (null ones added); false when it cannot.
+  bool GrowPageList(uint64_t count);
+  // Stores `reference` at the index, growing the list; false when the list cannot grow.
+  bool StoreAt(uint64_t index, SSyncReference *reference);
   // The existing page at the index, or null.
   SByteBuffer *FindPage(uint64_t index) const;
 
   SObjectArray<SSyncReference> pages_;
   uint64_t position_ = 0;
   uint64_t length_ = 0;
+  std::optional<ScriptLanguage> heapLanguage_;
+  uint64_t heapListBytes_ = 0;  // the page list's slots counted to the script heap
 };
 
 }  // namespace SSystem

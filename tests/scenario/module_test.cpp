@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenario/module/ngl_module.h"
 #include "scenario/module/ngl_module_manager.h"
@@ -145,6 +146,58 @@ TEST_F(ManagerFixture, BrokenOrOversizedFilesGiveNoModule) {
     EXPECT_EQ(manager->AcquireModule(name), nullptr);
   }
   EXPECT_EQ(manager->GetModuleCount(), 0u);
+}
+
+// A module is bound by what it takes parsed, not by its file's bytes alone: a file of empty
+// elements that would parse to forty times its size is refused before its parse, a file of few
+// elements with long texts after it.
+TEST_F(ManagerFixture, AModuleIsBoundByItsParsedSize) {
+  std::string nops;
+  while (nops.size() < (15u << 20)) nops += "<nop/>";
+  folder.files[L"nops.xmlngl"] = ModuleXml(nops);
+  folder.files[L"quarter.xmlngl"] = ModuleXml(nops.substr(0, 4u << 20));
+  EXPECT_EQ(manager->AcquireModule(L"nops.xmlngl"), nullptr);
+  EXPECT_EQ(manager->AcquireModule(L"quarter.xmlngl"), nullptr);
+  EXPECT_EQ(manager->GetModuleCount(), 0u);
+
+  NGLModuleManager small(&folder, 64, NGLModuleManager::kDefaultCacheBytes, 1u << 20);
+  folder.files[L"long.xmlngl"] = ModuleXml("<text value=\"" + std::string(600000, 'a') + "\"/>");
+  folder.files[L"short.xmlngl"] = ModuleXml("<text value=\"" + std::string(400000, 'a') + "\"/>");
+  EXPECT_EQ(small.AcquireModule(L"long.xmlngl"), nullptr);
+  NGLModule *fits = small.AcquireModule(L"short.xmlngl");
+  ASSERT_NE(fits, nullptr);
+  EXPECT_GT(fits->parsedBytes, 800000u);
+  EXPECT_LE(fits->parsedBytes, 1u << 20);
+}
+
+// Released modules are kept while their parsed bytes stay within the cache's bound; past it
+// the oldest released go first.
+TEST_F(ManagerFixture, ReleasedModulesKeepNoMoreThanTheCachesBytes) {
+  std::string waits;
+  for (int i = 0; i < 2000; ++i) waits += "<wait/>";
+  uint64_t each = 0;
+  {
+    NGLModuleManager probe(&folder);
+    folder.files[L"probe.xmlngl"] = ModuleXml(waits);
+    each = probe.AcquireModule(L"probe.xmlngl")->parsedBytes;
+  }
+  NGLModuleManager cache(&folder, 64, each * 2 + each / 2);
+  std::vector<NGLModule *> modules;
+  for (int i = 0; i < 4; ++i) {
+    const std::wstring name = L"m" + std::to_wstring(i) + L".xmlngl";
+    folder.files[name] = ModuleXml(waits);
+    modules.push_back(cache.AcquireModule(name.c_str()));
+    ASSERT_NE(modules.back(), nullptr);
+  }
+  for (NGLModule *module : modules) EXPECT_EQ(cache.ReleaseModule(module), 0u);
+  EXPECT_EQ(cache.GetIdleCount(), 2u);
+  EXPECT_EQ(cache.GetIdleBytes(), each * 2);
+  EXPECT_FALSE(cache.HoldsModule(modules[0]));
+  EXPECT_FALSE(cache.HoldsModule(modules[1]));
+  EXPECT_TRUE(cache.HoldsModule(modules[3]));
+  // Taken again, a kept module leaves the count of kept bytes.
+  EXPECT_EQ(cache.AcquireModule(L"m3.xmlngl"), modules[3]);
+  EXPECT_EQ(cache.GetIdleBytes(), each);
 }
 
 TEST_F(ManagerFixture, TheSixtyFifthReleaseDestroysTheFirstReleased) {

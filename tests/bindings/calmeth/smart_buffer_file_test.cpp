@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bindings_fixture.h"
+#include "system/memory/script_heap.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -26,6 +27,22 @@ TEST_F(SmartBufferFiles, AMemoryFileReadsWritesAndPositions) {
       {"f.close(); return f.length();", "!this が RandomAccessFile ではありません"},
   };
   for (const auto &row : rows) EXPECT_EQ(Run(open + row[0]), row[1]) << row[0];
+}
+
+// A memory file's pages and page list count to the script heap: a write far out fails at the
+// total instead of taking the page list's half gigabyte, for each of several files, and the
+// files stay usable.
+TEST_F(SmartBufferFiles, AWriteFarOutFailsAtTheScriptHeapTotal) {
+  SSystem::ResetScriptHeapPeak();
+  const int64_t before = SSystem::ScriptHeapBytes();
+  EXPECT_EQ(Run("SmartBufferFile f = new SmartBufferFile(); f.seek(1099511627776); f.writeByte(7); return 1;"),
+            "!writeByte に失敗しました");
+  EXPECT_EQ(Run("int failed = 0; SmartBufferFile[] files = new SmartBufferFile[3]; "
+                "for (int i = 0; i < 3; i++) { files[i] = new SmartBufferFile(); files[i].seek(1099511627776); "
+                "try { files[i].writeByte(7); } catch (e) { failed++; } } "
+                "files[0].seek(0); files[0].writeByte(7); return \"\" + failed + \" \" + files[0].length();"),
+            "3 1");
+  EXPECT_LT(SSystem::ScriptHeapPeak() - before, int64_t{64} << 20);
 }
 
 TEST(StreamBasesLeftOut, DerivedClassesFailWithoutCrashing) {

@@ -15,7 +15,10 @@ namespace {
 CMObject *ConstructBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = NativeThis(self);
   if (wrapper == nullptr) return RaiseOnce(ctx, L"SmartBufferFile.<init> の this が SmartBufferFile ではありません");
-  AttachStream(wrapper, new SSystem::SSmartBuffer());
+  auto *buffer = new SSystem::SSmartBuffer();
+  // The script fills it: its pages count to the script heap with the script's other values.
+  buffer->CountToScriptHeap(SSystem::ScriptLanguage::kCalmeth);
+  AttachStream(wrapper, buffer);
   return nullptr;
 }
 
