@@ -111,8 +111,12 @@ CMObject *SelectFrame(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   MGLImageObject *image = This(ctx, self);
   if (image == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  return Succeeded(ctx, image->SelectFrame(static_cast<int32_t>(args.GetInteger(0, 0)),
-                                           static_cast<int32_t>(args.GetInteger(1, 0))));
+  const int32_t frame = static_cast<int32_t>(args.GetInteger(0, 0));
+  const int32_t result = image->SelectFrame(frame, static_cast<int32_t>(args.GetInteger(1, 0)));
+  // A frame past the end selects nothing: every later paint would do nothing, so it is no
+  // success to report.
+  const bool exists = frame >= 0 && static_cast<uint64_t>(frame) < image->GetFrameCount();
+  return ctx->NewBoolean(result == 0 && exists);
 }
 
 CMObject *GetSelectedFrame(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

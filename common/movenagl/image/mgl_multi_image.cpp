@@ -228,6 +228,12 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
       if (frames_[i] == nullptr) made = 3;
     }
   }
+  // Pixels the image memory budget refused leave a frame without them: the image is not made.
+  if (made == 0 && (memory & memoryNoPixels) == 0) {
+    for (uint32_t i = 0; i < frameCount_ && made == 0; ++i) {
+      if (frames_[i] != nullptr && MGLImageMemory::ChainRoot(frames_[i])->pixels == nullptr) made = 3;
+    }
+  }
   if (made != 0) {
     ReleaseBuffer();
     return made;

@@ -278,8 +278,14 @@ int32_t MGLSmartImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
                                     uint64_t) {
   ReleaseBuffer();
   if (info == nullptr) return 3;
-  MGLImageMemory *block = MGLImageMemory::Create(*info, mglMemoryFlagsFromBufferFlags(flags));
+  const uint64_t memory = mglMemoryFlagsFromBufferFlags(flags);
+  MGLImageMemory *block = MGLImageMemory::Create(*info, memory);
   if (block == nullptr) return 3;  // a size the block cannot describe
+  // Pixels the image memory budget refused: the image is not made.
+  if ((memory & memoryNoPixels) == 0 && MGLImageMemory::ChainRoot(block)->pixels == nullptr) {
+    MGLImageMemory::Release(block);
+    return 3;
+  }
   HoldBlock(block);
   return 0;
 }

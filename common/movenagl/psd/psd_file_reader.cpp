@@ -122,7 +122,7 @@ int32_t FileReader::Open(SSystem::SFileInterface *file, bool own) {
   const uint32_t sectionLength = PsdReadU32(word);
   layerSectionEnd_ = file_->GetPosition() + sectionLength;
   channelDataStart_ = file_->GetPosition();
-  if (sectionLength == 0) return 0;
+  if (sectionLength == 0) return HoldsDeclaredData() ? 0 : 1;
 
   uint8_t info[6];
   if (!ReadAll(info, 6)) return 1;
@@ -130,7 +130,7 @@ int32_t FileReader::Open(SSystem::SFileInterface *file, bool own) {
   if (count < 0) count = -count;
   if (count == 0) {
     channelDataStart_ = file_->GetPosition();
-    return 0;
+    return HoldsDeclaredData() ? 0 : 1;
   }
   for (int32_t i = 0; i < count; ++i) {
     layers_.emplace_back();
@@ -161,7 +161,32 @@ int32_t FileReader::Open(SSystem::SFileInterface *file, bool own) {
     ParseExtraData(record, extra.data(), extraLength);
   }
   channelDataStart_ = file_->GetPosition();
-  return 0;
+  return HoldsDeclaredData() ? 0 : 1;
+}
+
+bool FileReader::HoldsDeclaredData() {
+  const uint64_t length = file_->GetLength();
+  if (layerSectionEnd_ > length) return false;
+  uint64_t channelBytes = 0;
+  for (const LayerRecord &record : layers_) {
+    for (uint32_t c = 0; c < record.channelCount; ++c) channelBytes += record.channelLengths[c];
+  }
+  if (channelDataStart_ > layerSectionEnd_ || channelBytes > layerSectionEnd_ - channelDataStart_) return false;
+  // Without layers the merged image is all there is: at least its compression word. A merged
+  // image that begins is whole: raw rows, or the row lengths of run-length data.
+  const uint64_t left = length - layerSectionEnd_;
+  if (left == 0) return !layers_.empty();
+  uint8_t word[2];
+  const uint64_t back = file_->GetPosition();
+  const bool read = left >= 2 &&
+                    file_->Seek(static_cast<int64_t>(layerSectionEnd_), SSystem::SeekBegin) == layerSectionEnd_ &&
+                    ReadAll(word, 2);
+  if (file_->Seek(static_cast<int64_t>(back), SSystem::SeekBegin) != back || !read) return false;
+  const uint64_t rows = uint64_t{height_} * channels_;
+  const uint16_t compression = PsdReadU16(word);
+  if (compression == 0) return left - 2 >= (uint64_t{width_} * depth_ + 7) / 8 * rows;
+  if (compression == 1) return left - 2 >= rows * 2;
+  return true;
 }
 
 int32_t FileReader::ParseExtraData(LayerRecord &record, const uint8_t *data, uint64_t size) {

@@ -58,6 +58,10 @@ class FileReader : public BSLObject {
   struct ChannelTarget;
   int32_t ParseExtraData(LayerRecord &record, const uint8_t *data, uint64_t size);
   uint64_t BytesLeft();
+  // Whether the file holds what it declares: the whole layer section, the layers' channel data
+  // inside it, and the merged image after it when there is one (it must be, without layers). A
+  // file cut short is refused whole.
+  bool HoldsDeclaredData();
   bool ReadAll(void *buffer, uint64_t count);
   // Decodes one channel's rows (compression word already read) into the locked pixels.
   int32_t ReadChannelRows(uint16_t compression, const ChannelTarget &target, uint32_t rows,

@@ -4,6 +4,7 @@
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -44,9 +45,25 @@ TEST_F(ImagePrograms, BuffersAndRecords) {
       {"Image i = new Image(); i.createImage(2, 2, 0, 32, 0, 3); int[] s = new int[1]; s[0] = 9; "
        "i.selectFrame(2); int f = i.getSelectedFrame(s); return \"\" + f + \" \" + s[0] + \" \" + i.getSelectedFrame();",
        "2 0 2"},
+      // A frame past the end selects nothing, and says so.
+      {"Image i = new Image(); i.createImage(2, 2, 0, 32, 0, 3); boolean past = i.selectFrame(5); "
+       "return \"\" + past + \" \" + i.getSelectedFrame() + \" \" + i.selectFrame(-1) + \" \" + i.selectFrame(2);",
+       "false 5 false true"},
       {"Image i = new Image(); i.createCloneBuffer(null);", "!createCloneBuffer に複製元 Image が指定されていません"},
   };
   RunRows(rows, std::size(rows));
+}
+
+// Past the image memory budget a maker answers false and the image stays empty, rather than
+// true with a size and no pixels to paint.
+TEST_F(ImagePrograms, AMakerPastTheImageBudgetAnswersFalse) {
+  const uint64_t saved = MovenaGL::mglGetImageMemoryBudget();
+  MovenaGL::mglSetImageMemoryBudget(uint64_t{100} << 20);
+  EXPECT_EQ(Run("Image a = new Image(); Image b = new Image(); boolean first = a.createImage(4096, 4096); "
+                "boolean second = b.createImage(4096, 4096); Size s = b.getImageSize(); "
+                "return \"\" + first + \" \" + second + \" \" + s.w + \"x\" + s.h + \" \" + b.getFrameCount();"),
+            "true false 0x0 0");
+  MovenaGL::mglSetImageMemoryBudget(saved);
 }
 
 TEST_F(ImagePrograms, LockedViewsShowThePixelsAndReferencesShareThem) {

@@ -50,5 +50,33 @@ TEST_F(StreamImaging, ACompositionRoundTripsThroughAFileAndAnInputStream) {
   EXPECT_EQ(Run(program), "truetruetrue 2twoone");
 }
 
+// A PSD file cut short reads as nothing: a write that failed part way, or a header alone
+// that claims a large canvas, answers false rather than layers whose pixels never came.
+TEST_F(StreamImaging, ATruncatedPsdFileAnswersFalse) {
+  ASSERT_EQ(Run("Image i = new Image(); i.createImage(6, 5, Image.formatARGB); i.fillImage(0xFF112233); "
+                "ImageComposition c = new ImageComposition(); c.setCanvasInfo(8, 8); c.appendLayer(\"one\", i, 1, 1); "
+                "RandomAccessFile f = new RandomAccessFile(" + Quoted("whole.psd") + ", \"rw\"); "
+                "boolean w = c.writePsdFile(f); f.close(); return w;"),
+            "true");
+  const std::string whole = ReadBytes("whole.psd");
+  ASSERT_GT(whole.size(), 326u);
+  // Version 1, 3 channels, 30000 x 30000, 8 bits, RGB; empty colour data, resources and layers.
+  const unsigned char headerBytes[38] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0x75, 0x30,
+                                         0, 0, 0x75, 0x30, 0, 8, 0, 3};
+  const std::string header(reinterpret_cast<const char *>(headerBytes), sizeof headerBytes);
+  const std::string read = "ImageComposition d = new ImageComposition(); return d.readPsdFile(new InputStream(" +
+                           Quoted("cut.psd") + "));";
+  const std::pair<const char *, std::string> rows[] = {
+      {"the whole file", whole},
+      {"326 bytes of it", whole.substr(0, 326)},
+      {"all but its last byte", whole.substr(0, whole.size() - 1)},
+      {"a 38-byte header of 30000 x 30000", header},
+  };
+  for (const auto &[name, bytes] : rows) {
+    WriteBytes("cut.psd", bytes);
+    EXPECT_EQ(Run(read), bytes == whole ? "true" : "false") << name;
+  }
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

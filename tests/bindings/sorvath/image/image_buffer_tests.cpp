@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "package_run.h"
 
 namespace sorvath_image_test {
@@ -61,6 +62,20 @@ TEST(SorvathImageBuffers, AnEmptyImageReportsNothingAndACreatedOneItsSize) {
       "  + img.getImageHeight() + \",\" + img.getFrameCount() + \",\" + ((int*) img.getImageSize())[0] + \",\" + s[0]);");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "0,0,0,0,1,1;1,7,3,1,7,0");
+}
+
+// Past the image memory budget createImage answers false and the image stays empty.
+TEST(SorvathImageBuffers, AMakerPastTheImageBudgetAnswersFalse) {
+  const uint64_t saved = MovenaGL::mglGetImageMemoryBudget();
+  MovenaGL::mglSetImageMemoryBudget(uint64_t{100} << 20);
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image a = new RuxalTez4.Image(); RuxalTez4.Image b = new RuxalTez4.Image();"
+      "Console.print(\"\" + a.createImage(4096, 4096, RuxalTez4.Image.formatARGB, 32) + \",\""
+      "  + b.createImage(4096, 4096, RuxalTez4.Image.formatARGB, 32) + \",\" + b.getImageWidth() + \",\""
+      "  + b.getFrameCount());");
+  MovenaGL::mglSetImageMemoryBudget(saved);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1,0,0,0");
 }
 
 // The locked block spans exactly the clipped area the engine reports, and its pixels are the
