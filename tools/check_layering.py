@@ -19,14 +19,13 @@ SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".glsl")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.MULTILINE)
 
 
-def folder_list(root, name, required=True):
+def folder_list(root, name):
     """The folders of `set(NAME ...)` in the top CMakeLists.txt, in their order."""
     text = open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8").read()
     match = re.search(r"set\(" + name + r"\s+(.*?)\)", text, re.DOTALL)
     if not match:
-        if required:
-            raise SystemExit(f"check_layering: {name} not found in CMakeLists.txt")
-        return []
+        # A lost list would let every include between the cores pass unseen.
+        raise SystemExit(f"check_layering: {name} not found in CMakeLists.txt")
     lines = (line.split("#", 1)[0].split() for line in match.group(1).splitlines())
     return [word for words in lines for word in words]
 
@@ -61,7 +60,7 @@ def sources(root):
 
 def upward_includes(root):
     dirs = folder_list(root, "RUXAL_SUBSYSTEM_DIRS")
-    siblings = folder_list(root, "RUXAL_SIBLING_DIRS", required=False)
+    siblings = folder_list(root, "RUXAL_SIBLING_DIRS")
     found = []
     for path in sources(root):
         own = layer_of(path, dirs)

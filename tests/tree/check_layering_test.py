@@ -6,7 +6,8 @@ import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "check_layering.py")
+REPO = os.path.join(os.path.dirname(__file__), "..", "..")
+CHECK = os.path.join(REPO, "tools", "check_layering.py")
 
 CMAKE = """set(RUXAL_SUBSYSTEM_DIRS
   sdl3
@@ -25,10 +26,10 @@ set(RUXAL_SIBLING_DIRS lindrel calmeth
 """
 
 
-def run_check(files):
+def run_check(files, cmake=CMAKE):
     with tempfile.TemporaryDirectory() as root:
         with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
-            f.write(CMAKE)
+            f.write(cmake)
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
@@ -85,6 +86,45 @@ class LayeringCheck(unittest.TestCase):
                 for want, got in zip(expected, lines):
                     self.assertTrue(got.startswith(want), got)
                 self.assertEqual(status, 1 if expected else 0, out)
+
+    def test_a_lost_sibling_list_fails(self):
+        status, out = run_check({"calmeth/x.cpp": '#include "lindrel/runtime/r.h"\n', **HEADERS},
+                                CMAKE.split("set(RUXAL_SIBLING_DIRS")[0])
+        self.assertNotEqual(status, 0, out)
+
+
+class TheRepositorysLayers(unittest.TestCase):
+    """The layer and sibling lists of the repository's own CMakeLists.txt, on small trees."""
+
+    def setUp(self):
+        with open(os.path.join(REPO, "CMakeLists.txt"), encoding="utf-8") as f:
+            self.cmake = f.read()
+
+    def test_every_core_to_core_include_fails(self):
+        # A folder of each core that the layer list places (lindrel itself is not a layer).
+        cores = {"lindrel": "lindrel/runtime", "rxs2": "rxs2", "calmeth": "calmeth", "sorvath": "sorvath"}
+        for own, own_dir in cores.items():
+            for other, other_dir in cores.items():
+                if own == other:
+                    continue
+                with self.subTest(f"{own} includes {other}"):
+                    files = {f"{other_dir}/shared.h": "", f"{own_dir}/x.cpp": f'#include "{other_dir}/shared.h"\n'}
+                    status, out = run_check(files, self.cmake)
+                    self.assertEqual(status, 1, out)
+                    self.assertIn(f"{own_dir}/x.cpp:1: includes {other_dir}/shared.h ({own} and {other} are siblings)", out)
+
+    def test_the_heap_shared_from_below_passes_and_from_a_sibling_fails(self):
+        rows = [
+            # the Calmeth values once counted into the Lindrel runtime's heap
+            ("lindrel/runtime/setup/script_heap.h", 1),
+            ("system/memory/script_heap.h", 0),
+            ("vm/natives/nested/limit.h", 0),
+        ]
+        for header, status_expected in rows:
+            with self.subTest(header):
+                files = {header: "", "calmeth/values/string/cm_string.cpp": f'#include "{header}"\n'}
+                status, out = run_check(files, self.cmake)
+                self.assertEqual(status, status_expected, out)
 
 
 if __name__ == "__main__":
