@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
@@ -128,6 +129,24 @@ TEST_F(Graphics, StylesSetTypesPrioritiesAndOffsets) {
   EXPECT_EQ(Layer(L"c")->GetParameter().nTransparency, 0);
   EXPECT_TRUE(Layer(L"c")->IsBuffered());  // the default style: a 64 x 32 buf_layer
   EXPECT_EQ(Layer(L"d")->GetStyle().layerType, SellundraGL::layerFrameCpu);
+}
+
+// Without a configuration the default style is a 1280 x 720 "fb_ram" layer, so a layer_create
+// naming no type makes that buffer; one of type "layer" holds no pixels, however many there are.
+TEST_F(Graphics, OnlyBufferedTypesTakeImageMemory) {
+  const int64_t before = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  std::string code = std::string(kScreen) + "<layer_create class=\"layer\" id=\"default\"/>";
+  for (int i = 0; i < 300; ++i) code += "<layer_create class=\"layer\" layer_type=\"layer\" id=\"p" + std::to_string(i) + "\"/>";
+  Run(code);
+  ASSERT_NE(Layer(L"default"), nullptr);
+  EXPECT_EQ(Layer(L"default")->GetStyle().layerType, SellundraGL::layerFrameRam);
+  EXPECT_TRUE(Layer(L"default")->IsBuffered());
+  ASSERT_NE(Layer(L"p299"), nullptr);
+  EXPECT_FALSE(Layer(L"p299")->IsBuffered());
+  const int64_t oneBuffer = int64_t{1280} * 720 * 4;
+  const int64_t taken = MovenaGL::mglGetImageMemoryStatistics().bytes - before;
+  EXPECT_GE(taken, oneBuffer);
+  EXPECT_LT(taken, 2 * oneBuffer);
 }
 
 TEST_F(Graphics, LayerCreateReplacesAChildOfTheSameId) {

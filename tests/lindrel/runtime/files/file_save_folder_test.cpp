@@ -16,6 +16,7 @@
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "system/file/file_confinement.h"
 #include "system/file/posix_io.h"
+#include "system/file/s_file_interface.h"
 #include "system/platform/system_paths.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
 #include "tests/lindrel/runtime/support/save_folder.h"
@@ -231,34 +232,104 @@ TEST_F(SaveFolderFixture, DumpsGoIntoTheStreamOpenForWriting) {
 
 namespace {
 
-// A File writes through no link out of its folder: with a script context through the staged
-// save, without one through the environment's opener and its confined plain file.
-TEST_F(SaveFolderFixture, NoWriteFollowsALinkOutOfItsFolder) {
+// The ways a script's bytes reach a file: a File opened as the script opens one and written
+// line by line, a whole save replacing the file at once (what a save slot and an exported image
+// do), and a rename onto the name. Each answers whether it wrote. A rename opens nothing: the
+// system never follows its last element, so the link swapped in at an open has nothing to catch.
+// An open of an existing file meets the swapped link only when the name was a file before.
+struct LinkWriter {
+  const char *name;
+  bool opens;
+  bool needsExisting;
+  bool (*write)(const std::wstring &path, BVSContextServices *through);
+};
+
+bool OpenAndWriteLine(const std::wstring &path, uint32_t flags, BVSContextServices *through) {
+  BVSFile file;
+  bool wrote = false;
+  if (file.OpenPath(path.c_str(), flags, through) == nullptr) {
+    BVSString line(L"x");
+    wrote = file.WriteLine(&line) != 0;
+  }
+  return !file.CloseAll() && wrote;
+}
+
+const LinkWriter kLinkWriters[] = {
+    {"File opened to create, read and write", true, false,
+     [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 7, through); }},
+    {"File opened to create and write", true, false,
+     [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 5, through); }},
+    {"File opened to read and write", true, true,
+     [](const std::wstring &path, BVSContextServices *through) { return OpenAndWriteLine(path, 6, through); }},
+    {"a whole save", true, false,
+     [](const std::wstring &path, BVSContextServices *through) {
+       BVSContext *execution = BVSFile::ExecutionContextOf(through);
+       if (execution == nullptr) {
+         std::unique_ptr<SSystem::SFileInterface> file(SSystem::OpenFile(path.c_str(), 5));
+         return file != nullptr && file->Write("x", 1) == 1;
+       }
+       std::unique_ptr<BSLFileObject> file(execution->OpenFile(path.c_str(), 5));
+       if (auto *save = dynamic_cast<LegacyAtomicSaveFile *>(file.get())) return save->ReplaceFrom("x", 1, 0);
+       return file != nullptr && file->Write("x", 1) == 1;
+     }},
+    {"Rename onto the name", false, false,
+     [](const std::wstring &path, BVSContextServices *through) {
+       BVSFile file;
+       return through != nullptr && file.RenameEntry(through, L"moved.sav", path.c_str()) == 0;
+     }},
+};
+
+class WriteLinks : public SaveFolderFixture {
+ protected:
+  WriteLinks() { SSystem::SetConfinementRoots({}, {folder.Path()}); }
+  ~WriteLinks() override { SSystem::ClearConfinementRoots(); }
+  // With a script context the writes go through the staged save, without one through the
+  // environment's opener and its confined plain file.
+  BVSContextServices *Route(bool save) { return save ? static_cast<BVSContextServices *>(&context) : nullptr; }
+};
+
+TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
   const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
   ruxal_test::MakeLinkShapes(folder.Path(), outside);
-  SSystem::SetConfinementRoots({}, {folder.Path()});
   for (const ruxal_test::LinkShape &shape : ruxal_test::LinkShapes()) {
-    BVSContextServices *const routes[] = {&context, nullptr};
-    for (BVSContextServices *through : routes) {
-      const std::string written = shape.written;
-      const std::wstring path(written.begin(), written.end());
-      ruxal_test::LinkSwapAtOpen swap(outside);
-      BVSFile file;
-      if (file.OpenPath(path.c_str(), 7, through) == nullptr) {
-        BVSString line(L"x");
-        file.WriteLine(&line);
-      }
-      file.CloseAll();
-      const char *route = through != nullptr ? "save" : "plain file";
-      EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << route;
-      if (std::string(shape.written) == "late.txt") {
-        EXPECT_TRUE(swap.HasFired()) << route;
-        fs::remove(folder / "late.txt");
+    const bool late = std::string(shape.written) == "late.txt";
+    for (const LinkWriter &writer : kLinkWriters) {
+      if (late && !writer.opens) continue;
+      for (bool save : {true, false}) {
+        WriteWholeFile(folder / "moved.sav", "x");
+        if (late && writer.needsExisting) WriteWholeFile(folder / "late.txt", "old");
+        const std::string written = shape.written;
+        ruxal_test::LinkSwapAtOpen swap(outside);
+        const char *route = save ? "save" : "plain file";
+        const bool wrote = writer.write(std::wstring(written.begin(), written.end()), Route(save));
+        EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << shape.name << ", " << writer.name << ", " << route;
+        // The link is refused, or replaced by a file of the folder (a save renames its staged
+        // copy over the name, a rename moves onto it); never followed.
+        EXPECT_TRUE(!wrote || fs::is_regular_file(fs::symlink_status(folder / written)))
+            << shape.name << ", " << writer.name << ", " << route;
+        if (!save) EXPECT_FALSE(wrote) << shape.name << ", " << writer.name << ", " << route;
+        if (late) {
+          EXPECT_TRUE(swap.HasFired()) << writer.name << ", " << route;
+          fs::remove(folder / "late.txt");
+        }
       }
     }
   }
-  SSystem::ClearConfinementRoots();
   fs::remove_all(outside);
+}
+
+// The same writers on plain names in the folder write, so each refusal above is the link's.
+TEST_F(WriteLinks, EveryWriterWritesAPlainNameInItsFolder) {
+  for (const LinkWriter &writer : kLinkWriters) {
+    for (bool save : {true, false}) {
+      if (!save && !writer.opens) continue;  // a rename is a save folder's only
+      const std::string name = std::string(save ? "saved " : "plain ") + writer.name;
+      WriteWholeFile(folder / name, "old");  // read and write opens only what exists
+      WriteWholeFile(folder / "moved.sav", "x");
+      EXPECT_TRUE(writer.write(std::wstring(name.begin(), name.end()), Route(save))) << writer.name << ", " << save;
+      EXPECT_NE(ReadWholeFile(folder / name), "old") << writer.name << ", " << save;
+    }
+  }
 }
 
 }  // namespace
