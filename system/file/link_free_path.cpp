@@ -110,4 +110,69 @@ int OpenWithoutLinks(const std::string &resolvedPath, int flags, mode_t mode, bo
   return fd;
 }
 
+std::string ResolveFolderLinks(const std::string &path) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const size_t slash = text.rfind('/');
+  const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return ResolveEveryLink(text);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+  const std::string resolved = ResolveEveryLink(folder);
+  if (resolved.empty()) return std::string();
+  return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
+
+namespace {
+
+// The folder holding the entry, opened as OpenWithoutLinks opens a folder, and the entry's name.
+int OpenFolderOfEntry(const std::string &resolvedEntry, std::string &name) {
+  const size_t slash = resolvedEntry.rfind('/');
+  if (resolvedEntry.empty() || resolvedEntry[0] != '/' || slash + 1 == resolvedEntry.size()) {
+    errno = EINVAL;
+    return -1;
+  }
+  name = resolvedEntry.substr(slash + 1);
+  const std::string folder = slash == 0 ? "/" : resolvedEntry.substr(0, slash);
+  return OpenWithoutLinks(folder, O_RDONLY | O_DIRECTORY, 0, false);
+}
+
+// `change` on the entry's folder descriptor and name.
+template <typename Change>
+int AtEntry(const std::string &resolvedEntry, Change change) {
+  std::string name;
+  const int folder = OpenFolderOfEntry(resolvedEntry, name);
+  if (folder < 0) return -1;
+  const int result = change(folder, name.c_str());
+  CloseKeepingErrno(folder);
+  return result;
+}
+
+}  // namespace
+
+int RemoveEntryWithoutLinks(const std::string &resolvedEntry) {
+  return AtEntry(resolvedEntry, [](int folder, const char *name) {
+    const int removed = ::unlinkat(folder, name, 0);
+    return removed != 0 && errno == EISDIR ? ::unlinkat(folder, name, AT_REMOVEDIR) : removed;
+  });
+}
+
+int RemoveFolderWithoutLinks(const std::string &resolvedEntry) {
+  return AtEntry(resolvedEntry, [](int folder, const char *name) { return ::unlinkat(folder, name, AT_REMOVEDIR); });
+}
+
+int MakeFolderWithoutLinks(const std::string &resolvedEntry, mode_t mode) {
+  return AtEntry(resolvedEntry, [mode](int folder, const char *name) { return ::mkdirat(folder, name, mode); });
+}
+
+int RenameWithoutLinks(const std::string &resolvedFrom, const std::string &resolvedTo) {
+  std::string toName;
+  const int toFolder = OpenFolderOfEntry(resolvedTo, toName);
+  if (toFolder < 0) return -1;
+  const int result = AtEntry(resolvedFrom, [&](int folder, const char *name) {
+    return ::renameat(folder, name, toFolder, toName.c_str());
+  });
+  CloseKeepingErrno(toFolder);
+  return result;
+}
+
 }  // namespace SSystem

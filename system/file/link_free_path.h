@@ -21,4 +21,18 @@ std::string ResolveEveryLink(const std::string &path);
 // (mode 0700). The descriptor, or -1 with errno (ELOOP where a link stood).
 int OpenWithoutLinks(const std::string &resolvedPath, int flags, mode_t mode, bool makeFolders);
 
+// The absolute path with every link of its folder resolved and its last element kept as named:
+// the entry a removal, a rename or a new folder acts on (the system never follows that last
+// element). A last element "." or ".." is resolved with the rest. "" when it cannot be resolved.
+std::string ResolveFolderLinks(const std::string &path);
+
+// Changes to the entry a resolved absolute path names (as ResolveFolderLinks gives it, or a
+// path with every link resolved), made from its folder opened with no link followed on the way:
+// unlinkat, mkdirat, renameat. 0, or -1 with errno (ELOOP where a link stood on the way).
+// RemoveEntryWithoutLinks removes a file, or an empty folder, as remove(3) does.
+int RemoveEntryWithoutLinks(const std::string &resolvedEntry);
+int RemoveFolderWithoutLinks(const std::string &resolvedEntry);
+int MakeFolderWithoutLinks(const std::string &resolvedEntry, mode_t mode);
+int RenameWithoutLinks(const std::string &resolvedFrom, const std::string &resolvedTo);
+
 }  // namespace SSystem

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/file/confined_entry_changes.h"
 #include "system/file/file_confinement.h"
 #include "system/file/link_free_path.h"
 #include "system/file/native_path_text.h"
@@ -233,30 +234,23 @@ void SFile::EnumerateDirectories(SStringArray &directories, const wchar_t *path)
 
 int32_t SFile::DeleteFile(const wchar_t *path) {
   SString full = FullPath(path);
-  if (!IsNativeAccessAllowed(full.GetWideCharArray(), NativeAccess::Write)) return 1;
-  return DeleteNativeFile(full.GetWideCharArray());
+  return DeleteConfinedFile(full.GetWideCharArray());
 }
 
 int32_t SFile::CreateDirectory(const wchar_t *path, uint64_t mode) {
   SString full = FullPath(path);
-  if (!IsNativeAccessAllowed(full.GetWideCharArray(), NativeAccess::Write)) return 1;
-  return CreateNativeDirectory(full.GetWideCharArray(), mode);
+  return CreateConfinedDirectory(full.GetWideCharArray(), mode);
 }
 
 int32_t SFile::RemoveDirectory(const wchar_t *path) {
   SString full = FullPath(path);
-  if (!IsNativeAccessAllowed(full.GetWideCharArray(), NativeAccess::Write)) return 1;
-  return RemoveNativeDirectory(full.GetWideCharArray());
+  return RemoveConfinedDirectory(full.GetWideCharArray());
 }
 
 int32_t SFile::RenameFile(const wchar_t *oldPath, const wchar_t *newPath) {
   SString from = FullPath(oldPath);
   SString to = FullPath(newPath);
-  if (!IsNativeAccessAllowed(from.GetWideCharArray(), NativeAccess::Write) ||
-      !IsNativeAccessAllowed(to.GetWideCharArray(), NativeAccess::Write)) {
-    return 1;
-  }
-  return RenameNativeFile(from.GetWideCharArray(), to.GetWideCharArray());
+  return RenameConfinedFile(from.GetWideCharArray(), to.GetWideCharArray());
 }
 
 int32_t SFile::GetFullPath(SString &fullPath, const wchar_t *path) {

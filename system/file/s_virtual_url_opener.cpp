@@ -1,6 +1,7 @@
 #include "system/file/s_virtual_url_opener.h"
 
 #include "system/environment/s_environment_interface.h"
+#include "system/file/confined_entry_changes.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
 #include "system/file/s_native_path.h"
@@ -137,22 +138,19 @@ void SVirtualURLOpener::EnumerateDirectories(SStringArray &directories, const wc
 int32_t SVirtualURLOpener::DeleteFile(const wchar_t *path) {
   const wchar_t *rest;
   if (const RootEntry *root = FindRoot(path, &rest)) return root->opener->DeleteFile(rest);
-  if (!IsNativeAccessAllowed(path, NativeAccess::Write)) return 1;
-  return DeleteNativeFile(path);
+  return DeleteConfinedFile(path);
 }
 
 int32_t SVirtualURLOpener::CreateDirectory(const wchar_t *path, uint64_t mode) {
   const wchar_t *rest;
   if (const RootEntry *root = FindRoot(path, &rest)) return root->opener->CreateDirectory(rest, mode);
-  if (!IsNativeAccessAllowed(path, NativeAccess::Write)) return 1;
-  return CreateNativeDirectory(path, mode);
+  return CreateConfinedDirectory(path, mode);
 }
 
 int32_t SVirtualURLOpener::RemoveDirectory(const wchar_t *path) {
   const wchar_t *rest;
   if (const RootEntry *root = FindRoot(path, &rest)) return root->opener->RemoveDirectory(rest);
-  if (!IsNativeAccessAllowed(path, NativeAccess::Write)) return 1;
-  return RemoveNativeDirectory(path);
+  return RemoveConfinedDirectory(path);
 }
 
 int32_t SVirtualURLOpener::RenameFile(const wchar_t *oldPath, const wchar_t *newPath) {
@@ -161,11 +159,7 @@ int32_t SVirtualURLOpener::RenameFile(const wchar_t *oldPath, const wchar_t *new
   const RootEntry *from = FindRoot(oldPath, &oldRest);
   const RootEntry *to = FindRoot(newPath, &newRest);
   if (from != nullptr && from == to) return from->opener->RenameFile(oldRest, newRest);
-  if (!IsNativeAccessAllowed(oldPath, NativeAccess::Write) ||
-      !IsNativeAccessAllowed(newPath, NativeAccess::Write)) {
-    return 1;
-  }
-  return RenameNativeFile(oldPath, newPath);
+  return RenameConfinedFile(oldPath, newPath);
 }
 
 int32_t SVirtualURLOpener::GetFullPath(SString &fullPath, const wchar_t *path) {

@@ -112,4 +112,39 @@ class LinkSwapAtOpen {
   const SSystem::PosixIo *previous_ = nullptr;
 };
 
+// While it lives, the first open of the folder "sub" on the way first turns "sub" into a link
+// to the folder outside, as another process could between a change's check and the change.
+class FolderSwapAtOpen {
+ public:
+  explicit FolderSwapAtOpen(const std::filesystem::path &outside) {
+    Target() = outside.string();
+    Fired().store(false);
+    io_.openat = &SwapThenOpen;
+    previous_ = SSystem::SetPosixIoForTesting(&io_);
+  }
+  ~FolderSwapAtOpen() { SSystem::SetPosixIoForTesting(previous_); }
+  FolderSwapAtOpen(const FolderSwapAtOpen &) = delete;
+  FolderSwapAtOpen &operator=(const FolderSwapAtOpen &) = delete;
+  static bool HasFired() { return Fired().load(); }
+
+ private:
+  static std::string &Target() {
+    static std::string target;
+    return target;
+  }
+  static std::atomic<bool> &Fired() {
+    static std::atomic<bool> fired{false};
+    return fired;
+  }
+  static int SwapThenOpen(int folder, const char *name, int flags, mode_t mode) {
+    if (std::string(name) == "sub" && !Fired().exchange(true)) {
+      ::renameat(folder, "sub", folder, "sub.real");
+      ::symlinkat(Target().c_str(), folder, "sub");
+    }
+    return SSystem::SystemOpenAt(folder, name, flags, mode);
+  }
+  SSystem::PosixIo io_;
+  const SSystem::PosixIo *previous_ = nullptr;
+};
+
 }  // namespace ruxal_test

@@ -108,21 +108,21 @@ void LStdFileDirectory::ListFiles(std::vector<LString> &names, const char32_t *p
 
 bool LStdFileDirectory::DeleteFile(const char32_t *path) {
   std::string system;
-  return SystemPath(path, true, system) && remove(system.c_str()) == 0;
+  return SystemPath(path, true, system) && SSystem::RemoveEntryWithoutLinks(system) == 0;
 }
 
 bool LStdFileDirectory::RenameFile(const char32_t *pathOld, const char32_t *pathNew) {
   std::string from;
   std::string to;
   return SystemPath(pathOld, true, from) && SystemPath(pathNew, true, to) &&
-         rename(from.c_str(), to.c_str()) == 0;
+         SSystem::RenameWithoutLinks(from, to) == 0;
 }
 
 bool LStdFileDirectory::CreateDirectory(const char32_t *path) { return MakeDirectories(path); }
 
 bool LStdFileDirectory::DeleteDirectory(const char32_t *path) {
   std::string system;
-  return SystemPath(path, true, system) && rmdir(system.c_str()) == 0;
+  return SystemPath(path, true, system) && SSystem::RemoveFolderWithoutLinks(system) == 0;
 }
 
 bool LStdFileDirectory::MakeDirectories(const char32_t *path) {
@@ -140,7 +140,7 @@ bool LStdFileDirectory::MakeDirectories(const char32_t *path) {
 bool LStdFileDirectory::MakeDirectory(const char32_t *path) {
   std::string system;
   // 0777 less the umask: the folder must stay searchable for the files made in it.
-  return SystemPath(path, true, system) && mkdir(system.c_str(), 0777) == 0;
+  return SystemPath(path, true, system) && SSystem::MakeFolderWithoutLinks(system, 0777) == 0;
 }
 
 }  // namespace Sorvath

@@ -81,6 +81,24 @@ TEST_F(SorvathWriteLinks, NoWriterFollowsALinkOutOfTheRoot) {
   std::filesystem::remove_all(outside);
 }
 
+// A folder on the way that becomes a link after the check leads no change of the library out.
+TEST_F(SorvathWriteLinks, AFolderTurnedIntoALinkAfterTheCheckLeadsNoChangeOut) {
+  const std::filesystem::path outside = m_folder + "_outside";
+  ruxal_test::MakeLinkShapes(m_folder, outside);
+  for (const char *change : {"File.deleteFile", "File.deleteDirectory", "File.createDirectory", "File.renameFile"}) {
+    std::filesystem::remove_all(m_folder + "/sub");  // a link left by the swap goes itself
+    std::filesystem::remove_all(m_folder + "/sub.real");
+    std::filesystem::create_directories(m_folder + "/sub/secret.txt");  // a folder, so that each change applies
+    const std::string arguments = std::string(change) == "File.renameFile" ? "\"ROOT/moved.txt\", \"PATH\"" : "\"PATH\"";
+    const LinkWriter writer{change, false, "Console.print(\"\" + " + std::string(change) + "(" + arguments + "));"};
+    ruxal_test::FolderSwapAtOpen swap(outside);
+    EXPECT_EQ(Run(writer, m_folder + "/sub/secret.txt"), "0") << change;
+    EXPECT_TRUE(swap.HasFired()) << change;
+    EXPECT_TRUE(ruxal_test::OutsideUntouched(outside)) << change;
+  }
+  std::filesystem::remove_all(outside);
+}
+
 // The same writers on plain names in the root write, so each refusal above is the link's.
 TEST_F(SorvathWriteLinks, EveryWriterWritesAPlainNameInTheRoot) {
   for (const LinkWriter &writer : kLinkWriters) {
