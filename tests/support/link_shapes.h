@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/file/posix_io.h"
@@ -60,26 +61,23 @@ inline bool OutsideUntouched(const std::filesystem::path &outside) {
   return bytes == "secret" && std::distance(fs::directory_iterator(outside), fs::directory_iterator()) == 1;
 }
 
-// While it lives, an open of the name "late.txt" from a folder (openat), or the making of a
-// temporary to be renamed over it (mkstemp), first puts a link to `outside`/"late.txt" in its
-// place, as another process could between a route's check and its open. `HasFired` tells
-// whether the route's open went through it.
-class LinkSwapAtOpen {
+// The calls of the file layer replaced while it lives by ones that put a link in place of a
+// name just before they use it, as another process could between a route's check and its use.
+// `HasFired` tells whether the route went through the replaced call.
+class SwapAtUse {
  public:
-  explicit LinkSwapAtOpen(const std::filesystem::path &outside) {
-    Target() = (outside / "late.txt").string();
-    Fired().store(false);
-    io_.openat = &SwapThenOpen;
-    io_.mkstemp = &SwapThenMakeTemporary;
-    previous_ = SSystem::SetPosixIoForTesting(&io_);
-  }
-  ~LinkSwapAtOpen() { SSystem::SetPosixIoForTesting(previous_); }
-  LinkSwapAtOpen(const LinkSwapAtOpen &) = delete;
-  LinkSwapAtOpen &operator=(const LinkSwapAtOpen &) = delete;
-
+  SwapAtUse(const SwapAtUse &) = delete;
+  SwapAtUse &operator=(const SwapAtUse &) = delete;
   static bool HasFired() { return Fired().load(); }
 
- private:
+ protected:
+  SwapAtUse(std::string target, const SSystem::PosixIo &io) : io_(io) {
+    Target() = std::move(target);
+    Fired().store(false);
+    previous_ = SSystem::SetPosixIoForTesting(&io_);
+  }
+  ~SwapAtUse() { SSystem::SetPosixIoForTesting(previous_); }
+  // Where the link put in place points.
   static std::string &Target() {
     static std::string target;
     return target;
@@ -87,6 +85,25 @@ class LinkSwapAtOpen {
   static std::atomic<bool> &Fired() {
     static std::atomic<bool> fired{false};
     return fired;
+  }
+
+ private:
+  SSystem::PosixIo io_;
+  const SSystem::PosixIo *previous_ = nullptr;
+};
+
+// An open of the name "late.txt" from a folder (openat), or the making of a temporary to be
+// renamed over it (mkstemp), first puts a link to `outside`/"late.txt" in its place.
+class LinkSwapAtOpen : public SwapAtUse {
+ public:
+  explicit LinkSwapAtOpen(const std::filesystem::path &outside) : SwapAtUse((outside / "late.txt").string(), Calls()) {}
+
+ private:
+  static SSystem::PosixIo Calls() {
+    SSystem::PosixIo io;
+    io.openat = &SwapThenOpen;
+    io.mkstemp = &SwapThenMakeTemporary;
+    return io;
   }
   static int SwapThenOpen(int folder, const char *name, int flags, mode_t mode) {
     if (std::string(name) == "late.txt") {
@@ -107,34 +124,19 @@ class LinkSwapAtOpen {
     }
     return ::mkstemp(pathTemplate);
   }
-
-  SSystem::PosixIo io_;
-  const SSystem::PosixIo *previous_ = nullptr;
 };
 
-// While it lives, the first open of the folder "sub" on the way first turns "sub" into a link
-// to the folder outside, as another process could between a change's check and the change.
-class FolderSwapAtOpen {
+// The first open of the folder "sub" on the way first turns "sub" into a link to the folder
+// `outside` (the real folder moves to "sub.real").
+class FolderSwapAtOpen : public SwapAtUse {
  public:
-  explicit FolderSwapAtOpen(const std::filesystem::path &outside) {
-    Target() = outside.string();
-    Fired().store(false);
-    io_.openat = &SwapThenOpen;
-    previous_ = SSystem::SetPosixIoForTesting(&io_);
-  }
-  ~FolderSwapAtOpen() { SSystem::SetPosixIoForTesting(previous_); }
-  FolderSwapAtOpen(const FolderSwapAtOpen &) = delete;
-  FolderSwapAtOpen &operator=(const FolderSwapAtOpen &) = delete;
-  static bool HasFired() { return Fired().load(); }
+  explicit FolderSwapAtOpen(const std::filesystem::path &outside) : SwapAtUse(outside.string(), Calls()) {}
 
  private:
-  static std::string &Target() {
-    static std::string target;
-    return target;
-  }
-  static std::atomic<bool> &Fired() {
-    static std::atomic<bool> fired{false};
-    return fired;
+  static SSystem::PosixIo Calls() {
+    SSystem::PosixIo io;
+    io.openat = &SwapThenOpen;
+    return io;
   }
   static int SwapThenOpen(int folder, const char *name, int flags, mode_t mode) {
     if (std::string(name) == "sub" && !Fired().exchange(true)) {
@@ -143,8 +145,6 @@ class FolderSwapAtOpen {
     }
     return SSystem::SystemOpenAt(folder, name, flags, mode);
   }
-  SSystem::PosixIo io_;
-  const SSystem::PosixIo *previous_ = nullptr;
 };
 
 }  // namespace ruxal_test
