@@ -156,6 +156,10 @@ int RemoveEntryWithoutLinks(const std::string &resolvedEntry) {
   });
 }
 
+int RemoveFileWithoutLinks(const std::string &resolvedEntry) {
+  return AtEntry(resolvedEntry, [](int folder, const char *name) { return ::unlinkat(folder, name, 0); });
+}
+
 int RemoveFolderWithoutLinks(const std::string &resolvedEntry) {
   return AtEntry(resolvedEntry, [](int folder, const char *name) { return ::unlinkat(folder, name, AT_REMOVEDIR); });
 }

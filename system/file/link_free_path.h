@@ -29,8 +29,10 @@ std::string ResolveFolderLinks(const std::string &path);
 // Changes to the entry a resolved absolute path names (as ResolveFolderLinks gives it, or a
 // path with every link resolved), made from its folder opened with no link followed on the way:
 // unlinkat, mkdirat, renameat. 0, or -1 with errno (ELOOP where a link stood on the way).
-// RemoveEntryWithoutLinks removes a file, or an empty folder, as remove(3) does.
+// RemoveEntryWithoutLinks removes a file, or an empty folder, as remove(3) does;
+// RemoveFileWithoutLinks only what is not a folder, as unlink(2) does.
 int RemoveEntryWithoutLinks(const std::string &resolvedEntry);
+int RemoveFileWithoutLinks(const std::string &resolvedEntry);
 int RemoveFolderWithoutLinks(const std::string &resolvedEntry);
 int MakeFolderWithoutLinks(const std::string &resolvedEntry, mode_t mode);
 int RenameWithoutLinks(const std::string &resolvedFrom, const std::string &resolvedTo);

@@ -23,6 +23,7 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "system/file/link_free_path.h"
 #include "system/file/s_file_opener.h"
 #include "system/environment/s_environment.h"
 #include "system/file/s_file_status.h"
@@ -447,12 +448,13 @@ int32_t BVSFile::RenameEntry(BVSContextServices *context, const wchar_t *oldPath
   if (!SaveDataDestination(environment, oldPath, saveRoot, oldDestination)) return 1;
   const std::string from = ResolveInsideSaveRoot(saveRoot, oldDestination);
   if (from.empty()) return 1;
-  if (newPath == nullptr || newPath[0] == 0) return unlink(from.c_str()) == 0 ? 0 : 1;
+  // Made from the folders opened with no link followed: one put on the way since the check fails.
+  if (newPath == nullptr || newPath[0] == 0) return SSystem::RemoveFileWithoutLinks(from) == 0 ? 0 : 1;
   std::string newDestination;
   if (!SaveDataDestination(environment, newPath, saveRoot, newDestination)) return 1;
   const std::string to = ResolveInsideSaveRoot(saveRoot, newDestination);
   if (to.empty()) return 1;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : 1;
+  return SSystem::RenameWithoutLinks(from, to) == 0 ? 0 : 1;
 }
 
 int64_t BVSFile::StatusOf(const char *result) {

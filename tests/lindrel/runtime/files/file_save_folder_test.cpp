@@ -318,6 +318,26 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
   fs::remove_all(outside);
 }
 
+// A folder on the way that becomes a link after the check leads no rename or removal out.
+TEST_F(WriteLinks, AFolderTurnedIntoALinkAfterTheCheckLeadsNoRenameOut) {
+  const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
+  ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  for (const wchar_t *to : {L"sub/secret.txt", L""}) {
+    fs::remove_all(folder / "sub");  // a link left by the swap goes itself
+    fs::remove_all(folder / "sub.real");
+    fs::create_directories(folder / "sub");
+    WriteWholeFile(fs::path(folder.Path()) / "sub" / "secret.txt", "inside");
+    WriteWholeFile(folder / "moved.sav", "x");
+    BVSFile file;
+    ruxal_test::FolderSwapAtOpen swap(outside);
+    const wchar_t *from = to[0] == 0 ? L"sub/secret.txt" : L"moved.sav";
+    EXPECT_EQ(file.RenameEntry(&context, from, to), 1) << (to[0] == 0 ? "removal" : "rename");
+    EXPECT_TRUE(swap.HasFired());
+    EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+  }
+  fs::remove_all(outside);
+}
+
 // The same writers on plain names in the folder write, so each refusal above is the link's.
 TEST_F(WriteLinks, EveryWriterWritesAPlainNameInItsFolder) {
   for (const LinkWriter &writer : kLinkWriters) {
