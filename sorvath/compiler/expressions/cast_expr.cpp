@@ -49,9 +49,15 @@ uint64_t DoubleToUnsigned(double d) {
   return static_cast<uint64_t>(d);
 }
 
+// Only a ulong word above the signed range is a large number: a narrower unsigned word that
+// reads negative came from arithmetic below zero and means that negative value.
+bool ReadsUnsigned(const LExprValue &value) {
+  return value.m_type.m_type == LType::typeUint64;
+}
+
 double OperandAsDouble(const LExprValue &value) {
   if (value.m_type.IsFloatKind()) return value.GetDouble();
-  if (IsUnsignedKind(value.m_type.m_type)) return static_cast<double>(value.m_value);
+  if (ReadsUnsigned(value)) return static_cast<double>(value.m_value);
   if (value.m_type.m_type == LType::typeBoolean) return (value.m_value & 0xFF) != 0 ? 1.0 : 0.0;
   return static_cast<double>(value.GetInt());
 }
@@ -67,6 +73,11 @@ uint64_t CutToKind(int32_t kind, uint64_t word) {
   word &= mask;
   if (!IsUnsignedKind(kind) && (word >> (bits - 1)) != 0) word |= ~mask;
   return word;
+}
+
+int32_t FoldedIntegerKind(int32_t kind, uint64_t word) {
+  if (kind < LType::typeInt8 || kind >= LType::typeInt64 || CutToKind(kind, word) == word) return kind;
+  return LExprValue::IntegerKindOf(static_cast<int64_t>(word));
 }
 
 namespace {
@@ -405,7 +416,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
       LString text;
       if (fromFloat) {
         LDoubleObj(m_pVM->m_pDoubleClass, value->GetDouble()).ToString(text);
-      } else if (IsUnsignedKind(value->m_type.m_type) && value->GetInt() < 0) {
+      } else if (ReadsUnsigned(*value) && value->GetInt() < 0) {
         // Unsigned words above INT64_MAX still print their own digits.
         text.FromUtf8(std::to_string(value->m_value));
       } else {
