@@ -218,23 +218,30 @@ def typed_lines(case, expr, want, typed):
     real, value = want
     tag = '"%d' % case.index
     lines = []
+    stores = []
+
+    def store(type_name, check, expected, suffix):
+        # Each store has a name of its own: a bare block is no statement in every language.
+        name = '%s%d_%d' % (typed[0], case.index, len(stores))
+        stores.append(name)
+        lines.append('%s %s = %s; failed = failed + %s(%s %s %s", %s, %s);'
+                     % (type_name, name, expr, check, tag, typed, suffix, name, expected))
+
     if case.comparison is not None:
         b = 'true' if value else 'false'
         lines.append('failed = failed + checkb(%s %s", %s, %s);' % (tag, typed, expr, b))
-        lines.append('{ boolean v = %s; failed = failed + checkb(%s %s boolean", v, %s); }' % (expr, tag, typed, b))
+        store('boolean', 'checkb', b, 'boolean')
         return lines
     if real:
         lines.append('failed = failed + checkd(%s %s", %s, %s);' % (tag, typed, expr, real_text(value)))
-        lines.append('{ double v = %s; failed = failed + checkd(%s %s double", v, %s); }'
-                     % (expr, tag, typed, real_text(value)))
+        store('double', 'checkd', real_text(value), 'double')
         return lines
     lines.append('failed = failed + checkl(%s %s", %s, %d);' % (tag, typed, expr, value))
-    lines.append('{ long v = %s; failed = failed + checkl(%s %s long", v, %d); }' % (expr, tag, typed, value))
+    store('long', 'checkl', str(value), 'long')
     if INT32_MIN <= value <= INT32_MAX:
-        lines.append('{ int v = %s; failed = failed + checkl(%s %s int", v, %d); }' % (expr, tag, typed, value))
+        store('int', 'checkl', str(value), 'int')
         # Calmeth keeps a double variable's integer in 32 bits: only such values are stored.
-        lines.append('{ double v = %s; failed = failed + checkd(%s %s to double", v, %s); }'
-                     % (expr, tag, typed, real_text(value)))
+        store('double', 'checkd', real_text(value), 'to double')
     return lines
 
 
