@@ -827,6 +827,7 @@ class LCompiler : public Object {
  private:
   // The context whose code this compile runs now, for PostStop.
   void SetRunningContext(LContext *context);
+  class CompileTimeRun;
   // Where the last location was found, to count lines on from.
   struct LineIndex {
     const char32_t *text = nullptr;

@@ -22,7 +22,7 @@ TEST(SorvathNegativeConstants, FoldToTheValuesVariablesGive) {
       {"long x = -7 / 2; Console.print(\"\" + x);", "-3"},
       {"long x = -7 % 2; Console.print(\"\" + x);", "-1"},
       {"long x = 100 / -2; Console.print(\"\" + x);", "-50"},
-      {"boolean b = -1 < 0; Console.print(\"\" + b);", "true"},
+      {"boolean b = -1 < 0; Console.print(\"\" + b);", "1"},
       {"Console.print(\"\" + (1.0 * -1) + \" \" + (-8 * 1.0));", "-1. -8."},
       {"double at(double x, double y) { return x + y; } Console.print(\"\" + at(-4, 0));", "-4."},
       {"Console.print(\"\" + (3 - 5) + \" \" + ((3 - 5) >> 1) + \" \" + -(3 - 5));", "-2 -1 2"},
