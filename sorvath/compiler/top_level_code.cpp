@@ -127,8 +127,29 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
         m_iUncaughtLine = where.line;
       }
     }
-    ReportException(result.m_pException.Get());
+    ReportUncaughtException();
   }
+}
+
+void LCompiler::ReportUncaughtException() {
+  // A run-time failure, not a compile-time one: "FILE:LINE: Class: message", once, at the line
+  // it was thrown from (0 when that is not known). It counts as an error of the compile.
+  LObject *exception = m_pUncaught.Get();
+  if (exception == nullptr) return;
+  LString line = m_pSource != nullptr ? m_pSource->GetFileName() : LString();
+  line.Append(LString((U":" + LString::IntegerOf(m_iUncaughtLine, 0, 10).Text() + U": ").c_str()));
+  if (LClass *cls = exception->GetClass()) line.Append(cls->GetFullName());
+  line.Append(LString(U": "));
+  if (auto *thrown = dynamic_cast<LExceptionObj *>(exception)) {
+    line.Append(thrown->m_message);
+  } else {
+    LString text;
+    exception->ToString(text);
+    line.Append(text);
+  }
+  line.Append(LString(U"\n"));
+  if (m_nErrorCount < kMaxReportedErrors) OnOutput(line);
+  ++m_nErrorCount;
 }
 
 bool LCompiler::StopRequested() {

@@ -98,6 +98,13 @@ bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
   return true;
 }
 
+// Whether a member chain (a base followed by offsets) starts from a pointer.
+bool MemberChainEndsAtPointer(const LExprValue &value) {
+  const LExprValue *base = &value;
+  while (base->m_exprForm == LExprValue::exprMember && base->m_spFirst) base = base->m_spFirst.get();
+  return base->m_type.IsPointer();
+}
+
 bool IsFunctionTarget(const LType &type) {
   return type.m_type == LType::typeFunction || (!type.IsPrimitive() && type.Family() == LType::typeFunction);
 }
@@ -392,7 +399,9 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
     moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
     return explicitCast ? CheckPointerValue(std::move(moved)) : moved;
   }
-  if (explicitCast && value->m_exprForm == LExprValue::exprMember) {
+  // Only a pointer plus offsets is checked: a member reached through an object (a data array
+  // of a class's instance) has the object's own layout and converts as implicitly.
+  if (explicitCast && value->m_exprForm == LExprValue::exprMember && MemberChainEndsAtPointer(*value)) {
     auto retyped = MakePooled<LExprValue>(*value);
     retyped->m_type = result;
     return CheckPointerValue(std::move(retyped));
