@@ -272,26 +272,8 @@ def typed_program(language, cases, checks, parameter_type, function_head, block_
     return '\n'.join(out) + '\n'
 
 
-SORVATH_CHECKS = [
-    'String checkl(String what, long got, long want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-    'String checkd(String what, double got, double want) {',
-    '  double diff = got - want;',
-    '  if (diff < 0.0) diff = 0.0 - diff;',
-    '  double scale = want < 0.0 ? 0.0 - want : want;',
-    '  if (scale < 1.0) scale = 1.0;',
-    '  if (!(diff <= scale * 0.000000001)) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-    'String checkb(String what, boolean got, boolean want) {',
-    '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
-    '  return "";',
-    '}',
-]
-
-CALMETH_CHECKS = [
+# Sorvath and Calmeth share these helpers: both read C-like typed declarations.
+TYPED_CHECKS = [
     'String checkl(String what, long got, long want) {',
     '  if (got != want) return what + ": " + got + " for " + want + "\\n";',
     '  return "";',
@@ -373,9 +355,9 @@ def main():
     # One draw per language, each from its own generator of the same seed: a language's cases
     # stay put when another's rules change.
     texts = {
-        sorvath: typed_program(sorvath, draw_cases(random.Random(SEED), False), SORVATH_CHECKS,
+        sorvath: typed_program(sorvath, draw_cases(random.Random(SEED), False), TYPED_CHECKS,
                                lambda n: 'double' if n[0] == 'real' else 'long', 'String r%d(%s)'),
-        calmeth: typed_program(calmeth, draw_cases(random.Random(SEED + 1), False), CALMETH_CHECKS,
+        calmeth: typed_program(calmeth, draw_cases(random.Random(SEED + 1), False), TYPED_CHECKS,
                                lambda n: 'double' if n[0] == 'real' else 'long', 'String r%d(%s)'),
         rxs2: rxs2_program(rxs2, draw_cases(random.Random(SEED + 2), False)),
     }
