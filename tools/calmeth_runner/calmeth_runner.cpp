@@ -196,9 +196,11 @@ int RunFile(const Options &options, std::string &errors) {
       if (script != nullptr) {
         Calmeth::CMCodeStream stream(script);
         ctx->ExecuteScript(stream, nullptr);
-        if (options.afterTopLevel && ctx->GetPendingException() == nullptr) options.afterTopLevel();
+        if (options.afterTopLevel && ctx->GetPendingException() == nullptr && !options.afterTopLevel()) {
+          timedOut = true;
+        }
       }
-      timedOut = watchdog.Fired();
+      timedOut = timedOut || watchdog.Fired();
     }
     if (script == nullptr) {
       for (const auto &record : machine.GetErrorLog()) {

@@ -17,8 +17,8 @@ struct Options {
   // installed apply (the tool's engine set-up).
   bool ownRoots = true;
   // Called once the top level has returned, before the script threads end (the tool runs its
-  // frames there).
-  std::function<void()> afterTopLevel;
+  // frames there); false when the time limit ended it, and the run ends as at its limit.
+  std::function<bool()> afterTopLevel;
 };
 
 // The usage line.

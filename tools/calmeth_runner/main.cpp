@@ -45,6 +45,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ruxal_calmeth: %s\n", error.c_str());
     return 1;
   }
-  options.afterTopLevel = [&engine] { engine.RunFrames(); };
+  options.afterTopLevel = [&engine] { return engine.RunFrames(); };
   return CalmethRunner::RunMain(options);
 }

@@ -61,6 +61,7 @@ struct ToolEngine::Loop {
   std::string startError;
   bool quit = false;
   int64_t framesWanted = 0;
+  uint64_t nextFrameNs = 0;  // the frames come a period apart, the first a period after the ask
   std::atomic<int64_t> framesRun{0};
   std::atomic<bool> timedOut{false};
   std::vector<std::function<void()>> stops;
@@ -187,7 +188,6 @@ void ToolEngine::Loop::Run() {
   if (!ready) return;
   const PDRuxalTez::EngineServices &sv = PDRuxalTez::DefaultEngineServices();
   const uint64_t startMs = SDL_GetTicks();
-  uint64_t nextFrameNs = 0;
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) sv.dispatch_event(event);
@@ -200,9 +200,9 @@ void ToolEngine::Loop::Run() {
     }
     if (frameDue) {
       sv.tick_windows();
-      nextFrameNs = SDL_GetTicksNS() + kFramePeriodNs;
       {
         std::lock_guard<std::mutex> lock(mutex);
+        nextFrameNs = SDL_GetTicksNS() + kFramePeriodNs;
         framesRun.fetch_add(1);
       }
       changed.notify_all();
@@ -281,13 +281,15 @@ void ToolEngine::ClearTimeLimitStops() {
 
 bool ToolEngine::TimedOut() const { return loop_->timedOut.load(); }
 
-void ToolEngine::RunFrames() {
-  if (loop_->options.frames <= 0 || !loop_->thread.joinable()) return;
+bool ToolEngine::RunFrames() {
+  if (loop_->options.frames <= 0 || !loop_->thread.joinable()) return !TimedOut();
   std::unique_lock<std::mutex> lock(loop_->mutex);
   loop_->framesWanted = loop_->options.frames;
+  loop_->nextFrameNs = SDL_GetTicksNS() + kFramePeriodNs;
   loop_->changed.wait(lock, [this] {
     return loop_->timedOut.load() || loop_->framesRun.load() >= loop_->framesWanted;
   });
+  return !loop_->timedOut.load();
 }
 
 int64_t ToolEngine::FramesRun() const { return loop_->framesRun.load(); }

@@ -49,8 +49,8 @@ class ToolEngine {
   // The program's top level has returned: with --frames N the loop runs N frames now, a frame
   // every 1/60 s, each one ticking and painting every window (timers, listeners and posted
   // commands fire in them, and --out writes them). Returns when they ran or the time limit
-  // passed; at once without --frames.
-  void RunFrames();
+  // passed; at once without --frames. False when the time limit passed.
+  bool RunFrames();
   int64_t FramesRun() const;
 
  private:

@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
   // Scripts reach the program's own folder through the language's own file roots too.
   Sorvath::AddFileRoot(engineOptions.programFolder, false);
   options.makeMachine = [] { return Sorvath::LSorvathSceneHooks().CreateMachine(nullptr); };
-  options.afterTopLevel = [&engine] { engine.RunFrames(); };
+  options.afterTopLevel = [&engine] { return engine.RunFrames(); };
   SorvathRunner::Sinks sinks;
   sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
   const int code = SorvathRunner::RunFile(options, sinks);

@@ -217,8 +217,9 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
       // The program's own includes are looked for beside it.
       source.m_pDirectory = std::make_shared<LSubDirectory>(nullptr, FolderOfPath(name));
       compiler.CompileSource(source);
-      if (options.afterTopLevel && !compiler.m_bStopped && compiler.m_nErrorCount == 0) options.afterTopLevel();
-      if (compiler.m_bStopped) {
+      const bool framesEnded = !options.afterTopLevel || compiler.m_bStopped || compiler.m_nErrorCount != 0 ||
+                               options.afterTopLevel();
+      if (compiler.m_bStopped || !framesEnded) {
         exitCode = kTimedOut;
       } else if (compiler.m_nErrorCount != 0) {
         if (compiler.m_pUncaught) err(UncaughtLine(options.file, compiler.m_pUncaught.Get(), compiler.m_iUncaughtLine));

@@ -25,8 +25,9 @@ struct Options {
   // classes. The tool makes it the engine's way, with the engine package.
   std::function<Sorvath::LVirtualMachine *()> makeMachine;
   // Called once the top-level code has run without an uncaught exception, before the program's
-  // threads end (the tool runs its frames there).
-  std::function<void()> afterTopLevel;
+  // threads end (the tool runs its frames there); false when the time limit ended it, and the
+  // run ends as at its limit.
+  std::function<bool()> afterTopLevel;
 };
 
 // The usage line.
