@@ -94,7 +94,7 @@ TEST(SorvathImageBuffers, PixelPointersAreRevokedByUnlockReleaseAndDispose) {
 }
 
 // A painter still holding the image keeps it alive, but a disposed image's pixel pointers
-// end and its locks open: the painter's view of it unlocks nothing more.
+// end and the locks the script left open are undone: only the painter's own lock remains.
 TEST(SorvathImageBuffers, DisposeRevokesPointersAndLocksWhileAPainterHoldsTheImage) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
@@ -103,9 +103,9 @@ TEST(SorvathImageBuffers, DisposeRevokesPointersAndLocksWhileAPainterHoldsTheIma
       "img.dispose();"
       "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }"
       "try { Console.print(\"\" + inner[0]); } catch (Exception e) { Console.print(\";\" + e.getClass().toString()); }"
-      "Console.print(\";\" + p.getTargetImage().unlockBuffer());");
+      "RuxalTez4.Image held = p.getTargetImage(); int open = 0;"
+      "while (open < 10 && held.unlockBuffer()) open++; Console.print(\";\" + open);");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  // The status of an unlock with no lock left is 1.
   EXPECT_EQ(ran.out, "PointerOutOfBoundsException;PointerOutOfBoundsException;1");
 }
 
