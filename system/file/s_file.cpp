@@ -39,10 +39,19 @@ mode_t CreationMode(uint64_t flags) {
   return bits == 0 ? 0644 : bits;
 }
 
-bool IsStandardStreamName(const SString &path) {
-  SString copy(path);
-  const wchar_t *text = copy.GetWideCharArray();
-  return text != nullptr && (std::wcscmp(text, kStdout) == 0 || std::wcscmp(text, kStdin) == 0);
+// A descriptor opened without waiting (a FIFO or a device could hold open() for good), kept
+// only when it is a regular file and then made to block as usual; -1 (EINVAL) otherwise.
+int KeepRegularFile(int fd) {
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace
@@ -81,11 +90,15 @@ int32_t SFile::OpenResolved(const std::string &utf8, const std::string &resolved
   // The resolved path holds no link, so none met on the way is followed: one put there since
   // the path was resolved (and checked) fails the open instead of leading it elsewhere.
   errno = ELOOP;  // the only reason a path does not resolve that matters here
-  const int fd = resolved.empty() ? -1 : OpenWithoutLinks(resolved, posixFlags, mode, makeFolders);
+  const int fd =
+      resolved.empty() ? -1 : KeepRegularFile(OpenWithoutLinks(resolved, posixFlags | O_NONBLOCK, mode, makeFolders));
   if (fd < 0) {
     const int err = errno;
-    Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
-          err, std::strerror(err));
+    // A file missing to an open that does not create it answers an existence check: no error.
+    if (err != ENOENT || (flags & OpenCreate) != 0) {
+      Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
+            err, std::strerror(err));
+    }
     return 1;
   }
   descriptor_ = fd;
@@ -113,7 +126,9 @@ int32_t SFile::SetFileTime(const DateTime *) { return 1; }
 SFileInterface *SFile::Duplicate() {
   if (descriptor_ == -1) return nullptr;
   int fd = -1;
-  if (!resolved_.empty()) fd = OpenWithoutLinks(resolved_, AccessMode(openFlags_), 0, false);
+  if (!resolved_.empty()) {
+    fd = KeepRegularFile(OpenWithoutLinks(resolved_, AccessMode(openFlags_) | O_NONBLOCK, 0, false));
+  }
   if (fd < 0) fd = ::dup(descriptor_);
   if (fd < 0) return nullptr;
   auto *copy = new SFile(fd, path_, openFlags_);
