@@ -3,8 +3,9 @@
 
 Checked: every path in backticks or in a Markdown link that names a file or folder of the
 tree (two names joined by a slash, or a folder heading a table row), every `./build.sh VERB` against the verbs build.sh
-takes, and every `ctest -R NAME` against the tests the CMake files add. Paths under build
-folders are what a build writes and are not looked for; a path followed by "(to come)" names
+takes, every `ctest -R NAME` against the tests the CMake files add, and every tool named as
+`build/tools/NAME` against the executables the tools' CMake files make (they are all built into
+build/tools/ itself). Other paths under build folders are what a build writes and are not looked for; a path followed by "(to come)" names
 a folder still to be made; placeholders (<name>, NAME, NNNN) are not paths.
 
   tools/check_readme.py [ROOT]
@@ -18,6 +19,7 @@ GENERATED = ("build/", "build-asan/", "build-bench/", "build-fuzz/")
 PLACEHOLDER = re.compile(r"<[^>]*>|NAME|NNNN|\*")
 SPAN = re.compile(r"`([^`\n]+)`")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
+BUILT_TOOL = re.compile(r"(?<![\w/.])build/tools/([^\s`]+)")
 
 
 def build_verbs(root):
@@ -35,6 +37,16 @@ def test_names(root):
     return names
 
 
+def tool_names(root):
+    """The executables of the tools' CMake files, by target and output name."""
+    names = set()
+    for path in glob.glob(os.path.join(root, "tools", "**", "CMakeLists.txt"), recursive=True):
+        text = open(path, encoding="utf-8").read()
+        names.update(re.findall(r"add_executable\(\s*([^\s)]+)", text))
+        names.update(re.findall(r"OUTPUT_NAME\s+([^\s)]+)", text))
+    return names
+
+
 def looks_like_path(span, row_start):
     """A path of the tree: two names joined by a slash, or a folder heading a table row (the
     folder map). A lone name (`info.txt`, `save/`) is read against what the text around it
@@ -47,7 +59,7 @@ def looks_like_path(span, row_start):
 def problems(root, page):
     text = open(page, encoding="utf-8").read()
     rel_page = os.path.relpath(page, root)
-    verbs, tests, found = build_verbs(root), None, []
+    verbs, tests, tools, found = build_verbs(root), None, None, []
     spans = [(m.group(1), m.end()) for m in SPAN.finditer(text)] + [(m.group(1), m.end()) for m in LINK.finditer(text)]
     for span, end in spans:
         line = text.count("\n", 0, end) + 1
@@ -58,6 +70,12 @@ def problems(root, page):
             tests = tests if tests is not None else test_names(root)
             if not any(re.search(name, t) for t in tests):
                 found.append(f"{rel_page}:{line}: no test matches 'ctest -R {name}'")
+        for tool in BUILT_TOOL.findall(span):
+            tools = tools if tools is not None else tool_names(root)
+            if "/" in tool:
+                found.append(f"{rel_page}:{line}: 'build/tools/{tool}': the tools are built into build/tools/ itself")
+            elif tool not in tools:
+                found.append(f"{rel_page}:{line}: 'build/tools/{tool}': no tool of that name is built")
         row_start = text[:end - len(span) - 2].rsplit("\n", 1)[-1].strip() == "|"
         if not looks_like_path(span, row_start) or PLACEHOLDER.search(span):
             continue

@@ -19,7 +19,9 @@ esac
 FILES = {
     "build.sh": BUILD_SH,
     "host/engine.cpp": "",
-    "tools/CMakeLists.txt": "add_test(NAME test_host_first_screens_direct COMMAND x)\n",
+    "tools/CMakeLists.txt": "add_test(NAME test_host_first_screens_direct COMMAND x)\nadd_executable(ruxal_test_host x.c)\n",
+    "tools/runner/CMakeLists.txt": "add_executable(ruxal_runner_tool main.cpp)\n"
+                                   "set_target_properties(ruxal_runner_tool PROPERTIES OUTPUT_NAME ruxal_runner)\n",
     "docs/tests.md": "See `docs/limits.md`.\n",
     "docs/limits.md": "",
 }
@@ -48,6 +50,9 @@ class ReadmeCheck(unittest.TestCase):
             ("folder heading a row", "| `gone/` | a folder |\n", ["'gone/' does not exist"]),
             ("what a build writes", "Look at `build/run-output/first/title.png`.\n", []),
             ("still to come", "| 3D | `scene3d/` (to come) |\n`common/sellundra/` (to come)\n", []),
+            ("built tools", "`build/tools/ruxal_test_host --out x`, `build/tools/ruxal_runner a.cm`\n", []),
+            ("a tool in a sub-folder", "`build/tools/runner/ruxal_runner a.cm`\n", ["built into build/tools/ itself"]),
+            ("an unknown tool", "`build/tools/ruxal_gone a.cm`\n", ["no tool of that name is built"]),
             ("placeholders and lone names", "`tests/fuzz/fuzz_<name>.cpp`, `frame_NNNN.png`, `save/`\n", []),
         ]
         for name, readme, expected in rows:

@@ -4,7 +4,7 @@
   run_example.py EXPECTED_STDOUT [--exit N] [--stderr EXPECTED_STDERR] [--raw-stderr EXPECTED_STDERR]
                  [--min-ms N] [--cwd DIR] -- COMMAND [ARG...]
 
-EXPECTED_STDOUT is the whole standard output (an empty string: none); the command must exit 0,
+EXPECTED_STDOUT is the whole standard output (an empty string: none; "*": any); the command must exit 0,
 or N. With --stderr the standard error must be EXPECTED_STDERR once the Android log stand-in's
 copies ("I/TAG: ..." lines) are left out; with --raw-stderr it must be EXPECTED_STDERR as it is.
 With --min-ms the command must take at least N ms (a sound that plays in real time). --cwd runs
@@ -45,7 +45,7 @@ def main():
     err = done.stderr.decode("utf-8", "replace")
     if not raw_err:
         err = LOG_LINE.sub("", err)
-    ok = done.returncode == exit_code and out == expected and (expected_err is None or err == expected_err)
+    ok = done.returncode == exit_code and (expected == "*" or out == expected) and (expected_err is None or err == expected_err)
     if not ok:
         print(f"{' '.join(command)}: exit {done.returncode}, stdout {out!r}, stderr {err!r}; expected exit "
               f"{exit_code}, stdout {expected!r}" + ("" if expected_err is None else f", stderr {expected_err!r}"))

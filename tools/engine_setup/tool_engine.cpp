@@ -96,15 +96,17 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
     saveRoot = AbsoluteFolder(pattern);
     temporarySave = true;
   } else {
-    std::filesystem::create_directories(options.saveFolder, failed);
+    // Refused before anything is made in the program's folder.
     saveRoot = AbsoluteFolder(options.saveFolder);
-    if (!std::filesystem::is_directory(saveRoot, failed)) {
-      error = "cannot make the save folder " + saveRoot;
-      return false;
-    }
     if (Inside(saveRoot, gameRoot)) {
       error = "the save folder " + saveRoot + " lies inside the program's folder " + gameRoot +
               ", which is only read: choose --save elsewhere";
+      return false;
+    }
+    std::filesystem::create_directories(saveRoot, failed);
+    saveRoot = AbsoluteFolder(saveRoot);
+    if (!std::filesystem::is_directory(saveRoot, failed)) {
+      error = "cannot make the save folder " + saveRoot;
       return false;
     }
   }
