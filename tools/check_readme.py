@@ -30,23 +30,38 @@ def build_verbs(root):
     return set(re.findall(r"^  ([a-z]+)\)", body, re.MULTILINE))
 
 
+def cmake_files(root):
+    """The tree's CMakeLists.txt files, the build folders at the top and hidden folders left out."""
+    for folder, subfolders, files in os.walk(root):
+        top = os.path.samefile(folder, root)
+        subfolders[:] = [d for d in subfolders if not d.startswith(".") and not (top and d.startswith("build"))]
+        if "CMakeLists.txt" in files:
+            yield os.path.join(folder, "CMakeLists.txt")
+
+
 def test_names(root):
     names = set()
-    for path in glob.glob(os.path.join(root, "**", "CMakeLists.txt"), recursive=True):
-        if "/build" in os.path.relpath(path, root).replace(os.sep, "/").split("/tests/")[0][:6]:
-            continue
+    for path in cmake_files(root):
         names.update(re.findall(r"add_test\(NAME\s+([^\s)]+)", open(path, encoding="utf-8").read()))
     return names
 
 
-def tool_names(root):
-    """The executables of the tools' CMake files, by target and output name."""
-    names = set()
+def tool_outputs(root):
+    """The executables of the tools' CMake files: target -> the file name it is built as."""
+    outputs = {}
     for path in glob.glob(os.path.join(root, "tools", "**", "CMakeLists.txt"), recursive=True):
         text = open(path, encoding="utf-8").read()
-        names.update(re.findall(r"add_executable\(\s*([^\s)]+)", text))
-        names.update(re.findall(r"OUTPUT_NAME\s+([^\s)]+)", text))
-    return names
+        for target in re.findall(r"add_executable\(\s*([^\s)]+)", text):
+            outputs[target] = target
+        for target, name in re.findall(r"set_target_properties\(\s*(\S+)[^)]*?OUTPUT_NAME\s+([^\s)]+)", text):
+            outputs[target] = name
+    return outputs
+
+
+def tool_names(root):
+    """The tools by target and by output name."""
+    outputs = tool_outputs(root)
+    return set(outputs) | set(outputs.values())
 
 
 def cmake_words(text):
@@ -61,17 +76,9 @@ def cmake_words(text):
 def test_commands(root):
     """Each add_test's words, with ${PROJECT_SOURCE_DIR}/, the file's own set() variables and
     a tool's target ($<TARGET_FILE:...> or bare) turned into README spelling."""
-    outputs = {}
-    for path in glob.glob(os.path.join(root, "tools", "**", "CMakeLists.txt"), recursive=True):
-        text = open(path, encoding="utf-8").read()
-        for target in re.findall(r"add_executable\(\s*([^\s)]+)", text):
-            outputs[target] = target
-        for target, name in re.findall(r"set_target_properties\(\s*(\S+)[^)]*?OUTPUT_NAME\s+([^\s)]+)", text):
-            outputs[target] = name
+    outputs = tool_outputs(root)
     commands = []
-    for path in glob.glob(os.path.join(root, "**", "CMakeLists.txt"), recursive=True):
-        if os.path.relpath(path, root).startswith("build"):
-            continue
+    for path in cmake_files(root):
         text = open(path, encoding="utf-8").read()
         variables = {"PROJECT_SOURCE_DIR": "."}
         for name, value in re.findall(r"^set\((\w+)\s+([^\n]*)\)\s*$", text, re.MULTILINE):
