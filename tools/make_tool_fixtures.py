@@ -2,8 +2,8 @@
 """Writes the media the script tools' tests play and show (tests/fixtures/tools/), with Python's
 own wave and zlib modules, so that the engine's readers are checked against independent writers.
 
-beep.wav (in calmeth/ and scenario/): 16-bit mono at 8,000 Hz, 2,000 sample frames (250 ms) of
-a 500 Hz square wave at amplitude 8,000.
+beep.wav (in calmeth/, scenario/ and sorvath/): 16-bit mono at 8,000 Hz, 2,000 sample frames
+(250 ms) of a 500 Hz square wave at amplitude 8,000.
 picture.png (in calmeth/ and scenario/): 4 x 2 RGBA, black with the pixel (1, 0) red
 (FF0000, opaque) and the pixel (2, 1) blue (0000FF, opaque).
 """
@@ -41,7 +41,7 @@ def picture():
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'tests', 'fixtures', 'tools')
-    for folder in ('calmeth', 'scenario'):
+    for folder in ('calmeth', 'scenario', 'sorvath'):
         target = os.path.join(root, folder)
         os.makedirs(target, exist_ok=True)
         with wave.open(os.path.join(target, 'beep.wav'), 'wb') as w:
@@ -49,8 +49,9 @@ def main():
             w.setsampwidth(2)
             w.setframerate(BEEP_RATE)
             w.writeframes(beep_frames())
-        with open(os.path.join(target, 'picture.png'), 'wb') as f:
-            f.write(picture())
+        if folder != 'sorvath':
+            with open(os.path.join(target, 'picture.png'), 'wb') as f:
+                f.write(picture())
 
 
 if __name__ == '__main__':

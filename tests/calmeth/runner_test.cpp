@@ -103,7 +103,7 @@ TEST(Runner, OptionsComeBeforeTheFile) {
       EXPECT_EQ(options.timeMs, row.timeMs);
       EXPECT_EQ(options.arguments.size(), row.arguments);
     } else {
-      EXPECT_EQ(error, "usage: ruxal_calmeth [--time-ms N] FILE [ARG...]");
+      EXPECT_EQ(error, "usage: ruxal_calmeth [OPTION...] FILE [ARG...]");
     }
   }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" {
 #include "tools/test_host.h"
 }
@@ -37,13 +39,29 @@ extern "C" void th_out_path(char *buf, size_t size, const char *dir, const char 
 
 namespace {
 
-std::string TempDir() {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("th_script_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+// One folder per process, since other checkouts' test runs on the machine use the same test
+// names; removed when the test ends.
+class TempDir {
+ public:
+  TempDir()
+      : path_((std::filesystem::temp_directory_path() /
+               ("th_script_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(getpid())))
+                  .string()) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  operator const std::string &() const { return path_; }
+  const char *c_str() const { return path_.c_str(); }
+  std::string operator+(const char *name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
 
 std::string WriteScript(const std::string &dir, const std::string &text) {
   const std::string path = dir + "/input.txt";
@@ -77,7 +95,7 @@ TEST(TestHostScript, EveryVerbAndTimeFormReadsIntoItsEvent) {
   };
   std::string text = "# a comment\n\nnot an event\n";
   for (const Row &row : rows) text += std::string(row.line) + "\n";
-  const std::string dir = TempDir();
+  const TempDir dir;
   th_script script{};
   ASSERT_EQ(th_read_script(WriteScript(dir, text).c_str(), &script), 0);
   ASSERT_EQ(script.count, std::size(rows));
@@ -96,7 +114,7 @@ TEST(TestHostScript, EveryVerbAndTimeFormReadsIntoItsEvent) {
 }
 
 TEST(TestHostScript, ALineLongerThanTheBufferIsRefusedWithItsNumber) {
-  const std::string dir = TempDir();
+  const TempDir dir;
   const std::string longest(TH_SCRIPT_LINE_MAX - 1, 'x');  // with its newline it just fits
   th_script script{};
   ASSERT_EQ(th_read_script(WriteScript(dir, "100 text " + longest.substr(9) + "\n").c_str(), &script), 0);
@@ -120,7 +138,7 @@ int Record(void *user, const th_event *e) {
 }
 
 TEST(TestHostScript, WaitsHoldTheEventsAfterThemAndOneStillPendingRunsOut) {
-  const std::string dir = TempDir();
+  const TempDir dir;
   th_script script{};
   ASSERT_EQ(th_read_script(WriteScript(dir,
                                        "0 wait-text ページ1\n"
@@ -205,7 +223,7 @@ TEST(TestHostScript, StillnessNeedsAFrameAndCountsFromTheWaitsStartWhenTheLatest
         {4550, 2550, true}}},
   };
   for (const Case &c : cases) {
-    const std::string dir = TempDir();
+    const TempDir dir;
     th_script script{};
     ASSERT_EQ(
         th_read_script(WriteScript(dir, "0 wait-text ページ2\n+0 wait-still 2000\n+0 shot restored\n").c_str(), &script),

@@ -19,7 +19,15 @@ esac
 FILES = {
     "build.sh": BUILD_SH,
     "host/engine.cpp": "",
-    "tools/CMakeLists.txt": "add_test(NAME test_host_first_screens_direct COMMAND x)\n",
+    "tools/CMakeLists.txt": "add_test(NAME test_host_first_screens_direct COMMAND x)\nadd_executable(ruxal_test_host x.c)\n",
+    "tools/runner/CMakeLists.txt": "add_executable(ruxal_runner_tool main.cpp)\n"
+                                   "set_target_properties(ruxal_runner_tool PROPERTIES OUTPUT_NAME ruxal_runner)\n",
+    # The README's commands as tests run them: through a variable, the target's file, the
+    # source folder and an output folder of the test's own.
+    "tests/tree/CMakeLists.txt": "set(fx ${PROJECT_SOURCE_DIR}/tests/fx)\n"
+                                 "add_test(NAME Tree.Runner COMMAND python3 run.py \"out\\n\" --\n"
+                                 "  $<TARGET_FILE:ruxal_runner_tool> --out ${CMAKE_CURRENT_BINARY_DIR}/o ${fx}/a.cm)\n"
+                                 "add_test(NAME Tree.Host COMMAND ruxal_test_host --out x)\n",
     "docs/tests.md": "See `docs/limits.md`.\n",
     "docs/limits.md": "",
 }
@@ -48,6 +56,14 @@ class ReadmeCheck(unittest.TestCase):
             ("folder heading a row", "| `gone/` | a folder |\n", ["'gone/' does not exist"]),
             ("what a build writes", "Look at `build/run-output/first/title.png`.\n", []),
             ("still to come", "| 3D | `scene3d/` (to come) |\n`common/sellundra/` (to come)\n", []),
+            ("commands tests run", "`build/tools/ruxal_test_host --out x`, `build/tools/ruxal_test_host`\n"
+             "    EGL_PLATFORM=surfaceless build/tools/ruxal_runner --out build/mine tests/fx/a.cm\n", []),
+            ("a command no test runs", "`build/tools/ruxal_runner tests/fx/b.cm`\n", ["no test runs"]),
+            ("a command with other words", "    build/tools/ruxal_runner --out build/o tests/fx/a.cm --more\n",
+             ["no test runs"]),
+            ("a tool in a sub-folder", "`build/tools/runner/ruxal_runner a.cm`\n",
+             ["built into build/tools/ itself", "no test runs"]),
+            ("an unknown tool", "`build/tools/ruxal_gone a.cm`\n", ["no tool of that name is built", "no test runs"]),
             ("placeholders and lone names", "`tests/fuzz/fuzz_<name>.cpp`, `frame_NNNN.png`, `save/`\n", []),
         ]
         for name, readme, expected in rows:

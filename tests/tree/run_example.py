@@ -2,15 +2,19 @@
 """Runs one of the README's example commands and checks what it prints and how it ends.
 
   run_example.py EXPECTED_STDOUT [--exit N] [--stderr EXPECTED_STDERR] [--raw-stderr EXPECTED_STDERR]
-                 [--min-ms N] [--cwd DIR] -- COMMAND [ARG...]
+                 [--min-ms N] [--cwd DIR] [--fresh PATH] [--made PATH]... [--not-made PATH]...
+                 -- COMMAND [ARG...]
 
-EXPECTED_STDOUT is the whole standard output (an empty string: none); the command must exit 0,
+EXPECTED_STDOUT is the whole standard output (an empty string: none; "*": any); the command must exit 0,
 or N. With --stderr the standard error must be EXPECTED_STDERR once the Android log stand-in's
 copies ("I/TAG: ..." lines) are left out; with --raw-stderr it must be EXPECTED_STDERR as it is.
 With --min-ms the command must take at least N ms (a sound that plays in real time). --cwd runs
-it in DIR.
+it in DIR. --fresh removes PATH (a file or a folder) before the run; after it each --made PATH must exist and no
+--not-made PATH (the files a command writes, as the README names them).
 """
+import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -25,6 +29,7 @@ def main():
     split = sys.argv.index("--", 2)
     expected, options, command = sys.argv[1], sys.argv[2:split], sys.argv[split + 1:]
     exit_code, expected_err, raw_err, min_ms, cwd = 0, None, False, 0, None
+    fresh, made, not_made = [], [], []
     while options:
         name, value, options = options[0], options[1] if len(options) > 1 else None, options[2:]
         if name == "--exit" and value is not None:
@@ -35,9 +40,16 @@ def main():
             min_ms = int(value)
         elif name == "--cwd" and value is not None:
             cwd = value
+        elif name in ("--fresh", "--made", "--not-made") and value is not None:
+            {"--fresh": fresh, "--made": made, "--not-made": not_made}[name].append(value)
         else:
             print(__doc__)
             return 2
+    for path in fresh:
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
     start = time.monotonic()
     done = subprocess.run(command, capture_output=True, timeout=60, cwd=cwd)
     took_ms = (time.monotonic() - start) * 1000
@@ -45,10 +57,18 @@ def main():
     err = done.stderr.decode("utf-8", "replace")
     if not raw_err:
         err = LOG_LINE.sub("", err)
-    ok = done.returncode == exit_code and out == expected and (expected_err is None or err == expected_err)
+    ok = done.returncode == exit_code and (expected == "*" or out == expected) and (expected_err is None or err == expected_err)
     if not ok:
         print(f"{' '.join(command)}: exit {done.returncode}, stdout {out!r}, stderr {err!r}; expected exit "
               f"{exit_code}, stdout {expected!r}" + ("" if expected_err is None else f", stderr {expected_err!r}"))
+    for path in made:
+        if not os.path.exists(path):
+            print(f"{' '.join(command)}: made no {path}")
+            ok = False
+    for path in not_made:
+        if os.path.exists(path):
+            print(f"{' '.join(command)}: made {path}, which it should not")
+            ok = False
     if took_ms < min_ms:
         print(f"{' '.join(command)}: took {took_ms:.0f} ms, at least {min_ms} ms expected")
         ok = False

@@ -96,15 +96,18 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
     saveRoot = AbsoluteFolder(pattern);
     temporarySave = true;
   } else {
-    std::filesystem::create_directories(options.saveFolder, failed);
+    // Refused before anything is made in the program's folder; a save folder around it would
+    // open the program's files for writing.
     saveRoot = AbsoluteFolder(options.saveFolder);
-    if (!std::filesystem::is_directory(saveRoot, failed)) {
-      error = "cannot make the save folder " + saveRoot;
+    if (Inside(saveRoot, gameRoot) || Inside(gameRoot, saveRoot)) {
+      error = "the save folder " + saveRoot + " overlaps the program's folder " + gameRoot +
+              ", which is only read: choose --save elsewhere";
       return false;
     }
-    if (Inside(saveRoot, gameRoot)) {
-      error = "the save folder " + saveRoot + " lies inside the program's folder " + gameRoot +
-              ", which is only read: choose --save elsewhere";
+    std::filesystem::create_directories(saveRoot, failed);
+    saveRoot = AbsoluteFolder(saveRoot);
+    if (!std::filesystem::is_directory(saveRoot, failed)) {
+      error = "cannot make the save folder " + saveRoot;
       return false;
     }
   }
@@ -127,6 +130,7 @@ bool ToolEngine::Loop::SetUp(std::string &error) {
   if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
     error = std::string("SDL initialization failed: ") + SDL_GetError();
     PDSDL_SetFrameHook(nullptr, nullptr);
+    ruxal::port::SetLogSink({});
     return false;
   }
   const PDRuxalTez::SystemPaths paths{"", saveRoot + "/storage", saveRoot, gameRoot, "", "", ""};
@@ -134,6 +138,7 @@ bool ToolEngine::Loop::SetUp(std::string &error) {
     error = std::string("cannot configure the file roots: ") + SDL_GetError();
     SDL_Quit();
     PDSDL_SetFrameHook(nullptr, nullptr);
+    ruxal::port::SetLogSink({});
     return false;
   }
   sv.initialize_engine_libraries();

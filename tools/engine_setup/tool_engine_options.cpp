@@ -69,13 +69,15 @@ bool TakeToolEngineOptions(std::vector<std::string> &words, bool untilOperand,
 }
 
 const char *ToolEngineOptionsHelp() {
-  return "  --save DIR      where scripts write (local://, storage://); default: a fresh temporary\n"
-         "                  folder, removed at the end. The program's folder is read only.\n"
-         "  --font-dir DIR  the fallback font folder (default: the fonts the tests use)\n"
-         "  --out DIR       write every window's frames there as PNG (frame_NNNN.png)\n"
-         "  --frames N      run N frames once the program's top level has returned\n"
-         "  --time-ms N     stop the program's machines after N ms (exit status 124)\n"
-         "  --trace         the engine's trace lines go to stderr\n";
+  return "  --save DIR         where scripts write (local://, storage://); default: a fresh\n"
+         "                     temporary folder, removed at the end. The program's folder is\n"
+         "                     read only.\n"
+         "  --font-dir DIR     the fallback font folder (default: the fonts the tests use)\n"
+         "  --out DIR          write every window's frames there as PNG (frame_NNNN.png)\n"
+         "  --frames N         run N frames once the program's top level has returned\n"
+         "  --time-ms N        stop the program's machines after N ms (exit status 124)\n"
+         "  --trace            the engine's trace lines go to stderr\n"
+         "  --help, -h         this text\n";
 }
 
 }  // namespace RuxalTools

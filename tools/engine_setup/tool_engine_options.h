@@ -41,7 +41,8 @@ bool TakeToolEngineOptions(std::vector<std::string> &words, bool untilOperand,
                            const std::vector<std::string> &toolOptionsWithValue, ToolEngineOptions &options,
                            bool &help, std::string &error);
 
-// The usage lines of the shared options, for a tool's --help.
+// The usage lines of the shared options, for a tool's --help (descriptions from column 22, as
+// the tools' own options have theirs).
 const char *ToolEngineOptionsHelp();
 
 // A whole, non-negative decimal number of at most 12 digits.

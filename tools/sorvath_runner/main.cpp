@@ -12,8 +12,10 @@ namespace {
 void PrintHelp() {
   std::printf("%s\n\nCompiles a Sorvath program into a machine made as the engine makes one (the engine\n"
               "package \"ruxaltez4.svs\" to @include or @import RuxalTez4), then runs its top-level code;\n"
-              "its words after FILE are the global String[] \"arguments\". @include looks beside the\n"
-              "including file, then in SORVATH_INCLUDE_PATH. FILE's folder is the game root.\n\n"
+              "its words after FILE are the global String[] \"arguments\". FILE's folder is the game\n"
+              "root, only read; scripts open nothing outside it and the save folder. @include looks\n"
+              "in the working directory when it lies there, then beside the including file, then in\n"
+              "the folders of SORVATH_INCLUDE_PATH (';' between them).\n\n"
               "%s",
               SorvathRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
 }

@@ -232,10 +232,12 @@ namespace RuxalTez4 {
   // A sprite that is also a window: the Window methods work on it too.
   class WindowSprite extends Sprite implements Window {
     public native WindowSprite();
+    // Its own rectangle type, so that this native is overload 1 next to the Sprite's inherited
+    // (void*) one instead of replacing it as overload 0; a (void*) call reaches the Sprite's.
+    public native boolean postUpdate(int* rect = null);
     public boolean postUpdate(int x, int y, int w, int h) {
       int* rect = new int[4]; rect[0] = x; rect[1] = y; rect[2] = w; rect[3] = h; return postUpdate(rect);
     }
-    public native boolean postUpdate(void* rect = null);
     public native Sprite getDirectRoot();
     public native void enableSpriteTimer(boolean enable);
     public native void setAutoHideCursor(long milliseconds);

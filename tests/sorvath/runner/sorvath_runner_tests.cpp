@@ -211,7 +211,7 @@ TEST(SorvathRunnerCommandLine, OptionsComeBeforeTheFile) {
       EXPECT_EQ(options.timeMs, row.timeMs);
       EXPECT_EQ(options.arguments.size(), row.arguments);
     } else {
-      EXPECT_EQ(error, "usage: ruxal_sorvath [--time-ms N] FILE [ARG...]");
+      EXPECT_EQ(error, "usage: ruxal_sorvath [OPTION...] FILE [ARG...]");
     }
   }
 }

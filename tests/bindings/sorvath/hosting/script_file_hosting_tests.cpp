@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "bindings/sorvath/hosting/l_tez4_file.h"
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 #include "bindings/sorvath/hosting/sorvath_scene_hooks.h"
@@ -17,9 +18,11 @@
 #include "hosting_machine.h"
 #include "sorvath/stdlib/file/file_roots.h"
 #include "system/file/file_confinement.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "system/file/s_file_opener.h"
 #include "test_environment.h"
 #include "tests/support/link_shapes.h"
+#include "tests/system/log_capture.h"
 
 namespace sorvath_hosting_test {
 namespace {
@@ -210,6 +213,44 @@ TEST_F(ManagerMachine, AFreshMachineCompilesTheEnginePackageAndOpensThroughTheEn
   EXPECT_TRUE(child->m_packages.empty());
   hooks.ReleaseMachine(child);
   hooks.ReleaseMachine(vm);
+}
+
+// The library's package source is clean: a fresh machine compiles it without a line of output.
+TEST_F(ManagerMachine, TheEnginePackageCompilesWithoutADiagnostic) {
+  SSystem::CurrentEnvironment.store(nullptr);
+  ruxal_test::LogCapture log;
+  Sorvath::LVirtualMachine *vm = hooks.CreateMachine(nullptr);
+  EXPECT_NE(vm->GetClassPathAs(U"RuxalTez4.WindowSprite"), nullptr);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{});
+  hooks.ReleaseMachine(vm);
+}
+
+// "@import RuxalTez4" compiles the package into a machine that lacks it, and into one that has
+// it already does nothing more; either way the compile reports nothing.
+TEST_F(ManagerMachine, ImportingTheEnginePackageCompilesItOnce) {
+  SSystem::CurrentEnvironment.store(nullptr);
+  Sorvath::InstallEngineHosting();
+  for (const bool hosted : {false, true}) {
+    Sorvath::LVirtualMachine *vm = hosted ? hooks.CreateMachine(nullptr) : new Sorvath::LVirtualMachine();
+    if (!hosted) vm->Initialize();
+    const size_t before = vm->m_sources.m_mapFiles.size();
+    std::string output;
+    {
+      Sorvath::LCompilerToReceiveOutput compiler(vm, nullptr, [&output](const Sorvath::LString &line) {
+        std::string text;
+        line.ToUtf8(text);
+        output += text;
+      });
+      Sorvath::LCurrentCompiler current(&compiler);
+      Sorvath::LSourceFile source(Sorvath::LString(U"@import RuxalTez4\nRuxalTez4.Image made = new RuxalTez4.Image();\n"));
+      compiler.CompileSource(source);
+      EXPECT_EQ(compiler.m_nErrorCount, 0u) << hosted;
+    }
+    EXPECT_EQ(output, "") << hosted;
+    EXPECT_NE(vm->GetClassPathAs(U"RuxalTez4.Image"), nullptr) << hosted;
+    EXPECT_EQ(vm->m_sources.m_mapFiles.size(), hosted ? before : before + 1) << hosted;
+    hooks.ReleaseMachine(vm);
+  }
 }
 
 TEST_F(ManagerMachine, AGamesOwnPackageSourceWinsOverTheLibrarys) {

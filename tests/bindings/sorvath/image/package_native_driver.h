@@ -128,6 +128,16 @@ class PackageNativeDriver {
     }
     return missing;
   }
+  // Registrations of those classes that bind to no declaration: a native the package numbers
+  // differently from its key is never called.
+  std::vector<std::u32string> UnboundRegistrations(std::u32string_view prefix) {
+    std::vector<std::u32string> unbound;
+    for (const Sorvath::LNativeFuncEntry *e = Sorvath::LNativeFuncEntry::s_pHead; e != nullptr; e = e->pNext) {
+      const std::u32string name = Sorvath::LVirtualMachine::NativeSymbolToName(e->pwszName).Text();
+      if (name.starts_with(prefix) && vm().m_mapNativeBindings.count(name) == 0) unbound.push_back(name);
+    }
+    return unbound;
+  }
 
   void Run(const uint8_t *data, size_t size) {
     while (size >= 2) {

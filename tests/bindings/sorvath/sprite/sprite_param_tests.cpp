@@ -65,7 +65,7 @@ TEST(SorvathSprite, ShortRecordsAndDeadSpritesRaiseAndViewsGoEmpty) {
       "try { Console.print(\"\" + view[0]); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out,
-            "NullPointerException NullPointerException NullPointerException truetrue NullPointerException "
+            "NullPointerException NullPointerException NullPointerException 11 NullPointerException "
             "PointerOutOfBoundsException");
 }
 
