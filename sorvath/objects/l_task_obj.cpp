@@ -168,7 +168,12 @@ void LTaskObj::RunSlice(int64_t msec) {
       ended = true;
     }
   }
-  if (ended) OnFinished();
+  if (ended) {
+    // What the script still holds goes back here, on the thread that ran its end, before a
+    // joiner goes on: the context itself may end on any thread that lets go of it last.
+    m_context.GiveBackHolds();
+    OnFinished();
+  }
 }
 
 bool LTaskObj::Proceed(int64_t msec) {
@@ -410,9 +415,6 @@ void LThreadObj::ThreadMain() {
   LVirtualMachine *vm = m_context.m_pVM;
   t_pThreadMachine = vm;
   while (!IsFinished()) RunSlice(10);
-  // What the script still holds goes back here, on the thread that took it: the context
-  // itself may end on any thread that lets go of the object last.
-  m_context.GiveBackHolds();
   if (s_pfnLeavingForTests != nullptr) s_pfnLeavingForTests();
   // The running list's reference goes last: the object may die here.
   LObject *self = this;
