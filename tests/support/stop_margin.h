@@ -1,7 +1,8 @@
 // Stop tests: a stop posted from a thread of its own once a time-out has passed on the steady
 // clock (as a runner's deadline posts it), and how much later the stopped script may end: a
 // stop reaches running code within a slice of the clock, and instrumented builds run that code
-// several times slower.
+// several times slower. A whole run (a runner's, with its set-up and teardown) is bounded by
+// its time-out, the margin and what the same run takes without the loop.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,14 @@ inline constexpr int64_t kStopMarginMs = 1500;
 #else
 inline constexpr int64_t kStopMarginMs = 100;
 #endif
+
+// Milliseconds the call takes on the steady clock.
+template <class Call>
+int64_t ElapsedMs(Call &&call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 class DeadlineStop {
  public:

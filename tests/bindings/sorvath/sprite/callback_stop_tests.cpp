@@ -2,7 +2,6 @@
 // the engine made: the run ends within the stop margin of its time-out, timed out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "log_capture.h"
@@ -48,15 +47,17 @@ TEST(SorvathCallbackStop, TheDeadlineEndsACallbackThatLoopsForEver) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    const auto ran = SorvathTest::RunScript(std::string(Sorvath::EnginePackageSource()) + kRigSource + row.program +
-                                                "Console.print(\"late\");",
-                                            "script.sv", kTimeoutMs);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const std::string looping = std::string(Sorvath::EnginePackageSource()) + kRigSource + row.program;
+    // The same run with a handler that returns at once: what set-up and teardown take.
+    std::string quick = looping;
+    for (size_t at; (at = quick.find("while (true) {}")) != std::string::npos;) quick.erase(at, 15);
+    const int64_t plain = RuxalTest::ElapsedMs([&] { SorvathTest::RunScript(quick, "script.sv", 20000); });
+    SorvathTest::ScriptRun ran;
+    const int64_t took = RuxalTest::ElapsedMs(
+        [&] { ran = SorvathTest::RunScript(looping + "Console.print(\"late\");", "script.sv", kTimeoutMs); });
     EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
     EXPECT_EQ(ran.out, "") << log.All();
-    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+    EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
   }
 }
 

@@ -3,7 +3,6 @@
 // on; and a wait for a lock another context holds ends at the runner's deadline.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -73,15 +72,17 @@ TEST_F(SorvathThreadLocks, AWaitForAHeldLockEndsAtTheDeadline) {
        "while (!t.isFinished() && w.lock(0)) { w.unlock(); } w.lock(-1);"},
   };
   for (const Holder &holder : kHolders) {
+    // The same run without a wait: what set-up and teardown take.
+    const int64_t plain = RuxalTest::ElapsedMs([&] { RunWithWindow(holder.make, 20000); });
     for (const Row &row : rows) {
       SCOPED_TRACE(std::string(holder.name) + ", " + row.name);
-      const auto start = std::chrono::steady_clock::now();
-      const auto ran = RunWithWindow(std::string(holder.make) + row.program + "Console.print(\"late\");", kTimeoutMs);
-      const auto took =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      SorvathTest::ScriptRun ran;
+      const int64_t took = RuxalTest::ElapsedMs([&] {
+        ran = RunWithWindow(std::string(holder.make) + row.program + "Console.print(\"late\");", kTimeoutMs);
+      });
       EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
       EXPECT_EQ(ran.out, "");
-      EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+      EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
       EXPECT_TRUE(SystemLockFreeElsewhere());
     }
   }
