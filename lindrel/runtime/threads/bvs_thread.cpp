@@ -10,6 +10,7 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
+#include "system/thread/script_system_lock.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -274,6 +275,8 @@ void BVSThread::SuspendForLoad(BVSContextServices *) {
 
 int32_t BVSThread::Run() {
   t_currentThread = this;
+  // A window lock the thread's script still holds at its end goes back here, on its thread.
+  SSystem::ScriptSystemLockScope locks;
   const BVSRuntime::LegacyResult result = context_->Execute(Ctx::kRunning);
   if (!result.IsSuccess()) ReportFailure(result);
   suspendCount_.exchange(0);
