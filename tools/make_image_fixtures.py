@@ -3,11 +3,17 @@
 each beside it (NAME.rgba: width x height x 4 bytes, rows top to bottom, R G B A), and
 Pillow's reading of the PSD document our writer produced (psd_small.pillow.txt).
 
-Needs Debian's python3-pil; run with the system interpreter:
+It also makes the files that the sprite drawing test shows (images/sprite/, 64 x 48): the
+8-bit, grey and 32-bit variants that other programs write, and the usual ones beside them,
+each with Pillow's decoding. Their PSD documents are written by ImageMagick.
+
+Needs Debian's python3-pil and imagemagick; run with the system interpreter:
     /usr/bin/python3 tools/make_image_fixtures.py
 The fixtures are checked in; the build does not run this."""
 import os
 import struct
+import subprocess
+import tempfile
 
 from PIL import Image
 
@@ -84,8 +90,86 @@ def bmp_crafted(path, bits, top_down):
         f.write(head + info + data)
 
 
+SPRITE_OUT = os.path.join(OUT, "sprite")
+SW, SH = 64, 48
+
+
+def sprite_picture():
+    """Every pixel its own colour: a row, column or channel that lands wrong shows."""
+    im = Image.new("RGB", (SW, SH))
+    for y in range(SH):
+        for x in range(SW):
+            im.putpixel((x, y), (x * 4, 255 - y * 5, (x * 3 + y * 7) % 256))
+    return im
+
+
+def with_fourth_byte(fourth):
+    """RGBA whose alpha band is fourth(x, y): Pillow stores it as a 32-bit bitmap's fourth
+    byte and reads such a bitmap back without it."""
+    im = sprite_picture().convert("RGBA")
+    for y in range(SH):
+        for x in range(SW):
+            r, g, b, _ = im.getpixel((x, y))
+            im.putpixel((x, y), (r, g, b, fourth(x, y)))
+    return im
+
+
+def premultiplied():
+    """Colours already multiplied by a varying alpha, as a premultiplied 32-bit TGA holds them."""
+    im = Image.new("RGBA", (SW, SH))
+    src = sprite_picture()
+    for y in range(SH):
+        for x in range(SW):
+            a = 64 + (x * 191) // (SW - 1)
+            r, g, b = src.getpixel((x, y))
+            im.putpixel((x, y), (r * a // 255, g * a // 255, b * a // 255, a))
+    return im
+
+
+def magick_psd(mode):
+    def write(path):
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "source.png")
+            sprite_picture().convert(mode).save(png)
+            space = ["-colorspace", "Gray"] if mode == "L" else []
+            # PackBits: the ZIP data ImageMagick writes by default is not read by the engine.
+            subprocess.run(["/usr/bin/convert", png] + space + ["-compress", "RLE", path], check=True)
+    return write
+
+
+def sprite_emit(name, write):
+    path = os.path.join(SPRITE_OUT, name)
+    write(path)
+    with Image.open(path) as im:
+        assert im.size == (SW, SH), name
+        data = im.convert("RGBA").tobytes()
+    with open(path + ".rgba", "wb") as f:
+        f.write(data)
+
+
+def sprite_fixtures():
+    os.makedirs(SPRITE_OUT, exist_ok=True)
+    pic = sprite_picture
+    palette = lambda: pic().quantize(256)
+    sprite_emit("bmp_8_palette.bmp", lambda p: palette().save(p))
+    sprite_emit("bmp_8_gray.bmp", lambda p: pic().convert("L").save(p))
+    sprite_emit("tga_8_palette.tga", lambda p: palette().save(p))
+    sprite_emit("tga_8_palette_rle.tga", lambda p: palette().save(p, compression="tga_rle"))
+    sprite_emit("psd_gray.psd", magick_psd("L"))
+    sprite_emit("bmp_32.bmp", lambda p: with_fourth_byte(lambda x, y: (x * 37 + y * 11) % 256).save(p))
+    sprite_emit("bmp_32_fourth_zero.bmp", lambda p: with_fourth_byte(lambda x, y: 0).save(p))
+    sprite_emit("tga_32_premultiplied.tga", lambda p: premultiplied().save(p))
+    sprite_emit("bmp_24.bmp", lambda p: pic().save(p))
+    sprite_emit("tga_24.tga", lambda p: pic().save(p))
+    sprite_emit("tga_24_rle.tga", lambda p: pic().save(p, compression="tga_rle"))
+    sprite_emit("tga_24_top_left.tga", lambda p: pic().save(p, orientation=1))
+    sprite_emit("psd_rgb.psd", magick_psd("RGB"))
+    sprite_emit("png_palette.png", lambda p: palette().save(p))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    sprite_fixtures()
     emit("tga_top_left_24.tga", lambda p: picture("RGB").save(p, orientation=1))
     emit("tga_rle_32.tga", lambda p: picture("RGBA").save(p, compression="tga_rle"))
     emit("tga_mapped_rle.tga", lambda p: picture("RGB").quantize(16).save(p, compression="tga_rle"))

@@ -1,5 +1,7 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include <cwchar>
+
 #include <algorithm>
 
 #include "calmeth/corelib/cm_abstract_pointer_class.h"
@@ -188,6 +190,11 @@ CMVirtualMachine::~CMVirtualMachine() {
     }
   }
   for (Entry &entry : entries) CMObject::ReleaseDirect(entry.value);
+  if (renderDevice_ != nullptr) {
+    renderDevice_->ReleaseMembers();
+    CMObject::ReleaseDirect(renderDevice_);
+    renderDevice_ = nullptr;
+  }
 }
 
 bool CMVirtualMachine::IsSourceClass(CMObject *value) {
@@ -295,6 +302,15 @@ CMClass *CMVirtualMachine::FindClass(const wchar_t *name) {
   if (position < 0) return nullptr;
   CMObject *value = registry_[static_cast<size_t>(position)].value;
   return value->GetKind() == kKindClass ? static_cast<CMClass *>(value) : nullptr;
+}
+
+CMClass *CMVirtualMachine::FindLibraryClass(const wchar_t *name) {
+  if (CMClass *found = FindClass(name)) return found;
+  CMVirtualMachine *owner = source_ != nullptr ? source_ : this;
+  if (name != nullptr && owner->renderDevice_ != nullptr && wcscmp(name, L"RenderDevice") == 0) {
+    return owner->renderDevice_;
+  }
+  return nullptr;
 }
 
 int64_t CMVirtualMachine::FindRegistryPosition(const wchar_t *name) const {

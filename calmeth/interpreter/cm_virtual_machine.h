@@ -79,6 +79,9 @@ class CMVirtualMachine : public CMNamespace {
   uint64_t GetRegistryVersion() const { return registryVersion_.load(std::memory_order_acquire); }
   // A registered class, not referenced, or null.
   CMClass *FindClass(const wchar_t *name);
+  // A class the bindings may hand values of: a registered one, or a library class set up
+  // without a name scripts can reach ("RenderDevice" when the mask leaves out 0x02).
+  CMClass *FindLibraryClass(const wchar_t *name);
   // The exception class of that name, made and registered on first use; null gives the
   // default "Exception".
   CMClass *GetExceptionClass(const wchar_t *name);
@@ -279,6 +282,8 @@ class CMVirtualMachine : public CMNamespace {
   int64_t FindRegistryPosition(const wchar_t *name) const;
   void RebuildRegistryIndex();
   std::vector<CMClass *> setUpQueue_;
+  // Built by every set-up; registered by name only when the mask has 0x02 (one reference).
+  CMClass *renderDevice_ = nullptr;
   std::vector<CMObject *> closureScopes_;
   CMCycleRegistry cycles_;
   std::vector<CMClass *> scriptClasses_;

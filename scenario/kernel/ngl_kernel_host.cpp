@@ -129,7 +129,9 @@ bool NGLKernelHost::AllHalted() {
 }
 
 void NGLKernelHost::SaveState(SSystem::SXMLDocument &element) {
-  element.SetTag(L"SellundraGL::NGLKernel");
+  // A name the document reader accepts (the class name's "::" it refuses); the tag is never
+  // looked at on loading, so states saved under the class name still load.
+  element.SetTag(L"state");
   kernel_->SaveState(&element, kernel_.get());
 }
 

@@ -59,6 +59,7 @@ void LNativeObj::method_dispose(LContext &context) {
     context.ThrowException(kNullPointerMessage, kNullPointerException);
     return;
   }
+  if (std::shared_ptr<Object> held = native->GetNativeObject()) held->OnScriptDispose();
   native->SetNativeObject(nullptr);
 }
 

@@ -13,6 +13,9 @@ class Object {
   Object &operator=(const Object &) = default;
   virtual ~Object();
 
+  // A script disposed of a wrapper holding this; other holders may keep it alive.
+  virtual void OnScriptDispose() {}
+
   static void *operator new(std::size_t size);
   static void operator delete(void *memory) noexcept;
 };

@@ -43,6 +43,25 @@ bool IsStandardStreamName(const SString &path) {
   return text != nullptr && (std::wcscmp(text, kStdout) == 0 || std::wcscmp(text, kStdin) == 0);
 }
 
+// Opens without waiting (a FIFO or a device could hold open() for good) and keeps only a
+// regular file; the descriptor then blocks as usual.
+int OpenRegularFile(const char *path, int posixFlags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, posixFlags | O_NONBLOCK, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 SFile::SFile(int descriptor, const SString &path, uint64_t flags)
@@ -75,14 +94,14 @@ int32_t SFile::Open(const wchar_t *path, uint64_t flags) {
     SString directory = path_.GetFileDirectoryPart(L'\\');
     CreateDirectoryTree(directory.GetWideCharArray(), 0);  // a failure shows in open
   }
-  int fd;
-  do {
-    fd = ::open(utf8.c_str(), posixFlags, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRegularFile(utf8.c_str(), posixFlags, mode);
   if (fd < 0) {
     const int err = errno;
-    Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
-          err, std::strerror(err));
+    // A file missing to an open that does not create it answers an existence check: no error.
+    if (err != ENOENT || (flags & OpenCreate) != 0) {
+      Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
+            err, std::strerror(err));
+    }
     return 1;
   }
   descriptor_ = fd;
@@ -110,10 +129,7 @@ SFileInterface *SFile::Duplicate() {
   if (descriptor_ == -1) return nullptr;
   int fd = -1;
   if (!IsStandardStreamName(path_)) {
-    const std::string utf8 = PathToUTF8(path_);
-    do {
-      fd = ::open(utf8.c_str(), AccessMode(openFlags_));
-    } while (fd < 0 && errno == EINTR);
+    fd = OpenRegularFile(PathToUTF8(path_).c_str(), AccessMode(openFlags_), 0);
   }
   if (fd < 0) fd = ::dup(descriptor_);
   if (fd < 0) return nullptr;

@@ -87,6 +87,15 @@ int32_t SHttpSimpleClient::Fail(const char *reason) {
   return 1;
 }
 
+int32_t SHttpSimpleClient::AbandonResponse(const char *reason) {
+  status_ = -1;
+  responseHeaders_.RemoveAll();
+  chunked_ = false;
+  bodyRemaining_ = 0;
+  socket_.Close();
+  return Fail(reason);
+}
+
 void SHttpSimpleClient::SetTimeOuts(int64_t connectMs, int64_t receiveMs) {
   connectTimeOutMs_ = connectMs;
   receiveTimeOutMs_ = receiveMs;
@@ -259,13 +268,13 @@ int32_t SHttpSimpleClient::SendRequest() {
 int32_t SHttpSimpleClient::ReadResponseHead() {
   SArray<uint8_t> bytes;
   const uint64_t statusLength = socket_.ReadLineToArray(bytes, kMaxHeadLineLength);
-  if (statusLength == 0) return Fail("The HTTP server sent no response");
+  if (statusLength == 0) return AbandonResponse("The HTTP server sent no response");
   if (bytes[bytes.GetLength() - 1] != 0x0A && statusLength >= kMaxHeadLineLength) {
-    return Fail("The HTTP status line is too long");
+    return AbandonResponse("The HTTP status line is too long");
   }
   const SString statusLine = Utf8Line(bytes);
   if (statusLine.GetLength() < 8 || !EqualsNoCase(statusLine.GetText(), 8, "http/1.1")) {
-    return Fail("The HTTP response is not HTTP/1.1");
+    return AbandonResponse("The HTTP response is not HTTP/1.1");
   }
   SStringParser parser(statusLine);
   parser.SetPosition(8);
@@ -280,10 +289,7 @@ int32_t SHttpSimpleClient::ReadResponseHead() {
     headSize += n;
     if ((bytes[bytes.GetLength() - 1] != 0x0A && n >= kMaxHeadLineLength) ||
         lines >= kMaxHeadLines || headSize > kMaxHeadSize) {
-      status_ = -1;
-      responseHeaders_.RemoveAll();
-      socket_.Close();
-      return Fail("The HTTP response head is too large");
+      return AbandonResponse("The HTTP response head is too large");
     }
     const SString line = Utf8Line(bytes);
     const char16_t *units = line.GetText();

@@ -71,6 +71,8 @@ class SHttpSimpleClient : public SHttpFileInterface {
 
  private:
   int32_t Fail(const char *reason);
+  // Fail, after closing the connection: no body read waits on a response that never came.
+  int32_t AbandonResponse(const char *reason);
   int32_t ReadResponseHead();
   void ReadNextChunk();
   void WriteText(const SString &text);

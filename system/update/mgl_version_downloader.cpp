@@ -1,5 +1,7 @@
 #include "system/update/mgl_version_downloader.h"
 
+#include <cstdint>
+
 #include "system/platform/trace.h"
 #include "system/update/version_condition_hooks.h"
 
@@ -60,7 +62,12 @@ int32_t MGLVersionDownloader::ReadPackageInfo(PackageInfo &info, const SXMLDocum
     const SXMLDocument *file = package->GetChildAt(i);
     if (!IsXmlTag(file, L"file")) continue;
     ++info.fileCount;
-    info.totalSize += static_cast<uint64_t>(file->GetAttrInteger(L"size", 0));
+    // The list comes over the network: a negative size is refused, and the total stops at the
+    // largest count rather than wrap round to a small one.
+    const int64_t size = file->GetAttrInteger(L"size", 0);
+    if (size < 0) return 1;
+    const uint64_t bytes = static_cast<uint64_t>(size);
+    info.totalSize = info.totalSize > UINT64_MAX - bytes ? UINT64_MAX : info.totalSize + bytes;
   }
   return 0;
 }

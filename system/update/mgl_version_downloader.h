@@ -37,7 +37,8 @@ class MGLVersionDownloader : public BSLObject {
   // The "package" elements (owned by the document) whose condition holds for the running
   // version, in document order; the array is emptied first. Returns their number.
   int64_t SelectPackages(SSystem::SPointerArray<SSystem::SXMLDocument> &packages, int64_t version);
-  // Fills the description of a "package" element; 0.
+  // Fills the description of a "package" element; 0, or 1 when a file's size is negative.
+  // The total saturates at the largest 64-bit count.
   int32_t ReadPackageInfo(PackageInfo &info, const SSystem::SXMLDocument *package);
 
   SSystem::SXMLDocument &GetDocument() { return document_; }

@@ -22,7 +22,9 @@ const char16_t *EncodingName(int32_t code) {
     case kEncodingISO2022JP: return u"iso-2022-jp";
     case kEncodingEUCJP: return u"euc-jp";
     case kEncodingUTF16: return u"utf-16";
-    default: return u"";
+    case 5: return u"";
+    // Any other code is written as UTF-8 (see WriteLine), and the declaration says so.
+    default: return u"utf-8";
   }
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "scenario/kernel/ngl_kernel_host.h"
+#include "system/file/file_confinement.h"
 #include "scenario_test_support.h"
 #include "system/string/s_parser_error_interface.h"
 #include "tests/system/fake_clock.h"
@@ -176,6 +179,61 @@ TEST_F(KernelFixture, ASavedKernelReloadsIntoASecondHostAndReachesTheSameEnd) {
   while (first.Step(16) && firstSteps < 20) ++firstSteps;
   EXPECT_EQ(steps, firstSteps);
   EXPECT_TRUE(second.AllHalted());
+}
+
+// A state saved mid-run to a file reads back without a reader error, in the declared
+// encoding and in the writer's other one, and restores the threads where they stood; a file
+// saved under the class name as root tag still restores.
+TEST_F(KernelFixture, AStateSavedToAFileReadsBackCleanlyAndRestores) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kernel_state_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // The folder is the one writable root of the file layer, as a host's save folder is.
+  SSystem::SetConfinementRoots({}, {dir.string()});
+  NGLKernelHost first(&folder);
+  first.AddProcessor(new TestProcessor);
+  first.Start(L"main", nullptr, L"one");
+  first.Step(16);  // inside the called block, waiting in "hold"
+  SSystem::SXMLDocument saved;
+  first.SaveState(saved);
+  struct Row {
+    const char *name;
+    int32_t code;
+    bool oldRoot;
+  } rows[] = {{"utf-8", 1, false}, {"writer's default", -1, false}, {"old root tag", 1, true}};
+  for (const Row &row : rows) {
+    const std::string path = (dir / (std::string(row.name) + ".xml")).string();
+    ASSERT_EQ(saved.WriteFile(SSystem::SString(path.c_str()).GetWideCharArray(), 0, row.code), 0) << row.name;
+    if (row.oldRoot) {
+      std::ifstream in(path, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char *tag : {"<state", "</state>"}) {
+        const size_t at = text.find(tag);
+        ASSERT_NE(at, std::string::npos) << row.name;
+        text.replace(at, std::strlen(tag), tag[1] == '/' ? "</SellundraGL::NGLKernel>" : "<SellundraGL::NGLKernel");
+      }
+      std::ofstream(path, std::ios::binary) << text;
+    }
+    SSystem::SXMLDocument document;
+    Sink errors;
+    const int32_t read = document.ReadFile(SSystem::SString(path.c_str()).GetWideCharArray(), &errors, 1);
+    if (!row.oldRoot) EXPECT_EQ(read, 0) << row.name;
+    SSystem::SXMLDocument *root = nullptr;
+    for (uint32_t i = 0; root == nullptr && i < document.GetChildCount(); ++i)
+      if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) root = document.GetChildAt(i);
+    ASSERT_NE(root, nullptr) << row.name;
+    NGLKernelHost second(&folder);
+    auto *reloaded = new TestProcessor;
+    second.AddProcessor(reloaded);
+    second.LoadState(*root);
+    EXPECT_EQ(reloaded->loads, 1) << row.name;
+    ASSERT_NE(second.GetKernel().FindThreadByName(L"one"), nullptr) << row.name;
+    EXPECT_EQ(second.GetKernel().FindThreadByName(L"one")->GetStack().size(), 1u) << row.name;
+    int steps = 0;
+    while (second.Step(16) && steps < 20) ++steps;
+    EXPECT_TRUE(second.AllHalted()) << row.name;
+  }
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(KernelFixture, AHostDestroyedWithThreadsWaitingGivesEveryUseBack) {

@@ -230,7 +230,7 @@ TEST_F(SceneCollisionQuery, NestedHitsTurnOncePerLevel) {
 }
 
 TEST_F(SceneCollisionQuery, SegmentCases) {
-  S3DCollision twoObjects, twoObjectsReversed, backFace, cube;
+  S3DCollision twoObjects, twoObjectsReversed, backFace, cube, ball;
   AddTriangles(twoObjects, {-5, -5, 1, 5, -5, 1, -5, 5, 1});
   AddTriangles(twoObjects, {-5, -5, 2, 5, -5, 2, -5, 5, 2});
   AddTriangles(twoObjectsReversed, {-5, -5, 2, 5, -5, 2, -5, 5, 2});
@@ -238,6 +238,7 @@ TEST_F(SceneCollisionQuery, SegmentCases) {
   AddTriangles(backFace, {-5, -5, 0, 5, -5, 0, -5, 5, 0});
   const float origin[3] = {0, 0, 0}, unit[3] = {1, 1, 1};
   cube.AddSolidCube(origin, unit, 3);
+  ball.AddSolidSphere(origin, 4, 1.0f);
   struct Row {
     const char *name;
     S3DCollision *set;
@@ -260,6 +261,10 @@ TEST_F(SceneCollisionQuery, SegmentCases) {
       {"past the cube's edge", &cube, {-4, 0, 1.1}, {4, 0, 1.1}, 0, false, 0, {}, {}},
       // The nearest face plane is crossed off the cube; the top face, crossed later, does not count.
       {"nearest face missed", &cube, {-2, 0, 1.2}, {8, 0, 0.2}, 0, false, 0, {}, {}},
+      // Picking rays far longer than a float's square root of its largest value.
+      {"1e30 ray, cube", &cube, {-4, 0.5, 0.5}, {1e30, 0.5, 0.5}, 0, true, 3, {-1, 0, 0}, {-1, 0, 0}},
+      {"1e30 ray, sphere", &ball, {-4, 0, 0}, {1e30, 0, 0}, 0, true, 3, {-1, 0, 0}, {-1, 0, 0}},
+      {"1e30 ray, triangle", &backFace, {0, 0, -1}, {0, 0, 1e30}, 0, true, 1, {0, 0, 1}, {0, 0, -1}},
   };
   for (const Row &row : rows) {
     Result result;

@@ -174,25 +174,31 @@ TEST_F(SceneCollision, RefusedInputAddsNothing) {
   FixedCollider inner;
   struct Row {
     const char *name;
-    int shape;  // 0 sphere, 1 cube, 2 nested collider, 3 the set inside itself
+    int shape;  // 0 sphere, 1 cube, 2 nested collider, 3 the set inside itself, 4 tube
     float value;
+    float centreY = 0.0f;
   } rows[] = {
-      {"sphere radius 0", 0, 0.0f},        {"sphere radius -1", 0, -1.0f},
-      {"sphere radius NaN", 0, nan},       {"cube half size 0", 1, 0.0f},
-      {"cube half size 1e-9", 1, -1e-9f},  {"cube half size NaN", 1, nan},
-      {"element 15 = 0", 2, 0.0f},         {"element 15 NaN", 2, nan},
-      {"element 15 infinite", 2, inf},     {"set nested in itself", 3, 1.0f},
+      {"sphere radius 0", 0, 0.0f},           {"sphere radius -1", 0, -1.0f},
+      {"sphere radius NaN", 0, nan},          {"sphere radius infinite", 0, inf},
+      {"sphere centre NaN", 0, 1.0f, nan},    {"sphere centre infinite", 0, 1.0f, -inf},
+      {"cube half size 0", 1, 0.0f},          {"cube half size 1e-9", 1, -1e-9f},
+      {"cube half size NaN", 1, nan},         {"cube half size infinite", 1, inf},
+      {"cube centre NaN", 1, 1.0f, nan},      {"element 15 = 0", 2, 0.0f},
+      {"element 15 NaN", 2, nan},             {"element 15 infinite", 2, inf},
+      {"set nested in itself", 3, 1.0f},      {"tube radius infinite", 4, inf},
   };
   for (const Row &row : rows) {
     S3DCollision set;
-    const float centre[3] = {0, 0, 0};
+    const float centre[3] = {0, row.centreY, 0};
     const float halfSize[3] = {1, 1, row.value};
+    const float tube[2][3] = {{0, 0, 0}, {1, 0, 0}};
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, row.value};
     int32_t answer = -1;
     switch (row.shape) {
       case 0: answer = set.AddSolidSphere(centre, 0, row.value); break;
       case 1: answer = set.AddSolidCube(centre, halfSize, 0); break;
       case 2: answer = set.AddColliderObject(&inner, matrix, 0); break;
+      case 4: answer = set.AddSolidTubeList(tube, 2, row.value); break;
       default: answer = set.AddColliderObject(&set, nullptr, 0); break;
     }
     EXPECT_EQ(answer, 1) << row.name;

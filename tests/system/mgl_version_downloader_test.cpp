@@ -131,4 +131,27 @@ TEST_F(VersionListTest, PackageInfoCountsFilesAndBytes) {
   EXPECT_EQ(info.fileCount, 0u);
 }
 
+TEST_F(VersionListTest, PackageSizesAtTheEdges) {
+  struct Row {
+    const char *name;
+    const char *files;
+    int32_t answer;
+    uint64_t total;
+  } rows[] = {
+      {"two of INT64_MAX and 2 saturate", "<file size=\"9223372036854775807\"/><file size=\"9223372036854775807\"/>"
+                                          "<file size=\"2\"/>", 0, UINT64_MAX},
+      {"INT64_MAX alone", "<file size=\"9223372036854775807\"/>", 0, 9223372036854775807u},
+      {"a negative size", "<file size=\"10\"/><file size=\"-1\"/>", 1, 0},
+  };
+  for (const Row &row : rows) {
+    Load(std::string("<?xml version=\"1.0\"?>\n<versions>\n<package>") + row.files + "</package>\n</versions>\n");
+    SXMLDocument *versions = downloader_.GetDocument().FindElement(SXMLDocument::xmlTag, L"versions");
+    ASSERT_NE(versions, nullptr) << row.name;
+    MGLVersionDownloader::PackageInfo info;
+    EXPECT_EQ(downloader_.ReadPackageInfo(info, versions->FindElement(SXMLDocument::xmlTag, L"package")), row.answer)
+        << row.name;
+    if (row.answer == 0) EXPECT_EQ(info.totalSize, row.total) << row.name;
+  }
+}
+
 }  // namespace

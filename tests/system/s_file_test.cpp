@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -72,17 +76,61 @@ TEST_F(SFileTest, CreateCutsAndPlainWriteKeeps) {
 TEST_F(SFileTest, FailedOpenTracesPathModeAndError) {
   ruxal_test::LogCapture log;
   SSystem::SFile file;
+  // A missing file is the answer an open without creation asks for: no trace.
   EXPECT_EQ(file.Open(L"missing-relative.txt", 0x12), 1);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(log.Lines().empty());
+  // A file that cannot be created is an error.
+  EXPECT_EQ(file.Open(L"missing-folder/new.txt", SSystem::OpenCreate | SSystem::OpenWrite), 1);
   EXPECT_FALSE(file.IsOpen());
   const std::vector<ruxal_test::LogLine> lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].category, SDL_LOG_CATEGORY_APPLICATION);
   EXPECT_EQ(lines[0].priority, SDL_LOG_PRIORITY_INFO);
-  EXPECT_EQ(lines[0].text, std::string("failed to open 'missing-relative.txt' 1A4 (error=2, ") +
+  EXPECT_EQ(lines[0].text, std::string("failed to open 'missing-folder/new.txt' 1A4 (error=2, ") +
                                std::strerror(2) + ")");
   // Only opens of files trace: the refused standard-output read stays silent.
   EXPECT_EQ(file.Open(L"<stdout>", SSystem::OpenRead), 1);
   EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A FIFO (or a folder) in place of a file is refused at once, whatever the access: an open
+// that waited for a peer would hold the thread for good.
+TEST_F(SFileTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(Path("folder"));
+  const struct {
+    const char *name;
+    const char *file;
+    uint64_t flags;
+  } rows[] = {
+      {"FIFO, read", "pipe", SSystem::OpenRead},
+      {"FIFO, write", "pipe", SSystem::OpenWrite},
+      {"FIFO, read and write", "pipe", SSystem::OpenRead | SSystem::OpenWrite},
+      {"FIFO, create", "pipe", SSystem::OpenWrite | SSystem::OpenCreate},
+      {"folder, read", "folder", SSystem::OpenRead},
+  };
+  for (const auto &row : rows) {
+    SSystem::SFile file;
+    auto opened = std::async(std::launch::async, [&] { return file.Open(WPath(row.file).c_str(), row.flags); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the stuck open go (a peer on the FIFO), then fail.
+      const int peer = ::open(Path("pipe").c_str(), O_RDWR | O_NONBLOCK);
+      opened.wait();
+      ::close(peer);
+      ADD_FAILURE() << row.name << ": open waited";
+      continue;
+    }
+    EXPECT_EQ(opened.get(), 1) << row.name;
+    EXPECT_FALSE(file.IsOpen()) << row.name;
+  }
+  // A file still opens and reads normally (the descriptor blocks again).
+  WriteFileBytes(Path("plain"), "abc");
+  SSystem::SFile file;
+  ASSERT_EQ(file.Open(WPath("plain").c_str(), SSystem::OpenRead), 0);
+  char text[3];
+  EXPECT_EQ(file.Read(text, 3), 3u);
+  EXPECT_EQ(::fcntl(file.GetDescriptor(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(SFileTest, StandardStreamNames) {

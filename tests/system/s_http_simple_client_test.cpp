@@ -337,6 +337,19 @@ TEST(HttpClient, AServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(client.QueryStatusCode(status), 1);
 }
 
+// The failed head read closes the connection: a read after it answers at once instead of
+// waiting out the receive time-out a second time.
+TEST(HttpClient, AReadAfterAFailedHeadDoesNotWaitAgain) {
+  CannedServer server("", CannedServer::Mode::NeverReply);
+  SHttpSimpleClient client;
+  client.SetTimeOuts(1000, 1000);
+  EXPECT_NE(client.OpenURL(server.WideUrl().c_str(), nullptr, nullptr, 0, nullptr, 0), 0);
+  const auto start = std::chrono::steady_clock::now();
+  char buffer[16];
+  EXPECT_EQ(client.Read(buffer, sizeof buffer), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
 TEST(HttpClient, ContentLengthEndsTheBodyOnAKeptConnection) {
   CannedServer server(Reply("HTTP/1.1 200 OK", "Content-Length: 4\r\n", "bodyEXTRA"),
                       CannedServer::Mode::ReplyAndKeepOpen);

@@ -161,6 +161,19 @@ TEST(XmlWriter, Utf16HasOneByteOrderMarkAndReadsBack) {
   EXPECT_EQ(WriteXml(document, 5).substr(0, 32), "<?xml version=\"1.0\" encoding=\"\"?");
 }
 
+// Codes outside the table write UTF-8 and name it, so the reader takes the document back.
+TEST(XmlWriter, OtherCodesDeclareTheUtf8TheyWrite) {
+  for (int32_t code : {-1, 6, 99}) {
+    SXMLDocument document;
+    Tag(document, L"a")->SetTextElement(L"\u3042");
+    const std::string bytes = WriteXml(document, code);
+    EXPECT_EQ(bytes.substr(0, 38), "<?xml version=\"1.0\" encoding=\"utf-8\"?>") << code;
+    SXMLDocument back;
+    ASSERT_EQ(ReadXml(back, bytes, -1).result, 0) << code;
+    EXPECT_EQ(U8(back.FindElement(SXMLDocument::xmlTag, L"a")->GetInnerText()), "\xE3\x81\x82") << code;
+  }
+}
+
 TEST(XmlWriter, WriteFailuresAreReported) {
   SXMLDocument document;
   Tag(document, L"root")->SetTextElement(L"some text");

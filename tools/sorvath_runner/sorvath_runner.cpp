@@ -16,12 +16,12 @@
 #include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_array_obj.h"
-#include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_directory.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/type_class_hooks.h"
@@ -34,7 +34,7 @@ namespace {
 
 using namespace Sorvath;
 
-constexpr const char *kUsage = "usage: ruxal_sorvath [--time-ms N] FILE [ARG...]";
+constexpr const char *kUsage = "usage: ruxal_sorvath [OPTION...] FILE [ARG...]";
 constexpr int kTimedOut = 124;
 constexpr uint32_t kSourceNotFound = 132;
 
@@ -73,20 +73,6 @@ bool ReadFile(const std::string &path, std::string &bytes) {
     bytes.append(chunk, static_cast<size_t>(got));
   }
   return !in.bad();
-}
-
-// "FILE:LINE: Class: message" for the exception the top-level code left; the line is 0 when the
-// thrown place is not known.
-std::string UncaughtLine(const std::string &file, LObject *exception, int64_t line) {
-  LString className;
-  if (LClass *cls = exception->GetClass()) className = cls->GetFullName();
-  LString text;
-  if (auto *thrown = dynamic_cast<LExceptionObj *>(exception)) {
-    text = thrown->m_message;
-  } else {
-    exception->ToString(text);
-  }
-  return file + ":" + std::to_string(line) + ": " + Utf8(className) + ": " + Utf8(text) + "\n";
 }
 
 // Posts the compiler's stop when the limit has passed on the machine's clock, from its own
@@ -140,6 +126,8 @@ void ResetMachineHooks() {
 
 }  // namespace
 
+const char *Usage() { return kUsage; }
+
 bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error) {
   options = Options();
   size_t i = 0;
@@ -172,9 +160,13 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   };
   int exitCode = 0;
   if (sinks.out) SetConsoleWriter(sinks.out);
-  LObjPtr holder = LObjPtr::Adopt(new LVirtualMachine());
-  auto &vm = *static_cast<LVirtualMachine *>(holder.Get());
-  vm.Initialize();
+  LVirtualMachine *made = options.makeMachine ? options.makeMachine() : nullptr;
+  if (made == nullptr) {
+    made = new LVirtualMachine();
+    made->Initialize();
+  }
+  LObjPtr holder = LObjPtr::Adopt(made);
+  auto &vm = *made;
   g_pCurrentMachine = &vm;
   InstallCompilerReportHooks();
   {
@@ -209,11 +201,14 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
       text.FromUtf8(*bytes);
       LSourceFile source(text);
       source.m_strFileName = name;
+      // The program's own includes are looked for beside it.
+      source.m_pDirectory = std::make_shared<LSubDirectory>(nullptr, FolderOfPath(name));
       compiler.CompileSource(source);
-      if (compiler.m_bStopped) {
+      const bool framesEnded = !options.afterTopLevel || compiler.m_bStopped || compiler.m_nErrorCount != 0 ||
+                               options.afterTopLevel();
+      if (compiler.m_bStopped || !framesEnded) {
         exitCode = kTimedOut;
       } else if (compiler.m_nErrorCount != 0) {
-        if (compiler.m_pUncaught) err(UncaughtLine(options.file, compiler.m_pUncaught.Get(), compiler.m_iUncaughtLine));
         exitCode = 1;
       }
     }

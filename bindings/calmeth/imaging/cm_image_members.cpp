@@ -215,6 +215,8 @@ CMObject *NormalizeFormat(CMContext *ctx, void *, CMObject *self, CMObject **arg
   if (image == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   auto arg = [&args](uint32_t i) { return static_cast<uint32_t>(args.GetInteger(i, 0)); };
+  // The new format may move the pixels: no view of the old ones stays.
+  EmptyLockViews(Wrapper(self));
   image->NormalizeFormat(arg(0), arg(1), arg(2), arg(3), arg(4));
   return nullptr;
 }

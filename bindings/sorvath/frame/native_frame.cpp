@@ -24,6 +24,26 @@ LOwningReference::~LOwningReference() {
   Detach();
 }
 
+void LOwningReference::PushOpenStep(std::function<void()> undo) {
+  std::lock_guard<std::mutex> hold(m_mtxOpen);
+  m_vecOpenSteps.push_back(std::move(undo));
+}
+
+void LOwningReference::DropNewestOpenStep() {
+  std::lock_guard<std::mutex> hold(m_mtxOpen);
+  if (!m_vecOpenSteps.empty()) m_vecOpenSteps.pop_back();
+}
+
+void LOwningReference::OnScriptDispose() {
+  m_pAliases->RevokeAll();
+  std::vector<std::function<void()>> steps;
+  {
+    std::lock_guard<std::mutex> hold(m_mtxOpen);
+    steps.swap(m_vecOpenSteps);
+  }
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();
+}
+
 void LOwningReference::Keep(size_t slot, std::shared_ptr<Object> held) {
   std::shared_ptr<Object> previous;
   {

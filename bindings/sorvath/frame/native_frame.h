@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,14 @@ class LOwningReference : public LReference {
   ~LOwningReference() override;
   LAliasSet &Aliases() { return *m_pAliases; }
 
+  // What a script left open on the engine object (a buffer lock): each open gives the step
+  // that undoes it; the script's own undo takes the newest back.
+  void PushOpenStep(std::function<void()> undo);
+  void DropNewestOpenStep();
+  // The script is done with the object, whoever else still holds it (a painter's target): its
+  // aliases are revoked and what it left open is undone, newest first.
+  void OnScriptDispose() override;
+
   // What the engine object points at without owning it (a painter's target image): kept in a
   // numbered slot while it is attached, and let go only after the engine object is gone.
   void Keep(size_t slot, std::shared_ptr<Object> held);
@@ -44,6 +53,8 @@ class LOwningReference : public LReference {
 
  private:
   std::unique_ptr<LAliasSet> m_pAliases;
+  std::mutex m_mtxOpen;
+  std::vector<std::function<void()>> m_vecOpenSteps;
   std::mutex m_mtxKept;
   std::vector<std::shared_ptr<Object>> m_vecKept;
 };

@@ -193,6 +193,8 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
   ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr);
+  // The owning reference holds the image while its steps can run (they end with its dispose).
+  if (owning != nullptr) owning->PushOpenStep([image, flags] { image->UnlockBuffer(flags); });
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_flushBuffer) {
@@ -208,7 +210,10 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
   if (status == 0) {
-    if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeNewest();
+    if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) {
+      owning->Aliases().RevokeNewest();
+      owning->DropNewestOpenStep();
+    }
   }
   ResultStatus(context, status);
 }

@@ -2,6 +2,7 @@
 
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "system/object/s_smart_object.h"
@@ -28,6 +29,7 @@ void AttachOwnedObject(CMNativeObject *wrapper, SSystem::SObject *engine) {
 CMObject *NewWrappedResult(CMContext *ctx, const wchar_t *className, SSystem::SObject *engine, bool owned) {
   if (engine == nullptr) return nullptr;
   CMClass *cls = ctx->FindClass(className);
+  if (cls == nullptr) cls = ctx->GetMachine()->FindLibraryClass(className);
   if (cls == nullptr) {
     if (owned) delete engine;
     return nullptr;

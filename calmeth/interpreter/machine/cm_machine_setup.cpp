@@ -21,6 +21,10 @@ namespace {
 // How long the end waits for the engine threads' calls into the machine, as for its threads.
 constexpr uint64_t kEngineCallStopLimitMs = 10000;
 
+// What happens to the render device's class after a group, whether the group was selected
+// or not: it is reachable by name through 0x02 only, but set up for 0x02 or 0x30 alike.
+enum class DeviceStep { kNone, kRegisterIf02, kQueueIf02Or30 };
+
 // One library group: the mask bits it needs (all of them), its classes in registration
 // order, whether they are structure classes, and whether the pending classes are set up
 // after it.
@@ -29,11 +33,12 @@ struct LibraryGroup {
   std::vector<const wchar_t *> names;
   bool structures;
   bool flushAfter;
+  DeviceStep deviceStep = DeviceStep::kNone;
 };
 
 const std::vector<LibraryGroup> &LibraryGroups() {
   static const std::vector<LibraryGroup> groups = {
-      {0x02, {L"StringParser", L"UsageMatcher", L"Window", L"RenderDevice"}, false, false},
+      {0x02, {L"StringParser", L"UsageMatcher", L"Window"}, false, false, DeviceStep::kRegisterIf02},
       {0x01,
        {L"System", L"Console", L"Math", L"Date", L"File", L"InputStream", L"OutputStream", L"RandomAccessFile",
         L"Runnable", L"Thread"},
@@ -56,7 +61,7 @@ const std::vector<LibraryGroup> &LibraryGroups() {
       {0x30,
        {L"Material", L"MaterialLibrary", L"ModelPose", L"ModelPoseLibrary", L"CustomShader", L"RenderBuffer",
         L"VertexVariantBuffer", L"VertexBuffer", L"ModelBuffer", L"RenderContext", L"RenderableSprite"},
-       false, false},
+       false, false, DeviceStep::kQueueIf02Or30},
       {0x50,
        {L"ImageComposition", L"WindowSprite", L"RectangleSprite", L"TextSprite", L"ButtonSprite", L"VirtualInput"},
        false, true},
@@ -92,6 +97,7 @@ void CMVirtualMachine::Initialize(int32_t mask) {
   GetMainContext();
   GetCompileContext();
   CMClass *meta = cached_[kCachedClass];
+  if (renderDevice_ == nullptr) renderDevice_ = NewLibraryClass(meta, L"RenderDevice");
   for (const LibraryGroup &group : LibraryGroups()) {
     if (Selected(mask, group.bits)) {
       for (const wchar_t *name : group.names) {
@@ -114,6 +120,12 @@ void CMVirtualMachine::Initialize(int32_t mask) {
         }
         Adopt(cls);
       }
+    }
+    if (group.deviceStep == DeviceStep::kRegisterIf02 && Selected(mask, 0x02)) {
+      RegisterClass(renderDevice_, true);
+    } else if (group.deviceStep == DeviceStep::kQueueIf02Or30 && (Selected(mask, 0x02) || Selected(mask, 0x30))) {
+      MachineLock lock;
+      setUpQueue_.push_back(renderDevice_);
     }
     if (group.flushAfter) SetUpQueuedClasses();
   }

@@ -13,5 +13,9 @@ void InstallVersionConditionHooks();
 constexpr int64_t kConditionStatementBudget = 100000;
 // The longest one condition may take on the clock before it is stopped.
 constexpr int64_t kConditionTimeLimitMs = 2000;
+// What the whole selection may spend, however many conditions the list holds: conditions
+// still waiting when either runs out count as not holding.
+constexpr int64_t kSelectionStatementBudget = 1000000;
+constexpr int64_t kSelectionTimeLimitMs = 2000;
 
 }  // namespace Calmeth

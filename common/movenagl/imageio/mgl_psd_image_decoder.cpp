@@ -42,6 +42,12 @@ int32_t MGLPSDImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
     PSD::LayerInfo placed;
     if (reader.GetLayerInfo(placed, i) != 0) placed.left = placed.top = 0;
     if (image->SelectFrame(i, 0) != 0) continue;
+    // A grey layer has no alpha channel: converted straight into the canvas its grey level
+    // would become its coverage too. As colour without alpha it covers its rectangle.
+    MGLImageBufferInfo read{};
+    if (layer.GetImageInfo(&read) == 0 && (read.format & formatTypeMask) == formatGray) {
+      layer.NormalizeFormat(formatRGB, 32, 0, 0, 0);
+    }
     if (placed.width > 0 && placed.height > 0) MGLImage::ConvertImage(image, &layer, placed.left, placed.top, nullptr);
   }
   image->SelectFrame(0, 0);

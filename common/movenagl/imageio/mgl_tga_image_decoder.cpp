@@ -74,7 +74,8 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
     return 1;
   }
 
-  // 16-bit pixels are 1-5-5-5 on disk: widened to 32 bits with alpha.
+  // 16-bit pixels are 1-5-5-5 on disk: widened to 32 bits with alpha. 32-bit pixels keep their
+  // colours as stored, taken as premultiplied by their alpha: the games' files are made so.
   const bool wide16 = depth == 16;
   const uint32_t outBytes = wide16 ? 4 : stored;
   MGLImageBufferInfo info{};
@@ -89,6 +90,9 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, lockReadWrite, nullptr));
   if (pixels == nullptr) return 1;
+  // The descriptor's origin bit is honoured, although a reader that always flips would do for
+  // the common bottom-left files: a picture stored top row first (as many writers store it)
+  // would otherwise come out upside down.
   const bool topOrigin = (h[17] & 0x20) != 0;
   const bool attributeAlpha = (h[17] & 0x0F) != 0;
   for (uint32_t i = 0; i < height; ++i) {

@@ -9,6 +9,12 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DCollision, "MovenaGL::S3DCollision", S3DRenderBuf
 
 namespace {
 
+bool AllFinite(const float values[], int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
 // The cofactor inverse of the rows-of-four 3x3; zeros when the determinant's reciprocal is
 // not finite.
 void InvertFrame(const float m[12], float out[12]) {
@@ -148,7 +154,8 @@ void S3DCollision::LinkObject(S3DCollisionObject *object) {
 }
 
 int32_t S3DCollision::AddSolidSphere(const float centre[3], uint64_t userValue, float radius) {
-  if (!(radius > 0.0f)) return 1;
+  // A non-finite shape would spread into every node sphere above it and spoil later queries.
+  if (!(radius > 0.0f) || !std::isfinite(radius) || !AllFinite(centre, 3)) return 1;
   SSystem::SCriticalSection::ScopedLock lock(&GetLock());
   S3DCollisionObject *object = NewObject(S3DCollisionObject::kSphere, userValue);
   if (object == nullptr) return 1;
@@ -166,6 +173,7 @@ int32_t S3DCollision::AddSolidSphere(const float centre[3], uint64_t userValue, 
 int32_t S3DCollision::AddSolidCube(const float centre[3], const float halfSize[3], uint64_t userValue) {
   for (int i = 0; i < 3; ++i)
     if (!(std::fabs(halfSize[i]) >= 1e-8f)) return 1;
+  if (!AllFinite(halfSize, 3) || !AllFinite(centre, 3)) return 1;
   SSystem::SCriticalSection::ScopedLock lock(&GetLock());
   S3DCollisionObject *object = NewObject(S3DCollisionObject::kCube, userValue);
   if (object == nullptr) return 1;

@@ -181,7 +181,7 @@ int32_t S3DCollision::AddVertexBuffer(S3DMaterial *material, uint32_t flags, S3D
 }
 
 int32_t S3DCollision::AddSolidTubeList(const float points[][3], uint64_t count, float radius) {
-  if (!(radius > 0.0f)) return 1;
+  if (!(radius > 0.0f) || !std::isfinite(radius)) return 1;
   if (count > kMaxBlockBytes / 16 || (count > 0 && points == nullptr)) return 3;
   float local[16][4];
   std::vector<float> heap;

@@ -240,7 +240,9 @@ bool S3DCollision::SegmentHitInNode(const Node *root, const double start[3], con
       ToLocal(*object, start, s);
       ToLocal(*object, end, e);
       Sub3(e, s, delta);
-      const float ell = Length3(delta);
+      // Squared in double: a float square overflows past about 1.8e19 (a far picking ray).
+      const float ell = static_cast<float>(std::sqrt(double{delta[0]} * delta[0] + double{delta[1]} * delta[1] +
+                                                     double{delta[2]} * delta[2]));
       if (ell > 0.0f && std::isfinite(ell)) {
         float u[3];
         for (int i = 0; i < 3; ++i) u[i] = delta[i] / ell;

@@ -80,6 +80,9 @@ TEST_F(ImagePrograms, ViewsAreEmptiedWhenTheirMemoryGoes) {
       {"Image i = new Image(); i.createImage(2, 2); Uint8Pointer p = i.lockBuffer(new Image.BufferInfo()); "
        "i.createImage(64, 64); return p[3];",
        "!指標が範囲外です"},
+      {"Image i = new Image(); i.createImage(2, 2); Uint8Pointer p = i.lockBuffer(new Image.BufferInfo()); "
+       "i.normalizeFormat(0, 24); return p[3];",
+       "!指標が範囲外です"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -1,5 +1,7 @@
 // Input streams over files in a save root: typed reads, byte windows and arrays, lines in each
 // encoding, marks, and what a closed or missing stream answers.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "stream_fixture.h"
@@ -60,6 +62,8 @@ TEST_F(InputStreams, ByteWindowsAndArrays) {
       {"byte[] b = new byte[4]; int n = s.read(b, 3, 1); return \"\" + n + b[3];", "165"},
       {"byte[] b = null; return s.read(b);", "!read 引数 byte[] が null です"},
       {"return \"\" + s.available() + s.skip(1) + s.read() + s.skip(5) + s.read();", "01665-1"},
+      // A seek that fails moves nothing: the distance is 0, never a negative one.
+      {"s.read(); return s.skip(9223372036854775807);", "0"},
       {"s.read(); s.mark(10); s.read(); s.reset(); return s.read();", "66"},
       {"s.reset(); return s.read();", "65"},
   };
@@ -90,6 +94,14 @@ TEST_F(InputStreams, OpenAndCloseFailures) {
   EXPECT_EQ(Over("AB", "s.close(); s.close(); return s.read();"), "!this が InputStream ではありません");
   WriteBytes("f.bin", "Z");
   EXPECT_EQ(Run("InputStream s = new InputStream(new File(" + Quoted("f.bin") + ")); return s.read();"), "90");
+  // A FIFO in the save folder is refused at once, not waited on for a writer.
+  const std::string pipe = Saved("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &opening : {"new InputStream(" + Quoted("pipe") + ")", "new OutputStream(" + Quoted("pipe") + ")",
+                                     "new RandomAccessFile(" + Quoted("pipe") + ", \"r\")",
+                                     "new RandomAccessFile(" + Quoted("pipe") + ", \"rw\")"}) {
+    EXPECT_EQ(Run("Object s = " + opening + "; return 1;").rfind("!", 0), 0u) << opening;
+  }
   const std::string outside = "/etc/hostname";
   EXPECT_EQ(Run("InputStream s = new InputStream(\"" + outside + "\"); return 1;"),
             "!" + outside + " ファイルを開けませんでした");

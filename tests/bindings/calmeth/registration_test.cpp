@@ -8,16 +8,16 @@
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings_fixture.h"
 #include "calmeth/corelib/system/cm_core_library.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "system/object/s_object.h"
 
 namespace CalmethBindingsTest {
 namespace {
 
 class Registration : public ::testing::Test {
  protected:
-  Registration() {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  }
+  CalmethTest::SystemLocksHold locks_;
   // The names of the list that a machine of the mask finds, as "name " words.
   std::string Found(int32_t mask, std::initializer_list<const wchar_t *> names) {
     Calmeth::CMVirtualMachine machine;
@@ -37,6 +37,56 @@ TEST_F(Registration, TheMaskSelectsTheImagingGroups) {
   EXPECT_EQ(Found(0x10, names), "Point Size Rect RGBColor Vector2D Affine Vector3D Color3D Image PaintContext ");
   EXPECT_EQ(Found(0x50, {L"ImageComposition", L"Matrix4D"}), "ImageComposition ");
   EXPECT_EQ(Found(0x30, {L"Matrix4D", L"ImageComposition"}), "Matrix4D ");
+}
+
+// The render device's class is reachable by name through 0x02 only, but set up, and so able to
+// carry the device a render context or window hands out, for 0x02 or 0x30 alike.
+TEST_F(Registration, TheRenderDeviceIsNamedThrough02AndSetUpFor02Or30) {
+  struct Row {
+    int32_t mask;
+    bool named;
+    bool setUp;
+  };
+  for (const Row &row : {Row{0x02, true, true}, Row{0x30, false, true}, Row{0x10, false, false},
+                         Row{0x01, false, false}, Row{-1, true, true}}) {
+    SCOPED_TRACE(row.mask);
+    Calmeth::CMVirtualMachine machine;
+    machine.Initialize(row.mask);
+    Calmeth::CMContext *ctx = machine.GetMainContext();
+    EXPECT_EQ(ctx->FindClass(L"RenderDevice") != nullptr, row.named);
+    Calmeth::CMClass *device = machine.FindLibraryClass(L"RenderDevice");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->IsInitialized(), row.setUp);
+    SSystem::SObject engine;
+    Calmeth::CMObject *value = Calmeth::NewWrappedResult(ctx, L"RenderDevice", &engine, false);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->GetClass(), device);
+    ctx->ReleaseObject(value);
+    machine.TerminateThreads();
+  }
+}
+
+TEST_F(Registration, EveryMaskFindsTheImagingAndRenderingClasses) {
+  const auto names = {L"Point",         L"Size",          L"Rect",          L"RGBColor",
+                      L"Vector2D",      L"Affine",        L"Vector3D",      L"Color3D",
+                      L"Image",         L"PaintContext",  L"Vector3D4",     L"Quaternion",
+                      L"Matrix3D",      L"Matrix4D",      L"SurfaceAttribute", L"TextureLibrary",
+                      L"Material",      L"MaterialLibrary", L"ModelPose",   L"ModelPoseLibrary",
+                      L"CustomShader",  L"RenderBuffer",  L"VertexVariantBuffer", L"VertexBuffer",
+                      L"ModelBuffer",   L"RenderContext", L"RenderDevice",  L"ImageComposition",
+                      L"SceneManager",  L"SceneComposer", L"SceneParameter", L"Scene",
+                      L"SceneSequencer", L"SceneProperty", L"SceneController", L"SceneItem",
+                      L"SceneComposition"};
+  std::string all;
+  for (const wchar_t *name : names) all += std::string(name, name + std::wcslen(name)) + " ";
+  EXPECT_EQ(Found(-1, names), all);
+  EXPECT_EQ(Found(0x02, names), "RenderDevice ");
+  EXPECT_EQ(Found(0x30, names), "Point Size Rect RGBColor Vector2D Affine Vector3D Color3D Image PaintContext "
+                                "Vector3D4 Quaternion Matrix3D Matrix4D SurfaceAttribute TextureLibrary Material "
+                                "MaterialLibrary ModelPose ModelPoseLibrary CustomShader RenderBuffer "
+                                "VertexVariantBuffer VertexBuffer ModelBuffer RenderContext ");
+  EXPECT_EQ(Found(0x80, names), "SceneManager SceneComposer SceneParameter Scene SceneSequencer SceneProperty "
+                                "SceneController SceneItem SceneComposition ");
 }
 
 TEST_F(Registration, MakersBuildTheirClassesAndOtherNamesStayPlain) {

@@ -195,6 +195,54 @@ TEST(BitmapTgaDecoders, TgaVariantsRefused) {
   }
 }
 
+// Indexes past a short colour table widen to the table's untouched entries (a grey level);
+// tables and rows cut short are refused or kept as far as they arrived.
+TEST(BitmapTgaDecoders, ShortPalettesAndCutDataStaySafe) {
+  Bytes tga = TgaBytes(1, 4, 2, 8, 0x20);
+  tga[1] = 1;
+  tga[5] = 2;   // two entries
+  tga[7] = 24;  // of 24 bits
+  tga.insert(tga.begin() + 18, {0, 0, 0xFF, 0, 0xFF, 0});
+  tga[24] = 0, tga[25] = 1, tga[26] = 0xFF, tga[27] = 2;
+  const Bytes bmp = BitmapBytes(4, 2, 8, 0, {0x00FF0000, 0x0000FF00});
+  struct ShortRow {
+    const char *name;
+    Bytes bytes;
+    bool tga;
+    int32_t result;
+  } rows[] = {
+      {"bitmap indexes past two entries", bmp, false, 0},
+      {"TGA indexes past two entries", tga, true, 0},
+      {"bitmap table cut short", Bytes(bmp.begin(), bmp.begin() + 58), false, 1},
+      {"TGA table cut short", Bytes(tga.begin(), tga.begin() + 20), true, 1},
+      {"bitmap rows cut short", Bytes(bmp.begin(), bmp.end() - 2), false, 0},
+  };
+  for (const ShortRow &row : rows) {
+    MemoryFile file(row.bytes);
+    MGLImage image;
+    MovenaGL::MGLWindowsBitmapDecoder bitmap;
+    MovenaGL::MGLTGAImageDecoder targa;
+    const int32_t result = row.tga ? targa.DecodeImage(&image, &file.buffer, 0) : bitmap.DecodeImage(&image, &file.buffer, 0);
+    ASSERT_EQ(result, row.result) << row.name;
+    if (result != 0) continue;
+    // Widened the way a texture is made: palette entries in 32-bit pixels.
+    ASSERT_EQ(image.NormalizeToTexture(MovenaGL::bufferNonPowerOf2), 0) << row.name;
+    MGLImageBufferInfo info{};
+    const Bytes pixels = image_io_test::PixelBytes(image, &info);
+    ASSERT_EQ(info.depth, 32u) << row.name;
+    ASSERT_EQ(pixels.size(), 4u * 2 * 4) << row.name;
+    // Index 0 is red, index 1 green; any other index i is the grey level i.
+    const Bytes indexes = row.tga ? Bytes{0, 1, 0xFF, 2, 1, 1, 1, 1} : Bytes{16, 17, 18, 19, 0, 1, 2, 3};
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      const uint8_t *p = &pixels[4 * i];
+      const uint8_t k = indexes[i];
+      const Bytes want = k == 0 ? Bytes{0, 0, 0xFF} : k == 1 ? Bytes{0, 0xFF, 0} : Bytes{k, k, k};
+      if (std::string(row.name) == "bitmap rows cut short" && i < 4) continue;  // the row that did not arrive
+      EXPECT_EQ(Bytes(p, p + 3), want) << row.name << " pixel " << i;
+    }
+  }
+}
+
 TEST(BitmapTgaDecoders, RunLengthPacketsStopAtTheInput) {
   // Two pixels asked, one run of 128 given, then a literal packet that runs out.
   Bytes b = TgaBytes(10, 3, 1, 24, 0x20);

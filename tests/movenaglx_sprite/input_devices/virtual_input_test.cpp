@@ -2,6 +2,7 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,47 @@ TEST_F(VirtualInputTest, CommandsQueueByPriorityAndOverwriteOnlyTheirKind) {
   EXPECT_EQ(out.nCode, 3);
   EXPECT_EQ(out.nPriority, 0);
   EXPECT_TRUE(out.fOverwritable);
+}
+
+// A queue of many thousands drains in time linear in its length, in priority order and in
+// arrival order within a priority; the ranges RemoveCommands takes count in that order too.
+TEST_F(VirtualInputTest, LongCommandQueuesDrainInOrderAndInLinearTime) {
+  MGLVirtualInput device;
+  constexpr int kCount = 40000;
+  const int32_t priorities[] = {0, 5, -5};
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCount; ++i) device.AddCommand(L"c", i, 0, priorities[i % 3], false);
+  for (int i = 0; i < kCount; ++i) device.PressInputEvent(VIKey(i));
+  MGLVirtualInput::Command out;
+  int64_t last[3] = {-1, -1, -1};
+  int32_t lastPriority = 5;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(device.GetCommand(out), 0);
+    ASSERT_LE(out.nPriority, lastPriority);
+    const int slot = out.nPriority == 0 ? 0 : out.nPriority == 5 ? 1 : 2;
+    ASSERT_GT(out.nParam, last[slot]);
+    last[slot] = out.nParam;
+    lastPriority = out.nPriority;
+  }
+  EXPECT_EQ(device.GetCommand(out), 1);
+  device.SetInputQueueLimit(kCount);
+  for (int i = 0; i < kCount; ++i) device.PressInputEvent(VIKey(i));
+  VIEvent event;
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(device.GetInputEvent(event), 0);
+  // Quadratic draining took over ten seconds for this many.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+  for (int i = 0; i < 6; ++i) device.AddCommand(L"r", i, 0, priorities[i % 3], i == 2);
+  // Handed out as 1 4 | 0 3 | 2 5: remove 4, 0 and 3.
+  device.RemoveCommands(1, 3);
+  device.RemoveCommands(9, 1);
+  EXPECT_EQ(device.GetCommandCount(), 3u);
+  device.AddCommand(L"r", 9, 0, 0, true);  // overwrites the queued overwritable one
+  for (int64_t expected : {1, 9, 5}) {
+    ASSERT_EQ(device.GetCommand(out), 0);
+    EXPECT_EQ(out.nParam, expected);
+  }
+  EXPECT_EQ(device.GetCommand(out), 1);
 }
 
 TEST_F(VirtualInputTest, MappedCommandIsAddedOncePerPressAndTheKeyQueued) {

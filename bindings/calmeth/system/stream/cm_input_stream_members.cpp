@@ -174,7 +174,8 @@ CMObject *Skip(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uin
   if (!CMNativeArguments(arguments, count).TryGetInteger(0, n) || n <= 0) return ctx->NewInteger(0, 7);
   const uint64_t before = file->GetPosition();
   const uint64_t after = file->Seek(n, SSystem::SeekCurrent);
-  return ctx->NewInteger(static_cast<int64_t>(after - before), 7);
+  // A failed seek answers position 0: the distance moved forward is then none.
+  return ctx->NewInteger(after > before ? static_cast<int64_t>(after - before) : 0, 7);
 }
 
 CMObject *Available(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

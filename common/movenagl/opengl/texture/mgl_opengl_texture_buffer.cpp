@@ -43,6 +43,12 @@ bool RGBAFamily(GLenum internal) {
          internal == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
 }
 uint32_t TypeCode(const MGLImageMemory *block) { return block->info.format & formatTypeMask; }
+// Colour pixels whose format carries no alpha: their fourth byte is whatever the source left
+// there (a palette's reserved byte, a 32-bit bitmap's padding), not coverage.
+bool OpaqueColour(const MGLImageMemory *block) {
+  const uint32_t type = TypeCode(block);
+  return (type == kTypeRGB || type == kTypeBGR) && (block->info.format & formatFlagAlpha) == 0;
+}
 uint32_t Pitch(const MGLImageMemory *block) { return static_cast<uint32_t>(block->info.pitchLine); }
 
 // Image rows may be padded past their pixels (a 23-pixel row of 32 bits takes 96 bytes), and GL
@@ -544,6 +550,16 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   for (const auto &p : parameters) {
     glTexParameteri(target, p.name, p.value);
     mglCheckGLError(p.call);
+  }
+  if (OpaqueColour(s)) {
+    // An opaque picture samples alpha one. Before OpenGL ES 3 (no swizzle) the uploads fill
+    // the alpha byte instead, converting into the same layout with the alpha flag.
+    if (c != nullptr && c->GetVersionMajor() >= 3) {
+      glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+      mglCheckGLError("glTexParameteri(GL_TEXTURE_2D,GL_TEXTURE_SWIZZLE_A)");
+    } else {
+      r->conversionFormat = (r->conversionFormat != 0 ? r->conversionFormat : s->info.format) | formatFlagAlpha;
+    }
   }
   glBindTexture(target, 0);
   mglCheckGLError("glBindTexture(GL_TEXTURE_2D,0)");

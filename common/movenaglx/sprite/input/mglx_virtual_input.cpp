@@ -180,7 +180,7 @@ int32_t MGLVirtualInput::GetInputEvent(InputEvent &out) {
   VirtualInputLockScope hold(this, __LINE__);
   if (inputQueue_.empty()) return 1;
   out = std::move(inputQueue_.front());
-  inputQueue_.erase(inputQueue_.begin());
+  inputQueue_.pop_front();
   return 0;
 }
 
@@ -201,12 +201,14 @@ void MGLVirtualInput::AddCommand(const wchar_t *text, int64_t param, int64_t cod
                                  bool overwritable) {
   VirtualInputLockScope hold(this, __LINE__);
   const SSystem::SString full = WideToUTF16(text);
-  if (overwritable) {
-    for (Command &queued : commandQueue_) {
-      if (queued.fOverwritable && VirtualInputSameText(queued.strFullID, full)) {
-        queued.nParam = param;
-        queued.nCode = code;
-        return;
+  if (overwritable && overwritableCount_ > 0) {
+    for (auto &[queuedPriority, queue] : commandQueue_) {
+      for (Command &queued : queue) {
+        if (queued.fOverwritable && VirtualInputSameText(queued.strFullID, full)) {
+          queued.nParam = param;
+          queued.nCode = code;
+          return;
+        }
       }
     }
   }
@@ -217,30 +219,50 @@ void MGLVirtualInput::AddCommand(const wchar_t *text, int64_t param, int64_t cod
   command.nCode = code;
   command.nPriority = priority;
   command.fOverwritable = overwritable;
-  auto at = std::find_if(commandQueue_.begin(), commandQueue_.end(),
-                         [priority](const Command &queued) { return queued.nPriority < priority; });
-  commandQueue_.insert(at, std::move(command));
+  commandQueue_[priority].push_back(std::move(command));
+  ++commandCount_;
+  if (overwritable) ++overwritableCount_;
 }
 
 int32_t MGLVirtualInput::GetCommand(Command &out) {
   VirtualInputLockScope hold(this, __LINE__);
   if (commandQueue_.empty()) return 1;
-  out = std::move(commandQueue_.front());
-  commandQueue_.erase(commandQueue_.begin());
+  const auto first = commandQueue_.begin();
+  out = std::move(first->second.front());
+  first->second.pop_front();
+  if (first->second.empty()) commandQueue_.erase(first);
+  --commandCount_;
+  if (out.fOverwritable) --overwritableCount_;
   return 0;
 }
 
 void MGLVirtualInput::FlushCommandQueue() {
   VirtualInputLockScope hold(this, __LINE__);
   commandQueue_.clear();
+  commandCount_ = 0;
+  overwritableCount_ = 0;
 }
 
 void MGLVirtualInput::RemoveCommands(uint64_t first, uint64_t count) {
   VirtualInputLockScope hold(this, __LINE__);
-  if (first >= commandQueue_.size()) return;
-  const uint64_t n = std::min<uint64_t>(count, commandQueue_.size() - first);
-  commandQueue_.erase(commandQueue_.begin() + static_cast<std::ptrdiff_t>(first),
-                      commandQueue_.begin() + static_cast<std::ptrdiff_t>(first + n));
+  // first and count are positions in the order GetCommand hands commands out.
+  for (auto it = commandQueue_.begin(); it != commandQueue_.end() && count > 0;) {
+    std::deque<Command> &queue = it->second;
+    if (first >= queue.size()) {
+      first -= queue.size();
+      ++it;
+      continue;
+    }
+    const uint64_t n = std::min<uint64_t>(count, queue.size() - first);
+    const auto from = queue.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = from + static_cast<std::ptrdiff_t>(n);
+    overwritableCount_ -= static_cast<uint64_t>(std::count_if(from, to, [](const Command &c) { return c.fOverwritable; }));
+    queue.erase(from, to);
+    commandCount_ -= n;
+    count -= n;
+    first = 0;
+    it = queue.empty() ? commandQueue_.erase(it) : std::next(it);
+  }
 }
 
 // ---- Maps ----

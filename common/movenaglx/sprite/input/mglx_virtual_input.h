@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "common/movenagl/object/mgl_object.h"
@@ -161,7 +164,7 @@ class MGLVirtualInput : public MGLObject {
   int32_t GetCommand(Command &out);
   void FlushCommandQueue();
   void RemoveCommands(uint64_t first, uint64_t count);
-  uint64_t GetCommandCount() const { return commandQueue_.size(); }
+  uint64_t GetCommandCount() const { return commandCount_; }
 
   // Maps.
   void AddFilter(const InputEvent &in, const InputEvent &out);
@@ -240,9 +243,13 @@ class MGLVirtualInput : public MGLObject {
   SSystem::SSmartReference<PollingTimer> pollingTimer_;
   uint64_t behaviorFlags_ = 0;
   uint32_t buttonCounters_[kJoyStickCount][kJoyKeyCount] = {};
-  std::vector<InputEvent> inputQueue_;
+  // Deques: the game drains from the front, a command at a time, under the system lock.
+  std::deque<InputEvent> inputQueue_;
   uint64_t queueLimit_ = kDefaultQueueLimit;
-  std::vector<Command> commandQueue_;
+  // Commands by priority, highest first; first in, first out within one priority.
+  std::map<int32_t, std::deque<Command>, std::greater<int32_t>> commandQueue_;
+  uint64_t commandCount_ = 0;
+  uint64_t overwritableCount_ = 0;  // queued commands that a later one may overwrite
 };
 
 }  // namespace MovenaGL

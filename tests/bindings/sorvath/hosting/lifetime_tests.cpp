@@ -2,6 +2,7 @@
 // null, released wrappers never take an item the composer holds, and a composition stopped
 // while a controller's timer runs on another thread waits for the call.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -98,11 +99,17 @@ TEST_F(Lifetimes, AStopWaitsForATimerCallRunningOnAnotherThread) {
     std::unique_lock<std::mutex> lock(g_gate.mutex);
     g_gate.changed.wait(lock, [] { return g_gate.entered; });
   }
+  std::atomic<bool> stopBegun{false};
   std::atomic<bool> stopped{false};
   std::thread stop([&] {
+    stopBegun = true;
     made->Stop();
     stopped = true;
   });
+  // The call is held until the stop has begun and had time to finish, were it not waiting.
+  while (!stopBegun.load()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(stopped.load()) << "the stop ended while a timer call still ran";
   {
     std::lock_guard<std::mutex> lock(g_gate.mutex);
     g_gate.open = true;

@@ -93,6 +93,22 @@ TEST(SorvathImageBuffers, PixelPointersAreRevokedByUnlockReleaseAndDispose) {
   }
 }
 
+// A painter still holding the image keeps it alive, but a disposed image's pixel pointers
+// end and the locks the script left open are undone: only the painter's own lock remains.
+TEST(SorvathImageBuffers, DisposeRevokesPointersAndLocksWhileAPainterHoldsTheImage) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+      "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext(); p.attachTargetImage(img);"
+      "uint32* px = (uint32*) img.lockBuffer(new int[10]); uint32* inner = (uint32*) img.lockBuffer(new int[10]);"
+      "img.dispose();"
+      "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }"
+      "try { Console.print(\"\" + inner[0]); } catch (Exception e) { Console.print(\";\" + e.getClass().toString()); }"
+      "RuxalTez4.Image held = p.getTargetImage(); int open = 0;"
+      "while (open < 10 && held.unlockBuffer()) open++; Console.print(\";\" + open);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "PointerOutOfBoundsException;PointerOutOfBoundsException;1");
+}
+
 TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"

@@ -7,6 +7,7 @@
 #include "base/e_wide_string.h"
 #include "base/saved_object_text.h"
 #include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -24,11 +25,6 @@
 #include "lindrel/runtime/threads/bvs_thread_event.h"
 
 namespace {
-// The double's image is a token: thread code only tests it for null and hands it back.
-BVSExecutionImage *StandInImage() {
-  static char token;
-  return reinterpret_cast<BVSExecutionImage *>(&token);
-}
 constexpr uint32_t kStateChangedBit = 0x20000000;
 }  // namespace
 
@@ -68,7 +64,9 @@ ContextDouble::ContextDouble(bool withDiscRoot) {
   BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
   BVSRuntime::EnableObjectLinkMutex(true);
   MakeEvents();
-  image_ = StandInImage();
+  // A real image with nothing in it: what a restored callback looks up there is simply absent.
+  ownImage_ = std::make_unique<BVSExecutionImage>();
+  image_ = ownImage_.get();
 }
 
 ContextDouble::~ContextDouble() {
@@ -81,6 +79,8 @@ ContextDouble::~ContextDouble() {
   for (auto &[kind, pool] : pools_) {
     for (BVSObject *object : pool) delete object;
   }
+  image_ = nullptr;
+  ownImage_.reset();
   BVSRuntime::FinalizeScriptRuntime();
   if (ownsSystem_) SSystem::Finalize();
   if (!root_.empty()) std::filesystem::remove_all(root_);

@@ -132,6 +132,7 @@ class ContextDouble : public BVSContextServices {
   ContextDouble *creator_ = this;
   ThreadHooks *hooks_ = nullptr;
   BVSExecutionImage *image_ = nullptr;
+  std::unique_ptr<BVSExecutionImage> ownImage_;  // the creator's empty image
   std::mutex callsMutex_;
   std::vector<Call> calls_;
   std::map<int32_t, std::vector<BVSObject *>> pools_;

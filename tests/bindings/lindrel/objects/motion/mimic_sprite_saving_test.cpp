@@ -243,6 +243,27 @@ TEST_F(MimicSpriteSaving, CopiesOwnTheirPlayerAndAFailedAssignKeepsTheTarget) {
 
 namespace {
 
+// A record (kept from a fuzz run) whose restored timer callback names an object of the globals:
+// the timer runs it in the context's execution image, which has no such function, and the
+// restore and the timer end cleanly.
+TEST_F(MimicSpriteSaving, ARestoredCallbackRunsInTheContextsImage) {
+  std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/mimic_sprite_restore/kept_callback_in_empty_image",
+                   std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 600u);
+  auto *sprite = new BVSMimicSprite();
+  records.globals.elements.SetAt(1, sprite);
+  records.globals.LinkChildren();
+  ASSERT_EQ(Read(*sprite, bytes), "");
+  ASSERT_EQ(Commit(*sprite), "");
+  sprite->screenWidth = 64;
+  sprite->screenHeight = 64;
+  sprite->GetNative()->OnTimer(16);
+  sprite->GetNative()->PrepareFrame();
+  EXPECT_EQ(Save(*sprite).empty(), false);
+  records.globals.elements.SetAt(1, nullptr);
+}
+
 // Seeds of the mimic_sprite_restore fuzz target: the records above, each read back and
 // committed here. RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 writes them into
 // tests/fuzz/corpus/mimic_sprite_restore/ (tools/make_fuzz_corpora.sh runs it).
