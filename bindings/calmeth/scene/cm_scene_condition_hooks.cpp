@@ -54,6 +54,11 @@ class CalmethCondition : public S3DScriptCondition {
     CMEngineCall call(*context_);
     if (!call) return nullptr;
     CMObject *result = context_->CallEntryFunction(function, nullptr, nullptr, 0, nullptr);
+    // A run the stop cut short gives no truth, whatever it left as its value.
+    if (context_->GetCompletionCode() == 1) {
+      context_->ReleaseObject(result);
+      result = nullptr;
+    }
     // Whatever came back with a raised exception is no value; the exception goes to the tracer.
     if (CMObject *pending = context_->GetPendingException()) {
       context_->ReleaseObject(result);

@@ -5,6 +5,7 @@
 #include "bindings_fixture.h"
 #include "system/thread/system_locks.h"
 #include "tests/support/stop_margin.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -51,17 +52,8 @@ TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {
   EXPECT_EQ(taken, 0);  // not left held by the failed lock
 }
 
-bool SystemLockFreeElsewhere() {
-  bool free = false;
-  std::thread probe([&free] {
-    if (SSystem::SystemLock->Lock(0) == 0) {
-      free = true;
-      SSystem::SystemLock->Unlock();
-    }
-  });
-  probe.join();
-  return free;
-}
+using RuxalTest::SystemLockFreeElsewhere;
+
 
 // The lock is counted per thread: a script thread that ends holding it gives it back there,
 // where the unlock counts, so another thread and the main script take it after the join.

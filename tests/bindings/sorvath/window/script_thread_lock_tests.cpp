@@ -4,27 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "fake_window.h"
 #include "system/thread/s_sharable_mutex.h"
 #include "system/thread/system_locks.h"
 #include "tests/support/stop_margin.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace sorvath_window_test {
 namespace {
 
-bool SystemLockFreeElsewhere() {
-  bool free = false;
-  std::thread probe([&] {
-    if (SSystem::SystemLock->Wait(0) == 0) {
-      free = true;
-      SSystem::SystemLock->Unlock();
-    }
-  });
-  probe.join();
-  return free;
-}
+using RuxalTest::SystemLockFreeElsewhere;
+
 
 struct Holder {
   const char *name;
