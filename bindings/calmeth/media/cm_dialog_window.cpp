@@ -1,6 +1,7 @@
 #include "bindings/calmeth/media/cm_dialog_window.h"
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_object.h"
 
@@ -24,6 +25,9 @@ CMObject *CMDialogWindow::CallHandler(const wchar_t *name, CMObject **arguments,
     if (context_->GetPendingException() == nullptr) context_->ThrowException(L"null への不正なメソッド呼び出しです", nullptr);
     return nullptr;
   }
+  // Counted by the machine while it runs: the machine's stop reaches a handler that loops.
+  CMEngineCall call(*context_);
+  if (!call) return nullptr;
   return context_->CallMethodOnValue(target, name, arguments, count);
 }
 

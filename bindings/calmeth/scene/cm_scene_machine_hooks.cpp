@@ -7,6 +7,7 @@
 #include "calmeth/corelib/cm_exception_value.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_object.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "system/string/s_parser_error_interface.h"
@@ -85,8 +86,12 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     const size_t firstRecord = machine->GetErrorLog().size();
     SSystem::SString source = text.GetSubString(0, -1);
     const wchar_t *wide = source.GetWideCharArray();
-    if (machine->CompileScript(context, wide != nullptr ? wide : L"", path != nullptr ? path : L"") == nullptr) {
-      RaiseCompileErrors(context, machine, firstRecord);
+    {
+      // The scene's code runs as an engine call: the machine's stop reaches its top level.
+      CMEngineCall call(*context);
+      if (call && machine->CompileScript(context, wide != nullptr ? wide : L"", path != nullptr ? path : L"") == nullptr) {
+        RaiseCompileErrors(context, machine, firstRecord);
+      }
     }
     context->SetCompletionCode(0);
   }
@@ -115,11 +120,16 @@ class SceneMachineHooks : public MovenaGL::S3DCalmethHooks {
     source += text != nullptr ? text : L"";
     source += L";";
     CMObject *result = nullptr;
-    if (machine->CompileScript(ctx, source.GetWideCharArray(), L"scene code") == nullptr) {
-      RaiseCompileErrors(ctx, machine, firstRecord);
-    } else if (ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 2) {
-      result = ctx->GetReturnValue();
-      CMObject::AddRef(result);
+    {
+      CMEngineCall call(*ctx);
+      if (!call) {
+        // The machine is ending: no code is made.
+      } else if (machine->CompileScript(ctx, source.GetWideCharArray(), L"scene code") == nullptr) {
+        RaiseCompileErrors(ctx, machine, firstRecord);
+      } else if (ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 2) {
+        result = ctx->GetReturnValue();
+        CMObject::AddRef(result);
+      }
     }
     ctx->SetCompletionCode(0);
     if (CMObject *pending = ctx->GetPendingException()) {

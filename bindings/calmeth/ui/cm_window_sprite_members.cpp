@@ -16,6 +16,7 @@
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/window/frame_pacer.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "system/thread/script_system_lock.h"
 
 namespace Calmeth {
 namespace window_sprite_members {
@@ -362,16 +363,26 @@ CMObject *GetMonitorFrequency(CMContext *ctx, void *, CMObject *self, CMObject *
 }
 
 // A receiver that is no window sprite leaves the lock alone: a script must not release a lock
-// it does not hold.
+// it does not hold. The wait is taken in slices so that the machine's stop (completion code 1)
+// ends it; a level the script still holds when its thread's run ends goes back there.
 CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLWindowSprite *sprite = This(ctx, self)) sprite->Lock(-1);
+  constexpr int64_t kWaitSliceMs = 20;
+  MGLWindowSprite *sprite = This(ctx, self);
+  if (sprite == nullptr) return nullptr;
+  while (sprite->Lock(kWaitSliceMs) != 0) {
+    if (ctx->GetCompletionCode() == 1) return nullptr;
+  }
+  SSystem::CountScriptSystemLock();
   return nullptr;
 }
 
 CMObject *Unlock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   MGLWindowSprite *sprite = This(ctx, self);
   // Only a lock this thread holds is given back.
-  if (sprite != nullptr && sprite->GetLockCount() > 0) sprite->Unlock();
+  if (sprite != nullptr && sprite->GetLockCount() > 0) {
+    SSystem::UncountScriptSystemLock();
+    sprite->Unlock();
+  }
   return nullptr;
 }
 

@@ -2,7 +2,11 @@
 
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
+#include <vector>
+
+#include "sorvath/vm/l_context.h"
 
 namespace Sorvath {
 
@@ -13,6 +17,8 @@ using MovenaGL::S3DVertexBufferInterface;
 struct OpenList {
   std::mutex mutex;
   std::multimap<const void *, std::weak_ptr<LPrimitiveAllocation>> open;
+  // Contexts whose end action is installed; they leave the set when they end.
+  std::set<const LContext *> watched;
 };
 
 OpenList &Opened() {
@@ -64,11 +70,45 @@ std::shared_ptr<LPrimitiveAllocation> LPrimitiveAllocation::TakeOpen(S3DVertexBu
   return found;
 }
 
-void LPrimitiveAllocation::Register(S3DVertexBufferInterface *buffer, const std::shared_ptr<LPrimitiveAllocation> &open) {
+namespace {
+
+// The context's run has ended: what it opened on this thread and left open is closed here,
+// which lets the vertex buffers' locks go on the thread that holds them.
+void CloseLeftOpen(const LContext *opener) {
+  std::vector<std::shared_ptr<LPrimitiveAllocation>> left;
+  {
+    OpenList &list = Opened();
+    std::lock_guard<std::mutex> hold(list.mutex);
+    list.watched.erase(opener);
+    for (auto it = list.open.begin(); it != list.open.end();) {
+      std::shared_ptr<LPrimitiveAllocation> open = it->second.lock();
+      if (open && open->IsOpenedBy(opener)) {
+        left.push_back(std::move(open));
+        it = list.open.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const std::shared_ptr<LPrimitiveAllocation> &open : left) open->Free();
+}
+
+}  // namespace
+
+bool LPrimitiveAllocation::IsOpenedBy(const LContext *opener) const {
+  return m_pOpener == opener && m_thread == std::this_thread::get_id();
+}
+
+void LPrimitiveAllocation::Register(S3DVertexBufferInterface *buffer, const std::shared_ptr<LPrimitiveAllocation> &open,
+                                    LContext &context) {
   OpenList &list = Opened();
   std::lock_guard<std::mutex> hold(list.mutex);
   std::erase_if(list.open, [](const auto &entry) { return entry.second.expired(); });
+  open->m_pOpener = &context;
   list.open.emplace(buffer, open);
+  if (list.watched.insert(&context).second) {
+    context.m_vecAtEnd.push_back([key = &context] { CloseLeftOpen(key); });
+  }
 }
 
 bool LPrimitiveAllocation::Add(MovenaGL::S3DMaterial *material, uint32_t flags, int32_t type,

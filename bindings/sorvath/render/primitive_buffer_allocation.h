@@ -1,8 +1,10 @@
 // A primitive buffer a script opened on a vertex buffer: the engine's arrays, handed to the
 // script as aliases, and the vertex buffer's lock, held by the opening thread. It is closed
-// exactly once: by addPrimitiveBuffer or freePrimitiveBuffer, by clearBuffer, or, when the
-// script lets go of its aliases (a script exception unwound the frame holding them, the vertex
-// buffer's wrapper was disposed), by its own end on the opening thread.
+// exactly once: by addPrimitiveBuffer or freePrimitiveBuffer, by clearBuffer, when the
+// script's run that opened it ends on the opening thread (a script exception ended it with the
+// buffer still in a global, a script thread ended), or, when the script lets go of its aliases
+// (the frame holding them unwound, the vertex buffer's wrapper was disposed), by its own end
+// on the opening thread.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 
 namespace Sorvath {
 
+class LContext;
+
 class LPrimitiveAllocation : public Object {
  public:
   // charge: the arrays' bytes, counted against the image memory budget until they are given
@@ -29,8 +33,10 @@ class LPrimitiveAllocation : public Object {
   // The allocation open on buffer by the calling thread, taken out of the open list (null when
   // none is): the caller closes it.
   static std::shared_ptr<LPrimitiveAllocation> TakeOpen(MovenaGL::S3DVertexBufferInterface *buffer);
-  // Enters a new allocation in the open list.
-  static void Register(MovenaGL::S3DVertexBufferInterface *buffer, const std::shared_ptr<LPrimitiveAllocation> &open);
+  // Enters a new allocation in the open list, to be closed at the end of the context's run if
+  // the script leaves it open.
+  static void Register(MovenaGL::S3DVertexBufferInterface *buffer, const std::shared_ptr<LPrimitiveAllocation> &open,
+                       LContext &context);
 
   const MovenaGL::PrimitiveBuffer &Record() const { return m_record; }
   uint64_t Indices() const { return m_nIndices; }
@@ -43,6 +49,8 @@ class LPrimitiveAllocation : public Object {
            uint64_t indices, uint64_t vertices);
   // Gives the arrays back and lets the lock go.
   bool Free();
+  // Whether the context opened it on the calling thread.
+  bool IsOpenedBy(const LContext *opener) const;
   // The count of the arrays, for the mesh they became (empty after a refusal or a free).
   MovenaGL::MGLImageMemoryCharge TakeCharge();
 
@@ -54,6 +62,7 @@ class LPrimitiveAllocation : public Object {
   uint64_t m_nIndices;
   uint64_t m_nVertices;
   std::thread::id m_thread = std::this_thread::get_id();
+  const LContext *m_pOpener = nullptr;  // identity only
   std::mutex m_mutex;
   bool m_bOpen = true;
   LAliasSet m_aliases;

@@ -159,7 +159,7 @@ SORVATH_NATIVE(RuxalTez4_VertexBuffer_allocatePrimitiveBuffer) {
     context.SetResultBoolean(false);
     return;
   }
-  LPrimitiveAllocation::Register(buffer, allocation);
+  LPrimitiveAllocation::Register(buffer, allocation, context);
   allocation.reset();
   for (int i = 0; i < 5; ++i) object->SetPointerAs(kSlots[i].name, aliases[i]);
   context.SetResultBoolean(true);

@@ -4,6 +4,7 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_value_kind.h"
 #include "system/string/s_parser_error_tracer.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -74,6 +75,8 @@ void CMThread::OnBegin() {}
 
 void CMThread::Execute() {
   if (context_ == nullptr) return;
+  // A window lock the script still holds at its end goes back here, on its own thread.
+  SSystem::ScriptSystemLockScope locks;
   CMObject *result = context_->CallMethodOnValue(this, L"run", nullptr, 0);
   context_->ReleaseObject(result);
   if (context_->GetPendingException() != nullptr) {

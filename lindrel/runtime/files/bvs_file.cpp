@@ -32,12 +32,6 @@ const char BVSFile::kNotConnected[] = "File.OpenURL is not connected to an Andro
 
 void FreePluginTable(BVSFile::PluginTable *table);
 
-namespace {
-
-constexpr uint32_t kOpenCreate = 1, kOpenWrite = 4;
-
-}  // namespace
-
 BVSFile::BVSFile() : BVSObject(BVSKind::kByName) {}
 
 void InstallFileObjectFactory() {
@@ -91,7 +85,7 @@ BSLFileObject *BVSFile::OpenWithoutContext(const wchar_t *path, uint32_t flags) 
     file = environment->OpenFile(path, flags);
   }
   // A write that the environment refused is not retried elsewhere.
-  if (file == nullptr && (flags & kOpenWrite) != 0) return nullptr;
+  if (file == nullptr && (flags & BVSFile::kOpenWrite) != 0) return nullptr;
   if (file == nullptr) file = SSystem::GetVirtualURLOpener().OpenFile(path, flags);
   // The plain-file fall-back stays inside the host's folders.
   if (file == nullptr) file = SSystem::OpenConfinedNativeFile(path, flags);
@@ -292,7 +286,7 @@ const char *BVSFile::Deserialize(BSLFileObject *file, BVSContextServices *contex
   uint32_t flags = 0, encoding = 0, marker = 0;
   uint64_t position = 0;
   if (!ReadU32(file, flags) || !ReadU32(file, encoding) || !ReadU64(file, position)) return nullptr;
-  if (path.GetLength() > 0 && OpenPath(path.GetText(), flags & ~kOpenCreate, context) == nullptr) {
+  if (path.GetLength() > 0 && OpenPath(path.GetText(), flags & ~BVSFile::kOpenCreate, context) == nullptr) {
     encoding_ = encoding;
     SeekStream(static_cast<int64_t>(position), BSLFileObject::kSeekBegin);
   }

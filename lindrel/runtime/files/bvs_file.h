@@ -19,6 +19,9 @@ class BVSFile : public BVSObject {
   BSL_DECLARE_RUNTIME_CLASS(BVSFile)
 
  public:
+  // The open mode's flags.
+  static constexpr uint32_t kOpenCreate = 1, kOpenRead = 2, kOpenWrite = 4;
+
   // Text encodings of ReadText and WriteText.
   enum Encoding : uint32_t { kShiftJIS = 0, kUTF8 = 1, kISO2022JP = 2, kEUCJP = 3, kUTF16 = 4 };
   static constexpr uint32_t kMemberCount = 38;

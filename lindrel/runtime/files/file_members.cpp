@@ -38,7 +38,6 @@ using BVSStringMembers::PushInteger;
 using BVSStringMembers::PushString;
 using Member = const char *(*)(BVSFile *, BVSContextServices *, ObjectList &);
 
-constexpr uint32_t kOpenRead = 2, kOpenWrite = 4;
 
 const char *PushStatus(BVSContextServices *context, const char *result) {
   return PushInteger(context, BVSFile::StatusOf(result));
@@ -162,7 +161,7 @@ const char *IsEndOfFile(BVSFile *self, BVSContextServices *context, ObjectList &
 
 const char *SetEndOfFile(BVSFile *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 0, 0)) return BVSMessage::kArgumentCount;
-  if (self->GetCurrentStream() != nullptr && (self->GetOpenFlags() & kOpenWrite) != 0) {
+  if (self->GetCurrentStream() != nullptr && (self->GetOpenFlags() & BVSFile::kOpenWrite) != 0) {
     self->GetCurrentStream()->SetEndOfFile();
   }
   return PushInteger(context, 0);

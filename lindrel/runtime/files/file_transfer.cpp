@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kOpenRead = 2, kOpenWrite = 4;
 constexpr uint64_t kCopyBlock = 65536;
 constexpr uint64_t kMaxEncodedBytes = 0x1FFFFFFFFull;
 
@@ -114,7 +113,7 @@ uint64_t CopyBlocks(BSLFileObject *from, BSLFileObject *to, int64_t length) {
 }  // namespace
 
 const char *BVSFile::ReadLine(BVSContextServices *, BVSObject *target) {
-  if (current_ == nullptr || (openFlags_ & kOpenRead) == 0) return BVSContext::ResultCode(1);
+  if (current_ == nullptr || (openFlags_ & BVSFile::kOpenRead) == 0) return BVSContext::ResultCode(1);
   const uint32_t unit = encoding_ == kUTF16 ? 2 : 1;
   std::string bytes;
   for (;;) {
@@ -157,7 +156,7 @@ const char *BVSFile::ReadLine(BVSContextServices *, BVSObject *target) {
 }
 
 uint64_t BVSFile::WriteLine(BVSObject *source) {
-  if (current_ == nullptr || (openFlags_ & kOpenWrite) == 0) return 0;
+  if (current_ == nullptr || (openFlags_ & BVSFile::kOpenWrite) == 0) return 0;
   BVSObject *value = FollowReferences(source);
   std::wstring text;
   switch (value != nullptr ? value->GetKind() : -1) {
@@ -195,11 +194,11 @@ uint64_t BVSFile::WriteLine(BVSObject *source) {
 }
 
 uint64_t BVSFile::ReadValue(BVSObject *target, int64_t length) {
-  if (current_ == nullptr || (openFlags_ & kOpenRead) == 0) return 0;
+  if (current_ == nullptr || (openFlags_ & BVSFile::kOpenRead) == 0) return 0;
   BVSObject *value = FollowReferences(target);
   if (auto *other = dynamic_cast<BVSFile *>(value)) {
     BSLFileObject *to = other->current_;
-    if (to == nullptr || (other->openFlags_ & kOpenWrite) == 0) return 0;
+    if (to == nullptr || (other->openFlags_ & BVSFile::kOpenWrite) == 0) return 0;
     return CopyBlocks(current_, to, length);
   }
   switch (value != nullptr ? value->GetKind() : -1) {
@@ -261,11 +260,11 @@ uint64_t BVSFile::ReadValue(BVSObject *target, int64_t length) {
 }
 
 uint64_t BVSFile::WriteValue(BVSObject *source, int64_t length) {
-  if (current_ == nullptr || (openFlags_ & kOpenWrite) == 0) return 0;
+  if (current_ == nullptr || (openFlags_ & BVSFile::kOpenWrite) == 0) return 0;
   BVSObject *value = FollowReferences(source);
   if (auto *other = dynamic_cast<BVSFile *>(value)) {
     BSLFileObject *from = other->current_;
-    if (from == nullptr || (other->openFlags_ & kOpenRead) == 0) return 0;
+    if (from == nullptr || (other->openFlags_ & BVSFile::kOpenRead) == 0) return 0;
     return CopyBlocks(from, current_, length);
   }
   switch (value != nullptr ? value->GetKind() : -1) {

@@ -29,7 +29,6 @@ namespace SaveFiles {
 
 namespace {
 
-constexpr uint32_t kOpenRead = 2, kOpenWrite = 4;
 constexpr uint64_t kPiece = 65536;
 constexpr uint64_t kRawContextAbove = 0x40000;
 constexpr int kLegacyDepthLimit = 64;
@@ -278,7 +277,7 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
                       BVSContextServices *services) {
   MarkSaveDestinations(file);
   BSLFileObject *stream = file->GetCurrentStream();
-  if (stream == nullptr || (file->GetOpenFlags() & kOpenWrite) == 0) return Code(1);
+  if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenWrite) == 0) return Code(1);
   if (!IsSaveStream(stream) && dynamic_cast<EMemoryFile *>(stream) == nullptr) {
     return "Atomic save requires a savedata file or owned memory file";
   }
@@ -397,7 +396,7 @@ int32_t ReadLegacyObjectFile(EMemoryFile &memory, BVSContextServices *services, 
 const char *ReadSavedTitle(BVSFile *file, BVSObject **out, BVSContextServices *services) {
   *out = nullptr;
   BSLFileObject *stream = file->GetCurrentStream();
-  if (stream == nullptr || (file->GetOpenFlags() & kOpenRead) == 0) return Code(1);
+  if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenRead) == 0) return Code(1);
   const uint64_t start = stream->GetLargePosition();
   BMCFile record;
   if (OpenSaveContainer(record, stream) != 0) return Code(1);
@@ -413,7 +412,7 @@ const char *ReadSavedTitle(BVSFile *file, BVSObject **out, BVSContextServices *s
 const char *ReadSavedObject(BVSFile *file, BVSObject **out, BVSContextServices *services) {
   *out = nullptr;
   BSLFileObject *stream = file->GetCurrentStream();
-  if (stream == nullptr || (file->GetOpenFlags() & kOpenRead) == 0) return Code(1);
+  if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenRead) == 0) return Code(1);
   const uint64_t start = stream->GetLargePosition();
   BMCFile record;
   if (OpenSaveContainer(record, stream) != 0) return Code(1);
@@ -451,7 +450,7 @@ const char *LoadInto(BVSFile *file, BVSContextServices *services, BVSObject *tar
 
 const char *RestoreSavedContext(BVSFile *file, BVSContextServices *services, bool rawOnly) {
   BSLFileObject *stream = file->GetCurrentStream();
-  if (stream == nullptr || (file->GetOpenFlags() & kOpenRead) == 0) return Code(1);
+  if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenRead) == 0) return Code(1);
   std::unique_ptr<BSLFileObject> copy(stream->Duplicate());
   if (copy == nullptr) return Code(1);
   file->CloseAll();
@@ -476,7 +475,7 @@ void InstallThumbnailCapture(ThumbnailCapture capture) { thumbnailCapture.store(
 const char *SaveThumbnail(BVSFile *file, BVSObject *sprite, int64_t width, int64_t height) {
   MarkSaveDestinations(file);
   BSLFileObject *stream = file->GetCurrentStream();
-  if (sprite == nullptr || stream == nullptr || (file->GetOpenFlags() & kOpenWrite) == 0) return Code(3);
+  if (sprite == nullptr || stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenWrite) == 0) return Code(3);
   const ThumbnailCapture capture = thumbnailCapture.load();
   if (capture == nullptr) return Code(1);
   if (!IsSaveStream(stream) && dynamic_cast<EMemoryFile *>(stream) == nullptr) return Code(-1);
@@ -502,7 +501,7 @@ const char *SaveThumbnailMember(BVSFile *file, BVSContextServices *services, BVS
 int32_t DumpObjectInto(BVSFile *file, BVSContextServices *services, BVSObject *object) {
   BSLFileObject *stream = file->GetCurrentStream();
   BVSContext *context = BVSFile::ExecutionContextOf(services);
-  if (stream == nullptr || (file->GetOpenFlags() & kOpenWrite) == 0 || context == nullptr ||
+  if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenWrite) == 0 || context == nullptr ||
       context->GetImage() == nullptr) {
     return 1;
   }

@@ -3,12 +3,14 @@
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/control/legacy_engine_call.h"
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
+#include "system/thread/script_system_lock.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -74,6 +76,8 @@ BVSThread *BVSThread::Current() { return t_currentThread; }
 
 void BVSThread::StopAllThreads() {
   SSystem::RequestScriptStop();
+  // Calls the engine's threads make into the game's image stop with it.
+  BVSRuntime::StopLegacyEngineCalls();
   std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
   for (BVSThread *thread : ThreadRegistry()) thread->RequestStop();
 }
@@ -271,6 +275,8 @@ void BVSThread::SuspendForLoad(BVSContextServices *) {
 
 int32_t BVSThread::Run() {
   t_currentThread = this;
+  // A window lock the thread's script still holds at its end goes back here, on its thread.
+  SSystem::ScriptSystemLockScope locks;
   const BVSRuntime::LegacyResult result = context_->Execute(Ctx::kRunning);
   if (!result.IsSuccess()) ReportFailure(result);
   suspendCount_.exchange(0);

@@ -2,12 +2,14 @@
 // there with the classes of the machine the manager was set up from.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_script_condition_hooks.h"
 #include "scene_fixture.h"
 #include "tests/scene3d/composer/composer_files_support.h"
+#include "tests/support/stop_margin.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -117,6 +119,45 @@ TEST_F(SceneScripts, ConditionsOfTheSceneRunInTheManagersMachine) {
   composed_->scene.Update(16);
   EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthFalse);  // read again: the present frame
   EXPECT_EQ(hooks->EvaluateReference(composition, Hooks::languageCalmeth, L"null", &errors), nullptr);
+}
+
+// The manager machine's stop (a host's, a runner's deadline) reaches scene code that loops for
+// ever: a scene script's top level and a condition's reading return within the stop margin.
+TEST_F(SceneScripts, TheMachinesStopEndsSceneCodeThatLoopsForEver) {
+  constexpr int64_t kTimeoutMs = 150;
+  composed_->manager.InitializeScriptMachines(machine_, nullptr, 0, nullptr);
+  Calmeth::CMVirtualMachine *sceneMachine = composed_->manager.GetCalmethMachine();
+  ASSERT_NE(sceneMachine, nullptr);
+  const auto stopAfterTimeout = [&](const std::function<void()> &run) {
+    RuxalTest::DeadlineStop deadline(kTimeoutMs, [sceneMachine] { sceneMachine->RequestStop(); });
+    run();
+    return deadline.Finish();
+  };
+  {
+    SCOPED_TRACE("scene script");
+    MemoryFolder folder;
+    folder.files[L"spin.cm"] = "while (true) { }";
+    RecordingComposer loader(&composed_->manager);
+    loader.SetCurrentFileSource(&folder);
+    const int64_t took = stopAfterTimeout(
+        [&] { LoadScene(loader, "<scene><assets><script_calmeth id=\"s\" src=\"spin.cm\"/></assets></scene>"); });
+    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+  }
+  {
+    SCOPED_TRACE("condition");
+    using Hooks = MovenaGL::S3DScriptConditionHooks;
+    Hooks *hooks = MovenaGL::GetScriptConditionHooks();
+    ASSERT_NE(hooks, nullptr);
+    ErrorTexts errors;
+    std::unique_ptr<MovenaGL::S3DScriptCondition> spin(hooks->Compile(
+        composed_->composition.get(), Hooks::languageCalmeth, L"(function() { while (true) { } return true; })()",
+        &errors));
+    ASSERT_NE(spin, nullptr);
+    int32_t truth = Hooks::truthTrue;
+    const int64_t took = stopAfterTimeout([&] { truth = hooks->Evaluate(*spin, &errors); });
+    EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+    EXPECT_EQ(truth, Hooks::truthNone);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "bindings_fixture.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/stop_margin.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -48,6 +50,39 @@ TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {
   });
   other.join();
   EXPECT_EQ(taken, 0);  // not left held by the failed lock
+}
+
+using RuxalTest::SystemLockFreeElsewhere;
+
+
+// The lock is counted per thread: a script thread that ends holding it gives it back there,
+// where the unlock counts, so another thread and the main script take it after the join.
+TEST_F(WindowSprites, AThreadThatEndsHoldingTheLockGivesItBackOnItsThread) {
+  EXPECT_EQ(Run("var w = new WindowSprite(); class T extends Thread { function run() { w.lock(); w.lock(); } } "
+                "var t = new T(); t.start(); t.join(); w.lock(); long held = w.testLocked(); w.unlock(); "
+                "return \"\" + held;"),
+            "1");
+  EXPECT_TRUE(SystemLockFreeElsewhere());
+}
+
+// The main script holds the lock and joins a thread that waits for it: the machine's stop
+// ends both waits, and the thread's never granted wait leaves nothing held.
+TEST_F(WindowSprites, AWaitForAHeldLockEndsAtTheStop) {
+  constexpr int64_t kTimeoutMs = 150;
+  int64_t took = 0;
+  std::string out;
+  {
+    RuxalTest::DeadlineStop deadline(kTimeoutMs, [this] { machine_->RequestStop(); });
+    out = Run("var w = new WindowSprite(); w.lock(); class T extends Thread { function run() { w.lock(); } } "
+              "var t = new T(); t.start(); t.join(); return \"late\";");
+    took = deadline.Finish();
+  }
+  EXPECT_NE(out, "late");
+  EXPECT_LT(took, kTimeoutMs + RuxalTest::kStopMarginMs);
+  // The main script's own level is this thread's; the thread's run left none.
+  while (SSystem::SystemLock->GetLockCount() > 0) SSystem::SystemLock->Unlock();
+  machine_->TerminateThreads();
+  EXPECT_TRUE(SystemLockFreeElsewhere());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/control/legacy_engine_call.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr char kCallbackLogTag[] = "KestrinVantle";
 const char kCallbackNotFunction[] = "Sprite callback must resolve to a Lindrel object function";
 const char kCallbackRecursion[] = "recursive sprite callback is not supported by the legacy runtime";
+const char kCallbackStopped[] = "sprite callback not called: the game is stopping";
 
 // One execution context per image, in which every callback of that image runs.
 struct CallbackExecution {
@@ -251,7 +253,12 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
   const uint32_t baseDepth = stack.count;
   context.PushObject(BVSInteger::Create(&context, -1, BVSInteger::kFull));
   context.ReleaseReturnValue();
-  const char *called = context.CallFunction(static_cast<uint32_t>(function.functionIndex), arguments);
+  const char *called = kCallbackStopped;
+  {
+    // Counted while it runs: the game's stop reaches a handler that loops for ever.
+    BVSRuntime::LegacyEngineCall call(&context);
+    if (call) called = context.CallFunction(static_cast<uint32_t>(function.functionIndex), arguments);
+  }
 
   bool answer = false;
   BVSObject *popped = nullptr;

@@ -14,6 +14,7 @@
 #include "bindings/lindrel/objects/window/window_display_defaults.h"
 #include "system/platform/message_box.h"
 #include "system/platform/port_log.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -340,9 +341,13 @@ const char *BVSWindow::CallWindowMember(BVSContextServices *context, int32_t ind
     case kLock: {
       const int32_t timeout = read.Integer(1, -1);
       if (read.Error() != nullptr) return read.Error();
-      return PushWindowInteger(context, WindowLock(context, timeout));
+      const int32_t locked = WindowLock(context, timeout);
+      // Counted for the script: what its thread still holds at its run's end goes back there.
+      if (locked == 0 && SSystem::SystemLock != nullptr) SSystem::CountScriptSystemLock();
+      return PushWindowInteger(context, locked);
     }
     case kUnlock:
+      SSystem::UncountScriptSystemLock();
       if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
       return PushWindowInteger(context, 0);
     case kFreezePaint:

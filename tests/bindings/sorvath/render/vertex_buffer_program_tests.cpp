@@ -144,6 +144,24 @@ TEST(SorvathVertexBufferProgram, AnExceptionBetweenAllocateAndAddLetsTheLockGo) 
   EXPECT_EQ(ran.out, "1 Exception 1 111 ");
 }
 
+// A script thread that ends with a primitive buffer still open in a variable it shares (an
+// exception ended it before the add): the buffer closes on that thread as its run ends, the
+// lock with it, and the arrays the variable names are cut off.
+TEST(SorvathVertexBufferProgram, AThreadEndingWithABufferLeftOpenLetsTheLockGo) {
+  const auto ran = RunWithPackage(
+      "class LockTest { public static native boolean otherThreadGetsIn(RuxalTez4.VertexBuffer vb); }" +
+      Program(
+          "Thread<String> t = Thread<String> [vb, pb] {"
+          "  vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3);"
+          "  throw new Exception(\"midway\"); };"
+          "t.join(); out(\"\" + LockTest.otherThreadGetsIn(vb));"
+          "try { float* p = (float*) pb.pvVertex; p[0] = 1; out(\"wrote\"); } catch (Exception e) { out(name(e)); }"
+          "out(\"\" + vb.allocatePrimitiveBuffer(pb, RuxalTez4.RenderBuffer.primitiveTriangle, 3, 3)"
+          "  + vb.addPrimitiveBuffer(null, 0, RuxalTez4.RenderBuffer.primitiveTriangle, pb, 3, 3) + vb.getMeshCount());"));
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 PointerOutOfBoundsException 111 ");
+}
+
 // A recorded vertex buffer is kept by the buffer recording it: one recorded into itself, or into
 // a buffer it keeps (one it records, the source a reference buffer draws), would keep both alive
 // for ever, and is refused.

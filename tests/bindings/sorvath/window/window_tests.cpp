@@ -12,22 +12,13 @@
 #include "sorvath/objects/sorvath_clock.h"
 #include "system/thread/s_sharable_mutex.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace sorvath_window_test {
 namespace {
 
-// Whether a thread other than the caller can take the system lock now.
-bool SystemLockFreeElsewhere() {
-  bool free = false;
-  std::thread probe([&] {
-    if (SSystem::SystemLock->Wait(0) == 0) {
-      free = true;
-      SSystem::SystemLock->Unlock();
-    }
-  });
-  probe.join();
-  return free;
-}
+using RuxalTest::SystemLockFreeElsewhere;
+
 
 class SorvathWindow : public ::testing::Test {
  protected:

@@ -13,7 +13,10 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
+#include "system/memory/script_limits.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
 #include "sprite/sprite_program_support.h"
+#include "tests/support/stop_margin.h"
 
 namespace {
 
@@ -259,6 +262,41 @@ EndFunc
   ASSERT_TRUE(run.Compiled()) << run.Describe();
   EXPECT_EQ(run.failure, "main: Sprite callback interface type mismatch") << run.Describe();
   EXPECT_EQ(run.trace, (CallbackTraceLines{"before"}));
+}
+
+// The game's stop reaches a handler that loops for ever: the engine's call returns within the
+// stop margin of the stop, and the program goes on to its end.
+TEST_F(SpriteCallbackProgram, TheGamesStopEndsAHandlerThatLoopsForEver) {
+  constexpr int64_t kTimeoutMs = 150;
+  const auto program = [](const wchar_t *body) {
+    return std::wstring(kCallbackInterfaces) + LR"(
+Class Spinner : Public SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+)" + body + LR"(
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Sprite target
+	Spinner spinner
+	target.SetTimerProcedure( spinner )
+	DeliverEvents( target, 1 )
+	Return 0
+EndFunc
+)";
+  };
+  // The same run with a handler that returns at once: what compiling and running take.
+  const int64_t plain = RuxalTest::ElapsedMs([&] { spritetest::RunSpriteProgram(program(L"")); });
+  compilertest::ProgramRun run;
+  int64_t took = 0;
+  {
+    RuxalTest::DeadlineStop deadline(kTimeoutMs, [] { BVSThread::StopAllThreads(); });
+    run = spritetest::RunSpriteProgram(program(L"\t\tWhile 1\n\t\tEndWhile"));
+    took = deadline.Finish();
+  }
+  SSystem::ClearScriptStop();
+  EXPECT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStopMarginMs);
 }
 
 }  // namespace

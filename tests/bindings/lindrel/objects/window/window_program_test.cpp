@@ -48,4 +48,30 @@ EndFunc
   EXPECT_EQ(run.failure, "main: UnfreezePaint without matching FreezePaint") << run.Describe();
 }
 
+// The window's lock is the system lock, counted per thread: a script thread that ends holding
+// it gives it back on its own thread, so the main script takes it at once after the join.
+TEST(WindowPrograms, AThreadThatEndsHoldingTheLockGivesItBack) {
+  BVSScriptObjects::InstallScriptObjects();
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Window w
+Function Integer Hold( Integer n )
+	w.Lock( 0 )
+	w.Lock( 0 )
+	Return 0
+EndFunc
+Function Integer main( )
+	Thread t
+	If t.BeginThread( "Hold", 0 ) != 0
+		Trace( "refused" )
+	EndIf
+	t.GetThreadResult( )
+	Trace( w.Lock( 0 ).Format( ) )
+	w.Unlock( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0"})) << run.Describe();
+}
+
 }  // namespace
