@@ -34,14 +34,14 @@ def materials_xml():
             '</materials>\n').encode("utf-8")
 
 
-def spark_png():
+def spark_png(colour=(255, 240, 160)):
     rows = []
     for y in range(32):
         row = []
         for x in range(32):
             d = math.hypot(x - 15.5, y - 15.5) / 16.0
             a = max(0, min(255, int(round(255 * (1 - d) ** 2)))) if d < 1 else 0
-            row += [255, 240, 160, a]
+            row += list(colour) + [a]
         rows.append(bytes(row))
     return make_gltf_fixtures.png(32, 32, rows)
 
