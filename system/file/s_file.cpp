@@ -81,8 +81,11 @@ int32_t SFile::Open(const wchar_t *path, uint64_t flags) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
-    Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
-          err, std::strerror(err));
+    // A file missing to an open that does not create it answers an existence check: no error.
+    if (err != ENOENT || (flags & OpenCreate) != 0) {
+      Trace("failed to open '%s' %03X (error=%d, %s)\n", utf8.c_str(), static_cast<unsigned>(mode),
+            err, std::strerror(err));
+    }
     return 1;
   }
   descriptor_ = fd;

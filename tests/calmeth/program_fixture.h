@@ -14,21 +14,32 @@
 
 namespace CalmethTest {
 
+// The process-wide locks for a test that may be the first to need them (reference counts, the
+// registry and monitors take them): made when missing, and destroyed by whoever made them.
+class SystemLocksHold {
+ public:
+  SystemLocksHold() {
+    if (SSystem::ReferenceLock != nullptr) return;
+    SSystem::CreateSystemLocks();
+    own_ = true;
+  }
+  ~SystemLocksHold() {
+    if (own_) SSystem::DestroySystemLocks();
+  }
+  SystemLocksHold(const SystemLocksHold &) = delete;
+  SystemLocksHold &operator=(const SystemLocksHold &) = delete;
+
+ private:
+  bool own_ = false;
+};
+
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
-    // Reference counts, the registry and monitors take the process-wide locks.
-    if (SSystem::ReferenceLock == nullptr) {
-      SSystem::CreateSystemLocks();
-      ownLocks_ = true;
-    }
     machine_ = new Calmeth::CMVirtualMachine();
     machine_->Initialize(-1);
   }
-  ~ProgramTest() override {
-    EndMachine();
-    if (ownLocks_) SSystem::DestroySystemLocks();
-  }
+  ~ProgramTest() override { EndMachine(); }
 
   void EndMachine() {
     if (machine_ == nullptr) return;
@@ -93,9 +104,9 @@ class ProgramTest : public ::testing::Test {
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(Run(rows[i].source), rows[i].expected) << rows[i].source;
   }
 
+  SystemLocksHold locks_;  // outlives the machine: members end after the destructor's body
   Calmeth::CMVirtualMachine *machine_;
   bool used_ = false;
-  bool ownLocks_ = false;
   std::string exceptionClass_;  // of the last exception left
 };
 

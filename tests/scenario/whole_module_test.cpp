@@ -34,8 +34,8 @@ class WholeModule : public ::testing::Test {
     folder_ = std::filesystem::path(::testing::TempDir()) /
               ("ruxal_scenario_whole_" + std::to_string(::getpid()));
     for (const char *root : {"storage", "local", "game"}) std::filesystem::create_directories(folder_ / root);
-    // The module's picture opens through the storage root.
-    std::filesystem::copy_file(kFixtures / "red.bmp", folder_ / "storage" / "red.bmp");
+    // The module's picture opens from the game folder, through the storage root.
+    std::filesystem::copy_file(kFixtures / "red.bmp", folder_ / "game" / "red.bmp");
     SSystem::SystemPaths paths;
     paths.storage_root = (folder_ / "storage").string();
     paths.local_root = (folder_ / "local").string();

@@ -72,13 +72,18 @@ TEST_F(SFileTest, CreateCutsAndPlainWriteKeeps) {
 TEST_F(SFileTest, FailedOpenTracesPathModeAndError) {
   ruxal_test::LogCapture log;
   SSystem::SFile file;
+  // A missing file is the answer an open without creation asks for: no trace.
   EXPECT_EQ(file.Open(L"missing-relative.txt", 0x12), 1);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(log.Lines().empty());
+  // A file that cannot be created is an error.
+  EXPECT_EQ(file.Open(L"missing-folder/new.txt", SSystem::OpenCreate | SSystem::OpenWrite), 1);
   EXPECT_FALSE(file.IsOpen());
   const std::vector<ruxal_test::LogLine> lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].category, SDL_LOG_CATEGORY_APPLICATION);
   EXPECT_EQ(lines[0].priority, SDL_LOG_PRIORITY_INFO);
-  EXPECT_EQ(lines[0].text, std::string("failed to open 'missing-relative.txt' 1A4 (error=2, ") +
+  EXPECT_EQ(lines[0].text, std::string("failed to open 'missing-folder/new.txt' 1A4 (error=2, ") +
                                std::strerror(2) + ")");
   // Only opens of files trace: the refused standard-output read stays silent.
   EXPECT_EQ(file.Open(L"<stdout>", SSystem::OpenRead), 1);

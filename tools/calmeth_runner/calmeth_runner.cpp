@@ -28,7 +28,7 @@ namespace CalmethRunner {
 
 namespace {
 
-constexpr const char *kUsage = "usage: ruxal_calmeth [--time-ms N] FILE [ARG...]";
+constexpr const char *kUsage = "usage: ruxal_calmeth [OPTION...] FILE [ARG...]";
 constexpr int kTimedOut = 124;
 
 std::string Utf8(const SSystem::SString &text) {
@@ -133,6 +133,8 @@ bool ParseCount(const std::string &text, int64_t &out) {
 
 }  // namespace
 
+const char *Usage() { return kUsage; }
+
 bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error) {
   options = Options();
   size_t i = 0;
@@ -159,7 +161,7 @@ int RunFile(const Options &options, std::string &errors) {
   std::string folder, base;
   SplitPath(options.file, folder, base);
   const std::string resolved = SSystem::ResolveNativePath(folder);
-  SSystem::SetConfinementRoots({resolved.empty() ? folder : resolved}, {});
+  if (options.ownRoots) SSystem::SetConfinementRoots({resolved.empty() ? folder : resolved}, {});
   SSystem::SString root = Wide(resolved.empty() ? folder : resolved);
   SSystem::SOffsetFileOpener opener(root.GetWideCharArray(), L'/', new SSystem::SStandardFileOpener, true);
 
@@ -194,8 +196,11 @@ int RunFile(const Options &options, std::string &errors) {
       if (script != nullptr) {
         Calmeth::CMCodeStream stream(script);
         ctx->ExecuteScript(stream, nullptr);
+        if (options.afterTopLevel && ctx->GetPendingException() == nullptr && !options.afterTopLevel()) {
+          timedOut = true;
+        }
       }
-      timedOut = watchdog.Fired();
+      timedOut = timedOut || watchdog.Fired();
     }
     if (script == nullptr) {
       for (const auto &record : machine.GetErrorLog()) {
@@ -222,7 +227,7 @@ int RunFile(const Options &options, std::string &errors) {
     }
     machine.RemoveFileOpener(&opener);
   }
-  SSystem::ClearConfinementRoots();
+  if (options.ownRoots) SSystem::ClearConfinementRoots();
   return exitCode;
 }
 
@@ -230,11 +235,16 @@ int Main(int argc, char **argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   Options options;
-  std::string errors;
-  if (!ParseCommandLine(words, options, errors)) {
-    std::fprintf(stderr, "%s\n", errors.c_str());
+  std::string error;
+  if (!ParseCommandLine(words, options, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  return RunMain(options);
+}
+
+int RunMain(const Options &options) {
+  std::string errors;
   std::atomic<bool> finished{false};
   std::thread reaper;
   if (options.timeMs >= 0) {

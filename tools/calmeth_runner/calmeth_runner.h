@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,16 @@ struct Options {
   int64_t timeMs = -1;  // -1: no limit
   std::string file;
   std::vector<std::string> arguments;
+  // The program's folder is the only file root, read only; false: the roots the caller
+  // installed apply (the tool's engine set-up).
+  bool ownRoots = true;
+  // Called once the top level has returned, before the script threads end (the tool runs its
+  // frames there); false when the time limit ended it, and the run ends as at its limit.
+  std::function<bool()> afterTopLevel;
 };
+
+// The usage line.
+const char *Usage();
 
 // The words after the program name: options first, then FILE, then its arguments. False with
 // the usage line in error.
@@ -24,7 +34,11 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 // the time limit stopped it.
 int RunFile(const Options &options, std::string &errors);
 
-// The whole tool: parse, run, print the errors to stderr.
+// Runs parsed options as the tool does: UTF-8 console, a program that ignores its stop ended a
+// second after the limit, the errors to stderr.
+int RunMain(const Options &options);
+
+// The whole tool: parse, then RunMain.
 int Main(int argc, char **argv);
 
 }  // namespace CalmethRunner

@@ -1,13 +1,50 @@
-#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "bindings/calmeth/cm_engine_hooks.h"
 #include "tools/calmeth_runner/calmeth_runner.h"
+#include "tools/engine_setup/tool_engine.h"
+
+namespace {
+
+void PrintHelp() {
+  std::printf("%s\n\nRuns a Calmeth script the way a game runs one: its top level in a machine whose engine\n"
+              "classes reach files, images, fonts and sound; its words after FILE as the String[]\n"
+              "\"arguments\"; \"return v;\" gives the exit status. FILE's folder is the game root.\n\n"
+              "%s",
+              CalmethRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  // Engine objects that need a display get a headless one, as under the test host: Mesa's
-  // surfaceless EGL platform, unless the caller chose another.
-  setenv("EGL_PLATFORM", "surfaceless", 0);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  RuxalTools::ToolEngineOptions engineOptions;
+  bool help = false;
+  std::string error;
+  if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
+    std::fprintf(stderr, "%s\n%s\n", error.c_str(), CalmethRunner::Usage());
+    return 1;
+  }
+  if (help) {
+    PrintHelp();
+    return 0;
+  }
+  CalmethRunner::Options options;
+  if (!CalmethRunner::ParseCommandLine(words, options, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  options.timeMs = engineOptions.timeMs;
+  options.ownRoots = false;
+  const size_t slash = options.file.find_last_of('/');
+  engineOptions.programFolder = slash == std::string::npos ? "." : options.file.substr(0, slash + 1);
   // Every machine the runner starts builds the engine's classes, as a game's does.
-  Calmeth::InstallEngineHooks();
-  return CalmethRunner::Main(argc, argv);
+  RuxalTools::ToolEngine engine(engineOptions);
+  if (!engine.Start(error)) {
+    std::fprintf(stderr, "ruxal_calmeth: %s\n", error.c_str());
+    return 1;
+  }
+  options.afterTopLevel = [&engine] { return engine.RunFrames(); };
+  return CalmethRunner::RunMain(options);
 }

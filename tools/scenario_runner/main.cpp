@@ -1,64 +1,72 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
-#include "common/movenagl/image/mgl_image.h"
-#include "system/file/url_roots.h"
-#include "system/platform/system_paths.h"
+#include "bindings/calmeth/cm_engine_hooks.h"
+#include "bindings/sorvath/hosting/engine_hosting.h"
+#include "tools/engine_setup/tool_engine.h"
 #include "tools/scenario_runner/scenario_runner.h"
 
 namespace {
 
-// A module's pictures and sounds open through the file roots, as in a game: "storage://" and
-// the game folder are the module's folder; "local://" (where a module may write) is a folder
-// of its own under the temporary directory, removed at the end.
-class ModuleRoots {
- public:
-  explicit ModuleRoots(const std::string &module) {
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::absolute(std::filesystem::path(module).parent_path(), error);
-    local_ = std::filesystem::temp_directory_path(error) / ("ruxal_scenario_local_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(local_, error);
-    SSystem::SystemPaths paths;
-    paths.storage_root = folder.string();
-    paths.game_root = folder.string();
-    paths.local_root = local_.string();
-    configured_ = SSystem::ConfigureSystemPaths(paths);
-    if (configured_) SSystem::RegisterURLRoots();
-    MovenaGL::MGLImage::RegisterStandardDecoders();
-  }
-  ~ModuleRoots() {
-    MovenaGL::MGLImage::ReleaseStandardDecoders();
-    if (configured_) SSystem::ReleaseURLRoots();
-    std::error_code ignored;
-    std::filesystem::remove_all(local_, ignored);
-  }
-  ModuleRoots(const ModuleRoots &) = delete;
-  ModuleRoots &operator=(const ModuleRoots &) = delete;
-
- private:
-  std::filesystem::path local_;
-  bool configured_ = false;
-};
+void PrintHelp() {
+  std::printf("%s\nSteps a scenario module every 16 ms, as a game's host does, until its threads halt:\n"
+              "the engine's processors, a message window and a choice menu on sprites, conditions in\n"
+              "Calmeth (their \"this\" is the kernel's map) or, with --sorvath, Sorvath. Its trace goes to\n"
+              "stderr (exit status 1). MODULE's folder is the game root: the module names its files\n"
+              "there as storage://game/NAME.\n\n"
+              "  --click MS[:ITEM]  at MS ms the message click, or a press of the open menu's ITEM\n"
+              "  --sorvath          conditions and expressions in Sorvath\n"
+              "%s",
+              ScenarioRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  ScenarioRunner::Options options;
+  RuxalTools::ToolEngineOptions engineOptions;
+  bool help = false;
   std::string error;
+  if (!RuxalTools::TakeToolEngineOptions(arguments, false, {"--click"}, engineOptions, help, error)) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), ScenarioRunner::Usage());
+    return 2;
+  }
+  if (help) {
+    PrintHelp();
+    return 0;
+  }
+  ScenarioRunner::Options options;
   if (!ScenarioRunner::ParseArguments(arguments, options, error)) {
     std::fputs(error.c_str(), stderr);
     return 2;
   }
-  ModuleRoots roots(options.module);
+  if (engineOptions.timeMs >= 0) options.timeMs = engineOptions.timeMs;
+  options.realTime = true;
+  const std::filesystem::path folder = std::filesystem::path(options.module).parent_path();
+  engineOptions.programFolder = folder.empty() ? "." : folder.string();
+  // The engine's start installs both languages' hosting; named here, they are linked in.
+  Calmeth::InstallEngineHooks();
+  Sorvath::InstallEngineHosting();
+  RuxalTools::ToolEngine engine(engineOptions);
+  if (!engine.Start(error)) {
+    std::fprintf(stderr, "ruxal_scenario: %s\n", error.c_str());
+    return 1;
+  }
+  int result = 1;
   std::string trace;
-  const int result = ScenarioRunner::RunModule(options, trace);
+  {
+    ScenarioRunner::ModuleRun run(options);
+    engine.AddTimeLimitStop([&run] { run.RequestStop(); });
+    if (run.Start()) {
+      result = run.RunToEnd();
+      if (result != 124 && engine.TimedOut()) result = 124;
+    }
+    trace = run.GetTrace();
+    // No stop reaches a run that is gone.
+    engine.ClearTimeLimitStops();
+  }
   if (result == 1) {
     std::fputs(trace.c_str(), stderr);
     if (!trace.empty() && trace.back() != '\n') std::fputc('\n', stderr);

@@ -1,5 +1,7 @@
 #include "tools/scenario_runner/scenario_runner.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <atomic>
 #include <climits>
 #include <filesystem>
@@ -133,7 +135,7 @@ struct ModuleRun::Stage {
                    : std::filesystem::path(given.module).parent_path()) {}
 
   Options options;
-  SteppedClock clock;
+  std::unique_ptr<SteppedClock> clock = options.realTime ? nullptr : std::make_unique<SteppedClock>();
   ModuleFolder folder;
   TraceSink sink;
   Calmeth::CMVirtualMachine calmeth;
@@ -143,6 +145,8 @@ struct ModuleRun::Stage {
   MovenaGL::MGLSprite *menu = nullptr;
   bool clicked = false;
   size_t nextClick = 0;
+  uint64_t nextStepNs = 0;  // on the clock: when the next step is due
+  std::atomic<bool> stopRequested{false};
   std::unique_ptr<SellundraGL::NGLKernelHost> host;
   SellundraGL::NGLStdMessageProcessor *message = nullptr;
 
@@ -172,6 +176,12 @@ void ModuleRun::Stage::SetUpMachines() {
     context.sorvathObject = Sorvath::LObjPtr();
   } else {
     kernel.GetScriptContext().language = 0;
+    // Conditions without a thread value of their own get the kernel's map as "this", which
+    // takes the members a module writes.
+    SellundraGL::NGLScriptContext context;
+    context.language = 0;
+    context.calmeth = calmeth.GetMainContext();
+    kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(context);
   }
   kernel.SetErrorTracer(&sink);
 }
@@ -263,12 +273,29 @@ void ModuleRun::Load(SSystem::SXMLDocument &state) { stage_->host->LoadState(sta
 bool ModuleRun::Step() {
   stage_->ClickWhatIsDue();
   const bool running = stage_->host->Step(kStepMs);
-  SteppedDelay(static_cast<uint64_t>(kStepMs) * 1000000u);
+  constexpr uint64_t kStepNs = static_cast<uint64_t>(kStepMs) * 1000000u;
+  if (stage_->clock) {
+    SteppedDelay(kStepNs);
+  } else {
+    // On the clock: the next step once its time has come, so that sounds and steps keep pace.
+    const uint64_t now = SDL_GetTicksNS();
+    if (stage_->nextStepNs == 0) stage_->nextStepNs = now;
+    stage_->nextStepNs += kStepNs;
+    if (stage_->nextStepNs > now) SDL_DelayNS(stage_->nextStepNs - now);
+  }
   return running;
 }
 
+void ModuleRun::RequestStop() {
+  stage_->stopRequested.store(true);
+  stage_->calmeth.RequestStop();
+}
+
 int ModuleRun::RunToEnd() {
-  while (!stage_->host->AllHalted() && stage_->host->GetElapsedMs() < stage_->options.timeMs) Step();
+  while (!stage_->host->AllHalted() && stage_->host->GetElapsedMs() < stage_->options.timeMs &&
+         !stage_->stopRequested.load()) {
+    Step();
+  }
   if (!stage_->host->AllHalted()) return 124;
   return stage_->sink.text.empty() ? 0 : 1;
 }
@@ -313,8 +340,10 @@ bool ParseClick(const std::string &text, Click &click) {
 
 }  // namespace
 
+const char *Usage() { return "usage: ruxal_scenario MODULE [--time-ms N] [--sorvath] [--click MS[:ITEM]]... [OPTION...]\n"; }
+
 bool ParseArguments(const std::vector<std::string> &arguments, Options &options, std::string &error) {
-  const char *usage = "usage: ruxal_scenario MODULE [--time-ms N] [--sorvath] [--click MS[:ITEM]]...\n";
+  const char *usage = Usage();
   for (size_t i = 0; i < arguments.size(); ++i) {
     bool ok = true;
     if (arguments[i] == "--time-ms" && i + 1 < arguments.size()) {

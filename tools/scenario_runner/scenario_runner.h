@@ -32,6 +32,9 @@ struct Options {
   int64_t timeMs = 10000;  // stepped time, not wall time
   bool sorvath = false;    // conditions and expressions in Sorvath rather than Calmeth
   std::vector<Click> clicks;  // in order of time
+  // Steps on the process's clock, each once its time has come (the tool, whose sounds play in
+  // real time), rather than on a stepped clock of the run's own.
+  bool realTime = false;
 };
 
 // One module's run: the script machines, the screens' parent with a message window and a
@@ -52,8 +55,12 @@ class ModuleRun {
   void Load(SSystem::SXMLDocument &state);
   // One step, with the clicks that are due; true while some thread runs.
   bool Step();
-  // Steps until every thread halted or the time is up: 0, 1 when anything was traced, 124.
+  // Steps until every thread halted, the time is up or a stop was asked for: 0, 1 when
+  // anything was traced, 124.
   int RunToEnd();
+  // From any thread: RunToEnd ends after the current step, and a Calmeth evaluation running
+  // meanwhile is stopped.
+  void RequestStop();
 
   SellundraGL::NGLKernelHost &GetHost();
   MovenaGL::MGLSprite &GetScreens();
@@ -68,6 +75,8 @@ class ModuleRun {
 // 0 when every thread halted with nothing traced, 1 when the module did not start or the
 // kernel traced (the trace is in `trace`), 124 on time-out.
 int RunModule(const Options &options, std::string &trace);
+// The usage text, its line end included.
+const char *Usage();
 // The command line's options, or false with the usage text in `error`.
 bool ParseArguments(const std::vector<std::string> &arguments, Options &options, std::string &error);
 

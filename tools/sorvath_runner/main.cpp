@@ -1,17 +1,59 @@
-#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "bindings/sorvath/hosting/engine_hosting.h"
-#include "system/thread/system_locks.h"
+#include "bindings/sorvath/hosting/sorvath_scene_hooks.h"
+#include "sorvath/stdlib/file/file_roots.h"
+#include "tools/engine_setup/tool_engine.h"
 #include "tools/sorvath_runner/sorvath_runner.h"
 
+namespace {
+
+void PrintHelp() {
+  std::printf("%s\n\nCompiles a Sorvath program into a machine made as the engine makes one (the engine\n"
+              "package \"ruxaltez4.svs\" to @include or @import RuxalTez4), then runs its top-level code;\n"
+              "its words after FILE are the global String[] \"arguments\". @include looks beside the\n"
+              "including file, then in SORVATH_INCLUDE_PATH. FILE's folder is the game root.\n\n"
+              "%s",
+              SorvathRunner::Usage(), RuxalTools::ToolEngineOptionsHelp());
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  // Engine objects that need a display get a headless one, as under the test host: Mesa's
-  // surfaceless EGL platform, unless the caller chose another.
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  // Scene scripts run from the command line reach the engine as a game's do, under the
-  // process-wide locks a game's start makes (reference counts, the scenes' and sprites' locks:
-  // without them every lock a script's engine objects take does nothing).
-  SSystem::CreateSystemLocks();
-  Sorvath::InstallEngineHosting();
-  return SorvathRunner::Main(argc, argv);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  RuxalTools::ToolEngineOptions engineOptions;
+  bool help = false;
+  std::string error;
+  if (!RuxalTools::TakeToolEngineOptions(words, true, {}, engineOptions, help, error)) {
+    std::fprintf(stderr, "%s\n%s\n", error.c_str(), SorvathRunner::Usage());
+    return 1;
+  }
+  if (help) {
+    PrintHelp();
+    return 0;
+  }
+  SorvathRunner::Options options;
+  if (!SorvathRunner::ParseCommandLine(words, options, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  options.timeMs = engineOptions.timeMs;
+  const size_t slash = options.file.find_last_of('/');
+  engineOptions.programFolder = slash == std::string::npos ? "." : options.file.substr(0, slash + 1);
+  RuxalTools::ToolEngine engine(engineOptions);
+  if (!engine.Start(error)) {
+    std::fprintf(stderr, "ruxal_sorvath: %s\n", error.c_str());
+    return 1;
+  }
+  // Scripts reach the program's own folder through the language's own file roots too.
+  Sorvath::AddFileRoot(engineOptions.programFolder, false);
+  options.makeMachine = [] { return Sorvath::LSorvathSceneHooks().CreateMachine(nullptr); };
+  options.afterTopLevel = [&engine] { return engine.RunFrames(); };
+  SorvathRunner::Sinks sinks;
+  sinks.err = [](const std::string &line) { std::fputs(line.c_str(), stderr); };
+  const int code = SorvathRunner::RunFile(options, sinks);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return code;
 }

@@ -22,6 +22,7 @@
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_directory.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/type_class_hooks.h"
@@ -34,7 +35,7 @@ namespace {
 
 using namespace Sorvath;
 
-constexpr const char *kUsage = "usage: ruxal_sorvath [--time-ms N] FILE [ARG...]";
+constexpr const char *kUsage = "usage: ruxal_sorvath [OPTION...] FILE [ARG...]";
 constexpr int kTimedOut = 124;
 constexpr uint32_t kSourceNotFound = 132;
 
@@ -138,6 +139,8 @@ void ResetMachineHooks() {
 
 }  // namespace
 
+const char *Usage() { return kUsage; }
+
 bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error) {
   options = Options();
   size_t i = 0;
@@ -170,9 +173,13 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
   };
   int exitCode = 0;
   if (sinks.out) SetConsoleWriter(sinks.out);
-  LObjPtr holder = LObjPtr::Adopt(new LVirtualMachine());
-  auto &vm = *static_cast<LVirtualMachine *>(holder.Get());
-  vm.Initialize();
+  LVirtualMachine *made = options.makeMachine ? options.makeMachine() : nullptr;
+  if (made == nullptr) {
+    made = new LVirtualMachine();
+    made->Initialize();
+  }
+  LObjPtr holder = LObjPtr::Adopt(made);
+  auto &vm = *made;
   g_pCurrentMachine = &vm;
   InstallCompilerReportHooks();
   {
@@ -207,8 +214,12 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
       text.FromUtf8(*bytes);
       LSourceFile source(text);
       source.m_strFileName = name;
+      // The program's own includes are looked for beside it.
+      source.m_pDirectory = std::make_shared<LSubDirectory>(nullptr, FolderOfPath(name));
       compiler.CompileSource(source);
-      if (compiler.m_bStopped) {
+      const bool framesEnded = !options.afterTopLevel || compiler.m_bStopped || compiler.m_nErrorCount != 0 ||
+                               options.afterTopLevel();
+      if (compiler.m_bStopped || !framesEnded) {
         exitCode = kTimedOut;
       } else if (compiler.m_nErrorCount != 0) {
         if (compiler.m_pUncaught) err(UncaughtLine(options.file, compiler.m_pUncaught.Get(), compiler.m_iUncaughtLine));

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Sorvath {
+class LVirtualMachine;
+}
+
 namespace SorvathRunner {
 
 struct Options {
@@ -17,7 +21,17 @@ struct Options {
   bool runAfterErrors = false;
   std::string file;
   std::vector<std::string> arguments;
+  // Makes the program's machine, initialised; empty: a plain machine of the language's own
+  // classes. The tool makes it the engine's way, with the engine package.
+  std::function<Sorvath::LVirtualMachine *()> makeMachine;
+  // Called once the top-level code has run without an uncaught exception, before the program's
+  // threads end (the tool runs its frames there); false when the time limit ended it, and the
+  // run ends as at its limit.
+  std::function<bool()> afterTopLevel;
 };
+
+// The usage line.
+const char *Usage();
 
 // Where the lines go, each with its line feed. The limit is measured on the machine's clock,
 // which tests replace.

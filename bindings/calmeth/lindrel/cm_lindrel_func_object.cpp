@@ -7,6 +7,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_prototype_info.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
 
 namespace Calmeth {
@@ -72,6 +73,8 @@ CMLindrelFuncObject *CMLindrelFuncObject::Make(CMContext *ctx, CMLindrelObject *
   if (member == nullptr) {
     prototype->flags = kProtoVariadic;
   } else {
+    // A member that takes any number of arguments takes them from Calmeth too.
+    if ((member->Flags & BVSPrototypeInfo::kVariadic) != 0) prototype->flags |= kProtoVariadic;
     prototype->resultClass = ClassOfType(ctx, member->ResultType.TypeObject);
     const uint32_t declared = member->ArgumentTypes.GetLength();
     for (uint32_t i = 0; i < declared; ++i) {

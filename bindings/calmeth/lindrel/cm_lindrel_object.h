@@ -76,6 +76,11 @@ class CMLindrelObject : public CMObject {
   uint32_t GetLength() override;
   CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  // A missing key of a wrapped hash, as the target of a store: the store adds it.
+  CMObject *GetMemberToStore(CMContext *ctx, const wchar_t *name) override;
+  // Adds name to the wrapped hash holding value's game-script form; a wrapper of the new
+  // element, or null with the failure raised and no entry left behind.
+  CMObject *AddHashKey(CMContext *ctx, const wchar_t *name, CMObject *value);
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   CMObject *RemoveMember(CMContext *ctx, const wchar_t *name) override;
   CMMethodBinding *FindMethod(const wchar_t *name, CMMethodBinding &out) override;

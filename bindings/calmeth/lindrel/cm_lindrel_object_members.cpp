@@ -2,6 +2,7 @@
 // wrappers only, member functions become function values.
 #include "bindings/calmeth/lindrel/cm_lindrel_func_object.h"
 #include "bindings/calmeth/lindrel/cm_lindrel_nesting.h"
+#include "bindings/calmeth/lindrel/cm_lindrel_new_key.h"
 #include "bindings/calmeth/lindrel/cm_lindrel_object.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -27,11 +28,21 @@ void Release(CMContext *ctx, CMObject *value) {
 
 // A hash makes an entry for every name it resolves: a name it does not hold is not looked up
 // there, so that reading (or a refused store) never grows it.
-bool MissingHashKey(BVSObject *object, const wchar_t *name) {
+BVSHash *HashAtEnd(BVSObject *object) {
   BVSObject *target = FollowReferences(object);
-  auto *hash = target != nullptr ? static_cast<BVSHash *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSHash))) : nullptr;
+  return target != nullptr ? static_cast<BVSHash *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSHash))) : nullptr;
+}
+
+bool MissingHashKey(BVSObject *object, const wchar_t *name) {
+  BVSHash *hash = HashAtEnd(object);
   int at = -1;
   return hash != nullptr && hash->Entries().FindElement(name, &at) == nullptr;
+}
+
+// Removes the key's entry when it holds nothing: what a refused first store leaves.
+void DropEmptyEntry(BVSHash *hash, const wchar_t *name) {
+  const auto *entry = hash->Entries().FindElement(name);
+  if (entry != nullptr && entry->GetValue() == nullptr) hash->Entries().RemoveElement(name);
 }
 
 }  // namespace
@@ -129,9 +140,48 @@ CMObject *CMLindrelObject::SetMember(CMContext *ctx, const wchar_t *name, CMObje
     Release(ctx, value);
     return nullptr;
   }
+  CMObject *stored = value != nullptr ? value->Dereference() : nullptr;
+  if (stored != nullptr && BSLCast<CMLindrelObject>(stored) != nullptr && MissingHashKey(object_, name)) {
+    CMObject *added = AddHashKey(ctx, name, value);
+    Release(ctx, value);
+    return added;
+  }
   int32_t at = 0;
   const char *resolved = MissingHashKey(object_, name) ? "" : object_->ResolveElementName(&at, name);
   return StoreInto(ctx, resolved, at, value);
+}
+
+CMObject *CMLindrelObject::GetMemberToStore(CMContext *ctx, const wchar_t *name) {
+  if (!Usable(ctx) || object_ == nullptr || name == nullptr || !MissingHashKey(object_, name)) return nullptr;
+  AddRef();
+  return new CMLindrelNewKey(this, name);
+}
+
+CMObject *CMLindrelObject::AddHashKey(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  BVSHash *hash = Usable(ctx) && name != nullptr ? HashAtEnd(object_) : nullptr;
+  if (hash == nullptr) return nullptr;
+  int32_t at = 0;
+  if (const char *failure = hash->ResolveElementName(&at, name)) {
+    RaiseLindrelFailure(ctx, failure);
+    return nullptr;
+  }
+  // A reference at the entry: assigning through it stores into the hash the way the game's
+  // own store does (a hash with an element template has made the element already).
+  BVSReference *slot = AimedLindrelTemporary(context_, nullptr);
+  if (slot == nullptr) {
+    DropEmptyEntry(hash, name);
+    return nullptr;
+  }
+  if (BVSObject *element = hash->GetElementAt(at)) {
+    slot->SetReference(element, context_);
+  } else {
+    slot->SetReference(nullptr, context_, 0, -1, 0, hash, at);
+  }
+  auto *entry = new CMLindrelObject(GetClassField(), context_, slot);
+  CMObject *result = entry->Assign(ctx, value);
+  Release(ctx, entry);
+  if (result == nullptr) DropEmptyEntry(hash, name);
+  return result;
 }
 
 CMObject *CMLindrelObject::DefineMember(CMContext *ctx, const wchar_t *, CMObject *value) {

@@ -1,7 +1,12 @@
 #include "bindings/sorvath/hosting/engine_hosting.h"
 
+#include <memory>
+
+#include "bindings/sorvath/hosting/engine_package_module.h"
+
 #include "bindings/sorvath/hosting/sorvath_condition_hooks.h"
 #include "bindings/sorvath/hosting/sorvath_scene_hooks.h"
+#include "sorvath/vm/l_plugin_exporter.h"
 
 namespace Sorvath {
 
@@ -10,6 +15,8 @@ void InstallEngineHosting() {
   static LSorvathConditionHooks conditionHooks;
   MovenaGL::InstallSorvathHooks(&sceneHooks);
   MovenaGL::InstallScriptConditionHooks(MovenaGL::S3DScriptConditionHooks::languageSorvath, &conditionHooks);
+  // A second call finds the name taken and adds nothing.
+  LPluginExporter::Instance().AddModule(kEnginePackageModuleName, std::make_shared<LEnginePackageModule>());
 }
 
 }  // namespace Sorvath

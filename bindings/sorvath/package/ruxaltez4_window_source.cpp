@@ -98,7 +98,8 @@ namespace RuxalTez4 {
     public native boolean getRectangle(void* rect);
     public native boolean localToGlobal(void* point);
     public native boolean globalToLocal(void* point);
-    public native void postUpdate(void* rect = null);
+    // Boolean as a Window's is, so that a WindowSprite's one method serves both.
+    public native boolean postUpdate(void* rect = null);
     public native boolean hasUpdate();
     public native void freezeFrameUpdate();
     public native boolean defrostFrameUpdate();

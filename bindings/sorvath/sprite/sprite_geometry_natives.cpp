@@ -145,7 +145,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getRectangle) {
 SORVATH_NATIVE(RuxalTez4_Sprite_localToGlobal) { ConvertPoint<&MGLSprite::LocalToGlobal>(context); }
 SORVATH_NATIVE(RuxalTez4_Sprite_globalToLocal) { ConvertPoint<&MGLSprite::GlobalToLocal>(context); }
 
-// Without a whole rectangle the whole sprite; the argument never raises.
+// Without a whole rectangle the whole sprite; the argument never raises. Always true, as a
+// window sprite's answer is.
 SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate) {
   LNativeArgs args(context);
   MGLSprite *sprite = This(args);
@@ -153,12 +154,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate) {
   const void *at = args.NextPointer(sizeof(ScriptRect));
   if (at == nullptr) {
     sprite->PostUpdate(nullptr);
-    return;
+  } else {
+    ScriptRect rect;
+    std::memcpy(&rect, at, sizeof(rect));
+    const MGLSpriteRect inclusive = InclusiveRect(rect);
+    sprite->PostUpdate(&inclusive);
   }
-  ScriptRect rect;
-  std::memcpy(&rect, at, sizeof(rect));
-  const MGLSpriteRect inclusive = InclusiveRect(rect);
-  sprite->PostUpdate(&inclusive);
+  context.SetResultBoolean(true);
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_hasUpdate) {

@@ -34,6 +34,13 @@ SSystem::SString Text(const wchar_t *a, const SSystem::SString &b, const wchar_t
   return out;
 }
 
+// Whether the next code is a plain `=`: the member or element just read is a store's target.
+bool NextIsPlainAssignment(CMCodeStream &stream) {
+  CMCode *after = stream.Peek(0);
+  return after != nullptr && after->GetKind() == CMCode::kindOperator &&
+         static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
+}
+
 // The cached class of a primitive type word.
 int32_t PrimitiveSlot(uint32_t word) {
   static const int32_t kSlots[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
@@ -416,14 +423,15 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           }
           CMObject *found = cls != nullptr ? cls->FindMethodFunction(wide) : nullptr;
           if (found == nullptr) found = value->GetMember(this, wide);
+          if (found == nullptr && pendingException_ == nullptr && NextIsPlainAssignment(stream)) {
+            found = value->GetMemberToStore(this, wide);
+          }
           if (found != nullptr && (found->GetDeclarationFlags() & 3) != 0) {
             CheckMemberAccess(value->Dereference(), found->GetDeclarationFlags(), wide);
           }
           if (found == nullptr) {
             auto *map = BSLCast<CMDynamicObject>(value->Dereference());
-            CMCode *after = stream.Peek(0);
-            const bool assigned = after != nullptr && after->GetKind() == CMCode::kindOperator &&
-                                  static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
+            const bool assigned = NextIsPlainAssignment(stream);
             if (map != nullptr && assigned && map->GetChangeMode() != CMDynamicObject::kOpen) {
               // A frozen map refuses the new member itself, as its own store would.
               ThrowException(map->GetChangeMode() == CMDynamicObject::kFrozen ? L"メンバの追加は禁止されています"
@@ -522,6 +530,9 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
             ThrowException(L"要素の参照で指標型が不正です", nullptr);
           } else {
             element = value->GetMember(this, key.GetWideCharArray());
+            if (element == nullptr && pendingException_ == nullptr && NextIsPlainAssignment(stream)) {
+              element = value->GetMemberToStore(this, key.GetWideCharArray());
+            }
           }
           ReleaseObject(index);
           ReleaseObject(value);

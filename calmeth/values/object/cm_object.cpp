@@ -136,6 +136,7 @@ CMObject *CMObject::SetElement(CMContext *ctx, int32_t, CMObject *value) {
 uint32_t CMObject::GetElementCount() { return 0; }
 uint32_t CMObject::GetLength() { return 0; }
 CMObject *CMObject::GetMember(CMContext *, const wchar_t *) { return nullptr; }
+CMObject *CMObject::GetMemberToStore(CMContext *, const wchar_t *) { return nullptr; }
 
 CMObject *CMObject::SetMember(CMContext *ctx, const wchar_t *, CMObject *value) {
   SetElement(ctx, 0, value);

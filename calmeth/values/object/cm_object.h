@@ -130,6 +130,10 @@ class CMObject : public SSystem::SObject {
   virtual uint32_t GetLength();
   virtual CMObject *GetMember(CMContext *ctx, const wchar_t *name);
   virtual CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value);
+  // What a plain store (`x.name = v`, `x["name"] = v`) goes to when GetMember found nothing:
+  // a container that makes an entry when one is stored (a game-script hash) answers a
+  // placeholder whose assignment adds it; everything else answers null and the store fails.
+  virtual CMObject *GetMemberToStore(CMContext *ctx, const wchar_t *name);
   virtual CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value);
   virtual CMObject *RemoveMember(CMContext *ctx, const wchar_t *name);
   virtual CMMethodBinding *FindMethod(const wchar_t *name, CMMethodBinding &out);

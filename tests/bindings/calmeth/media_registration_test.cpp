@@ -17,9 +17,7 @@ const std::initializer_list<const wchar_t *> kMediaNames = {
 
 class MediaRegistration : public ::testing::Test {
  protected:
-  MediaRegistration() {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  }
+  CalmethTest::SystemLocksHold locks_;
   // The media names a machine of the mask finds, as "name " words, and the first line of each
   // one's description.
   static std::string Found(int32_t mask, std::string *descriptions = nullptr) {

@@ -1,6 +1,9 @@
 // MovieSprite without a movie: every player method answers false, 0 or nothing, a file that
 // does not open leaves it so, and channel counts are checked before anything is allocated.
+#include <filesystem>
+
 #include "bindings_fixture.h"
+#include "save_root_fixture.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -25,6 +28,30 @@ TEST_F(MovieSprites, WithoutAMovieNothingPlays) {
        "film false"},
   };
   RunRows(rows, std::size(rows));
+}
+
+// A real movie from the save root: a 16 x 16 lossless MXI opens, plays, pauses and seeks.
+class RealMovies : public SaveRootProgramTest {
+ protected:
+  RealMovies() {
+    std::filesystem::copy_file(RUXAL_SOURCE_DIR "/tests/fuzz/corpus/movie_input_stream/lossless.mxi", Saved("film.mxi"));
+  }
+};
+
+TEST_F(RealMovies, AMovieOpensPlaysPausesAndSeeks) {
+  const std::string open = "MovieSprite m = new MovieSprite(); boolean opened = m.openMovieFile(\"" + Saved("film.mxi") + "\"); ";
+  EXPECT_EQ(Run(open + "Size s = m.getMovieSize(); return \"\" + opened + \" \" + s.w + \"x\" + s.h + \" \" + "
+                       "(m.getMovieLength() > 0);"),
+            "true 16x16 true");
+  EXPECT_EQ(Run(open + "boolean played = m.playMovie(); boolean playing = m.isMoviePlaying(); "
+                       "boolean paused = m.pauseMovie(); return \"\" + played + playing + paused + m.isMoviePaused();"),
+            "truetruetruetrue");
+  // Four frames of 750 ms: the player seeks to a frame number, and a number past the last frame
+  // stops at the last one; positions come back in milliseconds.
+  EXPECT_EQ(Run(open + "String t = \"\" + m.getMovieLength() + \" \" + m.getMovieFrequency(); m.seekMovie(2); "
+                       "t = t + \" \" + m.getMoviePosition(); m.seekMovie(1000); t = t + \" \" + m.getMoviePosition(); "
+                       "m.closeMovieFile(); return t + \" \" + m.isMoviePlaying() + \" \" + m.getMovieSize().w;"),
+            "3000 1000 1500 2250 false 0");
 }
 
 }  // namespace

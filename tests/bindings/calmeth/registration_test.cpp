@@ -15,9 +15,7 @@ namespace {
 
 class Registration : public ::testing::Test {
  protected:
-  Registration() {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  }
+  CalmethTest::SystemLocksHold locks_;
   // The names of the list that a machine of the mask finds, as "name " words.
   std::string Found(int32_t mask, std::initializer_list<const wchar_t *> names) {
     Calmeth::CMVirtualMachine machine;

@@ -7,6 +7,7 @@
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
+#include "system/graphics/graphics_hooks.h"
 #include "tests/support/gl_rig.h"
 #include "tests/system/fake_clock.h"
 
@@ -44,6 +45,19 @@ class ProbeClass : public Calmeth::CMClass {
   }
 };
 
+// The standard Gouraud program, which a game's configuration enables and the device leaves out
+// by default: without it a lit material draws unshaded. Set before the rig's device starts.
+class GouraudProgramEnabled {
+ public:
+  GouraudProgramEnabled() : was_(BVSMovena2::GetOpenGLSettings().stdGouraudShaderDisabled) {
+    BVSMovena2::GetOpenGLSettings().stdGouraudShaderDisabled = false;
+  }
+  ~GouraudProgramEnabled() { BVSMovena2::GetOpenGLSettings().stdGouraudShaderDisabled = was_; }
+
+ private:
+  bool was_;
+};
+
 class RenderDevices : public ProgramTest {
  protected:
   RenderDevices() {
@@ -60,6 +74,7 @@ class RenderDevices : public ProgramTest {
     CMObject::ReleaseDirect(probe);
     machine_->SetUpQueuedClasses();
   }
+  GouraudProgramEnabled gouraud_;
   gltest::Rig rig_;
 };
 
@@ -128,7 +143,7 @@ const char *const kDraw =
     "class Draw implements Runnable { Image target; String seen = \"\"; RenderContext.Light lights; int count; "
     "function run() { RenderContext c = new RenderContext(); seen = seen + c.attachTargetImage(target); "
     "c.fillClearTarget(0xFF000000); c.setProjectionScreen(new Vector3D(32, 32, 64)); c.setZClipRange(1, 1000); "
-    ""
+    "c.setShadingFlag(Material.shadingMethodGouraud); "
     "SurfaceAttribute a = new SurfaceAttribute(); Material m = new Material(); m.getSurfaceAttribute(a); "
     "a.flagsShading = Material.shadingMethodGouraud; a.colorBase.rgbMul = 0; a.colorBase.rgbAdd = 0xFF2020; "
     "a.nAmbient = 64; a.nDiffusion = 256; a.nSpecular = 0; m.setSurfaceAttribute(a); "
@@ -157,6 +172,14 @@ TEST_F(RenderDevices, AProcedureDrawsAMeshThatReadsBack) {
   EXPECT_EQ(Run(Pixels("RenderContext.Light l = new RenderContext.Light(); l.typeLight = RenderContext.lightTypeVector; "
                        "l.rgbColor = 0xFFFFFF; l.fpBrightness = 1.0; l.vecDirection.z = 1; w.lights = l; w.count = 1;")),
             "truetruetruetrue 4 FF2020FF,FF000000");
+}
+
+TEST_F(RenderDevices, TheLightShadesTheMesh) {
+  ASSERT_TRUE(rig_.window->HasContext()) << rig_.window->ContextError();
+  // Under a black light the lit material gives nothing of its colour.
+  EXPECT_EQ(Run(Pixels("RenderContext.Light l = new RenderContext.Light(); l.typeLight = RenderContext.lightTypeVector; "
+                       "l.rgbColor = 0x000000; l.fpBrightness = 1.0; l.vecDirection.z = 1; w.lights = l; w.count = 1;")),
+            "truetruetruetrue 4 FF000000,FF000000");
 }
 
 }  // namespace

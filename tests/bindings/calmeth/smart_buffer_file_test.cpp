@@ -29,7 +29,7 @@ TEST_F(SmartBufferFiles, AMemoryFileReadsWritesAndPositions) {
 }
 
 TEST(StreamBasesLeftOut, DerivedClassesFailWithoutCrashing) {
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  CalmethTest::SystemLocksHold locks;
   Calmeth::CMVirtualMachine machine;
   machine.Initialize(0x02);
   Calmeth::CMContext *ctx = machine.GetMainContext();

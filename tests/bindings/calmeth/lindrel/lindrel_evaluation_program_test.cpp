@@ -68,5 +68,44 @@ EndFunc
       << run.Describe();
 }
 
+// Calmeth adds keys to a game's hash as the game's own store does, and calls the members that
+// take any number of arguments; a refused store leaves the hash as it was.
+TEST(LindrelEvaluationPrograms, CalmethAddsKeysToAGamesHashAndCallsItsVariadicMembers) {
+  ASSERT_TRUE(kEngineHooksInstalled);
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"lin(
+Option loose type
+Array menu
+Hash table
+Function Integer main( String argument )
+	menu.Push( "Start" )
+	menu.Push( "Load" )
+	menu.Push( "Quit" )
+	table["alpha"] := 1
+	String error
+	String script := "table[\"gamma\"] = 42"
+	script.Execute( error )
+	Integer n := table["gamma"]
+	Trace( n.Format( ) )
+	script := "table.delta = table.alpha + 6"
+	script.Execute( error )
+	n := table["delta"]
+	Trace( n.Format( ) )
+	script := "table[\"epsilon\"] = [1]"
+	script.Execute( error )
+	Trace( error )
+	n := table.GetLength( )
+	Trace( n.Format( ) )
+	script := "menu.Remove(0, 1)"
+	script.Execute( error )
+	Trace( menu[0] )
+	n := menu.GetLength( )
+	Trace( n.Format( ) )
+	Return 0
+EndFunc
+)lin");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42", "7", "変換できないオブジェクトです", "3", "Load", "2"})) << run.Describe();
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -100,6 +100,30 @@ TEST_F(LindrelViewTest, AHashIsReadByKeyAndReadingAMissingKeyDoesNotGrowIt) {
   EndMachine();
 }
 
+TEST_F(LindrelViewTest, AStoreAddsAMissingKeyToAHashAndARefusedStoreAddsNone) {
+  BVSHash hash;
+  hash.SetIntegerAt(L"level", 9);
+  const struct {
+    const char *source;
+    const char *expected;
+    uint32_t count;  // the hash's entries afterwards
+  } rows[] = {
+      {"h[\"gamma\"] = 42; return h.gamma;", "42", 2},
+      {"h.delta = h.level + 1; return h[\"delta\"];", "10", 3},
+      {"h.title = \"text\"; return h.title;", "text", 4},
+      {"h.bad = [1]; return 0;", "!変換できないオブジェクトです", 4},
+      {"h[\"bad\"] = [1]; return 0;", "!変換できないオブジェクトです", 4},
+      {"return h.bad;", "!bad メンバが見つかりません", 4},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(RunWith(L"h", &hash, row.source), row.expected) << row.source;
+    EXPECT_EQ(hash.GetCount(), row.count) << row.source;
+  }
+  // What is not a hash takes no new member.
+  EXPECT_EQ(Run("g.menu.extra = 1; return 0;"), "!extra メンバが見つかりません");
+  EndMachine();
+}
+
 TEST_F(LindrelViewTest, AFunctionValueCalledWithoutAWrapperAsThisIsRefused) {
   EXPECT_EQ(Run("var f = g.title.GetLength; return f();"), "!this オブジェクトが不正です");
 }

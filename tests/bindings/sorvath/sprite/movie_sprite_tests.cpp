@@ -64,5 +64,31 @@ TEST(SorvathMovieSprite, MoviePathsOpenOnlyInsideTheRoots) {
   EXPECT_EQ(ran.out, "1 8x8 0000");
 }
 
+// A real 16 x 16 movie of four 750 ms frames opens, plays, pauses and seeks; the player seeks
+// to a frame number and answers positions in milliseconds.
+TEST(SorvathMovieSprite, ARealMovieOpensPlaysPausesAndSeeks) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("sorvath_movie_play_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::filesystem::copy_file(RUXAL_SOURCE_DIR "/tests/fuzz/corpus/movie_input_stream/lossless.mxi", root / "film.mxi");
+  SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root.string())});
+  const auto ran = RunSprites(
+      "RuxalTez4.MovieSprite m = new RuxalTez4.MovieSprite();"
+      "Console.print(\"\" + m.openMovieFile(\"" + (root / "film.mxi").string() + "\") + \" \");"
+      "int* size = (int*) m.getMovieSize();"
+      "Console.print(\"\" + size[0] + \"x\" + size[1] + \" \" + m.getMovieLength() + \" \" + m.getMovieFrequency() + \" \");"
+      "Console.print(\"\" + m.playMovie() + m.isMoviePlaying() + m.pauseMovie() + m.isMoviePaused() + \" \");"
+      "m.seekMovie(2); Console.print(\"\" + m.getMoviePosition() + \" \");"
+      "m.seekMovie(1000); Console.print(\"\" + m.getMoviePosition() + \" \");"
+      "Console.print(\"\" + m.closeMovieFile() + m.isMoviePlaying());");
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 16x16 3000 1000 1111 1500 2250 10");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test

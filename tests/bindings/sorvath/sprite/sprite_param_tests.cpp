@@ -58,14 +58,14 @@ TEST(SorvathSprite, ShortRecordsAndDeadSpritesRaiseAndViewsGoEmpty) {
       "try { s.setParameter(new uint8[95]); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
       "try { s.setPosition3D(new double[2]); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
       "try { s.getRectangle(null); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
-      // postUpdate never raises for its rectangle.
-      "s.postUpdate(new int[1]); s.postUpdate(null);"
+      // postUpdate never raises for its rectangle and answers true.
+      "Console.print(\"\" + s.postUpdate(new int[1]) + s.postUpdate(null) + \" \");"
       "double* view = (double*) s.getPosition(); s.dispose();"
       "try { s.getRotation(); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
       "try { Console.print(\"\" + view[0]); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out,
-            "NullPointerException NullPointerException NullPointerException NullPointerException "
+            "NullPointerException NullPointerException NullPointerException truetrue NullPointerException "
             "PointerOutOfBoundsException");
 }
 
