@@ -62,13 +62,9 @@ uint64_t LGt(uint64_t a, uint64_t b, uint64_t) { return B(S(a) > S(b)); }
 uint64_t LLogAnd(uint64_t a, uint64_t b, uint64_t) { return B(a != 0 && b != 0); }
 uint64_t LLogOr(uint64_t a, uint64_t b, uint64_t) { return B(a != 0 || b != 0); }
 
-uint64_t UDiv(uint64_t a, uint64_t b, uint64_t) { return b == 0 ? DividedByZero() : a / b; }
-uint64_t UMod(uint64_t a, uint64_t b, uint64_t) { return b == 0 ? DividedByZero() : a % b; }
+// Unsigned kinds shift in zeros; their division, remainder and comparisons stay signed, so a
+// negative value that meets an unsigned operand (a literal is typed unsigned) keeps its sign.
 uint64_t UShr(uint64_t a, uint64_t b, uint64_t) { return a >> (b & 63); }
-uint64_t ULe(uint64_t a, uint64_t b, uint64_t) { return B(a <= b); }
-uint64_t ULt(uint64_t a, uint64_t b, uint64_t) { return B(a < b); }
-uint64_t UGe(uint64_t a, uint64_t b, uint64_t) { return B(a >= b); }
-uint64_t UGt(uint64_t a, uint64_t b, uint64_t) { return B(a > b); }
 
 uint64_t DPlus(uint64_t a, uint64_t) { return a; }
 uint64_t DNeg(uint64_t a, uint64_t) { return a ^ (uint64_t{1} << 63); }
@@ -154,18 +150,16 @@ const LUnaryOperatorDesc s_LongUnaryOperators[7] = {
     U(kNot, kLong, LCompl), U(kLogNot, kBool, LLogNot), UEnd(),
 };
 
-#define SORVATH_INTEGER_ROWS(T, DIV, MOD, SHR, LE, LT, GE, GT)                                  \
-  Bin(kAdd, T, T, LAdd), Bin(kSub, T, T, LSub), Bin(kMul, T, T, LMul), Bin(kDiv, T, T, DIV),    \
-      Bin(kMod, T, T, MOD), Bin(kAnd, T, T, LBitAnd), Bin(kOr, T, T, LBitOr),                   \
+#define SORVATH_INTEGER_ROWS(T, SHR)                                                            \
+  Bin(kAdd, T, T, LAdd), Bin(kSub, T, T, LSub), Bin(kMul, T, T, LMul), Bin(kDiv, T, T, LDiv),   \
+      Bin(kMod, T, T, LMod), Bin(kAnd, T, T, LBitAnd), Bin(kOr, T, T, LBitOr),                  \
       Bin(kXor, T, T, LBitXor), Bin(kShr, T, T, SHR), Bin(kShl, T, T, LShl),                    \
-      Bin(kEq, kBool, T, LEq), Bin(kNe, kBool, T, LNe), Bin(kLe, kBool, T, LE),                 \
-      Bin(kLt, kBool, T, LT), Bin(kGe, kBool, T, GE), Bin(kGt, kBool, T, GT),                   \
+      Bin(kEq, kBool, T, LEq), Bin(kNe, kBool, T, LNe), Bin(kLe, kBool, T, LLe),                \
+      Bin(kLt, kBool, T, LLt), Bin(kGe, kBool, T, LGe), Bin(kGt, kBool, T, LGt),                \
       Bin(kLogAnd, kBool, T, LLogAnd), Bin(kLogOr, kBool, T, LLogOr), BEnd()
 
-const LBinaryOperatorDesc s_LongBinaryOperators[19] = {
-    SORVATH_INTEGER_ROWS(kLong, LDiv, LMod, LShr, LLe, LLt, LGe, LGt)};
-const LBinaryOperatorDesc s_ULongBinaryOperators[19] = {
-    SORVATH_INTEGER_ROWS(kULong, UDiv, UMod, UShr, ULe, ULt, UGe, UGt)};
+const LBinaryOperatorDesc s_LongBinaryOperators[19] = {SORVATH_INTEGER_ROWS(kLong, LShr)};
+const LBinaryOperatorDesc s_ULongBinaryOperators[19] = {SORVATH_INTEGER_ROWS(kULong, UShr)};
 
 #undef SORVATH_INTEGER_ROWS
 

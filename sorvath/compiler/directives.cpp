@@ -38,12 +38,32 @@ LString ReadOperandName(LCompiler &compiler, LStringParser &line) {
   return name;
 }
 
+// A directive's line, read whole; until the directive is done the source stays on that line,
+// so that what it reports carries the directive's own line, not the next one's.
+class DirectiveLine {
+ public:
+  explicit DirectiveLine(LStringParser &source) : m_source(source), m_start(source.m_index) {
+    source.NextLine(m_text);
+    m_after = source.m_index;
+    source.m_index = m_start;
+  }
+  ~DirectiveLine() { m_source.m_index = m_after; }
+  DirectiveLine(const DirectiveLine &) = delete;
+  DirectiveLine &operator=(const DirectiveLine &) = delete;
+  const LString &Text() const { return m_text; }
+
+ private:
+  LStringParser &m_source;
+  uint64_t m_start;
+  uint64_t m_after = 0;
+  LString m_text;
+};
+
 }  // namespace
 
 void LCompiler::ParseImportDirective(LStringParser &source, int, const std::vector<LNamespace *> &) {
-  LString text;
-  source.NextLine(text);
-  LStringParser line(text);
+  const DirectiveLine directive(source);
+  LStringParser line(directive.Text());
   const LString name = ReadOperandName(*this, line);
   if (name.GetLength() == 0) {
     OnError(kDirectiveSyntax, U"@import", nullptr);
@@ -75,9 +95,8 @@ void LCompiler::ParseImportDirective(LStringParser &source, int, const std::vect
 }
 
 void LCompiler::ParseIncludeDirective(LStringParser &source, int, const std::vector<LNamespace *> &) {
-  LString text;
-  source.NextLine(text);
-  LStringParser line(text);
+  const DirectiveLine directive(source);
+  LStringParser line(directive.Text());
   const LString name = ReadOperandName(*this, line);
   if (name.GetLength() == 0) {
     OnError(kDirectiveSyntax, U"@include", nullptr);
@@ -88,18 +107,16 @@ void LCompiler::ParseIncludeDirective(LStringParser &source, int, const std::vec
 }
 
 void LCompiler::ParseErrorDirective(LStringParser &source, int, const std::vector<LNamespace *> &) {
-  LString text;
-  source.NextLine(text);
-  LStringParser line(text);
+  const DirectiveLine directive(source);
+  LStringParser line(directive.Text());
   SkipBlanks(line);
   const LString rest = line.Substring(line.m_index, line.m_end);
   OnError(kAuthorMessage, rest.c_str(), nullptr);
 }
 
 void LCompiler::ParseTodoDirective(LStringParser &source, int, const std::vector<LNamespace *> &) {
-  LString text;
-  source.NextLine(text);
-  OnWarning(kAuthorMessage, 3, text.c_str(), nullptr);
+  const DirectiveLine directive(source);
+  OnWarning(kAuthorMessage, 3, directive.Text().c_str(), nullptr);
 }
 
 }  // namespace Sorvath

@@ -634,6 +634,8 @@ class LCompiler : public Object {
   // Reports (97) and clears an exception a compile-time run left in this thread's context.
   void ReportConstEvalException();
   void ReportException(LObject *exception);
+  // The exception the top-level code left (m_pUncaught), as a run-time error line.
+  void ReportUncaughtException();
 
   // Constants pushed onto the stack; other values come back as they are.
   std::shared_ptr<LExprValue> PushValue(std::shared_ptr<LExprValue> value);
@@ -827,6 +829,7 @@ class LCompiler : public Object {
  private:
   // The context whose code this compile runs now, for PostStop.
   void SetRunningContext(LContext *context);
+  class CompileTimeRun;
   // Where the last location was found, to count lines on from.
   struct LineIndex {
     const char32_t *text = nullptr;

@@ -49,6 +49,31 @@ LFunctionObj *MakeFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype
 
 }  // namespace
 
+// The context that runs code while a text compiles (constant initialisers, folded calls of
+// constant functions such as a string's "+"), current on this thread and stopped with the
+// compile; the compile's earlier running context comes back at its end.
+class LCompiler::CompileTimeRun {
+ public:
+  explicit CompileTimeRun(LCompiler &compiler)
+      : m_compiler(compiler), m_context(compiler.m_pVM, 256), m_current(LContext::t_pCurrent, &m_context) {
+    m_context.m_fnStop = [&compiler] { return compiler.StopRequested(); };
+    {
+      std::lock_guard<std::mutex> lock(compiler.m_mtxRunning);
+      m_pOuter = compiler.m_pRunning;
+    }
+    compiler.SetRunningContext(&m_context);
+  }
+  ~CompileTimeRun() { m_compiler.SetRunningContext(m_pOuter); }
+  CompileTimeRun(const CompileTimeRun &) = delete;
+  CompileTimeRun &operator=(const CompileTimeRun &) = delete;
+
+ private:
+  LCompiler &m_compiler;
+  LContext m_context;
+  Restore<LContext> m_current;
+  LContext *m_pOuter = nullptr;
+};
+
 std::shared_ptr<LCompiler::Context> LCompiler::BeginTopLevelCode(LNamespace *scope,
                                                                  int32_t nestType) {
   auto prototype = std::make_shared<LPrototype>();
@@ -102,8 +127,29 @@ void LCompiler::FinishTopLevelCode(const std::shared_ptr<Context> &context) {
         m_iUncaughtLine = where.line;
       }
     }
-    ReportException(result.m_pException.Get());
+    ReportUncaughtException();
   }
+}
+
+void LCompiler::ReportUncaughtException() {
+  // A run-time failure, not a compile-time one: "FILE:LINE: Class: message", once, at the line
+  // it was thrown from (0 when that is not known). It counts as an error of the compile.
+  LObject *exception = m_pUncaught.Get();
+  if (exception == nullptr) return;
+  LString line = m_pSource != nullptr ? m_pSource->GetFileName() : LString();
+  line.Append(LString((U":" + LString::IntegerOf(m_iUncaughtLine, 0, 10).Text() + U": ").c_str()));
+  if (LClass *cls = exception->GetClass()) line.Append(cls->GetFullName());
+  line.Append(LString(U": "));
+  if (auto *thrown = dynamic_cast<LExceptionObj *>(exception)) {
+    line.Append(thrown->m_message);
+  } else {
+    LString text;
+    exception->ToString(text);
+    line.Append(text);
+  }
+  line.Append(LString(U"\n"));
+  if (m_nErrorCount < kMaxReportedErrors) OnOutput(line);
+  ++m_nErrorCount;
 }
 
 bool LCompiler::StopRequested() {
@@ -135,22 +181,9 @@ void LCompiler::CompileSource(LStringParser &source) {
   // run that asked for it.
   // Only for this compile: an included file's keeps its includer's.
   Restore<LContext> askingRun(m_pAskingRun, m_pAskingRun != nullptr ? m_pAskingRun : LContext::t_pCurrent);
-  LContext context(m_pVM, 256);
-  context.m_fnStop = [this] { return StopRequested(); };
-  Restore<LContext> running(LContext::t_pCurrent, &context);
   // Compile-time runs (constant initialisers) stop like the top level; an included file's
   // compile runs on its includer's context and gives it back when it ends.
-  LContext *outerRunning = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_mtxRunning);
-    outerRunning = m_pRunning;
-  }
-  SetRunningContext(&context);
-  struct GiveBackRunning {
-    LCompiler &compiler;
-    LContext *outer;
-    ~GiveBackRunning() { compiler.SetRunningContext(outer); }
-  } giveBack{*this, outerRunning};
+  CompileTimeRun run(*this);
   LStringParser *saved = m_pSource;
   m_pSource = &source;
   m_iStatementSource = 0;
@@ -224,6 +257,8 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
     if (output != nullptr) output->Append(line);
   });
   LCurrentCompiler current(&compiler);
+  // A text folds as a program's statement does: constant calls run while it compiles.
+  CompileTimeRun run(compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
   auto value = compiler.ParseExpression(source, nullptr, nullptr, 1);
   if (value && resultType != nullptr) {
@@ -262,8 +297,9 @@ LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char
     if (output != nullptr) output->Append(line);
   });
   LCurrentCompiler current(&compiler);
-  auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
   compiler.m_pAskingRun = LContext::t_pCurrent;  // the compiler lives for this call only
+  CompileTimeRun run(compiler);
+  auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
   while (!compiler.StopRequested() && source.SkipSpace()) {
     const uint64_t before = source.m_index;
     compiler.ParseStatement(source, nullptr);

@@ -65,20 +65,21 @@ std::shared_ptr<LExprValue> LExprValue::MakePrimitive(int32_t kind, uint64_t wor
 
 std::shared_ptr<LExprValue> LExprValue::MakeVoid() { return MakeConstant(LType::typeObject); }
 
-std::shared_ptr<LExprValue> LExprValue::MakeInteger(int64_t v) {
-  int32_t kind;
+int32_t LExprValue::IntegerKindOf(int64_t v) {
   if (v < 0) {
-    kind = v >= -128 ? LType::typeInt8
+    return v >= -128 ? LType::typeInt8
            : v >= -32768 ? LType::typeInt16
            : v >= INT32_MIN ? LType::typeInt32
                             : LType::typeInt64;
-  } else {
-    kind = v <= 0xFF ? LType::typeUint8
-           : v <= 0xFFFF ? LType::typeUint16
-           : v <= 0xFFFFFFFFll ? LType::typeUint32
-                               : LType::typeInt64;
   }
-  auto value = MakeConstant(kind);
+  return v <= 0xFF ? LType::typeUint8
+         : v <= 0xFFFF ? LType::typeUint16
+         : v <= 0xFFFFFFFFll ? LType::typeUint32
+                             : LType::typeInt64;
+}
+
+std::shared_ptr<LExprValue> LExprValue::MakeInteger(int64_t v) {
+  auto value = MakeConstant(IntegerKindOf(v));
   value->SetInt(v);
   return value;
 }

@@ -38,6 +38,8 @@ class LExprValue : public LValue {
   // object of no class.
   static std::shared_ptr<LExprValue> MakeVoid();
   static std::shared_ptr<LExprValue> MakeInteger(int64_t v);
+  // The kind an integer literal of the value takes: the smallest that holds it.
+  static int32_t IntegerKindOf(int64_t v);
   static std::shared_ptr<LExprValue> MakeFloat(double d);
   static std::shared_ptr<LExprValue> MakeDouble(double d);
   static std::shared_ptr<LExprValue> MakeObject(LObject *object);

@@ -16,7 +16,6 @@
 #include "sorvath/stdlib/file/file_roots.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_array_obj.h"
-#include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
@@ -74,20 +73,6 @@ bool ReadFile(const std::string &path, std::string &bytes) {
     bytes.append(chunk, static_cast<size_t>(got));
   }
   return !in.bad();
-}
-
-// "FILE:LINE: Class: message" for the exception the top-level code left; the line is 0 when the
-// thrown place is not known.
-std::string UncaughtLine(const std::string &file, LObject *exception, int64_t line) {
-  LString className;
-  if (LClass *cls = exception->GetClass()) className = cls->GetFullName();
-  LString text;
-  if (auto *thrown = dynamic_cast<LExceptionObj *>(exception)) {
-    text = thrown->m_message;
-  } else {
-    exception->ToString(text);
-  }
-  return file + ":" + std::to_string(line) + ": " + Utf8(className) + ": " + Utf8(text) + "\n";
 }
 
 // Posts the compiler's stop when the limit has passed on the machine's clock, from its own
@@ -222,7 +207,6 @@ int RunSource(const Options &options, const std::string *bytes, const Sinks &sin
       if (compiler.m_bStopped || !framesEnded) {
         exitCode = kTimedOut;
       } else if (compiler.m_nErrorCount != 0) {
-        if (compiler.m_pUncaught) err(UncaughtLine(options.file, compiler.m_pUncaught.Get(), compiler.m_iUncaughtLine));
         exitCode = 1;
       }
     }

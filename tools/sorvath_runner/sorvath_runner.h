@@ -46,7 +46,7 @@ struct Sinks {
 bool ParseCommandLine(const std::vector<std::string> &words, Options &options, std::string &error);
 
 // Exit codes: 0 when the top-level code ended; 1 for an unreadable file, any compile error (the
-// program does not run then) or an uncaught exception (its error line, then "FILE:LINE: Class: message"); 124 when the time
+// program does not run then) or an uncaught exception (one line "FILE:LINE: Class: message", at the line it was thrown from); 124 when the time
 // limit stopped the compile or the run.
 int RunFile(const Options &options, const Sinks &sinks);
 // The same for a text already read (UTF-8) under the name options.file; null stands for a file

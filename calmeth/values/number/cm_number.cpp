@@ -45,6 +45,12 @@ CMObject *IntegerOnly(CMContext *ctx, CMNumber *self, CMObject *other, CMArithme
 
 CMObject *Comparison(CMContext *ctx, CMNumber *self, CMObject *other, CMComparison op) {
   if (other == nullptr) return nullptr;
+  // Two Booleans compare their truth: a true read as an integer is -1, its own word 1, so the
+  // integer path would find true != true.
+  if (BSLCast<CMBoolean>(self) != nullptr && other->Dereference() != nullptr &&
+      BSLCast<CMBoolean>(other->Dereference()) != nullptr) {
+    return ctx->NewBoolean(Compare<int64_t>(op, self->GetBoolean() ? 1 : 0, other->GetBoolean() ? 1 : 0));
+  }
   if (self->IsIntegerForm() && other->IsInteger()) {
     int64_t b = 0;
     if (!other->GetInteger(b)) return nullptr;

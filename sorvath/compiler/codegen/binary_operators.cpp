@@ -13,6 +13,7 @@
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/codegen/operand_forms.h"
+#include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/types/l_expr_value.h"
@@ -166,10 +167,19 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     alias = left->m_type.m_pAlias;
   }
   const int32_t kind = ResultKind(left->m_type.m_type, right->m_type.m_type);
-  // Promotion to the common kind is no narrowing the source wrote.
+  // Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
+  // its word, as a promoted run-time value does: -20 - 1000 meets in uint16 and is -1020.
   const LType common(kind);
-  if (left && !IsAlreadyOfType(*left, common)) left = CastExprTo(std::move(left), common, true);
-  if (right && !IsAlreadyOfType(*right, common)) right = CastExprTo(std::move(right), common, true);
+  auto promote = [&](std::shared_ptr<LExprValue> value) {
+    if (IsAlreadyOfType(*value, common)) return value;
+    if (common.IsIntegerKind() && value->m_type.IsIntegerKind() && IsConstant(*value) &&
+        value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
+      return LExprValue::MakePrimitive(kind, value->m_value, true);
+    }
+    return CastExprTo(std::move(value), common, true);
+  };
+  if (left) left = promote(std::move(left));
+  if (right) right = promote(std::move(right));
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,
@@ -181,7 +191,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
-    result = LExprValue::MakePrimitive(kind, word, true);
+    const bool integer = found->m_typeResult.m_type != LType::typeBoolean;
+    result = LExprValue::MakePrimitive(integer ? FoldedIntegerKind(kind, word) : kind, word, true);
   } else {
     result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
                                  found->m_pfnFunc, found->m_nData, found->m_pFunction.Get());

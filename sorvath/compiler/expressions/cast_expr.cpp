@@ -49,9 +49,15 @@ uint64_t DoubleToUnsigned(double d) {
   return static_cast<uint64_t>(d);
 }
 
+// Only a ulong word above the signed range is a large number: a narrower unsigned word that
+// reads negative came from arithmetic below zero and means that negative value.
+bool ReadsUnsigned(const LExprValue &value) {
+  return value.m_type.m_type == LType::typeUint64;
+}
+
 double OperandAsDouble(const LExprValue &value) {
   if (value.m_type.IsFloatKind()) return value.GetDouble();
-  if (IsUnsignedKind(value.m_type.m_type)) return static_cast<double>(value.m_value);
+  if (ReadsUnsigned(value)) return static_cast<double>(value.m_value);
   if (value.m_type.m_type == LType::typeBoolean) return (value.m_value & 0xFF) != 0 ? 1.0 : 0.0;
   return static_cast<double>(value.GetInt());
 }
@@ -67,6 +73,11 @@ uint64_t CutToKind(int32_t kind, uint64_t word) {
   word &= mask;
   if (!IsUnsignedKind(kind) && (word >> (bits - 1)) != 0) word |= ~mask;
   return word;
+}
+
+int32_t FoldedIntegerKind(int32_t kind, uint64_t word) {
+  if (kind < LType::typeInt8 || kind >= LType::typeInt64 || CutToKind(kind, word) == word) return kind;
+  return LExprValue::IntegerKindOf(static_cast<int64_t>(word));
 }
 
 namespace {
@@ -85,6 +96,13 @@ bool PrototypesMatch(const LPrototype &a, const LPrototype &b) {
     if (!SameType(x[i], y[i])) return false;
   }
   return true;
+}
+
+// Whether a member chain (a base followed by offsets) starts from a pointer.
+bool MemberChainEndsAtPointer(const LExprValue &value) {
+  const LExprValue *base = &value;
+  while (base->m_exprForm == LExprValue::exprMember && base->m_spFirst) base = base->m_spFirst.get();
+  return base->m_type.IsPointer();
 }
 
 bool IsFunctionTarget(const LType &type) {
@@ -381,7 +399,9 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
     moved->SetMemberOf(std::move(value), LExprValue::MakeInteger(offset));
     return explicitCast ? CheckPointerValue(std::move(moved)) : moved;
   }
-  if (explicitCast && value->m_exprForm == LExprValue::exprMember) {
+  // Only a pointer plus offsets is checked: a member reached through an object (a data array
+  // of a class's instance) has the object's own layout and converts as implicitly.
+  if (explicitCast && value->m_exprForm == LExprValue::exprMember && MemberChainEndsAtPointer(*value)) {
     auto retyped = MakePooled<LExprValue>(*value);
     retyped->m_type = result;
     return CheckPointerValue(std::move(retyped));
@@ -405,7 +425,7 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
       LString text;
       if (fromFloat) {
         LDoubleObj(m_pVM->m_pDoubleClass, value->GetDouble()).ToString(text);
-      } else if (IsUnsignedKind(value->m_type.m_type) && value->GetInt() < 0) {
+      } else if (ReadsUnsigned(*value) && value->GetInt() < 0) {
         // Unsigned words above INT64_MAX still print their own digits.
         text.FromUtf8(std::to_string(value->m_value));
       } else {

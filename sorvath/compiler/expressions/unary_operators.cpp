@@ -1,6 +1,7 @@
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/codegen/codegen_errors.h"
+#include "sorvath/compiler/expressions/primitive_words.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -171,7 +172,13 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     ReportConstEvalException();
     auto folded = MakePooled<LExprValue>(*operand);
     folded->m_value = word;
-    if (found->m_typeResult.m_type == LType::typeBoolean) folded->m_type = LType(LType::typeBoolean);
+    if (found->m_typeResult.m_type == LType::typeBoolean) {
+      folded->m_type = LType(LType::typeBoolean);
+    } else if (folded->m_type.IsIntegerKind()) {
+      // -5 is the byte -5, not the uint8 literal 5 holding a negative word.
+      const int32_t kind = FoldedIntegerKind(folded->m_type.m_type, word);
+      if (kind != folded->m_type.m_type) folded->m_type = LType(kind);
+    }
     return folded;
   }
   std::shared_ptr<LExprValue> old;

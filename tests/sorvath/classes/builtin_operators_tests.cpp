@@ -69,10 +69,14 @@ TEST_F(SorvathOperators, IntegersWrapShiftBySixBitsAndDivideSafely) {
       {"-7 % 2", L, 4, W(int64_t{-7}), 2, W(int64_t{-1})},
       {"least / -1", L, 3, W(INT64_MIN), W(int64_t{-1}), W(INT64_MIN)},
       {"least % -1", L, 4, W(INT64_MIN), W(int64_t{-1}), 0},
-      {"2^64-1 > 1 unsigned", U, 16, UINT64_MAX, 1, 1},
+      // Unsigned kinds divide and compare as signed words, so a negative value meeting an
+      // unsigned operand keeps its sign.
+      {"-1 > 1 unsigned", U, 16, UINT64_MAX, 1, 0},
       {"2^64-1 > 1 signed", L, 16, UINT64_MAX, 1, 0},
-      {"2^64-1 / 2 unsigned", U, 3, UINT64_MAX, 2, UINT64_MAX / 2},
-      {"2^63 % 10 unsigned", U, 4, uint64_t{1} << 63, 10, (uint64_t{1} << 63) % 10},
+      {"-1 / 2 unsigned", U, 3, UINT64_MAX, 2, 0},
+      {"-7 / 2 unsigned", U, 3, W(int64_t{-7}), 2, W(int64_t{-3})},
+      {"-7 % 2 unsigned", U, 4, W(int64_t{-7}), 2, W(int64_t{-1})},
+      {"-1 < 0 unsigned", U, 14, UINT64_MAX, 0, 1},
       {"3 && 0", L, 19, 3, 0, 0},
       {"0 || -1", L, 20, 0, W(int64_t{-1}), 1},
   };

@@ -58,8 +58,11 @@ TEST_F(SorvathExpressions, ConstantTextsFoldToTheirValueAndKind) {
       {U"0", LType::typeUint8, 0, {}},
       {U"0x1E", LType::typeUint8, 30, {}},
       {U"0b101", LType::typeUint8, 5, {}},
-      {U"-5", LType::typeUint8, -5, {}},
-      {U"~0", LType::typeUint8, -1, {}},
+      // A negated literal takes the signed kind of its value.
+      {U"-5", LType::typeInt8, -5, {}},
+      {U"-300", LType::typeInt16, -300, {}},
+      {U"~0", LType::typeInt8, -1, {}},
+      {U"-0", LType::typeUint8, 0, {}},
       {U"!0", LType::typeBoolean, 1, {}},
       {U"int(2.5)", LType::typeInt32, 2, {{165, 2, U"double", U"int"}}},
       {U"(uint8)300", LType::typeUint8, 44, {}},

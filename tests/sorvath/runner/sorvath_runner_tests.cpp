@@ -61,11 +61,9 @@ TEST_F(SorvathRunnerTest, FailuresExitWithOneAndTheirPlace) {
     std::vector<std::string> lines;  // the start of each error line
   } rows[] = {
       {"syntax_error.sv", {Fixture("syntax_error.sv(3:")}},
-      // The compiler's error 97, then the place the exception was thrown from.
-      {"uncaught_throw.sv", {Fixture("uncaught_throw.sv(7:0):error: 'String'"),
-                             Fixture("uncaught_throw.sv:4: String: one is not two\n")}},
-      {"uncaught_division.sv", {Fixture("uncaught_division.sv(9:0):error: 'ArithmeticException'"),
-                                Fixture("uncaught_division.sv:3: ArithmeticException: ")}},
+      // Once, at the place the exception was thrown from: no compile error of the text's end.
+      {"uncaught_throw.sv", {Fixture("uncaught_throw.sv:4: String: one is not two\n")}},
+      {"uncaught_division.sv", {Fixture("uncaught_division.sv:3: ArithmeticException: ")}},
       {"missing.sv", {"error: '" + Fixture("missing.sv'")}},
   };
   for (const Row &row : rows) {

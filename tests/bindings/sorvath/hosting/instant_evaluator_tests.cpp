@@ -74,6 +74,42 @@ TEST_F(Evaluator, ResultsConvertByTheirKind) {
   EXPECT_EQ(Utf8(text.EvaluateString(Task(), nullptr)), "2.5");
 }
 
+// Texts whose value is computed, folded while compiling or not, give what a program gives.
+TEST_F(Evaluator, ComputedStringsComparisonsAndMemberCallsGiveTheirText) {
+  CompileSource(U"String g_name = \"ab\";\n");
+  struct Row {
+    const char32_t *text;
+    const char *expected;
+  } rows[] = {
+      {U"\"ab\" + \"c\"", "abc"},
+      {U"(\"ab\" + \"c\") == \"abc\"", "1"},  // a boolean reads as its number, as in a program
+      {U"\"ab\" + 1", "ab1"},
+      {U"1 + \"ab\"", "1ab"},
+      {U"\"ab\".middle(1) + \"z\"", "bz"},
+      {U"\"abc\".length()", "3"},
+      {U"\"abc\".upper()", "ABC"},
+      {U"g_name + \"c\"", "abc"},
+      {U"g_name == \"ab\"", "1"},
+      {U"g_name != \"ab\"", "0"},
+      {U"-7 / 2", "-3"},
+      {U"3 - 5.5", "-2.5"},
+  };
+  for (const Row &row : rows) {
+    const std::u32string text = row.text;
+    const std::string name(text.begin(), text.end());
+    LInstantEvaluator evaluator(&vm());
+    ASSERT_TRUE(evaluator.CompileExpression(row.text, nullptr, -1, nullptr)) << name << Utf8(evaluator.message);
+    EXPECT_EQ(Utf8(evaluator.EvaluateString(Task(), nullptr)), row.expected) << name;
+    EXPECT_FALSE(evaluator.exception) << name;
+    // A block that returns the same value as a String gives the same text.
+    LInstantEvaluator block(&vm());
+    ASSERT_TRUE(block.CompileStatements((U"return " + text + U";").c_str(), nullptr,
+                                        LInstantEvaluator::resultObject, vm().m_pStringClass))
+        << name << Utf8(block.message);
+    EXPECT_EQ(Utf8(block.EvaluateString(Task(), nullptr)), row.expected) << name;
+  }
+}
+
 TEST_F(Evaluator, AFailedCompileReportsAndKeepsTheEarlierFunction) {
   LInstantEvaluator evaluator(&vm());
   EXPECT_FALSE(evaluator.CompileExpression(U"1 +* ", nullptr, -1, nullptr));

@@ -4,6 +4,10 @@
 // the package's own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/sprite/log_capture.h"
+#include "system/file/file_confinement.h"
 #include "tests/support/gl_rig.h"
 
 namespace sorvath_render_test {
@@ -100,6 +105,57 @@ TEST_F(SorvathGLProgram, TheLightShadesAMaterialColouredTriangle) {
   const Pixels dark = Render("1.0; rc.setShadingFlag(2); lights[0].rgbColor = 0", material);
   EXPECT_GT(Channel(lit.inside, 8), 150u) << std::hex << lit.inside;
   EXPECT_LT(Channel(dark.inside, 8), 30u) << std::hex << dark.inside;
+}
+
+// A GLSL shader built on the OpenGL device from a description file draws the triangle in its
+// own colour: blue, where the material and its light would give green.
+TEST_F(SorvathGLProgram, ACustomShaderBuiltOnTheDeviceDrawsTheTriangle) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("sorvath_gl_shader_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "flat.xml")
+      << "<shader><feature language=\"glsl\" base_shader=\"non_shading\"/>"
+         "<vertex_shader>void main() {\n vec3 p;\n vec3 n;\n vertex_common(p, n);\n"
+         " gl_Position = u_mat4PerspectiveView * vec4(p, 1.0);\n}\n</vertex_shader>"
+         "<fragment_shader>void main() { write_frag1(vec4(0.0, 0.0, 1.0, 1.0)); }\n</fragment_shader></shader>";
+  SSystem::SetConfinementRoots({SSystem::ResolveNativePath(root.string())}, {});
+  const std::string build =
+      "1.0; RuxalTez4.RenderDevice gl = rc.getRenderDeviceObject();"
+      "RuxalTez4.RenderDevice.ShaderDesc desc = new RuxalTez4.RenderDevice.ShaderDesc();"
+      "boolean described = desc.loadDescription(\"" + (root / "flat.xml").string() + "\");"
+      "RuxalTez4.CustomShader flat = gl.buildCustomShader(\"flat\", desc); boolean attached = rc.attachCustomShader(flat)";
+  const auto ran = sorvath_image_test::RunWithPackage(
+      "class GLTest { public static native RuxalTez4.RenderContext renderer(); }" +
+      Program(LitTriangle(build.c_str(), "vb.renderBufferTo(rc)", "GLTest.renderer()",
+                          "c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00;")) +
+      "out(\"\" + described + (flat != null) + attached + (gl.getCustomShaderAs(\"flat\") != null));");
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_NE(ran.out.find(" 1111 "), std::string::npos) << ran.out;
+  Pixels drawn;
+  ASSERT_TRUE(ReadPixels(ran.out, drawn)) << ran.out;
+  EXPECT_GT(Channel(drawn.inside, 0), 200u) << std::hex << drawn.inside;
+  EXPECT_LT(Channel(drawn.inside, 8), 30u) << std::hex << drawn.inside;
+  EXPECT_EQ(drawn.outside & 0x00FFFFFF, 0u) << std::hex << drawn.outside;
+}
+
+// Procedures go to the OpenGL device's own thread: a synchronous one has run there when the call
+// returns, and one that disposes the device value it was posted through runs to its end, with
+// the device still serving the next one.
+TEST_F(SorvathGLProgram, ProceduresRunOnTheDevicesThreadAndOutliveADisposedDevice) {
+  const auto ran = sorvath_image_test::RunWithPackage(
+      "class GLTest { public static native RuxalTez4.RenderContext renderer(); }"
+      "RuxalTez4.RenderDevice gl = GLTest.renderer().getRenderDeviceObject(); int* seen = new int[3];"
+      "Console.print(\"\" + gl.procedure(function[seen, gl]() { seen[0] = gl.isOnRenderThread() ? 1 : 2; }, 1)"
+      "  + seen[0] + gl.isOnRenderThread() + \" \");"
+      "RuxalTez4.RenderDevice held = GLTest.renderer().getRenderDeviceObject();"
+      "Console.print(\"\" + held.procedure(function[seen, held, gl]() { held.dispose();"
+      "  seen[1] = gl.isOnRenderThread() ? 1 : 2; }, 1) + seen[1] + \" \");"
+      "try { held.isOnRenderThread(); } catch (Exception e) { Console.print(e.getClass().toString() + \" \"); }"
+      "Console.print(\"\" + gl.procedure(function[seen]() { seen[2] = 1; }, 1) + seen[2]);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "110 11 NullPointerException 11");
 }
 
 // A renderable sprite fills its top-left quarter in onRender; its rectangle child covers the
