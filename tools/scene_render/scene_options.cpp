@@ -1,16 +1,12 @@
 #include "tools/scene_render/scene_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace scene_render {
 
 const char kUsage[] =
-    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--time-ms N] [--scenario MODULE[#LABEL]]\n"
-    "                          [--out DIR]\n"
+    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--scenario MODULE[#LABEL]] [--out DIR]\n"
+    "                          [--time-ms N] [--save DIR] [--font-dir DIR] [--trace]\n"
     "  --composition NAME  the composition to play (default: the scene's first)\n"
     "  --frames N          frames to draw (default: the composition's total frames, at most 120)\n"
-    "  --time-ms N         stop the scene's script machines after N ms of running time and exit 124\n"
     "  --scenario MODULE[#LABEL]\n"
     "                      this tool's own option, not the engine's (a scene never starts a scenario\n"
     "                      module by itself): runs one scenario thread at MODULE (found by name in\n"
@@ -18,22 +14,13 @@ const char kUsage[] =
     "                      its screens are drawn over the 3D frame, its messages advance by\n"
     "                      themselves (auto mode) and its choices stay unanswered\n"
     "  --out DIR           where the frames go: DIR/gl/ and DIR/software/ (default: scene_frames)\n"
+    "  --time-ms N         stop the scene's script machines after N ms and exit 124\n"
+    "  --save DIR          where scripts write (default: a fresh temporary folder, removed at the end);\n"
+    "                      the scene's folder is read only\n"
+    "  --font-dir DIR      the fallback font folder (default: the fonts the tests use)\n"
+    "  --trace             the engine's trace lines go to stderr\n"
     "  The scene's Sorvath and Calmeth scripts run; their errors are reported with file and line.\n"
     "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
-
-namespace {
-
-// A whole number from 0 to the limit, or false.
-bool ParseCount(const std::string &text, int64_t limit, int64_t &value) {
-  char *end = nullptr;
-  errno = 0;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || text[0] == '-' || end == nullptr || *end != 0 || errno != 0 || n > limit) return false;
-  value = n;
-  return true;
-}
-
-}  // namespace
 
 bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed, std::ostream &err) {
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -43,7 +30,13 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
       parsed.help = true;
       return true;
     }
-    if (a == "--composition" || a == "--frames" || a == "--out" || a == "--time-ms" || a == "--scenario") {
+    std::string engineError;
+    if (a != "--frames" && a != "--out" && RuxalTools::ParseToolEngineOption(arguments, i, parsed.engine, engineError)) {
+      if (engineError.empty()) continue;
+      err << "ruxal_scene_render: " << engineError << "\n" << kUsage << "\n";
+      return false;
+    }
+    if (a == "--composition" || a == "--frames" || a == "--out" || a == "--scenario") {
       if (!hasValue) {
         err << "ruxal_scene_render: " << a << " needs a value\n" << kUsage << "\n";
         return false;
@@ -54,14 +47,9 @@ bool ParseArguments(const std::vector<std::string> &arguments, Arguments &parsed
       } else if (a == "--out") {
         parsed.out = v;
       } else if (a == "--frames") {
-        if (!ParseCount(v, kMaxFrames, parsed.frames) || parsed.frames < 1) {
+        if (!RuxalTools::ParseToolCount(v, parsed.frames) || parsed.frames < 1 || parsed.frames > kMaxFrames) {
           err << "ruxal_scene_render: --frames wants a whole number from 1 to " << kMaxFrames << ", not '" << v
               << "'\n";
-          return false;
-        }
-      } else if (a == "--time-ms") {
-        if (!ParseCount(v, INT32_MAX, parsed.timeMs)) {
-          err << "ruxal_scene_render: --time-ms wants a whole number of milliseconds, not '" << v << "'\n";
           return false;
         }
       } else {

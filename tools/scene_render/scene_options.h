@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/engine_setup/tool_engine_options.h"
+
 namespace scene_render {
 
 // Frames drawn when --frames is not given: the composition's own count, at most this many.
@@ -16,8 +18,10 @@ struct Arguments {
   std::string scene;
   std::string composition;
   int64_t frames = -1;  // -1: the default
-  int64_t timeMs = -1;  // -1: no limit
   std::string out = "scene_frames";
+  // The engine's start: --time-ms, --save, --font-dir and --trace as every script tool takes
+  // them (the tool's own --frames and --out are not the engine's window frames).
+  RuxalTools::ToolEngineOptions engine;
   // --scenario MODULE[#LABEL]: one scenario thread at the module (its label when given).
   std::string scenarioModule;
   std::string scenarioLabel;

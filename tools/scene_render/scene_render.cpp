@@ -1,7 +1,6 @@
 #include "tools/scene_render/scene_render.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -29,9 +28,11 @@
 #include "system/string/s_string_array.h"
 #include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
+#include "tools/engine_setup/tool_engine.h"
 #include "tools/scene_render/scene_options.h"
 #include "tools/scene_render/scene_scenario.h"
 #include "tools/scene_render/scene_start.h"
+#include "tools/scene_render/scene_time_limit.h"
 #include "tools/scene_render/sprite_layer.h"
 #include "tools/scene_render/tool_text.h"
 
@@ -118,25 +119,6 @@ void SeedEmitters(MovenaGL::S3DScene::Space &space, uint32_t depth = 0) {
   }
 }
 
-// The running time a run may take (--time-ms), from its start on the wall clock.
-class TimeLimit {
- public:
-  explicit TimeLimit(int64_t ms) : ms_(ms), start_(std::chrono::steady_clock::now()) {}
-  // True, and from then on, once the limit has passed.
-  bool Reached() {
-    if (ms_ >= 0 && !reached_) {
-      reached_ = std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(ms_);
-    }
-    return reached_;
-  }
-  bool WasReached() const { return reached_; }
-
- private:
-  int64_t ms_;
-  std::chrono::steady_clock::time_point start_;
-  bool reached_ = false;
-};
-
 // What every renderer's run of one composition shares.
 struct Playback {
   const Arguments &arguments;
@@ -145,7 +127,8 @@ struct Playback {
   S3DSceneComposer::CompositionInfo *info;
   int64_t frames;
   const RunOptions &options;
-  TimeLimit &limit;
+  RuxalTools::ToolEngine &engine;
+  SceneTimeLimit &limit;
   std::ostream &err;
   bool scenarioTraced = false;
 };
@@ -232,14 +215,12 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   if (!play.arguments.scenarioModule.empty()) {
     scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height, err);
     started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
+    play.limit.Watch(scenario.get());
   }
 
   const uint32_t fps = info->framesPerSecond != 0 ? info->framesPerSecond : 60;
   const auto drawFrame = [&](int64_t k) {
-    if (play.limit.Reached()) {
-      if (scenario != nullptr) scenario->Stop();
-      return false;
-    }
+    if (play.engine.TimedOut()) return false;
     const uint32_t step = k > 0 ? StepMilliseconds(k - 1, fps) : 0;
     // The scenario moves first: what it changes this frame is seen by the scene's update.
     if (scenario != nullptr) scenario->Step(step);
@@ -293,6 +274,7 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
   }
   if (scenario != nullptr) play.scenarioTraced = play.scenarioTraced || scenario->Traced();
   // The scenario's screens go before the layer they hang from.
+  play.limit.Watch(nullptr);
   scenario.reset();
   scene.GetRootSpace().DetachChildSpace(composition.get());
   composition.reset();
@@ -311,23 +293,29 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     result.exitCode = 0;
     return result;
   }
-  TimeLimit limit(parsed.timeMs);
-  // Outlives the manager and its machines below.
-  EngineStart start(err);
-
   std::error_code failed;
   const std::filesystem::path scenePath = std::filesystem::absolute(parsed.scene, failed);
   if (failed || !std::filesystem::is_regular_file(scenePath, failed)) {
     err << "ruxal_scene_render: cannot read the scene '" << parsed.scene << "'\n";
     return result;
   }
-  // The scene's folder is the game's read-only folder: assets outside it are refused.
-  start.SetGameFolder(scenePath.parent_path());
+  // The engine as a script tool starts it, the scene's folder its game root (read only):
+  // assets outside it are refused. It outlives the manager and its machines below.
+  InstallSceneScriptHosting();
+  RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
+  engineOptions.programFolder = scenePath.parent_path().string();
+  RuxalTools::ToolEngine engine(engineOptions);
+  std::string startError;
+  if (!engine.Start(startError)) {
+    err << "ruxal_scene_render: " << startError << "\n";
+    return result;
+  }
 
   // As a game's scene manager makes it: its script machines exist before a scene file loads, so
   // that the file's scripts compile into them.
   MovenaGL::S3DCompositionManager manager;
   manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
+  SceneTimeLimit limit(engine, manager);
   RecordingComposer composer(&manager, err);
   const std::wstring widePath = Wide(scenePath.string());
   const uint32_t loaded = composer.LoadFile(widePath.c_str());
@@ -359,7 +347,7 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
   const int64_t frames =
       parsed.frames > 0 ? parsed.frames : std::clamp<int64_t>(info->totalFrames, 1, kDefaultFrameLimit);
 
-  Playback play{parsed, manager, composer, info, frames, options, limit, err};
+  Playback play{parsed, manager, composer, info, frames, options, engine, limit, err};
   bool written = true;
   if ((options.renderers & rendererSoftware) != 0) {
     written = RenderFrames(play, false, options.keepFrames ? &result.software : nullptr);
@@ -368,8 +356,9 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     written = RenderFrames(play, true, options.keepFrames ? &result.gl : nullptr);
     result.glDrawn = !result.gl.empty() || !options.keepFrames;
   }
-  if (limit.WasReached()) {
+  if (engine.TimedOut()) {
     // As the script runners end at their limit: the machines' threads stopped, status 124.
+    err << "ruxal_scene_render: time-out after " << parsed.engine.timeMs << " ms\n";
     if (Sorvath::LVirtualMachine *sorvath = manager.GetSorvathMachine()) sorvath->StopThreads();
     if (manager.GetCalmethHooks() != nullptr && manager.GetCalmethMachine() != nullptr) {
       manager.GetCalmethHooks()->TerminateThreads(manager.GetCalmethMachine());

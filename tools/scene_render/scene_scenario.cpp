@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <SDL3/SDL_timer.h>
+
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
@@ -35,15 +37,17 @@ using SellundraGL::NGLStdMessageProcessor;
 // The scenario's clock: the threads' ticks and the menu's motion read SDL's clock, which on the
 // thread that steps the scenario moves with the steps only, so that a run draws the same frames
 // however busy the machine is. Every other thread keeps the real clock: the renderers' workers
-// end their idle waits by it.
+// end their idle waits by it, and the engine's loop its time limit, so the real clock goes on
+// from where SDL's own was when the stepped one came in.
 std::atomic<uint64_t> steppedNs{1000000000};
 std::atomic<std::thread::id> steppedThread{};
+std::atomic<int64_t> realOriginNs{0};
 
 bool OnSteppedThread() { return steppedThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
-uint64_t RealNs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+uint64_t RealNs() { return static_cast<uint64_t>(SteadyNs() - realOriginNs.load(std::memory_order_relaxed)); }
 uint64_t SteppedNow() { return OnSteppedThread() ? steppedNs.load(std::memory_order_relaxed) : RealNs(); }
 void SteppedDelay(uint64_t ns) {
   if (OnSteppedThread()) {
@@ -202,6 +206,7 @@ ScenarioRun::ScenarioRun(MovenaGL::S3DCompositionManager &manager, MovenaGL::S3D
     : stage_(std::make_unique<Stage>(manager, composer, root,
                                      parts::Layout{static_cast<int32_t>(width), static_cast<int32_t>(height)}, err)) {
   parts::steppedThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  parts::realOriginNs.store(parts::SteadyNs() - static_cast<int64_t>(SDL_GetTicksNS()), std::memory_order_relaxed);
   stage_->previousClock = sdl3::SetClockSourceForTesting(&parts::kSteppedClock);
   stage_->host = std::make_unique<SellundraGL::NGLKernelHost>(composer.GetResourceAssets().GetModuleManager());
   stage_->host->SetSpriteRoot(&root);

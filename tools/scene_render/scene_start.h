@@ -1,25 +1,11 @@
-// What a run needs of the engine's start before a scene loads, and gives back at its end: the
-// process-wide locks, the image decoders, the game's font, the hosting of the scene script
-// languages (Sorvath and Calmeth) and the scenario kernel's module hooks, and the scene's folder
-// as the only folder assets are read from.
+// What a scene's run installs before the engine starts: the hosting of the scene script
+// languages (Sorvath and Calmeth) and the scenario kernel's module hooks, so that the engine's
+// start finds them linked and a scene's composers hold their scenario modules.
 #pragma once
-
-#include <filesystem>
-#include <ostream>
 
 namespace scene_render {
 
-class EngineStart {
- public:
-  // Lines for the user go to err.
-  explicit EngineStart(std::ostream &err);
-  // No roots and no fonts are left for the next run in this process.
-  ~EngineStart();
-  EngineStart(const EngineStart &) = delete;
-  EngineStart &operator=(const EngineStart &) = delete;
-
-  // The scene's folder becomes the game's read-only folder.
-  void SetGameFolder(const std::filesystem::path &folder);
-};
+// Safe to call more than once.
+void InstallSceneScriptHosting();
 
 }  // namespace scene_render
