@@ -204,6 +204,10 @@ class CMContext : public SSystem::SObject {
   // The cursor's text as one expression, tokenised in the machine's compile context; a ref
   // result or null. With a tracer, a raised exception is handed to it and cleared.
   CMObject *EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer);
+  // Where the code of texts evaluated from now on goes when their evaluation ends, instead of
+  // being freed there (null: freed, or owned by the function value they made): a host whose
+  // text may start script threads frees it only once those threads have ended.
+  void KeepEvaluatedScripts(std::vector<std::unique_ptr<CMScript>> *kept) { keptScripts_ = kept; }
   // A type at the cursor: a primitive word, or a class path with its member steps; one
   // reference, or null with the cursor where it was. Raises nothing.
   CMObject *ReadTypeName(CMCodeStream &stream);
@@ -414,6 +418,7 @@ class CMContext : public SSystem::SObject {
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
 
  private:
+  std::vector<std::unique_ptr<CMScript>> *keptScripts_ = nullptr;
   // Runs a loop's native call statements with the walker's frame for them.
   friend class CMLoopKernel;
   // Evaluates a comma-separated list, each value (one reference) handed to store(index, value).

@@ -115,7 +115,8 @@ class CMVirtualMachine : public CMNamespace {
   // unless `all`, which waits for each.
   void ReapRetiredThreads(bool all);
   uint32_t GetRetiredThreadCount();
-  // Stop code 1 to the main context and every running thread's context.
+  // Stop code 1 to the main context, every running thread's context and every engine call
+  // in flight.
   void RequestStop();
   // The thread object of the thread that set the machine up; null before.
   CMThread *GetMainThread() const { return mainThread_; }

@@ -226,13 +226,13 @@ int32_t CommandEval(NGLEpicFuncProcessor *processor, NGLThread *thread, Element 
     kernel->ReportException(task->m_record.m_pException.Get());
     return commandDone;
   }
-  Calmeth::CMContext *ctx = kernel->GetScriptContext().calmeth;
   SSystem::SString text(*source);
   Calmeth::CMScript *script = KeptCalmethScript(*kernel, command, text.GetWideCharArray());
-  if (ctx == nullptr) return commandDone;
-  Calmeth::CMCodeStream stream(script);
-  ctx->ExecuteScript(stream, CalmethSelf(thread->GetValue(), *kernel));
-  if (ctx->GetPendingException() != nullptr) ctx->ReportPendingException(kernel->GetCalmethTracer());
+  kernel->RunCalmeth([&](Calmeth::CMContext &ctx) {
+    Calmeth::CMCodeStream stream(script);
+    ctx.ExecuteScript(stream, CalmethSelf(thread->GetValue(), *kernel));
+    if (ctx.GetPendingException() != nullptr) ctx.ReportPendingException(kernel->GetCalmethTracer());
+  });
   return commandDone;
 }
 

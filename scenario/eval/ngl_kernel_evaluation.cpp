@@ -56,13 +56,13 @@ NGLScriptValue NGLKernel::EvaluateValue(const wchar_t *text, NGLScriptValue &sel
     result.AssignSorvath(evaluator.CallFunction(KernelTask(*this, made), object).m_valResult);
     return result;
   }
-  Calmeth::CMContext *ctx = scripting_.calmeth;
-  if (ctx == nullptr) return result;
-  Calmeth::CMObject *value = ctx->EvaluateSource(source.GetText() != nullptr ? SSystem::SString(source).GetWideCharArray() : L"",
-                                                 self.GetKind() == 0 ? self.calmethObject : nullptr, GetCalmethTracer());
-  result.calmethContext = ctx;
-  result.AssignCalmeth(value);
-  ctx->ReleaseObject(value);
+  RunCalmeth([&](Calmeth::CMContext &ctx) {
+    Calmeth::CMObject *value = ctx.EvaluateSource(source.GetText() != nullptr ? SSystem::SString(source).GetWideCharArray() : L"",
+                                                  self.GetKind() == 0 ? self.calmethObject : nullptr, GetCalmethTracer());
+    result.calmethContext = &ctx;
+    result.AssignCalmeth(value);
+    ctx.ReleaseObject(value);
+  });
   return result;
 }
 
@@ -96,11 +96,13 @@ SSystem::SString NGLKernel::ExpandText(const wchar_t *text, const NGLScriptValue
         SSystem::SString piece = evaluator.EvaluateString(KernelTask(*this, made), object);
         out += piece.GetWideCharArray();
       }
-    } else if (Calmeth::CMContext *ctx = scripting_.calmeth) {
-      Calmeth::CMObject *result = ctx->EvaluateSource(expression.c_str(), CalmethSelf(self, *this), GetCalmethTracer());
-      SSystem::SString piece;
-      if (result != nullptr && result->ToText(piece)) out += piece.GetWideCharArray();
-      ctx->ReleaseObject(result);
+    } else {
+      RunCalmeth([&](Calmeth::CMContext &ctx) {
+        Calmeth::CMObject *result = ctx.EvaluateSource(expression.c_str(), CalmethSelf(self, *this), GetCalmethTracer());
+        SSystem::SString piece;
+        if (result != nullptr && result->ToText(piece)) out += piece.GetWideCharArray();
+        ctx.ReleaseObject(result);
+      });
     }
   }
   if (at < source.size()) out.append(source, at, std::wstring::npos);

@@ -22,9 +22,11 @@ bool UsesSorvath(NGLThread *thread, NGLKernel &kernel) {
 // Runs the expression in Calmeth; the result (one reference) or null. Errors are reported
 // and cleared.
 Calmeth::CMObject *EvaluateCalmeth(NGLThread *thread, NGLKernel &kernel, const wchar_t *text) {
-  Calmeth::CMContext *ctx = kernel.GetScriptContext().calmeth;
-  if (ctx == nullptr) return nullptr;
-  return ctx->EvaluateSource(text != nullptr ? text : L"", CalmethSelf(thread->GetValue(), kernel), kernel.GetCalmethTracer());
+  Calmeth::CMObject *value = nullptr;
+  kernel.RunCalmeth([&](Calmeth::CMContext &ctx) {
+    value = ctx.EvaluateSource(text != nullptr ? text : L"", CalmethSelf(thread->GetValue(), kernel), kernel.GetCalmethTracer());
+  });
+  return value;
 }
 
 template <class Sorvathly, class Calmethly, class T>

@@ -215,6 +215,13 @@ void NGLKernel::ReportException(Sorvath::LObject *exception) {
   Trace(message.c_str());
 }
 
+void NGLKernel::RequestStop() {
+  stopRequested_.store(true, std::memory_order_release);
+  Calmeth::CMVirtualMachine *machine = calmeth_;
+  if (machine == nullptr && scripting_.calmeth != nullptr) machine = scripting_.calmeth->GetMachine();
+  if (machine != nullptr) machine->RequestStop();
+}
+
 bool NGLKernel::IsAtRest() {
   if (threadSavingOff_) return true;
   std::lock_guard<std::recursive_mutex> hold(lock_);

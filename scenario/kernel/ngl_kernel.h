@@ -4,11 +4,13 @@
 // and saves and restores its whole state as one element. Made by class name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "scenario/object/ngl_epic_processor.h"
 #include "scenario/script/ngl_script_value.h"
 #include "scenario/thread/ngl_thread.h"
@@ -73,6 +75,15 @@ class NGLKernel : public NGLObject {
   SSystem::SString ExpandText(const wchar_t *text, const NGLScriptValue &self);
   // Where Calmeth errors go: the error tracer, else the system trace as "parser".
   SSystem::SParserErrorInterface *GetCalmethTracer();
+  // Runs work(context) on the kernel's Calmeth context as one engine call of its machine, so
+  // that the kernel's stop reaches a statement that never ends; false (nothing run) without a
+  // context, once stopped, or while the machine ends.
+  template <class Work>
+  bool RunCalmeth(Work &&work);
+  // Ends the evaluation in flight (the Calmeth machine's stop) and every later one; safe from
+  // any thread.
+  void RequestStop();
+  bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
 
   // Set-up (done by the host).
   void AttachProcessor(NGLEpicFuncProcessor *processor);
@@ -112,9 +123,21 @@ class NGLKernel : public NGLObject {
   std::vector<Walk *> walks_;
   std::vector<std::unique_ptr<NGLThread>> retired_;
   bool threadSavingOff_ = false;
+  std::atomic<bool> stopRequested_{false};
   int32_t nextThreadId_ = 1;
   std::recursive_mutex lock_;
   int32_t suspended_ = 0;
 };
+
+template <class Work>
+bool NGLKernel::RunCalmeth(Work &&work) {
+  Calmeth::CMContext *ctx = scripting_.calmeth;
+  if (ctx == nullptr || IsStopRequested()) return false;
+  Calmeth::CMEngineCall call(*ctx);
+  // A stop posted just before the call was counted did not reach it: looked at again.
+  if (!call || IsStopRequested()) return false;
+  work(*ctx);
+  return true;
+}
 
 }  // namespace SellundraGL

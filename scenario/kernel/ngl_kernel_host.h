@@ -48,8 +48,12 @@ class NGLKernelHost {
   bool AllHalted();
   // Asks every thread to end; safe from any thread. The next step (or the running one,
   // before its next element) halts every thread whatever it waits for, and so does every
-  // later step: a stopped host runs nothing more.
-  void Stop() { stopRequested_.store(true, std::memory_order_relaxed); }
+  // later step: a stopped host runs nothing more. A script statement running then is stopped
+  // too, wherever it loops.
+  void Stop() {
+    stopRequested_.store(true, std::memory_order_relaxed);
+    kernel_->RequestStop();
+  }
   bool IsStopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
   int64_t GetElapsedMs() const { return elapsedMs_; }
 

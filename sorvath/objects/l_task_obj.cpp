@@ -168,7 +168,12 @@ void LTaskObj::RunSlice(int64_t msec) {
       ended = true;
     }
   }
-  if (ended) OnFinished();
+  if (ended) {
+    // What the script still holds goes back here, on the thread that ran its end, before a
+    // joiner goes on: the context itself may end on any thread that lets go of it last.
+    m_context.GiveBackHolds();
+    OnFinished();
+  }
 }
 
 bool LTaskObj::Proceed(int64_t msec) {

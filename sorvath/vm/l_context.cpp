@@ -29,15 +29,19 @@ LContext::LContext(LVirtualMachine *vm, uint64_t slots)
 }
 
 LContext::~LContext() {
+  GiveBackHolds();
+  if (t_pCurrent == this) t_pCurrent = nullptr;
+  // Objects the stack still owns go before the stack itself.
+  if (m_spStack) UnwindTo(0);
+  ReleasePinsFrom(-1);
+}
+
+void LContext::GiveBackHolds() {
   while (!m_vecAtEnd.empty()) {
     std::function<void()> action = std::move(m_vecAtEnd.back());
     m_vecAtEnd.pop_back();
     if (action) action();
   }
-  if (t_pCurrent == this) t_pCurrent = nullptr;
-  // Objects the stack still owns go before the stack itself.
-  if (m_spStack) UnwindTo(0);
-  ReleasePinsFrom(-1);
 }
 
 uint64_t *LContext::Slots() const { return m_spStack->m_pWords; }

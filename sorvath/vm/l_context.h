@@ -154,9 +154,12 @@ class LContext : public Object {
   uint64_t m_iPlainThrownPos = 0;
   // Asked by SyncCallFunction between its slices; true aborts the call as request 3 does.
   std::function<bool()> m_fnStop;
-  // Run when the context is destroyed, newest first: what a native left held for the script
-  // (a hold of the engine's system lock) is given back there.
+  // Run when the context's script ends on the thread that ran it (a script thread's run, an
+  // engine call), else when the context is destroyed, newest first: what a native left held
+  // for the script (a hold of the engine's system lock, of an item's lock) is given back there.
   std::vector<std::function<void()>> m_vecAtEnd;
+  // Runs and clears the end actions now, on the calling thread.
+  void GiveBackHolds();
   // Whether raw addresses [address, address + bytes) lie inside one buffer window a frame of
   // this context fetched.
   bool InPinnedWindow(uintptr_t address, uint64_t bytes) const;

@@ -47,6 +47,10 @@ class CurrentPackage {
   LPackage *m_pPrevious;
 };
 
+// How long the machine's end waits, on the machine's clock, for an engine call that ignores
+// the abort (a native wait that never sees it).
+constexpr int64_t kEngineCallEndLimitMs = 10000;
+
 LVirtualMachine *MachineOf(const LClass *cls) {
   if (cls != nullptr && cls->m_pVM != nullptr) return cls->m_pVM;
   return LVirtualMachine::GetCurrent();
@@ -103,6 +107,7 @@ LClass *LVirtualMachine::GetStandardClass(int kind) const {
 }
 
 void LVirtualMachine::Initialize() {
+  m_engineCalls.Open();
   InstallMachineHooks();
   // The modules the library's plug-ins export are asked for first.
   m_modules.m_vecProducers.push_back(LPluginExporter::Producer());
@@ -290,7 +295,16 @@ void LVirtualMachine::StopThreads() {
   m_cvThreadsAlive.wait(lock, [&] { return m_nThreadsAlive <= own; });
 }
 
+void LVirtualMachine::RequestStop() {
+  m_engineCalls.RequestStop();
+  std::lock_guard<std::mutex> lock(m_mtxThreads);
+  for (LThreadObj *t = m_pRunningThreads; t != nullptr; t = t->m_pNextRunning) t->m_context.PostRequest(3);
+}
+
 void LVirtualMachine::ReleaseAll() {
+  // An engine call still running here keeps the classes its code runs on: nothing is
+  // released under it.
+  if (!m_engineCalls.Close(kEngineCallEndLimitMs)) return;
   StopThreads();
   m_pClass = nullptr;
   m_mapNativeBindings.clear();

@@ -18,6 +18,7 @@
 #include "sorvath/objects/l_object.h"
 #include "sorvath/text/l_source_producer.h"
 #include "sorvath/text/l_string.h"
+#include "sorvath/vm/l_engine_call.h"
 #include "sorvath/vm/l_module_producer.h"
 #include "sorvath/types/l_type.h"
 
@@ -56,6 +57,10 @@ class LVirtualMachine : public LObject {
   void DisposeOwnGlobalMembers();
   // Finishes the running script threads and waits for them (not for the calling thread).
   void StopThreads();
+  // The stop of a host or a runner's deadline, from any thread: aborts every engine call in
+  // flight and every running script thread's call, wherever their code loops or waits, and
+  // takes no engine call afterwards.
+  void RequestStop();
   static LVirtualMachine *GetCurrent();
 
   LClass *GetClassPathAs(const char32_t *path);
@@ -126,6 +131,8 @@ class LVirtualMachine : public LObject {
   // Code compiled into this machine for another one: its constants are objects of this
   // machine's classes, so while any of it lives the classes must stay.
   std::atomic<uint32_t> m_nOutsideCodeHolds{0};
+  // The script calls engine threads make into this machine (callbacks, scene handlers).
+  LEngineCallGate m_engineCalls;
 
  private:
   // The seventeen standard class fields, in field order.

@@ -87,6 +87,8 @@ class DeadlineWatcher {
             const int64_t left = limitMicros - (SorvathNowMicros() - start);
             if (left <= 0) {
               compiler.PostStop();
+              // Callbacks and script threads run on contexts of their own.
+              if (compiler.m_pVM != nullptr) compiler.m_pVM->RequestStop();
               return;
             }
             m_cvDone.wait_for(lock, std::chrono::microseconds(std::min<int64_t>(left, kPollMicros)));

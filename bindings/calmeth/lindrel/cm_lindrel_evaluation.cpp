@@ -2,14 +2,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_object.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/code/cm_script.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/class/cm_class.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -37,7 +41,7 @@ thread_local uint32_t g_nesting = 0;
 // script thread past the stop. Looks every few milliseconds while the evaluation runs.
 class StopRelay {
  public:
-  explicit StopRelay(CMContext *ctx) : ctx_(ctx) {
+  explicit StopRelay(CMVirtualMachine *machine) : machine_(machine) {
     try {
       watcher_ = std::thread([this] { Watch(); });
     } catch (const std::system_error &) {
@@ -61,14 +65,14 @@ class StopRelay {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!done_) {
       if (BVSRuntime::IsScriptStopRequested()) {
-        ctx_->SetCompletionCode(1);
+        machine_->RequestStop();
         return;
       }
       wake_.wait_for(lock, std::chrono::milliseconds(5));
     }
   }
 
-  CMContext *ctx_;
+  CMVirtualMachine *machine_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
@@ -152,9 +156,14 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
 
   const wchar_t *text = source != nullptr ? source->GetText() : nullptr;
   CMObject *value = nullptr;
+  // The text's code stays until the threads it started have ended.
+  std::vector<std::unique_ptr<CMScript>> code;
+  ctx->KeepEvaluatedScripts(&code);
   {
-    StopRelay relay(ctx);
-    value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
+    // One engine call of the machine: the game's stop reaches it and the threads it started.
+    CMEngineCall call(*ctx);
+    StopRelay relay(machine);
+    if (call) value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
   }
   BVSObject *result = ToLindrel(context, value);
   ctx->ReleaseObject(value);
@@ -172,9 +181,16 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
 
   while (ctx->GetScopeCount() > 0) ctx->PopScope();
   const bool ended = machine->TerminateThreads();
+  ctx->KeepEvaluatedScripts(nullptr);
+  // A thread that did not end keeps its machine and the code it runs: they are left alive
+  // rather than freed under it (the wrappers it holds refuse it the game's context, being off
+  // its thread).
+  if (ended) {
+    code.clear();
+  } else {
+    for (std::unique_ptr<CMScript> &kept : code) (void)kept.release();
+  }
   delete ctx;
-  // A thread that did not end keeps its machine: it is left alive rather than freed under it
-  // (the wrappers it holds refuse it the game's context, being off its thread).
   if (ended) delete machine;
   // What the machine's threads let go of comes back to the context on its own thread.
   CMLindrelObject::ReleaseDeferred(context);

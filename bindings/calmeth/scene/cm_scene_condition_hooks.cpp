@@ -3,6 +3,7 @@
 #include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_object.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
@@ -49,6 +50,9 @@ class CalmethCondition : public S3DScriptCondition {
   CMObject *Run(SSystem::SParserErrorInterface *tracer) {
     auto *function = BSLCast<CMFunctionObject>(function_->Dereference());
     if (function == nullptr) return nullptr;
+    // Counted by the machine while it runs: its stop reaches a condition that never ends.
+    CMEngineCall call(*context_);
+    if (!call) return nullptr;
     CMObject *result = context_->CallEntryFunction(function, nullptr, nullptr, 0, nullptr);
     // Whatever came back with a raised exception is no value; the exception goes to the tracer.
     if (CMObject *pending = context_->GetPendingException()) {

@@ -9,6 +9,7 @@
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_task_obj.h"
+#include "sorvath/vm/l_engine_call.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::LInstantEvaluator, "Sorvath::LInstantEvaluator", SSystem::SObject)
@@ -87,6 +88,8 @@ LCallResult LInstantEvaluator::CallFunction(LTaskObj *task, LObject *self) {
     hasThis = true;
   }
   {
+    LEngineCall call(task->m_context);
+    if (!call) return result;
     TaskScope current(task);
     result = task->m_context.SyncCallFunction(static_cast<LFunctionObj *>(function.Get()),
                                               hasThis ? &argument : nullptr, hasThis ? 1 : 0);

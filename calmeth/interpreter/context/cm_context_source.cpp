@@ -26,8 +26,11 @@ CMObject *CMContext::EvaluateSourceExpression(CMSourceParser &source, SSystem::S
   if (tracer != nullptr && pendingException_ != nullptr) ReportPendingException(tracer);
   currentGroup_ = savedGroup;
   currentIndex_ = savedIndex;
-  // Functions the text made keep their code through the value that holds them.
-  if (auto *owner = value != nullptr ? BSLCast<CMScriptOwner>(value) : nullptr) {
+  if (keptScripts_ != nullptr) {
+    // Threads the text started may still run its code: the host frees it after them.
+    keptScripts_->push_back(std::move(script));
+  } else if (auto *owner = value != nullptr ? BSLCast<CMScriptOwner>(value) : nullptr) {
+    // Functions the text made keep their code through the value that holds them.
     owner->SetOwnedObject(script.release());
   } else if (pendingException_ != nullptr) {
     // The place of an error left pending must not outlive the text.

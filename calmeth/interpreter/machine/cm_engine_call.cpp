@@ -39,6 +39,11 @@ void CMEngineCallGate::Leave(CMContext *ctx) {
   state_->left.notify_all();
 }
 
+void CMEngineCallGate::RequestStop() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  for (CMContext *ctx : state_->running) ctx->SetCompletionCode(1);
+}
+
 bool CMEngineCallGate::Close(uint64_t limitMs) {
   const uint64_t start = SDL_GetTicks();
   std::unique_lock<std::mutex> hold(state_->lock);
@@ -67,10 +72,14 @@ CMEngineCall::CMEngineCall(CMVirtualMachine *machine) : machine_(machine) {
   }
 }
 
+CMEngineCall::CMEngineCall(CMContext &running) : machine_(running.GetMachine()), owned_(false) {
+  if (machine_ != nullptr && machine_->GetEngineCallGate().Enter(&running)) context_ = &running;
+}
+
 CMEngineCall::~CMEngineCall() {
   if (context_ == nullptr) return;
   machine_->GetEngineCallGate().Leave(context_);
-  delete context_;
+  if (owned_) delete context_;
 }
 
 }  // namespace Calmeth

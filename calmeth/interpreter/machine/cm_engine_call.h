@@ -1,7 +1,8 @@
 // Script calls that engine threads make into a machine (a sound's stream request, a sprite's
-// timer or listener, a button's event): each runs in a context of its own while it is counted
-// here, so that the machine's end asks its script to stop and waits for it instead of emptying
-// the machine's names under it; once the end has begun no new one starts.
+// timer or listener, a button's event, a scenario's evaluation): each runs in a context that
+// is counted here while it runs, so that a stop of the machine reaches it and the machine's
+// end asks its script to stop and waits for it instead of emptying the machine's names under
+// it; once the end has begun no new one starts.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ class CMEngineCallGate {
   // Whether a call may begin; counted when it may.
   bool Enter(CMContext *ctx);
   void Leave(CMContext *ctx);
+  // Stop code 1 to every counted context: the machine's stop reaches calls in flight.
+  void RequestStop();
   // The machine's end: no call begins from now on; those running are asked to stop and waited
   // for, at most limitMs by the engine's clock. False when one still runs then.
   bool Close(uint64_t limitMs);
@@ -33,11 +36,13 @@ class CMEngineCallGate {
   std::unique_ptr<State> state_;
 };
 
-// One engine call: the context it runs in, made when the machine takes the call. Test it
-// before use: a machine that ends takes none.
+// One engine call: the context it runs in, made when the machine takes the call, or a context
+// of the caller's that the call runs in and that stays the caller's. Test it before use: a
+// machine that ends takes none.
 class CMEngineCall {
  public:
   explicit CMEngineCall(CMVirtualMachine *machine);
+  explicit CMEngineCall(CMContext &running);
   ~CMEngineCall();
   CMEngineCall(const CMEngineCall &) = delete;
   CMEngineCall &operator=(const CMEngineCall &) = delete;
@@ -48,6 +53,7 @@ class CMEngineCall {
  private:
   CMVirtualMachine *machine_ = nullptr;
   CMContext *context_ = nullptr;
+  bool owned_ = true;
 };
 
 }  // namespace Calmeth

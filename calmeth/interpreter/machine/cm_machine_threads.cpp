@@ -5,6 +5,7 @@
 #include "calmeth/corelib/thread/cm_thread.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
@@ -78,11 +79,14 @@ uint32_t CMVirtualMachine::GetRunningThreadCount() {
 }
 
 void CMVirtualMachine::RequestStop() {
-  ListLock lock;
-  if (mainContext_ != nullptr) mainContext_->SetCompletionCode(1);
-  for (CMThread *thread = runningThreads_; thread != nullptr; thread = thread->next) {
-    if (CMContext *ctx = thread->GetContext()) ctx->SetCompletionCode(1);
+  {
+    ListLock lock;
+    if (mainContext_ != nullptr) mainContext_->SetCompletionCode(1);
+    for (CMThread *thread = runningThreads_; thread != nullptr; thread = thread->next) {
+      if (CMContext *ctx = thread->GetContext()) ctx->SetCompletionCode(1);
+    }
   }
+  engineCalls_->RequestStop();
 }
 
 void CMVirtualMachine::RetireThread(CMThread *thread) {

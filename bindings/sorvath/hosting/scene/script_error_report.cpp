@@ -5,6 +5,7 @@
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_task_obj.h"
+#include "sorvath/vm/l_engine_call.h"
 
 namespace Sorvath {
 
@@ -28,9 +29,12 @@ void ReportToComposer(MovenaGL::S3DSceneComposer *composer, LObject *exception) 
 void ReportToCurrentComposer(LObject *exception) { ReportToComposer(MovenaGL::GetCurrentSceneComposer(), exception); }
 
 LContext::CallResult RunOnTask(LTaskObj *task, LFunctionObj *function, const LValue *args, uint64_t argc) {
+  LContext::CallResult result;
+  LEngineCall call(task->m_context);
+  if (!call) return result;
   LTaskObj *saved = LTaskObj::t_pCurrent;
   LTaskObj::t_pCurrent = task;
-  LContext::CallResult result = task->m_context.SyncCallFunction(function, args, argc);
+  result = task->m_context.SyncCallFunction(function, args, argc);
   LTaskObj::t_pCurrent = saved;
   return result;
 }

@@ -9,6 +9,7 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/vm/l_engine_call.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
 namespace Sorvath {
@@ -52,6 +53,14 @@ LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes
   return LValue(LType(LType::typeObject, 0, block ? block->GetClass() : nullptr), block.Get());
 }
 
+bool CallEngineMethod(LTaskObj *task, LObject *object, const char32_t *name, const LValue *args, uint64_t argc,
+                      LContext::CallResult &result) {
+  LEngineCall call(task->m_context);
+  if (!call) return false;
+  result = LTaskObj::SyncCallMemberFunction(task, object, name, args, argc);
+  return true;
+}
+
 bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, const char32_t *name,
                       const std::vector<LValue> &args) {
   LTaskObj *task = host.GetTask();
@@ -67,9 +76,10 @@ bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, con
     return false;
   }
   LObjPtr hold(object);
-  LContext::CallResult result =
-      LTaskObj::SyncCallMemberFunction(task, object, name, args.data(), static_cast<uint64_t>(args.size()));
+  LContext::CallResult result;
+  const bool ran = CallEngineMethod(task, object, name, args.data(), static_cast<uint64_t>(args.size()), result);
   guard.busy.store(false);
+  if (!ran) return false;
   if (!result.m_pException) return true;
   host.ReportScriptException(result.m_pException.Get());
   return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sorvath/types/l_value.h"
+#include "sorvath/vm/l_context.h"
 
 namespace SSystem {
 class SObject;
@@ -17,6 +18,8 @@ class SObject;
 namespace Sorvath {
 
 class LClass;
+class LObject;
+class LTaskObj;
 class LVirtualMachine;
 class S3DSceneCustomProperty;
 
@@ -32,6 +35,13 @@ class LScriptCallGuard {
  public:
   std::atomic<bool> busy{false};
 };
+
+// Every engine-to-script call of the Sorvath bindings: name(args) on the object, synchronously
+// on the task, as one engine call of the task's machine, so that the machine's stop reaches it
+// and what its script still holds at its end goes back on this thread. False (nothing called)
+// when the machine is stopped or ending.
+bool CallEngineMethod(LTaskObj *task, LObject *object, const char32_t *name, const LValue *args, uint64_t argc,
+                      LContext::CallResult &result);
 
 // Calls name(args) on the host's script object on the host's task and reports an exception
 // through the host. True when the call ended without one.

@@ -65,7 +65,8 @@ LScriptCallback::Outcome LScriptCallback::Call(const char32_t *name, const LValu
     if (object == nullptr || !object->TryAddRef()) return outcome;
     script = LObjPtr::Adopt(object);
     auto *task = static_cast<LTaskObj *>(m_pTask.Get());
-    LContext::CallResult result = LTaskObj::SyncCallMemberFunction(task, object, name, args, argc);
+    LContext::CallResult result;
+    if (!CallEngineMethod(task, object, name, args, argc, result)) return outcome;
     if (result.m_pException) {
       outcome.missing = IsMissingMethod(result.m_pException.Get());
       outcome.threw = !outcome.missing;

@@ -75,3 +75,29 @@ TEST_F(LindrelViewTest, TheGamesStopEndsAnEvaluationThatLoops) {
 
 }  // namespace
 }  // namespace CalmethBindingsTest
+
+namespace CalmethBindingsTest {
+namespace {
+
+// A thread the text starts runs the text's own code after the evaluation has returned: that
+// code stays until the evaluation's end has stopped the thread (the sanitizer build sees a
+// read of freed code otherwise). The thread's loop names nothing: the evaluation's scopes are
+// the game's, which only the game's thread may use.
+TEST_F(LindrelViewTest, AThreadTheTextStartedRunsOnCodeThatStaysUntilItEnds) {
+  BVSString source(
+      L"(function() {"
+      L"  class Spin implements Runnable { function run() { for (;;) { } } }"
+      L"  var t = new Thread(new Spin()); t.start(); t.join(20);"
+      L"  return 7; })()");
+  BVSString error;
+  BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, &error);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(std::wstring(error.GetText() != nullptr ? error.GetText() : L""), L"");
+  EWideString text;
+  ASSERT_EQ(value->ToString(&text), nullptr);
+  EXPECT_EQ(std::wstring(text.GetText()), L"7");
+  context_.ReleaseTemporary(value);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
