@@ -230,6 +230,9 @@ bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
     if (k == 0) clock.SetCurrentFrame(0);
     composition->ApplySpaceSequencers(k == 0 ? kSeekJumpReset : kPlay, static_cast<double>(k));
     if (k > 0) scene.Update(step);
+    // A limit that passed during the update (a script stopped where it looped) ends the run
+    // here: the frame would not be kept.
+    if (play.engine.TimedOut()) return false;
     if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";
       return false;

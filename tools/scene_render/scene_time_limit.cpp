@@ -4,6 +4,7 @@
 
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "tools/engine_setup/tool_engine.h"
 #include "tools/scene_render/scene_scenario.h"
 
@@ -19,6 +20,7 @@ struct SceneTimeLimit::Targets {
     std::lock_guard<std::mutex> lock(mutex);
     if (manager == nullptr) return;
     stopped = true;
+    if (Sorvath::LVirtualMachine *sorvath = manager->GetSorvathMachine()) sorvath->RequestStop();
     if (Calmeth::CMVirtualMachine *calmeth = manager->GetCalmethMachine()) calmeth->RequestStop();
     if (scenario != nullptr) scenario->Stop();
   }
