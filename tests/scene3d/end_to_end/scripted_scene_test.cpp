@@ -154,6 +154,21 @@ TEST(ScriptedScene, TheWholeStageTurnsItsArmInTheTool) {
   }
 }
 
+// Without --frames the tool draws a run a person would watch, not the 6,000 frames the whole
+// stage's composition counts: its first 120.
+TEST(ScriptedScene, ARunWithoutAFrameCountDrawsAtMostAHundredAndTwentyFrames) {
+  const fs::path out = WorkFolder();
+  RunOptions options;
+  options.keepFrames = true;
+  options.renderers = scene_render::rendererSoftware;
+  options.onlyFrames = {119, 120};
+  std::ostringstream err;
+  const RunResult run = scene_render::RunSceneRender(
+      {(Fixtures() / "whole_scene" / "stage.xml").string(), "--out", out.string()}, err, options);
+  EXPECT_EQ(run.exitCode, 0) << err.str();
+  EXPECT_EQ(run.software.size(), 1u);
+}
+
 // A scene whose item throws at every update: each throw is reported with the script's file and
 // line, every frame is still drawn, and the run fails. A time limit that has passed before the
 // first frame ends the run with the runners' status.
