@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_gltf_fixtures  # noqa: E402
-from make_scene3d_fixtures import keyed, materials_xml, spark_png, value  # noqa: E402,F401
+from make_scene3d_fixtures import keyed, materials_xml, spark_items, spark_png, value  # noqa: E402,F401
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "scene3d")
@@ -99,14 +99,7 @@ def items():
             value("font_size", "12"), value("text_color", "255 255 255"), value("text_align", "center"),
             value("position", "80 4 0")),
         '<dynamic_model id="arm">%s%s</dynamic_model>' % (value("model", "arm"), value("pose", "Bend,0.5")),
-        '<billboard id="spark_board">%s%s%s%s%s</billboard>' % (
-            value("image", "spark"), value("billboard_visible", "false"), value("billboard_z_operation", "no_z_write"),
-            value("billboard_zoom_x", "16"), value("billboard_zoom_y", "16")),
-        '<particle_emitter id="sparks">%s%s%s%s%s%s%s%s%s</particle_emitter>' % (
-            value("render_target", "spark_board"), value("position", "-55 -30 0"),
-            value("emission_direction", "0 -1 0"), value("emission_angle", "25"), value("emission_count", "40"),
-            value("emission_speed", "15"), value("emission_scale", "4"), value("life_duration", "1"),
-            value("use_duration", "true")),
+        *spark_items(zoom="16", position="-55 -30 0", count="40"),
         '<swinger id="swinger"/>',
     ]
 
