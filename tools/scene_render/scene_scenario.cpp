@@ -240,10 +240,7 @@ void ScenarioRun::Step(int64_t elapsedMs) {
   stage_->host->Step(elapsedMs);
 }
 
-void ScenarioRun::Stop() {
-  stage_->host->Stop();
-  stage_->host->Step(0);
-}
+void ScenarioRun::Stop() { stage_->host->Stop(); }
 
 bool ScenarioRun::Traced() const { return stage_->trace.traced; }
 

@@ -3,8 +3,8 @@
 // imports), with the engine's processors and the composition manager's script machines, so
 // that its expressions see the scene's script classes. Its screens and its message window sit
 // below the run's sprite root. With no player, its messages move on by themselves (auto mode)
-// and its choices stay unanswered. Everything runs on the thread that steps it; the scenario
-// threads' clocks follow the steps, not the wall clock.
+// and its choices stay unanswered. Everything but Stop runs on the thread that steps it; the
+// scenario threads' clocks follow the steps, not the wall clock.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ class ScenarioRun {
   bool Start(const std::string &module, const std::string &label);
   // The time passes for the scenario's clocks and sprites, then every thread runs until it waits.
   void Step(int64_t elapsedMs);
-  // Ends every thread now; later steps run nothing.
+  // From any thread: the step under way returns as soon as the script it runs is stopped,
+  // ending every thread; later steps run nothing.
   void Stop();
   // Whether the kernel traced anything (a failed command or expression).
   bool Traced() const;
