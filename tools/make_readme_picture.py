@@ -84,23 +84,28 @@ def write_png(path, width, height, rows):
                 chunk(b"IEND", b""))
 
 
+def side_by_side(pictures, gap=8):
+    """RGB pictures (width, height, rows) in one row, a white gap between each two."""
+    width = sum(p[0] for p in pictures) + gap * (len(pictures) - 1)
+    height = max(p[1] for p in pictures)
+    rows = []
+    for y in range(height):
+        line = bytearray()
+        for index, (w, h, picture) in enumerate(pictures):
+            if index > 0:
+                line += bytearray([255, 255, 255] * gap)
+            line += picture[y] if y < h else bytearray(w * 3)
+        rows.append(line)
+    return width, height, rows
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     folder = sys.argv[1]
     factor = int(sys.argv[2]) if len(sys.argv) > 2 else 4
     pictures = [reduce(*read_png(os.path.join(folder, name)), factor) for name in ("title.png", "message.png")]
-    gap = 8
-    width = sum(p[0] for p in pictures) + gap
-    height = max(p[1] for p in pictures)
-    rows = []
-    for y in range(height):
-        line = bytearray()
-        for index, (w, h, picture) in enumerate(pictures):
-            line += picture[y] if y < h else bytearray(w * 3)
-            if index == 0:
-                line += bytearray([255, 255, 255] * gap)
-        rows.append(line)
+    width, height, rows = side_by_side(pictures)
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "first_screens.png")
     os.makedirs(os.path.dirname(out), exist_ok=True)
     write_png(out, width, height, rows)

@@ -34,14 +34,14 @@ def materials_xml():
             '</materials>\n').encode("utf-8")
 
 
-def spark_png():
+def spark_png(colour=(255, 240, 160)):
     rows = []
     for y in range(32):
         row = []
         for x in range(32):
             d = math.hypot(x - 15.5, y - 15.5) / 16.0
             a = max(0, min(255, int(round(255 * (1 - d) ** 2)))) if d < 1 else 0
-            row += [255, 240, 160, a]
+            row += list(colour) + [a]
         rows.append(bytes(row))
     return make_gltf_fixtures.png(32, 32, rows)
 
@@ -63,6 +63,21 @@ def keyed(key, frames):
 # identity there.
 EYE = (0.0, -90.0, 160.0)
 TARGET = (0.0, -25.0, 0.0)
+
+
+def spark_items(zoom, position, count):
+    """The billboard that draws each spark as the spark image (not shown itself) and the
+    emitter whose sparks rise from position."""
+    return [
+        '<billboard id="spark_board">%s%s%s%s%s</billboard>' % (
+            value("image", "spark"), value("billboard_visible", "false"), value("billboard_z_operation", "no_z_write"),
+            value("billboard_zoom_x", zoom), value("billboard_zoom_y", zoom)),
+        '<particle_emitter id="sparks">%s%s%s%s%s%s%s%s%s</particle_emitter>' % (
+            value("render_target", "spark_board"), value("position", position),
+            value("emission_direction", "0 -1 0"), value("emission_angle", "25"), value("emission_count", count),
+            value("emission_speed", "15"), value("emission_scale", "4"), value("life_duration", "1"),
+            value("use_duration", "true")),
+    ]
 
 
 def view_basis(eye, target, up=(0.0, -1.0, 0.0)):
@@ -135,16 +150,8 @@ def items(main):
             value("text_color", "255 255 255"), value("text_align", "center"), value("position", "160 10 0")),
         '<dynamic_model id="arm">%s%s</dynamic_model>' % (value("model", "arm"),
                                                          keyed("pose", [(0, "Bend,0"), (59, "Bend,1")])),
-        # Sparks rise beside the arm against the sky; the billboard draws each one as the spark
-        # image and is not itself shown.
-        '<billboard id="spark_board">%s%s%s%s%s</billboard>' % (
-            value("image", "spark"), value("billboard_visible", "false"), value("billboard_z_operation", "no_z_write"),
-            value("billboard_zoom_x", "14"), value("billboard_zoom_y", "14")),
-        '<particle_emitter id="sparks">%s%s%s%s%s%s%s%s%s</particle_emitter>' % (
-            value("render_target", "spark_board"), value("position", "40 -45 0"),
-            value("emission_direction", "0 -1 0"), value("emission_angle", "25"), value("emission_count", "30"),
-            value("emission_speed", "15"), value("emission_scale", "4"), value("life_duration", "1"),
-            value("use_duration", "true")),
+        # Sparks rise beside the arm against the sky.
+        *spark_items(zoom="14", position="40 -45 0", count="30"),
     ]
     if main:
         out.append('<glow_effector id="glow">%s%s%s%s</glow_effector>' % (

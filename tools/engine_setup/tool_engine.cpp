@@ -49,9 +49,11 @@ bool Inside(const std::string &path, const std::string &folder) {
 }  // namespace
 
 struct ToolEngine::Loop {
-  explicit Loop(const ToolEngineOptions &given) : options(given) {}
+  explicit Loop(const ToolEngineOptions &given) : options(given), startMs(SDL_GetTicks()) {}
 
   ToolEngineOptions options;
+  // The time limit counts from here: the engine's own start-up is part of the run a user timed.
+  const uint64_t startMs;
   std::string gameRoot, saveRoot;
   bool temporarySave = false;
 
@@ -75,7 +77,7 @@ struct ToolEngine::Loop {
   bool SetUp(std::string &error);
   void TearDown();
   void Run();
-  void CheckTimeLimit(uint64_t startMs);
+  void CheckTimeLimit();
   void WriteFrame(SDL_Window *window);
   static void OnFrame(void *user, SDL_Window *window) { static_cast<Loop *>(user)->WriteFrame(window); }
 };
@@ -162,7 +164,7 @@ void ToolEngine::Loop::TearDown() {
   ruxal::port::SetLogSink({});
 }
 
-void ToolEngine::Loop::CheckTimeLimit(uint64_t startMs) {
+void ToolEngine::Loop::CheckTimeLimit() {
   if (options.timeMs < 0 || timedOut.load() || SDL_GetTicks() - startMs < static_cast<uint64_t>(options.timeMs)) {
     return;
   }
@@ -192,11 +194,10 @@ void ToolEngine::Loop::Run() {
   changed.notify_all();
   if (!ready) return;
   const PDRuxalTez::EngineServices &sv = PDRuxalTez::DefaultEngineServices();
-  const uint64_t startMs = SDL_GetTicks();
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) sv.dispatch_event(event);
-    CheckTimeLimit(startMs);
+    CheckTimeLimit();
     bool frameDue = false;
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -1,8 +1,7 @@
 #include "tools/scene_render/scene_render.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -24,14 +23,18 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
-#include "common/movenagl/font/mgl_font.h"
-#include "platform/sdl/fonts/opentype_font.h"
-#include "platform/sdl/fonts/stock_font_alias.h"
-#include "platform/sdl/image/mgl_sdl_image_codec.h"
-#include "system/file/file_confinement.h"
+#include "scene3d/composer/s3d_calmeth_hooks.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "system/string/s_string_array.h"
 #include "tests/support/gl_rig.h"
 #include "tests/support/golden_png.h"
+#include "tools/engine_setup/tool_engine.h"
+#include "tools/scene_render/scene_options.h"
+#include "tools/scene_render/scene_scenario.h"
+#include "tools/scene_render/scene_start.h"
+#include "tools/scene_render/scene_time_limit.h"
+#include "tools/scene_render/sprite_layer.h"
+#include "tools/scene_render/tool_text.h"
 
 namespace scene_render {
 
@@ -43,91 +46,27 @@ using MovenaGL::S3DSceneComposer;
 // The frame applied anew, as a track that jumps to it does.
 constexpr int32_t kSeekJumpReset = 3;
 constexpr int32_t kPlay = 0;
-constexpr int64_t kMaxFrames = 100000;
+// The exit code of a run its time limit stopped, as the script runners give it.
+constexpr int kTimedOut = 124;
 
-// The game's font: Konatu (Debian's fonts-konatu), as the pixel tests use it.
-const wchar_t kFontPath[] = L"/usr/share/fonts/truetype/konatu/Konatu.ttf";
-
-const char kUsage[] =
-    "usage: ruxal_scene_render SCENE [--composition NAME] [--frames N] [--out DIR]\n"
-    "  (the software pictures have no shadows, post or screen effects, nor user shaders: docs/software_renderer.md)";
-
-// A composer that keeps what its error sink is told while loading.
+// A composer whose error sink writes each report to the user as it comes (a script's errors
+// with their file and line) and counts them; the run goes on.
 class RecordingComposer : public S3DSceneComposer {
  public:
-  using S3DSceneComposer::S3DSceneComposer;
+  RecordingComposer(MovenaGL::S3DCompositionManager *manager, std::ostream &err) : S3DSceneComposer(manager), err_(err) {}
   void ReportError(const wchar_t *message, const wchar_t *source, int64_t line, const wchar_t *detail) override {
-    std::wstring text = message != nullptr ? message : L"";
-    if (source != nullptr && *source != 0) text += std::wstring(L" (") + source + L":" + std::to_wstring(line) + L")";
+    std::wstring text;
+    if (source != nullptr && *source != 0) text = std::wstring(source) + L":" + std::to_wstring(line) + L": ";
+    text += message != nullptr ? message : L"";
     if (detail != nullptr && *detail != 0) text += std::wstring(L": ") + detail;
-    messages.push_back(text);
+    err_ << "ruxal_scene_render: " << Narrow(text) << "\n";
+    ++reports;
   }
-  std::vector<std::wstring> messages;
+  uint64_t reports = 0;
+
+ private:
+  std::ostream &err_;
 };
-
-std::wstring Wide(const std::string &utf8) {
-  SSystem::SString text;
-  text.AssignUTF8(utf8.c_str());
-  const wchar_t *wide = text.GetWideCharArray();
-  return wide != nullptr ? std::wstring(wide) : std::wstring();
-}
-
-std::string Narrow(const std::wstring &wide) {
-  SSystem::SString text(wide.c_str());
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? std::string(utf8) : std::string();
-}
-
-struct Arguments {
-  std::string scene;
-  std::string composition;
-  int64_t frames = -1;
-  std::string out = "scene_frames";
-};
-
-// False with the reason on err.
-bool Parse(const std::vector<std::string> &arguments, Arguments &parsed, std::ostream &err) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string &a = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (a == "--composition" || a == "--frames" || a == "--out") {
-      if (!hasValue) {
-        err << "ruxal_scene_render: " << a << " needs a value\n" << kUsage << "\n";
-        return false;
-      }
-      const std::string &v = arguments[++i];
-      if (a == "--composition") {
-        parsed.composition = v;
-      } else if (a == "--out") {
-        parsed.out = v;
-      } else {
-        char *end = nullptr;
-        errno = 0;
-        const long long n = std::strtoll(v.c_str(), &end, 10);
-        if (v.empty() || end == nullptr || *end != 0 || errno != 0 || n < 1 || n > kMaxFrames) {
-          err << "ruxal_scene_render: --frames wants a whole number from 1 to " << kMaxFrames << ", not '" << v
-              << "'\n";
-          return false;
-        }
-        parsed.frames = n;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      err << "ruxal_scene_render: unknown option '" << a << "'\n" << kUsage << "\n";
-      return false;
-    } else if (parsed.scene.empty()) {
-      parsed.scene = a;
-    } else {
-      err << "ruxal_scene_render: more than one scene given\n" << kUsage << "\n";
-      return false;
-    }
-  }
-  if (parsed.scene.empty()) {
-    err << kUsage << "\n";
-    return false;
-  }
-  return true;
-}
 
 // An ARGB or depth image the scene draws into.
 std::unique_ptr<MovenaGL::MGLImage> MakeImage(uint32_t width, uint32_t height, uint32_t format, uint64_t flags) {
@@ -180,10 +119,27 @@ void SeedEmitters(MovenaGL::S3DScene::Space &space, uint32_t depth = 0) {
   }
 }
 
-// Plays the composition on one renderer and writes its frames. False with the reason on err.
-bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo *info, bool openGL, int64_t frames,
-                  const std::filesystem::path &folder, const RunOptions &options, std::vector<Frame> *kept,
-                  std::ostream &err) {
+// What every renderer's run of one composition shares.
+struct Playback {
+  const Arguments &arguments;
+  MovenaGL::S3DCompositionManager &manager;
+  RecordingComposer &composer;
+  S3DSceneComposer::CompositionInfo *info;
+  int64_t frames;
+  const RunOptions &options;
+  RuxalTools::ToolEngine &engine;
+  SceneTimeLimit &limit;
+  std::ostream &err;
+  bool scenarioTraced = false;
+};
+
+// Plays the composition on one renderer and writes its frames. False with the reason on err
+// (or when the time limit stopped it).
+bool RenderFrames(Playback &play, bool openGL, std::vector<Frame> *kept) {
+  S3DSceneComposer::CompositionInfo *info = play.info;
+  const RunOptions &options = play.options;
+  std::ostream &err = play.err;
+  const int64_t frames = play.frames;
   const uint32_t width = options.targetWidth != 0 ? options.targetWidth : static_cast<uint32_t>(info->screenWidth);
   const uint32_t height = options.targetHeight != 0 ? options.targetHeight : static_cast<uint32_t>(info->screenHeight);
   std::unique_ptr<gltest::Rig> rig;
@@ -200,7 +156,7 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
     err << "ruxal_scene_render: cannot make a " << width << " x " << height << " target\n";
     return false;
   }
-  std::unique_ptr<S3DSceneComposer::Composition> composition(composer.CreateComposition(info, nullptr, 0));
+  std::unique_ptr<S3DSceneComposer::Composition> composition(play.composer.CreateComposition(info, nullptr, 0));
   if (composition == nullptr) {
     err << "ruxal_scene_render: the composition could not be built\n";
     return false;
@@ -249,15 +205,40 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
   composition->PrepareToRender(scene.GetRenderDevice(), &scene, 0);
   composition->ApplyToScene(&scene, width, height);
 
+  // The screens drawn over each frame, by a renderer of the scene's kind.
+  SpriteLayer layer([&rig]() -> MovenaGL::S3DRenderContextInterface * {
+    if (rig != nullptr) return new MovenaGL::S3DOpenGLBufferedRenderer(rig->producer);
+    return new MovenaGL::S3DSoftwareBufferedRenderer;
+  });
+  std::unique_ptr<ScenarioRun> scenario;
+  bool started = true;
+  if (!play.arguments.scenarioModule.empty()) {
+    scenario = std::make_unique<ScenarioRun>(play.manager, play.composer, layer.GetRoot(), width, height, err);
+    started = scenario->Start(play.arguments.scenarioModule, play.arguments.scenarioLabel);
+    play.limit.Watch(scenario.get());
+  }
+
   const uint32_t fps = info->framesPerSecond != 0 ? info->framesPerSecond : 60;
   const auto drawFrame = [&](int64_t k) {
+    if (play.engine.TimedOut()) return false;
+    const uint32_t step = k > 0 ? StepMilliseconds(k - 1, fps) : 0;
+    // The scenario moves first: what it changes this frame is seen by the scene's update.
+    if (scenario != nullptr) scenario->Step(step);
     // Frame 0 is a jump to the start; each later frame is played on from the one before, so
-    // the items' per-frame update (an emitter's sparks) sees the frame's time pass.
+    // the items' per-frame update (an emitter's sparks, a script's item) sees the frame's time
+    // pass.
     if (k == 0) clock.SetCurrentFrame(0);
     composition->ApplySpaceSequencers(k == 0 ? kSeekJumpReset : kPlay, static_cast<double>(k));
-    if (k > 0) scene.Update(StepMilliseconds(k - 1, fps));
+    if (k > 0) scene.Update(step);
+    // A limit that passed during the update (a script stopped where it looped) ends the run
+    // here: the frame would not be kept.
+    if (play.engine.TimedOut()) return false;
     if (scene.Render(camera != nullptr ? camera : &fallback, nullptr) != 0) {
       err << "ruxal_scene_render: frame " << k << " was not drawn\n";
+      return false;
+    }
+    if (!layer.DrawOver(*colour)) {
+      err << "ruxal_scene_render: the screens of frame " << k << " were not drawn\n";
       return false;
     }
     return true;
@@ -268,11 +249,11 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
     for (uint32_t &p : frame.pixels) p |= 0xFF000000u;
     return frame;
   };
-  bool written = true;
-  if (options.drive) {
+  bool written = started;
+  if (written && options.drive) {
     written = options.drive(FrameDriver{drawFrame, readFrame, rig.get()});
-  } else {
-    std::filesystem::path out = folder / (openGL ? "gl" : "software");
+  } else if (written) {
+    std::filesystem::path out = std::filesystem::path(play.arguments.out) / (openGL ? "gl" : "software");
     std::error_code made;
     std::filesystem::create_directories(out, made);
     for (int64_t k = 0; k < frames && written; ++k) {
@@ -294,6 +275,10 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
       if (kept != nullptr) kept->push_back(std::move(frame));
     }
   }
+  if (scenario != nullptr) play.scenarioTraced = play.scenarioTraced || scenario->Traced();
+  // The scenario's screens go before the layer they hang from.
+  play.limit.Watch(nullptr);
+  scenario.reset();
   scene.GetRootSpace().DetachChildSpace(composition.get());
   composition.reset();
   scene.AttachRenderDevice(nullptr);
@@ -305,49 +290,42 @@ bool RenderFrames(RecordingComposer &composer, S3DSceneComposer::CompositionInfo
 RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream &err, const RunOptions &options) {
   RunResult result;
   Arguments parsed;
-  if (!Parse(arguments, parsed, err)) return result;
-  gltest::EnsureSystemLocks();
-  // As the engine's start-up does: the engine's own image formats first, then PNG and JPEG
-  // through the SDL layer. Appending to a list not made yet would leave the own formats out.
-  MovenaGL::MGLImage::RegisterStandardDecoders();
-  kestrin::platform::sdl::InstallImageDecoder();
-  if (auto bytes = kestrin::platform::sdl::ReadFontFile(kFontPath, kestrin::platform::sdl::OpenHostFontFile)) {
-    MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
-    // The standard faces a scene names by default, as the engine's host maps them.
-    kestrin::platform::sdl::RegisterFontAlias(L"Default", L"Konatu");
-    kestrin::platform::sdl::RegisterFontAlias(L"FixedDefault", L"Konatu");
-  } else {
-    err << "ruxal_scene_render: the font Konatu is missing (fonts-konatu): text draws in the default font\n";
+  if (!ParseArguments(arguments, parsed, err)) return result;
+  if (parsed.help) {
+    err << kUsage << "\n";
+    result.exitCode = 0;
+    return result;
   }
-  // Whatever way the run ends, after the composer has gone: no roots and no fonts are left for
-  // the next run in this process.
-  struct RunEnd {
-    ~RunEnd() {
-      SSystem::ClearConfinementRoots();
-      MovenaGL::MGLFont::ReleaseAllFonts();
-    }
-  } runEnd;
-
   std::error_code failed;
   const std::filesystem::path scenePath = std::filesystem::absolute(parsed.scene, failed);
   if (failed || !std::filesystem::is_regular_file(scenePath, failed)) {
     err << "ruxal_scene_render: cannot read the scene '" << parsed.scene << "'\n";
     return result;
   }
-  // The scene's folder is the game's read-only folder: assets outside it are refused.
-  SSystem::SetConfinementRoots({scenePath.parent_path().string()}, {});
+  // The engine as a script tool starts it, the scene's folder its game root (read only):
+  // assets outside it are refused. It outlives the manager and its machines below.
+  InstallSceneScriptHosting();
+  RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
+  engineOptions.programFolder = scenePath.parent_path().string();
+  RuxalTools::ToolEngine engine(engineOptions);
+  std::string startError;
+  if (!engine.Start(startError)) {
+    err << "ruxal_scene_render: " << startError << "\n";
+    return result;
+  }
 
+  // As a game's scene manager makes it: its script machines exist before a scene file loads, so
+  // that the file's scripts compile into them.
   MovenaGL::S3DCompositionManager manager;
-  RecordingComposer composer(&manager);
+  manager.InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
+  SceneTimeLimit limit(engine, manager);
+  RecordingComposer composer(&manager, err);
   const std::wstring widePath = Wide(scenePath.string());
   const uint32_t loaded = composer.LoadFile(widePath.c_str());
   if (loaded != 0) {
     err << "ruxal_scene_render: cannot read the scene '" << parsed.scene << "' (" << loaded << ")\n";
     return result;
   }
-  bool clean = composer.messages.empty();
-  for (const std::wstring &message : composer.messages) err << "ruxal_scene_render: " << Narrow(message) << "\n";
-  const size_t loadMessages = composer.messages.size();
 
   SSystem::SStringArray ids;
   composer.ListCompositionIDs(ids, false);
@@ -369,25 +347,31 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
         << " cannot be drawn\n";
     return result;
   }
-  const int64_t frames = parsed.frames > 0 ? parsed.frames : std::max<int64_t>(1, std::min<int64_t>(info->totalFrames, kMaxFrames));
+  const int64_t frames =
+      parsed.frames > 0 ? parsed.frames : std::clamp<int64_t>(info->totalFrames, 1, kDefaultFrameLimit);
 
-  const std::filesystem::path folder(parsed.out);
+  Playback play{parsed, manager, composer, info, frames, options, engine, limit, err};
   bool written = true;
   if ((options.renderers & rendererSoftware) != 0) {
-    written = RenderFrames(composer, info, false, frames, folder, options, options.keepFrames ? &result.software : nullptr,
-                           err) && written;
+    written = RenderFrames(play, false, options.keepFrames ? &result.software : nullptr);
   }
   if (written && (options.renderers & rendererOpenGL) != 0) {
-    written = RenderFrames(composer, info, true, frames, folder, options, options.keepFrames ? &result.gl : nullptr, err) &&
-              written;
+    written = RenderFrames(play, true, options.keepFrames ? &result.gl : nullptr);
     result.glDrawn = !result.gl.empty() || !options.keepFrames;
   }
-  // What the items reported while drawing (a face that could not be made) fails the run too.
-  for (size_t i = loadMessages; i < composer.messages.size(); ++i) {
-    err << "ruxal_scene_render: " << Narrow(composer.messages[i]) << "\n";
-    clean = false;
+  if (engine.TimedOut()) {
+    // As the script runners end at their limit: the machines' threads stopped, status 124.
+    err << "ruxal_scene_render: time-out after " << parsed.engine.timeMs << " ms\n";
+    if (Sorvath::LVirtualMachine *sorvath = manager.GetSorvathMachine()) sorvath->StopThreads();
+    if (manager.GetCalmethHooks() != nullptr && manager.GetCalmethMachine() != nullptr) {
+      manager.GetCalmethHooks()->TerminateThreads(manager.GetCalmethMachine());
+    }
+    result.exitCode = kTimedOut;
+    return result;
   }
-  result.exitCode = written && clean ? 0 : 1;
+  // Whatever the composer or the scenario reported (a script's error, a face that could not
+  // be made) fails the run, which still drew every frame.
+  result.exitCode = written && composer.reports == 0 && !play.scenarioTraced ? 0 : 1;
   return result;
 }
 

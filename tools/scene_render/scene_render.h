@@ -1,6 +1,9 @@
 // ruxal_scene_render: reads a scene file, plays one of its compositions frame by frame on a fake
 // clock and writes every frame as PNG, once through OpenGL (an EGL pbuffer) and once through
-// the software renderer. `main` only hands its arguments over; the tests call the same function.
+// the software renderer. The scene's Sorvath and Calmeth scripts compile into the composition
+// manager's machines and their items and controllers run at every update; one scenario thread
+// may run beside it (--scenario), its screens drawn over each frame. `main` only hands its
+// arguments over; the tests call the same function.
 #pragma once
 
 #include <cstdint>

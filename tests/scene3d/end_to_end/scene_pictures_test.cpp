@@ -406,7 +406,8 @@ TEST(ScenePictures, CanvasTextInTheDefaultFaceDrawsOnBothRenderers) {
   EXPECT_LE(std::abs(static_cast<double>(software) - static_cast<double>(gl)), 0.3 * static_cast<double>(gl));
 }
 
-// "FixedDefault" is served too; a face nothing serves draws no text and is told once, however
+// "FixedDefault" is served too; a face nothing serves (the engine's fallback folder is empty:
+// else the fallback serves every face, as in a game) draws no text and is told once, however
 // many frames draw it, and fails the tool's run.
 TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
   const WorkDir work;
@@ -423,8 +424,10 @@ TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
   std::ostringstream err;
   RunOptions options;
   options.renderers = scene_render::rendererSoftware;
-  const RunResult run = scene_render::RunSceneRender({file.string(), "--frames", "3", "--out", (folder / "n").string()},
-                                                     err, options);
+  fs::create_directories(folder / "no_fonts");
+  const RunResult run = scene_render::RunSceneRender(
+      {file.string(), "--frames", "3", "--out", (folder / "n").string(), "--font-dir", (folder / "no_fonts").string()},
+      err, options);
   EXPECT_EQ(run.exitCode, 1);
   const std::string text = err.str(), line = "Nowhere : フォントを作成できませんでした";
   const size_t first = text.find(line);

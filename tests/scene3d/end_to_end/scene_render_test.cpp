@@ -248,6 +248,10 @@ TEST_F(SceneRoad, TheToolRefusesWhatItCannotRenderWithALineOnStderr) {
       {"option without value", {scene, "--out"}, "--out needs a value"},
       {"unknown option", {scene, "--fast"}, "unknown option '--fast'"},
       {"not a scene file", {(FixtureFolder() / "spark.png").string()}, "cannot read the scene"},
+      {"time limit not a number", {scene, "--time-ms", "soon"}, "--time-ms takes a whole number"},
+      {"scenario without its label", {scene, "--scenario", "m.xmlngl#"}, "--scenario wants MODULE or MODULE#LABEL"},
+      {"scenario the scene lacks", {scene, "--scenario", "missing.xmlngl", "--frames", "1"},
+       "cannot start the scenario 'missing.xmlngl'"},
   };
   for (const Refusal &row : rows) {
     std::vector<std::string> arguments = row.arguments;
