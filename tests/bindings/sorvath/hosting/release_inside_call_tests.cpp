@@ -3,8 +3,10 @@
 // a composition let go of goes only when its update is over, and the sanitizer build sees no
 // use after free.
 #include <string>
+#include <vector>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
 #include "scene_host.h"
 
@@ -37,6 +39,29 @@ constexpr char32_t kLeavers[] =
     U"    if (calls == 1) keep = take(); else keep = null;\n"
     U"  }\n"
     U"}\n"
+    U"class Kept {\n"
+    U"  public static RuxalTez4.SceneItem item;\n"
+    U"  public static native void keep(Object item);\n"
+    U"  public static native void report(String seen);\n"
+    U"}\n"
+    U"class KeptRemover extends RuxalTez4.SceneCustomItem {\n"
+    U"  public KeptRemover() : SceneCustomItem(\"kept\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    if (Kept.item != null) return;\n"
+    U"    Kept.item = this;\n"
+    U"    Kept.keep(this);\n"
+    U"    getComposition().removeSpaceChild((RuxalTez4.SceneSpace) getParentSpaceItem(), this);\n"
+    U"  }\n"
+    U"}\n"
+    U"class Watcher extends RuxalTez4.SceneCustomItem {\n"
+    U"  public Watcher() : SceneCustomItem(\"watcher\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    if (Kept.item == null) return;\n"
+    U"    String seen;\n"
+    U"    try { seen = \"\" + (Kept.item.getComposition() == null); } catch (Exception e) { seen = e.getClass().toString(); }\n"
+    U"    Kept.report(seen);\n"
+    U"  }\n"
+    U"}\n"
     U"class OwnerRemover extends RuxalTez4.SceneCustomController {\n"
     U"  public OwnerRemover() : SceneCustomController(\"owner\") { }\n"
     U"  public void onExtendNotify(String a, String b, Object data, ulong n) {\n"
@@ -64,13 +89,33 @@ void Take(Sorvath::LContext &context) {
   Sorvath::ReturnObject(context, wrapper.Get());
 }
 
+// Kept.keep and Kept.report: the script object a removed item leaves behind, and what a script
+// read from it afterwards.
+Sorvath::LObjPtr *g_kept = nullptr;
+std::vector<std::string> *g_seen = nullptr;
+
+void Keep(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  Sorvath::LObjPtr item = args.NextObject();
+  if (g_kept != nullptr) *g_kept = item;
+}
+
+void ReportSeen(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  std::string utf8;
+  args.NextString().ToUtf8(utf8);
+  if (g_seen != nullptr) g_seen->push_back(utf8);
+}
+
 class SorvathSceneReleaseInsideCall : public SceneHost {
  protected:
   void SetUp() override {
     SceneHost::SetUp();
     AddNative(U"Dropper.take", &Take);
+    AddNative(U"Kept.keep", &Keep);
+    AddNative(U"Kept.report", &ReportSeen);
     Compile(kLeavers);
-    for (const char32_t *name : {U"SelfRemover", U"ParentRemover", U"Dropper"}) {
+    for (const char32_t *name : {U"SelfRemover", U"ParentRemover", U"Dropper", U"KeptRemover", U"Watcher"}) {
       const std::wstring wide(name, name + std::char_traits<char32_t>::length(name));
       manager->RegisterItemCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
     }
@@ -79,9 +124,14 @@ class SorvathSceneReleaseInsideCall : public SceneHost {
       manager->RegisterControllerCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
     }
     g_held = &composition;
+    g_kept = &kept;
+    g_seen = &seen;
   }
   void TearDown() override {
     g_held = nullptr;
+    g_kept = nullptr;
+    g_seen = nullptr;
+    kept = Sorvath::LObjPtr();
     SceneHost::TearDown();
   }
   // What the scripts reported beyond the handlers they leave out.
@@ -92,6 +142,8 @@ class SorvathSceneReleaseInsideCall : public SceneHost {
     }
     return out;
   }
+  Sorvath::LObjPtr kept;
+  std::vector<std::string> seen;
   Composer::ItemSerializer *Find(Composer::Composition *made, const wchar_t *path) {
     BSLObject *found = made->FindItemByPath(path);
     return found != nullptr ? static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)))
@@ -122,6 +174,26 @@ TEST_F(SorvathSceneReleaseInsideCall, AnItemRemovingItselfOrItsParentInItsTimerL
     EXPECT_EQ(Find(made, row.gone), nullptr);
     EXPECT_EQ(ScriptFailures(), "");
   }
+}
+
+// The item's own script object outlives the item: the script keeps it. Once the removal is
+// carried out the item is out of the composition (a pass of this frame may still reach it, so the
+// engine deletes it after the frame); once deleted, the kept object stands for no engine item.
+TEST_F(SorvathSceneReleaseInsideCall, AScriptKeepingARemovedItemsOwnObjectReadsNullOnceTheItemEnds) {
+  Composer::Composition *made = Build("<KeptRemover id=\"i\"/><Watcher id=\"w\"/>");
+  ASSERT_NE(made, nullptr);
+  made->Update(nullptr, 16);
+  ASSERT_TRUE(kept);
+  EXPECT_NE(Sorvath::EngineObjectAs<Composer::ItemSerializer>(kept.Get()), nullptr);
+  made->Update(nullptr, 16);
+  made->Update(nullptr, 16);
+  EXPECT_EQ(Find(made, L"i"), nullptr);
+  // The watcher read it after the removal: an item in no composition.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "1");
+  EXPECT_EQ(ScriptFailures(), "");
+  composition.reset();
+  EXPECT_EQ(Sorvath::EngineObjectAs<Composer::ItemSerializer>(kept.Get()), nullptr);
 }
 
 TEST_F(SorvathSceneReleaseInsideCall, AnItemLettingGoOfItsCompositionInItsTimerEndsTheUpdateFirst) {
