@@ -1,7 +1,7 @@
 // Two script threads on one composition: one makes a camera and removes it again, over and
 // over, while the other looks it up by id and writes to it. Lookups and writes take the scene
 // lock before they reach the object, removals happen under it, so the writer meets a live
-// camera or none (a run under ThreadSanitizer sees no race).
+// camera or none (a wrapper whose camera went raises), never a freed one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,7 @@ TEST(SorvathSceneLookupThreads, ACameraRemovedOnOneThreadIsNeverWrittenFreedOnAn
       "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n"
       "Thread<int> maker = Thread<int> [c, composer] {\n"
       "  int made = 0;\n"
-      "  for (int i = 0; i < 400; i++) {\n"
+      "  for (int i = 0; i < 1000; i++) {\n"
       "    RuxalTez4.SceneItem k = composer.createItemeChildOf(c, \"camera\", \"cam\");\n"
       "    if (k != null) made++;\n"
       "    c.removeSpaceChild(c, k);\n"
@@ -52,15 +52,18 @@ TEST(SorvathSceneLookupThreads, ACameraRemovedOnOneThreadIsNeverWrittenFreedOnAn
       "  return made;\n"
       "};\n"
       "double* p = new double[3];\n"
-      "for (int n = 0; n < 4000; n++) {\n"
+      "for (int n = 0; n < 10000; n++) {\n"
       "  p[0] = n;\n"
       "  RuxalTez4.SceneCamera seen = (RuxalTez4.SceneCamera) anchor.getSceneItemAs(\"cam\");\n"
-      "  if (seen != null) { seen.setCameraTarget(p); seen.setCameraPosition(p); }\n"
+      // Removed between the lookup and the write: the wrapper stands for nothing, and says so.
+      "  if (seen != null) {\n"
+      "    try { seen.setCameraTarget(p); seen.setCameraPosition(p); } catch (Exception e) { }\n"
+      "  }\n"
       "}\n"
       "maker.join();\n"
       "Console.print(\"\" + maker.getReturned() + \" \" + (anchor.getSceneItemAs(\"cam\") == null));\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "400 1");
+  EXPECT_EQ(ran.out, "1000 1");
 }
 
 }  // namespace
