@@ -69,7 +69,7 @@ CMObject *False(CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) { ret
 }  // namespace renderable_sprite_members
 
 BSL_IMPLEMENT_RUNTIME_CLASS(renderable_sprite_members::Holder, "Calmeth::CMRenderableSpriteClass::Holder",
-                            MovenaGL::MGLOwningBox)
+                            MovenaGL::MGLOwningBox, CMNativeObject::ObjectListener)
 
 void CMRenderableSpriteClass::DeclareMembers(CMContext *ctx) {
   namespace m = renderable_sprite_members;
