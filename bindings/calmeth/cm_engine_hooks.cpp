@@ -32,7 +32,9 @@
 #include "bindings/calmeth/ui/cm_text_sprite_class.h"
 #include "bindings/calmeth/ui/cm_virtual_input_class.h"
 #include "bindings/calmeth/ui/cm_window_sprite_class.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/corelib/system/cm_core_library.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "calmeth/interpreter/machine/cm_version_hook.h"
 
 namespace Calmeth {
@@ -49,9 +51,14 @@ struct MakerRow {
   CMLibraryClassMaker maker;
 };
 
+// Engine objects a script value owns go in the graphics library's owning box, which the
+// engine holds while it calls out of a pass over the object.
+SSystem::SObject *MakeEngineOwningBox(SSystem::SObject *engine) { return MovenaGL::MakeOwningBox(engine); }
+
 }  // namespace
 
 void InstallEngineHooks() {
+  SetOwningBoxMaker(&MakeEngineOwningBox);
   static const MakerRow kRows[] = {
       {L"Point", &Make<CMPointClass>},
       {L"Size", &Make<CMSizeClass>},

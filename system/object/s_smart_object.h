@@ -19,12 +19,26 @@ class SSmartObject : public SObject {
   void OnLastReferenceReleased() override;
 
   BSLObject *GetWrappedObject() const { return wrapped_; }
+  // Whether target is a holder itself (of this class or a derived one). A holder answers
+  // IsKindOf for what it holds, so that cannot tell.
+  static bool IsHolder(const SObject *target) {
+    for (const BSLClassRecord *cls = target != nullptr ? target->GetRuntimeClass() : nullptr; cls != nullptr;
+         cls = cls->base) {
+      if (cls == &kClassRecord) return true;
+    }
+    return false;
+  }
   // Hands the wrapped object to the caller; the holder wraps nothing afterwards.
   BSLObject *TakeWrappedObject() {
     BSLObject *wrapped = wrapped_;
     wrapped_ = nullptr;
+    if (wrapped != nullptr) OnHandedOver(wrapped);
     return wrapped;
   }
+
+ protected:
+  // A holder that linked itself to what it wraps unlinks here.
+  virtual void OnHandedOver(BSLObject *) {}
 
  private:
   BSLObject *wrapped_;

@@ -73,7 +73,7 @@ void CMSceneClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer declare(ctx, this);
   declare.NestedClass(new CMSpaceClass(ctx->GetCachedClass(kCachedClass), L"Space"));
   declare.Constructor(L"", &Construct);
-  declare.Method(L"getRootSpace", L"Scene.Space", L"", &GetRootSpace, kNativeConst);
+  declare.Method(L"getRootSpace", L"Scene.Space", L"", &SceneLockedMember<&GetRootSpace>, kNativeConst);
 }
 
 bool CMSceneClass::CastNativeObject(BSLObject *object) {
@@ -83,7 +83,8 @@ bool CMSceneClass::CastNativeObject(BSLObject *object) {
 void CMSceneClass::CMSpaceClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
-  declare.Method(L"getChildAs", L"Scene.Space", L"String id", &scene_members::GetChildAs, kNativeConst);
+  declare.Method(L"getChildAs", L"Scene.Space", L"String id", &SceneLockedMember<&scene_members::GetChildAs>,
+                 kNativeConst);
 }
 
 }  // namespace Calmeth

@@ -97,11 +97,11 @@ void CMSceneComposerClass::DeclareMembers(CMContext *ctx) {
   declare.Constructor(L"SceneManager manager", &ConstructComposer);
   declare.Constructor(L"", &ConstructComposer);
   declare.Constructor(L"Object manager", &ConstructComposer);
-  declare.Method(L"getAssetImageAs", L"Image", L"String id", &GetAsset<Asset::kImage>, kNativeConst);
-  declare.Method(L"getAssetAudioAs", L"AudioPlayer", L"String id", &GetAsset<Asset::kAudio>, kNativeConst);
-  declare.Method(L"getAssetModelAs", L"ModelBuffer", L"String id", &GetAsset<Asset::kModel>, kNativeConst);
-  declare.Method(L"getAssetPoseAs", L"ModelPose", L"String id", &GetAsset<Asset::kPose>, kNativeConst);
-  declare.Method(L"getAssetMaterialAs", L"Material", L"String id", &GetAsset<Asset::kMaterial>, kNativeConst);
+  declare.Method(L"getAssetImageAs", L"Image", L"String id", &SceneLockedMember<&GetAsset<Asset::kImage>>, kNativeConst);
+  declare.Method(L"getAssetAudioAs", L"AudioPlayer", L"String id", &SceneLockedMember<&GetAsset<Asset::kAudio>>, kNativeConst);
+  declare.Method(L"getAssetModelAs", L"ModelBuffer", L"String id", &SceneLockedMember<&GetAsset<Asset::kModel>>, kNativeConst);
+  declare.Method(L"getAssetPoseAs", L"ModelPose", L"String id", &SceneLockedMember<&GetAsset<Asset::kPose>>, kNativeConst);
+  declare.Method(L"getAssetMaterialAs", L"Material", L"String id", &SceneLockedMember<&GetAsset<Asset::kMaterial>>, kNativeConst);
 }
 
 bool CMSceneComposerClass::CastNativeObject(BSLObject *object) {

@@ -106,11 +106,11 @@ void CMSceneCompositionClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
   DeclareIntegerConstants(declare, kConstants);
-  declare.Method(L"postTimelineFrame", nullptr, L"double frame", &PostTimelineFrame);
+  declare.Method(L"postTimelineFrame", nullptr, L"double frame", &SceneLockedMember<&PostTimelineFrame>);
   declare.Method(L"createSpaceChild", L"SceneItem", L"SceneItem space, String typeId, String itemId",
-                 &CreateSpaceChild);
-  declare.Method(L"removeSpaceChild", L"boolean", L"SceneItem space, SceneItem item", &RemoveSpaceChild);
-  declare.Method(L"delayRemoveItem", nullptr, L"SceneItem space, SceneItem item", &DelayRemoveItem);
+                 &SceneLockedMember<&CreateSpaceChild>);
+  declare.Method(L"removeSpaceChild", L"boolean", L"SceneItem space, SceneItem item", &SceneLockedMember<&RemoveSpaceChild>);
+  declare.Method(L"delayRemoveItem", nullptr, L"SceneItem space, SceneItem item", &SceneLockedMember<&DelayRemoveItem>);
 }
 
 bool CMSceneCompositionClass::CastNativeObject(BSLObject *object) {

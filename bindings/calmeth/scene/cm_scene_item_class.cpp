@@ -269,28 +269,28 @@ void CMSceneItemClass::DeclareMembers(CMContext *ctx) {
     declare.Constant(constant.name,
                      ctx->NewPointer(ctx->NewString(constant.value), ctx->GetCachedClass(kCachedString)));
   }
-  declare.Method(L"getParentSpace", L"SceneItem", L"", &GetParentSpace, kNativeConst);
-  declare.Method(L"getComposition", L"SceneComposition", L"", &GetComposition, kNativeConst);
-  declare.Method(L"getComposer", L"SceneComposer", L"", &GetComposer, kNativeConst);
-  declare.Method(L"getManager", L"SceneManager", L"", &GetManager, kNativeConst);
-  declare.Method(L"getScene", L"Scene", L"", &GetScene, kNativeConst);
-  declare.Method(L"getSceneItemAs", L"SceneItem", L"String id", &GetSceneItemAs, kNativeConst);
-  declare.Method(L"getChildItemCount", L"int", L"", &GetChildItemCount, kNativeConst);
-  declare.Method(L"getChildItemAt", L"SceneItem", L"int i", &GetChildItemAt, kNativeConst);
-  declare.Method(L"getControllerCount", L"int", L"", &GetControllerCount, kNativeConst);
-  declare.Method(L"getControllerAt", L"SceneController", L"int i", &GetControllerAt, kNativeConst);
-  declare.Method(L"createController", L"SceneController", L"int i, String typeId, String ctrlId", &CreateController);
-  declare.Method(L"getControllerAs", L"SceneController", L"String id", &GetControllerAs, kNativeConst);
+  declare.Method(L"getParentSpace", L"SceneItem", L"", &SceneLockedMember<&GetParentSpace>, kNativeConst);
+  declare.Method(L"getComposition", L"SceneComposition", L"", &SceneLockedMember<&GetComposition>, kNativeConst);
+  declare.Method(L"getComposer", L"SceneComposer", L"", &SceneLockedMember<&GetComposer>, kNativeConst);
+  declare.Method(L"getManager", L"SceneManager", L"", &SceneLockedMember<&GetManager>, kNativeConst);
+  declare.Method(L"getScene", L"Scene", L"", &SceneLockedMember<&GetScene>, kNativeConst);
+  declare.Method(L"getSceneItemAs", L"SceneItem", L"String id", &SceneLockedMember<&GetSceneItemAs>, kNativeConst);
+  declare.Method(L"getChildItemCount", L"int", L"", &SceneLockedMember<&GetChildItemCount>, kNativeConst);
+  declare.Method(L"getChildItemAt", L"SceneItem", L"int i", &SceneLockedMember<&GetChildItemAt>, kNativeConst);
+  declare.Method(L"getControllerCount", L"int", L"", &SceneLockedMember<&GetControllerCount>, kNativeConst);
+  declare.Method(L"getControllerAt", L"SceneController", L"int i", &SceneLockedMember<&GetControllerAt>, kNativeConst);
+  declare.Method(L"createController", L"SceneController", L"int i, String typeId, String ctrlId", &SceneLockedMember<&CreateController>);
+  declare.Method(L"getControllerAs", L"SceneController", L"String id", &SceneLockedMember<&GetControllerAs>, kNativeConst);
   declare.Method(L"getGlobalTransformation", nullptr, L"Matrix3D matGlobal, Vector3D vGlobalPos",
-                 &GetGlobalTransformation, kNativeConst);
-  declare.Method(L"getItemRotation", L"Matrix3D", L"", &GetItemRotation, kNativeConst);
-  declare.Method(L"setItemRotation", nullptr, L"Matrix3D matRotation", &SetItemRotation);
-  declare.Method(L"getItemZoom", L"Vector3D", L"", &GetItemZoom, kNativeConst);
-  declare.Method(L"setItemZoom", nullptr, L"Vector3D vZoom", &SetItemZoom);
-  declare.Method(L"getItemPosition", L"Vector3D", L"", &GetItemPosition, kNativeConst);
-  declare.Method(L"setItemPosition", nullptr, L"Vector3D vPos", &SetItemPosition);
-  declare.Method(L"isItemVisible", L"boolean", L"", &IsItemVisible, kNativeConst);
-  declare.Method(L"setItemVisible", nullptr, L"boolean flagVisible", &SetItemVisible);
+                 &SceneLockedMember<&GetGlobalTransformation>, kNativeConst);
+  declare.Method(L"getItemRotation", L"Matrix3D", L"", &SceneLockedMember<&GetItemRotation>, kNativeConst);
+  declare.Method(L"setItemRotation", nullptr, L"Matrix3D matRotation", &SceneLockedMember<&SetItemRotation>);
+  declare.Method(L"getItemZoom", L"Vector3D", L"", &SceneLockedMember<&GetItemZoom>, kNativeConst);
+  declare.Method(L"setItemZoom", nullptr, L"Vector3D vZoom", &SceneLockedMember<&SetItemZoom>);
+  declare.Method(L"getItemPosition", L"Vector3D", L"", &SceneLockedMember<&GetItemPosition>, kNativeConst);
+  declare.Method(L"setItemPosition", nullptr, L"Vector3D vPos", &SceneLockedMember<&SetItemPosition>);
+  declare.Method(L"isItemVisible", L"boolean", L"", &SceneLockedMember<&IsItemVisible>, kNativeConst);
+  declare.Method(L"setItemVisible", nullptr, L"boolean flagVisible", &SceneLockedMember<&SetItemVisible>);
 }
 
 bool CMSceneItemClass::CastNativeObject(BSLObject *object) {

@@ -182,20 +182,20 @@ void CMScenePropertyClass::DeclareMembers(CMContext *ctx) {
   SetInstanceTemplate(ctx, new CMNativeObject(this, nullptr));
   CMNativeDeclarer declare(ctx, this);
   DeclareIntegerConstants(declare, kConstants);
-  declare.Method(L"getItemIdentity", L"String", L"", &GetItemIdentity, kNativeConst);
-  declare.Method(L"setItemIdentity", nullptr, L"String id", &SetItemIdentity);
-  declare.Method(L"getParameterCount", L"int", L"", &GetParameterCount, kNativeConst);
-  declare.Method(L"getParameterID", L"String", L"int i", &GetParameterText<Text::kKey>, kNativeConst);
-  declare.Method(L"getParameterFriendlyName", L"String", L"int i", &GetParameterText<Text::kCaption>, kNativeConst);
-  declare.Method(L"getParameterDescription", L"String", L"int i", &GetParameterText<Text::kDescription>,
+  declare.Method(L"getItemIdentity", L"String", L"", &SceneLockedMember<&GetItemIdentity>, kNativeConst);
+  declare.Method(L"setItemIdentity", nullptr, L"String id", &SceneLockedMember<&SetItemIdentity>);
+  declare.Method(L"getParameterCount", L"int", L"", &SceneLockedMember<&GetParameterCount>, kNativeConst);
+  declare.Method(L"getParameterID", L"String", L"int i", &SceneLockedMember<&GetParameterText<Text::kKey>>, kNativeConst);
+  declare.Method(L"getParameterFriendlyName", L"String", L"int i", &SceneLockedMember<&GetParameterText<Text::kCaption>>, kNativeConst);
+  declare.Method(L"getParameterDescription", L"String", L"int i", &SceneLockedMember<&GetParameterText<Text::kDescription>>,
                  kNativeConst);
-  declare.Method(L"findParameterID", L"int", L"String id", &FindParameterID, kNativeConst);
-  declare.Method(L"getParameterType", L"int", L"int i", &GetParameterType, kNativeConst);
-  declare.Method(L"getParameterAttributes", L"int", L"int i", &GetParameterAttributes, kNativeConst);
-  declare.Method(L"isParameterValidation", L"boolean", L"int i", &IsParameterValidation, kNativeConst);
-  declare.Method(L"getParameterSequencer", L"SceneSequencer", L"int i", &GetParameterSequencer, kNativeConst);
-  declare.Method(L"createParameterSequencer", L"SceneSequencer", L"int i", &CreateParameterSequencer);
-  declare.Method(L"removeParameterSequencer", nullptr, L"int i", &RemoveParameterSequencer);
+  declare.Method(L"findParameterID", L"int", L"String id", &SceneLockedMember<&FindParameterID>, kNativeConst);
+  declare.Method(L"getParameterType", L"int", L"int i", &SceneLockedMember<&GetParameterType>, kNativeConst);
+  declare.Method(L"getParameterAttributes", L"int", L"int i", &SceneLockedMember<&GetParameterAttributes>, kNativeConst);
+  declare.Method(L"isParameterValidation", L"boolean", L"int i", &SceneLockedMember<&IsParameterValidation>, kNativeConst);
+  declare.Method(L"getParameterSequencer", L"SceneSequencer", L"int i", &SceneLockedMember<&GetParameterSequencer>, kNativeConst);
+  declare.Method(L"createParameterSequencer", L"SceneSequencer", L"int i", &SceneLockedMember<&CreateParameterSequencer>);
+  declare.Method(L"removeParameterSequencer", nullptr, L"int i", &SceneLockedMember<&RemoveParameterSequencer>);
 }
 
 bool CMScenePropertyClass::CastNativeObject(BSLObject *object) {

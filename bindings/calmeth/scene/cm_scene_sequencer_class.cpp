@@ -167,15 +167,15 @@ void CMSceneSequencerClass::DeclareMembers(CMContext *ctx) {
                        {L"speedOut", kCachedFloat, nullptr}});
   declare.IntegerConstant(L"keyframeCorner", 1);
   declare.Method(L"getKeyFrameParameter", L"boolean", L"int i, SceneSequencer.KeyFrameParam kfp",
-                 &GetKeyFrameParameter, kNativeConst);
+                 &SceneLockedMember<&GetKeyFrameParameter>, kNativeConst);
   declare.Method(L"setKeyFrameParameter", L"boolean", L"int i, SceneSequencer.KeyFrameParam kfp",
-                 &SetKeyFrameParameter);
-  declare.Method(L"getKeyFrameCount", L"int", L"", &GetKeyFrameCount, kNativeConst);
-  declare.Method(L"insertKeyFrame", nullptr, L"int i, SceneSequencer.KeyFrameParam kfp", &InsertKeyFrame);
-  declare.Method(L"removeKeyFrame", nullptr, L"int i", &RemoveKeyFrame);
-  declare.Method(L"updateAllFrameValues", nullptr, L"", &UpdateAllFrameValues);
-  declare.Method(L"orderKeyFrameIndex", L"int", L"int iFrame", &OrderKeyFrameIndex);
-  declare.Method(L"findKeyFrame", L"int", L"int iFrame", &FindKeyFrame);
+                 &SceneLockedMember<&SetKeyFrameParameter>);
+  declare.Method(L"getKeyFrameCount", L"int", L"", &SceneLockedMember<&GetKeyFrameCount>, kNativeConst);
+  declare.Method(L"insertKeyFrame", nullptr, L"int i, SceneSequencer.KeyFrameParam kfp", &SceneLockedMember<&InsertKeyFrame>);
+  declare.Method(L"removeKeyFrame", nullptr, L"int i", &SceneLockedMember<&RemoveKeyFrame>);
+  declare.Method(L"updateAllFrameValues", nullptr, L"", &SceneLockedMember<&UpdateAllFrameValues>);
+  declare.Method(L"orderKeyFrameIndex", L"int", L"int iFrame", &SceneLockedMember<&OrderKeyFrameIndex>);
+  declare.Method(L"findKeyFrame", L"int", L"int iFrame", &SceneLockedMember<&FindKeyFrame>);
 }
 
 bool CMSceneSequencerClass::CastNativeObject(BSLObject *object) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calmeth/corelib/declaration/cm_native_this.h"
+#include "calmeth/interpreter/functions/cm_native_callback.h"
 #include "calmeth/values/object/cm_object.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 
@@ -72,5 +73,14 @@ class CMSceneGraphLock {
   MovenaGL::S3DScene *scene_;
   bool locked_;
 };
+
+// A scene member run whole under the scene lock (the one lock of every scene): it finds its
+// objects (this, arguments, ids, lists) and uses them there, so that another thread's removal,
+// made under the same lock, never frees one it has found.
+template <CMNativeCallback Member>
+CMObject *SceneLockedMember(CMContext *ctx, void *value, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSceneGraphLock lock(nullptr);
+  return Member(ctx, value, self, arguments, count);
+}
 
 }  // namespace Calmeth

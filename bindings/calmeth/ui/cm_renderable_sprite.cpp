@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "calmeth/values/object/cm_object.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "system/file/standard_streams.h"
 #include "system/string/s_parser_error_logger.h"
@@ -86,17 +87,19 @@ CMObject *CMRenderableSpriteClass::Sprite::TakeScript() {
   return script_ != nullptr && script_->TryAddRef() ? script_ : nullptr;
 }
 
-// Everything of a call that must outlive the sprite: the script object it may be the last to
-// hold goes only when the override has finished with the sprite.
+// One override's call into the machine. The engine holds the sprite through its owner until the
+// override has finished with it: a script that lets go of it inside the call ends it only then.
 // An engine thread's call into the machine: a machine that ends takes none, and waits for
 // one running.
 struct CMRenderableSpriteClass::Sprite::Call {
-  explicit Call(CMVirtualMachine *machine) : engine(machine) {}
+  Call(Sprite *sprite, CMVirtualMachine *machine) : hold(sprite), engine(machine) {}
   ~Call() {
     for (CMObject *value : keep) engine.Context().ReleaseObject(value);
   }
   explicit operator bool() const { return static_cast<bool>(engine); }
   CMContext &Ctx() const { return engine.Context(); }
+  // Declared first: dropped after the machine's call has ended.
+  MovenaGL::MGLObjectHold hold;
   CMEngineCall engine;
   std::vector<CMObject *> keep;
 };
@@ -110,8 +113,8 @@ bool CMRenderableSpriteClass::Sprite::CallScript(Call &call, const wchar_t *meth
     for (CMObject *value : list) ctx.ReleaseObject(value);
     return false;
   }
-  call.keep.push_back(script);
   CMObject *result = ctx.CallMethodOnValue(script, method, list.data(), static_cast<uint32_t>(list.size()), 1);
+  ctx.ReleaseObject(script);
   if (ctx.GetPendingException() != nullptr) {
     if (errorMode_.load(std::memory_order_relaxed) == kErrorStdOut) {
       SSystem::SParserErrorLogger logger;
@@ -138,7 +141,7 @@ bool CMRenderableSpriteClass::Sprite::HasScript() {
 void CMRenderableSpriteClass::Sprite::OnTimer(uint32_t elapsed) {
   MGLSprite::OnTimer(elapsed);
   if (!HasScript()) return;
-  Call call(machine_);
+  Call call(this, machine_);
   if (!call) return;
   CallScript(call, L"onTimer", {call.Ctx().NewInteger(static_cast<int64_t>(elapsed), 7)});
 }
@@ -146,7 +149,7 @@ void CMRenderableSpriteClass::Sprite::OnTimer(uint32_t elapsed) {
 void CMRenderableSpriteClass::Sprite::Render(MovenaGL::MGLPaintContextInterface *context, int32_t view) {
   MGLSprite::Render(context, view);
   if (!HasScript()) return;
-  Call call(machine_);
+  Call call(this, machine_);
   if (!call) return;
   // Borrowed: the value empties when the engine's render context goes.
   CMObject *render = context != nullptr ? NewWrappedResult(&call.Ctx(), L"RenderContext", context, false) : nullptr;
@@ -158,7 +161,7 @@ bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect
   const bool hasBase = MGLSprite::GetRectangle(&base);
   if (hasBase && rect != nullptr) *rect = base;
   if (!HasScript()) return hasBase;
-  Call call(machine_);
+  Call call(this, machine_);
   if (!call) return hasBase;
   CMObject *value = nullptr;
   {
@@ -190,7 +193,7 @@ bool CMRenderableSpriteClass::Sprite::GetRectangle(MovenaGL::MGLSpriteRect *rect
 bool CMRenderableSpriteClass::Sprite::IsHitSprite(double x, double y) {
   if (MGLSprite::IsHitSprite(x, y)) return true;
   if (!HasScript()) return false;
-  Call call(machine_);
+  Call call(this, machine_);
   if (!call) return false;
   return CallScript(call, L"isHitTest", {call.Ctx().NewNumber(x), call.Ctx().NewNumber(y)});
 }

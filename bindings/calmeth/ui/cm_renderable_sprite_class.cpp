@@ -11,7 +11,7 @@
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
-#include "system/object/s_smart_object.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 
 namespace Calmeth {
 
@@ -23,11 +23,11 @@ using RenderableSprite = CMRenderableSpriteClass::Sprite;
 
 // The owning holder: when the script object lets go, the sprite stops calling it and leaves
 // its parent before it is freed.
-class Holder : public SSystem::SSmartObject, public CMNativeObject::ObjectListener {
+class Holder : public MovenaGL::MGLOwningBox, public CMNativeObject::ObjectListener {
   BSL_DECLARE_RUNTIME_CLASS(Holder)
 
  public:
-  explicit Holder(RenderableSprite *sprite) : SSmartObject(static_cast<MovenaGL::MGLObject *>(sprite)) {}
+  explicit Holder(RenderableSprite *sprite) : MGLOwningBox(static_cast<MovenaGL::MGLObject *>(sprite)) {}
 
   void OnWrapperReleased(CMNativeObject *) override {}
   void OnOwnerReleased(CMNativeObject *) override {
@@ -69,7 +69,7 @@ CMObject *False(CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) { ret
 }  // namespace renderable_sprite_members
 
 BSL_IMPLEMENT_RUNTIME_CLASS(renderable_sprite_members::Holder, "Calmeth::CMRenderableSpriteClass::Holder",
-                            SSystem::SSmartObject)
+                            MovenaGL::MGLOwningBox, CMNativeObject::ObjectListener)
 
 void CMRenderableSpriteClass::DeclareMembers(CMContext *ctx) {
   namespace m = renderable_sprite_members;

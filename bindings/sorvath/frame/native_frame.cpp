@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -60,6 +61,25 @@ std::shared_ptr<Object> LOwningReference::Kept(size_t slot) {
   return slot < m_vecKept.size() ? m_vecKept[slot] : nullptr;
 }
 
+bool LOwningReference::HoldOwner() {
+  // Expired once the last wrapper let go: the reference, and the object, are ending.
+  std::shared_ptr<LOwningReference> self = m_pSelf.lock();
+  if (!self) return false;
+  std::lock_guard<std::mutex> hold(m_mtxHolds);
+  if (m_nHolds++ == 0) m_pHeldSelf = std::move(self);
+  return true;
+}
+
+void LOwningReference::DropOwner() {
+  std::shared_ptr<LOwningReference> last;
+  {
+    std::lock_guard<std::mutex> hold(m_mtxHolds);
+    if (m_nHolds == 0 || --m_nHolds != 0) return;
+    last.swap(m_pHeldSelf);
+  }
+  // Outside the lock: this reference, and the object with it, may end here.
+}
+
 void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord *cls) {
   Object *object = held.get();
   if (object == nullptr) return nullptr;
@@ -78,8 +98,11 @@ void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord 
 }
 
 std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made) {
-  auto *owner = new SSystem::SSmartObject(made);
   auto reference = std::make_shared<LOwningReference>();
+  reference->m_pSelf = reference;
+  // A graphics object's box links it to the reference, which the engine holds while it calls
+  // out of a pass over the object.
+  SSystem::SObject *owner = MovenaGL::MakeOwningBox(made, reference.get());
   reference->AttachPinned(owner);  // the holder deletes itself with the last reference
   return reference;
 }

@@ -11,6 +11,7 @@
 
 #include "base/bsl_object.h"
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/vm/l_argument_reader.h"
 
@@ -30,8 +31,10 @@ class LVirtualMachine;
 
 // The reference a wrapper of a new engine object holds: it owns the object through a smart
 // holder and revokes the memory aliases handed out over it when the last wrapper lets go
-// (Dispose, or the wrapper's death).
-class LOwningReference : public LReference {
+// (Dispose, or the wrapper's death). A graphics object is linked to it as its owner: while the
+// engine holds the object (MGLObjectHold) the reference, and with it the object and what it
+// keeps, stays.
+class LOwningReference : public LReference, public MovenaGL::MGLObjectOwner {
  public:
   LOwningReference();
   ~LOwningReference() override;
@@ -51,12 +54,22 @@ class LOwningReference : public LReference {
   // What the slot keeps now (null when nothing).
   std::shared_ptr<Object> Kept(size_t slot);
 
+  bool HoldOwner() override;
+  void DropOwner() override;
+
  private:
+  friend std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made);
+
   std::unique_ptr<LAliasSet> m_pAliases;
   std::mutex m_mtxOpen;
   std::vector<std::function<void()>> m_vecOpenSteps;
   std::mutex m_mtxKept;
   std::vector<std::shared_ptr<Object>> m_vecKept;
+  // The engine's holds: this reference keeps itself while any is out.
+  std::weak_ptr<LOwningReference> m_pSelf;
+  std::mutex m_mtxHolds;
+  uint32_t m_nHolds = 0;
+  std::shared_ptr<LOwningReference> m_pHeldSelf;
 };
 
 // The engine object behind an engine-side object, as the class cls; null for anything else, a

@@ -119,12 +119,12 @@ SORVATH_NATIVE(RuxalTez4_SceneCamera_setCameraTop) { WriteCameraVector<&Camera::
 
 namespace {
 
-#define SCENE_COMMON_NATIVE(cls, method) {U"RuxalTez4_" #cls "_" #method, &sorvath_func_RuxalTez4_##cls##_##method, nullptr}
+#define SCENE_COMMON_NATIVE(cls, method) {U"RuxalTez4_" #cls "_" #method, &SceneLocked<&sorvath_func_RuxalTez4_##cls##_##method>, nullptr}
 
 LNativeFuncEntry sceneCommonItemNatives[] = {
     SCENE_COMMON_NATIVE(SceneCommon, getItemClass),      SCENE_COMMON_NATIVE(SceneCommon, setItemClass),
     SCENE_COMMON_NATIVE(SceneCommon, getRenderPriority), SCENE_COMMON_NATIVE(SceneCommon, setRenderPriority),
-    {U"RuxalTez4_SceneCamera_<init>", &sorvath_func_RuxalTez4_SceneCamera_init, nullptr},
+    {U"RuxalTez4_SceneCamera_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneCamera_init>, nullptr},
     SCENE_COMMON_NATIVE(SceneCamera, getCameraPosition), SCENE_COMMON_NATIVE(SceneCamera, setCameraPosition),
     SCENE_COMMON_NATIVE(SceneCamera, getCameraTarget),   SCENE_COMMON_NATIVE(SceneCamera, setCameraTarget),
     SCENE_COMMON_NATIVE(SceneCamera, getCameraTop),      SCENE_COMMON_NATIVE(SceneCamera, setCameraTop),

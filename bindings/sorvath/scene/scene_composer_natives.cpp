@@ -236,10 +236,10 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_outputLog) {
 namespace {
 
 #define SCENE_COMPOSER_NATIVE(method) \
-  { U"RuxalTez4_SceneComposer_" #method, &sorvath_func_RuxalTez4_SceneComposer_##method, nullptr }
+  { U"RuxalTez4_SceneComposer_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneComposer_##method>, nullptr }
 
 LNativeFuncEntry sceneComposerNatives[] = {
-    {U"RuxalTez4_SceneComposer_<init>", &sorvath_func_RuxalTez4_SceneComposer_init, nullptr},
+    {U"RuxalTez4_SceneComposer_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneComposer_init>, nullptr},
     SCENE_COMPOSER_NATIVE(loadComposeFile),     SCENE_COMPOSER_NATIVE(getAssetModelAs),
     SCENE_COMPOSER_NATIVE(getAssetAudioAs),     SCENE_COMPOSER_NATIVE(getTextureLibrary),
     SCENE_COMPOSER_NATIVE(getMaterialLibrary),  SCENE_COMPOSER_NATIVE(getModelPoseLibrary),

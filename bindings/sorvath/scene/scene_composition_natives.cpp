@@ -209,7 +209,7 @@ SORVATH_NATIVE(RuxalTez4_SceneComposition_isEditMode) {
 namespace {
 
 #define SCENE_COMPOSITION_NATIVE(method) \
-  { U"RuxalTez4_SceneComposition_" #method, &sorvath_func_RuxalTez4_SceneComposition_##method, nullptr }
+  { U"RuxalTez4_SceneComposition_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneComposition_##method>, nullptr }
 
 LNativeFuncEntry sceneCompositionNatives[] = {
     SCENE_COMPOSITION_NATIVE(applySceneParameters),  SCENE_COMPOSITION_NATIVE(prepareToRender),

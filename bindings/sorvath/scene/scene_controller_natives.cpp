@@ -1,5 +1,6 @@
 // RuxalTez4.SceneController: the item a controller is attached to and whether that item's
 // composition is being edited. Its parameters are SceneProperty's and SceneParameter's.
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/controller/s3d_controller.h"
@@ -43,8 +44,8 @@ SORVATH_NATIVE(RuxalTez4_SceneController_isEditMode) {
 namespace {
 
 LNativeFuncEntry sceneControllerNatives[] = {
-    {U"RuxalTez4_SceneController_getOwnerItem", &sorvath_func_RuxalTez4_SceneController_getOwnerItem, nullptr},
-    {U"RuxalTez4_SceneController_isEditMode", &sorvath_func_RuxalTez4_SceneController_isEditMode, nullptr},
+    {U"RuxalTez4_SceneController_getOwnerItem", &SceneLocked<&sorvath_func_RuxalTez4_SceneController_getOwnerItem>, nullptr},
+    {U"RuxalTez4_SceneController_isEditMode", &SceneLocked<&sorvath_func_RuxalTez4_SceneController_isEditMode>, nullptr},
 };
 
 const bool sceneControllerRegistered = [] {

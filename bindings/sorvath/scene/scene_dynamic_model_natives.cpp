@@ -106,22 +106,22 @@ SORVATH_NATIVE(RuxalTez4_SceneDynamicModel_getVariantDrawTarget) { GetText<Model
 namespace {
 
 LNativeFuncEntry sceneDynamicModelNatives[] = {
-    {U"RuxalTez4_SceneDynamicModel_<init>", &sorvath_func_RuxalTez4_SceneDynamicModel_init, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_attachModelRef", &sorvath_func_RuxalTez4_SceneDynamicModel_attachModelRef, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_setModelID", &sorvath_func_RuxalTez4_SceneDynamicModel_setModelID, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_getModelID", &sorvath_func_RuxalTez4_SceneDynamicModel_getModelID, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_init>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_attachModelRef", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_attachModelRef>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_setModelID", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_setModelID>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_getModelID", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_getModelID>, nullptr},
     {U"RuxalTez4_SceneDynamicModel_attachCollisionModel",
-     &sorvath_func_RuxalTez4_SceneDynamicModel_attachCollisionModel, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_setCollisionID", &sorvath_func_RuxalTez4_SceneDynamicModel_setCollisionID, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_getCollisionID", &sorvath_func_RuxalTez4_SceneDynamicModel_getCollisionID, nullptr},
-    {U"RuxalTez4_SceneDynamicModel_isDynamicCollision", &sorvath_func_RuxalTez4_SceneDynamicModel_isDynamicCollision,
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_attachCollisionModel>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_setCollisionID", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_setCollisionID>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_getCollisionID", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_getCollisionID>, nullptr},
+    {U"RuxalTez4_SceneDynamicModel_isDynamicCollision", &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_isDynamicCollision>,
      nullptr},
     {U"RuxalTez4_SceneDynamicModel_setDynamicCollisionFlag",
-     &sorvath_func_RuxalTez4_SceneDynamicModel_setDynamicCollisionFlag, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_setDynamicCollisionFlag>, nullptr},
     {U"RuxalTez4_SceneDynamicModel_setVariantDrawTaregt",
-     &sorvath_func_RuxalTez4_SceneDynamicModel_setVariantDrawTaregt, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_setVariantDrawTaregt>, nullptr},
     {U"RuxalTez4_SceneDynamicModel_getVariantDrawTarget",
-     &sorvath_func_RuxalTez4_SceneDynamicModel_getVariantDrawTarget, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneDynamicModel_getVariantDrawTarget>, nullptr},
 };
 
 const bool sceneDynamicModelRegistered = [] {

@@ -3,6 +3,7 @@
 // the instance or its item goes.
 #include <cstring>
 
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instance_ref.h"
@@ -157,22 +158,22 @@ SORVATH_NATIVE(RuxalTez4_SceneItemInstanceRef_deleteInstance) {
 namespace {
 
 LNativeFuncEntry sceneItemInstanceRefNatives[] = {
-    {U"RuxalTez4_SceneItemInstanceRef_<init>", &sorvath_func_RuxalTez4_SceneItemInstanceRef_init, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_<init>_1", &sorvath_func_RuxalTez4_SceneItemInstanceRef_init_1, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_operator_smov", &sorvath_func_RuxalTez4_SceneItemInstanceRef_operator_smov,
+    {U"RuxalTez4_SceneItemInstanceRef_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_init>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_<init>_1", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_init_1>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_operator_smov", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_operator_smov>,
      nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_isEmpty", &sorvath_func_RuxalTez4_SceneItemInstanceRef_isEmpty, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_isEqual", &sorvath_func_RuxalTez4_SceneItemInstanceRef_isEqual, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_releaseRef", &sorvath_func_RuxalTez4_SceneItemInstanceRef_releaseRef, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_getRefItem", &sorvath_func_RuxalTez4_SceneItemInstanceRef_getRefItem, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_isInstance", &sorvath_func_RuxalTez4_SceneItemInstanceRef_isInstance, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_getInstanceIndex", &sorvath_func_RuxalTez4_SceneItemInstanceRef_getInstanceIndex,
+    {U"RuxalTez4_SceneItemInstanceRef_isEmpty", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_isEmpty>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_isEqual", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_isEqual>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_releaseRef", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_releaseRef>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_getRefItem", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_getRefItem>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_isInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_isInstance>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_getInstanceIndex", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_getInstanceIndex>,
      nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_correctInstance", &sorvath_func_RuxalTez4_SceneItemInstanceRef_correctInstance,
+    {U"RuxalTez4_SceneItemInstanceRef_correctInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_correctInstance>,
      nullptr},
     {U"RuxalTez4_SceneItemInstanceRef_getInstanceMatrix",
-     &sorvath_func_RuxalTez4_SceneItemInstanceRef_getInstanceMatrix, nullptr},
-    {U"RuxalTez4_SceneItemInstanceRef_deleteInstance", &sorvath_func_RuxalTez4_SceneItemInstanceRef_deleteInstance,
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_getInstanceMatrix>, nullptr},
+    {U"RuxalTez4_SceneItemInstanceRef_deleteInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneItemInstanceRef_deleteInstance>,
      nullptr},
 };
 

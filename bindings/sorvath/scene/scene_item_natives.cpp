@@ -373,7 +373,7 @@ SORVATH_NATIVE(RuxalTez4_SceneItem_isEditMode) {
 
 namespace {
 
-#define SCENE_ITEM_NATIVE(method) {U"RuxalTez4_SceneItem_" #method, &sorvath_func_RuxalTez4_SceneItem_##method, nullptr}
+#define SCENE_ITEM_NATIVE(method) {U"RuxalTez4_SceneItem_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneItem_##method>, nullptr}
 
 LNativeFuncEntry sceneItemNatives[] = {
     SCENE_ITEM_NATIVE(getItemRotation),           SCENE_ITEM_NATIVE(setItemRotation),

@@ -197,10 +197,10 @@ SORVATH_NATIVE(RuxalTez4_SceneLight_setShadowMappingParam) {
 
 namespace {
 
-#define SCENE_LIGHT_NATIVE(method) {U"RuxalTez4_SceneLight_" #method, &sorvath_func_RuxalTez4_SceneLight_##method, nullptr}
+#define SCENE_LIGHT_NATIVE(method) {U"RuxalTez4_SceneLight_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneLight_##method>, nullptr}
 
 LNativeFuncEntry sceneLightNatives[] = {
-    {U"RuxalTez4_SceneLight_<init>", &sorvath_func_RuxalTez4_SceneLight_init, nullptr},
+    {U"RuxalTez4_SceneLight_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneLight_init>, nullptr},
     SCENE_LIGHT_NATIVE(getLightType),           SCENE_LIGHT_NATIVE(setLightType),
     SCENE_LIGHT_NATIVE(getLightColor),          SCENE_LIGHT_NATIVE(setLightColor),
     SCENE_LIGHT_NATIVE(getLightBrightness),     SCENE_LIGHT_NATIVE(setLightBrightness),

@@ -259,7 +259,7 @@ SORVATH_NATIVE(RuxalTez4_SceneParameter_enumerateStringSet) {
 namespace {
 
 #define SCENE_PARAMETER_NATIVE(method) \
-  { U"RuxalTez4_SceneParameter_" #method, &sorvath_func_RuxalTez4_SceneParameter_##method, nullptr }
+  { U"RuxalTez4_SceneParameter_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneParameter_##method>, nullptr }
 
 LNativeFuncEntry sceneParameterNatives[] = {
     SCENE_PARAMETER_NATIVE(colorFromVector),      SCENE_PARAMETER_NATIVE(vectorFromColor),

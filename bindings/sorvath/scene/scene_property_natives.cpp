@@ -184,7 +184,7 @@ SORVATH_NATIVE(RuxalTez4_SceneProperty_getPoseLibraryChain) {
 namespace {
 
 #define SCENE_PROPERTY_NATIVE(method) \
-  { U"RuxalTez4_SceneProperty_" #method, &sorvath_func_RuxalTez4_SceneProperty_##method, nullptr }
+  { U"RuxalTez4_SceneProperty_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneProperty_##method>, nullptr }
 
 LNativeFuncEntry scenePropertyNatives[] = {
     SCENE_PROPERTY_NATIVE(getItemIdentity),          SCENE_PROPERTY_NATIVE(setItemIdentity),

@@ -2,6 +2,7 @@
 // script object under construction to a new engine object that calls its methods, owned by that
 // object until a composer adopts it; and the two flag words every controller carries, which a
 // script controller may change (the item reads them on its own thread every frame).
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/scene/s3d_scene_custom_item.h"
 #include "bindings/sorvath/hosting/scene/scene_custom_controller.h"
@@ -67,18 +68,18 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshController_init_1) { ConstructScripted<SceneMe
 namespace {
 
 LNativeFuncEntry sceneScriptedNatives[] = {
-    {U"RuxalTez4_SceneCustomItem_<init>_1", &sorvath_func_RuxalTez4_SceneCustomItem_init_1, nullptr},
-    {U"RuxalTez4_SceneCustomController_<init>_1", &sorvath_func_RuxalTez4_SceneCustomController_init_1, nullptr},
+    {U"RuxalTez4_SceneCustomItem_<init>_1", &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomItem_init_1>, nullptr},
+    {U"RuxalTez4_SceneCustomController_<init>_1", &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomController_init_1>, nullptr},
     {U"RuxalTez4_SceneCustomController_getBehaviorFlags",
-     &sorvath_func_RuxalTez4_SceneCustomController_getBehaviorFlags, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomController_getBehaviorFlags>, nullptr},
     {U"RuxalTez4_SceneCustomController_modifyBehaviorFlags",
-     &sorvath_func_RuxalTez4_SceneCustomController_modifyBehaviorFlags, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomController_modifyBehaviorFlags>, nullptr},
     {U"RuxalTez4_SceneCustomController_getRenderEventClasses",
-     &sorvath_func_RuxalTez4_SceneCustomController_getRenderEventClasses, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomController_getRenderEventClasses>, nullptr},
     {U"RuxalTez4_SceneCustomController_modifyRenderEventClasses",
-     &sorvath_func_RuxalTez4_SceneCustomController_modifyRenderEventClasses, nullptr},
-    {U"RuxalTez4_ScenePoseController_<init>_1", &sorvath_func_RuxalTez4_ScenePoseController_init_1, nullptr},
-    {U"RuxalTez4_SceneMeshController_<init>_1", &sorvath_func_RuxalTez4_SceneMeshController_init_1, nullptr},
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneCustomController_modifyRenderEventClasses>, nullptr},
+    {U"RuxalTez4_ScenePoseController_<init>_1", &SceneLocked<&sorvath_func_RuxalTez4_ScenePoseController_init_1>, nullptr},
+    {U"RuxalTez4_SceneMeshController_<init>_1", &SceneLocked<&sorvath_func_RuxalTez4_SceneMeshController_init_1>, nullptr},
 };
 
 const bool sceneScriptedRegistered = [] {

@@ -3,6 +3,7 @@
 // through the SceneParameter methods on the same object.
 #include <cstring>
 
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/keyframe_progress.h"
@@ -210,7 +211,7 @@ SORVATH_NATIVE(RuxalTez4_SceneSequencer_getFrameCommand) {
 namespace {
 
 #define SCENE_SEQUENCER_NATIVE(method) \
-  { U"RuxalTez4_SceneSequencer_" #method, &sorvath_func_RuxalTez4_SceneSequencer_##method, nullptr }
+  { U"RuxalTez4_SceneSequencer_" #method, &SceneLocked<&sorvath_func_RuxalTez4_SceneSequencer_##method>, nullptr }
 
 LNativeFuncEntry sceneSequencerNatives[] = {
     SCENE_SEQUENCER_NATIVE(getInterpolateMethod), SCENE_SEQUENCER_NATIVE(getKeyFrameRange),

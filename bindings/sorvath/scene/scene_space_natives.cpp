@@ -126,9 +126,9 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_removeChild) {
 namespace {
 
 LNativeFuncEntry sceneSpaceNatives[] = {
-    {U"RuxalTez4_SceneSpace_<init>", &sorvath_func_RuxalTez4_SceneSpace_init, nullptr},
-    {U"RuxalTez4_SceneSpace_addChild", &sorvath_func_RuxalTez4_SceneSpace_addChild, nullptr},
-    {U"RuxalTez4_SceneSpace_removeChild", &sorvath_func_RuxalTez4_SceneSpace_removeChild, nullptr},
+    {U"RuxalTez4_SceneSpace_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneSpace_init>, nullptr},
+    {U"RuxalTez4_SceneSpace_addChild", &SceneLocked<&sorvath_func_RuxalTez4_SceneSpace_addChild>, nullptr},
+    {U"RuxalTez4_SceneSpace_removeChild", &SceneLocked<&sorvath_func_RuxalTez4_SceneSpace_removeChild>, nullptr},
 };
 
 const bool sceneSpaceRegistered = [] {

@@ -1,5 +1,6 @@
 // RuxalTez4.SceneSubComposition: an item a script makes that plays instances of another
 // composition. The item owns its instances; a script's instance objects only refer to them.
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/scene_parameter_object.h"
 #include "scene3d/composer/composition/s3d_composition.h"
@@ -66,14 +67,14 @@ SORVATH_NATIVE(RuxalTez4_SceneSubComposition_isValidInstance) {
 namespace {
 
 LNativeFuncEntry sceneSubCompositionNatives[] = {
-    {U"RuxalTez4_SceneSubComposition_<init>", &sorvath_func_RuxalTez4_SceneSubComposition_init, nullptr},
-    {U"RuxalTez4_SceneSubComposition_createInstance", &sorvath_func_RuxalTez4_SceneSubComposition_createInstance,
+    {U"RuxalTez4_SceneSubComposition_<init>", &SceneLocked<&sorvath_func_RuxalTez4_SceneSubComposition_init>, nullptr},
+    {U"RuxalTez4_SceneSubComposition_createInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneSubComposition_createInstance>,
      nullptr},
-    {U"RuxalTez4_SceneSubComposition_releaseInstance", &sorvath_func_RuxalTez4_SceneSubComposition_releaseInstance,
+    {U"RuxalTez4_SceneSubComposition_releaseInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneSubComposition_releaseInstance>,
      nullptr},
     {U"RuxalTez4_SceneSubComposition_delayReleaseInstance",
-     &sorvath_func_RuxalTez4_SceneSubComposition_delayReleaseInstance, nullptr},
-    {U"RuxalTez4_SceneSubComposition_isValidInstance", &sorvath_func_RuxalTez4_SceneSubComposition_isValidInstance,
+     &SceneLocked<&sorvath_func_RuxalTez4_SceneSubComposition_delayReleaseInstance>, nullptr},
+    {U"RuxalTez4_SceneSubComposition_isValidInstance", &SceneLocked<&sorvath_func_RuxalTez4_SceneSubComposition_isValidInstance>,
      nullptr},
 };
 

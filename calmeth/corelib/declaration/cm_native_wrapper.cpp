@@ -1,5 +1,7 @@
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 
+#include <atomic>
+
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
@@ -21,9 +23,18 @@ CMNativeObject *WrapperConstructorThis(CMContext *ctx, CMObject *thisValue, cons
   return wrapper;
 }
 
+namespace {
+
+std::atomic<CMOwningBoxMaker> owningBoxMaker{nullptr};
+
+}  // namespace
+
+void SetOwningBoxMaker(CMOwningBoxMaker maker) { owningBoxMaker.store(maker, std::memory_order_release); }
+
 void AttachOwnedObject(CMNativeObject *wrapper, SSystem::SObject *engine) {
   // The holder's reference count starts with this wrapper's link: the last unlink deletes it.
-  wrapper->AttachNativeObject(new SSystem::SSmartObject(engine));
+  const CMOwningBoxMaker maker = owningBoxMaker.load(std::memory_order_acquire);
+  wrapper->AttachNativeObject(maker != nullptr ? maker(engine) : new SSystem::SSmartObject(engine));
 }
 
 CMObject *NewWrappedResult(CMContext *ctx, const wchar_t *className, SSystem::SObject *engine, bool owned) {

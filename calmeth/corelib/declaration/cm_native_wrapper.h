@@ -16,6 +16,12 @@ class CMObject;
 // "<Class>.<init> の this が <Class> ではありません".
 CMNativeObject *WrapperConstructorThis(CMContext *ctx, CMObject *thisValue, const wchar_t *className);
 
+// Makes the owning holder AttachOwnedObject puts an engine object in (consumed). The engine's
+// bindings install theirs, which links the object to its holder so that the engine can hold it
+// while it calls out; without one it is a plain smart holder.
+using CMOwningBoxMaker = SSystem::SObject *(*)(SSystem::SObject *engine);
+void SetOwningBoxMaker(CMOwningBoxMaker maker);
+
 // Gives the engine object (consumed) to the native object through a new owning holder: the
 // engine object dies with the holder's last reference. The holder is attached inside the
 // reference lock, replacing whatever the native object held.

@@ -4,6 +4,7 @@
 // reference record by which a shared object is written as a name a mapper resolves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "system/object/s_object.h"
@@ -14,6 +15,7 @@ class SFileInterface;
 
 namespace MovenaGL {
 
+class MGLObjectOwner;
 class MGLObjectSavingMapper;
 
 class MGLObject : public SSystem::SObject {
@@ -21,7 +23,18 @@ class MGLObject : public SSystem::SObject {
 
  public:
   MGLObject() = default;
+  // A copy has no owner of its own until a binding links one.
+  MGLObject(const MGLObject &source) : SObject(source) {}
+  MGLObject &operator=(const MGLObject &source) {
+    SObject::operator=(source);
+    return *this;
+  }
   ~MGLObject() override = default;
+
+  // What owns the object from above (see MGLObjectHold), or null; set by the binding that
+  // owns it, before the object is shared with another thread.
+  MGLObjectOwner *GetHoldOwner() const { return holdOwner_.load(std::memory_order_acquire); }
+  void SetHoldOwner(MGLObjectOwner *owner) { holdOwner_.store(owner, std::memory_order_release); }
 
   // A new, independent copy, or null where the class cannot be copied.
   virtual MGLObject *Duplicate();
@@ -45,6 +58,9 @@ class MGLObject : public SSystem::SObject {
   // embedded object (owned by the caller), or null.
   static MGLObject *ReadObjectReference(MGLObjectSavingMapper *mapper, SSystem::SFileInterface *stream,
                                         bool embed);
+
+ private:
+  std::atomic<MGLObjectOwner *> holdOwner_{nullptr};
 };
 
 // Translates between shared objects and names while a tree is saved or loaded. Saving and

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "scene3d/composer/composition/s3d_composition_holder.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
@@ -166,6 +167,15 @@ std::vector<ItemSerializer *> DestroyedWith(ItemSerializer *object) {
   return doomed;
 }
 
+// Whether a controller of one of the objects is being called: removing it would free the item
+// under its own controller pass.
+bool InControllerPass(const std::vector<ItemSerializer *> &objects) {
+  for (ItemSerializer *object : objects) {
+    if (object->IsInControllerPass()) return true;
+  }
+  return false;
+}
+
 template <class T>
 bool Lists(const ScenePointerList<T> &list, const T *entry) {
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -222,6 +232,10 @@ void S3DSceneComposer::Composition::DetachEverywhere(const std::vector<ItemSeria
 uint32_t S3DSceneComposer::Composition::RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object) {
   // Only what this tree holds is touched: a pointer named again after its removal is freed.
   if (object == nullptr || !HoldsChild(parent, object)) return 1;
+  if (IsDispatching() || InControllerPass(DestroyedWith(object))) {
+    QueueChildRemoval(parent, object);
+    return 0;
+  }
   Detach(parent, object, true);
   DetachEverywhere(DestroyedWith(object));
   ForgetPendingRemovalsWithin(object);
@@ -523,8 +537,26 @@ uint32_t S3DSceneComposer::Composition::GetGlobalColorEffect(S3DSceneColorPair &
   return 0;
 }
 
+// Counts one pass that calls out of the composition for its scope.
+class S3DSceneComposer::Composition::DispatchScope {
+ public:
+  explicit DispatchScope(Composition &composition) : count_(composition.dispatching_) {
+    count_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  ~DispatchScope() { count_.fetch_sub(1, std::memory_order_acq_rel); }
+  DispatchScope(const DispatchScope &) = delete;
+  DispatchScope &operator=(const DispatchScope &) = delete;
+
+ private:
+  std::atomic<uint32_t> &count_;
+};
+
 void S3DSceneComposer::Composition::Update(S3DScene *scene, uint32_t elapsed) {
+  // An item or controller may let go of the composition, or remove itself or its parent: the
+  // composition stays until its update ends, and removals wait for the next one.
+  MGLObjectHold hold(this);
   ApplyPendingRemovals();
+  DispatchScope dispatch(*this);
   S3DScene *saved = updateScene_;
   updateScene_ = scene;
   clock_.Update(elapsed, Timing(), *this);
@@ -661,26 +693,34 @@ void S3DSceneComposer::Composition::PrepareToRender(S3DRenderDevice *device, S3D
 
 // Playback.
 
+// The controllers' notification is a pass like the update: what they remove waits for it.
+void S3DSceneComposer::Composition::NotifyControllers(const wchar_t *text) {
+  MGLObjectHold hold(this);
+  DispatchScope dispatch(*this);
+  ExtendNotifyControllers(text, GetScene(), this, nullptr);
+}
+
 void S3DSceneComposer::Composition::InitializeItems(S3DScene *scene) {
+  MGLObjectHold hold(this);
   S3DScene *saved = scene_;
   if (scene != nullptr) scene_ = scene;
-  ExtendNotifyControllers(L"InitializeItem", GetScene(), this, nullptr);
+  NotifyControllers(L"InitializeItem");
   scene_ = saved;
 }
 
 void S3DSceneComposer::Composition::Play() {
   clock_.Play();
-  ExtendNotifyControllers(L"StartItem", GetScene(), this, nullptr);
+  NotifyControllers(L"StartItem");
 }
 
 void S3DSceneComposer::Composition::Stop() {
   clock_.Stop();
-  ExtendNotifyControllers(L"StopItem", GetScene(), this, nullptr);
+  NotifyControllers(L"StopItem");
 }
 
 void S3DSceneComposer::Composition::Finish() {
   clock_.Finish();
-  ExtendNotifyControllers(L"FinishItem", GetScene(), this, nullptr);
+  NotifyControllers(L"FinishItem");
 }
 
 }  // namespace MovenaGL

@@ -46,8 +46,12 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   void AddChildObject(SpaceSerializer *parent, ItemSerializer *object, const wchar_t *id) override;
   void MakeUniqueID(SSystem::SString &id) const { index_.MakeUniqueID(id); }
   // 0 when the object was found and destroyed, 1 when neither the index nor the parent held it
-  // (it is then left alone).
+  // (it is then left alone). Asked for while the composition calls out of its update or its
+  // notifications, where the object or its parent may be the one called, the removal is
+  // queued instead (QueueChildRemoval) and 0 answered for what the tree holds.
   uint32_t RemoveChildObject(SpaceSerializer *parent, ItemSerializer *object);
+  // Whether the composition is in its update or a notification of its controllers.
+  bool IsDispatching() const { return dispatching_.load(std::memory_order_acquire) != 0; }
   // Removal at the start of the next update (once per parent and object).
   void QueueChildRemoval(SpaceSerializer *parent, ItemSerializer *object);
   // Leaves objects that this tree does not hold (any more) alone.
@@ -182,6 +186,10 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   std::vector<PendingRemoval> pendingItems_;
   SSystem::SCriticalSection userObjectLock_;
   ScriptInstanceRef userObject_;
+  // Passes of the update and notifications in progress (any thread).
+  std::atomic<uint32_t> dispatching_{0};
+  class DispatchScope;
+  void NotifyControllers(const wchar_t *text);
 };
 
 }  // namespace MovenaGL

@@ -281,10 +281,42 @@ int64_t S3DSceneComposer::ItemSerializer::InsertControllerAt(int64_t index, Cont
   return static_cast<int64_t>(at);
 }
 
+class S3DSceneComposer::ItemSerializer::ControllerPass {
+ public:
+  explicit ControllerPass(ItemSerializer &item) : item_(item), lock_(&item.lock_) {
+    item_.controllerPasses_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  ~ControllerPass() { item_.controllerPasses_.fetch_sub(1, std::memory_order_acq_rel); }
+  ControllerPass(const ControllerPass &) = delete;
+  ControllerPass &operator=(const ControllerPass &) = delete;
+
+ private:
+  ItemSerializer &item_;
+  Lock lock_;
+};
+
 uint32_t S3DSceneComposer::ItemSerializer::RemoveControllerAt(int64_t index) {
   Lock hold(&lock_);
   if (index < 0 || static_cast<uint64_t>(index) >= controllers_.size()) return 1;
+  if (!IsInControllerPass()) return RemoveControllerNow(index);
+  // A pass walks the controllers, and may be inside the one removed: it goes when the pass is
+  // over, at the next commit (found again there, wherever it stands then).
   Controller *controller = controllers_[static_cast<size_t>(index)];
+  if (std::find(removedInPass_.begin(), removedInPass_.end(), controller) == removedInPass_.end()) {
+    removedInPass_.push_back(controller);
+  }
+  return 0;
+}
+
+void S3DSceneComposer::ItemSerializer::ForgetRemovalInPass(Controller *controller) {
+  removedInPass_.erase(std::remove(removedInPass_.begin(), removedInPass_.end(), controller), removedInPass_.end());
+}
+
+uint32_t S3DSceneComposer::ItemSerializer::RemoveControllerNow(int64_t index) {
+  Lock hold(&lock_);
+  if (index < 0 || static_cast<uint64_t>(index) >= controllers_.size()) return 1;
+  Controller *controller = controllers_[static_cast<size_t>(index)];
+  ForgetRemovalInPass(controller);
   NotifyControllerDetached(controller, nullptr);
   controllers_.erase(controllers_.begin() + index);
   delete controller;
@@ -300,6 +332,7 @@ S3DSceneComposer::Controller *S3DSceneComposer::ItemSerializer::DetachController
   Lock hold(&lock_);
   if (index < 0 || static_cast<uint64_t>(index) >= controllers_.size()) return nullptr;
   Controller *controller = controllers_[static_cast<size_t>(index)];
+  ForgetRemovalInPass(controller);
   controllers_.erase(controllers_.begin() + index);
   NotifyControllerDetached(controller, nullptr);
   controller->SetOwner(nullptr);
@@ -337,8 +370,13 @@ void S3DSceneComposer::ItemSerializer::CommitControllerChanges() {
     std::vector<uint32_t> removals;
     removals.swap(pendingRemovals_);
     for (size_t k = 0; k < removals.size(); ++k) {
-      RemoveControllerAt(static_cast<int64_t>(removals[k]) - static_cast<int64_t>(k));
+      RemoveControllerNow(static_cast<int64_t>(removals[k]) - static_cast<int64_t>(k));
     }
+  }
+  if (!removedInPass_.empty() && !IsInControllerPass()) {
+    std::vector<Controller *> removed;
+    removed.swap(removedInPass_);
+    for (Controller *controller : removed) RemoveControllerNow(IndexOfController(controller));
   }
   // Taken a batch at a time: an addition may post more, which join the end as they did.
   while (!pendingAdditions_.empty()) {
@@ -408,7 +446,7 @@ int64_t S3DSceneComposer::ItemSerializer::FindChildItem(const ItemSerializer *ch
 uint32_t S3DSceneComposer::ItemSerializer::CollectSequenceFlags(int32_t frame, uint32_t mask) {
   uint32_t flags = 0;
   {
-    Lock hold(&lock_);
+    ControllerPass hold(*this);
     for (Controller *c : controllers_) flags |= c->CollectSequenceFlags(frame, this, mask);
   }
   const uint64_t count = GetParameterCount();
@@ -421,25 +459,25 @@ uint32_t S3DSceneComposer::ItemSerializer::CollectSequenceFlags(int32_t frame, u
 }
 
 int32_t S3DSceneComposer::ItemSerializer::InitializeControllers(void *x, void *y, void *z) {
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   int32_t answer = 0;
   for (size_t i = 0; i < controllers_.size(); ++i) answer = controllers_[i]->OnInitialize(x, this, y, z);
   return answer;
 }
 
 void S3DSceneComposer::ItemSerializer::FinishControllers(void *x, void *y) {
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->OnFinish(x, this, y);
 }
 
 void S3DSceneComposer::ItemSerializer::ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) {
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->OnExtendNotify(text, x, y, z);
 }
 
 void S3DSceneComposer::ItemSerializer::PrepareFrameControllers(S3DScene *scene, double elapsedMs) {
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   controllerFlags_ = 0;
   // Indexed: a hook may add or remove controllers through the recursive lock.
   for (size_t i = 0; i < controllers_.size(); ++i) {
@@ -451,7 +489,7 @@ void S3DSceneComposer::ItemSerializer::PrepareFrameControllers(S3DScene *scene, 
 }
 
 void S3DSceneComposer::ItemSerializer::ProgressFrame(int32_t mode, double position) {
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   controllerFlags_ = 0;
   for (size_t i = 0; i < controllers_.size(); ++i) {
     Controller *c = controllers_[i];
@@ -462,7 +500,7 @@ void S3DSceneComposer::ItemSerializer::ProgressFrame(int32_t mode, double positi
 
 void S3DSceneComposer::ItemSerializer::AttachRenderDeviceControllers(S3DRenderDevice *device) {
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Enabled(controllers_[i])) controllers_[i]->OnAttachRenderDevice(device);
   }
@@ -470,7 +508,7 @@ void S3DSceneComposer::ItemSerializer::AttachRenderDeviceControllers(S3DRenderDe
 
 void S3DSceneComposer::ItemSerializer::PrepareToRenderControllers(void *x, void *y) {
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Enabled(controllers_[i])) controllers_[i]->OnPrepareToRender(x, y);
   }
@@ -479,7 +517,7 @@ void S3DSceneComposer::ItemSerializer::PrepareToRenderControllers(void *x, void 
 void S3DSceneComposer::ItemSerializer::RenderEventControllers(void *x, void *y) {
   if ((controllerFlags_ & Controller::flagRenderEvent) == 0) return;
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Wants(controllers_[i], Controller::flagRenderEvent)) controllers_[i]->OnRenderEvent(x, y, this);
   }
@@ -488,7 +526,7 @@ void S3DSceneComposer::ItemSerializer::RenderEventControllers(void *x, void *y) 
 void S3DSceneComposer::ItemSerializer::RenderCollisionControllers(void *x, S3DRenderBufferInterface *collision) {
   if ((controllerFlags_ & Controller::flagRenderCollision) == 0) return;
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Wants(controllers_[i], Controller::flagRenderCollision)) {
       controllers_[i]->OnRenderCollision(x, this, collision);
@@ -500,7 +538,7 @@ void S3DSceneComposer::ItemSerializer::RenderModelControllers(S3DRenderContextIn
                                                               void *y) {
   if ((controllerFlags_ & Controller::flagRenderModel) == 0) return;
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   const int32_t phase = CurrentRenderPhase(static_cast<S3DScene *>(x));
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Wants(controllers_[i], Controller::flagRenderModel)) {
@@ -513,7 +551,7 @@ void S3DSceneComposer::ItemSerializer::BeforeRenderModelControllers(S3DRenderCon
                                                                     void *x, void *y) {
   if ((controllerFlags_ & Controller::flagAroundRenderModel) == 0) return;
   CommitControllerChanges();
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   const int32_t phase = CurrentRenderPhase(static_cast<S3DScene *>(x));
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Wants(controllers_[i], Controller::flagAroundRenderModel)) {
@@ -525,7 +563,7 @@ void S3DSceneComposer::ItemSerializer::BeforeRenderModelControllers(S3DRenderCon
 void S3DSceneComposer::ItemSerializer::AfterRenderModelControllers(S3DRenderContextInterface *context,
                                                                    void *x, void *y) {
   if ((controllerFlags_ & Controller::flagAroundRenderModel) == 0) return;
-  Lock hold(&lock_);
+  ControllerPass hold(*this);
   const int32_t phase = CurrentRenderPhase(static_cast<S3DScene *>(x));
   for (size_t i = 0; i < controllers_.size(); ++i) {
     if (Wants(controllers_[i], Controller::flagAroundRenderModel)) {

@@ -3,6 +3,7 @@
 // their pending additions and removals.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,6 +86,8 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   void PostControllerRemoval(uint32_t index);
   void CommitControllerChanges();
   uint64_t GetControllerFlags() const { return controllerFlags_; }
+  // Whether a controller pass is walking the controllers now (any thread).
+  bool IsInControllerPass() const { return controllerPasses_.load(std::memory_order_acquire) != 0; }
 
   // Scene links; the serializers joined with a scene object answer these.
   virtual ItemSerializer *GetParentSpaceItem() { return nullptr; }
@@ -147,6 +150,13 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
 
  private:
   void DestroyControllers();
+  // A controller pass: the serializer lock, and the count of passes walking the controllers.
+  // A controller removed while one runs (perhaps the one called) goes at the next commit.
+  class ControllerPass;
+  std::atomic<uint32_t> controllerPasses_{0};  // changed under lock_
+  std::vector<Controller *> removedInPass_;     // still listed until the commit
+  uint32_t RemoveControllerNow(int64_t index);
+  void ForgetRemovalInPass(Controller *controller);
 
   const wchar_t *tagName_;
   ParameterDescriptorChain chain_;

@@ -128,6 +128,24 @@ TEST_F(RenderDevices, AFailedBuildRaisesTheCompilersText) {
   RunRows(rows, std::size(rows));
 }
 
+// A shader removed while a buffer and a render context have it attached: both forget it (their
+// getCustomShader reads null) rather than keep the deleted program.
+TEST_F(RenderDevices, ARemovedShaderIsForgottenByWhatHadItAttached) {
+  ASSERT_TRUE(rig_.window->HasContext()) << rig_.window->ContextError();
+  const std::string program =
+      "RenderDevice d = Probe.device(); RenderDevice.ShaderDesc s = new RenderDevice.ShaderDesc(); "
+      "String x = \"<shader><feature language=\\\"glsl\\\" base_shader=\\\"non_shading\\\"/></shader>\"; "
+      "if (!s.parseDescriptor(x.encodeTo(String.encodingUTF8))) return \"not parsed\"; "
+      "CustomShader lit = d.buildCustomShader(\"lit\", s); if (lit == null) return \"not built\"; "
+      "RenderBuffer b = new RenderBuffer(); RenderContext c = new RenderContext(); "
+      "b.attachCustomShader(lit); c.attachCustomShader(lit); "
+      "String before = \"\" + (b.getCustomShader() != null) + (c.getCustomShader() != null); "
+      "d.removeCustomShaderAs(\"lit\"); "
+      "return before + \" \" + (b.getCustomShader() == null) + (c.getCustomShader() == null) + "
+      "(d.getCustomShaderAs(\"lit\") == null);";
+  EXPECT_EQ(Run(program), "truetrue truetruetrue") << exceptionClass_;
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
 

@@ -2,6 +2,7 @@
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
 
 namespace {
 
@@ -85,10 +86,23 @@ TEST(RenderBufferState, AppendComposesPositionThenMatrix) {
   EXPECT_DOUBLE_EQ(m[3], 2);
 }
 
+// A shader object without a program: the buffer only watches it and orders it by address.
+class StubShader : public S3DCustomShader {
+ public:
+  const SSystem::SString &GetInfoLog() const override { return text_; }
+  const SSystem::SString &GetFailedSource() const override { return text_; }
+  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
+  int64_t FindUniform(const wchar_t *) const override { return -1; }
+  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
+
+ private:
+  SSystem::SString text_;
+};
+
 TEST(RenderBufferState, CustomShadersKeepTheIndexOfTheirFirstAttach) {
-  char shaders[2];
-  auto *low = reinterpret_cast<S3DCustomShader *>(&shaders[0]);
-  auto *high = reinterpret_cast<S3DCustomShader *>(&shaders[1]);
+  StubShader shaders[2];
+  S3DCustomShader *low = &shaders[0];
+  S3DCustomShader *high = &shaders[1];
   for (bool highFirst : {true, false}) {
     S3DRenderBuffer buffer;
     S3DCustomShader *b = highFirst ? high : low;

@@ -79,7 +79,7 @@ void S3DSceneCustomProperty::ReleaseScriptObject() {
     if (auto *reference = dynamic_cast<LReference *>(held.get())) {
       SSystem::SObject *target = reference->GetLockedTarget();
       // The holder's own class, not what it holds: a holder answers class questions for that.
-      if (target != nullptr && target->GetRuntimeClass() == BSL_RUNTIME_CLASS(SSystem::SSmartObject)) {
+      if (SSystem::SSmartObject::IsHolder(target)) {
         static_cast<SSystem::SSmartObject *>(target)->TakeWrappedObject();
       } else {
         reference->Detach();

@@ -42,7 +42,7 @@ void HandOverToEngine(LObject *object) {
     return;
   }
   SSystem::SObject *target = reference->GetLockedTarget();
-  if (target != nullptr && target->GetRuntimeClass() == BSL_RUNTIME_CLASS(SSystem::SSmartObject)) {
+  if (SSystem::SSmartObject::IsHolder(target)) {
     static_cast<SSystem::SSmartObject *>(target)->TakeWrappedObject();
   } else {
     reference->Detach();

@@ -75,7 +75,10 @@ bool CallScriptMethod(S3DSceneCustomProperty &host, LScriptCallGuard &guard, con
     host.ReportScriptException(refused.Get());
     return false;
   }
+  // The call runs on the task: both stay for its whole length, whatever the script lets go of.
+  // The host itself stays because the engine defers removals asked for inside its passes.
   LObjPtr hold(object);
+  LObjPtr taskHold(task);
   LContext::CallResult result;
   const bool ran = CallEngineMethod(task, object, name, args.data(), static_cast<uint64_t>(args.size()), result);
   guard.busy.store(false);

@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/vm/l_context.h"
@@ -17,24 +18,24 @@ namespace Sorvath {
 LRenderableSprite::LRenderableSprite(LContext &context, LObject *scriptObject)
     : m_callback(context, scriptObject), m_pRenderContextClass(context.m_pVM->GetClassPathAs(U"RuxalTez4.RenderContext")) {}
 
-// The call's count of the script object, which owns this sprite, is held until the sprite's
-// own operation is done: a script that lets go of it meanwhile does not end the sprite midway.
+// The engine holds the sprite through its owner until its own operation is done: a script that
+// lets go of it meanwhile does not end the sprite midway.
 void LRenderableSprite::PrepareFrame() {
-  LObjPtr keep;
-  m_callback.Call(U"onPrepareFrame", nullptr, 0, keep);
+  MovenaGL::MGLObjectHold hold(this);
+  m_callback.Call(U"onPrepareFrame", nullptr, 0);
   MGLSprite::PrepareFrame();
 }
 
 void LRenderableSprite::FinishFrame() {
-  LObjPtr keep;
-  m_callback.Call(U"onFinishFrame", nullptr, 0, keep);
+  MovenaGL::MGLObjectHold hold(this);
+  m_callback.Call(U"onFinishFrame", nullptr, 0);
   MGLSprite::FinishFrame();
 }
 
 // The context is the engine's for this one frame: the wrapper the script got is cut from it
 // when the call returns, so a kept one reads null afterwards.
 void LRenderableSprite::Render(MovenaGL::MGLPaintContextInterface *context, int32_t view) {
-  LObjPtr keep;
+  MovenaGL::MGLObjectHold hold(this);
   if (m_pRenderContextClass != nullptr && context != nullptr) {
     std::shared_ptr<LReference> reference = MakeReference(context);
     auto *wrapper = new LNativeObj(m_pRenderContextClass);
@@ -42,7 +43,7 @@ void LRenderableSprite::Render(MovenaGL::MGLPaintContextInterface *context, int3
     LObjPtr held = LObjPtr::Adopt(wrapper);
     const LValue args[2] = {LValue(LType(LType::typeObject, 0, m_pRenderContextClass), held.Get()),
                             IntValue(LType::typeInt32, view)};
-    m_callback.Call(U"onRender", args, 2, keep);
+    m_callback.Call(U"onRender", args, 2);
     reference->Detach();
   }
   MGLSprite::Render(context, view);

@@ -40,16 +40,17 @@ class LScriptCallback {
   };
   // name(args) on the script object, synchronously on the callback's task. The engine object
   // that holds this callback may be gone when it returns (the call held the last count of its
-  // owner): the caller touches nothing of it afterwards.
+  // owner), unless the engine holds it (MGLObjectHold): the caller touches nothing of it
+  // afterwards otherwise.
   Outcome Call(const char32_t *name, const LValue *args, uint64_t argc);
-  // The same, handing the call's count of the script object to keepAlive: a caller that goes
-  // on working on its engine object drops it only when done.
-  Outcome Call(const char32_t *name, const LValue *args, uint64_t argc, LObjPtr &keepAlive);
 
   // A new "RuxalTez4.Sprite" wrapper of the engine sprite, as a call argument.
   LValue SpriteValue(MovenaGL::MGLSprite *sprite) const;
 
  private:
+  // The call, handing its count of the script object to script.
+  Outcome Call(const char32_t *name, const LValue *args, uint64_t argc, LObjPtr &script);
+
   LObjPtr m_pTask;
   std::atomic<LObject *> m_pScript;
   LClass *m_pSpriteClass;

@@ -50,6 +50,15 @@ void S3DRenderDevice::NotifyReleaseDevice() {
   }
 }
 
+void S3DRenderDevice::NotifyRemoveCustomShaders() {
+  ScopedLock scoped(ReferenceLock);
+  for (Notify *node = anchor_.older_; node != nullptr;) {
+    Notify *older = node->older_;
+    node->OnRemoveCustomShaders(this);
+    node = older;
+  }
+}
+
 void S3DRenderDevice::NotifyInitializeDevice() {
   ScopedLock scoped(ReferenceLock);
   for (Notify *node = anchor_.older_; node != nullptr;) {
@@ -109,6 +118,8 @@ void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
       customShaders_.items[i] = nullptr;
     }
     customShaders_.RemoveBetween(index, count);
+    // The renderers still drawing with one forget it before it goes.
+    if (count != 0) NotifyRemoveCustomShaders();
   }
 }
 
@@ -121,6 +132,7 @@ bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
     removed.reset(customShaders_.items[index]);
     customShaders_.items[index] = nullptr;
     customShaders_.RemoveBetween(static_cast<uint32_t>(index), 1);
+    NotifyRemoveCustomShaders();
   }
   // Deleted outside the lock, as RemoveCustomShader does.
   return true;

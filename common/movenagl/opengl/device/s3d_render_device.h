@@ -131,6 +131,9 @@ class S3DRenderDevice : public SSystem::SObject {
     // delete itself.
     virtual void OnReleaseDevice(S3DRenderDevice *device) { (void)device; }
     virtual void OnInitializeDevice(S3DRenderDevice *device) { (void)device; }
+    // Custom shaders of the device's table are about to be deleted: nothing may draw with
+    // them (or hand them out) afterwards. Called under the reference lock.
+    virtual void OnRemoveCustomShaders(S3DRenderDevice *device) { (void)device; }
 
     // Links the node at the head of the device's list (unlinking it from any list first).
     void LinkNotify(S3DRenderDevice *device);
@@ -184,6 +187,7 @@ class S3DRenderDevice : public SSystem::SObject {
   // before it is called, so it may delete itself).
   void NotifyReleaseDevice();
   void NotifyInitializeDevice();
+  void NotifyRemoveCustomShaders();
 
   // The custom-shader table (names in UTF-16 unit order, a prefix first; under the reference
   // lock).

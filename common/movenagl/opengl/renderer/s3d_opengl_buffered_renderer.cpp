@@ -55,6 +55,8 @@ void S3DOpenGLBufferedRenderer::OnReleaseDevice(S3DRenderDevice *device) {
   releaseUnseenByReplay_.store(true);
 }
 
+void S3DOpenGLBufferedRenderer::OnRemoveCustomShaders(S3DRenderDevice *device) { OnReleaseDevice(device); }
+
 void S3DOpenGLBufferedRenderer::ForgetReleasedShadersWhenRecording() {
   if (!releaseUnseenByRecording_.load()) return;
   // Everything handed over goes here too, so the replay need not forget (and must not: it

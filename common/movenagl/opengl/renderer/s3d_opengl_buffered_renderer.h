@@ -93,6 +93,8 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
 
   // Runs on the render thread under the reference lock: it only marks both sides.
   void OnReleaseDevice(S3DRenderDevice *device) override;
+  // The same for a removal of custom shaders, on whichever thread removes them.
+  void OnRemoveCustomShaders(S3DRenderDevice *device) override;
   void WatchDevice(MGLOpenGLContext *device);
   // Each side forgets the deleted shaders before it next uses what it holds.
   void ForgetReleasedShadersWhenRecording();

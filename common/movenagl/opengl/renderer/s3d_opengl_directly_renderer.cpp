@@ -89,6 +89,16 @@ void S3DOpenGLDirectlyRenderer::WatchDevice(MGLOpenGLContext *device) {
   watchedDevice_ = device;
 }
 
+void S3DOpenGLDirectlyRenderer::OnRemoveCustomShaders(S3DRenderDevice *device) {
+  (void)device;
+  if (customShader_ == nullptr && S3DRenderParameterContext::GetCustomShader() == nullptr) return;
+  // What waited to be drawn may name the shader; the default program is taken up again.
+  pending_ = PendingLists{};
+  ForgetCustomShader();
+  customShader_ = nullptr;
+  programLost_ = true;
+}
+
 void S3DOpenGLDirectlyRenderer::OnReleaseDevice(S3DRenderDevice *device) {
   (void)device;
   // The programs are gone already: nothing here may reach them, and what waited to be drawn

@@ -127,6 +127,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
  private:
   // The device released its programs (and the custom shaders of its table).
   void OnReleaseDevice(S3DRenderDevice *device) override;
+  // Custom shaders of the table go: the renderer draws with none of them afterwards.
+  void OnRemoveCustomShaders(S3DRenderDevice *device) override;
   // Hears the releases of the device the renderer takes programs from.
   void WatchDevice(MGLOpenGLContext *device);
   // After a release: attaches the targets and selects a program of the current device again

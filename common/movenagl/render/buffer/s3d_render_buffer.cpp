@@ -229,6 +229,7 @@ int32_t S3DRenderBuffer::ClearBuffer() {
     node->flatUniformCount = 0;
   }
   boundsValid_ = false;
+  ForgetDeletedShaderEntries();
   if (deviceBuffers_ != nullptr) deviceBuffers_->OnClearBuffer(this);
   return 0;
 }

@@ -10,12 +10,15 @@
 // (s3d_render_buffer_bounds.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "media/s_stack_buffer.h"
+#include "system/object/s_reference.h"
 #include "system/thread/s_signal_event.h"
 #include "system/thread/s_critical_section.h"
 
@@ -161,12 +164,17 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t SetShadingFlag(uint64_t flags) override;
   uint64_t GetShadingFlag() override { return contextSet_.nShadingFlags; }
   int32_t AttachCustomShader(S3DCustomShader *shader) override;
-  S3DCustomShader *GetCustomShader() override { return contextSet_.pShader; }
+  S3DCustomShader *GetCustomShader() override;
   // After the shader objects were deleted (a device release): the recorded states draw with the
   // default programs. Safe beside a recording thread.
   void ForgetRecordedCustomShaders();
   // ... and the recording state and stack forget them too (the recording thread only).
   void ForgetCustomShaders();
+  // A device may delete one custom shader while buffers still name it: before a replay the
+  // records drop the deleted ones (they draw with the default programs), without the lock.
+  void ForgetDeletedShadersInRecords();
+  // ... and on the recording thread the state and stack drop them too.
+  void ForgetDeletedShaders();
   int32_t AppendMatrixTransformation(const double *matrix, const double *position,
                                      const Color3D *colour, uint32_t transparency) override;
   int32_t SetMatrixTransformation(const double *matrix, const double *position,
@@ -346,7 +354,17 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   struct ShaderEntry {
     S3DCustomShader *shader;
     int32_t programIndex;
+    // Empties when the shader is deleted; the entry stays until the recording side forgets it.
+    std::unique_ptr<SSystem::SSyncReference> watch;
   };
+  // The table's entry for a live shader, made when missing (under lock_).
+  const ShaderEntry &WatchShader(S3DCustomShader *shader);
+  // The table's shaders deleted since they were attached (under lock_).
+  std::vector<S3DCustomShader *> DeletedShaders();
+  // Records naming one of them draw with the default programs (under lock_, no replay running).
+  void DropFromRecords(const std::vector<S3DCustomShader *> &deleted);
+  // Once the records are cleared, the deleted shaders leave the table (under lock_).
+  void ForgetDeletedShaderEntries();
 
   // Returns holding the lock once no replay runs.
   void LockWithoutReplays();
@@ -420,7 +438,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   float boundsMax_[3] = {0, 0, 0};
   OptionalContextSet contextSet_;
   int32_t programIndex_ = 0;
-  std::vector<ShaderEntry> shaderTable_;
+  std::vector<ShaderEntry> shaderTable_;  // by address, under lock_
+  std::atomic<bool> watchesShaders_{false};
+  int32_t nextShaderProgram_ = 4;
   int32_t orderPriority_ = 4;
   MGLNormalScratch normalScratch_;
   MGLTangentScratch tangentScratch_;

@@ -141,6 +141,7 @@ int32_t S3DRenderBuffer::SendMergedRun(S3DRenderBufferInterface *target, uint64_
 int32_t S3DRenderBuffer::RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask,
                                         int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                                         const float *instanceMatrices, const Color3D *instanceColours) {
+  ForgetDeletedShadersInRecords();
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
   return RenderPrimitivesTo(target, excludeMask, firstMesh, endMesh, instanceCount, instanceMatrices,
                             instanceColours);
@@ -271,6 +272,7 @@ int32_t S3DRenderBuffer::RenderMeshRunsTo(S3DRenderBufferInterface *target, S3DV
 
 int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, uint64_t excludeMask) {
   if (target == nullptr) return 3;
+  ForgetDeletedShadersInRecords();
   {
     SSystem::SCriticalSection::ScopedLock lock(&lock_);
     if (replayCursor_ >= fenceIndex_) return 0;

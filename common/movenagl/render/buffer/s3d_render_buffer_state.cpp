@@ -82,19 +82,13 @@ int32_t S3DRenderBuffer::SetShadingFlag(uint64_t flags) {
 }
 
 int32_t S3DRenderBuffer::AttachCustomShader(S3DCustomShader *shader) {
+  // A new shader may come at a deleted one's address.
+  ForgetDeletedShaders();
   if (shader == contextSet_.pShader) return 0;
   contextSet_.pShader = shader;
   if (shader != nullptr) {
-    auto at = std::lower_bound(shaderTable_.begin(), shaderTable_.end(), shader,
-                               [](const ShaderEntry &e, S3DCustomShader *s) {
-                                 return reinterpret_cast<uintptr_t>(e.shader) < reinterpret_cast<uintptr_t>(s);
-                               });
-    if (at != shaderTable_.end() && at->shader == shader) {
-      programIndex_ = at->programIndex;
-    } else {
-      programIndex_ = static_cast<int32_t>(shaderTable_.size()) + 4;
-      shaderTable_.insert(at, ShaderEntry{shader, programIndex_});
-    }
+    SSystem::SCriticalSection::ScopedLock lock(&lock_);
+    programIndex_ = WatchShader(shader).programIndex;
   } else {
     RecomputeProgramIndex();
   }
@@ -124,6 +118,8 @@ void S3DRenderBuffer::ForgetCustomShaders() {
   }
   // A new shader may come at a freed one's address.
   shaderTable_.clear();
+  nextShaderProgram_ = 4;
+  watchesShaders_.store(false, std::memory_order_relaxed);
   RecomputeProgramIndex();
 }
 
@@ -332,7 +328,13 @@ int32_t S3DRenderBuffer::SetOptionalFeature(int32_t feature, int32_t param1, con
       std::memcpy(&in, data, sizeof(in));
       const uint64_t mask = in.nOptionMask;
       if (mask & optionShadingFlag) changed |= StoreIfChanged(contextSet_.nShadingFlags, in.nShadingFlags);
-      if (mask & optionCustomShader) changed |= StoreIfChanged(contextSet_.pShader, in.pShader);
+      if (mask & optionCustomShader) {
+        changed |= StoreIfChanged(contextSet_.pShader, in.pShader);
+        if (in.pShader != nullptr) {
+          SSystem::SCriticalSection::ScopedLock lock(&lock_);
+          WatchShader(in.pShader);
+        }
+      }
       if (mask & optionBorderParam) {
         OffsetBorderParam &b = contextSet_.opbBorder;
         const bool differs = b.rgbBorder != in.opbBorder.rgbBorder ||

@@ -22,6 +22,7 @@ int32_t S3DRenderVariantBuffer::RenderBufferTo(S3DRenderBufferInterface *target,
                                                const float *instanceMatrices, const Color3D *instanceColours) {
   auto *source = BSLCast<S3DRenderBuffer>(static_cast<S3DRenderBufferInterface *>(GetStorage()));
   if (source == nullptr) return 1;
+  source->ForgetDeletedShadersInRecords();
   SSystem::SCriticalSection::ScopedLock lock(&source->GetLock());
   return source->RenderMeshRunsTo(target, this, excludeMask, firstMesh, endMesh, instanceCount, instanceMatrices,
                                   instanceColours);
@@ -32,6 +33,7 @@ int32_t S3DRenderVariantBuffer::RenderPrimitivesInPose(S3DRenderBufferInterface 
                                                        const float *instanceMatrices, const Color3D *instanceColours) {
   auto *source = BSLCast<S3DRenderBuffer>(static_cast<S3DRenderBufferInterface *>(GetStorage()));
   if (source == nullptr) return 1;
+  source->ForgetDeletedShadersInRecords();
   SSystem::SCriticalSection::ScopedLock lock(&source->GetLock());
   return source->RenderVariantPrimitivesTo(target, this, firstMesh, endMesh, instanceCount, instanceMatrices,
                                            instanceColours);

@@ -2,6 +2,7 @@
 // protocol and the sprite XML attributes.
 #include <vector>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
@@ -268,6 +269,8 @@ bool MGLSprite::PostCommand(const wchar_t *command, int64_t param, int64_t code,
 }
 
 bool MGLSprite::OnCommand(const wchar_t *command, int64_t param, int64_t code, int32_t priority, bool overwritable) {
+  // The listener may let go of this sprite; the command still goes on up from it.
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnCommand(this, command, param, code, priority, overwritable)) return true;
   return PostCommand(command, param, code, priority, overwritable);

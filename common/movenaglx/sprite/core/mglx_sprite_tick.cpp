@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -23,6 +24,10 @@ MGLSpriteRect UnionTickRect(const MGLSpriteRect &a, const MGLSpriteRect &b) {
 }  // namespace
 
 void MGLSprite::OnTimer(uint32_t elapsed) {
+  // A timer (this sprite's or a child's) may let go of this sprite: it ends only after the
+  // pass. A leaf without timers calls nothing out.
+  const bool callsOut = timers_.count != 0 || filters_.count != 0 || children_.count != 0 || imager_ != nullptr;
+  MGLObjectHold hold(callsOut ? this : nullptr);
   if (imager_ != nullptr) imager_->Animate(this, elapsed);
   for (uint32_t i = 0; i < filters_.count; ++i) {
     if (MGLSpriteFilter *filter = GetFilterAt(i)) filter->OnTimer(this, elapsed);

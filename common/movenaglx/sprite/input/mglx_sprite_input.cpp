@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -217,7 +218,10 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
   return (target->uiFlags_ & uiDisabled) != 0 ? nullptr : target;
 }
 
+// Each event hands the sprite to its listener and then goes on with it: a listener (or one of a
+// child's) that lets go of the sprite ends it only once the event is done with it.
 bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   bool handled = false;
   if (!InputSkipsListener(flags)) {
     if (MGLSpriteMouseListener *listener = GetMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
@@ -229,6 +233,7 @@ bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
 }
 
 void MGLSprite::OnMouseLeave(uint64_t flags) {
+  MGLObjectHold hold(this);
   if (!InputSkipsListener(flags)) {
     if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseLeave(this, flags);
   }
@@ -244,6 +249,7 @@ int32_t MGLSprite::GetMouseCursor(double x, double y, uint64_t flags) {
 }
 
 bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
+  MGLObjectHold hold(this);
   if (!InputSkipsListener(flags)) {
     MGLSpriteMouseListener *listener = GetMouseListener();
     if (listener != nullptr && listener->OnMouseWheel(this, delta, flags, x, y)) return true;
@@ -255,6 +261,7 @@ bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) 
 }
 
 bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
   if (listener != nullptr && listener->OnButtonDown(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
@@ -273,6 +280,7 @@ bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
 }
 
 bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
   if (listener != nullptr && listener->OnButtonUp(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
@@ -291,6 +299,7 @@ bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
 }
 
 bool MGLSprite::OnButtonDblClk(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
   if (listener != nullptr && listener->OnButtonDblClk(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
@@ -483,6 +492,7 @@ MGLSprite *MGLSprite::FindFocusTarget(MGLSprite *current, const double origin[2]
 // Keys.
 
 bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnKeyDown(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
@@ -517,6 +527,7 @@ bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
 }
 
 bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnKeyUp(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
@@ -524,6 +535,7 @@ bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
 }
 
 bool MGLSprite::OnChar(uint16_t character) {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnChar(this, character)) return true;
   MGLSprite *focus = keyFocus_.Get();
@@ -531,6 +543,7 @@ bool MGLSprite::OnChar(uint16_t character) {
 }
 
 bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnStartComposition(this, info)) return true;
   MGLSprite *focus = keyFocus_.Get();
@@ -557,6 +570,7 @@ bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
 }
 
 bool MGLSprite::OnEndComposition() {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnEndComposition(this)) return true;
   MGLSprite *focus = keyFocus_.Get();
@@ -564,6 +578,7 @@ bool MGLSprite::OnEndComposition() {
 }
 
 bool MGLSprite::OnCompositionString(const MGLSpriteCompositionString *composition) {
+  MGLObjectHold hold(this);
   MGLSpriteKeyListener *listener = GetKeyListener();
   if (listener != nullptr && listener->OnCompositionString(this, composition)) return true;
   MGLSprite *focus = keyFocus_.Get();

@@ -1,0 +1,80 @@
+// A script that lets go of the sprite an engine call runs on, inside that call: the engine's
+// pass goes on with the sprite to its end and only then does the sprite go (the sanitizer build
+// sees no use after free), and the script's name reads null at once.
+#include <string>
+
+#include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "system/thread/system_locks.h"
+
+namespace CalmethBindingsTest {
+namespace {
+
+class CalmethReleaseInsideCall : public ProgramTest {
+ protected:
+  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
+  void Load(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
+    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
+    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
+    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+    SSystem::SObject *engine = Calmeth::ResolveEngineObject(at);
+    Ctx()->ReleaseObject(value);
+    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
+  }
+  std::string Text(const wchar_t *name) { return Utf8(Calmeth::CMObject::GetMemberText(machine_, Ctx(), name, L"?", nullptr)); }
+};
+
+// Each row: the program, the sprite the engine calls (under the sprite lock, as the engine's
+// threads call it) and how, and the name the script lets go of inside the call.
+struct ReleaseRow {
+  const char *name;
+  const char *program;
+  const wchar_t *target;
+  void (*call)(MovenaGL::MGLSprite *target);
+  const char *dropped;
+};
+
+const ReleaseRow kRows[] = {
+    {"the child lets itself go in its own timer",
+     "class Drop extends SpriteTimer { function onTimer(s, t) { child = null; return false; } } "
+     "Sprite driven = new Sprite(); Sprite child = new Sprite(); driven.addChild(child); "
+     "Drop d = new Drop(); child.addTimer(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->OnTimer(16); }, "child"},
+    {"a command from a button reaches the parent's listener, which lets the parent go",
+     "class Drop extends SpriteKeyListener { function onCommand(s, c, p, k, n, o) { parent = null; return false; } } "
+     "Sprite parent = new Sprite(); Sprite driven = new Sprite(); parent.addChild(driven); "
+     "Drop d = new Drop(); parent.attachKeyListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->PostCommand(L"ok", 0, 0, 0, false); }, "parent"},
+    {"a key listener lets its sprite go and the key goes on to the focus",
+     "class Drop extends SpriteKeyListener { function onKeyDown(s, k, f) { parent = null; return false; } } "
+     "Sprite parent = new Sprite(); Sprite focus = new Sprite(); parent.addChild(focus); focus.modifyUIFlag(0x20); "
+     "focus.setKeyFocus(); Drop d = new Drop(); parent.attachKeyListener(d); ",
+     L"parent", [](MovenaGL::MGLSprite *target) { target->OnKeyDown(0x09, 0); }, "parent"},
+};
+
+TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
+  for (const ReleaseRow &row : kRows) {
+    SCOPED_TRACE(row.name);
+    FreshMachine();
+    Load(row.program);
+    MovenaGL::MGLSprite *target = Sprite(row.target);
+    ASSERT_NE(target, nullptr);
+    // The sprite lock is the process's system lock: taken and given back without the sprite,
+    // which may be gone by then.
+    SSystem::SystemLock->Lock(-1);
+    row.call(target);
+    SSystem::SystemLock->Unlock();
+    Load(std::string("String gone = \"\" + (") + row.dropped + " == null);");
+    EXPECT_EQ(Text(L"gone"), "true");
+    EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest

@@ -1,0 +1,239 @@
+// Scripted scene items and controllers that remove or let go of what their call runs on: the
+// removal waits for the composition's pass (it is queued, as postDelayRemoveItem queues one),
+// a composition let go of goes only when its update is over, and the sanitizer build sees no
+// use after free.
+#include <string>
+#include <vector>
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/hosting/l_reference.h"
+#include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
+#include "scene_host.h"
+
+namespace sorvath_hosting_test {
+namespace {
+
+using Composer = MovenaGL::S3DSceneComposer;
+
+constexpr char32_t kLeavers[] =
+    U"class SelfRemover extends RuxalTez4.SceneCustomItem {\n"
+    U"  public SelfRemover() : SceneCustomItem(\"self\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    getComposition().removeSpaceChild((RuxalTez4.SceneSpace) getParentSpaceItem(), this);\n"
+    U"  }\n"
+    U"}\n"
+    U"class ParentRemover extends RuxalTez4.SceneCustomItem {\n"
+    U"  public ParentRemover() : SceneCustomItem(\"parent\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    RuxalTez4.SceneItem p = getParentSpaceItem();\n"
+    U"    getComposition().removeSpaceChild((RuxalTez4.SceneSpace) p.getParentSpaceItem(), p);\n"
+    U"  }\n"
+    U"}\n"
+    U"class Dropper extends RuxalTez4.SceneCustomItem {\n"
+    U"  public Object keep;\n"
+    U"  public int calls = 0;\n"
+    U"  public Dropper() : SceneCustomItem(\"dropper\") { }\n"
+    U"  public native Object take();\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    calls = calls + 1;\n"
+    U"    if (calls == 1) keep = take(); else keep = null;\n"
+    U"  }\n"
+    U"}\n"
+    U"class Kept {\n"
+    U"  public static RuxalTez4.SceneItem item;\n"
+    U"  public static native void keep(Object item);\n"
+    U"  public static native void report(String seen);\n"
+    U"}\n"
+    U"class KeptRemover extends RuxalTez4.SceneCustomItem {\n"
+    U"  public KeptRemover() : SceneCustomItem(\"kept\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    if (Kept.item != null) return;\n"
+    U"    Kept.item = this;\n"
+    U"    Kept.keep(this);\n"
+    U"    getComposition().removeSpaceChild((RuxalTez4.SceneSpace) getParentSpaceItem(), this);\n"
+    U"  }\n"
+    U"}\n"
+    U"class Watcher extends RuxalTez4.SceneCustomItem {\n"
+    U"  public Watcher() : SceneCustomItem(\"watcher\") { }\n"
+    U"  public void onTimer(Object scene, uint ms) {\n"
+    U"    if (Kept.item == null) return;\n"
+    U"    String seen;\n"
+    U"    try { seen = \"\" + (Kept.item.getComposition() == null); } catch (Exception e) { seen = e.getClass().toString(); }\n"
+    U"    Kept.report(seen);\n"
+    U"  }\n"
+    U"}\n"
+    U"class OwnerRemover extends RuxalTez4.SceneCustomController {\n"
+    U"  public OwnerRemover() : SceneCustomController(\"owner\") { }\n"
+    U"  public void onExtendNotify(String a, String b, Object data, ulong n) {\n"
+    U"    RuxalTez4.SceneItem o = getOwnerItem();\n"
+    U"    o.getComposition().removeSpaceChild((RuxalTez4.SceneSpace) o.getParentSpaceItem(), o);\n"
+    U"  }\n"
+    U"}\n"
+    U"class ControllerRemover extends RuxalTez4.SceneCustomController {\n"
+    U"  public ControllerRemover() : SceneCustomController(\"itself\") { }\n"
+    U"  public void onExtendNotify(String a, String b, Object data, ulong n) { getOwnerItem().removeControllerAt(0); }\n"
+    U"}\n";
+
+// The fixture's composition, which Dropper.take hands to the script to own.
+std::unique_ptr<Composer::Composition> *g_held = nullptr;
+
+void Take(Sorvath::LContext &context) {
+  Composer::Composition *made = g_held != nullptr ? g_held->release() : nullptr;
+  if (made == nullptr) {
+    Sorvath::ReturnObject(context, nullptr);
+    return;
+  }
+  Sorvath::LObjPtr wrapper = Sorvath::NewNativeObject(
+      *context.m_pVM, U"RuxalTez4.SceneComposition",
+      Sorvath::MakeOwningReference(static_cast<SSystem::SObject *>(static_cast<Composer::Parameter *>(made))));
+  Sorvath::ReturnObject(context, wrapper.Get());
+}
+
+// Kept.keep and Kept.report: the script object a removed item leaves behind, and what a script
+// read from it afterwards.
+Sorvath::LObjPtr *g_kept = nullptr;
+std::vector<std::string> *g_seen = nullptr;
+
+void Keep(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  Sorvath::LObjPtr item = args.NextObject();
+  if (g_kept != nullptr) *g_kept = item;
+}
+
+void ReportSeen(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  std::string utf8;
+  args.NextString().ToUtf8(utf8);
+  if (g_seen != nullptr) g_seen->push_back(utf8);
+}
+
+class SorvathSceneReleaseInsideCall : public SceneHost {
+ protected:
+  void SetUp() override {
+    SceneHost::SetUp();
+    AddNative(U"Dropper.take", &Take);
+    AddNative(U"Kept.keep", &Keep);
+    AddNative(U"Kept.report", &ReportSeen);
+    Compile(kLeavers);
+    for (const char32_t *name : {U"SelfRemover", U"ParentRemover", U"Dropper", U"KeptRemover", U"Watcher"}) {
+      const std::wstring wide(name, name + std::char_traits<char32_t>::length(name));
+      manager->RegisterItemCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
+    }
+    for (const char32_t *name : {U"OwnerRemover", U"ControllerRemover"}) {
+      const std::wstring wide(name, name + std::char_traits<char32_t>::length(name));
+      manager->RegisterControllerCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name)));
+    }
+    g_held = &composition;
+    g_kept = &kept;
+    g_seen = &seen;
+  }
+  void TearDown() override {
+    g_held = nullptr;
+    g_kept = nullptr;
+    g_seen = nullptr;
+    kept = Sorvath::LObjPtr();
+    SceneHost::TearDown();
+  }
+  // What the scripts reported beyond the handlers they leave out.
+  std::string ScriptFailures() const {
+    std::string out;
+    for (const Report &report : composer->reports) {
+      if (report.message != "関数の実装が存在しません") out += report.message + ";";
+    }
+    return out;
+  }
+  Sorvath::LObjPtr kept;
+  std::vector<std::string> seen;
+  Composer::ItemSerializer *Find(Composer::Composition *made, const wchar_t *path) {
+    BSLObject *found = made->FindItemByPath(path);
+    return found != nullptr ? static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)))
+                            : nullptr;
+  }
+};
+
+TEST_F(SorvathSceneReleaseInsideCall, AnItemRemovingItselfOrItsParentInItsTimerLeavesAtTheNextUpdate) {
+  struct Row {
+    const char *name;
+    const char *children;
+    const wchar_t *gone;
+  };
+  const Row rows[] = {
+      {"itself", "<SelfRemover id=\"i\"/>", L"i"},
+      {"its parent", "<space id=\"s\"><children><ParentRemover id=\"i\"/></children></space>", L"s"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Composer::Composition *made = Build(row.children);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(Find(made, L"i"), nullptr);
+    made->Update(nullptr, 16);
+    // Queued inside the pass; carried out when the next update starts.
+    EXPECT_NE(Find(made, row.gone), nullptr);
+    EXPECT_EQ(made->GetPendingRemovalCount(), 1u);
+    made->Update(nullptr, 16);
+    EXPECT_EQ(Find(made, row.gone), nullptr);
+    EXPECT_EQ(ScriptFailures(), "");
+  }
+}
+
+// The item's own script object outlives the item: the script keeps it. Once the removal is
+// carried out the item is out of the composition (a pass of this frame may still reach it, so the
+// engine deletes it after the frame); once deleted, the kept object stands for no engine item.
+TEST_F(SorvathSceneReleaseInsideCall, AScriptKeepingARemovedItemsOwnObjectReadsNullOnceTheItemEnds) {
+  Composer::Composition *made = Build("<KeptRemover id=\"i\"/><Watcher id=\"w\"/>");
+  ASSERT_NE(made, nullptr);
+  made->Update(nullptr, 16);
+  ASSERT_TRUE(kept);
+  EXPECT_NE(Sorvath::EngineObjectAs<Composer::ItemSerializer>(kept.Get()), nullptr);
+  made->Update(nullptr, 16);
+  made->Update(nullptr, 16);
+  EXPECT_EQ(Find(made, L"i"), nullptr);
+  // The watcher read it after the removal: an item in no composition.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "1");
+  EXPECT_EQ(ScriptFailures(), "");
+  composition.reset();
+  EXPECT_EQ(Sorvath::EngineObjectAs<Composer::ItemSerializer>(kept.Get()), nullptr);
+}
+
+TEST_F(SorvathSceneReleaseInsideCall, AnItemLettingGoOfItsCompositionInItsTimerEndsTheUpdateFirst) {
+  Composer::Composition *made = Build("<Dropper id=\"i\"/>");
+  ASSERT_NE(made, nullptr);
+  made->Update(nullptr, 16);
+  // The script owns the composition now; its next timer lets go of it.
+  ASSERT_EQ(composition, nullptr);
+  made->Update(nullptr, 16);
+  EXPECT_EQ(ScriptFailures(), "");
+}
+
+TEST_F(SorvathSceneReleaseInsideCall, AControllerRemovingItsOwnerOrItselfOnStartLeavesAfterThePass) {
+  struct Row {
+    const char *name;
+    const char *controller;
+    bool ownerGoes;
+  };
+  const Row rows[] = {{"its owner", "OwnerRemover", true}, {"itself", "ControllerRemover", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Composer::Composition *made =
+        Build(std::string("<light id=\"l\"><controllers><") + row.controller + "/></controllers></light>");
+    ASSERT_NE(made, nullptr);
+    Composer::ItemSerializer *owner = Find(made, L"l");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->GetControllerCount(), 1u);
+    owner->ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
+    EXPECT_EQ(owner->GetControllerCount(), 1u);
+    if (row.ownerGoes) {
+      made->Update(nullptr, 16);
+      EXPECT_EQ(Find(made, L"l"), nullptr);
+    } else {
+      // The owner's next controller pass commits it.
+      owner->PrepareFrameControllers(nullptr, 16);
+      EXPECT_EQ(owner->GetControllerCount(), 0u);
+    }
+    EXPECT_EQ(ScriptFailures(), "");
+  }
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test

@@ -1,0 +1,70 @@
+// Two script threads on one composition: one makes a camera and removes it again, over and
+// over, while the other looks it up by id and writes to it. Lookups and writes take the scene
+// lock before they reach the object, removals happen under it, so the writer meets a live
+// camera or none (a wrapper whose camera went raises), never a freed one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/sorvath/frame/native_frame.h"
+#include "tests/bindings/sorvath/image/package_run.h"
+#include "tests/bindings/sorvath/scene/scene_probe.h"
+
+namespace sorvath_scene_test {
+namespace {
+
+using sorvath_image_test::RunWithPackage;
+
+const bool lookupProbeRegistered = RegisterSceneProbe();
+
+// ComposerProbe.composer(): the probe's composer, referred to (the probe keeps it).
+void ProbeComposer(Sorvath::LContext &context) {
+  MovenaGL::S3DSceneComposer *composer = Probe().composer.get();
+  if (composer == nullptr) {
+    Sorvath::ReturnObject(context, nullptr);
+    return;
+  }
+  Sorvath::LObjPtr wrapper = Sorvath::NewNativeObject(*context.m_pVM, U"RuxalTez4.SceneComposer",
+                                                      Sorvath::MakeReference(composer));
+  Sorvath::ReturnObject(context, wrapper.Get());
+}
+
+const bool composerProbeRegistered = [] {
+  static Sorvath::LNativeFuncEntry natives[] = {{U"ComposerProbe_composer", &ProbeComposer, nullptr}};
+  for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+TEST(SorvathSceneLookupThreads, ACameraRemovedOnOneThreadIsNeverWrittenFreedOnAnother) {
+  const auto ran = RunWithPackage(
+      std::string(kSceneProbeSource) +
+      "class ComposerProbe { public static native RuxalTez4.SceneComposer composer(); }\n"
+      "RuxalTez4.SceneComposition c = (RuxalTez4.SceneComposition) SceneProbe.build(\"<light id=\\\"l\\\"/>\");\n"
+      "RuxalTez4.SceneComposer composer = ComposerProbe.composer();\n"
+      "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n"
+      "Thread<int> maker = Thread<int> [c, composer] {\n"
+      "  int made = 0;\n"
+      "  for (int i = 0; i < 1000; i++) {\n"
+      "    RuxalTez4.SceneItem k = composer.createItemeChildOf(c, \"camera\", \"cam\");\n"
+      "    if (k != null) made++;\n"
+      "    c.removeSpaceChild(c, k);\n"
+      "  }\n"
+      "  return made;\n"
+      "};\n"
+      "double* p = new double[3];\n"
+      "for (int n = 0; n < 10000; n++) {\n"
+      "  p[0] = n;\n"
+      "  RuxalTez4.SceneCamera seen = (RuxalTez4.SceneCamera) anchor.getSceneItemAs(\"cam\");\n"
+      // Removed between the lookup and the write: the wrapper stands for nothing, and says so.
+      "  if (seen != null) {\n"
+      "    try { seen.setCameraTarget(p); seen.setCameraPosition(p); } catch (Exception e) { }\n"
+      "  }\n"
+      "}\n"
+      "maker.join();\n"
+      "Console.print(\"\" + maker.getReturned() + \" \" + (anchor.getSceneItemAs(\"cam\") == null));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1000 1");
+}
+
+}  // namespace
+}  // namespace sorvath_scene_test

@@ -1,0 +1,54 @@
+// A script that lets go of the sprite an engine call runs on, inside that call: the engine's
+// pass goes on with the sprite to its end and only then does the sprite go (the sanitizer build
+// sees no use after free), and the script reads null for what it let go.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sprite_run.h"
+
+namespace sorvath_sprite_test {
+namespace {
+
+// What the script keeps: the only count of the sprites it lets go.
+constexpr const char *kKept = "class Kept { public RuxalTez4.Sprite s; }";
+
+struct Row {
+  const char *name;
+  const char *program;  // prints whether the kept sprite reads null afterwards
+};
+
+const Row kRows[] = {
+    {"the child lets itself go in its own timer",
+     "class Drop extends RuxalTez4.SpriteTimer { public Kept k;"
+     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { k.s = null; return false; } }"
+     "RuxalTez4.Sprite parent = new RuxalTez4.Sprite(); Kept k = new Kept(); k.s = new RuxalTez4.Sprite();"
+     "parent.addChild(k.s); Drop d = new Drop(); d.k = k; k.s.addTimer(d);"
+     "RuxalTez4Test.Rig.tick(parent, 7); RuxalTez4Test.Rig.tick(parent, 7); Console.print(\"\" + (k.s == null));"},
+    {"a posted command reaches the parent's listener, which lets the parent go",
+     "class Drop extends RuxalTez4.SpriteKeyListener { public Kept k;"
+     "  public boolean onCommand(RuxalTez4.Sprite s, String c, long p, long code, int priority, boolean o) {"
+     "    k.s = null; return false; } }"
+     "Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); RuxalTez4.Sprite btn = new RuxalTez4.Sprite(); btn.setID(\"btn\");"
+     "k.s.addChild(btn); Drop d = new Drop(); d.k = k; k.s.attachKeyListener(d);"
+     "btn.postCommand(\"ok\", 0, 0, 0, false); Console.print(\"\" + (k.s == null));"},
+    {"a posted command reaches the parent's listener, which disposes of the parent",
+     "class Drop extends RuxalTez4.SpriteKeyListener { public Kept k;"
+     "  public boolean onCommand(RuxalTez4.Sprite s, String c, long p, long code, int priority, boolean o) {"
+     "    k.s.dispose(); k.s = null; return false; } }"
+     "Kept k = new Kept(); k.s = new RuxalTez4.Sprite(); RuxalTez4.Sprite btn = new RuxalTez4.Sprite(); btn.setID(\"btn\");"
+     "k.s.addChild(btn); Drop d = new Drop(); d.k = k; k.s.attachKeyListener(d);"
+     "btn.postCommand(\"ok\", 0, 0, 0, false); Console.print(\"\" + (k.s == null));"},
+};
+
+TEST(SorvathReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
+  for (const Row &row : kRows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunSprites(std::string(kKept) + row.program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "1");
+  }
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
