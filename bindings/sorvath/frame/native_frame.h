@@ -47,11 +47,14 @@ class LOwningReference : public LReference, public MovenaGL::MGLObjectOwner {
 
   bool HoldOwner() override;
   void DropOwner() override;
+  void VisitHeldObjects(HeldObjectVisit visit, void *data) override;
+  bool MayHoldObjects() const override { return m_bMayHoldObjects; }
 
  private:
   friend std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made);
 
   std::unique_ptr<LAliasSet> m_pAliases;
+  bool m_bMayHoldObjects = false;
   std::mutex m_mtxKept;
   std::vector<std::shared_ptr<Object>> m_vecKept;
   // The engine's holds: this reference keeps itself while any is out.

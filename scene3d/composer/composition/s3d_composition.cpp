@@ -326,7 +326,7 @@ void S3DSceneComposer::Composition::ApplyPendingRemovals() {
   for (const PendingRemoval &pending : spaces) ApplyChildRemoval(pending.parent, pending.object);
 }
 
-void S3DSceneComposer::Composition::SetUserObject(Sorvath::LValue *value) {
+void S3DSceneComposer::Composition::SetScriptInstance(Sorvath::LValue *value) {
   ScriptInstanceRef previous;
   {
     SSystem::SCriticalSection::ScopedLock hold(&userObjectLock_);
