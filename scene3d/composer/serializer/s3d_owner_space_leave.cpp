@@ -28,23 +28,25 @@ class SceneLockScope {
   bool locked_;
 };
 
-}  // namespace
-
-void LeaveOwnerSpace(S3DScene::Item *item) {
-  if (item == nullptr) return;
+template <class T>
+void Leave(T *object) {
+  if (object == nullptr) return;
   SceneLockScope hold;
-  S3DScene::Space *owner = item->GetOwnerSpace();
-  if (owner == nullptr) return;
-  // Listed once per addition; the first detach already clears the owner reference.
-  while (Lists(owner->Items(), item)) owner->DetachItem(item);
+  // The first detach already clears the owner reference.
+  if (S3DScene::Space *owner = object->GetOwnerSpace()) DetachEveryEntry(*owner, object);
 }
 
-void LeaveOwnerSpace(S3DScene::Space *space) {
-  if (space == nullptr) return;
-  SceneLockScope hold;
-  S3DScene::Space *owner = space->GetOwnerSpace();
-  if (owner == nullptr) return;
-  while (Lists(owner->Children(), space)) owner->DetachChildSpace(space);
+}  // namespace
+
+void LeaveOwnerSpace(S3DScene::Item *item) { Leave(item); }
+void LeaveOwnerSpace(S3DScene::Space *space) { Leave(space); }
+
+void DetachEveryEntry(S3DScene::Space &space, S3DScene::Item *item) {
+  while (Lists(space.Items(), item)) space.DetachItem(item);
+}
+
+void DetachEveryEntry(S3DScene::Space &space, S3DScene::Space *child) {
+  while (Lists(space.Children(), child)) space.DetachChildSpace(child);
 }
 
 }  // namespace MovenaGL

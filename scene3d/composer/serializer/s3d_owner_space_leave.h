@@ -11,4 +11,8 @@ namespace MovenaGL {
 void LeaveOwnerSpace(S3DScene::Item *item);
 void LeaveOwnerSpace(S3DScene::Space *space);
 
+// Every entry of the object in the space's list (listed once per addition).
+void DetachEveryEntry(S3DScene::Space &space, S3DScene::Item *item);
+void DetachEveryEntry(S3DScene::Space &space, S3DScene::Space *child);
+
 }  // namespace MovenaGL

@@ -188,16 +188,21 @@ TEST_F(SorvathSceneComposer, AScenesOwnScriptRegistersTheItemsItsFileNames) {
             "t191");
 }
 
-// A lookup hands out the item's own script object: what its constructor and the script set
-// in it, the same object each time; kept after the item is gone, it reaches nothing.
+// A lookup hands out the item's or controller's own script object: what its constructor and
+// the script set in it, the same object each time; kept after the item is gone, it reaches
+// nothing.
 TEST_F(SorvathSceneComposer, LookupsGiveTheItemsOwnScriptObject) {
   EXPECT_EQ(RunWithClasses(
                 "class Tagger extends RuxalTez4.SceneCustomItem {\n"
                 "  public int tag = 1;\n"
                 "  public Tagger() : SceneCustomItem(\"tagger\") { tag = 7; }\n"
                 "  public void setTag(int t) { tag = t; }\n"
+                "}\n"
+                "class Counter extends RuxalTez4.SceneCustomController {\n"
+                "  public int n = 1;\n"
+                "  public Counter() : SceneCustomController(\"counter\") { n = 5; }\n"
                 "}\n",
-                "m.setItemClass(\"tagger\", Tagger);"
+                "m.setItemClass(\"tagger\", Tagger); m.setControllerClass(\"counter\", Counter);"
                 "RuxalTez4.SceneComposition top = c.createComposition(\"top\");"
                 "RuxalTez4.SceneSpace s = (RuxalTez4.SceneSpace) top.getSceneItemAs(\"s\");"
                 "Tagger t = (Tagger) c.createItemeChildOf(s, \"tagger\", \"t1\");"
@@ -206,9 +211,11 @@ TEST_F(SorvathSceneComposer, LookupsGiveTheItemsOwnScriptObject) {
                 "Tagger again = (Tagger) top.getSceneItemAs(\"t1\");"
                 "Console.print(\"\" + again.tag + (again == t) + (top.getSceneItemAs(\"t1\") == top.getSceneItemAs(\"t1\"))"
                 "  + (s.getChildItemAt(0) == t) + \" \");"
+                "Counter k = (Counter) c.createController(t, 0, \"counter\", \"k\"); k.n = k.n + 4;"
+                "Console.print(\"\" + ((Counter) t.getControllerAs(\"k\")).n + ((Counter) again.getControllerAt(0)).n + \" \");"
                 "Console.print(\"\" + top.removeSpaceChild(s, t) + (top.getSceneItemAs(\"t1\") == null) + \" \");"
                 "try { t.getItemIdentity(); } catch (Exception e) { Console.print(cls(e)); }"),
-            "7 42111 11 NullPointerException");
+            "7 42111 99 11 NullPointerException");
 }
 
 // The owner a script names is the composition's script instance, for a composition it makes
