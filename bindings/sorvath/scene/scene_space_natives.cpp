@@ -7,7 +7,7 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
-#include "scene3d/composer/serializer/s3d_owner_space_leave.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"

@@ -12,7 +12,7 @@
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
-#include "scene3d/composer/serializer/s3d_owner_space_leave.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/scene/graph/s3d_frame.h"

@@ -6,7 +6,6 @@
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
-#include "scene3d/composer/serializer/s3d_owner_space_leave.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "system/string/s_string_array.h"
 
@@ -46,8 +45,6 @@ S3DSceneComposer::ItemCommonSerializer::ItemCommonSerializer(const wchar_t *tagN
                                                              const ParameterDescriptorTable *table,
                                                              S3DScene::Item *item)
     : CommonSerializer(tagName, table), item_(item) {}
-
-S3DSceneComposer::ItemCommonSerializer::~ItemCommonSerializer() { LeaveOwnerSpace(item_); }
 
 const S3DScene::SpaceInfo *S3DSceneComposer::ItemCommonSerializer::GetColorEffect() const {
   return item_ != nullptr ? &item_->Info() : nullptr;

@@ -21,8 +21,6 @@ class S3DSceneComposer::ItemCommonSerializer : public S3DSceneComposer::CommonSe
   static const wchar_t *GetRenderClassName(int32_t renderClass);
 
   ItemCommonSerializer(const wchar_t *tagName, const ParameterDescriptorTable *table, S3DScene::Item *item);
-  // The item (the same object, destroyed after this part) leaves the space listing it.
-  ~ItemCommonSerializer() override;
 
   S3DScene::Item *GetDescribedItem() const { return item_; }
 

@@ -7,7 +7,6 @@
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
-#include "scene3d/composer/serializer/s3d_owner_space_leave.h"
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 
@@ -80,7 +79,6 @@ S3DSceneComposer::SpaceSerializer::SpaceSerializer(const wchar_t *tagName, const
 }
 
 S3DSceneComposer::SpaceSerializer::~SpaceSerializer() {
-  LeaveOwnerSpace(this);
   // The lists go first, whole: a detach per child from their fronts would grow with their square.
   UnlinkItems();
   UnlinkChildSpaces();

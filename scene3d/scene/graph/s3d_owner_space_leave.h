@@ -1,5 +1,5 @@
-// A composer object that goes leaves the space that lists it, wherever a script put it: its
-// own composition's spaces, another composition's, or a space a script made. Moving an object
+// An item or space that goes leaves the space that lists it, wherever a script put it: its own
+// composition's spaces, another composition's, or a space a script made. Moving an object
 // takes it out of the space it was in, so that space is the only list it can be in.
 #pragma once
 

@@ -1,6 +1,5 @@
-#include "scene3d/composer/serializer/s3d_owner_space_leave.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 
-#include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 
 namespace MovenaGL {
