@@ -29,7 +29,9 @@ class SceneLockScope {
 
 template <class T>
 void Leave(T *object) {
-  if (object == nullptr) return;
+  // Most objects were taken out before they go (a composition's teardown, removals): those
+  // take no lock, whatever locks their destroyer holds.
+  if (object == nullptr || object->GetOwnerSpace() == nullptr) return;
   SceneLockScope hold;
   // The first detach already clears the owner reference.
   if (S3DScene::Space *owner = object->GetOwnerSpace()) DetachEveryEntry(*owner, object);
