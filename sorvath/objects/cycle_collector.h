@@ -1,7 +1,8 @@
 // Frees the reference cycles among a heap's containers (arrays, maps, script objects) by trial
-// deletion: what the containers hold of one another is taken from their counts, and a
-// container left with no other holder, and reachable from none that has one, is garbage. Its
-// elements are let go, which breaks the cycle; the counts do the rest.
+// deletion: what the containers hold of one another, their elements and what the engine object
+// behind a native object keeps of them, is taken from their counts, and a container left with
+// no other holder, and reachable from none that has one, is garbage. Its elements (and such an
+// engine object) are let go, which breaks the cycle; the counts do the rest.
 #pragma once
 
 #include <cstdint>

@@ -265,12 +265,16 @@ bool LArrayObj::ChargeSlots() {
   const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
   if (!ChargeHeap(bytes)) return false;
   m_nChargedSlots = slots;
+  EnlistForCollection();
+  return true;
+}
+
+void LArrayObj::EnlistForCollection() {
   if (m_pListedIn == nullptr && ChargedHeap() != nullptr) {
     m_pListedIn = ChargedHeap();
     m_heapLink.owner = this;
     m_pListedIn->Enlist(&m_heapLink);
   }
-  return true;
 }
 
 bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {

@@ -76,6 +76,8 @@ class LArrayObj : public LObject {
   // Charges the heap total for the element slots grown since the last charge; false after
   // raising OutOfMemoryException. Called outside the element lock.
   bool ChargeSlots();
+  // Joins the list of the heap it charged (once), which a cycle collection looks at.
+  void EnlistForCollection();
   // The container of a link in its heap's list.
   static LArrayObj *FromLink(SorvathHeapLink *link);
 

@@ -26,6 +26,7 @@ std::shared_ptr<Object> LNativeObj::GetNativeObject() {
 }
 
 void LNativeObj::SetNativeObject(std::shared_ptr<Object> object) {
+  if (object != nullptr && object->MayHoldObjects()) EnlistForCollection();
   {
     LSpinLocker lock(m_lockNative);
     m_pNativeObject.swap(object);

@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "bindings/sorvath/frame/kept_script_objects.h"
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "common/movenagl/object/mgl_object_hold.h"
 #include "sorvath/objects/l_native_obj.h"
@@ -61,6 +62,8 @@ std::shared_ptr<Object> LOwningReference::Kept(size_t slot) {
   return slot < m_vecKept.size() ? m_vecKept[slot] : nullptr;
 }
 
+void LOwningReference::VisitHeldObjects(HeldObjectVisit visit, void *data) { VisitScriptObjectsKeptBy(*this, visit, data); }
+
 bool LOwningReference::HoldOwner() {
   // Expired once the last wrapper let go: the reference, and the object, are ending.
   std::shared_ptr<LOwningReference> self = m_pSelf.lock();
@@ -100,6 +103,7 @@ void *GetEngineObject(const std::shared_ptr<Object> &held, const BSLClassRecord 
 std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made) {
   auto reference = std::make_shared<LOwningReference>();
   reference->m_pSelf = reference;
+  reference->m_bMayHoldObjects = MayKeepScriptObjects(made);
   // A graphics object's box links it to the reference, which the engine holds while it calls
   // out of a pass over the object.
   SSystem::SObject *owner = MovenaGL::MakeOwningBox(made, reference.get());

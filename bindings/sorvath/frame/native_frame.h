@@ -56,6 +56,8 @@ class LOwningReference : public LReference, public MovenaGL::MGLObjectOwner {
 
   bool HoldOwner() override;
   void DropOwner() override;
+  void VisitHeldObjects(HeldObjectVisit visit, void *data) override;
+  bool MayHoldObjects() const override { return m_bMayHoldObjects; }
 
  private:
   friend std::shared_ptr<LOwningReference> MakeOwningReference(BSLObject *made);
@@ -63,6 +65,7 @@ class LOwningReference : public LReference, public MovenaGL::MGLObjectOwner {
   std::unique_ptr<LAliasSet> m_pAliases;
   std::mutex m_mtxOpen;
   std::vector<std::function<void()>> m_vecOpenSteps;
+  bool m_bMayHoldObjects = false;
   std::mutex m_mtxKept;
   std::vector<std::shared_ptr<Object>> m_vecKept;
   // The engine's holds: this reference keeps itself while any is out.

@@ -21,9 +21,12 @@ struct SceneParameterRef {
   // The package class when the machine does not know classPath (static text).
   const char32_t *fallbackPath = nullptr;
   std::shared_ptr<LReference> reference;
+  // A scripted item's or controller's own script object, handed out instead of a new wrapper.
+  LObjPtr scriptObject;
 };
 SceneParameterRef ReferSceneParameter(MovenaGL::S3DSceneComposer::Parameter *parameter);
-// A new wrapper under the parameter's script class (or, when the machine does not know that
+// The scripted object's own script object when the machine is its own; else a new wrapper
+// under the parameter's script class (or, when the machine does not know that
 // class, under the package class of its kind: "RuxalTez4.SceneItem", "RuxalTez4.SceneController",
 // the scripted bases, else "RuxalTez4.SceneParameter"); an empty pointer for an empty ref.
 LObjPtr WrapSceneParameter(LVirtualMachine &vm, const SceneParameterRef &ref);

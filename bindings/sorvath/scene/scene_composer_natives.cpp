@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "bindings/sorvath/frame/composition_script_instance.h"
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/scene_parameter_object.h"
-#include "bindings/sorvath/hosting/engine_hosting.h"
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
 #include "bindings/sorvath/models/library_link_natives.h"
 #include "bindings/sorvath/models/staged_engine_file.h"
@@ -22,11 +22,9 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
-#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/model/s3d_model_buffer.h"
-#include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -209,12 +207,8 @@ SORVATH_NATIVE(RuxalTez4_SceneComposer_createComposition) {
     ReturnObject(context, nullptr);
     return;
   }
-  // The owner is the composition's user object, as setUserObject stores one; the holder lets
-  // go of it through the hosting's hooks.
-  if (owner) {
-    if (MovenaGL::GetSorvathHooks() == nullptr) InstallEngineHosting();
-    composition->SetUserObject(new LValue(LType(LType::typeObject, 0, owner->GetClass()), owner.Get()));
-  }
+  // The owner is the composition's script instance (what getUserObject answers).
+  if (owner) SetCompositionScriptInstance(*composition, owner.Get());
   const wchar_t *name = composition->GetScriptClassName();
   std::u32string path = name != nullptr ? std::u32string(reinterpret_cast<const char32_t *>(name)) : U"";
   if (path.empty() || context.m_pVM->GetClassPathAs(path.c_str()) == nullptr) path = U"RuxalTez4.SceneComposition";

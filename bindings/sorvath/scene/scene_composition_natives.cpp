@@ -178,7 +178,7 @@ SORVATH_NATIVE(RuxalTez4_SceneComposition_getUserObject) {
   Composition *composition = This(args);
   if (composition == nullptr) return;
   LObjPtr stored;
-  composition->ReadUserObject([&stored](const MovenaGL::ScriptInstanceRef &holder) {
+  composition->ReadScriptInstance([&stored](const MovenaGL::ScriptInstanceRef &holder) {
     if (holder.language == 1 && holder.sorvathValue != nullptr) stored = holder.sorvathValue->m_pObject;
   });
   ReturnObject(context, stored.Get());
@@ -196,7 +196,7 @@ SORVATH_NATIVE(RuxalTez4_SceneComposition_setUserObject) {
   }
   // The holder lets go of the value through the hosting's hooks: without them it would never.
   if (MovenaGL::GetSorvathHooks() == nullptr) InstallEngineHosting();
-  composition->SetUserObject(new LValue(LType(LType::typeObject, 0, object->GetClass()), object.Get()));
+  composition->SetScriptInstance(new LValue(LType(LType::typeObject, 0, object->GetClass()), object.Get()));
 }
 
 SORVATH_NATIVE(RuxalTez4_SceneComposition_isEditMode) {

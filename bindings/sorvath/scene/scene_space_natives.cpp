@@ -1,10 +1,13 @@
 // RuxalTez4.SceneSpace: a new empty space owned by its script object, and adding objects to a
-// space or taking them out. An object follows one space: adding it elsewhere takes it out of
-// the list of the space it was in, so no list keeps an object another space adopted; and it
-// moves only among the spaces of its own composition, which destroys it.
+// space or taking them out. Any space or common item may join any space: a composition's own,
+// one a script made (with the lights and cameras a script made), or a composition as a child
+// space. An object follows one space: adding it elsewhere takes it out of the list of the
+// space it was in, so the one space that lists it is the one it leaves when it is destroyed,
+// whichever owner (its composition, its script object) goes first.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/composer/serializer/s3d_space_serializer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
@@ -19,15 +22,6 @@ using MovenaGL::S3DScene;
 using MovenaGL::S3DSceneComposer;
 using SpaceSerializer = S3DSceneComposer::SpaceSerializer;
 
-// A space a script made: when its last wrapper goes it leaves the list of the space holding
-// it, which would otherwise keep a pointer to it.
-class ScriptSpace : public SpaceSerializer {
- public:
-  ~ScriptSpace() override {
-    if (S3DScene::Space *owner = GetOwnerSpace()) owner->DetachChildSpace(this);
-  }
-};
-
 // Whether space is target or one of target's enclosing spaces: adding it would close a ring
 // that the scene's walks would never leave.
 bool Encloses(S3DScene::Space *space, S3DScene::Space *target) {
@@ -37,24 +31,18 @@ bool Encloses(S3DScene::Space *space, S3DScene::Space *target) {
   return false;
 }
 
-// The child argument: null (after raising) when it carries no reference at all. home is the
-// composition the child belongs to now.
-bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item,
-               S3DSceneComposer::Composition *&home) {
+// The child argument: false (after raising) when it carries no reference at all.
+bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item) {
   space = nullptr;
   item = nullptr;
-  home = nullptr;
   std::shared_ptr<Object> held = args.Reader().NextNativeObject();
   if (dynamic_cast<LReference *>(held.get()) == nullptr) {
     ThrowNullPointer(args.Context());
     return false;
   }
   space = GetEngineObjectAs<SpaceSerializer>(held);
-  if (space != nullptr) {
-    home = space->GetComposition();
-  } else if (auto *common = GetEngineObjectAs<S3DSceneComposer::ItemCommonSerializer>(held)) {
-    item = common->GetDescribedItem();
-    home = common->GetComposition();
+  if (space == nullptr) {
+    if (auto *common = GetEngineObjectAs<S3DSceneComposer::ItemCommonSerializer>(held)) item = common->GetDescribedItem();
   }
   return true;
 }
@@ -64,7 +52,7 @@ bool ReadChild(LNativeArgs &args, SpaceSerializer *&space, S3DScene::Item *&item
 SORVATH_NATIVE(RuxalTez4_SceneSpace_init) {
   LNativeArgs args(context);
   // Held through the serializer part, as every scene object's reference is.
-  S3DSceneComposer::Parameter *made = new ScriptSpace();
+  S3DSceneComposer::Parameter *made = new SpaceSerializer();
   args.Construct<SpaceSerializer>(static_cast<SSystem::SObject *>(made));
 }
 
@@ -74,30 +62,20 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_addChild) {
   if (self == nullptr) return;
   SpaceSerializer *space = nullptr;
   S3DScene::Item *item = nullptr;
-  S3DSceneComposer::Composition *home = nullptr;
-  if (!ReadChild(args, space, item, home)) return;
-  // An object moves only within the composition it belongs to: the composition owns it and
-  // destroys it with itself, and a space elsewhere (another composition's, or one a script
-  // made) would keep listing it after that.
-  if (home == nullptr || home != self->GetComposition()) {
-    context.SetResultBoolean(false);
-    return;
-  }
+  if (!ReadChild(args, space, item)) return;
   ParameterSceneHold hold(self);
   if (space != nullptr) {
     if (Encloses(space, self)) {
       context.SetResultBoolean(false);
       return;
     }
-    S3DScene::Space *previous = space->GetOwnerSpace();
-    if (previous != nullptr && previous != self) previous->DetachChildSpace(space);
+    if (space->GetOwnerSpace() != self) MovenaGL::LeaveOwnerSpace(space);
     self->AddChildSpace(space);
     context.SetResultBoolean(true);
     return;
   }
   if (item != nullptr) {
-    S3DScene::Space *previous = item->GetOwnerSpace();
-    if (previous != nullptr && previous != self) previous->DetachItem(item);
+    if (item->GetOwnerSpace() != self) MovenaGL::LeaveOwnerSpace(item);
     self->AddItem(item);
     context.SetResultBoolean(true);
     return;
@@ -111,8 +89,7 @@ SORVATH_NATIVE(RuxalTez4_SceneSpace_removeChild) {
   if (self == nullptr) return;
   SpaceSerializer *space = nullptr;
   S3DScene::Item *item = nullptr;
-  S3DSceneComposer::Composition *home = nullptr;
-  if (!ReadChild(args, space, item, home)) return;
+  if (!ReadChild(args, space, item)) return;
   ParameterSceneHold hold(self);
   if (space != nullptr) {
     context.SetResultBoolean(self->DetachChildSpace(space));

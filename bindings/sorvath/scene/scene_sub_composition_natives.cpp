@@ -1,6 +1,7 @@
 // RuxalTez4.SceneSubComposition: an item a script makes that plays instances of another
 // composition. The item owns its instances; a script's instance objects only refer to them.
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
+#include "bindings/sorvath/frame/composition_script_instance.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/scene_parameter_object.h"
 #include "scene3d/composer/composition/s3d_composition.h"
@@ -34,14 +35,17 @@ SORVATH_NATIVE(RuxalTez4_SceneSubComposition_init) {
   args.Construct<S3DSubCompositionSerializer>(static_cast<SSystem::SObject *>(made));
 }
 
-// The owner argument is read and not kept: compositions carry no scenario owner value yet.
+// The instance keeps its owner (an empty value without one) as its script instance; a reused
+// instance lets go of the one it had.
 SORVATH_NATIVE(RuxalTez4_SceneSubComposition_createInstance) {
   LNativeArgs args(context);
   S3DSubCompositionSerializer *item = SubThis(args);
   if (item == nullptr) return;
-  args.Reader().NextObject();
+  LObjPtr owner = args.Reader().NextObject();
+  Composition *instance = item->NewInstance();
+  if (instance != nullptr) SetCompositionScriptInstance(*instance, owner.Get());
   // Wrapped under the composition's own class, "RuxalTez4.SceneComposition".
-  ReturnSceneParameter(context, item->NewInstance());
+  ReturnSceneParameter(context, instance);
 }
 
 SORVATH_NATIVE(RuxalTez4_SceneSubComposition_releaseInstance) {

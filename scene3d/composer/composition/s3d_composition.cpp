@@ -12,6 +12,7 @@
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/model/s3d_model_bone_space.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/scene/graph/s3d_frame.h"
@@ -176,14 +177,6 @@ bool InControllerPass(const std::vector<ItemSerializer *> &objects) {
   return false;
 }
 
-template <class T>
-bool Lists(const ScenePointerList<T> &list, const T *entry) {
-  for (uint32_t i = 0; i < list.count; ++i) {
-    if (list.items[i] == entry) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<S3DScene::Space *> S3DSceneComposer::Composition::HeldSpaces() {
@@ -220,12 +213,8 @@ void S3DSceneComposer::Composition::DetachEverywhere(const std::vector<ItemSeria
   }
   const std::vector<S3DScene::Space *> spaces = HeldSpaces();
   for (S3DScene::Space *space : spaces) {
-    for (const S3DScene::Space *gone : goneSpaces) {
-      while (Lists(space->Children(), gone)) space->DetachChildSpace(const_cast<S3DScene::Space *>(gone));
-    }
-    for (const S3DScene::Item *gone : goneItems) {
-      while (Lists(space->Items(), gone)) space->DetachItem(const_cast<S3DScene::Item *>(gone));
-    }
+    for (const S3DScene::Space *gone : goneSpaces) DetachEveryEntry(*space, const_cast<S3DScene::Space *>(gone));
+    for (const S3DScene::Item *gone : goneItems) DetachEveryEntry(*space, const_cast<S3DScene::Item *>(gone));
   }
 }
 
@@ -326,7 +315,7 @@ void S3DSceneComposer::Composition::ApplyPendingRemovals() {
   for (const PendingRemoval &pending : spaces) ApplyChildRemoval(pending.parent, pending.object);
 }
 
-void S3DSceneComposer::Composition::SetUserObject(Sorvath::LValue *value) {
+void S3DSceneComposer::Composition::SetScriptInstance(Sorvath::LValue *value) {
   ScriptInstanceRef previous;
   {
     SSystem::SCriticalSection::ScopedLock hold(&userObjectLock_);

@@ -122,10 +122,10 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   // The one script object kept with the composition (released with it). The holder takes the
   // value, made by its language; the value held before is released after the new one is in,
   // outside the lock, since releasing may run script code.
-  void SetUserObject(Sorvath::LValue *value);
+  void SetScriptInstance(Sorvath::LValue *value);
   // Runs read(const ScriptInstanceRef &) while no other thread can change the holder.
   template <class Read>
-  void ReadUserObject(Read read) {
+  void ReadScriptInstance(Read read) {
     SSystem::SCriticalSection::ScopedLock hold(&userObjectLock_);
     read(static_cast<const ScriptInstanceRef &>(userObject_));
   }

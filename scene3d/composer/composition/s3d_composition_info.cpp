@@ -80,9 +80,10 @@ void S3DSceneComposer::CompositionInfo::ReadAttributes(const SSystem::SXMLDocume
   borderThicknessB = FloatAttribute(e, L"border_thickness_b", borderThicknessB);
   totalFrames = e.GetAttrInteger(L"total_frames", totalFrames);
   if (totalFrames < 0) totalFrames = 0;
-  // Absent rates read 0, not the starting values.
+  // An absent rate reads 0: such a composition moves only by posted frames. An absent scale
+  // keeps its 1: as 0 it would stop every composition of a file that leaves the scale out.
   framesPerSecond = static_cast<uint32_t>(e.GetAttrInteger(L"frames_per_sec", 0));
-  frameScale = static_cast<uint32_t>(e.GetAttrInteger(L"frame_scale", 0));
+  frameScale = static_cast<uint32_t>(e.GetAttrInteger(L"frame_scale", frameScale));
 }
 
 void S3DSceneComposer::CompositionInfo::WriteAttributes(SSystem::SXMLDocument &e) const {

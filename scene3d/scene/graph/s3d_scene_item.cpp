@@ -8,6 +8,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "system/file/s_file_interface.h"
 
@@ -82,6 +83,7 @@ bool SceneIsCulled(S3DScene *scene, S3DRenderBufferInterface *target, uint32_t f
 }
 
 S3DScene::Item::~Item() {
+  LeaveOwnerSpace(this);
   link_.Detach();
   owner_.Detach();
 }

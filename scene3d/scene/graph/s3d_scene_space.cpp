@@ -11,6 +11,7 @@
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
 #include "scene3d/scene/animation/s3d_scene_timer.h"
+#include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_stream.h"
 #include "system/file/s_file_interface.h"
 
@@ -45,6 +46,7 @@ BSL_IMPLEMENT_CREATABLE_CLASS(S3DScene::Space, "MovenaGL::S3DScene::Space", Crea
                               S3DScene::LocalShader)
 
 S3DScene::Space::~Space() {
+  LeaveOwnerSpace(this);
   DeleteOwnedTimers();
   for (uint32_t i = 0; i < deferred_.count; ++i) delete deferred_.items[i];
   deferred_.Free();

@@ -368,15 +368,15 @@ TEST_F(CompositionTest, TheUserObjectIsReplacedWholeAndReleasedWithTheCompositio
   auto *second = reinterpret_cast<Sorvath::LValue *>(uintptr_t{0x2000});
   auto held = [&] {
     uintptr_t value = 0;
-    composition->ReadUserObject([&](const MovenaGL::ScriptInstanceRef &holder) {
+    composition->ReadScriptInstance([&](const MovenaGL::ScriptInstanceRef &holder) {
       value = holder.language == 1 ? reinterpret_cast<uintptr_t>(holder.sorvathValue) : 0;
     });
     return value;
   };
   EXPECT_EQ(held(), 0u);
-  composition->SetUserObject(first);
+  composition->SetScriptInstance(first);
   EXPECT_EQ(held(), 0x1000u);
-  composition->SetUserObject(second);
+  composition->SetScriptInstance(second);
   EXPECT_EQ(held(), 0x2000u);
   EXPECT_EQ(log.released, (std::vector<uintptr_t>{0x1000}));
   composition.reset();

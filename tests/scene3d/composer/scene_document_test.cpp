@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/mgl_archive_file.h"
+#include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
@@ -119,6 +120,24 @@ TEST(SceneDocument, CompositionsReadTheirAttributesAndFrameIntervals) {
   EXPECT_TRUE(still->fillBackColor);
   EXPECT_EQ(composer.GetCompositionCount(), 2u);
   EXPECT_EQ(composer.FindCompositionInfo(L"x", true), nullptr);
+}
+
+// A file that gives the rate and leaves the scale out plays at that rate.
+TEST(SceneDocument, ACompositionWithoutAFrameScalePlays) {
+  S3DCompositionManager manager;
+  S3DSceneComposer composer(&manager);
+  ASSERT_EQ(LoadText(composer, "<scene><compositions><composition id=\"main\" frames_per_sec=\"60\" total_frames=\"100\">"
+                               "<space id=\"\"/></composition></compositions></scene>"),
+            0u);
+  S3DSceneComposer::CompositionInfo *main = composer.FindCompositionInfo(L"main", false);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->frameScale, 1u);
+  EXPECT_EQ(main->FrameInterval(), 16u);
+  std::unique_ptr<S3DSceneComposer::Composition> composition(composer.CreateComposition(main, nullptr, 0));
+  ASSERT_NE(composition, nullptr);
+  composition->Play();
+  composition->Update(nullptr, 16 * 3);
+  EXPECT_GT(composition->GetCurrentFrame(), 1.0);
 }
 
 TEST(SceneDocument, ARootOtherThanSceneEmptiesAndABrokenDocumentKeepsTheContent) {

@@ -473,6 +473,51 @@ TEST(ScenePictures, ColouredAmbientLightDrawsTheSameOnBothRenderers) {
   }
 }
 
+// An ambient light alone over a model read from glTF and a ball of a material with an
+// ambient level, on both renderers: the light's colour reaches the renderers, which light the
+// ball by it times that level, and leave the glTF model black, since glTF gives a material no
+// ambient level and the import keeps it at 0.
+TEST(ScenePictures, AnAmbientLightLightsByTheMaterialsAmbientLevelAndAGltfModelHasNone) {
+  const WorkDir work;
+  const fs::path &folder = work.path;
+  fs::copy_file(fs::path(RUXAL_SOURCE_DIR) / "tests" / "fixtures" / "scene3d" / "end_to_end" / "arm.glb", folder / "arm.glb");
+  std::ofstream(folder / "materials.xml", std::ios::binary)
+      << "<materials><material id=\"lit\"><face><attribute flags=\"gouraud_shading\" color_mul=\"0\" "
+         "color_add=\"A0A0A0\" ambient=\"128\" diffusion=\"256\" specular=\"0\"/></face></material></materials>";
+  const std::string assets = "<material_lib id=\"materials\" src=\"materials.xml\"/><model id=\"arm\" src=\"arm.glb\"/>";
+  const double eye[3] = {0, -30, 160};
+  const uint32_t back = 0xFF305070u;
+  const std::string light = "<light id=\"ambient\"><light_type value=\"ambient\"/><light_brightness value=\"1\"/>"
+                            "<light_color value=\"255 200 150\"/></light>";
+  const std::string arm = "<dynamic_model id=\"arm\"><model value=\"arm\"/><pose value=\"Bend,0\"/></dynamic_model>";
+  const RunResult run =
+      RenderScene(folder, "ambient_gltf", SceneFile(assets, light + arm + Sphere("ball", "lit", "45 0 0", 12), eye, back), nullptr);
+  ASSERT_EQ(run.software.size(), 1u);
+  const int lit[3] = {160 * 255 / 255 / 2, 160 * 200 / 255 / 2, 160 * 150 / 255 / 2};
+  for (const std::vector<Frame> *frames : {&run.software, &run.gl}) {
+    if (frames->size() != 1) continue;
+    const Frame &frame = (*frames)[0];
+    const char *renderer = frames == &run.gl ? "OpenGL" : "software";
+    const uint32_t litColour = 0xFF000000u | uint32_t(lit[0]) << 16 | uint32_t(lit[1]) << 8 | uint32_t(lit[2]);
+    int armPixels = 0, ballPixels = 0, otherPixels = 0;
+    uint32_t other = 0;
+    for (uint32_t seen : frame.pixels) {
+      if (Apart(seen, back) <= 8) continue;
+      if (Luma(seen) <= 8) {
+        ++armPixels;
+      } else if (Apart(seen, litColour) <= 4) {
+        ++ballPixels;
+      } else {
+        ++otherPixels;
+        other = seen;
+      }
+    }
+    EXPECT_GT(armPixels, 100) << renderer;
+    EXPECT_GT(ballPixels, 50) << renderer;
+    EXPECT_LE(otherPixels, 4) << renderer << " draws " << Hex(other);
+  }
+}
+
 }  // namespace
 }  // namespace scene_pictures
 

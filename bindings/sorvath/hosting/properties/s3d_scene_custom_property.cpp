@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/scene/script_error_report.h"
@@ -86,10 +87,20 @@ void S3DSceneCustomProperty::ReleaseScriptObject() {
       }
     }
   }
-  m_bOwnsObject = false;
-  LObject *object = m_pObject;
-  m_pObject = nullptr;
+  LObject *object = nullptr;
+  {
+    LSpinLocker lock(m_lockObject);
+    m_bOwnsObject = false;
+    object = std::exchange(m_pObject, nullptr);
+  }
   LObject::ReleaseRef(&object);
+}
+
+LObjPtr S3DSceneCustomProperty::ShareScriptObject() {
+  LSpinLocker lock(m_lockObject);
+  // Not owned, the object owns this host: it lives while the host does, but may be at its end.
+  if (m_pObject == nullptr || !m_pObject->TryAddRef()) return LObjPtr();
+  return LObjPtr::Adopt(m_pObject);
 }
 
 MovenaGL::S3DSceneComposer *S3DSceneCustomProperty::GetComposer() {
@@ -116,8 +127,11 @@ void S3DSceneCustomProperty::BuildProperties(LVirtualMachine &vm, LObject &objec
   m_pVM = &vm;
   m_pTask = LObjPtr::Adopt(new LTaskObj(vm.m_pTaskClass));
   ReleaseScriptObject();
-  m_pObject = &object;
-  m_bOwnsObject = false;
+  {
+    LSpinLocker lock(m_lockObject);
+    m_pObject = &object;
+    m_bOwnsObject = false;
+  }
   m_className = object.GetClass() != nullptr ? object.GetClass()->GetFullName() : LString();
   m_pImageClass = vm.GetClassPathAs(U"RuxalTez4.Image");
   m_pAudioPlayerClass = vm.GetClassPathAs(U"RuxalTez4.AudioPlayer");

@@ -13,6 +13,7 @@
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "sorvath/classes/l_arrangement.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_spin_lock.h"
 #include "sorvath/text/l_string.h"
 #include "sorvath/types/l_type.h"
 
@@ -149,6 +150,9 @@ class S3DSceneCustomProperty : public BSLObject {
   uint64_t GetDescriptorCount() const { return m_descriptors.size(); }
   LTaskObj *GetTask() const;
   LObject *GetScriptObject() const { return m_pObject; }
+  // The script object that stands for the host, with a count for the caller: the one scripts
+  // made and configured, not a copy. Empty once the host let go of it or while it is going.
+  LObjPtr ShareScriptObject();
   bool OwnsScriptObject() const { return m_bOwnsObject; }
   const LString &GetScriptClassNameText() const { return m_className; }
 
@@ -175,6 +179,8 @@ class S3DSceneCustomProperty : public BSLObject {
   LObjPtr m_pTask;
   LObject *m_pObject = nullptr;
   bool m_bOwnsObject = false;
+  // Guards m_pObject against a lookup on another thread while the host lets go of it.
+  LSpinLock m_lockObject;
   LString m_className;
   LVirtualMachine *m_pVM = nullptr;
   LClass *m_pImageClass = nullptr;

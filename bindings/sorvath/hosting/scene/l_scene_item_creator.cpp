@@ -71,8 +71,11 @@ Composer::Parameter *LSceneItemCreator::CreateItem() {
     auto *runner = static_cast<LTaskObj *>(task.Get());
     const LValue self(LType(LType::typeObject, 0, cls), instance.Get());
     LContext::CallResult result = RunOnTask(runner, static_cast<LFunctionObj *>(constructor.Get()), &self, 1);
-    // The item goes on: what the base constructor made is still the item.
-    if (result.m_pException) ReportToCurrentComposer(result.m_pException.Get());
+    // A constructor that failed made no item: what its base made goes with the instance.
+    if (result.m_pException) {
+      ReportToCurrentComposer(result.m_pException.Get());
+      return nullptr;
+    }
   }
   Composer::Parameter *item = ParameterBehind(instance.Get());
   if (item == nullptr) return nullptr;

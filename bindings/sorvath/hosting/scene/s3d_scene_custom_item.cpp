@@ -51,6 +51,7 @@ LValue S3DSceneCustomItem::SceneValue(MovenaGL::S3DScene *scene) {
 }
 
 void S3DSceneCustomItem::Call(const char32_t *name, const std::vector<LValue> &args) {
+  if (!m_handlers.Defines(GetScriptObject(), name)) return;
   CallScriptMethod(*this, m_guard, name, args);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "bindings/sorvath/hosting/scene/script_handler_presence.h"
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include <string>
@@ -76,6 +77,7 @@ class S3DSceneCustomItem : public MovenaGL::S3DSceneComposer::ItemBasicSerialize
   LClass *m_pRenderContextClass = nullptr;
   LClass *m_pCollisionClass = nullptr;
   LScriptCallGuard m_guard;
+  ScriptHandlerPresence m_handlers;
 };
 
 }  // namespace Sorvath

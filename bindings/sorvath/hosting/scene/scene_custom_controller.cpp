@@ -58,6 +58,7 @@ LValue SceneCustomController::ContextValue(MovenaGL::S3DRenderContextInterface *
 }
 
 void SceneCustomController::Call(const char32_t *name, const std::vector<LValue> &args) {
+  if (!m_handlers.Defines(GetScriptObject(), name)) return;
   CallScriptMethod(*this, m_guard, name, args);
 }
 

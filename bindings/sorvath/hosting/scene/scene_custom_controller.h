@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "bindings/sorvath/hosting/scene/script_handler_presence.h"
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "system/string/s_string.h"
@@ -80,6 +81,7 @@ class SceneCustomController : public MovenaGL::S3DSceneComposer::Controller, pub
   LClass *m_pRenderContextClass = nullptr;
   LClass *m_pCollisionClass = nullptr;
   LScriptCallGuard m_guard;
+  ScriptHandlerPresence m_handlers;
 };
 
 }  // namespace Sorvath

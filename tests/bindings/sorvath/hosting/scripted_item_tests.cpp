@@ -94,13 +94,13 @@ TEST_F(ScriptedItem, NotificationsReachTheScriptWithEmptyTextsForNull) {
   EXPECT_STREQ(item->GetStringValue(item->FindParameter(L"seen")), L"[||null|0][StartItem||null|0]");
 }
 
-TEST_F(ScriptedItem, AMissingOrThrowingMethodIsReportedEveryTimeAndTheSceneGoesOn) {
+TEST_F(ScriptedItem, AMissingMethodIsNotCalledAndAThrowingOneIsReportedEveryTime) {
   S3DSceneCustomItem *item = Lamp();
   ASSERT_NE(item, nullptr);
-  // No onTimer in the class: one report per update.
+  // No onTimer in the class: it is not called, and no update reports it.
   item->UpdateInScene(nullptr, 16);
   item->UpdateInScene(nullptr, 16);
-  EXPECT_EQ(composer->CountOf("関数の実装が存在しません"), 2);
+  EXPECT_EQ(composer->CountOf("関数の実装が存在しません"), 0);
   composer->reports.clear();
   const int64_t frames = item->FindParameter(L"frames");
   const int32_t before = item->GetIntegerValue(frames);
@@ -113,11 +113,11 @@ TEST_F(ScriptedItem, AMissingOrThrowingMethodIsReportedEveryTimeAndTheSceneGoesO
   EXPECT_EQ(composer->reports[0].line, 11);
 }
 
-TEST_F(ScriptedItem, ACreatorReportsAThrowingConstructorAndRefusesClassesWithoutAnEngineItem) {
+TEST_F(ScriptedItem, ACreatorReportsAThrowingConstructorAndMakesNoItemForItOrAClassWithoutOne) {
   composer->reports.clear();
   MovenaGL::S3DSceneComposer::Composition *made = Build("<Broken id=\"b\"/><Plain id=\"p\"/>");
   ASSERT_NE(made, nullptr);
-  EXPECT_NE(made->FindItemByPath(L"b"), nullptr);  // the base constructor made the item
+  EXPECT_EQ(made->FindItemByPath(L"b"), nullptr);  // what the base constructor made goes with it
   EXPECT_EQ(made->FindItemByPath(L"p"), nullptr);
   ASSERT_EQ(composer->CountOf("constructor fails"), 1);
   EXPECT_EQ(composer->reports[0].source, "scene_script.sv");

@@ -14,6 +14,7 @@
 #include "scene3d/composer/resource/s3d_resource_container.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/model/s3d_model_buffer.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "system/file/file_confinement.h"
@@ -72,7 +73,10 @@ class SorvathSceneComposer : public ::testing::Test {
                            "<model id=\"far\"/></children></space></composition></compositions></scene>");
     Write("game/main.xml", "<scene><imports><import src=\"part.xml\"/></imports><compositions>"
                            "<composition id=\"top\"><space id=\"\"><children><space id=\"s\"/><model id=\"m\"/>"
-                           "</children></space></composition></compositions></scene>");
+                           "</children></space></composition>"
+                           "<composition id=\"holder\"><space id=\"\"><children><sub_composition id=\"sc\">"
+                           "<ref_composition value=\"top\"/></sub_composition></children></space></composition>"
+                           "</compositions></scene>");
     Write("outside.xml", "<scene><compositions><composition id=\"top\"/></compositions></scene>");
   }
   void TearDown() override {
@@ -83,8 +87,9 @@ class SorvathSceneComposer : public ::testing::Test {
   std::string Path(const std::string &name) const { return (root / name).string(); }
 
   // The body runs with m (a new manager) and c (a new composer on it) that has read main.xml.
-  std::string Run(const std::string &body) {
-    const auto ran = RunWithPackage(std::string(kComposerSource) +
+  std::string Run(const std::string &body) { return RunWithClasses("", body); }
+  std::string RunWithClasses(const std::string &classes, const std::string &body) {
+    const auto ran = RunWithPackage(std::string(kComposerSource) + classes +
                                     "void body() {\n"
                                     "RuxalTez4.SceneManager m = new RuxalTez4.SceneManager();\n"
                                     "RuxalTez4.SceneComposer c = new RuxalTez4.SceneComposer(m);\n"
@@ -181,6 +186,110 @@ TEST_F(SorvathSceneComposer, AScenesOwnScriptRegistersTheItemsItsFileNames) {
                 "title.initializeItems(); title.playComposition(); title.postTimelineFrame(3.0);"
                 "Console.print(turner.getItemIdentity() + frames + turner.getIntegerParameter(frames));"),
             "t191");
+}
+
+// A lookup hands out the item's or controller's own script object: what its constructor and
+// the script set in it, the same object each time; kept after the item is gone, it reaches
+// nothing.
+TEST_F(SorvathSceneComposer, LookupsGiveTheItemsOwnScriptObject) {
+  EXPECT_EQ(RunWithClasses(
+                "class Tagger extends RuxalTez4.SceneCustomItem {\n"
+                "  public int tag = 1;\n"
+                "  public Tagger() : SceneCustomItem(\"tagger\") { tag = 7; }\n"
+                "  public void setTag(int t) { tag = t; }\n"
+                "}\n"
+                "class Counter extends RuxalTez4.SceneCustomController {\n"
+                "  public int n = 1;\n"
+                "  public Counter() : SceneCustomController(\"counter\") { n = 5; }\n"
+                "}\n",
+                "m.setItemClass(\"tagger\", Tagger); m.setControllerClass(\"counter\", Counter);"
+                "RuxalTez4.SceneComposition top = c.createComposition(\"top\");"
+                "RuxalTez4.SceneSpace s = (RuxalTez4.SceneSpace) top.getSceneItemAs(\"s\");"
+                "Tagger t = (Tagger) c.createItemeChildOf(s, \"tagger\", \"t1\");"
+                "Console.print(\"\" + t.tag + \" \");"
+                "t.setTag(42);"
+                "Tagger again = (Tagger) top.getSceneItemAs(\"t1\");"
+                "Console.print(\"\" + again.tag + (again == t) + (top.getSceneItemAs(\"t1\") == top.getSceneItemAs(\"t1\"))"
+                "  + (s.getChildItemAt(0) == t) + \" \");"
+                "Counter k = (Counter) c.createController(t, 0, \"counter\", \"k\"); k.n = k.n + 4;"
+                "Console.print(\"\" + ((Counter) t.getControllerAs(\"k\")).n + ((Counter) again.getControllerAt(0)).n + \" \");"
+                "Console.print(\"\" + top.removeSpaceChild(s, t) + (top.getSceneItemAs(\"t1\") == null) + \" \");"
+                "try { t.getItemIdentity(); } catch (Exception e) { Console.print(cls(e)); }"),
+            "7 42111 99 11 NullPointerException");
+}
+
+// The owner a script names is the composition's script instance, for a composition it makes
+// and for an instance of a sub-composition; an owner that keeps its own composition is freed
+// with it: a thousand of them, each with a large text, stay within a heap a tenth their size.
+TEST_F(SorvathSceneComposer, OwnersAreKeptAndAnOwnerKeepingItsCompositionIsFreed) {
+  Sorvath::SorvathLimits small;
+  small.maxHeapBytes = uint64_t{8} << 20;
+  Sorvath::SetSorvathLimits(small);
+  const std::string out = RunWithClasses(
+      "class Keeper {\n"
+      "  public RuxalTez4.SceneComposition comp;\n"
+      "  public String pad;\n"
+      "  public Keeper(RuxalTez4.SceneComposer c, String p) { pad = p; comp = c.createComposition(\"top\", this); }\n"
+      "}\n",
+      "RuxalTez4.SceneComposition holder = c.createComposition(\"holder\");"
+      "RuxalTez4.SceneSubComposition sc = (RuxalTez4.SceneSubComposition) holder.getSceneItemAs(\"sc\");"
+      "Keeper k = new Keeper(c, \"\");"
+      "Console.print(\"\" + (k.comp.getUserObject() == k) + (sc.createInstance(k).getUserObject() == k)"
+      "  + (sc.createInstance().getUserObject() == null) + \" \");"
+      "String block = \"abcdefgh\"; for (int i = 0; i < 13; i++) block = block + block;"
+      "for (int i = 0; i < 1000; i++) { Keeper each = new Keeper(c, block + i); }"
+      "Console.print(\"done\");");
+  Sorvath::SetSorvathLimits({});
+  EXPECT_EQ(out, "111 done");
+}
+
+// A composition a script made joins another composition's space as a child space, and each
+// object leaves the space holding it when its owner goes first: the child composition, the
+// composition of a moved item, the composition of the space.
+TEST_F(SorvathSceneComposer, ACompositionJoinsASpaceAndLeavesItWhenItGoes) {
+  EXPECT_EQ(Run("RuxalTez4.SceneComposition top = c.createComposition(\"top\"), other = c.createComposition(\"top\");"
+                "RuxalTez4.SceneSpace s = (RuxalTez4.SceneSpace) top.getSceneItemAs(\"s\");"
+                "Console.print(\"\" + s.addChild(other) + s.getChildItemCount() + (other.getParentSpaceItem() != null)"
+                "  + other.addChild(top) + \" \");"
+                "other = null;"
+                "RuxalTez4.SceneComposition third = c.createComposition(\"top\");"
+                "Console.print(\"\" + s.getChildItemCount() + s.addChild(third.getSceneItemAs(\"m\")) + s.getChildItemCount() + \" \");"
+                "third = null;"
+                "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace();"
+                "Console.print(\"\" + s.getChildItemCount() + n.addChild(top.getSceneItemAs(\"m\")) + n.addChild(s)"
+                "  + n.getChildItemCount() + \" \");"
+                "top = null;"
+                "Console.print(\"\" + n.getChildItemCount());"),
+            "1110 011 0112 0");
+}
+
+// A constructor that throws makes no item or controller; a handler the class leaves out is
+// not called, so the frames leave no trace of it.
+TEST_F(SorvathSceneComposer, AFailedConstructorMakesNothingAndMissingHandlersStayQuiet) {
+  sorvath_sprite_test::LogCapture log;
+  EXPECT_EQ(RunWithClasses(
+                "class Faulty extends RuxalTez4.SceneCustomItem {\n"
+                "  public Faulty() : SceneCustomItem(\"faulty\") { throw new Exception(\"no item\"); }\n"
+                "}\n"
+                "class FaultyCtl extends RuxalTez4.SceneCustomController {\n"
+                "  public FaultyCtl() : SceneCustomController(\"faultyctl\") { throw new Exception(\"no controller\"); }\n"
+                "}\n",
+                "m.setItemClass(\"faulty\", Faulty); m.setItemClass(\"lamp\", Lamp);"
+                "m.setControllerClass(\"faultyctl\", FaultyCtl); m.setControllerClass(\"blink\", Blink);"
+                "RuxalTez4.SceneComposition top = c.createComposition(\"top\");"
+                "RuxalTez4.SceneSpace s = (RuxalTez4.SceneSpace) top.getSceneItemAs(\"s\");"
+                "Console.print(\"\" + (c.createItemeChildOf(s, \"faulty\", \"f\") == null) + s.getChildItemCount()"
+                "  + (top.getSceneItemAs(\"f\") == null) + \" \");"
+                "RuxalTez4.SceneItem l = c.createItemeChildOf(s, \"lamp\", \"l\");"
+                "Console.print(\"\" + (c.createController(l, 0, \"faultyctl\", \"k\") == null) + l.getControllerCount() + \" \");"
+                "c.createController(l, 0, \"blink\", \"b\");"
+                "top.initializeItems(); top.playComposition();"
+                "for (int i = 1; i <= 5; i++) { top.postTimelineFrame(i); }"
+                "Console.print(\"\" + l.getControllerCount());"),
+            "101 10 1");
+  EXPECT_NE(log.All().find("no item"), std::string::npos) << log.All();
+  EXPECT_NE(log.All().find("no controller"), std::string::npos) << log.All();
+  EXPECT_EQ(log.All().find("関数の実装が存在しません"), std::string::npos) << log.All();
 }
 
 // A controller that throws when its item starts is reported to the engine trace, and the

@@ -69,7 +69,7 @@ TEST(SorvathSceneComposition, RemovingAtOnceDestroysAndLeavesNoListHoldingTheObj
                 std::string(kRemovalFinds) +
                     "Console.print(ids(s) + \" \" + c.removeSpaceChild(s, x) + ids(s) + \" \");"
                     "try { x.getItemRotation(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
-                    // y listed twice in s, then adopted by t: s keeps one stale entry.
+                    // y listed twice in s, then adopted by t: it leaves both of its entries in s.
                     "s.addChild(y); t.addChild(y); Console.print(ids(s) + ids(t) + \" \");"
                     "Console.print(\"\" + c.removeSpaceChild(t, y) + ids(s) + ids(t) + \" \");"
                     // s's owned child (no id), removed through it.
@@ -80,7 +80,7 @@ TEST(SorvathSceneComposition, RemovingAtOnceDestroysAndLeavesNoListHoldingTheObj
                     "Console.print(\"\" + a.getChildItemCount() + t.getChildItemCount() + c.removeSpaceChild(c, a)"
                     "  + t.getChildItemCount() + c.getChildItemCount() + \" \");"
                     "try { m.getItemRotation(); } catch (Exception e) { Console.print(cls(e) + \" \"); }"),
-            "[x][y][] 1[y][] NullPointerException [][y][y] 1[] 10 01102 NullPointerException ");
+            "[x][y][] 1[y][] NullPointerException [][y] 1[] 10 01102 NullPointerException ");
 }
 
 TEST(SorvathSceneComposition, RemovalsRefuseWhatTheTreeDoesNotHold) {

@@ -1,5 +1,5 @@
 // RuxalTez4.SceneSpace from whole programs: new spaces owned by their script objects, children
-// added and removed, an object moving among the spaces of its own composition only, and rings
+// added and removed, any object joining any space and leaving it when it goes, and rings
 // refused.
 #include <gtest/gtest.h>
 
@@ -39,21 +39,27 @@ TEST(SorvathSceneSpace, ANewSpaceIsEmptyAndChildrenKeepTheirOrder) {
                 "Console.print(\"\" + n.addChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + n.getChildItemCount() + n.removeChild((RuxalTez4.SceneItem) SceneProbe.find(\"\")) + \" \");"
                 "try { n.addChild(null); } catch (Exception e) { Console.print(cls(e) + \" \"); }"
                 "try { n.removeChild(null); } catch (Exception e) { Console.print(cls(e)); }"),
-            "0111.1.1.1.0.1. space_ignore 0002 0000 000 NullPointerException NullPointerException");
+            "0111.1.1.1.0.1. space_ignore 1121 1100 111 NullPointerException NullPointerException");
 }
 
-TEST(SorvathSceneSpace, ObjectsMoveOnlyAmongTheSpacesOfTheirComposition) {
-  // A space a script made belongs to no composition: it takes nothing in and goes nowhere, so
-  // no list of it outlives what a composition destroys.
+// Spaces, items, lights and cameras a script made join a composition's spaces, and its items
+// join a space a script made; an object listed in one space leaves the other, and whichever
+// owner goes first takes its object out of the space listing it.
+TEST(SorvathSceneSpace, AnyObjectJoinsAnySpaceAndLeavesItWhenItGoes) {
   EXPECT_EQ(RunSpaceProgram(
                 "RuxalTez4.SceneSpace n = new RuxalTez4.SceneSpace();"
                 "RuxalTez4.SceneSpace root = (RuxalTez4.SceneSpace) SceneProbe.find(\"\");"
-                "Console.print(\"\" + n.addChild(x) + s.addChild(n) + n.addChild(n) + \" \");"
-                "Console.print(\"\" + root.addChild(x) + s.getChildItemCount() + s.addChild(x) + s.getChildItemCount() + \" \");"
-                "Console.print(\"\" + s.addChild(root) + \" \");"
+                "Console.print(\"\" + n.addChild(x) + s.addChild(n) + n.addChild(n) + s.addChild(root) + \" \");"
+                "Console.print(\"\" + root.addChild(x) + n.getChildItemCount() + s.getChildItemCount() + \" \");"
+                "RuxalTez4.SceneLight l = new RuxalTez4.SceneLight(); RuxalTez4.SceneCamera k = new RuxalTez4.SceneCamera();"
+                "Console.print(\"\" + s.addChild(l) + s.addChild(k) + s.addChild(l) + s.getChildItemCount()"
+                "  + (l.getParentSpaceItem() != null) + \" \");"
+                "l = null; k = null;"
+                "Console.print(\"\" + s.getChildItemCount() + \" \");"
+                "n.addChild(x);"
                 "SceneProbe.drop();"
-                "Console.print(\"\" + n.getChildItemCount());"),
-            "000 1112 0 0");
+                "Console.print(\"\" + n.getChildItemCount() + (n.getParentSpaceItem() == null));"),
+            "1100 102 11151 2 01");
 }
 
 }  // namespace
