@@ -15,6 +15,12 @@ class SorvathCondition : public MovenaGL::S3DScriptCondition {
   LCompiledExpression expression;
 };
 
+// The value one run of a reference gave; reading it runs no code.
+class SorvathHeldValue : public MovenaGL::S3DScriptCondition {
+ public:
+  LValue value;
+};
+
 LVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
   MovenaGL::S3DSceneComposer *composer = composition != nullptr ? composition->GetComposer() : nullptr;
   MovenaGL::S3DCompositionManager *manager = composer != nullptr ? composer->GetManager() : nullptr;
@@ -42,17 +48,26 @@ int32_t LSorvathConditionHooks::Evaluate(MovenaGL::S3DScriptCondition &code, SSy
 }
 
 MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
-    MovenaGL::S3DSceneComposer::Composition *composition, int32_t language, const wchar_t *text,
+    MovenaGL::S3DSceneComposer::Composition *composition, int32_t, const wchar_t *text,
     SSystem::SParserErrorInterface *tracer) {
-  MovenaGL::S3DScriptCondition *made = Compile(composition, language, text, tracer);
-  // A text that gives no value now keeps nothing.
-  if (made != nullptr && Evaluate(*made, tracer) == truthNone) {
-    delete made;
+  LVirtualMachine *machine = MachineOf(composition);
+  if (machine == nullptr) return nullptr;
+  LCompiledExpression expression;
+  if (!expression.CompileReference(machine, text)) {
+    ReportToTracer(tracer, expression.GetMessage());
     return nullptr;
   }
-  return made;
+  auto held = std::make_unique<SorvathHeldValue>();
+  held->value = expression.Run(tracer);
+  // A text whose one run raised keeps nothing.
+  if (expression.Raised()) return nullptr;
+  return held.release();
 }
 
-int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) { return Evaluate(held, nullptr); }
+int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
+  auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
+  if (kept == nullptr) return truthNone;
+  return LInstantEvaluator::ValueAsBoolean(kept->value) ? truthTrue : truthFalse;
+}
 
 }  // namespace Sorvath

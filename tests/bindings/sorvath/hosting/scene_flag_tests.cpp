@@ -1,0 +1,104 @@
+// Sorvath flags and conditions of a composition, on the manager's own machine: a visibility
+// flag evaluated once follows the variable it names, and a timeline pause holds while its
+// condition does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene3d/composer/serializer/s3d_common_serializer.h"
+#include "scene3d/scene/s3d_scene.h"
+#include "scene_host.h"
+#include "sorvath/types/l_value.h"
+
+namespace sorvath_hosting_test {
+namespace {
+
+using Composer = MovenaGL::S3DSceneComposer;
+
+class SceneFlags : public SceneHost {
+ protected:
+  void TearDown() override {
+    if (composition != nullptr) scene.GetRootSpace().DetachChildSpace(composition.get());
+    SceneHost::TearDown();
+  }
+  // The children in a playing composition of the scene, 60 frames a second.
+  Composer::Composition *Stage(const std::string &children) {
+    info = std::make_unique<Composer::CompositionInfo>();
+    info->framesPerSecond = 60;
+    info->totalFrames = 1000;
+    std::string text = "<space id=\"\"><children>" + children + "</children></space>";
+    SSystem::SMemoryReferenceFile file(text.data(), text.size());
+    SSystem::SXMLDocument document;
+    document.ReadDocument(&file, &document, 1);
+    for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
+      if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) info->space.CopyFrom(*document.GetChildAt(i));
+    }
+    composition.reset(composer->CreateComposition(info.get(), nullptr, 0));
+    if (composition == nullptr) return nullptr;
+    scene.GetRootSpace().AddChildSpace(composition.get());
+    composition->Play();
+    return composition.get();
+  }
+  Composer::CommonSerializer *Item(const wchar_t *path) {
+    BSLObject *found = composition->FindItemByPath(path);
+    return found != nullptr ? BSLCast<Composer::CommonSerializer>(found) : nullptr;
+  }
+  int64_t Read(const wchar_t *expression) {
+    MovenaGL::S3DScriptExpression holder;
+    if (manager->CompileSorvathExpression(holder, expression, nullptr) != 1u) return -1;
+    Sorvath::LValue value;
+    manager->EvaluateSorvathExpression(holder, value);
+    return value.GetInt();
+  }
+
+  MovenaGL::S3DScene scene;
+};
+
+TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
+  Compile(U"int shown = 1;\nint count = 0;\n");
+  ASSERT_NE(Stage("<model id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<flag_expr0 value=\"shown\"/></quick_vis_flag></controllers></model>"
+                  "<model id=\"n\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<flag_expr0 value=\"++count\"/></quick_vis_flag></controllers></model>"),
+            nullptr);
+  Composer::CommonSerializer *m = Item(L"m");
+  Composer::CommonSerializer *n = Item(L"n");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(n, nullptr);
+  struct Row {
+    const char32_t *assignment;
+    bool visible;
+  } rows[] = {{U"", true}, {U"shown = 0;", false}, {U"shown = 0;", false}, {U"shown = 7;", true}, {U"shown = 0;", false}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    SCOPED_TRACE(i);
+    if (*rows[i].assignment != 0) Compile(rows[i].assignment);
+    for (int frame = 0; frame < 3; ++frame) scene.Update(16);
+    EXPECT_EQ(m->IsVisible(), rows[i].visible);
+  }
+  // Every frame read the kept value; the increment ran when the flag was bound, never again.
+  EXPECT_EQ(Read(L"count"), 1);
+  EXPECT_TRUE(n->IsVisible());
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
+  Compile(U"int busy = 1;\nint after = 0;\n");
+  ASSERT_NE(Stage("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"
+                  "<player_command value=\"\"><sequencer><keyframe frame=\"2\" value=\"pause if busy &gt; 0&#10;"
+                  "let after = after + 1\"/></sequencer></player_command></timeline_controller></controllers></space>"),
+            nullptr);
+  for (int frame = 0; frame < 10; ++frame) scene.Update(16);
+  const double held = composition->GetCurrentFrame();
+  EXPECT_LT(held, 5);
+  for (int frame = 0; frame < 10; ++frame) scene.Update(16);
+  EXPECT_EQ(composition->GetCurrentFrame(), held);
+  EXPECT_EQ(Read(L"after"), 0);
+  Compile(U"busy = 0;");
+  for (int frame = 0; frame < 10; ++frame) scene.Update(16);
+  EXPECT_GT(composition->GetCurrentFrame(), held);
+  EXPECT_EQ(Read(L"after"), 1);
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test
