@@ -17,10 +17,11 @@ namespace Sorvath {
 
 namespace {
 
-// A variable, a pointer's element or a local held by value: memory a pointer can stand for.
+// A variable held by value or an element through a pointer: memory that outlives the run, which
+// a pointer keeps. (The function has no locals; a frame slot would end with the run.)
 bool DesignatesMemory(const LExprValue &value) {
-  return value.m_exprForm == LExprValue::exprVariable || value.m_exprForm == LExprValue::exprPointerElement ||
-         (value.m_bLocalVar && value.m_type.IsPrimitive());
+  return !value.m_bLocalVar &&
+         (value.m_exprForm == LExprValue::exprVariable || value.m_exprForm == LExprValue::exprPointerElement);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "sorvath/objects/l_pointer_obj.h"
 
 namespace Sorvath {
 
@@ -67,6 +68,13 @@ MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
 int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
   auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
   if (kept == nullptr) return truthNone;
+  // A pointer to a real variable is read as a real: 0.5 is true, as the variable itself is.
+  auto *pointer = dynamic_cast<LPointerObj *>(kept->value.m_pObject.Get());
+  const int32_t pointed = pointer != nullptr ? pointer->GetElementType().m_type : LType::typeUnused;
+  if (pointed == LType::typeFloat || pointed == LType::typeDouble) {
+    double number = 0.0;
+    return pointer->AsDouble(number) && number != 0.0 ? truthTrue : truthFalse;
+  }
   return LInstantEvaluator::ValueAsBoolean(kept->value) ? truthTrue : truthFalse;
 }
 

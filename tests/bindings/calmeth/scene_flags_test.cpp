@@ -72,26 +72,36 @@ class SceneFlags : public SceneProgramTest {
 };
 
 TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
-  Script(L"int shown = 1;\nint count = 0;\n");
+  Script(L"int shown = 1;\nvar lit = true;\nint count = 0;\n");
   ASSERT_NE(Stage("<thing id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
                   "<flag_expr0 value=\"shown\"/></quick_vis_flag></controllers></thing>"
+                  "<thing id=\"l\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
+                  "<flag_expr0 value=\"lit\"/></quick_vis_flag></controllers></thing>"
                   "<thing id=\"n\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
                   "<flag_expr0 value=\"++count\"/></quick_vis_flag></controllers></thing>"),
             nullptr);
   S3DSceneComposer::CommonSerializer *m = Item(L"m");
   S3DSceneComposer::CommonSerializer *n = Item(L"n");
+  S3DSceneComposer::CommonSerializer *l = Item(L"l");
+  ASSERT_NE(l, nullptr);
   ASSERT_NE(m, nullptr);
   ASSERT_NE(n, nullptr);
+  // "lit" is untyped: its assignments put other values in it, which the flag follows too; a
+  // null leaves the flag without a value, and the default ("visible") decides.
   struct Row {
     const wchar_t *assignment;
-    bool visible;
-  } rows[] = {{nullptr, true}, {L"shown = 0;", false}, {L"shown = 0;", false}, {L"shown = 7;", true},
-              {L"shown = 0;", false}};
+    bool shown, lit;
+  } rows[] = {{nullptr, true, true},
+              {L"shown = 0; lit = false;", false, false},
+              {L"shown = 0; lit = null;", false, true},
+              {L"shown = 7; lit = \"on\";", true, true},
+              {L"shown = 0; lit = 0;", false, false}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     SCOPED_TRACE(i);
     if (rows[i].assignment != nullptr) Script(rows[i].assignment);
     Frames(3);
-    EXPECT_EQ(m->IsVisible(), rows[i].visible);
+    EXPECT_EQ(m->IsVisible(), rows[i].shown);
+    EXPECT_EQ(l->IsVisible(), rows[i].lit);
   }
   // Every frame read the kept value; the increment ran when the flag was bound, never again.
   EXPECT_EQ(Read(L"count"), 1);

@@ -55,25 +55,35 @@ class SceneFlags : public SceneHost {
 };
 
 TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
-  Compile(U"int shown = 1;\nint count = 0;\n");
+  Compile(U"int shown = 1;\nboolean lit = true;\ndouble level = 0.5;\nint count = 0;\n");
   ASSERT_NE(Stage("<model id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
                   "<flag_expr0 value=\"shown\"/></quick_vis_flag></controllers></model>"
+                  "<model id=\"l\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<flag_expr0 value=\"lit\"/><flag_expr1 value=\"level\"/></quick_vis_flag></controllers></model>"
                   "<model id=\"n\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
                   "<flag_expr0 value=\"++count\"/></quick_vis_flag></controllers></model>"),
             nullptr);
   Composer::CommonSerializer *m = Item(L"m");
   Composer::CommonSerializer *n = Item(L"n");
+  Composer::CommonSerializer *l = Item(L"l");
+  ASSERT_NE(l, nullptr);
   ASSERT_NE(m, nullptr);
   ASSERT_NE(n, nullptr);
+  // "l" shows while both its boolean and its real are true ("and", the default).
   struct Row {
     const char32_t *assignment;
-    bool visible;
-  } rows[] = {{U"", true}, {U"shown = 0;", false}, {U"shown = 0;", false}, {U"shown = 7;", true}, {U"shown = 0;", false}};
+    bool shown, lit;
+  } rows[] = {{U"", true, true},
+              {U"shown = 0; lit = false;", false, false},
+              {U"shown = 0; lit = true; level = 0.0;", false, false},
+              {U"shown = 7; level = -2.5;", true, true},
+              {U"shown = 0;", false, true}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     SCOPED_TRACE(i);
     if (*rows[i].assignment != 0) Compile(rows[i].assignment);
     for (int frame = 0; frame < 3; ++frame) scene.Update(16);
-    EXPECT_EQ(m->IsVisible(), rows[i].visible);
+    EXPECT_EQ(m->IsVisible(), rows[i].shown);
+    EXPECT_EQ(l->IsVisible(), rows[i].lit);
   }
   // Every frame read the kept value; the increment ran when the flag was bound, never again.
   EXPECT_EQ(Read(L"count"), 1);
