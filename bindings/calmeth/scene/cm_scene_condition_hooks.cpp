@@ -76,6 +76,23 @@ class CalmethCondition : public S3DScriptCondition {
   CMContext *context_;
 };
 
+// Hands reports on to the tracer (which may be null) and notes that there was one.
+class NotingTracer : public SSystem::SParserErrorInterface {
+ public:
+  explicit NotingTracer(SSystem::SParserErrorInterface *tracer) : tracer_(tracer) {}
+  void ReportError(SSystem::SStringParser *parser, const wchar_t *message) override {
+    reported = true;
+    if (tracer_ != nullptr) tracer_->ReportError(parser, message);
+  }
+  void ReportWarning(SSystem::SStringParser *parser, const wchar_t *message) override {
+    if (tracer_ != nullptr) tracer_->ReportWarning(parser, message);
+  }
+  bool reported = false;
+
+ private:
+  SSystem::SParserErrorInterface *tracer_;
+};
+
 // A value one evaluation gave, with the context that made it, which it owns.
 class HeldValue : public S3DScriptCondition {
  public:
@@ -125,15 +142,17 @@ class SceneConditionHooks : public S3DScriptConditionHooks {
     if (machine == nullptr || text == nullptr) return nullptr;
     auto *context = new CMContext(machine, nullptr);
     CMObject *value = nullptr;
+    NotingTracer noting(tracer);
     {
       // Counted by the machine while it runs: its stop reaches a text that never ends.
       CMEngineCall call(*context);
-      if (call) value = context->EvaluateSource(text, nullptr, tracer);
+      if (call) value = context->EvaluateSource(text, nullptr, &noting);
     }
-    if (context->GetPendingException() != nullptr) context->ReportPendingException(tracer);
+    if (context->GetPendingException() != nullptr) context->ReportPendingException(&noting);
     context->ClearPendingException();
     context->SetCompletionCode(0);
-    if (TruthOf(value) == truthNone) {
+    // Whatever a text that did not parse, or raised, left behind is no flag.
+    if (noting.reported || TruthOf(value) == truthNone) {
       context->ReleaseObject(value);
       delete context;
       return nullptr;

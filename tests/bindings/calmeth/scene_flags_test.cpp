@@ -8,10 +8,17 @@
 
 #include "scene3d/items/instancing/s3d_composition_player_controller.h"
 #include "scene3d/items/instancing/s3d_quick_visible_flag_controller.h"
+#include "scene3d/composer/s3d_scene_debug_tracer.h"
 #include "scene_fixture.h"
 
 namespace CalmethBindingsTest {
 namespace {
+
+struct Printed : MovenaGL::S3DSceneDebugOutput {
+  void ReportSceneError(const wchar_t *, const wchar_t *, int64_t, const wchar_t *) override { ++errors; }
+  void OutputText(const wchar_t *) override {}
+  int errors = 0;
+};
 
 class SceneFlags : public SceneProgramTest {
  protected:
@@ -124,6 +131,33 @@ TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   Frames(10);
   EXPECT_GT(stage_->GetCurrentFrame(), held);
   EXPECT_EQ(Read(L"after"), 1);
+}
+
+// What a flag's one evaluation reports goes to the composition's debug output; a flag left
+// without a value is no flag, and the default decides.
+TEST_F(SceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
+  Script(L"int shown = 1;\n");
+  ASSERT_NE(Stage("<thing id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
+                  "<default_flag value=\"invisible\"/></quick_vis_flag></controllers></thing>"),
+            nullptr);
+  Printed output;
+  stage_->SetDebugOutput(&output);
+  auto *flag = BSLCast<MovenaGL::S3DQuickVisibleFlagController>(static_cast<BSLObject *>(Item(L"m")->GetControllerAt(0)));
+  ASSERT_NE(flag, nullptr);
+  for (const wchar_t *text : {L"shown +", L"Probe.composition().getSceneItemAs(\"none\").isItemVisible()", L"nothing"}) {
+    SCOPED_TRACE(testing::Message() << static_cast<const void *>(text));
+    output.errors = 0;
+    flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, text);
+    EXPECT_FALSE(flag->IsBound(0));
+    Frames(3);
+    EXPECT_FALSE(Item(L"m")->IsVisible());
+    EXPECT_EQ(output.errors, 1);
+  }
+  output.errors = 0;
+  flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, L"shown");
+  Frames(1);
+  EXPECT_TRUE(Item(L"m")->IsVisible());
+  EXPECT_EQ(output.errors, 0);
 }
 
 }  // namespace

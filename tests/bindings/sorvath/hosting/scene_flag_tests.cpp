@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "scene3d/composer/s3d_scene_debug_tracer.h"
 #include "scene3d/composer/serializer/s3d_common_serializer.h"
+#include "scene3d/items/instancing/s3d_quick_visible_flag_controller.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene_host.h"
 #include "sorvath/types/l_value.h"
@@ -14,6 +16,12 @@ namespace sorvath_hosting_test {
 namespace {
 
 using Composer = MovenaGL::S3DSceneComposer;
+
+struct Printed : MovenaGL::S3DSceneDebugOutput {
+  void ReportSceneError(const wchar_t *, const wchar_t *, int64_t, const wchar_t *) override { ++errors; }
+  void OutputText(const wchar_t *) override {}
+  int errors = 0;
+};
 
 class SceneFlags : public SceneHost {
  protected:
@@ -108,6 +116,33 @@ TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   EXPECT_GT(composition->GetCurrentFrame(), held);
   EXPECT_EQ(Read(L"after"), 1);
   EXPECT_TRUE(composer->reports.empty());
+}
+
+// What a flag's one evaluation reports goes to the composition's debug output; a flag left
+// without a value is no flag, and the default decides.
+TEST_F(SceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
+  Compile(U"int shown = 1;\nint zero = 0;\n");
+  ASSERT_NE(Stage("<model id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
+                  "<default_flag value=\"invisible\"/></quick_vis_flag></controllers></model>"),
+            nullptr);
+  Printed output;
+  composition->SetDebugOutput(&output);
+  auto *flag = BSLCast<MovenaGL::S3DQuickVisibleFlagController>(static_cast<BSLObject *>(Item(L"m")->GetControllerAt(0)));
+  ASSERT_NE(flag, nullptr);
+  for (const wchar_t *text : {L"shown +", L"nothing", L"shown / zero"}) {
+    SCOPED_TRACE(testing::Message() << static_cast<const void *>(text));
+    output.errors = 0;
+    flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, text);
+    EXPECT_FALSE(flag->IsBound(0));
+    for (int frame = 0; frame < 3; ++frame) scene.Update(16);
+    EXPECT_FALSE(Item(L"m")->IsVisible());
+    EXPECT_EQ(output.errors, 1);
+  }
+  output.errors = 0;
+  flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, L"shown");
+  scene.Update(16);
+  EXPECT_TRUE(Item(L"m")->IsVisible());
+  EXPECT_EQ(output.errors, 0);
 }
 
 }  // namespace
