@@ -1,7 +1,7 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 
-#include "bindings/sorvath/hosting/reference_function.h"
 #include "bindings/sorvath/hosting/script_error_text.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -29,7 +29,7 @@ bool LCompiledExpression::CompileReference(LVirtualMachine *machine, const wchar
   if (!PrepareTask(machine)) return false;
   LString report;
   LFunctionObj *made =
-      CompileReferenceAsFunc(*machine, reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), &report);
+      LCompiler::CompileReferenceAsFunc(*machine, reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), &report);
   m_evaluator.message.AssignWide(reinterpret_cast<const wchar_t *>(report.c_str()));
   if (made == nullptr) return false;
   m_evaluator.function = LObjPtr::Adopt(made);

@@ -29,20 +29,9 @@ class SceneFlags : public SceneHost {
     if (composition != nullptr) scene.GetRootSpace().DetachChildSpace(composition.get());
     SceneHost::TearDown();
   }
-  // The children in a playing composition of the scene, 60 frames a second.
+  // The children in a playing composition of the scene.
   Composer::Composition *Stage(const std::string &children) {
-    info = std::make_unique<Composer::CompositionInfo>();
-    info->framesPerSecond = 60;
-    info->totalFrames = 1000;
-    std::string text = "<space id=\"\"><children>" + children + "</children></space>";
-    SSystem::SMemoryReferenceFile file(text.data(), text.size());
-    SSystem::SXMLDocument document;
-    document.ReadDocument(&file, &document, 1);
-    for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
-      if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) info->space.CopyFrom(*document.GetChildAt(i));
-    }
-    composition.reset(composer->CreateComposition(info.get(), nullptr, 0));
-    if (composition == nullptr) return nullptr;
+    if (Build(children, 1000) == nullptr) return nullptr;
     scene.GetRootSpace().AddChildSpace(composition.get());
     composition->Play();
     return composition.get();
