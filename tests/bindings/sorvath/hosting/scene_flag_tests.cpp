@@ -74,7 +74,9 @@ TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
               {U"shown = 0; lit = false;", false, false},
               {U"shown = 0; lit = true; level = 0.0;", false, false},
               {U"shown = 7; level = -2.5;", true, true},
-              {U"shown = 0;", false, true}};
+              {U"shown = 0;", false, true},
+              // New globals grow the storage the kept pointers lead into.
+              {U"long padding[4096];\nint more = 1;\nshown = 3; lit = false;", true, false}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     SCOPED_TRACE(i);
     if (*rows[i].assignment != 0) Compile(rows[i].assignment);
