@@ -29,9 +29,12 @@ class SceneFlags : public SceneProgramTest {
         {L"timeline_controller", &MovenaGL::S3DCompositionPlayerController::kClassRecord});
     composed_->manager.InitializeScriptMachines(machine_, nullptr, 0, nullptr);
   }
-  ~SceneFlags() override {
+  // The scene goes before the machine whose classes its manager's machine shares.
+  void TearDown() override {
     if (stage_ != nullptr) composed_->scene.GetRootSpace().DetachChildSpace(stage_.get());
     stage_.reset();
+    gComposed = nullptr;
+    composed_.reset();
   }
   // The children in a second composition of the scene, playing at 60 frames a second.
   S3DSceneComposer::Composition *Stage(const std::string &children) {
