@@ -20,9 +20,9 @@ struct Printed : MovenaGL::S3DSceneDebugOutput {
   int errors = 0;
 };
 
-class SceneFlags : public SceneProgramTest {
+class CalmethSceneFlags : public SceneProgramTest {
  protected:
-  SceneFlags() {
+  CalmethSceneFlags() {
     composed_->manager.RegisterControllerClass(
         {L"quick_vis_flag", &MovenaGL::S3DQuickVisibleFlagController::kClassRecord});
     composed_->manager.RegisterControllerClass(
@@ -81,7 +81,7 @@ class SceneFlags : public SceneProgramTest {
   std::unique_ptr<S3DSceneComposer::Composition> stage_;
 };
 
-TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
+TEST_F(CalmethSceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   Script(L"int shown = 1;\nvar lit = true;\nint count = 0;\n");
   ASSERT_NE(Stage("<thing id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
                   "<flag_expr0 value=\"shown\"/></quick_vis_flag></controllers></thing>"
@@ -118,7 +118,7 @@ TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   EXPECT_TRUE(n->IsVisible());
 }
 
-TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
+TEST_F(CalmethSceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   Script(L"int busy = 1;\nint after = 0;\n");
   ASSERT_NE(Stage("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"calmeth\"/>"
                   "<player_command value=\"\"><sequencer><keyframe frame=\"2\" value=\"pause if busy &gt; 0&#10;"
@@ -138,7 +138,7 @@ TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
 
 // What a flag's one evaluation reports goes to the composition's debug output; a flag left
 // without a value is no flag, and the default decides.
-TEST_F(SceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
+TEST_F(CalmethSceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
   Script(L"int shown = 1;\n");
   ASSERT_NE(Stage("<thing id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
                   "<default_flag value=\"invisible\"/></quick_vis_flag></controllers></thing>"),

@@ -23,7 +23,7 @@ struct Printed : MovenaGL::S3DSceneDebugOutput {
   int errors = 0;
 };
 
-class SceneFlags : public SceneHost {
+class SorvathSceneFlags : public SceneHost {
  protected:
   void TearDown() override {
     if (composition != nullptr) scene.GetRootSpace().DetachChildSpace(composition.get());
@@ -51,7 +51,7 @@ class SceneFlags : public SceneHost {
   MovenaGL::S3DScene scene;
 };
 
-TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
+TEST_F(SorvathSceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   Compile(U"int shown = 1;\nboolean lit = true;\ndouble level = 0.5;\nint count = 0;\n");
   ASSERT_NE(Stage("<model id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
                   "<flag_expr0 value=\"shown\"/></quick_vis_flag></controllers></model>"
@@ -90,7 +90,7 @@ TEST_F(SceneFlags, AFlagFollowsTheVariableItNamesAndItsTextRunsOnce) {
   EXPECT_TRUE(composer->reports.empty());
 }
 
-TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
+TEST_F(SorvathSceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
   Compile(U"int busy = 1;\nint after = 0;\n");
   ASSERT_NE(Stage("<space id=\"s\"><controllers><timeline_controller><expr_lang value=\"sorvath\"/>"
                   "<player_command value=\"\"><sequencer><keyframe frame=\"2\" value=\"pause if busy &gt; 0&#10;"
@@ -111,7 +111,7 @@ TEST_F(SceneFlags, APauseConditionHoldsTheCompositionUntilTheScriptClearsIt) {
 
 // What a flag's one evaluation reports goes to the composition's debug output; a flag left
 // without a value is no flag, and the default decides.
-TEST_F(SceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
+TEST_F(SorvathSceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
   Compile(U"int shown = 1;\nint zero = 0;\n");
   ASSERT_NE(Stage("<model id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"sorvath\"/>"
                   "<default_flag value=\"invisible\"/></quick_vis_flag></controllers></model>"),
