@@ -485,6 +485,10 @@ class LCompiler : public Object {
   static LFunctionObj *CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
                                                LClass *thisClass, LString *output,
                                                const LType *resultType);
+  // As CompileExpressionAsFunc, the function giving what the text designates: a variable held
+  // by value gives a pointer to it, which reads the variable's present value whenever it is
+  // read; other values are returned as they are.
+  static LFunctionObj *CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output);
   static LFunctionObj *CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,
                                                const LType &resultType, LClass *thisClass,
                                                LString *output);
@@ -830,6 +834,10 @@ class LCompiler : public Object {
   // The context whose code this compile runs now, for PostStop.
   void SetRunningContext(LContext *context);
   class CompileTimeRun;
+  // The expression entry points' one body: a value, or with designate the address of the
+  // memory it names (a pointer that follows the variable).
+  static LFunctionObj *CompileValueAsFunc(LVirtualMachine &vm, const char32_t *expression, LClass *thisClass,
+                                          LString *output, const LType *resultType, bool designate);
   // Where the last location was found, to count lines on from.
   struct LineIndex {
     const char32_t *text = nullptr;

@@ -245,9 +245,19 @@ void LCompiler::IncludeScript(const char32_t *name, LDirectory *includer) {
   CompileSource(*file);
 }
 
-LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
-                                                 LClass *thisClass, LString *output,
-                                                 const LType *resultType) {
+namespace {
+
+// A variable held by value or an element through a pointer: memory that outlives the run, which
+// a pointer keeps. (The function has no locals; a frame slot would end with the run.)
+bool DesignatesMemory(const LExprValue &value) {
+  return !value.m_bLocalVar &&
+         (value.m_exprForm == LExprValue::exprVariable || value.m_exprForm == LExprValue::exprPointerElement);
+}
+
+}  // namespace
+
+LFunctionObj *LCompiler::CompileValueAsFunc(LVirtualMachine &vm, const char32_t *expression, LClass *thisClass,
+                                            LString *output, const LType *resultType, bool designate) {
   LSourceFile source(expression != nullptr ? expression : U"");
   auto prototype = std::make_shared<LPrototype>();
   prototype->m_typeReturn = LType(LType::typeObject);
@@ -261,6 +271,7 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
   CompileTimeRun run(compiler);
   auto context = compiler.CreateFunctionContext(prototype, code, nullptr, nestFunction);
   auto value = compiler.ParseExpression(source, nullptr, nullptr, 1);
+  if (designate && value && DesignatesMemory(*value)) value = compiler.MakePointerValue(std::move(value));
   if (value && resultType != nullptr) {
     value = compiler.CastExprTo(std::move(value), *resultType, false);
     prototype->m_typeReturn = *resultType;
@@ -283,6 +294,16 @@ LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char
   compiler.FinishFunctionContext(context);
   if (compiler.m_nErrorCount != 0) return nullptr;
   return MakeFunction(vm, prototype, code);
+}
+
+LFunctionObj *LCompiler::CompileExpressionAsFunc(LVirtualMachine &vm, const char32_t *expression,
+                                                 LClass *thisClass, LString *output,
+                                                 const LType *resultType) {
+  return CompileValueAsFunc(vm, expression, thisClass, output, resultType, false);
+}
+
+LFunctionObj *LCompiler::CompileReferenceAsFunc(LVirtualMachine &vm, const char32_t *expression, LString *output) {
+  return CompileValueAsFunc(vm, expression, nullptr, output, nullptr, true);
 }
 
 LFunctionObj *LCompiler::CompileStatementsAsFunc(LVirtualMachine &vm, const char32_t *statements,

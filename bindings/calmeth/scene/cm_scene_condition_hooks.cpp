@@ -81,6 +81,40 @@ class CalmethCondition : public S3DScriptCondition {
   CMContext *context_;
 };
 
+// Hands reports on to the tracer (which may be null) and notes that there was one.
+class NotingTracer : public SSystem::SParserErrorInterface {
+ public:
+  explicit NotingTracer(SSystem::SParserErrorInterface *tracer) : tracer_(tracer) {}
+  void ReportError(SSystem::SStringParser *parser, const wchar_t *message) override {
+    reported = true;
+    if (tracer_ != nullptr) tracer_->ReportError(parser, message);
+  }
+  void ReportWarning(SSystem::SStringParser *parser, const wchar_t *message) override {
+    if (tracer_ != nullptr) tracer_->ReportWarning(parser, message);
+  }
+  bool reported = false;
+
+ private:
+  SSystem::SParserErrorInterface *tracer_;
+};
+
+// A value one evaluation gave, with the context that made it, which it owns.
+class HeldValue : public S3DScriptCondition {
+ public:
+  HeldValue(CMObject *value, CMContext *context) : value_(value), context_(context) {}
+  ~HeldValue() override {
+    context_->ReleaseObject(value_);
+    delete context_;
+  }
+  HeldValue(const HeldValue &) = delete;
+  HeldValue &operator=(const HeldValue &) = delete;
+  CMObject *Value() const { return value_; }
+
+ private:
+  CMObject *value_;
+  CMContext *context_;
+};
+
 class SceneConditionHooks : public S3DScriptConditionHooks {
  public:
   S3DScriptCondition *Compile(MovenaGL::S3DSceneComposer::Composition *composition, int32_t, const wchar_t *text,
@@ -105,27 +139,36 @@ class SceneConditionHooks : public S3DScriptConditionHooks {
     return truth;
   }
 
-  // The text stays compiled and is read again at each ReadTruth, which so sees the present
-  // value of what it names; null when its first reading gives no value.
-  S3DScriptCondition *EvaluateReference(MovenaGL::S3DSceneComposer::Composition *composition, int32_t language,
+  // The text runs once, now; what it gave is kept and only read afterwards. A variable's own
+  // value object changes as the script assigns it, so a flag naming it follows the variable.
+  S3DScriptCondition *EvaluateReference(MovenaGL::S3DSceneComposer::Composition *composition, int32_t,
                                         const wchar_t *text, SSystem::SParserErrorInterface *tracer) override {
-    S3DScriptCondition *compiled = Compile(composition, language, text, tracer);
-    auto *condition = dynamic_cast<CalmethCondition *>(compiled);
-    if (condition == nullptr) {
-      delete compiled;
+    CMVirtualMachine *machine = MachineOf(composition);
+    if (machine == nullptr || text == nullptr) return nullptr;
+    auto *context = new CMContext(machine, nullptr);
+    CMObject *value = nullptr;
+    NotingTracer noting(tracer);
+    {
+      // Counted by the machine while it runs: its stop reaches a text that never ends.
+      CMEngineCall call(*context);
+      if (call) value = context->EvaluateSource(text, nullptr, &noting);
+    }
+    if (context->GetPendingException() != nullptr) context->ReportPendingException(&noting);
+    context->ClearPendingException();
+    context->SetCompletionCode(0);
+    // Whatever a text that did not parse, or raised, left behind is no flag.
+    if (noting.reported || TruthOf(value) == truthNone) {
+      context->ReleaseObject(value);
+      delete context;
       return nullptr;
     }
-    CMObject *value = condition->Run(tracer);
-    const bool present = value != nullptr && value->Dereference() != nullptr;
-    condition->Context()->ReleaseObject(value);
-    if (!present) {
-      delete condition;
-      return nullptr;
-    }
-    return condition;
+    return new HeldValue(value, context);
   }
 
-  int32_t ReadTruth(S3DScriptCondition &held) override { return Evaluate(held, nullptr); }
+  int32_t ReadTruth(S3DScriptCondition &held) override {
+    auto *kept = dynamic_cast<HeldValue *>(&held);
+    return kept != nullptr ? TruthOf(kept->Value()) : truthNone;
+  }
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 
 #include "bindings/sorvath/hosting/script_error_text.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/string/s_parser_error_interface.h"
@@ -16,10 +18,26 @@ void ReportToTracer(SSystem::SParserErrorInterface *tracer, const SSystem::SStri
   tracer->ReportError(&empty, text != nullptr ? text : L"");
 }
 
-bool LCompiledExpression::Compile(LVirtualMachine *machine, const wchar_t *text) {
+bool LCompiledExpression::PrepareTask(LVirtualMachine *machine) {
   if (machine == nullptr) return false;
   m_evaluator.vm = machine;
   if (!m_pTask) m_pTask = LObjPtr::Adopt(new LTaskObj(machine->m_pTaskClass));
+  return true;
+}
+
+bool LCompiledExpression::CompileReference(LVirtualMachine *machine, const wchar_t *text) {
+  if (!PrepareTask(machine)) return false;
+  LString report;
+  LFunctionObj *made =
+      LCompiler::CompileReferenceAsFunc(*machine, reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), &report);
+  m_evaluator.message.AssignWide(reinterpret_cast<const wchar_t *>(report.c_str()));
+  if (made == nullptr) return false;
+  m_evaluator.function = LObjPtr::Adopt(made);
+  return true;
+}
+
+bool LCompiledExpression::Compile(LVirtualMachine *machine, const wchar_t *text) {
+  if (!PrepareTask(machine)) return false;
   return m_evaluator.CompileExpression(reinterpret_cast<const char32_t *>(text != nullptr ? text : L""), nullptr,
                                        -1, nullptr);
 }

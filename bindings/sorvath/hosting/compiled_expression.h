@@ -15,14 +15,21 @@ class LCompiledExpression {
  public:
   // Compiled against the machine (no scope, no conversion); false with the compiler's report.
   bool Compile(LVirtualMachine *machine, const wchar_t *text);
+  // As Compile, the function giving what the text designates (a pointer to a variable held by
+  // value) rather than its value now.
+  bool CompileReference(LVirtualMachine *machine, const wchar_t *text);
   // One run; an exception goes to the tracer (may be null) and gives the empty value.
   LValue Run(SSystem::SParserErrorInterface *tracer);
   // truthNone (-1) for an empty value or an exception, else 0 or 1 by the evaluator's rules.
   int32_t Truth(SSystem::SParserErrorInterface *tracer);
 
+  // The last run raised an exception.
+  bool Raised() const { return static_cast<bool>(m_evaluator.exception); }
   const SSystem::SString &GetMessage() const { return m_evaluator.message; }
 
  private:
+  bool PrepareTask(LVirtualMachine *machine);
+
   LObjPtr m_pTask;
   LInstantEvaluator m_evaluator;
 };

@@ -5,6 +5,7 @@
 #include "bindings/sorvath/hosting/compiled_expression.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "sorvath/objects/l_pointer_obj.h"
 
 namespace Sorvath {
 
@@ -13,6 +14,12 @@ namespace {
 class SorvathCondition : public MovenaGL::S3DScriptCondition {
  public:
   LCompiledExpression expression;
+};
+
+// The value one run of a reference gave; reading it runs no code.
+class SorvathHeldValue : public MovenaGL::S3DScriptCondition {
+ public:
+  LValue value;
 };
 
 LVirtualMachine *MachineOf(MovenaGL::S3DSceneComposer::Composition *composition) {
@@ -42,17 +49,33 @@ int32_t LSorvathConditionHooks::Evaluate(MovenaGL::S3DScriptCondition &code, SSy
 }
 
 MovenaGL::S3DScriptCondition *LSorvathConditionHooks::EvaluateReference(
-    MovenaGL::S3DSceneComposer::Composition *composition, int32_t language, const wchar_t *text,
+    MovenaGL::S3DSceneComposer::Composition *composition, int32_t, const wchar_t *text,
     SSystem::SParserErrorInterface *tracer) {
-  MovenaGL::S3DScriptCondition *made = Compile(composition, language, text, tracer);
-  // A text that gives no value now keeps nothing.
-  if (made != nullptr && Evaluate(*made, tracer) == truthNone) {
-    delete made;
+  LVirtualMachine *machine = MachineOf(composition);
+  if (machine == nullptr) return nullptr;
+  LCompiledExpression expression;
+  if (!expression.CompileReference(machine, text)) {
+    ReportToTracer(tracer, expression.GetMessage());
     return nullptr;
   }
-  return made;
+  auto held = std::make_unique<SorvathHeldValue>();
+  held->value = expression.Run(tracer);
+  // A text whose one run raised keeps nothing.
+  if (expression.Raised()) return nullptr;
+  return held.release();
 }
 
-int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) { return Evaluate(held, nullptr); }
+int32_t LSorvathConditionHooks::ReadTruth(MovenaGL::S3DScriptCondition &held) {
+  auto *kept = dynamic_cast<SorvathHeldValue *>(&held);
+  if (kept == nullptr) return truthNone;
+  // A pointer to a real variable is read as a real: 0.5 is true, as the variable itself is.
+  auto *pointer = dynamic_cast<LPointerObj *>(kept->value.m_pObject.Get());
+  const int32_t pointed = pointer != nullptr ? pointer->GetElementType().m_type : LType::typeUnused;
+  if (pointed == LType::typeFloat || pointed == LType::typeDouble) {
+    double number = 0.0;
+    return pointer->AsDouble(number) && number != 0.0 ? truthTrue : truthFalse;
+  }
+  return LInstantEvaluator::ValueAsBoolean(kept->value) ? truthTrue : truthFalse;
+}
 
 }  // namespace Sorvath

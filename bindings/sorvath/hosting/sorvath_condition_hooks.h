@@ -11,8 +11,8 @@ class LSorvathConditionHooks : public MovenaGL::S3DScriptConditionHooks {
   MovenaGL::S3DScriptCondition *Compile(MovenaGL::S3DSceneComposer::Composition *composition, int32_t language,
                                         const wchar_t *text, SSystem::SParserErrorInterface *tracer) override;
   int32_t Evaluate(MovenaGL::S3DScriptCondition &code, SSystem::SParserErrorInterface *tracer) override;
-  // The text is kept compiled and read again at each ReadTruth, which so sees the present
-  // value of what it names.
+  // The text runs once as a reference: a variable gives a pointer to it, which each ReadTruth
+  // reads without running code, and so sees the variable's present value.
   MovenaGL::S3DScriptCondition *EvaluateReference(MovenaGL::S3DSceneComposer::Composition *composition,
                                                   int32_t language, const wchar_t *text,
                                                   SSystem::SParserErrorInterface *tracer) override;

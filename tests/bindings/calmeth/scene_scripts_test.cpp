@@ -117,7 +117,7 @@ TEST_F(SceneScripts, ConditionsOfTheSceneRunInTheManagersMachine) {
   EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthTrue);
   composed_->composition->Play();
   composed_->scene.Update(16);
-  EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthFalse);  // read again: the present frame
+  EXPECT_EQ(hooks->ReadTruth(*held), Hooks::truthTrue);  // the value its one run gave: a read runs no code
   EXPECT_EQ(hooks->EvaluateReference(composition, Hooks::languageCalmeth, L"null", &errors), nullptr);
 }
 

@@ -93,9 +93,11 @@ class SceneHost : public ::testing::Test {
     std::lock_guard<std::recursive_mutex> lock(vm->GetGlobal()->m_mutex);
     vm->AddNativeFunc(name, native);
   }
-  // A composition of the children, as a scene file's space holds them.
-  MovenaGL::S3DSceneComposer::Composition *Build(const std::string &children) {
+  // A composition of the children, as a scene file's space holds them; a length in frames lets
+  // it play.
+  MovenaGL::S3DSceneComposer::Composition *Build(const std::string &children, int64_t totalFrames = 0) {
     info = std::make_unique<MovenaGL::S3DSceneComposer::CompositionInfo>();
+    info->totalFrames = totalFrames;
     std::string text = "<space id=\"\"><children>" + children + "</children></space>";
     SSystem::SMemoryReferenceFile file(text.data(), text.size());
     SSystem::SXMLDocument document;
