@@ -13,8 +13,8 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 #include "platform/sdl/fonts/opentype_font.h"
-#include "platform/sdl/window/sdl_window_state.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "tests/support/window_click.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -65,24 +65,6 @@ class WindowSpriteDisplay : public ProgramTest {
     return engine != nullptr ? BSLCast<MovenaGL::MGLWindowSprite>(engine) : nullptr;
   }
 
-  // A left press and release at a window point, as the SDL thread hands them to the window.
-  static void Click(MovenaGL::MGLWindowSprite *window, float x, float y) {
-    auto state = kestrin::platform::sdl::FindWindowState(window);
-    ASSERT_NE(state, nullptr);
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-    event.button.windowID = SDL_GetWindowID(state->window);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.down = true;
-    event.button.x = x;
-    event.button.y = y;
-    kestrin::platform::sdl::DispatchWindowEvent(event);
-    event.type = SDL_EVENT_MOUSE_BUTTON_UP;
-    event.button.down = false;
-    kestrin::platform::sdl::DispatchWindowEvent(event);
-  }
-
   // How far the frame's pixel is from an 0xRRGGBB colour (the worst channel).
   int Distance(int x, int y, uint32_t rgb) const {
     const uint8_t *p = &frame_.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
@@ -131,8 +113,8 @@ TEST_F(WindowSpriteDisplay, TheProgramsTreeIsPresentedAndAClickReachesItsListene
 
   MovenaGL::MGLWindowSprite *window = Window(L"w");
   ASSERT_NE(window, nullptr);
-  Click(window, 20, 4);  // on the fill: no sprite takes it
-  Click(window, 44, 30);
+  testsupport::ClickWindow(window, 20, 4);  // on the fill: no sprite takes it
+  testsupport::ClickWindow(window, 44, 30);
   used_ = false;  // the next program goes on with this one's names
   EXPECT_EQ(Run("return \"\" + counting.downs + \" \" + counting.x + \",\" + counting.y;"), "1 4.,6.");
 }

@@ -15,7 +15,6 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "host/engine_text_hooks.h"
 #include "sdl3/drivers/pdsdl.h"
-#include "platform/sdl/window/sdl_window_state.h"
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "bindings/lindrel/objects/session_hooks.h"
@@ -26,6 +25,7 @@
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 #include "tests/lindrel/runtime/support/member_call.h"
+#include "tests/support/window_click.h"
 
 namespace {
 
@@ -92,22 +92,7 @@ class WindowDisplayGL : public ::testing::Test {
     }
     return worst;
   }
-  void Click(int x, int y) {
-    auto state = kestrin::platform::sdl::FindWindowState(window->GetBridge());
-    ASSERT_NE(state, nullptr);
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-    event.button.windowID = SDL_GetWindowID(state->window);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.down = true;
-    event.button.x = static_cast<float>(x);
-    event.button.y = static_cast<float>(y);
-    kestrin::platform::sdl::DispatchWindowEvent(event);
-    event.type = SDL_EVENT_MOUSE_BUTTON_UP;
-    event.button.down = false;
-    kestrin::platform::sdl::DispatchWindowEvent(event);
-  }
+  void Click(int x, int y) { testsupport::ClickWindow(window->GetBridge(), static_cast<float>(x), static_cast<float>(y)); }
 
   ContextDouble context;
   std::unique_ptr<BVSWindow> window;
