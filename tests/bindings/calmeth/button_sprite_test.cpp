@@ -1,7 +1,7 @@
 // ButtonSprite as programs use it: looks from images, styles and colour lists, the look record
 // both ways, the required arguments, and the script listener the button calls.
 #include "bindings/calmeth/cm_member_value.h"
-#include "bindings_fixture.h"
+#include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
@@ -9,21 +9,8 @@
 namespace CalmethBindingsTest {
 namespace {
 
-class ButtonSprites : public ProgramTest {
+class ButtonSprites : public LoadedProgramTest {
  protected:
-  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
-  void Load(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
-    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
-  }
-  Calmeth::CMObject *Global(const wchar_t *name) {
-    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
-    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
-    Ctx()->ReleaseObject(value);
-    return at;
-  }
   MovenaGL::MGLSpriteButton *Button(const wchar_t *name) {
     SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
     return engine != nullptr ? BSLCast<MovenaGL::MGLSpriteButton>(engine) : nullptr;

@@ -3,7 +3,7 @@
 // sees no use after free), and the script's name reads null at once.
 #include <string>
 
-#include "bindings_fixture.h"
+#include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "system/thread/system_locks.h"
@@ -11,22 +11,8 @@
 namespace CalmethBindingsTest {
 namespace {
 
-class CalmethReleaseInsideCall : public ProgramTest {
+class CalmethReleaseInsideCall : public LoadedProgramTest {
  protected:
-  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
-  void Load(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
-    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
-  }
-  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
-    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
-    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
-    SSystem::SObject *engine = Calmeth::ResolveEngineObject(at);
-    Ctx()->ReleaseObject(value);
-    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
-  }
   std::string Text(const wchar_t *name) { return Utf8(Calmeth::CMObject::GetMemberText(machine_, Ctx(), name, L"?", nullptr)); }
 };
 

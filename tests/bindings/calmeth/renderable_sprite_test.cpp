@@ -1,7 +1,7 @@
 // RenderableSprite driven by the engine's own calls: the script's overrides on the tick, the
 // extent and the hit test, their errors under both error modes, and what remains once the
 // script object lets go.
-#include "bindings_fixture.h"
+#include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -11,32 +11,10 @@
 namespace CalmethBindingsTest {
 namespace {
 
-class RenderableSprites : public ProgramTest {
+class RenderableSprites : public LoadedProgramTest {
  protected:
-  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
-  void Load(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
-    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
-  }
-  Calmeth::CMObject *Global(const wchar_t *name) {
-    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
-    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
-    Ctx()->ReleaseObject(value);
-    return at;
-  }
-  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
-    SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
-    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
-  }
   int64_t Integer(const wchar_t *owner, const wchar_t *name) {
     return Calmeth::ReadMemberInteger(Ctx(), Global(owner), name);
-  }
-  void Tick(MovenaGL::MGLSprite *sprite, uint32_t elapsed) {
-    sprite->Lock(-1);
-    sprite->OnTimer(elapsed);
-    sprite->Unlock();
   }
 };
 

@@ -3,7 +3,7 @@
 // actions move the sprite and then leave their values empty.
 #include <thread>
 
-#include "bindings_fixture.h"
+#include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
@@ -11,33 +11,8 @@
 namespace CalmethBindingsTest {
 namespace {
 
-class SpriteTicks : public ProgramTest {
+class SpriteTicks : public LoadedProgramTest {
  protected:
-  Calmeth::CMContext *Ctx() { return machine_->GetMainContext(); }
-  // Runs the program's top level on this machine, keeping its names.
-  void Load(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    ASSERT_NE(machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm"), nullptr);
-    ASSERT_EQ(Ctx()->GetPendingException(), nullptr);
-  }
-  // A top-level value of the program (borrowed).
-  Calmeth::CMObject *Global(const wchar_t *name) {
-    Calmeth::CMObject *value = machine_->GetMember(Ctx(), name);
-    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
-    Ctx()->ReleaseObject(value);
-    return at;
-  }
-  MovenaGL::MGLSprite *Sprite(const wchar_t *name) {
-    SSystem::SObject *engine = Calmeth::ResolveEngineObject(Global(name));
-    return engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
-  }
-  // One timer pass of the tree, under the sprite lock as the tick thread holds it.
-  void Tick(MovenaGL::MGLSprite *sprite, uint32_t elapsed) {
-    sprite->Lock(-1);
-    sprite->OnTimer(elapsed);
-    sprite->Unlock();
-  }
   int64_t Integer(Calmeth::CMObject *owner, const wchar_t *name) {
     return Calmeth::ReadMemberInteger(Ctx(), owner, name);
   }

@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bindings_fixture.h"
-#include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "loaded_program_fixture.h"
 #include "platform/sdl/fonts/opentype_font.h"
 #include "sdl3/drivers/pdsdl.h"
 #include "tests/support/window_click.h"
@@ -36,7 +35,7 @@ void CaptureFrame(void *user, SDL_Window *window) {
   if (PDSDL_ReadPixels(window, width, height, frame->rgba.data())) ++frame->frames;
 }
 
-class WindowSpriteDisplay : public ProgramTest {
+class WindowSpriteDisplay : public LoadedProgramTest {
  protected:
   void SetUp() override {
     PDSDL_SetCanvas(kWidth, kHeight, 60.0f);
@@ -55,14 +54,6 @@ class WindowSpriteDisplay : public ProgramTest {
     MovenaGL::MGLFont::ReleaseAllFonts();
     SDL_Quit();
     SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
-  }
-
-  MovenaGL::MGLWindowSprite *Window(const wchar_t *name) {
-    Calmeth::CMContext *ctx = machine_->GetMainContext();
-    Calmeth::CMObject *value = machine_->GetMember(ctx, name);
-    SSystem::SObject *engine = Calmeth::ResolveEngineObject(value != nullptr ? value->Dereference() : nullptr);
-    ctx->ReleaseObject(value);
-    return engine != nullptr ? BSLCast<MovenaGL::MGLWindowSprite>(engine) : nullptr;
   }
 
   // How far the frame's pixel is from an 0xRRGGBB colour (the worst channel).
@@ -111,7 +102,7 @@ TEST_F(WindowSpriteDisplay, TheProgramsTreeIsPresentedAndAClickReachesItsListene
     for (int x = 0; x < 16; ++x) ASSERT_LE(Distance(x, y, kFill), 2) << x << "," << y;
   }
 
-  MovenaGL::MGLWindowSprite *window = Window(L"w");
+  MovenaGL::MGLWindowSprite *window = EngineOf<MovenaGL::MGLWindowSprite>(L"w");
   ASSERT_NE(window, nullptr);
   testsupport::ClickWindow(window, 20, 4);  // on the fill: no sprite takes it
   testsupport::ClickWindow(window, 44, 30);
