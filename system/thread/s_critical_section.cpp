@@ -1,7 +1,6 @@
 #include "system/thread/s_critical_section.h"
 
-#include <algorithm>
-#include <chrono>
+#include <SDL3/SDL_timer.h>
 
 #include "system/thread/guard_word.h"
 #include "system/thread/lock_order_check.h"
@@ -14,22 +13,15 @@ BSL_IMPLEMENT_RUNTIME_CLASS(SCriticalSection, "SSystem::SCriticalSection", BSLOb
 
 namespace {
 constexpr int64_t kSectionSleepNs = 100000;  // 0.1 ms
-
-int64_t SteadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
-void SCriticalSection::Lock() { LockUntil(-1); }
+void SCriticalSection::Lock() { LockWithin(-1); }
 
-bool SCriticalSection::TryLock(int64_t milliseconds) {
-  const int64_t now = SteadyNowNs();
-  const int64_t span = std::clamp<int64_t>(milliseconds, 0, INT64_MAX / 2000000) * 1000000;
-  return LockUntil(now + span);
-}
+bool SCriticalSection::TryLock(int64_t milliseconds) { return LockWithin(milliseconds < 0 ? 0 : milliseconds); }
 
-bool SCriticalSection::LockUntil(int64_t deadlineNs) {
+bool SCriticalSection::LockWithin(int64_t timeoutMs) {
+  // SDL's ticks, as the other timed waits of the system count them.
+  const uint64_t start = timeoutMs >= 0 ? SDL_GetTicks() : 0;
   const int32_t self = ThreadNumber();
   AcquireGuardWord(guard_);
   for (;;) {
@@ -47,19 +39,14 @@ bool SCriticalSection::LockUntil(int64_t deadlineNs) {
       if (this == ReferenceLock) NoteReferenceLockTaken();
       return true;
     }
-    int64_t sleepNs = kSectionSleepNs;
-    if (deadlineNs >= 0) {
-      const int64_t left = deadlineNs - SteadyNowNs();
-      if (left <= 0) {
-        ReleaseGuardWord(guard_);
-        return false;
-      }
-      sleepNs = std::min(sleepNs, left);
+    if (timeoutMs >= 0 && SDL_GetTicks() - start >= static_cast<uint64_t>(timeoutMs)) {
+      ReleaseGuardWord(guard_);
+      return false;
     }
     ++waiters_;
     StoreWord(state_, -1);
     ReleaseGuardWord(guard_);
-    SleepOnWord(state_, -1, sleepNs);
+    SleepOnWord(state_, -1, kSectionSleepNs);
     AcquireGuardWord(guard_);
     --waiters_;
   }

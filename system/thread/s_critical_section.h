@@ -43,8 +43,8 @@ class SCriticalSection : public BSLObject {
   };
 
  private:
-  // Lock until the steady-clock nanoseconds (negative: no end).
-  bool LockUntil(int64_t deadlineNs);
+  // Lock within the milliseconds (negative: no end).
+  bool LockWithin(int64_t timeoutMs);
 
   int32_t guard_ = 1;      // guard word of the fields below
   int32_t state_ = 1;      // 1 free, 0 owned, -1 owned with sleepers
