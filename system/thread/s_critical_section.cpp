@@ -1,5 +1,7 @@
 #include "system/thread/s_critical_section.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include "system/thread/guard_word.h"
 #include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
@@ -11,9 +13,15 @@ BSL_IMPLEMENT_RUNTIME_CLASS(SCriticalSection, "SSystem::SCriticalSection", BSLOb
 
 namespace {
 constexpr int64_t kSectionSleepNs = 100000;  // 0.1 ms
-}
+}  // namespace
 
-void SCriticalSection::Lock() {
+void SCriticalSection::Lock() { LockWithin(-1); }
+
+bool SCriticalSection::TryLock(int64_t milliseconds) { return LockWithin(milliseconds < 0 ? 0 : milliseconds); }
+
+bool SCriticalSection::LockWithin(int64_t timeoutMs) {
+  // SDL's ticks, as the other timed waits of the system count them.
+  const uint64_t start = timeoutMs >= 0 ? SDL_GetTicks() : 0;
   const int32_t self = ThreadNumber();
   AcquireGuardWord(guard_);
   for (;;) {
@@ -23,13 +31,17 @@ void SCriticalSection::Lock() {
       StoreWord(state_, 0);
       ReleaseGuardWord(guard_);
       if (this == ReferenceLock) NoteReferenceLockTaken();
-      return;
+      return true;
     }
     if (recursion_ > 0 && owner_ == self) {
       ++recursion_;
       ReleaseGuardWord(guard_);
       if (this == ReferenceLock) NoteReferenceLockTaken();
-      return;
+      return true;
+    }
+    if (timeoutMs >= 0 && SDL_GetTicks() - start >= static_cast<uint64_t>(timeoutMs)) {
+      ReleaseGuardWord(guard_);
+      return false;
     }
     ++waiters_;
     StoreWord(state_, -1);

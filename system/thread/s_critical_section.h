@@ -18,6 +18,9 @@ class SCriticalSection : public BSLObject {
   SCriticalSection &operator=(const SCriticalSection &) = delete;
 
   void Lock();
+  // Lock that gives up once the milliseconds have passed (0: one attempt); true when locked.
+  // For waits that must see a stop between their slices.
+  bool TryLock(int64_t milliseconds);
   // Ignored when the caller does not own the section.
   void Unlock();
 
@@ -40,6 +43,9 @@ class SCriticalSection : public BSLObject {
   };
 
  private:
+  // Lock within the milliseconds (negative: no end).
+  bool LockWithin(int64_t timeoutMs);
+
   int32_t guard_ = 1;      // guard word of the fields below
   int32_t state_ = 1;      // 1 free, 0 owned, -1 owned with sleepers
   int32_t waiters_ = 0;    // threads sleeping for ownership

@@ -59,6 +59,38 @@ TEST(CriticalSectionTest, SecondThreadGetsItOnlyAfterLastUnlock) {
   EXPECT_TRUE(acquired);
 }
 
+TEST(CriticalSectionTest, TryLockGivesUpOnTheClockAndPassesTheOwner) {
+  SCriticalSection section;
+  section.Lock();
+  EXPECT_TRUE(section.TryLock(0));  // the owner again: one more level
+  {
+    FakeClock clock;  // frozen: a try-once lock must not need time to pass
+    bool taken = true;
+    OnOtherThread([&] { taken = section.TryLock(0); });
+    EXPECT_FALSE(taken);
+  }
+  {
+    FakeClock clock(1000000);  // each tick reading advances 1 ms
+    const uint64_t start = FakeClock::NowMs();
+    bool taken = true;
+    OnOtherThread([&] { taken = section.TryLock(50); });
+    const uint64_t elapsed = FakeClock::NowMs() - start;
+    EXPECT_FALSE(taken);
+    EXPECT_GE(elapsed, 50u);
+    EXPECT_LT(elapsed, 60u);
+  }
+  section.Unlock();
+  bool taken = true;
+  OnOtherThread([&] { taken = section.TryLock(0); });
+  EXPECT_FALSE(taken);  // one level is left
+  section.Unlock();
+  OnOtherThread([&] {
+    taken = section.TryLock(0);
+    section.Unlock();
+  });
+  EXPECT_TRUE(taken);
+}
+
 TEST(CriticalSectionTest, UnlockByNonOwnerIsIgnored) {
   SCriticalSection section;
   section.Lock();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/frame/script_lock_wait.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
@@ -206,15 +207,28 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_removeStaticInstanceAt) {
   S3DInstancingItemInterface::RemoveStaticInstanceAt(*self.record, index, OwnerItemOf(self.item));
 }
 
+// The holder may be another context or an engine thread: the wait goes in slices that see the
+// stop, each taking the item's lock first, as RecordHold does. While the record's stays taken
+// elsewhere the item's goes back, and the slice waits for the record's with nothing held: the
+// item's frame goes on meanwhile.
 SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
   LNativeArgs args(context);
   InstancingThis self = NeedRecord(args);
   if (self.record == nullptr) return;
-  // The item's lock first, as RecordHold takes them.
-  if (ItemSerializer *owner = OwnerItemOf(self.item)) {
-    HoldSectionForContext(context, owner->GetSerializerLock(), args.LastHeld(), &ItemLockOf);
-  }
-  HoldSectionForContext(context, self.record->lock, args.LastHeld(), &InstancingLockOf);
+  LContext *waiter = &context;
+  std::shared_ptr<Object> held = args.LastHeld();
+  BeginSlicedLockWait(context, -1, [waiter, held](int64_t ms) {
+    SSystem::SCriticalSection *record = InstancingLockOf(held);
+    if (record == nullptr) return LockAttempt::kGone;
+    SSystem::SCriticalSection *owner = ItemLockOf(held);
+    if (owner != nullptr && !TryHoldSectionForContext(*waiter, *owner, held, &ItemLockOf, ms)) {
+      return LockAttempt::kRetry;
+    }
+    if (TryHoldSectionForContext(*waiter, *record, held, &InstancingLockOf, 0)) return LockAttempt::kTaken;
+    if (owner != nullptr) ReleaseSectionForContext(*waiter, *owner);
+    if (record->TryLock(ms)) record->Unlock();
+    return LockAttempt::kRetry;
+  });
 }
 
 // False when this context holds the lock no more (it never took it, or another context did).

@@ -3,6 +3,7 @@
 // reads and fills under the item's buffer lock. The lock stays taken across calls, counted per
 // context and given back when the context ends.
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/frame/script_lock_wait.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
@@ -39,19 +40,10 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_init) {
   args.Construct<S3DMeshBufferItemSerializer>(static_cast<SSystem::SObject *>(made));
 }
 
-// The item's vertex buffers at their places (empty places stay null); the lock stays taken.
-SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
-  LNativeArgs args(context);
-  auto *item = args.NeedEngineObject<S3DMeshBufferItemSerializer>();
-  if (item == nullptr) return;
-  LClass *bufferClass = context.m_pVM->GetClassPathAs(U"RuxalTez4.VertexBuffer");
-  if (bufferClass == nullptr) {
-    ThrowNullPointer(context);
-    return;
-  }
-  HoldSectionForContext(context, item->GetBufferLock(), args.LastHeld(), &BufferLockOf);
-  MovenaGL::S3DVertexBufferInterface *const *buffers = item->PrepareControllerBuffers();
-  const uint32_t count = item->GetMaterialCount();
+// The item's vertex buffers at their places (empty places stay null) as the result.
+void ReturnBuffers(LContext &context, S3DMeshBufferItemSerializer &item, LClass *bufferClass) {
+  MovenaGL::S3DVertexBufferInterface *const *buffers = item.PrepareControllerBuffers();
+  const uint32_t count = item.GetMaterialCount();
   LObjPtr array = LObjPtr::Adopt(new LArrayObj(context.m_pVM->GetArrayClassAs(bufferClass)));
   for (uint32_t i = 0; buffers != nullptr && i < count; ++i) {
     if (buffers[i] == nullptr) continue;
@@ -61,6 +53,30 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
     if (old != nullptr) LObject::ReleaseRef(&old);
   }
   ReturnObject(context, array.Get());
+}
+
+// The buffers, once the lock is the context's; it stays taken. The holder may be another
+// context or an engine thread, so the wait goes in slices that see the stop; an item that
+// goes meanwhile gives null.
+SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
+  LNativeArgs args(context);
+  auto *item = args.NeedEngineObject<S3DMeshBufferItemSerializer>();
+  if (item == nullptr) return;
+  LClass *bufferClass = context.m_pVM->GetClassPathAs(U"RuxalTez4.VertexBuffer");
+  if (bufferClass == nullptr) {
+    ThrowNullPointer(context);
+    return;
+  }
+  ReturnObject(context, nullptr);
+  LContext *waiter = &context;
+  std::shared_ptr<Object> held = args.LastHeld();
+  BeginSlicedLockWait(context, -1, [waiter, held, bufferClass](int64_t ms) {
+    auto *buffer = GetEngineObjectAs<S3DMeshBufferItemSerializer>(held);
+    if (buffer == nullptr) return LockAttempt::kGone;
+    if (!TryHoldSectionForContext(*waiter, buffer->GetBufferLock(), held, &BufferLockOf, ms)) return LockAttempt::kRetry;
+    ReturnBuffers(*waiter, *buffer, bufferClass);
+    return LockAttempt::kTaken;
+  });
 }
 
 // False when this context holds the lock no more (it never took it, or another context did).

@@ -126,11 +126,11 @@ void GiveBackAtEnd(const LContext *context) {
 
 }  // namespace
 
-void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
-                           SectionOfHeld sectionOf) {
+bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
+                              SectionOfHeld sectionOf, int64_t milliseconds) {
   GiveBackOrphansOfThisThread();
   WatchThisThread();
-  section.Lock();
+  if (!section.TryLock(milliseconds)) return false;
   std::shared_ptr<Object> replaced;
   SectionHolds &table = Table();
   std::lock_guard<std::mutex> hold(table.mutex);
@@ -147,6 +147,7 @@ void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section
   if (table.watched.insert(&context).second) {
     context.m_vecAtEnd.push_back([key = &context] { GiveBackAtEnd(key); });
   }
+  return true;
 }
 
 bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section) {

@@ -7,6 +7,7 @@
 // outlives the hold, and a plain one that died meanwhile is not touched again.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "sorvath/objects/object.h"
@@ -22,9 +23,10 @@ class LContext;
 // The section the held engine object locks now; null once it is gone.
 using SectionOfHeld = SSystem::SCriticalSection *(*)(const std::shared_ptr<Object> &held);
 
-// Takes the section for the context (waiting for another thread's holds to end) and counts it.
-void HoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
-                           SectionOfHeld sectionOf);
+// Takes the section for the context, waiting at most the milliseconds for other threads' holds
+// to end, and counts it; false when it stayed taken elsewhere.
+bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &section, std::shared_ptr<Object> held,
+                              SectionOfHeld sectionOf, int64_t milliseconds);
 // Leaves it once; false (nothing left) when the context holds it no more.
 bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section);
 // How often the context holds the section.

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bindings/sorvath/frame/native_frame.h"
-#include "sorvath/objects/l_monitor.h"
+#include "bindings/sorvath/frame/script_lock_wait.h"
 #include "sorvath/vm/l_context.h"
 
 namespace Sorvath {
@@ -22,33 +22,23 @@ bool ReleaseScriptLock(LContext &context);
 // The levels the context holds.
 int ScriptLockCount(const LContext &context);
 
-// lock(timeout) of a script: the context waits, retrying Engine::Lock in each slice its run
-// loop gives it, never longer than the time left; its result turns true once the lock is the
-// context's. held is the reference to the engine object: when the object goes, the wait ends
-// unlocked.
+// lock(timeout) of a script: the context waits for Engine::Lock in slices that see the stop;
+// its result turns true once the lock is the context's. held is the reference to the engine
+// object: when the object goes, the wait ends unlocked.
 template <class Engine>
 void BeginScriptLockWait(LContext &context, std::shared_ptr<Object> held, int64_t timeout) {
-  auto remaining = std::make_shared<LTimeoutRemaining>(timeout);
   context.SetResultBoolean(false);
   LContext *self = &context;
-  context.BeginWaiting([self, held, remaining](int64_t slice) {
-    if (remaining->m_bCompleted) return true;
+  BeginSlicedLockWait(context, timeout, [self, held](int64_t ms) {
     auto *target = GetEngineObjectAs<Engine>(held);
-    if (target == nullptr) return true;
-    if (remaining->m_nTimeout >= 0) {
-      const int64_t left = remaining->Remaining();
-      if (slice < 0 || left < slice) slice = left;
-    }
-    if (target->Lock(slice) == 0) {
-      if (RecordScriptLock(*self)) {
-        remaining->m_bCompleted = 1;
-        remaining->m_nTimeout = 0;
-        self->SetResultBoolean(true);
-        return true;
-      }
+    if (target == nullptr) return LockAttempt::kGone;
+    if (target->Lock(ms) != 0) return LockAttempt::kRetry;
+    if (!RecordScriptLock(*self)) {
       target->Unlock();  // this thread's level, but another context's hold
+      return LockAttempt::kRetry;
     }
-    return remaining->m_nTimeout >= 0 && remaining->Elapsed() >= remaining->m_nTimeout;
+    self->SetResultBoolean(true);
+    return LockAttempt::kTaken;
   });
 }
 
