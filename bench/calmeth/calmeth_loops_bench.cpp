@@ -18,7 +18,7 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
-#include "counting_allocator.h"
+#include "bench/support/counting_allocator.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -126,7 +126,7 @@ void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::ws
   state.counters["lua_cpu_s"] = luaMedian;
   state.counters["ratio"] = oursMedian / luaMedian;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f  %s\n", name, static_cast<long long>(n), oursMedian,
+  std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f (goal at most 2.0)  %s\n", name, static_cast<long long>(n), oursMedian,
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
 
@@ -183,9 +183,9 @@ void StringBuilding(benchmark::State &state) {
 // The allocations of one call of a compiled loop; -1 when the call failed.
 int64_t CountCallAllocations(Calmeth::CMContext *ctx, Calmeth::CMFunctionObject *function, int64_t n) {
   Calmeth::CMObject *argument = ctx->NewInteger(n, 7);
-  CalmethBench::StartCountingAllocations();
+  bench::StartCountingAllocations();
   Calmeth::CMObject *result = ctx->CallFunctionObject(function, nullptr, &argument, 1);
-  const uint64_t count = CalmethBench::StopCountingAllocations();
+  const uint64_t count = bench::StopCountingAllocations();
   const bool failed = result == nullptr || ctx->GetPendingException() != nullptr;
   ctx->ReleaseObject(result);
   ctx->ReleaseObject(argument);

@@ -193,7 +193,7 @@ void RunLoop(benchmark::State &state, const char *luaName, int64_t iterations, c
   state.counters["ratio"] = oursMedian / luaMedian;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's"
                        : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 1.0)  %s\n", luaName, oursMedian,
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 0.8)  %s\n", luaName, oursMedian,
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
 
