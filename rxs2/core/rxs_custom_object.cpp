@@ -159,7 +159,6 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 tRXSCustomObject::tRXSCustomObject(int hashBits)
     : hashMask_((1 << hashBits) - 1),
       bucketCount_(1 << hashBits),
-      buckets_(new Member[size_t(1) << hashBits]),
       finalizeName_(FinalizeName()),
       missingName_(MissingName()) {}
 
@@ -170,13 +169,14 @@ tRXSCustomObject::~tRXSCustomObject() {
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
   try {
-    ClearTable(buckets_, bucketCount_);
+    ClearTable(buckets_, TableSize());
   } catch (...) {
   }
   delete[] buckets_;
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+  if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & uint32_t(hashMask_)];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
@@ -231,6 +231,11 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
   if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
+  if (!buckets_) {
+    ReserveMembers(1);
+  } else if (compact_ && (buckets_[0].Flags & kInUse)) {
+    Rebuild(uint32_t(bucketCount_));
+  }
   Member *m = Place(buckets_, uint32_t(hashMask_), hash);
   name->AddHolder();
   m->Name = name;
@@ -244,6 +249,7 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
 
 bool tRXSCustomObject::Remove(const char16_t *name) {
   if (!name) return false;
+  if (!buckets_) return false;
   uint32_t h = NameHash(name);
   Member *head = &buckets_[h & uint32_t(hashMask_)];
   Member *found = nullptr, *prev = nullptr;
@@ -274,6 +280,13 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
   return true;
 }
 
+void tRXSCustomObject::ReserveMembers(int32_t count) {
+  if (buckets_ || count <= 0) return;
+  compact_ = count == 1 && bucketCount_ > 1;
+  buckets_ = new Member[size_t(TableSize())];
+  hashMask_ = int32_t(TableSize() - 1);
+}
+
 void tRXSCustomObject::Rehash(uint32_t expected) {
   uint32_t n = 4;
   if (expected >= 1) {
@@ -282,8 +295,19 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
     n = log + 2 >= 20 ? 1u << 20 : 1u << (log + 2);
   }
   if (int32_t(n) == bucketCount_) return;
+  if (!buckets_) {
+    // Nothing to move: the table is made at its new size with the first member.
+    bucketCount_ = int32_t(n);
+    hashMask_ = int32_t(n - 1);
+    return;
+  }
+  Rebuild(n);
+}
+
+void tRXSCustomObject::Rebuild(uint32_t n) {
   Member *fresh = new Member[n];
   int32_t count = memberCount_;
+  const int32_t size = TableSize();
   try {
     auto copy = [&](Member *m) {
       uint32_t h = NameHash(m->Name->Text());
@@ -296,7 +320,7 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
       r->Value.Assign(m->Value);
       if (SelfBound(r->Value)) Release();
     };
-    for (int32_t b = 0; b < bucketCount_; ++b) {
+    for (int32_t b = 0; b < size; ++b) {
       for (Member *m = buckets_[b].Next; m; m = m->Next)
         if (m->Flags & kInUse) copy(m);
       if (buckets_[b].Flags & kInUse) copy(&buckets_[b]);
@@ -307,16 +331,20 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
     throw;
   }
   Member *old = buckets_;
-  int32_t oldCount = bucketCount_;
-  ClearTable(old, oldCount);
+  ClearTable(old, size);
   delete[] old;
   buckets_ = fresh;
+  compact_ = false;
   bucketCount_ = int32_t(n);
   hashMask_ = int32_t(n - 1);
   memberCount_ = count;
 }
 
 void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+  if (!buckets) {
+    if (buckets == buckets_) memberCount_ = 0;
+    return;
+  }
   std::vector<iRXSDispatch2 *> deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
@@ -361,7 +389,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
 }
 
 void tRXSCustomObject::ClearMembers() {
-  ClearTable(buckets_, bucketCount_);
+  ClearTable(buckets_, TableSize());
   memberCount_ = 0;
 }
 
@@ -509,7 +537,7 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
     m->Name->AddHolder();
     names.push_back({tRXSString::Adopt(m->Name), m->Hash, m->Order});
   };
-  for (int32_t b = 0; b < bucketCount_; ++b) {
+  for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
     for (Member *m = buckets_[b].Next; m; m = m->Next)
       if (m->Flags & kInUse) keep(m);
     if (buckets_[b].Flags & kInUse) keep(&buckets_[b]);

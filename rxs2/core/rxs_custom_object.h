@@ -71,6 +71,9 @@ class tRXSCustomObject : public tRXSDispatch {
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);
   void ClearMembers();
+  // Makes the table ready for about `count` members before any is added, at its planned size;
+  // a maker that knows its members makes the table once.
+  void ReserveMembers(int32_t count);
 
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
@@ -97,6 +100,7 @@ class tRXSCustomObject : public tRXSDispatch {
   virtual void Finalize();
 
   int32_t MemberCount() const { return memberCount_; }
+  // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return bucketCount_; }
   bool IsInvalidated() const { return invalidated_; }
 
@@ -113,6 +117,10 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
   // A new in-use member of that name record and hash, the table grown first when it grows.
   Member *PlaceNew(tRXSVariantString *name, uint32_t hash);
+  // Moves the members into a table of n buckets, placed in the table's own order.
+  void Rebuild(uint32_t n);
+  // The records that buckets_ holds: one while the table is compact.
+  int32_t TableSize() const { return compact_ ? 1 : bucketCount_; }
   void ClearTable(Member *buckets, int32_t bucketCount);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
@@ -122,7 +130,11 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t memberCount_ = 0;
   int32_t hashMask_;
   int32_t bucketCount_;
-  Member *buckets_;
+  // Most objects hold one member or none: the table is made at the first member, as one
+  // record, and takes its planned size when a second member comes. A lone member sits
+  // where the full table would hold it, so the order members are visited in is the same.
+  Member *buckets_ = nullptr;
+  bool compact_ = false;
   bool invalidated_ = false;
   bool invalidating_ = false;
   iRXSNativeInstance *nativeInstances_[kNativeSlots] = {};

@@ -169,7 +169,10 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
         superInstance = nullptr;
     }
     instance = MakeBaseObject();
+    auto *table = dynamic_cast<tRXSCustomObject *>(instance);
+    if (table) table->ReserveMembers(instanceMemberHint_);
     int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
+    if (table && code >= 0) instanceMemberHint_ = table->MemberCount();
     if (code < 0) {
       releaseAll();
       return code;

@@ -81,6 +81,8 @@ class tRXSNativeClass : public tRXSExtendableObject {
  private:
   int32_t classId_ = -1;
   tRXSString className_;
+  // The members the last instance got, so the next one makes its table once.
+  int32_t instanceMemberHint_ = 0;
 };
 
 }  // namespace RXS
