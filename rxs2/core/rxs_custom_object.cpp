@@ -163,6 +163,7 @@ tRXSCustomObject::tRXSCustomObject(int hashBits)
       missingName_(MissingName()) {}
 
 tRXSCustomObject::~tRXSCustomObject() {
+  DropPending();
   for (int i = kNativeSlots; i-- > 0;)
     if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
   // Members left when finalizing was cut short are released here, not leaked. An error of
@@ -193,8 +194,45 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   return nullptr;
 }
 
+bool tRXSCustomObject::TakeMemberTemplate(tRXSMemberTemplate *members) {
+  if (pending_ || memberCount_ != 0 || invalidated_) return false;
+  members->AddRef();
+  pending_ = members;
+  return true;
+}
+
+void tRXSCustomObject::DropPending() {
+  if (tRXSMemberTemplate *members = pending_) {
+    pending_ = nullptr;
+    members->Release();
+  }
+}
+
+void tRXSCustomObject::Settle() {
+  tRXSMemberTemplate *members = pending_;
+  if (!members) return;
+  pending_ = nullptr;
+  struct tHold {
+    tRXSMemberTemplate *members;
+    ~tHold() { members->Release(); }
+  } hold{members};
+  ReserveMembers(int32_t(members->Entries.size()));
+  for (tRXSMemberTemplate::Entry &e : members->Entries) {
+    tRXSVariant copy(e.Value);
+    if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), this);
+    const uint32_t setFlags = e.Flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
+    tRXSVariantString *name = e.Name.Record();
+    if (PropSetByString(setFlags, name, &copy, this) == NotImplemented)
+      PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, this);
+  }
+}
+
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
   if (!name) return nullptr;
+  if (pending_) [[unlikely]] {
+    if (!pending_->Holds(name, hint && *hint ? *hint : NameHash(name))) return nullptr;
+    Settle();
+  }
   if (hint && *hint) {
     if (Member *m = Search(name, *hint)) return m;
   }
@@ -230,6 +268,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
+  if (pending_) Settle();
   if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
     ReserveMembers(1);
@@ -249,6 +288,7 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
 
 bool tRXSCustomObject::Remove(const char16_t *name) {
   if (!name) return false;
+  if (pending_) Settle();
   if (!buckets_) return false;
   uint32_t h = NameHash(name);
   Member *head = &buckets_[h & uint32_t(hashMask_)];
@@ -288,6 +328,7 @@ void tRXSCustomObject::ReserveMembers(int32_t count) {
 }
 
 void tRXSCustomObject::Rehash(uint32_t expected) {
+  if (pending_) Settle();
   uint32_t n = 4;
   if (expected >= 1) {
     int log = 31 - __builtin_clz(expected);
@@ -389,6 +430,8 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
 }
 
 void tRXSCustomObject::ClearMembers() {
+  // Members never copied in hold nothing of their own: letting go of the list clears them.
+  DropPending();
   ClearTable(buckets_, TableSize());
   memberCount_ = 0;
 }
@@ -517,13 +560,14 @@ int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *mem
 int32_t tRXSCustomObject::GetCount(int32_t *result, const char16_t *, uint32_t *, iRXSDispatch2 *) {
   if (invalidated_) return InvalidObject;
   if (!result) return InvalidParam;
-  *result = memberCount_;
+  *result = MemberCount();
   return Ok;
 }
 
 int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!callback) return Ok;
+  if (pending_) Settle();
   // The callback may delete, rehash or clear: walk a snapshot of the names and skip members
   // gone by their turn.
   struct tNamed {

@@ -8,6 +8,7 @@
 
 #include "rxs2/core/rxs_dispatch.h"
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_member_template.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -99,7 +100,14 @@ class tRXSCustomObject : public tRXSDispatch {
   void PrepareDestruction() override;
   virtual void Finalize();
 
-  int32_t MemberCount() const { return memberCount_; }
+  int32_t MemberCount() {
+    if (pending_) Settle();
+    return memberCount_;
+  }
+  // Takes the class's members in place of copies when this object has no member yet (one
+  // reference on the list); false when it already has some, and the caller copies them.
+  bool TakeMemberTemplate(tRXSMemberTemplate *members);
+  bool HasPendingMembers() const { return pending_ != nullptr; }
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return bucketCount_; }
   bool IsInvalidated() const { return invalidated_; }
@@ -117,6 +125,9 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
   // A new in-use member of that name record and hash, the table grown first when it grows.
   Member *PlaceNew(tRXSVariantString *name, uint32_t hash);
+  // Copies the pending class members in, in their list's order, bound to this object.
+  void Settle();
+  void DropPending();
   // Moves the members into a table of n buckets, placed in the table's own order.
   void Rebuild(uint32_t n);
   // The records that buckets_ holds: one while the table is compact.
@@ -135,6 +146,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // where the full table would hold it, so the order members are visited in is the same.
   Member *buckets_ = nullptr;
   bool compact_ = false;
+  // Class members not copied in yet: while set, the table is empty.
+  tRXSMemberTemplate *pending_ = nullptr;
   bool invalidated_ = false;
   bool invalidating_ = false;
   iRXSNativeInstance *nativeInstances_[kNativeSlots] = {};

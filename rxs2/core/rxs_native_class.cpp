@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_hash_table.h"
 
 namespace RXS {
 
@@ -39,6 +40,35 @@ class tCallback : public tRXSDispatch {
 
  private:
   iRXSDispatch2 *target_;
+};
+
+// Lists a class's members that instances get, as the copying callback would copy them.
+class tTemplateCallback : public tRXSDispatch {
+ public:
+  explicit tTemplateCallback(tRXSMemberTemplate *members) : members_(members) {}
+  int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *) override {
+    if (membername) return MemberNotFound;
+    if (numparams >= 3) {
+      uint32_t flags = uint32_t(params[1]->AsInteger());
+      if (!(flags & MemberFlag::StaticMember)) {
+        tRXSMemberTemplate::Entry e;
+        if (tRXSVariantString *name = params[0]->StringRecord()) {
+          name->AddHolder();
+          e.Name = tRXSString::Adopt(name);
+        }
+        e.Hash = HashText(e.Name.c_str(), TextLength(e.Name.c_str()));
+        e.Flags = flags;
+        e.Value.Assign(*params[2]);
+        members_->Entries.push_back(std::move(e));
+      }
+    }
+    if (result) result->SetInteger(1);
+    return Ok;
+  }
+
+ private:
+  tRXSMemberTemplate *members_;
 };
 
 }  // namespace
@@ -121,6 +151,58 @@ void tRXSNativeClass::RegisterNCM(const char16_t *name, iRXSDispatch2 *member, c
     PropSet(setFlags, name, nullptr, &value, this);
 }
 
+tRXSNativeClass::~tRXSNativeClass() { DropTemplate(); }
+
+void tRXSNativeClass::DropTemplate() {
+  if (tRXSMemberTemplate *members = template_) {
+    template_ = nullptr;
+    members->Release();
+  }
+}
+
+tRXSMemberTemplate *tRXSNativeClass::InstanceTemplate() {
+  if (template_ && templateMemberCount_ != MemberCount()) DropTemplate();
+  if (template_) return template_;
+  auto *members = new tRXSMemberTemplate;
+  auto *callback = new tTemplateCallback(members);
+  ObjectClosure closure{callback, nullptr};
+  try {
+    EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
+  } catch (...) {
+    callback->Release();
+    members->Release();
+    throw;
+  }
+  callback->Release();
+  template_ = members;
+  templateMemberCount_ = MemberCount();
+  return members;
+}
+
+int32_t tRXSNativeClass::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                 const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::PropSet(flags, membername, hint, param, objthis);
+}
+
+int32_t tRXSNativeClass::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                                         iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::PropSetByString(flags, membername, param, objthis);
+}
+
+int32_t tRXSNativeClass::DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::DeleteMember(flags, membername, hint, objthis);
+}
+
+int32_t tRXSNativeClass::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                   const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::Operation(flags, membername, hint, result, param, objthis);
+}
+
 iRXSDispatch2 *tRXSNativeClass::MakeBaseObject() {
   if (Super()) return new tRXSExtendableObject(3);
   return new tRXSCustomObject(3);
@@ -141,6 +223,12 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
   objthis->ClassInstanceInfo(1, 0, &name);
   iRXSNativeInstance *native = MakeNativeInstance();
   objthis->NativeInstanceSupport(1, classId_, &native);
+  // An instance with no member yet takes the class's list and copies from it when it first
+  // needs a member: most are made, filled by number and dropped without one.
+  if (auto *target = dynamic_cast<tRXSCustomObject *>(objthis)) {
+    tRXSMemberTemplate *members = InstanceTemplate();
+    if (members->Entries.empty() || target->TakeMemberTemplate(members)) return Ok;
+  }
   auto *callback = new tCallback(objthis);
   ObjectClosure closure{callback, nullptr};
   try {
@@ -172,7 +260,7 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
     auto *table = dynamic_cast<tRXSCustomObject *>(instance);
     if (table) table->ReserveMembers(instanceMemberHint_);
     int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
-    if (table && code >= 0) instanceMemberHint_ = table->MemberCount();
+    if (table && code >= 0 && !table->HasPendingMembers()) instanceMemberHint_ = table->MemberCount();
     if (code < 0) {
       releaseAll();
       return code;

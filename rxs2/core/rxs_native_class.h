@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rxs2/core/rxs_extendable_object.h"
+#include "rxs2/core/rxs_member_template.h"
 
 namespace RXS {
 
@@ -58,7 +59,7 @@ class tRXSNativeClassProperty : public tRXSDispatch {
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
   explicit tRXSNativeClass(const tRXSString &className);
-  ~tRXSNativeClass() override = default;
+  ~tRXSNativeClass() override;
 
   // Kind 1 for functions, 2 for properties; flags 0 or StaticMember. Takes over the caller's
   // reference on the member.
@@ -70,6 +71,14 @@ class tRXSNativeClass : public tRXSExtendableObject {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Changing the class's members changes what later instances get.
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
 
   virtual iRXSNativeInstance *MakeNativeInstance() { return nullptr; }
   virtual iRXSDispatch2 *MakeBaseObject();
@@ -83,6 +92,11 @@ class tRXSNativeClass : public tRXSExtendableObject {
   tRXSString className_;
   // The members the last instance got, so the next one makes its table once.
   int32_t instanceMemberHint_ = 0;
+  // The members each instance gets, listed once; made again after the class's members change.
+  tRXSMemberTemplate *InstanceTemplate();
+  void DropTemplate();
+  tRXSMemberTemplate *template_ = nullptr;
+  int32_t templateMemberCount_ = 0;
 };
 
 }  // namespace RXS

@@ -1,0 +1,37 @@
+// The members a native class gives each new instance, kept once per class: an instance holds
+// the list until a member of its own is first needed, and then copies every entry in the
+// list's order, bound to itself, as though they had been copied when it was made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rxs2/core/rxs_string.h"
+#include "rxs2/core/rxs_variant.h"
+
+namespace RXS {
+
+class tRXSMemberTemplate {
+ public:
+  struct Entry {
+    tRXSString Name;
+    uint32_t Hash = 0;
+    uint32_t Flags = 0;  // the attribute flags the class reports for the member
+    tRXSVariant Value;
+  };
+
+  std::vector<Entry> Entries;
+
+  // Used by one thread at a time, as the objects that hold it.
+  void AddRef() { ++refCount_; }
+  void Release() {
+    if (--refCount_ == 0) delete this;
+  }
+
+  bool Holds(const char16_t *name, uint32_t hash) const;
+
+ private:
+  int32_t refCount_ = 1;
+};
+
+}  // namespace RXS
