@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -158,14 +159,16 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
     : hashMask_((1 << hashBits) - 1),
-      bucketCount_(1 << hashBits),
-      finalizeName_(FinalizeName()),
-      missingName_(MissingName()) {}
+      bucketCount_(1 << hashBits) {
+  // Made on the first object, so that they outlive every object.
+  FinalizeName();
+  MissingName();
+}
 
 tRXSCustomObject::~tRXSCustomObject() {
   DropPending();
   for (int i = kNativeSlots; i-- > 0;)
-    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
+    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
   // Members left when finalizing was cut short are released here, not leaked. An error of
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
@@ -173,7 +176,34 @@ tRXSCustomObject::~tRXSCustomObject() {
     ClearTable(buckets_, TableSize());
   } catch (...) {
   }
-  delete[] buckets_;
+  FreeTable(buckets_, size_t(TableSize()));
+  delete extras_;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::NewTable(size_t records) {
+  // Made record by record, so the block is exactly the records: no count stored before them.
+  auto *table = static_cast<Member *>(AllocateCharged(records * sizeof(Member)));
+  for (size_t i = 0; i < records; ++i) ::new (static_cast<void *>(&table[i])) Member;
+  return table;
+}
+
+void tRXSCustomObject::FreeTable(Member *table, size_t records) {
+  if (!table) return;
+  for (size_t i = 0; i < records; ++i) table[i].~Member();
+  FreeCharged(table, records * sizeof(Member));
+}
+
+tRXSCustomObject::tExtras &tRXSCustomObject::Extras() {
+  if (!extras_) extras_ = new tExtras;
+  return *extras_;
+}
+
+const tRXSString &tRXSCustomObject::FinalizeNameRecord() const {
+  return extras_ && extras_->ownFinalizeName ? extras_->finalizeName : FinalizeName();
+}
+
+const tRXSString &tRXSCustomObject::MissingNameRecord() const {
+  return extras_ && extras_->ownMissingName ? extras_->missingName : MissingName();
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
@@ -323,7 +353,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
 void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
   compact_ = count == 1 && bucketCount_ > 1;
-  buckets_ = new Member[size_t(TableSize())];
+  buckets_ = NewTable(size_t(TableSize()));
   hashMask_ = int32_t(TableSize() - 1);
 }
 
@@ -346,7 +376,7 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
 }
 
 void tRXSCustomObject::Rebuild(uint32_t n) {
-  Member *fresh = new Member[n];
+  Member *fresh = NewTable(n);
   int32_t count = memberCount_;
   const int32_t size = TableSize();
   try {
@@ -368,12 +398,12 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
     }
   } catch (...) {
     ClearTable(fresh, int32_t(n));
-    delete[] fresh;
+    FreeTable(fresh, n);
     throw;
   }
   Member *old = buckets_;
   ClearTable(old, size);
-  delete[] old;
+  FreeTable(old, size_t(size));
   buckets_ = fresh;
   compact_ = false;
   bucketCount_ = int32_t(n);
@@ -448,8 +478,9 @@ bool tRXSCustomObject::CallMissingGet(const char16_t *name, tRXSVariant &out) {
   property->Release();
   tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
   tRXSVariant result;
-  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
-                          &result, 3, argv, this);
+  const tRXSString &missing = MissingNameRecord();
+  int32_t code =
+      FuncCall(0, missing.c_str(), missing.Record() ? &missing.Record()->HashHint : nullptr, &result, 3, argv, this);
   args[2].Clear();
   if (code < 0) return false;
   out.Assign(local);
@@ -468,8 +499,9 @@ bool tRXSCustomObject::CallMissingSet(const char16_t *name, const tRXSVariant &v
   property->Release();
   tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
   tRXSVariant result;
-  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
-                          &result, 3, argv, this);
+  const tRXSString &missing = MissingNameRecord();
+  int32_t code =
+      FuncCall(0, missing.c_str(), missing.Record() ? &missing.Record()->HashHint : nullptr, &result, 3, argv, this);
   args[2].Clear();
   if (code < 0) return false;
   return int32_t(result.AsInteger()) != 0;
@@ -681,8 +713,10 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
   if (!membername) {
     if (!classname) return False;
     if (TextEquals(classname, u"Object")) return True;
-    for (const tRXSString &n : classNames_)
-      if (TextEquals(n.c_str(), classname)) return True;
+    if (classNameCount_ > 0 && TextEquals(className0_.c_str(), classname)) return True;
+    if (extras_)
+      for (const tRXSString &n : extras_->classNames)
+        if (TextEquals(n.c_str(), classname)) return True;
     return False;
   }
   tRXSVariant value;
@@ -730,17 +764,23 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
 int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) {
   if (flags == 2) {
     for (int i = 0; i < kNativeSlots; ++i)
-      if (classIds_[i] == classid) {
-        if (pointer) *pointer = nativeInstances_[i];
+      if (SlotClassId(i) == classid) {
+        if (pointer) *pointer = SlotInstance(i);
         return Ok;
       }
     return Fail;
   }
   if (flags == 1) {
     for (int i = 0; i < kNativeSlots; ++i)
-      if (classIds_[i] == -1) {
-        classIds_[i] = classid;
-        nativeInstances_[i] = pointer ? *pointer : nullptr;
+      if (SlotClassId(i) == -1) {
+        iRXSNativeInstance *native = pointer ? *pointer : nullptr;
+        if (i == 0) {
+          classId0_ = classid;
+          nativeInstance0_ = native;
+        } else {
+          Extras().classIds[i - 1] = classid;
+          extras_->nativeInstances[i - 1] = native;
+        }
         return Ok;
       }
     return Fail;
@@ -751,39 +791,63 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
 int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) {
   switch (flags) {
     case 0:
-      if (num >= classNames_.size() || !value) return Fail;
-      value->SetStringRecord(nullptr);
-      if (classNames_[num].Record()) {
-        classNames_[num].Record()->AddHolder();
-        value->SetStringRecord(classNames_[num].Record());
+      if (num >= uint32_t(classNameCount_) || !value) return Fail;
+      {
+        const tRXSString &name = num == 0 ? className0_ : extras_->classNames[num - 1];
+        value->SetStringRecord(nullptr);
+        if (name.Record()) {
+          name.Record()->AddHolder();
+          value->SetStringRecord(name.Record());
+        }
       }
       return Ok;
     case 1:
       if (!value) return InvalidParam;
       if (value->Type() != tRXSVariant::kString && value->Type() != tRXSVariant::kVoid)
         ThrowVariantConvertError(*value, tRXSVariant::kString);
-      classNames_.push_back(value->AsStringValue());
+      if (classNameCount_ == 0) className0_ = value->AsStringValue();
+      else Extras().classNames.push_back(value->AsStringValue());
+      ++classNameCount_;
       return Ok;
     case 2:
       if (!value) return InvalidParam;
-      finalizeName_ = value->AsStringValue();
-      callFinalize_ = !finalizeName_.IsEmpty();
+      {
+        // An empty name only turns the call off: it is never read then, so it needs no room.
+        tRXSString name = value->AsStringValue();
+        callFinalize_ = !name.IsEmpty();
+        if (callFinalize_) {
+          Extras().finalizeName = name;
+          extras_->ownFinalizeName = true;
+        } else if (extras_) {
+          extras_->ownFinalizeName = false;
+        }
+      }
       return Ok;
     case 3:
       if (!value) return InvalidParam;
-      missingName_ = value->AsStringValue();
-      callMissing_ = !missingName_.IsEmpty();
+      {
+        // An empty name only turns the call off: it is never read then, so it needs no room.
+        tRXSString name = value->AsStringValue();
+        callMissing_ = !name.IsEmpty();
+        if (callMissing_) {
+          Extras().missingName = name;
+          extras_->ownMissingName = true;
+        } else if (extras_) {
+          extras_->ownMissingName = false;
+        }
+      }
       return Ok;
     default: return NotImplemented;
   }
 }
 
 void tRXSCustomObject::Finalize() {
-  if (callFinalize_)
-    FuncCall(0, finalizeName_.c_str(), finalizeName_.Record() ? &finalizeName_.Record()->HashHint : nullptr, nullptr,
-             0, nullptr, this);
+  if (callFinalize_) {
+    const tRXSString &name = FinalizeNameRecord();
+    FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
+  }
   for (int i = kNativeSlots; i-- > 0;)
-    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Invalidate();
+    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
   ClearMembers();
 }
 

@@ -138,6 +138,33 @@ class tRXSCustomObject : public tRXSDispatch {
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
+  // What few objects use: native slots past the first, class names past the first, and
+  // finalize and missing names other than the usual ones.
+  struct tExtras {
+    iRXSNativeInstance *nativeInstances[kNativeSlots - 1] = {};
+    int32_t classIds[kNativeSlots - 1] = {-1, -1, -1};
+    std::vector<tRXSString> classNames;
+    tRXSString finalizeName, missingName;
+    bool ownFinalizeName = false, ownMissingName = false;
+  };
+  tExtras &Extras();
+  const tRXSString &FinalizeNameRecord() const;
+  const tRXSString &MissingNameRecord() const;
+  int32_t SlotClassId(int i) const { return i == 0 ? classId0_ : extras_ ? extras_->classIds[i - 1] : -1; }
+  iRXSNativeInstance *SlotInstance(int i) const {
+    return i == 0 ? nativeInstance0_ : extras_ ? extras_->nativeInstances[i - 1] : nullptr;
+  }
+  static Member *NewTable(size_t records);
+  static void FreeTable(Member *table, size_t records);
+
+  // The flags first: they fill the space behind the base's last field.
+  bool invalidated_ = false;
+  bool invalidating_ = false;
+  bool callFinalize_ = true;
+  bool callMissing_ = false;
+  bool processingMissing_ = false;
+  bool growsWithMembers_ = false;
+  bool compact_ = false;
   int32_t memberCount_ = 0;
   int32_t hashMask_;
   int32_t bucketCount_;
@@ -145,21 +172,14 @@ class tRXSCustomObject : public tRXSDispatch {
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.
   Member *buckets_ = nullptr;
-  bool compact_ = false;
   // Class members not copied in yet: while set, the table is empty.
   tRXSMemberTemplate *pending_ = nullptr;
-  bool invalidated_ = false;
-  bool invalidating_ = false;
-  iRXSNativeInstance *nativeInstances_[kNativeSlots] = {};
-  int32_t classIds_[kNativeSlots] = {-1, -1, -1, -1};
-  bool callFinalize_ = true;
-  tRXSString finalizeName_;
-  bool callMissing_ = false;
-  bool processingMissing_ = false;
-  tRXSString missingName_;
-  std::vector<tRXSString> classNames_;
-  bool growsWithMembers_ = false;
+  iRXSNativeInstance *nativeInstance0_ = nullptr;
+  int32_t classId0_ = -1;
+  int32_t classNameCount_ = 0;
+  tRXSString className0_;
   uint64_t nextOrder_ = 0;
+  tExtras *extras_ = nullptr;
 };
 
 }  // namespace RXS
