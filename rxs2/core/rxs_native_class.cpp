@@ -160,6 +160,15 @@ void tRXSNativeClass::DropTemplate() {
   }
 }
 
+tRXSCustomObject *tRXSNativeClass::AsCustomObject(iRXSDispatch2 *object) {
+  if (!object) return nullptr;
+  const std::type_info *type = &typeid(*object);
+  if (type == customType_) return static_cast<tRXSCustomObject *>(object);
+  auto *custom = dynamic_cast<tRXSCustomObject *>(object);
+  if (custom) customType_ = type;
+  return custom;
+}
+
 tRXSMemberTemplate *tRXSNativeClass::InstanceTemplate() {
   if (template_ && templateMemberCount_ != MemberCount()) DropTemplate();
   if (template_) return template_;
@@ -225,7 +234,7 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
   objthis->NativeInstanceSupport(1, classId_, &native);
   // An instance with no member yet takes the class's list and copies from it when it first
   // needs a member: most are made, filled by number and dropped without one.
-  if (auto *target = dynamic_cast<tRXSCustomObject *>(objthis)) {
+  if (tRXSCustomObject *target = AsCustomObject(objthis)) {
     tRXSMemberTemplate *members = InstanceTemplate();
     if (members->Entries.empty() || target->TakeMemberTemplate(members)) return Ok;
   }
@@ -257,7 +266,7 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
         superInstance = nullptr;
     }
     instance = MakeBaseObject();
-    auto *table = dynamic_cast<tRXSCustomObject *>(instance);
+    tRXSCustomObject *table = AsCustomObject(instance);
     if (table) table->ReserveMembers(instanceMemberHint_);
     int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
     if (table && code >= 0 && !table->HasPendingMembers()) instanceMemberHint_ = table->MemberCount();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "rxs2/core/rxs_extendable_object.h"
 #include "rxs2/core/rxs_member_template.h"
@@ -97,6 +98,10 @@ class tRXSNativeClass : public tRXSExtendableObject {
   void DropTemplate();
   tRXSMemberTemplate *template_ = nullptr;
   int32_t templateMemberCount_ = 0;
+  // The custom object `object` is, or null; the last type found to be one is remembered, so
+  // the instances of one class are told without a dynamic cast each.
+  tRXSCustomObject *AsCustomObject(iRXSDispatch2 *object);
+  const std::type_info *customType_ = nullptr;
 };
 
 }  // namespace RXS
