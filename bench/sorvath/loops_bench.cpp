@@ -244,6 +244,10 @@ struct SorvathSession {
   Sorvath::LVirtualMachine *vm = nullptr;
 
   bool Start(const std::string &source, std::string &error) {
+    // A million objects of today's size are past the default heap total.
+    Sorvath::SorvathLimits limits;
+    limits.maxHeapBytes = uint64_t{8} << 30;
+    Sorvath::SetSorvathLimits(limits);
     holder = Sorvath::LObjPtr::Adopt(new Sorvath::LVirtualMachine());
     vm = static_cast<Sorvath::LVirtualMachine *>(holder.Get());
     vm->Initialize();
