@@ -94,6 +94,17 @@ std::string ResultText(const RXS::tRXSVariant &out, tResult kind) {
 }
 
 // Compiles outside the timing, then times the call of run() alone.
+// The engine's members are cleared before it goes, so no value outlives the machine.
+void TearDown(RXS::tRXS *engine, RXS::tRXSScriptBlock *block) {
+  block->Release();
+  RXS::tRXSCustomObject *g = engine->TakeGlobal();
+  g->ClearMembers();
+  g->Release();
+  engine->DeleteScriptCache();
+  engine->Shutdown();
+  engine->Release();
+}
+
 LoopRun RunOurs(const tLoop &loop) {
   RXS::tRXS *engine = new RXS::tRXS;
   auto *block = new RXS::tRXSScriptBlock(engine);
@@ -110,13 +121,7 @@ LoopRun RunOurs(const tLoop &loop) {
   run.result = ResultText(out, loop.result);
   out.Clear();
   fn.Clear();
-  block->Release();
-  RXS::tRXSCustomObject *g = engine->TakeGlobal();
-  g->ClearMembers();
-  g->Release();
-  engine->DeleteScriptCache();
-  engine->Shutdown();
-  engine->Release();
+  TearDown(engine, block);
   return run;
 }
 
@@ -216,15 +221,7 @@ struct tEngineSession {
     return true;
   }
 
-  void Finish() {
-    block->Release();
-    RXS::tRXSCustomObject *g = engine->TakeGlobal();
-    g->ClearMembers();
-    g->Release();
-    engine->DeleteScriptCache();
-    engine->Shutdown();
-    engine->Release();
-  }
+  void Finish() { TearDown(engine, block); }
 };
 
 bench::AllocationSteps OurAllocationSteps(const char *value, int64_t objects) {

@@ -1,6 +1,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -46,6 +47,11 @@ bool TextEquals(const char16_t *a, const char16_t *b) {
 }
 
 uint32_t NameHash(const char16_t *name) { return HashText(name, TextLength(name)); }
+
+// Only the order members were added in matters, so one count for the process serves every
+// object that lists its members in that order, and the others need none.
+std::atomic<uint64_t> g_memberOrder{0};
+uint64_t NextMemberOrder() { return g_memberOrder.fetch_add(1, std::memory_order_relaxed); }
 
 bool NotAProperty(int32_t code) { return code == InvalidObject || code == InvalidType || code == NotImplemented; }
 
@@ -199,11 +205,17 @@ tRXSCustomObject::tExtras &tRXSCustomObject::Extras() {
 }
 
 const tRXSString &tRXSCustomObject::FinalizeNameRecord() const {
-  return extras_ && extras_->ownFinalizeName ? extras_->finalizeName : FinalizeName();
+  return extras_ && !extras_->finalizeName.IsEmpty() ? extras_->finalizeName : FinalizeName();
 }
 
 const tRXSString &tRXSCustomObject::MissingNameRecord() const {
-  return extras_ && extras_->ownMissingName ? extras_->missingName : MissingName();
+  return extras_ && !extras_->missingName.IsEmpty() ? extras_->missingName : MissingName();
+}
+
+void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot) {
+  // An empty name only turns the call off: it is never read then, so it needs no room.
+  call = !name.IsEmpty();
+  if (call) Extras().*slot = std::move(name);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
@@ -242,19 +254,9 @@ void tRXSCustomObject::Settle() {
   tRXSMemberTemplate *members = pending_;
   if (!members) return;
   pending_ = nullptr;
-  struct tHold {
-    tRXSMemberTemplate *members;
-    ~tHold() { members->Release(); }
-  } hold{members};
+  tRXSMemberTemplateHold hold{members};
   ReserveMembers(int32_t(members->Entries.size()));
-  for (tRXSMemberTemplate::Entry &e : members->Entries) {
-    tRXSVariant copy(e.Value);
-    if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), this);
-    const uint32_t setFlags = e.Flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
-    tRXSVariantString *name = e.Name.Record();
-    if (PropSetByString(setFlags, name, &copy, this) == NotImplemented)
-      PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, this);
-  }
+  members->CopyInto(this);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
@@ -310,7 +312,7 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
   m->Name = name;
   m->Hash = hash;
   m->Flags = kInitialised | kInUse;
-  m->Order = nextOrder_++;
+  m->Order = growsWithMembers_ ? NextMemberOrder() : 0;
   m->Value.Clear();
   ++memberCount_;
   return m;
@@ -619,7 +621,7 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
     if (buckets_[b].Flags & kInUse) keep(&buckets_[b]);
   }
   if (growsWithMembers_)
-    std::sort(names.begin(), names.end(), [](const tNamed &a, const tNamed &b) { return a.order < b.order; });
+    std::stable_sort(names.begin(), names.end(), [](const tNamed &a, const tNamed &b) { return a.order < b.order; });
   tRXSVariant keepCallback;
   keepCallback.SetObject(callback->Object, callback->Context);
   for (const tNamed &named : names) {
@@ -811,31 +813,11 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
       return Ok;
     case 2:
       if (!value) return InvalidParam;
-      {
-        // An empty name only turns the call off: it is never read then, so it needs no room.
-        tRXSString name = value->AsStringValue();
-        callFinalize_ = !name.IsEmpty();
-        if (callFinalize_) {
-          Extras().finalizeName = name;
-          extras_->ownFinalizeName = true;
-        } else if (extras_) {
-          extras_->ownFinalizeName = false;
-        }
-      }
+      SetCallName(value->AsStringValue(), callFinalize_, &tExtras::finalizeName);
       return Ok;
     case 3:
       if (!value) return InvalidParam;
-      {
-        // An empty name only turns the call off: it is never read then, so it needs no room.
-        tRXSString name = value->AsStringValue();
-        callMissing_ = !name.IsEmpty();
-        if (callMissing_) {
-          Extras().missingName = name;
-          extras_->ownMissingName = true;
-        } else if (extras_) {
-          extras_->ownMissingName = false;
-        }
-      }
+      SetCallName(value->AsStringValue(), callMissing_, &tExtras::missingName);
       return Ok;
     default: return NotImplemented;
   }

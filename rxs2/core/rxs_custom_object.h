@@ -50,7 +50,8 @@ class tRXSCustomObject : public tRXSDispatch {
     uint32_t Flags = 0;
     tRXSVariant Value;
     Member *Next = nullptr;
-    // When the member was added, for objects that list their members in that order.
+    // When the member was added, for objects that list their members in that order (0 in
+    // the others).
     uint64_t Order = 0;
     // Member tables count against the heap total.
     static void *operator new(std::size_t bytes) { return AllocateCharged(bytes); }
@@ -116,6 +117,10 @@ class tRXSCustomObject : public tRXSDispatch {
   // From now on the table grows with its members (more than two a bucket), and the members are
   // listed in the order they were added, which growing would otherwise scramble.
   void GrowWithMembers() { growsWithMembers_ = true; }
+  // The native instance of the first slot when that slot is `classId`'s, else null.
+  iRXSNativeInstance *FirstNativeInstance(int32_t classId) const {
+    return classId >= 0 && classId0_ == classId ? nativeInstance0_ : nullptr;
+  }
   bool CallMissingGet(const char16_t *name, tRXSVariant &out);
   bool CallMissingSet(const char16_t *name, const tRXSVariant &value);
 
@@ -144,12 +149,13 @@ class tRXSCustomObject : public tRXSDispatch {
     iRXSNativeInstance *nativeInstances[kNativeSlots - 1] = {};
     int32_t classIds[kNativeSlots - 1] = {-1, -1, -1};
     std::vector<tRXSString> classNames;
+    // Empty: the usual name.
     tRXSString finalizeName, missingName;
-    bool ownFinalizeName = false, ownMissingName = false;
   };
   tExtras &Extras();
   const tRXSString &FinalizeNameRecord() const;
   const tRXSString &MissingNameRecord() const;
+  void SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot);
   int32_t SlotClassId(int i) const { return i == 0 ? classId0_ : extras_ ? extras_->classIds[i - 1] : -1; }
   iRXSNativeInstance *SlotInstance(int i) const {
     return i == 0 ? nativeInstance0_ : extras_ ? extras_->nativeInstances[i - 1] : nullptr;
@@ -178,7 +184,6 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t classId0_ = -1;
   int32_t classNameCount_ = 0;
   tRXSString className0_;
-  uint64_t nextOrder_ = 0;
   tExtras *extras_ = nullptr;
 };
 

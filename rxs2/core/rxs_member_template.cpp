@@ -12,4 +12,15 @@ bool tRXSMemberTemplate::Holds(const char16_t *name, uint32_t hash) const {
   return false;
 }
 
+void tRXSMemberTemplate::CopyInto(iRXSDispatch2 *target) const {
+  for (const Entry &e : Entries) {
+    tRXSVariant copy(e.Value);
+    if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), target);
+    const uint32_t setFlags = e.Flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
+    tRXSVariantString *name = e.Name.Record();
+    if (target->PropSetByString(setFlags, name, &copy, target) == NotImplemented)
+      target->PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, target);
+  }
+}
+
 }  // namespace RXS

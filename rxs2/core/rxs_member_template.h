@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rxs2/core/rxs_dispatch.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -29,9 +30,18 @@ class tRXSMemberTemplate {
   }
 
   bool Holds(const char16_t *name, uint32_t hash) const;
+  // Stores every entry into `target`, an object value without a context bound to it, in the
+  // list's order, as the members a class gives its instance.
+  void CopyInto(iRXSDispatch2 *target) const;
 
  private:
   int32_t refCount_ = 1;
+};
+
+// Lets go of one reference on the list when it leaves its scope.
+struct tRXSMemberTemplateHold {
+  tRXSMemberTemplate *members;
+  ~tRXSMemberTemplateHold() { members->Release(); }
 };
 
 }  // namespace RXS

@@ -16,33 +16,7 @@ std::vector<tRXSString> &ClassNames() {
   return names;
 }
 
-// Copies a class's members into an instance, bound to it.
-class tCallback : public tRXSDispatch {
- public:
-  explicit tCallback(iRXSDispatch2 *target) : target_(target) {}
-  int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
-                   tRXSVariant **params, iRXSDispatch2 *) override {
-    if (membername) return MemberNotFound;
-    if (numparams >= 3) {
-      uint32_t flags = uint32_t(params[1]->AsInteger());
-      if (!(flags & MemberFlag::StaticMember)) {
-        tRXSVariant copy(*params[2]);
-        if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), target_);
-        uint32_t setFlags = flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
-        tRXSVariantString *name = params[0]->StringRecord();
-        if (target_->PropSetByString(setFlags, name, &copy, target_) == NotImplemented)
-          target_->PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, target_);
-      }
-    }
-    if (result) result->SetInteger(1);
-    return Ok;
-  }
-
- private:
-  iRXSDispatch2 *target_;
-};
-
-// Lists a class's members that instances get, as the copying callback would copy them.
+// Lists the members of a class that its instances get: every one but the static ones.
 class tTemplateCallback : public tRXSDispatch {
  public:
   explicit tTemplateCallback(tRXSMemberTemplate *members) : members_(members) {}
@@ -234,19 +208,13 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
   objthis->NativeInstanceSupport(1, classId_, &native);
   // An instance with no member yet takes the class's list and copies from it when it first
   // needs a member: most are made, filled by number and dropped without one.
-  if (tRXSCustomObject *target = AsCustomObject(objthis)) {
-    tRXSMemberTemplate *members = InstanceTemplate();
-    if (members->Entries.empty() || target->TakeMemberTemplate(members)) return Ok;
-  }
-  auto *callback = new tCallback(objthis);
-  ObjectClosure closure{callback, nullptr};
-  try {
-    EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
-  } catch (...) {
-    callback->Release();
-    throw;
-  }
-  callback->Release();
+  tRXSMemberTemplate *members = InstanceTemplate();
+  tRXSCustomObject *target = AsCustomObject(objthis);
+  if (members->Entries.empty() || (target && target->TakeMemberTemplate(members))) return Ok;
+  // Hold the list: storing a member can run script code that changes the class.
+  members->AddRef();
+  tRXSMemberTemplateHold hold{members};
+  members->CopyInto(objthis);
   return Ok;
 }
 
