@@ -7,6 +7,7 @@
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_items.h"
 #include "rxs2/core/rxs_native_class.h"
 
 namespace RXS {
