@@ -255,7 +255,7 @@ void tRXSCustomObject::Settle() {
   if (!members) return;
   pending_ = nullptr;
   tRXSMemberTemplateHold hold{members};
-  ReserveMembers(int32_t(members->Entries.size()));
+  ReserveMembers(int32_t(members->Entries().size()));
   members->CopyInto(this);
 }
 

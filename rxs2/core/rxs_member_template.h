@@ -21,7 +21,9 @@ class tRXSMemberTemplate {
     tRXSVariant Value;
   };
 
-  std::vector<Entry> Entries;
+  // Entries are added only here, so that the quick test below knows every hash.
+  void Add(Entry entry);
+  const std::vector<Entry> &Entries() const { return entries_; }
 
   // Used by one thread at a time, as the objects that hold it.
   void AddRef() { ++refCount_; }
@@ -29,13 +31,17 @@ class tRXSMemberTemplate {
     if (--refCount_ == 0) delete this;
   }
 
+  // Most names asked of an instance that has not copied yet ("finalize" at its end) are no
+  // member of its class: one bit of each entry's hash answers them without the list.
   bool Holds(const char16_t *name, uint32_t hash) const;
   // Stores every entry into `target`, an object value without a context bound to it, in the
   // list's order, as the members a class gives its instance.
   void CopyInto(iRXSDispatch2 *target) const;
 
  private:
+  std::vector<Entry> entries_;
   int32_t refCount_ = 1;
+  uint64_t hashBits_ = 0;
 };
 
 // Lets go of one reference on the list when it leaves its scope.

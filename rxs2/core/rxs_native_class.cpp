@@ -34,7 +34,7 @@ class tTemplateCallback : public tRXSDispatch {
         e.Hash = HashText(e.Name.c_str(), TextLength(e.Name.c_str()));
         e.Flags = flags;
         e.Value.Assign(*params[2]);
-        members_->Entries.push_back(std::move(e));
+        members_->Add(std::move(e));
       }
     }
     if (result) result->SetInteger(1);
@@ -210,7 +210,7 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
   // needs a member: most are made, filled by number and dropped without one.
   tRXSMemberTemplate *members = InstanceTemplate();
   tRXSCustomObject *target = AsCustomObject(objthis);
-  if (members->Entries.empty() || (target && target->TakeMemberTemplate(members))) return Ok;
+  if (members->Entries().empty() || (target && target->TakeMemberTemplate(members))) return Ok;
   // Hold the list: storing a member can run script code that changes the class.
   members->AddRef();
   tRXSMemberTemplateHold hold{members};
