@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "rxs2/core/rxs_extendable_object.h"
+#include "rxs2/core/rxs_member_template.h"
 
 namespace RXS {
 
@@ -58,7 +60,7 @@ class tRXSNativeClassProperty : public tRXSDispatch {
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
   explicit tRXSNativeClass(const tRXSString &className);
-  ~tRXSNativeClass() override = default;
+  ~tRXSNativeClass() override;
 
   // Kind 1 for functions, 2 for properties; flags 0 or StaticMember. Takes over the caller's
   // reference on the member.
@@ -70,6 +72,14 @@ class tRXSNativeClass : public tRXSExtendableObject {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Changing the class's members changes what later instances get.
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
 
   virtual iRXSNativeInstance *MakeNativeInstance() { return nullptr; }
   virtual iRXSDispatch2 *MakeBaseObject();
@@ -81,6 +91,17 @@ class tRXSNativeClass : public tRXSExtendableObject {
  private:
   int32_t classId_ = -1;
   tRXSString className_;
+  // The members the last instance got, so the next one makes its table once.
+  int32_t instanceMemberHint_ = 0;
+  // The members each instance gets, listed once; made again after the class's members change.
+  tRXSMemberTemplate *InstanceTemplate();
+  void DropTemplate();
+  tRXSMemberTemplate *template_ = nullptr;
+  int32_t templateMemberCount_ = 0;
+  // The custom object `object` is, or null; the last type found to be one is remembered, so
+  // the instances of one class are told without a dynamic cast each.
+  tRXSCustomObject *AsCustomObject(iRXSDispatch2 *object);
+  const std::type_info *customType_ = nullptr;
 };
 
 }  // namespace RXS
