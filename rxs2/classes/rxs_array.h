@@ -2,6 +2,7 @@
 // the object being an ordinary custom object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,8 @@
 namespace RXS {
 
 // The class id every Array class object carries; -1 until the first class is made.
-extern int32_t ArrayClassID;
+// Set by each Array class made, to the one process-wide id; read from every engine's thread.
+extern std::atomic<int32_t> ArrayClassID;
 
 // True when `name` is an element index (blanks, a sign, digits and full stops); `index` is the
 // leading digits with the sign, in 32-bit arithmetic.
@@ -141,7 +143,7 @@ class tRXSArrayObject : public tRXSCustomObject {
   tRXSArrayNI *NativeOf(iRXSDispatch2 *holder) {
     if (holder != this) return GetArrayNI(holder);
     // Its Array class put it in the first slot; read there without the virtual look-up.
-    if (iRXSNativeInstance *first = FirstNativeInstance(ArrayClassID)) return static_cast<tRXSArrayNI *>(first);
+    if (iRXSNativeInstance *first = FirstNativeInstance(ArrayClassID.load(std::memory_order_relaxed))) return static_cast<tRXSArrayNI *>(first);
     return GetArrayNI(this);
   }
   // The element of `num` for reading, or -1001 / -1006 / -1008 in `code`.

@@ -11,7 +11,8 @@
 
 namespace RXS {
 
-extern int32_t DictionaryClassID;
+// Set by each Dictionary class made, to the one process-wide id; read from every engine's thread.
+extern std::atomic<int32_t> DictionaryClassID;
 
 class tRXSDictionaryNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCallback {
  public:

@@ -3,6 +3,7 @@
 // list's order, bound to itself, as though they had been copied when it was made.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,14 +22,19 @@ class tRXSMemberTemplate {
     tRXSVariant Value;
   };
 
-  // Entries are added only here, so that the quick test below knows every hash.
+  // `classMembers` is the count of the class's own members the list was made from.
+  explicit tRXSMemberTemplate(int32_t classMembers) : classMembers_(classMembers) {}
+
+  // Entries are added only here, so that the quick test below knows every hash. The list is
+  // filled before it is shared and never changed after.
   void Add(Entry entry);
   const std::vector<Entry> &Entries() const { return entries_; }
+  int32_t ClassMembers() const { return classMembers_; }
 
-  // Used by one thread at a time, as the objects that hold it.
-  void AddRef() { ++refCount_; }
+  // Instances on several threads hold one class's list.
+  void AddRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
   void Release() {
-    if (--refCount_ == 0) delete this;
+    if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
   // Most names asked of an instance that has not copied yet ("finalize" at its end) are no
@@ -40,8 +46,9 @@ class tRXSMemberTemplate {
 
  private:
   std::vector<Entry> entries_;
-  int32_t refCount_ = 1;
+  std::atomic<int32_t> refCount_{1};
   uint64_t hashBits_ = 0;
+  const int32_t classMembers_;
 };
 
 // Lets go of one reference on the list when it leaves its scope.

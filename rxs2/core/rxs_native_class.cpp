@@ -1,5 +1,6 @@
 #include "rxs2/core/rxs_native_class.h"
 
+#include <mutex>
 #include <vector>
 
 #include "rxs2/core/rxs_global_string_map.h"
@@ -45,9 +46,15 @@ class tTemplateCallback : public tRXSDispatch {
   tRXSMemberTemplate *members_;
 };
 
+// Making and dropping a class's member list is rare; one lock serves every class.
+std::mutex g_templateMutex;
+
 }  // namespace
 
 int32_t RegisterNativeClassName(const char16_t *name) {
+  // Engines on several threads register their classes' names at once.
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
   auto &names = ClassNames();
   bool empty = !name || !name[0];
   for (size_t i = 0; i < names.size(); ++i) {
@@ -128,37 +135,55 @@ void tRXSNativeClass::RegisterNCM(const char16_t *name, iRXSDispatch2 *member, c
 tRXSNativeClass::~tRXSNativeClass() { DropTemplate(); }
 
 void tRXSNativeClass::DropTemplate() {
-  if (tRXSMemberTemplate *members = template_) {
-    template_ = nullptr;
-    members->Release();
+  if (!template_.load(std::memory_order_relaxed)) return;
+  tRXSMemberTemplate *members;
+  {
+    std::lock_guard<std::mutex> lock(g_templateMutex);
+    members = template_.exchange(nullptr, std::memory_order_acq_rel);
   }
+  if (members) members->Release();
 }
 
 tRXSCustomObject *tRXSNativeClass::AsCustomObject(iRXSDispatch2 *object) {
   if (!object) return nullptr;
   const std::type_info *type = &typeid(*object);
-  if (type == customType_) return static_cast<tRXSCustomObject *>(object);
+  if (type == customType_.load(std::memory_order_relaxed)) return static_cast<tRXSCustomObject *>(object);
   auto *custom = dynamic_cast<tRXSCustomObject *>(object);
-  if (custom) customType_ = type;
+  if (custom) customType_.store(type, std::memory_order_relaxed);
   return custom;
 }
 
 tRXSMemberTemplate *tRXSNativeClass::InstanceTemplate() {
-  if (template_ && templateMemberCount_ != MemberCount()) DropTemplate();
-  if (template_) return template_;
-  auto *members = new tRXSMemberTemplate;
-  auto *callback = new tTemplateCallback(members);
-  ObjectClosure closure{callback, nullptr};
-  try {
-    EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
-  } catch (...) {
+  tRXSMemberTemplate *members = template_.load(std::memory_order_acquire);
+  if (members && members->ClassMembers() == MemberCount()) [[likely]]
+    return members;
+  return MakeTemplate();
+}
+
+tRXSMemberTemplate *tRXSNativeClass::MakeTemplate() {
+  // Threads that meet a missing or stale list at once make one between them; the list they
+  // replace stays alive for whoever still holds it.
+  tRXSMemberTemplate *stale = nullptr;
+  tRXSMemberTemplate *members;
+  {
+    std::lock_guard<std::mutex> lock(g_templateMutex);
+    members = template_.load(std::memory_order_relaxed);
+    if (members && members->ClassMembers() == MemberCount()) return members;
+    stale = members;
+    members = new tRXSMemberTemplate(MemberCount());
+    auto *callback = new tTemplateCallback(members);
+    ObjectClosure closure{callback, nullptr};
+    try {
+      EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
+    } catch (...) {
+      callback->Release();
+      members->Release();
+      throw;
+    }
     callback->Release();
-    members->Release();
-    throw;
+    template_.store(members, std::memory_order_release);
   }
-  callback->Release();
-  template_ = members;
-  templateMemberCount_ = MemberCount();
+  if (stale) stale->Release();
   return members;
 }
 
@@ -235,9 +260,10 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
     }
     instance = MakeBaseObject();
     tRXSCustomObject *table = AsCustomObject(instance);
-    if (table) table->ReserveMembers(instanceMemberHint_);
+    if (table) table->ReserveMembers(instanceMemberHint_.load(std::memory_order_relaxed));
     int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
-    if (table && code >= 0 && !table->HasPendingMembers()) instanceMemberHint_ = table->MemberCount();
+    if (table && code >= 0 && !table->HasPendingMembers())
+      instanceMemberHint_.store(table->MemberCount(), std::memory_order_relaxed);
     if (code < 0) {
       releaseAll();
       return code;

@@ -2,6 +2,7 @@
 // native methods, properties and a constructor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <typeinfo>
 
@@ -18,7 +19,25 @@ using NativeSetterFunction = int32_t (*)(const tRXSVariant *param, iRXSDispatch2
 // The process-wide id of a native class name (its index in the list of names).
 int32_t RegisterNativeClassName(const char16_t *name);
 
-class tRXSNativeClassMethod : public tRXSDispatch {
+// A native class's member objects: the process-wide classes copy them into instances on every
+// engine's thread, so their count is kept by atomic steps. The plain count stays at one until
+// the last reference goes; they have nothing to finalize that could take a new one then.
+class tRXSSharedMember : public tRXSDispatch {
+ public:
+  uint32_t AddRef() override { return uint32_t(extra_.fetch_add(1, std::memory_order_relaxed) + 2); }
+  uint32_t Release() override {
+    const int32_t before = extra_.fetch_sub(1, std::memory_order_acq_rel);
+    if (before > 0) return uint32_t(before);
+    extra_.store(0, std::memory_order_relaxed);
+    return tRXSDispatch::Release();
+  }
+
+ private:
+  // References beyond the first.
+  std::atomic<int32_t> extra_{0};
+};
+
+class tRXSNativeClassMethod : public tRXSSharedMember {
  public:
   explicit tRXSNativeClassMethod(NativeMethodFunction method) : method_(method) {}
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
@@ -41,7 +60,7 @@ class tRXSNativeClassConstructor : public tRXSNativeClassMethod {
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
 };
 
-class tRXSNativeClassProperty : public tRXSDispatch {
+class tRXSNativeClassProperty : public tRXSSharedMember {
  public:
   tRXSNativeClassProperty(NativeGetterFunction getter, NativeSetterFunction setter)
       : getter_(getter), setter_(setter) {}
@@ -57,6 +76,9 @@ class tRXSNativeClassProperty : public tRXSDispatch {
   NativeSetterFunction setter_;
 };
 
+// A class may be shared by engines on several threads (the process-wide Array and Dictionary):
+// making its instances from any of them at once is safe. Changing its members is not, while
+// another thread uses it: its own member table takes no lock either.
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
   explicit tRXSNativeClass(const tRXSString &className);
@@ -92,16 +114,17 @@ class tRXSNativeClass : public tRXSExtendableObject {
   int32_t classId_ = -1;
   tRXSString className_;
   // The members the last instance got, so the next one makes its table once.
-  int32_t instanceMemberHint_ = 0;
+  std::atomic<int32_t> instanceMemberHint_{0};
   // The members each instance gets, listed once; made again after the class's members change.
+  // Published whole: a reader takes it with one acquire load.
   tRXSMemberTemplate *InstanceTemplate();
+  tRXSMemberTemplate *MakeTemplate();
   void DropTemplate();
-  tRXSMemberTemplate *template_ = nullptr;
-  int32_t templateMemberCount_ = 0;
+  std::atomic<tRXSMemberTemplate *> template_{nullptr};
   // The custom object `object` is, or null; the last type found to be one is remembered, so
   // the instances of one class are told without a dynamic cast each.
   tRXSCustomObject *AsCustomObject(iRXSDispatch2 *object);
-  const std::type_info *customType_ = nullptr;
+  std::atomic<const std::type_info *> customType_{nullptr};
 };
 
 }  // namespace RXS
