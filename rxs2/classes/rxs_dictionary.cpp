@@ -276,8 +276,12 @@ int32_t tRXSDictionaryClass::CreateNew(uint32_t flags, const char16_t *membernam
   return Ok;
 }
 
+tRXSNativeClass *PrivateDictionaryClass() {
+  return PrivateClass(1, []() -> tRXSNativeClass * { return new tRXSDictionaryClass; });
+}
+
 iRXSDispatch2 *CreateDictionaryObject(iRXSDispatch2 **classObject) {
-  tRXSNativeClass *cls = PrivateClass(1, []() -> tRXSNativeClass * { return new tRXSDictionaryClass; });
+  tRXSNativeClass *cls = PrivateDictionaryClass();
   if (classObject) {
     cls->AddRef();
     *classObject = cls;
