@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
-#include "counting_allocator.h"
+#include "bench/support/counting_allocator.h"
+#include "bench/support/object_allocation.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -126,7 +128,7 @@ void RunLoop(benchmark::State &state, const char *name, int64_t n, const std::ws
   state.counters["lua_cpu_s"] = luaMedian;
   state.counters["ratio"] = oursMedian / luaMedian;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f  %s\n", name, static_cast<long long>(n), oursMedian,
+  std::printf("%-26s n %lld  ours %.4f s  lua %.4f s  ratio %.2f (goal at most 2.0)  %s\n", name, static_cast<long long>(n), oursMedian,
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
 
@@ -183,9 +185,9 @@ void StringBuilding(benchmark::State &state) {
 // The allocations of one call of a compiled loop; -1 when the call failed.
 int64_t CountCallAllocations(Calmeth::CMContext *ctx, Calmeth::CMFunctionObject *function, int64_t n) {
   Calmeth::CMObject *argument = ctx->NewInteger(n, 7);
-  CalmethBench::StartCountingAllocations();
+  bench::StartCountingAllocations();
   Calmeth::CMObject *result = ctx->CallFunctionObject(function, nullptr, &argument, 1);
-  const uint64_t count = CalmethBench::StopCountingAllocations();
+  const uint64_t count = bench::StopCountingAllocations();
   const bool failed = result == nullptr || ctx->GetPendingException() != nullptr;
   ctx->ReleaseObject(result);
   ctx->ReleaseObject(argument);
@@ -258,6 +260,59 @@ struct Locks {
 
 }  // namespace
 
+// The allocation cases: a holder array of n slots made untimed, then n new values of one kind
+// put into it, then the holder let go of, which frees them all (as Lua's side does).
+struct CalmethSession {
+  Calmeth::CMVirtualMachine machine;
+  Calmeth::CMContext *ctx = nullptr;
+
+  bool Run(const std::wstring &text, std::string &error) {
+    Calmeth::CMScript *script = machine.CompileScript(ctx, text.c_str(), L"call.cm");
+    const bool ok = script != nullptr && ctx->GetPendingException() == nullptr;
+    if (!ok) {
+      error = "the allocation case did not run: " + std::string(text.begin(), text.begin() + std::min<size_t>(text.size(), 40));
+      SSystem::SString why;
+      if (Calmeth::CMObject *e = ctx->GetPendingException(); e != nullptr && e->ToText(why)) error += ": " + Utf8(why);
+      for (const auto &record : machine.GetErrorLog()) error += ": " + Utf8(record.message);
+    }
+    ctx->ClearPendingException();
+    ctx->SetCompletionCode(0);
+    return ok;
+  }
+};
+
+bench::AllocationSteps CalmethAllocationSteps(const wchar_t *value, int64_t objects) {
+  auto session = std::make_shared<CalmethSession>();
+  const std::wstring count = std::to_wstring(objects);
+  const std::wstring source = std::wstring(
+                                  L"var k = [];\n"
+                                  L"class N { var x; }\n"
+                                  L"function prepare(long n) { for (long i = 0; i < n; i++) { k.add(null); } return 0; }\n"
+                                  L"function make(long n) { var a = k; for (long i = 0; i < n; i++) { a[i] = ") +
+                              value + L"; } return 0; }\n" +
+                              L"function drop(long n) { k = null; return 0; }\n";
+  bench::AllocationSteps steps;
+  steps.prepare = [session, source, count](std::string &error) {
+    session->machine.Initialize(-1);
+    session->ctx = session->machine.GetMainContext();
+    return session->Run(source, error) && session->Run(L"prepare(" + count + L");", error);
+  };
+  steps.make = [session, count](std::string &error) { return session->Run(L"make(" + count + L");", error); };
+  steps.drop = [session, count](std::string &error) { return session->Run(L"drop(" + count + L");", error); };
+  steps.finish = [session] { session->machine.TerminateThreads(); };
+  return steps;
+}
+
+void RunAllocations(benchmark::State &state, const char *name, const wchar_t *value, const char *luaConstructor) {
+  const int64_t objects = bench::AllocationObjects();
+  bench::RunAllocationCase(
+      state, name, [&] { return CalmethAllocationSteps(value, objects); }, luaConstructor, objects);
+}
+
+void EmptyArrays(benchmark::State &state) { RunAllocations(state, "empty_arrays", L"[]", "{}"); }
+void EmptyMaps(benchmark::State &state) { RunAllocations(state, "empty_maps", L"new HashMap()", "{}"); }
+void SmallObjects(benchmark::State &state) { RunAllocations(state, "small_objects", L"new N()", "{x = false}"); }
+
 BENCHMARK(IntegerSum)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FloatMultiplyAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -267,5 +322,8 @@ BENCHMARK(IntegerSumAllocations)->Iterations(1);
 BENCHMARK(FloatMultiplyAddAllocations)->Iterations(1);
 BENCHMARK(FunctionCallsAllocations)->Iterations(1);
 BENCHMARK(ArrayReadModifyWriteAllocations)->Iterations(1);
+BENCHMARK(EmptyArrays)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EmptyMaps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SmallObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/round_timing.h"
+#include "bench/support/object_allocation.h"
 #include "rxs2/classes/rxs_class_hooks.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_engine.h"
@@ -92,6 +94,17 @@ std::string ResultText(const RXS::tRXSVariant &out, tResult kind) {
 }
 
 // Compiles outside the timing, then times the call of run() alone.
+// The engine's members are cleared before it goes, so no value outlives the machine.
+void TearDown(RXS::tRXS *engine, RXS::tRXSScriptBlock *block) {
+  block->Release();
+  RXS::tRXSCustomObject *g = engine->TakeGlobal();
+  g->ClearMembers();
+  g->Release();
+  engine->DeleteScriptCache();
+  engine->Shutdown();
+  engine->Release();
+}
+
 LoopRun RunOurs(const tLoop &loop) {
   RXS::tRXS *engine = new RXS::tRXS;
   auto *block = new RXS::tRXSScriptBlock(engine);
@@ -108,13 +121,7 @@ LoopRun RunOurs(const tLoop &loop) {
   run.result = ResultText(out, loop.result);
   out.Clear();
   fn.Clear();
-  block->Release();
-  RXS::tRXSCustomObject *g = engine->TakeGlobal();
-  g->ClearMembers();
-  g->Release();
-  engine->DeleteScriptCache();
-  engine->Shutdown();
-  engine->Release();
+  TearDown(engine, block);
   return run;
 }
 
@@ -157,7 +164,7 @@ void RunLoop(benchmark::State &state, const tLoop &loop) {
   state.counters["lua_cpu_s"] = l;
   state.counters["ratio"] = o / l;
   state.SetLabel("result " + mineOnce.result + " equal to Lua's");
-  std::printf("%-24s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f)\n", loop.luaName, o, l, o / l,
+  std::printf("%-24s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 1.0; rounds %.2f..%.2f)\n", loop.luaName, o, l, o / l,
               *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
@@ -188,6 +195,72 @@ const tLoop kTableInserts{"table_inserts",
                           "var sum = 0; for (var i = 1; i <= n; i += 1000) sum += d['k' + i]; return sum;",
                           kAppends, tResult::kInteger, RUXAL_GROWTH_LUA};
 
+// The allocation cases: `make` fills the Array `k` on the global object, made by `prepare`
+// with its slots, with n new values of one kind; dropping it frees them all.
+struct tEngineSession {
+  RXS::tRXS *engine = new RXS::tRXS;
+  RXS::tRXSScriptBlock *block = new RXS::tRXSScriptBlock(engine);
+
+  bool Call(const char16_t *name, int64_t n, std::string &error) {
+    RXS::tRXSVariant fn, count = RXS::tRXSVariant::FromInteger(n), out;
+    RXS::tRXSVariant *args[1] = {&count};
+    try {
+      engine->GetGlobal()->PropGet(0, name, nullptr, &fn, engine->GetGlobal());
+      if (fn.Type() != RXS::tRXSVariant::kObject) {
+        error = "no function " + RXS::Utf16ToUtf8(name);
+        return false;
+      }
+      if (fn.Object()->FuncCall(0, nullptr, nullptr, &out, 1, args, engine->GetGlobal()) < 0) {
+        error = RXS::Utf16ToUtf8(name) + " failed";
+        return false;
+      }
+    } catch (...) {
+      error = RXS::Utf16ToUtf8(name) + " threw";
+      return false;
+    }
+    return true;
+  }
+
+  void Finish() { TearDown(engine, block); }
+};
+
+bench::AllocationSteps OurAllocationSteps(const char *value, int64_t objects) {
+  auto session = std::make_shared<tEngineSession>();
+  const std::string source = std::string(
+                                 "class N { var x; }"
+                                 "function prepare(n) { global.k = []; k.count = n; }"
+                                 "function make(n) { var a = k; for (var i = 0; i < n; i++) a[i] = ") +
+                             value + "; }" + "function drop(n) { global.k = void; }";
+  bench::AllocationSteps steps;
+  steps.prepare = [session, source, objects](std::string &error) {
+    RXS::tRXSString text(source);
+    session->block->CompileAndRun(nullptr, text.c_str(), nullptr, false);
+    return session->Call(u"prepare", objects, error);
+  };
+  steps.make = [session, objects](std::string &error) { return session->Call(u"make", objects, error); };
+  steps.drop = [session, objects](std::string &error) { return session->Call(u"drop", objects, error); };
+  steps.finish = [session] { session->Finish(); };
+  return steps;
+}
+
+void RunAllocations(benchmark::State &state, const char *name, const char *value, const char *luaConstructor) {
+  RXS::InstallCompilerHooks();
+  RXS::InstallClassHooks();
+  // A million objects of today's size are past the default heap total.
+  RXS::tRXSLimits limits = RXS::GetLimits();
+  limits.maxHeapBytes = uint64_t{8} << 30;
+  RXS::SetLimits(limits);
+  const int64_t objects = bench::AllocationObjects();
+  bench::RunAllocationCase(
+      state, name, [&] { return OurAllocationSteps(value, objects); }, luaConstructor, objects);
+}
+
+void BM_EmptyArrays(benchmark::State &state) { RunAllocations(state, "empty_arrays", "[]", "{}"); }
+void BM_EmptyDictionaries(benchmark::State &state) { RunAllocations(state, "empty_dictionaries", "%[]", "{}"); }
+void BM_SmallObjects(benchmark::State &state) {
+  RunAllocations(state, "small_objects", "new N()", "{x = false}");
+}
+
 void BM_IntegerSum(benchmark::State &state) { RunLoop(state, kIntegerSum); }
 void BM_FloatMultiplyAdd(benchmark::State &state) { RunLoop(state, kFloatMultiplyAdd); }
 void BM_FunctionCalls(benchmark::State &state) { RunLoop(state, kFunctionCalls); }
@@ -203,6 +276,9 @@ BENCHMARK(BM_ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalStringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableInserts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyArrays)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyDictionaries)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallObjects)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

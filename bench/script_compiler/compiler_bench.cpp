@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     std::printf("%7d lines         %12.1f   %12.1f   %6.2f\n", lines, ours, luac, ours / luac);
   }
   const double small = reporter.Of("BM_CompileLindrel/10000"), large = reporter.Of("BM_CompileLindrel/100000");
-  std::printf("compile time over luac's at 100k lines: %.2f (goal at most 3.0)\n",
-              large / reporter.Of("BM_Luac/100000"));
+  std::printf("compile time over luac's at 10k / 100k lines: %.2f / %.2f (goal at most 2.0 at both)\n",
+              small / reporter.Of("BM_Luac/10000"), large / reporter.Of("BM_Luac/100000"));
   std::printf("compile time 100k / 10k lines: %.2f (goal at most 11)\n", large / small);
   return 0;
 }

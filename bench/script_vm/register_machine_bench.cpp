@@ -112,7 +112,7 @@ void RunLoop(benchmark::State &state, const char *luaName, const std::string &so
   const double fastestRatio = *std::min_element(ours.begin(), ours.end()) / *std::min_element(lua.begin(), lua.end());
   state.counters["ratio_fastest"] = fastestRatio;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f, fastest runs %.2f)  %s\n", luaName,
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 0.7; rounds %.2f..%.2f, fastest runs %.2f)  %s\n", luaName,
               oursMedian, luaMedian, oursMedian / luaMedian, *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()), fastestRatio, equal ? "results equal" : "RESULTS DIFFER");
 }

@@ -13,10 +13,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/round_timing.h"
+#include "bench/support/object_allocation.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_function_obj.h"
@@ -193,7 +195,7 @@ void RunLoop(benchmark::State &state, const char *luaName, int64_t iterations, c
   state.counters["ratio"] = oursMedian / luaMedian;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's"
                        : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 1.0)  %s\n", luaName, oursMedian,
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (goal at most 0.8)  %s\n", luaName, oursMedian,
               luaMedian, oursMedian / luaMedian, equal ? "results equal" : "RESULTS DIFFER");
 }
 
@@ -235,6 +237,84 @@ void StringBuilding(benchmark::State &state) {
           uint64_t{1} << 24);
 }
 
+// The allocation cases: a holder Array of n slots made untimed, then n new values of one kind
+// put into it, then the holder let go of, which frees them all (as Lua's side does).
+struct SorvathSession {
+  Sorvath::LObjPtr holder;
+  Sorvath::LVirtualMachine *vm = nullptr;
+
+  bool Start(const std::string &source, std::string &error) {
+    // A million objects of today's size are past the default heap total.
+    Sorvath::SorvathLimits limits;
+    limits.maxHeapBytes = uint64_t{8} << 30;
+    Sorvath::SetSorvathLimits(limits);
+    holder = Sorvath::LObjPtr::Adopt(new Sorvath::LVirtualMachine());
+    vm = static_cast<Sorvath::LVirtualMachine *>(holder.Get());
+    vm->Initialize();
+    Sorvath::g_pCurrentMachine = vm;
+    std::string reports;
+    Sorvath::LCompilerToReceiveOutput compiler(vm, nullptr,
+                                               [&](const Sorvath::LString &line) { reports += ToUtf8(line); });
+    Sorvath::LString text;
+    text.FromUtf8(source);
+    Sorvath::LSourceFile file(text);
+    compiler.CompileSource(file);
+    if (!reports.empty()) error = reports;
+    return reports.empty();
+  }
+
+  bool Call(const char32_t *name, std::string &error) {
+    Sorvath::LFunctionVariation *functions = vm->GetGlobal()->GetFunctionListAs(name);
+    if (functions == nullptr || functions->m_vecFunctions.empty()) {
+      error = "a step of the allocation case is missing";
+      return false;
+    }
+    auto *function = static_cast<Sorvath::LFunctionObj *>(functions->m_vecFunctions[0].Get());
+    Sorvath::LContext context(vm, 256);
+    Sorvath::LContext *saved = Sorvath::LContext::t_pCurrent;
+    Sorvath::LContext::t_pCurrent = &context;
+    Sorvath::LContext::CallResult result = context.SyncCallFunction(function, nullptr, 0);
+    Sorvath::LContext::t_pCurrent = saved;
+    if (result.m_pException) error = "a step of the allocation case threw";
+    return !result.m_pException;
+  }
+
+  void Finish() {
+    vm->ReleaseAll();
+    holder = Sorvath::LObjPtr();
+    ResetSorvathHooks();
+  }
+};
+
+bench::AllocationSteps SorvathAllocationSteps(const char *value, int64_t objects) {
+  auto session = std::make_shared<SorvathSession>();
+  const std::string n = std::to_string(objects);
+  const std::string source = "class N { Object x; }\n"
+                             "Array k = [];\n"
+                             "long prepare() { for (long i = 0; i < " + n + "; i++) k.add(null); return 0; }\n"
+                             "long make() { Array a = k; for (long i = 0; i < " + n + "; i++) a[i] = " + value +
+                             "; return 0; }\n"
+                             "long drop() { k = null; return 0; }\n";
+  bench::AllocationSteps steps;
+  steps.prepare = [session, source](std::string &error) {
+    return session->Start(source, error) && session->Call(U"prepare", error);
+  };
+  steps.make = [session](std::string &error) { return session->Call(U"make", error); };
+  steps.drop = [session](std::string &error) { return session->Call(U"drop", error); };
+  steps.finish = [session] { session->Finish(); };
+  return steps;
+}
+
+void RunAllocations(benchmark::State &state, const char *name, const char *value, const char *luaConstructor) {
+  const int64_t objects = bench::AllocationObjects();
+  bench::RunAllocationCase(
+      state, name, [&] { return SorvathAllocationSteps(value, objects); }, luaConstructor, objects);
+}
+
+void EmptyArrays(benchmark::State &state) { RunAllocations(state, "empty_arrays", "[]", "{}"); }
+void EmptyMaps(benchmark::State &state) { RunAllocations(state, "empty_maps", "{}", "{}"); }
+void SmallObjects(benchmark::State &state) { RunAllocations(state, "small_objects", "new N()", "{x = false}"); }
+
 }  // namespace
 
 BENCHMARK(IntegerSum)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -242,5 +322,8 @@ BENCHMARK(FloatMultiplyAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FunctionCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArrayReadModifyWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyArrays)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyMaps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallObjects)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,7 +13,7 @@
 
 namespace RXS {
 
-int32_t ArrayClassID = -1;
+std::atomic<int32_t> ArrayClassID{-1};
 
 namespace {
 
@@ -237,9 +237,10 @@ bool ParseArrayIndex(const char16_t *name, int32_t &index) {
 }
 
 tRXSArrayNI *GetArrayNI(iRXSDispatch2 *object) {
-  if (!object || ArrayClassID < 0) return nullptr;
+  const int32_t id = ArrayClassID.load(std::memory_order_relaxed);
+  if (!object || id < 0) return nullptr;
   iRXSNativeInstance *ni = nullptr;
-  if (object->NativeInstanceSupport(2, ArrayClassID, &ni) < 0 || !ni) return nullptr;
+  if (object->NativeInstanceSupport(2, id, &ni) < 0 || !ni) return nullptr;
   return static_cast<tRXSArrayNI *>(ni);
 }
 
@@ -523,7 +524,7 @@ void tRXSArrayObject::Finalize() {
 
 tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
   SetClassId(MakeArrayClassId());
-  ArrayClassID = ClassId();
+  ArrayClassID.store(ClassId(), std::memory_order_relaxed);
   auto method = [this](const char16_t *name, NativeMethodFunction f) {
     RegisterNCM(name, new tRXSNativeClassMethod(f), u"Array", 1, 0);
   };

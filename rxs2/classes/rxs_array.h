@@ -2,17 +2,20 @@
 // the object being an ordinary custom object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_items.h"
 #include "rxs2/core/rxs_native_class.h"
 
 namespace RXS {
 
 // The class id every Array class object carries; -1 until the first class is made.
-extern int32_t ArrayClassID;
+// Set by each Array class made, to the one process-wide id; read from every engine's thread.
+extern std::atomic<int32_t> ArrayClassID;
 
 // True when `name` is an element index (blanks, a sign, digits and full stops); `index` is the
 // leading digits with the sign, in 32-bit arithmetic.
@@ -136,20 +139,18 @@ class tRXSArrayObject : public tRXSCustomObject {
   }
 
  private:
-  // The native part of `holder`; this Array's own is looked up once, since it lives as long
-  // as the object.
+  // The native part of `holder`.
   tRXSArrayNI *NativeOf(iRXSDispatch2 *holder) {
     if (holder != this) return GetArrayNI(holder);
-    if (!ownNI_) ownNI_ = GetArrayNI(this);
-    return ownNI_;
+    // Its Array class put it in the first slot; read there without the virtual look-up.
+    if (iRXSNativeInstance *first = FirstNativeInstance(ArrayClassID.load(std::memory_order_relaxed))) return static_cast<tRXSArrayNI *>(first);
+    return GetArrayNI(this);
   }
   // The element of `num` for reading, or -1001 / -1006 / -1008 in `code`.
   const tRXSVariant *ReadSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, int32_t &code,
                               tRXSVariant &copy);
   template <typename Write>
   int32_t WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write);
-
-  tRXSArrayNI *ownNI_ = nullptr;
 };
 
 class tRXSArrayClass : public tRXSNativeClass {

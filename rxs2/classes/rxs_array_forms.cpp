@@ -154,9 +154,10 @@ int32_t ArraySplit(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
   tRXSString text = params[1]->AsStringValue();
   bool purge = numparams >= 4 && params[3]->AsBoolean();
   const tRXSVariant &pattern = *params[0];
-  if (pattern.Type() == tRXSVariant::kObject && pattern.Object() && RegExpClassID >= 0) {
+  const int32_t regExpId = RegExpClassID.load(std::memory_order_relaxed);
+  if (pattern.Type() == tRXSVariant::kObject && pattern.Object() && regExpId >= 0) {
     iRXSNativeInstance *re = nullptr;
-    if (pattern.Object()->NativeInstanceSupport(2, RegExpClassID, &re) >= 0 && re) {
+    if (pattern.Object()->NativeInstanceSupport(2, regExpId, &re) >= 0 && re) {
       static_cast<tRXSNI_RegExp *>(re)->SplitIntoArray(text, objthis, purge);
       ResultIsThis(result, objthis);
       return Ok;

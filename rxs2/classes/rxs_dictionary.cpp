@@ -11,7 +11,7 @@
 
 namespace RXS {
 
-int32_t DictionaryClassID = -1;
+std::atomic<int32_t> DictionaryClassID{-1};
 
 namespace {
 
@@ -101,9 +101,10 @@ int32_t DictionaryClear(tRXSVariant *, int32_t numparams, tRXSVariant **, iRXSDi
 }  // namespace
 
 tRXSDictionaryNI *GetDictionaryNI(iRXSDispatch2 *object) {
-  if (!object || DictionaryClassID < 0) return nullptr;
+  const int32_t id = DictionaryClassID.load(std::memory_order_relaxed);
+  if (!object || id < 0) return nullptr;
   iRXSNativeInstance *ni = nullptr;
-  if (object->NativeInstanceSupport(2, DictionaryClassID, &ni) < 0 || !ni) return nullptr;
+  if (object->NativeInstanceSupport(2, id, &ni) < 0 || !ni) return nullptr;
   return static_cast<tRXSDictionaryNI *>(ni);
 }
 
@@ -225,7 +226,7 @@ int32_t tRXSDictionaryObject::Operation(uint32_t flags, const char16_t *memberna
 
 tRXSDictionaryClass::tRXSDictionaryClass() : tRXSNativeClass(tRXSString(u"Dictionary")) {
   SetClassId(MakeDictionaryClassId());
-  DictionaryClassID = ClassId();
+  DictionaryClassID.store(ClassId(), std::memory_order_relaxed);
   RegisterNCM(u"Dictionary", new tRXSNativeClassConstructor(DictionaryConstructor), u"Dictionary", 1,
               MemberFlag::StaticMember);
   auto method = [this](const char16_t *name, NativeMethodFunction f) {
@@ -275,8 +276,12 @@ int32_t tRXSDictionaryClass::CreateNew(uint32_t flags, const char16_t *membernam
   return Ok;
 }
 
+tRXSNativeClass *PrivateDictionaryClass() {
+  return PrivateClass(1, []() -> tRXSNativeClass * { return new tRXSDictionaryClass; });
+}
+
 iRXSDispatch2 *CreateDictionaryObject(iRXSDispatch2 **classObject) {
-  tRXSNativeClass *cls = PrivateClass(1, []() -> tRXSNativeClass * { return new tRXSDictionaryClass; });
+  tRXSNativeClass *cls = PrivateDictionaryClass();
   if (classObject) {
     cls->AddRef();
     *classObject = cls;

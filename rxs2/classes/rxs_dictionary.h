@@ -11,7 +11,8 @@
 
 namespace RXS {
 
-extern int32_t DictionaryClassID;
+// Set by each Dictionary class made, to the one process-wide id; read from every engine's thread.
+extern std::atomic<int32_t> DictionaryClassID;
 
 class tRXSDictionaryNI : public iRXSNativeInstance, public tRXSSaveStructuredDataCallback {
  public:
@@ -65,5 +66,8 @@ class tRXSDictionaryClass : public tRXSNativeClass {
 
 // A new empty Dictionary from the process's private class, with one reference for the caller.
 iRXSDispatch2 *CreateDictionaryObject(iRXSDispatch2 **classObject = nullptr);
+// The process's private Dictionary class, without a reference: it lasts as long as any engine,
+// and engines on other threads need not share a count with the caller.
+tRXSNativeClass *PrivateDictionaryClass();
 
 }  // namespace RXS

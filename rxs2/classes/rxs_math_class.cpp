@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "rxs2/classes/rxs_class_clock.h"
 
@@ -11,6 +12,9 @@ namespace RXS {
 tRXSXorshiftState MathRandomState;
 
 namespace {
+
+// Engines on several threads draw from and reseed the one state.
+std::mutex g_randomMutex;
 
 int32_t MathClassId() {
   static const int32_t id = RegisterNativeClassName(u"Math");
@@ -82,13 +86,18 @@ int32_t Extreme(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iR
 
 int32_t RandomMember(tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *) {
   if (!result) return Ok;
-  tRXSXorshiftState &s = MathRandomState;
-  uint32_t t = s.x ^ (s.x << 11);
-  s.x = s.y;
-  s.y = s.z;
-  s.z = s.w;
-  s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
-  result->SetReal(double(s.w) * 2.3283064365386963e-10);
+  uint32_t w;
+  {
+    std::lock_guard<std::mutex> lock(g_randomMutex);
+    tRXSXorshiftState &s = MathRandomState;
+    uint32_t t = s.x ^ (s.x << 11);
+    s.x = s.y;
+    s.y = s.z;
+    s.z = s.w;
+    s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+    w = s.w;
+  }
+  result->SetReal(double(w) * 2.3283064365386963e-10);
   return Ok;
 }
 
@@ -105,6 +114,7 @@ int32_t ReadOnly(const tRXSVariant *, iRXSDispatch2 *) { return AccessDenied; }
 
 void Reseed() {
   uint32_t t = uint32_t(ClassClockSeconds());
+  std::lock_guard<std::mutex> lock(g_randomMutex);
   tRXSXorshiftState &s = MathRandomState;
   s.x = 1812433253u * (t ^ (t >> 30));
   s.y = 1812433253u * (s.x ^ (s.x >> 30)) + 1u;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_octet_block.h"
+#include "rxs2/core/rxs_items.h"
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {

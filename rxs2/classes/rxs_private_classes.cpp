@@ -13,7 +13,15 @@ tRXSNativeClass *g_classes[2] = {};
 
 tRXSNativeClass *PrivateClass(int kind, tRXSNativeClass *(*make)()) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_classes[kind]) g_classes[kind] = make();
+  if (!g_classes[kind]) {
+    tRXSNativeClass *cls = make();
+    // One instance made here, under the lock, settles what making one caches on the class (its
+    // member list, the constructor's place in its table, the instance's type and size), so
+    // the threads that share the class later only read those.
+    iRXSDispatch2 *first = nullptr;
+    if (cls->CreateNew(0, nullptr, nullptr, &first, 0, nullptr, cls) >= 0 && first) first->Release();
+    g_classes[kind] = cls;
+  }
   return g_classes[kind];
 }
 

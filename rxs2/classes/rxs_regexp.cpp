@@ -14,7 +14,7 @@
 
 namespace RXS {
 
-int32_t RegExpClassID = -1;
+std::atomic<int32_t> RegExpClassID{-1};
 
 namespace {
 
@@ -361,7 +361,7 @@ void tRXSNI_RegExp::SplitIntoArray(const tRXSString &target, iRXSDispatch2 *arra
 
 tRXSNC_RegExp::tRXSNC_RegExp() : tRXSNativeClass(tRXSString(u"RegExp")) {
   SetClassId(RegExpClassId());
-  RegExpClassID = ClassId();
+  RegExpClassID.store(ClassId(), std::memory_order_relaxed);
   auto method = [this](const char16_t *name, NativeMethodFunction f) {
     RegisterNCM(name, new tRXSNativeClassMethod(f), u"RegExp", 1, 0);
   };

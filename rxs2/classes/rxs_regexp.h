@@ -2,6 +2,7 @@
 // last match kept on the object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "rxs2/core/rxs_native_class.h"
@@ -13,7 +14,8 @@ struct re_registers;
 
 namespace RXS {
 
-extern int32_t RegExpClassID;
+// Set by each RegExp class made, to the one process-wide id; read from every engine's thread.
+extern std::atomic<int32_t> RegExpClassID;
 
 class tRXSNI_RegExp : public iRXSNativeInstance {
  public:

@@ -180,9 +180,6 @@ void TakeObject(tRXSVariant &value, iRXSDispatch2 *object) {
 
 }  // namespace
 
-StructuredReadContext::~StructuredReadContext() {
-  if (DictionaryClass) DictionaryClass->Release();
-}
 
 void WriteStructuredArrayHeader(BinaryStream *stream, uint32_t count) {
   WriteCountedHeader(stream, 0x90, 0xDC, 0xDD, count);
@@ -278,7 +275,7 @@ void ReadStructuredDictionary(StructuredReadContext &context, const uint8_t *buf
   } else if (context.TopArray) {
     ThrowWrongTopLevel();
   } else {
-    if (!context.DictionaryClass) CreateDictionaryObject(&context.DictionaryClass)->Release();
+    if (!context.DictionaryClass) context.DictionaryClass = PrivateDictionaryClass();
     tRXSVariant hint = tRXSVariant::FromInteger(count < kLargestMapHint ? count : kLargestMapHint);
     tRXSVariant *args[] = {&hint};
     target = nullptr;

@@ -24,7 +24,7 @@ inline constexpr uint64_t kMaxStructuredBytes = 256u << 20;
 
 // One read's working record.
 struct StructuredReadContext {
-  // Made on first need, one reference held; released with the context.
+  // The process's Dictionary class, found on first need (not counted).
   iRXSDispatch2 *DictionaryClass = nullptr;
   // The Dictionary or Array the first map or array record fills (not counted); cleared once used.
   iRXSDispatch2 *TopDictionary = nullptr;
@@ -34,7 +34,7 @@ struct StructuredReadContext {
   StructuredReadContext() = default;
   StructuredReadContext(const StructuredReadContext &) = delete;
   StructuredReadContext &operator=(const StructuredReadContext &) = delete;
-  ~StructuredReadContext();
+  ~StructuredReadContext() = default;
 };
 
 // Writes one value that is not an object; an object writes nothing.

@@ -260,6 +260,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSInterCodeContext *PropertySetter = nullptr;   // property: one reference
   tRXSInterCodeContext *PropertyGetter = nullptr;   // property: one reference
   tRXSInterCodeContext *SuperClassProxy = nullptr;  // class: one reference
+  // Class: the members its last instance got, so the next one makes its table once.
+  int32_t InstanceMemberHint = 0;
   tRXSRegisterFrameStack *RegisterStackPool = nullptr;
 
   // Code and data areas. Constant indexes are places in PendingConstants while compiling; the

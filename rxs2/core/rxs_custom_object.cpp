@@ -1,8 +1,10 @@
 #include "rxs2/core/rxs_custom_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
@@ -45,6 +47,11 @@ bool TextEquals(const char16_t *a, const char16_t *b) {
 }
 
 uint32_t NameHash(const char16_t *name) { return HashText(name, TextLength(name)); }
+
+// Only the order members were added in matters, so one count for the process serves every
+// object that lists its members in that order, and the others need none.
+std::atomic<uint64_t> g_memberOrder{0};
+uint64_t NextMemberOrder() { return g_memberOrder.fetch_add(1, std::memory_order_relaxed); }
 
 bool NotAProperty(int32_t code) { return code == InvalidObject || code == InvalidType || code == NotImplemented; }
 
@@ -158,25 +165,61 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
     : hashMask_((1 << hashBits) - 1),
-      bucketCount_(1 << hashBits),
-      buckets_(new Member[size_t(1) << hashBits]),
-      finalizeName_(FinalizeName()),
-      missingName_(MissingName()) {}
+      bucketCount_(1 << hashBits) {
+  // Made on the first object, so that they outlive every object.
+  FinalizeName();
+  MissingName();
+}
 
 tRXSCustomObject::~tRXSCustomObject() {
+  DropPending();
   for (int i = kNativeSlots; i-- > 0;)
-    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
+    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
   // Members left when finalizing was cut short are released here, not leaked. An error of
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
   try {
-    ClearTable(buckets_, bucketCount_);
+    ClearTable(buckets_, TableSize());
   } catch (...) {
   }
-  delete[] buckets_;
+  FreeTable(buckets_, size_t(TableSize()));
+  delete extras_;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::NewTable(size_t records) {
+  // Made record by record, so the block is exactly the records: no count stored before them.
+  auto *table = static_cast<Member *>(AllocateCharged(records * sizeof(Member)));
+  for (size_t i = 0; i < records; ++i) ::new (static_cast<void *>(&table[i])) Member;
+  return table;
+}
+
+void tRXSCustomObject::FreeTable(Member *table, size_t records) {
+  if (!table) return;
+  for (size_t i = 0; i < records; ++i) table[i].~Member();
+  FreeCharged(table, records * sizeof(Member));
+}
+
+tRXSCustomObject::tExtras &tRXSCustomObject::Extras() {
+  if (!extras_) extras_ = new tExtras;
+  return *extras_;
+}
+
+const tRXSString &tRXSCustomObject::FinalizeNameRecord() const {
+  return extras_ && !extras_->finalizeName.IsEmpty() ? extras_->finalizeName : FinalizeName();
+}
+
+const tRXSString &tRXSCustomObject::MissingNameRecord() const {
+  return extras_ && !extras_->missingName.IsEmpty() ? extras_->missingName : MissingName();
+}
+
+void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot) {
+  // An empty name only turns the call off: it is never read then, so it needs no room.
+  call = !name.IsEmpty();
+  if (call) Extras().*slot = std::move(name);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+  if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & uint32_t(hashMask_)];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
@@ -193,8 +236,35 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   return nullptr;
 }
 
+bool tRXSCustomObject::TakeMemberTemplate(tRXSMemberTemplate *members) {
+  if (pending_ || memberCount_ != 0 || invalidated_) return false;
+  members->AddRef();
+  pending_ = members;
+  return true;
+}
+
+void tRXSCustomObject::DropPending() {
+  if (tRXSMemberTemplate *members = pending_) {
+    pending_ = nullptr;
+    members->Release();
+  }
+}
+
+void tRXSCustomObject::Settle() {
+  tRXSMemberTemplate *members = pending_;
+  if (!members) return;
+  pending_ = nullptr;
+  tRXSMemberTemplateHold hold{members};
+  ReserveMembers(int32_t(members->Entries().size()));
+  members->CopyInto(this);
+}
+
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
   if (!name) return nullptr;
+  if (pending_) [[unlikely]] {
+    if (!pending_->Holds(name, hint && *hint ? *hint : NameHash(name))) return nullptr;
+    Settle();
+  }
   if (hint && *hint) {
     if (Member *m = Search(name, *hint)) return m;
   }
@@ -230,13 +300,19 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
+  if (pending_) Settle();
   if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
+  if (!buckets_) {
+    ReserveMembers(1);
+  } else if (compact_ && (buckets_[0].Flags & kInUse)) {
+    Rebuild(uint32_t(bucketCount_));
+  }
   Member *m = Place(buckets_, uint32_t(hashMask_), hash);
   name->AddHolder();
   m->Name = name;
   m->Hash = hash;
   m->Flags = kInitialised | kInUse;
-  m->Order = nextOrder_++;
+  m->Order = growsWithMembers_ ? NextMemberOrder() : 0;
   m->Value.Clear();
   ++memberCount_;
   return m;
@@ -244,6 +320,8 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
 
 bool tRXSCustomObject::Remove(const char16_t *name) {
   if (!name) return false;
+  if (pending_) Settle();
+  if (!buckets_) return false;
   uint32_t h = NameHash(name);
   Member *head = &buckets_[h & uint32_t(hashMask_)];
   Member *found = nullptr, *prev = nullptr;
@@ -274,7 +352,15 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
   return true;
 }
 
+void tRXSCustomObject::ReserveMembers(int32_t count) {
+  if (buckets_ || count <= 0) return;
+  compact_ = count == 1 && bucketCount_ > 1;
+  buckets_ = NewTable(size_t(TableSize()));
+  hashMask_ = int32_t(TableSize() - 1);
+}
+
 void tRXSCustomObject::Rehash(uint32_t expected) {
+  if (pending_) Settle();
   uint32_t n = 4;
   if (expected >= 1) {
     int log = 31 - __builtin_clz(expected);
@@ -282,8 +368,19 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
     n = log + 2 >= 20 ? 1u << 20 : 1u << (log + 2);
   }
   if (int32_t(n) == bucketCount_) return;
-  Member *fresh = new Member[n];
+  if (!buckets_) {
+    // Nothing to move: the table is made at its new size with the first member.
+    bucketCount_ = int32_t(n);
+    hashMask_ = int32_t(n - 1);
+    return;
+  }
+  Rebuild(n);
+}
+
+void tRXSCustomObject::Rebuild(uint32_t n) {
+  Member *fresh = NewTable(n);
   int32_t count = memberCount_;
+  const int32_t size = TableSize();
   try {
     auto copy = [&](Member *m) {
       uint32_t h = NameHash(m->Name->Text());
@@ -296,27 +393,31 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
       r->Value.Assign(m->Value);
       if (SelfBound(r->Value)) Release();
     };
-    for (int32_t b = 0; b < bucketCount_; ++b) {
+    for (int32_t b = 0; b < size; ++b) {
       for (Member *m = buckets_[b].Next; m; m = m->Next)
         if (m->Flags & kInUse) copy(m);
       if (buckets_[b].Flags & kInUse) copy(&buckets_[b]);
     }
   } catch (...) {
     ClearTable(fresh, int32_t(n));
-    delete[] fresh;
+    FreeTable(fresh, n);
     throw;
   }
   Member *old = buckets_;
-  int32_t oldCount = bucketCount_;
-  ClearTable(old, oldCount);
-  delete[] old;
+  ClearTable(old, size);
+  FreeTable(old, size_t(size));
   buckets_ = fresh;
+  compact_ = false;
   bucketCount_ = int32_t(n);
   hashMask_ = int32_t(n - 1);
   memberCount_ = count;
 }
 
 void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+  if (!buckets) {
+    if (buckets == buckets_) memberCount_ = 0;
+    return;
+  }
   std::vector<iRXSDispatch2 *> deferred;
   try {
     for (int32_t b = 0; b < bucketCount; ++b) {
@@ -361,7 +462,9 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
 }
 
 void tRXSCustomObject::ClearMembers() {
-  ClearTable(buckets_, bucketCount_);
+  // Members never copied in hold nothing of their own: letting go of the list clears them.
+  DropPending();
+  ClearTable(buckets_, TableSize());
   memberCount_ = 0;
 }
 
@@ -377,8 +480,9 @@ bool tRXSCustomObject::CallMissingGet(const char16_t *name, tRXSVariant &out) {
   property->Release();
   tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
   tRXSVariant result;
-  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
-                          &result, 3, argv, this);
+  const tRXSString &missing = MissingNameRecord();
+  int32_t code =
+      FuncCall(0, missing.c_str(), missing.Record() ? &missing.Record()->HashHint : nullptr, &result, 3, argv, this);
   args[2].Clear();
   if (code < 0) return false;
   out.Assign(local);
@@ -397,8 +501,9 @@ bool tRXSCustomObject::CallMissingSet(const char16_t *name, const tRXSVariant &v
   property->Release();
   tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
   tRXSVariant result;
-  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
-                          &result, 3, argv, this);
+  const tRXSString &missing = MissingNameRecord();
+  int32_t code =
+      FuncCall(0, missing.c_str(), missing.Record() ? &missing.Record()->HashHint : nullptr, &result, 3, argv, this);
   args[2].Clear();
   if (code < 0) return false;
   return int32_t(result.AsInteger()) != 0;
@@ -489,13 +594,14 @@ int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *mem
 int32_t tRXSCustomObject::GetCount(int32_t *result, const char16_t *, uint32_t *, iRXSDispatch2 *) {
   if (invalidated_) return InvalidObject;
   if (!result) return InvalidParam;
-  *result = memberCount_;
+  *result = MemberCount();
   return Ok;
 }
 
 int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;
   if (!callback) return Ok;
+  if (pending_) Settle();
   // The callback may delete, rehash or clear: walk a snapshot of the names and skip members
   // gone by their turn.
   struct tNamed {
@@ -509,13 +615,13 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
     m->Name->AddHolder();
     names.push_back({tRXSString::Adopt(m->Name), m->Hash, m->Order});
   };
-  for (int32_t b = 0; b < bucketCount_; ++b) {
+  for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
     for (Member *m = buckets_[b].Next; m; m = m->Next)
       if (m->Flags & kInUse) keep(m);
     if (buckets_[b].Flags & kInUse) keep(&buckets_[b]);
   }
   if (growsWithMembers_)
-    std::sort(names.begin(), names.end(), [](const tNamed &a, const tNamed &b) { return a.order < b.order; });
+    std::stable_sort(names.begin(), names.end(), [](const tNamed &a, const tNamed &b) { return a.order < b.order; });
   tRXSVariant keepCallback;
   keepCallback.SetObject(callback->Object, callback->Context);
   for (const tNamed &named : names) {
@@ -609,8 +715,10 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
   if (!membername) {
     if (!classname) return False;
     if (TextEquals(classname, u"Object")) return True;
-    for (const tRXSString &n : classNames_)
-      if (TextEquals(n.c_str(), classname)) return True;
+    if (classNameCount_ > 0 && TextEquals(className0_.c_str(), classname)) return True;
+    if (extras_)
+      for (const tRXSString &n : extras_->classNames)
+        if (TextEquals(n.c_str(), classname)) return True;
     return False;
   }
   tRXSVariant value;
@@ -658,17 +766,23 @@ int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, 
 int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) {
   if (flags == 2) {
     for (int i = 0; i < kNativeSlots; ++i)
-      if (classIds_[i] == classid) {
-        if (pointer) *pointer = nativeInstances_[i];
+      if (SlotClassId(i) == classid) {
+        if (pointer) *pointer = SlotInstance(i);
         return Ok;
       }
     return Fail;
   }
   if (flags == 1) {
     for (int i = 0; i < kNativeSlots; ++i)
-      if (classIds_[i] == -1) {
-        classIds_[i] = classid;
-        nativeInstances_[i] = pointer ? *pointer : nullptr;
+      if (SlotClassId(i) == -1) {
+        iRXSNativeInstance *native = pointer ? *pointer : nullptr;
+        if (i == 0) {
+          classId0_ = classid;
+          nativeInstance0_ = native;
+        } else {
+          Extras().classIds[i - 1] = classid;
+          extras_->nativeInstances[i - 1] = native;
+        }
         return Ok;
       }
     return Fail;
@@ -679,39 +793,43 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
 int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) {
   switch (flags) {
     case 0:
-      if (num >= classNames_.size() || !value) return Fail;
-      value->SetStringRecord(nullptr);
-      if (classNames_[num].Record()) {
-        classNames_[num].Record()->AddHolder();
-        value->SetStringRecord(classNames_[num].Record());
+      if (num >= uint32_t(classNameCount_) || !value) return Fail;
+      {
+        const tRXSString &name = num == 0 ? className0_ : extras_->classNames[num - 1];
+        value->SetStringRecord(nullptr);
+        if (name.Record()) {
+          name.Record()->AddHolder();
+          value->SetStringRecord(name.Record());
+        }
       }
       return Ok;
     case 1:
       if (!value) return InvalidParam;
       if (value->Type() != tRXSVariant::kString && value->Type() != tRXSVariant::kVoid)
         ThrowVariantConvertError(*value, tRXSVariant::kString);
-      classNames_.push_back(value->AsStringValue());
+      if (classNameCount_ == 0) className0_ = value->AsStringValue();
+      else Extras().classNames.push_back(value->AsStringValue());
+      ++classNameCount_;
       return Ok;
     case 2:
       if (!value) return InvalidParam;
-      finalizeName_ = value->AsStringValue();
-      callFinalize_ = !finalizeName_.IsEmpty();
+      SetCallName(value->AsStringValue(), callFinalize_, &tExtras::finalizeName);
       return Ok;
     case 3:
       if (!value) return InvalidParam;
-      missingName_ = value->AsStringValue();
-      callMissing_ = !missingName_.IsEmpty();
+      SetCallName(value->AsStringValue(), callMissing_, &tExtras::missingName);
       return Ok;
     default: return NotImplemented;
   }
 }
 
 void tRXSCustomObject::Finalize() {
-  if (callFinalize_)
-    FuncCall(0, finalizeName_.c_str(), finalizeName_.Record() ? &finalizeName_.Record()->HashHint : nullptr, nullptr,
-             0, nullptr, this);
+  if (callFinalize_) {
+    const tRXSString &name = FinalizeNameRecord();
+    FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
+  }
   for (int i = kNativeSlots; i-- > 0;)
-    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Invalidate();
+    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
   ClearMembers();
 }
 

@@ -8,6 +8,7 @@
 
 #include "rxs2/core/rxs_dispatch.h"
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_member_template.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -49,7 +50,8 @@ class tRXSCustomObject : public tRXSDispatch {
     uint32_t Flags = 0;
     tRXSVariant Value;
     Member *Next = nullptr;
-    // When the member was added, for objects that list their members in that order.
+    // When the member was added, for objects that list their members in that order (0 in
+    // the others).
     uint64_t Order = 0;
     // Member tables count against the heap total.
     static void *operator new(std::size_t bytes) { return AllocateCharged(bytes); }
@@ -71,6 +73,9 @@ class tRXSCustomObject : public tRXSDispatch {
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);
   void ClearMembers();
+  // Makes the table ready for about `count` members before any is added, at its planned size;
+  // a maker that knows its members makes the table once.
+  void ReserveMembers(int32_t count);
 
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
@@ -96,7 +101,15 @@ class tRXSCustomObject : public tRXSDispatch {
   void PrepareDestruction() override;
   virtual void Finalize();
 
-  int32_t MemberCount() const { return memberCount_; }
+  int32_t MemberCount() {
+    if (pending_) Settle();
+    return memberCount_;
+  }
+  // Takes the class's members in place of copies when this object has no member yet (one
+  // reference on the list); false when it already has some, and the caller copies them.
+  bool TakeMemberTemplate(tRXSMemberTemplate *members);
+  bool HasPendingMembers() const { return pending_ != nullptr; }
+  // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return bucketCount_; }
   bool IsInvalidated() const { return invalidated_; }
 
@@ -104,6 +117,10 @@ class tRXSCustomObject : public tRXSDispatch {
   // From now on the table grows with its members (more than two a bucket), and the members are
   // listed in the order they were added, which growing would otherwise scramble.
   void GrowWithMembers() { growsWithMembers_ = true; }
+  // The native instance of the first slot when that slot is `classId`'s, else null.
+  iRXSNativeInstance *FirstNativeInstance(int32_t classId) const {
+    return classId >= 0 && classId0_ == classId ? nativeInstance0_ : nullptr;
+  }
   bool CallMissingGet(const char16_t *name, tRXSVariant &out);
   bool CallMissingSet(const char16_t *name, const tRXSVariant &value);
 
@@ -113,28 +130,61 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
   // A new in-use member of that name record and hash, the table grown first when it grows.
   Member *PlaceNew(tRXSVariantString *name, uint32_t hash);
+  // Copies the pending class members in, in their list's order, bound to this object.
+  void Settle();
+  void DropPending();
+  // Moves the members into a table of n buckets, placed in the table's own order.
+  void Rebuild(uint32_t n);
+  // The records that buckets_ holds: one while the table is compact.
+  int32_t TableSize() const { return compact_ ? 1 : bucketCount_; }
   void ClearTable(Member *buckets, int32_t bucketCount);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
+  // What few objects use: native slots past the first, class names past the first, and
+  // finalize and missing names other than the usual ones.
+  struct tExtras {
+    iRXSNativeInstance *nativeInstances[kNativeSlots - 1] = {};
+    int32_t classIds[kNativeSlots - 1] = {-1, -1, -1};
+    std::vector<tRXSString> classNames;
+    // Empty: the usual name.
+    tRXSString finalizeName, missingName;
+  };
+  tExtras &Extras();
+  const tRXSString &FinalizeNameRecord() const;
+  const tRXSString &MissingNameRecord() const;
+  void SetCallName(tRXSString name, bool &call, tRXSString tExtras::*slot);
+  int32_t SlotClassId(int i) const { return i == 0 ? classId0_ : extras_ ? extras_->classIds[i - 1] : -1; }
+  iRXSNativeInstance *SlotInstance(int i) const {
+    return i == 0 ? nativeInstance0_ : extras_ ? extras_->nativeInstances[i - 1] : nullptr;
+  }
+  static Member *NewTable(size_t records);
+  static void FreeTable(Member *table, size_t records);
+
+  // The flags first: they fill the space behind the base's last field.
+  bool invalidated_ = false;
+  bool invalidating_ = false;
+  bool callFinalize_ = true;
+  bool callMissing_ = false;
+  bool processingMissing_ = false;
+  bool growsWithMembers_ = false;
+  bool compact_ = false;
   int32_t memberCount_ = 0;
   int32_t hashMask_;
   int32_t bucketCount_;
-  Member *buckets_;
-  bool invalidated_ = false;
-  bool invalidating_ = false;
-  iRXSNativeInstance *nativeInstances_[kNativeSlots] = {};
-  int32_t classIds_[kNativeSlots] = {-1, -1, -1, -1};
-  bool callFinalize_ = true;
-  tRXSString finalizeName_;
-  bool callMissing_ = false;
-  bool processingMissing_ = false;
-  tRXSString missingName_;
-  std::vector<tRXSString> classNames_;
-  bool growsWithMembers_ = false;
-  uint64_t nextOrder_ = 0;
+  // Most objects hold one member or none: the table is made at the first member, as one
+  // record, and takes its planned size when a second member comes. A lone member sits
+  // where the full table would hold it, so the order members are visited in is the same.
+  Member *buckets_ = nullptr;
+  // Class members not copied in yet: while set, the table is empty.
+  tRXSMemberTemplate *pending_ = nullptr;
+  iRXSNativeInstance *nativeInstance0_ = nullptr;
+  int32_t classId0_ = -1;
+  int32_t classNameCount_ = 0;
+  tRXSString className0_;
+  tExtras *extras_ = nullptr;
 };
 
 }  // namespace RXS

@@ -179,9 +179,10 @@ class tRXSDispatch : public iRXSDispatch2 {
   // answers the count left.
   uint32_t FinishLastRelease();
 
-  bool preDestructionDone_ = false;
+  // Ordered so that a derived object's first small fields fit behind the flag.
   tRXSDispatch *pendingNext_ = nullptr;
   int32_t refCount_ = 1;
+  bool preDestructionDone_ = false;
 };
 
 }  // namespace RXS

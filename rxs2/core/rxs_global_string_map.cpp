@@ -18,7 +18,8 @@ tRXSString tRXSGlobalStringMap::FindOrAdd(const tRXSString &s) {
   uint32_t hash = HashString(r);
   auto *e = Table.Find(r, hash);
   if (!e) e = Table.Add(r, hash, Unit{});
-  e->Key->HashHint = hash;
+  // Other threads read the hint of a shared name without the lock: it is written only once.
+  if (e->Key->HashHint != hash) e->Key->HashHint = hash;
   e->Key->AddHolder();
   return tRXSString::Adopt(e->Key);
 }

@@ -48,7 +48,5 @@ struct tRXSChargedAllocator {
   }
 };
 
-// The elements of an Array.
-using tRXSItems = std::vector<tRXSVariant, tRXSChargedAllocator<tRXSVariant>>;
 
 }  // namespace RXS

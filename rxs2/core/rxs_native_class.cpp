@@ -1,8 +1,10 @@
 #include "rxs2/core/rxs_native_class.h"
 
+#include <mutex>
 #include <vector>
 
 #include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_hash_table.h"
 
 namespace RXS {
 
@@ -15,22 +17,25 @@ std::vector<tRXSString> &ClassNames() {
   return names;
 }
 
-// Copies a class's members into an instance, bound to it.
-class tCallback : public tRXSDispatch {
+// Lists the members of a class that its instances get: every one but the static ones.
+class tTemplateCallback : public tRXSDispatch {
  public:
-  explicit tCallback(iRXSDispatch2 *target) : target_(target) {}
+  explicit tTemplateCallback(tRXSMemberTemplate *members) : members_(members) {}
   int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *) override {
     if (membername) return MemberNotFound;
     if (numparams >= 3) {
       uint32_t flags = uint32_t(params[1]->AsInteger());
       if (!(flags & MemberFlag::StaticMember)) {
-        tRXSVariant copy(*params[2]);
-        if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), target_);
-        uint32_t setFlags = flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
-        tRXSVariantString *name = params[0]->StringRecord();
-        if (target_->PropSetByString(setFlags, name, &copy, target_) == NotImplemented)
-          target_->PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, target_);
+        tRXSMemberTemplate::Entry e;
+        if (tRXSVariantString *name = params[0]->StringRecord()) {
+          name->AddHolder();
+          e.Name = tRXSString::Adopt(name);
+        }
+        e.Hash = HashText(e.Name.c_str(), TextLength(e.Name.c_str()));
+        e.Flags = flags;
+        e.Value.Assign(*params[2]);
+        members_->Add(std::move(e));
       }
     }
     if (result) result->SetInteger(1);
@@ -38,12 +43,18 @@ class tCallback : public tRXSDispatch {
   }
 
  private:
-  iRXSDispatch2 *target_;
+  tRXSMemberTemplate *members_;
 };
+
+// Making and dropping a class's member list is rare; one lock serves every class.
+std::mutex g_templateMutex;
 
 }  // namespace
 
 int32_t RegisterNativeClassName(const char16_t *name) {
+  // Engines on several threads register their classes' names at once.
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
   auto &names = ClassNames();
   bool empty = !name || !name[0];
   for (size_t i = 0; i < names.size(); ++i) {
@@ -121,6 +132,85 @@ void tRXSNativeClass::RegisterNCM(const char16_t *name, iRXSDispatch2 *member, c
     PropSet(setFlags, name, nullptr, &value, this);
 }
 
+tRXSNativeClass::~tRXSNativeClass() { DropTemplate(); }
+
+void tRXSNativeClass::DropTemplate() {
+  if (!template_.load(std::memory_order_relaxed)) return;
+  tRXSMemberTemplate *members;
+  {
+    std::lock_guard<std::mutex> lock(g_templateMutex);
+    members = template_.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  if (members) members->Release();
+}
+
+tRXSCustomObject *tRXSNativeClass::AsCustomObject(iRXSDispatch2 *object) {
+  if (!object) return nullptr;
+  const std::type_info *type = &typeid(*object);
+  if (type == customType_.load(std::memory_order_relaxed)) return static_cast<tRXSCustomObject *>(object);
+  auto *custom = dynamic_cast<tRXSCustomObject *>(object);
+  if (custom) customType_.store(type, std::memory_order_relaxed);
+  return custom;
+}
+
+tRXSMemberTemplate *tRXSNativeClass::InstanceTemplate() {
+  tRXSMemberTemplate *members = template_.load(std::memory_order_acquire);
+  if (members && members->ClassMembers() == MemberCount()) [[likely]]
+    return members;
+  return MakeTemplate();
+}
+
+tRXSMemberTemplate *tRXSNativeClass::MakeTemplate() {
+  // Threads that meet a missing or stale list at once make one between them; the list they
+  // replace stays alive for whoever still holds it.
+  tRXSMemberTemplate *stale = nullptr;
+  tRXSMemberTemplate *members;
+  {
+    std::lock_guard<std::mutex> lock(g_templateMutex);
+    members = template_.load(std::memory_order_relaxed);
+    if (members && members->ClassMembers() == MemberCount()) return members;
+    stale = members;
+    members = new tRXSMemberTemplate(MemberCount());
+    auto *callback = new tTemplateCallback(members);
+    ObjectClosure closure{callback, nullptr};
+    try {
+      EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
+    } catch (...) {
+      callback->Release();
+      members->Release();
+      throw;
+    }
+    callback->Release();
+    template_.store(members, std::memory_order_release);
+  }
+  if (stale) stale->Release();
+  return members;
+}
+
+int32_t tRXSNativeClass::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                 const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::PropSet(flags, membername, hint, param, objthis);
+}
+
+int32_t tRXSNativeClass::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                                         iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::PropSetByString(flags, membername, param, objthis);
+}
+
+int32_t tRXSNativeClass::DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::DeleteMember(flags, membername, hint, objthis);
+}
+
+int32_t tRXSNativeClass::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                   const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  DropTemplate();
+  return tRXSExtendableObject::Operation(flags, membername, hint, result, param, objthis);
+}
+
 iRXSDispatch2 *tRXSNativeClass::MakeBaseObject() {
   if (Super()) return new tRXSExtendableObject(3);
   return new tRXSCustomObject(3);
@@ -141,15 +231,15 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
   objthis->ClassInstanceInfo(1, 0, &name);
   iRXSNativeInstance *native = MakeNativeInstance();
   objthis->NativeInstanceSupport(1, classId_, &native);
-  auto *callback = new tCallback(objthis);
-  ObjectClosure closure{callback, nullptr};
-  try {
-    EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
-  } catch (...) {
-    callback->Release();
-    throw;
-  }
-  callback->Release();
+  // An instance with no member yet takes the class's list and copies from it when it first
+  // needs a member: most are made, filled by number and dropped without one.
+  tRXSMemberTemplate *members = InstanceTemplate();
+  tRXSCustomObject *target = AsCustomObject(objthis);
+  if (members->Entries().empty() || (target && target->TakeMemberTemplate(members))) return Ok;
+  // Hold the list: storing a member can run script code that changes the class.
+  members->AddRef();
+  tRXSMemberTemplateHold hold{members};
+  members->CopyInto(objthis);
   return Ok;
 }
 
@@ -169,7 +259,11 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
         superInstance = nullptr;
     }
     instance = MakeBaseObject();
+    tRXSCustomObject *table = AsCustomObject(instance);
+    if (table) table->ReserveMembers(instanceMemberHint_.load(std::memory_order_relaxed));
     int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
+    if (table && code >= 0 && !table->HasPendingMembers())
+      instanceMemberHint_.store(table->MemberCount(), std::memory_order_relaxed);
     if (code < 0) {
       releaseAll();
       return code;

@@ -2,9 +2,12 @@
 // native methods, properties and a constructor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <typeinfo>
 
 #include "rxs2/core/rxs_extendable_object.h"
+#include "rxs2/core/rxs_member_template.h"
 
 namespace RXS {
 
@@ -16,7 +19,25 @@ using NativeSetterFunction = int32_t (*)(const tRXSVariant *param, iRXSDispatch2
 // The process-wide id of a native class name (its index in the list of names).
 int32_t RegisterNativeClassName(const char16_t *name);
 
-class tRXSNativeClassMethod : public tRXSDispatch {
+// A native class's member objects: the process-wide classes copy them into instances on every
+// engine's thread, so their count is kept by atomic steps. The plain count stays at one until
+// the last reference goes; they have nothing to finalize that could take a new one then.
+class tRXSSharedMember : public tRXSDispatch {
+ public:
+  uint32_t AddRef() override { return uint32_t(extra_.fetch_add(1, std::memory_order_relaxed) + 2); }
+  uint32_t Release() override {
+    const int32_t before = extra_.fetch_sub(1, std::memory_order_acq_rel);
+    if (before > 0) return uint32_t(before);
+    extra_.store(0, std::memory_order_relaxed);
+    return tRXSDispatch::Release();
+  }
+
+ private:
+  // References beyond the first.
+  std::atomic<int32_t> extra_{0};
+};
+
+class tRXSNativeClassMethod : public tRXSSharedMember {
  public:
   explicit tRXSNativeClassMethod(NativeMethodFunction method) : method_(method) {}
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
@@ -39,7 +60,7 @@ class tRXSNativeClassConstructor : public tRXSNativeClassMethod {
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
 };
 
-class tRXSNativeClassProperty : public tRXSDispatch {
+class tRXSNativeClassProperty : public tRXSSharedMember {
  public:
   tRXSNativeClassProperty(NativeGetterFunction getter, NativeSetterFunction setter)
       : getter_(getter), setter_(setter) {}
@@ -55,10 +76,13 @@ class tRXSNativeClassProperty : public tRXSDispatch {
   NativeSetterFunction setter_;
 };
 
+// A class may be shared by engines on several threads (the process-wide Array and Dictionary):
+// making its instances from any of them at once is safe. Changing its members is not, while
+// another thread uses it: its own member table takes no lock either.
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
   explicit tRXSNativeClass(const tRXSString &className);
-  ~tRXSNativeClass() override = default;
+  ~tRXSNativeClass() override;
 
   // Kind 1 for functions, 2 for properties; flags 0 or StaticMember. Takes over the caller's
   // reference on the member.
@@ -70,6 +94,14 @@ class tRXSNativeClass : public tRXSExtendableObject {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Changing the class's members changes what later instances get.
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
 
   virtual iRXSNativeInstance *MakeNativeInstance() { return nullptr; }
   virtual iRXSDispatch2 *MakeBaseObject();
@@ -81,6 +113,18 @@ class tRXSNativeClass : public tRXSExtendableObject {
  private:
   int32_t classId_ = -1;
   tRXSString className_;
+  // The members the last instance got, so the next one makes its table once.
+  std::atomic<int32_t> instanceMemberHint_{0};
+  // The members each instance gets, listed once; made again after the class's members change.
+  // Published whole: a reader takes it with one acquire load.
+  tRXSMemberTemplate *InstanceTemplate();
+  tRXSMemberTemplate *MakeTemplate();
+  void DropTemplate();
+  std::atomic<tRXSMemberTemplate *> template_{nullptr};
+  // The custom object `object` is, or null; the last type found to be one is remembered, so
+  // the instances of one class are told without a dynamic cast each.
+  tRXSCustomObject *AsCustomObject(iRXSDispatch2 *object);
+  std::atomic<const std::type_info *> customType_{nullptr};
 };
 
 }  // namespace RXS

@@ -160,7 +160,9 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
   if (ContextKind != kContextClass) return InvalidType;
   auto *instance = new tRXSCustomObject(3);
   try {
+    instance->ReserveMembers(InstanceMemberHint);
     RunAsFunction(instance, nullptr, 0, nullptr, 0);
+    InstanceMemberHint = instance->MemberCount();
     // A class without a constructor member is fine; any other failure of the call is raised.
     const int32_t hr = FuncCall(0, ContextName.c_str(), nullptr, nullptr, numparams, params, instance);
     if (hr < 0 && hr != MemberNotFound) ThrowFromErrorCode(hr, ContextName.c_str());

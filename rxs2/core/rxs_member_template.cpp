@@ -1,0 +1,34 @@
+#include "rxs2/core/rxs_member_template.h"
+
+#include <utility>
+
+namespace RXS {
+
+void tRXSMemberTemplate::Add(Entry entry) {
+  hashBits_ |= uint64_t{1} << (entry.Hash & 63);
+  entries_.push_back(std::move(entry));
+}
+
+bool tRXSMemberTemplate::Holds(const char16_t *name, uint32_t hash) const {
+  if (!(hashBits_ & (uint64_t{1} << (hash & 63)))) return false;
+  for (const Entry &e : entries_) {
+    if (e.Hash != hash) continue;
+    const char16_t *a = e.Name.c_str(), *b = name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == *b) return true;
+  }
+  return false;
+}
+
+void tRXSMemberTemplate::CopyInto(iRXSDispatch2 *target) const {
+  for (const Entry &e : entries_) {
+    tRXSVariant copy(e.Value);
+    if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), target);
+    const uint32_t setFlags = e.Flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
+    tRXSVariantString *name = e.Name.Record();
+    if (target->PropSetByString(setFlags, name, &copy, target) == NotImplemented)
+      target->PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, target);
+  }
+}
+
+}  // namespace RXS

@@ -1,0 +1,60 @@
+// The members a native class gives each new instance, kept once per class: an instance holds
+// the list until a member of its own is first needed, and then copies every entry in the
+// list's order, bound to itself, as though they had been copied when it was made.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_string.h"
+#include "rxs2/core/rxs_variant.h"
+
+namespace RXS {
+
+class tRXSMemberTemplate {
+ public:
+  struct Entry {
+    tRXSString Name;
+    uint32_t Hash = 0;
+    uint32_t Flags = 0;  // the attribute flags the class reports for the member
+    tRXSVariant Value;
+  };
+
+  // `classMembers` is the count of the class's own members the list was made from.
+  explicit tRXSMemberTemplate(int32_t classMembers) : classMembers_(classMembers) {}
+
+  // Entries are added only here, so that the quick test below knows every hash. The list is
+  // filled before it is shared and never changed after.
+  void Add(Entry entry);
+  const std::vector<Entry> &Entries() const { return entries_; }
+  int32_t ClassMembers() const { return classMembers_; }
+
+  // Instances on several threads hold one class's list.
+  void AddRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+  // Most names asked of an instance that has not copied yet ("finalize" at its end) are no
+  // member of its class: one bit of each entry's hash answers them without the list.
+  bool Holds(const char16_t *name, uint32_t hash) const;
+  // Stores every entry into `target`, an object value without a context bound to it, in the
+  // list's order, as the members a class gives its instance.
+  void CopyInto(iRXSDispatch2 *target) const;
+
+ private:
+  std::vector<Entry> entries_;
+  std::atomic<int32_t> refCount_{1};
+  uint64_t hashBits_ = 0;
+  const int32_t classMembers_;
+};
+
+// Lets go of one reference on the list when it leaves its scope.
+struct tRXSMemberTemplateHold {
+  tRXSMemberTemplate *members;
+  ~tRXSMemberTemplateHold() { members->Release(); }
+};
+
+}  // namespace RXS
