@@ -1,0 +1,176 @@
+// A handler that lets go of a Sprite the engine is still dispatching over: the program keeps its
+// sprites in an Array and a handler removes one of them while the event that reached the handler
+// is still on its way through the native sprite. The native ends when the event is done with
+// it; the sanitizer build reports any use of it after its end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/natives/plugin_functions.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
+#include "sprite/sprite_program_support.h"
+
+namespace {
+
+using ReleaseTraceLines = std::vector<std::string>;
+
+BVSSprite *SpriteArgument(BVSArray *arguments, uint32_t index) {
+  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
+  return object != nullptr ? static_cast<BVSSprite *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite))) : nullptr;
+}
+
+int64_t IntegerArgument(BVSArray *arguments, uint32_t index) {
+  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
+  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object)->GetValue()
+                                                                     : -1;
+}
+
+// bvs_Dispatch(sprite, event): delivers one event to the sprite's native the way the frame loop
+// does (0 a tick, 1 a key press, 2 a left press at (4, 4)); answers -1 when the script let go of
+// the sprite during the event. Nothing of the sprite is touched after the event.
+const char *Dispatch(BVSContext *context, BVSArray *arguments) {
+  BVSSprite *sprite = SpriteArgument(arguments, 0);
+  const int64_t event = IntegerArgument(arguments, 1);
+  int64_t released = 0;
+  if (sprite != nullptr && sprite->GetNative() != nullptr) {
+    MovenaGL::MGLSprite *native = sprite->GetNative();
+    switch (event) {
+      case 0:
+        native->OnTimer(16);
+        break;
+      case 1:
+        native->OnKeyDown(65, 0);
+        break;
+      case 2:
+        native->OnButtonDown(4, 4, 0);
+        break;
+      default:
+        break;
+    }
+    BVSSpriteObjects::SpriteSystemLockHold hold;
+    released = BVSSprite::FindOwner(native) == nullptr ? -1 : 0;
+  }
+  context->PushObject(BVSInteger::Create(context, released, BVSInteger::kFull));
+  return nullptr;
+}
+
+class SpriteReleaseInsideCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_Dispatch", reinterpret_cast<void *>(&Dispatch)));
+  }
+  void TearDown() override { BVSNatives::UnregisterPluginFunction("bvs_Dispatch"); }
+};
+
+// The interfaces as a game declares them, and one handler of each kind that removes the first
+// sprite of its Array and lets the event go on (a key or button it does not consume).
+constexpr wchar_t kReleasingHandlers[] = LR"(
+Prototype native Integer Dispatch( Reference target, Integer event )
+Class SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseLeave( Reference s )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+EndClass
+Class SpriteKeyInterface
+Public
+	Function virtual Integer OnKeyDown( Reference s, Integer key )
+		Return 0
+	EndFunc
+	Function virtual void OnKeyUp( Reference s, Integer key )
+	EndFunc
+EndClass
+Class SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+	EndFunc
+EndClass
+Class TimerDropper : Public SpriteTimerProcedure
+Public
+	Array sprites
+	Function virtual void OnTimer( Reference s, Integer ms )
+		Trace( "timer drops" )
+		sprites.Remove( 0 )
+	EndFunc
+EndClass
+Class KeyDropper : Public SpriteKeyInterface
+Public
+	Array sprites
+	Function virtual Integer OnKeyDown( Reference s, Integer key )
+		Trace( "key drops" )
+		sprites.Remove( 0 )
+		Return 0
+	EndFunc
+EndClass
+Class MouseDropper : Public SpriteMouseInterface
+Public
+	Array sprites
+	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
+		Trace( "button drops" )
+		sprites.Remove( 0 )
+		Return 0
+	EndFunc
+EndClass
+)";
+
+TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
+  const struct {
+    const char *name;
+    const wchar_t *body;  // main's body: the sprites, the handler, and the event
+    ReleaseTraceLines trace;
+  } rows[] = {
+      {"the sprite in its own timer handler", LR"(
+	TimerDropper dropper
+	Sprite made
+	dropper.sprites.Push( made )
+	dropper.sprites[0].SetTimerProcedure( dropper )
+	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
+)",
+       {"timer drops", "released -1"}},
+  };
+  for (const auto &row : rows) {
+    const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kReleasingHandlers) + LR"(
+Function Integer main( String argument )
+)" + row.body + LR"(
+	Show( "left ", 0 )
+	Return 0
+EndFunc
+)");
+    ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    ReleaseTraceLines expected = row.trace;
+    expected.push_back("left 0");
+    EXPECT_EQ(run.trace, expected) << row.name << "\n" << run.Describe();
+  }
+}
+
+}  // namespace
