@@ -60,18 +60,34 @@ const char *Dispatch(BVSContext *context, BVSArray *arguments) {
   return nullptr;
 }
 
+// bvs_MakeFocusable(sprite): what a form item built from a skin page is; a script has no method
+// for it.
+const char *MakeFocusable(BVSContext *context, BVSArray *arguments) {
+  BVSSprite *sprite = SpriteArgument(arguments, 0);
+  if (sprite != nullptr && sprite->GetNative() != nullptr) {
+    sprite->GetNative()->ModifyUIFlags(MovenaGL::MGLSprite::uiFocusable, 0);
+  }
+  context->PushObject(BVSInteger::Create(context, 0, BVSInteger::kFull));
+  return nullptr;
+}
+
 class SpriteReleaseInsideCall : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_Dispatch", reinterpret_cast<void *>(&Dispatch)));
+    ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_MakeFocusable", reinterpret_cast<void *>(&MakeFocusable)));
   }
-  void TearDown() override { BVSNatives::UnregisterPluginFunction("bvs_Dispatch"); }
+  void TearDown() override {
+    BVSNatives::UnregisterPluginFunction("bvs_Dispatch");
+    BVSNatives::UnregisterPluginFunction("bvs_MakeFocusable");
+  }
 };
 
 // The interfaces as a game declares them, and one handler of each kind that removes the first
 // sprite of its Array and lets the event go on (a key or button it does not consume).
 constexpr wchar_t kReleasingHandlers[] = LR"(
 Prototype native Integer Dispatch( Reference target, Integer event )
+Prototype native Integer MakeFocusable( Reference target )
 Class SpriteMouseInterface
 Public
 	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
@@ -157,6 +173,41 @@ TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
 	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
 )",
        {"timer drops", "released -1"}},
+      {"the parent in a child's timer handler, from the parent's walk over its children", LR"(
+	TimerDropper dropper
+	Sprite made
+	Sprite child
+	dropper.sprites.Push( made )
+	dropper.sprites[0].AddSprite( 0, child )
+	child.SetTimerProcedure( dropper )
+	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
+)",
+       {"timer drops", "released -1"}},
+      {"the parent in the key handler of its focused child", LR"(
+	KeyDropper dropper
+	Sprite made
+	Sprite child
+	dropper.sprites.Push( made )
+	dropper.sprites[0].AddSprite( 0, child )
+	child.SetKeyInterface( dropper )
+	MakeFocusable( child )
+	child.SetFocus( )
+	Show( "released ", Dispatch( dropper.sprites[0], 1 ) )
+)",
+       {"key drops", "released -1"}},
+      {"the parent in the button handler of the child under the press", LR"(
+	MouseDropper dropper
+	Sprite made
+	Sprite child
+	dropper.sprites.Push( made )
+	dropper.sprites[0].SetVisible( 1 )
+	dropper.sprites[0].AddSprite( 0, child )
+	child.CreateSprite( 1, 16, 8 )
+	child.SetVisible( 1 )
+	child.SetMouseInterface( dropper )
+	Show( "released ", Dispatch( dropper.sprites[0], 2 ) )
+)",
+       {"button drops", "released -1"}},
   };
   for (const auto &row : rows) {
     const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kReleasingHandlers) + LR"(
@@ -166,7 +217,7 @@ Function Integer main( String argument )
 	Return 0
 EndFunc
 )");
-    ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
     ReleaseTraceLines expected = row.trace;
     expected.push_back("left 0");
     EXPECT_EQ(run.trace, expected) << row.name << "\n" << run.Describe();
