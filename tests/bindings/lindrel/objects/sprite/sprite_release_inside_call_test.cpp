@@ -4,6 +4,7 @@
 // it; the sanitizer build reports any use of it after its end.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,17 @@ const char *MakeFocusable(BVSContext *context, BVSArray *arguments) {
   return nullptr;
 }
 
-class SpriteReleaseInsideCall : public ::testing::Test {
+// One row a case of its own: the sanitizer build stops at the first fault, and each row shows
+// its own. name: the case's name; body: main's body, the sprites, the handler and the event.
+struct ReleaseRow {
+  const char *name;
+  const wchar_t *body;
+  ReleaseTraceLines trace;
+};
+
+void PrintTo(const ReleaseRow &row, std::ostream *out) { *out << row.name; }
+
+class SpriteReleaseInsideCall : public ::testing::TestWithParam<ReleaseRow> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(BVSNatives::RegisterPluginFunction("bvs_Dispatch", reinterpret_cast<void *>(&Dispatch)));
@@ -85,52 +96,10 @@ class SpriteReleaseInsideCall : public ::testing::Test {
 
 // The interfaces as a game declares them, and one handler of each kind that removes the first
 // sprite of its Array and lets the event go on (a key or button it does not consume).
-constexpr wchar_t kReleasingHandlers[] = LR"(
+const std::wstring kReleasingHandlers = LR"(
 Prototype native Integer Dispatch( Reference target, Integer event )
 Prototype native Integer MakeFocusable( Reference target )
-Class SpriteMouseInterface
-Public
-	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnMouseLeave( Reference s )
-		Return 0
-	EndFunc
-	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonUp( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonDblClk( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonDown( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonDblClk( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-EndClass
-Class SpriteKeyInterface
-Public
-	Function virtual Integer OnKeyDown( Reference s, Integer key )
-		Return 0
-	EndFunc
-	Function virtual void OnKeyUp( Reference s, Integer key )
-	EndFunc
-EndClass
-Class SpriteTimerProcedure
-Public
-	Function virtual void OnTimer( Reference s, Integer ms )
-	EndFunc
-EndClass
+)" + std::wstring(spritetest::kSpriteCallbackInterfaces) + LR"(
 Class TimerDropper : Public SpriteTimerProcedure
 Public
 	Array sprites
@@ -159,13 +128,8 @@ Public
 EndClass
 )";
 
-TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
-  const struct {
-    const char *name;
-    const wchar_t *body;  // main's body: the sprites, the handler, and the event
-    ReleaseTraceLines trace;
-  } rows[] = {
-      {"the sprite in its own timer handler", LR"(
+const ReleaseRow kReleaseRows[] = {
+      {"TheSpriteInItsOwnTimerHandler", LR"(
 	TimerDropper dropper
 	Sprite made
 	dropper.sprites.Push( made )
@@ -173,7 +137,7 @@ TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
 	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
 )",
        {"timer drops", "released -1"}},
-      {"the parent in a child's timer handler, from the parent's walk over its children", LR"(
+      {"TheParentInAChildsTimerHandlerDuringTheParentsWalk", LR"(
 	TimerDropper dropper
 	Sprite made
 	Sprite child
@@ -183,7 +147,7 @@ TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
 	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
 )",
        {"timer drops", "released -1"}},
-      {"the parent in the key handler of its focused child", LR"(
+      {"TheParentInTheKeyHandlerOfItsFocusedChild", LR"(
 	KeyDropper dropper
 	Sprite made
 	Sprite child
@@ -195,7 +159,7 @@ TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
 	Show( "released ", Dispatch( dropper.sprites[0], 1 ) )
 )",
        {"key drops", "released -1"}},
-      {"the parent in the button handler of the child under the press", LR"(
+      {"TheParentInTheButtonHandlerOfTheChildUnderThePress", LR"(
 	MouseDropper dropper
 	Sprite made
 	Sprite child
@@ -208,20 +172,24 @@ TEST_F(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
 	Show( "released ", Dispatch( dropper.sprites[0], 2 ) )
 )",
        {"button drops", "released -1"}},
-  };
-  for (const auto &row : rows) {
-    const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kReleasingHandlers) + LR"(
+};
+
+TEST_P(SpriteReleaseInsideCall, TheNativeEndsWhenTheEventIsDoneWithIt) {
+  const ReleaseRow &row = GetParam();
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(kReleasingHandlers + LR"(
 Function Integer main( String argument )
 )" + row.body + LR"(
 	Show( "left ", 0 )
 	Return 0
 EndFunc
 )");
-    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
-    ReleaseTraceLines expected = row.trace;
-    expected.push_back("left 0");
-    EXPECT_EQ(run.trace, expected) << row.name << "\n" << run.Describe();
-  }
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ReleaseTraceLines expected = row.trace;
+  expected.push_back("left 0");
+  EXPECT_EQ(run.trace, expected) << run.Describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpriteReleaseInsideCall, ::testing::ValuesIn(kReleaseRows),
+                         [](const ::testing::TestParamInfo<ReleaseRow> &info) { return std::string(info.param.name); });
 
 }  // namespace
