@@ -137,6 +137,24 @@ const ReleaseRow kReleaseRows[] = {
 	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
 )",
        {"timer drops", "released -1"}},
+      // The message sprite's native goes on after the handler: it refreshes its text.
+      {"TheMessageSpriteInItsOwnTimerHandler", LR"(
+	TimerDropper dropper
+	MessageSprite made
+	dropper.sprites.Push( made )
+	dropper.sprites[0].SetTimerProcedure( dropper )
+	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
+)",
+       {"timer drops", "released -1"}},
+      // The mimic sprite's tick counts itself as a call on its owner, which the owner's end waits for.
+      {"TheMimicSpriteInItsOwnTimerHandler", LR"(
+	TimerDropper dropper
+	MimicSprite made
+	dropper.sprites.Push( made )
+	dropper.sprites[0].SetTimerProcedure( dropper )
+	Show( "released ", Dispatch( dropper.sprites[0], 0 ) )
+)",
+       {"timer drops", "released -1"}},
       {"TheParentInAChildsTimerHandlerDuringTheParentsWalk", LR"(
 	TimerDropper dropper
 	Sprite made
