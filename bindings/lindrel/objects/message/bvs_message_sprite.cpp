@@ -57,6 +57,8 @@ void BVSMessageSprite::MessageBridge::Refresh() {
 }
 
 void BVSMessageSprite::MessageBridge::OnTimer(uint32_t elapsed) {
+  // The refresh below runs after the script's timer handler, which may let go of the sprite.
+  MovenaGL::MGLObjectHold hold(this);
   const uint32_t before = GetTimeShown();
   LegacyCallbackSprite::OnTimer(elapsed);
   if (GetTimeShown() != before) Refresh();

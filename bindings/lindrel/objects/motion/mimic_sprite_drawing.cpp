@@ -38,8 +38,11 @@ uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
 }  // namespace
 
 // The owner waits for a tick or frame in flight before it goes (its calls drop the system
-// lock), so the native's base work after the lock is released still has its sprite.
+// lock), so the native's base work after the lock is released still has its sprite. The
+// tick's call ends before the base's timer, which runs the script's handler: a handler that
+// lets go of the sprite would wait for its own call. The hold keeps the native to the end.
 void BVSMimicSprite::MotionNative::OnTimer(uint32_t elapsed) {
+  MovenaGL::MGLObjectHold native(this);
   std::unique_ptr<MimicSpriteCall> inFlight;
   {
     SpriteSystemLockHold hold;
@@ -48,6 +51,7 @@ void BVSMimicSprite::MotionNative::OnTimer(uint32_t elapsed) {
       if (inFlight->Admitted()) owner->Tick(elapsed);
     }
   }
+  inFlight.reset();
   LegacyCallbackSprite::OnTimer(elapsed);
 }
 

@@ -17,6 +17,7 @@
 #include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
+#include "bindings/lindrel/objects/sprite/native_sprite_owner.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "bindings/lindrel/objects/sprite/sprite_text_layout.h"
 
@@ -63,6 +64,7 @@ BVSSprite::BVSSprite(MovenaGL::MGLSprite *native) : native_(native) {
   SpriteSystemLockHold hold;
   if (native_ == nullptr) return;
   SpriteOwnerMap()[native_] = this;
+  nativeOwner_ = BVSSpriteObjects::NativeSpriteOwner::Link(native_);
   if (BVSSpriteObjects::LegacySpritesStartHidden.load()) native_->SetVisible(false);
 }
 
@@ -75,9 +77,12 @@ BVSSprite::~BVSSprite() {
     ReleaseNativeChildLinks(native_);
     SpriteOwnerMap().erase(native_);
     BVSSpriteObjects::EraseSpriteTextLayout(native_);
-    MovenaGL::MGLSprite *doomed = native_;
     native_ = nullptr;
-    delete doomed;
+    // A pass of the engine over the native (a handler of this script may have let go of the
+    // sprite) keeps it until the pass is done.
+    BVSSpriteObjects::NativeSpriteOwner *owner = nativeOwner_;
+    nativeOwner_ = nullptr;
+    owner->Release();
   }
   ClearSpriteReference(imageSourceRef);
   ClearSpriteReference(alphaSourceRef);

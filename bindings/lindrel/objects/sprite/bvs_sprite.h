@@ -25,6 +25,7 @@ namespace BVSSpriteObjects {
 class LegacySpriteBlendEffect;
 struct LegacySpriteDrawState;
 struct LegacySpriteCallbackState;
+class NativeSpriteOwner;
 }  // namespace BVSSpriteObjects
 
 class BVSSprite : public BVSResource {
@@ -162,6 +163,8 @@ class BVSSprite : public BVSResource {
   void PostRectangleToParent();
 
   MovenaGL::MGLSprite *native_ = nullptr;
+  // Deletes the native once the engine's holds on it are given back.
+  BVSSpriteObjects::NativeSpriteOwner *nativeOwner_ = nullptr;
   std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> drawState_;
   bool dynamicMode_ = false;
 };

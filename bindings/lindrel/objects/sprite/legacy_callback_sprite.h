@@ -1,7 +1,9 @@
 // The native sprite of a script sprite: hit tests, timer ticks, mouse and key events are first
 // offered to the script callbacks, and a sprite whose owner is in dynamic mode is drawn with a
 // whole-pixel, translation-only matrix and measured by its children. Everything else is the
-// base's behaviour. The template adds no data.
+// base's behaviour. The template adds no data. Each event that may reach a script holds the
+// native for the whole event: a handler that lets go of its Sprite ends the native only after
+// the base's part has run.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
@@ -39,6 +42,7 @@ class LegacyCallbackSprite : public Base {
   using Base::Base;
 
   void OnTimer(uint32_t elapsed) override {
+    MovenaGL::MGLObjectHold hold(this);
     LegacySpriteCallback::Invoke(this, kCallbackTimer, 0, nullptr, elapsed, 0, 0);
     Base::OnTimer(elapsed);
   }
@@ -112,27 +116,32 @@ class LegacyCallbackSprite : public Base {
   }
 
   bool IsHitSprite(double x, double y) override {
+    MovenaGL::MGLObjectHold hold(this);
     bool handled = false;
     const bool hit = LegacySpriteCallback::Invoke(this, kCallbackHitTest, 0, &handled, x, y, 0);
     return handled ? hit : Base::IsHitSprite(x, y);
   }
 
   bool OnMouseMove(double x, double y, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (LegacySpriteCallback::Invoke(this, kCallbackMouse, 0, nullptr, x, y, 0)) return true;
     return Base::OnMouseMove(x, y, flags);
   }
 
   void OnMouseLeave(uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     LegacySpriteCallback::Invoke(this, kCallbackMouse, 1, nullptr, 0, 0, 0);
     Base::OnMouseLeave(flags);
   }
 
   bool OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (Base::OnMouseWheel(x, y, delta, flags)) return true;
     return LegacySpriteCallback::Invoke(this, kCallbackMouse, 2, nullptr, delta, x, y);
   }
 
   bool OnButtonDown(double x, double y, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (Base::OnButtonDown(x, y, flags)) return true;
     const uint32_t button = LegacyMouseButton(flags);
     if (button > 1) return false;
@@ -140,6 +149,7 @@ class LegacyCallbackSprite : public Base {
   }
 
   bool OnButtonUp(double x, double y, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     const uint32_t button = LegacyMouseButton(flags);
     if (button <= 1 &&
         LegacySpriteCallback::Invoke(this, kCallbackMouse, button == 0 ? 4 : 7, nullptr, x, y, 0)) {
@@ -149,6 +159,7 @@ class LegacyCallbackSprite : public Base {
   }
 
   bool OnButtonDblClk(double x, double y, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (Base::OnButtonDblClk(x, y, flags)) return true;
     const uint32_t button = LegacyMouseButton(flags);
     if (button > 1) return false;
@@ -156,11 +167,13 @@ class LegacyCallbackSprite : public Base {
   }
 
   bool OnKeyDown(uint32_t key, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (Base::OnKeyDown(key, flags)) return true;
     return LegacySpriteCallback::Invoke(this, kCallbackKey, 0, nullptr, key, 0, 0);
   }
 
   bool OnKeyUp(uint32_t key, uint64_t flags) override {
+    MovenaGL::MGLObjectHold hold(this);
     if (MovenaGL::MGLSpriteKeyListener *listener = this->GetKeyListener()) {
       if (listener->OnKeyUp(this, key, flags)) return true;
     }

@@ -7,6 +7,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/object/mgl_object.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
@@ -125,6 +126,8 @@ void MGLSpriteFormed::BuildFormDrawList(MGLDrawImageParamList *list) {
 }
 
 void MGLSpriteFormed::OnTimer(uint32_t elapsed) {
+  // A child's timer may let go of this sprite; the form still moves on after the children.
+  MGLObjectHold hold(this);
   MGLSprite::OnTimer(elapsed);
   if (form_ == nullptr) return;
   form_->UpdateItems(elapsed);

@@ -78,57 +78,9 @@ class SpriteCallbackProgram : public ::testing::Test {
   void TearDown() override { BVSNatives::UnregisterPluginFunction("bvs_DeliverEvents"); }
 };
 
-constexpr wchar_t kCallbackInterfaces[] = LR"(
+const std::wstring kCallbackInterfaces = LR"(
 Prototype native Integer DeliverEvents( Reference target, Integer step )
-Class SpriteMouseInterface
-Public
-	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnMouseLeave( Reference s )
-		Return 0
-	EndFunc
-	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonUp( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnLButtonDblClk( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonDown( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-	Function virtual Integer OnRButtonDblClk( Reference s, Integer x, Integer y )
-		Return 0
-	EndFunc
-EndClass
-Class SpriteKeyInterface
-Public
-	Function virtual Integer OnKeyDown( Reference s, Integer key )
-		Return 0
-	EndFunc
-	Function virtual void OnKeyUp( Reference s, Integer key )
-	EndFunc
-EndClass
-Class SpriteHitTestProcedure
-Public
-	Function virtual Integer HitTest( Reference s, Integer x, Integer y )
-		Return -1
-	EndFunc
-EndClass
-Class SpriteTimerProcedure
-Public
-	Function virtual void OnTimer( Reference s, Integer ms )
-	EndFunc
-EndClass
+)" + std::wstring(spritetest::kSpriteCallbackInterfaces) + LR"(
 Class Tracker : Public SpriteMouseInterface
 Public
 	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )

@@ -47,6 +47,60 @@ Function Integer Show( String label, Integer value )
 EndFunc
 )";
 
+// The callback interfaces a sprite's Set... methods take, as a game declares them; each
+// handler consumes nothing.
+inline const wchar_t kSpriteCallbackInterfaces[] = LR"(
+Class SpriteMouseInterface
+Public
+	Function virtual Integer OnMouseMove( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseLeave( Reference s )
+		Return 0
+	EndFunc
+	Function virtual Integer OnMouseWheel( Reference s, Integer delta, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnLButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDown( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonUp( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+	Function virtual Integer OnRButtonDblClk( Reference s, Integer x, Integer y )
+		Return 0
+	EndFunc
+EndClass
+Class SpriteKeyInterface
+Public
+	Function virtual Integer OnKeyDown( Reference s, Integer key )
+		Return 0
+	EndFunc
+	Function virtual void OnKeyUp( Reference s, Integer key )
+	EndFunc
+EndClass
+Class SpriteHitTestProcedure
+Public
+	Function virtual Integer HitTest( Reference s, Integer x, Integer y )
+		Return -1
+	EndFunc
+EndClass
+Class SpriteTimerProcedure
+Public
+	Function virtual void OnTimer( Reference s, Integer ms )
+	EndFunc
+EndClass
+)";
+
 // Runs the program after the record declarations, with the script objects installed and the
 // sprite settings the game start stores (sprites start hidden; children by insertion).
 inline compilertest::ProgramRun RunSpriteProgram(const std::wstring &source,
