@@ -182,9 +182,12 @@ PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
       if (!s->lifecycle_cv.wait_until(lock, deadline, [s] { return s->sdl_thread_finished; })) {
-        if (!s->stop_timed_out) s->error_before_stop_timeout = s->last_error;
-        s->stop_timed_out = true;
-        s->last_error = PDRuxalTez::kStopTimedOutText;
+        // Only a game still running failed to stop; one that stopped is still tearing down.
+        if (!s->game_stopped) {
+          if (!s->stop_timed_out) s->error_before_stop_timeout = s->last_error;
+          s->stop_timed_out = true;
+          s->last_error = PDRuxalTez::kStopTimedOutText;
+        }
         return -1;
       }
       lock.unlock();

@@ -174,6 +174,7 @@ class EngineSession {
   std::condition_variable lifecycle_cv;
   std::int32_t start_state = 0;  // 0 pending, 1 started, -1 failed
   bool sdl_thread_finished = false;
+  bool game_stopped = false;  // the game's run has ended; only the tear-down is left (under mutex)
   bool shutdown_done = false;
 
   // --- Event pump (SDL thread only) ---

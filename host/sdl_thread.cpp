@@ -303,7 +303,14 @@ void EngineSession::Run() {
       RequestLegacyStop();
       join_script();
     }
-    running.exchange(0);
+    {
+      // The game has stopped: a shutdown that timed out before is no longer the news. A host
+      // that sees the session no longer running reads the error the game ended with.
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stop_timed_out && last_error == kStopTimedOutText) last_error = error_before_stop_timeout;
+      game_stopped = true;
+      running.exchange(0);
+    }
     ClearTextLayout(*this);
     sv.clear_translation_table();
     if (state.motion_keys) sv.clear_motion_keys();
