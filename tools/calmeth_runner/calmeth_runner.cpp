@@ -156,8 +156,17 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 }
 
 int RunFile(const Options &options, std::string &errors) {
-  // Reference counts, the registry and monitors take the process-wide locks.
-  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  // Reference counts, the registry and monitors take the process-wide locks: made here when
+  // missing, and given back at the end by the run that made them (after all else here).
+  struct SystemLocksHold {
+    const bool own = SSystem::ReferenceLock == nullptr;
+    SystemLocksHold() {
+      if (own) SSystem::CreateSystemLocks();
+    }
+    ~SystemLocksHold() {
+      if (own) SSystem::DestroySystemLocks();
+    }
+  } locks;
   std::string folder, base;
   SplitPath(options.file, folder, base);
   const std::string resolved = SSystem::ResolveNativePath(folder);
