@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "system/memory/script_stop_listener.h"
 #include "system/platform/port_log.h"
 
 namespace SSystem {
@@ -109,7 +110,10 @@ std::string LastScriptLimitNote() {
   return g_limitLastNote;
 }
 
-void RequestScriptStop() { g_scriptStop.store(true, std::memory_order_release); }
+void RequestScriptStop() {
+  g_scriptStop.store(true, std::memory_order_release);
+  NotifyScriptStopListeners();
+}
 void ClearScriptStop() { g_scriptStop.store(false, std::memory_order_release); }
 bool IsScriptStopRequested() { return g_scriptStop.load(std::memory_order_acquire); }
 

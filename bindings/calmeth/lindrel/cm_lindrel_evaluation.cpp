@@ -1,12 +1,7 @@
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_object.h"
@@ -20,6 +15,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "system/memory/script_limits.h"
+#include "system/memory/script_stop_listener.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 
@@ -38,46 +34,8 @@ constexpr const wchar_t *kTooDeep = L"Calmeth の評価の入れ子が深すぎ�
 thread_local uint32_t g_nesting = 0;
 
 // Hands the game's stop on to the evaluation: a text that loops for ever must not hold the
-// script thread past the stop. Looks every few milliseconds while the evaluation runs.
-class StopRelay {
- public:
-  explicit StopRelay(CMVirtualMachine *machine) : machine_(machine) {
-    try {
-      watcher_ = std::thread([this] { Watch(); });
-    } catch (const std::system_error &) {
-      // No thread to be had: the evaluation runs without the relay.
-    }
-  }
-  ~StopRelay() {
-    if (!watcher_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    watcher_.join();
-  }
-  StopRelay(const StopRelay &) = delete;
-  StopRelay &operator=(const StopRelay &) = delete;
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_) {
-      if (SSystem::IsScriptStopRequested()) {
-        machine_->RequestStop();
-        return;
-      }
-      wake_.wait_for(lock, std::chrono::milliseconds(5));
-    }
-  }
-
-  CMVirtualMachine *machine_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread watcher_;
-};
+// script thread past the stop.
+void StopEvaluation(void *machine) { static_cast<CMVirtualMachine *>(machine)->RequestStop(); }
 
 BVSObject *EmptyReference(BVSContextServices *context) {
   BVSObject *reference = AimedLindrelTemporary(context, nullptr);
@@ -162,7 +120,7 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
   {
     // One engine call of the machine: the game's stop reaches it and the threads it started.
     CMEngineCall call(*ctx);
-    StopRelay relay(machine);
+    SSystem::ScriptStopListener relay(&StopEvaluation, machine);
     if (call) value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
   }
   BVSObject *result = ToLindrel(context, value);

@@ -1,6 +1,8 @@
 // String.Execute's evaluation on a context without image: the value's Lindrel form, the
 // exception's text in the error argument, and the wrappers given back before it returns.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -70,6 +72,24 @@ TEST_F(LindrelViewTest, TheGamesStopEndsAnEvaluationThatLoops) {
   SSystem::ClearScriptStop();
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->GetKind(), BVSKind::kReference);
+  context_.ReleaseTemporary(value);
+}
+
+// The stop asked while the text loops, from the thread that stops the game, reaches it too.
+TEST_F(LindrelViewTest, TheGamesStopAskedDuringAnEvaluationEndsIt) {
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SSystem::RequestScriptStop();
+  });
+  BVSString source(L"(function() { while (true) { } return 1; })()");
+  const auto start = std::chrono::steady_clock::now();
+  BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  SSystem::ClearScriptStop();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetKind(), BVSKind::kReference);
+  EXPECT_LT(took, std::chrono::seconds(5));
   context_.ReleaseTemporary(value);
 }
 
