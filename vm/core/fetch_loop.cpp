@@ -80,12 +80,10 @@ constexpr uint32_t FusedFittingLength(InstructionForm form) {
 // The run that `Opcode` heads at p, which fits in the segment (GroupLength).
 template <uint8_t Opcode>
 inline GroupRun RunGroup(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
-  if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, p);
+  if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
   else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) return RunFloatPair<Opcode>(c, p);
   else if constexpr (Opcode == kOpMove) return RunMoveOperation(c, p);
   else if constexpr (Opcode == kOpLoadIndexed) return RunElementUpdate(c, p);
-  else if constexpr (Opcode == kOpPush) return RunPushCall(c, s, p);
-  else if constexpr (Opcode == kOpReturn) return RunReturnAddSp(c, s, fitBelow[FittingLength(kOpAddSp, InstructionForm::I32)], p);
   else return GroupRun::kAlone;
 }
 

@@ -2,19 +2,21 @@
 // step: one dispatch and one bounds test for the run, the values in host registers between its
 // instructions instead of a store and a load through the register file. Each run leaves every
 // register, the stack, memory and the instruction pointer as its instructions run one by one
-// would; whatever the run cannot finish that way (a fault, a far target, a stack that does not
-// fit, an operand that aliases another) makes it run nothing, and its first instruction then
-// runs alone as usual. Nothing is marked in the code: a jump onto a later instruction of a run
-// runs that instruction alone. Included by the fetch loop only.
+// would; whatever the run cannot finish that way (a fault, an operand that aliases another, an
+// instruction that does not belong) makes it run its first instruction alone, or nothing, and
+// the loop goes on from there as usual. Nothing is marked in the code: a jump onto a later
+// instruction of a run runs that instruction alone. Included by the fetch loop only.
 //
 // The runs, by the opcode that heads them:
 // - add a, b; srl t, a, k; cjump or cnjump t: a counter stepped and its sign tested;
+// - add a, b; move t, a; an integer comparison of t; cjump or cnjump t: a counter stepped and
+//   compared with its bound;
 // - fadd, fsub or fmul a, b, then fadd, fsub or fmul a, c: a multiply-add and its kin;
 // - move t, x; add, sub, and, or or xor t, y: a three-operand operation;
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
-//   changed in place (64-bit width, r none of the address's registers);
-// - push r; call target: an argument and the call, one change of sp;
-// - ret onto add.sp: the return and the caller's release of the arguments.
+//   changed in place (64-bit width, r none of the address's registers).
+// A push and a call, or a return onto add.sp, run as one step made the calls loop no faster
+// (about 5 % slower, with fewer instructions), so they run apart.
 #pragma once
 
 #include <cstdint>
@@ -26,38 +28,37 @@ namespace BVSMovena2 {
 enum class GroupRun {
   kAlone,     // ran nothing: the first instruction runs alone
   kUntested,  // ran register instructions only: p is at the next instruction
-  kTested,    // transferred or touched the stack: the status words are tested before the next
+  kTested,    // jumped (or fell past a conditional jump): the status words are tested before the next
 };
 
-constexpr uint8_t kOpMove = 0x90, kOpSrlImm = 0x94, kOpAddSp = 0x9A, kOpAdd = 0xA0;
+constexpr uint8_t kOpMove = 0x90, kOpSrlImm = 0x94, kOpAdd = 0xA0;
 constexpr uint8_t kOpFAdd = 0xB0, kOpFMul = 0xB2;
 constexpr uint8_t kOpLoadIndexed = 0x82, kOpStoreIndexed = 0x86;
-constexpr uint8_t kOpJumpIfClear = 0xD2, kOpCall = 0xD4, kOpReturn = 0xD8, kOpPush = 0xDC;
+constexpr uint8_t kOpJumpIfClear = 0xD2;
 
 // Lengths of the runs, each up to the first byte after its last instruction: the loop tests
-// p + length < end (FitsBelow) before it looks at the run, so that every byte a run may read
+// p + length < end (its fitBelow entry) before it looks at the run, so that every byte a run may read
 // and the opcode after it lie in the segment.
 constexpr uint32_t kCounterStepLength = 3 + 4 + 6;
+constexpr uint32_t kCounterCompareLength = 3 + 3 + 3 + 6;
 constexpr uint32_t kFloatPairLength = 3 + 3;
 constexpr uint32_t kMoveOperationLength = 3 + 3;
 constexpr uint32_t kElementUpdateLength = 4 + 3 + 4;
-constexpr uint32_t kPushCallLength = 2 + 4;  // the call transfers: its last byte is the end
-constexpr uint32_t kLongestGroup = kCounterStepLength;
+constexpr uint32_t kLongestGroup = kCounterCompareLength;
 
-// The run an opcode heads and the length the loop tests before it (0: none).
+// The run an opcode heads and the length the loop tests before it (0: none): the shortest of
+// the runs it heads; a longer one tests its own.
 constexpr uint32_t GroupLength(uint8_t opcode) {
   switch (opcode) {
     case kOpAdd: return kCounterStepLength;
     case kOpFAdd: case kOpFAdd + 1: case kOpFMul: return kFloatPairLength;
     case kOpMove: return kMoveOperationLength;
     case kOpLoadIndexed: return kElementUpdateLength;
-    case kOpPush: return kPushCallLength;
-    case kOpReturn: return 0;  // ret's own test; the add.sp at its target is tested there
     default: return 0;
   }
 }
 constexpr bool HeadsGroup(uint8_t opcode) {
-  return GroupLength(opcode) != 0 || opcode == kOpReturn;
+  return GroupLength(opcode) != 0;
 }
 
 // A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
@@ -99,36 +100,60 @@ constexpr bool IsIntegerOperation(uint8_t opcode) {
 // The conditional jump on register t after an instruction that left `truth` in it, at p: taken
 // (p at the target), not taken (p after it), or none there (p stays).
 inline GroupRun ConditionalJumpOn(Context &c, CodeSpan s, uint8_t t, uint64_t truth, const uint8_t *&p) {
-  // cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear: the opcode and register
-  // read at once, against the one that jumps for this truth
-  const uint32_t pair = ReadU16(p);
-  const uint32_t jumping = kOpJumpIfClear | static_cast<uint32_t>(truth & 1) | uint32_t{t} << 8;
-  if (__builtin_expect(pair == jumping, 1)) {  // loops jump back
+  // cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear: it jumps when its bit 0 is the
+  // truth's
+  const uint8_t jump = p[0];
+  if (__builtin_expect((jump & 0xFE) != kOpJumpIfClear || p[1] != t, 0)) return GroupRun::kUntested;
+  if (__builtin_expect(((jump ^ static_cast<uint32_t>(truth)) & 1) == 0, 1)) {  // loops jump back
     TakeRelativeJump(c, s, p + 2, 6, p);
     return GroupRun::kTested;
   }
-  if ((pair ^ 1) == jumping) {
-    p += 6;
-    return GroupRun::kTested;
-  }
-  return GroupRun::kUntested;
+  p += 6;
+  return GroupRun::kTested;
 }
 
-// add a, b; srl t, a, k; then a conditional jump on t when one follows. Without the srl the add
-// runs alone here.
-inline GroupRun RunCounterStep(Context &c, CodeSpan s, const uint8_t *&p) {
+// The truth of the integer comparison `opcode` (0xC0-0xC7) of x and y.
+inline uint64_t IntegerComparison(uint8_t opcode, uint64_t x, uint64_t y) {
+  const int64_t sx = static_cast<int64_t>(x), sy = static_cast<int64_t>(y);
+  switch (opcode & 7) {
+    case 0: return x != y;
+    case 1: return x == y;
+    case 2: return sx < sy;
+    case 3: return sx <= sy;
+    case 4: return sx > sy;
+    case 5: return sx >= sy;
+    case 6: return x < y;
+    default: return x <= y;
+  }
+}
+
+// add a, b, then either srl t, a, k or move t, a and an integer comparison of t, then a
+// conditional jump on t when one follows. Without either the add runs alone here. The loop has
+// tested the srl form's length; fitBelow[kCounterCompareLength] is the address below which the
+// other fits. Operand bytes are read one by one: each is one load, cheaper than taking it out of
+// a wider word.
+inline GroupRun RunCounterStep(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
   const uint8_t a = p[1];
   const uint64_t value = c.registers[a] + c.registers[p[2]];
   c.registers[a] = value;
-  const uint32_t shift = ReadU32(p + 3);  // srl, t, its source, k
-  if ((shift & 0x00FF00FFu) != (kOpSrlImm | uint32_t{a} << 16)) {
+  if (__builtin_expect(p[3] == kOpSrlImm && p[5] == a, 1)) {
+    const uint8_t t = p[4];
+    const uint64_t truth = value >> (p[6] & 63);
+    c.registers[t] = truth;
+    p += 7;
+    return ConditionalJumpOn(c, s, t, truth, p);
+  }
+  const uint8_t t = p[4];
+  const uint8_t comparison = p[6];
+  if (p[3] != kOpMove || p[5] != a || (comparison & 0xF8) != 0xC0 || p[7] != t ||
+      reinterpret_cast<uintptr_t>(p) >= fitBelow[kCounterCompareLength]) {
     p += 3;
     return GroupRun::kUntested;
   }
-  const uint8_t t = static_cast<uint8_t>(shift >> 8);
-  const uint64_t truth = value >> ((shift >> 24) & 63);
-  c.registers[t] = truth;
-  p += 7;
+  const uint8_t y = p[8];
+  const uint64_t truth = IntegerComparison(comparison, value, y == t ? value : c.registers[y]);
+  c.registers[t] = Truth(truth != 0);
+  p += 9;
   return ConditionalJumpOn(c, s, t, truth, p);
 }
 
@@ -196,39 +221,6 @@ inline GroupRun RunElementUpdate(Context &c, const uint8_t *&p) {
   WriteU64(to, result);
   p += kElementUpdateLength;
   return GroupRun::kUntested;
-}
-
-// push r; call target: both words below sp at once.
-inline GroupRun RunPushCall(Context &c, CodeSpan s, const uint8_t *&p) {
-  const uint8_t r = p[1];
-  if (p[2] != kOpCall || r == kSp) return GroupRun::kAlone;  // push sp stores the lowered sp
-  const uint32_t target = ReadU32(p + 3);
-  if (target >= s.length) return GroupRun::kAlone;
-  uint8_t *top = StackWords(c, StackOffset(c) - 16, 2);
-  if (top == nullptr) return GroupRun::kAlone;
-  WriteU64(top + 8, c.registers[r]);
-  WriteU64(top, ReturnAddress(c, OffsetOf(s, p) + 7));
-  SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - 16);
-  p = s.code + target;
-  return GroupRun::kTested;
-}
-
-// ret to an add.sp in this segment that leaves sp inside the stack and aligned. `fitsAddSp` is
-// the address below which an add.sp fits in the segment.
-inline GroupRun RunReturnAddSp(Context &c, CodeSpan s, uintptr_t fitsAddSp, const uint8_t *&p) {
-  const uint8_t *top = StackWords(c, StackOffset(c), 1);
-  if (top == nullptr) return GroupRun::kAlone;
-  const uint64_t address = ReadU64(top);
-  if (static_cast<uint32_t>(address >> 32) != c.codeSelector || static_cast<uint32_t>(address) >= s.length)
-    return GroupRun::kAlone;
-  const uint8_t *next = s.code + static_cast<uint32_t>(address);
-  if (reinterpret_cast<uintptr_t>(next) >= fitsAddSp || *next != kOpAddSp) return GroupRun::kAlone;
-  const uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 8 + ReadU32(next + 1);
-  const uint32_t offset = low - static_cast<uint32_t>(c.stack.base);
-  if (offset > c.stack.length || offset % 8 != 0) return GroupRun::kAlone;
-  SetSpLow(c, low);
-  p = next + 5;
-  return GroupRun::kTested;
 }
 
 }  // namespace BVSMovena2

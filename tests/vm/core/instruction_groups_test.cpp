@@ -1,7 +1,7 @@
 // The runs of instructions that the fetch loop takes as one step (a counter stepped and tested,
-// two float operations on one register, a move and an operation, an element changed in place,
-// a push and a call, a return onto add.sp): whatever the operands, the loop must leave what
-// single steps through the dispatch table leave, which run each instruction alone.
+// two float operations on one register, a move and an operation, an element changed in place),
+// and the calls and returns around them: whatever the operands, the loop must leave what single
+// steps through the dispatch table leave, which run each instruction alone.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -144,6 +144,32 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
 }
 
+// A counter stepped and compared with its bound by each integer comparison, through both
+// conditional jumps, around the values where signed and unsigned order part.
+TEST(InstructionGroups, CounterComparedWithItsBoundByEveryComparison) {
+  const char *comparisons[] = {"cmp.ne", "cmp.eq", "cmp.lt", "cmp.le", "cmp.gt", "cmp.ge", "cmp.c", "cmp.cz"};
+  const char *pairs[][2] = {{"-3", "2"}, {"2", "-3"}, {"5", "5"}, {"-1", "0"}, {"9223372036854775806", "-9223372036854775808"}};
+  for (const char *comparison : comparisons) {
+    for (const char *jump : {"cjump", "cnjump"}) {
+      for (const auto &pair : pairs) {
+        const std::string source = std::string("move r2, ") + pair[0] + "\nmove r7, " + pair[1] +
+                                   "\nmove r9, 0\nloop: inc r9\nadd r2, r241\nmove r6, r2\n" + comparison + " r6, r7\n" +
+                                   jump + " r6, out\nmove r8, r9\nsub r8, r241\nsub r8, r241\nsrl r8, r8, 63\n"
+                                   "cjump r8, loop\nout: bytes 0xFD";
+        ExpectSameAsSteps(std::string(comparison) + " " + jump + " from " + pair[0] + " to " + pair[1], source,
+                          Status::kBreak);
+      }
+    }
+  }
+  // the comparison's second operand is the copy itself, and the copy is the counter
+  ExpectSameAsSteps("compared with itself", "move r2, 1\nadd r2, r241\nmove r6, r2\ncmp.eq r6, r6\ncjump r6, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+  ExpectSameAsSteps("copied onto itself", "move r2, 1\nadd r2, r241\nmove r2, r2\ncmp.lt r2, r241\ncnjump r2, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+  ExpectSameAsSteps("bound is the counter", "move r2, 1\nadd r2, r241\nmove r6, r2\ncmp.le r6, r2\ncjump r6, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+}
+
 // A run whose later instructions the segment cuts off runs its first instruction alone, and
 // what follows runs (or fails to fit) by itself; nothing past the segment is read
 // (AddressSanitizer watches the exactly sized code buffer).
@@ -162,7 +188,6 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
       {"fmul and fadd ending the segment", {0xB2, 0x01, 0x05, 0xB0, 0x01, 0x06}, Status::kInvalidInstruction},
       {"move, then a cut and", {0x90, 0x03, 0x02, 0xA5, 0x03}, Status::kInvalidInstruction},
       {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
-      {"push, then a cut call", {0xDC, 0x01, 0xD4, 0x00, 0x00}, Status::kInvalidInstruction},
   };
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
 }
