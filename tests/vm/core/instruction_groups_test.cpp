@@ -95,7 +95,12 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"counter added to itself, tested by cnjump",
        "move r2, 1\nloop: add r2, r2\nsrl r3, r2, 5\ncnjump r3, loop\nbytes 0xFD"},
       {"sign test followed by a jump on another register",
-       "move r2, -2\nmove r9, 1\nadd r2, r241\nsrl r3, r2, 63\ncjump r9, out\nmove r5, 1\nout: bytes 0xFD"},
+       "move r2, -2\nmove r9, 0\nadd r2, r241\nsrl r3, r2, 63\ncjump r9, out\nmove r5, 1\nout: bytes 0xFD"},
+      {"sign test followed by another instruction on its register",
+       "move r2, -2\nadd r2, r241\nsrl r3, r2, 63\nneg r3\nmove r5, 1\nbytes 0xFD"},
+      {"comparison followed by a jump on another register",
+       "move r2, 1\nmove r7, 5\nmove r9, 1\nadd r2, r241\nmove r6, r2\ncmp.lt r6, r7\ncnjump r9, out\nmove r5, 1\n"
+       "out: bytes 0xFD"},
       {"srl of another register than the one added to",
        "move r2, -2\nmove r6, 4\nadd r2, r241\nsrl r3, r6, 1\ncjump r3, out\nmove r5, 1\nout: bytes 0xFD"},
       {"float multiply-add", floats + "move r2, -9\nloop: fmul r1, r5\nfadd r1, r6\ninc r2\nsrl r3, r2, 63\n"
@@ -186,6 +191,9 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
       {"add, then a cut srl", {0xA0, 0x02, 0xF1, 0x94, 0x03}, Status::kInvalidInstruction},
       {"fmul, then a cut fadd", {0xB2, 0x01, 0x05, 0xB0, 0x01}, Status::kInvalidInstruction},
       {"fmul and fadd ending the segment", {0xB2, 0x01, 0x05, 0xB0, 0x01, 0x06}, Status::kInvalidInstruction},
+      {"add, move, cmp.le, then a cut cjump",
+       {0xA0, 0x02, 0xF1, 0x90, 0x06, 0x02, 0xC3, 0x06, 0x07, 0xD3, 0x06, 0x00},
+       Status::kInvalidInstruction},
       {"move, then a cut and", {0x90, 0x03, 0x02, 0xA5, 0x03}, Status::kInvalidInstruction},
       {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
   };
