@@ -1,10 +1,17 @@
 // The fetch loop on four loops of 10,000,000 iterations (an integer sum, a float
 // multiply-add, calls of a one-line function that takes an argument and returns a value,
 // read-modify-writes over a 1,024-element array), each next to Lua 5.4 running the same loop.
-// A loaded machine makes single timings noisy, so each benchmark alternates five runs of ours
-// with five of Lua's (one of each per round, so that both see the same load) and reports the
-// medians of each side and their ratio ours / Lua's; the results of both must agree. Pin the
-// process to one core (taskset -c N): the Lua child inherits the affinity.
+// A loaded machine makes single timings noisy, so each benchmark alternates five rounds of ours
+// with five of Lua's (so that both see the same load) and reports the medians of each side and
+// their ratio ours / Lua's; the results of both must agree. Pin the process to one core
+// (taskset -c N): the Lua child inherits the affinity.
+//
+// Lua's float loop runs in 0.08 s or 0.15 s depending on where its process stack lands (with
+// address randomisation off it is fast with up to 64 bytes of environment and slow from 112 on;
+// with it on, about half the runs take each). So that Lua is measured at its best layout, a
+// round of either side is the fastest of four runs (RUXAL_BENCH_PLACEMENTS changes the count),
+// and each of Lua's runs gets an environment padded by a different length, which moves its
+// stack when randomisation is off; ours take their fastest of as many runs.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -25,9 +32,15 @@ namespace {
 
 constexpr int64_t kIterations = 10000000;
 constexpr int kDefaultRounds = 5;
+constexpr int kDefaultPlacements = 4;
 
 // Rounds per loop: 5, or RUXAL_BENCH_ROUNDS from the environment.
 int Rounds() { return bench::Rounds(kDefaultRounds); }
+int Placements() {
+  const char *text = std::getenv("RUXAL_BENCH_PLACEMENTS");
+  const int placements = text != nullptr ? std::atoi(text) : 0;
+  return placements > 0 ? placements : kDefaultPlacements;
+}
 constexpr uint64_t kArrayAddress = 0x0400000100000000ull;
 
 using bench::ThreadSeconds;
@@ -37,10 +50,11 @@ struct LoopRun {
   std::string result;
 };
 
-// Lua's own CPU time around the loop (os.clock() in loops.lua).
-LoopRun RunLua(const char *name) {
-  const std::string command =
-      std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations);
+// Lua's own CPU time around the loop (os.clock() in loops.lua), its environment padded by
+// `padding` bytes.
+LoopRun RunLuaOnce(const char *name, int padding) {
+  const std::string command = "RUXAL_LUA_PAD=" + std::string(static_cast<size_t>(padding), 'x') + " lua5.4 '" +
+                              RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations);
   LoopRun run;
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -51,6 +65,17 @@ LoopRun RunLua(const char *name) {
   }
   pclose(pipe);
   return run;
+}
+
+// The fastest of `placements` runs, each with another padding (16 bytes apart).
+LoopRun RunLua(const char *name, int placements) {
+  LoopRun best;
+  for (int placement = 0; placement < placements; ++placement) {
+    const LoopRun run = RunLuaOnce(name, 16 * placement);
+    if (run.seconds <= 0) return run;
+    if (best.seconds < 0 || run.seconds < best.seconds) best = run;
+  }
+  return best;
 }
 
 using bench::Median;
@@ -84,13 +109,18 @@ void RunLoop(benchmark::State &state, const char *luaName, const std::string &so
   for (auto _ : state) {
     const int rounds = Rounds();
     for (int round = 0; round < rounds; ++round) {
-      std::string error;
-      const LoopRun mine = RunOurs(source, setup, result, error);
-      if (!error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
+      const int placements = Placements();
+      LoopRun mine;
+      for (int placement = 0; placement < placements; ++placement) {
+        std::string error;
+        const LoopRun run = RunOurs(source, setup, result, error);
+        if (!error.empty()) {
+          state.SkipWithError(error.c_str());
+          return;
+        }
+        if (mine.seconds < 0 || run.seconds < mine.seconds) mine = run;
       }
-      const LoopRun theirs = RunLua(luaName);
+      const LoopRun theirs = RunLua(luaName, placements);
       if (theirs.seconds <= 0) {
         state.SkipWithError("lua5.4 did not run");
         return;

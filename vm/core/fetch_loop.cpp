@@ -1,6 +1,7 @@
 #include "vm/core/fetch_loop.h"
 
 #include "vm/core/base_handlers.h"
+#include "vm/core/instruction_groups.h"
 #include "vm/core/instruction_set.h"
 #include "vm/core/runtime.h"
 #include "system/platform/trace.h"
@@ -76,18 +77,14 @@ constexpr uint32_t FusedFittingLength(InstructionForm form) {
   return length <= kLongestInstruction ? length : kLongestInstruction;
 }
 
-// A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
-// is tested against the segment with one comparison; one that does not pass it goes through
-// JumpRelative, whose 32-bit sum decides (a target in a segment over 2 GiB, or a fault): a
-// target that passes is the one that sum gives.
-inline void TakeRelativeJump(Context &c, CodeSpan s, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
-  const uintptr_t target =
-      reinterpret_cast<uintptr_t>(p) + length + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(ReadU32(imm))));
-  if (__builtin_expect(target - reinterpret_cast<uintptr_t>(s.code) < s.length, 1)) {
-    p = reinterpret_cast<const uint8_t *>(target);
-    return;
-  }
-  JumpRelative(c, s, imm, length, p);
+// The run that `Opcode` heads at p, which fits in the segment (GroupLength).
+template <uint8_t Opcode>
+inline GroupRun RunGroup(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
+  if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
+  else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) return RunFloatPair<Opcode>(c, p);
+  else if constexpr (Opcode == kOpMove) return RunMoveOperation(c, p);
+  else if constexpr (Opcode == kOpLoadIndexed) return RunElementUpdate(c, p);
+  else return GroupRun::kAlone;
 }
 
 template <bool Budgeted>
@@ -107,9 +104,11 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   const uint8_t *const code = span.code;
   const uintptr_t end = reinterpret_cast<uintptr_t>(code) + span.length;
   // fitBelow[n]: the addresses p with p + n < end, below which an instruction whose fitting
-  // length is n fits (one comparison per handler, exact at the segment's end).
-  uintptr_t fitBelow[kLongestInstruction + 1];
-  for (uint32_t n = 0; n <= kLongestInstruction; ++n)
+  // length is n fits (one comparison per handler, exact at the segment's end), and a run of
+  // instructions of that length too.
+  constexpr uint32_t kLongestFit = kLongestGroup > kLongestInstruction ? kLongestGroup : kLongestInstruction;
+  uintptr_t fitBelow[kLongestFit + 1];
+  for (uint32_t n = 0; n <= kLongestFit; ++n)
     fitBelow[n] = span.length >= n ? end - n : reinterpret_cast<uintptr_t>(code);
   // Kept in a register: otherwise every dispatch computes the table's address again.
   const std::atomic<const void *> *table = labels;
@@ -150,6 +149,18 @@ resume:
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
+    if constexpr (HeadsGroup(opcode) && !Budgeted) {                                              \
+      /* a run of instructions this one heads, when it fits; otherwise this one alone */        \
+      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) { \
+        const GroupRun run = RunGroup<opcode>(c, span, fitBelow, p);                              \
+        if (run == GroupRun::kTested) {                                                           \
+          RUXAL_NEXT                                                                              \
+        }                                                                                         \
+        if (run == GroupRun::kUntested) {                                                         \
+          RUXAL_NEXT_UNTESTED                                                                     \
+        }                                                                                         \
+      }                                                                                           \
+    }                                                                                             \
     if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
       /* one test for the instruction and a conditional jump after it; near the end of the */    \
       /* segment the instruction runs alone */                                                    \

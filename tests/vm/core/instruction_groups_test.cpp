@@ -1,0 +1,201 @@
+// The runs of instructions that the fetch loop takes as one step (a counter stepped and tested,
+// two float operations on one register, a move and an operation, an element changed in place),
+// and the calls and returns around them: whatever the operands, the loop must leave what single
+// steps through the dispatch table leave, which run each instruction alone.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vm/core/processor_context.h"
+#include "test_machine.h"
+
+namespace Status = BVSMovena2Processor::Status;
+using ruxal_test::TestMachine;
+
+namespace {
+
+constexpr uint32_t kDataSelector = 0x04000001;
+constexpr uint64_t kDataAddress = uint64_t{kDataSelector} << 32;
+constexpr uint32_t kDataBytes = 64;
+
+struct Outcome {
+  uint32_t status = 0;
+  uint32_t ip = 0;
+  std::vector<uint64_t> registers;
+  std::vector<uint8_t> stack;
+  std::vector<uint8_t> data;
+};
+
+// Runs the code on a fresh machine with a data segment of 8 words (0, 10, 20, ...) at r4 and
+// `stackBytes` of stack, through the fetch loop or in single steps.
+Outcome RunCode(const std::vector<uint8_t> *bytes, const std::string &source, uint32_t stackBytes, bool loop) {
+  TestMachine machine(stackBytes);
+  if (bytes != nullptr) {
+    machine.Load(*bytes);
+  } else {
+    EXPECT_EQ(machine.LoadSource(source), "") << source;
+  }
+  uint8_t *data = machine.AddSegment(kDataSelector, kDataBytes);
+  for (uint64_t k = 0; k < kDataBytes / 8; ++k) {
+    const uint64_t value = 10 * k;
+    std::memcpy(data + 8 * k, &value, 8);
+  }
+  machine.registers[4] = kDataAddress;
+  Outcome outcome;
+  if (loop) {
+    outcome.status = machine.Run();
+  } else {
+    for (int steps = 0; steps < 10000 && outcome.status == 0; ++steps) outcome.status = machine.Step();
+  }
+  outcome.ip = machine.ip;
+  outcome.registers.assign(machine.registers, machine.registers + 256);
+  outcome.stack.assign(machine.StackBytes(), machine.StackBytes() + machine.StackLength());
+  outcome.data.assign(data, data + kDataBytes);
+  return outcome;
+}
+
+// Both ways must agree on everything; `expected` is the status both must end with.
+void ExpectSameAsSteps(const std::string &name, const std::string &source, uint32_t expected,
+                       uint32_t stackBytes = 4096, const std::vector<uint8_t> *bytes = nullptr) {
+  const Outcome loop = RunCode(bytes, source, stackBytes, true);
+  const Outcome steps = RunCode(bytes, source, stackBytes, false);
+  EXPECT_EQ(loop.status, expected) << name;
+  EXPECT_EQ(steps.status, expected) << name;
+  EXPECT_EQ(loop.ip, steps.ip) << name;
+  for (int r = 0; r < 256; ++r) EXPECT_EQ(loop.registers[r], steps.registers[r]) << name << ": r" << r;
+  EXPECT_EQ(loop.stack, steps.stack) << name;
+  EXPECT_EQ(loop.data, steps.data) << name;
+}
+
+std::string Bits(double value) { return std::to_string(std::bit_cast<uint64_t>(value)); }
+
+struct Row {
+  const char *name;
+  std::string source;
+  uint32_t status = Status::kBreak;
+  uint32_t stackBytes = 4096;
+};
+
+}  // namespace
+
+// Loops as compiled code has them, and the operand patterns that would break a run that keeps
+// its values between its instructions: destinations that are also sources, tests of another
+// register, operations a run does not hold.
+TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
+  const std::string floats = "move r1, " + Bits(1.0) + "\nmove r5, " + Bits(0.999999) + "\nmove r6, " + Bits(0.5) +
+                             "\nmove r7, " + Bits(std::nan("")) + "\n";
+  const Row rows[] = {
+      {"integer sum", "move r1, 0\nmove r2, -7\nloop: sub r1, r2\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\nbytes 0xFD"},
+      {"sign test into the counter itself",
+       "move r1, 0\nmove r2, -3\nloop: add r1, r241\ninc r2\nsrl r2, r2, 63\ncjump r2, loop\nbytes 0xFD"},
+      {"counter added to itself, tested by cnjump",
+       "move r2, 1\nloop: add r2, r2\nsrl r3, r2, 5\ncnjump r3, loop\nbytes 0xFD"},
+      {"sign test followed by a jump on another register",
+       "move r2, -2\nmove r9, 0\nadd r2, r241\nsrl r3, r2, 63\ncjump r9, out\nmove r5, 1\nout: bytes 0xFD"},
+      {"sign test followed by another instruction on its register",
+       "move r2, -2\nadd r2, r241\nsrl r3, r2, 63\nneg r3\nmove r5, 1\nbytes 0xFD"},
+      {"comparison followed by a jump on another register",
+       "move r2, 1\nmove r7, 5\nmove r9, 1\nadd r2, r241\nmove r6, r2\ncmp.lt r6, r7\ncnjump r9, out\nmove r5, 1\n"
+       "out: bytes 0xFD"},
+      {"srl of another register than the one added to",
+       "move r2, -2\nmove r6, 4\nadd r2, r241\nsrl r3, r6, 1\ncjump r3, out\nmove r5, 1\nout: bytes 0xFD"},
+      {"float multiply-add", floats + "move r2, -9\nloop: fmul r1, r5\nfadd r1, r6\ninc r2\nsrl r3, r2, 63\n"
+                                      "cjump r3, loop\nbytes 0xFD"},
+      {"float pairs of every kind",
+       floats + "fadd r1, r5\nfsub r1, r6\nfsub r1, r5\nfmul r1, r6\nfmul r1, r5\nfmul r1, r1\nfadd r1, r1\n"
+                "fsub r1, r1\nfadd r6, r7\nfadd r6, r5\nbytes 0xFD"},
+      {"float op on another destination after the first", floats + "fmul r1, r5\nfadd r6, r1\nbytes 0xFD"},
+      {"float op then a division", floats + "fmul r1, r5\nfdiv r1, r6\nbytes 0xFD"},
+      {"three-operand operations",
+       "move r2, 12\nmove r10, 10\nmove r3, r2\nand r3, r10\nmove r5, r2\nor r5, r10\nmove r6, r2\nxor r6, r10\n"
+       "move r7, r2\nadd r7, r10\nmove r8, r2\nsub r8, r10\nmove r11, r2\nadd r11, r11\nmove r12, r2\nmul r12, r10\n"
+       "move r13, r2\nand r2, r10\nbytes 0xFD"},
+      {"element loop",
+       "move r2, 1\nmove r7, 20\nmove r10, 7\nloop: move r3, r2\nand r3, r10\nload r5, [r4 + r3 << 3]\nadd r5, r2\n"
+       "store [r4 + r3 << 3], r5\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
+      {"elements changed by every operation and by themselves",
+       "move r3, 1\nmove r2, 6\nload r5, [r4 + r3 << 3]\nsub r5, r2\nstore [r4 + r3 << 3], r5\n"
+       "load r5, [r4 + r3 << 3]\nxor r5, r2\nstore [r4 + r3 << 3], r5\nmove r3, 2\nload r6, [r4 + r3 << 3]\n"
+       "and r6, r2\nstore [r4 + r3 << 3], r6\nmove r3, 3\nload r7, [r4 + r3 << 3]\nor r7, r2\n"
+       "store [r4 + r3 << 3], r7\nmove r3, 4\nload r7, [r4 + r3 << 3]\nadd r7, r7\nstore [r4 + r3 << 3], r7\n"
+       "bytes 0xFD"},
+      {"element whose register is its index",
+       "move r3, 2\nload r3, [r4 + r3 << 3]\nadd r3, r241\nstore [r4 + r3 << 3], r3\nbytes 0xFD",
+       Status::kMemoryWrite},
+      {"element stored to another address",
+       "move r3, 2\nmove r9, 3\nload r5, [r4 + r3 << 3]\nadd r5, r241\nstore [r4 + r9 << 3], r5\nbytes 0xFD"},
+      {"element outside its segment", "move r3, 9\nload r5, [r4 + r3 << 3]\nadd r5, r241\nstore [r4 + r3 << 3], r5\n"
+                                      "bytes 0xFD",
+       Status::kMemoryRead},
+      {"calls", "move r1, 0\nmove r2, -5\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
+                "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"},
+      {"push of sp before a call", "push sp\ncall step\nadd.sp 8\nbytes 0xFD\nstep: load r0, [sp + 8]\nret"},
+      {"a call outside the segment after a push", "move r1, 5\npush r1\nbytes 0xD4, 0x00, 0x10, 0x00, 0x00\nbytes 0xFD",
+       Status::kInvalidInstruction},
+      {"a push and a call with no stack", "move r1, 5\npush r1\ncall step\nbytes 0xFD\nstep: ret", Status::kStackExtension,
+       0},
+      {"a push that fits and a call that does not", "move r1, 5\npush r1\ncall step\nbytes 0xFD\nstep: ret",
+       Status::kStackExtension, 8},
+      {"a return onto an add.sp that misaligns sp", "push r1\ncall step\nadd.sp 4\nbytes 0xFD\nstep: ret",
+       Status::kMisalignedStack},
+      {"a return onto an add.sp that leaves the stack", "call step\nadd.sp 4096\nbytes 0xFD\nstep: ret",
+       Status::kStackExtension},
+      {"a return onto another instruction", "call step\nmove r1, 3\nbytes 0xFD\nstep: ret"},
+  };
+  for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
+}
+
+// A counter stepped and compared with its bound by each integer comparison, through both
+// conditional jumps, around the values where signed and unsigned order part.
+TEST(InstructionGroups, CounterComparedWithItsBoundByEveryComparison) {
+  const char *comparisons[] = {"cmp.ne", "cmp.eq", "cmp.lt", "cmp.le", "cmp.gt", "cmp.ge", "cmp.c", "cmp.cz"};
+  const char *pairs[][2] = {{"-3", "2"}, {"2", "-3"}, {"5", "5"}, {"-1", "0"}, {"9223372036854775806", "-9223372036854775808"}};
+  for (const char *comparison : comparisons) {
+    for (const char *jump : {"cjump", "cnjump"}) {
+      for (const auto &pair : pairs) {
+        const std::string source = std::string("move r2, ") + pair[0] + "\nmove r7, " + pair[1] +
+                                   "\nmove r9, 0\nloop: inc r9\nadd r2, r241\nmove r6, r2\n" + comparison + " r6, r7\n" +
+                                   jump + " r6, out\nmove r8, r9\nsub r8, r241\nsub r8, r241\nsrl r8, r8, 63\n"
+                                   "cjump r8, loop\nout: bytes 0xFD";
+        ExpectSameAsSteps(std::string(comparison) + " " + jump + " from " + pair[0] + " to " + pair[1], source,
+                          Status::kBreak);
+      }
+    }
+  }
+  // the comparison's second operand is the copy itself, and the copy is the counter
+  ExpectSameAsSteps("compared with itself", "move r2, 1\nadd r2, r241\nmove r6, r2\ncmp.eq r6, r6\ncjump r6, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+  ExpectSameAsSteps("copied onto itself", "move r2, 1\nadd r2, r241\nmove r2, r2\ncmp.lt r2, r241\ncnjump r2, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+  ExpectSameAsSteps("bound is the counter", "move r2, 1\nadd r2, r241\nmove r6, r2\ncmp.le r6, r2\ncjump r6, out\n"
+                    "move r5, 1\nout: bytes 0xFD", Status::kBreak);
+}
+
+// A run whose later instructions the segment cuts off runs its first instruction alone, and
+// what follows runs (or fails to fit) by itself; nothing past the segment is read
+// (AddressSanitizer watches the exactly sized code buffer).
+TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
+  const struct {
+    const char *name;
+    std::vector<uint8_t> code;
+    uint32_t status;
+  } rows[] = {
+      {"add, srl, then a cut cjump", {0xA0, 0x02, 0xF1, 0x94, 0x03, 0x02, 0x3F, 0xD3, 0x03, 0x00}, Status::kInvalidInstruction},
+      {"add, srl, cjump ending the segment",
+       {0xA0, 0x02, 0xF1, 0x94, 0x03, 0x02, 0x3F, 0xD3, 0x03, 0xF3, 0xFF, 0xFF, 0xFF},
+       Status::kInvalidInstruction},
+      {"add, then a cut srl", {0xA0, 0x02, 0xF1, 0x94, 0x03}, Status::kInvalidInstruction},
+      {"fmul, then a cut fadd", {0xB2, 0x01, 0x05, 0xB0, 0x01}, Status::kInvalidInstruction},
+      {"fmul and fadd ending the segment", {0xB2, 0x01, 0x05, 0xB0, 0x01, 0x06}, Status::kInvalidInstruction},
+      {"add, move, cmp.le, then a cut cjump",
+       {0xA0, 0x02, 0xF1, 0x90, 0x06, 0x02, 0xC3, 0x06, 0x07, 0xD3, 0x06, 0x00},
+       Status::kInvalidInstruction},
+      {"move, then a cut and", {0x90, 0x03, 0x02, 0xA5, 0x03}, Status::kInvalidInstruction},
+      {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
+  };
+  for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
+}
