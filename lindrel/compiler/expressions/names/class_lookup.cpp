@@ -204,6 +204,10 @@ BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* dept
   if (depth != nullptr) *depth = 0;
   if (TargetImage == nullptr) return nullptr;
   const wchar_t* plain = name != nullptr ? name : L"";
+  // A name that is the last part of no scoped class is only the image's to answer, as the
+  // search without the memo finds first: most names asked for (a function's own name, a
+  // call's scope) are such, and keeping them cost more than finding them.
+  if (!MayFindScopedClass(plain, std::wcslen(plain))) return TargetImage->FindClassInfo(plain);
   if (!BeginClassLookups()) return FindClassInfoWithoutMemo(plain);
   return FindKeptClassInfo(plain);
 }
