@@ -246,7 +246,37 @@ struct BVSExecutionImageLinker::Join {
     return nullptr;
   }
 
+  // Functions into an empty table at code base 0, when every entry would join as it is: the
+  // entries move over. False, with nothing changed, when the copying join must decide.
+  bool TakeFunctions() {
+    ImageFunctionTable& functions = from.functions_;
+    ImageFunctionTable& into = to.functions_;
+    if (!taking || codeBase != 0 || into.GetLength() != 0) return false;
+    const std::uint32_t n = functions.GetLength();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto* element = functions.GetAt(i);
+      if (element == nullptr || element->GetValue() == nullptr) return false;
+      if (i > 0 && ImageFunctionTable::CompareTags(functions.GetAt(i - 1)->GetTag().GetText(),
+                                                   element->GetTag().GetText()) >= 0) {
+        return false;
+      }
+      const FunctionEntry& entry = *element->GetValue();
+      const std::uint64_t address = entry.entry.address;
+      const bool inside = entry.entry.size == ImageHeader::kNoAddress ? address < to.codeLength_
+                                                                      : address + entry.entry.size <= to.codeLength_;
+      if (!inside) return false;
+    }
+    if (!into.SetLength(n)) throw std::bad_alloc();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      into.SetAt(i, functions.GetAt(i));
+      functions.SetAt(i, nullptr);
+    }
+    functions.SetLength(0);
+    return true;
+  }
+
   const char* Functions() {
+    if (TakeFunctions()) return nullptr;
     ImageFunctionTable& functions = from.functions_;
     ImageFunctionTable& into = to.functions_;
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {

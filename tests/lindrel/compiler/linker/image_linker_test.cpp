@@ -273,6 +273,7 @@ TEST(ImageLinker, TakingJoinWritesTheCopyingJoinsImage) {
     ASSERT_EQ(c.EmitMoveStringAddress(16, u"hi", 2), nullptr);
     ASSERT_EQ(c.EmitReturn(), nullptr);
     ASSERT_EQ(c.AddFunction(L"main", 0, 0), nullptr);
+    ASSERT_EQ(c.AddFunction(L"helper", 8, 0), nullptr);
   };
   const auto written = [](BVSExecutionImage& image) {
     BVSExecutionImageLinker::WriteConstantStringPositionsIn(image);
@@ -299,6 +300,7 @@ TEST(ImageLinker, TakingJoinWritesTheCopyingJoinsImage) {
     // Code joining after other code moves its offsets: then the names are copied.
     EXPECT_EQ(taken.GetNamedList(L::kConstantStrings).GetLength(), targetHoldsCode ? 4u : 0u) << targetHoldsCode;
     EXPECT_EQ(taken.GetNamedList(L::kFunctionNames).GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
+    EXPECT_EQ(taken.GetFunctionTable().GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
     EXPECT_EQ(copied.GetNamedList(L::kConstantStrings).GetLength(), 4u);
   }
 }
