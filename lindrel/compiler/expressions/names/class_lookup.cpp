@@ -38,8 +38,9 @@ void CollectAncestors(BVSClassInfo* info, EObjArray<EWideString>& names, std::se
 
 }  // namespace
 
-std::vector<const EWideString*> BVSCompiler::VisiblePrefixes() {
+std::vector<const EWideString*> BVSCompiler::VisiblePrefixes(bool* lookupsBegun) {
   const bool keep = ClassLookupState();
+  if (lookupsBegun != nullptr) *lookupsBegun = keep;
   if (keep) {
     ClassLookups.Begin(ClassLookups.Scratch());
     if (const std::vector<const EWideString*>* kept = ClassLookups.FindPrefixes()) return *kept;
@@ -221,6 +222,7 @@ bool BVSCompiler::BeginClassLookups() {
 BVSClassInfo* BVSCompiler::FindKeptClassInfo(const wchar_t* name) {
   const wchar_t* plain = name != nullptr ? name : L"";
   const std::size_t length = std::wcslen(plain);
+  if (!MayFindScopedClass(plain, length)) return TargetImage->FindClassInfo(plain);
   BVSClassInfo* info = nullptr;
   if (ClassLookups.Find(plain, length, &info)) return info;
   info = FindClassInfoWithoutMemo(plain);
