@@ -24,9 +24,10 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   // which the incoming code starts goes to `codeBase` when given.
   static const char* LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                               std::string& errorText, std::uint32_t* codeBase = nullptr);
-  // LinkInto for an incoming image that is done with: where the target's named lists are still
-  // empty and the code joins at offset 0, their entries move over instead of being copied, and
-  // leave `incoming`'s lists empty. The target ends as LinkInto leaves it.
+  // LinkInto for an incoming image that is done with: where the target's named lists or its
+  // function table are still empty and the code joins at offset 0, the entries move over
+  // instead of being copied and leave `incoming`'s tables empty. The target ends as LinkInto
+  // leaves it.
   static const char* LinkIntoTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
                                     std::string& errorText, std::uint32_t* codeBase = nullptr);
 
