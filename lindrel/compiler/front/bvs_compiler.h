@@ -391,8 +391,10 @@ class BVSCompiler : public BSLObject {
   bool ClassLookupState();
   static std::uint64_t NextNestSerial();
   // The prefixes CollectVisibleNamespaces gives, in its order, as pointers into the open nests
-  // and Using lists: valid while no nest closes and no Using line is added.
-  std::vector<const EWideString*> VisiblePrefixes();
+  // and Using lists: valid while no nest closes and no Using line is added. `lookupsBegun`
+  // tells whether the look-up memo is begun for the present state, as BeginClassLookups
+  // would leave it.
+  std::vector<const EWideString*> VisiblePrefixes(bool* lookupsBegun = nullptr);
   ClassLookupMemo ClassLookups;
   // Whether a class of TargetImage has a full name of several parts whose last part is the
   // name: when none has, no "prefix::name" lookup can find one and FindClassInfo goes

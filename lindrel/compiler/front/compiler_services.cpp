@@ -158,7 +158,8 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
   ModuleCode.WriteOpcode(9);
   ModuleCode.WriteByte(1);
   std::uint32_t base = 0;
-  if (!merge(ModuleCode, &base)) return kMergeFailed;
+  // The module's code is done with once it has joined: its names move rather than copy.
+  if (BVSExecutionImageLinker::LinkIntoTaking(image, ModuleCode, errorText, &base) != nullptr) return kMergeFailed;
   BVSExecutionImageLinker::StartupListOf(image, BVSExecutionImage::kObjectPrologue).Add(base);
   const struct {
     BVSExecutionImageCompiler* writer;

@@ -130,8 +130,9 @@ std::uint32_t BVSExecutionImageLinker::AddNakedSymbol(const wchar_t* name) {
 // One call of LinkImage: the bases and maps of the join.
 struct BVSExecutionImageLinker::Join {
   BVSExecutionImage& to;
-  BVSExecutionImageLinker& from;  // only read
+  BVSExecutionImageLinker& from;  // only read, unless taking
   std::string& errorText;
+  bool taking = false;  // the named lists of `from` may move into empty ones of `to`
   std::uint32_t codeBase = 0;
   std::uint32_t dataBase[kDataImageCount] = {};
   std::uint32_t formerCount[2] = {};
@@ -245,7 +246,37 @@ struct BVSExecutionImageLinker::Join {
     return nullptr;
   }
 
+  // Functions into an empty table at code base 0, when every entry would join as it is: the
+  // entries move over. False, with nothing changed, when the copying join must decide.
+  bool TakeFunctions() {
+    ImageFunctionTable& functions = from.functions_;
+    ImageFunctionTable& into = to.functions_;
+    if (!taking || codeBase != 0 || into.GetLength() != 0) return false;
+    const std::uint32_t n = functions.GetLength();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto* element = functions.GetAt(i);
+      if (element == nullptr || element->GetValue() == nullptr) return false;
+      if (i > 0 && ImageFunctionTable::CompareTags(functions.GetAt(i - 1)->GetTag().GetText(),
+                                                   element->GetTag().GetText()) >= 0) {
+        return false;
+      }
+      const FunctionEntry& entry = *element->GetValue();
+      const std::uint64_t address = entry.entry.address;
+      const bool inside = entry.entry.size == ImageHeader::kNoAddress ? address < to.codeLength_
+                                                                      : address + entry.entry.size <= to.codeLength_;
+      if (!inside) return false;
+    }
+    if (!into.SetLength(n)) throw std::bad_alloc();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      into.SetAt(i, functions.GetAt(i));
+      functions.SetAt(i, nullptr);
+    }
+    functions.SetLength(0);
+    return true;
+  }
+
   const char* Functions() {
+    if (TakeFunctions()) return nullptr;
     ImageFunctionTable& functions = from.functions_;
     ImageFunctionTable& into = to.functions_;
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
@@ -366,6 +397,10 @@ struct BVSExecutionImageLinker::Join {
     for (std::uint32_t a = 0; a < into.GetLength(); ++a) {
       if (into.GetAt(a) == nullptr) return false;
     }
+    if (taking && into.GetLength() == 0 && codeBase == 0) {
+      TakeSortedNames(list);
+      return true;
+    }
 
     const std::uint32_t kept = into.GetLength();
     std::vector<Element*> merged;
@@ -428,6 +463,49 @@ struct BVSExecutionImageLinker::Join {
       }
     }
     return true;
+  }
+
+  // MergeSortedNames into an empty table at code base 0: the incoming entries are the merged
+  // table as they stand, so they move over (a module's names number in the thousands, and
+  // copying them cost as much again when both copies were freed).
+  void TakeSortedNames(NamedList list) {
+    using Element = ImageNamedLists::Element;
+    ImageNamedLists& names = NamedListOf(from, list);
+    ImageNamedLists& into = NamedListOf(to, list);
+    const bool strings = list == kConstantStrings;
+    const std::uint32_t n = names.GetLength();
+    // What may fail comes first, so that a failure leaves both images as they were.
+    const bool textsTaken = strings && from.constantStrings_.GetLength() == n;
+    std::vector<BVSString*> madeTexts;
+    std::vector<ImageNumberList*> madeLists;
+    try {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        Element* element = names.GetAt(i);
+        if (element->GetValue() == nullptr) madeLists.push_back(new ImageNumberList);
+        if (strings && !textsTaken) madeTexts.push_back(new BVSString(element->GetTag().GetText()));
+      }
+      if (!into.SetLength(n) || (strings && !to.constantStrings_.SetLength(n))) throw std::bad_alloc();
+    } catch (...) {
+      into.SetLength(0);
+      if (strings) to.constantStrings_.SetLength(0);
+      for (ImageNumberList* made : madeLists) delete made;
+      for (BVSString* text : madeTexts) delete text;
+      throw;
+    }
+    std::size_t nextList = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      Element* element = names.GetAt(i);
+      if (element->GetValue() == nullptr) element->SetValue(madeLists[nextList++]);
+      into.SetAt(i, element);
+      names.SetAt(i, nullptr);
+      if (strings) {
+        to.constantStrings_.SetAt(i, textsTaken ? from.constantStrings_.GetAt(i) : madeTexts[i]);
+        if (textsTaken) from.constantStrings_.SetAt(i, nullptr);
+      }
+    }
+    // Only empty places are left to drop.
+    names.SetLength(0);
+    if (textsTaken) from.constantStrings_.SetLength(0);
   }
 
   const char* References() {
@@ -548,9 +626,20 @@ const char* BVSExecutionImageLinker::LinkImage(const BVSExecutionImageLinker& in
 
 const char* BVSExecutionImageLinker::LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                                               std::string& errorText, std::uint32_t* codeBase) {
+  return Link(target, const_cast<BVSExecutionImageLinker&>(incoming), errorText, codeBase, false);
+}
+
+const char* BVSExecutionImageLinker::LinkIntoTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
+                                                    std::string& errorText, std::uint32_t* codeBase) {
+  return Link(target, incoming, errorText, codeBase, true);
+}
+
+const char* BVSExecutionImageLinker::Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
+                                          std::string& errorText, std::uint32_t* codeBase, bool taking) {
   if (&incoming == &target) return kInternalError;
   try {
-    Join join{target, const_cast<BVSExecutionImageLinker&>(incoming), errorText};
+    Join join{target, incoming, errorText};
+    join.taking = taking;
     const char* result = join.Run();
     if (codeBase != nullptr) *codeBase = join.codeBase;
     return result;

@@ -24,6 +24,12 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   // which the incoming code starts goes to `codeBase` when given.
   static const char* LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                               std::string& errorText, std::uint32_t* codeBase = nullptr);
+  // LinkInto for an incoming image that is done with: where the target's named lists or its
+  // function table are still empty and the code joins at offset 0, the entries move over
+  // instead of being copied and leave `incoming`'s tables empty. The target ends as LinkInto
+  // leaves it.
+  static const char* LinkIntoTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
+                                    std::string& errorText, std::uint32_t* codeBase = nullptr);
 
   // The last message composed with a name (UTF-8).
   const char* GetErrorText() const { return errorText_.c_str(); }
@@ -123,5 +129,7 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
 
  private:
   struct Join;
+  static const char* Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming, std::string& errorText,
+                          std::uint32_t* codeBase, bool taking);
   std::string errorText_;
 };

@@ -38,8 +38,9 @@ void CollectAncestors(BVSClassInfo* info, EObjArray<EWideString>& names, std::se
 
 }  // namespace
 
-std::vector<const EWideString*> BVSCompiler::VisiblePrefixes() {
+std::vector<const EWideString*> BVSCompiler::VisiblePrefixes(bool* lookupsBegun) {
   const bool keep = ClassLookupState();
+  if (lookupsBegun != nullptr) *lookupsBegun = keep;
   if (keep) {
     ClassLookups.Begin(ClassLookups.Scratch());
     if (const std::vector<const EWideString*>* kept = ClassLookups.FindPrefixes()) return *kept;
@@ -204,6 +205,10 @@ BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* dept
   if (depth != nullptr) *depth = 0;
   if (TargetImage == nullptr) return nullptr;
   const wchar_t* plain = name != nullptr ? name : L"";
+  // A name that is the last part of no scoped class is only the image's to answer, as the
+  // search without the memo finds first: most names asked for (a function's own name, a
+  // call's scope) are such, and keeping them cost more than finding them.
+  if (!MayFindScopedClass(plain, std::wcslen(plain))) return TargetImage->FindClassInfo(plain);
   if (!BeginClassLookups()) return FindClassInfoWithoutMemo(plain);
   return FindKeptClassInfo(plain);
 }
@@ -217,6 +222,7 @@ bool BVSCompiler::BeginClassLookups() {
 BVSClassInfo* BVSCompiler::FindKeptClassInfo(const wchar_t* name) {
   const wchar_t* plain = name != nullptr ? name : L"";
   const std::size_t length = std::wcslen(plain);
+  if (!MayFindScopedClass(plain, length)) return TargetImage->FindClassInfo(plain);
   BVSClassInfo* info = nullptr;
   if (ClassLookups.Find(plain, length, &info)) return info;
   info = FindClassInfoWithoutMemo(plain);

@@ -171,8 +171,8 @@ BVSPrototypeInfo* FindMemberFunction(BVSCompiler& compiler, const EWideString& c
 // one: the prefixes in CollectVisibleNamespaces' order, read in place, repeats skipped (a
 // prefix that missed once misses again).
 BVSPrototypeInfo* FindVisibleMemberFunction(BVSCompiler& compiler, const wchar_t* name) {
-  const std::vector<const EWideString*> prefixes = compiler.VisiblePrefixes();
-  const bool kept = compiler.BeginClassLookups();
+  bool kept = false;
+  const std::vector<const EWideString*> prefixes = compiler.VisiblePrefixes(&kept);
   for (const EWideString* prefix : prefixes) {
     BVSClassInfo* info = kept ? compiler.FindKeptClassInfo(prefix->GetText()) : compiler.FindClassInfo(prefix->GetText());
     if (info == nullptr) continue;

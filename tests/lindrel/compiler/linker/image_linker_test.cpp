@@ -263,3 +263,44 @@ TEST(ImageLinker, LinkedImageSurvivesWriteAndRead) {
   EXPECT_EQ(read.FindFunction(L"helper")->entry.address, 16u);
   EXPECT_EQ(static_cast<std::size_t>(read.GetConstantData().GetLength()), 6u);
 }
+
+// A module done with its code gives its names to an image without code instead of copying
+// them: the image written is byte for byte the copying join's, and the module keeps no names.
+TEST(ImageLinker, TakingJoinWritesTheCopyingJoinsImage) {
+  const auto module = [](BVSExecutionImageCompiler& c) {
+    for (const wchar_t* text : {L"m", L"b", L"zz", L"", L"b"}) ASSERT_EQ(c.WriteSymbolReference(text), nullptr);
+    for (const wchar_t* name : {L"Zeta", L"Alpha"}) ASSERT_EQ(c.EmitCall(name), nullptr);
+    ASSERT_EQ(c.EmitMoveStringAddress(16, u"hi", 2), nullptr);
+    ASSERT_EQ(c.EmitReturn(), nullptr);
+    ASSERT_EQ(c.AddFunction(L"main", 0, 0), nullptr);
+    ASSERT_EQ(c.AddFunction(L"helper", 8, 0), nullptr);
+  };
+  const auto written = [](BVSExecutionImage& image) {
+    BVSExecutionImageLinker::WriteConstantStringPositionsIn(image);
+    EMemoryFile file;
+    file.SetBufferLength(1024);
+    EXPECT_EQ(image.WriteExecution(&file), 0);
+    return std::vector<uint8_t>(file.GetData(), file.GetData() + file.GetLength());
+  };
+  for (const bool targetHoldsCode : {false, true}) {
+    BVSExecutionImageCompiler copied, taken;
+    module(copied);
+    module(taken);
+    BVSExecutionImageCompiler copyTarget, takeTarget;
+    if (targetHoldsCode) {
+      for (BVSExecutionImageCompiler* target : {&copyTarget, &takeTarget}) {
+        Fill(*target, 5);
+        ASSERT_EQ(target->WriteSymbolReference(L"c"), nullptr);
+      }
+    }
+    std::string error;
+    ASSERT_EQ(L::LinkInto(copyTarget, copied, error), nullptr);
+    ASSERT_EQ(L::LinkIntoTaking(takeTarget, taken, error), nullptr);
+    EXPECT_EQ(Hex(written(takeTarget)), Hex(written(copyTarget))) << targetHoldsCode;
+    // Code joining after other code moves its offsets: then the names are copied.
+    EXPECT_EQ(taken.GetNamedList(L::kConstantStrings).GetLength(), targetHoldsCode ? 4u : 0u) << targetHoldsCode;
+    EXPECT_EQ(taken.GetNamedList(L::kFunctionNames).GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
+    EXPECT_EQ(taken.GetFunctionTable().GetLength(), targetHoldsCode ? 2u : 0u) << targetHoldsCode;
+    EXPECT_EQ(copied.GetNamedList(L::kConstantStrings).GetLength(), 4u);
+  }
+}
