@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_shared_table.h"
 
 namespace Sorvath {
 
@@ -15,7 +16,9 @@ class LContext;
 
 class LMapObj : public LArrayObj {
  public:
-  using NameTable = std::map<std::u32string, uint64_t>;
+  using NameMap = std::map<std::u32string, uint64_t>;
+  // Shared with the copies of the map until one of them changes its names.
+  using NameTable = LSharedTable<NameMap>;
 
   explicit LMapObj(LClass *cls);
   ~LMapObj() override;

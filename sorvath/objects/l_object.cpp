@@ -12,10 +12,16 @@ std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject{nullptr};
 LObject::LObject(LClass *cls) : m_pClass(cls), m_nRefCount(1) {}
 
 LObject::~LObject() {
+  delete m_pMonitorWords;
   if (m_pHeap != nullptr) {
     m_pHeap->GiveBack(m_nHeapBytes);
     m_pHeap->Release();
   }
+}
+
+LMonitorWords &LObject::MonitorWords() {
+  if (m_pMonitorWords == nullptr) m_pMonitorWords = new LMonitorWords();
+  return *m_pMonitorWords;
 }
 
 bool LObject::TryAddRef() {
