@@ -52,7 +52,6 @@ LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
   }
   m_nMaxLength = source.m_nMaxLength;
   m_mapNames = source.m_mapNames;
-  m_types = source.m_types;
   if (source.m_pBuf != nullptr) m_pBuf = CopyOf(*source.m_pBuf);
   // A script object: itself, its data and its member slots.
   if (ChargeHeap(sizeof(*this) + (source.m_pBuf != nullptr ? source.m_pBuf->size() : 0))) ChargeSlots();
@@ -62,12 +61,11 @@ LGenericObj::~LGenericObj() {
   LObject *pointer = m_pBufPointer.exchange(nullptr);
   Release(pointer);
   m_pBuf.reset();
-  m_types.Clear();
 }
 
 LType LGenericObj::GetElementTypeAt(uint64_t index) {
   LSpinLocker lock(m_lockNames);
-  return index < m_types->size() ? (*m_types)[index] : LType();
+  return index < Types().size() ? Types()[index] : LType();
 }
 
 LType LGenericObj::GetElementTypeAs(const char32_t *name) {
@@ -77,12 +75,12 @@ LType LGenericObj::GetElementTypeAs(const char32_t *name) {
 
 void LGenericObj::SetElementTypeAt(uint64_t index, const LType &type) {
   LSpinLocker lock(m_lockNames);
-  if (index < m_types->size()) {
-    m_types.Edit()[index] = type;
+  if (index < Types().size()) {
+    m_mapNames.Edit().types[index] = type;
     return;
   }
   if (index >= GetElementCount()) return;
-  std::vector<LType> &types = m_types.Edit();
+  std::vector<LType> &types = m_mapNames.Edit().types;
   types.resize(index + 1);
   types.back() = type;
 }
@@ -176,12 +174,10 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
 void LGenericObj::CloneMembersFrom(LGenericObj &source) {
   std::shared_ptr<LArrayBufStorage> bytes;
   NameTable names;
-  LSharedTable<std::vector<LType>> types;
   {
     LSpinLocker lockNames(source.m_lockNames);
     bytes = source.m_pBuf;
     names = source.m_mapNames;
-    types = source.m_types;
   }
   // The copy's bytes: the data, each name's node and each type (names and types are charged as
   // its own although shared, since its first change to them copies them).
@@ -193,9 +189,8 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
     m_pBuf = std::move(copy);
   }
   if (&source != this) {
-    charged += names->size() * kNameBytes + types->size() * sizeof(LType);
+    charged += names->size() * kNameBytes + names->types.size() * sizeof(LType);
     LSpinLocker lockNames(m_lockNames);
-    m_types = std::move(types);
     m_mapNames = std::move(names);
   }
   CloneElementsFrom(source);
@@ -222,23 +217,20 @@ void LGenericObj::Dispose() {
   std::shared_ptr<LArrayBufStorage> dropped;
   LSpinLocker lock(m_lockNames);
   m_mapNames.Clear();
-  m_types.Clear();
   dropped.swap(m_pBuf);
 }
 
 void LGenericObj::RemoveAt(uint64_t index) {
   LMapObj::RemoveAt(index);
   LSpinLocker lock(m_lockNames);
-  if (index < m_types->size()) {
-    std::vector<LType> &types = m_types.Edit();
+  if (index < Types().size()) {
+    std::vector<LType> &types = m_mapNames.Edit().types;
     types.erase(types.begin() + static_cast<std::ptrdiff_t>(index));
   }
 }
 
 void LGenericObj::RemoveAll() {
-  LMapObj::RemoveAll();
-  LSpinLocker lock(m_lockNames);
-  m_types.Clear();
+  LMapObj::RemoveAll();  // the types go with the names
 }
 
 bool LGenericObj::AssignFrom(LObject *source) {

@@ -261,7 +261,7 @@ void LMapObj::RemoveAt(uint64_t index) {
   LArrayObj::RemoveAt(index);
   LSpinLocker lock(m_lockNames);
   if (m_mapNames->empty()) return;
-  NameMap &names = m_mapNames.Edit();
+  MemberTable &names = m_mapNames.Edit();
   for (auto it = names.begin(); it != names.end();) {
     if (it->second == index) {
       it = names.erase(it);

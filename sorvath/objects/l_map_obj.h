@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_shared_table.h"
@@ -17,8 +18,13 @@ class LContext;
 class LMapObj : public LArrayObj {
  public:
   using NameMap = std::map<std::u32string, uint64_t>;
-  // Shared with the copies of the map until one of them changes its names.
-  using NameTable = LSharedTable<NameMap>;
+  // The names, and beside them the declared types by index that generic objects keep (one
+  // block for both, so that an object pays one pointer for them).
+  struct MemberTable : NameMap {
+    std::vector<LType> types;
+  };
+  // Shared with the copies of the map until one of them changes its names or types.
+  using NameTable = LSharedTable<MemberTable>;
 
   explicit LMapObj(LClass *cls);
   ~LMapObj() override;

@@ -23,7 +23,8 @@ class LString;
 class LObject;
 class SorvathHeap;
 
-// The two monitor words, made at an object's first monitor use: most objects never take one.
+// The two monitor words, kept for an object from its first monitor use in a table of the
+// monitor mutex: most objects never take their monitor.
 struct LMonitorWords {
   void *m_pOwner = nullptr;
   void *m_pWaiting = nullptr;
@@ -138,11 +139,12 @@ class LObject : public Object {
  private:
   // Beside the count, in what would be padding.
   std::atomic<bool> m_bFinalised{false};
+  // Set under the monitor mutex once the table holds words for the object.
+  bool m_bHasMonitorWords = false;
 
  protected:
   // Under the monitor mutex: the monitor words, made on first use.
   LMonitorWords &MonitorWords();
-  LMonitorWords *m_pMonitorWords = nullptr;
 
  private:
   friend class LAwaitingNotification;

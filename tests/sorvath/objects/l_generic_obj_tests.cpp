@@ -92,9 +92,9 @@ TEST_F(SorvathGeneric, TypesAreDeclaredOnlyForExistingElements) {
   for (const char32_t *name : {U"a", U"b", U"c", U"d", U"e"}) Put(object, name, nullptr);
   const LType text(LType::typeObject, 0, s_string.Get());
   object.SetElementTypeAt(5, text);
-  EXPECT_TRUE(object.m_types->empty());
+  EXPECT_TRUE(object.Types().empty());
   object.SetElementTypeAt(3, text);
-  ASSERT_EQ(object.m_types->size(), 4u);
+  ASSERT_EQ(object.Types().size(), 4u);
   EXPECT_EQ(object.GetElementTypeAt(2), LType());
   EXPECT_EQ(object.GetElementTypeAs(U"d"), text);
   EXPECT_EQ(object.GetElementTypeAt(4), LType());
