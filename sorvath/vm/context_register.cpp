@@ -443,6 +443,10 @@ h_return: {
   h_upd_##NAME:                                         \
   h_updi_##NAME:                                        \
   h_updb_##NAME: {                                      \
+    if (op->scaleFrom >= 0) {                           \
+      f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale); \
+      f[op->scaleCopy] = f[op->scaleTo];                \
+    }                                                   \
     SORVATH_ELEMENT_ADDRESS();                          \
     uint64_t value;                                     \
     if (PlainWordKind(op->kind)) {                      \

@@ -119,6 +119,7 @@ class Translator {
     LinkReturns();
     FuseEntryArguments();
     FuseElementUpdates();
+    FuseScaledIndexes();
     FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
@@ -1077,6 +1078,35 @@ class Translator {
       load.d2 = store.dst;
       load.next0 = store.next0;
       load.jumps0 = store.jumps0;
+    }
+  }
+
+  // An index multiplied by a constant and moved into the place an element update reads it
+  // from, in a row: the update does both first (a frame array's element by its byte offset).
+  void FuseScaledIndexes() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &mul = ops[k];
+      if (mul.code != FamilyCode(regBinaryImm, fusedLongMul) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
+      const RegisterOp &move = ops[k + 1];
+      const RegisterOp &update = ops[k + 2];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_opBlock[k + 2] != m_opBlock[k] || m_entryState[k + 1] ||
+          m_entryState[k + 2] || move.code != regMove || move.a != mul.dst || move.next0 != k + 2 ||
+          move.jumps0 != 0 || update.code < regElemUpdate || update.code >= regDoubleMulAdd ||
+          update.scaleFrom >= 0 || (update.a != move.dst && update.a != mul.dst)) {
+        continue;
+      }
+      // The update as it was, entered where the product was.
+      RegisterOp fused = update;
+      fused.word = mul.word;
+      fused.depth = mul.depth;
+      fused.frameEnd = mul.frameEnd;
+      fused.floor = mul.floor;
+      fused.scaleFrom = mul.a;
+      fused.scaleTo = mul.dst;
+      fused.scaleCopy = move.dst;
+      fused.scale = mul.imm;
+      mul = fused;
     }
   }
 

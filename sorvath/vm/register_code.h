@@ -75,6 +75,11 @@ struct RegisterOp {
   int64_t imm = 0;
   int64_t imm2 = 0;
   int32_t b2 = 0, d2 = 0;
+  // An element update whose index is scaled first: f[scaleTo] = f[scaleFrom] * scale, then
+  // f[scaleCopy] = f[scaleTo] (the product and its move, as the words do them); none when
+  // scaleFrom is negative.
+  int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
+  int64_t scale = 0;
 };
 
 class LRegisterCode {

@@ -132,6 +132,10 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " d[i & 3] = d[i & 3] * 1.5; s = s + a[k] + (long)d[i & 3]; } return s; }", {0, 3, 40}},
       {"an index past the array", "long f@(long n) { long a[8]; long s = 0; for (long i = 0; i <= n; i++) { a[i] = i; s += a[i]; } return s; }",
        {3, 7, 8, 100}},
+      {"updates by scaled indexes, past the array too", "long f@(long n) { int a[8]; long b[8]; long s = 0;"
+       " for (long k = 0; k < 8; k++) { a[k] = 0; b[k] = 0; }"
+       " for (long i = 0; i <= n; i++) { long k = i & 15; a[k] = a[k] + i; b[k] += 2; s = s * 7 + a[k] + b[k]; } return s; }",
+       {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
        "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = step@(s) + step@(i) - i; return s; }", {0, 70000}},
       {"a loop whose body begins with a call", "long step@(long v) { return v + 3; }\n"
