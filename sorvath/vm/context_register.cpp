@@ -131,11 +131,22 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
-  // the budget (every loop has one; calls and returns look at them too).
+  // the budget (every loop has one; calls and returns look at them too). One to the next
+  // operation in order is taken without reading it, so that the next operation's fields do not
+  // wait for that read.
 #define SORVATH_EDGE(n)                                                                   \
   do {                                                                                    \
     budget -= op->jumps##n;                                                               \
-    const bool back = (op->back & (1u << (n))) != 0;                                      \
+    const unsigned edge = op->back;                                                       \
+    if ((edge & (4u << (n))) != 0) {                                                      \
+      ++op;                                                                               \
+      goto *kTable[op->code];                                                             \
+    }                                                                                     \
+    if ((edge & (16u << (n))) != 0) {                                                     \
+      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
+      goto *kTable[op->code];                                                             \
+    }                                                                                     \
+    const bool back = (edge & (1u << (n))) != 0;                                          \
     op = op->to##n;                                                                       \
     if (back && (budget <= 0 || m_bBreak.load(std::memory_order_relaxed))) [[unlikely]] { \
       goto leave;                                                                         \
@@ -474,6 +485,10 @@ h_return: {
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_step_##NAME: {                                      \
+    if (op->preOp != 0) {                               \
+      f[op->preDst] = ApplyFusedOperation(op->preOp, f[op->preA], \
+                                          op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]); \
+    }                                                   \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
     const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \

@@ -124,6 +124,7 @@ class Translator {
     ThreadEdges();
     ComputeFloors();
     FuseSteps();
+    FuseStepPredecessors();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
@@ -134,9 +135,14 @@ class Translator {
       if (!HasEdges(op.code)) continue;
       op.to0 = &made->m_vecOps[op.next0];
       op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
+      const auto next = static_cast<uint32_t>(&op - made->m_vecOps.data()) + 1;
+      if (op.back == 0 && op.next0 == next) op.back |= 4;
+      if (op.back == 1 && op.to0 == &op) op.back |= 16;
       if (HasTwoEdges(op.code)) {
         op.to1 = &made->m_vecOps[op.next1];
         if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
+        if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
+        if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
     }
     return made;
@@ -1018,6 +1024,42 @@ class Translator {
       op.jumps1 = static_cast<uint8_t>(op.jumps0 + t.jumps1);
       op.next0 = t.next0;
       op.jumps0 = static_cast<uint8_t>(op.jumps0 + t.jumps0);
+    }
+  }
+
+  // A binary operation whose edge goes to a counted loop's step, in its block or by a jump: the
+  // step does it first (a loop body of one operation and its step becomes one operation).
+  void FuseStepPredecessors() {
+    auto &ops = Ops();
+    for (size_t k = 0; k < ops.size(); ++k) {
+      RegisterOp &op = ops[k];
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || op.next0 >= ops.size()) continue;
+      const uint32_t j = op.next0;
+      const RegisterOp &step = ops[j];
+      // The jump to the step (a loop body's end) may lie between them: both edges count it.
+      if (step.code <= regStepBranch || step.code >= regElemUpdate || step.preOp != 0 ||
+          (op.jumps0 == 0 && (m_opBlock[j] != m_opBlock[k] || m_entryState[j])) || step.jumps0 + op.jumps0 > 255 ||
+          step.jumps1 + op.jumps0 > 255) {
+        continue;
+      }
+      RegisterOp fused = step;
+      fused.jumps0 = static_cast<uint8_t>(step.jumps0 + op.jumps0);
+      fused.jumps1 = static_cast<uint8_t>(step.jumps1 + op.jumps0);
+      fused.word = op.word;
+      fused.depth = op.depth;
+      fused.frameEnd = op.frameEnd;
+      fused.floor = op.floor;
+      fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
+      fused.preImmediate = immediate ? 1 : 0;
+      fused.preDst = op.dst;
+      fused.preA = op.a;
+      fused.preB = op.b;
+      fused.preImm = op.imm;
+      // Edges to the operation (a loop's head) now find it with the step; edges to the step
+      // itself still go to the step alone.
+      op = fused;
     }
   }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../compiler/machine_codegen_fixture.h"
@@ -111,6 +112,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
        {0, 9}},
+      {"loops of one operation and their steps", "long f@(long n) { long s = 1; double x = 1.0; long k = 3;"
+       " for (long i = 0; i < n; i++) s = s * 3; for (long i = n; i > 0; i--) s = s ^ i;"
+       " for (long i = 0; i < n; i += 2) x = x * 1.25; for (long i = 0; i < n; i++) { s += k; continue; }"
+       " for (long i = 0; i != n; i++) s = s - i; return s + (long)x; }",
+       {0, 1, 37}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
@@ -246,15 +252,17 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }");
-  LFunctionObj *f = Find(U"spin");
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  // A loop of several operations, and one whose body and step are one operation.
+  Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
+          "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }");
   FakeClock::now = 0;
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
-  for (bool form : {true, false}) {
+  for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false}}) {
     SCOPED_TRACE(form);
+    LFunctionObj *f = Find(name);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->m_spCode->RegisterForm());
     std::vector<std::shared_ptr<const LRegisterCode>> forms;
     if (!form) forms = TakeForms();
     LContext::CallRecord record;
