@@ -486,8 +486,10 @@ h_return: {
   }                                                     \
   h_step_##NAME: {                                      \
     if (op->preOp != 0) {                               \
-      f[op->preDst] = ApplyFusedOperation(op->preOp, f[op->preA], \
-                                          op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]); \
+      /* A sum, the usual body, without the operation table. */ \
+      const uint64_t pa = f[op->preA];                  \
+      const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
+      f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb); \
     }                                                   \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
