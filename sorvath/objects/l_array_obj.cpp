@@ -179,6 +179,17 @@ LObject *LArrayObj::Duplicate() {
 void LArrayObj::Dispose() { RemoveAll(); }
 
 void LArrayObj::CloneElementsFrom(LArrayObj &source) {
+  // An empty array taking an empty one's elements (the copy of a literal `[]`): nothing to do.
+  // The two locks are taken one after the other, never together.
+  bool empty = false;
+  {
+    LSpinLocker lock(m_lockElements);
+    empty = m_vecElements.empty() && m_vecElements.capacity() == 0;
+  }
+  if (empty) {
+    LSpinLocker lock(source.m_lockElements);
+    if (source.m_vecElements.empty()) return;
+  }
   // Each element of the snapshot gives way to its clone in place.
   std::vector<LObject *> clones = source.Snapshot();
   for (LObject *&element : clones) {
