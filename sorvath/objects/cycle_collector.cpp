@@ -70,8 +70,7 @@ void TakeHeldObjects(LArrayObj &container, Candidate &candidate, const Container
 uint64_t CollectCycles(SorvathHeap &heap) {
   // Each candidate with one reference of ours, so that none goes while we look.
   std::vector<LArrayObj *> containers;
-  heap.ForEachListed([&](SorvathHeapLink *link) {
-    LArrayObj *container = LArrayObj::FromLink(link);
+  heap.ForEachListed([&](LArrayObj *container) {
     if (container->TryAddRef()) containers.push_back(container);
   });
   ContainerIndex index;

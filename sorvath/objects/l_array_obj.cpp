@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_string.h"
@@ -24,12 +25,8 @@ void Release(LObject *object) { LObject::ReleaseRef(&object); }
 LArrayObj::LArrayObj(LClass *cls) : LObject(cls) {}
 
 LArrayObj::~LArrayObj() {
-  if (m_pListedIn != nullptr) m_pListedIn->Unlist(&m_heapLink);
+  if (IsListed()) ChargedHeap()->Unlist(this);
   ReleaseAll(m_vecElements);
-}
-
-LArrayObj *LArrayObj::FromLink(SorvathHeapLink *link) {
-  return static_cast<LArrayObj *>(link->owner);
 }
 
 void LArrayObj::ReleaseAll(std::vector<LObject *> &objects) {
@@ -88,7 +85,8 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
   LObject *old = nullptr;
   {
     LSpinLocker lock(m_lockElements);
-    if (index < m_vecElements.size() || (index < m_nMaxLength && index < MaxSorvathElements())) {
+    if (index < m_vecElements.size() ||
+        ((m_nMaxLength == kNoMaxLength || index < m_nMaxLength) && index < MaxSorvathElements())) {
       if (index >= m_vecElements.size()) m_vecElements.resize(index + 1, nullptr);
       old = m_vecElements[index];  // the array's reference passes to the caller
       m_vecElements[index] = object;
@@ -163,6 +161,7 @@ LObject *LArrayObj::CastClassTo(LClass *target) {
 LObject *LArrayObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
+  HeapRefusalScope making;
   auto *copy = new LArrayObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
   copy->CloneElementsFrom(*this);
@@ -180,27 +179,45 @@ LObject *LArrayObj::Duplicate() {
 void LArrayObj::Dispose() { RemoveAll(); }
 
 void LArrayObj::CloneElementsFrom(LArrayObj &source) {
-  std::vector<LObject *> elements = source.Snapshot();
-  std::vector<LObject *> clones(elements.size(), nullptr);
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (elements[i] != nullptr) clones[i] = elements[i]->Clone();
+  // An empty array taking an empty one's elements (the copy of a literal `[]`): nothing to do.
+  // The two locks are taken one after the other, never together.
+  bool empty = false;
+  {
+    LSpinLocker lock(m_lockElements);
+    empty = m_vecElements.empty() && m_vecElements.capacity() == 0;
+  }
+  if (empty) {
+    LSpinLocker lock(source.m_lockElements);
+    if (source.m_vecElements.empty()) return;
+  }
+  // Each element of the snapshot gives way to its clone in place.
+  std::vector<LObject *> clones = source.Snapshot();
+  for (LObject *&element : clones) {
+    if (element == nullptr) continue;
+    LObject *original = element;
+    element = original->Clone();
+    Release(original);
   }
   std::vector<LObject *> dropped;
   {
     LSpinLocker lock(m_lockElements);
-    while (m_vecElements.size() > clones.size()) {
-      dropped.push_back(m_vecElements.back());
-      m_vecElements.pop_back();
-    }
-    m_vecElements.resize(clones.size(), nullptr);
-    for (size_t i = 0; i < clones.size(); ++i) {
-      if (clones[i] == nullptr) continue;
-      dropped.push_back(m_vecElements[i]);
-      m_vecElements[i] = clones[i];
+    // A fresh copy (an instance made from its prototype) takes the clones as they are.
+    if (m_vecElements.empty()) {
+      clones.swap(m_vecElements);
+    } else {
+      while (m_vecElements.size() > clones.size()) {
+        dropped.push_back(m_vecElements.back());
+        m_vecElements.pop_back();
+      }
+      m_vecElements.resize(clones.size(), nullptr);
+      for (size_t i = 0; i < clones.size(); ++i) {
+        if (clones[i] == nullptr) continue;
+        dropped.push_back(m_vecElements[i]);
+        m_vecElements[i] = clones[i];
+      }
     }
   }
   ReleaseAll(dropped);
-  ReleaseAll(elements);
   ChargeSlots();
 }
 
@@ -261,20 +278,19 @@ bool LArrayObj::ChargeSlots() {
     slots = m_vecElements.capacity();
   }
   if (slots <= m_nChargedSlots) return true;
+  // Past what the count holds is past any total (32 GiB of slots).
+  if (slots > UINT32_MAX) return !RaiseHeapRefusal();
   // The object itself with its first slots, then each growth.
   const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
   if (!ChargeHeap(bytes)) return false;
-  m_nChargedSlots = slots;
+  m_nChargedSlots = static_cast<uint32_t>(slots);
   EnlistForCollection();
   return true;
 }
 
 void LArrayObj::EnlistForCollection() {
-  if (m_pListedIn == nullptr && ChargedHeap() != nullptr) {
-    m_pListedIn = ChargedHeap();
-    m_heapLink.owner = this;
-    m_pListedIn->Enlist(&m_heapLink);
-  }
+  SorvathHeap *heap = ChargedHeap();
+  if (heap != nullptr && !IsListed()) heap->Enlist(this);
 }
 
 bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {

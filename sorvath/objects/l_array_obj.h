@@ -6,6 +6,7 @@
 // happen after unlocking.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,16 +71,16 @@ class LArrayObj : public LObject {
   static LObject *operator_add(LObject *left, LObject *right);
 
   std::vector<LObject *> m_vecElements;
-  uint64_t m_nMaxLength = UINT64_MAX;
   LSpinLock m_lockElements;
+  // The array's own length limit; kNoMaxLength leaves only the element limit.
+  static constexpr uint32_t kNoMaxLength = UINT32_MAX;
+  uint32_t m_nMaxLength = kNoMaxLength;
 
   // Charges the heap total for the element slots grown since the last charge; false after
   // raising OutOfMemoryException. Called outside the element lock.
   bool ChargeSlots();
   // Joins the list of the heap it charged (once), which a cycle collection looks at.
   void EnlistForCollection();
-  // The container of a link in its heap's list.
-  static LArrayObj *FromLink(SorvathHeapLink *link);
 
  protected:
   // The element class when this object's class is of the family (array or map) and has one.
@@ -96,11 +97,14 @@ class LArrayObj : public LObject {
   static void ReleaseAll(std::vector<LObject *> &objects);
 
  private:
-  uint64_t m_nChargedSlots = 0;
-  // In the list of its heap once it charged slots: only a container with elements can close a
-  // cycle.
-  SorvathHeapLink m_heapLink;
-  SorvathHeap *m_pListedIn = nullptr;
+  friend class SorvathHeap;
+  // Slots are charged 32 bits' worth at most: more than that is refused as past the total.
+  uint32_t m_nChargedSlots = 0;
+  // The place in the list of the heap it charged once it charged slots (only a container with
+  // elements can close a cycle); kNotListed before. Changed under that list's lock; a listed
+  // container's place moves but never reads as kNotListed.
+  std::atomic<uint32_t> m_nListIndex{SorvathHeap::kNotListed};
+  bool IsListed() const { return m_nListIndex.load(std::memory_order_relaxed) != SorvathHeap::kNotListed; }
 };
 
 }  // namespace Sorvath

@@ -5,6 +5,7 @@
 
 #include "sorvath/classes/l_arrangement.h"
 #include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/text/l_string.h"
@@ -51,7 +52,6 @@ LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
   }
   m_nMaxLength = source.m_nMaxLength;
   m_mapNames = source.m_mapNames;
-  m_types = source.m_types;
   if (source.m_pBuf != nullptr) m_pBuf = CopyOf(*source.m_pBuf);
   // A script object: itself, its data and its member slots.
   if (ChargeHeap(sizeof(*this) + (source.m_pBuf != nullptr ? source.m_pBuf->size() : 0))) ChargeSlots();
@@ -61,12 +61,11 @@ LGenericObj::~LGenericObj() {
   LObject *pointer = m_pBufPointer.exchange(nullptr);
   Release(pointer);
   m_pBuf.reset();
-  m_types.clear();
 }
 
 LType LGenericObj::GetElementTypeAt(uint64_t index) {
   LSpinLocker lock(m_lockNames);
-  return index < m_types.size() ? m_types[index] : LType();
+  return index < Types().size() ? Types()[index] : LType();
 }
 
 LType LGenericObj::GetElementTypeAs(const char32_t *name) {
@@ -76,13 +75,14 @@ LType LGenericObj::GetElementTypeAs(const char32_t *name) {
 
 void LGenericObj::SetElementTypeAt(uint64_t index, const LType &type) {
   LSpinLocker lock(m_lockNames);
-  if (index < m_types.size()) {
-    m_types[index] = type;
+  if (index < Types().size()) {
+    m_mapNames.Edit().types[index] = type;
     return;
   }
   if (index >= GetElementCount()) return;
-  m_types.resize(index + 1);
-  m_types.back() = type;
+  std::vector<LType> &types = m_mapNames.Edit().types;
+  types.resize(index + 1);
+  types.back() = type;
 }
 
 void LGenericObj::SetElementTypeAs(const char32_t *name, const LType &type) {
@@ -138,7 +138,7 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
     AppendName(out, name, compact);
     out.Append(LString(compact ? U":" : U": "));
   };
-  for (const auto &[name, index] : names) {
+  for (const auto &[name, index] : *names) {
     startMember(name);
     LString part;
     // Members write their own spaced form, whatever this one's.
@@ -174,14 +174,13 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
 void LGenericObj::CloneMembersFrom(LGenericObj &source) {
   std::shared_ptr<LArrayBufStorage> bytes;
   NameTable names;
-  std::vector<LType> types;
   {
     LSpinLocker lockNames(source.m_lockNames);
     bytes = source.m_pBuf;
     names = source.m_mapNames;
-    types = source.m_types;
   }
-  // The copies' own bytes: the data, each name's node and each type.
+  // The copy's bytes: the data, each name's node and each type (names and types are charged as
+  // its own although shared, since its first change to them copies them).
   uint64_t charged = 0;
   if (bytes != nullptr) {
     auto copy = CopyOf(*bytes);
@@ -190,9 +189,8 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
     m_pBuf = std::move(copy);
   }
   if (&source != this) {
-    charged += names.size() * kNameBytes + types.size() * sizeof(LType);
+    charged += names->size() * kNameBytes + names->types.size() * sizeof(LType);
     LSpinLocker lockNames(m_lockNames);
-    m_types = std::move(types);
     m_mapNames = std::move(names);
   }
   CloneElementsFrom(source);
@@ -202,6 +200,7 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source) {
 LObject *LGenericObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
+  HeapRefusalScope making;
   auto *copy = new LGenericObj(m_pClass);
   copy->CloneMembersFrom(*this);
   return copy;
@@ -217,21 +216,21 @@ void LGenericObj::Dispose() {
   RemoveAll();
   std::shared_ptr<LArrayBufStorage> dropped;
   LSpinLocker lock(m_lockNames);
-  m_mapNames.clear();
-  m_types.clear();
+  m_mapNames.Clear();
   dropped.swap(m_pBuf);
 }
 
 void LGenericObj::RemoveAt(uint64_t index) {
   LMapObj::RemoveAt(index);
   LSpinLocker lock(m_lockNames);
-  if (index < m_types.size()) m_types.erase(m_types.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < Types().size()) {
+    std::vector<LType> &types = m_mapNames.Edit().types;
+    types.erase(types.begin() + static_cast<std::ptrdiff_t>(index));
+  }
 }
 
 void LGenericObj::RemoveAll() {
-  LMapObj::RemoveAll();
-  LSpinLocker lock(m_lockNames);
-  m_types.clear();
+  LMapObj::RemoveAll();  // the types go with the names
 }
 
 bool LGenericObj::AssignFrom(LObject *source) {

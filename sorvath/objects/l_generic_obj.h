@@ -44,7 +44,8 @@ class LGenericObj : public LMapObj {
   // Grows the data buffer to the class's data size, filling new bytes from its initial values.
   void ExpandBuffer();
 
-  std::vector<LType> m_types;
+  // The declared types by element index, kept with the names (shared like them).
+  const std::vector<LType> &Types() const { return m_mapNames->types; }
   std::shared_ptr<LArrayBufStorage> m_pBuf;
   std::atomic<LPointerObj *> m_pBufPointer{nullptr};
 };

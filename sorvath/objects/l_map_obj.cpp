@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sorvath/objects/container_visit.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_string.h"
@@ -39,7 +40,7 @@ bool IsBareName(const std::u32string &name) {
 
 LMapObj::LMapObj(LClass *cls) : LArrayObj(cls) {}
 
-LMapObj::~LMapObj() { m_mapNames.clear(); }
+LMapObj::~LMapObj() { m_mapNames.Clear(); }
 
 LMapObj::NameTable LMapObj::CopyNames() {
   LSpinLocker lock(m_lockNames);
@@ -48,7 +49,7 @@ LMapObj::NameTable LMapObj::CopyNames() {
 
 void LMapObj::SetNames(NameTable names) {
   LSpinLocker lock(m_lockNames);
-  m_mapNames.swap(names);
+  m_mapNames.Swap(names);
 }
 
 void LMapObj::TestElementClass(LObject *object) const {
@@ -64,8 +65,8 @@ void LMapObj::TestElementClass(LObject *object) const {
 
 LObject *LMapObj::GetElementAs(const char32_t *name) {
   LSpinLocker names(m_lockNames);
-  auto found = m_mapNames.find(NameOf(name));
-  if (found == m_mapNames.end()) return nullptr;
+  auto found = m_mapNames->find(NameOf(name));
+  if (found == m_mapNames->end()) return nullptr;
   LSpinLocker elements(m_lockElements);
   if (found->second >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[found->second];
@@ -75,17 +76,17 @@ LObject *LMapObj::GetElementAs(const char32_t *name) {
 
 int64_t LMapObj::FindElementAs(const char32_t *name) {
   LSpinLocker lock(m_lockNames);
-  auto found = m_mapNames.find(NameOf(name));
-  return found == m_mapNames.end() ? -1 : static_cast<int64_t>(found->second);
+  auto found = m_mapNames->find(NameOf(name));
+  return found == m_mapNames->end() ? -1 : static_cast<int64_t>(found->second);
 }
 
 const char32_t *LMapObj::GetElementNameAt(LString &name, uint64_t index) {
   std::u32string found;
   {
     LSpinLocker lock(m_lockNames);
-    auto it = m_mapNames.begin();
-    while (it != m_mapNames.end() && it->second != index) ++it;
-    if (it == m_mapNames.end()) return nullptr;
+    auto it = m_mapNames->begin();
+    while (it != m_mapNames->end() && it->second != index) ++it;
+    if (it == m_mapNames->end()) return nullptr;
     found = it->first;
   }
   name = LString(std::move(found));
@@ -108,8 +109,8 @@ LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
 LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
   std::u32string key = NameOf(name);
   LSpinLocker names(m_lockNames);
-  auto found = m_mapNames.find(key);
-  if (found != m_mapNames.end()) return SetElementAt(found->second, object);
+  auto found = m_mapNames->find(key);
+  if (found != m_mapNames->end()) return SetElementAt(found->second, object);
   TestElementClass(object);
   bool stored = false;
   uint64_t nameBytes = 0;
@@ -119,7 +120,7 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
     if (index < MaxSorvathElements()) {
       m_vecElements.push_back(object);
       const uint64_t units = key.size();
-      m_mapNames.emplace(std::move(key), index);
+      m_mapNames.Edit().emplace(std::move(key), index);
       stored = true;
       // A name's node: its text and the tree's links and index.
       nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
@@ -158,7 +159,7 @@ bool LMapObj::ToExpression(LString &text, uint64_t flags) {
   }
   LString out(compact ? U"{" : U"{ ");
   bool first = true;
-  for (const auto &[name, index] : names) {
+  for (const auto &[name, index] : *names) {
     if (!first) out.Append(LString(compact ? U"," : U", "));
     first = false;
     AppendName(out, name, compact);
@@ -233,6 +234,7 @@ void LMapObj::CloneInto(LMapObj &copy) {
 LObject *LMapObj::Clone() {
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
+  HeapRefusalScope making;
   auto *copy = new LMapObj(m_pClass);
   CloneInto(*copy);
   return copy;
@@ -258,9 +260,11 @@ void LMapObj::Dispose() {
 void LMapObj::RemoveAt(uint64_t index) {
   LArrayObj::RemoveAt(index);
   LSpinLocker lock(m_lockNames);
-  for (auto it = m_mapNames.begin(); it != m_mapNames.end();) {
+  if (m_mapNames->empty()) return;
+  MemberTable &names = m_mapNames.Edit();
+  for (auto it = names.begin(); it != names.end();) {
     if (it->second == index) {
-      it = m_mapNames.erase(it);
+      it = names.erase(it);
       continue;
     }
     if (it->second > index) --it->second;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_shared_table.h"
 
 namespace Sorvath {
 
@@ -15,7 +17,14 @@ class LContext;
 
 class LMapObj : public LArrayObj {
  public:
-  using NameTable = std::map<std::u32string, uint64_t>;
+  using NameMap = std::map<std::u32string, uint64_t>;
+  // The names, and beside them the declared types by index that generic objects keep (one
+  // block for both, so that an object pays one pointer for them).
+  struct MemberTable : NameMap {
+    std::vector<LType> types;
+  };
+  // Shared with the copies of the map until one of them changes its names or types.
+  using NameTable = LSharedTable<MemberTable>;
 
   explicit LMapObj(LClass *cls);
   ~LMapObj() override;

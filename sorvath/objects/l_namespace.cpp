@@ -143,8 +143,8 @@ bool LNamespace::DeclareObjectAs(const char32_t *name, const LType &type, const 
 
 const LType *LNamespace::GetObjectTypeAs(const char32_t *name) {
   const int64_t index = FindElementAs(name);
-  if (index < 0 || static_cast<uint64_t>(index) >= m_types.size()) return nullptr;
-  return &m_types[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<uint64_t>(index) >= Types().size()) return nullptr;
+  return &Types()[static_cast<size_t>(index)];
 }
 
 LObjPtr LNamespace::GetObjectAs(const char32_t *name) {

@@ -1,5 +1,7 @@
 #include "sorvath/objects/l_object.h"
 
+#include <unordered_map>
+
 #include "sorvath/objects/sorvath_heap.h"
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -11,11 +13,31 @@ std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject{nullptr};
 
 LObject::LObject(LClass *cls) : m_pClass(cls), m_nRefCount(1) {}
 
+namespace {
+
+// The monitor words of the objects that used their monitor, under the monitor mutex. Never
+// freed: objects may go after static destruction.
+std::unordered_map<const LObject *, LMonitorWords> &MonitorTable() {
+  static auto *table = new std::unordered_map<const LObject *, LMonitorWords>();
+  return *table;
+}
+
+}  // namespace
+
 LObject::~LObject() {
+  if (m_bHasMonitorWords) {
+    std::lock_guard<std::mutex> lock(s_mtxMonitor);
+    MonitorTable().erase(this);
+  }
   if (m_pHeap != nullptr) {
     m_pHeap->GiveBack(m_nHeapBytes);
     m_pHeap->Release();
   }
+}
+
+LMonitorWords &LObject::MonitorWords() {
+  m_bHasMonitorWords = true;
+  return MonitorTable()[this];
 }
 
 bool LObject::TryAddRef() {

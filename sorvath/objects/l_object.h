@@ -23,6 +23,13 @@ class LString;
 class LObject;
 class SorvathHeap;
 
+// The two monitor words, kept for an object from its first monitor use in a table of the
+// monitor mutex: most objects never take their monitor.
+struct LMonitorWords {
+  void *m_pOwner = nullptr;
+  void *m_pWaiting = nullptr;
+};
+
 // The class model's release notification (runs a class's finaliser); installed by the class
 // model when it starts, null until then.
 using OnReleaseObjectFn = void (*)(LClass *cls, LObject *object);
@@ -128,8 +135,16 @@ class LObject : public Object {
 
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;
-  void *m_pMonitor = nullptr;
-  void *m_pWaiting = nullptr;
+
+ private:
+  // Beside the count, in what would be padding.
+  std::atomic<bool> m_bFinalised{false};
+  // Set under the monitor mutex once the table holds words for the object.
+  bool m_bHasMonitorWords = false;
+
+ protected:
+  // Under the monitor mutex: the monitor words, made on first use.
+  LMonitorWords &MonitorWords();
 
  private:
   friend class LAwaitingNotification;
@@ -139,7 +154,6 @@ class LObject : public Object {
   static void SweepWaiters(LObject *object, int32_t kind);
   static void LinkWaiter(LObject *object, LMonitorWaiter *node);
 
-  std::atomic<bool> m_bFinalised{false};
   SorvathHeap *m_pHeap = nullptr;
   uint64_t m_nHeapBytes = 0;
 };

@@ -33,14 +33,14 @@ void DropEntryWaiterLocked(LContext *context, void (*unlink)(LObject *, LMonitor
 }  // namespace
 
 void LObject::LinkWaiter(LObject *object, LMonitorWaiter *node) {
-  node->m_pNext = static_cast<LMonitorWaiter *>(object->m_pWaiting);
+  node->m_pNext = static_cast<LMonitorWaiter *>(object->MonitorWords().m_pWaiting);
   node->m_pObject = object;
   node->m_bSignalled = 0;
-  object->m_pWaiting = node;
+  object->MonitorWords().m_pWaiting = node;
 }
 
 void LObject::UnlinkWaiter(LObject *object, LMonitorWaiter *node) {
-  for (auto **at = reinterpret_cast<LMonitorWaiter **>(&object->m_pWaiting); *at != nullptr;
+  for (auto **at = reinterpret_cast<LMonitorWaiter **>(&object->MonitorWords().m_pWaiting); *at != nullptr;
        at = &(*at)->m_pNext) {
     if (*at == node) {
       *at = node->m_pNext;
@@ -53,7 +53,7 @@ void LObject::UnlinkWaiter(LObject *object, LMonitorWaiter *node) {
 }
 
 void LObject::SweepWaiters(LObject *object, int32_t kind) {
-  auto **at = reinterpret_cast<LMonitorWaiter **>(&object->m_pWaiting);
+  auto **at = reinterpret_cast<LMonitorWaiter **>(&object->MonitorWords().m_pWaiting);
   while (*at != nullptr) {
     LMonitorWaiter *node = *at;
     if (node->m_kind != kind) {
@@ -78,13 +78,13 @@ void DestroyEntryWaiter(LMonitorWaiter *node) {
 
 bool LObject::TryEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *context) {
   std::lock_guard<std::mutex> lock(s_mtxMonitor);
-  if (object->m_pMonitor == nullptr) {
-    object->m_pMonitor = &owner;
+  if (object->MonitorWords().m_pOwner == nullptr) {
+    object->MonitorWords().m_pOwner = &owner;
     owner.m_pContext = context;
     owner.m_nCount = 1;
     return true;
   }
-  LMonitorOwner *current = OwnerOf(object->m_pMonitor);
+  LMonitorOwner *current = OwnerOf(object->MonitorWords().m_pOwner);
   if (current->m_pContext == context) {
     ++current->m_nCount;
     return true;
@@ -101,7 +101,7 @@ bool LObject::WaitEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *
                                int64_t msec) {
   MonitorLock lock(s_mtxMonitor);
   LMonitorWaiter *node = context->m_pEntryWaiter.get();
-  while (object->m_pMonitor != nullptr) {
+  while (object->MonitorWords().m_pOwner != nullptr) {
     if (msec == 0 || node == nullptr) return false;
     // A release sweep took the node out: back into the queue before waiting again.
     if (node->m_bSignalled) LinkWaiter(object, node);
@@ -111,9 +111,9 @@ bool LObject::WaitEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *
     }
     node->m_cv.wait_for(lock, std::chrono::milliseconds(msec),
                         [&] { return node->m_bSignalled != 0; });
-    if (object->m_pMonitor != nullptr) return false;
+    if (object->MonitorWords().m_pOwner != nullptr) return false;
   }
-  object->m_pMonitor = &owner;
+  object->MonitorWords().m_pOwner = &owner;
   owner.m_pContext = context;
   owner.m_nCount = 1;
   DropEntryWaiterLocked(context, &UnlinkWaiter);
@@ -123,10 +123,10 @@ bool LObject::WaitEnterMonitor(LObject *object, LMonitorOwner &owner, LContext *
 void LObject::LeaveMonitor(LObject *object, LContext *context, bool acquired) {
   std::lock_guard<std::mutex> lock(s_mtxMonitor);
   if (acquired) {
-    LMonitorOwner *owner = OwnerOf(object->m_pMonitor);
+    LMonitorOwner *owner = OwnerOf(object->MonitorWords().m_pOwner);
     if (owner != nullptr && owner->m_pContext == context) {
       if (owner->m_nCount-- <= 1) {
-        object->m_pMonitor = nullptr;
+        object->MonitorWords().m_pOwner = nullptr;
         SweepWaiters(object, 0);
       }
     }
@@ -146,14 +146,14 @@ std::shared_ptr<LAwaitingNotification> LObject::BeginWaitNotification(LObject *o
                                                                       LContext *context,
                                                                       int64_t timeout) {
   MonitorLock lock(s_mtxMonitor);
-  LMonitorOwner *owner = OwnerOf(object->m_pMonitor);
+  LMonitorOwner *owner = OwnerOf(object->MonitorWords().m_pOwner);
   if (owner == nullptr || owner->m_pContext != context) {
     lock.unlock();
     ThrowExceptionInCurrent(kIllegalMonitorStateMessage, kIllegalMonitorStateException);
     return {};
   }
   auto wait = std::make_shared<LAwaitingNotification>(timeout, object, owner);
-  object->m_pMonitor = nullptr;
+  object->MonitorWords().m_pOwner = nullptr;
   SweepWaiters(object, 0);
   LinkWaiter(object, &wait->m_nodeNotify);
   return wait;
@@ -212,14 +212,14 @@ bool LAwaitingNotification::Wait(int64_t msec) {
     m_nodeNotify.m_pObject = nullptr;
     LObject::LinkWaiter(object, &m_nodeEnter);
   }
-  if (object->m_pMonitor != nullptr) {
+  if (object->MonitorWords().m_pOwner != nullptr) {
     if (msec <= 0) return false;
     if (m_nodeEnter.m_bSignalled) LObject::LinkWaiter(object, &m_nodeEnter);
     m_nodeEnter.m_cv.wait_for(lock, std::chrono::milliseconds(msec),
                               [&] { return m_nodeEnter.m_bSignalled != 0; });
-    if (object->m_pMonitor != nullptr) return false;
+    if (object->MonitorWords().m_pOwner != nullptr) return false;
   }
-  object->m_pMonitor = m_pSavedOwner;
+  object->MonitorWords().m_pOwner = m_pSavedOwner;
   m_bCompleted = 1;
   m_nTimeout = 0;
   return true;
@@ -271,7 +271,7 @@ void LObject::method_notify(LContext &context) {
   LObjPtr self = Self(context);
   if (!self) return;
   std::lock_guard<std::mutex> lock(s_mtxMonitor);
-  for (auto *node = static_cast<LMonitorWaiter *>(self->m_pWaiting); node != nullptr;
+  for (auto *node = static_cast<LMonitorWaiter *>(self->MonitorWords().m_pWaiting); node != nullptr;
        node = node->m_pNext) {
     if (node->m_kind == 1) {
       UnlinkWaiter(self.Get(), node);

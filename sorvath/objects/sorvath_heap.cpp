@@ -2,42 +2,62 @@
 
 #include <algorithm>
 
+#include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 
 namespace Sorvath {
 
-SorvathHeap::SorvathHeap(uint64_t limit) : m_nLimit(limit), m_nCollectAt(limit / 16) {
-  m_listed.prev = m_listed.next = &m_listed;
-}
+SorvathHeap::SorvathHeap(uint64_t limit) : m_nLimit(limit), m_nCollectAt(limit / 16) {}
 
 SorvathHeap *SorvathHeap::Make(uint64_t limit) { return new SorvathHeap(limit); }
 
-void SorvathHeap::Enlist(SorvathHeapLink *link) {
+void SorvathHeap::Enlist(LArrayObj *container) {
   std::lock_guard<std::mutex> lock(m_mtxListed);
-  link->prev = &m_listed;
-  link->next = m_listed.next;
-  m_listed.next->prev = link;
-  m_listed.next = link;
+  // Past 32 bits of places it stays out: an unreachable count of containers.
+  if (container->IsListed() || m_vecListed.size() >= kNotListed) return;
+  container->m_nListIndex.store(static_cast<uint32_t>(m_vecListed.size()), std::memory_order_relaxed);
+  m_vecListed.push_back(container);
 }
 
-void SorvathHeap::Unlist(SorvathHeapLink *link) {
+void SorvathHeap::Unlist(LArrayObj *container) {
   std::lock_guard<std::mutex> lock(m_mtxListed);
-  link->prev->next = link->next;
-  link->next->prev = link->prev;
-  link->prev = link->next = nullptr;
+  const uint32_t at = container->m_nListIndex.load(std::memory_order_relaxed);
+  if (at == kNotListed) return;
+  LArrayObj *last = m_vecListed.back();
+  m_vecListed[at] = last;
+  last->m_nListIndex.store(at, std::memory_order_relaxed);
+  m_vecListed.pop_back();
+  container->m_nListIndex.store(kNotListed, std::memory_order_relaxed);
 }
 
-void SorvathHeap::ForEachListed(const std::function<void(SorvathHeapLink *)> &visit) {
+void SorvathHeap::ForEachListed(const std::function<void(LArrayObj *)> &visit) {
   std::lock_guard<std::mutex> lock(m_mtxListed);
-  for (SorvathHeapLink *at = m_listed.next; at != &m_listed; at = at->next) visit(at);
+  for (LArrayObj *container : m_vecListed) visit(container);
 }
+
+namespace {
+
+thread_local uint32_t t_nMakingDepth = 0;
+thread_local bool t_bMakingRefused = false;
+
+}  // namespace
+
+HeapRefusalScope::HeapRefusalScope() { ++t_nMakingDepth; }
+
+HeapRefusalScope::~HeapRefusalScope() {
+  if (--t_nMakingDepth == 0) t_bMakingRefused = false;
+}
+
+bool HeapRefusalScope::Refused() { return t_bMakingRefused; }
 
 bool RaiseHeapRefusal() {
   static thread_local bool t_bRaising = false;
   if (t_bRaising) return false;
+  if (t_bMakingRefused) return true;
   t_bRaising = true;
   ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
   t_bRaising = false;
+  if (t_nMakingDepth > 0) t_bMakingRefused = true;
   return true;
 }
 

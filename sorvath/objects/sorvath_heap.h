@@ -7,15 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Sorvath {
 
-// The place of a container in its heap's list of the containers that may close a cycle.
-struct SorvathHeapLink {
-  SorvathHeapLink *prev = nullptr;
-  SorvathHeapLink *next = nullptr;
-  void *owner = nullptr;
-};
+class LArrayObj;
 
 class SorvathHeap {
  public:
@@ -31,11 +27,12 @@ class SorvathHeap {
   uint64_t Limit() const { return m_nLimit; }
 
   // The containers a cycle collection looks at; a container enlists once and leaves when it
-  // goes.
-  void Enlist(SorvathHeapLink *link);
-  void Unlist(SorvathHeapLink *link);
+  // goes. The list is a vector, each container holding its place in it.
+  static constexpr uint32_t kNotListed = UINT32_MAX;
+  void Enlist(LArrayObj *container);
+  void Unlist(LArrayObj *container);
   // Calls visit for each listed container under the list's lock (a dying one waits to leave).
-  void ForEachListed(const std::function<void(SorvathHeapLink *)> &visit);
+  void ForEachListed(const std::function<void(LArrayObj *)> &visit);
   // Whether the total grew past the mark the last collection set.
   bool CollectionDue() const { return Used() >= m_nCollectAt.load(std::memory_order_relaxed); }
   // After a collection: the next one when the total has doubled, or grown by a sixteenth of the
@@ -49,7 +46,7 @@ class SorvathHeap {
   const uint64_t m_nLimit;
   std::atomic<uint64_t> m_nCollectAt;
   std::mutex m_mtxListed;
-  SorvathHeapLink m_listed;  // the ring's head
+  std::vector<LArrayObj *> m_vecListed;
 };
 
 // The account of the machine whose code runs on this thread; null when none runs (nothing is
@@ -60,8 +57,21 @@ SorvathHeap *CurrentSorvathHeap();
 bool SorvathHeapHasRoom(uint64_t bytes);
 // Raises the refusal in the running context; false, raising nothing, while a refusal is being
 // raised on this thread already (what the raise makes, a class made on first use, is let
-// through).
+// through). Within a HeapRefusalScope that raised already, true without raising again.
 bool RaiseHeapRefusal();
+
+// The making of one object with all it copies (a clone and its members' clones): a refusal in
+// it is raised once, and the later ones fail without raising, since each raise unwinds and a
+// second would pass the handler that the first one reached. Scopes nest; the outermost counts.
+class HeapRefusalScope {
+ public:
+  HeapRefusalScope();
+  ~HeapRefusalScope();
+  HeapRefusalScope(const HeapRefusalScope &) = delete;
+  HeapRefusalScope &operator=(const HeapRefusalScope &) = delete;
+  // Whether the making was refused so far.
+  static bool Refused();
+};
 // Ends the running slice at its next jump, so that the collection that came due runs between
 // slices, before the growth of one slice passes the total.
 void EndSliceForCollection();

@@ -131,11 +131,22 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
-  // the budget (every loop has one; calls and returns look at them too).
+  // the budget (every loop has one; calls and returns look at them too). One to the next
+  // operation in order is taken without reading it, so that the next operation's fields do not
+  // wait for that read.
 #define SORVATH_EDGE(n)                                                                   \
   do {                                                                                    \
     budget -= op->jumps##n;                                                               \
-    const bool back = (op->back & (1u << (n))) != 0;                                      \
+    const unsigned edge = op->back;                                                       \
+    if ((edge & (4u << (n))) != 0) {                                                      \
+      ++op;                                                                               \
+      goto *kTable[op->code];                                                             \
+    }                                                                                     \
+    if ((edge & (16u << (n))) != 0) {                                                     \
+      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
+      goto *kTable[op->code];                                                             \
+    }                                                                                     \
+    const bool back = (edge & (1u << (n))) != 0;                                          \
     op = op->to##n;                                                                       \
     if (back && (budget <= 0 || m_bBreak.load(std::memory_order_relaxed))) [[unlikely]] { \
       goto leave;                                                                         \
@@ -443,6 +454,10 @@ h_return: {
   h_upd_##NAME:                                         \
   h_updi_##NAME:                                        \
   h_updb_##NAME: {                                      \
+    if (op->scaleFrom >= 0) {                           \
+      f[op->scaleTo] = f[op->scaleFrom] * static_cast<uint64_t>(op->scale); \
+      f[op->scaleCopy] = f[op->scaleTo];                \
+    }                                                   \
     SORVATH_ELEMENT_ADDRESS();                          \
     uint64_t value;                                     \
     if (PlainWordKind(op->kind)) {                      \
@@ -470,6 +485,12 @@ h_return: {
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_step_##NAME: {                                      \
+    if (op->preOp != 0) {                               \
+      /* A sum, the usual body, without the operation table. */ \
+      const uint64_t pa = f[op->preA];                  \
+      const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
+      f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb); \
+    }                                                   \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
     const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \

@@ -119,10 +119,12 @@ class Translator {
     LinkReturns();
     FuseEntryArguments();
     FuseElementUpdates();
+    FuseScaledIndexes();
     FuseMultiplyAdds();
     ThreadEdges();
     ComputeFloors();
     FuseSteps();
+    FuseStepPredecessors();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
@@ -133,9 +135,14 @@ class Translator {
       if (!HasEdges(op.code)) continue;
       op.to0 = &made->m_vecOps[op.next0];
       op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
+      const auto next = static_cast<uint32_t>(&op - made->m_vecOps.data()) + 1;
+      if (op.back == 0 && op.next0 == next) op.back |= 4;
+      if (op.back == 1 && op.to0 == &op) op.back |= 16;
       if (HasTwoEdges(op.code)) {
         op.to1 = &made->m_vecOps[op.next1];
         if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
+        if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
+        if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
     }
     return made;
@@ -1020,6 +1027,42 @@ class Translator {
     }
   }
 
+  // A binary operation whose edge goes to a counted loop's step, in its block or by a jump: the
+  // step does it first (a loop body of one operation and its step becomes one operation).
+  void FuseStepPredecessors() {
+    auto &ops = Ops();
+    for (size_t k = 0; k < ops.size(); ++k) {
+      RegisterOp &op = ops[k];
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      if ((!slots && !immediate) || op.next0 >= ops.size()) continue;
+      const uint32_t j = op.next0;
+      const RegisterOp &step = ops[j];
+      // The jump to the step (a loop body's end) may lie between them: both edges count it.
+      if (step.code <= regStepBranch || step.code >= regElemUpdate || step.preOp != 0 ||
+          (op.jumps0 == 0 && (m_opBlock[j] != m_opBlock[k] || m_entryState[j])) || step.jumps0 + op.jumps0 > 255 ||
+          step.jumps1 + op.jumps0 > 255) {
+        continue;
+      }
+      RegisterOp fused = step;
+      fused.jumps0 = static_cast<uint8_t>(step.jumps0 + op.jumps0);
+      fused.jumps1 = static_cast<uint8_t>(step.jumps1 + op.jumps0);
+      fused.word = op.word;
+      fused.depth = op.depth;
+      fused.frameEnd = op.frameEnd;
+      fused.floor = op.floor;
+      fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
+      fused.preImmediate = immediate ? 1 : 0;
+      fused.preDst = op.dst;
+      fused.preA = op.a;
+      fused.preB = op.b;
+      fused.preImm = op.imm;
+      // Edges to the operation (a loop's head) now find it with the step; edges to the step
+      // itself still go to the step alone.
+      op = fused;
+    }
+  }
+
   // A call's place after it, when the block there starts with the stack the call leaves: a
   // return to a call made in the same run goes on there unchecked.
   void LinkReturns() {
@@ -1077,6 +1120,35 @@ class Translator {
       load.d2 = store.dst;
       load.next0 = store.next0;
       load.jumps0 = store.jumps0;
+    }
+  }
+
+  // An index multiplied by a constant and moved into the place an element update reads it
+  // from, in a row: the update does both first (a frame array's element by its byte offset).
+  void FuseScaledIndexes() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 2 < ops.size(); ++k) {
+      RegisterOp &mul = ops[k];
+      if (mul.code != FamilyCode(regBinaryImm, fusedLongMul) || mul.next0 != k + 1 || mul.jumps0 != 0) continue;
+      const RegisterOp &move = ops[k + 1];
+      const RegisterOp &update = ops[k + 2];
+      if (m_opBlock[k + 1] != m_opBlock[k] || m_opBlock[k + 2] != m_opBlock[k] || m_entryState[k + 1] ||
+          m_entryState[k + 2] || move.code != regMove || move.a != mul.dst || move.next0 != k + 2 ||
+          move.jumps0 != 0 || update.code < regElemUpdate || update.code >= regDoubleMulAdd ||
+          update.scaleFrom >= 0 || (update.a != move.dst && update.a != mul.dst)) {
+        continue;
+      }
+      // The update as it was, entered where the product was.
+      RegisterOp fused = update;
+      fused.word = mul.word;
+      fused.depth = mul.depth;
+      fused.frameEnd = mul.frameEnd;
+      fused.floor = mul.floor;
+      fused.scaleFrom = mul.a;
+      fused.scaleTo = mul.dst;
+      fused.scaleCopy = move.dst;
+      fused.scale = mul.imm;
+      mul = fused;
     }
   }
 

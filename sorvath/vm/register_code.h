@@ -57,7 +57,10 @@ struct RegisterOp {
   uint8_t align = 0;  // element words: the alignment asked
   uint8_t jumps0 = 0, jumps1 = 0;  // jump words each edge stands for (the jump budget)
   uint8_t size = 0;                // element words: the bytes the access needs
-  uint8_t back = 0;                // bit n: edge n goes back (the break flag is looked at)
+  // Bit n: edge n goes back (the break flag is looked at); bit n + 2: edge n goes forward to
+  // the next operation in order, which a run reaches without reading the edge; bit n + 4: edge
+  // n goes back to the operation itself (a loop of one operation).
+  uint8_t back = 0;
   uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes
   const RegisterOp *to0 = nullptr, *to1 = nullptr;  // the same as addresses
   int32_t dst = 0, a = 0, b = 0, c = 0;
@@ -75,6 +78,16 @@ struct RegisterOp {
   int64_t imm = 0;
   int64_t imm2 = 0;
   int32_t b2 = 0, d2 = 0;
+  // An element update whose index is scaled first: f[scaleTo] = f[scaleFrom] * scale, then
+  // f[scaleCopy] = f[scaleTo] (the product and its move, as the words do them); none when
+  // scaleFrom is negative.
+  int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
+  int64_t scale = 0;
+  // A counted loop's step that does the operation before it first: f[preDst] = f[preA] op
+  // (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp is 0.
+  uint8_t preOp = 0, preImmediate = 0;
+  int32_t preDst = 0, preA = 0, preB = 0;
+  int64_t preImm = 0;
 };
 
 class LRegisterCode {

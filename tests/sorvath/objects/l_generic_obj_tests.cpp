@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "fake_class_model.h"
 #include "sorvath/classes/l_arrangement.h"
@@ -47,6 +48,11 @@ class SorvathGeneric : public sorvath_test::FakeClassModel {
     EXPECT_TRUE(object->ToExpression(text, flags));
     return text.Text();
   }
+  // The text with the declared types of the members "a" and "b".
+  using State = std::tuple<std::u32string, LType, LType>;
+  static State StateOf(LGenericObj &object) {
+    return {Text(&object), object.GetElementTypeAs(U"a"), object.GetElementTypeAs(U"b")};
+  }
   static int32_t IntAt(const LGenericObj &object, size_t offset) {
     int32_t v = 0;
     std::memcpy(&v, object.m_pBuf->data() + offset, 4);
@@ -86,9 +92,9 @@ TEST_F(SorvathGeneric, TypesAreDeclaredOnlyForExistingElements) {
   for (const char32_t *name : {U"a", U"b", U"c", U"d", U"e"}) Put(object, name, nullptr);
   const LType text(LType::typeObject, 0, s_string.Get());
   object.SetElementTypeAt(5, text);
-  EXPECT_TRUE(object.m_types.empty());
+  EXPECT_TRUE(object.Types().empty());
   object.SetElementTypeAt(3, text);
-  ASSERT_EQ(object.m_types.size(), 4u);
+  ASSERT_EQ(object.Types().size(), 4u);
   EXPECT_EQ(object.GetElementTypeAt(2), LType());
   EXPECT_EQ(object.GetElementTypeAs(U"d"), text);
   EXPECT_EQ(object.GetElementTypeAt(4), LType());
@@ -97,6 +103,50 @@ TEST_F(SorvathGeneric, TypesAreDeclaredOnlyForExistingElements) {
   object.RemoveAt(0);  // the later types move down with their elements
   EXPECT_EQ(object.GetElementTypeAs(U"d"), text);
   EXPECT_EQ(object.GetElementTypeAt(2), text);
+}
+
+// Copies share the names and types of their source until one of them changes its own: each
+// change, on either side and of each kind, stays with the object it was made on.
+TEST_F(SorvathGeneric, ACopyChangingItsNamesOrTypesLeavesTheOthersAlone) {
+  const LType text(LType::typeObject, 0, s_string.Get());
+  const LType number(LType::typeObject, 0, s_integer.Get());
+  struct Row {
+    const char *name;
+    bool changeSource;  // else the copy changes
+    void (*change)(LGenericObj &object, const LType &type);
+  } rows[] = {
+      {"a new name", false, [](LGenericObj &o, const LType &) { Put(o, U"c", Int(3)); }},
+      {"a new name on the source", true, [](LGenericObj &o, const LType &) { Put(o, U"c", Int(3)); }},
+      {"a declared type", false, [](LGenericObj &o, const LType &t) { o.SetElementTypeAs(U"b", t); }},
+      {"a declared type on the source", true, [](LGenericObj &o, const LType &t) { o.SetElementTypeAs(U"a", t); }},
+      {"a removed member", false, [](LGenericObj &o, const LType &) { o.RemoveAs(U"a"); }},
+      {"everything removed", true, [](LGenericObj &o, const LType &) { o.RemoveAll(); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    LGenericObj source(nullptr);
+    Put(source, U"a", Int(1));
+    Put(source, U"b", Int(2));
+    source.SetElementTypeAt(0, text);
+    for (bool clone : {true, false}) {
+      LObjPtr made = LObjPtr::Adopt(clone ? source.Clone() : source.Duplicate());
+      auto *copy = static_cast<LGenericObj *>(made.Get());
+      LGenericObj &changed = row.changeSource ? source : *copy;
+      LGenericObj &other = row.changeSource ? *copy : source;
+      const State before = StateOf(other);
+      ASSERT_EQ(StateOf(changed), before);
+      row.change(changed, number);
+      EXPECT_EQ(StateOf(other), before);
+      EXPECT_NE(StateOf(changed), before);
+      // The source is whole again for the next copy.
+      if (row.changeSource) {
+        source.RemoveAll();
+        Put(source, U"a", Int(1));
+        Put(source, U"b", Int(2));
+        source.SetElementTypeAt(0, text);
+      }
+    }
+  }
 }
 
 TEST_F(SorvathGeneric, InstancesTakeTheClassBytesAndCopiesOwnTheirs) {

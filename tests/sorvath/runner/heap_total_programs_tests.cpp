@@ -33,10 +33,13 @@ TEST_F(SorvathHeapTotal, GrowingPastTheTotalRaisesAndWhatWentIsGivenBack) {
       {"long texts", "String s = \"abcdefgh\"; for (int i = 0; i < 14; i++) s = s + s; keep.add(s);"},
       {"objects", "keep.add(new Cell());"},
       {"plain objects", "keep.add(new Plain());"},
+      // A refusal while a member is copied is raised once: the handler still catches it.
+      {"objects holding containers", "keep.add(new Deep());"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string text = std::string("class Cell { public long v; public String name = \"n\"; }\nclass Plain { public long v; }\n") +
+    const std::string text = std::string("class Cell { public long v; public String name = \"n\"; }\nclass Plain { public long v; }\n"
+                                                 "class Deep { public Array a = [1, [2]]; public Map m = {\"k\": [3]}; }\n") +
                              "Array keep = [];\nboolean caught = false;\n"
                              "try { for (;;) { " + row.fill + " } } catch (Exception e) { caught = true; }\n"
                              "if (!caught) throw \"not caught\";\n"

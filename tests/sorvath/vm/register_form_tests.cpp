@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../compiler/machine_codegen_fixture.h"
@@ -111,6 +112,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
        {0, 9}},
+      {"loops of one operation and their steps", "long f@(long n) { long s = 1; double x = 1.0; long k = 3;"
+       " for (long i = 0; i < n; i++) s = s * 3; for (long i = n; i > 0; i--) s = s ^ i;"
+       " for (long i = 0; i < n; i += 2) x = x * 1.25; for (long i = 0; i < n; i++) { s += k; continue; }"
+       " for (long i = 0; i != n; i++) s = s - i; return s + (long)x; }",
+       {0, 1, 37}},
       {"multiply-add of longs", "long f@(long n) { long x = 1; long k = 3; for (long i = 0; i < n; i++) x = x * k + 7; return x; }",
        {0, 2, 100}},
       {"multiply-add of doubles", "double f@(long n) { double k = 999999.0 / 1000000.0; double x = 1.0;"
@@ -131,6 +137,10 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " for (long i = 0; i < n; i++) { long k = (i * 5) & 15; a[k] = i - a[k]; a[k] = a[k] * 3; a[k] += 2147483000;"
        " d[i & 3] = d[i & 3] * 1.5; s = s + a[k] + (long)d[i & 3]; } return s; }", {0, 3, 40}},
       {"an index past the array", "long f@(long n) { long a[8]; long s = 0; for (long i = 0; i <= n; i++) { a[i] = i; s += a[i]; } return s; }",
+       {3, 7, 8, 100}},
+      {"updates by scaled indexes, past the array too", "long f@(long n) { int a[8]; long b[8]; long s = 0;"
+       " for (long k = 0; k < 8; k++) { a[k] = 0; b[k] = 0; }"
+       " for (long i = 0; i <= n; i++) { long k = i & 15; a[k] = a[k] + i; b[k] += 2; s = s * 7 + a[k] + b[k]; } return s; }",
        {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
        "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = step@(s) + step@(i) - i; return s; }", {0, 70000}},
@@ -242,15 +252,17 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }");
-  LFunctionObj *f = Find(U"spin");
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  // A loop of several operations, and one whose body and step are one operation.
+  Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
+          "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }");
   FakeClock::now = 0;
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
-  for (bool form : {true, false}) {
+  for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false}}) {
     SCOPED_TRACE(form);
+    LFunctionObj *f = Find(name);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->m_spCode->RegisterForm());
     std::vector<std::shared_ptr<const LRegisterCode>> forms;
     if (!form) forms = TakeForms();
     LContext::CallRecord record;
