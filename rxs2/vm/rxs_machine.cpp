@@ -937,6 +937,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&constantBitOrCopy, &&constantBitXorCopy,
       &&elementAdd, &&elementSubtract, &&elementMultiply, &&elementBitAnd, &&elementBitOr, &&elementBitXor,
       &&returnValueLeave,
+      &&incrementLessJumpIfFlag, &&incrementLessJumpIfNotFlag, &&incrementGreaterJumpIfFlag,
+      &&incrementGreaterJumpIfNotFlag, &&incrementLooseEqualsJumpIfFlag, &&incrementLooseEqualsJumpIfNotFlag,
+      &&incrementStrictEqualsJumpIfFlag, &&incrementStrictEqualsJumpIfNotFlag,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1057,12 +1060,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
   // stored in that register.
-#define RXS_COMPARE_JUMP(label, test, jumpWhen) \
-  label:                                        \
-    flag = test(RXS_R(1), RXS_R(2));            \
-    ip += 3;                                    \
-    if (flag != (jumpWhen)) RXS_NEXT(2);        \
-    goto jump;
+  // The branch tests the comparison's own result: the flag's home may be on the stack.
+#define RXS_COMPARE_JUMP(label, test, jumpWhen)      \
+  label: {                                           \
+    const bool result = test(RXS_R(1), RXS_R(2));    \
+    flag = result;                                   \
+    ip += 3;                                         \
+    if (result != (jumpWhen)) RXS_NEXT(2);           \
+    goto jump;                                       \
+  }
     RXS_COMPARE_JUMP(lessJumpIfFlag, LessFast, true)
     RXS_COMPARE_JUMP(lessJumpIfNotFlag, LessFast, false)
     RXS_COMPARE_JUMP(greaterJumpIfFlag, GreaterFast, true)
@@ -1076,6 +1082,24 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     IncrementValue(RXS_R(1));
     ip += 2;
     goto jump;
+  // The same onto a compare-jump pair: the jump's own steps, then straight into the pair's
+  // label rather than through a dispatch.
+#define RXS_INCREMENT_COMPARE_JUMP(label, pair)                                          \
+  label:                                                                                 \
+    IncrementValue(RXS_R(1));                                                            \
+    ip += 2;                                                                             \
+    if (ip[1] <= 0) CheckStop(*run);                                                     \
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]); \
+    goto pair;
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
+#undef RXS_INCREMENT_COMPARE_JUMP
 #define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
   copyLabel:                                                 \
     RXS_R(1).AssignInline(RXS_R(2));                         \

@@ -366,6 +366,38 @@ TEST_F(FusedGroups, StepAndJumpBackStepsEveryValue) {
   EXPECT_TRUE(RunsFused(fn, kFusedIncrementJump));
 }
 
+// A for loop's step, jump back and test run as one step: every comparison on every operand
+// kind gives what the three instructions give one by one (at most three rounds here).
+TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
+  struct Row {
+    const char *symbol;
+    bool (*compare)(const tRXSVariant &, const tRXSVariant &);
+    bool inverted;
+    int32_t pair;  // the compare-jump pair the test is
+  } rows[] = {
+      {"<", tRXSVariant::LessThan, false, 1},     {">=", tRXSVariant::LessThan, true, 0},
+      {">", tRXSVariant::GreaterThan, false, 3},  {"<=", tRXSVariant::GreaterThan, true, 2},
+      {"==", tRXSVariant::LooseEquals, false, 5}, {"!=", tRXSVariant::LooseEquals, true, 4},
+      {"===", tRXSVariant::StrictEquals, false, 7}, {"!==", tRXSVariant::StrictEquals, true, 6},
+  };
+  for (const Row &row : rows) {
+    const tRXSVariant fn = Define(std::string("function f(a, b) { var n = 0, i; for (i = a; i ") + row.symbol +
+                                  " b; i++) if (++n > 3) return i; return i; }");
+    for (const auto &[a, b] : OperandPairs()) {
+      SCOPED_TRACE(Describe(a) + " " + row.symbol + " " + Describe(b));
+      Outcome want;
+      want.value = a;
+      try {
+        for (int n = 1; row.compare(want.value, b) != row.inverted && n <= 3; ++n) want.value.Increment();
+      } catch (const eRXSError &e) {
+        want.error = rxs2test::U8(e.GetMessageText());
+      }
+      ExpectSame(Call(fn, a, b), want);
+    }
+    EXPECT_TRUE(RunsFused(fn, kFusedIncrementCompareJump + row.pair)) << row.symbol;
+  }
+}
+
 // A fault in a later instruction of a group is reported where that instruction came from:
 // here the const and the mul stand on different lines.
 TEST_F(FusedGroups, AFaultIsPlacedAtItsOwnInstruction) {
