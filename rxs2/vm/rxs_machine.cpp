@@ -851,6 +851,39 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
   return HoldsReferences(argument);
 }
 
+// A fused constant operation on numbers, every value held in processor registers: x op k for
+// two integers, or two reals under +, - and *, as the operation's inline case gives it; the
+// constant's register r set to k, then the result written to `out` (and `also`). None of the
+// three may hold a reference; false, with nothing written, for anything else. The fusion
+// keeps r apart from `out`.
+template <int32_t Index>
+RXS_ALWAYS_INLINE inline bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
+                                              tRXSVariant &out, tRXSVariant *also) {
+  constexpr int32_t op = kFusedArithmetic[Index];
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer());
+    const uint64_t v = op == VM_ADD ? a + b : op == VM_SUB ? a - b : op == VM_MUL ? a * b
+                     : op == VM_BAND ? a & b : op == VM_BOR ? a | b : a ^ b;
+    r.SetInteger(int64_t(b));
+    out.SetInteger(int64_t(v));
+    if (also) also->SetInteger(int64_t(v));
+    return true;
+  }
+  if constexpr (op == VM_ADD || op == VM_SUB || op == VM_MUL) {
+    if (tag == tRXSVariant::kReal) {
+      const double a = x.Real(), b = k.Real();
+      const double v = op == VM_ADD ? a + b : op == VM_SUB ? a - b : a * b;
+      r.SetReal(b);
+      out.SetReal(v);
+      if (also) also->SetReal(v);
+      return true;
+    }
+  }
+  return false;
+}
+
 // GCC keeps the frame base in a register for the whole loop only when told: otherwise it
 // leaves it on the stack, a load in nearly every instruction (calls ran about a tenth faster
 // with it held in r14). The register is one a call keeps, so nothing else changes.
@@ -1100,28 +1133,35 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
     RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
 #undef RXS_INCREMENT_COMPARE_JUMP
-#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
-  copyLabel:                                                 \
-    RXS_R(1).AssignInline(RXS_R(2));                         \
-    ip += 3;                                                 \
-  label:                                                     \
-    RXS_R(1).AssignInline(RXS_K(2));                         \
-    ip += 3;                                                 \
-    operation(RXS_R(1), RXS_K(-1));                          \
-    RXS_NEXT(3);                                             \
-  labelCopy:                                                 \
-    RXS_R(1).AssignInline(RXS_K(2));                         \
-    ip += 3;                                                 \
-    operation(RXS_R(1), RXS_K(-1));                          \
-    ip += 3;                                                 \
-    RXS_R(1).AssignInline(RXS_R(2));                         \
+  // Numbers take NumberOperation, with no register read back after it is written (a value
+  // stored and loaded again at once waits for the store: the float loop's chain); the rest run
+  // their instructions in turn.
+#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation, index)                 \
+  copyLabel:                                                                                   \
+    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), nullptr)) RXS_NEXT(9);  \
+    RXS_R(1).AssignInline(RXS_R(2));                                                           \
+    ip += 3;                                                                                   \
+    goto label;                                                                                \
+  label:                                                                                       \
+    if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), nullptr)) RXS_NEXT(6);  \
+    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    ip += 3;                                                                                   \
+    operation(RXS_R(1), RXS_K(-1));                                                            \
+    RXS_NEXT(3);                                                                               \
+  labelCopy:                                                                                   \
+    if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), &RXS_R(7))) RXS_NEXT(9); \
+    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    ip += 3;                                                                                   \
+    operation(RXS_R(1), RXS_K(-1));                                                            \
+    ip += 3;                                                                                   \
+    RXS_R(1).AssignInline(RXS_R(2));                                                           \
     RXS_NEXT(3);
-    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues)
-    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues)
-    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues)
-    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues)
-    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
-    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
+    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues, 0)
+    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues, 1)
+    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues, 2)
+    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues, 3)
+    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues, 4)
+    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues, 5)
 #undef RXS_CONSTANT_OPERATION
   // An element read, changed and stored back, on an Array element that is a number of the
   // operation's inline case, into a register that holds no reference: nothing else can run

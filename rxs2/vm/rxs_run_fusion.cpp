@@ -64,16 +64,18 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     }
     // The operation's source is the register the constant went to, so the step may read the
     // constant itself.
+    // The operation works on the copy, and the constant goes to a register of its own.
     if (first == VM_CP && second == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(op(i + 2));
-      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1)) {
+      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == word(i, 1) &&
+          word(i + 1, 1) != word(i, 1)) {
         run[starts[i]] = kFusedCopyConstantOperation + arithmetic;
         continue;
       }
     }
     if (first == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(second);
-      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1)) {
+      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
         // An assignment of the result copies it on.
         const bool copied = op(i + 2) == VM_CP && word(i + 2, 2) == word(i + 1, 1);
         run[starts[i]] = (copied ? kFusedConstantOperationCopy : kFusedConstantOperation) + arithmetic;

@@ -18,11 +18,11 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCompareJump = kOpcodeCount + 1,
   // inc then jmp.
   kFusedIncrementJump = kFusedCompareJump + 8,
-  // const %r, *k then op %a, %r; op in kFusedArithmetic's order.
+  // const %r, *k then op %a, %r (a not r); op in kFusedArithmetic's order.
   kFusedConstantOperation,
-  // cp %t, %x, const %r, *k then op %a, %r.
+  // cp %t, %x, const %r, *k then op %t, %r (r not t).
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
-  // const %r, *k, op %a, %r then cp %y, %a.
+  // const %r, *k, op %a, %r then cp %y, %a (a not r).
   kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
   // gpi %t, %a.%k, op %t, %x then spi, spie or spis %a.%k, %t: an element read, changed and
   // stored back (t none of a, k and x).
