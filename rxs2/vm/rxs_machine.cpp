@@ -1115,23 +1115,44 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     IncrementValue(RXS_R(1));
     ip += 2;
     goto jump;
-  // The same onto a compare-jump pair: the jump's own steps, then straight into the pair's
-  // label rather than through a dispatch.
-#define RXS_INCREMENT_COMPARE_JUMP(label, pair)                                          \
-  label:                                                                                 \
-    IncrementValue(RXS_R(1));                                                            \
-    ip += 2;                                                                             \
-    if (ip[1] <= 0) CheckStop(*run);                                                     \
-    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]); \
-    goto pair;
-    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfNotFlag, greaterJumpIfNotFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag)
-    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag)
+  // The same onto a compare-jump pair (a jump back: the fusion takes no other): the jump's own
+  // steps, then straight into the pair's label rather than through a dispatch. An integer
+  // counter tested first against an integer, a for loop's own case, is tested with the value
+  // just stepped, with no read back of the register.
+#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
+  label: {                                                                                      \
+    tRXSVariant &counter = RXS_R(1);                                                            \
+    const int32_t counterWord = ip[1];                                                          \
+    if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+      const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
+      counter.SetInteger(stepped);                                                              \
+      ip += 2;                                                                                  \
+      CheckStop(*run);                                                                          \
+      ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
+      const tRXSVariant &bound = RXS_R(2);                                                      \
+      if (ip[1] == counterWord && bound.Type() == tRXSVariant::kInteger) [[likely]] {           \
+        const bool result = stepped integerTest bound.Integer();                                \
+        flag = result;                                                                          \
+        ip += 3;                                                                                \
+        if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
+        goto jump;                                                                              \
+      }                                                                                         \
+      goto pair;                                                                                \
+    }                                                                                           \
+    IncrementValue(counter);                                                                    \
+    ip += 2;                                                                                    \
+    CheckStop(*run);                                                                            \
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
+    goto pair;                                                                                  \
+  }
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag, <, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag, <, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag, >, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfNotFlag, greaterJumpIfNotFlag, >, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag, ==, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag, ==, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag, ==, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag, ==, false)
 #undef RXS_INCREMENT_COMPARE_JUMP
   // Numbers take NumberOperation, with no register read back after it is written (a value
   // stored and loaded again at once waits for the store: the float loop's chain); the rest run

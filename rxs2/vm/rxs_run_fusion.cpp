@@ -82,10 +82,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
       }
     }
   }
-  // Once every compare-jump pair is known: a step and jump onto one also runs its test. The
-  // jump is a byte distance, and only an instruction start's run word names a pair.
+  // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
+  // The jump is a byte distance, and only an instruction start's run word names a pair.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
-    if (run[starts[i]] != kFusedIncrementJump) continue;
+    if (run[starts[i]] != kFusedIncrementJump || word(i + 1, 1) > 0) continue;
     const int64_t target = int64_t(starts[i + 1]) + word(i + 1, 1) / kCodeWordBytes;
     if (!std::binary_search(starts.begin(), starts.end(), size_t(target < 0 ? -1 : target))) continue;
     const int32_t pair = run[size_t(target)] - kFusedCompareJump;

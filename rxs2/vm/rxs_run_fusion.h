@@ -29,7 +29,7 @@ enum tRXSFusedOpcode : int32_t {
   kFusedElementOperation = kFusedConstantOperationCopy + 6,
   // srv then ret.
   kFusedReturnValue = kFusedElementOperation + 6,
-  // inc then jmp onto a compare-jump pair (a for loop's step, the way back and its test), in
+  // inc then jmp back onto a compare-jump pair (a for loop's step, the way back and its test), in
   // kFusedCompareJump's order: the test runs with no dispatch of its own.
   kFusedIncrementCompareJump,
   kFusedOpcodeEnd = kFusedIncrementCompareJump + 8,

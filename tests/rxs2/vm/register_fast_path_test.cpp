@@ -381,20 +381,27 @@ TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
       {"===", tRXSVariant::StrictEquals, false, 7}, {"!==", tRXSVariant::StrictEquals, true, 6},
   };
   for (const Row &row : rows) {
-    const tRXSVariant fn = Define(std::string("function f(a, b) { var n = 0, i; for (i = a; i ") + row.symbol +
-                                  " b; i++) if (++n > 3) return i; return i; }");
-    for (const auto &[a, b] : OperandPairs()) {
-      SCOPED_TRACE(Describe(a) + " " + row.symbol + " " + Describe(b));
-      Outcome want;
-      want.value = a;
-      try {
-        for (int n = 1; row.compare(want.value, b) != row.inverted && n <= 3; ++n) want.value.Increment();
-      } catch (const eRXSError &e) {
-        want.error = rxs2test::U8(e.GetMessageText());
+    // The counter on either side of the test.
+    for (const bool counterFirst : {true, false}) {
+      const std::string test = counterFirst ? std::string("i ") + row.symbol + " b" : std::string("b ") + row.symbol + " i";
+      const tRXSVariant fn =
+          Define("function f(a, b) { var n = 0, i; for (i = a; " + test + "; i++) if (++n > 3) return i; return i; }");
+      for (const auto &[a, b] : OperandPairs()) {
+        SCOPED_TRACE(Describe(a) + " in " + test + " with b " + Describe(b));
+        Outcome want;
+        want.value = a;
+        auto holds = [&] { return (counterFirst ? row.compare(want.value, b) : row.compare(b, want.value)) != row.inverted; };
+        try {
+          for (int n = 1; holds() && n <= 3; ++n) want.value.Increment();
+        } catch (const eRXSError &e) {
+          want.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(fn, a, b), want);
       }
-      ExpectSame(Call(fn, a, b), want);
+      if (counterFirst) {
+        EXPECT_TRUE(RunsFused(fn, kFusedIncrementCompareJump + row.pair)) << row.symbol;
+      }
     }
-    EXPECT_TRUE(RunsFused(fn, kFusedIncrementCompareJump + row.pair)) << row.symbol;
   }
 }
 
