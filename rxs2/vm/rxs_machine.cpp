@@ -856,6 +856,34 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
 // constant's register r set to k, then the result written to `out` (and `also`). None of the
 // three may hold a reference; false, with nothing written, for anything else. The fusion
 // keeps r apart from `out`.
+// The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
+// gives it; on two reals for +, - and * (IsRealArithmetic).
+RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
+  switch (op) {
+    case VM_ADD: return a + b;
+    case VM_SUB: return a - b;
+    case VM_MUL: return a * b;
+    case VM_BAND: return a & b;
+    case VM_BOR: return a | b;
+    default: return a ^ b;
+  }
+}
+constexpr bool IsRealArithmetic(int32_t op) { return op == VM_ADD || op == VM_SUB || op == VM_MUL; }
+RXS_ALWAYS_INLINE inline double RealArithmetic(int32_t op, double a, double b) {
+  return op == VM_ADD ? a + b : op == VM_SUB ? a - b : a * b;
+}
+
+// A number into a register known to hold no reference: it becomes void first, so that the
+// compiler sees there is nothing to let go of rather than testing the register again.
+RXS_ALWAYS_INLINE inline void PutInteger(tRXSVariant &v, int64_t x) {
+  v.ForgetObject();
+  v.SetInteger(x);
+}
+RXS_ALWAYS_INLINE inline void PutReal(tRXSVariant &v, double x) {
+  v.ForgetObject();
+  v.SetReal(x);
+}
+
 template <int32_t Index>
 RXS_ALWAYS_INLINE inline bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
                                               tRXSVariant &out, tRXSVariant *also) {
@@ -864,22 +892,53 @@ RXS_ALWAYS_INLINE inline bool NumberOperation(const tRXSVariant &x, const tRXSVa
   if (tag != k.Type() || HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
   if (tag == tRXSVariant::kInteger) {
     const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer());
-    const uint64_t v = op == VM_ADD ? a + b : op == VM_SUB ? a - b : op == VM_MUL ? a * b
-                     : op == VM_BAND ? a & b : op == VM_BOR ? a | b : a ^ b;
-    r.SetInteger(int64_t(b));
-    out.SetInteger(int64_t(v));
-    if (also) also->SetInteger(int64_t(v));
+    const uint64_t v = IntegerArithmetic(op, a, b);
+    PutInteger(r, int64_t(b));
+    PutInteger(out, int64_t(v));
+    if (also) PutInteger(*also, int64_t(v));
     return true;
   }
-  if constexpr (op == VM_ADD || op == VM_SUB || op == VM_MUL) {
+  if constexpr (IsRealArithmetic(op)) {
     if (tag == tRXSVariant::kReal) {
       const double a = x.Real(), b = k.Real();
-      const double v = op == VM_ADD ? a + b : op == VM_SUB ? a - b : a * b;
-      r.SetReal(b);
-      out.SetReal(v);
-      if (also) also->SetReal(v);
+      const double v = RealArithmetic(op, a, b);
+      PutReal(r, b);
+      PutReal(out, v);
+      if (also) PutReal(*also, v);
       return true;
     }
+  }
+  return false;
+}
+
+// The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
+// `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
+// them may hold a reference; false, with nothing written, for anything but numbers of one kind.
+RXS_ALWAYS_INLINE inline bool ChainedNumberOperations(const int32_t *ip, const tRXSVariant &x, const tRXSVariant &k,
+                                                      const tRXSVariant &j, tRXSVariant &out, tRXSVariant &r,
+                                                      tRXSVariant &q, tRXSVariant *also) {
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || tag != j.Type() || HoldsReferences(out) || HoldsReferences(r) || HoldsReferences(q) ||
+      (also && HoldsReferences(*also)))
+    return false;
+  const int32_t first = ip[6], second = ip[12];
+  if (tag == tRXSVariant::kReal && IsRealArithmetic(first) && IsRealArithmetic(second)) {
+    const double a = x.Real(), b = k.Real(), c = j.Real();
+    const double v = RealArithmetic(second, RealArithmetic(first, a, b), c);
+    PutReal(r, b);
+    PutReal(q, c);
+    PutReal(out, v);
+    if (also) PutReal(*also, v);
+    return true;
+  }
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer()), c = uint64_t(j.Integer());
+    const int64_t v = int64_t(IntegerArithmetic(second, IntegerArithmetic(first, a, b), c));
+    PutInteger(r, int64_t(b));
+    PutInteger(q, int64_t(c));
+    PutInteger(out, v);
+    if (also) PutInteger(*also, v);
+    return true;
   }
   return false;
 }
@@ -973,6 +1032,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementLessJumpIfFlag, &&incrementLessJumpIfNotFlag, &&incrementGreaterJumpIfFlag,
       &&incrementGreaterJumpIfNotFlag, &&incrementLooseEqualsJumpIfFlag, &&incrementLooseEqualsJumpIfNotFlag,
       &&incrementStrictEqualsJumpIfFlag, &&incrementStrictEqualsJumpIfNotFlag,
+      &&copyConstantChain, &&copyConstantChainCopy,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1184,6 +1244,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues, 4)
     RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues, 5)
 #undef RXS_CONSTANT_OPERATION
+  // Two constant operations on a copy: the value stays in a processor register between them.
+  // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.
+#define RXS_CONSTANT_CHAIN(label, copied)                                                           \
+  label:                                                                                            \
+    if (ChainedNumberOperations(ip, RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),   \
+                                copied ? &RXS_R(16) : nullptr))                                     \
+      RXS_NEXT(copied ? 18 : 15);                                                                   \
+    RXS_R(1).AssignInline(RXS_R(2));                                                                \
+    RXS_NEXT(3);
+    RXS_CONSTANT_CHAIN(copyConstantChain, false)
+    RXS_CONSTANT_CHAIN(copyConstantChainCopy, true)
+#undef RXS_CONSTANT_CHAIN
   // An element read, changed and stored back, on an Array element that is a number of the
   // operation's inline case, into a register that holds no reference: nothing else can run
   // between the three (no finalizer, no handler), so the element changes in place and the read

@@ -67,8 +67,15 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     // The operation works on the copy, and the constant goes to a register of its own.
     if (first == VM_CP && second == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(op(i + 2));
-      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == word(i, 1) &&
-          word(i + 1, 1) != word(i, 1)) {
+      const int32_t t = word(i, 1);
+      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
+        // A second constant operation on the same copy joins it.
+        if (op(i + 3) == VM_CONST && ArithmeticIndex(op(i + 4)) >= 0 && word(i + 4, 2) == word(i + 3, 1) &&
+            word(i + 4, 1) == t && word(i + 3, 1) != t) {
+          const bool copied = op(i + 5) == VM_CP && word(i + 5, 2) == t;
+          run[starts[i]] = copied ? kFusedCopyConstantChainCopy : kFusedCopyConstantChain;
+          continue;
+        }
         run[starts[i]] = kFusedCopyConstantOperation + arithmetic;
         continue;
       }

@@ -32,7 +32,12 @@ enum tRXSFusedOpcode : int32_t {
   // inc then jmp back onto a compare-jump pair (a for loop's step, the way back and its test), in
   // kFusedCompareJump's order: the test runs with no dispatch of its own.
   kFusedIncrementCompareJump,
-  kFusedOpcodeEnd = kFusedIncrementCompareJump + 8,
+  // cp %t, %x, const %r, *k, op %t, %r, const %q, *j then op %t, %q (r and q not t): the two
+  // constant operations of one expression on a copy, as x * 2 + 1.
+  kFusedCopyConstantChain = kFusedIncrementCompareJump + 8,
+  // ... then cp %y, %t.
+  kFusedCopyConstantChainCopy,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

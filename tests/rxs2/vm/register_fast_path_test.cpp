@@ -316,6 +316,50 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
   }
 }
 
+// Two constant operations on one copy run as one step, the value kept between them: every
+// pair of operations on every operand kind gives what the five (or six) instructions give.
+TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  const std::pair<const char *, Op> operations[] = {
+      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+  };
+  const std::pair<const char *, tRXSVariant> constants[] = {
+      {"3", tRXSVariant::FromInteger(3)},
+      {"9223372036854775807", tRXSVariant::FromInteger(std::numeric_limits<int64_t>::max())},
+      {"0.5", tRXSVariant::FromReal(0.5)},
+      {"'ab'", tRXSVariant::FromText(u"ab")},
+  };
+  std::vector<tRXSVariant> operands;
+  for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
+  for (const auto &[first, firstOp] : operations) {
+    for (const auto &[second, secondOp] : operations) {
+      for (const auto &[k, kValue] : constants) {
+        for (const auto &[j, jValue] : constants) {
+          const std::string expression = std::string("(a ") + first + " " + k + ") " + second + " " + j;
+          const tRXSVariant returned = Define("function f(a, b) { return " + expression + "; }");
+          const tRXSVariant assigned = Define("function f(a, b) { var x = " + expression + "; return x; }");
+          for (const tRXSVariant &a : operands) {
+            SCOPED_TRACE(expression + " on " + Describe(a));
+            Outcome want;
+            want.value = a;
+            try {
+              (want.value.*firstOp)(kValue);
+              (want.value.*secondOp)(jValue);
+            } catch (const eRXSError &e) {
+              want.error = rxs2test::U8(e.GetMessageText());
+            }
+            ExpectSame(Call(returned, a, tRXSVariant()), want);
+            ExpectSame(Call(assigned, a, tRXSVariant()), want);
+          }
+          EXPECT_TRUE(RunsFused(returned, kFusedCopyConstantChain)) << expression;
+          EXPECT_TRUE(RunsFused(assigned, kFusedCopyConstantChainCopy)) << expression;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(FusedGroups, CompareAndBranchGivesTheComparisons) {
   struct Row {
     const char *symbol;
