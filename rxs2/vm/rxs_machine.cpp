@@ -350,7 +350,9 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
-    FuseRunWords(CodeWords, RunWords);
+    std::vector<bool> realConstants(Constants.size());
+    for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
+    FuseRunWords(CodeWords, RunWords, realConstants);
     const int32_t below = ReservedRegisterCount + VariableCount;
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
         (ContextKind == kContextFunction || ContextKind == kContextExpressionFunction)) {
@@ -943,6 +945,23 @@ RXS_ALWAYS_INLINE inline bool ChainedNumberOperations(const int32_t *ip, const t
   return false;
 }
 
+// ChainedNumberOperations with both constants reals (the fusion saw them) and the operations
+// known.
+template <int32_t First, int32_t Second>
+RXS_ALWAYS_INLINE inline bool RealChain(const tRXSVariant &x, const tRXSVariant &k, const tRXSVariant &j,
+                                        tRXSVariant &out, tRXSVariant &r, tRXSVariant &q, tRXSVariant *also) {
+  if (x.Type() != tRXSVariant::kReal || HoldsReferences(out) || HoldsReferences(r) || HoldsReferences(q) ||
+      (also && HoldsReferences(*also)))
+    return false;
+  const double b = k.Real(), c = j.Real();
+  const double v = RealArithmetic(Second, RealArithmetic(First, x.Real(), b), c);
+  PutReal(r, b);
+  PutReal(q, c);
+  PutReal(out, v);
+  if (also) PutReal(*also, v);
+  return true;
+}
+
 // GCC keeps the frame base in a register for the whole loop only when told: otherwise it
 // leaves it on the stack, a load in nearly every instruction (calls ran about a tenth faster
 // with it held in r14). The register is one a call keeps, so nothing else changes.
@@ -1033,6 +1052,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&incrementGreaterJumpIfNotFlag, &&incrementLooseEqualsJumpIfFlag, &&incrementLooseEqualsJumpIfNotFlag,
       &&incrementStrictEqualsJumpIfFlag, &&incrementStrictEqualsJumpIfNotFlag,
       &&copyConstantChain, &&copyConstantChainCopy,
+      &&realChainAddAdd, &&realChainAddSubtract, &&realChainAddMultiply,
+      &&realChainSubtractAdd, &&realChainSubtractSubtract, &&realChainSubtractMultiply,
+      &&realChainMultiplyAdd, &&realChainMultiplySubtract, &&realChainMultiplyMultiply,
+      &&realChainAddAddCopy, &&realChainAddSubtractCopy, &&realChainAddMultiplyCopy,
+      &&realChainSubtractAddCopy, &&realChainSubtractSubtractCopy, &&realChainSubtractMultiplyCopy,
+      &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1256,6 +1281,27 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     RXS_CONSTANT_CHAIN(copyConstantChain, false)
     RXS_CONSTANT_CHAIN(copyConstantChainCopy, true)
 #undef RXS_CONSTANT_CHAIN
+  // The chain on two real constants, its operations known: only the copied value's kind and the
+  // registers written are left to test.
+#define RXS_REAL_CHAIN(label, first, second, copied)                                              \
+  label:                                                                                          \
+    if (RealChain<first, second>(RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),     \
+                                 copied ? &RXS_R(16) : nullptr))                                  \
+      RXS_NEXT(copied ? 18 : 15);                                                                 \
+    RXS_R(1).AssignInline(RXS_R(2));                                                              \
+    RXS_NEXT(3);
+#define RXS_REAL_CHAINS(first, firstName)                                                      \
+  RXS_REAL_CHAIN(realChain##firstName##Add, first, VM_ADD, false)                              \
+  RXS_REAL_CHAIN(realChain##firstName##Subtract, first, VM_SUB, false)                         \
+  RXS_REAL_CHAIN(realChain##firstName##Multiply, first, VM_MUL, false)                         \
+  RXS_REAL_CHAIN(realChain##firstName##AddCopy, first, VM_ADD, true)                           \
+  RXS_REAL_CHAIN(realChain##firstName##SubtractCopy, first, VM_SUB, true)                      \
+  RXS_REAL_CHAIN(realChain##firstName##MultiplyCopy, first, VM_MUL, true)
+    RXS_REAL_CHAINS(VM_ADD, Add)
+    RXS_REAL_CHAINS(VM_SUB, Subtract)
+    RXS_REAL_CHAINS(VM_MUL, Multiply)
+#undef RXS_REAL_CHAINS
+#undef RXS_REAL_CHAIN
   // An element read, changed and stored back, on an Array element that is a number of the
   // operation's inline case, into a register that holds no reference: nothing else can run
   // between the three (no finalizer, no handler), so the element changes in place and the read

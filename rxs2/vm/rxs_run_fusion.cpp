@@ -25,7 +25,7 @@ int32_t CompareIndex(int32_t op) {
 
 }  // namespace
 
-void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, const std::vector<bool> &realConstants) {
   if (run.size() != code.size()) return;
   std::vector<size_t> starts;
   for (size_t at = 0; at < code.size();) {
@@ -35,6 +35,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     at += n;
   }
   auto op = [&](size_t i) { return i < starts.size() ? code[starts[i]] : -1; };
+  auto IsRealConstant = [&](int32_t dataWord) {
+    const int32_t index = OperandNumber(dataWord);
+    return dataWord >= 0 && size_t(index) < realConstants.size() && realConstants[size_t(index)];
+  };
   auto word = [&](size_t i, size_t k) { return code[starts[i] + k]; };
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     const int32_t first = op(i), second = op(i + 1);
@@ -73,6 +77,11 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
         if (op(i + 3) == VM_CONST && ArithmeticIndex(op(i + 4)) >= 0 && word(i + 4, 2) == word(i + 3, 1) &&
             word(i + 4, 1) == t && word(i + 3, 1) != t) {
           const bool copied = op(i + 5) == VM_CP && word(i + 5, 2) == t;
+          const int32_t second = ArithmeticIndex(op(i + 4));
+          if (arithmetic < 3 && second < 3 && IsRealConstant(word(i + 1, 2)) && IsRealConstant(word(i + 3, 2))) {
+            run[starts[i]] = (copied ? kFusedRealChainCopy : kFusedRealChain) + 3 * arithmetic + second;
+            continue;
+          }
           run[starts[i]] = copied ? kFusedCopyConstantChainCopy : kFusedCopyConstantChain;
           continue;
         }

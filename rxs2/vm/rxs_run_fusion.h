@@ -37,13 +37,19 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCopyConstantChain = kFusedIncrementCompareJump + 8,
   // ... then cp %y, %t.
   kFusedCopyConstantChainCopy,
-  kFusedOpcodeEnd,
+  // The chain on two real constants under +, - and *: 3 * first + second, as kFusedArithmetic
+  // numbers them; then the same with the copy.
+  kFusedRealChain,
+  kFusedRealChainCopy = kFusedRealChain + 9,
+  kFusedOpcodeEnd = kFusedRealChainCopy + 9,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.
 inline constexpr int32_t kFusedArithmetic[6] = {VM_ADD, VM_SUB, VM_MUL, VM_BAND, VM_BOR, VM_BXOR};
 
 // Writes the run-only opcodes into `run`, the run words of `code` (same length and layout).
-void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run);
+// `realConstants` tells, by data index, which of the code's constants are reals.
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run,
+                  const std::vector<bool> &realConstants = {});
 
 }  // namespace RXS

@@ -328,14 +328,20 @@ TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
       {"3", tRXSVariant::FromInteger(3)},
       {"9223372036854775807", tRXSVariant::FromInteger(std::numeric_limits<int64_t>::max())},
       {"0.5", tRXSVariant::FromReal(0.5)},
+      {"1e308", tRXSVariant::FromReal(1e308)},
       {"'ab'", tRXSVariant::FromText(u"ab")},
   };
   std::vector<tRXSVariant> operands;
   for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
-  for (const auto &[first, firstOp] : operations) {
-    for (const auto &[second, secondOp] : operations) {
+  for (size_t f = 0; f < std::size(operations); ++f) {
+    const auto &[first, firstOp] = operations[f];
+    for (size_t g = 0; g < std::size(operations); ++g) {
+      const auto &[second, secondOp] = operations[g];
       for (const auto &[k, kValue] : constants) {
         for (const auto &[j, jValue] : constants) {
+          // Real constants under +, - and * have forms of their own.
+          const bool reals = f < 3 && g < 3 && kValue.Type() == tRXSVariant::kReal && jValue.Type() == tRXSVariant::kReal;
+          const int32_t realForm = int32_t(3 * f + g);
           const std::string expression = std::string("(a ") + first + " " + k + ") " + second + " " + j;
           const tRXSVariant returned = Define("function f(a, b) { return " + expression + "; }");
           const tRXSVariant assigned = Define("function f(a, b) { var x = " + expression + "; return x; }");
@@ -352,8 +358,9 @@ TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
             ExpectSame(Call(returned, a, tRXSVariant()), want);
             ExpectSame(Call(assigned, a, tRXSVariant()), want);
           }
-          EXPECT_TRUE(RunsFused(returned, kFusedCopyConstantChain)) << expression;
-          EXPECT_TRUE(RunsFused(assigned, kFusedCopyConstantChainCopy)) << expression;
+          EXPECT_TRUE(RunsFused(returned, reals ? kFusedRealChain + realForm : kFusedCopyConstantChain)) << expression;
+          EXPECT_TRUE(RunsFused(assigned, reals ? kFusedRealChainCopy + realForm : kFusedCopyConstantChainCopy))
+              << expression;
         }
       }
     }
