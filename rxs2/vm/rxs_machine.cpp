@@ -1070,7 +1070,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
-  tRXSMachineRun *run = runs;
+  // The record is read by nearly every call, return and stop check: kept in a register too.
+  RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
