@@ -1058,6 +1058,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&realChainAddAddCopy, &&realChainAddSubtractCopy, &&realChainAddMultiplyCopy,
       &&realChainSubtractAddCopy, &&realChainSubtractSubtractCopy, &&realChainSubtractMultiplyCopy,
       &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
+      &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
+      &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -1243,7 +1245,14 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // Numbers take NumberOperation, with no register read back after it is written (a value
   // stored and loaded again at once waits for the store: the float loop's chain); the rest run
   // their instructions in turn.
-#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation, index)                 \
+#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, copyLabelReturn, operation, index) \
+  copyLabelReturn:                                                                             \
+    /* Then srv and ret: the result goes to the caller's register as well. */                  \
+    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), run->Result)) {         \
+      ip += 11;                                                                                \
+      goto leave;                                                                              \
+    }                                                                                          \
+    goto copyLabel;                                                                            \
   copyLabel:                                                                                   \
     if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), nullptr)) RXS_NEXT(9);  \
     RXS_R(1).AssignInline(RXS_R(2));                                                           \
@@ -1263,12 +1272,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     ip += 3;                                                                                   \
     RXS_R(1).AssignInline(RXS_R(2));                                                           \
     RXS_NEXT(3);
-    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues, 0)
-    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues, 1)
-    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues, 2)
-    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues, 3)
-    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues, 4)
-    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues, 5)
+    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, copyConstantAddReturn, AddValues,
+                           0)
+    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, copyConstantSubtractReturn, SubtractValues,
+                           1)
+    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, copyConstantMultiplyReturn, MultiplyValues,
+                           2)
+    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, copyConstantBitAndReturn, BitAndValues,
+                           3)
+    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, copyConstantBitOrReturn, BitOrValues,
+                           4)
+    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, copyConstantBitXorReturn, BitXorValues,
+                           5)
 #undef RXS_CONSTANT_OPERATION
   // Two constant operations on a copy: the value stays in a processor register between them.
   // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.

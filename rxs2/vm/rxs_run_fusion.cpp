@@ -85,7 +85,8 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
           run[starts[i]] = copied ? kFusedCopyConstantChainCopy : kFusedCopyConstantChain;
           continue;
         }
-        run[starts[i]] = kFusedCopyConstantOperation + arithmetic;
+        const bool returned = op(i + 3) == VM_SRV && word(i + 3, 1) == t && op(i + 4) == VM_RET;
+        run[starts[i]] = (returned ? kFusedCopyConstantOperationReturn : kFusedCopyConstantOperation) + arithmetic;
         continue;
       }
     }

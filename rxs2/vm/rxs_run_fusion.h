@@ -41,7 +41,9 @@ enum tRXSFusedOpcode : int32_t {
   // numbers them; then the same with the copy.
   kFusedRealChain,
   kFusedRealChainCopy = kFusedRealChain + 9,
-  kFusedOpcodeEnd = kFusedRealChainCopy + 9,
+  // cp %t, %x, const %r, *k, op %t, %r, srv %t then ret (r not t): a function's return x op k.
+  kFusedCopyConstantOperationReturn = kFusedRealChainCopy + 9,
+  kFusedOpcodeEnd = kFusedCopyConstantOperationReturn + 6,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

@@ -269,6 +269,12 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       // constant straight into an operation on a temporary.
       const tRXSVariant copyThenConstant = Define(std::string("function f(a, b) { return a ") + o.symbol + " " +
                                                   k.text + "; }");
+      // ... kept in a variable rather than returned;
+      const tRXSVariant copyThenConstantKept = Define(std::string("function f(a, b) { var x = a ") + o.symbol +
+                                                      " " + k.text + "; return x; }");
+      // ... and returned by a call into a register that holds a text (no reference may be lost).
+      const tRXSVariant returnedOverText = Define(std::string("function f(a, b) { function g(v) { return v ") +
+                                                  o.symbol + " " + k.text + "; } var s = '' + a; s = g(a); return s; }");
       const tRXSVariant constantOnly = Define(std::string("function f(a, b) { return (a ") + o.symbol + " b) " +
                                               o.symbol + " " + k.text + "; }");
       // ... and copies the result on into a variable.
@@ -296,6 +302,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
           want.error = rxs2test::U8(e.GetMessageText());
         }
         ExpectSame(Call(copyThenConstant, a, tRXSVariant()), want);
+        ExpectSame(Call(copyThenConstantKept, a, tRXSVariant()), want);
+        ExpectSame(Call(returnedOverText, a, tRXSVariant()), want);
 
         const tRXSVariant b = tRXSVariant::FromInteger(5);
         Outcome twice;
@@ -309,7 +317,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
         ExpectSame(Call(constantOnly, a, b), twice);
         ExpectSame(Call(constantThenCopy, a, b), twice);
       }
-      EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperationReturn + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(copyThenConstantKept, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
     }
