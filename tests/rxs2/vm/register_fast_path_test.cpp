@@ -3,11 +3,13 @@
 // operands the result (or the error) must be the one the value operation gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rxs2/classes/rxs_class_hooks.h"
@@ -15,6 +17,7 @@
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_variant.h"
 #include "rxs2/vm/rxs_code_checker.h"
@@ -184,6 +187,7 @@ class FusedGroups : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCompilerHooks();
+    InstallClassHooks();
     engine_ = new tRXS;
   }
   void TearDown() override {
@@ -462,6 +466,44 @@ TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
         EXPECT_TRUE(RunsFused(fn, kFusedIncrementCompareJump + row.pair)) << row.symbol;
       }
     }
+  }
+}
+
+// A stop asked for from another thread ends the run in every loop shape the machine runs fast:
+// the steps it fuses and the calls it runs on frames of its own must still hear it.
+TEST_F(FusedGroups, AStopFromAnotherThreadEndsEveryFastLoop) {
+  const char *loops[] = {
+      // for loops whose step, jump back and test run as one (a bound in a variable)
+      "function f() { var s = 0, n = 0; for (var i = 0; i >= n; i++) s += i; return s; }",
+      "function f() { var x = 1.0, n = -1; for (var i = 0; i != n; i++) x = x * 0.5 + 1.0; return x; }",
+      // a loop with no test at all
+      "function f() { var s = 0; while (true) s++; return s; }",
+      // calls the loop runs on frames of its own, the loop inside the callee
+      "function f() { function g(v) { while (true) v++; } return g(1); }",
+      // and calls with no loop in the callee
+      "function f() { function g(v) { return v + 1; } var s = 0; for (;;) s = g(s); return s; }",
+      // an Array element read, changed and stored back
+      "function f() { var a = [0], k = 0; for (var i = 0; i >= k; i++) a[k] = a[k] + 1; return a[0]; }",
+  };
+  for (const char *loop : loops) {
+    const tRXSVariant fn = Define(loop);
+    engine_->ClearScriptStop();
+    std::thread stopper([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine_->RequestScriptStop();
+    });
+    bool stopped = false;
+    tRXSVariant out;
+    try {
+      fn.Object()->FuncCall(0, nullptr, nullptr, &out, 0, nullptr, engine_->GetGlobal());
+    } catch (const eRXSSilent &) {
+      stopped = true;
+    } catch (const eRXSError &e) {
+      ADD_FAILURE() << loop << ": " << rxs2test::U8(e.GetMessageText());
+    }
+    stopper.join();
+    engine_->ClearScriptStop();
+    EXPECT_TRUE(stopped) << loop;
   }
 }
 
