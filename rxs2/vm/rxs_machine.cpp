@@ -39,6 +39,16 @@ inline bool HoldsReferences(const tRXSVariant &v) {
 #define RXS_ALWAYS_INLINE
 #endif
 
+// The number steps of fused groups, inlined into the loop at each of their many labels. A
+// sanitized build gives every inlined value a stack slot of its own, which would make the
+// loop's frame three times larger (and deep script recursion run out of stack): there they
+// stay calls.
+#if defined(RUXAL_SANITIZED_BUILD) && defined(__GNUC__)
+#define RXS_NUMBER_STEP __attribute__((noinline))
+#else
+#define RXS_NUMBER_STEP RXS_ALWAYS_INLINE inline
+#endif
+
 // A frame from the engine's segments, or from the heap when it is large or the stack is
 // being torn down.
 class tFrame {
@@ -887,7 +897,7 @@ RXS_ALWAYS_INLINE inline void PutReal(tRXSVariant &v, double x) {
 }
 
 template <int32_t Index>
-RXS_ALWAYS_INLINE inline bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
+RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
                                               tRXSVariant &out, tRXSVariant *also) {
   constexpr int32_t op = kFusedArithmetic[Index];
   const tRXSVariant::Tag tag = x.Type();
@@ -916,7 +926,7 @@ RXS_ALWAYS_INLINE inline bool NumberOperation(const tRXSVariant &x, const tRXSVa
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
 // `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
 // them may hold a reference; false, with nothing written, for anything but numbers of one kind.
-RXS_ALWAYS_INLINE inline bool ChainedNumberOperations(const int32_t *ip, const tRXSVariant &x, const tRXSVariant &k,
+RXS_NUMBER_STEP bool ChainedNumberOperations(const int32_t *ip, const tRXSVariant &x, const tRXSVariant &k,
                                                       const tRXSVariant &j, tRXSVariant &out, tRXSVariant &r,
                                                       tRXSVariant &q, tRXSVariant *also) {
   const tRXSVariant::Tag tag = x.Type();
@@ -948,7 +958,7 @@ RXS_ALWAYS_INLINE inline bool ChainedNumberOperations(const int32_t *ip, const t
 // ChainedNumberOperations with both constants reals (the fusion saw them) and the operations
 // known.
 template <int32_t First, int32_t Second>
-RXS_ALWAYS_INLINE inline bool RealChain(const tRXSVariant &x, const tRXSVariant &k, const tRXSVariant &j,
+RXS_NUMBER_STEP bool RealChain(const tRXSVariant &x, const tRXSVariant &k, const tRXSVariant &j,
                                         tRXSVariant &out, tRXSVariant &r, tRXSVariant &q, tRXSVariant *also) {
   if (x.Type() != tRXSVariant::kReal || HoldsReferences(out) || HoldsReferences(r) || HoldsReferences(q) ||
       (also && HoldsReferences(*also)))
