@@ -39,6 +39,16 @@ inline bool HoldsReferences(const tRXSVariant &v) {
 #define RXS_ALWAYS_INLINE
 #endif
 
+// The number steps of fused groups, inlined into the loop at each of their many labels. A
+// sanitized build gives every inlined value a stack slot of its own, which would make the
+// loop's frame three times larger (and deep script recursion run out of stack): there they
+// stay calls.
+#if defined(RUXAL_SANITIZED_BUILD) && defined(__GNUC__)
+#define RXS_NUMBER_STEP __attribute__((noinline))
+#else
+#define RXS_NUMBER_STEP RXS_ALWAYS_INLINE inline
+#endif
+
 // A frame from the engine's segments, or from the heap when it is large or the stack is
 // being torn down.
 class tFrame {
@@ -350,7 +360,9 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
-    FuseRunWords(CodeWords, RunWords);
+    std::vector<bool> realConstants(Constants.size());
+    for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
+    FuseRunWords(CodeWords, RunWords, realConstants);
     const int32_t below = ReservedRegisterCount + VariableCount;
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
         (ContextKind == kContextFunction || ContextKind == kContextExpressionFunction)) {
@@ -851,6 +863,115 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
   return HoldsReferences(argument);
 }
 
+// A fused constant operation on numbers, every value held in processor registers: x op k for
+// two integers, or two reals under +, - and *, as the operation's inline case gives it; the
+// constant's register r set to k, then the result written to `out` (and `also`). None of the
+// three may hold a reference; false, with nothing written, for anything else. The fusion
+// keeps r apart from `out`.
+// The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
+// gives it; on two reals for +, - and * (IsRealArithmetic).
+RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
+  switch (op) {
+    case VM_ADD: return a + b;
+    case VM_SUB: return a - b;
+    case VM_MUL: return a * b;
+    case VM_BAND: return a & b;
+    case VM_BOR: return a | b;
+    default: return a ^ b;
+  }
+}
+constexpr bool IsRealArithmetic(int32_t op) { return op == VM_ADD || op == VM_SUB || op == VM_MUL; }
+RXS_ALWAYS_INLINE inline double RealArithmetic(int32_t op, double a, double b) {
+  return op == VM_ADD ? a + b : op == VM_SUB ? a - b : a * b;
+}
+
+// A number into a register known to hold no reference: it becomes void first, so that the
+// compiler sees there is nothing to let go of rather than testing the register again.
+RXS_ALWAYS_INLINE inline void PutInteger(tRXSVariant &v, int64_t x) {
+  v.ForgetObject();
+  v.SetInteger(x);
+}
+RXS_ALWAYS_INLINE inline void PutReal(tRXSVariant &v, double x) {
+  v.ForgetObject();
+  v.SetReal(x);
+}
+
+template <int32_t Index>
+RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
+                                              tRXSVariant &out, tRXSVariant *also) {
+  constexpr int32_t op = kFusedArithmetic[Index];
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || HoldsReferences(r) || HoldsReferences(out) || (also && HoldsReferences(*also))) return false;
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer());
+    const uint64_t v = IntegerArithmetic(op, a, b);
+    PutInteger(r, int64_t(b));
+    PutInteger(out, int64_t(v));
+    if (also) PutInteger(*also, int64_t(v));
+    return true;
+  }
+  if constexpr (IsRealArithmetic(op)) {
+    if (tag == tRXSVariant::kReal) {
+      const double a = x.Real(), b = k.Real();
+      const double v = RealArithmetic(op, a, b);
+      PutReal(r, b);
+      PutReal(out, v);
+      if (also) PutReal(*also, v);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
+// `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
+// them may hold a reference; false, with nothing written, for anything but numbers of one kind.
+RXS_NUMBER_STEP bool ChainedNumberOperations(const int32_t *ip, const tRXSVariant &x, const tRXSVariant &k,
+                                                      const tRXSVariant &j, tRXSVariant &out, tRXSVariant &r,
+                                                      tRXSVariant &q, tRXSVariant *also) {
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || tag != j.Type() || HoldsReferences(out) || HoldsReferences(r) || HoldsReferences(q) ||
+      (also && HoldsReferences(*also)))
+    return false;
+  const int32_t first = ip[6], second = ip[12];
+  if (tag == tRXSVariant::kReal && IsRealArithmetic(first) && IsRealArithmetic(second)) {
+    const double a = x.Real(), b = k.Real(), c = j.Real();
+    const double v = RealArithmetic(second, RealArithmetic(first, a, b), c);
+    PutReal(r, b);
+    PutReal(q, c);
+    PutReal(out, v);
+    if (also) PutReal(*also, v);
+    return true;
+  }
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(k.Integer()), c = uint64_t(j.Integer());
+    const int64_t v = int64_t(IntegerArithmetic(second, IntegerArithmetic(first, a, b), c));
+    PutInteger(r, int64_t(b));
+    PutInteger(q, int64_t(c));
+    PutInteger(out, v);
+    if (also) PutInteger(*also, v);
+    return true;
+  }
+  return false;
+}
+
+// ChainedNumberOperations with both constants reals (the fusion saw them) and the operations
+// known.
+template <int32_t First, int32_t Second>
+RXS_NUMBER_STEP bool RealChain(const tRXSVariant &x, const tRXSVariant &k, const tRXSVariant &j,
+                                        tRXSVariant &out, tRXSVariant &r, tRXSVariant &q, tRXSVariant *also) {
+  if (x.Type() != tRXSVariant::kReal || HoldsReferences(out) || HoldsReferences(r) || HoldsReferences(q) ||
+      (also && HoldsReferences(*also)))
+    return false;
+  const double b = k.Real(), c = j.Real();
+  const double v = RealArithmetic(Second, RealArithmetic(First, x.Real(), b), c);
+  PutReal(r, b);
+  PutReal(q, c);
+  PutReal(out, v);
+  if (also) PutReal(*also, v);
+  return true;
+}
+
 // GCC keeps the frame base in a register for the whole loop only when told: otherwise it
 // leaves it on the stack, a load in nearly every instruction (calls ran about a tenth faster
 // with it held in r14). The register is one a call keeps, so nothing else changes.
@@ -937,6 +1058,18 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       &&constantBitOrCopy, &&constantBitXorCopy,
       &&elementAdd, &&elementSubtract, &&elementMultiply, &&elementBitAnd, &&elementBitOr, &&elementBitXor,
       &&returnValueLeave,
+      &&incrementLessJumpIfFlag, &&incrementLessJumpIfNotFlag, &&incrementGreaterJumpIfFlag,
+      &&incrementGreaterJumpIfNotFlag, &&incrementLooseEqualsJumpIfFlag, &&incrementLooseEqualsJumpIfNotFlag,
+      &&incrementStrictEqualsJumpIfFlag, &&incrementStrictEqualsJumpIfNotFlag,
+      &&copyConstantChain, &&copyConstantChainCopy,
+      &&realChainAddAdd, &&realChainAddSubtract, &&realChainAddMultiply,
+      &&realChainSubtractAdd, &&realChainSubtractSubtract, &&realChainSubtractMultiply,
+      &&realChainMultiplyAdd, &&realChainMultiplySubtract, &&realChainMultiplyMultiply,
+      &&realChainAddAddCopy, &&realChainAddSubtractCopy, &&realChainAddMultiplyCopy,
+      &&realChainSubtractAddCopy, &&realChainSubtractSubtractCopy, &&realChainSubtractMultiplyCopy,
+      &&realChainMultiplyAddCopy, &&realChainMultiplySubtractCopy, &&realChainMultiplyMultiplyCopy,
+      &&copyConstantAddReturn, &&copyConstantSubtractReturn, &&copyConstantMultiplyReturn,
+      &&copyConstantBitAndReturn, &&copyConstantBitOrReturn, &&copyConstantBitXorReturn,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -949,7 +1082,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false};
-  tRXSMachineRun *run = runs;
+  // The record is read by nearly every call, return and stop check: kept in a register too.
+  RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
@@ -1057,12 +1191,15 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // Fused groups: each instruction in turn, `ip` on the one running, with no dispatch
   // between them. A constant read as the operation's source is the value its const just
   // stored in that register.
-#define RXS_COMPARE_JUMP(label, test, jumpWhen) \
-  label:                                        \
-    flag = test(RXS_R(1), RXS_R(2));            \
-    ip += 3;                                    \
-    if (flag != (jumpWhen)) RXS_NEXT(2);        \
-    goto jump;
+  // The branch tests the comparison's own result: the flag's home may be on the stack.
+#define RXS_COMPARE_JUMP(label, test, jumpWhen)      \
+  label: {                                           \
+    const bool result = test(RXS_R(1), RXS_R(2));    \
+    flag = result;                                   \
+    ip += 3;                                         \
+    if (result != (jumpWhen)) RXS_NEXT(2);           \
+    goto jump;                                       \
+  }
     RXS_COMPARE_JUMP(lessJumpIfFlag, LessFast, true)
     RXS_COMPARE_JUMP(lessJumpIfNotFlag, LessFast, false)
     RXS_COMPARE_JUMP(greaterJumpIfFlag, GreaterFast, true)
@@ -1076,29 +1213,121 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     IncrementValue(RXS_R(1));
     ip += 2;
     goto jump;
-#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, operation) \
-  copyLabel:                                                 \
-    RXS_R(1).AssignInline(RXS_R(2));                         \
-    ip += 3;                                                 \
-  label:                                                     \
-    RXS_R(1).AssignInline(RXS_K(2));                         \
-    ip += 3;                                                 \
-    operation(RXS_R(1), RXS_K(-1));                          \
-    RXS_NEXT(3);                                             \
-  labelCopy:                                                 \
-    RXS_R(1).AssignInline(RXS_K(2));                         \
-    ip += 3;                                                 \
-    operation(RXS_R(1), RXS_K(-1));                          \
-    ip += 3;                                                 \
-    RXS_R(1).AssignInline(RXS_R(2));                         \
+  // The same onto a compare-jump pair (a jump back: the fusion takes no other): the jump's own
+  // steps, then straight into the pair's label rather than through a dispatch. An integer
+  // counter tested first against an integer, a for loop's own case, is tested with the value
+  // just stepped, with no read back of the register.
+#define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
+  label: {                                                                                      \
+    tRXSVariant &counter = RXS_R(1);                                                            \
+    const int32_t counterWord = ip[1];                                                          \
+    if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
+      const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
+      counter.SetInteger(stepped);                                                              \
+      ip += 2;                                                                                  \
+      CheckStop(*run);                                                                          \
+      ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
+      const tRXSVariant &bound = RXS_R(2);                                                      \
+      if (ip[1] == counterWord && bound.Type() == tRXSVariant::kInteger) [[likely]] {           \
+        const bool result = stepped integerTest bound.Integer();                                \
+        flag = result;                                                                          \
+        ip += 3;                                                                                \
+        if (result != (jumpWhen)) RXS_NEXT(2);                                                  \
+        goto jump;                                                                              \
+      }                                                                                         \
+      goto pair;                                                                                \
+    }                                                                                           \
+    IncrementValue(counter);                                                                    \
+    ip += 2;                                                                                    \
+    CheckStop(*run);                                                                            \
+    ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);        \
+    goto pair;                                                                                  \
+  }
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfFlag, lessJumpIfFlag, <, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLessJumpIfNotFlag, lessJumpIfNotFlag, <, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfFlag, greaterJumpIfFlag, >, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementGreaterJumpIfNotFlag, greaterJumpIfNotFlag, >, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfFlag, looseEqualsJumpIfFlag, ==, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementLooseEqualsJumpIfNotFlag, looseEqualsJumpIfNotFlag, ==, false)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfFlag, strictEqualsJumpIfFlag, ==, true)
+    RXS_INCREMENT_COMPARE_JUMP(incrementStrictEqualsJumpIfNotFlag, strictEqualsJumpIfNotFlag, ==, false)
+#undef RXS_INCREMENT_COMPARE_JUMP
+  // Numbers take NumberOperation, with no register read back after it is written (a value
+  // stored and loaded again at once waits for the store: the float loop's chain); the rest run
+  // their instructions in turn.
+#define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, copyLabelReturn, operation, index) \
+  copyLabelReturn:                                                                             \
+    /* Then srv and ret: the result goes to the caller's register as well. */                  \
+    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), run->Result)) {         \
+      ip += 11;                                                                                \
+      goto leave;                                                                              \
+    }                                                                                          \
+    goto copyLabel;                                                                            \
+  copyLabel:                                                                                   \
+    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), nullptr)) RXS_NEXT(9);  \
+    RXS_R(1).AssignInline(RXS_R(2));                                                           \
+    ip += 3;                                                                                   \
+    goto label;                                                                                \
+  label:                                                                                       \
+    if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), nullptr)) RXS_NEXT(6);  \
+    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    ip += 3;                                                                                   \
+    operation(RXS_R(1), RXS_K(-1));                                                            \
+    RXS_NEXT(3);                                                                               \
+  labelCopy:                                                                                   \
+    if (NumberOperation<index>(RXS_R(4), RXS_K(2), RXS_R(1), RXS_R(4), &RXS_R(7))) RXS_NEXT(9); \
+    RXS_R(1).AssignInline(RXS_K(2));                                                           \
+    ip += 3;                                                                                   \
+    operation(RXS_R(1), RXS_K(-1));                                                            \
+    ip += 3;                                                                                   \
+    RXS_R(1).AssignInline(RXS_R(2));                                                           \
     RXS_NEXT(3);
-    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, AddValues)
-    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, SubtractValues)
-    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, MultiplyValues)
-    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, BitAndValues)
-    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, BitOrValues)
-    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, BitXorValues)
+    RXS_CONSTANT_OPERATION(constantAdd, copyConstantAdd, constantAddCopy, copyConstantAddReturn, AddValues,
+                           0)
+    RXS_CONSTANT_OPERATION(constantSubtract, copyConstantSubtract, constantSubtractCopy, copyConstantSubtractReturn, SubtractValues,
+                           1)
+    RXS_CONSTANT_OPERATION(constantMultiply, copyConstantMultiply, constantMultiplyCopy, copyConstantMultiplyReturn, MultiplyValues,
+                           2)
+    RXS_CONSTANT_OPERATION(constantBitAnd, copyConstantBitAnd, constantBitAndCopy, copyConstantBitAndReturn, BitAndValues,
+                           3)
+    RXS_CONSTANT_OPERATION(constantBitOr, copyConstantBitOr, constantBitOrCopy, copyConstantBitOrReturn, BitOrValues,
+                           4)
+    RXS_CONSTANT_OPERATION(constantBitXor, copyConstantBitXor, constantBitXorCopy, copyConstantBitXorReturn, BitXorValues,
+                           5)
 #undef RXS_CONSTANT_OPERATION
+  // Two constant operations on a copy: the value stays in a processor register between them.
+  // Anything but numbers of one kind runs the copy alone, and the rest as their run words say.
+#define RXS_CONSTANT_CHAIN(label, copied)                                                           \
+  label:                                                                                            \
+    if (ChainedNumberOperations(ip, RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),   \
+                                copied ? &RXS_R(16) : nullptr))                                     \
+      RXS_NEXT(copied ? 18 : 15);                                                                   \
+    RXS_R(1).AssignInline(RXS_R(2));                                                                \
+    RXS_NEXT(3);
+    RXS_CONSTANT_CHAIN(copyConstantChain, false)
+    RXS_CONSTANT_CHAIN(copyConstantChainCopy, true)
+#undef RXS_CONSTANT_CHAIN
+  // The chain on two real constants, its operations known: only the copied value's kind and the
+  // registers written are left to test.
+#define RXS_REAL_CHAIN(label, first, second, copied)                                              \
+  label:                                                                                          \
+    if (RealChain<first, second>(RXS_R(2), RXS_K(5), RXS_K(11), RXS_R(1), RXS_R(4), RXS_R(10),     \
+                                 copied ? &RXS_R(16) : nullptr))                                  \
+      RXS_NEXT(copied ? 18 : 15);                                                                 \
+    RXS_R(1).AssignInline(RXS_R(2));                                                              \
+    RXS_NEXT(3);
+#define RXS_REAL_CHAINS(first, firstName)                                                      \
+  RXS_REAL_CHAIN(realChain##firstName##Add, first, VM_ADD, false)                              \
+  RXS_REAL_CHAIN(realChain##firstName##Subtract, first, VM_SUB, false)                         \
+  RXS_REAL_CHAIN(realChain##firstName##Multiply, first, VM_MUL, false)                         \
+  RXS_REAL_CHAIN(realChain##firstName##AddCopy, first, VM_ADD, true)                           \
+  RXS_REAL_CHAIN(realChain##firstName##SubtractCopy, first, VM_SUB, true)                      \
+  RXS_REAL_CHAIN(realChain##firstName##MultiplyCopy, first, VM_MUL, true)
+    RXS_REAL_CHAINS(VM_ADD, Add)
+    RXS_REAL_CHAINS(VM_SUB, Subtract)
+    RXS_REAL_CHAINS(VM_MUL, Multiply)
+#undef RXS_REAL_CHAINS
+#undef RXS_REAL_CHAIN
   // An element read, changed and stored back, on an Array element that is a number of the
   // operation's inline case, into a register that holds no reference: nothing else can run
   // between the three (no finalizer, no handler), so the element changes in place and the read

@@ -1,5 +1,6 @@
 #include "rxs2/vm/rxs_run_fusion.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace RXS {
@@ -24,7 +25,7 @@ int32_t CompareIndex(int32_t op) {
 
 }  // namespace
 
-void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, const std::vector<bool> &realConstants) {
   if (run.size() != code.size()) return;
   std::vector<size_t> starts;
   for (size_t at = 0; at < code.size();) {
@@ -34,6 +35,10 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     at += n;
   }
   auto op = [&](size_t i) { return i < starts.size() ? code[starts[i]] : -1; };
+  auto IsRealConstant = [&](int32_t dataWord) {
+    const int32_t index = OperandNumber(dataWord);
+    return dataWord >= 0 && size_t(index) < realConstants.size() && realConstants[size_t(index)];
+  };
   auto word = [&](size_t i, size_t k) { return code[starts[i] + k]; };
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     const int32_t first = op(i), second = op(i + 1);
@@ -63,21 +68,45 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run) {
     }
     // The operation's source is the register the constant went to, so the step may read the
     // constant itself.
+    // The operation works on the copy, and the constant goes to a register of its own.
     if (first == VM_CP && second == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(op(i + 2));
-      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1)) {
-        run[starts[i]] = kFusedCopyConstantOperation + arithmetic;
+      const int32_t t = word(i, 1);
+      if (arithmetic >= 0 && word(i + 2, 2) == word(i + 1, 1) && word(i + 2, 1) == t && word(i + 1, 1) != t) {
+        // A second constant operation on the same copy joins it.
+        if (op(i + 3) == VM_CONST && ArithmeticIndex(op(i + 4)) >= 0 && word(i + 4, 2) == word(i + 3, 1) &&
+            word(i + 4, 1) == t && word(i + 3, 1) != t) {
+          const bool copied = op(i + 5) == VM_CP && word(i + 5, 2) == t;
+          const int32_t second = ArithmeticIndex(op(i + 4));
+          if (arithmetic < 3 && second < 3 && IsRealConstant(word(i + 1, 2)) && IsRealConstant(word(i + 3, 2))) {
+            run[starts[i]] = (copied ? kFusedRealChainCopy : kFusedRealChain) + 3 * arithmetic + second;
+            continue;
+          }
+          run[starts[i]] = copied ? kFusedCopyConstantChainCopy : kFusedCopyConstantChain;
+          continue;
+        }
+        const bool returned = op(i + 3) == VM_SRV && word(i + 3, 1) == t && op(i + 4) == VM_RET;
+        run[starts[i]] = (returned ? kFusedCopyConstantOperationReturn : kFusedCopyConstantOperation) + arithmetic;
         continue;
       }
     }
     if (first == VM_CONST) {
       const int32_t arithmetic = ArithmeticIndex(second);
-      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1)) {
+      if (arithmetic >= 0 && word(i + 1, 2) == word(i, 1) && word(i + 1, 1) != word(i, 1)) {
         // An assignment of the result copies it on.
         const bool copied = op(i + 2) == VM_CP && word(i + 2, 2) == word(i + 1, 1);
         run[starts[i]] = (copied ? kFusedConstantOperationCopy : kFusedConstantOperation) + arithmetic;
       }
     }
+  }
+  // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
+  // The jump is a byte distance, and only an instruction start's run word names a pair.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (run[starts[i]] != kFusedIncrementJump || word(i + 1, 1) > 0) continue;
+    const int64_t target = int64_t(starts[i + 1]) + word(i + 1, 1) / kCodeWordBytes;
+    if (!std::binary_search(starts.begin(), starts.end(), size_t(target < 0 ? -1 : target))) continue;
+    const int32_t pair = run[size_t(target)] - kFusedCompareJump;
+    if (pair >= 0 && pair < 8) run[starts[i]] = kFusedIncrementCompareJump + pair;
   }
 }
 

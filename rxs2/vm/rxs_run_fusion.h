@@ -18,24 +18,40 @@ enum tRXSFusedOpcode : int32_t {
   kFusedCompareJump = kOpcodeCount + 1,
   // inc then jmp.
   kFusedIncrementJump = kFusedCompareJump + 8,
-  // const %r, *k then op %a, %r; op in kFusedArithmetic's order.
+  // const %r, *k then op %a, %r (a not r); op in kFusedArithmetic's order.
   kFusedConstantOperation,
-  // cp %t, %x, const %r, *k then op %a, %r.
+  // cp %t, %x, const %r, *k then op %t, %r (r not t).
   kFusedCopyConstantOperation = kFusedConstantOperation + 6,
-  // const %r, *k, op %a, %r then cp %y, %a.
+  // const %r, *k, op %a, %r then cp %y, %a (a not r).
   kFusedConstantOperationCopy = kFusedCopyConstantOperation + 6,
   // gpi %t, %a.%k, op %t, %x then spi, spie or spis %a.%k, %t: an element read, changed and
   // stored back (t none of a, k and x).
   kFusedElementOperation = kFusedConstantOperationCopy + 6,
   // srv then ret.
   kFusedReturnValue = kFusedElementOperation + 6,
-  kFusedOpcodeEnd,
+  // inc then jmp back onto a compare-jump pair (a for loop's step, the way back and its test), in
+  // kFusedCompareJump's order: the test runs with no dispatch of its own.
+  kFusedIncrementCompareJump,
+  // cp %t, %x, const %r, *k, op %t, %r, const %q, *j then op %t, %q (r and q not t): the two
+  // constant operations of one expression on a copy, as x * 2 + 1.
+  kFusedCopyConstantChain = kFusedIncrementCompareJump + 8,
+  // ... then cp %y, %t.
+  kFusedCopyConstantChainCopy,
+  // The chain on two real constants under +, - and *: 3 * first + second, as kFusedArithmetic
+  // numbers them; then the same with the copy.
+  kFusedRealChain,
+  kFusedRealChainCopy = kFusedRealChain + 9,
+  // cp %t, %x, const %r, *k, op %t, %r, srv %t then ret (r not t): a function's return x op k.
+  kFusedCopyConstantOperationReturn = kFusedRealChainCopy + 9,
+  kFusedOpcodeEnd = kFusedCopyConstantOperationReturn + 6,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.
 inline constexpr int32_t kFusedArithmetic[6] = {VM_ADD, VM_SUB, VM_MUL, VM_BAND, VM_BOR, VM_BXOR};
 
 // Writes the run-only opcodes into `run`, the run words of `code` (same length and layout).
-void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run);
+// `realConstants` tells, by data index, which of the code's constants are reals.
+void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run,
+                  const std::vector<bool> &realConstants = {});
 
 }  // namespace RXS

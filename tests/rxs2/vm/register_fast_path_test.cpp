@@ -3,11 +3,13 @@
 // operands the result (or the error) must be the one the value operation gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rxs2/classes/rxs_class_hooks.h"
@@ -15,6 +17,7 @@
 #include "rxs2/compiler/rxs_script_compiler.h"
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_engine.h"
+#include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_variant.h"
 #include "rxs2/vm/rxs_code_checker.h"
@@ -184,6 +187,7 @@ class FusedGroups : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCompilerHooks();
+    InstallClassHooks();
     engine_ = new tRXS;
   }
   void TearDown() override {
@@ -269,6 +273,12 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
       // constant straight into an operation on a temporary.
       const tRXSVariant copyThenConstant = Define(std::string("function f(a, b) { return a ") + o.symbol + " " +
                                                   k.text + "; }");
+      // ... kept in a variable rather than returned;
+      const tRXSVariant copyThenConstantKept = Define(std::string("function f(a, b) { var x = a ") + o.symbol +
+                                                      " " + k.text + "; return x; }");
+      // ... and returned by a call into a register that holds a text (no reference may be lost).
+      const tRXSVariant returnedOverText = Define(std::string("function f(a, b) { function g(v) { return v ") +
+                                                  o.symbol + " " + k.text + "; } var s = '' + a; s = g(a); return s; }");
       const tRXSVariant constantOnly = Define(std::string("function f(a, b) { return (a ") + o.symbol + " b) " +
                                               o.symbol + " " + k.text + "; }");
       // ... and copies the result on into a variable.
@@ -296,6 +306,8 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
           want.error = rxs2test::U8(e.GetMessageText());
         }
         ExpectSame(Call(copyThenConstant, a, tRXSVariant()), want);
+        ExpectSame(Call(copyThenConstantKept, a, tRXSVariant()), want);
+        ExpectSame(Call(returnedOverText, a, tRXSVariant()), want);
 
         const tRXSVariant b = tRXSVariant::FromInteger(5);
         Outcome twice;
@@ -309,9 +321,61 @@ TEST_F(FusedGroups, ConstantOperandsGiveTheValueOperationsResults) {
         ExpectSame(Call(constantOnly, a, b), twice);
         ExpectSame(Call(constantThenCopy, a, b), twice);
       }
-      EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(copyThenConstant, kFusedCopyConstantOperationReturn + int32_t(i))) << o.symbol;
+      EXPECT_TRUE(RunsFused(copyThenConstantKept, kFusedCopyConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantOnly, kFusedConstantOperation + int32_t(i))) << o.symbol;
       EXPECT_TRUE(RunsFused(constantThenCopy, kFusedConstantOperationCopy + int32_t(i))) << o.symbol;
+    }
+  }
+}
+
+// Two constant operations on one copy run as one step, the value kept between them: every
+// pair of operations on every operand kind gives what the five (or six) instructions give.
+TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
+  using Op = void (tRXSVariant::*)(const tRXSVariant &);
+  const std::pair<const char *, Op> operations[] = {
+      {"+", &tRXSVariant::AddAssign},    {"-", &tRXSVariant::SubtractAssign}, {"*", &tRXSVariant::MultiplyAssign},
+      {"&", &tRXSVariant::BitAndAssign}, {"|", &tRXSVariant::BitOrAssign},    {"^", &tRXSVariant::BitXorAssign},
+  };
+  const std::pair<const char *, tRXSVariant> constants[] = {
+      {"3", tRXSVariant::FromInteger(3)},
+      {"9223372036854775807", tRXSVariant::FromInteger(std::numeric_limits<int64_t>::max())},
+      {"0.5", tRXSVariant::FromReal(0.5)},
+      {"1e308", tRXSVariant::FromReal(1e308)},
+      {"'ab'", tRXSVariant::FromText(u"ab")},
+  };
+  std::vector<tRXSVariant> operands;
+  for (const auto &[a, b] : OperandPairs()) operands.push_back(a);
+  for (size_t f = 0; f < std::size(operations); ++f) {
+    const auto &[first, firstOp] = operations[f];
+    for (size_t g = 0; g < std::size(operations); ++g) {
+      const auto &[second, secondOp] = operations[g];
+      for (const auto &[k, kValue] : constants) {
+        for (const auto &[j, jValue] : constants) {
+          // Real constants under +, - and * have forms of their own.
+          const bool reals = f < 3 && g < 3 && kValue.Type() == tRXSVariant::kReal && jValue.Type() == tRXSVariant::kReal;
+          const int32_t realForm = int32_t(3 * f + g);
+          const std::string expression = std::string("(a ") + first + " " + k + ") " + second + " " + j;
+          const tRXSVariant returned = Define("function f(a, b) { return " + expression + "; }");
+          const tRXSVariant assigned = Define("function f(a, b) { var x = " + expression + "; return x; }");
+          for (const tRXSVariant &a : operands) {
+            SCOPED_TRACE(expression + " on " + Describe(a));
+            Outcome want;
+            want.value = a;
+            try {
+              (want.value.*firstOp)(kValue);
+              (want.value.*secondOp)(jValue);
+            } catch (const eRXSError &e) {
+              want.error = rxs2test::U8(e.GetMessageText());
+            }
+            ExpectSame(Call(returned, a, tRXSVariant()), want);
+            ExpectSame(Call(assigned, a, tRXSVariant()), want);
+          }
+          EXPECT_TRUE(RunsFused(returned, reals ? kFusedRealChain + realForm : kFusedCopyConstantChain)) << expression;
+          EXPECT_TRUE(RunsFused(assigned, reals ? kFusedRealChainCopy + realForm : kFusedCopyConstantChainCopy))
+              << expression;
+        }
+      }
     }
   }
 }
@@ -364,6 +428,83 @@ TEST_F(FusedGroups, StepAndJumpBackStepsEveryValue) {
     ExpectSame(Call(fn, a, b), want);
   }
   EXPECT_TRUE(RunsFused(fn, kFusedIncrementJump));
+}
+
+// A for loop's step, jump back and test run as one step: every comparison on every operand
+// kind gives what the three instructions give one by one (at most three rounds here).
+TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
+  struct Row {
+    const char *symbol;
+    bool (*compare)(const tRXSVariant &, const tRXSVariant &);
+    bool inverted;
+    int32_t pair;  // the compare-jump pair the test is
+  } rows[] = {
+      {"<", tRXSVariant::LessThan, false, 1},     {">=", tRXSVariant::LessThan, true, 0},
+      {">", tRXSVariant::GreaterThan, false, 3},  {"<=", tRXSVariant::GreaterThan, true, 2},
+      {"==", tRXSVariant::LooseEquals, false, 5}, {"!=", tRXSVariant::LooseEquals, true, 4},
+      {"===", tRXSVariant::StrictEquals, false, 7}, {"!==", tRXSVariant::StrictEquals, true, 6},
+  };
+  for (const Row &row : rows) {
+    // The counter on either side of the test.
+    for (const bool counterFirst : {true, false}) {
+      const std::string test = counterFirst ? std::string("i ") + row.symbol + " b" : std::string("b ") + row.symbol + " i";
+      const tRXSVariant fn =
+          Define("function f(a, b) { var n = 0, i; for (i = a; " + test + "; i++) if (++n > 3) return i; return i; }");
+      for (const auto &[a, b] : OperandPairs()) {
+        SCOPED_TRACE(Describe(a) + " in " + test + " with b " + Describe(b));
+        Outcome want;
+        want.value = a;
+        auto holds = [&] { return (counterFirst ? row.compare(want.value, b) : row.compare(b, want.value)) != row.inverted; };
+        try {
+          for (int n = 1; holds() && n <= 3; ++n) want.value.Increment();
+        } catch (const eRXSError &e) {
+          want.error = rxs2test::U8(e.GetMessageText());
+        }
+        ExpectSame(Call(fn, a, b), want);
+      }
+      if (counterFirst) {
+        EXPECT_TRUE(RunsFused(fn, kFusedIncrementCompareJump + row.pair)) << row.symbol;
+      }
+    }
+  }
+}
+
+// A stop asked for from another thread ends the run in every loop shape the machine runs fast:
+// the steps it fuses and the calls it runs on frames of its own must still hear it.
+TEST_F(FusedGroups, AStopFromAnotherThreadEndsEveryFastLoop) {
+  const char *loops[] = {
+      // for loops whose step, jump back and test run as one (a bound in a variable)
+      "function f() { var s = 0, n = 0; for (var i = 0; i >= n; i++) s += i; return s; }",
+      "function f() { var x = 1.0, n = -1; for (var i = 0; i != n; i++) x = x * 0.5 + 1.0; return x; }",
+      // a loop with no test at all
+      "function f() { var s = 0; while (true) s++; return s; }",
+      // calls the loop runs on frames of its own, the loop inside the callee
+      "function f() { function g(v) { while (true) v++; } return g(1); }",
+      // and calls with no loop in the callee
+      "function f() { function g(v) { return v + 1; } var s = 0; for (;;) s = g(s); return s; }",
+      // an Array element read, changed and stored back
+      "function f() { var a = [0], k = 0; for (var i = 0; i >= k; i++) a[k] = a[k] + 1; return a[0]; }",
+  };
+  for (const char *loop : loops) {
+    const tRXSVariant fn = Define(loop);
+    engine_->ClearScriptStop();
+    std::thread stopper([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine_->RequestScriptStop();
+    });
+    bool stopped = false;
+    tRXSVariant out;
+    try {
+      fn.Object()->FuncCall(0, nullptr, nullptr, &out, 0, nullptr, engine_->GetGlobal());
+    } catch (const eRXSSilent &) {
+      stopped = true;
+    } catch (const eRXSError &e) {
+      ADD_FAILURE() << loop << ": " << rxs2test::U8(e.GetMessageText());
+    }
+    stopper.join();
+    engine_->ClearScriptStop();
+    EXPECT_TRUE(stopped) << loop;
+  }
 }
 
 // A fault in a later instruction of a group is reported where that instruction came from:
