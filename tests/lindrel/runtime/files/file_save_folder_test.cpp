@@ -368,15 +368,16 @@ bool WholeSave(const std::wstring &path, FileTestContext &context, std::uint32_t
 }
 
 const TurningSave kTurningSaves[] = {
-    {"File staged at its open, turned before its close", false,
-     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
-       BVSFile file;
-       return file.OpenPath(path.c_str(), 7, &context) == nullptr && WriteLineAndClose(file, turn, false);
-     }},
+    // First: its first temporary, made after the turn, is also the folder's first (and sweeps).
     {"File staged at its first write, turned before it", true,
      [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
        BVSFile file;
        return file.OpenPath(path.c_str(), 6, &context) == nullptr && WriteLineAndClose(file, turn, true);
+     }},
+    {"File staged at its open, turned before its close", false,
+     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
+       BVSFile file;
+       return file.OpenPath(path.c_str(), 7, &context) == nullptr && WriteLineAndClose(file, turn, false);
      }},
     {"a whole save over the staged temporary", false,
      [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
@@ -393,15 +394,19 @@ const TurningSave kTurningSaves[] = {
 TEST_F(WriteLinks, AFolderTurnedIntoALinkBeforeTheCommitLeadsNoSaveOut) {
   const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
   ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  // A file outside of the form a dead save leaves behind: no sweep may take it.
+  const std::string stale = outside + "/slot.sav.tmp-AAAAAA";
   for (const TurningSave &save : kTurningSaves) {
     SCOPED_TRACE(save.name);
     fs::remove_all(folder / "sub");
     fs::remove_all(folder / "sub.real");
     fs::create_directories(folder / "sub");
     if (save.needsExisting) WriteWholeFile(folder / "sub/slot.sav", "old");
+    WriteWholeFile(stale, "stale");
     const bool wrote = save.write(L"sub/slot.sav", context, [&] {
       ruxal_test::SwapFolderForLink(folder.Path(), "sub", outside);
     });
+    EXPECT_TRUE(fs::remove(stale));
     EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
     // Refused, or committed in the folder it was opened in.
     const std::string kept = ReadWholeFile(folder / "sub.real/slot.sav");
