@@ -46,7 +46,9 @@ ssize_t FaultyWrite(int fd, const void *buffer, size_t count) {
   return Take(failWrite) ? -1 : ::write(fd, buffer, count);
 }
 int FaultyFsync(int) { return Take(failFsync) ? -1 : 0; }
-int FaultyRename(const char *from, const char *to) { return Take(failRename) ? -1 : std::rename(from, to); }
+int FaultyRename(int fromFolder, const char *from, int toFolder, const char *to) {
+  return Take(failRename) ? -1 : ::renameat(fromFolder, from, toFolder, to);
+}
 int FaultyTruncate(int fd, off_t length) { return Take(failTruncate) ? -1 : ::ftruncate(fd, length); }
 
 // A plain array, not a string: the handler that removes the folder runs after the statics go.
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SSystem::PosixIo calls;
     calls.write = &FaultyWrite;
     calls.fsync = &FaultyFsync;
-    calls.rename = &FaultyRename;
+    calls.renameat = &FaultyRename;
     calls.ftruncate = &FaultyTruncate;
     return calls;
   }();

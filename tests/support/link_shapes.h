@@ -61,6 +61,14 @@ inline bool OutsideUntouched(const std::filesystem::path &outside) {
   return bytes == "secret" && std::distance(fs::directory_iterator(outside), fs::directory_iterator()) == 1;
 }
 
+// Turns the folder `writable`/`name` into a link to the folder `outside`, as another process
+// could at any moment; the real folder moves to `name`.real, with what it holds.
+inline void SwapFolderForLink(const std::filesystem::path &writable, const std::string &name,
+                              const std::filesystem::path &outside) {
+  std::filesystem::rename(writable / name, writable / (name + ".real"));
+  std::filesystem::create_directory_symlink(outside, writable / name);
+}
+
 // The calls of the file layer replaced while it lives by ones that put a link in place of a
 // name just before they use it, as another process could between a route's check and its use.
 // `HasFired` tells whether the route went through the replaced call.
@@ -92,8 +100,9 @@ class SwapAtUse {
   const SSystem::PosixIo *previous_ = nullptr;
 };
 
-// An open of the name "late.txt" from a folder (openat), or the making of a temporary to be
-// renamed over it (mkstemp), first puts a link to `outside`/"late.txt" in its place.
+// The first open of the name "late.txt" from a folder (openat), or making of a temporary to be
+// renamed over it (mkstempat), first puts a link to `outside`/"late.txt" in its place. Once:
+// a save that has since renamed its file over the link reopens its own file.
 class LinkSwapAtOpen : public SwapAtUse {
  public:
   explicit LinkSwapAtOpen(const std::filesystem::path &outside) : SwapAtUse((outside / "late.txt").string(), Calls()) {}
@@ -102,27 +111,21 @@ class LinkSwapAtOpen : public SwapAtUse {
   static SSystem::PosixIo Calls() {
     SSystem::PosixIo io;
     io.openat = &SwapThenOpen;
-    io.mkstemp = &SwapThenMakeTemporary;
+    io.mkstempat = &SwapThenMakeTemporary;
     return io;
   }
   static int SwapThenOpen(int folder, const char *name, int flags, mode_t mode) {
-    if (std::string(name) == "late.txt") {
-      ::unlinkat(folder, name, 0);
-      ::symlinkat(Target().c_str(), folder, name);
-      Fired().store(true);
-    }
+    if (std::string(name) == "late.txt") Swap(folder);
     return SSystem::SystemOpenAt(folder, name, flags, mode);
   }
-  static int SwapThenMakeTemporary(char *pathTemplate) {
-    const std::string path(pathTemplate);
-    const size_t mark = path.rfind(".tmp-");
-    const std::string target = mark == std::string::npos ? std::string() : path.substr(0, mark);
-    if (target.size() >= 9 && target.compare(target.size() - 9, 9, "/late.txt") == 0) {
-      ::unlink(target.c_str());
-      ::symlink(Target().c_str(), target.c_str());
-      Fired().store(true);
-    }
-    return ::mkstemp(pathTemplate);
+  static int SwapThenMakeTemporary(int folder, char *nameTemplate) {
+    if (std::string(nameTemplate).rfind("late.txt.tmp-", 0) == 0) Swap(folder);
+    return SSystem::SystemMakeTemporaryAt(folder, nameTemplate);
+  }
+  static void Swap(int folder) {
+    if (Fired().exchange(true)) return;
+    ::unlinkat(folder, "late.txt", 0);
+    ::symlinkat(Target().c_str(), folder, "late.txt");
   }
 };
 

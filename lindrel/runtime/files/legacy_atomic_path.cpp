@@ -83,20 +83,14 @@ bool Fsync(int fd) {
 
 bool CloseDescriptor(int fd) { return ::close(fd) == 0; }
 
-void RemoveFile(const std::string &path) {
+void RemoveIn(int folder, const std::string &name) {
   const int saved = errno;
-  Io().unlink(path.c_str());
+  Io().unlinkat(folder, name.c_str(), 0);
   errno = saved;
 }
 
-bool RenameFile(const std::string &from, const std::string &to) {
-  return Io().rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::string FolderOf(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+bool RenameIn(int folder, const std::string &from, const std::string &to) {
+  return Io().renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ void TraceAtomicPathFailure(const char *stage, std::uint32_t flags, int error, c
 
 constexpr char kTemporaryMark[] = ".tmp-";
 constexpr std::size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
-constexpr std::size_t kTemporaryUniqueLength = 6;  // mkstemp's "XXXXXX"
+constexpr std::size_t kTemporaryUniqueLength = 6;  // the temporary maker's "XXXXXX"
 
 bool IsSaveTemporaryName(const std::string &name) {
   const std::size_t suffix = kTemporaryMarkLength + kTemporaryUniqueLength;
@@ -127,20 +121,21 @@ bool IsSaveTemporaryName(const std::string &name) {
   return true;
 }
 
-void RemoveStaleTemporariesOnce(const std::string &folder) {
+void RemoveStaleTemporariesOnce(const std::string &folderPath, int folder) {
   static std::mutex sweptMutex;
   static std::set<std::string> swept;
   // Held through the sweep, so no temporary of this process is made in the folder meanwhile.
   std::lock_guard<std::mutex> hold(sweptMutex);
-  if (!swept.insert(folder).second) return;
+  if (!swept.insert(folderPath).second) return;
   const int saved = errno;
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), &closedir);
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(SSystem::ListFolder(folder), &closedir);
   if (dir != nullptr) {
     while (const dirent *entry = readdir(dir.get())) {
       if (!IsSaveTemporaryName(entry->d_name)) continue;
-      const std::string path = folder + "/" + entry->d_name;
       struct stat status;
-      if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) Io().unlink(path.c_str());
+      if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+        Io().unlinkat(folder, entry->d_name, 0);
+      }
     }
   }
   errno = saved;
@@ -148,60 +143,76 @@ void RemoveStaleTemporariesOnce(const std::string &folder) {
 
 }  // namespace SaveDataPaths
 
-LegacyAtomicPath::LegacyAtomicPath(std::string targetPath, std::uint32_t flags)
-    : targetPath_(std::move(targetPath)), flags_(flags) {}
-
-LegacyAtomicPath::~LegacyAtomicPath() { Close(); }
-
-void LegacyAtomicPath::AttachTemporary(std::string tempPath, int fd) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  tempPath_ = std::move(tempPath);
-  fd_ = fd;
+LegacyAtomicPath::LegacyAtomicPath(std::string targetPath, int folder, std::uint32_t flags)
+    : folder_(folder), flags_(flags) {
+  const std::size_t slash = targetPath.rfind('/');
+  folderPath_ = slash == std::string::npos ? "." : slash == 0 ? "/" : targetPath.substr(0, slash);
+  targetName_ = slash == std::string::npos ? std::move(targetPath) : targetPath.substr(slash + 1);
 }
 
-void LegacyAtomicPath::AttachDestination(int fd) {
+LegacyAtomicPath::~LegacyAtomicPath() {
+  Close();
+  if (folder_ >= 0) ::close(folder_);
+}
+
+std::string LegacyAtomicPath::PathOf(const std::string &name) const {
+  return folderPath_ == "/" ? "/" + name : folderPath_ + "/" + name;
+}
+
+bool LegacyAtomicPath::Open() {
   std::lock_guard<std::mutex> hold(mutex_);
-  fd_ = fd;
+  if (folder_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  struct stat status;
+  if (fstatat(folder_, targetName_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      Trace("target not regular", EINVAL, PathOf(targetName_));
+      errno = EINVAL;
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    Trace("lstat target", errno, PathOf(targetName_));
+    return false;
+  }
+  if ((flags_ & kCreate) != 0) return CreateTemporary(tempName_, fd_);
+  fd_ = OpenInFolder(targetName_, true);
+  if (fd_ < 0) {
+    Trace("open existing", errno, PathOf(targetName_));
+    return false;
+  }
+  return true;
 }
 
 void LegacyAtomicPath::Trace(const char *stage, int error, const std::string &path) const {
   SaveDataPaths::TraceAtomicPathFailure(stage, flags_, error, path);
 }
 
-int LegacyAtomicPath::OpenDescriptor(const std::string &path, bool writable) {
-  return Io().open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0);
+int LegacyAtomicPath::OpenInFolder(const std::string &name, bool writable) const {
+  return Io().openat(folder_, name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0);
 }
 
-bool LegacyAtomicPath::CreateTemporary(std::string &tempPath, int &fd) {
-  SaveDataPaths::RemoveStaleTemporariesOnce(FolderOf(targetPath_));
-  std::string name = targetPath_ + ".tmp-XXXXXX";
-  fd = Io().mkstemp(name.data());
+bool LegacyAtomicPath::CreateTemporary(std::string &tempName, int &fd) {
+  SaveDataPaths::RemoveStaleTemporariesOnce(folderPath_, folder_);
+  std::string name = targetName_ + ".tmp-XXXXXX";
+  fd = Io().mkstempat(folder_, name.data());
   if (fd < 0) {
-    Trace("mkstemp", errno, name);
+    Trace("mkstemp", errno, PathOf(name));
     return false;
   }
-  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-    const int error = errno;
-    ::close(fd);
-    fd = -1;
-    RemoveFile(name);
-    tempPath.clear();
-    Trace("fcntl close-on-exec", error, name);
-    errno = error;
-    return false;
-  }
-  tempPath = std::move(name);
+  tempName = std::move(name);
   return true;
 }
 
-bool LegacyAtomicPath::CopyIntoNewTemporary(std::int64_t count, std::string &tempPath, int &fd) {
-  if (!CreateTemporary(tempPath, fd)) return false;
+bool LegacyAtomicPath::CopyIntoNewTemporary(std::int64_t count, std::string &tempName, int &fd) {
+  if (!CreateTemporary(tempName, fd)) return false;
   if (CopyPrefix(fd_, fd, count)) return true;
   const int error = errno;
   ::close(fd);
   fd = -1;
-  RemoveFile(tempPath);
-  tempPath.clear();
+  RemoveIn(folder_, tempName);
+  tempName.clear();
   errno = error;
   return false;
 }
@@ -209,33 +220,32 @@ bool LegacyAtomicPath::CopyIntoNewTemporary(std::int64_t count, std::string &tem
 bool LegacyAtomicPath::StageCopyLocked() {
   const std::int64_t size = SizeOf(fd_);
   if (size < 0) return false;
-  std::string tempPath;
+  std::string tempName;
   int fd = -1;
-  if (!CopyIntoNewTemporary(size, tempPath, fd)) return false;
+  if (!CopyIntoNewTemporary(size, tempName, fd)) return false;
   ::close(fd_);
   fd_ = fd;
-  tempPath_ = std::move(tempPath);
+  tempName_ = std::move(tempName);
   return true;
 }
 
 bool LegacyAtomicPath::ReopenTemporaryLocked() {
   if (fd_ >= 0) return true;
-  if (tempPath_.empty()) return false;
-  fd_ = OpenDescriptor(tempPath_, true);
+  if (tempName_.empty()) return false;
+  fd_ = OpenInFolder(tempName_, true);
   return fd_ >= 0;
 }
 
 bool LegacyAtomicPath::SyncTargetFolder() {
-  const std::string folder = FolderOf(targetPath_);
-  if (SSystem::SyncFolder(folder)) return true;
-  Trace("fsync folder", errno, folder);
+  if (Fsync(folder_)) return true;
+  Trace("fsync folder", errno, folderPath_);
   return false;
 }
 
 std::uint64_t LegacyAtomicPath::WriteAt(const void *data, std::uint64_t length, std::int64_t offset) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (replacePending_ || tornStage_ || fd_ < 0 || (flags_ & kWrite) == 0 || !SumFits(offset, length)) return 0;
-  if (tempPath_.empty() && !StageCopyLocked()) return 0;
+  if (tempName_.empty() && !StageCopyLocked()) return 0;
   const std::uint64_t written = WriteAllAt(fd_, data, length, offset);
   if (written < length) {
     // Part of the range may hold new bytes: nothing commits until a StageAt rewrites it.
@@ -251,46 +261,46 @@ std::uint64_t LegacyAtomicPath::WriteAt(const void *data, std::uint64_t length, 
 bool LegacyAtomicPath::Truncate(std::int64_t length) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (replacePending_ || tornStage_ || length < 0 || fd_ < 0 || (flags_ & kWrite) == 0) return false;
-  if (tempPath_.empty() && !StageCopyLocked()) return false;
+  if (tempName_.empty() && !StageCopyLocked()) return false;
   if (Io().ftruncate(fd_, static_cast<off_t>(length)) != 0) return false;
   discardOnClose_ = false;
   return true;
 }
 
 bool LegacyAtomicPath::CommitLocked() {
-  if (tempPath_.empty()) return true;
+  if (tempName_.empty()) return true;
   if (replacePending_ || tornStage_ || fd_ < 0) return false;
   if (!Fsync(fd_)) {
-    Trace("fsync temporary", errno, tempPath_);
+    Trace("fsync temporary", errno, PathOf(tempName_));
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (!CloseDescriptor(fd)) {
-    Trace("close temporary", errno, tempPath_);
+    Trace("close temporary", errno, PathOf(tempName_));
     return false;
   }
-  SaveDataPaths::AdoptExistingCase(targetPath_);
-  if (!RenameFile(tempPath_, targetPath_)) {
-    Trace("rename", errno, tempPath_);
+  SaveDataPaths::AdoptExistingCaseAt(folder_, targetName_);
+  if (!RenameIn(folder_, tempName_, targetName_)) {
+    Trace("rename", errno, PathOf(tempName_));
     return false;
   }
-  tempPath_.clear();
+  tempName_.clear();
   discardOnClose_ = false;
-  fd_ = OpenDescriptor(targetPath_, true);
+  fd_ = OpenInFolder(targetName_, true);
   return SyncTargetFolder();
 }
 
 bool LegacyAtomicPath::Close() {
   std::lock_guard<std::mutex> hold(mutex_);
-  bool ok = !tempPath_.empty() && !discardOnClose_ ? CommitLocked() : true;
+  bool ok = !tempName_.empty() && !discardOnClose_ ? CommitLocked() : true;
   if (fd_ >= 0) {
     if (!CloseDescriptor(fd_)) ok = false;
     fd_ = -1;
   }
-  if (!tempPath_.empty()) {
-    RemoveFile(tempPath_);
-    tempPath_.clear();
+  if (!tempName_.empty()) {
+    RemoveIn(folder_, tempName_);
+    tempName_.clear();
   }
   return ok;
 }
@@ -303,18 +313,18 @@ bool LegacyAtomicPath::StageAt(const void *data, std::uint64_t length, std::int6
   const std::int64_t size = SizeOf(fd_);
   if (size < 0) return false;
   const std::int64_t end = offset + static_cast<std::int64_t>(length);
-  if (tempPath_.empty()) {
-    std::string tempPath;
+  if (tempName_.empty()) {
+    std::string tempName;
     int fd = -1;
-    if (!CopyIntoNewTemporary(size, tempPath, fd)) return false;
+    if (!CopyIntoNewTemporary(size, tempName, fd)) return false;
     if (WriteAllAt(fd, data, length, offset) != length) {
       ::close(fd);
-      RemoveFile(tempPath);
+      RemoveIn(folder_, tempName);
       return false;
     }
     ::close(fd_);
     fd_ = fd;
-    tempPath_ = std::move(tempPath);
+    tempName_ = std::move(tempName);
     discardOnClose_ = false;
     return true;
   }
@@ -342,23 +352,23 @@ bool LegacyAtomicPath::ReplaceFrom(const void *data, std::uint64_t length, std::
   const std::int64_t end = offset + static_cast<std::int64_t>(length);
 
   // The working temporary: a new one holding the kept prefix, or the staged one taken over.
-  std::string workPath;
+  std::string workName;
   int work = -1;
-  const bool takenOver = !tempPath_.empty();
+  const bool takenOver = !tempName_.empty();
   if (takenOver) {
-    workPath = tempPath_;
+    workName = tempName_;
     work = fd_;
     fd_ = -1;
     replacePending_ = true;
     replaceOffset_ = offset;
-  } else if (!CopyIntoNewTemporary(offset, workPath, work)) {
+  } else if (!CopyIntoNewTemporary(offset, workName, work)) {
     return false;
   }
 
   bool ok = WriteAllAt(work, data, length, offset) == length;
   if (ok && takenOver && size > end) ok = Io().ftruncate(work, static_cast<off_t>(end)) == 0;
   if (ok && !Fsync(work)) {
-    Trace("fsync temporary", errno, workPath);
+    Trace("fsync temporary", errno, PathOf(workName));
     ok = false;
   }
   if (work >= 0) {
@@ -367,7 +377,7 @@ bool LegacyAtomicPath::ReplaceFrom(const void *data, std::uint64_t length, std::
   }
   if (ok) {
     // Read back what the disk holds before it may replace the old save.
-    const int check = OpenDescriptor(workPath, false);
+    const int check = OpenInFolder(workName, false);
     ok = check >= 0 && SizeOf(check) == end;
     const auto *expected = static_cast<const std::uint8_t *>(data);
     std::uint8_t block[kCopyBlock];
@@ -379,23 +389,23 @@ bool LegacyAtomicPath::ReplaceFrom(const void *data, std::uint64_t length, std::
     if (check >= 0) ::close(check);
   }
   if (ok) {
-    SaveDataPaths::AdoptExistingCase(targetPath_);
-    ok = RenameFile(workPath, targetPath_);
-    if (!ok) Trace("rename", errno, workPath);
+    SaveDataPaths::AdoptExistingCaseAt(folder_, targetName_);
+    ok = RenameIn(folder_, workName, targetName_);
+    if (!ok) Trace("rename", errno, PathOf(workName));
   }
   if (!ok) {
     if (takenOver) {
-      fd_ = OpenDescriptor(tempPath_, true);
+      fd_ = OpenInFolder(tempName_, true);
     } else {
-      RemoveFile(workPath);
+      RemoveIn(folder_, workName);
     }
     return false;
   }
   if (fd_ >= 0) ::close(fd_);
-  tempPath_.clear();
+  tempName_.clear();
   discardOnClose_ = false;
   replacePending_ = false;
-  fd_ = OpenDescriptor(targetPath_, true);
+  fd_ = OpenInFolder(targetName_, true);
   return SyncTargetFolder();
 }
 
@@ -422,10 +432,10 @@ void LegacyAtomicPath::SetDiscardOnClose(bool discard) {
 
 std::string LegacyAtomicPath::GetTargetPath() {
   std::lock_guard<std::mutex> hold(mutex_);
-  return targetPath_;
+  return PathOf(targetName_);
 }
 
 std::string LegacyAtomicPath::GetTempPath() {
   std::lock_guard<std::mutex> hold(mutex_);
-  return tempPath_;
+  return tempName_.empty() ? std::string() : PathOf(tempName_);
 }

@@ -20,15 +20,17 @@ class LegacyAtomicPath {
   static constexpr std::uint32_t kRead = 2;
   static constexpr std::uint32_t kWrite = 4;
 
-  LegacyAtomicPath(std::string targetPath, std::uint32_t flags);
+  // `targetPath` has every link of its folder resolved; `folder` is that folder's descriptor
+  // (opened with no link followed), which the path owns from here on.
+  LegacyAtomicPath(std::string targetPath, int folder, std::uint32_t flags);
   ~LegacyAtomicPath();  // runs Close
   LegacyAtomicPath(const LegacyAtomicPath &) = delete;
   LegacyAtomicPath &operator=(const LegacyAtomicPath &) = delete;
 
-  // Makes a staged path (a new temporary with its descriptor) or a direct one (a descriptor on
-  // the destination); used once, by the opener, before the path is shared.
-  void AttachTemporary(std::string tempPath, int fd);
-  void AttachDestination(int fd);
+  // Makes the path staged (a new empty temporary, with kCreate) or direct (a descriptor on the
+  // existing destination); used once, by the opener, before the path is shared. False, traced,
+  // when the destination is not a regular file or cannot be staged or opened.
+  bool Open();
 
   // The bytes written into the staged temporary (staging the destination first); fewer than
   // asked when a write failed, which spoils the save until a covering StageAt.
@@ -52,30 +54,32 @@ class LegacyAtomicPath {
   // commits nothing at close.
   void SetDiscardOnClose(bool discard);
 
-  // A new temporary beside the destination (mkstemp, close-on-exec).
-  bool CreateTemporary(std::string &tempPath, int &fd);
-  // A descriptor on an existing file (no following of a final link, close-on-exec, never
-  // creates), or -1.
-  static int OpenDescriptor(const std::string &path, bool writable);
-
   std::uint32_t GetFlags() const { return flags_; }
   // For inspection: the destination (its letter case as adopted) and the temporary, if any.
   std::string GetTargetPath();
   std::string GetTempPath();
 
  private:
+  // A new temporary beside the destination (close-on-exec); its name.
+  bool CreateTemporary(std::string &tempName, int &fd);
+  // A descriptor on an existing file of the folder (no following of a link, close-on-exec,
+  // never creates), or -1.
+  int OpenInFolder(const std::string &name, bool writable) const;
+  std::string PathOf(const std::string &name) const;
   bool CommitLocked();
   // Copies the destination into a new temporary and makes that the descriptor's file.
   bool StageCopyLocked();
   // A new temporary holding the first `count` bytes of the current descriptor's file.
-  bool CopyIntoNewTemporary(std::int64_t count, std::string &tempPath, int &fd);
+  bool CopyIntoNewTemporary(std::int64_t count, std::string &tempName, int &fd);
   bool ReopenTemporaryLocked();
   bool SyncTargetFolder();
   void Trace(const char *stage, int error, const std::string &path) const;
 
   std::mutex mutex_;
-  std::string targetPath_;
-  std::string tempPath_;
+  std::string folderPath_;  // for traces and the sweep
+  std::string targetName_;
+  std::string tempName_;
+  int folder_ = -1;
   int fd_ = -1;
   std::uint32_t flags_ = 0;
   bool discardOnClose_ = false;
@@ -92,11 +96,12 @@ namespace SaveDataPaths {
 void TraceAtomicPathFailure(const char *stage, std::uint32_t flags, int error, const std::string &path);
 
 // Whether a file name has the form of the save writer's temporaries: a name, ".tmp-" and the
-// six letters and digits mkstemp puts in place of "XXXXXX".
+// six letters and digits the temporary maker puts in place of "XXXXXX".
 bool IsSaveTemporaryName(const std::string &name);
-// The first time in the process that a temporary is made in `folder`, the regular files of
-// that form left in it (by a process that died mid-save) are removed; later calls do nothing.
-// Every temporary of this process is made after its folder's sweep, so none is swept.
-void RemoveStaleTemporariesOnce(const std::string &folder);
+// The first time in the process that a temporary is made in the folder at `folderPath` (whose
+// descriptor is `folder`), the regular files of that form left in it (by a process that died
+// mid-save) are removed; later calls do nothing. Every temporary of this process is made after
+// its folder's sweep, so none is swept.
+void RemoveStaleTemporariesOnce(const std::string &folderPath, int folder);
 
 }  // namespace SaveDataPaths

@@ -1,13 +1,16 @@
 #include "lindrel/runtime/files/save_destination.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "lindrel/runtime/files/legacy_atomic_save_file.h"
 #include "lindrel/runtime/files/save_path_names.h"
 #include "lindrel/runtime/paths/bvs_environment.h"
 #include "vm/objects/vm_text.h"
+#include "system/file/link_free_path.h"
 #include "system/file/s_file_opener.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
@@ -134,33 +137,16 @@ std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRo
   if (target.empty()) return Outside(destination, flags, isSaveData == nullptr);
 
   if (isSaveData != nullptr) *isSaveData = true;
-  auto path = std::make_shared<LegacyAtomicPath>(target, flags);
-
-  struct stat status;
-  if (lstat(target.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) {
-      SaveDataPaths::TraceAtomicPathFailure("target not regular", flags, EINVAL, target);
-      errno = EINVAL;
-      return nullptr;
-    }
-  } else if (errno != ENOENT) {
-    SaveDataPaths::TraceAtomicPathFailure("lstat target", flags, errno, target);
+  // The folder checked above, held from here on: a link put on the way later leads no step of
+  // the save elsewhere.
+  const std::string folder = target.substr(0, std::max<std::size_t>(target.rfind('/'), 1));
+  const int folderFd = SSystem::OpenWithoutLinks(folder, O_RDONLY | O_DIRECTORY, 0, false);
+  if (folderFd < 0) {
+    SaveDataPaths::TraceAtomicPathFailure("open folder", flags, errno, folder);
     return nullptr;
   }
-
-  if ((flags & LegacyAtomicPath::kCreate) != 0) {
-    std::string tempPath;
-    int fd = -1;
-    if (!path->CreateTemporary(tempPath, fd)) return nullptr;
-    path->AttachTemporary(tempPath, fd);
-  } else {
-    const int fd = LegacyAtomicPath::OpenDescriptor(target, true);
-    if (fd < 0) {
-      SaveDataPaths::TraceAtomicPathFailure("open existing", flags, errno, target);
-      return nullptr;
-    }
-    path->AttachDestination(fd);
-  }
+  auto path = std::make_shared<LegacyAtomicPath>(target, folderFd, flags);
+  if (!path->Open()) return nullptr;
   return path;
 }
 

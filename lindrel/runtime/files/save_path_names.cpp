@@ -1,12 +1,15 @@
 #include "lindrel/runtime/files/save_path_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "system/file/posix_io.h"
 
 namespace SaveDataPaths {
 
@@ -29,17 +32,9 @@ struct FreeText {
   void operator()(char *text) const { free(text); }
 };
 
-}  // namespace
-
-std::string CanonicalPath(const std::string &path) {
-  std::unique_ptr<char, FreeText> resolved(realpath(path.c_str(), nullptr));
-  return resolved != nullptr ? std::string(resolved.get()) : std::string();
-}
-
-std::string FindEntryIgnoringCase(const std::string &directory, const std::string &name) {
-  if (directory.empty() || name.empty()) return {};
-  std::unique_ptr<DIR, CloseDirectory> dir(opendir(directory.c_str()));
-  if (dir == nullptr) return {};
+std::string BestMatch(DIR *listing, const std::string &name) {
+  std::unique_ptr<DIR, CloseDirectory> dir(listing);
+  if (dir == nullptr || name.empty()) return {};
   std::string best;
   while (const dirent *entry = readdir(dir.get())) {
     const char *entryName = entry->d_name;
@@ -52,6 +47,18 @@ std::string FindEntryIgnoringCase(const std::string &directory, const std::strin
   return best;
 }
 
+}  // namespace
+
+std::string CanonicalPath(const std::string &path) {
+  std::unique_ptr<char, FreeText> resolved(realpath(path.c_str(), nullptr));
+  return resolved != nullptr ? std::string(resolved.get()) : std::string();
+}
+
+std::string FindEntryIgnoringCase(const std::string &directory, const std::string &name) {
+  if (directory.empty() || name.empty()) return {};
+  return BestMatch(opendir(directory.c_str()), name);
+}
+
 void AdoptExistingCase(std::string &path) {
   if (IsGameStoragePath(path)) return;
   struct stat status;
@@ -61,6 +68,13 @@ void AdoptExistingCase(std::string &path) {
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   const std::string existing = FindEntryIgnoringCase(directory, path.substr(slash + 1));
   if (!existing.empty()) path = path.substr(0, slash + 1) + existing;
+}
+
+void AdoptExistingCaseAt(int folder, std::string &name) {
+  struct stat status;
+  if (name.empty() || fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
+  const std::string existing = BestMatch(SSystem::ListFolder(folder), name);
+  if (!existing.empty()) name = existing;
 }
 
 bool IsGameStoragePath(const std::string &) { return false; }

@@ -15,6 +15,8 @@ std::string FindEntryIgnoringCase(const std::string &directory, const std::strin
 // When nothing exists under `path` but a name differing only in letter case does, `path` takes
 // that name, so a save replaces the existing file instead of landing beside it.
 void AdoptExistingCase(std::string &path);
+// The same for a name in a folder given by its descriptor.
+void AdoptExistingCaseAt(int folder, std::string &name);
 // The game storage serves the read-only game folder, and the session refuses a save folder
 // inside it, so no save destination is a game-storage path; this stays the one place that says so.
 bool IsGameStoragePath(const std::string &path);

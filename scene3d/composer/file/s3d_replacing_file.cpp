@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/file/file_confinement.h"
+#include "system/file/link_free_path.h"
 #include "system/file/posix_io.h"
 #include "system/file/s_native_path.h"
 #include "system/file/s_virtual_url_opener.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr uint64_t kMaxTransfer = 1u << 20;
 
 const SSystem::PosixIo &Io() { return SSystem::CurrentPosixIo(); }
-
-std::string FolderOf(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 constexpr char kTemporarySuffix[] = ".tmp-";
 constexpr std::size_t kTemporaryRandom = 6;  // what mkstemp puts in place of XXXXXX
@@ -46,48 +41,56 @@ bool IsTemporaryOf(const std::string &name, const std::string &base) {
 // Removes the temporaries of this target that a save killed before its rename left behind. A
 // live save holds a lock on its temporary, which the system drops when its process ends, so
 // only the temporaries nobody holds go.
-void SweepStaleTemporaries(const std::string &target) {
-  const std::string folder = FolderOf(target);
-  const std::size_t slash = target.rfind('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR *dir = ::opendir(folder.c_str());
+void SweepStaleTemporaries(int folder, const std::string &base) {
+  DIR *dir = SSystem::ListFolder(folder);
   if (dir == nullptr) return;
   std::vector<std::string> stale;
   while (const dirent *entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (!IsTemporaryOf(name, base)) continue;
-    const std::string path = folder + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd == -1) continue;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      stale.push_back(path);
+      stale.push_back(name);
     }
     ::close(fd);
   }
   ::closedir(dir);
-  for (const std::string &path : stale) Io().unlink(path.c_str());
+  for (const std::string &name : stale) Io().unlinkat(folder, name.c_str(), 0);
+}
+
+bool SyncDescriptor(int fd) {
+  for (;;) {
+    if (Io().fsync(fd) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 }  // namespace
 
-S3DReplacingFile::S3DReplacingFile(const std::string &target) : target_(target) {
-  if (target_.empty()) return;
-  SweepStaleTemporaries(target_);
-  std::vector<char> name(target_.begin(), target_.end());
-  static const char kSuffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
-  const int fd = Io().mkstemp(name.data());
+S3DReplacingFile::S3DReplacingFile(const std::string &target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos || slash + 1 == target.size()) return;
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  folder_ = SSystem::OpenWithoutLinks(folder, O_RDONLY | O_DIRECTORY, 0, false);
+  if (folder_ == -1) return;
+  name_ = target.substr(slash + 1);
+  SweepStaleTemporaries(folder_, name_);
+  std::string name = name_ + ".tmp-XXXXXX";
+  const int fd = Io().mkstempat(folder_, name.data());
   if (fd == -1) return;
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // Held until the file closes, so that another save's sweep leaves this one alone.
   ::flock(fd, LOCK_EX | LOCK_NB);
-  ::fchmod(fd, 0644);  // mkstemp makes it private; a scene file is not
+  ::fchmod(fd, 0644);  // made private; a scene file is not
   descriptor_ = fd;
-  temporary_.assign(name.data());
+  temporary_ = std::move(name);
 }
 
-S3DReplacingFile::~S3DReplacingFile() { Discard(); }
+S3DReplacingFile::~S3DReplacingFile() {
+  Discard();
+  if (folder_ != -1) ::close(folder_);
+}
 
 std::string S3DReplacingFile::ResolveTarget(const wchar_t *path) {
   if (path == nullptr || *path == 0) return "";
@@ -95,9 +98,12 @@ std::string S3DReplacingFile::ResolveTarget(const wchar_t *path) {
   if (SSystem::GetFullPath(full, path) != 0) return "";
   const wchar_t *wide = full.GetWideCharArray();
   if (wide == nullptr || *wide == 0) return "";
-  std::string native = SSystem::MakeNativePathUTF8(wide);
+  const std::string native = SSystem::MakeNativePathUTF8(wide);
   if (native.empty() || !SSystem::IsNativeAccessAllowed(native, SSystem::NativeAccess::Write)) return "";
-  return native;
+  // The name is replaced, never followed: its folder is what must lie inside.
+  const std::string entry = SSystem::ResolveFolderLinks(native);
+  if (!SSystem::IsResolvedAccessAllowed(entry, native, SSystem::NativeAccess::Write)) return "";
+  return entry;
 }
 
 void S3DReplacingFile::Discard() {
@@ -107,7 +113,7 @@ void S3DReplacingFile::Discard() {
   }
   if (!temporary_.empty()) {
     const int saved = errno;
-    Io().unlink(temporary_.c_str());
+    Io().unlinkat(folder_, temporary_.c_str(), 0);
     errno = saved;
     temporary_.clear();
   }
@@ -118,23 +124,16 @@ bool S3DReplacingFile::Commit() {
     Discard();
     return false;
   }
-  bool done = false;
-  for (;;) {
-    if (Io().fsync(descriptor_) == 0) {
-      done = true;
-      break;
-    }
-    if (errno != EINTR) break;
-  }
+  const bool done = SyncDescriptor(descriptor_);
   // A failed close can lose written data on some file systems: it fails the save too.
   const bool closed = ::close(descriptor_) == 0;
   descriptor_ = -1;
-  if (!done || !closed || Io().rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!done || !closed || Io().renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
     Discard();
     return false;
   }
   temporary_.clear();
-  return SSystem::SyncFolder(FolderOf(target_));
+  return SyncDescriptor(folder_);
 }
 
 uint64_t S3DReplacingFile::Read(void *buffer, uint64_t count) {

@@ -1,7 +1,8 @@
 // A file that replaces a target only once it is whole: it writes a temporary beside the target,
 // and Commit checks every write, syncs it, renames it over the target and syncs the folder.
 // Until then (and when anything fails) the target keeps its previous content; a file that is
-// not committed removes its temporary.
+// not committed removes its temporary. Every step acts from the target's folder, opened once
+// with no link followed: a folder on the way turned into a link later leads nothing elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,16 @@ namespace MovenaGL {
 
 class S3DReplacingFile : public SSystem::SFileInterface {
  public:
-  // `target` is a native path (UTF-8); the file is open when IsOpen answers true.
+  // `target` is a native path (UTF-8) with every link of its folder resolved, as ResolveTarget
+  // gives it; the file is open when IsOpen answers true.
   explicit S3DReplacingFile(const std::string &target);
   S3DReplacingFile(const S3DReplacingFile &) = delete;
   S3DReplacingFile &operator=(const S3DReplacingFile &) = delete;
   ~S3DReplacingFile() override;
 
-  // The engine path of a target as the open chain resolves it to a native path, or "" when it
-  // resolves to none or lies outside the folders that may be written.
+  // The engine path of a target as the open chain resolves it to a native path, its folder's
+  // links resolved, or "" when it resolves to none or lies outside the folders that may be
+  // written.
   static std::string ResolveTarget(const wchar_t *path);
 
   // True when every write went through and the target now holds the bytes written.
@@ -39,8 +42,9 @@ class S3DReplacingFile : public SSystem::SFileInterface {
  private:
   void Discard();
 
-  std::string target_;
-  std::string temporary_;
+  std::string name_;       // the target's, in its folder
+  std::string temporary_;  // the temporary's name in the folder
+  int folder_ = -1;
   int descriptor_ = -1;
   bool failed_ = false;
 };

@@ -239,13 +239,13 @@ struct Faults {
     if (failing == kFsync) return errno = EIO, -1;
     return ::fsync(fd);
   }
-  static int Rename(const char *from, const char *to) {
+  static int Rename(int fromFolder, const char *from, int toFolder, const char *to) {
     if (failing == kRename) return errno = EXDEV, -1;
-    return ::rename(from, to);
+    return ::renameat(fromFolder, from, toFolder, to);
   }
-  static int Mkstemp(char *pattern) {
+  static int MakeTemporary(int folder, char *pattern) {
     if (failing == kTemporary) return errno = EACCES, -1;
-    return ::mkstemp(pattern);
+    return SSystem::SystemMakeTemporaryAt(folder, pattern);
   }
 };
 
@@ -262,8 +262,8 @@ TEST_F(ExportFolder, AFailedSaveReportsItAndKeepsThePreviousCopy) {
   SSystem::PosixIo io;
   io.write = Faults::Write;
   io.fsync = Faults::Fsync;
-  io.rename = Faults::Rename;
-  io.mkstemp = Faults::Mkstemp;
+  io.renameat = Faults::Rename;
+  io.mkstempat = Faults::MakeTemporary;
   for (const auto &row : rows) {
     Put("scene.xml", "previous good copy");
     RecordingComposer composer;

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "scene3d/composer/file/s3d_replacing_file.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/file_confinement.h"
+#include "system/file/posix_io.h"
 #include "system/string/s_string.h"
 #include "tests/support/link_shapes.h"
 
@@ -65,6 +68,73 @@ TEST_F(SceneSaveLinks, NoSaveFollowsALinkOutOfItsFolder) {
   }
 }
 
+// The first write of a save turns the folder "sub" of the writable folder into a link to the
+// folder outside, as another process could while the save runs.
+struct TurnAtFirstWrite {
+  static inline fs::path writable, outside;
+  static inline bool turned = false;
+  static ssize_t Write(int fd, const void *data, size_t count) {
+    if (!turned) {
+      turned = true;
+      ruxal_test::SwapFolderForLink(writable, "sub", outside);
+    }
+    return ::write(fd, data, count);
+  }
+};
+
+// What the folder holds, by name.
+std::vector<std::string> Names(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The folder a save was started in stays the one it commits in: a folder on the way turned into
+// a link to a folder outside, after the save's check or after its writer was made, leads no
+// temporary, no rename and no sweep out; the save is refused or lands in the folder it started in.
+TEST_F(SceneSaveLinks, AFolderTurnedIntoALinkBeforeTheCommitLeadsNoSaveOut) {
+  const fs::path outside = root_ / "outside";
+  ruxal_test::MakeLinkShapes(root_ / "save", outside);
+  const fs::path sub = root_ / "save" / "sub";
+  const auto reset = [&] {
+    fs::remove_all(sub);
+    fs::remove_all(root_ / "save" / "sub.real");
+    fs::create_directories(sub);
+  };
+  for (const auto &save : kSaves) {
+    SCOPED_TRACE(save.name);
+    reset();
+    S3DSceneComposer composer(nullptr);
+    TurnAtFirstWrite::writable = root_ / "save";
+    TurnAtFirstWrite::outside = outside;
+    TurnAtFirstWrite::turned = false;
+    SSystem::PosixIo io;
+    io.write = &TurnAtFirstWrite::Write;
+    const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
+    const bool saved = (composer.*save.save)(Wide((sub / "scene.xml").string()).c_str()) == 0;
+    SSystem::SetPosixIoForTesting(previous);
+    EXPECT_TRUE(TurnAtFirstWrite::turned);
+    EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+    EXPECT_EQ(Names(root_ / "save" / "sub.real"), saved ? std::vector<std::string>{"scene.xml"}
+                                                         : std::vector<std::string>{});
+  }
+
+  // Turned between the check of the name and the making of its writer.
+  reset();
+  const std::string target = MovenaGL::S3DReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str());
+  ASSERT_FALSE(target.empty());
+  ruxal_test::SwapFolderForLink(root_ / "save", "sub", outside);
+  {
+    MovenaGL::S3DReplacingFile file(target);
+    if (file.IsOpen()) {
+      EXPECT_EQ(file.Write("scene", 5), 5u);
+      EXPECT_TRUE(file.Commit());
+    }
+  }
+  EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+  EXPECT_TRUE(Names(root_ / "save" / "sub.real").empty());
+}
+
 // The same saves on a plain name write it, so each refusal above is the link's.
 TEST_F(SceneSaveLinks, EverySaveWritesAPlainNameInItsFolder) {
   for (const auto &save : kSaves) {
@@ -73,6 +143,25 @@ TEST_F(SceneSaveLinks, EverySaveWritesAPlainNameInItsFolder) {
     EXPECT_EQ((composer.*save.save)(Wide(written.string()).c_str()), 0u) << save.name;
     EXPECT_TRUE(fs::is_regular_file(written)) << save.name;
   }
+}
+
+// The same saves in a folder left alone write into it, so each outcome above is the turn's.
+TEST_F(SceneSaveLinks, EverySaveWritesIntoASubfolderLeftAlone) {
+  const fs::path sub = root_ / "save" / "sub";
+  for (const auto &save : kSaves) {
+    fs::remove_all(sub);
+    fs::create_directories(sub);
+    S3DSceneComposer composer(nullptr);
+    EXPECT_EQ((composer.*save.save)(Wide((sub / "scene.xml").string()).c_str()), 0u) << save.name;
+    EXPECT_EQ(Names(sub), std::vector<std::string>{"scene.xml"}) << save.name;
+  }
+  fs::remove_all(sub);
+  fs::create_directories(sub);
+  MovenaGL::S3DReplacingFile file(MovenaGL::S3DReplacingFile::ResolveTarget(Wide((sub / "scene.xml").string()).c_str()));
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Write("scene", 5), 5u);
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(Names(sub), std::vector<std::string>{"scene.xml"});
 }
 
 }  // namespace

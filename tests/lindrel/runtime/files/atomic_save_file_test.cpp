@@ -146,12 +146,12 @@ struct Faults {
     }
     return ::fsync(fd);
   }
-  static int Rename(const char *from, const char *to) {
+  static int Rename(int fromFolder, const char *from, int toFolder, const char *to) {
     if (failing == kRename) {
       errno = EXDEV;
       return -1;
     }
-    return ::rename(from, to);
+    return ::renameat(fromFolder, from, toFolder, to);
   }
 };
 
@@ -162,7 +162,7 @@ class InjectedIo {
     Faults::pwriteCalls = 0;
     io_.pwrite = Faults::Pwrite;
     io_.fsync = Faults::Fsync;
-    io_.rename = Faults::Rename;
+    io_.renameat = Faults::Rename;
     previous_ = SSystem::SetPosixIoForTesting(&io_);
   }
   ~InjectedIo() {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -59,7 +61,7 @@ TEST_F(SaveFolderFixture, WritableSavePathsAreStagedAndCommittedAtClose) {
 }
 
 // The rename of the commit fails: the old save stays and "Close" says so.
-int FailingRename(const char *, const char *) {
+int FailingRename(int, const char *, int, const char *) {
   errno = EIO;
   return -1;
 }
@@ -71,7 +73,7 @@ TEST_F(SaveFolderFixture, CloseReportsAFailedCommit) {
   BVSString line(L"new");
   file.WriteLine(&line);
   SSystem::PosixIo io;
-  io.rename = FailingRename;
+  io.renameat = FailingRename;
   const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&io);
   int32_t index = -1;
   ASSERT_EQ(file.ResolveMemberFunction(&context, &index, L"Close"), nullptr);
@@ -336,6 +338,101 @@ TEST_F(WriteLinks, AFolderTurnedIntoALinkAfterTheCheckLeadsNoRenameOut) {
     EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
   }
   fs::remove_all(outside);
+}
+
+// Saves whose folder on the way may be turned into a link between their open and their commit,
+// at the moment `turn` runs. Each answers whether it wrote.
+struct TurningSave {
+  const char *name;
+  bool needsExisting;
+  bool (*write)(const std::wstring &path, FileTestContext &context, const std::function<void()> &turn);
+};
+
+bool WriteLineAndClose(BVSFile &file, const std::function<void()> &turn, bool turnBeforeWrite) {
+  BVSString line(L"new");
+  if (turnBeforeWrite) turn();
+  const bool wrote = file.WriteLine(&line) != 0;
+  if (!turnBeforeWrite) turn();
+  return !file.CloseAll() && wrote;
+}
+
+bool WholeSave(const std::wstring &path, FileTestContext &context, std::uint32_t flags,
+               const std::function<void()> &turn) {
+  BVSFile file;
+  if (file.OpenPath(path.c_str(), flags, &context) != nullptr) return false;
+  auto *save = dynamic_cast<LegacyAtomicSaveFile *>(file.GetCurrentStream());
+  if (save == nullptr) return false;
+  turn();
+  const bool saved = save->ReplaceFrom("new", 3, 0);
+  return !file.CloseAll() && saved;
+}
+
+const TurningSave kTurningSaves[] = {
+    // First: its first temporary, made after the turn, is also the folder's first (and sweeps).
+    {"File staged at its first write, turned before it", true,
+     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
+       BVSFile file;
+       return file.OpenPath(path.c_str(), 6, &context) == nullptr && WriteLineAndClose(file, turn, true);
+     }},
+    {"File staged at its open, turned before its close", false,
+     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
+       BVSFile file;
+       return file.OpenPath(path.c_str(), 7, &context) == nullptr && WriteLineAndClose(file, turn, false);
+     }},
+    {"a whole save over the staged temporary", false,
+     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
+       return WholeSave(path, context, 5, turn);
+     }},
+    {"a whole save over the existing file", true,
+     [](const std::wstring &path, FileTestContext &context, const std::function<void()> &turn) {
+       return WholeSave(path, context, 6, turn);
+     }},
+};
+
+// The folder a save was opened in stays the one it commits in: one turned into a link to a folder
+// outside meanwhile leads no temporary, no rename and no stale-temporary sweep out.
+TEST_F(WriteLinks, AFolderTurnedIntoALinkBeforeTheCommitLeadsNoSaveOut) {
+  const std::string outside = folder / "../" + fs::path(folder.Path()).filename().string() + "_outside";
+  ruxal_test::MakeLinkShapes(folder.Path(), outside);
+  // A file outside of the form a dead save leaves behind: no sweep may take it.
+  const std::string stale = outside + "/slot.sav.tmp-AAAAAA";
+  for (const TurningSave &save : kTurningSaves) {
+    SCOPED_TRACE(save.name);
+    fs::remove_all(folder / "sub");
+    fs::remove_all(folder / "sub.real");
+    fs::create_directories(folder / "sub");
+    if (save.needsExisting) WriteWholeFile(folder / "sub/slot.sav", "old");
+    WriteWholeFile(stale, "stale");
+    const bool wrote = save.write(L"sub/slot.sav", context, [&] {
+      ruxal_test::SwapFolderForLink(folder.Path(), "sub", outside);
+    });
+    EXPECT_TRUE(fs::remove(stale));
+    EXPECT_TRUE(ruxal_test::OutsideUntouched(outside));
+    // Refused, or committed in the folder it was opened in.
+    const std::string kept = ReadWholeFile(folder / "sub.real/slot.sav");
+    if (wrote) {
+      EXPECT_EQ(kept.rfind("new", 0), 0u) << kept;
+    } else {
+      EXPECT_EQ(kept, save.needsExisting ? "old" : "<missing>");
+    }
+    for (const auto &entry : fs::directory_iterator(folder / "sub.real")) {
+      EXPECT_EQ(entry.path().filename(), "slot.sav") << "left behind";
+    }
+  }
+  fs::remove_all(outside);
+}
+
+// The same saves with the folder left alone write into it, so each outcome above is the turn's.
+TEST_F(WriteLinks, EveryTurningSaveWritesItsFolderLeftAlone) {
+  for (const TurningSave &save : kTurningSaves) {
+    SCOPED_TRACE(save.name);
+    fs::remove_all(folder / "sub");
+    fs::create_directories(folder / "sub");
+    if (save.needsExisting) WriteWholeFile(folder / "sub/slot.sav", "old");
+    EXPECT_TRUE(save.write(L"sub/slot.sav", context, [] {}));
+    EXPECT_EQ(ReadWholeFile(folder / "sub/slot.sav").rfind("new", 0), 0u) << ReadWholeFile(folder / "sub/slot.sav");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+  }
 }
 
 // The same writers on plain names in the folder write, so each refusal above is the link's.
