@@ -225,7 +225,9 @@ bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool b
   }
   // The table depends only on the nodes' children (and the escape, whose node's child is the
   // escape's mark): the entries to mend are those below a node whose child changes, the lowest
-  // node (the new pair's parent) and the nodes the tree's exchanges note.
+  // node (the new pair's parent) and the nodes the tree's exchanges note. The table decodes the
+  // tree's symbols, so its walk's shortcut goes rather than be mended at every exchange.
+  tree.ForgetWalk();
   const int32_t low = tree.free;
   const int32_t rootChild = tree.nodes[MGLHuffmanTree::kRoot].child;
   const uint64_t changes = tree.changes;

@@ -26,6 +26,7 @@ void MGLHuffmanTree::Reset() {
   escape = kNone;
   free = kRoot;
   std::memset(walk, 0, sizeof walk);
+  walkKept = false;
   nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
 }
 
@@ -121,13 +122,12 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
       high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
     }
   }
-  while (high - low > 1) {
-    const int32_t middle = low + (high - low) / 2;
-    if (nodes[middle].weight < weight) {
-      low = middle;
-    } else {
-      high = middle;
-    }
+  // The halving without branches: a frozen tree's new leaves climb past long runs of light
+  // leaves, where each step's branch went either way as often and cost a refetch.
+  for (int32_t left = high - low; left > 1;) {
+    const int32_t half = left / 2;
+    low = nodes[low + half].weight < weight ? low + half : low;
+    left -= half;
   }
   const int32_t j = low;
   if (childChanges != nullptr) [[unlikely]] {
@@ -149,7 +149,14 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   return j;
 }
 
+void MGLHuffmanTree::ForgetWalk() {
+  if (!walkKept) return;
+  std::memset(walk, 0, sizeof walk);
+  walkKept = false;
+}
+
 void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
+  if (!walkKept) return;
   // The node's code, from the node up: a second child adds a 1.
   uint32_t prefix = 0;
   uint32_t depth = 0;
@@ -171,6 +178,7 @@ void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
 void MGLHuffmanTree::Rebuild() {
   ++changes;
   std::memset(walk, 0, sizeof walk);
+  walkKept = false;
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;

@@ -41,6 +41,9 @@ struct MGLHuffmanTree {
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
   uint16_t walk[1u << kWalkBits];
+  // False while every shortcut entry is empty, so that the exchanges skip the look for entries
+  // to empty (a frozen tree's symbols come from its table, and only its new leaves exchange).
+  bool walkKept = false;
   // Counts resets, added leaves and rebuilds, so that a table made from the tree can tell it
   // still describes it.
   uint64_t changes = 0;
@@ -74,10 +77,15 @@ struct MGLHuffmanTree {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeightAtDepth(node, depth);
   }
 
+  // Empties the shortcut, for a tree decoded through a table from now on: its walks are rare
+  // then, and its exchanges need not keep entries they would seldom serve.
+  void ForgetWalk();
+
   // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
   // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
   // every prefix that starts with this path.
   void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
+    walkKept = true;
     const uint32_t shift = kWalkBits - depth;
     const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
     uint16_t *first = walk + (prefix << shift);

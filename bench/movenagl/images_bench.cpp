@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -47,6 +48,24 @@ std::vector<uint32_t> Pixels(int w, int h, uint32_t seed, bool premultiplied, bo
   return out;
 }
 
+// Pixels on a 64-byte boundary, for the targets that each round restores with a copy: the heap may
+// place two vectors 16 bytes off a page multiple apart, and the string copy (rep movsb) then runs
+// some twenty times slower on this machine family (256 KB: 150 instead of 7 us), which drowned
+// the kernels on both sides of the comparison.
+template <typename T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <typename U>
+  LineAligned(const LineAligned<U> &) {}
+  T *allocate(size_t n) { return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T *p, size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const LineAligned &) const { return true; }
+};
+using AlignedPixels = std::vector<uint32_t, LineAligned<uint32_t>>;
+
+AlignedPixels Aligned(const std::vector<uint32_t> &pixels) { return AlignedPixels(pixels.begin(), pixels.end()); }
+
 int MaxDiff(const uint32_t *a, const uint32_t *b, size_t n, uint32_t mask = 0xFFFFFFFF) {
   int worst = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -73,7 +92,7 @@ enum class Op { Over, Add };
 
 void Ours(benchmark::State &state, Op op) {
   const Size s = kSizes[state.range(0)];
-  auto src = Pixels(s.w, s.h, 1, true), dst0 = Pixels(s.w, s.h, 2, true), dst = dst0;
+  AlignedPixels src = Aligned(Pixels(s.w, s.h, 1, true)), dst0 = Aligned(Pixels(s.w, s.h, 2, true)), dst = dst0;
   MGLImageMemory sb = Buffer(formatARGB, 32, s.w, s.h, src.data(), 4);
   MGLImageMemory db = Buffer(formatARGB, 32, s.w, s.h, dst.data(), 4);
   auto run = [&] {
@@ -81,7 +100,7 @@ void Ours(benchmark::State &state, Op op) {
                           : mglAdditionalBlendImageBuffer(&db, &sb, 0, 0, nullptr);
   };
   run();
-  std::vector<uint32_t> theirs = dst0;
+  AlignedPixels theirs = dst0;
   pixman_image_t *ps = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, src.data(), 4 * s.w);
   pixman_image_t *pd = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, theirs.data(), 4 * s.w);
   pixman_image_composite32(op == Op::Over ? PIXMAN_OP_OVER : PIXMAN_OP_ADD, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, s.w, s.h);
@@ -97,7 +116,7 @@ void Ours(benchmark::State &state, Op op) {
 
 void Theirs(benchmark::State &state, Op op) {
   const Size s = kSizes[state.range(0)];
-  auto src = Pixels(s.w, s.h, 1, true), dst0 = Pixels(s.w, s.h, 2, true), dst = dst0;
+  AlignedPixels src = Aligned(Pixels(s.w, s.h, 1, true)), dst0 = Aligned(Pixels(s.w, s.h, 2, true)), dst = dst0;
   pixman_image_t *ps = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, src.data(), 4 * s.w);
   pixman_image_t *pd = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, dst.data(), 4 * s.w);
   for (auto _ : state) {
