@@ -516,13 +516,20 @@ int32_t tRXSArrayObject::Operation(uint32_t flags, const char16_t *membername, u
 }
 
 void tRXSArrayObject::Finalize() {
-  tRXSArrayNI *ni = GetArrayNI(this);
+  tRXSArrayNI *ni = NativeOf(this);
   if (!ni) ThrowError(RXSNativeClassCrash().GetText());
   Clear(this, ni);
   tRXSCustomObject::Finalize();
 }
 
+iRXSNativeInstance *tRXSArrayClass::MakeNativeInstanceFor(iRXSDispatch2 *objthis) {
+  if (objthis && typeid(*objthis) == typeid(tRXSArrayObject))
+    if (iRXSNativeInstance *own = static_cast<tRXSArrayObject *>(objthis)->OwnPart()) return own;
+  return MakeNativeInstance();
+}
+
 tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
+  MakeInstancesDirectly();
   SetClassId(MakeArrayClassId());
   ArrayClassID.store(ClassId(), std::memory_order_relaxed);
   auto method = [this](const char16_t *name, NativeMethodFunction f) {

@@ -164,8 +164,7 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 }
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
-    : hashMask_((1 << hashBits) - 1),
-      bucketCount_(1 << hashBits) {
+    : bucketBits_(uint8_t(hashBits)) {
   // Made on the first object, so that they outlive every object.
   FinalizeName();
   MissingName();
@@ -220,7 +219,7 @@ void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtr
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
   if (!buckets_) return nullptr;
-  Member *head = &buckets_[hash & uint32_t(hashMask_)];
+  Member *head = &buckets_[hash & HashMask()];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
@@ -301,13 +300,13 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
   if (pending_) Settle();
-  if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
+  if (growsWithMembers_ && memberCount_ >= 2 * BucketCount()) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
     ReserveMembers(1);
   } else if (compact_ && (buckets_[0].Flags & kInUse)) {
-    Rebuild(uint32_t(bucketCount_));
+    Rebuild(uint32_t(BucketCount()));
   }
-  Member *m = Place(buckets_, uint32_t(hashMask_), hash);
+  Member *m = Place(buckets_, HashMask(), hash);
   name->AddHolder();
   m->Name = name;
   m->Hash = hash;
@@ -323,7 +322,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
   if (pending_) Settle();
   if (!buckets_) return false;
   uint32_t h = NameHash(name);
-  Member *head = &buckets_[h & uint32_t(hashMask_)];
+  Member *head = &buckets_[h & HashMask()];
   Member *found = nullptr, *prev = nullptr;
   if ((head->Flags & kInUse) && TextEquals(head->Name->Text(), name)) {
     found = head;
@@ -354,9 +353,8 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
 
 void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
-  compact_ = count == 1 && bucketCount_ > 1;
+  compact_ = count == 1 && BucketCount() > 1;
   buckets_ = NewTable(size_t(TableSize()));
-  hashMask_ = int32_t(TableSize() - 1);
 }
 
 void tRXSCustomObject::Rehash(uint32_t expected) {
@@ -367,11 +365,10 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
     // Bounded: a script's expected count never asks for more than a million buckets.
     n = log + 2 >= 20 ? 1u << 20 : 1u << (log + 2);
   }
-  if (int32_t(n) == bucketCount_) return;
+  if (int32_t(n) == BucketCount()) return;
   if (!buckets_) {
     // Nothing to move: the table is made at its new size with the first member.
-    bucketCount_ = int32_t(n);
-    hashMask_ = int32_t(n - 1);
+    bucketBits_ = uint8_t(__builtin_ctz(n));
     return;
   }
   Rebuild(n);
@@ -408,8 +405,7 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
   FreeTable(old, size_t(size));
   buckets_ = fresh;
   compact_ = false;
-  bucketCount_ = int32_t(n);
-  hashMask_ = int32_t(n - 1);
+  bucketBits_ = uint8_t(__builtin_ctz(n));
   memberCount_ = count;
 }
 
@@ -788,6 +784,13 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
     return Fail;
   }
   return NotImplemented;
+}
+
+void tRXSCustomObject::AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native) {
+  if (classNameCount_ == 0) className0_ = className;
+  else Extras().classNames.push_back(className);
+  ++classNameCount_;
+  tRXSCustomObject::NativeInstanceSupport(1, classId, &native);
 }
 
 int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) {
