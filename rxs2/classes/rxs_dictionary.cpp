@@ -189,8 +189,7 @@ void tRXSDictionaryNI::AssignStructure(iRXSDispatch2 *source, std::vector<iRXSDi
 }
 
 tRXSDictionaryObject::tRXSDictionaryObject(int hashBits) : tRXSCustomObject(hashBits) {
-  tRXSVariant none;
-  tRXSCustomObject::ClassInstanceInfo(2, 0, &none);
+  CallNoFinalize();
   // A Dictionary may hold any number of keys: its table grows, and it lists them in the
   // order they were added.
   GrowWithMembers();

@@ -833,7 +833,8 @@ void tRXSCustomObject::Finalize() {
   }
   for (int i = kNativeSlots; i-- > 0;)
     if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
-  ClearMembers();
+  // Most objects end without a member of their own.
+  if (buckets_ || pending_) ClearMembers();
 }
 
 void tRXSCustomObject::PrepareDestruction() {

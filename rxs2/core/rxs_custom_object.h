@@ -124,6 +124,8 @@ class tRXSCustomObject : public tRXSDispatch {
   iRXSNativeInstance *FirstNativeInstance(int32_t classId) const {
     return classId >= 0 && classId0_ == classId ? nativeInstance0_ : nullptr;
   }
+  // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
+  void CallNoFinalize() { callFinalize_ = false; }
   // A native part the object holds within itself: handed out while the first slot is free (it
   // then goes there), and taken back from the slot before the object's members go, so that
   // the slot's teardown leaves it alone.

@@ -300,8 +300,43 @@ void RunCallInstruction(tRXSMachineRun &r) {
   r.Ip += 4 + count;
 }
 
+// What `new` gives back: the made object into the result register, the reference the maker
+// gave let go of.
+static void FinishNew(tRXSVariant *result, int32_t hr, iRXSDispatch2 *made) {
+  if (hr >= 0 && made) {
+    if (result) result->SetObject(made, made);
+    made->Release();
+  }
+  ThrowFromErrorCode(hr, u"");
+}
+
+// The common `new`, a class given a few registers, without the general argument list's set-up;
+// the same steps as there.
+static void RunPlainNew(tRXSMachineRun &r) {
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  const int32_t count = r.Ip[3];
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *callee = RequireObject(target);
+  iRXSDispatch2 *made = nullptr;
+  if (result == &target) {
+    // The made object replaces the class in its register: hold the class until then.
+    tHold hold(target);
+    const int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, count, list, hold.EffectiveThis(r));
+    FinishNew(result, hr, made);
+  } else {
+    // Nothing else writes this frame's registers while the object is made, so the target
+    // register keeps the class alive.
+    const int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, count, list, r.EffectiveThis(target));
+    FinishNew(result, hr, made);
+  }
+  r.Ip += 4 + count;
+}
+
 __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
+  if (op == VM_NEW && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) return RunPlainNew(r);
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
   tArguments args(r, r.Ip + FixedWords(op));
