@@ -170,7 +170,9 @@ tRXSCustomObject::tRXSCustomObject(int hashBits)
   MissingName();
 }
 
-tRXSCustomObject::~tRXSCustomObject() {
+tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
+
+void tRXSCustomObject::TearDown() {
   DropPending();
   for (int i = kNativeSlots; i-- > 0;)
     if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
@@ -178,11 +180,25 @@ tRXSCustomObject::~tRXSCustomObject() {
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
   try {
-    ClearTable(buckets_, TableSize());
+    if (memberCount_ > 0) ClearTable(buckets_, TableSize());
   } catch (...) {
   }
-  FreeTable(buckets_, size_t(TableSize()));
+  FreeBuckets(buckets_, size_t(TableSize()));
+  buckets_ = nullptr;
+  compact_ = false;
+  memberCount_ = 0;
+  nativeInstance0_ = nullptr;
   delete extras_;
+  extras_ = nullptr;
+}
+
+void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
+  if (table && table == buckets_ && inOwnRecord_) {
+    inOwnRecord_ = false;
+    table->~Member();
+    return;
+  }
+  FreeTable(table, records);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::NewTable(size_t records) {
@@ -354,6 +370,11 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
 void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
   compact_ = count == 1 && BucketCount() > 1;
+  if (ownRecord_ && TableSize() == 1) {
+    buckets_ = ::new (static_cast<void *>(OwnRecordRoom())) Member;
+    inOwnRecord_ = true;
+    return;
+  }
   buckets_ = NewTable(size_t(TableSize()));
 }
 
@@ -402,7 +423,7 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
   }
   Member *old = buckets_;
   ClearTable(old, size);
-  FreeTable(old, size_t(size));
+  FreeBuckets(old, size_t(size));
   buckets_ = fresh;
   compact_ = false;
   bucketBits_ = uint8_t(__builtin_ctz(n));
@@ -460,7 +481,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
 void tRXSCustomObject::ClearMembers() {
   // Members never copied in hold nothing of their own: letting go of the list clears them.
   DropPending();
-  ClearTable(buckets_, TableSize());
+  if (memberCount_ > 0) ClearTable(buckets_, TableSize());
   memberCount_ = 0;
 }
 
@@ -826,8 +847,16 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
   }
 }
 
+bool tRXSCustomObject::MayCallFinalize() {
+  if (!ownCallsOnly_ || callMissing_ || (extras_ && !extras_->finalizeName.IsEmpty())) return true;
+  static const uint32_t hash = NameHash(FinalizeName().c_str());
+  const char16_t *name = FinalizeName().c_str();
+  if (pending_) return pending_->Holds(name, hash);
+  return Search(name, hash) != nullptr;
+}
+
 void tRXSCustomObject::Finalize() {
-  if (callFinalize_) {
+  if (callFinalize_ && MayCallFinalize()) {
     const tRXSString &name = FinalizeNameRecord();
     FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
   }

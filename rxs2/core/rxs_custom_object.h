@@ -126,6 +126,16 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
   void CallNoFinalize() { callFinalize_ = false; }
+  // An object whose class gives it room for one member record within its own block: the table
+  // of a lone member takes that room instead of a block of its own.
+  void OfferOwnRecord() { ownRecord_ = true; }
+  // For a class whose calls by name answer from the object's own members alone (no class or
+  // super object asked): its end skips the "finalize" call when it holds no such member.
+  void CallsOwnMembersOnly() { ownCallsOnly_ = true; }
+  virtual Member *OwnRecordRoom() { return nullptr; }
+  // What the destructor does before the object's room goes: for a class whose own room the
+  // table may use, called by its destructor; nothing is left to do afterwards.
+  void TearDown();
   // A native part the object holds within itself: handed out while the first slot is free (it
   // then goes there), and taken back from the slot before the object's members go, so that
   // the slot's teardown leaves it alone.
@@ -153,6 +163,8 @@ class tRXSCustomObject : public tRXSDispatch {
   void ClearTable(Member *buckets, int32_t bucketCount);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
+  // Whether a by-name call of the usual finalize name could find anything.
+  bool MayCallFinalize();
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
@@ -175,6 +187,8 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   static Member *NewTable(size_t records);
   static void FreeTable(Member *table, size_t records);
+  // The table's records let go of: freed, or ended in the object's own room.
+  void FreeBuckets(Member *table, size_t records);
 
   // The flags first: they fill the space behind the base's last field.
   bool invalidated_ = false;
@@ -185,6 +199,10 @@ class tRXSCustomObject : public tRXSDispatch {
   // Two bits of one byte, so that the fields up to the member count fill the base's tail.
   bool growsWithMembers_ : 1 = false;
   bool compact_ : 1 = false;
+  bool ownRecord_ : 1 = false;
+  // buckets_ is the one record in the object's own room.
+  bool inOwnRecord_ : 1 = false;
+  bool ownCallsOnly_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
   int32_t memberCount_ = 0;
@@ -199,6 +217,21 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t classNameCount_ = 0;
   tRXSString className0_;
   tExtras *extras_ = nullptr;
+};
+
+// An instance of a script class: most hold one member or a few, and the lone member's record
+// sits in the object's block.
+class tRXSClassInstance final : public tRXSCustomObject {
+ public:
+  tRXSClassInstance() : tRXSCustomObject(3) {
+    OfferOwnRecord();
+    CallsOwnMembersOnly();
+  }
+  ~tRXSClassInstance() override { TearDown(); }
+  Member *OwnRecordRoom() override { return reinterpret_cast<Member *>(room_); }
+
+ private:
+  alignas(Member) unsigned char room_[sizeof(Member)];
 };
 
 }  // namespace RXS
