@@ -304,8 +304,14 @@ void RunCallInstruction(tRXSMachineRun &r) {
 // gave let go of.
 static void FinishNew(tRXSVariant *result, int32_t hr, iRXSDispatch2 *made) {
   if (hr >= 0 && made) {
-    if (result) result->SetObject(made, made);
-    made->Release();
+    if (result) {
+      // The value holds the object twice, as itself and as its context: the maker's reference
+      // is one of them.
+      made->AddRef();
+      result->AdoptObject(made, made);
+    } else {
+      made->Release();
+    }
   }
   ThrowFromErrorCode(hr, u"");
 }
