@@ -276,14 +276,20 @@ class tArguments {
 
 static void RunGeneralCall(tRXSMachineRun &r);
 
+// The registers a call or `new` with at most tArguments::kFixed plain arguments passes; their count.
+static int32_t PlainArguments(const tRXSMachineRun &r, tRXSVariant **list) {
+  const int32_t count = r.Ip[3];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  return count;
+}
+
 void RunCallInstruction(tRXSMachineRun &r) {
   // The common call, a function value given a few registers, without the general argument
   // list's set-up (its own function, so this one stays small); the same steps as there.
   if (r.Ip[0] != VM_CALL || r.Ip[3] < 0 || r.Ip[3] > tArguments::kFixed) return RunGeneralCall(r);
   tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
-  const int32_t count = r.Ip[3];
   tRXSVariant *list[tArguments::kFixed];
-  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const int32_t count = PlainArguments(r, list);
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *callee = RequireObject(target);
   int32_t hr;
@@ -320,9 +326,8 @@ static void FinishNew(tRXSVariant *result, int32_t hr, iRXSDispatch2 *made) {
 // the same steps as there.
 static void RunPlainNew(tRXSMachineRun &r) {
   tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
-  const int32_t count = r.Ip[3];
   tRXSVariant *list[tArguments::kFixed];
-  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const int32_t count = PlainArguments(r, list);
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *callee = RequireObject(target);
   iRXSDispatch2 *made = nullptr;
