@@ -67,15 +67,41 @@ struct FlagGuard {
 
 }  // namespace
 
-int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis) {
-  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
-    tRXSVariant hold(value);
-    int32_t code = hold.Object()->PropGet(0, nullptr, nullptr, result, ThisOf(hold, objthis));
+namespace {
+
+// The value operations on a copy the caller holds for the call, so it needs no hold of its own.
+int32_t GetHeldValue(uint32_t flags, const tRXSVariant &held, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(held)) {
+    int32_t code = held.Object()->PropGet(0, nullptr, nullptr, result, ThisOf(held, objthis));
     if (code >= 0 || !NotAProperty(code)) return code;
   }
   if (!result) return InvalidParam;
-  result->Assign(value);
+  result->Assign(held);
   return Ok;
+}
+
+int32_t CallHeldValue(uint32_t flags, const tRXSVariant &held, tRXSVariant *result, int32_t numparams,
+                      tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (!HasObject(held)) return InvalidType;
+  int32_t code = held.Object()->FuncCall(flags, nullptr, nullptr, result, numparams, params, ThisOf(held, objthis));
+  if (code != InvalidType) return code;
+  tRXSVariant through;
+  code = held.Object()->PropGet(0, nullptr, nullptr, &through, ThisOf(held, objthis));
+  if (code < 0) return code;
+  iRXSDispatch2 *object, *context;
+  through.AsObject(object, context);
+  if (!object) return InvalidType;
+  return object->FuncCall(flags, nullptr, nullptr, result, numparams, params, context ? context : objthis);
+}
+
+}  // namespace
+
+int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
+    tRXSVariant hold(value);
+    return GetHeldValue(flags, hold, result, objthis);
+  }
+  return GetHeldValue(flags, value, result, objthis);
 }
 
 int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis) {
@@ -93,15 +119,7 @@ int32_t CallMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *r
                         tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (!HasObject(value)) return InvalidType;
   tRXSVariant hold(value);
-  int32_t code = hold.Object()->FuncCall(flags, nullptr, nullptr, result, numparams, params, ThisOf(hold, objthis));
-  if (code != InvalidType) return code;
-  tRXSVariant through;
-  code = hold.Object()->PropGet(0, nullptr, nullptr, &through, ThisOf(hold, objthis));
-  if (code < 0) return code;
-  iRXSDispatch2 *object, *context;
-  through.AsObject(object, context);
-  if (!object) return InvalidType;
-  return object->FuncCall(flags, nullptr, nullptr, result, numparams, params, context ? context : objthis);
+  return CallHeldValue(flags, hold, result, numparams, params, objthis);
 }
 
 int32_t ValueIsInstanceOf(uint32_t flags, const tRXSVariant &value, const char16_t *classname,
@@ -532,7 +550,7 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
   if (!membername) return InvalidType;
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
-    return CallMemberValue(flags, value, result, numparams, params, objthis);
+    return CallHeldValue(flags, value, result, numparams, params, objthis);
   }
   tRXSVariant produced;
   if (Missing(membername, produced)) return CallMemberValue(flags, produced, result, numparams, params, objthis);
@@ -545,7 +563,7 @@ int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, ui
   if (!membername) return InvalidType;
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
-    return GetMemberValue(flags, value, result, objthis);
+    return GetHeldValue(flags, value, result, objthis);
   }
   tRXSVariant produced;
   if (Missing(membername, produced)) return GetMemberValue(flags, produced, result, objthis);
