@@ -39,6 +39,14 @@ class tDeferredReleases {
       held_.push_back(v.Context());
     }
   }
+  // Takes over the references of an object value, which becomes void.
+  void Take(tRXSVariant &v) {
+    if (v.Type() != tRXSVariant::kObject) return;
+    if (held_.capacity() - held_.size() < 2) held_.reserve(held_.empty() ? 8 : held_.capacity() * 2);
+    if (v.Object()) held_.push_back(v.Object());
+    if (v.Context()) held_.push_back(v.Context());
+    v.ForgetObject();
+  }
   // These may be the last references: each is let go of, and the first finalizer error goes
   // on to the operation.
   ~tDeferredReleases() noexcept(false) {
@@ -250,8 +258,7 @@ int32_t tRXSArrayNI::Construct(int32_t numparams, tRXSVariant **, iRXSDispatch2 
 
 tRXSArrayObject::tRXSArrayObject() : tRXSCustomObject(3) {
   // Finalizing an Array never calls a script "finalize".
-  tRXSVariant none;
-  tRXSCustomObject::ClassInstanceInfo(2, 0, &none);
+  CallNoFinalize();
 }
 
 void tRXSArrayObject::UncountSelfClosure(iRXSDispatch2 *array, const tRXSVariant &value) {
@@ -268,9 +275,10 @@ void tRXSArrayObject::Clear(iRXSDispatch2 *array, tRXSArrayNI *ni) {
     tRXSVariant &e = ni->Items[i];
     if (e.Type() == tRXSVariant::kObject) {
       RecountSelfClosure(array, e);
-      releases.Keep(e);
+      releases.Take(e);
+    } else {
+      e.Clear();
     }
-    e.Clear();
   }
   ni->Items.clear();
 }
@@ -516,13 +524,20 @@ int32_t tRXSArrayObject::Operation(uint32_t flags, const char16_t *membername, u
 }
 
 void tRXSArrayObject::Finalize() {
-  tRXSArrayNI *ni = GetArrayNI(this);
+  tRXSArrayNI *ni = NativeOf(this);
   if (!ni) ThrowError(RXSNativeClassCrash().GetText());
-  Clear(this, ni);
+  if (!ni->Items.empty()) Clear(this, ni);
   tRXSCustomObject::Finalize();
 }
 
+iRXSNativeInstance *tRXSArrayClass::MakeNativeInstanceFor(iRXSDispatch2 *objthis) {
+  if (objthis && typeid(*objthis) == typeid(tRXSArrayObject))
+    if (iRXSNativeInstance *own = static_cast<tRXSArrayObject *>(objthis)->OwnPart()) return own;
+  return MakeNativeInstance();
+}
+
 tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
+  MakeInstancesDirectly();
   SetClassId(MakeArrayClassId());
   ArrayClassID.store(ClassId(), std::memory_order_relaxed);
   auto method = [this](const char16_t *name, NativeMethodFunction f) {

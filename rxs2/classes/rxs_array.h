@@ -60,6 +60,10 @@ tRXSArrayNI *GetArrayNI(iRXSDispatch2 *object);
 class tRXSArrayObject : public tRXSCustomObject {
  public:
   tRXSArrayObject();
+  ~tRXSArrayObject() override { DetachOwnPart(&part_); }
+
+  // The native part made with the object, in its block, while no other took the first slot.
+  iRXSNativeInstance *OwnPart() { return OwnPartIfFree(&part_); }
 
   int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
@@ -151,12 +155,16 @@ class tRXSArrayObject : public tRXSCustomObject {
                               tRXSVariant &copy);
   template <typename Write>
   int32_t WriteSlot(uint32_t flags, int32_t num, iRXSDispatch2 *objthis, Write write);
+
+  // Its elements, when its class put this part in the first slot; one block for both.
+  tRXSArrayNI part_;
 };
 
 class tRXSArrayClass : public tRXSNativeClass {
  public:
   tRXSArrayClass();
   iRXSNativeInstance *MakeNativeInstance() override { return new tRXSArrayNI; }
+  iRXSNativeInstance *MakeNativeInstanceFor(iRXSDispatch2 *objthis) override;
   iRXSDispatch2 *MakeBaseObject() override { return new tRXSArrayObject; }
 };
 

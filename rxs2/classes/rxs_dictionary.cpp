@@ -189,8 +189,7 @@ void tRXSDictionaryNI::AssignStructure(iRXSDispatch2 *source, std::vector<iRXSDi
 }
 
 tRXSDictionaryObject::tRXSDictionaryObject(int hashBits) : tRXSCustomObject(hashBits) {
-  tRXSVariant none;
-  tRXSCustomObject::ClassInstanceInfo(2, 0, &none);
+  CallNoFinalize();
   // A Dictionary may hold any number of keys: its table grows, and it lists them in the
   // order they were added.
   GrowWithMembers();
@@ -224,7 +223,14 @@ int32_t tRXSDictionaryObject::Operation(uint32_t flags, const char16_t *memberna
   return tRXSCustomObject::Operation(flags, membername, hint, result, param, objthis);
 }
 
+iRXSNativeInstance *tRXSDictionaryClass::MakeNativeInstanceFor(iRXSDispatch2 *objthis) {
+  if (objthis && typeid(*objthis) == typeid(tRXSDictionaryObject))
+    if (iRXSNativeInstance *own = static_cast<tRXSDictionaryObject *>(objthis)->OwnPart()) return own;
+  return MakeNativeInstance();
+}
+
 tRXSDictionaryClass::tRXSDictionaryClass() : tRXSNativeClass(tRXSString(u"Dictionary")) {
+  MakeInstancesDirectly();
   SetClassId(MakeDictionaryClassId());
   DictionaryClassID.store(ClassId(), std::memory_order_relaxed);
   RegisterNCM(u"Dictionary", new tRXSNativeClassConstructor(DictionaryConstructor), u"Dictionary", 1,

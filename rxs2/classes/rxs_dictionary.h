@@ -46,6 +46,10 @@ void AssignArrayStructure(iRXSDispatch2 *array, tRXSArrayNI *ni, iRXSDispatch2 *
 class tRXSDictionaryObject : public tRXSCustomObject {
  public:
   explicit tRXSDictionaryObject(int hashBits = 3);
+  ~tRXSDictionaryObject() override { DetachOwnPart(&part_); }
+
+  // The native part made with the object, in its block, while no other took the first slot.
+  iRXSNativeInstance *OwnPart() { return OwnPartIfFree(&part_); }
 
   int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                   iRXSDispatch2 *objthis) override;
@@ -53,6 +57,9 @@ class tRXSDictionaryObject : public tRXSCustomObject {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                     const tRXSVariant *param, iRXSDispatch2 *objthis) override;
+
+ private:
+  tRXSDictionaryNI part_;
 };
 
 class tRXSDictionaryClass : public tRXSNativeClass {
@@ -61,6 +68,7 @@ class tRXSDictionaryClass : public tRXSNativeClass {
   int32_t CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   iRXSNativeInstance *MakeNativeInstance() override { return new tRXSDictionaryNI; }
+  iRXSNativeInstance *MakeNativeInstanceFor(iRXSDispatch2 *objthis) override;
   iRXSDispatch2 *MakeBaseObject() override { return new tRXSDictionaryObject(3); }
 };
 

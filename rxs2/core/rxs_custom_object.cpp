@@ -67,15 +67,41 @@ struct FlagGuard {
 
 }  // namespace
 
-int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis) {
-  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
-    tRXSVariant hold(value);
-    int32_t code = hold.Object()->PropGet(0, nullptr, nullptr, result, ThisOf(hold, objthis));
+namespace {
+
+// The value operations on a copy the caller holds for the call, so it needs no hold of its own.
+int32_t GetHeldValue(uint32_t flags, const tRXSVariant &held, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(held)) {
+    int32_t code = held.Object()->PropGet(0, nullptr, nullptr, result, ThisOf(held, objthis));
     if (code >= 0 || !NotAProperty(code)) return code;
   }
   if (!result) return InvalidParam;
-  result->Assign(value);
+  result->Assign(held);
   return Ok;
+}
+
+int32_t CallHeldValue(uint32_t flags, const tRXSVariant &held, tRXSVariant *result, int32_t numparams,
+                      tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (!HasObject(held)) return InvalidType;
+  int32_t code = held.Object()->FuncCall(flags, nullptr, nullptr, result, numparams, params, ThisOf(held, objthis));
+  if (code != InvalidType) return code;
+  tRXSVariant through;
+  code = held.Object()->PropGet(0, nullptr, nullptr, &through, ThisOf(held, objthis));
+  if (code < 0) return code;
+  iRXSDispatch2 *object, *context;
+  through.AsObject(object, context);
+  if (!object) return InvalidType;
+  return object->FuncCall(flags, nullptr, nullptr, result, numparams, params, context ? context : objthis);
+}
+
+}  // namespace
+
+int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
+    tRXSVariant hold(value);
+    return GetHeldValue(flags, hold, result, objthis);
+  }
+  return GetHeldValue(flags, value, result, objthis);
 }
 
 int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis) {
@@ -93,15 +119,7 @@ int32_t CallMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *r
                         tRXSVariant **params, iRXSDispatch2 *objthis) {
   if (!HasObject(value)) return InvalidType;
   tRXSVariant hold(value);
-  int32_t code = hold.Object()->FuncCall(flags, nullptr, nullptr, result, numparams, params, ThisOf(hold, objthis));
-  if (code != InvalidType) return code;
-  tRXSVariant through;
-  code = hold.Object()->PropGet(0, nullptr, nullptr, &through, ThisOf(hold, objthis));
-  if (code < 0) return code;
-  iRXSDispatch2 *object, *context;
-  through.AsObject(object, context);
-  if (!object) return InvalidType;
-  return object->FuncCall(flags, nullptr, nullptr, result, numparams, params, context ? context : objthis);
+  return CallHeldValue(flags, hold, result, numparams, params, objthis);
 }
 
 int32_t ValueIsInstanceOf(uint32_t flags, const tRXSVariant &value, const char16_t *classname,
@@ -164,14 +182,15 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 }
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
-    : hashMask_((1 << hashBits) - 1),
-      bucketCount_(1 << hashBits) {
+    : bucketBits_(uint8_t(hashBits)) {
   // Made on the first object, so that they outlive every object.
   FinalizeName();
   MissingName();
 }
 
-tRXSCustomObject::~tRXSCustomObject() {
+tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
+
+void tRXSCustomObject::TearDown() {
   DropPending();
   for (int i = kNativeSlots; i-- > 0;)
     if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
@@ -179,11 +198,25 @@ tRXSCustomObject::~tRXSCustomObject() {
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
   try {
-    ClearTable(buckets_, TableSize());
+    if (memberCount_ > 0) ClearTable(buckets_, TableSize());
   } catch (...) {
   }
-  FreeTable(buckets_, size_t(TableSize()));
+  FreeBuckets(buckets_, size_t(TableSize()));
+  buckets_ = nullptr;
+  compact_ = false;
+  memberCount_ = 0;
+  nativeInstance0_ = nullptr;
   delete extras_;
+  extras_ = nullptr;
+}
+
+void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
+  if (table && table == buckets_ && inOwnRecord_) {
+    inOwnRecord_ = false;
+    table->~Member();
+    return;
+  }
+  FreeTable(table, records);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::NewTable(size_t records) {
@@ -220,7 +253,7 @@ void tRXSCustomObject::SetCallName(tRXSString name, bool &call, tRXSString tExtr
 
 tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
   if (!buckets_) return nullptr;
-  Member *head = &buckets_[hash & uint32_t(hashMask_)];
+  Member *head = &buckets_[hash & HashMask()];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
@@ -301,13 +334,13 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
   if (pending_) Settle();
-  if (growsWithMembers_ && memberCount_ >= 2 * bucketCount_) Rehash(uint32_t(memberCount_) + 1);
+  if (growsWithMembers_ && memberCount_ >= 2 * BucketCount()) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
     ReserveMembers(1);
   } else if (compact_ && (buckets_[0].Flags & kInUse)) {
-    Rebuild(uint32_t(bucketCount_));
+    Rebuild(uint32_t(BucketCount()));
   }
-  Member *m = Place(buckets_, uint32_t(hashMask_), hash);
+  Member *m = Place(buckets_, HashMask(), hash);
   name->AddHolder();
   m->Name = name;
   m->Hash = hash;
@@ -323,7 +356,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
   if (pending_) Settle();
   if (!buckets_) return false;
   uint32_t h = NameHash(name);
-  Member *head = &buckets_[h & uint32_t(hashMask_)];
+  Member *head = &buckets_[h & HashMask()];
   Member *found = nullptr, *prev = nullptr;
   if ((head->Flags & kInUse) && TextEquals(head->Name->Text(), name)) {
     found = head;
@@ -354,9 +387,13 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
 
 void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
-  compact_ = count == 1 && bucketCount_ > 1;
+  compact_ = count == 1 && BucketCount() > 1;
+  if (ownRecord_ && TableSize() == 1) {
+    buckets_ = ::new (static_cast<void *>(OwnRecordRoom())) Member;
+    inOwnRecord_ = true;
+    return;
+  }
   buckets_ = NewTable(size_t(TableSize()));
-  hashMask_ = int32_t(TableSize() - 1);
 }
 
 void tRXSCustomObject::Rehash(uint32_t expected) {
@@ -367,11 +404,10 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
     // Bounded: a script's expected count never asks for more than a million buckets.
     n = log + 2 >= 20 ? 1u << 20 : 1u << (log + 2);
   }
-  if (int32_t(n) == bucketCount_) return;
+  if (int32_t(n) == BucketCount()) return;
   if (!buckets_) {
     // Nothing to move: the table is made at its new size with the first member.
-    bucketCount_ = int32_t(n);
-    hashMask_ = int32_t(n - 1);
+    bucketBits_ = uint8_t(__builtin_ctz(n));
     return;
   }
   Rebuild(n);
@@ -405,11 +441,10 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
   }
   Member *old = buckets_;
   ClearTable(old, size);
-  FreeTable(old, size_t(size));
+  FreeBuckets(old, size_t(size));
   buckets_ = fresh;
   compact_ = false;
-  bucketCount_ = int32_t(n);
-  hashMask_ = int32_t(n - 1);
+  bucketBits_ = uint8_t(__builtin_ctz(n));
   memberCount_ = count;
 }
 
@@ -464,7 +499,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
 void tRXSCustomObject::ClearMembers() {
   // Members never copied in hold nothing of their own: letting go of the list clears them.
   DropPending();
-  ClearTable(buckets_, TableSize());
+  if (memberCount_ > 0) ClearTable(buckets_, TableSize());
   memberCount_ = 0;
 }
 
@@ -515,7 +550,7 @@ int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, u
   if (!membername) return InvalidType;
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
-    return CallMemberValue(flags, value, result, numparams, params, objthis);
+    return CallHeldValue(flags, value, result, numparams, params, objthis);
   }
   tRXSVariant produced;
   if (Missing(membername, produced)) return CallMemberValue(flags, produced, result, numparams, params, objthis);
@@ -528,7 +563,7 @@ int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, ui
   if (!membername) return InvalidType;
   if (Member *m = Find(membername, hint)) {
     tRXSVariant value(m->Value);
-    return GetMemberValue(flags, value, result, objthis);
+    return GetHeldValue(flags, value, result, objthis);
   }
   tRXSVariant produced;
   if (Missing(membername, produced)) return GetMemberValue(flags, produced, result, objthis);
@@ -790,6 +825,13 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
   return NotImplemented;
 }
 
+void tRXSCustomObject::AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native) {
+  if (classNameCount_ == 0) className0_ = className;
+  else Extras().classNames.push_back(className);
+  ++classNameCount_;
+  tRXSCustomObject::NativeInstanceSupport(1, classId, &native);
+}
+
 int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) {
   switch (flags) {
     case 0:
@@ -823,14 +865,23 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
   }
 }
 
+bool tRXSCustomObject::MayCallFinalize() {
+  if (!ownCallsOnly_ || callMissing_ || (extras_ && !extras_->finalizeName.IsEmpty())) return true;
+  static const uint32_t hash = NameHash(FinalizeName().c_str());
+  const char16_t *name = FinalizeName().c_str();
+  if (pending_) return pending_->Holds(name, hash);
+  return Search(name, hash) != nullptr;
+}
+
 void tRXSCustomObject::Finalize() {
-  if (callFinalize_) {
+  if (callFinalize_ && MayCallFinalize()) {
     const tRXSString &name = FinalizeNameRecord();
     FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
   }
   for (int i = kNativeSlots; i-- > 0;)
     if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
-  ClearMembers();
+  // Most objects end without a member of their own.
+  if (buckets_ || pending_) ClearMembers();
 }
 
 void tRXSCustomObject::PrepareDestruction() {

@@ -110,8 +110,11 @@ class tRXSCustomObject : public tRXSDispatch {
   bool TakeMemberTemplate(tRXSMemberTemplate *members);
   bool HasPendingMembers() const { return pending_ != nullptr; }
   // The table's planned size; a table of one member or none may hold fewer records.
-  int32_t BucketCount() const { return bucketCount_; }
+  int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
   bool IsInvalidated() const { return invalidated_; }
+  // What a native class's construction records on its instance, the class name and its native
+  // part, as ClassInstanceInfo and NativeInstanceSupport would be told them.
+  void AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native);
 
  protected:
   // From now on the table grows with its members (more than two a bucket), and the members are
@@ -120,6 +123,25 @@ class tRXSCustomObject : public tRXSDispatch {
   // The native instance of the first slot when that slot is `classId`'s, else null.
   iRXSNativeInstance *FirstNativeInstance(int32_t classId) const {
     return classId >= 0 && classId0_ == classId ? nativeInstance0_ : nullptr;
+  }
+  // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
+  void CallNoFinalize() { callFinalize_ = false; }
+  // An object whose class gives it room for one member record within its own block: the table
+  // of a lone member takes that room instead of a block of its own.
+  void OfferOwnRecord() { ownRecord_ = true; }
+  // For a class whose calls by name answer from the object's own members alone (no class or
+  // super object asked): its end skips the "finalize" call when it holds no such member.
+  void CallsOwnMembersOnly() { ownCallsOnly_ = true; }
+  virtual Member *OwnRecordRoom() { return nullptr; }
+  // What the destructor does before the object's room goes: for a class whose own room the
+  // table may use, called by its destructor; nothing is left to do afterwards.
+  void TearDown();
+  // A native part the object holds within itself: handed out while the first slot is free (it
+  // then goes there), and taken back from the slot before the object's members go, so that
+  // the slot's teardown leaves it alone.
+  iRXSNativeInstance *OwnPartIfFree(iRXSNativeInstance *part) const { return classId0_ == -1 ? part : nullptr; }
+  void DetachOwnPart(iRXSNativeInstance *part) {
+    if (nativeInstance0_ == part) nativeInstance0_ = nullptr;
   }
   bool CallMissingGet(const char16_t *name, tRXSVariant &out);
   bool CallMissingSet(const char16_t *name, const tRXSVariant &value);
@@ -136,10 +158,13 @@ class tRXSCustomObject : public tRXSDispatch {
   // Moves the members into a table of n buckets, placed in the table's own order.
   void Rebuild(uint32_t n);
   // The records that buckets_ holds: one while the table is compact.
-  int32_t TableSize() const { return compact_ ? 1 : bucketCount_; }
+  int32_t TableSize() const { return compact_ ? 1 : BucketCount(); }
+  uint32_t HashMask() const { return uint32_t(TableSize() - 1); }
   void ClearTable(Member *buckets, int32_t bucketCount);
   int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
                     const tRXSVariant *param, iRXSDispatch2 *objthis);
+  // Whether a by-name call of the usual finalize name could find anything.
+  bool MayCallFinalize();
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
@@ -162,6 +187,8 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   static Member *NewTable(size_t records);
   static void FreeTable(Member *table, size_t records);
+  // The table's records let go of: freed, or ended in the object's own room.
+  void FreeBuckets(Member *table, size_t records);
 
   // The flags first: they fill the space behind the base's last field.
   bool invalidated_ = false;
@@ -169,11 +196,16 @@ class tRXSCustomObject : public tRXSDispatch {
   bool callFinalize_ = true;
   bool callMissing_ = false;
   bool processingMissing_ = false;
-  bool growsWithMembers_ = false;
-  bool compact_ = false;
+  // Two bits of one byte, so that the fields up to the member count fill the base's tail.
+  bool growsWithMembers_ : 1 = false;
+  bool compact_ : 1 = false;
+  bool ownRecord_ : 1 = false;
+  // buckets_ is the one record in the object's own room.
+  bool inOwnRecord_ : 1 = false;
+  bool ownCallsOnly_ : 1 = false;
+  // The planned table has 1 << bucketBits_ records.
+  uint8_t bucketBits_;
   int32_t memberCount_ = 0;
-  int32_t hashMask_;
-  int32_t bucketCount_;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.
@@ -185,6 +217,21 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t classNameCount_ = 0;
   tRXSString className0_;
   tExtras *extras_ = nullptr;
+};
+
+// An instance of a script class: most hold one member or a few, and the lone member's record
+// sits in the object's block.
+class tRXSClassInstance final : public tRXSCustomObject {
+ public:
+  tRXSClassInstance() : tRXSCustomObject(3) {
+    OfferOwnRecord();
+    CallsOwnMembersOnly();
+  }
+  ~tRXSClassInstance() override { TearDown(); }
+  Member *OwnRecordRoom() override { return reinterpret_cast<Member *>(room_); }
+
+ private:
+  alignas(Member) unsigned char room_[sizeof(Member)];
 };
 
 }  // namespace RXS

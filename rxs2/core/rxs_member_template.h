@@ -31,6 +31,13 @@ class tRXSMemberTemplate {
   const std::vector<Entry> &Entries() const { return entries_; }
   int32_t ClassMembers() const { return classMembers_; }
 
+  // The class's constructor when it is a plain native function, called on a new instance
+  // without the look-up by name; null when it is anything else. Set before the list is shared.
+  using tDirectConstructor = int32_t (*)(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                                         iRXSDispatch2 *objthis);
+  void SetDirectConstructor(tDirectConstructor construct) { directConstructor_ = construct; }
+  tDirectConstructor DirectConstructor() const { return directConstructor_; }
+
   // Instances on several threads hold one class's list.
   void AddRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
   void Release() {
@@ -48,6 +55,7 @@ class tRXSMemberTemplate {
   std::vector<Entry> entries_;
   std::atomic<int32_t> refCount_{1};
   uint64_t hashBits_ = 0;
+  tDirectConstructor directConstructor_ = nullptr;
   const int32_t classMembers_;
 };
 

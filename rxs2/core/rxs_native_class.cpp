@@ -3,7 +3,9 @@
 #include <mutex>
 #include <vector>
 
+#include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_hash_table.h"
 
 namespace RXS {
@@ -181,10 +183,20 @@ tRXSMemberTemplate *tRXSNativeClass::MakeTemplate() {
       throw;
     }
     callback->Release();
+    members->SetDirectConstructor(directInstances_ && !Super() ? PlainConstructor() : nullptr);
     template_.store(members, std::memory_order_release);
   }
   if (stale) stale->Release();
   return members;
+}
+
+NativeMethodFunction tRXSNativeClass::PlainConstructor() {
+  if (!className_.Record() || IsInvalidated()) return nullptr;
+  Member *m = Find(className_.c_str(), nullptr);
+  if (!m || m->Value.Type() != tRXSVariant::kObject || m->Value.Context()) return nullptr;
+  iRXSDispatch2 *o = m->Value.Object();
+  if (!o || typeid(*o) != typeid(tRXSNativeClassConstructor)) return nullptr;
+  return static_cast<tRXSNativeClassConstructor *>(o)->Function();
 }
 
 int32_t tRXSNativeClass::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint,
@@ -229,23 +241,59 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
     name.SetStringRecord(nullptr);
   }
   objthis->ClassInstanceInfo(1, 0, &name);
-  iRXSNativeInstance *native = MakeNativeInstance();
+  iRXSNativeInstance *native = MakeNativeInstanceFor(objthis);
   objthis->NativeInstanceSupport(1, classId_, &native);
+  GiveMembers(InstanceTemplate(), AsCustomObject(objthis), objthis);
+  return Ok;
+}
+
+void tRXSNativeClass::GiveMembers(tRXSMemberTemplate *members, tRXSCustomObject *target, iRXSDispatch2 *objthis) {
   // An instance with no member yet takes the class's list and copies from it when it first
   // needs a member: most are made, filled by number and dropped without one.
-  tRXSMemberTemplate *members = InstanceTemplate();
-  tRXSCustomObject *target = AsCustomObject(objthis);
-  if (members->Entries().empty() || (target && target->TakeMemberTemplate(members))) return Ok;
+  if (members->Entries().empty() || (target && target->TakeMemberTemplate(members))) return;
   // Hold the list: storing a member can run script code that changes the class.
   members->AddRef();
   tRXSMemberTemplateHold hold{members};
   members->CopyInto(objthis);
-  return Ok;
+}
+
+int32_t tRXSNativeClass::CreateDirectly(tRXSMemberTemplate *members, NativeMethodFunction construct,
+                                        iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params) {
+  iRXSDispatch2 *made = MakeBaseObject();
+  tRXSCustomObject *instance = AsCustomObject(made);
+  try {
+    if (!instance) ThrowError(RXSNativeClassCrash().GetText());
+    instance->ReserveMembers(instanceMemberHint_.load(std::memory_order_relaxed));
+    instance->AdoptNativeClass(className_, classId_, MakeNativeInstanceFor(instance));
+    GiveMembers(members, instance, instance);
+    if (!instance->HasPendingMembers())
+      instanceMemberHint_.store(instance->MemberCount(), std::memory_order_relaxed);
+    // As the constructor member's own call makes it: a result the caller drops.
+    tRXSVariant unused;
+    const int32_t code = construct(&unused, numparams, params, instance);
+    if (code < 0) {
+      made->Release();
+      return code;
+    }
+    if (result)
+      *result = made;
+    else
+      made->Release();
+    return code;
+  } catch (...) {
+    made->Release();
+    throw;
+  }
 }
 
 int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
                                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
   if (IsInvalidated()) return InvalidObject;
+  if (directInstances_ && !membername && !Super()) {
+    tRXSMemberTemplate *members = InstanceTemplate();
+    if (NativeMethodFunction construct = members->DirectConstructor())
+      return CreateDirectly(members, construct, result, numparams, params);
+  }
   iRXSDispatch2 *superInstance = nullptr;
   iRXSDispatch2 *instance = nullptr;
   auto releaseAll = [&] {

@@ -44,6 +44,7 @@ class tRXSNativeClassMethod : public tRXSSharedMember {
                    tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  NativeMethodFunction Function() const { return method_; }
 
  protected:
   int32_t Run(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis);
@@ -104,13 +105,30 @@ class tRXSNativeClass : public tRXSExtendableObject {
                     const tRXSVariant *param, iRXSDispatch2 *objthis) override;
 
   virtual iRXSNativeInstance *MakeNativeInstance() { return nullptr; }
+  // The native part for `objthis`; a class whose instances carry room for their own gives that.
+  virtual iRXSNativeInstance *MakeNativeInstanceFor(iRXSDispatch2 *) { return MakeNativeInstance(); }
   virtual iRXSDispatch2 *MakeBaseObject();
 
   int32_t ClassId() const { return classId_; }
   void SetClassId(int32_t id) { classId_ = id; }
   const tRXSString &ClassName() const { return className_; }
 
+ protected:
+  // For a class whose instances are custom objects from MakeBaseObject that its own FuncCall
+  // does nothing more to: while its members are as they were listed and its constructor is a
+  // plain native function, `new` records the class on the instance and calls the constructor
+  // directly, without the look-ups by name.
+  void MakeInstancesDirectly() { directInstances_ = true; }
+
  private:
+  // The constructor found among the class's own members when it is a plain native one.
+  NativeMethodFunction PlainConstructor();
+  int32_t CreateDirectly(tRXSMemberTemplate *members, NativeMethodFunction construct, iRXSDispatch2 **result,
+                         int32_t numparams, tRXSVariant **params);
+  // Gives the instance the class's members: the list itself while it has none of its own.
+  static void GiveMembers(tRXSMemberTemplate *members, tRXSCustomObject *target, iRXSDispatch2 *objthis);
+
+  bool directInstances_ = false;
   int32_t classId_ = -1;
   tRXSString className_;
   // The members the last instance got, so the next one makes its table once.

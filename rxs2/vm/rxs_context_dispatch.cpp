@@ -158,7 +158,7 @@ int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *memberna
     });
   }
   if (ContextKind != kContextClass) return InvalidType;
-  auto *instance = new tRXSCustomObject(3);
+  auto *instance = new tRXSClassInstance;
   try {
     instance->ReserveMembers(InstanceMemberHint);
     RunAsFunction(instance, nullptr, 0, nullptr, 0);

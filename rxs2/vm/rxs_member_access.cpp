@@ -276,14 +276,20 @@ class tArguments {
 
 static void RunGeneralCall(tRXSMachineRun &r);
 
+// The registers a call or `new` with at most tArguments::kFixed plain arguments passes; their count.
+static int32_t PlainArguments(const tRXSMachineRun &r, tRXSVariant **list) {
+  const int32_t count = r.Ip[3];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  return count;
+}
+
 void RunCallInstruction(tRXSMachineRun &r) {
   // The common call, a function value given a few registers, without the general argument
   // list's set-up (its own function, so this one stays small); the same steps as there.
   if (r.Ip[0] != VM_CALL || r.Ip[3] < 0 || r.Ip[3] > tArguments::kFixed) return RunGeneralCall(r);
   tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
-  const int32_t count = r.Ip[3];
   tRXSVariant *list[tArguments::kFixed];
-  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[4 + i]);
+  const int32_t count = PlainArguments(r, list);
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *callee = RequireObject(target);
   int32_t hr;
@@ -300,8 +306,48 @@ void RunCallInstruction(tRXSMachineRun &r) {
   r.Ip += 4 + count;
 }
 
+// What `new` gives back: the made object into the result register, the reference the maker
+// gave let go of.
+static void FinishNew(tRXSVariant *result, int32_t hr, iRXSDispatch2 *made) {
+  if (hr >= 0 && made) {
+    if (result) {
+      // The value holds the object twice, as itself and as its context: the maker's reference
+      // is one of them.
+      made->AddRef();
+      result->AdoptObject(made, made);
+    } else {
+      made->Release();
+    }
+  }
+  ThrowFromErrorCode(hr, u"");
+}
+
+// The common `new`, a class given a few registers, without the general argument list's set-up;
+// the same steps as there.
+static void RunPlainNew(tRXSMachineRun &r) {
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  tRXSVariant *list[tArguments::kFixed];
+  const int32_t count = PlainArguments(r, list);
+  const tRXSVariant &target = r.R(2);
+  iRXSDispatch2 *callee = RequireObject(target);
+  iRXSDispatch2 *made = nullptr;
+  if (result == &target) {
+    // The made object replaces the class in its register: hold the class until then.
+    tHold hold(target);
+    const int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, count, list, hold.EffectiveThis(r));
+    FinishNew(result, hr, made);
+  } else {
+    // Nothing else writes this frame's registers while the object is made, so the target
+    // register keeps the class alive.
+    const int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, count, list, r.EffectiveThis(target));
+    FinishNew(result, hr, made);
+  }
+  r.Ip += 4 + count;
+}
+
 __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
+  if (op == VM_NEW && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) return RunPlainNew(r);
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
   tArguments args(r, r.Ip + FixedWords(op));

@@ -91,6 +91,20 @@ TEST(RxsClassPrograms, Rows) {
        "end pattern with unmatched parenthesis"},
       {"exception message", u"try { throw new Exception('boom'); } catch (e) { log(e.message); log(e instanceof 'Exception'); }",
        "boom|1"},
+      // Literals and new reach the class's constructor member as it is now.
+      {"array constructor rebound and restored",
+       u"try { new Array(1); } catch (e) { log(e.message); } var keep = Array.Array;"
+       u"Array.Array = function(n) { this.add(n); }; var c = new Array(7); var d = []; log(c.count + ':' + c[0]);"
+       u"log(d.count); Array.Array = keep; var e = []; log(e.count); log(e instanceof 'Array');",
+       "Invalid argument count|1:7|1|0|1"},
+      {"dictionary constructor rebound", u"Dictionary.Dictionary = function() { this.made = 1; }; var d = %[];"
+                                         u"log(d.made); log(d instanceof 'Dictionary');", "1|1"},
+      {"class extending Array", u"class B extends Array { var tag = 'b'; } var b = new B(); b.add(4); b.add(5);"
+                                u"log(b.count + b.tag); log(b instanceof 'Array');", "2b|1"},
+      {"instance past its first member",
+       u"class P { var a = 1; } var p = new P(); for (var i = 0; i < 20; i++) p['m' + i] = i; delete p.m3;"
+       u"log(p.a + p.m19); log(typeof p.m3); delete p.a; log(typeof p.a); p.a = 2; log(p.a + p.m0);",
+       "20|undefined|undefined|2"},
   };
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
