@@ -308,7 +308,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
     if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr};
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr};
     return true;
   }
   Register &reg = registers_[target];
@@ -317,8 +317,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
   if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
   reg.written = true;
-  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr};
-  if (reg.object != nullptr && reg.integer) store.integer = static_cast<CMInteger *>(reg.object);
+  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr};
   if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
   stores_[storeCount_++] = store;
   return true;
@@ -543,7 +542,7 @@ bool CMLoopKernel::ParseMethodCall(CMCodeStream &stream, bool needsEnd) {
   call.doc = name->GetDocumentation();
   call.statement = statement;
   if (storeCount_ >= kMaxStores) return false;
-  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr, nullptr};
+  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr};
   return true;
 }
 
@@ -716,7 +715,7 @@ CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, c
 }
 
 CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
-  return kernel.values_[node.a];
+  return *kernel.words_[node.a];
 }
 
 CMLoopKernel::Word CMLoopKernel::ConstantStep(const CMLoopKernel &, const Node &node) { return node.constant; }
@@ -755,7 +754,7 @@ CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node
     const Binding &binding = kernel.bindings_[node.a + i];
     const int64_t value = kernel.Evaluate(binding.node).i;
     const int32_t kind = kernel.registers_[binding.reg].integerKind;
-    kernel.values_[binding.reg].i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+    kernel.words_[binding.reg]->i = kind == 7 ? value : CMInteger::Narrow(value, kind);
   }
   return kernel.Evaluate(node.b);
 }
@@ -779,10 +778,22 @@ bool CMLoopKernel::Link() {
   static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
                                                      &DoubleCompareStep<2>, &DoubleCompareStep<3>,
                                                      &DoubleCompareStep<4>, &DoubleCompareStep<5>};
+  const bool inPlace = arrayCount_ == 0;
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    words_[i] = &values_[i];
+    CMObject *object = registers_[i].object;
+    if (!inPlace || object == nullptr) continue;
+    // Word is a union of the two: the value's own storage read through it.
+    if (registers_[i].integer) {
+      words_[i] = reinterpret_cast<Word *>(static_cast<CMInteger *>(object)->ValueWord());
+    } else {
+      words_[i] = reinterpret_cast<Word *>(const_cast<double *>(static_cast<CMNumber *>(object)->DoubleWord()));
+    }
+  }
   auto wordOf = [this](int32_t index) -> const Word * {
     if (index < 0) return nullptr;
     const Node &operand = nodes_[index];
-    if (operand.op == kRegister) return &values_[operand.a];
+    if (operand.op == kRegister) return words_[operand.a];
     if (operand.op == kConstant) return &operand.constant;
     return nullptr;
   };
@@ -860,11 +871,14 @@ bool CMLoopKernel::RunRounds() {
     pendingCount_ = 0;
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
     if (ctx_->GetCompletionCode() != 0) return true;
-    for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    // In place, a variable is read where it lives; a Number's form is still checked.
+    if (elements) {
+      for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    }
     for (uint32_t k = 0; k < numberCount; ++k) {
       // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
       if (numbers[k]->IsIntegerForm()) return false;
-      values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
+      if (elements) values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
     }
     if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
@@ -875,8 +889,8 @@ bool CMLoopKernel::RunRounds() {
       const Store &store = stores_[s];
       if (kCalls && store.target == kCallTarget) {
         // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
+        // The call saw and may have changed the variables in place.
         if (!RunCall(calls_[store.node])) return true;
-        for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
         continue;
       }
       Word value = Evaluate(store.node);
@@ -891,14 +905,12 @@ bool CMLoopKernel::RunRounds() {
         continue;
       }
       if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
-      values_[store.target] = value;
-      // Without elements nothing in the round can fail after its start: stored at once.
-      if (!elements) {
-        if (store.integer != nullptr) {
-          store.integer->StoreNarrowed(value.i);
-        } else if (store.number != nullptr) {
-          store.number->StoreDouble(value.d);
-        }
+      // Without elements nothing in the round can fail after its start: stored at once, an
+      // Integer in place, a Number through its form.
+      if (!elements && store.number != nullptr) {
+        store.number->StoreDouble(value.d);
+      } else {
+        *words_[store.target] = value;
       }
     }
     if (failed_) return false;

@@ -108,8 +108,7 @@ class CMLoopKernel {
     int32_t index;
     bool narrow;  // a register of a kind narrower than long
     int32_t integerKind;
-    CMInteger *integer;  // the variable's own value, when the register has one
-    CMNumber *number;
+    CMNumber *number;  // the variable's own value, when the register is a Number
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
@@ -211,6 +210,10 @@ class CMLoopKernel {
   Binding bindings_[kMaxLocals];
   uint32_t bindingCount_ = 0;
   mutable Word values_[kMaxRegisters];
+  // Where each register is read and stored: without element stores, a variable's own value
+  // in place (each read sees the latest store, another thread's too); else its word in
+  // values_, read at each round's start and stored when the round completes.
+  Word *words_[kMaxRegisters];
   Pending pending_[kMaxStores];
   uint32_t pendingCount_ = 0;
   mutable bool failed_ = false;
