@@ -71,6 +71,11 @@ TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
       {"long i = 0; for (i = 3; i < 10; i++) { } return i;", "10", true},
       {"long i = 0; long n = 0; for (; i != 6; ) { i++; n = n + 2; } return n;", "12", true},
       {"long s = 0; for (long i = 10; i > 0; i--) s = s + i; return s;", "55", true},
+      // The bound moved by the body is read as it stands, in the condition and in a sum.
+      {"long n = 9; long c = 0; for (long i = 0; i <= n; i++) { n = n - 1; c = c + n; } return \"\" + c + \",\" + n;",
+       "30,4", true},
+      {"long s = 9223372036854775806; long i = 9223372036854775805; for (; i <= s; i = i + 1) { } return i;",
+       "9223372036854775807", true},
       // Inner loops compiled within a walked one.
       {"long s = 0; for (long i = 0; i < 3; i++) { long t = i; for (long j = 0; j < 4; j++) { t = t + j; } s = s + t; }"
        " return s;",

@@ -308,7 +308,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
     if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr};
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
     return true;
   }
   Register &reg = registers_[target];
@@ -317,7 +317,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
   if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
   reg.written = true;
-  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr};
+  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr, nullptr};
   if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
   stores_[storeCount_++] = store;
   return true;
@@ -542,7 +542,7 @@ bool CMLoopKernel::ParseMethodCall(CMCodeStream &stream, bool needsEnd) {
   call.doc = name->GetDocumentation();
   call.statement = statement;
   if (storeCount_ >= kMaxStores) return false;
-  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr};
+  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr, nullptr, nullptr};
   return true;
 }
 
@@ -820,6 +820,22 @@ bool CMLoopKernel::Link() {
     }
     if (node.step == nullptr) return false;
   }
+  for (uint32_t s = 0; s < storeCount_; ++s) {
+    Store &store = stores_[s];
+    if (store.target == kCallTarget || store.array >= 0) continue;
+    const Node &value = nodes_[store.node];
+    if (value.op == kLongArithmetic && value.how == static_cast<uint8_t>(CMArithmetic::kAdd) && value.wordA != nullptr &&
+        value.wordB != nullptr) {
+      store.addA = value.wordA;
+      store.addB = value.wordB;
+    }
+  }
+  if (condition_ >= 0 && nodes_[condition_].op == kLongCompare &&
+      nodes_[condition_].how == static_cast<uint8_t>(CMComparison::kLessOrEqual) && nodes_[condition_].wordA != nullptr &&
+      nodes_[condition_].wordB != nullptr) {
+    conditionA_ = nodes_[condition_].wordA;
+    conditionB_ = nodes_[condition_].wordB;
+  }
   return true;
 }
 
@@ -880,7 +896,9 @@ bool CMLoopKernel::RunRounds() {
       if (numbers[k]->IsIntegerForm()) return false;
       if (elements) values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
     }
-    if (condition_ >= 0) {
+    if (conditionA_ != nullptr) {
+      if (conditionA_->i > conditionB_->i) return true;
+    } else if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
       if (failed_) return false;
       if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) return true;
@@ -893,7 +911,12 @@ bool CMLoopKernel::RunRounds() {
         if (!RunCall(calls_[store.node])) return true;
         continue;
       }
-      Word value = Evaluate(store.node);
+      Word value;
+      if (store.addA != nullptr) {
+        value.i = static_cast<int64_t>(static_cast<uint64_t>(store.addA->i) + static_cast<uint64_t>(store.addB->i));
+      } else {
+        value = Evaluate(store.node);
+      }
       if (store.array >= 0) {
         // Element stores wait in the log until the round completes.
         const int64_t index = Evaluate(store.index).i;

@@ -109,6 +109,10 @@ class CMLoopKernel {
     bool narrow;  // a register of a kind narrower than long
     int32_t integerKind;
     CMNumber *number;  // the variable's own value, when the register is a Number
+    // The sum of two words (the commonest store, `s = s + i`, `i++`), worked out in the
+    // round's loop without its node's call; null for any other.
+    const Word *addA;
+    const Word *addB;
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
@@ -200,6 +204,9 @@ class CMLoopKernel {
   Store stores_[kMaxStores];
   uint32_t storeCount_ = 0;
   int32_t condition_ = -1;
+  // A condition comparing two words, worked out in the round's loop; null for any other.
+  const Word *conditionA_ = nullptr;
+  const Word *conditionB_ = nullptr;
   CMArray *arrays_[kMaxArrays];
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];

@@ -69,9 +69,10 @@ class CMArray : public CMObject {
   // comes back in old with its reference. False, nothing stored, when the room is refused.
   bool StoreAt(uint32_t at, CMObject *value, CMObject *&old);
 
-  CMObject **elements_ = nullptr;
+  // The count first: it fits in the padding at the end of the value head.
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
+  CMObject **elements_ = nullptr;
   uint64_t limit_;
   CMClass *elementClass_;
   CMCycleMembership cycle_;

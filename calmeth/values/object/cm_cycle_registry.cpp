@@ -1,6 +1,7 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_object.h"
@@ -10,19 +11,34 @@ namespace Calmeth {
 
 thread_local CMCycleRegistry *CMCycleRegistry::current_ = nullptr;
 
-CMCycleMembership::CMCycleMembership(CMObject *object)
-    : object_(object), registry_(CMCycleRegistry::current_) {
+CMCycleMembership::CMCycleMembership(CMObject *object) : registry_(CMCycleRegistry::current_) {
   if (registry_ == nullptr) return;
+  std::vector<CMObject *> &values = registry_->values_;
   std::lock_guard<std::mutex> hold(registry_->lock_);
-  registry_->values_.insert(object_);
-  registry_->count_.store(registry_->values_.size(), std::memory_order_relaxed);
+  // The slots are 32-bit: a registry that full takes no more (its values are then freed by
+  // their counts alone, as values made outside a machine's code are).
+  if (values.size() >= UINT32_MAX) {
+    registry_ = nullptr;
+    return;
+  }
+  slot_ = static_cast<uint32_t>(values.size());
+  values.push_back(object);
+  registry_->count_.store(values.size(), std::memory_order_relaxed);
 }
 
 CMCycleMembership::~CMCycleMembership() {
   if (registry_ == nullptr) return;
+  std::vector<CMObject *> &values = registry_->values_;
   std::lock_guard<std::mutex> hold(registry_->lock_);
-  registry_->values_.erase(object_);
-  registry_->count_.store(registry_->values_.size(), std::memory_order_relaxed);
+  // The last value moves into the slot given up. Every value in the table is alive, its
+  // membership with it: a value leaves the table before its membership goes.
+  CMObject *last = values.back();
+  values.pop_back();
+  if (slot_ < values.size()) {
+    values[slot_] = last;
+    last->GetCycleMembership()->slot_ = slot_;
+  }
+  registry_->count_.store(values.size(), std::memory_order_relaxed);
 }
 
 CMCycleRegistry::~CMCycleRegistry() {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace Calmeth {
@@ -25,7 +24,8 @@ class CMHeldVisitor {
 };
 
 // A member of each container value: it joins the registry current on its thread when the
-// value is made, and leaves it when the value goes.
+// value is made, and leaves it when the value goes. It is the value's slot in the registry's
+// table: joining and leaving allocate nothing, and the slot fills the padding of a value.
 class CMCycleMembership {
  public:
   explicit CMCycleMembership(CMObject *object);
@@ -35,8 +35,8 @@ class CMCycleMembership {
 
  private:
   friend class CMCycleRegistry;
-  CMObject *object_;
   CMCycleRegistry *registry_;
+  uint32_t slot_ = 0;
 };
 
 class CMCycleRegistry {
@@ -73,7 +73,8 @@ class CMCycleRegistry {
   friend class CMCycleMembership;
   static thread_local CMCycleRegistry *current_;
   std::mutex lock_;
-  std::unordered_set<CMObject *> values_;
+  // Each value at its membership's slot; a value leaving gives its slot to the last one.
+  std::vector<CMObject *> values_;
   std::atomic<size_t> count_{0};
 };
 
