@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "program_fixture.h"
 #include "process_peak.h"
 #include "runner_program.h"
+#include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/object/cm_cycle_registry.h"
 #include "system/memory/script_heap.h"
 
 namespace CalmethTest {
@@ -44,6 +47,41 @@ TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
   EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
 }
 
+// A value leaving the registry gives its slot to the last one: values go in any order and the
+// others stay registered, each where its membership says. Registries come and go by the
+// thousand (past the count of numbers live at once), their numbers reused.
+TEST(CycleRegistry, ValuesLeaveInAnyOrderAndRegistriesReuseTheirNumbers) {
+  using Calmeth::CMObject;
+  std::vector<CMObject *> values;
+  {
+    Calmeth::CMCycleRegistry registry;
+    {
+      Calmeth::CMCycleRegistry::Scope scope(&registry);
+      for (int i = 0; i < 6; ++i) values.push_back(new Calmeth::CMArray(nullptr, 10, nullptr));
+    }
+    size_t left = values.size();
+    for (int index : {2, 0, 5, 3}) {
+      CMObject::ReleaseDirect(values[index]);
+      values[index] = nullptr;
+      EXPECT_EQ(registry.GetCount(), --left);
+      // Every value still registered is visited (a stale slot would be a freed value); all
+      // are held from outside, so nothing is freed.
+      std::vector<CMObject *> none;
+      EXPECT_EQ(registry.Collect(nullptr, none), 0u);
+    }
+  }
+  // The registry went first: the values left forget it and go by their counts.
+  for (CMObject *value : values) CMObject::ReleaseDirect(value);
+
+  for (int round = 0; round < 20000; ++round) {
+    Calmeth::CMCycleRegistry registry;
+    Calmeth::CMCycleRegistry::Scope scope(&registry);
+    CMObject *value = new Calmeth::CMArray(nullptr, 10, nullptr);
+    ASSERT_EQ(registry.GetCount(), 1u) << round;
+    CMObject::ReleaseDirect(value);
+    ASSERT_EQ(registry.GetCount(), 0u) << round;
+  }
+}
 
 TEST(CycleCollectorPrograms, ThePeakStaysFlatWhileAProgramMakesCycles) {
   // 30,000 pairs and as many of each other cycle: about 130 MiB kept without the collector.

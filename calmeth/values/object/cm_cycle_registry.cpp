@@ -11,25 +11,52 @@ namespace Calmeth {
 
 thread_local CMCycleRegistry *CMCycleRegistry::current_ = nullptr;
 
-CMCycleMembership::CMCycleMembership(CMObject *object) : registry_(CMCycleRegistry::current_) {
-  if (registry_ == nullptr) return;
-  std::vector<CMObject *> &values = registry_->values_;
-  std::lock_guard<std::mutex> hold(registry_->lock_);
-  // The slots are 32-bit: a registry that full takes no more (its values are then freed by
-  // their counts alone, as values made outside a machine's code are).
-  if (values.size() >= UINT32_MAX) {
-    registry_ = nullptr;
-    return;
+namespace {
+
+// The live registries by number (0 is none), and the numbers given back for reuse.
+constexpr uint32_t kMaxRegistries = 16384;
+std::atomic<CMCycleRegistry *> g_registries[kMaxRegistries];
+std::mutex g_numbersLock;
+uint32_t g_nextNumber = 1;
+// Never more than the numbers handed out: giving one back cannot fail.
+uint32_t g_freeNumbers[kMaxRegistries];
+uint32_t g_freeCount = 0;
+
+}  // namespace
+
+CMCycleRegistry *CMCycleRegistry::OfNumber(uint32_t number) {
+  return number < kMaxRegistries ? g_registries[number].load(std::memory_order_acquire) : nullptr;
+}
+
+CMCycleRegistry::CMCycleRegistry() {
+  std::lock_guard<std::mutex> hold(g_numbersLock);
+  if (g_freeCount > 0) {
+    number_ = g_freeNumbers[--g_freeCount];
+  } else if (g_nextNumber < kMaxRegistries) {
+    number_ = g_nextNumber++;
   }
-  slot_ = static_cast<uint32_t>(values.size());
+  if (number_ != 0) g_registries[number_].store(this, std::memory_order_release);
+}
+
+CMCycleMembership::CMCycleMembership(CMObject *object) {
+  CMCycleRegistry *registry = CMCycleRegistry::current_;
+  if (registry == nullptr || registry->number_ == 0) return;
+  std::vector<CMObject *> &values = registry->values_;
+  std::lock_guard<std::mutex> hold(registry->lock_);
+  // The slots are 32-bit: a registry that full takes no more.
+  if (values.size() >= UINT32_MAX) return;
   values.push_back(object);
-  registry_->count_.store(values.size(), std::memory_order_relaxed);
+  slot_ = static_cast<uint32_t>(values.size() - 1);
+  registry_ = registry->number_;
+  registry->count_.store(values.size(), std::memory_order_relaxed);
 }
 
 CMCycleMembership::~CMCycleMembership() {
-  if (registry_ == nullptr) return;
-  std::vector<CMObject *> &values = registry_->values_;
-  std::lock_guard<std::mutex> hold(registry_->lock_);
+  if (registry_ == 0) return;
+  CMCycleRegistry *registry = CMCycleRegistry::OfNumber(registry_);
+  if (registry == nullptr) return;
+  std::vector<CMObject *> &values = registry->values_;
+  std::lock_guard<std::mutex> hold(registry->lock_);
   // The last value moves into the slot given up. Every value in the table is alive, its
   // membership with it: a value leaves the table before its membership goes.
   CMObject *last = values.back();
@@ -38,16 +65,22 @@ CMCycleMembership::~CMCycleMembership() {
     values[slot_] = last;
     last->GetCycleMembership()->slot_ = slot_;
   }
-  registry_->count_.store(values.size(), std::memory_order_relaxed);
+  registry->count_.store(values.size(), std::memory_order_relaxed);
 }
 
 CMCycleRegistry::~CMCycleRegistry() {
-  std::lock_guard<std::mutex> hold(lock_);
-  for (CMObject *value : values_) {
-    if (CMCycleMembership *membership = value->GetCycleMembership()) membership->registry_ = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (CMObject *value : values_) {
+      if (CMCycleMembership *membership = value->GetCycleMembership()) membership->registry_ = 0;
+    }
+    values_.clear();
+    count_.store(0, std::memory_order_relaxed);
   }
-  values_.clear();
-  count_.store(0, std::memory_order_relaxed);
+  if (number_ == 0) return;
+  std::lock_guard<std::mutex> hold(g_numbersLock);
+  g_registries[number_].store(nullptr, std::memory_order_release);
+  g_freeNumbers[g_freeCount++] = number_;
 }
 
 namespace {

@@ -24,8 +24,9 @@ class CMHeldVisitor {
 };
 
 // A member of each container value: it joins the registry current on its thread when the
-// value is made, and leaves it when the value goes. It is the value's slot in the registry's
-// table: joining and leaving allocate nothing, and the slot fills the padding of a value.
+// value is made, and leaves it when the value goes. It is the registry's number and the
+// value's slot in the registry's table: joining and leaving allocate nothing, and the two
+// 32-bit fields fit beside a value's own.
 class CMCycleMembership {
  public:
   explicit CMCycleMembership(CMObject *object);
@@ -35,13 +36,13 @@ class CMCycleMembership {
 
  private:
   friend class CMCycleRegistry;
-  CMCycleRegistry *registry_;
+  uint32_t registry_ = 0;  // 0: none
   uint32_t slot_ = 0;
 };
 
 class CMCycleRegistry {
  public:
-  CMCycleRegistry() = default;
+  CMCycleRegistry();
   // Values still registered forget the registry.
   ~CMCycleRegistry();
   CMCycleRegistry(const CMCycleRegistry &) = delete;
@@ -72,6 +73,11 @@ class CMCycleRegistry {
  private:
   friend class CMCycleMembership;
   static thread_local CMCycleRegistry *current_;
+  // The live registry of a number; null once it is gone.
+  static CMCycleRegistry *OfNumber(uint32_t number);
+  // The registry's number among the live ones; 0 when every number was taken (its values
+  // are then freed by their counts alone, as values made outside a machine's code are).
+  uint32_t number_ = 0;
   std::mutex lock_;
   // Each value at its membership's slot; a value leaving gives its slot to the last one.
   std::vector<CMObject *> values_;
