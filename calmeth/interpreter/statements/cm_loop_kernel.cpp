@@ -31,6 +31,7 @@ namespace {
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kNew = 41;
 // The evaluator's own nesting bound, whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
 
@@ -82,6 +83,10 @@ CMLoopKernel::~CMLoopKernel() {
   for (uint32_t i = 0; i < callCount_; ++i) {
     ctx_->ReleaseObject(calls_[i].receiver);
     for (uint32_t k = 0; k < calls_[i].count; ++k) ctx_->ReleaseObject(calls_[i].arguments[k]);
+  }
+  for (uint32_t i = 0; i < makeCount_; ++i) {
+    ctx_->ReleaseObject(makes_[i].holder);
+    ctx_->ReleaseObject(makes_[i].array);
   }
 }
 
@@ -357,6 +362,15 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
   if (IsOperator(stream.Peek(1), kOperatorMember)) return ParseMethodCall(stream, needsEnd);
+  if (CMCode *group = stream.Peek(1); group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
+                                      static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare &&
+                                      IsOperator(stream.Peek(2), kOperatorAssign)) {
+    // An element made in each round; any other element store stays with the Integer arrays.
+    CMCode *value = stream.Peek(3);
+    const bool literal = value != nullptr && value->GetKind() == CMCode::kindParenthesis &&
+                         static_cast<CMParenthesis *>(value)->GetBracketKind() == CMParenthesis::kSquare;
+    if (literal || IsOperator(value, kNew)) return ParseElementMake(stream, needsEnd);
+  }
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0 || !IsStoreTarget(load)) return false;
   const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
@@ -566,10 +580,7 @@ bool CMLoopKernel::RunCall(const MethodCall &call) const {
   if (prototype == nullptr || prototype->callback == nullptr) {
     // Anything else: the walker's statement, which says what it is.
     ctx->ReleaseObject(function);
-    CMCodeStream statement(body_);
-    statement.SetCursor(call.statement);
-    ctx->ExecuteStatement(statement, nullptr);
-    return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+    return WalkStatement(call.statement);
   }
   // The statement's frame as the walker makes it: values made join the machine's registry,
   // past the heap mark unheld cycles go first, memory refused ends it with the script's
@@ -592,6 +603,107 @@ bool CMLoopKernel::RunCall(const MethodCall &call) const {
     }
   }
   ctx->ReleaseObject(function);
+  ctx->currentGroup_ = savedGroup;
+  return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+}
+
+bool CMLoopKernel::ParseElementMake(CMCodeStream &stream, bool needsEnd) {
+  if (!needsEnd || parameters_ != nullptr || makeCount_ >= kMaxCalls || storeCount_ >= kMaxStores) return false;
+  const int64_t statement = stream.GetCursor();
+  CMCode *name = stream.Next();
+  auto *group = static_cast<CMParenthesis *>(stream.Next());
+  stream.Next();  // "="
+  const int64_t value = stream.GetCursor();
+  // The value: an empty array literal, or "new" of a named class without arguments. Either
+  // is read by the walker's evaluator in each round; it runs before the store, as the
+  // walker's does after finding the element.
+  CMCode *first = stream.Next();
+  if (first->GetKind() == CMCode::kindParenthesis) {
+    if (static_cast<CMParenthesis *>(first)->GetChildCount() != 0) return false;
+  } else {
+    CMCode *cls = stream.Next();
+    CMCode *arguments = stream.Next();
+    if (cls == nullptr || cls->GetKind() != CMCode::kindSymbol || arguments == nullptr ||
+        arguments->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(arguments)->GetBracketKind() != CMParenthesis::kRound ||
+        static_cast<CMParenthesis *>(arguments)->GetChildCount() != 0) {
+      return false;
+    }
+  }
+  if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) return false;
+  stream.Next();
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr || LocalOf(wide) >= 0) return false;
+  ElementMake &make = makes_[makeCount_];
+  make = ElementMake{};
+  // Counted at once: the destructor lets go of whatever it holds, however far it got.
+  ++makeCount_;
+  make.holder = FindPlainValue(ctx_, wide);
+  CMObject *target = make.holder != nullptr ? make.holder->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  // An untyped array stores the value as it is; a typed one converts it, the walker's way.
+  if (array == nullptr || array->GetElementClass() != nullptr) return false;
+  array->AddRef();
+  make.array = array;
+  CMCodeStream inner(group);
+  make.index = ParseExpression(inner, 0, 1);
+  if (make.index < 0 || inner.Peek(0) != nullptr || nodes_[make.index].type != kLong) return false;
+  make.value = value;
+  make.statement = statement;
+  make.doc = name->GetDocumentation();
+  stores_[storeCount_++] =
+      Store{kMakeTarget, static_cast<int32_t>(makeCount_ - 1), -1, -1, false, 7, nullptr, nullptr, nullptr};
+  return true;
+}
+
+bool CMLoopKernel::WalkStatement(int64_t statement) const {
+  CMCodeStream walked(body_);
+  walked.SetCursor(statement);
+  ctx_->ExecuteStatement(walked, nullptr);
+  return ctx_->GetPendingException() == nullptr && ctx_->GetCompletionCode() == 0;
+}
+
+bool CMLoopKernel::RunMake(const ElementMake &make) const {
+  CMContext *ctx = ctx_;
+  const int64_t index = Evaluate(make.index).i;
+  // What the walker would find: the name still meaning the array, the index one of its
+  // elements and that element empty (the walker assigns to a value that is there), the
+  // nesting far from its bounds. Anything else is the walker's statement.
+  const uint32_t nestingBound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  CMArray *array = make.array;
+  if (make.holder->Dereference() != array || index < 0 || index > 0x7FFFFFFF ||
+      !array->IsEmptyElement(static_cast<uint32_t>(index)) || ctx->evaluationDepth_ + 3 > nestingBound ||
+      ctx->statementDepth_ >= CMContext::kMaxStatementDepth) {
+    return WalkStatement(make.statement);
+  }
+  // The statement's frame as the walker makes it (as for a native call above); the value
+  // read by the evaluator at the level the walker reads an assignment's right side.
+  const CMOperatorProperties &assign = kOperatorProperties[kOperatorAssign];
+  const int32_t level = assign.binary - ((assign.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
+  CMParenthesis *savedGroup = ctx->currentGroup_;
+  {
+    const uint32_t scopes = ctx->GetScopeCount();
+    CMVirtualMachine *machine = ctx->GetMachine();
+    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
+    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
+    try {
+      Nesting statementDepth(ctx->statementDepth_);
+      ctx->currentDoc_ = make.doc;
+      Nesting evaluationDepth(ctx->evaluationDepth_);
+      CMCodeStream value(body_);
+      value.SetCursor(make.value);
+      CMObject *made = ctx->EvaluateExpression(value, level);
+      ctx->SetBoundObject(nullptr);
+      if (ctx->GetPendingException() == nullptr) {
+        // The element's reference is the array's own; the one made comes back to be let go.
+        ctx->ReleaseObject(array->SetElement(ctx, static_cast<int32_t>(index), made));
+      } else {
+        ctx->ReleaseObject(made);
+      }
+    } catch (const std::bad_alloc &) {
+      ctx->RaiseOutOfMemory(scopes);
+    }
+  }
   ctx->currentGroup_ = savedGroup;
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
 }
@@ -655,8 +767,8 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
   }
   localCount_ = 0;  // the step does not see the body's names
   if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
-  if (callCount_ > 0) {
-    // A native call sees the variables as the walker leaves them: everything stored before
+  if (callCount_ > 0 || makeCount_ > 0) {
+    // A native call (or a constructor) sees the variables as the walker leaves them: everything stored before
     // it, Integers read again after it. A body's own names (which the walker's scope would
     // show a native), element stores that wait for the round's end and Numbers that may
     // change form under a call stay with the walker.
@@ -822,7 +934,7 @@ bool CMLoopKernel::Link() {
   }
   for (uint32_t s = 0; s < storeCount_; ++s) {
     Store &store = stores_[s];
-    if (store.target == kCallTarget || store.array >= 0) continue;
+    if (store.target == kCallTarget || store.target == kMakeTarget || store.array >= 0) continue;
     const Node &value = nodes_[store.node];
     if (value.op == kLongArithmetic && value.how == static_cast<uint8_t>(CMArithmetic::kAdd) && value.wordA != nullptr &&
         value.wordB != nullptr) {
@@ -853,7 +965,7 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() { return callCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+bool CMLoopKernel::Run() { return callCount_ > 0 || makeCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
 
 template <bool kCalls>
 bool CMLoopKernel::RunRounds() {
@@ -905,6 +1017,10 @@ bool CMLoopKernel::RunRounds() {
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
+      if (kCalls && store.target == kMakeTarget) {
+        if (!RunMake(makes_[store.node])) return true;
+        continue;
+      }
       if (kCalls && store.target == kCallTarget) {
         // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
         // The call saw and may have changed the variables in place.

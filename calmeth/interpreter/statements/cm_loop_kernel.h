@@ -146,6 +146,18 @@ class CMLoopKernel {
     const CMDocComment *doc;
     int64_t statement;  // the body cursor at the statement, for the walker
   };
+  // "name[index] = []" or "name[index] = new Class()" on an untyped array: the value is made
+  // as the walker makes it and stored into an empty element. The store that runs it has
+  // kMakeTarget as its target and the make's index as its node.
+  static constexpr int32_t kMakeTarget = -0x40000001;
+  struct ElementMake {
+    CMObject *holder;  // what the name was found to be (held), the array or a variable of it
+    CMArray *array;    // held
+    int32_t index;     // the index's node
+    int64_t value;     // the body cursor at the value's expression
+    int64_t statement;
+    const CMDocComment *doc;
+  };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
   Word Operand(int32_t node, const Word *word) const { return word != nullptr ? *word : Evaluate(node); }
@@ -195,6 +207,14 @@ class CMLoopKernel {
   // when its receiver, method or overload is not the one compiled; false when the loop ends
   // with it (an exception or a stop).
   bool RunCall(const MethodCall &call) const;
+  // "name[index] = maker;" at the stream: compiled (true), or not a statement the kernel makes.
+  bool ParseElementMake(CMCodeStream &stream, bool needsEnd);
+  // Makes the value and stores it into its element as the walker does, or hands the statement
+  // to the walker when the element is not an empty one of the array compiled; false when the
+  // loop ends with it (an exception or a stop).
+  bool RunMake(const ElementMake &make) const;
+  // The walker's own run of the body's statement at the cursor; false when the loop ends.
+  bool WalkStatement(int64_t statement) const;
 
   CMContext *ctx_;
   Node nodes_[kMaxNodes];
@@ -226,6 +246,8 @@ class CMLoopKernel {
   mutable bool failed_ = false;
   MethodCall calls_[kMaxCalls];
   uint32_t callCount_ = 0;
+  ElementMake makes_[kMaxCalls];
+  uint32_t makeCount_ = 0;
   bool declaresLocals_ = false;
   CMCodeStream body_{nullptr};
 };

@@ -24,6 +24,8 @@ class CMArray : public CMObject {
   uint32_t GetCapacity() const { return capacity_; }
   // The element at a position without a new reference; null beyond the count.
   CMObject *ElementAt(uint32_t index) const { return index < count_ ? elements_[index] : nullptr; }
+  // Whether the position is one made so far and holds nothing, read under the value lock.
+  bool IsEmptyElement(uint32_t index) const;
 
   // Releases the positions from n on, grows to n and sets the count; false (nothing
   // changed) past the script element limit.
