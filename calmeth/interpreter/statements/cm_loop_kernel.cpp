@@ -649,6 +649,7 @@ bool CMLoopKernel::ParseElementMake(CMCodeStream &stream, bool needsEnd) {
   make.index = ParseExpression(inner, 0, 1);
   if (make.index < 0 || inner.Peek(0) != nullptr || nodes_[make.index].type != kLong) return false;
   make.value = value;
+  make.literal = first->GetKind() == CMCode::kindParenthesis ? static_cast<CMParenthesis *>(first) : nullptr;
   make.statement = statement;
   make.doc = name->GetDocumentation();
   stores_[storeCount_++] =
@@ -671,9 +672,14 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
   // nesting far from its bounds. Anything else is the walker's statement.
   const uint32_t nestingBound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
   CMArray *array = make.array;
-  if (make.holder->Dereference() != array || index < 0 || index > 0x7FFFFFFF ||
-      !array->IsEmptyElement(static_cast<uint32_t>(index)) || ctx->evaluationDepth_ + 3 > nestingBound ||
-      ctx->statementDepth_ >= CMContext::kMaxStatementDepth) {
+  if (make.holder->Dereference() != array || index < 0 || index >= SSystem::MaxScriptElements() ||
+      ctx->evaluationDepth_ + 3 > nestingBound || ctx->statementDepth_ >= CMContext::kMaxStatementDepth) {
+    return WalkStatement(make.statement);
+  }
+  // An empty array literal runs no script code: made first, it is stored if the element is
+  // empty (one look under the value lock), else let go of, unseen, for the walker's statement.
+  // A constructor runs script code: the element is looked at before it runs.
+  if (make.literal == nullptr && !array->IsEmptyElement(static_cast<uint32_t>(index))) {
     return WalkStatement(make.statement);
   }
   // The statement's frame as the walker makes it (as for a native call above); the value
@@ -681,6 +687,7 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
   const CMOperatorProperties &assign = kOperatorProperties[kOperatorAssign];
   const int32_t level = assign.binary - ((assign.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
   CMParenthesis *savedGroup = ctx->currentGroup_;
+  bool walk = false;
   {
     const uint32_t scopes = ctx->GetScopeCount();
     CMVirtualMachine *machine = ctx->GetMachine();
@@ -690,11 +697,26 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
       Nesting statementDepth(ctx->statementDepth_);
       ctx->currentDoc_ = make.doc;
       Nesting evaluationDepth(ctx->evaluationDepth_);
-      CMCodeStream value(body_);
-      value.SetCursor(make.value);
-      CMObject *made = ctx->EvaluateExpression(value, level);
+      CMObject *made = nullptr;
+      if (make.literal != nullptr) {
+        // What the evaluator does for a literal that ends the statement, without its reading.
+        ctx->SetBoundObject(nullptr);
+        Nesting literalDepth(ctx->evaluationDepth_);
+        ctx->currentGroup_ = body_.GetOwner();
+        ctx->currentIndex_ = make.literal->GetPosition();
+        made = ctx->EvaluateArrayLiteral(make.literal);
+        if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
+      } else {
+        CMCodeStream value(body_);
+        value.SetCursor(make.value);
+        made = ctx->EvaluateExpression(value, level);
+      }
       ctx->SetBoundObject(nullptr);
-      if (ctx->GetPendingException() == nullptr) {
+      if (make.literal != nullptr) {
+        // Stored, or let go of for the walker.
+        walk = made != nullptr;
+        ctx->ReleaseObject(made);
+      } else if (ctx->GetPendingException() == nullptr) {
         // The element's reference is the array's own; the one made comes back to be let go.
         ctx->ReleaseObject(array->SetElement(ctx, static_cast<int32_t>(index), made));
       } else {
@@ -705,6 +727,7 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
     }
   }
   ctx->currentGroup_ = savedGroup;
+  if (walk) return WalkStatement(make.statement);
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
 }
 

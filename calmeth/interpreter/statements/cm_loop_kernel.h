@@ -155,6 +155,7 @@ class CMLoopKernel {
     CMArray *array;    // held
     int32_t index;     // the index's node
     int64_t value;     // the body cursor at the value's expression
+    CMParenthesis *literal;  // the empty array literal that is the value, or null for "new"
     int64_t statement;
     const CMDocComment *doc;
   };

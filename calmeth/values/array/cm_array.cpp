@@ -235,6 +235,13 @@ bool CMArray::IsEmptyElement(uint32_t index) const {
   return index < count_ && elements_[index] == nullptr;
 }
 
+bool CMArray::StoreIntoEmpty(uint32_t index, CMObject *value) {
+  CMValueLock lock;
+  if (index >= count_ || index >= limit_ || elements_[index] != nullptr) return false;
+  elements_[index] = value;
+  return true;
+}
+
 CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
   // A negative index widens to beyond any limit.
   const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));
