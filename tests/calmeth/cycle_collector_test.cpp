@@ -47,9 +47,10 @@ TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
   EXPECT_EQ(SSystem::ScriptHeapBytes(), heapBefore);
 }
 
-// A value leaving the registry gives its slot to the last one: values go in any order and the
-// others stay registered, each where its membership says. Registries come and go by the
-// thousand (past the count of numbers live at once), their numbers reused.
+// A value leaving the registry frees its slot for the next one made: values go in any order,
+// the others stay registered where their memberships say, and new ones take the free slots.
+// Registries come and go by the thousand (past the count of numbers live at once), their
+// numbers reused.
 TEST(CycleRegistry, ValuesLeaveInAnyOrderAndRegistriesReuseTheirNumbers) {
   using Calmeth::CMObject;
   std::vector<CMObject *> values;
@@ -69,6 +70,16 @@ TEST(CycleRegistry, ValuesLeaveInAnyOrderAndRegistriesReuseTheirNumbers) {
       std::vector<CMObject *> none;
       EXPECT_EQ(registry.Collect(nullptr, none), 0u);
     }
+    {
+      Calmeth::CMCycleRegistry::Scope scope(&registry);
+      for (int i = 0; i < 5; ++i) values.push_back(new Calmeth::CMArray(nullptr, 10, nullptr));
+    }
+    EXPECT_EQ(registry.GetCount(), 7u);
+    std::vector<CMObject *> none;
+    EXPECT_EQ(registry.Collect(nullptr, none), 0u);
+    CMObject::ReleaseDirect(values.back());
+    values.back() = nullptr;
+    EXPECT_EQ(registry.GetCount(), 6u);
   }
   // The registry went first: the values left forget it and go by their counts.
   for (CMObject *value : values) CMObject::ReleaseDirect(value);

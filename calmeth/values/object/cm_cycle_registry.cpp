@@ -41,40 +41,43 @@ CMCycleRegistry::CMCycleRegistry() {
 CMCycleMembership::CMCycleMembership(CMObject *object) {
   CMCycleRegistry *registry = CMCycleRegistry::current_;
   if (registry == nullptr || registry->number_ == 0) return;
-  std::vector<CMObject *> &values = registry->values_;
+  std::vector<uintptr_t> &slots = registry->slots_;
   std::lock_guard<std::mutex> hold(registry->lock_);
-  // The slots are 32-bit: a registry that full takes no more.
-  if (values.size() >= UINT32_MAX) return;
-  values.push_back(object);
-  slot_ = static_cast<uint32_t>(values.size() - 1);
+  if (registry->freeSlot_ != CMCycleRegistry::kNoSlot) {
+    slot_ = registry->freeSlot_;
+    registry->freeSlot_ = static_cast<uint32_t>(slots[slot_] >> 1);
+    slots[slot_] = reinterpret_cast<uintptr_t>(object);
+  } else {
+    // The slots are 32-bit: a registry that full takes no more.
+    if (slots.size() >= CMCycleRegistry::kNoSlot) return;
+    slots.push_back(reinterpret_cast<uintptr_t>(object));
+    slot_ = static_cast<uint32_t>(slots.size() - 1);
+  }
   registry_ = registry->number_;
-  registry->count_.store(values.size(), std::memory_order_relaxed);
+  registry->count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 CMCycleMembership::~CMCycleMembership() {
   if (registry_ == 0) return;
   CMCycleRegistry *registry = CMCycleRegistry::OfNumber(registry_);
   if (registry == nullptr) return;
-  std::vector<CMObject *> &values = registry->values_;
   std::lock_guard<std::mutex> hold(registry->lock_);
-  // The last value moves into the slot given up. Every value in the table is alive, its
-  // membership with it: a value leaves the table before its membership goes.
-  CMObject *last = values.back();
-  values.pop_back();
-  if (slot_ < values.size()) {
-    values[slot_] = last;
-    last->GetCycleMembership()->slot_ = slot_;
-  }
-  registry->count_.store(values.size(), std::memory_order_relaxed);
+  // The slot joins the free ones, touching no other value.
+  registry->slots_[slot_] = (uintptr_t{registry->freeSlot_} << 1) | 1;
+  registry->freeSlot_ = slot_;
+  registry->count_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 CMCycleRegistry::~CMCycleRegistry() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (CMObject *value : values_) {
-      if (CMCycleMembership *membership = value->GetCycleMembership()) membership->registry_ = 0;
+    for (uintptr_t slot : slots_) {
+      if ((slot & 1) != 0) continue;
+      CMCycleMembership *membership = reinterpret_cast<CMObject *>(slot)->GetCycleMembership();
+      if (membership != nullptr) membership->registry_ = 0;
     }
-    values_.clear();
+    slots_.clear();
+    freeSlot_ = kNoSlot;
     count_.store(0, std::memory_order_relaxed);
   }
   if (number_ == 0) return;
@@ -110,8 +113,12 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
   Counts counts;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    counts.left.reserve(values_.size());
-    for (CMObject *value : values_) counts.left.emplace(value, value->GetReferenceCount());
+    counts.left.reserve(count_.load(std::memory_order_relaxed));
+    for (uintptr_t slot : slots_) {
+      if ((slot & 1) != 0) continue;
+      auto *value = reinterpret_cast<CMObject *>(slot);
+      counts.left.emplace(value, value->GetReferenceCount());
+    }
   }
   for (auto &entry : counts.left) entry.first->VisitHeld(counts);
   for (CMObject *value : extraHeld) counts.Held(value);

@@ -79,8 +79,12 @@ class CMCycleRegistry {
   // are then freed by their counts alone, as values made outside a machine's code are).
   uint32_t number_ = 0;
   std::mutex lock_;
-  // Each value at its membership's slot; a value leaving gives its slot to the last one.
-  std::vector<CMObject *> values_;
+  // Each value at its membership's slot. A free slot holds the next free one's number,
+  // shifted left with the low bit set (a value's address has it clear); the newest freed
+  // slot is taken first.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uintptr_t> slots_;
+  uint32_t freeSlot_ = kNoSlot;
   std::atomic<size_t> count_{0};
 };
 
