@@ -560,6 +560,30 @@ bool CMLoopKernel::ParseMethodCall(CMCodeStream &stream, bool needsEnd) {
   return true;
 }
 
+template <typename Body>
+void CMLoopKernel::InStatementFrame(const CMDocComment *doc, Body &&body) const {
+  // The statement's frame as the walker makes it: values made join the machine's registry,
+  // past the heap mark unheld cycles go first, memory refused ends it with the script's
+  // error; the statement and its expression nested.
+  CMContext *ctx = ctx_;
+  CMParenthesis *savedGroup = ctx->currentGroup_;
+  {
+    const uint32_t scopes = ctx->GetScopeCount();
+    CMVirtualMachine *machine = ctx->GetMachine();
+    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
+    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
+    try {
+      Nesting statementDepth(ctx->statementDepth_);
+      ctx->currentDoc_ = doc;
+      Nesting evaluationDepth(ctx->evaluationDepth_);
+      body();
+    } catch (const std::bad_alloc &) {
+      ctx->RaiseOutOfMemory(scopes);
+    }
+  }
+  ctx->currentGroup_ = savedGroup;
+}
+
 bool CMLoopKernel::RunCall(const MethodCall &call) const {
   CMContext *ctx = ctx_;
   CMObject *arguments[kMaxCallArguments];
@@ -582,28 +606,13 @@ bool CMLoopKernel::RunCall(const MethodCall &call) const {
     ctx->ReleaseObject(function);
     return WalkStatement(call.statement);
   }
-  // The statement's frame as the walker makes it: values made join the machine's registry,
-  // past the heap mark unheld cycles go first, memory refused ends it with the script's
-  // error; the call nested as from its expression, at the walker's place.
-  CMParenthesis *savedGroup = ctx->currentGroup_;
-  {
-    const uint32_t scopes = ctx->GetScopeCount();
-    CMVirtualMachine *machine = ctx->GetMachine();
-    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
-    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
-    try {
-      Nesting statementDepth(ctx->statementDepth_);
-      ctx->currentDoc_ = call.doc;
-      Nesting evaluationDepth(ctx->evaluationDepth_);
-      ctx->SetCurrentPosition(call.group, call.index);
-      ctx->ReleaseObject(ctx->CallPrototype(prototype, call.receiver, arguments, call.count, 1));
-      ctx->SetBoundObject(nullptr);
-    } catch (const std::bad_alloc &) {
-      ctx->RaiseOutOfMemory(scopes);
-    }
-  }
+  // The call nested as from its expression, at the walker's place.
+  InStatementFrame(call.doc, [&] {
+    ctx->SetCurrentPosition(call.group, call.index);
+    ctx->ReleaseObject(ctx->CallPrototype(prototype, call.receiver, arguments, call.count, 1));
+    ctx->SetBoundObject(nullptr);
+  });
   ctx->ReleaseObject(function);
-  ctx->currentGroup_ = savedGroup;
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
 }
 
@@ -686,47 +695,34 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
   // read by the evaluator at the level the walker reads an assignment's right side.
   const CMOperatorProperties &assign = kOperatorProperties[kOperatorAssign];
   const int32_t level = assign.binary - ((assign.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
-  CMParenthesis *savedGroup = ctx->currentGroup_;
   bool walk = false;
-  {
-    const uint32_t scopes = ctx->GetScopeCount();
-    CMVirtualMachine *machine = ctx->GetMachine();
-    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
-    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
-    try {
-      Nesting statementDepth(ctx->statementDepth_);
-      ctx->currentDoc_ = make.doc;
-      Nesting evaluationDepth(ctx->evaluationDepth_);
-      CMObject *made = nullptr;
-      if (make.literal != nullptr) {
-        // What the evaluator does for a literal that ends the statement, without its reading.
-        ctx->SetBoundObject(nullptr);
-        Nesting literalDepth(ctx->evaluationDepth_);
-        ctx->currentGroup_ = body_.GetOwner();
-        ctx->currentIndex_ = make.literal->GetPosition();
-        made = ctx->EvaluateArrayLiteral(make.literal);
-        if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
-      } else {
-        CMCodeStream value(body_);
-        value.SetCursor(make.value);
-        made = ctx->EvaluateExpression(value, level);
-      }
+  InStatementFrame(make.doc, [&] {
+    CMObject *made = nullptr;
+    if (make.literal != nullptr) {
+      // What the evaluator does for a literal that ends the statement, without its reading.
       ctx->SetBoundObject(nullptr);
-      if (make.literal != nullptr) {
-        // Stored, or let go of for the walker.
-        walk = made != nullptr;
-        ctx->ReleaseObject(made);
-      } else if (ctx->GetPendingException() == nullptr) {
-        // The element's reference is the array's own; the one made comes back to be let go.
-        ctx->ReleaseObject(array->SetElement(ctx, static_cast<int32_t>(index), made));
-      } else {
-        ctx->ReleaseObject(made);
-      }
-    } catch (const std::bad_alloc &) {
-      ctx->RaiseOutOfMemory(scopes);
+      Nesting literalDepth(ctx->evaluationDepth_);
+      ctx->currentGroup_ = body_.GetOwner();
+      ctx->currentIndex_ = make.literal->GetPosition();
+      made = ctx->EvaluateArrayLiteral(make.literal);
+      if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
+    } else {
+      CMCodeStream value(body_);
+      value.SetCursor(make.value);
+      made = ctx->EvaluateExpression(value, level);
     }
-  }
-  ctx->currentGroup_ = savedGroup;
+    ctx->SetBoundObject(nullptr);
+    if (make.literal != nullptr) {
+      // Stored, or let go of for the walker.
+      walk = made != nullptr;
+      ctx->ReleaseObject(made);
+    } else if (ctx->GetPendingException() == nullptr) {
+      // The element's reference is the array's own; the one made comes back to be let go.
+      ctx->ReleaseObject(array->SetElement(ctx, static_cast<int32_t>(index), made));
+    } else {
+      ctx->ReleaseObject(made);
+    }
+  });
   if (walk) return WalkStatement(make.statement);
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
 }

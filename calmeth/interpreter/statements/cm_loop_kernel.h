@@ -214,6 +214,9 @@ class CMLoopKernel {
   // to the walker when the element is not an empty one of the array compiled; false when the
   // loop ends with it (an exception or a stop).
   bool RunMake(const ElementMake &make) const;
+  // Runs body in the walker's statement frame, the statement's documentation current.
+  template <typename Body>
+  void InStatementFrame(const CMDocComment *doc, Body &&body) const;
   // The walker's own run of the body's statement at the cursor; false when the loop ends.
   bool WalkStatement(int64_t statement) const;
 
