@@ -4,6 +4,7 @@
 // back to where it was); a cycle the program can still reach is never touched.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ TEST_F(CycleCollector, CyclesNothingHoldsAreFreedAndReachableOnesKept) {
 
 // A value leaving the registry frees its slot for the next one made: values go in any order,
 // the others stay registered where their memberships say, and new ones take the free slots.
-// Registries come and go by the thousand (past the count of numbers live at once), their
-// numbers reused.
+// Registries come and go by the thousand, their numbers reused, and thousands live at once
+// each have one of their own.
 TEST(CycleRegistry, ValuesLeaveInAnyOrderAndRegistriesReuseTheirNumbers) {
   using Calmeth::CMObject;
   std::vector<CMObject *> values;
@@ -91,6 +92,18 @@ TEST(CycleRegistry, ValuesLeaveInAnyOrderAndRegistriesReuseTheirNumbers) {
     ASSERT_EQ(registry.GetCount(), 1u) << round;
     CMObject::ReleaseDirect(value);
     ASSERT_EQ(registry.GetCount(), 0u) << round;
+  }
+  std::vector<std::unique_ptr<Calmeth::CMCycleRegistry>> live(10000);
+  std::vector<CMObject *> made;
+  for (auto &registry : live) {
+    registry = std::make_unique<Calmeth::CMCycleRegistry>();
+    Calmeth::CMCycleRegistry::Scope scope(registry.get());
+    made.push_back(new Calmeth::CMArray(nullptr, 10, nullptr));
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    ASSERT_EQ(live[i]->GetCount(), 1u) << i;
+    CMObject::ReleaseDirect(made[i]);
+    ASSERT_EQ(live[i]->GetCount(), 0u) << i;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,29 +14,45 @@ thread_local CMCycleRegistry *CMCycleRegistry::current_ = nullptr;
 
 namespace {
 
-// The live registries by number (0 is none), and the numbers given back for reuse.
-constexpr uint32_t kMaxRegistries = 16384;
-std::atomic<CMCycleRegistry *> g_registries[kMaxRegistries];
+// The live registries by number (0 is none), in chunks made as the numbers reach them and
+// kept for the process. An entry holds its registry, or for a number given back the next
+// such number shifted left with the low bit set; the newest given back is taken first.
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kChunks = 4096;
+using Entry = std::atomic<uintptr_t>;
+std::atomic<Entry *> g_chunks[kChunks];
 std::mutex g_numbersLock;
 uint32_t g_nextNumber = 1;
-// Never more than the numbers handed out: giving one back cannot fail.
-uint32_t g_freeNumbers[kMaxRegistries];
-uint32_t g_freeCount = 0;
+uint32_t g_freeNumber = 0;
+
+Entry *EntryOf(uint32_t number) {
+  Entry *chunk = g_chunks[number >> kChunkBits].load(std::memory_order_acquire);
+  return chunk != nullptr ? &chunk[number & (kChunkSize - 1)] : nullptr;
+}
 
 }  // namespace
 
 CMCycleRegistry *CMCycleRegistry::OfNumber(uint32_t number) {
-  return number < kMaxRegistries ? g_registries[number].load(std::memory_order_acquire) : nullptr;
+  Entry *entry = number != 0 && number < kChunks * kChunkSize ? EntryOf(number) : nullptr;
+  const uintptr_t value = entry != nullptr ? entry->load(std::memory_order_acquire) : 0;
+  return (value & 1) == 0 ? reinterpret_cast<CMCycleRegistry *>(value) : nullptr;
 }
 
 CMCycleRegistry::CMCycleRegistry() {
   std::lock_guard<std::mutex> hold(g_numbersLock);
-  if (g_freeCount > 0) {
-    number_ = g_freeNumbers[--g_freeCount];
-  } else if (g_nextNumber < kMaxRegistries) {
-    number_ = g_nextNumber++;
+  if (g_freeNumber != 0) {
+    number_ = g_freeNumber;
+    g_freeNumber = static_cast<uint32_t>(EntryOf(number_)->load(std::memory_order_relaxed) >> 1);
+  } else if (g_nextNumber < kChunks * kChunkSize) {
+    std::atomic<Entry *> &chunk = g_chunks[g_nextNumber >> kChunkBits];
+    if (chunk.load(std::memory_order_relaxed) == nullptr) {
+      // Without room for the chunk the registry has no number: its values go by their counts.
+      chunk.store(new (std::nothrow) Entry[kChunkSize](), std::memory_order_release);
+    }
+    if (chunk.load(std::memory_order_relaxed) != nullptr) number_ = g_nextNumber++;
   }
-  if (number_ != 0) g_registries[number_].store(this, std::memory_order_release);
+  if (number_ != 0) EntryOf(number_)->store(reinterpret_cast<uintptr_t>(this), std::memory_order_release);
 }
 
 CMCycleMembership::CMCycleMembership(CMObject *object) {
@@ -82,8 +99,8 @@ CMCycleRegistry::~CMCycleRegistry() {
   }
   if (number_ == 0) return;
   std::lock_guard<std::mutex> hold(g_numbersLock);
-  g_registries[number_].store(nullptr, std::memory_order_release);
-  g_freeNumbers[g_freeCount++] = number_;
+  EntryOf(number_)->store((uintptr_t{g_freeNumber} << 1) | 1, std::memory_order_release);
+  g_freeNumber = number_;
 }
 
 namespace {

@@ -75,8 +75,9 @@ class CMCycleRegistry {
   static thread_local CMCycleRegistry *current_;
   // The live registry of a number; null once it is gone.
   static CMCycleRegistry *OfNumber(uint32_t number);
-  // The registry's number among the live ones; 0 when every number was taken (its values
-  // are then freed by their counts alone, as values made outside a machine's code are).
+  // The registry's number among the live ones (up to 16,777,215 live at once); 0 when none
+  // could be given (its values are then freed by their counts alone, as values made outside
+  // a machine's code are).
   uint32_t number_ = 0;
   std::mutex lock_;
   // Each value at its membership's slot. A free slot holds the next free one's number,
