@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -71,6 +73,11 @@ TEST_F(CompiledLoops, IntegerLoopsGiveTheWalkersResults) {
       {"long i = 0; for (i = 3; i < 10; i++) { } return i;", "10", true},
       {"long i = 0; long n = 0; for (; i != 6; ) { i++; n = n + 2; } return n;", "12", true},
       {"long s = 0; for (long i = 10; i > 0; i--) s = s + i; return s;", "55", true},
+      // The bound moved by the body is read as it stands, in the condition and in a sum.
+      {"long n = 9; long c = 0; for (long i = 0; i <= n; i++) { n = n - 1; c = c + n; } return \"\" + c + \",\" + n;",
+       "30,4", true},
+      {"long s = 9223372036854775806; long i = 9223372036854775805; for (; i <= s; i = i + 1) { } return i;",
+       "9223372036854775807", true},
       // Inner loops compiled within a walked one.
       {"long s = 0; for (long i = 0; i < 3; i++) { long t = i; for (long j = 0; j < 4; j++) { t = t + j; } s = s + t; }"
        " return s;",
@@ -212,6 +219,36 @@ TEST_F(CompiledLoops, AFieldOfThisIsWrittenBackWhenTheLoopEnds) {
        "602,16.", true},
   };
   RunCases(cases, std::size(cases));
+}
+
+// An element made in each round ("a[i] = []", "a[i] = new C()") of an untyped array is made by
+// the walker's evaluator and stored by the kernel when the element is an empty one; an element
+// that holds a value, one past the count, a typed array and a failing constructor are the
+// walker's, with its results and messages. A constructor sees the loop's variables as they are.
+TEST_F(CompiledLoops, ElementsMadeInEachRound) {
+  const std::string holder = "var k = []; for (long i = 0; i < 6; i++) { k.add(null); } var a = k;\n";
+  const Case cases[] = {
+      {"for (long i = 0; i < 6; i++) { a[i] = []; } a[2].add(7);"
+       " return \"\" + a.length() + \",\" + a[2].length() + \",\" + a[1].length() + \",\" + (a[0] == a[1]);",
+       "6,1,0,false", true},
+      {"for (long i = 1; i < 6; i += 2) { a[i] = new HashMap(); } a[3].put(\"x\", 4);"
+       " return \"\" + a[3].get(\"x\") + \",\" + a[1].get(\"x\") + \",\" + a[0] + \",\" + a[4];",
+       "4,null,undefined,undefined", true},
+      {"var made = 0; long seen = 0; class C { var n; var at; C() { made = made + 1; n = made; at = seen; } }\n"
+       "for (long i = 0; i < 6; i++) { seen = i * 10; a[i] = new C(); } return \"\" + a[5].n + \",\" + a[5].at + \",\" + made;",
+       "6,50,6", true},
+      // Past the count, and an element that holds a value already: the walker's assignment.
+      {"for (long i = 0; i < 9; i++) { a[i] = []; } return \"\" + a.length() + \",\" + a[8].length();", "9,0", true},
+      {"a[1] = [9]; long i = 0; for (; i < 6; i++) { a[i] = []; } return i;", "!\u672a\u5b9a\u7fa9\u306e\u4ee3\u5165\u6f14\u7b97\u5b50\u3067\u3059", true},
+      {"for (long i = 0; i < 3; i++) { a[i] = new Missing(); } return a[0];",
+       "!new \u6f14\u7b97\u5b50\u306e\u578b\u6307\u5b9a\u304c\u4e0d\u6b63\u3067\u3059", true},
+      {"Object[] t = new Object[3]; for (long i = 0; i < 3; i++) { t[i] = []; } return \"\" + t[2];", "[]", false},
+  };
+  std::vector<Case> withHolder;
+  std::vector<std::string> sources;
+  for (const Case &c : cases) sources.push_back(holder + c.source);
+  for (size_t i = 0; i < std::size(cases); ++i) withHolder.push_back(Case{sources[i].c_str(), cases[i].expected, cases[i].compiled});
+  RunCases(withHolder.data(), withHolder.size());
 }
 
 // A stop from another thread ends a compiled loop that would never end by itself.

@@ -31,6 +31,7 @@ namespace {
 constexpr uint32_t kIncrement = 12;
 constexpr uint32_t kDecrement = 13;
 constexpr uint32_t kComma = 44;
+constexpr uint32_t kNew = 41;
 // The evaluator's own nesting bound, whatever the configured call depth.
 constexpr uint32_t kMaxEvaluationDepth = 1024;
 
@@ -82,6 +83,10 @@ CMLoopKernel::~CMLoopKernel() {
   for (uint32_t i = 0; i < callCount_; ++i) {
     ctx_->ReleaseObject(calls_[i].receiver);
     for (uint32_t k = 0; k < calls_[i].count; ++k) ctx_->ReleaseObject(calls_[i].arguments[k]);
+  }
+  for (uint32_t i = 0; i < makeCount_; ++i) {
+    ctx_->ReleaseObject(makes_[i].holder);
+    ctx_->ReleaseObject(makes_[i].array);
   }
 }
 
@@ -308,7 +313,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
     // An element: the node that reads it names the array and the index.
     const Node &element = nodes_[-1 - target];
     if (nodes_[value].type != kLong) return false;
-    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr};
+    stores_[storeCount_++] = Store{-1, value, element.a, element.b, false, 7, nullptr, nullptr, nullptr};
     return true;
   }
   Register &reg = registers_[target];
@@ -317,8 +322,7 @@ bool CMLoopKernel::AddStore(int32_t target, int32_t value) {
   if (nodes_[value].type != (reg.integer ? kLong : kDouble)) return false;
   if (reg.object != nullptr && (reg.object->GetDeclarationFlags() & kDeclConst) != 0) return false;
   reg.written = true;
-  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr};
-  if (reg.object != nullptr && reg.integer) store.integer = static_cast<CMInteger *>(reg.object);
+  Store store{target, value, -1, -1, reg.integer && reg.integerKind != 7, reg.integerKind, nullptr, nullptr, nullptr};
   if (reg.object != nullptr && !reg.integer) store.number = static_cast<CMNumber *>(reg.object);
   stores_[storeCount_++] = store;
   return true;
@@ -358,6 +362,15 @@ bool CMLoopKernel::ParseStatement(CMCodeStream &stream, bool needsEnd) {
   if (first == nullptr || first->GetKind() != CMCode::kindSymbol) return false;
   if (ctx_->FindClassOfSymbol(static_cast<CMCodeSymbol *>(first), false) != nullptr) return false;  // a declaration
   if (IsOperator(stream.Peek(1), kOperatorMember)) return ParseMethodCall(stream, needsEnd);
+  if (CMCode *group = stream.Peek(1); group != nullptr && group->GetKind() == CMCode::kindParenthesis &&
+                                      static_cast<CMParenthesis *>(group)->GetBracketKind() == CMParenthesis::kSquare &&
+                                      IsOperator(stream.Peek(2), kOperatorAssign)) {
+    // An element made in each round; any other element store stays with the Integer arrays.
+    CMCode *value = stream.Peek(3);
+    const bool literal = value != nullptr && value->GetKind() == CMCode::kindParenthesis &&
+                         static_cast<CMParenthesis *>(value)->GetBracketKind() == CMParenthesis::kSquare;
+    if (literal || IsOperator(value, kNew)) return ParseElementMake(stream, needsEnd);
+  }
   const int32_t load = ParseOperand(stream, 0);
   if (load < 0 || !IsStoreTarget(load)) return false;
   const int32_t target = nodes_[load].op == kElement ? -1 - load : nodes_[load].a;
@@ -543,8 +556,32 @@ bool CMLoopKernel::ParseMethodCall(CMCodeStream &stream, bool needsEnd) {
   call.doc = name->GetDocumentation();
   call.statement = statement;
   if (storeCount_ >= kMaxStores) return false;
-  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr, nullptr};
+  stores_[storeCount_++] = Store{kCallTarget, static_cast<int32_t>(callCount_ - 1), -1, -1, false, 7, nullptr, nullptr, nullptr};
   return true;
+}
+
+template <typename Body>
+void CMLoopKernel::InStatementFrame(const CMDocComment *doc, Body &&body) const {
+  // The statement's frame as the walker makes it: values made join the machine's registry,
+  // past the heap mark unheld cycles go first, memory refused ends it with the script's
+  // error; the statement and its expression nested.
+  CMContext *ctx = ctx_;
+  CMParenthesis *savedGroup = ctx->currentGroup_;
+  {
+    const uint32_t scopes = ctx->GetScopeCount();
+    CMVirtualMachine *machine = ctx->GetMachine();
+    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
+    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
+    try {
+      Nesting statementDepth(ctx->statementDepth_);
+      ctx->currentDoc_ = doc;
+      Nesting evaluationDepth(ctx->evaluationDepth_);
+      body();
+    } catch (const std::bad_alloc &) {
+      ctx->RaiseOutOfMemory(scopes);
+    }
+  }
+  ctx->currentGroup_ = savedGroup;
 }
 
 bool CMLoopKernel::RunCall(const MethodCall &call) const {
@@ -567,33 +604,126 @@ bool CMLoopKernel::RunCall(const MethodCall &call) const {
   if (prototype == nullptr || prototype->callback == nullptr) {
     // Anything else: the walker's statement, which says what it is.
     ctx->ReleaseObject(function);
-    CMCodeStream statement(body_);
-    statement.SetCursor(call.statement);
-    ctx->ExecuteStatement(statement, nullptr);
-    return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+    return WalkStatement(call.statement);
   }
-  // The statement's frame as the walker makes it: values made join the machine's registry,
-  // past the heap mark unheld cycles go first, memory refused ends it with the script's
-  // error; the call nested as from its expression, at the walker's place.
-  CMParenthesis *savedGroup = ctx->currentGroup_;
-  {
-    const uint32_t scopes = ctx->GetScopeCount();
-    CMVirtualMachine *machine = ctx->GetMachine();
-    CMCycleRegistry::Scope cycles(machine->GetCycleRegistry());
-    if (machine->PastCollectionMark()) machine->CollectCyclesAtMark(ctx);
-    try {
-      Nesting statementDepth(ctx->statementDepth_);
-      ctx->currentDoc_ = call.doc;
-      Nesting evaluationDepth(ctx->evaluationDepth_);
-      ctx->SetCurrentPosition(call.group, call.index);
-      ctx->ReleaseObject(ctx->CallPrototype(prototype, call.receiver, arguments, call.count, 1));
-      ctx->SetBoundObject(nullptr);
-    } catch (const std::bad_alloc &) {
-      ctx->RaiseOutOfMemory(scopes);
+  // The call nested as from its expression, at the walker's place.
+  InStatementFrame(call.doc, [&] {
+    ctx->SetCurrentPosition(call.group, call.index);
+    ctx->ReleaseObject(ctx->CallPrototype(prototype, call.receiver, arguments, call.count, 1));
+    ctx->SetBoundObject(nullptr);
+  });
+  ctx->ReleaseObject(function);
+  return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+}
+
+bool CMLoopKernel::ParseElementMake(CMCodeStream &stream, bool needsEnd) {
+  if (!needsEnd || parameters_ != nullptr || makeCount_ >= kMaxCalls || storeCount_ >= kMaxStores) return false;
+  const int64_t statement = stream.GetCursor();
+  CMCode *name = stream.Next();
+  auto *group = static_cast<CMParenthesis *>(stream.Next());
+  stream.Next();  // "="
+  const int64_t value = stream.GetCursor();
+  // The value: an empty array literal, or "new" of a named class without arguments. Either
+  // is read by the walker's evaluator in each round; it runs before the store, as the
+  // walker's does after finding the element.
+  CMCode *first = stream.Next();
+  if (first->GetKind() == CMCode::kindParenthesis) {
+    if (static_cast<CMParenthesis *>(first)->GetChildCount() != 0) return false;
+  } else {
+    CMCode *cls = stream.Next();
+    CMCode *arguments = stream.Next();
+    if (cls == nullptr || cls->GetKind() != CMCode::kindSymbol || arguments == nullptr ||
+        arguments->GetKind() != CMCode::kindParenthesis ||
+        static_cast<CMParenthesis *>(arguments)->GetBracketKind() != CMParenthesis::kRound ||
+        static_cast<CMParenthesis *>(arguments)->GetChildCount() != 0) {
+      return false;
     }
   }
-  ctx->ReleaseObject(function);
-  ctx->currentGroup_ = savedGroup;
+  if (!IsOperator(stream.Peek(0), kOperatorSemicolon)) return false;
+  stream.Next();
+  const wchar_t *wide = static_cast<CMCodeSymbol *>(name)->GetWideName();
+  if (wide == nullptr || LocalOf(wide) >= 0) return false;
+  ElementMake &make = makes_[makeCount_];
+  make = ElementMake{};
+  // Counted at once: the destructor lets go of whatever it holds, however far it got.
+  ++makeCount_;
+  make.holder = FindPlainValue(ctx_, wide);
+  CMObject *target = make.holder != nullptr ? make.holder->Dereference() : nullptr;
+  auto *array = target != nullptr && target->GetKind() == kKindArray ? BSLCast<CMArray>(target) : nullptr;
+  // An untyped array stores the value as it is; a typed one converts it, the walker's way.
+  if (array == nullptr || array->GetElementClass() != nullptr) return false;
+  array->AddRef();
+  make.array = array;
+  CMCodeStream inner(group);
+  make.index = ParseExpression(inner, 0, 1);
+  if (make.index < 0 || inner.Peek(0) != nullptr || nodes_[make.index].type != kLong) return false;
+  make.value = value;
+  make.literal = first->GetKind() == CMCode::kindParenthesis ? static_cast<CMParenthesis *>(first) : nullptr;
+  make.statement = statement;
+  make.doc = name->GetDocumentation();
+  stores_[storeCount_++] =
+      Store{kMakeTarget, static_cast<int32_t>(makeCount_ - 1), -1, -1, false, 7, nullptr, nullptr, nullptr};
+  return true;
+}
+
+bool CMLoopKernel::WalkStatement(int64_t statement) const {
+  CMCodeStream walked(body_);
+  walked.SetCursor(statement);
+  ctx_->ExecuteStatement(walked, nullptr);
+  return ctx_->GetPendingException() == nullptr && ctx_->GetCompletionCode() == 0;
+}
+
+bool CMLoopKernel::RunMake(const ElementMake &make) const {
+  CMContext *ctx = ctx_;
+  const int64_t index = Evaluate(make.index).i;
+  // What the walker would find: the name still meaning the array, the index one of its
+  // elements and that element empty (the walker assigns to a value that is there), the
+  // nesting far from its bounds. Anything else is the walker's statement.
+  const uint32_t nestingBound = std::min<uint32_t>(SSystem::MaxScriptCallDepth(), kMaxEvaluationDepth);
+  CMArray *array = make.array;
+  if (make.holder->Dereference() != array || index < 0 || index >= SSystem::MaxScriptElements() ||
+      ctx->evaluationDepth_ + 3 > nestingBound || ctx->statementDepth_ >= CMContext::kMaxStatementDepth) {
+    return WalkStatement(make.statement);
+  }
+  // An empty array literal runs no script code: made first, it is stored if the element is
+  // empty (one look under the value lock), else let go of, unseen, for the walker's statement.
+  // A constructor runs script code: the element is looked at before it runs.
+  if (make.literal == nullptr && !array->IsEmptyElement(static_cast<uint32_t>(index))) {
+    return WalkStatement(make.statement);
+  }
+  // The statement's frame as the walker makes it (as for a native call above); the value
+  // read by the evaluator at the level the walker reads an assignment's right side.
+  const CMOperatorProperties &assign = kOperatorProperties[kOperatorAssign];
+  const int32_t level = assign.binary - ((assign.flags & kOperatorRightAssociative) != 0 ? 1 : 0);
+  bool walk = false;
+  InStatementFrame(make.doc, [&] {
+    CMObject *made = nullptr;
+    if (make.literal != nullptr) {
+      // What the evaluator does for a literal that ends the statement, without its reading.
+      ctx->SetBoundObject(nullptr);
+      Nesting literalDepth(ctx->evaluationDepth_);
+      ctx->currentGroup_ = body_.GetOwner();
+      ctx->currentIndex_ = make.literal->GetPosition();
+      made = ctx->EvaluateArrayLiteral(make.literal);
+      if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
+    } else {
+      CMCodeStream value(body_);
+      value.SetCursor(make.value);
+      made = ctx->EvaluateExpression(value, level);
+    }
+    ctx->SetBoundObject(nullptr);
+    if (make.literal != nullptr) {
+      // Stored, or let go of for the walker.
+      walk = made != nullptr;
+      ctx->ReleaseObject(made);
+    } else if (ctx->GetPendingException() == nullptr) {
+      // The element's reference is the array's own; the one made comes back to be let go.
+      ctx->ReleaseObject(array->SetElement(ctx, static_cast<int32_t>(index), made));
+    } else {
+      ctx->ReleaseObject(made);
+    }
+  });
+  if (walk) return WalkStatement(make.statement);
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
 }
 
@@ -656,8 +786,8 @@ bool CMLoopKernel::Compile(CMCodeStream condition, CMCodeStream step, CMCodeStre
   }
   localCount_ = 0;  // the step does not see the body's names
   if (step.Peek(0) != nullptr && !ParseStatement(step, false)) return false;
-  if (callCount_ > 0) {
-    // A native call sees the variables as the walker leaves them: everything stored before
+  if (callCount_ > 0 || makeCount_ > 0) {
+    // A native call (or a constructor) sees the variables as the walker leaves them: everything stored before
     // it, Integers read again after it. A body's own names (which the walker's scope would
     // show a native), element stores that wait for the round's end and Numbers that may
     // change form under a call stay with the walker.
@@ -716,7 +846,7 @@ CMLoopKernel::Word CMLoopKernel::DoubleCompareStep(const CMLoopKernel &kernel, c
 }
 
 CMLoopKernel::Word CMLoopKernel::RegisterStep(const CMLoopKernel &kernel, const Node &node) {
-  return kernel.values_[node.a];
+  return *kernel.words_[node.a];
 }
 
 CMLoopKernel::Word CMLoopKernel::ConstantStep(const CMLoopKernel &, const Node &node) { return node.constant; }
@@ -755,7 +885,7 @@ CMLoopKernel::Word CMLoopKernel::CallStep(const CMLoopKernel &kernel, const Node
     const Binding &binding = kernel.bindings_[node.a + i];
     const int64_t value = kernel.Evaluate(binding.node).i;
     const int32_t kind = kernel.registers_[binding.reg].integerKind;
-    kernel.values_[binding.reg].i = kind == 7 ? value : CMInteger::Narrow(value, kind);
+    kernel.words_[binding.reg]->i = kind == 7 ? value : CMInteger::Narrow(value, kind);
   }
   return kernel.Evaluate(node.b);
 }
@@ -779,10 +909,22 @@ bool CMLoopKernel::Link() {
   static const std::array<Step, 6> doubleCompares = {&DoubleCompareStep<0>, &DoubleCompareStep<1>,
                                                      &DoubleCompareStep<2>, &DoubleCompareStep<3>,
                                                      &DoubleCompareStep<4>, &DoubleCompareStep<5>};
+  const bool inPlace = arrayCount_ == 0;
+  for (uint32_t i = 0; i < registerCount_; ++i) {
+    words_[i] = &values_[i];
+    CMObject *object = registers_[i].object;
+    if (!inPlace || object == nullptr) continue;
+    // Word is a union of the two: the value's own storage read through it.
+    if (registers_[i].integer) {
+      words_[i] = reinterpret_cast<Word *>(static_cast<CMInteger *>(object)->ValueWord());
+    } else {
+      words_[i] = reinterpret_cast<Word *>(const_cast<double *>(static_cast<CMNumber *>(object)->DoubleWord()));
+    }
+  }
   auto wordOf = [this](int32_t index) -> const Word * {
     if (index < 0) return nullptr;
     const Node &operand = nodes_[index];
-    if (operand.op == kRegister) return &values_[operand.a];
+    if (operand.op == kRegister) return words_[operand.a];
     if (operand.op == kConstant) return &operand.constant;
     return nullptr;
   };
@@ -809,6 +951,22 @@ bool CMLoopKernel::Link() {
     }
     if (node.step == nullptr) return false;
   }
+  for (uint32_t s = 0; s < storeCount_; ++s) {
+    Store &store = stores_[s];
+    if (store.target == kCallTarget || store.target == kMakeTarget || store.array >= 0) continue;
+    const Node &value = nodes_[store.node];
+    if (value.op == kLongArithmetic && value.how == static_cast<uint8_t>(CMArithmetic::kAdd) && value.wordA != nullptr &&
+        value.wordB != nullptr) {
+      store.addA = value.wordA;
+      store.addB = value.wordB;
+    }
+  }
+  if (condition_ >= 0 && nodes_[condition_].op == kLongCompare &&
+      nodes_[condition_].how == static_cast<uint8_t>(CMComparison::kLessOrEqual) && nodes_[condition_].wordA != nullptr &&
+      nodes_[condition_].wordB != nullptr) {
+    conditionA_ = nodes_[condition_].wordA;
+    conditionB_ = nodes_[condition_].wordB;
+  }
   return true;
 }
 
@@ -826,7 +984,7 @@ __attribute__((noinline)) bool CMLoopKernel::TryRun(CMContext *ctx, CMCodeStream
   return true;
 }
 
-bool CMLoopKernel::Run() { return callCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
+bool CMLoopKernel::Run() { return callCount_ > 0 || makeCount_ > 0 ? RunRounds<true>() : RunRounds<false>(); }
 
 template <bool kCalls>
 bool CMLoopKernel::RunRounds() {
@@ -860,26 +1018,40 @@ bool CMLoopKernel::RunRounds() {
     pendingCount_ = 0;
     // A stop from another thread ends the loop between rounds, as it ends the walker's body.
     if (ctx_->GetCompletionCode() != 0) return true;
-    for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    // In place, a variable is read where it lives; a Number's form is still checked.
+    if (elements) {
+      for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+    }
     for (uint32_t k = 0; k < numberCount; ++k) {
       // Put in its 32-bit form meanwhile (by another thread): the class's way from here.
       if (numbers[k]->IsIntegerForm()) return false;
-      values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
+      if (elements) values_[numberRegisters[k]].d = numbers[k]->GetDoubleValue();
     }
-    if (condition_ >= 0) {
+    if (conditionA_ != nullptr) {
+      if (conditionA_->i > conditionB_->i) return true;
+    } else if (condition_ >= 0) {
       const Word truth = Evaluate(condition_);
       if (failed_) return false;
       if (conditionType == kDouble ? truth.d == 0 : truth.i == 0) return true;
     }
     for (uint32_t s = 0; s < storeCount_; ++s) {
       const Store &store = stores_[s];
-      if (kCalls && store.target == kCallTarget) {
-        // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
-        if (!RunCall(calls_[store.node])) return true;
-        for (uint32_t k = 0; k < integerCount; ++k) values_[integerRegisters[k]].i = integers[k]->GetValue();
+      if (kCalls && store.target == kMakeTarget) {
+        if (!RunMake(makes_[store.node])) return true;
         continue;
       }
-      Word value = Evaluate(store.node);
+      if (kCalls && store.target == kCallTarget) {
+        // The loop ends with an exception or a stop the call leaves, as the walker's body ends.
+        // The call saw and may have changed the variables in place.
+        if (!RunCall(calls_[store.node])) return true;
+        continue;
+      }
+      Word value;
+      if (store.addA != nullptr) {
+        value.i = static_cast<int64_t>(static_cast<uint64_t>(store.addA->i) + static_cast<uint64_t>(store.addB->i));
+      } else {
+        value = Evaluate(store.node);
+      }
       if (store.array >= 0) {
         // Element stores wait in the log until the round completes.
         const int64_t index = Evaluate(store.index).i;
@@ -891,14 +1063,12 @@ bool CMLoopKernel::RunRounds() {
         continue;
       }
       if (store.narrow) value.i = CMInteger::Narrow(value.i, store.integerKind);
-      values_[store.target] = value;
-      // Without elements nothing in the round can fail after its start: stored at once.
-      if (!elements) {
-        if (store.integer != nullptr) {
-          store.integer->StoreNarrowed(value.i);
-        } else if (store.number != nullptr) {
-          store.number->StoreDouble(value.d);
-        }
+      // Without elements nothing in the round can fail after its start: stored at once, an
+      // Integer in place, a Number through its form.
+      if (!elements && store.number != nullptr) {
+        store.number->StoreDouble(value.d);
+      } else {
+        *words_[store.target] = value;
       }
     }
     if (failed_) return false;

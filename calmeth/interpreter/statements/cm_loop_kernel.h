@@ -108,8 +108,11 @@ class CMLoopKernel {
     int32_t index;
     bool narrow;  // a register of a kind narrower than long
     int32_t integerKind;
-    CMInteger *integer;  // the variable's own value, when the register has one
-    CMNumber *number;
+    CMNumber *number;  // the variable's own value, when the register is a Number
+    // The sum of two words (the commonest store, `s = s + i`, `i++`), worked out in the
+    // round's loop without its node's call; null for any other.
+    const Word *addA;
+    const Word *addB;
   };
   // An element store of the round in progress, made when the round completes.
   struct Pending {
@@ -142,6 +145,19 @@ class CMLoopKernel {
     uint64_t index;
     const CMDocComment *doc;
     int64_t statement;  // the body cursor at the statement, for the walker
+  };
+  // "name[index] = []" or "name[index] = new Class()" on an untyped array: the value is made
+  // as the walker makes it and stored into an empty element. The store that runs it has
+  // kMakeTarget as its target and the make's index as its node.
+  static constexpr int32_t kMakeTarget = -0x40000001;
+  struct ElementMake {
+    CMObject *holder;  // what the name was found to be (held), the array or a variable of it
+    CMArray *array;    // held
+    int32_t index;     // the index's node
+    int64_t value;     // the body cursor at the value's expression
+    CMParenthesis *literal;  // the empty array literal that is the value, or null for "new"
+    int64_t statement;
+    const CMDocComment *doc;
   };
 
   Word Evaluate(int32_t node) const { return nodes_[node].step(*this, nodes_[node]); }
@@ -192,6 +208,17 @@ class CMLoopKernel {
   // when its receiver, method or overload is not the one compiled; false when the loop ends
   // with it (an exception or a stop).
   bool RunCall(const MethodCall &call) const;
+  // "name[index] = maker;" at the stream: compiled (true), or not a statement the kernel makes.
+  bool ParseElementMake(CMCodeStream &stream, bool needsEnd);
+  // Makes the value and stores it into its element as the walker does, or hands the statement
+  // to the walker when the element is not an empty one of the array compiled; false when the
+  // loop ends with it (an exception or a stop).
+  bool RunMake(const ElementMake &make) const;
+  // Runs body in the walker's statement frame, the statement's documentation current.
+  template <typename Body>
+  void InStatementFrame(const CMDocComment *doc, Body &&body) const;
+  // The walker's own run of the body's statement at the cursor; false when the loop ends.
+  bool WalkStatement(int64_t statement) const;
 
   CMContext *ctx_;
   Node nodes_[kMaxNodes];
@@ -201,6 +228,9 @@ class CMLoopKernel {
   Store stores_[kMaxStores];
   uint32_t storeCount_ = 0;
   int32_t condition_ = -1;
+  // A condition comparing two words, worked out in the round's loop; null for any other.
+  const Word *conditionA_ = nullptr;
+  const Word *conditionB_ = nullptr;
   CMArray *arrays_[kMaxArrays];
   uint32_t arrayCount_ = 0;
   Local locals_[kMaxLocals];
@@ -211,11 +241,17 @@ class CMLoopKernel {
   Binding bindings_[kMaxLocals];
   uint32_t bindingCount_ = 0;
   mutable Word values_[kMaxRegisters];
+  // Where each register is read and stored: without element stores, a variable's own value
+  // in place (each read sees the latest store, another thread's too); else its word in
+  // values_, read at each round's start and stored when the round completes.
+  Word *words_[kMaxRegisters];
   Pending pending_[kMaxStores];
   uint32_t pendingCount_ = 0;
   mutable bool failed_ = false;
   MethodCall calls_[kMaxCalls];
   uint32_t callCount_ = 0;
+  ElementMake makes_[kMaxCalls];
+  uint32_t makeCount_ = 0;
   bool declaresLocals_ = false;
   CMCodeStream body_{nullptr};
 };

@@ -230,6 +230,18 @@ CMObject *CMArray::Clone(CMContext *ctx) { return Copied(ctx, false); }
 CMObject *CMArray::CloneDeep(CMContext *ctx) { return Copied(ctx, true); }
 CMObject *CMArray::Copy(CMContext *ctx) { return CloneDeep(ctx); }
 
+bool CMArray::IsEmptyElement(uint32_t index) const {
+  CMValueLock lock;
+  return index < count_ && elements_[index] == nullptr;
+}
+
+bool CMArray::StoreIntoEmpty(uint32_t index, CMObject *value) {
+  CMValueLock lock;
+  if (index >= count_ || index >= limit_ || elements_[index] != nullptr) return false;
+  elements_[index] = value;
+  return true;
+}
+
 CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
   // A negative index widens to beyond any limit.
   const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));

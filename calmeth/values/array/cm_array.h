@@ -24,6 +24,11 @@ class CMArray : public CMObject {
   uint32_t GetCapacity() const { return capacity_; }
   // The element at a position without a new reference; null beyond the count.
   CMObject *ElementAt(uint32_t index) const { return index < count_ ? elements_[index] : nullptr; }
+  // Whether the position is one made so far and holds nothing, read under the value lock.
+  bool IsEmptyElement(uint32_t index) const;
+  // Stores value (its reference taken over) at a position made so far that holds nothing;
+  // false, nothing stored, for any other.
+  bool StoreIntoEmpty(uint32_t index, CMObject *value);
 
   // Releases the positions from n on, grows to n and sets the count; false (nothing
   // changed) past the script element limit.
@@ -69,9 +74,10 @@ class CMArray : public CMObject {
   // comes back in old with its reference. False, nothing stored, when the room is refused.
   bool StoreAt(uint32_t at, CMObject *value, CMObject *&old);
 
-  CMObject **elements_ = nullptr;
+  // The count first: it fits in the padding at the end of the value head.
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
+  CMObject **elements_ = nullptr;
   uint64_t limit_;
   CMClass *elementClass_;
   CMCycleMembership cycle_;

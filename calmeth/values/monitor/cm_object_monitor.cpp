@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <unordered_map>
+
 #include "calmeth/interpreter/cm_context.h"
 #include "system/thread/system_locks.h"
 
@@ -35,20 +37,64 @@ class MonitorLock {
 
 }  // namespace
 
+// What a held or waited-on monitor has: its owner's record and the waiters, newest first.
+struct CMObject::MonitorRecord {
+  CMMonitorOwner *owner = nullptr;
+  Monitor *waiters = nullptr;
+};
+
+namespace {
+
+// The records of the monitors in use, under the monitor lock; a value's record lives from
+// the first hold or wait until its monitor is free again.
+std::unordered_map<const CMObject *, CMObject::MonitorRecord> &Records() {
+  static auto *records = new std::unordered_map<const CMObject *, CMObject::MonitorRecord>();
+  return *records;
+}
+
+}  // namespace
+
+CMObject::MonitorRecord &CMObject::RecordOf(CMObject *object) {
+  MonitorRecord &record = Records()[object];
+  object->monitored_.store(1, std::memory_order_relaxed);
+  return record;
+}
+
+CMObject::MonitorRecord *CMObject::FindRecord(CMObject *object) {
+  if (object->monitored_.load(std::memory_order_relaxed) == 0) return nullptr;
+  auto found = Records().find(object);
+  return found != Records().end() ? &found->second : nullptr;
+}
+
+void CMObject::TidyRecord(CMObject *object) {
+  auto found = Records().find(object);
+  if (found == Records().end()) return;
+  if (found->second.owner != nullptr || found->second.waiters != nullptr) return;
+  Records().erase(found);
+  object->monitored_.store(0, std::memory_order_relaxed);
+}
+
+void CMObject::ForgetMonitor() {
+  MonitorLock lock;
+  Records().erase(this);
+  monitored_.store(0, std::memory_order_relaxed);
+}
+
 void CMObject::LinkWaiter(CMObject *object, Monitor *event) {
-  event->next_ = object->monitorWaiters_;
-  object->monitorWaiters_ = event;
+  MonitorRecord &record = RecordOf(object);
+  event->next_ = record.waiters;
+  record.waiters = event;
 }
 
 void CMObject::UnlinkWaiter(CMObject *object, Monitor *event) {
-  Monitor **link = &object->monitorWaiters_;
+  Monitor **link = &RecordOf(object).waiters;
   while (*link != nullptr && *link != event) link = &(*link)->next_;
   if (*link == event) *link = event->next_;
   event->next_ = nullptr;
 }
 
 void CMObject::WakeEntryWaiters(CMObject *object) {
-  Monitor **link = &object->monitorWaiters_;
+  Monitor **link = &RecordOf(object).waiters;
   while (*link != nullptr) {
     Monitor *event = *link;
     if (event->waitKind_ == Monitor::kWaitToEnter) {
@@ -64,9 +110,10 @@ void CMObject::WakeEntryWaiters(CMObject *object) {
 int32_t CMObject::MonitorEnter(CMObject *object, CMMonitorOwner *record, const void *key) {
   MonitorLock lock;
   for (;;) {
-    CMMonitorOwner *owner = object->monitorOwner_;
+    MonitorRecord &state = RecordOf(object);
+    CMMonitorOwner *owner = state.owner;
     if (owner == nullptr) {
-      object->monitorOwner_ = record;
+      state.owner = record;
       record->owner = key;
       record->count = 1;
       return 0;
@@ -86,6 +133,7 @@ int32_t CMObject::MonitorEnter(CMObject *object, CMMonitorOwner *record, const v
     if (result != 0) {
       UnlinkWaiter(object, &event);
       event.SetSignal();
+      TidyRecord(object);
       return result;
     }
     // Woken by the release: compete again.
@@ -95,17 +143,20 @@ int32_t CMObject::MonitorEnter(CMObject *object, CMMonitorOwner *record, const v
 
 bool CMObject::MonitorExit(CMObject *object, const void *key) {
   MonitorLock lock;
-  CMMonitorOwner *owner = object->monitorOwner_;
+  MonitorRecord *state = FindRecord(object);
+  CMMonitorOwner *owner = state != nullptr ? state->owner : nullptr;
   if (owner == nullptr || owner->owner != key) return false;
   if (owner->count-- > 1) return false;
-  object->monitorOwner_ = nullptr;
+  state->owner = nullptr;
   WakeEntryWaiters(object);
+  TidyRecord(object);
   return true;
 }
 
 int32_t CMObject::MonitorWait(CMObject *object, CMContext *ctx, int64_t timeoutMs) {
   MonitorLock lock;
-  CMMonitorOwner *owner = object->monitorOwner_;
+  MonitorRecord *state = FindRecord(object);
+  CMMonitorOwner *owner = state != nullptr ? state->owner : nullptr;
   if (owner == nullptr || owner->owner != ctx) {
     lock.Leave();
     ctx->ThrowException(L"オブジェクトモニタを所有していません", L"IllegalMonitorStateException");
@@ -116,7 +167,7 @@ int32_t CMObject::MonitorWait(CMObject *object, CMContext *ctx, int64_t timeoutM
     ctx->ThrowException(L"タイムアウト時間が負数です", L"IllegalArgumentException");
     return 1;
   }
-  object->monitorOwner_ = nullptr;
+  state->owner = nullptr;
   WakeEntryWaiters(object);
   Monitor event(Monitor::kWaitForNotify);
   LinkWaiter(object, &event);
@@ -126,7 +177,8 @@ int32_t CMObject::MonitorWait(CMObject *object, CMContext *ctx, int64_t timeoutM
   UnlinkWaiter(object, &event);
   event.SetSignal();
   // Take the monitor back whatever happened; a stopping context tests again at once.
-  while (object->monitorOwner_ != nullptr) {
+  // The record is found again after each wait: others may have dropped and made it.
+  while (RecordOf(object).owner != nullptr) {
     Monitor entry(Monitor::kWaitToEnter);
     LinkWaiter(object, &entry);
     lock.Leave();
@@ -134,24 +186,29 @@ int32_t CMObject::MonitorWait(CMObject *object, CMContext *ctx, int64_t timeoutM
     lock.Enter();
     UnlinkWaiter(object, &entry);
   }
-  object->monitorOwner_ = owner;
+  RecordOf(object).owner = owner;
   return result;
 }
 
 void CMObject::MonitorNotify(CMObject *object) {
   MonitorLock lock;
-  for (Monitor *event = object->monitorWaiters_; event != nullptr; event = event->next_) {
+  MonitorRecord *state = FindRecord(object);
+  if (state == nullptr) return;
+  for (Monitor *event = state->waiters; event != nullptr; event = event->next_) {
     if (event->waitKind_ == Monitor::kWaitForNotify) {
       UnlinkWaiter(object, event);
       event->SetSignal();
-      return;
+      break;
     }
   }
+  TidyRecord(object);
 }
 
 void CMObject::MonitorNotifyAll(CMObject *object) {
   MonitorLock lock;
-  Monitor **link = &object->monitorWaiters_;
+  MonitorRecord *state = FindRecord(object);
+  if (state == nullptr) return;
+  Monitor **link = &state->waiters;
   while (*link != nullptr) {
     Monitor *event = *link;
     if (event->waitKind_ == Monitor::kWaitForNotify) {
@@ -162,18 +219,21 @@ void CMObject::MonitorNotifyAll(CMObject *object) {
       link = &event->next_;
     }
   }
+  TidyRecord(object);
 }
 
 int32_t CMObject::MonitorHoldCount(CMObject *object, const void *key) {
   MonitorLock lock;
-  CMMonitorOwner *owner = object->monitorOwner_;
+  const MonitorRecord *state = FindRecord(object);
+  CMMonitorOwner *owner = state != nullptr ? state->owner : nullptr;
   return owner != nullptr && owner->owner == key ? owner->count : 0;
 }
 
 SSystem::SString CMObject::MonitorWaiterKinds(CMObject *object) {
   MonitorLock lock;
   SSystem::SString kinds(L"");
-  for (Monitor *event = object->monitorWaiters_; event != nullptr; event = event->next_) {
+  const MonitorRecord *state = FindRecord(object);
+  for (Monitor *event = state != nullptr ? state->waiters : nullptr; event != nullptr; event = event->next_) {
     kinds += event->waitKind_ == Monitor::kWaitToEnter ? L"0" : L"1";
   }
   return kinds;

@@ -10,7 +10,7 @@
 namespace Calmeth {
 
 // An Integer is the element of every int array: its size is what such an array costs.
-static_assert(sizeof(void *) != 8 || sizeof(CMInteger) <= 72, "an Integer fills the padding of the value head");
+static_assert(sizeof(CMInteger) <= sizeof(CMObject) + sizeof(int64_t), "an Integer fills the padding of the value head");
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMInteger, "Calmeth::CMInteger", CMObject)
 

@@ -26,6 +26,8 @@ class CMInteger : public CMObject {
   }
   // A value that fits the own kind already (narrowed by the caller), stored as it is.
   void StoreNarrowed(int64_t value) { value_ = value; }
+  // The value's own word, for a compiled loop that reads and stores it in place.
+  int64_t *ValueWord() { return &value_; }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;

@@ -23,6 +23,9 @@ class CMNumber : public CMObject {
     integerForm_ = false;
     doubleValue_ = value;
   }
+  // The double form's word, for a compiled loop that reads it in place (its stores still go
+  // through StoreDouble, which sets the form).
+  const double *DoubleWord() const { return &doubleValue_; }
   double AsDouble() const { return integerForm_ ? integerValue_ : doubleValue_; }
 
   const wchar_t *GetScriptClassName() override;

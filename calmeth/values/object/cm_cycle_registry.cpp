@@ -1,6 +1,8 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 
+#include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_object.h"
@@ -10,28 +12,95 @@ namespace Calmeth {
 
 thread_local CMCycleRegistry *CMCycleRegistry::current_ = nullptr;
 
-CMCycleMembership::CMCycleMembership(CMObject *object)
-    : object_(object), registry_(CMCycleRegistry::current_) {
-  if (registry_ == nullptr) return;
-  std::lock_guard<std::mutex> hold(registry_->lock_);
-  registry_->values_.insert(object_);
-  registry_->count_.store(registry_->values_.size(), std::memory_order_relaxed);
+namespace {
+
+// The live registries by number (0 is none), in chunks made as the numbers reach them and
+// kept for the process. An entry holds its registry, or for a number given back the next
+// such number shifted left with the low bit set; the newest given back is taken first.
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kChunks = 4096;
+using Entry = std::atomic<uintptr_t>;
+std::atomic<Entry *> g_chunks[kChunks];
+std::mutex g_numbersLock;
+uint32_t g_nextNumber = 1;
+uint32_t g_freeNumber = 0;
+
+Entry *EntryOf(uint32_t number) {
+  Entry *chunk = g_chunks[number >> kChunkBits].load(std::memory_order_acquire);
+  return chunk != nullptr ? &chunk[number & (kChunkSize - 1)] : nullptr;
+}
+
+}  // namespace
+
+CMCycleRegistry *CMCycleRegistry::OfNumber(uint32_t number) {
+  Entry *entry = number != 0 && number < kChunks * kChunkSize ? EntryOf(number) : nullptr;
+  const uintptr_t value = entry != nullptr ? entry->load(std::memory_order_acquire) : 0;
+  return (value & 1) == 0 ? reinterpret_cast<CMCycleRegistry *>(value) : nullptr;
+}
+
+CMCycleRegistry::CMCycleRegistry() {
+  std::lock_guard<std::mutex> hold(g_numbersLock);
+  if (g_freeNumber != 0) {
+    number_ = g_freeNumber;
+    g_freeNumber = static_cast<uint32_t>(EntryOf(number_)->load(std::memory_order_relaxed) >> 1);
+  } else if (g_nextNumber < kChunks * kChunkSize) {
+    std::atomic<Entry *> &chunk = g_chunks[g_nextNumber >> kChunkBits];
+    if (chunk.load(std::memory_order_relaxed) == nullptr) {
+      // Without room for the chunk the registry has no number: its values go by their counts.
+      chunk.store(new (std::nothrow) Entry[kChunkSize](), std::memory_order_release);
+    }
+    if (chunk.load(std::memory_order_relaxed) != nullptr) number_ = g_nextNumber++;
+  }
+  if (number_ != 0) EntryOf(number_)->store(reinterpret_cast<uintptr_t>(this), std::memory_order_release);
+}
+
+CMCycleMembership::CMCycleMembership(CMObject *object) {
+  CMCycleRegistry *registry = CMCycleRegistry::current_;
+  if (registry == nullptr || registry->number_ == 0) return;
+  std::vector<uintptr_t> &slots = registry->slots_;
+  std::lock_guard<std::mutex> hold(registry->lock_);
+  if (registry->freeSlot_ != CMCycleRegistry::kNoSlot) {
+    slot_ = registry->freeSlot_;
+    registry->freeSlot_ = static_cast<uint32_t>(slots[slot_] >> 1);
+    slots[slot_] = reinterpret_cast<uintptr_t>(object);
+  } else {
+    // The slots are 32-bit: a registry that full takes no more.
+    if (slots.size() >= CMCycleRegistry::kNoSlot) return;
+    slots.push_back(reinterpret_cast<uintptr_t>(object));
+    slot_ = static_cast<uint32_t>(slots.size() - 1);
+  }
+  registry_ = registry->number_;
+  registry->count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 CMCycleMembership::~CMCycleMembership() {
-  if (registry_ == nullptr) return;
-  std::lock_guard<std::mutex> hold(registry_->lock_);
-  registry_->values_.erase(object_);
-  registry_->count_.store(registry_->values_.size(), std::memory_order_relaxed);
+  if (registry_ == 0) return;
+  CMCycleRegistry *registry = CMCycleRegistry::OfNumber(registry_);
+  if (registry == nullptr) return;
+  std::lock_guard<std::mutex> hold(registry->lock_);
+  // The slot joins the free ones, touching no other value.
+  registry->slots_[slot_] = (uintptr_t{registry->freeSlot_} << 1) | 1;
+  registry->freeSlot_ = slot_;
+  registry->count_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 CMCycleRegistry::~CMCycleRegistry() {
-  std::lock_guard<std::mutex> hold(lock_);
-  for (CMObject *value : values_) {
-    if (CMCycleMembership *membership = value->GetCycleMembership()) membership->registry_ = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uintptr_t slot : slots_) {
+      if ((slot & 1) != 0) continue;
+      CMCycleMembership *membership = reinterpret_cast<CMObject *>(slot)->GetCycleMembership();
+      if (membership != nullptr) membership->registry_ = 0;
+    }
+    slots_.clear();
+    freeSlot_ = kNoSlot;
+    count_.store(0, std::memory_order_relaxed);
   }
-  values_.clear();
-  count_.store(0, std::memory_order_relaxed);
+  if (number_ == 0) return;
+  std::lock_guard<std::mutex> hold(g_numbersLock);
+  EntryOf(number_)->store((uintptr_t{g_freeNumber} << 1) | 1, std::memory_order_release);
+  g_freeNumber = number_;
 }
 
 namespace {
@@ -61,8 +130,12 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
   Counts counts;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    counts.left.reserve(values_.size());
-    for (CMObject *value : values_) counts.left.emplace(value, value->GetReferenceCount());
+    counts.left.reserve(count_.load(std::memory_order_relaxed));
+    for (uintptr_t slot : slots_) {
+      if ((slot & 1) != 0) continue;
+      auto *value = reinterpret_cast<CMObject *>(slot);
+      counts.left.emplace(value, value->GetReferenceCount());
+    }
   }
   for (auto &entry : counts.left) entry.first->VisitHeld(counts);
   for (CMObject *value : extraHeld) counts.Held(value);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace Calmeth {
@@ -25,7 +24,9 @@ class CMHeldVisitor {
 };
 
 // A member of each container value: it joins the registry current on its thread when the
-// value is made, and leaves it when the value goes.
+// value is made, and leaves it when the value goes. It is the registry's number and the
+// value's slot in the registry's table: joining and leaving allocate nothing, and the two
+// 32-bit fields fit beside a value's own.
 class CMCycleMembership {
  public:
   explicit CMCycleMembership(CMObject *object);
@@ -35,13 +36,13 @@ class CMCycleMembership {
 
  private:
   friend class CMCycleRegistry;
-  CMObject *object_;
-  CMCycleRegistry *registry_;
+  uint32_t registry_ = 0;  // 0: none
+  uint32_t slot_ = 0;
 };
 
 class CMCycleRegistry {
  public:
-  CMCycleRegistry() = default;
+  CMCycleRegistry();
   // Values still registered forget the registry.
   ~CMCycleRegistry();
   CMCycleRegistry(const CMCycleRegistry &) = delete;
@@ -72,8 +73,19 @@ class CMCycleRegistry {
  private:
   friend class CMCycleMembership;
   static thread_local CMCycleRegistry *current_;
+  // The live registry of a number; null once it is gone.
+  static CMCycleRegistry *OfNumber(uint32_t number);
+  // The registry's number among the live ones (up to 16,777,215 live at once); 0 when none
+  // could be given (its values are then freed by their counts alone, as values made outside
+  // a machine's code are).
+  uint32_t number_ = 0;
   std::mutex lock_;
-  std::unordered_set<CMObject *> values_;
+  // Each value at its membership's slot. A free slot holds the next free one's number,
+  // shifted left with the low bit set (a value's address has it clear); the newest freed
+  // slot is taken first.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uintptr_t> slots_;
+  uint32_t freeSlot_ = kNoSlot;
   std::atomic<size_t> count_{0};
 };
 

@@ -43,11 +43,14 @@ class CMObject : public SSystem::SObject {
 
  public:
   class Monitor;
+  struct MonitorRecord;
 
-  explicit CMObject(int32_t kind, CMClass *cls = nullptr) : class_(cls), kind_(kind) {}
+  explicit CMObject(int32_t kind, CMClass *cls = nullptr) : class_(cls), kind_(static_cast<int16_t>(kind)) {}
   CMObject(const CMObject &) = delete;
   CMObject &operator=(const CMObject &) = delete;
-  ~CMObject() override = default;
+  ~CMObject() override {
+    if (monitored_.load(std::memory_order_relaxed)) ForgetMonitor();
+  }
 
   // Counting. Each change is one atomic step, so counts may move on any thread.
   void AddRef() { count_.fetch_add(1, std::memory_order_relaxed); }
@@ -216,15 +219,22 @@ class CMObject : public SSystem::SObject {
   static void LinkWaiter(CMObject *object, Monitor *event);
   static void UnlinkWaiter(CMObject *object, Monitor *event);
   static void WakeEntryWaiters(CMObject *object);
+  // The monitor table's record of the object, made when missing; with the monitor lock held.
+  static MonitorRecord &RecordOf(CMObject *object);
+  static MonitorRecord *FindRecord(CMObject *object);
+  // Drops the record once the monitor is neither held nor waited on.
+  static void TidyRecord(CMObject *object);
+  // Drops the record of a value that goes while its monitor is held or waited on.
+  void ForgetMonitor();
 
-  // The words first and the three 32-bit fields last: the head then ends in four bytes of
-  // padding that a derived value's own 32-bit field fills (an Integer element of an array
-  // is 16 bytes smaller for it).
+  // The words first and the 32-bit fields last: the head then ends in four bytes of padding
+  // that a derived value's own 32-bit field fills (an Integer element of an array is 16
+  // bytes smaller for it). A monitor's owner and waiters are kept aside, in the process's
+  // monitor table, only while the monitor is held or waited on: few values ever are.
   CMClass *class_ = nullptr;
-  CMMonitorOwner *monitorOwner_ = nullptr;
-  Monitor *monitorWaiters_ = nullptr;
   const void *declarationNote_ = nullptr;
-  int32_t kind_ = kKindOther;
+  int16_t kind_ = kKindOther;
+  std::atomic<uint8_t> monitored_{0};  // 1 while the monitor table has a record of this value
   uint32_t declarationFlags_ = 0;
   std::atomic<int32_t> count_{1};
 };
