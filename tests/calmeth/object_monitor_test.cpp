@@ -17,9 +17,20 @@ using CalmethTest::ProbeValue;
 
 class ObjectMonitor : public CalmethTest::CalmethTestBase {
  protected:
-  ObjectMonitor() : clock_(5000000), object_(Calmeth::kKindOther, nullptr, &log_) {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  ObjectMonitor() : clock_(5000000), object_(Calmeth::kKindOther, nullptr, &log_) {}
+  // The process-wide locks the monitors take, made for these tests when nothing else made them
+  // and given back once the last of them, and every machine it made, is gone.
+  static void SetUpTestSuite() {
+    if (SSystem::ReferenceLock != nullptr) return;
+    SSystem::CreateSystemLocks();
+    madeLocks_ = true;
   }
+  static void TearDownTestSuite() {
+    if (!madeLocks_) return;
+    SSystem::DestroySystemLocks();
+    madeLocks_ = false;
+  }
+  static inline bool madeLocks_ = false;
 
   std::string Kinds() {
     SSystem::SString kinds = CMObject::MonitorWaiterKinds(&object_);
