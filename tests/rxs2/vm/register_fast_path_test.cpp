@@ -454,7 +454,10 @@ TEST_F(FusedGroups, StepJumpAndTestGiveTheLoopsOwnRounds) {
         SCOPED_TRACE(Describe(a) + " in " + test + " with b " + Describe(b));
         Outcome want;
         want.value = a;
-        auto holds = [&] { return (counterFirst ? row.compare(want.value, b) : row.compare(b, want.value)) != row.inverted; };
+        const auto &bound = b;  // clang 14 lets no lambda capture a structured binding
+        auto holds = [&] {
+          return (counterFirst ? row.compare(want.value, bound) : row.compare(bound, want.value)) != row.inverted;
+        };
         try {
           for (int n = 1; holds() && n <= 3; ++n) want.value.Increment();
         } catch (const eRXSError &e) {
