@@ -24,16 +24,10 @@ Listeners &Registry() {
 
 ScriptStopListener::ScriptStopListener(Notify notify, void *data) : notify_(notify), data_(data) {
   Listeners &listeners = Registry();
-  {
-    std::lock_guard<std::mutex> hold(listeners.mutex);
-    // Looked at under the lock: a stop asked before it sees this listener, or this one sees it.
-    if (!IsScriptStopRequested()) {
-      listeners.counted.push_back(this);
-      counted_ = true;
-      return;
-    }
-  }
-  notify_(data_);
+  std::lock_guard<std::mutex> hold(listeners.mutex);
+  if (IsScriptStopRequested()) return;
+  listeners.counted.push_back(this);
+  counted_ = true;
 }
 
 ScriptStopListener::~ScriptStopListener() {

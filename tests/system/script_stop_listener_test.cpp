@@ -1,5 +1,5 @@
-// The game's stop tells the listeners counted when it comes, each once; a listener made after
-// it is told at once, and one gone is not told.
+// The game's stop tells the listeners counted when it comes; a listener made after it is not
+// counted (it says so), and one gone is not told.
 #include "system/memory/script_stop_listener.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +18,14 @@ TEST(ScriptStopListener, TheStopTellsTheListenersAliveWhenItComes) {
   }
   {
     SSystem::ScriptStopListener listener(&Count, &alive);
+    EXPECT_TRUE(listener.Counted());
     SSystem::RequestScriptStop();
     EXPECT_EQ(alive, 1);
     SSystem::ScriptStopListener after(&Count, &late);
-    EXPECT_EQ(late, 1);
+    EXPECT_FALSE(after.Counted());
     SSystem::RequestScriptStop();  // a second stop tells the counted ones again, harmlessly
     EXPECT_EQ(alive, 2);
-    EXPECT_EQ(late, 1);  // never counted: it heard the stop when it was made
+    EXPECT_EQ(late, 0);
   }
   EXPECT_EQ(gone, 0);
   SSystem::ClearScriptStop();

@@ -121,6 +121,7 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
     // One engine call of the machine: the game's stop reaches it and the threads it started.
     CMEngineCall call(*ctx);
     SSystem::ScriptStopListener relay(&StopEvaluation, machine);
+    if (!relay.Counted()) machine->RequestStop();  // the game stopped before the text began
     if (call) value = ctx->EvaluateText(text != nullptr ? text : L"", nullptr);
   }
   BVSObject *result = ToLindrel(context, value);

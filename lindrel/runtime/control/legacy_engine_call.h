@@ -1,8 +1,12 @@
 // Script calls that engine threads make into the game's image (a sprite's timer, mouse, key or
-// hit-test handler): each runs on a context that is counted here while it runs, so that the
-// game's stop reaches it wherever its script loops. Once the game's stop is asked, no new call
-// begins.
+// hit-test handler): each runs on a context that the game's stop is told about while the call
+// runs, so that the stop reaches it wherever its script loops. Once the game's stop is asked,
+// no new call begins.
 #pragma once
+
+#include <optional>
+
+#include "system/memory/script_stop_listener.h"
 
 class BVSContextServices;
 
@@ -11,18 +15,15 @@ namespace BVSRuntime {
 class LegacyEngineCall {
  public:
   explicit LegacyEngineCall(BVSContextServices *context);
-  ~LegacyEngineCall();
   LegacyEngineCall(const LegacyEngineCall &) = delete;
   LegacyEngineCall &operator=(const LegacyEngineCall &) = delete;
 
   // Test before use: false once the game's stop is asked.
-  explicit operator bool() const { return context_ != nullptr; }
+  explicit operator bool() const { return listener_.has_value() && listener_->Counted(); }
 
  private:
-  BVSContextServices *context_ = nullptr;
+  // Stops the call's context (StopLegacyContext) at the game's stop.
+  std::optional<SSystem::ScriptStopListener> listener_;
 };
-
-// Stops every counted call's context (StopLegacyContext); part of the game's stop.
-void StopLegacyEngineCalls();
 
 }  // namespace BVSRuntime

@@ -3,7 +3,6 @@
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
 #include "lindrel/runtime/containers/bvs_array.h"
-#include "lindrel/runtime/control/legacy_engine_call.h"
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/stack/bvs_stack.h"
@@ -75,9 +74,8 @@ BVSThread::~BVSThread() {
 BVSThread *BVSThread::Current() { return t_currentThread; }
 
 void BVSThread::StopAllThreads() {
-  SSystem::RequestScriptStop();
   // Calls the engine's threads make into the game's image stop with it.
-  BVSRuntime::StopLegacyEngineCalls();
+  SSystem::RequestScriptStop();
   std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
   for (BVSThread *thread : ThreadRegistry()) thread->RequestStop();
 }
