@@ -4,9 +4,11 @@
 // slices, and the lock's holder may well outlive the stop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "sorvath/objects/l_monitor.h"
 #include "sorvath/vm/l_context.h"
@@ -36,6 +38,7 @@ inline void BeginSlicedLockWait(LContext &context, int64_t timeout, std::functio
         const int64_t left = remaining->Remaining();
         if (left < step) step = left;
       }
+      const auto began = std::chrono::steady_clock::now();
       if (attempt(step) != LockAttempt::kRetry) {
         remaining->m_bCompleted = 1;
         remaining->m_nTimeout = 0;
@@ -43,6 +46,9 @@ inline void BeginSlicedLockWait(LContext &context, int64_t timeout, std::functio
       }
       if (remaining->m_nTimeout >= 0 && remaining->Elapsed() >= remaining->m_nTimeout) return true;
       if (slice >= 0 || self->AbortPosted()) return false;
+      // A lock this thread holds for another context is refused at once: wait out the step
+      // rather than spin until the stop.
+      std::this_thread::sleep_until(began + std::chrono::milliseconds(step));
     }
   });
 }
