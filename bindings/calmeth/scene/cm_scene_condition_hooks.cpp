@@ -155,9 +155,12 @@ class SceneConditionHooks : public S3DScriptConditionHooks {
     }
     if (context->GetPendingException() != nullptr) context->ReportPendingException(&noting);
     context->ClearPendingException();
+    // A text the stop cut short gives no flag, whatever it left as its value, as a condition's
+    // run gives no truth.
+    const bool stopped = context->GetCompletionCode() == 1;
     context->SetCompletionCode(0);
     // Whatever a text that did not parse, or raised, left behind is no flag.
-    if (noting.reported || TruthOf(value) == truthNone) {
+    if (stopped || noting.reported || TruthOf(value) == truthNone) {
       context->ReleaseObject(value);
       delete context;
       return nullptr;

@@ -10,6 +10,7 @@
 #include "scene3d/items/instancing/s3d_quick_visible_flag_controller.h"
 #include "scene3d/composer/s3d_scene_debug_tracer.h"
 #include "scene_fixture.h"
+#include "tests/support/stop_margin.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -161,6 +162,26 @@ TEST_F(CalmethSceneFlags, AFlagWhoseTextFailsReportsOnceAndLeavesTheDefault) {
   Frames(1);
   EXPECT_TRUE(Item(L"m")->IsVisible());
   EXPECT_EQ(output.errors, 0);
+}
+
+TEST_F(CalmethSceneFlags, AFlagWhoseTextTheStopCutShortLeavesTheDefault) {
+  // What the cut-short text still gives (null == 1, false) is no flag: the default decides.
+  Script(L"function spin() { while (true) { } return 1; }\n");
+  ASSERT_NE(Stage("<thing id=\"m\"><controllers><quick_vis_flag><expr_lang value=\"calmeth\"/>"
+                  "</quick_vis_flag></controllers></thing>"),
+            nullptr);
+  auto *flag = BSLCast<MovenaGL::S3DQuickVisibleFlagController>(static_cast<BSLObject *>(Item(L"m")->GetControllerAt(0)));
+  ASSERT_NE(flag, nullptr);
+  Calmeth::CMVirtualMachine *machine = composed_->manager.GetCalmethMachine();
+  {
+    RuxalTest::DeadlineStop deadline(50, [machine] { machine->RequestStop(); });
+    flag->SetStringValue(MovenaGL::S3DQuickVisibleFlagController::indexFlagExpr0, L"spin() == 1");
+    EXPECT_LT(deadline.Finish(), 50 + RuxalTest::kStopMarginMs);
+  }
+  composed_->manager.GetCalmethContext()->SetCompletionCode(0);
+  EXPECT_FALSE(flag->IsBound(0));
+  Frames(1);
+  EXPECT_TRUE(Item(L"m")->IsVisible());
 }
 
 }  // namespace
