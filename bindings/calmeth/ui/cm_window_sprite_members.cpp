@@ -378,11 +378,9 @@ CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
 
 CMObject *Unlock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   MGLWindowSprite *sprite = This(ctx, self);
-  // Only a lock this thread holds is given back.
-  if (sprite != nullptr && sprite->GetLockCount() > 0) {
-    SSystem::UncountScriptSystemLock();
-    sprite->Unlock();
-  }
+  // Only a level the script took on this thread is given back: an engine call that holds the
+  // lock around the script keeps its own.
+  if (sprite != nullptr && sprite->GetLockCount() > 0 && SSystem::UncountScriptSystemLock()) sprite->Unlock();
   return nullptr;
 }
 

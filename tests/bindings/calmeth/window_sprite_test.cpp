@@ -52,6 +52,20 @@ TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {
   EXPECT_EQ(taken, 0);  // not left held by the failed lock
 }
 
+// An engine call holding the lock around the script keeps its level through the script's
+// unlock: the script gives back only what it took.
+TEST_F(WindowSprites, AnUnlockLeavesTheEnginesOwnLevel) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  ASSERT_EQ(SSystem::SystemLock->Lock(-1), 0);
+  const std::string out = Run("WindowSprite w = new WindowSprite(); w.lock(); w.unlock(); w.unlock(); "
+                              "return w.testLocked();");
+  const int32_t held = SSystem::SystemLock->GetLockCount();
+  SSystem::SystemLock->Unlock();
+  EXPECT_EQ(out, "1");
+  EXPECT_EQ(held, 1);
+  EXPECT_TRUE(RuxalTest::SystemLockFreeElsewhere());
+}
+
 using RuxalTest::SystemLockFreeElsewhere;
 
 

@@ -347,8 +347,8 @@ const char *BVSWindow::CallWindowMember(BVSContextServices *context, int32_t ind
       return PushWindowInteger(context, locked);
     }
     case kUnlock:
-      SSystem::UncountScriptSystemLock();
-      if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
+      // Only a level the script took on this thread goes back, not the engine's own.
+      if (SSystem::SystemLock != nullptr && SSystem::UncountScriptSystemLock()) SSystem::SystemLock->Unlock();
       return PushWindowInteger(context, 0);
     case kFreezePaint:
       FreezePaint();
