@@ -93,7 +93,6 @@ std::string ResultText(const RXS::tRXSVariant &out, tResult kind) {
   return {};
 }
 
-// Compiles outside the timing, then times the call of run() alone.
 // The engine's members are cleared before it goes, so no value outlives the machine.
 void TearDown(RXS::tRXS *engine, RXS::tRXSScriptBlock *block) {
   block->Release();
@@ -105,6 +104,7 @@ void TearDown(RXS::tRXS *engine, RXS::tRXSScriptBlock *block) {
   engine->Release();
 }
 
+// Compiles outside the timing, then times the call of run() alone.
 LoopRun RunOurs(const tLoop &loop) {
   RXS::tRXS *engine = new RXS::tRXS;
   auto *block = new RXS::tRXSScriptBlock(engine);

@@ -863,11 +863,6 @@ RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant 
   return HoldsReferences(argument);
 }
 
-// A fused constant operation on numbers, every value held in processor registers: x op k for
-// two integers, or two reals under +, - and *, as the operation's inline case gives it; the
-// constant's register r set to k, then the result written to `out` (and `also`). None of the
-// three may hold a reference; false, with nothing written, for anything else. The fusion
-// keeps r apart from `out`.
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
 // gives it; on two reals for +, - and * (IsRealArithmetic).
 RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
@@ -896,6 +891,11 @@ RXS_ALWAYS_INLINE inline void PutReal(tRXSVariant &v, double x) {
   v.SetReal(x);
 }
 
+// A fused constant operation on numbers, every value held in processor registers: x op k for
+// two integers, or two reals under +, - and *, as the operation's inline case gives it; the
+// constant's register r set to k, then the result written to `out` (and `also`). None of the
+// three may hold a reference; false, with nothing written, for anything else. The fusion
+// keeps r apart from `out`.
 template <int32_t Index>
 RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant &r,
                                               tRXSVariant &out, tRXSVariant *also) {

@@ -361,12 +361,8 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
       ThrowFromErrorCode(callee->FuncCall(0, nullptr, nullptr, result, args.Count(), args.List(), objthis), u"");
     } else {
       iRXSDispatch2 *made = nullptr;
-      int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, args.Count(), args.List(), objthis);
-      if (hr >= 0 && made) {
-        if (result) result->SetObject(made, made);
-        made->Release();
-      }
-      ThrowFromErrorCode(hr, u"");
+      const int32_t hr = callee->CreateNew(0, nullptr, nullptr, &made, args.Count(), args.List(), objthis);
+      FinishNew(result, hr, made);
     }
   } else {
     tRXSString name;

@@ -105,6 +105,11 @@ TEST(RxsClassPrograms, Rows) {
        u"class P { var a = 1; } var p = new P(); for (var i = 0; i < 20; i++) p['m' + i] = i; delete p.m3;"
        u"log(p.a + p.m19); log(typeof p.m3); delete p.a; log(typeof p.a); p.a = 2; log(p.a + p.m0);",
        "20|undefined|undefined|2"},
+      // More arguments than a call's short form takes: the general list makes the object.
+      {"new with a long argument list",
+       u"class W { var s; function W(a0,a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,a14,a15,a16,a17,a18,a19,a20,a21) { s = a0 + a21; } function finalize() { log('gone'); } }"
+       u"var w = new W(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22); log(w.s); log(w instanceof 'W'); invalidate w;",
+       "23|1|gone"},
   };
   for (const Row &row : rows) EXPECT_EQ(RunLogged(row.source), row.log) << row.name;
 }
