@@ -36,19 +36,9 @@ int32_t DeleteNativeFile(const wchar_t *path) {
   return std::remove(MakeNativePathUTF8(path).c_str()) == 0 ? 0 : 1;
 }
 
-int32_t RenameNativeFile(const wchar_t *oldPath, const wchar_t *newPath) {
-  return std::rename(MakeNativePathUTF8(oldPath).c_str(), MakeNativePathUTF8(newPath).c_str()) == 0
-             ? 0
-             : 1;
-}
-
 int32_t CreateNativeDirectory(const wchar_t *path, uint64_t mode) {
   const mode_t bits = mode == 0 ? 0700 : static_cast<mode_t>(mode & 0777);
   return ::mkdir(MakeNativePathUTF8(path).c_str(), bits) == 0 ? 0 : 1;
-}
-
-int32_t RemoveNativeDirectory(const wchar_t *path) {
-  return ::rmdir(MakeNativePathUTF8(path).c_str()) == 0 ? 0 : 1;
 }
 
 bool ToLocalDateTime(int64_t seconds, DateTime &out) {

@@ -21,10 +21,8 @@ SString MakeNativePath(const wchar_t *path);
 std::string MakeNativePathUTF8(const wchar_t *path);
 
 int32_t DeleteNativeFile(const wchar_t *path);
-int32_t RenameNativeFile(const wchar_t *oldPath, const wchar_t *newPath);
 // mkdir with mode & 0777, or 0700 when mode is 0.
 int32_t CreateNativeDirectory(const wchar_t *path, uint64_t mode);
-int32_t RemoveNativeDirectory(const wchar_t *path);
 // stat: flags 0x03 plus each time that converts to local time.
 int32_t GetNativeFileStatus(const wchar_t *path, FileStatus &status);
 // Creates the directory and every missing parent, top down. An empty path, or one that ends
