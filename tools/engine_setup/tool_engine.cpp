@@ -66,6 +66,9 @@ struct ToolEngine::Loop {
   uint64_t nextFrameNs = 0;  // the frames come a period apart, the first a period after the ask
   std::atomic<int64_t> framesRun{0};
   std::atomic<bool> timedOut{false};
+  // Held while the stops run too, so that once ClearTimeLimitStops returns none is under way
+  // on what the caller is about to destroy.
+  std::mutex stopsMutex;
   std::vector<std::function<void()>> stops;
   std::thread thread;
 
@@ -168,12 +171,10 @@ void ToolEngine::Loop::CheckTimeLimit() {
   if (options.timeMs < 0 || timedOut.load() || SDL_GetTicks() - startMs < static_cast<uint64_t>(options.timeMs)) {
     return;
   }
-  std::vector<std::function<void()>> now;
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    now = stops;
+    std::lock_guard<std::mutex> lock(stopsMutex);
+    for (const auto &stop : stops) stop();
   }
-  for (const auto &stop : now) stop();
   {
     std::lock_guard<std::mutex> lock(mutex);
     timedOut.store(true);
@@ -276,12 +277,12 @@ const std::string &ToolEngine::GameRoot() const { return loop_->gameRoot; }
 const std::string &ToolEngine::SaveRoot() const { return loop_->saveRoot; }
 
 void ToolEngine::AddTimeLimitStop(std::function<void()> stop) {
-  std::lock_guard<std::mutex> lock(loop_->mutex);
+  std::lock_guard<std::mutex> lock(loop_->stopsMutex);
   loop_->stops.push_back(std::move(stop));
 }
 
 void ToolEngine::ClearTimeLimitStops() {
-  std::lock_guard<std::mutex> lock(loop_->mutex);
+  std::lock_guard<std::mutex> lock(loop_->stopsMutex);
   loop_->stops.clear();
 }
 

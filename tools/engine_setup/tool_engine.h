@@ -41,7 +41,8 @@ class ToolEngine {
 
   // Called once, on the loop's thread, when the time limit passes (in the order added).
   void AddTimeLimitStop(std::function<void()> stop);
-  // Forgets them (before what they stop goes away).
+  // Forgets them (before what they stop goes away); waits for one under way to return. Not to
+  // be called from a stop.
   void ClearTimeLimitStops();
   // True once the time limit has passed.
   bool TimedOut() const;
