@@ -80,10 +80,22 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // Calls made in the form during this run, innermost last, with the caller's place after each:
   // nothing but the form ran since such a call, so its return needs no checks of the caller's
   // frame. Calls past the memo's depth are only counted, and return the checked way.
+  // Each keeps the caller's form, code and frame base, which its return finds again in the
+  // links the call wrote: the caller's form was entered at that frame base, and the stack has
+  // not moved (no operation grows it, a native that does ends the run), so its room holds.
+  struct ReturnMemo {
+    const RegisterOp *to;
+    const LRegisterCode *form;
+    const LCodeBuffer *code;
+    int64_t fp;
+  };
   constexpr int kCallMemo = 32;
-  const RegisterOp *returnTo[kCallMemo];
+  ReturnMemo returnTo[kCallMemo];
   int memoCalls = 0;
   int64_t unmemoCalls = 0;
+  // The plain kind a return of this run last gave the value register, or -1: while it holds,
+  // the register holds no object and its type is that kind (only a native changes it).
+  int resultKind = -1;
   // The last function called and what its checks found: nothing changes it during the run.
   const LFunctionObj *lastFunction = nullptr;
   const LRegisterCode *lastCallee = nullptr;
@@ -174,6 +186,21 @@ leave_here:
 h_nop:
   SORVATH_EDGE(0);
 
+  // A frame entry's locals cleared but for the first argument's, which is read into its local
+  // right after.
+#define SORVATH_ENTER_LOCALS()                                         \
+  do {                                                                 \
+    if (op->b2 == 1) {                                                 \
+      f[op->a] = 0;                                                    \
+    } else {                                                           \
+      for (int64_t k = 0; k < op->b2; ++k) f[op->a + k] = 0;           \
+    }                                                                  \
+    if (op->c != 0) {                                                  \
+      const int64_t at = stack.m_iArgBase + op->imm2;                  \
+      f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;             \
+    }                                                                  \
+  } while (false)
+
 h_enter: {
   const uint64_t sp = stack.m_nTop;
   if (sp + 2 + static_cast<uint64_t>(rc->m_nTop) > stack.m_nCapacity) [[unlikely]] {
@@ -186,16 +213,7 @@ h_enter: {
   fp = static_cast<int64_t>(sp + 2);
   stack.m_iFrameBase = fp;
   f = w + fp;
-  if (op->imm == 1) {
-    f[0] = 0;
-  } else {
-    for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
-  }
-  if (op->c != 0) {
-    // The first argument read into its local.
-    const int64_t at = stack.m_iArgBase + op->imm2;
-    f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;
-  }
+  SORVATH_ENTER_LOCALS();
   SORVATH_EDGE(0);
 }
 
@@ -321,6 +339,7 @@ h_call: {
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
     const LCodeBuffer *running = m_pCodeBuf;
     function->m_pfnNative(*this);
+    resultKind = -1;
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
     --budget;
     if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||
@@ -351,14 +370,15 @@ h_call: {
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
   stack.m_nTop = sp + 2;
-  stack.m_iFrameEnd = fp + op->hereFrameEnd;
-  m_pCodeBuf = function->m_spCode.get();
-  m_bRaised = false;
+  const int64_t frameEnd = fp + op->hereFrameEnd;
+  stack.m_iFrameEnd = frameEnd;
   if (unmemoCalls == 0 && memoCalls < kCallMemo) {
-    returnTo[memoCalls++] = (op->c & 4) != 0 ? op->to0 : nullptr;
+    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp};
   } else {
     ++unmemoCalls;
   }
+  m_pCodeBuf = function->m_spCode.get();
+  m_bRaised = false;
   rc = callee;
   ops = callee->m_vecOps.data();
   op = ops + entry;
@@ -367,54 +387,83 @@ h_call: {
     m_ip = function->m_iEntry;
     SORVATH_STOP();
   }
-  goto h_enter;
+  // The callee's frame entry, with what the call knows: the stack top, frame end and base.
+  if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) > stack.m_nCapacity) [[unlikely]] {
+    // The words make the room, or raise the overflow.
+    m_ip = op->word;
+    SORVATH_STOP();
+  }
+  w[sp + 2] = static_cast<uint64_t>(frameEnd);
+  w[sp + 3] = static_cast<uint64_t>(fp);
+  fp = static_cast<int64_t>(sp + 4);
+  stack.m_iFrameBase = fp;
+  f = w + fp;
+  SORVATH_ENTER_LOCALS();
+  SORVATH_EDGE(0);
 }
 
 h_return: {
   // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
   // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
-  if (m_valResult.m_pObject || !m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
+  if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
   if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
-  const uint64_t value = f[op->a];
-  LType &type = m_valResult.m_type;
-  // The calls of a loop set the same plain type each time: it is written only when it differs.
-  if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
-      type.m_pComment != nullptr) [[unlikely]] {
-    type = LType(op->kind);
+  // The calls of a loop set the same plain type each time: it is looked at only when it may
+  // differ.
+  if (op->kind != resultKind) {
+    if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
+    LType &type = m_valResult.m_type;
+    if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+        type.m_pComment != nullptr) {
+      type = LType(op->kind);
+    }
+    resultKind = op->kind;
   }
+  const uint64_t value = f[op->a];
   m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
-  fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
-  stack.m_iFrameBase = fp;
-  stack.m_iFrameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
+  const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
+  stack.m_iFrameEnd = frameEnd;
   if (stack.HasLinks()) stack.NotifyPointers();
   m_pCodeBuf = code;
-  m_ip = ip;
   m_bRaised = false;
   --budget;
-  f = w + fp;
-  // Back in the caller's form when a call of this run left it here.
-  const RegisterOp *memo = nullptr;
+  // Back in the caller's form when a call of this run left it here: the links are the call's
+  // own, and the caller's block may be entered with the stack the return left.
+  const ReturnMemo *memo = nullptr;
   if (unmemoCalls > 0) {
     --unmemoCalls;
   } else if (memoCalls > 0) {
-    memo = returnTo[--memoCalls];
+    memo = &returnTo[--memoCalls];
   }
-  // Still checked as an entry: the block after the call may pop past what its call's block
-  // proved, and the callee's Return may have popped a different count.
-  const LRegisterCode *back = memo != nullptr && code != nullptr ? code->RegisterForm() : nullptr;
-  if (back != nullptr && enterable(*back, *memo)) {
-    if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
-    rc = back;
-    ops = rc->m_vecOps.data();
-    op = memo;
-    goto *kTable[op->code];
+  if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
+    const RegisterOp *to = memo->to;
+    if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
+        stack.m_iHoldChain < savedFp + to->floor) [[likely]] {
+      fp = savedFp;
+      stack.m_iFrameBase = fp;
+      f = w + fp;
+      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+        m_ip = ip;
+        SORVATH_STOP();
+      }
+      rc = memo->form;
+      ops = rc->m_vecOps.data();
+      op = to;
+      if (op->code != regResult) goto *kTable[op->code];
+      // The result taken straight into its slot: the value is plain, of the kind just set.
+      f[op->dst] = value;
+      SORVATH_EDGE(0);
+    }
   }
+  fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+  stack.m_iFrameBase = fp;
+  f = w + fp;
+  m_ip = ip;
   if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
   const LRegisterCode *caller = code->RegisterForm();
   if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();
@@ -500,6 +549,7 @@ h_return: {
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
 #undef SORVATH_EDGE
+#undef SORVATH_ENTER_LOCALS
 #undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_STOP
 }

@@ -534,6 +534,9 @@ class Translator {
     RegisterOp r;
     r.code = regEnter;
     r.imm = w.imm32;
+    // The locals it clears: f[a .. a + b2).
+    r.a = 0;
+    r.b2 = w.imm32;
     PlaceOp(r, m_blockStart, 0, 0);
     m_depth = m_base = m_frameEnd = w.imm32;
     m_min = m_depth;
@@ -1185,6 +1188,13 @@ class Translator {
       }
       enter.c = 1;
       enter.dst = ops[j].dst;
+      // The argument's local is written at once: it need not be cleared first.
+      if (enter.b2 > 0 && enter.dst == enter.a) {
+        ++enter.a;
+        --enter.b2;
+      } else if (enter.b2 > 0 && enter.dst == enter.a + enter.b2 - 1) {
+        --enter.b2;
+      }
       enter.b = ops[j].b;
       enter.imm2 = ops[j].imm;
       enter.next0 = ops[j].next0;
