@@ -25,6 +25,20 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// A callee whose frame entry reads its first argument and goes straight on, without a jump, to
+// a return of that argument or of one operator of it (with itself or a constant) that pops
+// nothing: its return operation, or null. Such a call leaves nothing behind that anyone reads
+// but the value register, so a call that may stop nowhere in between does it without the frame.
+const RegisterOp *LeafReturn(const RegisterOp &enter) {
+  if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
+  const RegisterOp &r = *enter.to0;
+  if (r.code != regReturn || r.imm != 0) return nullptr;
+  if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
+  const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
+  const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
+  return operands && value ? &r : nullptr;
+}
+
 }  // namespace
 
 // The operations in the order of FusedOperation, from fusedLongAdd.
@@ -100,6 +114,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   const LFunctionObj *lastFunction = nullptr;
   const LRegisterCode *lastCallee = nullptr;
   uint32_t lastEntry = 0;
+  const RegisterOp *lastLeaf = nullptr;
 #define SORVATH_STOP()      \
   do {                      \
     jumpBudget = budget;    \
@@ -185,6 +200,14 @@ leave_here:
 
 h_nop:
   SORVATH_EDGE(0);
+
+  // A sum, the usual operation before a step or a return, without the operation table.
+#define SORVATH_PRE_OPERATION()                                                                     \
+  do {                                                                                              \
+    const uint64_t pa = f[op->preA];                                                                \
+    const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB];   \
+    f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb);   \
+  } while (false)
 
   // A frame entry's locals cleared but for the first argument's, which is read into its local
   // right after.
@@ -364,8 +387,45 @@ h_call: {
     lastFunction = function;
     lastCallee = callee;
     lastEntry = entry;
+    lastLeaf = LeafReturn(callee->m_vecOps[entry]);
   }
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
+  if (lastLeaf != nullptr && (op->c & 4) != 0) {
+    // A one-operation callee done in place: what its frame entry, its operator and its return
+    // would check is checked here (the frame's room, the budget and the break flag of both,
+    // pins, pointers to the stack, the hold chain below the block after the call, the value
+    // register), and anything else takes the frame.
+    const RegisterOp &enter = callee->m_vecOps[entry];
+    const RegisterOp &r = *lastLeaf;
+    const RegisterOp *to = op->to0;
+    if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) <= stack.m_nCapacity && budget > 2 &&
+        !m_bBreak.load(std::memory_order_relaxed) && m_vecPins.empty() && !stack.HasLinks() &&
+        stack.m_iHoldChain < fp + to->floor && (r.kind == resultKind || !m_valResult.m_pObject)) [[likely]] {
+      const int64_t at = stack.m_iArgBase + enter.imm2;
+      const uint64_t argument = at >= 0 && at < static_cast<int64_t>(sp + 4) + enter.b ? w[at] : 0;
+      uint64_t value = argument;
+      if (r.preOp != 0) {
+        const uint64_t b = r.preImmediate != 0 ? static_cast<uint64_t>(r.preImm) : argument;
+        const uint64_t result = r.preOp == fusedLongAdd ? argument + b : ApplyFusedOperation(r.preOp, argument, b);
+        if (r.a == r.preDst) value = result;
+      }
+      if (r.kind != resultKind) {
+        LType &type = m_valResult.m_type;
+        if (type.m_type != r.kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+            type.m_pComment != nullptr) {
+          type = LType(r.kind);
+        }
+        resultKind = r.kind;
+      }
+      m_valResult.m_value = value;
+      m_bRaised = false;
+      budget -= 2;  // the call and the return
+      op = to;
+      if (op->code != regResult) goto *kTable[op->code];
+      f[op->dst] = value;
+      SORVATH_EDGE(0);
+    }
+  }
   if (sp + 2 > stack.m_nCapacity) goto leave_here;
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
@@ -403,6 +463,7 @@ h_call: {
 }
 
 h_return: {
+  if (op->preOp != 0) SORVATH_PRE_OPERATION();
   // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
   // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
   if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
@@ -534,12 +595,38 @@ h_return: {
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_step_##NAME: {                                      \
-    if (op->preOp != 0) {                               \
-      /* A sum, the usual body, without the operation table. */ \
-      const uint64_t pa = f[op->preA];                  \
-      const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
-      f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb); \
+    if ((op->back & 64) != 0) {                         \
+      /* s += x and the step, looping on itself: the sum and the counter in registers, every */ \
+      /* round counting its jumps and looking at the break flag as the edge would. */ \
+      uint64_t sum = f[op->preDst], a = f[op->dst];     \
+      const uint64_t step = static_cast<uint64_t>(op->imm); \
+      const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
+      const unsigned jumps = op->jumps1;                \
+      bool more;                                        \
+      if (op->preImmediate == 0 && op->preB == op->dst) { \
+        do {                                            \
+          sum += a;                                     \
+          a += step;                                    \
+          more = (EXPR) != 0;                           \
+          if (!more) break;                             \
+          budget -= jumps;                              \
+        } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+      } else {                                          \
+        const uint64_t x = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
+        do {                                            \
+          sum += x;                                     \
+          a += step;                                    \
+          more = (EXPR) != 0;                           \
+          if (!more) break;                             \
+          budget -= jumps;                              \
+        } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+      }                                                 \
+      f[op->preDst] = sum;                              \
+      f[op->dst] = a;                                   \
+      if (more) goto leave;                             \
+      SORVATH_EDGE(0);                                  \
     }                                                   \
+    if (op->preOp != 0) SORVATH_PRE_OPERATION();        \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
     const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
@@ -550,6 +637,7 @@ h_return: {
 #undef SORVATH_HANDLERS
 #undef SORVATH_EDGE
 #undef SORVATH_ENTER_LOCALS
+#undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_STOP
 }

@@ -59,7 +59,8 @@ struct RegisterOp {
   uint8_t size = 0;                // element words: the bytes the access needs
   // Bit n: edge n goes back (the break flag is looked at); bit n + 2: edge n goes forward to
   // the next operation in order, which a run reaches without reading the edge; bit n + 4: edge
-  // n goes back to the operation itself (a loop of one operation).
+  // n goes back to the operation itself (a loop of one operation); bit 6: a counted sum that
+  // loops on itself, its sum and counter kept in registers while it loops.
   uint8_t back = 0;
   uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes
   const RegisterOp *to0 = nullptr, *to1 = nullptr;  // the same as addresses
@@ -83,8 +84,9 @@ struct RegisterOp {
   // scaleFrom is negative.
   int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
   int64_t scale = 0;
-  // A counted loop's step that does the operation before it first: f[preDst] = f[preA] op
-  // (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp is 0.
+  // A counted loop's step or a return that does the operation before it first: f[preDst] =
+  // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
+  // is 0.
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
   int64_t preImm = 0;

@@ -20,6 +20,7 @@
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
@@ -145,6 +146,14 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
        "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = step@(s) + step@(i) - i; return s; }", {0, 70000}},
+      {"one-operation callees of each shape",
+       "long same@(long v) { return v; }\n"
+       "long over@(long v) { v = v * 3; return v; }\n"
+       "long keep@(long v) { long t = v ^ 5; return v; }\n"
+       "long self@(long v) { return v * v; }\n"
+       "double half@(double v) { return v * 0.5; }\n"
+       "long f@(long n) { long s = 0; double d = 8.0; for (long i = 1; i <= n; i++) {"
+       " s = same@(s) + over@(i) - keep@(i) + self@(i & 15); d = half@(d) + 1.0; } return s + (long)d; }", {0, 1, 300}},
       {"a loop whose body begins with a call", "long step@(long v) { return v + 3; }\n"
        "long f@(long n) { long s = 0; long i = 0; do { s = step@(s); i++; } while (i < n); return s; }", {1, 70000}},
       {"a callee's locals read before they are written, after a callee that left them dirty",
@@ -215,6 +224,43 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
       EXPECT_EQ(form, words);
     }
   }
+}
+
+// A call of a one-operation callee near the end of the stack: where the callee's frame would
+// not fit, the call overflows as the words do instead of doing the operation in place.
+TEST_F(RegisterFormPrograms, ALeafCallAtTheStackLimitOverflowsAsItsWordsDo) {
+  const SorvathLimits saved = GetSorvathLimits();
+  SorvathLimits limits = saved;
+  limits.maxStackWords = 1000;
+  SetSorvathLimits(limits);
+  // The recursion starts from frames of 1 to 12 more words, so that its last frame ends at every
+  // place below the limit.
+  std::string program = "long leaf(long v) { return v + 1; }\n"
+                        "long down(long v) { if (v == 0) return leaf(0); return down(v - 1) + 1; }\n";
+  for (int k = 1; k <= 12; ++k) {
+    program += "long start" + std::to_string(k) + "(long n) { long p[" + std::to_string(k) + "]; return down(n); }\n";
+  }
+  Compile(program);
+  int overflows = 0, runs = 0;
+  for (int k = 1; k <= 12; ++k) {
+    const std::string name = "start" + std::to_string(k);
+    LFunctionObj *f = Find(std::u32string(name.begin(), name.end()).c_str());
+    ASSERT_NE(f, nullptr);
+    for (int64_t n = 60; n < 160; ++n) {
+      SCOPED_TRACE(testing::Message() << name << " " << n);
+      const Outcome form = Run(f, n);
+      auto forms = TakeForms();
+      const Outcome words = Run(f, n);
+      PutForms(std::move(forms));
+      EXPECT_EQ(form, words);
+      overflows += words.exception.empty() ? 0 : 1;
+      ++runs;
+    }
+  }
+  // The depths span the limit.
+  EXPECT_GT(overflows, 0);
+  EXPECT_LT(overflows, runs);
+  SetSorvathLimits(saved);
 }
 
 // A loop the words reach only through words of their own (objects made before it, constant
@@ -627,6 +673,12 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
                {kLinks, "the call's links", int64_t{op.hereDepth} + 1}};
   for (const auto &s : slots) {
     if ((uses & s.use) != 0) span(s.field, s.slot, s.slot + 1);
+  }
+  // The operator a step or a return does first.
+  if (op.preOp != 0) {
+    span("preDst", op.preDst, int64_t{op.preDst} + 1);
+    span("preA", op.preA, int64_t{op.preA} + 1);
+    if (op.preImmediate == 0) span("preB", op.preB, int64_t{op.preB} + 1);
   }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
   if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
