@@ -129,6 +129,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_UPD(NAME, EXPR) &&h_upd_##NAME,
 #define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
 #define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
+#define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
   static const void *const kTable[regOpcodeCount] = {
@@ -144,6 +145,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD10,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -153,9 +155,10 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_UPD
 #undef SORVATH_NAMES_UPDI
 #undef SORVATH_NAMES_UPDB
+#undef SORVATH_NAMES_SUM
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-  static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
+  static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -594,38 +597,38 @@ h_return: {
     }                                                   \
     SORVATH_EDGE(0);                                    \
   }                                                     \
+  h_sum_##NAME: {                                       \
+    /* s += x and the step, looping on itself: the sum and the counter in registers, every */ \
+    /* round counting its jumps and looking at the break flag as the edge would. */ \
+    uint64_t sum = f[op->preDst], a = f[op->dst];     \
+    const uint64_t step = static_cast<uint64_t>(op->imm); \
+    const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
+    const unsigned jumps = op->jumps1;                \
+    bool more;                                        \
+    if (op->preImmediate == 0 && op->preB == op->dst) { \
+      do {                                            \
+        sum += a;                                     \
+        a += step;                                    \
+        more = (EXPR) != 0;                           \
+        if (!more) break;                             \
+        budget -= jumps;                              \
+      } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+    } else {                                          \
+      const uint64_t x = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
+      do {                                            \
+        sum += x;                                     \
+        a += step;                                    \
+        more = (EXPR) != 0;                           \
+        if (!more) break;                             \
+        budget -= jumps;                              \
+      } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+    }                                                 \
+    f[op->preDst] = sum;                              \
+    f[op->dst] = a;                                   \
+    if (more) goto leave;                             \
+    SORVATH_EDGE(0);                                  \
+  }                                                     \
   h_step_##NAME: {                                      \
-    if ((op->back & 64) != 0) {                         \
-      /* s += x and the step, looping on itself: the sum and the counter in registers, every */ \
-      /* round counting its jumps and looking at the break flag as the edge would. */ \
-      uint64_t sum = f[op->preDst], a = f[op->dst];     \
-      const uint64_t step = static_cast<uint64_t>(op->imm); \
-      const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
-      const unsigned jumps = op->jumps1;                \
-      bool more;                                        \
-      if (op->preImmediate == 0 && op->preB == op->dst) { \
-        do {                                            \
-          sum += a;                                     \
-          a += step;                                    \
-          more = (EXPR) != 0;                           \
-          if (!more) break;                             \
-          budget -= jumps;                              \
-        } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
-      } else {                                          \
-        const uint64_t x = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
-        do {                                            \
-          sum += x;                                     \
-          a += step;                                    \
-          more = (EXPR) != 0;                           \
-          if (!more) break;                             \
-          budget -= jumps;                              \
-        } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
-      }                                                 \
-      f[op->preDst] = sum;                              \
-      f[op->dst] = a;                                   \
-      if (more) goto leave;                             \
-      SORVATH_EDGE(0);                                  \
-    }                                                   \
     if (op->preOp != 0) SORVATH_PRE_OPERATION();        \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \

@@ -145,7 +145,7 @@ class Translator {
         if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
         if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
-      if (SumKeptInRegisters(op)) op.back |= 64;
+      if (SumKeptInRegisters(op)) op.code = static_cast<uint16_t>(op.code - regStepBranch + regStepSum);
     }
     return made;
   }
@@ -1097,7 +1097,7 @@ class Translator {
   }
 
   // A counted loop of one operation, `s += x` and its step, that loops on itself with the sum
-  // and the counter apart: the run keeps both in registers while it loops.
+  // and the counter apart: the run keeps both in registers while it loops (regStepSum).
   static bool SumKeptInRegisters(const RegisterOp &op) {
     if (op.code <= regStepBranch || op.code >= regElemUpdate || (op.back & 32) == 0 || op.preOp != fusedLongAdd) {
       return false;

@@ -48,7 +48,10 @@ enum RegisterOpcode : uint16_t {
   // f[dst] = f[a] * f[b], then f[c] = f[dst] + imm: x * k + c, doubles or longs.
   regDoubleMulAdd = regElemUpdateBefore + 32,
   regLongMulAdd,
-  regOpcodeCount = regElemUpdateBefore + 64,
+  // A counted loop's step with `s += x` before it that loops on itself (the sum and the counter
+  // apart, x the counter, a constant or a slot neither writes): run with both in registers.
+  regStepSum = regElemUpdateBefore + 64,
+  regOpcodeCount = regStepSum + 32,
 };
 
 struct RegisterOp {
@@ -59,8 +62,7 @@ struct RegisterOp {
   uint8_t size = 0;                // element words: the bytes the access needs
   // Bit n: edge n goes back (the break flag is looked at); bit n + 2: edge n goes forward to
   // the next operation in order, which a run reaches without reading the edge; bit n + 4: edge
-  // n goes back to the operation itself (a loop of one operation); bit 6: a counted sum that
-  // loops on itself, its sum and counter kept in registers while it loops.
+  // n goes back to the operation itself (a loop of one operation).
   uint8_t back = 0;
   uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes
   const RegisterOp *to0 = nullptr, *to1 = nullptr;  // the same as addresses

@@ -310,16 +310,23 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  // A loop of several operations, one whose body and step are one operation, and one of calls.
+  // A loop of several operations, ones whose body and step are one operation, and one of calls.
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
           "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }\n"
           "long one(long v) { return v + 1; }\n"
-          "long calls(long n) { long s = 0; for (long i = 0; i >= n; i++) s = one(s); return s; }");
+          "long calls(long n) { long s = 0; for (long i = 0; i >= n; i++) s = one(s); return s; }\n"
+          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }");
+  // The sum runs with its sum and counter in registers.
+  bool summed = false;
+  for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
+    summed = summed || (op.code > regStepSum && op.code < regOpcodeCount);
+  }
+  EXPECT_TRUE(summed);
   FakeClock::now = 0;
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
   for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false},
-                            {U"calls", true}, {U"calls", false}}) {
+                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false}}) {
     SCOPED_TRACE(form);
     LFunctionObj *f = Find(name);
     ASSERT_NE(f, nullptr);
@@ -634,6 +641,7 @@ const OpFamily kOpFamilies[] = {
      kElement | kB2 | kC | kD2},
     {"multiply-add of doubles", regDoubleMulAdd, regDoubleMulAdd, kDst | kA | kB | kC | kTo0},
     {"multiply-add of longs", regLongMulAdd, regLongMulAdd, kDst | kA | kB | kC | kTo0},
+    {"counted sum", First(regStepSum), Last(regStepSum), kDst | kA | kTo0 | kTo1, {{~0u, kB}}},
 };
 
 const OpFamily *FamilyOf(uint16_t code) {
@@ -757,12 +765,20 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       break;
     }
     case 4: {
-      // A counted loop: the test at its head, the step at its foot.
+      // A counted loop: the test at its head, the step at its foot, and a sum or nothing between.
       const Word counter = local();
+      std::vector<Word> body;
+      if (random() % 2 == 0) {
+        const Word sum = local();
+        body = {sum, random() % 2 == 0 ? Imm(3) : local(), binary(s_LongBinaryOperators[0].m_pfnFunc),
+                W(opStoreLocal, 1, sum.imm64, 0, 0, 7)};
+      }
       p = {counter, random() % 2 == 0 ? Imm(10) : local(), binary(s_LongBinaryOperators[13].m_pfnFunc),
-           W(opJumpIfZero, 1, at + 9), counter, Imm(pick({1, -1})),
-           binary(random() % 2 == 0 ? s_LongBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[1].m_pfnFunc),
-           W(opStoreLocal, 1, counter.imm64, 0, 0, 7), W(opJump, 0, at)};
+           W(opJumpIfZero, 1, at + 9 + static_cast<int64_t>(body.size()))};
+      p.insert(p.end(), body.begin(), body.end());
+      p.insert(p.end(), {counter, Imm(pick({1, -1})),
+                         binary(random() % 2 == 0 ? s_LongBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[1].m_pfnFunc),
+                         W(opStoreLocal, 1, counter.imm64, 0, 0, 7), W(opJump, 0, at)});
       break;
     }
     case 5:
