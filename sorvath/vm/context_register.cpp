@@ -75,8 +75,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (m_nOperatorData != 0) return 0;
   LStackBuffer &stack = *m_spStack;
   const LRegisterCode *rc = m_pCodeBuf->RegisterForm();
-  const RegisterOp *ops = rc->m_vecOps.data();
-  const RegisterOp *op = ops + rc->m_vecEntries[static_cast<size_t>(m_ip)];
+  const RegisterOp *op = rc->m_vecOps.data() + rc->m_vecEntries[static_cast<size_t>(m_ip)];
   uint64_t *const w = stack.m_pWords;  // no operation grows the stack
   int64_t fp = stack.m_iFrameBase;
   uint64_t *f = w + fp;
@@ -113,7 +112,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // The last function called and what its checks found: nothing changes it during the run.
   const LFunctionObj *lastFunction = nullptr;
   const LRegisterCode *lastCallee = nullptr;
-  uint32_t lastEntry = 0;
+  const RegisterOp *lastEntry = nullptr;
   const RegisterOp *lastLeaf = nullptr;
 #define SORVATH_STOP()      \
   do {                      \
@@ -376,7 +375,7 @@ h_call: {
     goto *kTable[op->code];
   }
   const LRegisterCode *callee = lastCallee;
-  uint32_t entry = lastEntry;
+  const RegisterOp *entry = lastEntry;
   if (function != lastFunction) {
     const LCodeBuffer *code = function->m_spCode.get();
     callee = code != nullptr ? code->RegisterForm() : nullptr;
@@ -385,12 +384,13 @@ h_call: {
         callee->m_nWords != code->m_code.size()) {
       goto leave_here;
     }
-    entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-    if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
+    const uint32_t at = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
+    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto leave_here;
+    entry = &callee->m_vecOps[at];
     lastFunction = function;
     lastCallee = callee;
     lastEntry = entry;
-    lastLeaf = LeafReturn(callee->m_vecOps[entry]);
+    lastLeaf = LeafReturn(*entry);
   }
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
   if (lastLeaf != nullptr && (op->c & 4) != 0) {
@@ -398,7 +398,7 @@ h_call: {
     // would check is checked here (the frame's room, the budget and the break flag of both,
     // pins, pointers to the stack, the hold chain below the block after the call, the value
     // register), and anything else takes the frame.
-    const RegisterOp &enter = callee->m_vecOps[entry];
+    const RegisterOp &enter = *entry;
     const RegisterOp &r = *lastLeaf;
     const RegisterOp *to = op->to0;
     if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) <= stack.m_nCapacity && budget > 2 &&
@@ -432,9 +432,9 @@ h_call: {
   if (sp + 2 > stack.m_nCapacity) goto leave_here;
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
-  stack.m_nTop = sp + 2;
+  // The stack top and frame end as the call leaves them are written only where the run stops
+  // at the callee's entry: nothing in the form reads them before it leaves, which writes its own.
   const int64_t frameEnd = fp + op->hereFrameEnd;
-  stack.m_iFrameEnd = frameEnd;
   if (unmemoCalls == 0 && memoCalls < kCallMemo) {
     returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp};
   } else {
@@ -443,16 +443,19 @@ h_call: {
   m_pCodeBuf = function->m_spCode.get();
   m_bRaised = false;
   rc = callee;
-  ops = callee->m_vecOps.data();
-  op = ops + entry;
+  op = entry;
   // Calls count like jumps.
   if (--budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+    stack.m_nTop = sp + 2;
+    stack.m_iFrameEnd = frameEnd;
     m_ip = function->m_iEntry;
     SORVATH_STOP();
   }
   // The callee's frame entry, with what the call knows: the stack top, frame end and base.
   if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) > stack.m_nCapacity) [[unlikely]] {
     // The words make the room, or raise the overflow.
+    stack.m_nTop = sp + 2;
+    stack.m_iFrameEnd = frameEnd;
     m_ip = op->word;
     SORVATH_STOP();
   }
@@ -516,7 +519,6 @@ h_return: {
         SORVATH_STOP();
       }
       rc = memo->form;
-      ops = rc->m_vecOps.data();
       op = to;
       if (op->code != regResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
@@ -536,7 +538,6 @@ h_return: {
   const RegisterOp &at = caller->m_vecOps[entry];
   if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
   rc = caller;
-  ops = caller->m_vecOps.data();
   op = &at;
   goto *kTable[op->code];
 }
