@@ -542,6 +542,17 @@ h_return: {
   goto *kTable[op->code];
 }
 
+  // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
+  // and tests, then counts its jump and looks at the budget and the break flag as its edge would.
+#define SORVATH_SUM_ROUNDS(ADDEND, EXPR)                                  \
+  do {                                                                    \
+    sum += (ADDEND);                                                      \
+    a += step;                                                            \
+    more = (EXPR) != 0;                                                   \
+    if (!more) break;                                                     \
+    budget -= jumps;                                                      \
+  } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed))
+
 #define SORVATH_HANDLERS(NAME, EXPR)                    \
   h_bin_##NAME: {                                       \
     const uint64_t a = f[op->a], b = f[op->b];          \
@@ -599,30 +610,17 @@ h_return: {
     SORVATH_EDGE(0);                                    \
   }                                                     \
   h_sum_##NAME: {                                       \
-    /* s += x and the step, looping on itself: the sum and the counter in registers, every */ \
-    /* round counting its jumps and looking at the break flag as the edge would. */ \
+    /* s += x and the step, looping on itself: the sum and the counter in registers. */ \
     uint64_t sum = f[op->preDst], a = f[op->dst];     \
     const uint64_t step = static_cast<uint64_t>(op->imm); \
     const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
     const unsigned jumps = op->jumps1;                \
     bool more;                                        \
     if (op->preImmediate == 0 && op->preB == op->dst) { \
-      do {                                            \
-        sum += a;                                     \
-        a += step;                                    \
-        more = (EXPR) != 0;                           \
-        if (!more) break;                             \
-        budget -= jumps;                              \
-      } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+      SORVATH_SUM_ROUNDS(a, EXPR);                      \
     } else {                                          \
       const uint64_t x = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
-      do {                                            \
-        sum += x;                                     \
-        a += step;                                    \
-        more = (EXPR) != 0;                           \
-        if (!more) break;                             \
-        budget -= jumps;                              \
-      } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed)); \
+      SORVATH_SUM_ROUNDS(x, EXPR);                      \
     }                                                 \
     f[op->preDst] = sum;                              \
     f[op->dst] = a;                                   \
@@ -639,6 +637,7 @@ h_return: {
   }
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
+#undef SORVATH_SUM_ROUNDS
 #undef SORVATH_EDGE
 #undef SORVATH_ENTER_LOCALS
 #undef SORVATH_PRE_OPERATION

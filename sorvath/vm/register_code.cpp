@@ -1052,20 +1052,26 @@ class Translator {
       RegisterOp fused = step;
       fused.jumps0 = static_cast<uint8_t>(step.jumps0 + op.jumps0);
       fused.jumps1 = static_cast<uint8_t>(step.jumps1 + op.jumps0);
-      fused.word = op.word;
-      fused.depth = op.depth;
-      fused.frameEnd = op.frameEnd;
-      fused.floor = op.floor;
-      fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
-      fused.preImmediate = immediate ? 1 : 0;
-      fused.preDst = op.dst;
-      fused.preA = op.a;
-      fused.preB = op.b;
-      fused.preImm = op.imm;
+      TakeOperatorBefore(fused, op);
       // Edges to the operation (a loop's head) now find it with the step; edges to the step
       // itself still go to the step alone.
       op = fused;
     }
+  }
+
+  // `fused` does the binary operator `op` first and is entered where `op` was.
+  static void TakeOperatorBefore(RegisterOp &fused, const RegisterOp &op) {
+    const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+    fused.word = op.word;
+    fused.depth = op.depth;
+    fused.frameEnd = op.frameEnd;
+    fused.floor = op.floor;
+    fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
+    fused.preImmediate = immediate ? 1 : 0;
+    fused.preDst = op.dst;
+    fused.preA = op.a;
+    fused.preB = op.b;
+    fused.preImm = op.imm;
   }
 
   // An operator whose result the return right after it gives: the return does it first (a
@@ -1082,16 +1088,7 @@ class Translator {
         continue;
       }
       RegisterOp fused = ret;
-      fused.word = op.word;
-      fused.depth = op.depth;
-      fused.frameEnd = op.frameEnd;
-      fused.floor = op.floor;
-      fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
-      fused.preImmediate = immediate ? 1 : 0;
-      fused.preDst = op.dst;
-      fused.preA = op.a;
-      fused.preB = op.b;
-      fused.preImm = op.imm;
+      TakeOperatorBefore(fused, op);
       op = fused;
     }
   }
