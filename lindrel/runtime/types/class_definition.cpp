@@ -308,7 +308,7 @@ BVSClassInfo::MemberFunction* BVSClassInfo::FindOwnMemberFunction(const BVSProto
     name = L"<destructor>";
   }
   for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !(e->DefiningClass == FullName) || !(e->Name == name)) continue;
+    if (e == nullptr || !SameName(e->Name, name) || !(e->DefiningClass == FullName)) continue;
     if (((e->Flags ^ prototype.Flags) & 0x21u) != 0) continue;
     if (SameArguments(*e, prototype)) return e;
   }
