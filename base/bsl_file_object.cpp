@@ -41,39 +41,42 @@ BSLFileObject* BSLFileObject::OpenFile(const wchar_t*, std::uint32_t) { return n
 bool BSLFileObject::WriteWideString(const EWideString& text) {
   const wchar_t* chars = text.GetText();
   const std::uint32_t length = text.GetLength();
-  // Each character takes one unit or a surrogate pair: at most 4 bytes. Names are short, so
-  // most fit the local buffer; an image writes thousands of them.
+  // The count and then the units, in one write. Each character takes one unit or a surrogate
+  // pair: at most 4 bytes. Names are short, so most fit the local buffer; an image writes
+  // thousands of them.
   constexpr std::uint32_t kLocalChars = 64;
-  std::uint8_t local[kLocalChars * 4];
+  std::uint8_t local[4 + kLocalChars * 4];
   std::vector<std::uint8_t> heap;
-  std::uint8_t* units = local;
+  std::uint8_t* out = local;
   if (length > kLocalChars) {
-    heap.resize(std::size_t{length} * 4);
-    units = heap.data();
+    heap.resize(4 + std::size_t{length} * 4);
+    out = heap.data();
   }
+  std::uint8_t* units = out + 4;
   std::size_t bytes = 0;
-  const auto put = [units, &bytes](std::uint32_t unit) {
-    units[bytes++] = static_cast<std::uint8_t>(unit & 0xFF);
-    units[bytes++] = static_cast<std::uint8_t>(unit >> 8);
-  };
   for (std::uint32_t i = 0; i < length; ++i) {
     const auto c = static_cast<std::uint32_t>(chars[i]);
-    if (c > 0x10FFFF) return false;
-    if (c >= 0x10000) {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + (c & 0x3FF));
-    } else {
-      put(c);
+    if (c < 0x10000) {
+      units[bytes] = static_cast<std::uint8_t>(c);
+      units[bytes + 1] = static_cast<std::uint8_t>(c >> 8);
+      bytes += 2;
+      continue;
     }
+    if (c > 0x10FFFF) return false;
+    const std::uint32_t high = 0xD800 + ((c - 0x10000) >> 10), low = 0xDC00 + (c & 0x3FF);
+    units[bytes] = static_cast<std::uint8_t>(high);
+    units[bytes + 1] = static_cast<std::uint8_t>(high >> 8);
+    units[bytes + 2] = static_cast<std::uint8_t>(low);
+    units[bytes + 3] = static_cast<std::uint8_t>(low >> 8);
+    bytes += 4;
   }
   if (bytes / 2 > 0xFFFFFFFFu) return false;
   const auto count = static_cast<std::uint32_t>(bytes / 2);
-  const std::uint8_t header[4] = {
-      static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-      static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-  if (Write(header, sizeof header) != sizeof header) return false;
-  if (bytes == 0) return true;
-  return Write(units, bytes) == bytes;
+  out[0] = static_cast<std::uint8_t>(count);
+  out[1] = static_cast<std::uint8_t>(count >> 8);
+  out[2] = static_cast<std::uint8_t>(count >> 16);
+  out[3] = static_cast<std::uint8_t>(count >> 24);
+  return Write(out, 4 + bytes) == 4 + bytes;
 }
 
 bool BSLFileObject::ReadWideString(EWideString& out) {

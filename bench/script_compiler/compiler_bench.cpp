@@ -78,7 +78,8 @@ CompilerBenchPrograms& BenchPrograms() {
 
 // One whole compilation, as a game's run-time compile or ruxal_lindrelc does it; false on any
 // report.
-bool CompileGeneratedProgram(const CompilerBenchProgram& program, std::size_t& imageBytes) {
+bool CompileGeneratedProgram(const CompilerBenchProgram& program, std::size_t& imageBytes,
+                             const char* imagePath = nullptr) {
   scriptgen::PreludeServingCompiler<compilertest::RecordingCompiler> compiler(BenchPrograms().Prelude());
   BVSExecutionImageLinker module;
   compiler.BeginModule(&module, "generated");
@@ -89,6 +90,10 @@ bool CompileGeneratedProgram(const CompilerBenchProgram& program, std::size_t& i
   file.SetBufferLength(1 << 20);
   if (module.WriteExecution(&file) != 0) return false;
   imageBytes = file.GetLength();
+  if (imagePath != nullptr) {
+    std::ofstream out(imagePath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.GetData()), static_cast<std::streamsize>(imageBytes));
+  }
   return true;
 }
 
@@ -126,6 +131,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   compilertest::ProgramRuntime runtime;
   BenchPrograms();
+  // RUXAL_BENCH_IMAGES=folder writes each size's image there, to compare two builds byte for byte.
+  if (const char* folder = std::getenv("RUXAL_BENCH_IMAGES")) {
+    for (const int lines : kCompilerBenchSizes) {
+      const std::string path = std::string(folder) + "/image_" + std::to_string(lines) + ".bin";
+      std::size_t bytes = 0;
+      if (!CompileGeneratedProgram(BenchPrograms().At(lines), bytes, path.c_str())) return 1;
+      std::printf("%s: %zu bytes\n", path.c_str(), bytes);
+    }
+    return 0;
+  }
   bench::FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

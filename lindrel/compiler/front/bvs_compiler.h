@@ -673,7 +673,13 @@ class BVSCompiler : public BSLObject {
   // MayNameType; kept up as names are added (the list only grows).
   struct EWideTextHash {
     using is_transparent = void;
-    std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>()(text); }
+    // FNV-1a over the code units, inline: the texts are short words, asked about for nearly
+    // every statement, where the library's byte hash cost more than the look-up around it.
+    std::size_t operator()(std::wstring_view text) const {
+      std::uint64_t hash = 14695981039346656037ull;
+      for (const wchar_t c : text) hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
   };
   std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> DeclaredTypeLastParts;
   std::uint32_t DeclaredTypeLastPartsCount = 0;

@@ -1,11 +1,12 @@
 #include "lindrel/runtime/image/class_records.h"
 
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "base/bsl_file_object.h"
-#include "base/e_memory_file.h"
+#include "lindrel/runtime/files/unlocked_memory_file.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/image/image_objects.h"
 
@@ -222,23 +223,23 @@ bool WriteBody(BSLFileObject* file, const BVSClassInfo& c) {
                                  static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(f->ExtraWord2),
                                  static_cast<std::uint32_t>(f->ExtraWord3), static_cast<std::uint32_t>(f->ExtraWord4)};
     if (ImageObjects::WritePrototype(file, *f) != 0 || !file->WriteWideString(f->DefiningClass)) return false;
-    for (std::uint32_t word : w) {
-      if (!ImageIO::WriteU32(file, word)) return false;
-    }
+    std::uint8_t bytes[sizeof w];
+    for (std::size_t k = 0; k < std::size(w); ++k) ImageIO::StoreU32(bytes + 4 * k, w[k]);
+    if (file->Write(bytes, sizeof bytes) != sizeof bytes) return false;
   }
-  // The layout block, built first, then its length and bytes.
-  EMemoryFile layout;
-  layout.SetBufferLength(16);
-  ImageIO::WriteU32(&layout, c.IsNaked() ? 1 : 0);
+  // The layout block: its length, then its words.
+  std::vector<std::uint32_t> layout{c.IsNaked() ? 1u : 0u};
   if (c.IsNaked()) {
-    ImageIO::WriteU32(&layout, static_cast<std::uint32_t>(c.InstanceSize));
-    ImageIO::WriteU32(&layout, static_cast<std::uint32_t>(c.ObjectMemberCount));
+    layout.push_back(static_cast<std::uint32_t>(c.InstanceSize));
+    layout.push_back(static_cast<std::uint32_t>(c.ObjectMemberCount));
     for (std::uint32_t i = 0; i < c.MemberOffsets.GetLength(); ++i) {
-      ImageIO::WriteU32(&layout, static_cast<std::uint32_t>(c.MemberOffsets.GetAt(i)));
+      layout.push_back(static_cast<std::uint32_t>(c.MemberOffsets.GetAt(i)));
     }
   }
-  const auto size = static_cast<std::uint32_t>(layout.GetLength());
-  return ImageIO::WriteU32(file, size) && file->Write(layout.GetData(), size) == size;
+  std::vector<std::uint8_t> bytes(4 + 4 * layout.size());
+  ImageIO::StoreU32(bytes.data(), static_cast<std::uint32_t>(4 * layout.size()));
+  for (std::size_t k = 0; k < layout.size(); ++k) ImageIO::StoreU32(bytes.data() + 4 + 4 * k, layout[k]);
+  return file->Write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 bool WritePlaceholder(BSLFileObject* file) {
@@ -251,7 +252,11 @@ bool WritePlaceholder(BSLFileObject* file) {
 
 }  // namespace
 
-bool Write(const BVSExecutionImage& image, BSLFileObject* file) {
+bool Write(const BVSExecutionImage& image, BSLFileObject* target) {
+  // The records are thousands of small writes (every member function of every class, the
+  // inherited ones included): they are built here and reach the target in one write.
+  UnlockedMemoryFile built;
+  BSLFileObject* const file = &built;
   const EObjArray<BVSClassInfo>& classes = image.GetClasses();
   const BVSMovena2::ImportTable& symbols = const_cast<BVSExecutionImage&>(image).GetClassImports();
   const std::uint32_t n = classes.GetLength();
@@ -275,7 +280,8 @@ bool Write(const BVSExecutionImage& image, BSLFileObject* file) {
     const BVSClassInfo* c = classes.GetAt(i);
     if (!(c != nullptr ? WriteBody(file, *c) : WritePlaceholder(file))) return false;
   }
-  return true;
+  const std::uint64_t length = built.GetLength();
+  return target->Write(built.GetData(), length) == length;
 }
 
 }  // namespace ClassRecords

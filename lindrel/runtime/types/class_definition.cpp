@@ -26,6 +26,15 @@ constexpr std::int64_t kMaxLayoutSize = 0x70000000;
 
 bool Equal(const wchar_t* a, const wchar_t* b) { return EWideString::Compare(a, b) == 0; }
 
+// EWideString's equality with the cheap refusals first, inline: a member definition compares
+// its name with every member before it, and nearly all of them differ in length or at once.
+bool SameName(const EWideString& a, const EWideString& b) {
+  const std::uint32_t n = a.GetLength();
+  if (n != b.GetLength()) return false;
+  if (n == 0) return true;
+  return a.GetText()[0] == b.GetText()[0] && a == b;
+}
+
 // Access a inherited through a path of access p.
 std::uint32_t InheritAccess(std::uint32_t flags, std::uint32_t p) {
   std::uint32_t a = flags & kAccessBits;
@@ -239,7 +248,7 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
   }
   std::uint32_t k = 0;
   for (const MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !(e->DefiningClass == FullName) || !(e->Name == prototype.Name)) continue;
+    if (e == nullptr || !SameName(e->Name, prototype.Name) || !(e->DefiningClass == FullName)) continue;
     if (native && ((e->Flags ^ prototype.Flags) & kNakedBit) != 0) continue;
     ++k;
   }
@@ -252,7 +261,7 @@ const char* BVSClassInfo::DefineMemberFunction(const BVSPrototypeInfo& prototype
   const std::uint32_t present = MemberFunctions.GetLength();
   for (std::uint32_t j = 0; j < present; ++j) {
     MemberFunction* e = MemberFunctions.GetAt(j);
-    if (e == nullptr || !(e->Name == name)) continue;
+    if (e == nullptr || !SameName(e->Name, name)) continue;
     if (((e->Flags ^ prototype.Flags) & BVSPrototypeInfo::kConst) != 0) continue;
     if (native && ((e->Flags ^ prototype.Flags) & kNakedBit) != 0) continue;
     if (!SameArguments(*e, prototype)) continue;
@@ -299,7 +308,7 @@ BVSClassInfo::MemberFunction* BVSClassInfo::FindOwnMemberFunction(const BVSProto
     name = L"<destructor>";
   }
   for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !(e->DefiningClass == FullName) || !(e->Name == name)) continue;
+    if (e == nullptr || !SameName(e->Name, name) || !(e->DefiningClass == FullName)) continue;
     if (((e->Flags ^ prototype.Flags) & 0x21u) != 0) continue;
     if (SameArguments(*e, prototype)) return e;
   }
