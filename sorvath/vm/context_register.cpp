@@ -25,6 +25,20 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// A callee whose frame entry reads its first argument and goes straight on, without a jump, to
+// a return of that argument or of one operator of it (with itself or a constant) that pops
+// nothing: its return operation, or null. Such a call leaves nothing behind that anyone reads
+// but the value register, so a call that may stop nowhere in between does it without the frame.
+const RegisterOp *LeafReturn(const RegisterOp &enter) {
+  if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
+  const RegisterOp &r = *enter.to0;
+  if (r.code != regReturn || r.imm != 0) return nullptr;
+  if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
+  const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
+  const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
+  return operands && value ? &r : nullptr;
+}
+
 }  // namespace
 
 // The operations in the order of FusedOperation, from fusedLongAdd.
@@ -61,8 +75,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   if (m_nOperatorData != 0) return 0;
   LStackBuffer &stack = *m_spStack;
   const LRegisterCode *rc = m_pCodeBuf->RegisterForm();
-  const RegisterOp *ops = rc->m_vecOps.data();
-  const RegisterOp *op = ops + rc->m_vecEntries[static_cast<size_t>(m_ip)];
+  const RegisterOp *op = rc->m_vecOps.data() + rc->m_vecEntries[static_cast<size_t>(m_ip)];
   uint64_t *const w = stack.m_pWords;  // no operation grows the stack
   int64_t fp = stack.m_iFrameBase;
   uint64_t *f = w + fp;
@@ -80,14 +93,27 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // Calls made in the form during this run, innermost last, with the caller's place after each:
   // nothing but the form ran since such a call, so its return needs no checks of the caller's
   // frame. Calls past the memo's depth are only counted, and return the checked way.
+  // Each keeps the caller's form, code and frame base, which its return finds again in the
+  // links the call wrote: the caller's form was entered at that frame base, and the stack has
+  // not moved (no operation grows it, a native that does ends the run), so its room holds.
+  struct ReturnMemo {
+    const RegisterOp *to;
+    const LRegisterCode *form;
+    const LCodeBuffer *code;
+    int64_t fp;
+  };
   constexpr int kCallMemo = 32;
-  const RegisterOp *returnTo[kCallMemo];
+  ReturnMemo returnTo[kCallMemo];
   int memoCalls = 0;
   int64_t unmemoCalls = 0;
+  // The plain kind a return of this run last gave the value register, or -1: while it holds,
+  // the register holds no object and its type is that kind (only a native changes it).
+  int resultKind = -1;
   // The last function called and what its checks found: nothing changes it during the run.
   const LFunctionObj *lastFunction = nullptr;
   const LRegisterCode *lastCallee = nullptr;
-  uint32_t lastEntry = 0;
+  const RegisterOp *lastEntry = nullptr;
+  const RegisterOp *lastLeaf = nullptr;
 #define SORVATH_STOP()      \
   do {                      \
     jumpBudget = budget;    \
@@ -102,6 +128,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_UPD(NAME, EXPR) &&h_upd_##NAME,
 #define SORVATH_NAMES_UPDI(NAME, EXPR) &&h_updi_##NAME,
 #define SORVATH_NAMES_UPDB(NAME, EXPR) &&h_updb_##NAME,
+#define SORVATH_NAMES_SUM(NAME, EXPR) &&h_sum_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
   static const void *const kTable[regOpcodeCount] = {
@@ -117,6 +144,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD10,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD10,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -126,9 +154,10 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_UPD
 #undef SORVATH_NAMES_UPDI
 #undef SORVATH_NAMES_UPDB
+#undef SORVATH_NAMES_SUM
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-  static_assert(regBinary == 32 && regOpcodeCount == 320 && regDoubleMulAdd == 288);
+  static_assert(regBinary == 32 && regOpcodeCount == 352 && regDoubleMulAdd == 288 && regStepSum == 320);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
@@ -174,6 +203,29 @@ leave_here:
 h_nop:
   SORVATH_EDGE(0);
 
+  // A sum, the usual operation before a step or a return, without the operation table.
+#define SORVATH_PRE_OPERATION()                                                                     \
+  do {                                                                                              \
+    const uint64_t pa = f[op->preA];                                                                \
+    const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB];   \
+    f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb);   \
+  } while (false)
+
+  // A frame entry's locals cleared but for the first argument's, which is read into its local
+  // right after.
+#define SORVATH_ENTER_LOCALS()                                         \
+  do {                                                                 \
+    if (op->b2 == 1) {                                                 \
+      f[op->a] = 0;                                                    \
+    } else {                                                           \
+      for (int64_t k = 0; k < op->b2; ++k) f[op->a + k] = 0;           \
+    }                                                                  \
+    if (op->c != 0) {                                                  \
+      const int64_t at = stack.m_iArgBase + op->imm2;                  \
+      f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;             \
+    }                                                                  \
+  } while (false)
+
 h_enter: {
   const uint64_t sp = stack.m_nTop;
   if (sp + 2 + static_cast<uint64_t>(rc->m_nTop) > stack.m_nCapacity) [[unlikely]] {
@@ -186,16 +238,7 @@ h_enter: {
   fp = static_cast<int64_t>(sp + 2);
   stack.m_iFrameBase = fp;
   f = w + fp;
-  if (op->imm == 1) {
-    f[0] = 0;
-  } else {
-    for (int64_t k = 0; k < op->imm; ++k) f[k] = 0;
-  }
-  if (op->c != 0) {
-    // The first argument read into its local.
-    const int64_t at = stack.m_iArgBase + op->imm2;
-    f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;
-  }
+  SORVATH_ENTER_LOCALS();
   SORVATH_EDGE(0);
 }
 
@@ -321,6 +364,7 @@ h_call: {
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
     const LCodeBuffer *running = m_pCodeBuf;
     function->m_pfnNative(*this);
+    resultKind = -1;
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
     --budget;
     if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||
@@ -331,7 +375,7 @@ h_call: {
     goto *kTable[op->code];
   }
   const LRegisterCode *callee = lastCallee;
-  uint32_t entry = lastEntry;
+  const RegisterOp *entry = lastEntry;
   if (function != lastFunction) {
     const LCodeBuffer *code = function->m_spCode.get();
     callee = code != nullptr ? code->RegisterForm() : nullptr;
@@ -340,81 +384,152 @@ h_call: {
         callee->m_nWords != code->m_code.size()) {
       goto leave_here;
     }
-    entry = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
-    if (entry == LRegisterCode::kNoEntry || callee->m_vecOps[entry].code != regEnter) goto leave_here;
+    const uint32_t at = callee->m_vecEntries[static_cast<size_t>(function->m_iEntry)];
+    if (at == LRegisterCode::kNoEntry || callee->m_vecOps[at].code != regEnter) goto leave_here;
+    entry = &callee->m_vecOps[at];
     lastFunction = function;
     lastCallee = callee;
     lastEntry = entry;
+    lastLeaf = LeafReturn(*entry);
   }
   const auto sp = static_cast<uint64_t>(fp + op->hereDepth);
+  if (lastLeaf != nullptr && (op->c & 4) != 0) {
+    // A one-operation callee done in place: what its frame entry, its operator and its return
+    // would check is checked here (the frame's room, the budget and the break flag of both,
+    // pins, pointers to the stack, the hold chain below the block after the call, the value
+    // register), and anything else takes the frame.
+    const RegisterOp &enter = *entry;
+    const RegisterOp &r = *lastLeaf;
+    const RegisterOp *to = op->to0;
+    if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) <= stack.m_nCapacity && budget > 2 &&
+        !m_bBreak.load(std::memory_order_relaxed) && m_vecPins.empty() && !stack.HasLinks() &&
+        stack.m_iHoldChain < fp + to->floor && (r.kind == resultKind || !m_valResult.m_pObject)) [[likely]] {
+      const int64_t at = stack.m_iArgBase + enter.imm2;
+      const uint64_t argument = at >= 0 && at < static_cast<int64_t>(sp + 4) + enter.b ? w[at] : 0;
+      uint64_t value = argument;
+      if (r.preOp != 0) {
+        const uint64_t b = r.preImmediate != 0 ? static_cast<uint64_t>(r.preImm) : argument;
+        const uint64_t result = r.preOp == fusedLongAdd ? argument + b : ApplyFusedOperation(r.preOp, argument, b);
+        if (r.a == r.preDst) value = result;
+      }
+      if (r.kind != resultKind) {
+        LType &type = m_valResult.m_type;
+        if (type.m_type != r.kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+            type.m_pComment != nullptr) {
+          type = LType(r.kind);
+        }
+        resultKind = r.kind;
+      }
+      m_valResult.m_value = value;
+      m_bRaised = false;
+      budget -= 2;  // the call and the return
+      op = to;
+      if (op->code != regResult) goto *kTable[op->code];
+      f[op->dst] = value;
+      SORVATH_EDGE(0);
+    }
+  }
   if (sp + 2 > stack.m_nCapacity) goto leave_here;
   w[sp] = op->hereWord + 1;
   w[sp + 1] = reinterpret_cast<uint64_t>(m_pCodeBuf);
-  stack.m_nTop = sp + 2;
-  stack.m_iFrameEnd = fp + op->hereFrameEnd;
-  m_pCodeBuf = function->m_spCode.get();
-  m_bRaised = false;
+  // The stack top and frame end as the call leaves them are written only where the run stops
+  // at the callee's entry: nothing in the form reads them before it leaves, which writes its own.
+  const int64_t frameEnd = fp + op->hereFrameEnd;
   if (unmemoCalls == 0 && memoCalls < kCallMemo) {
-    returnTo[memoCalls++] = (op->c & 4) != 0 ? op->to0 : nullptr;
+    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp};
   } else {
     ++unmemoCalls;
   }
+  m_pCodeBuf = function->m_spCode.get();
+  m_bRaised = false;
   rc = callee;
-  ops = callee->m_vecOps.data();
-  op = ops + entry;
+  op = entry;
   // Calls count like jumps.
   if (--budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+    stack.m_nTop = sp + 2;
+    stack.m_iFrameEnd = frameEnd;
     m_ip = function->m_iEntry;
     SORVATH_STOP();
   }
-  goto h_enter;
+  // The callee's frame entry, with what the call knows: the stack top, frame end and base.
+  if (sp + 4 + static_cast<uint64_t>(callee->m_nTop) > stack.m_nCapacity) [[unlikely]] {
+    // The words make the room, or raise the overflow.
+    stack.m_nTop = sp + 2;
+    stack.m_iFrameEnd = frameEnd;
+    m_ip = op->word;
+    SORVATH_STOP();
+  }
+  w[sp + 2] = static_cast<uint64_t>(frameEnd);
+  w[sp + 3] = static_cast<uint64_t>(fp);
+  fp = static_cast<int64_t>(sp + 4);
+  stack.m_iFrameBase = fp;
+  f = w + fp;
+  SORVATH_ENTER_LOCALS();
+  SORVATH_EDGE(0);
 }
 
 h_return: {
+  if (op->preOp != 0) SORVATH_PRE_OPERATION();
   // LoadResult of a plain value over a plain value, then a frame that holds no object and pins
   // nothing left as LeaveFunction leaves it, then Return; the words take every other case.
-  if (m_valResult.m_pObject || !m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
+  if (!m_vecPins.empty() || fp < 4) [[unlikely]] goto leave_here;
   const auto savedFp = static_cast<int64_t>(w[fp - 1]);
   const auto savedLp = static_cast<int64_t>(w[fp - 2]);
   auto *code = reinterpret_cast<LCodeBuffer *>(w[fp - 3]);
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
   if (top < 0 || stack.m_iHoldChain >= top) [[unlikely]] goto leave_here;
-  const uint64_t value = f[op->a];
-  LType &type = m_valResult.m_type;
-  // The calls of a loop set the same plain type each time: it is written only when it differs.
-  if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
-      type.m_pComment != nullptr) [[unlikely]] {
-    type = LType(op->kind);
+  // The calls of a loop set the same plain type each time: it is looked at only when it may
+  // differ.
+  if (op->kind != resultKind) {
+    if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
+    LType &type = m_valResult.m_type;
+    if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+        type.m_pComment != nullptr) {
+      type = LType(op->kind);
+    }
+    resultKind = op->kind;
   }
+  const uint64_t value = f[op->a];
   m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
-  fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
-  stack.m_iFrameBase = fp;
-  stack.m_iFrameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
+  const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
+  stack.m_iFrameEnd = frameEnd;
   if (stack.HasLinks()) stack.NotifyPointers();
   m_pCodeBuf = code;
-  m_ip = ip;
   m_bRaised = false;
   --budget;
-  f = w + fp;
-  // Back in the caller's form when a call of this run left it here.
-  const RegisterOp *memo = nullptr;
+  // Back in the caller's form when a call of this run left it here: the links are the call's
+  // own, and the caller's block may be entered with the stack the return left.
+  const ReturnMemo *memo = nullptr;
   if (unmemoCalls > 0) {
     --unmemoCalls;
   } else if (memoCalls > 0) {
-    memo = returnTo[--memoCalls];
+    memo = &returnTo[--memoCalls];
   }
-  // Still checked as an entry: the block after the call may pop past what its call's block
-  // proved, and the callee's Return may have popped a different count.
-  const LRegisterCode *back = memo != nullptr && code != nullptr ? code->RegisterForm() : nullptr;
-  if (back != nullptr && enterable(*back, *memo)) {
-    if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] SORVATH_STOP();
-    rc = back;
-    ops = rc->m_vecOps.data();
-    op = memo;
-    goto *kTable[op->code];
+  if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
+    const RegisterOp *to = memo->to;
+    if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
+        stack.m_iHoldChain < savedFp + to->floor) [[likely]] {
+      fp = savedFp;
+      stack.m_iFrameBase = fp;
+      f = w + fp;
+      if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+        m_ip = ip;
+        SORVATH_STOP();
+      }
+      rc = memo->form;
+      op = to;
+      if (op->code != regResult) goto *kTable[op->code];
+      // The result taken straight into its slot: the value is plain, of the kind just set.
+      f[op->dst] = value;
+      SORVATH_EDGE(0);
+    }
   }
+  fp = savedFp >= 0 && savedFp <= fp ? savedFp : 0;
+  stack.m_iFrameBase = fp;
+  f = w + fp;
+  m_ip = ip;
   if (code == nullptr || ip < 0 || static_cast<uint64_t>(ip) >= code->m_code.size()) SORVATH_STOP();
   const LRegisterCode *caller = code->RegisterForm();
   if (caller == nullptr || caller->m_nWords != code->m_code.size()) SORVATH_STOP();
@@ -423,10 +538,20 @@ h_return: {
   const RegisterOp &at = caller->m_vecOps[entry];
   if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
   rc = caller;
-  ops = caller->m_vecOps.data();
   op = &at;
   goto *kTable[op->code];
 }
+
+  // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
+  // and tests, then counts its jump and looks at the budget and the break flag as its edge would.
+#define SORVATH_SUM_ROUNDS(ADDEND, EXPR)                                  \
+  do {                                                                    \
+    sum += (ADDEND);                                                      \
+    a += step;                                                            \
+    more = (EXPR) != 0;                                                   \
+    if (!more) break;                                                     \
+    budget -= jumps;                                                      \
+  } while (budget > 0 && !m_bBreak.load(std::memory_order_relaxed))
 
 #define SORVATH_HANDLERS(NAME, EXPR)                    \
   h_bin_##NAME: {                                       \
@@ -484,13 +609,26 @@ h_return: {
     }                                                   \
     SORVATH_EDGE(0);                                    \
   }                                                     \
+  h_sum_##NAME: {                                       \
+    /* s += x and the step, looping on itself: the sum and the counter in registers. */ \
+    uint64_t sum = f[op->preDst], a = f[op->dst];     \
+    const uint64_t step = static_cast<uint64_t>(op->imm); \
+    const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
+    const unsigned jumps = op->jumps1;                \
+    bool more;                                        \
+    if (op->preImmediate == 0 && op->preB == op->dst) { \
+      SORVATH_SUM_ROUNDS(a, EXPR);                      \
+    } else {                                          \
+      const uint64_t x = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
+      SORVATH_SUM_ROUNDS(x, EXPR);                      \
+    }                                                 \
+    f[op->preDst] = sum;                              \
+    f[op->dst] = a;                                   \
+    if (more) goto leave;                             \
+    SORVATH_EDGE(0);                                  \
+  }                                                     \
   h_step_##NAME: {                                      \
-    if (op->preOp != 0) {                               \
-      /* A sum, the usual body, without the operation table. */ \
-      const uint64_t pa = f[op->preA];                  \
-      const uint64_t pb = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->preB]; \
-      f[op->preDst] = op->preOp == fusedLongAdd ? pa + pb : ApplyFusedOperation(op->preOp, pa, pb); \
-    }                                                   \
+    if (op->preOp != 0) SORVATH_PRE_OPERATION();        \
     const uint64_t a = f[op->a] + static_cast<uint64_t>(op->imm); \
     f[op->dst] = a;                                     \
     const uint64_t b = op->c != 0 ? f[op->b] : static_cast<uint64_t>(op->imm2); \
@@ -499,7 +637,10 @@ h_return: {
   }
   SORVATH_REGISTER_OPERATIONS(SORVATH_HANDLERS)
 #undef SORVATH_HANDLERS
+#undef SORVATH_SUM_ROUNDS
 #undef SORVATH_EDGE
+#undef SORVATH_ENTER_LOCALS
+#undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_STOP
 }

@@ -125,6 +125,7 @@ class Translator {
     ComputeFloors();
     FuseSteps();
     FuseStepPredecessors();
+    FuseReturnOperations();
     m_code.m_nWords = n;
     m_code.m_vecEntries.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) m_code.m_vecEntries[i] = m_blockOp[i];
@@ -144,6 +145,7 @@ class Translator {
         if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
         if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
+      if (SumKeptInRegisters(op)) op.code = static_cast<uint16_t>(op.code - regStepBranch + regStepSum);
     }
     return made;
   }
@@ -534,6 +536,9 @@ class Translator {
     RegisterOp r;
     r.code = regEnter;
     r.imm = w.imm32;
+    // The locals it clears: f[a .. a + b2).
+    r.a = 0;
+    r.b2 = w.imm32;
     PlaceOp(r, m_blockStart, 0, 0);
     m_depth = m_base = m_frameEnd = w.imm32;
     m_min = m_depth;
@@ -1047,20 +1052,57 @@ class Translator {
       RegisterOp fused = step;
       fused.jumps0 = static_cast<uint8_t>(step.jumps0 + op.jumps0);
       fused.jumps1 = static_cast<uint8_t>(step.jumps1 + op.jumps0);
-      fused.word = op.word;
-      fused.depth = op.depth;
-      fused.frameEnd = op.frameEnd;
-      fused.floor = op.floor;
-      fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
-      fused.preImmediate = immediate ? 1 : 0;
-      fused.preDst = op.dst;
-      fused.preA = op.a;
-      fused.preB = op.b;
-      fused.preImm = op.imm;
+      TakeOperatorBefore(fused, op);
       // Edges to the operation (a loop's head) now find it with the step; edges to the step
       // itself still go to the step alone.
       op = fused;
     }
+  }
+
+  // `fused` does the binary operator `op` first and is entered where `op` was.
+  static void TakeOperatorBefore(RegisterOp &fused, const RegisterOp &op) {
+    const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+    fused.word = op.word;
+    fused.depth = op.depth;
+    fused.frameEnd = op.frameEnd;
+    fused.floor = op.floor;
+    fused.preOp = static_cast<uint8_t>(op.code - (immediate ? regBinaryImm : regBinary));
+    fused.preImmediate = immediate ? 1 : 0;
+    fused.preDst = op.dst;
+    fused.preA = op.a;
+    fused.preB = op.b;
+    fused.preImm = op.imm;
+  }
+
+  // An operator whose result the return right after it gives: the return does it first (a
+  // return that stops leaves the words at its own word, with the operator done).
+  void FuseReturnOperations() {
+    auto &ops = Ops();
+    for (size_t k = 0; k + 1 < ops.size(); ++k) {
+      RegisterOp &op = ops[k];
+      const bool slots = op.code > regBinary && op.code < regBinaryImm;
+      const bool immediate = op.code > regBinaryImm && op.code < regBranch;
+      const RegisterOp &ret = ops[k + 1];
+      if ((!slots && !immediate) || op.next0 != k + 1 || op.jumps0 != 0 || ret.code != regReturn ||
+          ret.preOp != 0 || m_opBlock[k + 1] != m_opBlock[k] || m_entryState[k + 1]) {
+        continue;
+      }
+      RegisterOp fused = ret;
+      TakeOperatorBefore(fused, op);
+      op = fused;
+    }
+  }
+
+  // A counted loop of one operation, `s += x` and its step, that loops on itself with the sum
+  // and the counter apart: the run keeps both in registers while it loops (regStepSum).
+  static bool SumKeptInRegisters(const RegisterOp &op) {
+    if (op.code <= regStepBranch || op.code >= regElemUpdate || (op.back & 32) == 0 || op.preOp != fusedLongAdd) {
+      return false;
+    }
+    const bool apart = op.preDst == op.preA && op.a == op.dst && op.preDst != op.dst;
+    const bool bound = op.c == 0 || (op.b != op.preDst && op.b != op.dst);
+    const bool addend = op.preImmediate != 0 || op.preB != op.preDst;
+    return apart && bound && addend;
   }
 
   // A call's place after it, when the block there starts with the stack the call leaves: a
@@ -1185,6 +1227,13 @@ class Translator {
       }
       enter.c = 1;
       enter.dst = ops[j].dst;
+      // The argument's local is written at once: it need not be cleared first.
+      if (enter.b2 > 0 && enter.dst == enter.a) {
+        ++enter.a;
+        --enter.b2;
+      } else if (enter.b2 > 0 && enter.dst == enter.a + enter.b2 - 1) {
+        --enter.b2;
+      }
       enter.b = ops[j].b;
       enter.imm2 = ops[j].imm;
       enter.next0 = ops[j].next0;

@@ -48,7 +48,10 @@ enum RegisterOpcode : uint16_t {
   // f[dst] = f[a] * f[b], then f[c] = f[dst] + imm: x * k + c, doubles or longs.
   regDoubleMulAdd = regElemUpdateBefore + 32,
   regLongMulAdd,
-  regOpcodeCount = regElemUpdateBefore + 64,
+  // A counted loop's step with `s += x` before it that loops on itself (the sum and the counter
+  // apart, x the counter, a constant or a slot neither writes): run with both in registers.
+  regStepSum = regElemUpdateBefore + 64,
+  regOpcodeCount = regStepSum + 32,
 };
 
 struct RegisterOp {
@@ -83,8 +86,9 @@ struct RegisterOp {
   // scaleFrom is negative.
   int32_t scaleFrom = -1, scaleTo = 0, scaleCopy = 0;
   int64_t scale = 0;
-  // A counted loop's step that does the operation before it first: f[preDst] = f[preA] op
-  // (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp is 0.
+  // A counted loop's step or a return that does the operation before it first: f[preDst] =
+  // f[preA] op (preImmediate ? preImm : f[preB]) with the FusedOperation preOp; none when preOp
+  // is 0.
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
   int64_t preImm = 0;

@@ -20,6 +20,7 @@
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/sorvath_clock.h"
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/register_code.h"
@@ -33,13 +34,14 @@ using namespace Sorvath;
 
 struct Outcome {
   std::string value;
+  int type = -1;  // the value register's type as the call left it
   std::u32string exception;
   std::u32string message;
   bool operator==(const Outcome &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &out, const Outcome &o) {
-  out << "value " << o.value << " exception ";
+  out << "value " << o.value << " of type " << o.type << " exception ";
   for (char32_t c : o.exception) out << static_cast<char>(c < 128 ? c : '?');
   return out << " message of " << o.message.size();
 }
@@ -88,7 +90,7 @@ class RegisterFormPrograms : public MachineCodegenTest {
     if (result.m_pException) {
       o.exception = result.m_pException->GetClass()->GetFullName().c_str();
       if (auto *e = dynamic_cast<LExceptionObj *>(result.m_pException.Get())) o.message = e->m_message.c_str();
-    } else if (result.m_valResult.m_type.m_type == LType::typeDouble) {
+    } else if ((o.type = result.m_valResult.m_type.m_type) == LType::typeDouble) {
       o.value = std::to_string(std::bit_cast<uint64_t>(result.m_valResult.GetDouble()));
     } else {
       o.value = std::to_string(result.m_valResult.GetInt());
@@ -144,8 +146,27 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {3, 7, 8, 100}},
       {"calls of a one-line function", "long step@(long v) { return v + 1; }\n"
        "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = step@(s) + step@(i) - i; return s; }", {0, 70000}},
+      {"one-operation callees of each shape",
+       "long same@(long v) { return v; }\n"
+       "long over@(long v) { v = v * 3; return v; }\n"
+       "long keep@(long v) { long t = v ^ 5; return v; }\n"
+       "long self@(long v) { return v * v; }\n"
+       "double half@(double v) { return v * 0.5; }\n"
+       "long f@(long n) { long s = 0; double d = 8.0; for (long i = 1; i <= n; i++) {"
+       " s = same@(s) + over@(i) - keep@(i) + self@(i & 15); d = half@(d) + 1.0; } return s + (long)d; }", {0, 1, 300}},
       {"a loop whose body begins with a call", "long step@(long v) { return v + 3; }\n"
        "long f@(long n) { long s = 0; long i = 0; do { s = step@(s); i++; } while (i < n); return s; }", {1, 70000}},
+      {"a callee's locals read before they are written, after a callee that left them dirty",
+       "long dirty@(long v) { long a = v * 7; long b = a + 1; return b; }\n"
+       "long clean@(long v) { long a; long b; return a * 5 + b + v; }\n"
+       "long f@(long n) { long s = 0; for (long i = 1; i <= n; i++) s = s + dirty@(i) + clean@(i); return s; }", {0, 1, 300}},
+      {"calls giving longs and doubles in turn, the last a double",
+       "long g@(long v) { return v + 1; }\n"
+       "double h@(double v) { return v + 0.5; }\n"
+       "double f@(long n) { long s = 0; double d = 0.25; for (long i = 1; i <= n; i++) { s = g@(s); d = h@(d); } return d; }",
+       {0, 1, 500}},
+      {"recursion past the calls one run keeps", "long down@(long v) { if (v == 0) return 0; return down@(v - 1) + 2; }\n"
+       "long f@(long n) { long s = 0; for (long i = 0; i < 3; i++) s = s + down@(n + i); return s; }", {30, 31, 32, 100}},
       {"recursion", "long fib@(long v) { if (v < 2) return v; return fib@(v - 1) + fib@(v - 2); }\n"
        "long f@(long n) { return fib@(n); }", {0, 1, 20}},
       {"recursion too deep to finish", "long down@(long v) { if (v == 0) return 0; return down@(v - 1) + 1; }\n"
@@ -205,6 +226,43 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   }
 }
 
+// A call of a one-operation callee near the end of the stack: where the callee's frame would
+// not fit, the call overflows as the words do instead of doing the operation in place.
+TEST_F(RegisterFormPrograms, ALeafCallAtTheStackLimitOverflowsAsItsWordsDo) {
+  const SorvathLimits saved = GetSorvathLimits();
+  SorvathLimits limits = saved;
+  limits.maxStackWords = 1000;
+  SetSorvathLimits(limits);
+  // The recursion starts from frames of 1 to 12 more words, so that its last frame ends at every
+  // place below the limit.
+  std::string program = "long leaf(long v) { return v + 1; }\n"
+                        "long down(long v) { if (v == 0) return leaf(0); return down(v - 1) + 1; }\n";
+  for (int k = 1; k <= 12; ++k) {
+    program += "long start" + std::to_string(k) + "(long n) { long p[" + std::to_string(k) + "]; return down(n); }\n";
+  }
+  Compile(program);
+  int overflows = 0, runs = 0;
+  for (int k = 1; k <= 12; ++k) {
+    const std::string name = "start" + std::to_string(k);
+    LFunctionObj *f = Find(std::u32string(name.begin(), name.end()).c_str());
+    ASSERT_NE(f, nullptr);
+    for (int64_t n = 60; n < 160; ++n) {
+      SCOPED_TRACE(testing::Message() << name << " " << n);
+      const Outcome form = Run(f, n);
+      auto forms = TakeForms();
+      const Outcome words = Run(f, n);
+      PutForms(std::move(forms));
+      EXPECT_EQ(form, words);
+      overflows += words.exception.empty() ? 0 : 1;
+      ++runs;
+    }
+  }
+  // The depths span the limit.
+  EXPECT_GT(overflows, 0);
+  EXPECT_LT(overflows, runs);
+  SetSorvathLimits(saved);
+}
+
 // A loop the words reach only through words of their own (objects made before it, constant
 // subscripts) still runs in the form.
 TEST_F(RegisterFormPrograms, ALoopBehindWordsOfTheWordsRunsInTheForm) {
@@ -252,13 +310,23 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
 }
 
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
-  // A loop of several operations, and one whose body and step are one operation.
+  // A loop of several operations, ones whose body and step are one operation, and one of calls.
   Compile("long spin(long n) { long s = 0; for (long i = 0; i >= 0; i = i + n) s = s + (i ^ 3); return s; }\n"
-          "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }");
+          "long count(long n) { long s = 0; for (long i = 0; i >= n; i++) s = s ^ i; return s; }\n"
+          "long one(long v) { return v + 1; }\n"
+          "long calls(long n) { long s = 0; for (long i = 0; i >= n; i++) s = one(s); return s; }\n"
+          "long sum(long n) { long s = 0; for (long i = 0; i >= n; i++) s += i; return s; }");
+  // The sum runs with its sum and counter in registers.
+  bool summed = false;
+  for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
+    summed = summed || (op.code > regStepSum && op.code < regOpcodeCount);
+  }
+  EXPECT_TRUE(summed);
   FakeClock::now = 0;
   FakeClock::step = 100;
   SetSorvathClock(&FakeClock::Read);
-  for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false}}) {
+  for (auto [name, form] : {std::pair{U"spin", true}, {U"spin", false}, {U"count", true}, {U"count", false},
+                            {U"calls", true}, {U"calls", false}, {U"sum", true}, {U"sum", false}}) {
     SCOPED_TRACE(form);
     LFunctionObj *f = Find(name);
     ASSERT_NE(f, nullptr);
@@ -315,13 +383,15 @@ class RegisterFormWords : public ScriptFixture {
     uint64_t value = 0;
     std::u32string exception;
     uint64_t top = 0;
+    int type = 0;
     bool operator==(const Outcome &) const = default;
   };
   Outcome Run(const std::vector<Word> &words, bool form) {
     LFunctionObj *f = Function(words);
     if (form) f->m_spCode->SetRegisterForm(TranslateWords(f->m_spCode->m_code));
     auto result = Call(f);
-    return {result.m_valResult.m_value, ClassOf(result.m_pException), m_context->m_spStack->m_nTop};
+    return {result.m_valResult.m_value, ClassOf(result.m_pException), m_context->m_spStack->m_nTop,
+            result.m_valResult.m_type.m_type};
   }
 };
 
@@ -430,6 +500,80 @@ TEST_F(RegisterFormWords, AReturnIntoTheFormKeepsItOutOfPopsBelowAnObjectPair) {
   }
 }
 
+// A callee's frame starts cleared but for the local its entry reads the argument into: the
+// locals it reads unwritten hold 0, not what the callee before it left in the same slots.
+TEST_F(RegisterFormWords, ACalleeFrameStartsClearedButForItsArgument) {
+  const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  const auto load = [](int64_t local) { return W(opLoadLocal, 0, local, 0, 0, 7); };
+  const auto store = [](int64_t local) { return W(opStoreLocal, 1, local, 0, 0, 7); };
+  const Word sum = W(opBinaryOperator, 2, Ptr(add), 1, 0);
+  const auto translated = [](LFunctionObj *f) {
+    f->m_spCode->SetRegisterForm(TranslateWords(f->m_spCode->m_code));
+    return f;
+  };
+  LFunctionObj *dirty = translated(Function({Enter(3), W(opPushArgument, 0), store(0), Imm(11), store(1), Imm(13),
+                                             store(2), load(0), ResultLong(), Leave(), Ret()}));
+  for (int32_t argumentLocal : {0, 1, 2}) {
+    SCOPED_TRACE(argumentLocal);
+    const int32_t others[2] = {argumentLocal == 0 ? 1 : 0, argumentLocal == 2 ? 1 : 2};
+    LFunctionObj *clean = translated(Function({Enter(3), W(opPushArgument, 0), store(argumentLocal), load(argumentLocal),
+                                               load(others[0]), sum, load(others[1]), sum, ResultLong(), Leave(), Ret()}));
+    const RegisterOp &enter = clean->m_spCode->RegisterForm()->m_vecOps[0];
+    ASSERT_EQ(enter.code, regEnter);
+    EXPECT_EQ(enter.c, 1);
+    EXPECT_EQ(enter.dst, argumentLocal);
+    const std::vector<Word> words = {
+        Enter(1),
+        W(opSetArgumentBase, 0), Imm(5), W(opCall, 0, Ptr(dirty)), W(opFreeStack, 1),
+        W(opSetArgumentBase, 0), Imm(7), W(opCall, 0, Ptr(clean)), W(opFreeStack, 1),
+        W(opPushResult), ResultLong(), Leave(), Ret(),
+    };
+    for (bool form : {true, false}) {
+      SCOPED_TRACE(form);
+      const Outcome o = Run(words, form);
+      EXPECT_EQ(o.value, 7u);
+      EXPECT_EQ(o.exception, U"");
+    }
+  }
+}
+
+// A native called between two script calls sets the value register its own way: the return
+// after it gives the register the type of its value again, and lets go of an object it held.
+TEST_F(RegisterFormWords, AReturnAfterANativeSetsTheResultAgain) {
+  LFunctionObj *seven = Function({Enter(0), Imm(7), ResultLong(), Leave(), Ret()});
+  seven->m_spCode->SetRegisterForm(TranslateWords(seven->m_spCode->m_code));
+  static LObject *s_object = nullptr;
+  LObjPtr object = LObjPtr::Adopt(new LIntegerObj(vm().m_pIntegerClass, 5));
+  s_object = object.Get();
+  const int32_t count = object->GetRefCount();
+  const struct {
+    const char *name;
+    void (*native)(LContext &);
+  } natives[] = {
+      {"a double", [](LContext &context) { context.SetResultDouble(2.5); }},
+      {"an object", [](LContext &context) { context.SetResultObject(s_object); }},
+  };
+  for (const auto &native : natives) {
+    SCOPED_TRACE(native.name);
+    LFunctionObj *set = Native(native.native);
+    const std::vector<Word> words = {
+        Enter(1),
+        W(opSetArgumentBase, 0), W(opCall, 0, Ptr(seven)), W(opFreeStack, 0),
+        W(opSetArgumentBase, 0), W(opCall, 0, Ptr(set)), W(opFreeStack, 0),
+        W(opSetArgumentBase, 0), W(opCall, 0, Ptr(seven)), W(opFreeStack, 0),
+        W(opPushResult), ResultLong(), Leave(), Ret(),
+    };
+    for (bool form : {true, false}) {
+      SCOPED_TRACE(form);
+      const Outcome o = Run(words, form);
+      EXPECT_EQ(o.value, 7u);
+      EXPECT_EQ(o.type, LType::typeInt64);
+      EXPECT_EQ(o.exception, U"");
+      EXPECT_EQ(object->GetRefCount(), count);
+    }
+  }
+}
+
 // What each family of operations reads and writes in the frame, and the fields that index
 // something. The runner takes them from translation: at run time it checks only the frame's
 // room on entry, an argument's place against its read limit and a call's room for its links.
@@ -442,7 +586,7 @@ enum : uint32_t {
   kB2 = 1u << 5,          // f[b2]
   kD2 = 1u << 6,          // f[d2]
   kRun = 1u << 7,         // f[dst .. dst + imm)
-  kLocals = 1u << 8,      // f[0 .. imm)
+  kCleared = 1u << 8,     // f[a .. a + b2)
   kArray = 1u << 9,       // `size` bytes of an element of the array of imm's low word bytes at f[b]
   kKind = 1u << 10,       // kind indexes the load and store tables
   kValueKind = 1u << 11,  // kind names a primitive value's type
@@ -472,7 +616,7 @@ constexpr uint16_t Last(RegisterOpcode family) { return static_cast<uint16_t>(fa
 const OpFamily kOpFamilies[] = {
     {"exit", regExit, regExit, 0},
     {"nop", regNop, regNop, kTo0},
-    {"enter", regEnter, regEnter, kLocals | kTo0, {{~0u, kDst | kReadLimit}}},
+    {"enter", regEnter, regEnter, kCleared | kTo0, {{~0u, kDst | kReadLimit}}},
     {"move", regMove, regMove, kDst | kA | kTo0},
     {"move of a constant", regMoveImm, regMoveImm, kDst | kTo0},
     {"zero", regZero, regZero, kRun | kTo0},
@@ -497,6 +641,7 @@ const OpFamily kOpFamilies[] = {
      kElement | kB2 | kC | kD2},
     {"multiply-add of doubles", regDoubleMulAdd, regDoubleMulAdd, kDst | kA | kB | kC | kTo0},
     {"multiply-add of longs", regLongMulAdd, regLongMulAdd, kDst | kA | kB | kC | kTo0},
+    {"counted sum", First(regStepSum), Last(regStepSum), kDst | kA | kTo0 | kTo1, {{~0u, kB}}},
 };
 
 const OpFamily *FamilyOf(uint16_t code) {
@@ -537,8 +682,14 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
   for (const auto &s : slots) {
     if ((uses & s.use) != 0) span(s.field, s.slot, s.slot + 1);
   }
+  // The operator a step or a return does first.
+  if (op.preOp != 0) {
+    span("preDst", op.preDst, int64_t{op.preDst} + 1);
+    span("preA", op.preA, int64_t{op.preA} + 1);
+    if (op.preImmediate == 0) span("preB", op.preB, int64_t{op.preB} + 1);
+  }
   if ((uses & kRun) != 0) span("the zeroed run", op.dst, op.dst + op.imm);
-  if ((uses & kLocals) != 0) span("the locals", 0, op.imm);
+  if ((uses & kCleared) != 0) span("the cleared locals", op.a, int64_t{op.a} + op.b2);
   if ((uses & kReadLimit) != 0) span("the argument read limit", op.b, op.b);
   if ((uses & kArgBase) != 0) span("the argument base", op.imm, op.imm);
   if ((uses & kArgBase2) != 0) span("the argument base", op.imm2, op.imm2);
@@ -614,12 +765,20 @@ void AppendPhrase(std::vector<Word> &words, std::mt19937_64 &random) {
       break;
     }
     case 4: {
-      // A counted loop: the test at its head, the step at its foot.
+      // A counted loop: the test at its head, the step at its foot, and a sum or nothing between.
       const Word counter = local();
+      std::vector<Word> body;
+      if (random() % 2 == 0) {
+        const Word sum = local();
+        body = {sum, random() % 2 == 0 ? Imm(3) : local(), binary(s_LongBinaryOperators[0].m_pfnFunc),
+                W(opStoreLocal, 1, sum.imm64, 0, 0, 7)};
+      }
       p = {counter, random() % 2 == 0 ? Imm(10) : local(), binary(s_LongBinaryOperators[13].m_pfnFunc),
-           W(opJumpIfZero, 1, at + 9), counter, Imm(pick({1, -1})),
-           binary(random() % 2 == 0 ? s_LongBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[1].m_pfnFunc),
-           W(opStoreLocal, 1, counter.imm64, 0, 0, 7), W(opJump, 0, at)};
+           W(opJumpIfZero, 1, at + 9 + static_cast<int64_t>(body.size()))};
+      p.insert(p.end(), body.begin(), body.end());
+      p.insert(p.end(), {counter, Imm(pick({1, -1})),
+                         binary(random() % 2 == 0 ? s_LongBinaryOperators[0].m_pfnFunc : s_LongBinaryOperators[1].m_pfnFunc),
+                         W(opStoreLocal, 1, counter.imm64, 0, 0, 7), W(opJump, 0, at)});
       break;
     }
     case 5:
