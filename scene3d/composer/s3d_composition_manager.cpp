@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "scene3d/composer/composition/s3d_import_entry.h"
 #include "scene3d/composer/controller/s3d_controller.h"
@@ -72,6 +73,11 @@ void S3DCompositionManager::AddBuiltinClasses(RegistryKind kind, const ClassRegi
                                               uint64_t count) {
   if (kind >= kRegistryCount || table == nullptr) return;
   BuiltinTables()[kind].push_back(BuiltinTable{table, count});
+}
+
+void S3DCompositionManager::RemoveBuiltinClasses(RegistryKind kind, const ClassRegistration *table) {
+  if (kind >= kRegistryCount) return;
+  std::erase_if(BuiltinTables()[kind], [table](const BuiltinTable &added) { return added.entries == table; });
 }
 
 uint32_t S3DCompositionManager::MakeSeed(int64_t ticks, const SSystem::DateTime &date) {

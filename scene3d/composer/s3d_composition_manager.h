@@ -64,6 +64,8 @@ class S3DCompositionManager : public SSystem::SObject {
   // Adds a static table of built-in classes that every manager made afterwards registers
   // (at start-up, before managers are made). Tags without table answer null, as unknown ones.
   static void AddBuiltinClasses(RegistryKind kind, const ClassRegistration *table, uint64_t count);
+  // Takes a table added above out again: managers made afterwards no longer register it.
+  static void RemoveBuiltinClasses(RegistryKind kind, const ClassRegistration *table);
 
   // The manager takes the creator; a name registered before has its old creator deleted once
   // no creation that found it is still running. Scripts register from their own threads, so

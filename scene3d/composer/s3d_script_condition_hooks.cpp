@@ -59,6 +59,10 @@ void InstallScriptConditionHooks(int32_t language, S3DScriptConditionHooks *hook
   if (language >= 0 && language < kLanguages) languageConditions[language].store(hooks, std::memory_order_release);
 }
 
+S3DScriptConditionHooks *GetScriptConditionHooks(int32_t language) {
+  return language >= 0 && language < kLanguages ? languageConditions[language].load(std::memory_order_acquire) : nullptr;
+}
+
 S3DScriptConditionHooks *GetScriptConditionHooks() {
   for (const auto &table : languageConditions) {
     if (table.load(std::memory_order_acquire) != nullptr) return &router;

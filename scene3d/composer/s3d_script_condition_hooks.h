@@ -48,6 +48,8 @@ class S3DScriptConditionHooks {
 // without a language answers the languages that have none. Null uninstalls.
 void InstallScriptConditionHooks(S3DScriptConditionHooks *hooks);
 void InstallScriptConditionHooks(int32_t language, S3DScriptConditionHooks *hooks);
+// The table installed for the language (null: none, or a language out of range).
+S3DScriptConditionHooks *GetScriptConditionHooks(int32_t language);
 // The table callers use: it routes each text and each kept code to the table of its language.
 // Null while no table is installed.
 S3DScriptConditionHooks *GetScriptConditionHooks();

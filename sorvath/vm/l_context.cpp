@@ -22,8 +22,17 @@ namespace Sorvath {
 
 thread_local LContext *LContext::t_pCurrent = nullptr;
 
+namespace {
+
+uint64_t NextRunId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 LContext::LContext(LVirtualMachine *vm, uint64_t slots)
-    : m_pVM(vm), m_spStack(std::make_shared<LStackBuffer>(slots)) {
+    : m_pVM(vm), m_spStack(std::make_shared<LStackBuffer>(slots)), m_nRunId(NextRunId()) {
   LClass *exception = vm != nullptr ? vm->GetExceptionClassAs(nullptr) : nullptr;
   m_pNullException = LObjPtr::Adopt(new LExceptionObj(exception, U"null"));
 }

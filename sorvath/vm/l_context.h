@@ -160,11 +160,15 @@ class LContext : public Object {
   std::vector<std::function<void()>> m_vecAtEnd;
   // Runs and clears the end actions now, on the calling thread.
   void GiveBackHolds();
+  // This context's number, never given to another in the process: tables that outlive a context
+  // key by it, since a later context may be made at a dead one's address.
+  uint64_t RunId() const { return m_nRunId; }
   // Whether raw addresses [address, address + bytes) lie inside one buffer window a frame of
   // this context fetched.
   bool InPinnedWindow(uintptr_t address, uint64_t bytes) const;
 
  private:
+  const uint64_t m_nRunId;
   // A buffer a raw-address word resolved into: it neither moves nor shrinks while the frame
   // that took the address lives, and raw accesses must fall inside one of these windows.
   struct Pin {

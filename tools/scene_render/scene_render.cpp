@@ -302,9 +302,10 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
     err << "ruxal_scene_render: cannot read the scene '" << parsed.scene << "'\n";
     return result;
   }
-  // The engine as a script tool starts it, the scene's folder its game root (read only):
-  // assets outside it are refused. It outlives the manager and its machines below.
-  InstallSceneScriptHosting();
+  // The languages' hosting for this run; the engine as a script tool starts it, the scene's
+  // folder its game root (read only): assets outside it are refused. Both outlive the manager
+  // and its machines below.
+  const SceneScriptHosting hosting;
   RuxalTools::ToolEngineOptions engineOptions = parsed.engine;
   engineOptions.programFolder = scenePath.parent_path().string();
   RuxalTools::ToolEngine engine(engineOptions);

@@ -3,13 +3,32 @@
 #include "bindings/calmeth/cm_engine_hooks.h"
 #include "bindings/sorvath/hosting/engine_hosting.h"
 #include "scenario/kernel/scenario_kernel_install.h"
+#include "scene3d/composer/resource/s3d_scenario_module_manager.h"
+#include "scene3d/composer/s3d_calmeth_hooks.h"
+#include "scene3d/composer/s3d_script_condition_hooks.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 
 namespace scene_render {
 
-void InstallSceneScriptHosting() {
+using MovenaGL::S3DScriptConditionHooks;
+
+SceneScriptHosting::SceneScriptHosting()
+    : calmeth_(MovenaGL::GetCalmethHooks()),
+      sorvath_(MovenaGL::GetSorvathHooks()),
+      conditions_{MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth),
+                  MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageSorvath)},
+      scenario_(MovenaGL::GetScenarioHooks()) {
   Calmeth::InstallEngineHooks();
   Sorvath::InstallEngineHosting();
   SellundraGL::InstallScenarioKernel();
+}
+
+SceneScriptHosting::~SceneScriptHosting() {
+  MovenaGL::InstallCalmethHooks(calmeth_);
+  MovenaGL::InstallSorvathHooks(sorvath_);
+  MovenaGL::InstallScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth, conditions_[0]);
+  MovenaGL::InstallScriptConditionHooks(S3DScriptConditionHooks::languageSorvath, conditions_[1]);
+  MovenaGL::InstallScenarioHooks(scenario_);
 }
 
 }  // namespace scene_render

@@ -17,8 +17,8 @@ using MovenaGL::S3DVertexBufferInterface;
 struct OpenList {
   std::mutex mutex;
   std::multimap<const void *, std::weak_ptr<LPrimitiveAllocation>> open;
-  // Contexts whose end action is installed; they leave the set when they end.
-  std::set<const LContext *> watched;
+  // Runs (by context id) whose end action is installed; they leave the set when they end.
+  std::set<uint64_t> watched;
 };
 
 OpenList &Opened() {
@@ -74,7 +74,7 @@ namespace {
 
 // The context's run has ended: what it opened on this thread and left open is closed here,
 // which lets the vertex buffers' locks go on the thread that holds them.
-void CloseLeftOpen(const LContext *opener) {
+void CloseLeftOpen(uint64_t opener) {
   std::vector<std::shared_ptr<LPrimitiveAllocation>> left;
   {
     OpenList &list = Opened();
@@ -95,8 +95,8 @@ void CloseLeftOpen(const LContext *opener) {
 
 }  // namespace
 
-bool LPrimitiveAllocation::IsOpenedBy(const LContext *opener) const {
-  return m_pOpener == opener && m_thread == std::this_thread::get_id();
+bool LPrimitiveAllocation::IsOpenedBy(uint64_t opener) const {
+  return m_nOpener == opener && m_thread == std::this_thread::get_id();
 }
 
 void LPrimitiveAllocation::Register(S3DVertexBufferInterface *buffer, const std::shared_ptr<LPrimitiveAllocation> &open,
@@ -104,10 +104,10 @@ void LPrimitiveAllocation::Register(S3DVertexBufferInterface *buffer, const std:
   OpenList &list = Opened();
   std::lock_guard<std::mutex> hold(list.mutex);
   std::erase_if(list.open, [](const auto &entry) { return entry.second.expired(); });
-  open->m_pOpener = &context;
+  open->m_nOpener = context.RunId();
   list.open.emplace(buffer, open);
-  if (list.watched.insert(&context).second) {
-    context.m_vecAtEnd.push_back([key = &context] { CloseLeftOpen(key); });
+  if (list.watched.insert(context.RunId()).second) {
+    context.m_vecAtEnd.push_back([key = context.RunId()] { CloseLeftOpen(key); });
   }
 }
 

@@ -49,8 +49,8 @@ class LPrimitiveAllocation : public Object {
            uint64_t indices, uint64_t vertices);
   // Gives the arrays back and lets the lock go.
   bool Free();
-  // Whether the context opened it on the calling thread.
-  bool IsOpenedBy(const LContext *opener) const;
+  // Whether the run (a context's id) opened it on the calling thread.
+  bool IsOpenedBy(uint64_t opener) const;
   // The count of the arrays, for the mesh they became (empty after a refusal or a free).
   MovenaGL::MGLImageMemoryCharge TakeCharge();
 
@@ -62,7 +62,7 @@ class LPrimitiveAllocation : public Object {
   uint64_t m_nIndices;
   uint64_t m_nVertices;
   std::thread::id m_thread = std::this_thread::get_id();
-  const LContext *m_pOpener = nullptr;  // identity only
+  uint64_t m_nOpener = 0;  // the opening context's id
   std::mutex m_mutex;
   bool m_bOpen = true;
   LAliasSet m_aliases;

@@ -13,6 +13,7 @@
 #include "loaded_program_fixture.h"
 #include "platform/sdl/fonts/opentype_font.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "tests/support/gl_rig.h"
 #include "tests/support/window_click.h"
 
 namespace CalmethBindingsTest {
@@ -37,6 +38,10 @@ void CaptureFrame(void *user, SDL_Window *window) {
 
 class WindowSpriteDisplay : public LoadedProgramTest {
  protected:
+  // The window's OpenGL set-up makes its formats the process's defaults; no engine run ends
+  // here to give them back, so later cases in the process would make ABGR images.
+  gltest::KeptRenderDefaults keptDefaults_;
+
   void SetUp() override {
     PDSDL_SetCanvas(kWidth, kHeight, 60.0f);
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "pondrel");

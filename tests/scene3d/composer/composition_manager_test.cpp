@@ -277,10 +277,14 @@ TEST(CompositionManagerScene, MenuDescriptorsShareOneDynamicPlugin) {
 TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {
   static const BSLClassRecord fakeClass{"test::FakeController", &S3DSceneComposer::Controller::kClassRecord,
                                         &MakeFakeController};
-  // Tags of its own: the table stays for the rest of the process and must not hide real classes.
+  // Tags of its own, taken out again at the end: later managers of the process (a round trip of
+  // every registered class) must not meet them.
   static const S3DCompositionManager::ClassRegistration table[] = {{L"test_fake_controller", &fakeClass},
                                                                    {L"test_fake_controller_2", &fakeClass}};
   S3DCompositionManager::AddBuiltinClasses(S3DCompositionManager::kControllerRegistry, table, 2);
+  struct Removed {
+    ~Removed() { S3DCompositionManager::RemoveBuiltinClasses(S3DCompositionManager::kControllerRegistry, table); }
+  } removed;
   S3DCompositionManager manager;
   for (const wchar_t *tag : {L"test_fake_controller", L"test_fake_controller_2"}) {
     std::unique_ptr<S3DSceneComposer::Controller> made(manager.CreateController(tag));
@@ -289,6 +293,10 @@ TEST(CompositionManagerRegistry, BuiltinTablesRegisterInEveryNewManager) {
   }
   EXPECT_EQ(manager.CreateItem(L"test_fake_controller"), nullptr);
   EXPECT_EQ(liveObjects, 0);
+  S3DCompositionManager::RemoveBuiltinClasses(S3DCompositionManager::kControllerRegistry, table);
+  S3DCompositionManager later;
+  std::unique_ptr<S3DSceneComposer::Controller> gone(later.CreateController(L"test_fake_controller"));
+  EXPECT_EQ(gone, nullptr) << "a removed table still registers";
 }
 
 TEST(CompositionManagerSeed, TheSeedMixesTicksAndDate) {

@@ -17,8 +17,12 @@
 
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/resource/s3d_scenario_module_manager.h"
+#include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/composer/s3d_scene_composer.h"
+#include "scene3d/composer/s3d_script_condition_hooks.h"
+#include "scene3d/composer/s3d_sorvath_hooks.h"
 #include "scene3d/items/canvas/s3d_canvas_serializer.h"
 #include "system/file/file_confinement.h"
 #include "system/platform/processor_count.h"
@@ -273,6 +277,26 @@ TEST_F(SceneRoad, AnAssetThatCannotBeOpenedFailsTheRunWithTheComposersMessage) {
                                        err, options);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(err.str().find("arm.glb : 開けませんでした"), std::string::npos) << err.str();
+}
+
+// The run sets the script languages up for itself: once it ends, composition managers the
+// process makes reach what was installed before, as they did.
+TEST_F(SceneRoad, TheRunPutsBackTheSceneScriptTablesItFound) {
+  using MovenaGL::S3DScriptConditionHooks;
+  const auto tables = [] {
+    return std::vector<const void *>{
+        MovenaGL::GetCalmethHooks(), MovenaGL::GetSorvathHooks(),
+        MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth),
+        MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageSorvath), MovenaGL::GetScenarioHooks()};
+  };
+  const std::vector<const void *> before = tables();
+  std::ostringstream err;
+  RunOptions options;
+  options.renderers = scene_render::rendererSoftware;
+  const RunResult run = RunSceneRender(
+      {(FixtureFolder() / "scene.xml").string(), "--frames", "1", "--out", (WorkFolder() / "f").string()}, err, options);
+  ASSERT_EQ(run.exitCode, 0) << err.str();
+  EXPECT_EQ(tables(), before);
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bindings/sorvath/render/primitive_buffer_allocation.h"
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
@@ -190,6 +194,32 @@ TEST_F(SorvathVertexBufferNatives, AnAbandonedPrimitiveBufferLetsTheLockGo) {
   auto primitives = Sorvath::LObjPtr::Adopt(new Sorvath::LMapObj(rig.vm().m_pMapClass));
   rig.Call(U"RuxalTez4_VertexBuffer_freePrimitiveBuffer", {R::Obj(vb), R::Obj(primitives.Get())});
   EXPECT_EQ(rig.Integer(), 0);
+}
+
+// A context destroyed on another thread leaves what it opened listed, since only the opening
+// thread can close it; a later context made at the same address closes only its own buffers.
+TEST_F(SorvathVertexBufferNatives, ALaterContextAtADeadOnesAddressClosesOnlyItsOwnBuffers) {
+  MovenaGL::S3DVertexBuffer first;
+  MovenaGL::S3DVertexBuffer second;
+  auto open = [](MovenaGL::S3DVertexBuffer &buffer, Sorvath::LContext &context) {
+    MovenaGL::PrimitiveBuffer record{};
+    EXPECT_EQ(buffer.AllocatePrimitiveBuffer(&record, 4, 3, 3), 0);
+    auto allocation = std::make_shared<Sorvath::LPrimitiveAllocation>(&buffer, record, 3, 3,
+                                                                      MovenaGL::MGLImageMemoryCharge());
+    Sorvath::LPrimitiveAllocation::Register(&buffer, allocation, context);
+    return allocation;
+  };
+  alignas(Sorvath::LContext) unsigned char storage[sizeof(Sorvath::LContext)];
+  auto *dead = ::new (storage) Sorvath::LContext(&rig.vm(), 8);
+  const std::shared_ptr<Sorvath::LPrimitiveAllocation> left = open(first, *dead);
+  std::thread([dead] { dead->~LContext(); }).join();
+  auto *later = ::new (storage) Sorvath::LContext(&rig.vm(), 8);
+  ASSERT_EQ(static_cast<void *>(later), static_cast<void *>(dead));
+  const std::shared_ptr<Sorvath::LPrimitiveAllocation> own = open(second, *later);
+  later->GiveBackHolds();
+  EXPECT_FALSE(own->Free()) << "the later context's buffer stayed open past its end";
+  EXPECT_TRUE(left->Free()) << "the later context closed a buffer the dead one opened";
+  later->~LContext();
 }
 
 // Disposing the buffer's wrapper ends the open buffer's arrays, and the buffer goes.

@@ -25,6 +25,7 @@
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
 #include "tests/lindrel/runtime/support/member_call.h"
+#include "tests/support/gl_rig.h"
 #include "tests/support/window_click.h"
 
 namespace {
@@ -45,6 +46,10 @@ class ClickedSprite : public MovenaGL::MGLSprite {
 
 class WindowDisplayGL : public ::testing::Test {
  protected:
+  // The display's OpenGL set-up makes its formats the process's defaults; no engine run ends
+  // here to give them back, so later cases in the process would make ABGR images.
+  gltest::KeptRenderDefaults keptDefaults;
+
   void SetUp() override {
     if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     context.runState.store(BVSContextServices::kRunning);
