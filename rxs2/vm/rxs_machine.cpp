@@ -923,6 +923,30 @@ RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k,
   return false;
 }
 
+// NumberOperation as a function's last step: x op k goes to the caller's register `out` (none
+// when the call drops it) and nowhere else, as the frame's own registers are let go of with
+// the return and nothing reads them again. False, with nothing written, for anything but two
+// numbers of the inline case or an `out` holding a reference.
+template <int32_t Index>
+RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
+  constexpr int32_t op = kFusedArithmetic[Index];
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || (out && HoldsReferences(*out))) return false;
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t v = IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()));
+    if (out) PutInteger(*out, int64_t(v));
+    return true;
+  }
+  if constexpr (IsRealArithmetic(op)) {
+    if (tag == tRXSVariant::kReal) {
+      const double v = RealArithmetic(op, x.Real(), k.Real());
+      if (out) PutReal(*out, v);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The chained form of NumberOperation: (x op k) op' j with op and op' the words of the group at
 // `ip`, the constants' registers r and q set, then the result in `out` (and `also`). None of
 // them may hold a reference; false, with nothing written, for anything but numbers of one kind.
@@ -1084,6 +1108,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
              args, numargs, result, inTry, false, false, false};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
+  // The last record a call the loop ran has used.
+  tRXSMachineRun *prepared = runs;
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
@@ -1220,7 +1246,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
 #define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
   label: {                                                                                      \
     tRXSVariant &counter = RXS_R(1);                                                            \
-    const int32_t counterWord = ip[1];                                                          \
     if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
       const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
       counter.SetInteger(stepped);                                                              \
@@ -1228,7 +1253,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       CheckStop(*run);                                                                          \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
       const tRXSVariant &bound = RXS_R(2);                                                      \
-      if (ip[1] == counterWord && bound.Type() == tRXSVariant::kInteger) [[likely]] {           \
+      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
         const bool result = stepped integerTest bound.Integer();                                \
         flag = result;                                                                          \
         ip += 3;                                                                                \
@@ -1257,8 +1282,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // their instructions in turn.
 #define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, copyLabelReturn, operation, index) \
   copyLabelReturn:                                                                             \
-    /* Then srv and ret: the result goes to the caller's register as well. */                  \
-    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), run->Result)) {         \
+    /* Then srv and ret: the result goes straight to the caller's register. */                 \
+    if (NumberResult<index>(RXS_R(2), RXS_K(5), run->Result)) {                                \
       ip += 11;                                                                                \
       goto leave;                                                                              \
     }                                                                                          \
@@ -1405,15 +1430,28 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             }
 #undef RXS_COPY_ARGUMENT
             for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
+            // A frame of scalars never reaches its this registers (checked), so its return
+            // looks at nothing else.
             const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             run->Flag = flag;
-            // Its code never reads the argument list (checked).
-            *++run = {callee, engine, calleeBase, callee->RunWords.data(), callee->RunWords.data(),
-                      nullptr, 0, callResult, false, false, false, scalars};
+            // A record's engine, its empty argument list (its code never reads one: checked)
+            // and its flags out of a try are the same for every call the loop runs: set the
+            // first time the record is used. Its position and flag are written before they
+            // are read.
+            if (++run > prepared) {
+              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false};
+              prepared = run;
+            }
+            const int32_t *code = callee->RunWords.data();
+            run->Context = callee;
+            run->Base = calleeBase;
+            run->Code = code;
+            run->Result = callResult;
+            run->ScalarFrame = scalars;
             base = calleeBase;
             constants = callee->Constants.data();
-            ip = run->Code;
+            ip = code;
             flag = false;
             RXS_NEXT(0);
           }
@@ -1450,10 +1488,10 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run == runs) return int32_t(ip - run->Code) + 1;
   returnFromCall: {
     // Back to the caller's call instruction, the callee's frame let go of.
-    const tRXSInterCodeContext &callee = *run->Context;
-    if (!callee.ReadsThisRegisters && run->ScalarFrame) [[likely]] {
-      // Nothing in the frame to let go of, so no finalizer and no error.
-      PopPlainFrame(run->Engine, callee);
+    if (run->ScalarFrame) [[likely]] {
+      // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
+      // never reaches its this registers either).
+      PopPlainFrame(run->Engine, *run->Context);
       --run;
       ip = run->Ip;
       base = run->Base;
