@@ -54,23 +54,17 @@ inline bool HoldsReferences(const tRXSVariant &v) {
 class tFrame {
  public:
   tFrame(tRXSRegisterFrameStack *stack, int32_t n) : stack_(stack), n_(n) {
-    if (n >= kHeapFrameValues || stack->Busy) {
+    if (n >= kHeapFrameValues || stack->Busy()) {
       heap_.reset(new tRXSVariant[size_t(n)]);
       values_ = heap_.get();
       return;
     }
-    if (stack->InUse > 0) {
-      auto &s = stack->SegmentAt(stack->InUse - 1);
-      if (s.Used + n <= s.Capacity) {
-        values_ = s.Values + s.Used;
-        s.Used += n;
-        return;
-      }
+    if (tRXSRegisterFrameStack::Segment *s = stack->TopWithRoom(n)) {
+      values_ = s->Values + s->Used;
+      s->Used += n;
+      return;
     }
-    auto &s = stack->SegmentAt(stack->InUse);
-    s.Used = n;
-    ++stack->InUse;
-    values_ = s.Values;
+    values_ = stack->PushSegment(n).Values;
   }
   // Frames let go of their references on release, so what a call held dies when it returns.
   // A finalizer may throw as its object goes: the rest are let go of all the same, and the
@@ -80,11 +74,7 @@ class tFrame {
     // Only references need letting go; integers, reals and voids may stay as they are.
     for (int32_t i = 0; i < n_; ++i)
       if (HoldsReferences(values_[i])) LetGo(values_[i], error);
-    if (!heap_) {
-      auto &s = stack_->SegmentAt(stack_->InUse - 1);
-      s.Used -= n_;
-      if (s.Used == 0) --stack_->InUse;
-    }
+    if (!heap_) stack_->Release(n_);
     if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tRXSVariant *Values() const { return values_; }
@@ -223,18 +213,14 @@ RXS_ALWAYS_INLINE inline bool HoldsObject(const tRXSVariant &v, const iRXSDispat
 // the caller's engine, no collected arguments, the stop seen, the nesting below its limit) and
 // the cases it does not have.
 
-// The nesting counted, the this registers set (or left void for code that never reaches them)
-// and the result register cleared; the arguments are the caller's to copy. The frame comes
-// from the free part of a segment, whose values hold no references (a frame lets go of every
-// reference as it goes), so its registers become void without a release.
+// The nesting counted, the this registers set (or left as they are for code that never
+// reaches them) and the result register cleared; the arguments are the caller's to copy. The
+// frame comes from the free part of a segment, whose values hold no references (a frame lets go
+// of every reference as it goes), so its registers become void without a release, and a this
+// register nothing reads may keep the number or void it holds.
 RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base) {
   ++engine->CallNesting;
-  if (callee.ReadsThisRegisters) {
-    AdoptGlobalRegisters(base, engine->GetGlobal());
-  } else {
-    base[kThisProxyRegister].ForgetObject();
-    base[kThisRegister].ForgetObject();
-  }
+  if (callee.ReadsThisRegisters) AdoptGlobalRegisters(base, engine->GetGlobal());
   base[0].ForgetObject();
 }
 
@@ -273,9 +259,7 @@ __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVari
 
 // The frame's values given back to the top segment, and the nesting.
 RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
-  auto &s = engine->GetFrameStack()->Top();
-  s.Used -= callee.PlainFrameValues;
-  if (s.Used == 0) --engine->GetFrameStack()->InUse;
+  engine->GetFrameStack()->Release(callee.PlainFrameValues);
   --engine->CallNesting;
 }
 
@@ -370,7 +354,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameValues = below + 1 + MaxTempRegister;
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
-      RunsInCallersLoop = !PassesOnItsArguments(CodeWords);
+      LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
       FrameKeepsToScalars = KeepsToScalars(*this);
     }
     CodeChecked = true;
@@ -859,8 +843,10 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // An argument copied into a register of a frame the loop pushed, which holds no references
 // yet (see EnterPlainFrame), so nothing is let go of; true when the copy holds references.
 RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant &argument) {
+  // Told before the copy, whose store might otherwise make the compiler read the kind again.
+  const bool references = HoldsReferences(argument);
   new (slot) tRXSVariant(argument);
-  return HoldsReferences(argument);
+  return references;
 }
 
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
@@ -1397,9 +1383,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         const int32_t count = ip[3];
         tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
-        const bool plain = objthis == engine->GetGlobal() && callee->PlainCallEngine == engine;
+        const bool onGlobal = objthis == engine->GetGlobal();
         // With a call-stack trace list every call takes an entry that records it.
-        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
+        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1460,7 +1446,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
         // Where a call-stack trace record of this run reads the call's place.
         run->Ip = ip;
-        if (plain) {
+        if (onGlobal && callee->PlainCallEngine == engine) {
           RunPlainCall(*callee, engine, list, count, callResult);
           RXS_NEXT(4 + count);
         }

@@ -418,10 +418,11 @@ TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
 }
 
 // Functions whose code never reaches the this registers run from a plain call with those left
-// void. Next to them, functions that reach this or the global object's names in every way the
-// code can. Each must give through the plain call what the object call gives; a native error's
-// report shows the registers the full entry sets.
-TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
+// as the frame's place holds them. Next to them, functions that reach this or the global
+// object's names in every way the code can. Each must give through the plain call what the
+// object call gives; a native error's report shows the registers the full entry sets, even
+// where an earlier call left numbers in their place.
+TEST(RxsWholeProgram, PlainCallsThatLeaveThisAloneMatchTheObjectCall) {
   const std::u16string prelude =
       u"var tag = 'g'; function inc(v) { return v + 1; } function kinds(a, b) { return typeof a + typeof b; }"
       u" function locals(a) { var x, y, z; x = a; x *= 2; return typeof y + x; }"
@@ -474,7 +475,8 @@ TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
     }
     return text;
   };
-  const std::u16string fault = u"if (pass) CALLdivide(1, 0); else try { CALLdivide(1, 0); } catch (e) { }";
+  const std::u16string fault =
+      u"CALLlocals(5); if (pass) CALLdivide(1, 0); else try { CALLdivide(1, 0); } catch (e) { }";
   const Outcome plain = RunProgram(program(fault, u"L"));
   const Outcome object = RunProgram(program(fault, u"global."));
   EXPECT_EQ(plain.code, 1);
