@@ -1471,9 +1471,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->Result) run->Result->AssignInline(RXS_R(1));
     ip += 2;
   leave:
-    if (run == runs) return int32_t(ip - run->Code) + 1;
-  returnFromCall: {
-    // Back to the caller's call instruction, the callee's frame let go of.
+    // Back to the caller's call instruction, the callee's frame let go of. The record of this
+    // run's own code has no frame of scalars.
     if (run->ScalarFrame) [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // never reaches its this registers either).
@@ -1485,6 +1484,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       constants = run->Context->Constants.data();
       RXS_NEXT(4 + ip[3]);
     }
+    if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
     ip = run->Ip;
     base = run->Base;
@@ -1493,7 +1493,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);
-  }
   invalid:
     Invalid(*run);
   table:
@@ -1507,7 +1506,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
       run->Done = false;
-      goto returnFromCall;
+      goto leave;
     }
     RXS_NEXT(0);
 #undef RXS_K
