@@ -483,6 +483,13 @@ TEST(RxsWholeProgram, PlainCallsThatLeaveThisAloneMatchTheObjectCall) {
   EXPECT_NE(report(plain).find("%-1=(object)(object ADDRESS:ADDRESS)"), std::string::npos) << report(plain);
   EXPECT_EQ(report(plain), report(object));
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+  // Called on an object of its own, the same code's report shows that object, which the full
+  // entry put there.
+  const Outcome method = RunProgram(prelude + u"} var o = %[]; log(o); (divide incontextof o)(1, 0);");
+  ASSERT_EQ(method.log.size(), 1u) << Joined(method.err);
+  const std::string own = method.log[0].substr(method.log[0].find("0x"), method.log[0].find(':') - method.log[0].find("0x"));
+  EXPECT_NE(Joined(method.out).find("%-1=(object)(object " + own + ":" + own + ")"), std::string::npos)
+      << method.log[0] << "\n" << Joined(method.out);
 }
 
 // Plain calls the loop runs on frames it pushes itself, nested past the records it keeps (so
