@@ -171,9 +171,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXS *PlainCallEngine = nullptr;
   int32_t PlainFrameValues = 0;
   int32_t PlainFrameBelow = 0;
-  // False where the code never reaches the this registers: a plain call then leaves them void
-  // instead of counting the global object into them (the fault report shows what they would
-  // hold).
+  // False where the code never reaches the this registers: a plain call then leaves them as
+  // its frame's place holds them instead of counting the global object into them (the fault
+  // report shows what they would hold).
   bool ReadsThisRegisters = true;
   // PlainCallEngine where the code never reads its argument list once its frame is set up: a
   // loop of that engine may then run a call of it on a frame the loop itself pushes and pops.

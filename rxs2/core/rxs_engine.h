@@ -51,7 +51,6 @@ class tRXSRegisterFrameStack {
       top_ = inUse_ > 0 ? &segments_[size_t(inUse_ - 1)] : nullptr;
     }
   }
-  int32_t InUse() const { return inUse_; }
   // Set while the stack is torn down: frames then come from the heap.
   bool Busy() const { return busy_; }
 
