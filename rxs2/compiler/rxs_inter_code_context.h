@@ -171,13 +171,13 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXS *PlainCallEngine = nullptr;
   int32_t PlainFrameValues = 0;
   int32_t PlainFrameBelow = 0;
-  // False where the code never reaches the this registers: a plain call then leaves them void
-  // instead of counting the global object into them (the fault report shows what they would
-  // hold).
+  // False where the code never reaches the this registers: a plain call then leaves them as
+  // its frame's place holds them instead of counting the global object into them (the fault
+  // report shows what they would hold).
   bool ReadsThisRegisters = true;
-  // Set with PlainCallEngine where the code never reads its argument list once its frame is
-  // set up: a caller's loop may then run it on a frame the loop itself pushes and pops.
-  bool RunsInCallersLoop = false;
+  // PlainCallEngine where the code never reads its argument list once its frame is set up: a
+  // loop of that engine may then run a call of it on a frame the loop itself pushes and pops.
+  tRXS *LoopCallEngine = nullptr;
   // Set with PlainCallEngine where the code keeps a frame of numbers to numbers: a plain call
   // given no argument holding references then has none to look for as its frame goes.
   bool FrameKeepsToScalars = false;

@@ -36,7 +36,8 @@ bool ReservedWordsRegistered() { return g_reservedWordsRegistered.load(); }
 void SetReservedWordsRegistered(bool registered) { g_reservedWordsRegistered.store(registered); }
 
 tRXSRegisterFrameStack::~tRXSRegisterFrameStack() {
-  ++Busy;
+  busy_ = true;
+  top_ = nullptr;
   for (Segment &s : segments_) {
     for (int32_t i = s.Capacity; i-- > 0;) s.Values[i].Clear();
     delete[] s.Values;
@@ -44,9 +45,12 @@ tRXSRegisterFrameStack::~tRXSRegisterFrameStack() {
   segments_.clear();
 }
 
-tRXSRegisterFrameStack::Segment &tRXSRegisterFrameStack::GrowTo(int32_t index) {
-  while (int32_t(segments_.size()) <= index) segments_.push_back({new tRXSVariant[kSegmentValues], 0, kSegmentValues});
-  return segments_[size_t(index)];
+tRXSRegisterFrameStack::Segment &tRXSRegisterFrameStack::PushSegment(int32_t n) {
+  if (size_t(inUse_) == segments_.size()) segments_.push_back({new tRXSVariant[kSegmentValues], 0, kSegmentValues});
+  // A new segment may have moved the others: the top is found again.
+  top_ = &segments_[size_t(inUse_++)];
+  top_->Used = n;
+  return *top_;
 }
 
 tRXS::tRXS() {

@@ -34,28 +34,33 @@ class tRXSRegisterFrameStack {
     int32_t Capacity;
   };
   ~tRXSRegisterFrameStack();
-  // A segment's values (allocated on first use).
-  Segment &SegmentAt(int32_t index) {
-    if (index < int32_t(segments_.size())) return segments_[size_t(index)];
-    return GrowTo(index);
-  }
   int32_t SegmentCount() const { return int32_t(segments_.size()); }
   // The segment in use last when it has room for n more values and the stack is not being torn
-  // down; null otherwise.
-  // Every segment in use was made by SegmentAt first, so InUse never passes their count.
+  // down; null otherwise. The top is kept as a pointer: a call takes its frame from it.
   Segment *TopWithRoom(int32_t n) {
-    if (Busy || InUse <= 0) return nullptr;
-    Segment &s = segments_[size_t(InUse - 1)];
-    return s.Used + n <= s.Capacity ? &s : nullptr;
+    Segment *s = top_;
+    return s && s->Used + n <= s->Capacity ? s : nullptr;
   }
-  // The segment in use last; InUse must be above 0.
-  Segment &Top() { return segments_[size_t(InUse - 1)]; }
-  int32_t InUse = 0;
-  int32_t Busy = 0;
+  // The next segment (allocated on first use) goes into use with its first n values taken.
+  Segment &PushSegment(int32_t n);
+  // The last n values of the top segment given back; a segment left empty goes out of use.
+  void Release(int32_t n) {
+    top_->Used -= n;
+    if (top_->Used == 0) {
+      --inUse_;
+      top_ = inUse_ > 0 ? &segments_[size_t(inUse_ - 1)] : nullptr;
+    }
+  }
+  // Set while the stack is torn down: frames then come from the heap.
+  bool Busy() const { return busy_; }
 
  private:
-  Segment &GrowTo(int32_t index);
   std::vector<Segment> segments_;
+  // Every segment in use was made by PushSegment first, so inUse_ never passes their count;
+  // top_ is the last of them, null for none or while the stack is torn down.
+  Segment *top_ = nullptr;
+  int32_t inUse_ = 0;
+  bool busy_ = false;
 };
 
 class tRXS {

@@ -30,9 +30,10 @@ void tRXSInterCodeContext::ReportFault(int32_t codePosition, tRXSVariant *base) 
     const std::string number = std::to_string(reg);
     std::u16string item = u"%" + std::u16string(number.begin(), number.end()) + u"=";
     if (!ReadsThisRegisters && (reg == kThisRegister || reg == kThisProxyRegister) &&
-        base[reg].Type() == tRXSVariant::kVoid) {
-      // A plain call left them void, as this code never reads them: show what the full entry
-      // puts there.
+        base[reg].Type() != tRXSVariant::kObject) {
+      // A plain call leaves them as it found them (a number or void: the full entry always
+      // puts objects there), as this code never reads them: show what the full entry puts
+      // there.
       tRXSVariant shown;
       shown.SetObject(engine->GetGlobal(), reg == kThisRegister ? engine->GetGlobal() : nullptr);
       item += shown.AsReadableText(512).ToU16();

@@ -54,23 +54,17 @@ inline bool HoldsReferences(const tRXSVariant &v) {
 class tFrame {
  public:
   tFrame(tRXSRegisterFrameStack *stack, int32_t n) : stack_(stack), n_(n) {
-    if (n >= kHeapFrameValues || stack->Busy) {
+    if (n >= kHeapFrameValues || stack->Busy()) {
       heap_.reset(new tRXSVariant[size_t(n)]);
       values_ = heap_.get();
       return;
     }
-    if (stack->InUse > 0) {
-      auto &s = stack->SegmentAt(stack->InUse - 1);
-      if (s.Used + n <= s.Capacity) {
-        values_ = s.Values + s.Used;
-        s.Used += n;
-        return;
-      }
+    if (tRXSRegisterFrameStack::Segment *s = stack->TopWithRoom(n)) {
+      values_ = s->Values + s->Used;
+      s->Used += n;
+      return;
     }
-    auto &s = stack->SegmentAt(stack->InUse);
-    s.Used = n;
-    ++stack->InUse;
-    values_ = s.Values;
+    values_ = stack->PushSegment(n).Values;
   }
   // Frames let go of their references on release, so what a call held dies when it returns.
   // A finalizer may throw as its object goes: the rest are let go of all the same, and the
@@ -80,11 +74,7 @@ class tFrame {
     // Only references need letting go; integers, reals and voids may stay as they are.
     for (int32_t i = 0; i < n_; ++i)
       if (HoldsReferences(values_[i])) LetGo(values_[i], error);
-    if (!heap_) {
-      auto &s = stack_->SegmentAt(stack_->InUse - 1);
-      s.Used -= n_;
-      if (s.Used == 0) --stack_->InUse;
-    }
+    if (!heap_) stack_->Release(n_);
     if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tRXSVariant *Values() const { return values_; }
@@ -223,18 +213,14 @@ RXS_ALWAYS_INLINE inline bool HoldsObject(const tRXSVariant &v, const iRXSDispat
 // the caller's engine, no collected arguments, the stop seen, the nesting below its limit) and
 // the cases it does not have.
 
-// The nesting counted, the this registers set (or left void for code that never reaches them)
-// and the result register cleared; the arguments are the caller's to copy. The frame comes
-// from the free part of a segment, whose values hold no references (a frame lets go of every
-// reference as it goes), so its registers become void without a release.
+// The nesting counted, the this registers set (or left as they are for code that never
+// reaches them) and the result register cleared; the arguments are the caller's to copy. The
+// frame comes from the free part of a segment, whose values hold no references (a frame lets go
+// of every reference as it goes), so its registers become void without a release, and a this
+// register nothing reads may keep the number or void it holds.
 RXS_ALWAYS_INLINE inline void EnterPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base) {
   ++engine->CallNesting;
-  if (callee.ReadsThisRegisters) {
-    AdoptGlobalRegisters(base, engine->GetGlobal());
-  } else {
-    base[kThisProxyRegister].ForgetObject();
-    base[kThisRegister].ForgetObject();
-  }
+  if (callee.ReadsThisRegisters) AdoptGlobalRegisters(base, engine->GetGlobal());
   base[0].ForgetObject();
 }
 
@@ -273,9 +259,7 @@ __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVari
 
 // The frame's values given back to the top segment, and the nesting.
 RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeContext &callee) {
-  auto &s = engine->GetFrameStack()->Top();
-  s.Used -= callee.PlainFrameValues;
-  if (s.Used == 0) --engine->GetFrameStack()->InUse;
+  engine->GetFrameStack()->Release(callee.PlainFrameValues);
   --engine->CallNesting;
 }
 
@@ -370,7 +354,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameValues = below + 1 + MaxTempRegister;
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
-      RunsInCallersLoop = !PassesOnItsArguments(CodeWords);
+      LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
       FrameKeepsToScalars = KeepsToScalars(*this);
     }
     CodeChecked = true;
@@ -859,8 +843,10 @@ const tRXSHandler kHandlers[kOpcodeCount] = {
 // An argument copied into a register of a frame the loop pushed, which holds no references
 // yet (see EnterPlainFrame), so nothing is let go of; true when the copy holds references.
 RXS_ALWAYS_INLINE inline bool CopyArgument(tRXSVariant *slot, const tRXSVariant &argument) {
+  // Told before the copy, whose store might otherwise make the compiler read the kind again.
+  const bool references = HoldsReferences(argument);
   new (slot) tRXSVariant(argument);
-  return HoldsReferences(argument);
+  return references;
 }
 
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
@@ -917,6 +903,30 @@ RXS_NUMBER_STEP bool NumberOperation(const tRXSVariant &x, const tRXSVariant &k,
       PutReal(r, b);
       PutReal(out, v);
       if (also) PutReal(*also, v);
+      return true;
+    }
+  }
+  return false;
+}
+
+// NumberOperation as a function's last step: x op k goes to the caller's register `out` (none
+// when the call drops it) and nowhere else, as the frame's own registers are let go of with
+// the return and nothing reads them again. False, with nothing written, for anything but two
+// numbers of the inline case or an `out` holding a reference.
+template <int32_t Index>
+RXS_NUMBER_STEP bool NumberResult(const tRXSVariant &x, const tRXSVariant &k, tRXSVariant *out) {
+  constexpr int32_t op = kFusedArithmetic[Index];
+  const tRXSVariant::Tag tag = x.Type();
+  if (tag != k.Type() || (out && HoldsReferences(*out))) return false;
+  if (tag == tRXSVariant::kInteger) {
+    const uint64_t v = IntegerArithmetic(op, uint64_t(x.Integer()), uint64_t(k.Integer()));
+    if (out) PutInteger(*out, int64_t(v));
+    return true;
+  }
+  if constexpr (IsRealArithmetic(op)) {
+    if (tag == tRXSVariant::kReal) {
+      const double v = RealArithmetic(op, x.Real(), k.Real());
+      if (out) PutReal(*out, v);
       return true;
     }
   }
@@ -1084,6 +1094,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
              args, numargs, result, inTry, false, false, false};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
+  // The last record a call the loop ran has used.
+  tRXSMachineRun *prepared = runs;
   if (tRXSCallStackTrace *calls = runs[0].Engine->CallStackTrace(); calls && !calls->Records().empty()) {
     calls->Records().back().Code = run->Code;
     calls->Records().back().Ip = &run->Ip;
@@ -1220,7 +1232,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
 #define RXS_INCREMENT_COMPARE_JUMP(label, pair, integerTest, jumpWhen)                          \
   label: {                                                                                      \
     tRXSVariant &counter = RXS_R(1);                                                            \
-    const int32_t counterWord = ip[1];                                                          \
     if (counter.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
       const int64_t stepped = int64_t(uint64_t(counter.Integer()) + 1);                         \
       counter.SetInteger(stepped);                                                              \
@@ -1228,7 +1239,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       CheckStop(*run);                                                                          \
       ip = reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(ip) + ip[1]);      \
       const tRXSVariant &bound = RXS_R(2);                                                      \
-      if (ip[1] == counterWord && bound.Type() == tRXSVariant::kInteger) [[likely]] {           \
+      if (bound.Type() == tRXSVariant::kInteger) [[likely]] {                                   \
         const bool result = stepped integerTest bound.Integer();                                \
         flag = result;                                                                          \
         ip += 3;                                                                                \
@@ -1257,8 +1268,8 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
   // their instructions in turn.
 #define RXS_CONSTANT_OPERATION(label, copyLabel, labelCopy, copyLabelReturn, operation, index) \
   copyLabelReturn:                                                                             \
-    /* Then srv and ret: the result goes to the caller's register as well. */                  \
-    if (NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), run->Result)) {         \
+    /* Then srv and ret: the result goes straight to the caller's register. */                 \
+    if (NumberResult<index>(RXS_R(2), RXS_K(5), run->Result)) {                                \
       ip += 11;                                                                                \
       goto leave;                                                                              \
     }                                                                                          \
@@ -1372,9 +1383,9 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         const int32_t count = ip[3];
         tRXS *engine = run->Engine;
         iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
-        const bool plain = objthis == engine->GetGlobal() && callee->PlainCallEngine == engine;
+        const bool onGlobal = objthis == engine->GetGlobal();
         // With a call-stack trace list every call takes an entry that records it.
-        if (plain && callee->RunsInCallersLoop && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
+        if (callee->LoopCallEngine == engine && onGlobal && run != runs + kLoopCallDepth && !engine->CallStackTrace()) {
           // The callee runs here, on a frame pushed above the caller's: the frame, registers
           // and arguments its own entry would give. A frame that needs a new segment, and the
           // nesting limit, take the entry below.
@@ -1405,15 +1416,28 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
             }
 #undef RXS_COPY_ARGUMENT
             for (int32_t i = copied; i < declared; ++i) first[-i].ForgetObject();
+            // A frame of scalars never reaches its this registers (checked), so its return
+            // looks at nothing else.
             const bool scalars = callee->FrameKeepsToScalars && !references;
             run->Ip = ip;
             run->Flag = flag;
-            // Its code never reads the argument list (checked).
-            *++run = {callee, engine, calleeBase, callee->RunWords.data(), callee->RunWords.data(),
-                      nullptr, 0, callResult, false, false, false, scalars};
+            // A record's engine, its empty argument list (its code never reads one: checked)
+            // and its flags out of a try are the same for every call the loop runs: set the
+            // first time the record is used. Its position and flag are written before they
+            // are read.
+            if (++run > prepared) {
+              *run = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false};
+              prepared = run;
+            }
+            const int32_t *code = callee->RunWords.data();
+            run->Context = callee;
+            run->Base = calleeBase;
+            run->Code = code;
+            run->Result = callResult;
+            run->ScalarFrame = scalars;
             base = calleeBase;
             constants = callee->Constants.data();
-            ip = run->Code;
+            ip = code;
             flag = false;
             RXS_NEXT(0);
           }
@@ -1422,7 +1446,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
         // Where a call-stack trace record of this run reads the call's place.
         run->Ip = ip;
-        if (plain) {
+        if (onGlobal && callee->PlainCallEngine == engine) {
           RunPlainCall(*callee, engine, list, count, callResult);
           RXS_NEXT(4 + count);
         }
@@ -1447,13 +1471,12 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->Result) run->Result->AssignInline(RXS_R(1));
     ip += 2;
   leave:
-    if (run == runs) return int32_t(ip - run->Code) + 1;
-  returnFromCall: {
-    // Back to the caller's call instruction, the callee's frame let go of.
-    const tRXSInterCodeContext &callee = *run->Context;
-    if (!callee.ReadsThisRegisters && run->ScalarFrame) [[likely]] {
-      // Nothing in the frame to let go of, so no finalizer and no error.
-      PopPlainFrame(run->Engine, callee);
+    // Back to the caller's call instruction, the callee's frame let go of. The record of this
+    // run's own code has no frame of scalars.
+    if (run->ScalarFrame) [[likely]] {
+      // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
+      // never reaches its this registers either).
+      PopPlainFrame(run->Engine, *run->Context);
       --run;
       ip = run->Ip;
       base = run->Base;
@@ -1461,6 +1484,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
       constants = run->Context->Constants.data();
       RXS_NEXT(4 + ip[3]);
     }
+    if (run == runs) return int32_t(ip - run->Code) + 1;
     --run;
     ip = run->Ip;
     base = run->Base;
@@ -1469,7 +1493,6 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     // The error of a finalizer in the callee's frame stands at the caller's call.
     LeaveLoopCallFrame(run[1]);
     RXS_NEXT(4 + ip[3]);
-  }
   invalid:
     Invalid(*run);
   table:
@@ -1483,7 +1506,7 @@ RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frame
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
       run->Done = false;
-      goto returnFromCall;
+      goto leave;
     }
     RXS_NEXT(0);
 #undef RXS_K

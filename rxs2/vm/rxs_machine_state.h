@@ -37,7 +37,7 @@ struct tRXSMachineRun {
   tRXSVariant *Result;
   bool InTry;
   // No default values: the loop keeps records for the calls it runs itself, filled as each
-  // call starts.
+  // is first used and then, as each call starts, in the fields that change.
   bool Flag;
   bool Done;
   // For a plain call the loop runs: its frame can hold nothing but numbers and voids.

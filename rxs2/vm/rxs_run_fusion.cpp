@@ -106,7 +106,9 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     const int64_t target = int64_t(starts[i + 1]) + word(i + 1, 1) / kCodeWordBytes;
     if (!std::binary_search(starts.begin(), starts.end(), size_t(target < 0 ? -1 : target))) continue;
     const int32_t pair = run[size_t(target)] - kFusedCompareJump;
-    if (pair >= 0 && pair < 8) run[starts[i]] = kFusedIncrementCompareJump + pair;
+    // The test must read the counter first, as a for loop's does: the step then compares the
+    // value it just made without looking at the test's operand.
+    if (pair >= 0 && pair < 8 && code[size_t(target) + 1] == word(i, 1)) run[starts[i]] = kFusedIncrementCompareJump + pair;
   }
 }
 

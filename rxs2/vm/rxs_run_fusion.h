@@ -29,8 +29,9 @@ enum tRXSFusedOpcode : int32_t {
   kFusedElementOperation = kFusedConstantOperationCopy + 6,
   // srv then ret.
   kFusedReturnValue = kFusedElementOperation + 6,
-  // inc then jmp back onto a compare-jump pair (a for loop's step, the way back and its test), in
-  // kFusedCompareJump's order: the test runs with no dispatch of its own.
+  // inc %i then jmp back onto a compare-jump pair whose first operand is %i (a for loop's step,
+  // the way back and its test), in kFusedCompareJump's order: the test runs with no dispatch of
+  // its own.
   kFusedIncrementCompareJump,
   // cp %t, %x, const %r, *k, op %t, %r, const %q, *j then op %t, %q (r and q not t): the two
   // constant operations of one expression on a copy, as x * 2 + 1.

@@ -418,10 +418,11 @@ TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
 }
 
 // Functions whose code never reaches the this registers run from a plain call with those left
-// void. Next to them, functions that reach this or the global object's names in every way the
-// code can. Each must give through the plain call what the object call gives; a native error's
-// report shows the registers the full entry sets.
-TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
+// as the frame's place holds them. Next to them, functions that reach this or the global
+// object's names in every way the code can. Each must give through the plain call what the
+// object call gives; a native error's report shows the registers the full entry sets, even
+// where an earlier call left numbers in their place.
+TEST(RxsWholeProgram, PlainCallsThatLeaveThisAloneMatchTheObjectCall) {
   const std::u16string prelude =
       u"var tag = 'g'; function inc(v) { return v + 1; } function kinds(a, b) { return typeof a + typeof b; }"
       u" function locals(a) { var x, y, z; x = a; x *= 2; return typeof y + x; }"
@@ -474,13 +475,21 @@ TEST(RxsWholeProgram, PlainCallsThatLeaveThisVoidMatchTheObjectCall) {
     }
     return text;
   };
-  const std::u16string fault = u"if (pass) CALLdivide(1, 0); else try { CALLdivide(1, 0); } catch (e) { }";
+  const std::u16string fault =
+      u"CALLlocals(5); if (pass) CALLdivide(1, 0); else try { CALLdivide(1, 0); } catch (e) { }";
   const Outcome plain = RunProgram(program(fault, u"L"));
   const Outcome object = RunProgram(program(fault, u"global."));
   EXPECT_EQ(plain.code, 1);
   EXPECT_NE(report(plain).find("%-1=(object)(object ADDRESS:ADDRESS)"), std::string::npos) << report(plain);
   EXPECT_EQ(report(plain), report(object));
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+  // Called on an object of its own, the same code's report shows that object, which the full
+  // entry put there.
+  const Outcome method = RunProgram(prelude + u"} var o = %[]; log(o); (divide incontextof o)(1, 0);");
+  ASSERT_EQ(method.log.size(), 1u) << Joined(method.err);
+  const std::string own = method.log[0].substr(method.log[0].find("0x"), method.log[0].find(':') - method.log[0].find("0x"));
+  EXPECT_NE(Joined(method.out).find("%-1=(object)(object " + own + ":" + own + ")"), std::string::npos)
+      << method.log[0] << "\n" << Joined(method.out);
 }
 
 // Plain calls the loop runs on frames it pushes itself, nested past the records it keeps (so
