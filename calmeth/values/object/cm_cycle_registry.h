@@ -75,6 +75,11 @@ class CMCycleRegistry {
   static thread_local CMCycleRegistry *current_;
   // The live registry of a number; null once it is gone.
   static CMCycleRegistry *OfNumber(uint32_t number);
+  // The collector's tables are indexed by slot: a value's own membership says where it is.
+  struct Tally;
+  struct Marking;
+  // The slot of a value registered here, or -1 (not a container, another registry's, none).
+  int64_t SlotOf(CMObject *value, const std::vector<CMObject *> &values) const;
   // The registry's number among the live ones (up to 16,777,215 live at once); 0 when none
   // could be given (its values are then freed by their counts alone, as values made outside
   // a machine's code are).
