@@ -56,7 +56,7 @@ CMCycleRegistry::CMCycleRegistry() {
 CMCycleMembership::CMCycleMembership(CMObject *object) {
   CMCycleRegistry *registry = CMCycleRegistry::current_;
   if (registry == nullptr || registry->number_ == 0) return;
-  std::vector<uintptr_t> &slots = registry->slots_;
+  CMCycleRegistry::SlotTable &slots = registry->slots_;
   std::lock_guard<std::mutex> hold(registry->lock_);
   if (registry->freeSlot_ != CMCycleRegistry::kNoSlot) {
     slot_ = registry->freeSlot_;
@@ -86,7 +86,8 @@ CMCycleMembership::~CMCycleMembership() {
 CMCycleRegistry::~CMCycleRegistry() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (uintptr_t slot : slots_) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      const uintptr_t slot = slots_[i];
       if ((slot & 1) != 0) continue;
       CMCycleMembership *membership = reinterpret_cast<CMObject *>(slot)->GetCycleMembership();
       if (membership != nullptr) membership->registry_ = 0;
