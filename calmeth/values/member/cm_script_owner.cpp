@@ -40,7 +40,7 @@ CMScriptOwner::Entry *CMScriptOwner::TakeEntry() {
   if (entry == nullptr) return new Entry;
   block->spares = entry->nextSpare;
   --block->spareCount;
-  entry->nextSpare = nullptr;
+  entry->value = nullptr;
   return entry;
 }
 
@@ -52,7 +52,6 @@ void CMScriptOwner::ParkEntry(Entry *entry) {
     delete entry;
     return;
   }
-  entry->value = nullptr;
   entry->nextSpare = block->spares;
   block->spares = entry;
   ++block->spareCount;

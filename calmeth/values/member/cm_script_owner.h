@@ -14,8 +14,11 @@ class CMScriptOwner : public BSLObject {
  public:
   struct Entry {
     SSystem::SString name;
-    CMObject *value = nullptr;
-    Entry *nextSpare = nullptr;  // while kept for reuse
+    // An entry kept for reuse is out of the table, its value gone: it links the next one.
+    union {
+      CMObject *value = nullptr;
+      Entry *nextSpare;
+    };
   };
   // Entries a table keeps for reuse after their members left: a scope emptied and filled
   // again on every call or loop round then makes no entries and no name texts anew.
