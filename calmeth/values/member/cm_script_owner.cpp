@@ -390,6 +390,10 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
 }
 
 void CMScriptOwner::LockedClearMembers() {
+  // No name bit: the table has no member (every member filled names its bit, and the bits go
+  // only with the last member), so there is nothing to take out and no lock to take. A
+  // member added meanwhile comes after the clearing, as it would past the lock.
+  if (GetNameBits() == 0) return;
   std::vector<CMObject *> values;
   {
     SSystem::SCriticalSection::ScopedLock hold(ListLock());
