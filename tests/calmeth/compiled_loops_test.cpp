@@ -247,6 +247,10 @@ TEST_F(CompiledLoops, ElementsMadeInEachRound) {
       {"class D { var n; D(long m = 5) { n = m; } } class E { var n = 3; E(long m) { n = m; } }\n"
        "for (long i = 0; i < 3; i++) { a[i] = new D(); a[i + 3] = new E(); } return \"\" + a[2].n + \",\" + a[5].n;",
        "5,3", true},
+      // A script's own finalizer runs when what the loop made goes (the root class's empty one
+      // is no call at all).
+      {"var gone = 0; class F { function finalize() { gone = gone + 1; } }\n"
+       "for (long i = 0; i < 6; i++) { a[i] = new F(); } a = null; k = null; return \"\" + gone;", "6", true},
       // A name that is no class (a function's prototype) is the evaluator's.
       {"function P() { this.q = 8; } for (long i = 0; i < 3; i++) { a[i] = new P(); } return \"\" + a[2].q;", "8",
        true},
