@@ -243,6 +243,17 @@ TEST_F(CompiledLoops, ElementsMadeInEachRound) {
       {"for (long i = 0; i < 3; i++) { a[i] = new Missing(); } return a[0];",
        "!new \u6f14\u7b97\u5b50\u306e\u578b\u6307\u5b9a\u304c\u4e0d\u6b63\u3067\u3059", true},
       {"Object[] t = new Object[3]; for (long i = 0; i < 3; i++) { t[i] = []; } return \"\" + t[2];", "[]", false},
+      // No arguments given: a constructor's defaults; one that needs an argument is not called.
+      {"class D { var n; D(long m = 5) { n = m; } } class E { var n = 3; E(long m) { n = m; } }\n"
+       "for (long i = 0; i < 3; i++) { a[i] = new D(); a[i + 3] = new E(); } return \"\" + a[2].n + \",\" + a[5].n;",
+       "5,3", true},
+      // A script's own finalizer runs when what the loop made goes (the root class's empty one
+      // is no call at all).
+      {"var gone = 0; class F { function finalize() { gone = gone + 1; } }\n"
+       "for (long i = 0; i < 6; i++) { a[i] = new F(); } a = null; k = null; return \"\" + gone;", "6", true},
+      // A name that is no class (a function's prototype) is the evaluator's.
+      {"function P() { this.q = 8; } for (long i = 0; i < 3; i++) { a[i] = new P(); } return \"\" + a[2].q;", "8",
+       true},
   };
   std::vector<Case> withHolder;
   std::vector<std::string> sources;

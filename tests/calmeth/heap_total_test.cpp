@@ -49,6 +49,10 @@ TEST_F(HeapTotal, AProgramThatKeepsWhatItMakesEndsWithOutOfMemory) {
                   " keep.add(s); }", true},
       {"arrays", "var keep = [];\nwhile (true) { var a = []; a[200000] = 1; keep.add(a); }", true},
       {"objects", "var list = null;\nwhile (true) { var m = new HashMap(); m.put(\"next\", list); list = m; }", false},
+      // Made by a compiled loop into a holder, each small.
+      {"compiled objects", "class N { var x; }\nvar keep = [];\nwhile (true) { long n = keep.length();"
+                           " for (long i = 0; i < 50000; i++) keep.add(null);"
+                           " for (long i = n; i < n + 50000; i++) { keep[i] = new N(); } }", false},
   };
   ruxal_test::LogCapture log;
   for (const Row &row : rows) {

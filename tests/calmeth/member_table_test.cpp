@@ -98,6 +98,35 @@ TEST_F(MemberTable, SlotsAndRemovalsKeepTheRestInOrder) {
   EXPECT_EQ(table.GetMemberCapacity(), 0u);
 }
 
+// Entries whose members left are taken again, first, also once the table has grown past
+// the capacity they were kept at, or been copied over (at most kSpareEntryLimit are kept).
+TEST_F(MemberTable, KeptEntriesServeTheNextMembersAcrossGrowth) {
+  CMScriptOwner table;
+  for (const wchar_t *name : {L"a", L"b", L"c"}) table.SetMemberValue(ctx_, name, nullptr);
+  std::vector<const CMScriptOwner::Entry *> kept;
+  for (uint32_t i = 0; i < 3; ++i) kept.push_back(table.GetEntry(i));
+  table.RemoveAllMembers();
+  EXPECT_EQ(table.GetNameBits(), 0u);
+  const wchar_t *names[] = {L"k0", L"k1", L"k2", L"k3", L"k4", L"k5", L"k6", L"k7", L"k8", L"k9"};
+  for (const wchar_t *name : names) table.SetMemberValue(ctx_, name, nullptr);
+  EXPECT_EQ(table.GetMemberCapacity(), 16u);
+  uint32_t reused = 0;
+  for (uint32_t i = 0; i < table.GetMemberCount(); ++i) {
+    for (const CMScriptOwner::Entry *entry : kept) reused += table.GetEntry(i) == entry ? 1 : 0;
+  }
+  EXPECT_EQ(reused, 3u);
+  EXPECT_EQ(Names(table).front(), u"k0");
+
+  CMScriptOwner source;
+  source.SetMemberValue(ctx_, L"z", nullptr);
+  kept.assign({table.GetEntry(0)});
+  table.RemoveMembers(0, 1);
+  table.CloneMembersFrom(ctx_, source);  // empties the table, then takes kept entries
+  ASSERT_EQ(table.GetMemberCount(), 1u);
+  EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"z"}));
+  EXPECT_EQ(table.GetEntry(0)->value, nullptr);
+}
+
 TEST_F(MemberTable, CopiesCloneEveryValueIntoAnExactArray) {
   ProbeLog log;  // outlives the tables, whose ends delete the probes
   CMScriptOwner source;

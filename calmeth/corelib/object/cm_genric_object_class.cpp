@@ -10,8 +10,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMGenricObjectClass, "Calmeth::CMGenricObjectClass",
 
 namespace {
 
-CMObject *ObjectFinalize(CMContext *, void *, CMObject *, CMObject **, uint32_t) { return nullptr; }
-
 CMObject *ObjectEquals(CMContext *ctx, void *, CMObject *thisValue, CMObject **arguments, uint32_t count) {
   CMNativeArguments args(arguments, count);
   if (thisValue == nullptr) return ctx->NewBoolean(args.GetObject(0) == nullptr);
@@ -53,7 +51,7 @@ CMObject *ObjectWait(CMContext *ctx, void *, CMObject *thisValue, CMObject **arg
 
 void CMGenricObjectClass::DeclareMembers(CMContext *ctx) {
   CMNativeDeclarer d(ctx, this);
-  d.Method(L"finalize", nullptr, L"", &ObjectFinalize);
+  d.Method(L"finalize", nullptr, L"", &CMClass::EmptyFinalize);
   d.Method(L"equals", L"boolean", L"Object obj", &ObjectEquals, kNativeConst);
   d.Method(L"toString", L"String", L"", &ObjectToString, kNativeConst);
   d.Method(L"getClass", L"Class", L"", &ObjectGetClass, kNativeConst);

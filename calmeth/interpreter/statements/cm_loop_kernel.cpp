@@ -16,12 +16,14 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/values/array/cm_array.h"
+#include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer_class.h"
 #include "calmeth/values/number/cm_number_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/object/cm_value_kind.h"
+#include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
 namespace Calmeth {
@@ -88,6 +90,7 @@ CMLoopKernel::~CMLoopKernel() {
     ctx_->ReleaseObject(makes_[i].holder);
     ctx_->ReleaseObject(makes_[i].array);
   }
+  ctx_->ReleaseObject(emptyArguments_);
 }
 
 int32_t CMLoopKernel::ArrayOf(CMObject *value) {
@@ -627,10 +630,11 @@ bool CMLoopKernel::ParseElementMake(CMCodeStream &stream, bool needsEnd) {
   // is read by the walker's evaluator in each round; it runs before the store, as the
   // walker's does after finding the element.
   CMCode *first = stream.Next();
+  CMCode *cls = nullptr;
   if (first->GetKind() == CMCode::kindParenthesis) {
     if (static_cast<CMParenthesis *>(first)->GetChildCount() != 0) return false;
   } else {
-    CMCode *cls = stream.Next();
+    cls = stream.Next();
     CMCode *arguments = stream.Next();
     if (cls == nullptr || cls->GetKind() != CMCode::kindSymbol || arguments == nullptr ||
         arguments->GetKind() != CMCode::kindParenthesis ||
@@ -659,6 +663,7 @@ bool CMLoopKernel::ParseElementMake(CMCodeStream &stream, bool needsEnd) {
   if (make.index < 0 || inner.Peek(0) != nullptr || nodes_[make.index].type != kLong) return false;
   make.value = value;
   make.literal = first->GetKind() == CMCode::kindParenthesis ? static_cast<CMParenthesis *>(first) : nullptr;
+  make.className = static_cast<CMCodeSymbol *>(cls);
   make.statement = statement;
   make.doc = name->GetDocumentation();
   stores_[storeCount_++] =
@@ -707,9 +712,13 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
       made = ctx->EvaluateArrayLiteral(make.literal);
       if (array->StoreIntoEmpty(static_cast<uint32_t>(index), made)) made = nullptr;
     } else {
-      CMCodeStream value(body_);
-      value.SetCursor(make.value);
-      made = ctx->EvaluateExpression(value, level);
+      bool handled = false;
+      made = MakeInstance(make, handled);
+      if (!handled) {
+        CMCodeStream value(body_);
+        value.SetCursor(make.value);
+        made = ctx->EvaluateExpression(value, level);
+      }
     }
     ctx->SetBoundObject(nullptr);
     if (make.literal != nullptr) {
@@ -725,6 +734,39 @@ bool CMLoopKernel::RunMake(const ElementMake &make) const {
   });
   if (walk) return WalkStatement(make.statement);
   return ctx->GetPendingException() == nullptr && ctx->GetCompletionCode() == 0;
+}
+
+CMObject *CMLoopKernel::EmptyArguments() const {
+  constexpr uint64_t kNoLimit = 0x7FFFFFFF;
+  if (emptyArguments_ != nullptr &&
+      (emptyArguments_->GetReferenceCount() != 1 || emptyArguments_->GetElementCount() != 0)) {
+    ctx_->ReleaseObject(emptyArguments_);
+    emptyArguments_ = nullptr;
+  }
+  if (emptyArguments_ == nullptr) emptyArguments_ = ctx_->NewArray(kNoLimit, nullptr);
+  return emptyArguments_;
+}
+
+CMObject *CMLoopKernel::MakeInstance(const ElementMake &make, bool &handled) const {
+  CMContext *ctx = ctx_;
+  // The name read as the evaluator's type name reads it: a class the machine knows by it
+  // comes first. Anything else (a function's prototype, a value) is the evaluator's.
+  CMClass *cls = make.className != nullptr ? ctx->FindClassOfSymbol(make.className, false) : nullptr;
+  if (cls == nullptr) return nullptr;
+  handled = true;
+  Nesting newDepth(ctx->evaluationDepth_);
+  ctx->currentGroup_ = body_.GetOwner();
+  ctx->currentIndex_ = make.className->GetPosition();
+  // Past the script heap total nothing new is made, as the evaluator's "new" says.
+  if (!SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
+    ctx->ThrowException(CMContext::kOutOfMemoryMessage, nullptr);
+    return nullptr;
+  }
+  // Held while its constructor runs: the script may declare the class anew meanwhile.
+  cls->AddRef();
+  CMObject *made = cls->NewInstance(ctx, EmptyArguments());
+  ctx->ReleaseObject(cls);
+  return made;
 }
 
 bool CMLoopKernel::ParseDeclaration(CMCodeStream &stream, uint32_t word) {

@@ -156,6 +156,7 @@ class CMLoopKernel {
     int32_t index;     // the index's node
     int64_t value;     // the body cursor at the value's expression
     CMParenthesis *literal;  // the empty array literal that is the value, or null for "new"
+    const CMCodeSymbol *className;  // "new": the name after it
     int64_t statement;
     const CMDocComment *doc;
   };
@@ -214,6 +215,11 @@ class CMLoopKernel {
   // to the walker when the element is not an empty one of the array compiled; false when the
   // loop ends with it (an exception or a stop).
   bool RunMake(const ElementMake &make) const;
+  // "new C()" of a class the name finds: what the evaluator does, without reading the
+  // expression or making an argument list each round. Null when the name finds no class.
+  CMObject *MakeInstance(const ElementMake &make, bool &made) const;
+  // An empty argument list for constructors, kept while nothing else holds or fills it.
+  CMObject *EmptyArguments() const;
   // Runs body in the walker's statement frame, the statement's documentation current.
   template <typename Body>
   void InStatementFrame(const CMDocComment *doc, Body &&body) const;
@@ -251,6 +257,7 @@ class CMLoopKernel {
   MethodCall calls_[kMaxCalls];
   uint32_t callCount_ = 0;
   ElementMake makes_[kMaxCalls];
+  mutable CMObject *emptyArguments_ = nullptr;
   uint32_t makeCount_ = 0;
   bool declaresLocals_ = false;
   CMCodeStream body_{nullptr};

@@ -282,6 +282,8 @@ CMFunctionObject *CMClass::FindMethodFunction(const wchar_t *name) {
   return nullptr;
 }
 
+CMObject *CMClass::EmptyFinalize(CMContext *, void *, CMObject *, CMObject **, uint32_t) { return nullptr; }
+
 void CMClass::Initialize(CMContext *ctx) {
   CMClass *object = ctx != nullptr ? ctx->GetCachedClass(kCachedObject) : nullptr;
   if (base_ == nullptr && object != nullptr && object != this) SetBaseClass(ctx, object);

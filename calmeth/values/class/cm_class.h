@@ -77,6 +77,10 @@ class CMClass : public CMNamespace {
   void SetNativeClass(bool native) { nativeClass_ = native; }
   // A method by name, with one reference for the caller; null when there is none.
   CMFunctionObject *FindMethodFunction(const wchar_t *name);
+  // The body of the root class's "finalize": it does nothing, so a finalizer that is this
+  // alone is none to call when a value goes.
+  static CMObject *EmptyFinalize(CMContext *ctx, void *callbackValue, CMObject *thisValue, CMObject **arguments,
+                                 uint32_t count);
 
   // The class operations.
   virtual void Initialize(CMContext *ctx);

@@ -1,6 +1,7 @@
 #include "calmeth/values/member/cm_script_owner.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -14,45 +15,57 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptOwner, "Calmeth::CMScriptOwner", BSLObject)
 
+CMScriptOwner::Aside &CMScriptOwner::MakeAside() {
+  if (aside_ == nullptr) aside_ = new Aside;
+  return *aside_;
+}
+
 void CMScriptOwner::SetOwnedObject(BSLObject *object) {
-  if (object == ownedObject_) return;
-  delete ownedObject_;
-  ownedObject_ = object;
+  if (aside_ == nullptr && object == nullptr) return;
+  Aside &aside = MakeAside();
+  if (object == aside.owned) return;
+  delete aside.owned;
+  aside.owned = object;
 }
 
 CMScriptOwner::~CMScriptOwner() {
   ClearMembers();
-  delete ownedObject_;
+  if (aside_ != nullptr) delete aside_->owned;
+  delete aside_;
 }
 
 CMScriptOwner::Entry *CMScriptOwner::TakeEntry() {
-  Entry *entry = spares_;
+  Block *block = entries_ != nullptr ? BlockOf(entries_) : nullptr;
+  Entry *entry = block != nullptr ? block->spares : nullptr;
   if (entry == nullptr) return new Entry;
-  spares_ = entry->nextSpare;
-  --spareCount_;
-  entry->nextSpare = nullptr;
+  block->spares = entry->nextSpare;
+  --block->spareCount;
+  entry->value = nullptr;
   return entry;
 }
 
 void CMScriptOwner::ParkEntry(Entry *entry) {
   if (entry == nullptr) return;
-  if (spareCount_ >= kSpareEntryLimit) {
+  // An entry leaves a table that has a block: it held it.
+  Block *block = BlockOf(entries_);
+  if (block->spareCount >= kSpareEntryLimit) {
     delete entry;
     return;
   }
-  entry->value = nullptr;
-  entry->nextSpare = spares_;
-  spares_ = entry;
-  ++spareCount_;
+  entry->nextSpare = block->spares;
+  block->spares = entry;
+  ++block->spareCount;
 }
 
 void CMScriptOwner::FreeSpareEntries() {
-  while (spares_ != nullptr) {
-    Entry *next = spares_->nextSpare;
-    delete spares_;
-    spares_ = next;
+  if (entries_ == nullptr) return;
+  Block *block = BlockOf(entries_);
+  while (block->spares != nullptr) {
+    Entry *next = block->spares->nextSpare;
+    delete block->spares;
+    block->spares = next;
   }
-  spareCount_ = 0;
+  block->spareCount = 0;
 }
 
 int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wchar_t *key) {
@@ -166,17 +179,30 @@ constexpr uint64_t kSlotBytes = sizeof(void *) + sizeof(CMScriptOwner::Entry);
 
 }  // namespace
 
+void CMScriptOwner::Reblock(uint32_t capacity) {
+  void *memory = ::operator new(sizeof(Block) + sizeof(Entry *) * uint64_t{capacity});
+  auto *block = new (memory) Block;
+  auto **grown = reinterpret_cast<Entry **>(block + 1);
+  std::memset(grown, 0, sizeof(Entry *) * uint64_t{capacity});
+  block->capacity = capacity;
+  if (entries_ != nullptr) {
+    Block *old = BlockOf(entries_);
+    if (count_ != 0) std::memcpy(grown, entries_, sizeof(Entry *) * count_);
+    block->spares = old->spares;
+    block->spareCount = old->spareCount;
+    ::operator delete(old);
+  }
+  entries_ = grown;
+}
+
 void CMScriptOwner::Reserve(uint32_t needed) {
-  if (needed <= capacity_) return;
-  const uint32_t capacity = GrownCapacity(capacity_, needed);
-  auto **grown = new Entry *[capacity]();
+  const uint32_t held = Capacity();
+  if (needed <= held) return;
+  const uint32_t capacity = GrownCapacity(held, needed);
+  Reblock(capacity);
   // Counted without a refusal (a table must take its member); the next value made past the
   // heap total is refused instead.
-  SSystem::ForceChargeScriptHeap(uint64_t{capacity - capacity_} * kSlotBytes);
-  if (count_ != 0) std::memcpy(grown, entries_, sizeof(Entry *) * count_);
-  delete[] entries_;
-  entries_ = grown;
-  capacity_ = capacity;
+  SSystem::ForceChargeScriptHeap(uint64_t{capacity - held} * kSlotBytes);
 }
 
 void CMScriptOwner::InsertEmptySlots(uint32_t index, uint32_t n) {
@@ -230,11 +256,11 @@ void CMScriptOwner::RemoveAllMembers() {
 
 void CMScriptOwner::ClearMembers() {
   RemoveAllMembers();
-  delete[] entries_;
-  entries_ = nullptr;
-  SSystem::RefundScriptHeap(uint64_t{capacity_} * kSlotBytes);
-  capacity_ = 0;
   FreeSpareEntries();
+  if (entries_ == nullptr) return;
+  SSystem::RefundScriptHeap(uint64_t{Capacity()} * kSlotBytes);
+  ::operator delete(BlockOf(entries_));
+  entries_ = nullptr;
 }
 
 void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
@@ -252,12 +278,10 @@ void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool 
   RemoveAllMembers();
   CMNestingGuard guard;
   if (!guard.Entered()) return;
-  if (capacity_ < source.count_) {
-    auto **exact = new Entry *[source.count_]();
-    delete[] entries_;
-    entries_ = exact;
-    SSystem::ForceChargeScriptHeap(uint64_t{source.count_ - capacity_} * kSlotBytes);
-    capacity_ = source.count_;
+  const uint32_t held = Capacity();
+  if (held < source.count_) {
+    Reblock(source.count_);
+    SSystem::ForceChargeScriptHeap(uint64_t{source.count_ - held} * kSlotBytes);
   }
   for (uint32_t i = 0; i < source.count_; ++i) {
     const Entry *entry = source.entries_[i];
@@ -366,6 +390,10 @@ CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *n
 }
 
 void CMScriptOwner::LockedClearMembers() {
+  // No name bit: the table has no member (every member filled names its bit, and the bits go
+  // only with the last member), so there is nothing to take out and no lock to take. A
+  // member added meanwhile comes after the clearing, as it would past the lock.
+  if (GetNameBits() == 0) return;
   std::vector<CMObject *> values;
   {
     SSystem::SCriticalSection::ScopedLock hold(ListLock());

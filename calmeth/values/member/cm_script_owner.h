@@ -14,8 +14,11 @@ class CMScriptOwner : public BSLObject {
  public:
   struct Entry {
     SSystem::SString name;
-    CMObject *value = nullptr;
-    Entry *nextSpare = nullptr;  // while kept for reuse
+    // An entry kept for reuse is out of the table, its value gone: it links the next one.
+    union {
+      CMObject *value = nullptr;
+      Entry *nextSpare;
+    };
   };
   // Entries a table keeps for reuse after their members left: a scope emptied and filled
   // again on every call or loop round then makes no entries and no name texts anew.
@@ -36,7 +39,7 @@ class CMScriptOwner : public BSLObject {
   // Moves on with every change of which members there are or which value an entry holds:
   // lookups cached elsewhere compare it to know they still hold. Readable from any thread.
   uint64_t GetMemberVersion() const { return version_.load(std::memory_order_acquire); }
-  uint32_t GetMemberCapacity() const { return capacity_; }
+  uint32_t GetMemberCapacity() const { return entries_ != nullptr ? BlockOf(entries_)->capacity : 0; }
   const Entry *GetEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
   // One bit per name the table may hold (NameBit of each, set before the version moves,
   // cleared only when the table is empty): a key whose bit is missing is not there, which a
@@ -88,7 +91,29 @@ class CMScriptOwner : public BSLObject {
   void WriteMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
   void ReadMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
+ protected:
+  // What few tables have, kept aside so that the others (an empty map, a small instance)
+  // carry one pointer for it: an owned object, and a map's member class and default value.
+  struct Aside {
+    BSLObject *owned = nullptr;
+    CMClass *memberClass = nullptr;
+    CMObject *defaultValue = nullptr;
+  };
+  Aside *FindAside() const { return aside_; }
+  Aside &MakeAside();
+
  private:
+  // The entry table's block starts with its capacity and the entries kept for reuse, so a
+  // table without members holds neither: no block until the first member.
+  struct Block {
+    uint32_t capacity = 0;
+    uint32_t spareCount = 0;
+    Entry *spares = nullptr;
+  };
+  static Block *BlockOf(Entry **entries) { return reinterpret_cast<Block *>(entries) - 1; }
+  uint32_t Capacity() const { return entries_ != nullptr ? BlockOf(entries_)->capacity : 0; }
+  // Moves the entries and the kept ones into a block of the capacity.
+  void Reblock(uint32_t capacity);
   void Reserve(uint32_t needed);
   void AppendEntry(const SSystem::SString &name, CMObject *value);
   void CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep);
@@ -99,15 +124,12 @@ class CMScriptOwner : public BSLObject {
   void ParkEntry(Entry *entry);
   void FreeSpareEntries();
 
-  BSLObject *ownedObject_ = nullptr;
   Entry **entries_ = nullptr;
-  uint32_t count_ = 0;
-  uint32_t capacity_ = 0;
-  Entry *spares_ = nullptr;
-  uint32_t spareCount_ = 0;
+  Aside *aside_ = nullptr;
   // Written by the table's one writer at a time (its lock or its thread), read by any.
   std::atomic<uint64_t> version_{0};
   std::atomic<uint64_t> nameBits_{0};
+  uint32_t count_ = 0;
   void Named(const SSystem::SString &name) {
     nameBits_.store(nameBits_.load(std::memory_order_relaxed) | NameBit(name), std::memory_order_release);
   }

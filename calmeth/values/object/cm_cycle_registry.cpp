@@ -1,8 +1,6 @@
 #include "calmeth/values/object/cm_cycle_registry.h"
 
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_object.h"
@@ -58,7 +56,7 @@ CMCycleRegistry::CMCycleRegistry() {
 CMCycleMembership::CMCycleMembership(CMObject *object) {
   CMCycleRegistry *registry = CMCycleRegistry::current_;
   if (registry == nullptr || registry->number_ == 0) return;
-  std::vector<uintptr_t> &slots = registry->slots_;
+  CMCycleRegistry::SlotTable &slots = registry->slots_;
   std::lock_guard<std::mutex> hold(registry->lock_);
   if (registry->freeSlot_ != CMCycleRegistry::kNoSlot) {
     slot_ = registry->freeSlot_;
@@ -88,7 +86,8 @@ CMCycleMembership::~CMCycleMembership() {
 CMCycleRegistry::~CMCycleRegistry() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (uintptr_t slot : slots_) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      const uintptr_t slot = slots_[i];
       if ((slot & 1) != 0) continue;
       CMCycleMembership *membership = reinterpret_cast<CMObject *>(slot)->GetCycleMembership();
       if (membership != nullptr) membership->registry_ = 0;
@@ -103,50 +102,71 @@ CMCycleRegistry::~CMCycleRegistry() {
   g_freeNumber = number_;
 }
 
-namespace {
+int64_t CMCycleRegistry::SlotOf(CMObject *value, const std::vector<CMObject *> &values) const {
+  const CMCycleMembership *membership = value != nullptr ? value->GetCycleMembership() : nullptr;
+  if (membership == nullptr || membership->registry_ != number_ || membership->slot_ >= values.size() ||
+      values[membership->slot_] != value) {
+    return -1;
+  }
+  return membership->slot_;
+}
 
 // Trial deletion: each value's count less the references registered values hold on it.
-struct Counts : CMHeldVisitor {
-  std::unordered_map<CMObject *, int64_t> left;
+struct CMCycleRegistry::Tally : CMHeldVisitor {
+  const CMCycleRegistry *registry = nullptr;
+  std::vector<CMObject *> values;  // by slot; null for a free one
+  std::vector<int64_t> left;
   void Held(CMObject *value) override {
-    auto found = left.find(value);
-    if (found != left.end()) --found->second;
+    const int64_t slot = registry->SlotOf(value, values);
+    if (slot >= 0) --left[static_cast<size_t>(slot)];
   }
 };
 
 // Everything reachable from a value that is held from outside is live.
-struct Marks : CMHeldVisitor {
-  const std::unordered_map<CMObject *, int64_t> *known = nullptr;
-  std::unordered_set<CMObject *> live;
+struct CMCycleRegistry::Marking : CMHeldVisitor {
+  const Tally *tally = nullptr;
+  std::vector<uint8_t> live;
   std::vector<CMObject *> pending;
+  void Mark(size_t slot) {
+    if (live[slot] != 0) return;
+    live[slot] = 1;
+    pending.push_back(tally->values[slot]);
+  }
   void Held(CMObject *value) override {
-    if (known->count(value) != 0 && live.insert(value).second) pending.push_back(value);
+    const int64_t slot = tally->registry->SlotOf(value, tally->values);
+    if (slot >= 0) Mark(static_cast<size_t>(slot));
   }
 };
 
-}  // namespace
-
 uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extraHeld) {
-  Counts counts;
+  Tally tally;
+  tally.registry = this;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    counts.left.reserve(count_.load(std::memory_order_relaxed));
-    for (uintptr_t slot : slots_) {
-      if ((slot & 1) != 0) continue;
-      auto *value = reinterpret_cast<CMObject *>(slot);
-      counts.left.emplace(value, value->GetReferenceCount());
+    tally.values.resize(slots_.size());
+    tally.left.resize(slots_.size());
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if ((slots_[i] & 1) != 0) continue;
+      auto *value = reinterpret_cast<CMObject *>(slots_[i]);
+      tally.values[i] = value;
+      tally.left[i] = value->GetReferenceCount();
     }
   }
-  for (auto &entry : counts.left) entry.first->VisitHeld(counts);
-  for (CMObject *value : extraHeld) counts.Held(value);
-  Marks marks;
-  marks.known = &counts.left;
-  for (const auto &entry : counts.left) {
+  const size_t n = tally.values.size();
+  for (CMObject *value : tally.values) {
+    if (value != nullptr) value->VisitHeld(tally);
+  }
+  for (CMObject *value : extraHeld) tally.Held(value);
+  Marking marks;
+  marks.tally = &tally;
+  marks.live.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    CMObject *value = tally.values[i];
+    if (value == nullptr) continue;
     // A count below what the registered values hold means a reference was not told apart:
     // nothing is freed on such a guess.
-    if (entry.second < 0) return 0;
-    const bool held = entry.second > 0 || entry.first->GetKind() == kKindClass || entry.first->IsHostOwned();
-    if (held && marks.live.insert(entry.first).second) marks.pending.push_back(entry.first);
+    if (tally.left[i] < 0) return 0;
+    if (tally.left[i] > 0 || value->GetKind() == kKindClass || value->IsHostOwned()) marks.Mark(i);
   }
   while (!marks.pending.empty()) {
     CMObject *value = marks.pending.back();
@@ -154,17 +174,17 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
     value->VisitHeld(marks);
   }
   std::vector<CMObject *> garbage;
-  for (const auto &entry : counts.left) {
-    if (marks.live.count(entry.first) == 0) garbage.push_back(entry.first);
+  for (size_t i = 0; i < n; ++i) {
+    if (tally.values[i] != nullptr && marks.live[i] == 0) garbage.push_back(tally.values[i]);
   }
   if (garbage.empty()) return 0;
   // Held first, so that none goes while the others are emptied.
   for (CMObject *value : garbage) value->AddRef();
-  std::unordered_set<CMObject *> freed(garbage.begin(), garbage.end());
   size_t kept = 0;
   std::vector<CMObject *> extraFreed;
   for (CMObject *value : extraHeld) {
-    if (freed.count(value) != 0) {
+    const int64_t slot = SlotOf(value, tally.values);
+    if (slot >= 0 && marks.live[static_cast<size_t>(slot)] == 0) {
       extraFreed.push_back(value);
     } else {
       extraHeld[kept++] = value;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -75,6 +76,11 @@ class CMCycleRegistry {
   static thread_local CMCycleRegistry *current_;
   // The live registry of a number; null once it is gone.
   static CMCycleRegistry *OfNumber(uint32_t number);
+  // The collector's tables are indexed by slot: a value's own membership says where it is.
+  struct Tally;
+  struct Marking;
+  // The slot of a value registered here, or -1 (not a container, another registry's, none).
+  int64_t SlotOf(CMObject *value, const std::vector<CMObject *> &values) const;
   // The registry's number among the live ones (up to 16,777,215 live at once); 0 when none
   // could be given (its values are then freed by their counts alone, as values made outside
   // a machine's code are).
@@ -84,7 +90,28 @@ class CMCycleRegistry {
   // shifted left with the low bit set (a value's address has it clear); the newest freed
   // slot is taken first.
   static constexpr uint32_t kNoSlot = UINT32_MAX;
-  std::vector<uintptr_t> slots_;
+  // In chunks of 4,096: the table grows without moving what it holds, and keeps at most one
+  // chunk more than it uses.
+  class SlotTable {
+   public:
+    size_t size() const { return size_; }
+    uintptr_t &operator[](size_t i) { return chunks_[i >> kChunkBits][i & (kChunkSlots - 1)]; }
+    void push_back(uintptr_t value) {
+      if ((size_ >> kChunkBits) == chunks_.size()) chunks_.emplace_back(new uintptr_t[kChunkSlots]);
+      (*this)[size_++] = value;
+    }
+    void clear() {
+      chunks_.clear();
+      size_ = 0;
+    }
+
+   private:
+    static constexpr size_t kChunkBits = 12;
+    static constexpr size_t kChunkSlots = size_t{1} << kChunkBits;
+    std::vector<std::unique_ptr<uintptr_t[]>> chunks_;
+    size_t size_ = 0;
+  };
+  SlotTable slots_;
   uint32_t freeSlot_ = kNoSlot;
   std::atomic<size_t> count_{0};
 };

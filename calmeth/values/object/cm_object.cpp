@@ -2,6 +2,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "system/file/s_file_interface.h"
@@ -92,9 +93,20 @@ int32_t CMObject::SetInteger(int64_t) { return 1; }
 int32_t CMObject::SetNumber(double) { return 1; }
 int32_t CMObject::SetText(const wchar_t *) { return 1; }
 
+namespace {
+
+// The root class's empty "finalize", the one overload of its function, counts as none.
+bool CallsSomething(const CMFunctionObject *finalizer) {
+  if (finalizer->GetPrototypeCount() != 1) return true;
+  const CMFunctionPrototype *only = finalizer->GetPrototype(0);
+  return only == nullptr || only->callback != &CMClass::EmptyFinalize;
+}
+
+}  // namespace
+
 void CMObject::Finalize(CMContext *ctx) {
   CMFunctionObject *finalizer = class_ != nullptr ? class_->GetFinalizer() : nullptr;
-  if (finalizer != nullptr && ctx != nullptr) {
+  if (finalizer != nullptr && ctx != nullptr && CallsSomething(finalizer)) {
     // The call holds a reference of its own; a finalizer that stores this away adds
     // another, which the releaser sees afterwards and keeps the object alive for.
     AddRef();

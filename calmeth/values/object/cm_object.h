@@ -235,6 +235,12 @@ class CMObject : public SSystem::SObject {
   const void *declarationNote_ = nullptr;
   int16_t kind_ = kKindOther;
   std::atomic<uint8_t> monitored_{0};  // 1 while the monitor table has a record of this value
+
+ protected:
+  // A byte of the head's padding for a derived value's own small field (a map's change mode).
+  uint8_t headByte_ = 0;
+
+ private:
   uint32_t declarationFlags_ = 0;
   std::atomic<int32_t> count_{1};
 };

@@ -19,15 +19,17 @@ using Lock = SSystem::SCriticalSection::ScopedLock;
 }  // namespace
 
 CMDynamicObject::~CMDynamicObject() {
-  CMObject *value = default_;
-  default_ = nullptr;
+  CMObject *value = DefaultValue();
+  if (value != nullptr) FindAside()->defaultValue = nullptr;
   CMObject::ReleaseDirect(value);
   LockedClearMembers();
 }
 
 void CMDynamicObject::SetDefaultMemberValue(CMContext *ctx, CMObject *value) {
-  CMObject *old = default_;
-  default_ = value;
+  if (value == nullptr && FindAside() == nullptr) return;
+  Aside &aside = MakeAside();
+  CMObject *old = aside.defaultValue;
+  aside.defaultValue = value;
   ctx->ReleaseObject(old);
 }
 
@@ -48,7 +50,7 @@ bool CMDynamicObject::ToText(SSystem::SString &out) {
 
 void CMDynamicObject::VisitHeld(CMHeldVisitor &visitor) {
   CMGenericObject::VisitHeld(visitor);
-  if (default_ != nullptr) visitor.Held(default_);
+  if (CMObject *value = DefaultValue()) visitor.Held(value);
 }
 
 void CMDynamicObject::ResetForReuse(CMContext *ctx) {
@@ -59,7 +61,7 @@ void CMDynamicObject::ResetForReuse(CMContext *ctx) {
 
 CMDynamicObject *CMDynamicObject::NewCopy(CMContext *ctx) {
   auto *copy = new CMDynamicObject(GetClassField());
-  if (default_ != nullptr) copy->default_ = default_->CloneDeep(ctx);
+  if (CMObject *value = DefaultValue()) copy->MakeAside().defaultValue = value->CloneDeep(ctx);
   return copy;
 }
 
@@ -111,17 +113,17 @@ uint32_t CMDynamicObject::GetLength() { return GetElementCount(); }
 
 CMObject *CMDynamicObject::GetMember(CMContext *ctx, const wchar_t *name) {
   if (CMObject *found = LockedGetMemberValue(name)) return found;
-  if (changeMode_ != kOpen) return nullptr;
-  if (default_ != nullptr) return LockedSetMemberPointer(ctx, name, default_->CloneDeep(ctx));
+  if (GetChangeMode() != kOpen) return nullptr;
+  if (CMObject *value = DefaultValue()) return LockedSetMemberPointer(ctx, name, value->CloneDeep(ctx));
   AddRef();
   return new CMReferenceMember(this, name);
 }
 
 CMObject *CMDynamicObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  if (memberClass_ != nullptr) {
-    CMObject *converted = memberClass_->CastObject(ctx, value, false);
+  if (CMClass *memberClass = MemberClass()) {
+    CMObject *converted = memberClass->CastObject(ctx, value, false);
     if (value != nullptr && converted == nullptr && value->Dereference() != nullptr) {
-      SSystem::SString message(memberClass_->GetName());
+      SSystem::SString message(memberClass->GetName());
       message += L" へ型変換できません";
       Raise(ctx, message.GetWideCharArray());
       ctx->ReleaseObject(value);
@@ -130,8 +132,8 @@ CMObject *CMDynamicObject::SetMember(CMContext *ctx, const wchar_t *name, CMObje
     ctx->ReleaseObject(value);
     value = converted;
   }
-  if (changeMode_ == kOpen) return LockedSetMemberPointer(ctx, name, value);
-  if (changeMode_ == kFrozen) {
+  if (GetChangeMode() == kOpen) return LockedSetMemberPointer(ctx, name, value);
+  if (GetChangeMode() == kFrozen) {
     if (LockedHasMember(name)) return LockedSetMemberPointer(ctx, name, value);
     ctx->ReleaseObject(value);
     Raise(ctx, L"メンバの追加は禁止されています");

@@ -17,10 +17,12 @@ class CMDynamicObject : public CMGenericObject {
   explicit CMDynamicObject(CMClass *cls, int32_t kind = kKindDynamicObject) : CMGenericObject(cls, kind) {}
   ~CMDynamicObject() override;
 
-  int32_t GetChangeMode() const { return changeMode_; }
-  void SetChangeMode(int32_t mode) { changeMode_ = mode; }
+  int32_t GetChangeMode() const { return headByte_; }
+  void SetChangeMode(int32_t mode) { headByte_ = static_cast<uint8_t>(mode == kOpen || mode == kFrozen ? mode : kLocked); }
   // Stored values are first converted to this class; null takes any value.
-  void SetMemberValueClass(CMClass *cls) { memberClass_ = cls; }
+  void SetMemberValueClass(CMClass *cls) {
+    if (cls != nullptr || FindAside() != nullptr) MakeAside().memberClass = cls;
+  }
   // Consumed; its copies become the members read before they exist.
   void SetDefaultMemberValue(CMContext *ctx, CMObject *value);
 
@@ -43,10 +45,8 @@ class CMDynamicObject : public CMGenericObject {
 
  private:
   CMDynamicObject *NewCopy(CMContext *ctx);
-
-  int32_t changeMode_ = kOpen;
-  CMClass *memberClass_ = nullptr;
-  CMObject *default_ = nullptr;
+  CMObject *DefaultValue() const { return FindAside() != nullptr ? FindAside()->defaultValue : nullptr; }
+  CMClass *MemberClass() const { return FindAside() != nullptr ? FindAside()->memberClass : nullptr; }
 };
 
 }  // namespace Calmeth
