@@ -1,6 +1,7 @@
 #include "calmeth/values/member/cm_script_owner.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,10 +23,15 @@ CMScriptOwner::Aside &CMScriptOwner::MakeAside() {
 
 void CMScriptOwner::SetOwnedObject(BSLObject *object) {
   if (aside_ == nullptr && object == nullptr) return;
+  // Held here until the aside record exists: a failed making of it must not leak the object.
+  std::unique_ptr<BSLObject> taken(object);
   Aside &aside = MakeAside();
-  if (object == aside.owned) return;
+  if (object == aside.owned) {
+    (void)taken.release();
+    return;
+  }
   delete aside.owned;
-  aside.owned = object;
+  aside.owned = taken.release();
 }
 
 CMScriptOwner::~CMScriptOwner() {
