@@ -206,6 +206,7 @@ void tRXSCustomObject::TearDown() {
   compact_ = false;
   memberCount_ = 0;
   nativeInstance0_ = nullptr;
+  remembers_ = false;
   delete extras_;
   extras_ = nullptr;
 }
@@ -230,6 +231,60 @@ void tRXSCustomObject::FreeTable(Member *table, size_t records) {
   if (!table) return;
   for (size_t i = 0; i < records; ++i) table[i].~Member();
   FreeCharged(table, records * sizeof(Member));
+}
+
+// A few name records and the members they found, by the record's address.
+struct tRXSCustomObject::tRememberedMembers {
+  struct Entry {
+    // Held, so that no other text takes the record's place while it is remembered.
+    tRXSVariantString *name = nullptr;
+    Member *record = nullptr;
+    uint32_t layout = 0;
+  };
+  static constexpr size_t kEntries = 16;
+  Entry entries[kEntries];
+  // Changes whenever the members move; an entry of another layout is stale.
+  uint32_t layout = 1;
+
+  tRememberedMembers() = default;
+  tRememberedMembers(const tRememberedMembers &) = delete;
+  tRememberedMembers &operator=(const tRememberedMembers &) = delete;
+  ~tRememberedMembers() {
+    for (Entry &e : entries)
+      if (e.name) e.name->Release();
+  }
+  Entry &EntryFor(const tRXSVariantString *name) {
+    return entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % kEntries];
+  }
+};
+
+tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
+
+void tRXSCustomObject::MembersMoved() {
+  if (remembers_) ++extras_->remembered->layout;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::FindRemembered(tRXSVariantString *name, uint32_t *hint) {
+  if (!name || invalidated_) return nullptr;
+  if (remembers_) {
+    const tRememberedMembers::Entry &e = extras_->remembered->EntryFor(name);
+    if (e.name == name && e.layout == extras_->remembered->layout) [[likely]]
+      return e.record;
+  }
+  Member *m = Find(name->Text(), hint);
+  if (!m || pending_) return m;
+  tExtras &extras = Extras();
+  if (!extras.remembered) extras.remembered = new tRememberedMembers;
+  remembers_ = true;
+  tRememberedMembers::Entry &e = extras.remembered->EntryFor(name);
+  if (e.name != name) {
+    name->AddHolder();
+    if (e.name) e.name->Release();
+    e.name = name;
+  }
+  e.record = m;
+  e.layout = extras.remembered->layout;
+  return m;
 }
 
 tRXSCustomObject::tExtras &tRXSCustomObject::Extras() {
@@ -271,7 +326,6 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
 
 bool tRXSCustomObject::TakeMemberTemplate(tRXSMemberTemplate *members) {
   if (pending_ || memberCount_ != 0 || invalidated_) return false;
-  members->AddRef();
   pending_ = members;
   return true;
 }
@@ -334,6 +388,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
   if (pending_) Settle();
+  MembersMoved();
   if (growsWithMembers_ && memberCount_ >= 2 * BucketCount()) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
     ReserveMembers(1);
@@ -369,6 +424,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
       }
   }
   if (!found) return false;
+  MembersMoved();
   if (SelfBound(found->Value)) AddRef();
   tRXSVariantString *n = found->Name;
   found->Name = nullptr;
@@ -440,15 +496,18 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
     throw;
   }
   Member *old = buckets_;
+  MembersMoved();
   ClearTable(old, size);
   FreeBuckets(old, size_t(size));
   buckets_ = fresh;
+  MembersMoved();
   compact_ = false;
   bucketBits_ = uint8_t(__builtin_ctz(n));
   memberCount_ = count;
 }
 
 void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+  if (buckets == buckets_) MembersMoved();
   if (!buckets) {
     if (buckets == buckets_) memberCount_ = 0;
     return;

@@ -69,6 +69,11 @@ class tRXSCustomObject : public tRXSDispatch {
   uint32_t Release() final { return tRXSDispatch::Release(); }
 
   Member *Find(const char16_t *name, uint32_t *hint);
+  // Find for a name record the caller holds, answered from the records the last look-ups found
+  // while the table has not changed where its members sit since (a member added, removed or
+  // the table remade): for the object code reads most by constant names, the global object.
+  // The record's value is read afresh each time, so a member given a new value is seen at once.
+  Member *FindRemembered(tRXSVariantString *name, uint32_t *hint);
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);
@@ -105,8 +110,8 @@ class tRXSCustomObject : public tRXSDispatch {
     if (pending_) Settle();
     return memberCount_;
   }
-  // Takes the class's members in place of copies when this object has no member yet (one
-  // reference on the list); false when it already has some, and the caller copies them.
+  // Takes the class's members in place of copies when this object has no member yet, with the
+  // caller's reference on the list; false when it already has some, and the caller copies them.
   bool TakeMemberTemplate(tRXSMemberTemplate *members);
   bool HasPendingMembers() const { return pending_ != nullptr; }
   // The table's planned size; a table of one member or none may hold fewer records.
@@ -168,14 +173,23 @@ class tRXSCustomObject : public tRXSDispatch {
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
+  struct tRememberedMembers;
+  // The records FindRemembered keeps are no longer good.
+  void MembersMoved();
+
   // What few objects use: native slots past the first, class names past the first, and
   // finalize and missing names other than the usual ones.
   struct tExtras {
+    tExtras() = default;
+    tExtras(const tExtras &) = delete;
+    tExtras &operator=(const tExtras &) = delete;
+    ~tExtras();
     iRXSNativeInstance *nativeInstances[kNativeSlots - 1] = {};
     int32_t classIds[kNativeSlots - 1] = {-1, -1, -1};
     std::vector<tRXSString> classNames;
     // Empty: the usual name.
     tRXSString finalizeName, missingName;
+    tRememberedMembers *remembered = nullptr;
   };
   tExtras &Extras();
   const tRXSString &FinalizeNameRecord() const;
@@ -203,6 +217,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // buckets_ is the one record in the object's own room.
   bool inOwnRecord_ : 1 = false;
   bool ownCallsOnly_ : 1 = false;
+  // FindRemembered keeps records in the extras.
+  bool remembers_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
   int32_t memberCount_ = 0;

@@ -402,6 +402,25 @@ void RunGetByName(tRXSMachineRun &r) {
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
+    tRXSCustomObject *global = r.Engine->GetGlobal();
+    if (o == global && !target.Context()) {
+      // A global read by a constant name (a class for new, a literal's Array): the record is
+      // remembered. The engine keeps its global object alive; the value is held before any
+      // property handler runs.
+      if (tRXSCustomObject::Member *m = global->FindRemembered(const_cast<tRXSVariantString *>(&name), HintOf(name))) {
+        tRXSVariant out;
+        ThrowFromErrorCode(GetMemberValue(flags, m->Value, &out, r.EffectiveThis(target)), name.Text());
+        tRXSVariant &to = r.R(1);
+        if (out.Type() == tRXSVariant::kObject) {
+          const ObjectClosure taken = out.DetachObject();
+          to.AdoptObject(taken.Object, taken.Context);
+        } else {
+          to = out;
+        }
+        r.Ip += 4;
+        return;
+      }
+    }
     tHold hold(target);
     tRXSVariant out;
     ThrowFromErrorCode(o->PropGet(flags, name.Text(), HintOf(name), &out, hold.EffectiveThis(r)), name.Text());
