@@ -104,6 +104,25 @@ int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *re
   return GetHeldValue(flags, value, result, objthis);
 }
 
+int32_t ReadMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant &result, iRXSDispatch2 *objthis) {
+  if ((flags & MemberFlag::IgnoreProperty) || !HasObject(value)) {
+    result.Assign(value);
+    return Ok;
+  }
+  // Held: the property handler may change the member.
+  tRXSVariant held(value);
+  tRXSVariant got;
+  const int32_t code = held.Object()->PropGet(0, nullptr, nullptr, &got, ThisOf(held, objthis));
+  if (code >= 0) {
+    result.Assign(got);
+    return code;
+  }
+  if (!NotAProperty(code)) return code;
+  const ObjectClosure taken = held.DetachObject();
+  result.AdoptObject(taken.Object, taken.Context);
+  return Ok;
+}
+
 int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis) {
   if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
     tRXSVariant hold(value);
@@ -209,6 +228,10 @@ void tRXSCustomObject::TearDown() {
   remembers_ = false;
   delete extras_;
   extras_ = nullptr;
+  if (keptName0_) {
+    className0_.Detach();
+    keptName0_ = false;
+  }
 }
 
 void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
@@ -233,30 +256,10 @@ void tRXSCustomObject::FreeTable(Member *table, size_t records) {
   FreeCharged(table, records * sizeof(Member));
 }
 
-// A few name records and the members they found, by the record's address.
-struct tRXSCustomObject::tRememberedMembers {
-  struct Entry {
-    // Held, so that no other text takes the record's place while it is remembered.
-    tRXSVariantString *name = nullptr;
-    Member *record = nullptr;
-    uint32_t layout = 0;
-  };
-  static constexpr size_t kEntries = 16;
-  Entry entries[kEntries];
-  // Changes whenever the members move; an entry of another layout is stale.
-  uint32_t layout = 1;
-
-  tRememberedMembers() = default;
-  tRememberedMembers(const tRememberedMembers &) = delete;
-  tRememberedMembers &operator=(const tRememberedMembers &) = delete;
-  ~tRememberedMembers() {
-    for (Entry &e : entries)
-      if (e.name) e.name->Release();
-  }
-  Entry &EntryFor(const tRXSVariantString *name) {
-    return entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % kEntries];
-  }
-};
+tRXSCustomObject::tRememberedMembers::~tRememberedMembers() {
+  for (Entry &e : entries)
+    if (e.name) e.name->Release();
+}
 
 tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
 
@@ -264,13 +267,8 @@ void tRXSCustomObject::MembersMoved() {
   if (remembers_) ++extras_->remembered->layout;
 }
 
-tRXSCustomObject::Member *tRXSCustomObject::FindRemembered(tRXSVariantString *name, uint32_t *hint) {
+tRXSCustomObject::Member *tRXSCustomObject::FindAndRemember(tRXSVariantString *name, uint32_t *hint) {
   if (!name || invalidated_) return nullptr;
-  if (remembers_) {
-    const tRememberedMembers::Entry &e = extras_->remembered->EntryFor(name);
-    if (e.name == name && e.layout == extras_->remembered->layout) [[likely]]
-      return e.record;
-  }
   Member *m = Find(name->Text(), hint);
   if (!m || pending_) return m;
   tExtras &extras = Extras();
@@ -882,6 +880,23 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
     return Fail;
   }
   return NotImplemented;
+}
+
+void tRXSCustomObject::AdoptNativeClassKeptName(tRXSVariantString *className, int32_t classId,
+                                                iRXSNativeInstance *native) {
+  if (classNameCount_ != 0 || !className) {
+    tRXSString counted;
+    if (className) {
+      className->AddHolder();
+      counted = tRXSString::Adopt(className);
+    }
+    AdoptNativeClass(counted, classId, native);
+    return;
+  }
+  className0_ = tRXSString::Adopt(className);
+  keptName0_ = true;
+  ++classNameCount_;
+  tRXSCustomObject::NativeInstanceSupport(1, classId, &native);
 }
 
 void tRXSCustomObject::AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native) {

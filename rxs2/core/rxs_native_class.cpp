@@ -20,6 +20,11 @@ std::vector<tRXSString> &ClassNames() {
   return names;
 }
 
+std::mutex &ClassNamesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // Lists the members of a class that its instances get: every one but the static ones.
 class tTemplateCallback : public tRXSDispatch {
  public:
@@ -56,8 +61,7 @@ std::mutex g_templateMutex;
 
 int32_t RegisterNativeClassName(const char16_t *name) {
   // Engines on several threads register their classes' names at once.
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(ClassNamesMutex());
   auto &names = ClassNames();
   bool empty = !name || !name[0];
   for (size_t i = 0; i < names.size(); ++i) {
@@ -65,6 +69,19 @@ int32_t RegisterNativeClassName(const char16_t *name) {
   }
   names.push_back(InternGlobalString(tRXSString(empty ? nullptr : name)));
   return int32_t(names.size() - 1);
+}
+
+void tRXSNativeClass::SetClassId(int32_t id) {
+  classId_ = id;
+  // The list of class names keeps its records until the process ends: an instance of a class
+  // named as its id names it holds that record without counting it.
+  keptName_ = nullptr;
+  if (id < 0 || !className_.Record()) return;
+  static std::mutex &mutex = ClassNamesMutex();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto &names = ClassNames();
+  if (size_t(id) < names.size() && names[size_t(id)].Record() && TextEquals(names[size_t(id)].c_str(), className_.c_str()))
+    keptName_ = names[size_t(id)].Record();
 }
 
 int32_t tRXSNativeClassMethod::Run(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
@@ -279,13 +296,19 @@ int32_t tRXSNativeClass::CreateDirectly(tRXSMemberTemplate *members, NativeMetho
   try {
     if (!instance) ThrowError(RXSNativeClassCrash().GetText());
     instance->ReserveMembers(instanceMemberHint_.load(std::memory_order_relaxed));
-    instance->AdoptNativeClass(className_, classId_, MakeNativeInstanceFor(instance));
+    if (keptName_)
+      instance->AdoptNativeClassKeptName(keptName_, classId_, MakeNativeInstanceFor(instance));
+    else
+      instance->AdoptNativeClass(className_, classId_, MakeNativeInstanceFor(instance));
     GiveMembers(std::exchange(until.members, nullptr), instance, instance);
     if (!instance->HasPendingMembers())
       instanceMemberHint_.store(instance->MemberCount(), std::memory_order_relaxed);
-    // As the constructor member's own call makes it: a result the caller drops.
-    tRXSVariant unused;
-    const int32_t code = construct(&unused, numparams, params, instance);
+    int32_t code = Ok;
+    if (numparams != 0 || construct != idleConstructor_) {
+      // As the constructor member's own call makes it: a result the caller drops.
+      tRXSVariant unused;
+      code = construct(&unused, numparams, params, instance);
+    }
     if (code < 0) {
       made->Release();
       return code;

@@ -115,7 +115,7 @@ class tRXSNativeClass : public tRXSExtendableObject {
   void KeepToOneThread() { oneThread_ = true; }
 
   int32_t ClassId() const { return classId_; }
-  void SetClassId(int32_t id) { classId_ = id; }
+  void SetClassId(int32_t id);
   const tRXSString &ClassName() const { return className_; }
 
  protected:
@@ -124,6 +124,9 @@ class tRXSNativeClass : public tRXSExtendableObject {
   // plain native function, `new` records the class on the instance and calls the constructor
   // directly, without the look-ups by name.
   void MakeInstancesDirectly() { directInstances_ = true; }
+  // The native constructor that, given no argument, leaves a new instance as it was made: such
+  // a `new` skips its call.
+  void ConstructsNothingWithoutArguments(NativeMethodFunction construct) { idleConstructor_ = construct; }
 
  private:
   // The constructor found among the class's own members when it is a plain native one.
@@ -136,8 +139,11 @@ class tRXSNativeClass : public tRXSExtendableObject {
 
   bool directInstances_ = false;
   bool oneThread_ = false;
+  NativeMethodFunction idleConstructor_ = nullptr;
   int32_t classId_ = -1;
   tRXSString className_;
+  // The process's record of the class name, when the id names the class.
+  tRXSVariantString *keptName_ = nullptr;
   // The members the last instance got, so the next one makes its table once.
   std::atomic<int32_t> instanceMemberHint_{0};
   // The members each instance gets, listed once; made again after the class's members change.

@@ -408,15 +408,7 @@ void RunGetByName(tRXSMachineRun &r) {
       // remembered. The engine keeps its global object alive; the value is held before any
       // property handler runs.
       if (tRXSCustomObject::Member *m = global->FindRemembered(const_cast<tRXSVariantString *>(&name), HintOf(name))) {
-        tRXSVariant out;
-        ThrowFromErrorCode(GetMemberValue(flags, m->Value, &out, r.EffectiveThis(target)), name.Text());
-        tRXSVariant &to = r.R(1);
-        if (out.Type() == tRXSVariant::kObject) {
-          const ObjectClosure taken = out.DetachObject();
-          to.AdoptObject(taken.Object, taken.Context);
-        } else {
-          to = out;
-        }
+        ThrowFromErrorCode(ReadMemberValue(flags, m->Value, r.R(1), r.EffectiveThis(target)), name.Text());
         r.Ip += 4;
         return;
       }
