@@ -211,8 +211,10 @@ tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
 
 void tRXSCustomObject::TearDown() {
   DropPending();
-  for (int i = kNativeSlots; i-- > 0;)
-    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
+  if (extras_)
+    for (int i = kNativeSlots; i-- > 1;)
+      if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
+  if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Destroy();
   // Members left when finalizing was cut short are released here, not leaked. An error of
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
@@ -952,8 +954,11 @@ void tRXSCustomObject::Finalize() {
     const tRXSString &name = FinalizeNameRecord();
     FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
   }
-  for (int i = kNativeSlots; i-- > 0;)
-    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
+  // The slots past the first are in the extras, which most objects have not made.
+  if (extras_)
+    for (int i = kNativeSlots; i-- > 1;)
+      if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
+  if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Invalidate();
   // Most objects end without a member of their own.
   if (buckets_ || pending_) ClearMembers();
 }
