@@ -138,10 +138,24 @@ TEST(RxsInstanceMembers, AnInstanceKeepsTheClassAsItWasWhenMade) {
   cls->Release();
 }
 
+// A class made as the process's shared ones are: instances made directly, the first one made
+// before other threads see the class.
+class Shared : public tRXSNativeClass {
+ public:
+  Shared() : tRXSNativeClass(tRXSString(u"Shared")) {
+    MakeInstancesDirectly();
+    SetClassId(RegisterNativeClassName(u"Shared"));
+    RegisterNCM(u"Shared", new tRXSNativeClassConstructor(Answer), u"Shared", 1, 0);
+    RegisterNCM(u"mc", new tRXSNativeClassMethod(Answer), u"Shared", 1, 0);
+    RegisterNCM(u"mn", new tRXSNativeClassMethod(Answer), u"Shared", 1, 0);
+    Make(this)->Release();
+  }
+};
+
 // A class no engine keeps to its thread is shared: threads make its instances at once, each
 // holding the class's list until it copies from it, and drop them on their own threads.
 TEST(RxsInstanceMembers, ThreadsMakeInstancesOfASharedClassAtOnce) {
-  auto *cls = new Many;
+  auto *cls = new Shared;
   constexpr int kThreads = 4, kEach = 2000;
   std::atomic<int> ready{0}, wrong{0};
   std::vector<std::thread> threads;
