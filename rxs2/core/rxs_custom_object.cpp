@@ -202,9 +202,9 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
     : bucketBits_(uint8_t(hashBits)) {
-  // Made on the first object, so that they outlive every object.
-  FinalizeName();
-  MissingName();
+  // Made on the first object, so that they outlive every object; later objects pass one test.
+  static const bool namesMade = (FinalizeName(), MissingName(), true);
+  (void)namesMade;
 }
 
 tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
@@ -322,12 +322,6 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   }
   if ((head->Flags & kInUse) && head->Hash == hash && TextEquals(head->Name->Text(), name)) return head;
   return nullptr;
-}
-
-bool tRXSCustomObject::TakeMemberTemplate(tRXSMemberTemplate *members) {
-  if (pending_ || memberCount_ != 0 || invalidated_) return false;
-  pending_ = members;
-  return true;
 }
 
 void tRXSCustomObject::DropPending() {

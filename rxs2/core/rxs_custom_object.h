@@ -121,7 +121,11 @@ class tRXSCustomObject : public tRXSDispatch {
   }
   // Takes the class's members in place of copies when this object has no member yet, with the
   // caller's reference on the list; false when it already has some, and the caller copies them.
-  bool TakeMemberTemplate(tRXSMemberTemplate *members);
+  bool TakeMemberTemplate(tRXSMemberTemplate *members) {
+    if (pending_ || memberCount_ != 0 || invalidated_) return false;
+    pending_ = members;
+    return true;
+  }
   bool HasPendingMembers() const { return pending_ != nullptr; }
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
