@@ -544,6 +544,7 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
     RegisterNCM(name, new tRXSNativeClassMethod(f), u"Array", 1, 0);
   };
   RegisterNCM(u"Array", new tRXSNativeClassConstructor(ArrayConstructor), u"Array", 1, 0);
+  ConstructsNothingWithoutArguments(ArrayConstructor);
   method(u"sort", ArraySortMember);
   method(u"reverse", ArrayReverse);
   method(u"clear", ArrayClear);

@@ -104,6 +104,25 @@ int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *re
   return GetHeldValue(flags, value, result, objthis);
 }
 
+int32_t ReadMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant &result, iRXSDispatch2 *objthis) {
+  if ((flags & MemberFlag::IgnoreProperty) || !HasObject(value)) {
+    result.Assign(value);
+    return Ok;
+  }
+  // Held: the property handler may change the member.
+  tRXSVariant held(value);
+  tRXSVariant got;
+  const int32_t code = held.Object()->PropGet(0, nullptr, nullptr, &got, ThisOf(held, objthis));
+  if (code >= 0) {
+    result.Assign(got);
+    return code;
+  }
+  if (!NotAProperty(code)) return code;
+  const ObjectClosure taken = held.DetachObject();
+  result.AdoptObject(taken.Object, taken.Context);
+  return Ok;
+}
+
 int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis) {
   if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
     tRXSVariant hold(value);
@@ -183,17 +202,19 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 
 tRXSCustomObject::tRXSCustomObject(int hashBits)
     : bucketBits_(uint8_t(hashBits)) {
-  // Made on the first object, so that they outlive every object.
-  FinalizeName();
-  MissingName();
+  // Made on the first object, so that they outlive every object; later objects pass one test.
+  static const bool namesMade = (FinalizeName(), MissingName(), true);
+  (void)namesMade;
 }
 
 tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
 
 void tRXSCustomObject::TearDown() {
   DropPending();
-  for (int i = kNativeSlots; i-- > 0;)
-    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
+  if (extras_)
+    for (int i = kNativeSlots; i-- > 1;)
+      if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Destroy();
+  if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Destroy();
   // Members left when finalizing was cut short are released here, not leaked. An error of
   // their finalizers has nowhere to go from a destructor: the one that cut finalizing short is
   // already on its way.
@@ -206,8 +227,13 @@ void tRXSCustomObject::TearDown() {
   compact_ = false;
   memberCount_ = 0;
   nativeInstance0_ = nullptr;
+  remembers_ = false;
   delete extras_;
   extras_ = nullptr;
+  if (keptName0_) {
+    className0_.Detach();
+    keptName0_ = false;
+  }
 }
 
 void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
@@ -230,6 +256,35 @@ void tRXSCustomObject::FreeTable(Member *table, size_t records) {
   if (!table) return;
   for (size_t i = 0; i < records; ++i) table[i].~Member();
   FreeCharged(table, records * sizeof(Member));
+}
+
+tRXSCustomObject::tRememberedMembers::~tRememberedMembers() {
+  for (Entry &e : entries)
+    if (e.name) e.name->Release();
+}
+
+tRXSCustomObject::tExtras::~tExtras() { delete remembered; }
+
+void tRXSCustomObject::MembersMoved() {
+  if (remembers_) ++extras_->remembered->layout;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::FindAndRemember(tRXSVariantString *name, uint32_t *hint) {
+  if (!name || invalidated_) return nullptr;
+  Member *m = Find(name->Text(), hint);
+  if (!m || pending_) return m;
+  tExtras &extras = Extras();
+  if (!extras.remembered) extras.remembered = new tRememberedMembers;
+  remembers_ = true;
+  tRememberedMembers::Entry &e = extras.remembered->EntryFor(name);
+  if (e.name != name) {
+    name->AddHolder();
+    if (e.name) e.name->Release();
+    e.name = name;
+  }
+  e.record = m;
+  e.layout = extras.remembered->layout;
+  return m;
 }
 
 tRXSCustomObject::tExtras &tRXSCustomObject::Extras() {
@@ -267,13 +322,6 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   }
   if ((head->Flags & kInUse) && head->Hash == hash && TextEquals(head->Name->Text(), name)) return head;
   return nullptr;
-}
-
-bool tRXSCustomObject::TakeMemberTemplate(tRXSMemberTemplate *members) {
-  if (pending_ || memberCount_ != 0 || invalidated_) return false;
-  members->AddRef();
-  pending_ = members;
-  return true;
 }
 
 void tRXSCustomObject::DropPending() {
@@ -334,6 +382,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *
 
 tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, uint32_t hash) {
   if (pending_) Settle();
+  MembersMoved();
   if (growsWithMembers_ && memberCount_ >= 2 * BucketCount()) Rehash(uint32_t(memberCount_) + 1);
   if (!buckets_) {
     ReserveMembers(1);
@@ -369,6 +418,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
       }
   }
   if (!found) return false;
+  MembersMoved();
   if (SelfBound(found->Value)) AddRef();
   tRXSVariantString *n = found->Name;
   found->Name = nullptr;
@@ -440,15 +490,18 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
     throw;
   }
   Member *old = buckets_;
+  MembersMoved();
   ClearTable(old, size);
   FreeBuckets(old, size_t(size));
   buckets_ = fresh;
+  MembersMoved();
   compact_ = false;
   bucketBits_ = uint8_t(__builtin_ctz(n));
   memberCount_ = count;
 }
 
 void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+  if (buckets == buckets_) MembersMoved();
   if (!buckets) {
     if (buckets == buckets_) memberCount_ = 0;
     return;
@@ -825,6 +878,23 @@ int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid,
   return NotImplemented;
 }
 
+void tRXSCustomObject::AdoptNativeClassKeptName(tRXSVariantString *className, int32_t classId,
+                                                iRXSNativeInstance *native) {
+  if (classNameCount_ != 0 || !className) {
+    tRXSString counted;
+    if (className) {
+      className->AddHolder();
+      counted = tRXSString::Adopt(className);
+    }
+    AdoptNativeClass(counted, classId, native);
+    return;
+  }
+  className0_ = tRXSString::Adopt(className);
+  keptName0_ = true;
+  ++classNameCount_;
+  tRXSCustomObject::NativeInstanceSupport(1, classId, &native);
+}
+
 void tRXSCustomObject::AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native) {
   if (classNameCount_ == 0) className0_ = className;
   else Extras().classNames.push_back(className);
@@ -878,8 +948,11 @@ void tRXSCustomObject::Finalize() {
     const tRXSString &name = FinalizeNameRecord();
     FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
   }
-  for (int i = kNativeSlots; i-- > 0;)
-    if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
+  // The slots past the first are in the extras, which most objects have not made.
+  if (extras_)
+    for (int i = kNativeSlots; i-- > 1;)
+      if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
+  if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Invalidate();
   // Most objects end without a member of their own.
   if (buckets_ || pending_) ClearMembers();
 }

@@ -16,6 +16,8 @@ namespace RXS {
 
 // Value operations on a value the caller holds (a member's, an array element's).
 int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis);
+// GetMemberValue into a result the caller owns, with no copy beyond the one the result keeps.
+int32_t ReadMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant &result, iRXSDispatch2 *objthis);
 int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis);
 int32_t CallMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, int32_t numparams,
                         tRXSVariant **params, iRXSDispatch2 *objthis);
@@ -69,6 +71,18 @@ class tRXSCustomObject : public tRXSDispatch {
   uint32_t Release() final { return tRXSDispatch::Release(); }
 
   Member *Find(const char16_t *name, uint32_t *hint);
+  // Find for a name record the caller holds, answered from the records the last look-ups found
+  // while the table has not changed where its members sit since (a member added, removed or
+  // the table remade): for the object code reads most by constant names, the global object.
+  // The record's value is read afresh each time, so a member given a new value is seen at once.
+  Member *FindRemembered(tRXSVariantString *name, uint32_t *hint) {
+    if (remembers_ && !invalidated_) {
+      const tRememberedMembers::Entry &e = extras_->remembered->EntryFor(name);
+      if (e.name == name && e.layout == extras_->remembered->layout) [[likely]]
+        return e.record;
+    }
+    return FindAndRemember(name, hint);
+  }
   Member *Add(const char16_t *name, uint32_t *hint);
   bool Remove(const char16_t *name);
   void Rehash(uint32_t expected);
@@ -105,9 +119,13 @@ class tRXSCustomObject : public tRXSDispatch {
     if (pending_) Settle();
     return memberCount_;
   }
-  // Takes the class's members in place of copies when this object has no member yet (one
-  // reference on the list); false when it already has some, and the caller copies them.
-  bool TakeMemberTemplate(tRXSMemberTemplate *members);
+  // Takes the class's members in place of copies when this object has no member yet, with the
+  // caller's reference on the list; false when it already has some, and the caller copies them.
+  bool TakeMemberTemplate(tRXSMemberTemplate *members) {
+    if (pending_ || memberCount_ != 0 || invalidated_) return false;
+    pending_ = members;
+    return true;
+  }
   bool HasPendingMembers() const { return pending_ != nullptr; }
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
@@ -115,6 +133,9 @@ class tRXSCustomObject : public tRXSDispatch {
   // What a native class's construction records on its instance, the class name and its native
   // part, as ClassInstanceInfo and NativeInstanceSupport would be told them.
   void AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native);
+  // The same for the first class name, given as a record the process keeps until it ends: the
+  // object holds it without counting it.
+  void AdoptNativeClassKeptName(tRXSVariantString *className, int32_t classId, iRXSNativeInstance *native);
 
  protected:
   // From now on the table grows with its members (more than two a bucket), and the members are
@@ -168,14 +189,44 @@ class tRXSCustomObject : public tRXSDispatch {
   // The missing-member lookup shared by the operations that take a name.
   bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
 
+  // A few name records and the members they found, by the record's address.
+  struct tRememberedMembers {
+    struct Entry {
+      // Held, so that no other text takes the record's place while it is remembered.
+      tRXSVariantString *name = nullptr;
+      Member *record = nullptr;
+      uint32_t layout = 0;
+    };
+    static constexpr size_t kEntries = 16;
+    Entry entries[kEntries];
+    // Changes whenever the members move; an entry of another layout is stale.
+    uint32_t layout = 1;
+
+    tRememberedMembers() = default;
+    tRememberedMembers(const tRememberedMembers &) = delete;
+    tRememberedMembers &operator=(const tRememberedMembers &) = delete;
+    ~tRememberedMembers();
+    Entry &EntryFor(const tRXSVariantString *name) {
+      return entries[(reinterpret_cast<uintptr_t>(name) / sizeof(tRXSVariantString)) % kEntries];
+    }
+  };
+  Member *FindAndRemember(tRXSVariantString *name, uint32_t *hint);
+  // The records FindRemembered keeps are no longer good.
+  void MembersMoved();
+
   // What few objects use: native slots past the first, class names past the first, and
   // finalize and missing names other than the usual ones.
   struct tExtras {
+    tExtras() = default;
+    tExtras(const tExtras &) = delete;
+    tExtras &operator=(const tExtras &) = delete;
+    ~tExtras();
     iRXSNativeInstance *nativeInstances[kNativeSlots - 1] = {};
     int32_t classIds[kNativeSlots - 1] = {-1, -1, -1};
     std::vector<tRXSString> classNames;
     // Empty: the usual name.
     tRXSString finalizeName, missingName;
+    tRememberedMembers *remembered = nullptr;
   };
   tExtras &Extras();
   const tRXSString &FinalizeNameRecord() const;
@@ -203,6 +254,10 @@ class tRXSCustomObject : public tRXSDispatch {
   // buckets_ is the one record in the object's own room.
   bool inOwnRecord_ : 1 = false;
   bool ownCallsOnly_ : 1 = false;
+  // FindRemembered keeps records in the extras.
+  bool remembers_ : 1 = false;
+  // className0_ holds a record the process keeps, without a count of its own.
+  bool keptName0_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
   int32_t memberCount_ = 0;

@@ -7,6 +7,7 @@
 
 #include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_script_block.h"
 
 namespace RXS {
@@ -87,6 +88,9 @@ tRXS::tRXS() {
       auto make = Hooks().CreateClass[i];
       if (!make) continue;
       iRXSDispatch2 *cls = make();
+      // A class made for this engine alone (nobody else holds it) is used on its thread only.
+      if (auto *native = dynamic_cast<tRXSNativeClass *>(cls); native && native->RefCount() == 1)
+        native->KeepToOneThread();
       tRXSVariant value;
       value.SetObject(cls, nullptr);
       if (cls) cls->Release();

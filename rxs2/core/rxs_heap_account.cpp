@@ -14,33 +14,111 @@ std::atomic<int64_t> g_heapBytes{0};
 // up to the reserve, until a catch has the error or the total is a reserve below the limit.
 constexpr uint64_t kErrorReserveBytes = uint64_t{1} << 20;
 constexpr uint64_t kSmallChargeBytes = uint64_t{64} << 10;
-thread_local bool t_errorOnItsWay = false;
+// Each thread takes the total in steps of a few kilobytes and charges its small values against
+// what it took, so that making and dropping an object changes the shared total rarely. What a
+// thread holds counts as in use: the limit is reached no later than without it, and a thread
+// alone sees its exact total.
+constexpr int64_t kCreditBytes = int64_t{16} << 10;
 
-}  // namespace
+struct tHeapCredit {
+  int64_t bytes;
+  bool errorOnItsWay;
+  // The credit goes back when the thread ends; after that (values a thread's last destructors
+  // let go of) the thread charges the total directly.
+  bool returnsAtExit;
+  bool ended;
+};
+thread_local tHeapCredit t_credit{0, false, false, false};
 
-void ChargeHeap(uint64_t bytes) {
+struct tCreditReturn {
+  ~tCreditReturn() {
+    if (t_credit.bytes) g_heapBytes.fetch_sub(t_credit.bytes, std::memory_order_relaxed);
+    t_credit.bytes = 0;
+    t_credit.returnsAtExit = false;
+    t_credit.ended = true;
+  }
+};
+thread_local tCreditReturn t_creditReturn;
+
+// The exact charge of `bytes` against the total, the limit and the reserve applied.
+void ChargeTotal(uint64_t bytes) {
   const uint64_t limit = MaxHeapBytes();
   int64_t now = g_heapBytes.load(std::memory_order_relaxed);
   for (;;) {
     const bool fits = bytes <= limit && uint64_t(now) <= limit - bytes;
-    const bool reserved = !fits && t_errorOnItsWay && bytes <= kSmallChargeBytes &&
+    const bool reserved = !fits && t_credit.errorOnItsWay && bytes <= kSmallChargeBytes &&
                           uint64_t(now) + bytes <= limit + kErrorReserveBytes;
     if (!fits && !reserved) {
-      t_errorOnItsWay = true;
+      t_credit.errorOnItsWay = true;
       throw eRXSHeapLimit();
     }
     if (g_heapBytes.compare_exchange_weak(now, now + int64_t(bytes), std::memory_order_relaxed)) {
-      if (fits && uint64_t(now) + bytes + kErrorReserveBytes <= limit) t_errorOnItsWay = false;
+      if (fits && uint64_t(now) + bytes + kErrorReserveBytes <= limit) t_credit.errorOnItsWay = false;
       return;
     }
   }
 }
 
-void EndHeapLimitError() noexcept { t_errorOnItsWay = false; }
+// Takes what `bytes` needs beyond the credit (less than it) and a fresh credit with it, while
+// that leaves the total a reserve below the limit; false when it would not.
+bool TakeCredit(uint64_t bytes) {
+  if (bytes > kSmallChargeBytes || t_credit.ended) return false;
+  const uint64_t limit = MaxHeapBytes();
+  const uint64_t taken = bytes - uint64_t(t_credit.bytes) + uint64_t(kCreditBytes);
+  int64_t now = g_heapBytes.load(std::memory_order_relaxed);
+  for (;;) {
+    if (uint64_t(now) > limit || limit - uint64_t(now) < taken + kErrorReserveBytes) return false;
+    if (g_heapBytes.compare_exchange_weak(now, now + int64_t(taken), std::memory_order_relaxed)) break;
+  }
+  if (!t_credit.returnsAtExit) {
+    t_credit.returnsAtExit = true;
+    (void)&t_creditReturn;
+  }
+  t_credit.bytes = kCreditBytes;
+  t_credit.errorOnItsWay = false;
+  return true;
+}
 
-void UnchargeHeap(uint64_t bytes) noexcept { g_heapBytes.fetch_sub(int64_t(bytes), std::memory_order_relaxed); }
+}  // namespace
 
-int64_t HeapBytesInUse() { return g_heapBytes.load(std::memory_order_relaxed); }
+void ChargeHeap(uint64_t bytes) {
+  tHeapCredit &credit = t_credit;
+  if (bytes <= uint64_t(credit.bytes) && !credit.errorOnItsWay) [[likely]] {
+    // The limit as the exact total sees it: what the others took ahead counts, this thread's
+    // own credit does not.
+    const int64_t inUse = g_heapBytes.load(std::memory_order_relaxed) - credit.bytes;
+    if (uint64_t(inUse) + bytes <= MaxHeapBytes()) {
+      credit.bytes -= int64_t(bytes);
+      return;
+    }
+  } else if (!credit.errorOnItsWay && TakeCredit(bytes)) {
+    return;
+  }
+  // Near the limit the charge is exact: the credit goes back first.
+  if (credit.bytes) {
+    g_heapBytes.fetch_sub(credit.bytes, std::memory_order_relaxed);
+    credit.bytes = 0;
+  }
+  ChargeTotal(bytes);
+}
+
+void EndHeapLimitError() noexcept { t_credit.errorOnItsWay = false; }
+
+void UnchargeHeap(uint64_t bytes) noexcept {
+  const int64_t credit = t_credit.bytes + int64_t(bytes);
+  if (!t_credit.returnsAtExit) {
+    g_heapBytes.fetch_sub(int64_t(bytes), std::memory_order_relaxed);
+    return;
+  }
+  if (credit <= 2 * kCreditBytes) [[likely]] {
+    t_credit.bytes = credit;
+    return;
+  }
+  g_heapBytes.fetch_sub(credit - kCreditBytes, std::memory_order_relaxed);
+  t_credit.bytes = kCreditBytes;
+}
+
+int64_t HeapBytesInUse() { return g_heapBytes.load(std::memory_order_relaxed) - t_credit.bytes; }
 
 void *AllocateCharged(std::size_t bytes) {
   ChargeHeap(bytes);

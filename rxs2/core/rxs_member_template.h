@@ -22,8 +22,9 @@ class tRXSMemberTemplate {
     tRXSVariant Value;
   };
 
-  // `classMembers` is the count of the class's own members the list was made from.
-  explicit tRXSMemberTemplate(int32_t classMembers) : classMembers_(classMembers) {}
+  // `classMembers` is the count of the class's own members the list was made from. A list of a
+  // class that one engine's thread alone uses (`oneThread`) is counted without atomic steps.
+  tRXSMemberTemplate(int32_t classMembers, bool oneThread) : oneThread_(oneThread), classMembers_(classMembers) {}
 
   // Entries are added only here, so that the quick test below knows every hash. The list is
   // filled before it is shared and never changed after.
@@ -38,9 +39,20 @@ class tRXSMemberTemplate {
   void SetDirectConstructor(tDirectConstructor construct) { directConstructor_ = construct; }
   tDirectConstructor DirectConstructor() const { return directConstructor_; }
 
-  // Instances on several threads hold one class's list.
-  void AddRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
+  // Instances on several threads hold one shared class's list.
+  void AddRef() {
+    if (oneThread_)
+      refCount_.store(refCount_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+      refCount_.fetch_add(1, std::memory_order_relaxed);
+  }
   void Release() {
+    if (oneThread_) {
+      const int32_t left = refCount_.load(std::memory_order_relaxed) - 1;
+      if (left == 0) delete this;
+      else refCount_.store(left, std::memory_order_relaxed);
+      return;
+    }
     if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
@@ -56,6 +68,7 @@ class tRXSMemberTemplate {
   std::atomic<int32_t> refCount_{1};
   uint64_t hashBits_ = 0;
   tDirectConstructor directConstructor_ = nullptr;
+  const bool oneThread_;
   const int32_t classMembers_;
 };
 

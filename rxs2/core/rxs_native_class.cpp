@@ -1,6 +1,7 @@
 #include "rxs2/core/rxs_native_class.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "rxs2/core/rxs_error.h"
@@ -17,6 +18,11 @@ bool TextEquals(const char16_t *a, const char16_t *b) { return CompareStrings(a,
 std::vector<tRXSString> &ClassNames() {
   static std::vector<tRXSString> names;
   return names;
+}
+
+std::mutex &ClassNamesMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // Lists the members of a class that its instances get: every one but the static ones.
@@ -55,8 +61,7 @@ std::mutex g_templateMutex;
 
 int32_t RegisterNativeClassName(const char16_t *name) {
   // Engines on several threads register their classes' names at once.
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(ClassNamesMutex());
   auto &names = ClassNames();
   bool empty = !name || !name[0];
   for (size_t i = 0; i < names.size(); ++i) {
@@ -64,6 +69,19 @@ int32_t RegisterNativeClassName(const char16_t *name) {
   }
   names.push_back(InternGlobalString(tRXSString(empty ? nullptr : name)));
   return int32_t(names.size() - 1);
+}
+
+void tRXSNativeClass::SetClassId(int32_t id) {
+  classId_ = id;
+  // The list of class names keeps its records until the process ends: an instance of a class
+  // named as its id names it holds that record without counting it.
+  keptName_ = nullptr;
+  if (id < 0 || !className_.Record()) return;
+  static std::mutex &mutex = ClassNamesMutex();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto &names = ClassNames();
+  if (size_t(id) < names.size() && names[size_t(id)].Record() && TextEquals(names[size_t(id)].c_str(), className_.c_str()))
+    keptName_ = names[size_t(id)].Record();
 }
 
 int32_t tRXSNativeClassMethod::Run(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
@@ -156,23 +174,29 @@ tRXSCustomObject *tRXSNativeClass::AsCustomObject(iRXSDispatch2 *object) {
 }
 
 tRXSMemberTemplate *tRXSNativeClass::InstanceTemplate() {
-  tRXSMemberTemplate *members = template_.load(std::memory_order_acquire);
-  if (members && members->ClassMembers() == MemberCount()) [[likely]]
-    return members;
-  return MakeTemplate();
+  if (oneThread_) {
+    // No other thread drops the list between the read and the count.
+    tRXSMemberTemplate *members = template_.load(std::memory_order_relaxed);
+    if (members && members->ClassMembers() == MemberCount()) [[likely]] {
+      members->AddRef();
+      return members;
+    }
+    std::lock_guard<std::mutex> lock(g_templateMutex);
+    return HeldTemplateLocked();
+  }
+  // Another thread may drop the list it finds here: it is counted before the lock that guards
+  // the list goes.
+  std::lock_guard<std::mutex> lock(g_templateMutex);
+  return HeldTemplateLocked();
 }
 
-tRXSMemberTemplate *tRXSNativeClass::MakeTemplate() {
-  // Threads that meet a missing or stale list at once make one between them; the list they
-  // replace stays alive for whoever still holds it.
-  tRXSMemberTemplate *stale = nullptr;
-  tRXSMemberTemplate *members;
-  {
-    std::lock_guard<std::mutex> lock(g_templateMutex);
-    members = template_.load(std::memory_order_relaxed);
-    if (members && members->ClassMembers() == MemberCount()) return members;
-    stale = members;
-    members = new tRXSMemberTemplate(MemberCount());
+tRXSMemberTemplate *tRXSNativeClass::HeldTemplateLocked() {
+  tRXSMemberTemplate *members = template_.load(std::memory_order_relaxed);
+  if (!members || members->ClassMembers() != MemberCount()) {
+    // Threads that meet a missing or stale list at once make one between them; the list they
+    // replace stays alive for whoever still holds it.
+    tRXSMemberTemplate *stale = members;
+    members = new tRXSMemberTemplate(MemberCount(), oneThread_);
     auto *callback = new tTemplateCallback(members);
     ObjectClosure closure{callback, nullptr};
     try {
@@ -185,8 +209,9 @@ tRXSMemberTemplate *tRXSNativeClass::MakeTemplate() {
     callback->Release();
     members->SetDirectConstructor(directInstances_ && !Super() ? PlainConstructor() : nullptr);
     template_.store(members, std::memory_order_release);
+    if (stale) stale->Release();
   }
-  if (stale) stale->Release();
+  members->AddRef();
   return members;
 }
 
@@ -250,27 +275,40 @@ int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, ui
 void tRXSNativeClass::GiveMembers(tRXSMemberTemplate *members, tRXSCustomObject *target, iRXSDispatch2 *objthis) {
   // An instance with no member yet takes the class's list and copies from it when it first
   // needs a member: most are made, filled by number and dropped without one.
-  if (members->Entries().empty() || (target && target->TakeMemberTemplate(members))) return;
-  // Hold the list: storing a member can run script code that changes the class.
-  members->AddRef();
+  if (!members->Entries().empty() && target && target->TakeMemberTemplate(members)) return;
+  // The caller's reference holds the list while it is copied: storing a member can run script
+  // code that changes the class.
   tRXSMemberTemplateHold hold{members};
-  members->CopyInto(objthis);
+  if (!members->Entries().empty()) members->CopyInto(objthis);
 }
 
 int32_t tRXSNativeClass::CreateDirectly(tRXSMemberTemplate *members, NativeMethodFunction construct,
                                         iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params) {
+  // The caller's reference on the list goes to the instance, or is let go of when making it fails.
+  struct tUntilGiven {
+    tRXSMemberTemplate *members;
+    ~tUntilGiven() {
+      if (members) members->Release();
+    }
+  } until{members};
   iRXSDispatch2 *made = MakeBaseObject();
   tRXSCustomObject *instance = AsCustomObject(made);
   try {
     if (!instance) ThrowError(RXSNativeClassCrash().GetText());
     instance->ReserveMembers(instanceMemberHint_.load(std::memory_order_relaxed));
-    instance->AdoptNativeClass(className_, classId_, MakeNativeInstanceFor(instance));
-    GiveMembers(members, instance, instance);
+    if (keptName_)
+      instance->AdoptNativeClassKeptName(keptName_, classId_, MakeNativeInstanceFor(instance));
+    else
+      instance->AdoptNativeClass(className_, classId_, MakeNativeInstanceFor(instance));
+    GiveMembers(std::exchange(until.members, nullptr), instance, instance);
     if (!instance->HasPendingMembers())
       instanceMemberHint_.store(instance->MemberCount(), std::memory_order_relaxed);
-    // As the constructor member's own call makes it: a result the caller drops.
-    tRXSVariant unused;
-    const int32_t code = construct(&unused, numparams, params, instance);
+    int32_t code = Ok;
+    if (numparams != 0 || construct != idleConstructor_) {
+      // As the constructor member's own call makes it: a result the caller drops.
+      tRXSVariant unused;
+      code = construct(&unused, numparams, params, instance);
+    }
     if (code < 0) {
       made->Release();
       return code;
@@ -293,6 +331,7 @@ int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, u
     tRXSMemberTemplate *members = InstanceTemplate();
     if (NativeMethodFunction construct = members->DirectConstructor())
       return CreateDirectly(members, construct, result, numparams, params);
+    members->Release();
   }
   iRXSDispatch2 *superInstance = nullptr;
   iRXSDispatch2 *instance = nullptr;

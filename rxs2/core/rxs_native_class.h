@@ -77,8 +77,8 @@ class tRXSNativeClassProperty : public tRXSSharedMember {
   NativeSetterFunction setter_;
 };
 
-// A class may be shared by engines on several threads (the process-wide Array and Dictionary):
-// making its instances from any of them at once is safe. Changing its members is not, while
+// A class may be shared by engines on several threads (the process-wide Array and Dictionary),
+// unless kept to one: making its instances from any of them at once is safe. Changing its members is not, while
 // another thread uses it: its own member table takes no lock either.
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
@@ -109,8 +109,13 @@ class tRXSNativeClass : public tRXSExtendableObject {
   virtual iRXSNativeInstance *MakeNativeInstanceFor(iRXSDispatch2 *) { return MakeNativeInstance(); }
   virtual iRXSDispatch2 *MakeBaseObject();
 
+  // The class is used by one engine's thread alone (an engine's own classes, not the process's
+  // shared ones): its member list is read and counted without a lock or atomic steps. Set
+  // before the first instance.
+  void KeepToOneThread() { oneThread_ = true; }
+
   int32_t ClassId() const { return classId_; }
-  void SetClassId(int32_t id) { classId_ = id; }
+  void SetClassId(int32_t id);
   const tRXSString &ClassName() const { return className_; }
 
  protected:
@@ -119,24 +124,34 @@ class tRXSNativeClass : public tRXSExtendableObject {
   // plain native function, `new` records the class on the instance and calls the constructor
   // directly, without the look-ups by name.
   void MakeInstancesDirectly() { directInstances_ = true; }
+  // The native constructor that, given no argument, leaves a new instance as it was made: such
+  // a `new` skips its call.
+  void ConstructsNothingWithoutArguments(NativeMethodFunction construct) { idleConstructor_ = construct; }
 
  private:
   // The constructor found among the class's own members when it is a plain native one.
   NativeMethodFunction PlainConstructor();
   int32_t CreateDirectly(tRXSMemberTemplate *members, NativeMethodFunction construct, iRXSDispatch2 **result,
                          int32_t numparams, tRXSVariant **params);
-  // Gives the instance the class's members: the list itself while it has none of its own.
+  // Gives the instance the class's members: the list itself while it has none of its own. Takes
+  // over the caller's reference on the list.
   static void GiveMembers(tRXSMemberTemplate *members, tRXSCustomObject *target, iRXSDispatch2 *objthis);
 
   bool directInstances_ = false;
+  bool oneThread_ = false;
+  NativeMethodFunction idleConstructor_ = nullptr;
   int32_t classId_ = -1;
   tRXSString className_;
+  // The process's record of the class name, when the id names the class.
+  tRXSVariantString *keptName_ = nullptr;
   // The members the last instance got, so the next one makes its table once.
   std::atomic<int32_t> instanceMemberHint_{0};
   // The members each instance gets, listed once; made again after the class's members change.
-  // Published whole: a reader takes it with one acquire load.
+  // Answers with one reference for the caller, taken under the lock that guards the list
+  // unless one thread alone uses the class.
   tRXSMemberTemplate *InstanceTemplate();
-  tRXSMemberTemplate *MakeTemplate();
+  // The same, the lock held: the list made first when it is missing or stale.
+  tRXSMemberTemplate *HeldTemplateLocked();
   void DropTemplate();
   std::atomic<tRXSMemberTemplate *> template_{nullptr};
   // The custom object `object` is, or null; the last type found to be one is remembered, so

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
@@ -396,12 +397,40 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   r.Ip = args.End();
 }
 
+namespace {
+
+// The Array and Dictionary class objects (of those classes themselves) answer a read with no
+// name as no property, and do nothing else: their value reads as itself without asking. Told
+// by the address of the type's record, as AsArrayObject tells an Array.
+bool ReadsAsItself(const tRXSVariant &v) {
+  iRXSDispatch2 *o = v.Object();
+  if (v.Type() != tRXSVariant::kObject || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  return type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass);
+}
+
+}  // namespace
+
 void RunGetByName(tRXSMachineRun &r) {
   const uint32_t flags = OpcodeInfo(r.Ip[0]).memberFlags;
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
   if (target.Type() == tRXSVariant::kObject) {
     iRXSDispatch2 *o = RequireObject(target);
+    tRXSCustomObject *global = r.Engine->GetGlobal();
+    if (o == global && !target.Context()) {
+      // A global read by a constant name (a class for new, a literal's Array): the record is
+      // remembered. The engine keeps its global object alive; the value is held before any
+      // property handler runs.
+      if (tRXSCustomObject::Member *m = global->FindRemembered(const_cast<tRXSVariantString *>(&name), HintOf(name))) {
+        if (ReadsAsItself(m->Value))
+          r.R(1) = m->Value;
+        else
+          ThrowFromErrorCode(ReadMemberValue(flags, m->Value, r.R(1), r.EffectiveThis(target)), name.Text());
+        r.Ip += 4;
+        return;
+      }
+    }
     tHold hold(target);
     tRXSVariant out;
     ThrowFromErrorCode(o->PropGet(flags, name.Text(), HintOf(name), &out, hold.EffectiveThis(r)), name.Text());

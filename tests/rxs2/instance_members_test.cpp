@@ -4,7 +4,9 @@
 // table until its first member.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rxs2/classes/rxs_member_walk.h"
@@ -133,6 +135,52 @@ TEST(RxsInstanceMembers, AnInstanceKeepsTheClassAsItWasWhenMade) {
   before->Release();
   after->Release();
   last->Release();
+  cls->Release();
+}
+
+// A class made as the process's shared ones are: instances made directly, the first one made
+// before other threads see the class.
+class Shared : public tRXSNativeClass {
+ public:
+  Shared() : tRXSNativeClass(tRXSString(u"Shared")) {
+    MakeInstancesDirectly();
+    SetClassId(RegisterNativeClassName(u"Shared"));
+    RegisterNCM(u"Shared", new tRXSNativeClassConstructor(Answer), u"Shared", 1, 0);
+    RegisterNCM(u"mc", new tRXSNativeClassMethod(Answer), u"Shared", 1, 0);
+    RegisterNCM(u"mn", new tRXSNativeClassMethod(Answer), u"Shared", 1, 0);
+    Make(this)->Release();
+  }
+};
+
+// A class no engine keeps to its thread is shared: threads make its instances at once, each
+// holding the class's list until it copies from it, and drop them on their own threads.
+TEST(RxsInstanceMembers, ThreadsMakeInstancesOfASharedClassAtOnce) {
+  auto *cls = new Shared;
+  constexpr int kThreads = 4, kEach = 2000;
+  std::atomic<int> ready{0}, wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      std::vector<iRXSDispatch2 *> made;
+      for (int i = 0; i < kEach; ++i) {
+        iRXSDispatch2 *instance = nullptr;
+        if (cls->CreateNew(0, nullptr, nullptr, &instance, 0, nullptr, nullptr) != Ok || !instance) {
+          wrong.fetch_add(1);
+          continue;
+        }
+        // Half copy the members in, half keep the list until they go.
+        if (i % 2 && Call(instance, u"mc") != 1) wrong.fetch_add(1);
+        made.push_back(instance);
+      }
+      for (iRXSDispatch2 *instance : made) instance->Release();
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  iRXSDispatch2 *after = Make(cls);
+  EXPECT_EQ(Call(after, u"mn"), 1);
+  after->Release();
   cls->Release();
 }
 

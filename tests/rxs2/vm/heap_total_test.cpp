@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_limits.h"
@@ -67,6 +69,46 @@ TEST_F(RxsHeapTotal, ATextThatCannotGrowNamesItsLine) {
   const Outcome o = RunProgram(u"var s = 'x';\nfor (var i = 0; i < 40; i++)\n  s += s;");
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(Joined(o.err), "test(3): Cannot allocate the string memory block");
+}
+
+// Threads charge small values against a share of the total they take ahead: a value made on
+// one thread and let go of on another, and the shares of threads that end, all come back.
+TEST_F(RxsHeapTotal, ThreadsGiveBackWhatTheyChargedWhenTheyEnd) {
+  const int64_t before = RXS::HeapBytesInUse();
+  constexpr int kThreads = 4, kBlocks = 5000;
+  std::vector<std::vector<void *>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kBlocks; ++i) made[t].push_back(RXS::AllocateCharged(48 + size_t(i % 7) * 16));
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_GE(RXS::HeapBytesInUse() - before, int64_t{kThreads} * kBlocks * 48);
+  threads.clear();
+  // Each thread frees another's blocks.
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::vector<void *> &blocks = made[(t + 1) % kThreads];
+      for (int i = 0; i < kBlocks; ++i) RXS::FreeCharged(blocks[size_t(i)], 48 + size_t(i % 7) * 16);
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(RXS::HeapBytesInUse(), before);
+}
+
+// Near the limit a charge is exact: what fits under it is taken, one byte more is refused.
+TEST_F(RxsHeapTotal, AChargeUpToTheLimitFitsAndOneMoreIsRefused) {
+  RXS::tRXSLimits limits = RXS::GetLimits();
+  const int64_t inUse = RXS::HeapBytesInUse();
+  limits.maxHeapBytes = uint64_t(inUse) + 4096;
+  RXS::SetLimits(limits);
+  std::vector<void *> blocks;
+  for (int i = 0; i < 64; ++i) blocks.push_back(RXS::AllocateCharged(64));
+  EXPECT_THROW(RXS::AllocateCharged(1), RXS::eRXSHeapLimit);
+  for (void *p : blocks) RXS::FreeCharged(p, 64);
+  RXS::EndHeapLimitError();
+  EXPECT_EQ(RXS::HeapBytesInUse(), inUse);
+  void *p = RXS::AllocateCharged(4096);
+  RXS::FreeCharged(p, 4096);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Reads of the global object by a constant name (the literals' Array and Dictionary, new on a
+// global class, global.x) remember the member they found: a program that changes the global
+// object after the read has run many times sees the change at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
+  // Each program warms its read in a loop before it changes the global object.
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"Array rebound to a script class",
+       u"class Fake { var tag = 'fake'; } function mk() { return []; }"
+       u" for (var i = 0; i < 50; i++) mk(); log(typeof mk().count);"
+       u" global.Array = Fake; log(mk().tag);",
+       "Integer|fake"},
+      {"Dictionary rebound to a function",
+       u"function mk() { return %[]; } for (var i = 0; i < 50; i++) mk();"
+       u" class D { var n = 7; } global.Dictionary = D; log(mk().n);",
+       "7"},
+      {"class for new rebound",
+       u"class A { var v = 'a'; } class B { var v = 'b'; } function mk() { return new A(); }"
+       u" for (var i = 0; i < 50; i++) mk(); global.A = B; log(mk().v);",
+       "b"},
+      {"member removed, another added in its place",
+       u"global.a = 1; var s = 0; for (var i = 0; i < 50; i++) s += global.a; log(s);"
+       u" delete global.a; global.b = 5; try { log(global.a); } catch (e) { log('gone'); }",
+       "50|gone"},
+      {"member removed and added again",
+       u"global.a = 1; for (var i = 0; i < 50; i++) global.a; delete global.a; global.a = 9; log(global.a);",
+       "9"},
+      {"table grown under a remembered read",
+       u"global.x = 1; for (var i = 0; i < 50; i++) global.x;"
+       u" for (var i = 0; i < 600; i++) global['g' + i] = i; global.x = 2; log(global.x + global.g599);",
+       "601"},
+      {"a global property still runs its getter",
+       u"var n = 0; property p { getter { return ++n; } } for (var i = 0; i < 50; i++) global.p; log(global.p);",
+       "51"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+}  // namespace
