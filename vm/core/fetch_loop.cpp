@@ -3,6 +3,7 @@
 #include "vm/core/base_handlers.h"
 #include "vm/core/instruction_groups.h"
 #include "vm/core/instruction_set.h"
+#include "vm/core/loop_groups.h"
 #include "vm/core/runtime.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_critical_section.h"
@@ -78,13 +79,35 @@ constexpr uint32_t FusedFittingLength(InstructionForm form) {
 }
 
 // The run that `Opcode` heads at p, which fits in the segment (GroupLength).
+// A whole loop is looked for first: its body's first instruction would otherwise head a shorter
+// run (or none) of its own.
 template <uint8_t Opcode>
-inline GroupRun RunGroup(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
-  if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
-  else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) return RunFloatPair<Opcode>(c, p);
-  else if constexpr (Opcode == kOpMove) return RunMoveOperation(c, p);
-  else if constexpr (Opcode == kOpLoadIndexed) return RunElementUpdate(c, p);
-  else return GroupRun::kAlone;
+inline GroupRun RunGroup(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uintptr_t *fitBelow,
+                         const uint8_t *&p) {
+  if constexpr (IsIntegerOperation(Opcode)) {
+    if (MayHeadOperationLoop(p)) {
+      const GroupRun run = RunOperationLoop(c, global, s, p);
+      if (run != GroupRun::kAlone) return run;
+    }
+    if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
+    else return GroupRun::kAlone;
+  } else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) {
+    if (MayHeadFloatLoop(p)) {
+      const GroupRun run = RunFloatLoop(c, global, s, p);
+      if (run != GroupRun::kAlone) return run;
+    }
+    return RunFloatPair<Opcode>(c, p);
+  } else if constexpr (Opcode == kOpMove) {
+    if (MayHeadElementLoop(p)) {
+      const GroupRun run = RunElementLoop(c, global, s, p);
+      if (run != GroupRun::kAlone) return run;
+    }
+    return RunMoveOperation(c, p);
+  } else if constexpr (Opcode == kOpLoadIndexed) {
+    return RunElementUpdate(c, p);
+  } else {
+    return GroupRun::kAlone;
+  }
 }
 
 template <bool Budgeted>
@@ -152,7 +175,7 @@ resume:
     if constexpr (HeadsGroup(opcode) && !Budgeted) {                                              \
       /* a run of instructions this one heads, when it fits; otherwise this one alone */        \
       if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) { \
-        const GroupRun run = RunGroup<opcode>(c, span, fitBelow, p);                              \
+        const GroupRun run = RunGroup<opcode>(c, global, span, fitBelow, p);                              \
         if (run == GroupRun::kTested) {                                                           \
           RUXAL_NEXT                                                                              \
         }                                                                                         \

@@ -51,6 +51,8 @@ constexpr uint32_t kLongestGroup = kCounterCompareLength;
 constexpr uint32_t GroupLength(uint8_t opcode) {
   switch (opcode) {
     case kOpAdd: return kCounterStepLength;
+    // the head of a loop whose body is this one operation (the loop tests its own length)
+    case 0xA1: case 0xA5: case 0xA6: case 0xA7: return 3;
     case kOpFAdd: case kOpFAdd + 1: case kOpFMul: return kFloatPairLength;
     case kOpMove: return kMoveOperationLength;
     case kOpLoadIndexed: return kElementUpdateLength;
