@@ -86,21 +86,24 @@ inline GroupRun RunGroup(Context &c, const std::atomic<uint32_t> &global, CodeSp
                          const uint8_t *&p) {
   if constexpr (IsIntegerOperation(Opcode)) {
     if (MayHeadOperationLoop(p)) {
-      const GroupRun run = RunOperationLoop(c, global, s, p);
-      if (run != GroupRun::kAlone) return run;
+      const LoopRun loop = RunOperationLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
     }
     if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
     else return GroupRun::kAlone;
   } else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) {
     if (MayHeadFloatLoop(p)) {
-      const GroupRun run = RunFloatLoop(c, global, s, p);
-      if (run != GroupRun::kAlone) return run;
+      const LoopRun loop = RunFloatLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
     }
     return RunFloatPair<Opcode>(c, p);
   } else if constexpr (Opcode == kOpMove) {
     if (MayHeadElementLoop(p)) {
-      const GroupRun run = RunElementLoop(c, global, s, p);
-      if (run != GroupRun::kAlone) return run;
+      const LoopRun loop = RunElementLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
     }
     return RunMoveOperation(c, p);
   } else if constexpr (Opcode == kOpLoadIndexed) {

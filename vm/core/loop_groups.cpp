@@ -72,18 +72,17 @@ inline bool StopRequested(const Context &c, const std::atomic<uint32_t> &global)
 // The iterations: step(counter) runs the body given the counter before its step and returns
 // false when it cannot (having changed nothing); store() writes the body's registers back.
 template <uint8_t Comparison, class Step, class Store>
-GroupRun CountedLoop(Context &c, const std::atomic<uint32_t> &global, const uint8_t *head, const LoopTail &tail,
-                     Step &step, Store &store, const uint8_t *&p) {
+LoopRun CountedLoop(Context &c, const std::atomic<uint32_t> &global, const uint8_t *head, const LoopTail &tail,
+                    Step &step, Store &store) {
   uint64_t a = c.registers[tail.a];
   uint64_t u = c.registers[tail.u];
   const uint64_t b = c.registers[tail.b];
   const uint64_t y = c.registers[tail.y];
   const uint64_t jumpBit = tail.jumpBit;
-  GroupRun run = GroupRun::kTested;
+  LoopRun run{GroupRun::kTested, head};
   for (;;) {
     if (!step(a)) [[unlikely]] {
-      p = head;
-      run = GroupRun::kAlone;
+      run.run = GroupRun::kAlone;
       break;
     }
     a += b;
@@ -96,13 +95,10 @@ GroupRun CountedLoop(Context &c, const std::atomic<uint32_t> &global, const uint
       u = Truth(truth != 0);
     }
     if (((truth ^ jumpBit) & 1) != 0) [[unlikely]] {
-      p = tail.end;
+      run.p = tail.end;
       break;
     }
-    if (StopRequested(c, global)) [[unlikely]] {
-      p = head;
-      break;
-    }
+    if (StopRequested(c, global)) [[unlikely]] break;
   }
   store();
   c.registers[tail.a] = a;
@@ -111,16 +107,16 @@ GroupRun CountedLoop(Context &c, const std::atomic<uint32_t> &global, const uint
 }
 
 template <class Step, class Store>
-GroupRun RunCounted(Context &c, const std::atomic<uint32_t> &global, const uint8_t *head, const LoopTail &tail,
-                    Step step, Store store, const uint8_t *&p) {
+LoopRun RunCounted(Context &c, const std::atomic<uint32_t> &global, const uint8_t *head, const LoopTail &tail,
+                   Step step, Store store) {
   switch (tail.comparison) {
 #define RUXAL_LOOP_FORM(comparison) \
-  case comparison: return CountedLoop<comparison>(c, global, head, tail, step, store, p);
+  case comparison: return CountedLoop<comparison>(c, global, head, tail, step, store);
     RUXAL_LOOP_FORM(0)
     RUXAL_LOOP_FORM(0xC0) RUXAL_LOOP_FORM(0xC1) RUXAL_LOOP_FORM(0xC2) RUXAL_LOOP_FORM(0xC3)
     RUXAL_LOOP_FORM(0xC4) RUXAL_LOOP_FORM(0xC5) RUXAL_LOOP_FORM(0xC6) RUXAL_LOOP_FORM(0xC7)
 #undef RUXAL_LOOP_FORM
-    default: return GroupRun::kAlone;
+    default: return {GroupRun::kAlone, head};
   }
 }
 
@@ -148,14 +144,13 @@ double Float(uint8_t opcode, double a, double b) {
 
 }  // namespace
 
-GroupRun RunOperationLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p) {
-  const uint8_t *const head = p;
+LoopRun RunOperationLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *head) {
   const uint8_t op = head[0], d = head[1];
   LoopTail tail;
-  if (!IsIntegerOperation(op) || !DecodeTail(s, head, head + 3, tail)) return GroupRun::kAlone;
+  if (!IsIntegerOperation(op) || !DecodeTail(s, head, head + 3, tail)) return {GroupRun::kAlone, head};
   const uint8_t written[] = {d};
   Source x;
-  if (!TailFits(tail, written) || !ReadSource(c, tail, head[2], written, x)) return GroupRun::kAlone;
+  if (!TailFits(tail, written) || !ReadSource(c, tail, head[2], written, x)) return {GroupRun::kAlone, head};
   uint64_t value = c.registers[d];
   return RunCounted(
       c, global, head, tail,
@@ -163,22 +158,21 @@ GroupRun RunOperationLoop(Context &c, const std::atomic<uint32_t> &global, CodeS
         IntegerOperation(op, value, x.Of(a), value);
         return true;
       },
-      [&] { c.registers[d] = value; }, p);
+      [&] { c.registers[d] = value; });
 }
 
-GroupRun RunFloatLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p) {
-  const uint8_t *const head = p;
+LoopRun RunFloatLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *head) {
   const uint8_t first = head[0], second = head[3], d = head[1];
   LoopTail tail;
   if (static_cast<uint8_t>(first - kOpFAdd) > 2 || static_cast<uint8_t>(second - kOpFAdd) > 2 || head[4] != d ||
       !DecodeTail(s, head, head + 6, tail)) {
-    return GroupRun::kAlone;
+    return {GroupRun::kAlone, head};
   }
   const uint8_t written[] = {d};
-  if (!TailFits(tail, written)) return GroupRun::kAlone;
+  if (!TailFits(tail, written)) return {GroupRun::kAlone, head};
   // each operand is d itself (its value at that point) or a register the loop leaves alone
   const uint8_t e = head[2], f = head[5];
-  if (e == tail.a || e == tail.u || f == tail.a || f == tail.u) return GroupRun::kAlone;
+  if (e == tail.a || e == tail.u || f == tail.a || f == tail.u) return {GroupRun::kAlone, head};
   const double eValue = AsDouble(c.registers[e]), fValue = AsDouble(c.registers[f]);
   const bool eIsD = e == d, fIsD = f == d;
   double value = AsDouble(c.registers[d]);
@@ -189,23 +183,22 @@ GroupRun RunFloatLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan 
         value = Float(second, x, fIsD ? x : fValue);
         return true;
       },
-      [&] { c.registers[d] = DoubleBits(value); }, p);
+      [&] { c.registers[d] = DoubleBits(value); });
 }
 
-GroupRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p) {
-  const uint8_t *const head = p;
+LoopRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *head) {
   // move t, x; op t, y; load r, [base + index << k]; op r, z; store [the same], r
   constexpr uint32_t kBody = kMoveOperationLength + kElementUpdateLength;
-  if (!Fits(s, head, kBody)) return GroupRun::kAlone;
+  if (!Fits(s, head, kBody)) return {GroupRun::kAlone, head};
   const uint8_t t = head[1], first = head[3];
   const uint8_t *const element = head + kMoveOperationLength;
   const uint8_t mode = element[1], index = element[2], r = element[3], second = element[4];
   if (head[4] != t || !IsIntegerOperation(first) || !IsIntegerOperation(second) || element[5] != r ||
       ReadU32(element + 7) != (ReadU32(element) | (kOpStoreIndexed ^ kOpLoadIndexed)) || (mode & 7) != 0) {
-    return GroupRun::kAlone;
+    return {GroupRun::kAlone, head};
   }
   LoopTail tail;
-  if (!DecodeTail(s, head, element + kElementUpdateLength, tail)) return GroupRun::kAlone;
+  if (!DecodeTail(s, head, element + kElementUpdateLength, tail)) return {GroupRun::kAlone, head};
   const uint8_t written[] = {t, r};
   const uint8_t baseRegister = (mode >> 3) & 15, indexRegister = index & 127;
   Source x, z;
@@ -213,7 +206,7 @@ GroupRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpa
       head[5] == t || head[5] == r || head[5] == tail.a || head[5] == tail.u || baseRegister == t || baseRegister == r ||
       baseRegister == tail.a || baseRegister == tail.u || indexRegister == r || indexRegister == tail.a ||
       indexRegister == tail.u) {
-    return GroupRun::kAlone;
+    return {GroupRun::kAlone, head};
   }
   const uint64_t y = c.registers[head[5]];
   const uint64_t base = c.registers[baseRegister];
@@ -229,21 +222,21 @@ GroupRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpa
   const uint64_t address = base + ((indexIsT ? moved : fixedIndex) << scale);
   if (((address ^ base) >> 32) != 0 || LocateFromBase(c, c.readCache, base, address, 8) == nullptr ||
       LocateFromBase(c, c.writeCache, base, address, 8) == nullptr) {
-    return GroupRun::kAlone;
+    return {GroupRun::kAlone, head};
   }
   const uint32_t selector = static_cast<uint32_t>(base >> 32);
   const BVSMovena2Processor::SegmentDescriptor &read = c.readCache[selector & 3], &write = c.writeCache[selector & 3];
   if (read.selector != selector || write.selector != selector || read.base != write.base || read.host != write.host ||
       read.host == nullptr) {
-    return GroupRun::kAlone;
+    return {GroupRun::kAlone, head};
   }
   const uint32_t length = std::min(read.length, write.length);
   uint8_t *const host = write.host;
   // stores into the code would change the instructions the loop holds
-  if (length < 8 || (host < s.code + s.length && s.code < host + length)) return GroupRun::kAlone;
+  if (length < 8 || (host < s.code + s.length && s.code < host + length)) return {GroupRun::kAlone, head};
   const uint32_t baseLow = static_cast<uint32_t>(read.base);
   const uint64_t span = std::min<uint64_t>(length - 8, 0x7FFFFFFF);
-  if (baseLow + span > 0xFFFFFFFFu) return GroupRun::kAlone;
+  if (baseLow + span > 0xFFFFFFFFu) return {GroupRun::kAlone, head};
   const uint64_t low = (uint64_t{selector} << 32) | baseLow;
 
   uint64_t tValue = c.registers[t], rValue = c.registers[r];
@@ -265,8 +258,7 @@ GroupRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpa
       [&] {
         c.registers[t] = tValue;
         c.registers[r] = rValue;
-      },
-      p);
+      });
 }
 
 }  // namespace BVSMovena2

@@ -25,12 +25,19 @@
 
 namespace BVSMovena2 {
 
+// What a loop ran and where it left the instruction pointer. Returned by value: a pointer the
+// fetch loop handed out by reference could no longer stay in a host register there.
+struct LoopRun {
+  GroupRun run;
+  const uint8_t *p;
+};
+
 // Each runs the loop headed at p when p heads one (p after the fall-through, or at the head
 // when a status word was set or an iteration was left to the instructions), or returns kAlone
-// with p unchanged. The loop has tested only the head's group length; these test the rest.
-GroupRun RunOperationLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p);
-GroupRun RunFloatLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p);
-GroupRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *&p);
+// with p unchanged. The fetch loop has tested only the head's group length; these test the rest.
+LoopRun RunOperationLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *p);
+LoopRun RunFloatLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *p);
+LoopRun RunElementLoop(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uint8_t *p);
 
 // Cheap first tests, in line, so that code that is no such loop pays no call: the counted
 // step after a one-operation body, or the element load after a move and its operation.
