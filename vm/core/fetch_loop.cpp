@@ -108,6 +108,8 @@ inline GroupRun RunGroup(Context &c, const std::atomic<uint32_t> &global, CodeSp
     return RunMoveOperation(c, p);
   } else if constexpr (Opcode == kOpLoadIndexed) {
     return RunElementUpdate(c, p);
+  } else if constexpr (Opcode == kOpLoadDisplaced) {
+    return RunLoadOperation(c, p);
   } else {
     return GroupRun::kAlone;
   }

@@ -135,6 +135,11 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"element outside its segment", "move r3, 9\nload r5, [r4 + r3 << 3]\nadd r5, r241\nstore [r4 + r3 << 3], r5\n"
                                       "bytes 0xFD",
        Status::kMemoryRead},
+      {"loads and operations on what they read",
+       "load r5, [r4 + 8]\nadd r5, r241\nload r6, [r4 + 16]\nxor r6, r6\nload r7, [r4 + 24]\nsub r7, r5\n"
+       "load r4, [r4 + 32]\nor r4, r241\nbytes 0xFD"},
+      {"load then an operation on another register", "load r5, [r4 + 8]\nadd r6, r5\nbytes 0xFD"},
+      {"load outside its segment then an operation", "load r5, [r4 + 64]\nadd r5, r241\nbytes 0xFD", Status::kMemoryRead},
       {"calls", "move r1, 0\nmove r2, -5\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
                 "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"},
       {"push of sp before a call", "push sp\ncall step\nadd.sp 8\nbytes 0xFD\nstep: load r0, [sp + 8]\nret"},
@@ -338,6 +343,7 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
        {0x90, 0x03, 0x02, 0xA5, 0x03, 0x0A, 0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0x02, 0x86, 0xA0, 0x83, 0x05, 0xA0, 0x02,
         0xF1, 0x90, 0x06, 0x02, 0xC3, 0x06},
        Status::kInvalidInstruction},
+      {"load, then a cut add", {0x81, 0x20, 0x05, 0x08, 0x00, 0x00, 0x00, 0xA0, 0x05}, Status::kInvalidInstruction},
       {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
   };
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
