@@ -14,7 +14,8 @@
 // - fadd, fsub or fmul a, b, then fadd, fsub or fmul a, c: a multiply-add and its kin;
 // - move t, x; add, sub, and, or or xor t, y: a three-operand operation;
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
-//   changed in place (64-bit width, r none of the address's registers).
+//   changed in place (64-bit width, r none of the address's registers);
+// - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
 // A push and a call, or a return onto add.sp, run as one step made the calls loop no faster
 // (about 5 % slower, with fewer instructions), so they run apart.
 #pragma once
