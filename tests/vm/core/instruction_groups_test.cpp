@@ -348,3 +348,92 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
   };
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
 }
+
+bool IsNaN(uint64_t bits) { return std::isnan(std::bit_cast<double>(bits)); }
+
+// Loops of each whole-loop shape with their registers drawn at random from a few (so that they
+// alias in every way), against single steps. Programs that single steps do not finish are
+// left out. Integers used as doubles are often NaNs: where both operands of a float operation
+// are, which payload comes out depends on the compiler's operand order (IEEE leaves it open),
+// so float programs accept any NaN for a NaN.
+TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed](uint32_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<uint32_t>(seed % n);
+  };
+  const char *registers[] = {"r1", "r2", "r3", "r5", "r6", "r7"};
+  auto reg = [&] { return std::string(registers[next(6)]); };
+  const char *operations[] = {"add", "sub", "and", "or", "xor"};
+  const char *floatOperations[] = {"fadd", "fsub", "fmul"};
+  const char *comparisons[] = {"cmp.ne", "cmp.eq", "cmp.lt", "cmp.le", "cmp.gt", "cmp.ge", "cmp.c", "cmp.cz"};
+  int compared = 0;
+  for (int program = 0; program < 600; ++program) {
+    std::string source;
+    for (const char *r : registers) source += std::string("move ") + r + ", " + std::to_string(int(next(7)) - 3) + "\n";
+    const std::string a = reg();
+    source += "move " + a + ", -" + std::to_string(1 + next(12)) + "\nloop: ";
+    const uint32_t shape = next(3);
+    std::string floatWritten[2];
+    switch (shape) {
+      case 0:
+        source += std::string(operations[next(5)]) + " " + reg() + ", " + reg() + "\n";
+        break;
+      case 1: {
+        // so that a NaN's payload cannot decide when the loop ends, the counter, its step and
+        // its bound take no float result
+        auto other = [&](const std::string &not1, const std::string &not2) {
+          for (;;) {
+            const std::string r = reg();
+            if (r != not1 && r != not2) return r;
+          }
+        };
+        floatWritten[0] = other(a, a);
+        floatWritten[1] = next(4) == 0 ? other(a, a) : floatWritten[0];
+        source += std::string(floatOperations[next(3)]) + " " + floatWritten[0] + ", " + reg() + "\n" +
+                  floatOperations[next(3)] + " " + floatWritten[1] + ", " + reg() + "\n";
+        break;
+      }
+      default: {
+        const std::string t = reg(), base = next(8) == 0 ? reg() : "r4";
+        const std::string index = next(4) == 0 ? reg() : t, r = reg();
+        source += "move " + t + ", " + reg() + "\n" + operations[next(5)] + " " + (next(4) == 0 ? reg() : t) +
+                  ", r241\nload " + r + ", [" + base + " + " + index + " << 3]\n" + operations[next(5)] + " " +
+                  (next(4) == 0 ? reg() : r) + ", " + reg() + "\nstore [" + base + " + " + (next(6) == 0 ? reg() : index) +
+                  " << 3], " + (next(6) == 0 ? reg() : r) + "\n";
+        break;
+      }
+    }
+    const std::string u = reg();
+    auto integer = [&] {
+      for (;;) {
+        const std::string r = reg();
+        if (r != floatWritten[0] && r != floatWritten[1]) return r;
+      }
+    };
+    source += "add " + a + ", " + (next(4) == 0 ? integer() : "r241") + "\n";
+    if (next(2) == 0) {
+      source += "srl " + u + ", " + a + ", 63\n";
+    } else {
+      source += "move " + u + ", " + a + "\n" + comparisons[next(8)] + " " + u + ", " + integer() + "\n";
+    }
+    source += std::string(next(2) == 0 ? "cjump " : "cnjump ") + u + ", loop\nbytes 0xFD";
+    const Outcome steps = RunCode(nullptr, source, 4096, false);
+    if (steps.status == 0) continue;  // not finished in its steps
+    ++compared;
+    if (shape != 1) {
+      ExpectSameAsSteps(source, source, steps.status);
+      continue;
+    }
+    const Outcome loop = RunCode(nullptr, source, 4096, true);
+    EXPECT_EQ(loop.status, steps.status) << source;
+    EXPECT_EQ(loop.ip, steps.ip) << source;
+    for (int r = 0; r < 256; ++r) {
+      const uint64_t x = loop.registers[r], y = steps.registers[r];
+      EXPECT_TRUE(x == y || (IsNaN(x) && IsNaN(y))) << source << ": r" << r;
+    }
+  }
+  EXPECT_GT(compared, 300);
+}
