@@ -492,15 +492,20 @@ RUXAL_HANDLER(PopBlock) {
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8u * count);
   p += 3;
 }
-RUXAL_HANDLER(AddSp) {
+// add.sp; true when it raised a bit (sp beyond the stack or misaligned; it moves on either way).
+constexpr uint8_t kOpAddSp = 0x9A;
+inline bool AddSpFaulted(Context &c, const uint8_t *&p) {
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + ReadU32(p + 1));
   p += 5;
   const uint32_t offset = StackOffset(c);
   uint32_t bits = 0;
   if (offset > c.stack.length) bits |= Status::kStackExtension;
   if (offset % 8 != 0) bits |= Status::kMisalignedStack;
-  if (bits != 0) c.RaiseStatus(bits);
+  if (bits == 0) [[likely]] return false;
+  c.RaiseStatus(bits);
+  return true;
 }
+RUXAL_HANDLER(AddSp) { AddSpFaulted(c, p); }
 
 // ---- the rest
 RUXAL_HANDLER(Break) { c.RaiseStatus(Status::kBreak); }

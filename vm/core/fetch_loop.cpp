@@ -20,8 +20,8 @@ namespace {
 //
 // The status words are tested after every instruction that can raise a status bit or
 // transfer control, and on entry; the loop stops when either is set. A register-only
-// instruction (RegisterOnly) goes straight on to the next, and so does a general memory
-// access that did not fault (a fault tests them). A budgeted run tests both after every
+// instruction (RegisterOnly) goes straight on to the next, and so do a general memory access,
+// a push, a pop and an add.sp that did not fault (a fault tests them). A budgeted run tests both after every
 // instruction and counts each one.
 //
 // The bounds test is each handler's own: with its constant length L it tests that the
@@ -59,6 +59,11 @@ constexpr bool MayLeaveSegment(uint8_t opcode) {
 // follows them: the comparisons, and srl by an immediate, with which a compiler tests a
 // counter's sign bit.
 constexpr bool FusesWithConditionalJump(uint8_t opcode) { return IsComparison(opcode) || opcode == 0x94; }
+
+// Push and pop (of one register or a block): they raise a bit only when they fault, and then
+// leave p on themselves; otherwise nothing a stop must wait for has happened, and the loop goes
+// on untested as after a register instruction (the stop is heard at the next transfer).
+constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <= 0xDF; }
 
 // The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
@@ -234,9 +239,21 @@ resume:
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpAddSp) {                                                     \
+      if (__builtin_expect(AddSpFaulted(c, p), 0)) {                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
     } else {                                                                                      \
+      [[maybe_unused]] const uint8_t *const at = p;                                               \
       Execute_##Name(c, p, span);                                                                 \
       if constexpr (RegisterOnly(opcode)) {                                                       \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      } else if constexpr (StaysOnFault(opcode)) {                                                \
+        /* a push or pop that did not fault raised nothing: it moved on */                        \
+        if (p == at) {                                                                            \
+          RUXAL_NEXT                                                                              \
+        }                                                                                         \
         RUXAL_NEXT_UNTESTED                                                                       \
       } else if constexpr (MayLeaveSegment(opcode)) {                                             \
         if (p == nullptr) goto resume; /* left the segment: the context holds ip */               \
