@@ -380,9 +380,14 @@ inline uint8_t *StackWords(const Context &c, uint32_t offset, uint32_t words) {
   }
   return c.stack.host + offset;
 }
+// The same for one word: its end inside the stack implies its start is (the sum cannot wrap).
+inline uint8_t *StackWord(const Context &c, uint32_t offset) {
+  if (static_cast<uint64_t>(offset) + 8 > c.stack.length || c.stack.host == nullptr) return nullptr;
+  return c.stack.host + offset;
+}
 // Pushes one word; false (stack-extension bit raised, nothing changed) when it does not fit.
 inline bool PushWord(Context &c, uint64_t value) {
-  uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
+  uint8_t *top = StackWord(c, StackOffset(c) - 8);
   if (top == nullptr) {
     c.RaiseStatus(Status::kStackExtension);
     return false;
@@ -422,7 +427,7 @@ RUXAL_HANDLER(SystemCallRegister) {
   c.RaiseStatus(Status::kSystemCall);
 }
 RUXAL_HANDLER(Return) {
-  const uint8_t *top = StackWords(c, StackOffset(c), 1);
+  const uint8_t *top = StackWord(c, StackOffset(c));
   if (top == nullptr) {
     c.RaiseStatus(Status::kMemoryRead);
     return;
@@ -436,7 +441,7 @@ RUXAL_HANDLER(Return) {
   TransferTo(c, s, address, p);
 }
 RUXAL_HANDLER(Push) {
-  uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
+  uint8_t *top = StackWord(c, StackOffset(c) - 8);
   if (top == nullptr) {
     c.RaiseStatus(Status::kStackExtension);
     return;
@@ -446,7 +451,7 @@ RUXAL_HANDLER(Push) {
   p += 2;
 }
 RUXAL_HANDLER(Pop) {
-  const uint8_t *top = StackWords(c, StackOffset(c), 1);
+  const uint8_t *top = StackWord(c, StackOffset(c));
   if (top == nullptr) {
     c.RaiseStatus(Status::kMemoryRead);
     return;
@@ -487,15 +492,20 @@ RUXAL_HANDLER(PopBlock) {
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8u * count);
   p += 3;
 }
-RUXAL_HANDLER(AddSp) {
+// add.sp; true when it raised a bit (sp beyond the stack or misaligned; it moves on either way).
+constexpr uint8_t kOpAddSp = 0x9A;
+inline bool AddSpFaulted(Context &c, const uint8_t *&p) {
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + ReadU32(p + 1));
   p += 5;
   const uint32_t offset = StackOffset(c);
   uint32_t bits = 0;
   if (offset > c.stack.length) bits |= Status::kStackExtension;
   if (offset % 8 != 0) bits |= Status::kMisalignedStack;
-  if (bits != 0) c.RaiseStatus(bits);
+  if (bits == 0) [[likely]] return false;
+  c.RaiseStatus(bits);
+  return true;
 }
+RUXAL_HANDLER(AddSp) { AddSpFaulted(c, p); }
 
 // ---- the rest
 RUXAL_HANDLER(Break) { c.RaiseStatus(Status::kBreak); }

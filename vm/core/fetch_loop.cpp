@@ -3,6 +3,7 @@
 #include "vm/core/base_handlers.h"
 #include "vm/core/instruction_groups.h"
 #include "vm/core/instruction_set.h"
+#include "vm/core/loop_groups.h"
 #include "vm/core/runtime.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_critical_section.h"
@@ -19,8 +20,8 @@ namespace {
 //
 // The status words are tested after every instruction that can raise a status bit or
 // transfer control, and on entry; the loop stops when either is set. A register-only
-// instruction (RegisterOnly) goes straight on to the next, and so does a general memory
-// access that did not fault (a fault tests them). A budgeted run tests both after every
+// instruction (RegisterOnly) goes straight on to the next, and so do a general memory access,
+// a push, a pop and an add.sp that did not fault (a fault tests them). A budgeted run tests both after every
 // instruction and counts each one.
 //
 // The bounds test is each handler's own: with its constant length L it tests that the
@@ -59,6 +60,11 @@ constexpr bool MayLeaveSegment(uint8_t opcode) {
 // counter's sign bit.
 constexpr bool FusesWithConditionalJump(uint8_t opcode) { return IsComparison(opcode) || opcode == 0x94; }
 
+// Push and pop (of one register or a block): they raise a bit only when they fault, and then
+// leave p on themselves; otherwise nothing a stop must wait for has happened, and the loop goes
+// on untested as after a register instruction (the stop is heard at the next transfer).
+constexpr bool StaysOnFault(uint8_t opcode) { return opcode >= 0xDC && opcode <= 0xDF; }
+
 // The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
@@ -78,13 +84,40 @@ constexpr uint32_t FusedFittingLength(InstructionForm form) {
 }
 
 // The run that `Opcode` heads at p, which fits in the segment (GroupLength).
+// A whole loop is looked for first: its body's first instruction would otherwise head a shorter
+// run (or none) of its own.
 template <uint8_t Opcode>
-inline GroupRun RunGroup(Context &c, CodeSpan s, const uintptr_t *fitBelow, const uint8_t *&p) {
-  if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
-  else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) return RunFloatPair<Opcode>(c, p);
-  else if constexpr (Opcode == kOpMove) return RunMoveOperation(c, p);
-  else if constexpr (Opcode == kOpLoadIndexed) return RunElementUpdate(c, p);
-  else return GroupRun::kAlone;
+inline GroupRun RunGroup(Context &c, const std::atomic<uint32_t> &global, CodeSpan s, const uintptr_t *fitBelow,
+                         const uint8_t *&p) {
+  if constexpr (IsIntegerOperation(Opcode)) {
+    if (MayHeadOperationLoop(p)) {
+      const LoopRun loop = RunOperationLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
+    }
+    if constexpr (Opcode == kOpAdd) return RunCounterStep(c, s, fitBelow, p);
+    else return GroupRun::kAlone;
+  } else if constexpr (Opcode >= kOpFAdd && Opcode <= kOpFMul) {
+    if (MayHeadFloatLoop(p)) {
+      const LoopRun loop = RunFloatLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
+    }
+    return RunFloatPair<Opcode>(c, p);
+  } else if constexpr (Opcode == kOpMove) {
+    if (MayHeadElementLoop(p)) {
+      const LoopRun loop = RunElementLoop(c, global, s, p);
+      p = loop.p;
+      if (loop.run != GroupRun::kAlone) return loop.run;
+    }
+    return RunMoveOperation(c, p);
+  } else if constexpr (Opcode == kOpLoadIndexed) {
+    return RunElementUpdate(c, p);
+  } else if constexpr (Opcode == kOpLoadDisplaced) {
+    return RunLoadOperation(c, p);
+  } else {
+    return GroupRun::kAlone;
+  }
 }
 
 template <bool Budgeted>
@@ -152,7 +185,7 @@ resume:
     if constexpr (HeadsGroup(opcode) && !Budgeted) {                                              \
       /* a run of instructions this one heads, when it fits; otherwise this one alone */        \
       if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[GroupLength(opcode)], 1)) { \
-        const GroupRun run = RunGroup<opcode>(c, span, fitBelow, p);                              \
+        const GroupRun run = RunGroup<opcode>(c, global, span, fitBelow, p);                              \
         if (run == GroupRun::kTested) {                                                           \
           RUXAL_NEXT                                                                              \
         }                                                                                         \
@@ -206,9 +239,21 @@ resume:
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
+    } else if constexpr (opcode == kOpAddSp) {                                                     \
+      if (__builtin_expect(AddSpFaulted(c, p), 0)) {                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
     } else {                                                                                      \
+      [[maybe_unused]] const uint8_t *const at = p;                                               \
       Execute_##Name(c, p, span);                                                                 \
       if constexpr (RegisterOnly(opcode)) {                                                       \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      } else if constexpr (StaysOnFault(opcode)) {                                                \
+        /* a push or pop that did not fault raised nothing: it moved on */                        \
+        if (p == at) {                                                                            \
+          RUXAL_NEXT                                                                              \
+        }                                                                                         \
         RUXAL_NEXT_UNTESTED                                                                       \
       } else if constexpr (MayLeaveSegment(opcode)) {                                             \
         if (p == nullptr) goto resume; /* left the segment: the context holds ip */               \

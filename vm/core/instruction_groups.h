@@ -14,7 +14,8 @@
 // - fadd, fsub or fmul a, b, then fadd, fsub or fmul a, c: a multiply-add and its kin;
 // - move t, x; add, sub, and, or or xor t, y: a three-operand operation;
 // - load r, [base + index << s]; add, sub, and, or or xor r, y; store [the same], r: an element
-//   changed in place (64-bit width, r none of the address's registers).
+//   changed in place (64-bit width, r none of the address's registers);
+// - load r, [base + disp]; add, sub, and, or or xor r, y: an argument read and used at once.
 // A push and a call, or a return onto add.sp, run as one step made the calls loop no faster
 // (about 5 % slower, with fewer instructions), so they run apart.
 #pragma once
@@ -33,7 +34,7 @@ enum class GroupRun {
 
 constexpr uint8_t kOpMove = 0x90, kOpSrlImm = 0x94, kOpAdd = 0xA0;
 constexpr uint8_t kOpFAdd = 0xB0, kOpFMul = 0xB2;
-constexpr uint8_t kOpLoadIndexed = 0x82, kOpStoreIndexed = 0x86;
+constexpr uint8_t kOpLoadDisplaced = 0x81, kOpLoadIndexed = 0x82, kOpStoreIndexed = 0x86;
 constexpr uint8_t kOpJumpIfClear = 0xD2;
 
 // Lengths of the runs, each up to the first byte after its last instruction: the loop tests
@@ -44,6 +45,7 @@ constexpr uint32_t kCounterCompareLength = 3 + 3 + 3 + 6;
 constexpr uint32_t kFloatPairLength = 3 + 3;
 constexpr uint32_t kMoveOperationLength = 3 + 3;
 constexpr uint32_t kElementUpdateLength = 4 + 3 + 4;
+constexpr uint32_t kLoadOperationLength = 7 + 3;
 constexpr uint32_t kLongestGroup = kCounterCompareLength;
 
 // The run an opcode heads and the length the loop tests before it (0: none): the shortest of
@@ -51,9 +53,12 @@ constexpr uint32_t kLongestGroup = kCounterCompareLength;
 constexpr uint32_t GroupLength(uint8_t opcode) {
   switch (opcode) {
     case kOpAdd: return kCounterStepLength;
+    // the head of a loop whose body is this one operation (the loop tests its own length)
+    case 0xA1: case 0xA5: case 0xA6: case 0xA7: return 3;
     case kOpFAdd: case kOpFAdd + 1: case kOpFMul: return kFloatPairLength;
     case kOpMove: return kMoveOperationLength;
     case kOpLoadIndexed: return kElementUpdateLength;
+    case kOpLoadDisplaced: return kLoadOperationLength;
     default: return 0;
   }
 }
@@ -197,6 +202,21 @@ inline GroupRun RunMoveOperation(Context &c, const uint8_t *&p) {
   }
   c.registers[t] = result;
   p += kMoveOperationLength;
+  return GroupRun::kUntested;
+}
+
+// load r, [base + disp]; then an integer operation on r (an argument read and used at once).
+inline GroupRun RunLoadOperation(Context &c, const uint8_t *&p) {
+  const uint8_t mode = p[1], r = p[2], op = p[7];
+  if (p[8] != r || (mode & 7) != 0 || !IsIntegerOperation(op)) return GroupRun::kAlone;
+  const uint64_t base = BaseOf(c, mode);
+  const uint8_t *from = LocateFromBase(c, c.readCache, base, base + ReadImm32(p + 3), 8);
+  if (from == nullptr) return GroupRun::kAlone;
+  const uint64_t value = ReadU64(from);
+  uint64_t result;
+  IntegerOperation(op, value, p[9] == r ? value : c.registers[p[9]], result);
+  c.registers[r] = result;
+  p += kLoadOperationLength;
   return GroupRun::kUntested;
 }
 

@@ -1,13 +1,17 @@
 // The runs of instructions that the fetch loop takes as one step (a counter stepped and tested,
-// two float operations on one register, a move and an operation, an element changed in place),
-// and the calls and returns around them: whatever the operands, the loop must leave what single
-// steps through the dispatch table leave, which run each instruction alone.
+// two float operations on one register, a move and an operation, an element changed in place,
+// whole counted loops), and the calls and returns around them: whatever the operands, the loop
+// must leave what single steps through the dispatch table leave, which run each instruction
+// alone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vm/core/processor_context.h"
@@ -131,6 +135,11 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"element outside its segment", "move r3, 9\nload r5, [r4 + r3 << 3]\nadd r5, r241\nstore [r4 + r3 << 3], r5\n"
                                       "bytes 0xFD",
        Status::kMemoryRead},
+      {"loads and operations on what they read",
+       "load r5, [r4 + 8]\nadd r5, r241\nload r6, [r4 + 16]\nxor r6, r6\nload r7, [r4 + 24]\nsub r7, r5\n"
+       "load r4, [r4 + 32]\nor r4, r241\nbytes 0xFD"},
+      {"load then an operation on another register", "load r5, [r4 + 8]\nadd r6, r5\nbytes 0xFD"},
+      {"load outside its segment then an operation", "load r5, [r4 + 64]\nadd r5, r241\nbytes 0xFD", Status::kMemoryRead},
       {"calls", "move r1, 0\nmove r2, -5\nloop: push r1\ncall step\nadd.sp 8\nmove r1, r0\ninc r2\nsrl r3, r2, 63\n"
                 "cjump r3, loop\nbytes 0xFD\nstep: load r0, [sp + 8]\ninc r0\nret"},
       {"push of sp before a call", "push sp\ncall step\nadd.sp 8\nbytes 0xFD\nstep: load r0, [sp + 8]\nret"},
@@ -147,6 +156,136 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a return onto another instruction", "call step\nmove r1, 3\nbytes 0xFD\nstep: ret"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
+}
+
+// Whole loops (a body, the counter's step and a jump back onto the body) against single steps:
+// every body operation and tail form, and the operand patterns that must keep a loop from
+// holding its values across iterations (a written register read or written elsewhere in the
+// loop, a jump onto another instruction than the head, an element leaving its segment).
+TEST(InstructionGroups, WholeLoopsRunAsTheirInstructionsOneByOne) {
+  std::vector<Row> rows;
+  for (const char *op : {"add", "sub", "and", "or", "xor"}) {
+    rows.push_back({op, std::string("move r1, 5\nmove r2, -9\nloop: ") + op +
+                            " r1, r2\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\nbytes 0xFD"});
+  }
+  const std::string floats = "move r1, " + Bits(1.5) + "\nmove r5, " + Bits(0.999999) + "\nmove r6, " + Bits(0.5) +
+                             "\nmove r7, " + Bits(std::nan("")) + "\nmove r2, -6\n";
+  for (const char *first : {"fadd", "fsub", "fmul"}) {
+    for (const char *second : {"fadd r1, r6", "fsub r1, r6", "fmul r1, r6", "fmul r1, r1"}) {
+      rows.push_back({"float loop", floats + "loop: " + first + " r1, r5\n" + second +
+                                        "\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\nbytes 0xFD"});
+    }
+  }
+  const Row more[] = {
+      {"operation on a fixed register, step of three", "move r1, 3\nmove r9, 7\nmove r8, 3\nmove r2, -20\n"
+                                                      "loop: xor r1, r9\nadd r2, r8\nsrl r3, r2, 63\ncjump r3, loop\nbytes 0xFD"},
+      {"counting up to a bound, cnjump", "move r2, 0\nmove r7, 10\nloop: add r1, r2\ninc r2\nmove r6, r2\n"
+                                         "cmp.ge r6, r7\ncnjump r6, loop\nbytes 0xFD"},
+      {"signed bound below an unsigned one", "move r2, -4\nmove r7, 3\nloop: sub r1, r2\ninc r2\nmove r6, r2\n"
+                                             "cmp.cz r6, r7\ncjump r6, loop\nbytes 0xFD"},
+      {"body writes the step", "move r5, 0\nmove r2, -100\nloop: add r5, r241\nadd r2, r5\nsrl r3, r2, 63\n"
+                               "cjump r3, loop\nbytes 0xFD"},
+      {"body writes the tested register", "move r2, -5\nloop: add r3, r2\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\n"
+                                          "bytes 0xFD"},
+      {"body reads the tested register", "move r2, -5\nloop: add r1, r3\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\n"
+                                         "bytes 0xFD"},
+      {"body writes the counter", "move r2, -50\nmove r9, -2\nloop: sub r2, r9\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\n"
+                                  "bytes 0xFD", Status::kBreak},
+      {"body writes the bound", "move r2, 0\nmove r7, 30\nloop: sub r7, r241\ninc r2\nmove r6, r2\ncmp.lt r6, r7\n"
+                                "cjump r6, loop\nbytes 0xFD"},
+      {"jump onto the step, not the body", "move r2, -6\nloop: sub r1, r2\nmid: inc r2\nsrl r3, r2, 63\n"
+                                           "cjump r3, mid\nbytes 0xFD"},
+      {"entered in its middle", "move r2, -6\njump mid\nloop: sub r1, r2\nmid: inc r2\nsrl r3, r2, 63\n"
+                                "cjump r3, loop\nbytes 0xFD"},
+      {"float loop on the tested register", floats + "loop: fmul r1, r5\nfadd r1, r3\ninc r2\nsrl r3, r2, 63\n"
+                                                     "cjump r3, loop\nbytes 0xFD"},
+      {"float loop on a NaN", floats + "loop: fmul r1, r5\nfadd r1, r7\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\n"
+                                       "bytes 0xFD"},
+      {"element loop of other operations", "move r2, 1\nmove r7, 6\nmove r10, 0\nloop: move r3, r2\nor r3, r10\n"
+                                           "load r5, [r4 + r3 << 3]\nsub r5, r2\nstore [r4 + r3 << 3], r5\ninc r2\n"
+                                           "move r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
+      {"element loop on a fixed element", "move r2, -9\nmove r9, 5\nmove r11, 3\nloop: move r3, r2\nxor r3, r11\n"
+                                          "load r5, [r4 + r9 << 3]\nadd r5, r3\nstore [r4 + r9 << 3], r5\ninc r2\n"
+                                          "srl r8, r2, 63\ncjump r8, loop\nbytes 0xFD"},
+      {"element loop running off its segment's end",
+       "move r2, 1\nmove r7, 20\nloop: move r3, r2\nadd r3, r0\nload r5, [r4 + r3 << 3]\nadd r5, r2\n"
+       "store [r4 + r3 << 3], r5\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"element loop running off its segment's start",
+       "move r2, 3\nmove r7, -5\nmove r8, -1\nloop: move r3, r2\nadd r3, r0\nload r5, [r4 + r3 << 3]\nadd r5, r2\n"
+       "store [r4 + r3 << 3], r5\nadd r2, r8\nmove r6, r2\ncmp.gt r6, r7\ncjump r6, loop\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"element loop whose base is the counter",
+       "move r2, 1\nmove r7, 3\nloop: move r3, r0\nadd r3, r0\nload r5, [r2 + r3 << 3]\nadd r5, r2\n"
+       "store [r2 + r3 << 3], r5\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"element loop whose element is the counter",
+       "move r2, 1\nmove r7, 6\nloop: move r3, r2\nadd r3, r0\nload r2, [r4 + r3 << 3]\nadd r2, r241\n"
+       "store [r4 + r3 << 3], r2\ninc r2\nmove r6, r2\ncmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
+  };
+  rows.insert(rows.end(), std::begin(more), std::end(more));
+  for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
+}
+
+// A stop asked for by another thread ends a whole loop at its head, with every register and
+// element as that many iterations one by one leave them.
+TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
+  const struct {
+    const char *name;
+    std::string source;
+  } loops[] = {
+      {"sum", "move r1, 0\nmove r2, -4611686018427387904\nloop: sub r1, r2\ninc r2\nsrl r3, r2, 63\ncjump r3, loop\n"
+              "bytes 0xFD"},
+      {"elements", "move r2, 1\nmove r7, 4611686018427387904\nmove r10, 7\nloop: move r3, r2\nand r3, r10\n"
+                   "load r5, [r4 + r3 << 3]\nadd r5, r2\nstore [r4 + r3 << 3], r5\ninc r2\nmove r6, r2\n"
+                   "cmp.le r6, r7\ncjump r6, loop\nbytes 0xFD"},
+  };
+  for (const auto &loop : loops) {
+    TestMachine machine;
+    ASSERT_EQ(machine.LoadSource(loop.source), "");
+    uint8_t *data = machine.AddSegment(kDataSelector, kDataBytes);
+    std::memset(data, 0, kDataBytes);
+    machine.registers[4] = kDataAddress;
+    std::atomic<bool> finished{false};
+    uint32_t status = 0;
+    std::thread processor([&] {
+      status = machine.Run();
+      finished.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!finished.load()) {
+      machine.RaiseStatus(Status::kInterrupt);
+      std::this_thread::yield();
+    }
+    processor.join();
+    EXPECT_EQ(status, Status::kInterrupt) << loop.name;
+    const uint32_t head = loop.name[0] == 's' ? 20 : 30;  // after the moves
+    EXPECT_EQ(machine.ip, head) << loop.name;
+    const uint64_t *r = machine.registers;
+    if (loop.name[0] == 's') {
+      // k iterations from -n: r1 = k n - k (k - 1) / 2
+      const uint64_t n = uint64_t{1} << 62, k = r[2] + n;
+      EXPECT_GT(k, 1000u) << "the loop ran";
+      EXPECT_EQ(r[1], k * n - k * (k - 1) / 2);
+      EXPECT_EQ(r[3], 1u);
+    } else {
+      // k iterations from 1: the elements hold 1 + 2 + ... + k, r3 and r5 the last one's
+      const uint64_t k = r[2] - 1;
+      EXPECT_GT(k, 1000u) << "the loop ran";
+      uint64_t sum = 0;
+      for (uint32_t i = 0; i < kDataBytes / 8; ++i) {
+        uint64_t v;
+        std::memcpy(&v, data + 8 * i, 8);
+        sum += v;
+      }
+      EXPECT_EQ(sum, k * (k + 1) / 2);
+      EXPECT_EQ(r[3], k & 7);
+      uint64_t last;
+      std::memcpy(&last, data + 8 * r[3], 8);
+      EXPECT_EQ(r[5], last);
+      EXPECT_EQ(r[6], ~uint64_t{0});
+    }
+  }
 }
 
 // A counter stepped and compared with its bound by each integer comparison, through both
@@ -195,7 +334,106 @@ TEST(InstructionGroups, RunsCutByTheSegmentEndRunAlone) {
        {0xA0, 0x02, 0xF1, 0x90, 0x06, 0x02, 0xC3, 0x06, 0x07, 0xD3, 0x06, 0x00},
        Status::kInvalidInstruction},
       {"move, then a cut and", {0x90, 0x03, 0x02, 0xA5, 0x03}, Status::kInvalidInstruction},
+      {"a loop's sum, add, srl, then a cut cjump",
+       {0xA1, 0x01, 0x02, 0xA0, 0x02, 0xF1, 0x94, 0x03, 0x02, 0x3F, 0xD3, 0x03, 0xF3, 0xFF},
+       Status::kInvalidInstruction},
+      {"a loop's fmul, fadd, add, then a cut srl", {0xB2, 0x01, 0x05, 0xB0, 0x01, 0x06, 0xA0, 0x02, 0xF1, 0x94, 0x03},
+       Status::kInvalidInstruction},
+      {"a loop's element update, then a cut comparison",
+       {0x90, 0x03, 0x02, 0xA5, 0x03, 0x0A, 0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0x02, 0x86, 0xA0, 0x83, 0x05, 0xA0, 0x02,
+        0xF1, 0x90, 0x06, 0x02, 0xC3, 0x06},
+       Status::kInvalidInstruction},
+      {"load, then a cut add", {0x81, 0x20, 0x05, 0x08, 0x00, 0x00, 0x00, 0xA0, 0x05}, Status::kInvalidInstruction},
       {"element update with a cut store", {0x82, 0xA0, 0x83, 0x05, 0xA0, 0x05, 0xF1, 0x86, 0xA0, 0x83}, Status::kInvalidInstruction},
   };
   for (const auto &row : rows) ExpectSameAsSteps(row.name, "", row.status, 4096, &row.code);
+}
+
+bool IsNaN(uint64_t bits) { return std::isnan(std::bit_cast<double>(bits)); }
+
+// Loops of each whole-loop shape with their registers drawn at random from a few (so that they
+// alias in every way), against single steps. Programs that single steps do not finish are
+// left out. Integers used as doubles are often NaNs: where both operands of a float operation
+// are, which payload comes out depends on the compiler's operand order (IEEE leaves it open),
+// so float programs accept any NaN for a NaN.
+TEST(InstructionGroups, WholeLoopsWithRandomRegistersRunAsTheirInstructions) {
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed](uint32_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<uint32_t>(seed % n);
+  };
+  const char *registers[] = {"r1", "r2", "r3", "r5", "r6", "r7"};
+  auto reg = [&] { return std::string(registers[next(6)]); };
+  const char *operations[] = {"add", "sub", "and", "or", "xor"};
+  const char *floatOperations[] = {"fadd", "fsub", "fmul"};
+  const char *comparisons[] = {"cmp.ne", "cmp.eq", "cmp.lt", "cmp.le", "cmp.gt", "cmp.ge", "cmp.c", "cmp.cz"};
+  int compared = 0;
+  for (int program = 0; program < 600; ++program) {
+    std::string source;
+    for (const char *r : registers) source += std::string("move ") + r + ", " + std::to_string(int(next(7)) - 3) + "\n";
+    const std::string a = reg();
+    source += "move " + a + ", -" + std::to_string(1 + next(12)) + "\nloop: ";
+    const uint32_t shape = next(3);
+    std::string floatWritten[2];
+    switch (shape) {
+      case 0:
+        source += std::string(operations[next(5)]) + " " + reg() + ", " + reg() + "\n";
+        break;
+      case 1: {
+        // so that a NaN's payload cannot decide when the loop ends, the counter, its step and
+        // its bound take no float result
+        auto other = [&](const std::string &not1, const std::string &not2) {
+          for (;;) {
+            const std::string r = reg();
+            if (r != not1 && r != not2) return r;
+          }
+        };
+        floatWritten[0] = other(a, a);
+        floatWritten[1] = next(4) == 0 ? other(a, a) : floatWritten[0];
+        source += std::string(floatOperations[next(3)]) + " " + floatWritten[0] + ", " + reg() + "\n" +
+                  floatOperations[next(3)] + " " + floatWritten[1] + ", " + reg() + "\n";
+        break;
+      }
+      default: {
+        const std::string t = reg(), base = next(8) == 0 ? reg() : "r4";
+        const std::string index = next(4) == 0 ? reg() : t, r = reg();
+        source += "move " + t + ", " + reg() + "\n" + operations[next(5)] + " " + (next(4) == 0 ? reg() : t) +
+                  ", r241\nload " + r + ", [" + base + " + " + index + " << 3]\n" + operations[next(5)] + " " +
+                  (next(4) == 0 ? reg() : r) + ", " + reg() + "\nstore [" + base + " + " + (next(6) == 0 ? reg() : index) +
+                  " << 3], " + (next(6) == 0 ? reg() : r) + "\n";
+        break;
+      }
+    }
+    const std::string u = reg();
+    auto integer = [&] {
+      for (;;) {
+        const std::string r = reg();
+        if (r != floatWritten[0] && r != floatWritten[1]) return r;
+      }
+    };
+    source += "add " + a + ", " + (next(4) == 0 ? integer() : "r241") + "\n";
+    if (next(2) == 0) {
+      source += "srl " + u + ", " + a + ", 63\n";
+    } else {
+      source += "move " + u + ", " + a + "\n" + comparisons[next(8)] + " " + u + ", " + integer() + "\n";
+    }
+    source += std::string(next(2) == 0 ? "cjump " : "cnjump ") + u + ", loop\nbytes 0xFD";
+    const Outcome steps = RunCode(nullptr, source, 4096, false);
+    if (steps.status == 0) continue;  // not finished in its steps
+    ++compared;
+    if (shape != 1) {
+      ExpectSameAsSteps(source, source, steps.status);
+      continue;
+    }
+    const Outcome loop = RunCode(nullptr, source, 4096, true);
+    EXPECT_EQ(loop.status, steps.status) << source;
+    EXPECT_EQ(loop.ip, steps.ip) << source;
+    for (int r = 0; r < 256; ++r) {
+      const uint64_t x = loop.registers[r], y = steps.registers[r];
+      EXPECT_TRUE(x == y || (IsNaN(x) && IsNaN(y))) << source << ": r" << r;
+    }
+  }
+  EXPECT_GT(compared, 300);
 }
