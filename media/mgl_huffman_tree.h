@@ -68,7 +68,7 @@ struct MGLHuffmanTree {
   // weights when the root reaches kRebuildWeight.
   void IncrementWeight(int32_t node);
   // The same for a leaf `depth` levels below the root, as the walk to it has just counted.
-  void IncrementWeightAtDepth(int32_t node, uint32_t depth);
+  [[gnu::always_inline]] inline void IncrementWeightAtDepth(int32_t node, uint32_t depth);
   // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
