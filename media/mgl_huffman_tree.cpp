@@ -154,12 +154,12 @@ void MGLHuffmanTree::ForgetWalk() {
   walkKept = false;
 }
 
-int32_t MGLHuffmanTree::WalkPath(int32_t at, uint32_t *prefix) const {
+int32_t MGLHuffmanTree::WalkPath(int32_t at, uint32_t *prefix, int32_t deepest) const {
   // The node's code, from the node up: a second child adds a 1.
   uint32_t code = 0;
   int32_t depth = 0;
   for (int32_t node = at; node != kRoot; ++depth) {
-    if (depth + 1 >= static_cast<int32_t>(kWalkBits)) return kPathTooDeep;
+    if (depth >= deepest) return kPathTooDeep;
     const int32_t parent = nodes[node].parent;
     if (parent <= node || parent > kRoot) return kPathBroken;
     code |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
@@ -175,19 +175,29 @@ void MGLHuffmanTree::ClearWalkAt(uint32_t prefix, uint32_t depth) {
 }
 
 void MGLHuffmanTree::ExchangeWalkBelow(int32_t i, int32_t j) {
-  uint32_t prefixI = 0;
-  uint32_t prefixJ = 0;
-  const int32_t depthI = WalkPath(i, &prefixI);
-  const int32_t depthJ = depthI == kPathBroken ? kPathBroken : WalkPath(j, &prefixJ);
-  if (depthJ == kPathBroken) {
+  // First an internal node's code, whose entries change in any case; a leaf on the other side
+  // is walked up only as far as that depth, to tell whether both lie at it.
+  const bool innerI = !IsLeaf(nodes[i].child);
+  const bool innerOther = innerI && !IsLeaf(nodes[j].child);
+  uint32_t prefixFirst = 0;
+  uint32_t prefixOther = 0;
+  const int32_t depthFirst = WalkPath(innerI ? i : j, &prefixFirst, kWalkBits - 1);
+  int32_t depthOther = kPathTooDeep;
+  const int32_t reach = innerOther ? static_cast<int32_t>(kWalkBits) - 1 : depthFirst;
+  if (depthFirst != kPathBroken && reach >= 0) depthOther = WalkPath(innerI ? j : i, &prefixOther, reach);
+  if (depthFirst == kPathBroken || depthOther == kPathBroken) {
+    // Not a tree these operations build: forget every entry.
     std::memset(walk, 0, sizeof walk);
     return;
   }
-  if (depthI != depthJ || depthI < 0) {
-    if (!IsLeaf(nodes[i].child) && depthI >= 0) ClearWalkAt(prefixI, static_cast<uint32_t>(depthI));
-    if (!IsLeaf(nodes[j].child) && depthJ >= 0) ClearWalkAt(prefixJ, static_cast<uint32_t>(depthJ));
+  if (depthFirst < 0 || depthOther != depthFirst) {
+    if (depthFirst >= 0) ClearWalkAt(prefixFirst, static_cast<uint32_t>(depthFirst));
+    if (innerOther && depthOther >= 0) ClearWalkAt(prefixOther, static_cast<uint32_t>(depthOther));
     return;
   }
+  const int32_t depthI = depthFirst;
+  const uint32_t prefixI = innerI ? prefixFirst : prefixOther;
+  const uint32_t prefixJ = innerI ? prefixOther : prefixFirst;
   // At one depth the two places' subtrees trade paths, with all their bits below the places the
   // same (neither place lies below the other: the lighter one is never an ancestor), so the
   // entries that reach a place or below it trade places too, one that stopped at a place then

@@ -101,11 +101,11 @@ struct MGLHuffmanTree {
   // internal ones are emptied.
   void ExchangeWalkBelow(int32_t i, int32_t j);
   // The code of the node at `at` (its first bit highest) into *prefix, and its depth; or
-  // kPathTooDeep when it lies kWalkBits or more levels down, kPathBroken when its path up is
+  // kPathTooDeep when it lies more than `deepest` levels down, kPathBroken when its path up is
   // not one these operations build.
   static constexpr int32_t kPathTooDeep = -1;
   static constexpr int32_t kPathBroken = -2;
-  int32_t WalkPath(int32_t at, uint32_t *prefix) const;
+  int32_t WalkPath(int32_t at, uint32_t *prefix, int32_t deepest) const;
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
