@@ -137,8 +137,7 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
     }
   }
   // Both places keep their parents, so the paths to them stay; what lies below them changes.
-  if (!IsLeaf(nodes[i].child)) ClearWalkBelow(i);
-  if (!IsLeaf(nodes[j].child)) ClearWalkBelow(j);
+  if (walkKept && (!IsLeaf(nodes[i].child) || !IsLeaf(nodes[j].child))) ExchangeWalkBelow(i, j);
   const Node moved = nodes[i];
   nodes[i].weight = nodes[j].weight;
   nodes[i].child = nodes[j].child;
@@ -155,24 +154,90 @@ void MGLHuffmanTree::ForgetWalk() {
   walkKept = false;
 }
 
-void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
-  if (!walkKept) return;
+int32_t MGLHuffmanTree::WalkPath(int32_t at, uint32_t *prefix, int32_t deepest) const {
   // The node's code, from the node up: a second child adds a 1.
-  uint32_t prefix = 0;
-  uint32_t depth = 0;
+  uint32_t code = 0;
+  int32_t depth = 0;
   for (int32_t node = at; node != kRoot; ++depth) {
-    if (depth + 1 >= kWalkBits) return;
+    if (depth >= deepest) return kPathTooDeep;
     const int32_t parent = nodes[node].parent;
-    if (parent <= node || parent > kRoot) {
-      // Not a tree these operations build: forget every entry.
-      std::memset(walk, 0, sizeof walk);
-      return;
-    }
-    prefix |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
+    if (parent <= node || parent > kRoot) return kPathBroken;
+    code |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
     node = parent;
   }
+  *prefix = code;
+  return depth;
+}
+
+void MGLHuffmanTree::ClearWalkAt(uint32_t prefix, uint32_t depth) {
   const uint32_t shift = kWalkBits - depth;
   std::memset(walk + (prefix << shift), 0, sizeof walk[0] << shift);
+}
+
+void MGLHuffmanTree::ExchangeWalkBelow(int32_t i, int32_t j) {
+  // First an internal node's code, whose entries change in any case; a leaf on the other side
+  // is walked up only as far as that depth, to tell whether both lie at it.
+  const bool innerI = !IsLeaf(nodes[i].child);
+  const bool innerOther = innerI && !IsLeaf(nodes[j].child);
+  uint32_t prefixFirst = 0;
+  uint32_t prefixOther = 0;
+  const int32_t depthFirst = WalkPath(innerI ? i : j, &prefixFirst, kWalkBits - 1);
+  int32_t depthOther = kPathTooDeep;
+  const int32_t reach = innerOther ? static_cast<int32_t>(kWalkBits) - 1 : depthFirst;
+  if (depthFirst != kPathBroken && reach >= 0) depthOther = WalkPath(innerI ? j : i, &prefixOther, reach);
+  if (depthFirst == kPathBroken || depthOther == kPathBroken) {
+    // Not a tree these operations build: forget every entry.
+    std::memset(walk, 0, sizeof walk);
+    return;
+  }
+  if (depthFirst < 0 || depthOther != depthFirst) {
+    if (depthFirst >= 0) ClearWalkAt(prefixFirst, static_cast<uint32_t>(depthFirst));
+    if (innerOther && depthOther >= 0) ClearWalkAt(prefixOther, static_cast<uint32_t>(depthOther));
+    return;
+  }
+  const int32_t depthI = depthFirst;
+  const uint32_t prefixI = innerI ? prefixFirst : prefixOther;
+  const uint32_t prefixJ = innerI ? prefixOther : prefixFirst;
+  // At one depth the two places' subtrees trade paths, with all their bits below the places the
+  // same (neither place lies below the other: the lighter one is never an ancestor), so the
+  // entries that reach a place or below it trade places too, one that stopped at a place then
+  // naming the other. An entry that stopped above (its node was a leaf once) or an empty one
+  // gives way to the place itself, whose path stays.
+  const auto depth = static_cast<uint32_t>(depthI);
+  const uint32_t shift = kWalkBits - depth;
+  const auto atI = static_cast<uint16_t>(static_cast<uint32_t>(i) | depth << kWalkShift);
+  const auto atJ = static_cast<uint16_t>(static_cast<uint32_t>(j) | depth << kWalkShift);
+  uint16_t *blockI = walk + (prefixI << shift);
+  uint16_t *blockJ = walk + (prefixJ << shift);
+  uint32_t k = 0;
+  if (shift >= 3) {
+    // Eight entries a step (blocks of eight or more start on a multiple of eight).
+    const __m128i least = _mm_set1_epi16(static_cast<int16_t>(depth));
+    const __m128i placeI = _mm_set1_epi16(static_cast<int16_t>(atI));
+    const __m128i placeJ = _mm_set1_epi16(static_cast<int16_t>(atJ));
+    // Where an entry from the other block gives way to this block's place: it stopped above
+    // the places (its depth, at most kWalkBits, compares as a signed lane), or at the other place.
+    const auto arriving = [&](__m128i from, __m128i other) {
+      const __m128i above = _mm_cmplt_epi16(_mm_srli_epi16(from, static_cast<int>(kWalkShift)), least);
+      return _mm_or_si128(above, _mm_cmpeq_epi16(from, other));
+    };
+    for (; k < (1u << shift); k += 8) {
+      auto *lineI = reinterpret_cast<__m128i *>(blockI + k);
+      auto *lineJ = reinterpret_cast<__m128i *>(blockJ + k);
+      const __m128i fromI = _mm_loadu_si128(lineI);
+      const __m128i fromJ = _mm_loadu_si128(lineJ);
+      const __m128i intoI = arriving(fromJ, placeJ);
+      const __m128i intoJ = arriving(fromI, placeI);
+      _mm_storeu_si128(lineI, _mm_or_si128(_mm_and_si128(intoI, placeI), _mm_andnot_si128(intoI, fromJ)));
+      _mm_storeu_si128(lineJ, _mm_or_si128(_mm_and_si128(intoJ, placeJ), _mm_andnot_si128(intoJ, fromI)));
+    }
+  }
+  for (; k < (1u << shift); ++k) {
+    const uint16_t fromI = blockI[k];
+    const uint16_t fromJ = blockJ[k];
+    blockI[k] = fromJ >> kWalkShift < depth ? atI : fromJ == atJ ? atI : fromJ;
+    blockJ[k] = fromI >> kWalkShift < depth ? atJ : fromI == atI ? atJ : fromI;
+  }
 }
 
 void MGLHuffmanTree::Rebuild() {

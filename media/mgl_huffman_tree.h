@@ -68,7 +68,7 @@ struct MGLHuffmanTree {
   // weights when the root reaches kRebuildWeight.
   void IncrementWeight(int32_t node);
   // The same for a leaf `depth` levels below the root, as the walk to it has just counted.
-  void IncrementWeightAtDepth(int32_t node, uint32_t depth);
+  [[gnu::always_inline]] inline void IncrementWeightAtDepth(int32_t node, uint32_t depth);
   // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
@@ -93,9 +93,19 @@ struct MGLHuffmanTree {
   }
 
  private:
-  // Empties the shortcut's entries whose paths pass through the internal node at `at`
-  // (none when it lies kWalkBits or more levels down).
-  void ClearWalkBelow(int32_t at);
+  // Empties the shortcut's entries whose paths pass through the node with this code and depth
+  // (below kWalkBits).
+  void ClearWalkAt(uint32_t prefix, uint32_t depth);
+  // Before the contents of nodes i and j (one of them internal) are exchanged: the shortcut's
+  // entries below them follow their subtrees when both lie at one depth, else those below the
+  // internal ones are emptied.
+  void ExchangeWalkBelow(int32_t i, int32_t j);
+  // The code of the node at `at` (its first bit highest) into *prefix, and its depth; or
+  // kPathTooDeep when it lies more than `deepest` levels down, kPathBroken when its path up is
+  // not one these operations build.
+  static constexpr int32_t kPathTooDeep = -1;
+  static constexpr int32_t kPathBroken = -2;
+  int32_t WalkPath(int32_t at, uint32_t *prefix, int32_t deepest) const;
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
