@@ -37,6 +37,10 @@ TEST(RxsGlobalLookup, ChangesAfterManyReadsAreSeenAtOnce) {
        u"global.a = 1; var s = 0; for (var i = 0; i < 50; i++) s += global.a; log(s);"
        u" delete global.a; global.b = 5; try { log(global.a); } catch (e) { log('gone'); }",
        "50|gone"},
+      {"member removed, nothing added",
+       u"global.a = 1; for (var i = 0; i < 50; i++) global.a;"
+       u" delete global.a; try { log(global.a); } catch (e) { log('gone'); }",
+       "gone"},
       {"member removed and added again",
        u"global.a = 1; for (var i = 0; i < 50; i++) global.a; delete global.a; global.a = 9; log(global.a);",
        "9"},
