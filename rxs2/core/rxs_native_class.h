@@ -77,8 +77,9 @@ class tRXSNativeClassProperty : public tRXSSharedMember {
   NativeSetterFunction setter_;
 };
 
-// A class may be shared by engines on several threads (the process-wide Array and Dictionary),
-// unless kept to one: making its instances from any of them at once is safe. Changing its members is not, while
+// A class may be shared by engines on several threads (one a host hands to several engines),
+// unless kept to one, as an engine's own classes are: making its instances from any of them at
+// once is safe. Changing its members is not, while
 // another thread uses it: its own member table takes no lock either.
 class tRXSNativeClass : public tRXSExtendableObject {
  public:
