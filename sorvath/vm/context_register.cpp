@@ -25,6 +25,15 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// The value register's type made the plain `kind`; written only where it differs, as the calls
+// of a loop give the same kind each time.
+inline void MakePlainType(LType &type, uint8_t kind) {
+  if (type.m_type != kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
+      type.m_pComment != nullptr) {
+    type = LType(kind);
+  }
+}
+
 // A callee whose frame entry reads its first argument and goes straight on, without a jump, to
 // a return of that argument or of one operator of it (with itself or a constant) that pops
 // nothing: its return operation, or null. Such a call leaves nothing behind that anyone reads
@@ -413,11 +422,7 @@ h_call: {
         if (r.a == r.preDst) value = result;
       }
       if (r.kind != resultKind) {
-        LType &type = m_valResult.m_type;
-        if (type.m_type != r.kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
-            type.m_pComment != nullptr) {
-          type = LType(r.kind);
-        }
+        MakePlainType(m_valResult.m_type, r.kind);
         resultKind = r.kind;
       }
       m_valResult.m_value = value;
@@ -483,11 +488,7 @@ h_return: {
   // differ.
   if (op->kind != resultKind) {
     if (m_valResult.m_pObject) [[unlikely]] goto leave_here;
-    LType &type = m_valResult.m_type;
-    if (type.m_type != op->kind || type.m_accMod != 0 || type.m_pClass != nullptr || type.m_pAlias ||
-        type.m_pComment != nullptr) {
-      type = LType(op->kind);
-    }
+    MakePlainType(m_valResult.m_type, op->kind);
     resultKind = op->kind;
   }
   const uint64_t value = f[op->a];

@@ -5,6 +5,7 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -286,6 +287,44 @@ TEST(InstructionGroups, StopEndsAWholeLoopAtItsHead) {
       EXPECT_EQ(r[6], ~uint64_t{0});
     }
   }
+}
+
+// An element loop whose element is its own code: the store changes the loop's srl from a
+// shift by 63 to one by 0 on the first round, so the loop ends after that round (r2 = -2 is
+// even) where the instructions as first read would run on to 0.
+TEST(InstructionGroups, ElementLoopStoringIntoItsOwnCodeRunsTheChangedCode) {
+  constexpr uint32_t kCodeSelector = 0x05000002;
+  const std::string source =
+      "move r2, -3\nmove r11, 0\nloop: move r3, r2\nxor r3, r11\nload r5, [r4 + r9 << 3]\nadd r5, r12\n"
+      "store [r4 + r9 << 3], r5\ninc r2\nsrl r8, r2, 63\ncjump r8, loop\nbytes 0xFD";
+  Outcome outcomes[2];
+  for (const bool loop : {true, false}) {
+    TestMachine machine;
+    ASSERT_EQ(machine.LoadSource(source), "");
+    const uint8_t srl[] = {0x94, 0x08, 0x02, 0x3F};
+    const uint8_t *at = std::search(machine.code, machine.code + machine.codeLength, std::begin(srl), std::end(srl));
+    ASSERT_NE(at, machine.code + machine.codeLength);
+    const uint32_t shift = static_cast<uint32_t>(at - machine.code) + 3;
+    machine.MapCode(kCodeSelector);
+    machine.registers[4] = uint64_t{kCodeSelector} << 32;
+    machine.registers[9] = shift / 8;
+    machine.registers[12] = uint64_t{1} << (8 * (shift % 8));  // 63 + 1: a shift by 0
+    Outcome &outcome = outcomes[loop ? 0 : 1];
+    if (loop) {
+      outcome.status = machine.Run();
+    } else {
+      for (int steps = 0; steps < 1000 && outcome.status == 0; ++steps) outcome.status = machine.Step();
+    }
+    outcome.ip = machine.ip;
+    outcome.registers.assign(machine.registers, machine.registers + 256);
+    outcome.data.assign(machine.code, machine.code + machine.codeLength);
+  }
+  EXPECT_EQ(outcomes[1].status, Status::kBreak);
+  EXPECT_EQ(outcomes[1].registers[2], static_cast<uint64_t>(-2));
+  EXPECT_EQ(outcomes[0].status, outcomes[1].status);
+  EXPECT_EQ(outcomes[0].ip, outcomes[1].ip);
+  EXPECT_EQ(outcomes[0].registers, outcomes[1].registers);
+  EXPECT_EQ(outcomes[0].data, outcomes[1].data);
 }
 
 // A counter stepped and compared with its bound by each integer comparison, through both

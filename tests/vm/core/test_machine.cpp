@@ -55,12 +55,16 @@ uint8_t *TestMachine::AddSegment(uint32_t selector, uint32_t length, int32_t bas
   return segments_.back().bytes.get();
 }
 
+void TestMachine::MapCode(uint32_t selector) {
+  segments_.push_back(Segment{selector, 0, codeLength, nullptr, true});
+}
+
 bool TestMachine::Translate(BVSMovena2Processor::Context &context, SegmentDescriptor &segment, uint64_t address) {
   auto &machine = static_cast<TestMachine &>(context);
   const uint32_t selector = static_cast<uint32_t>(address >> 32);
   for (const Segment &s : machine.segments_) {
     if (s.selector != selector) continue;
-    uint8_t *host = selector == kStackSelector ? machine.stackBytes_.get() : s.bytes.get();
+    uint8_t *host = selector == kStackSelector ? machine.stackBytes_.get() : s.code ? machine.code_.get() : s.bytes.get();
     if (host == nullptr) break;
     segment = {selector, s.base, s.length, host};
     return true;

@@ -27,6 +27,8 @@ class TestMachine : public BVSMovena2Processor::Context {
   void Load(const std::vector<uint8_t> &code, const std::vector<uint8_t> &image = {});
   // A data segment: its bytes begin at address offset `base`.
   uint8_t *AddSegment(uint32_t selector, uint32_t length, int32_t base = 0);
+  // A data segment over the loaded code's own bytes (code that stores into itself).
+  void MapCode(uint32_t selector);
 
   // What the context shell does before a run: clear the caches and the status word, map the
   // stack segment; then the fetch loop.
@@ -46,6 +48,7 @@ class TestMachine : public BVSMovena2Processor::Context {
     int32_t base;
     uint32_t length;
     std::unique_ptr<uint8_t[]> bytes;
+    bool code = false;
   };
   static bool Translate(BVSMovena2Processor::Context &context, BVSMovena2Processor::SegmentDescriptor &segment,
                         uint64_t address);
