@@ -230,6 +230,11 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
 // not fit, the call overflows as the words do instead of doing the operation in place.
 TEST_F(RegisterFormPrograms, ALeafCallAtTheStackLimitOverflowsAsItsWordsDo) {
   const SorvathLimits saved = GetSorvathLimits();
+  // Put back however the case ends, so that a failed assertion leaves no small stack behind.
+  struct PutBack {
+    SorvathLimits limits;
+    ~PutBack() { SetSorvathLimits(limits); }
+  } putBack{saved};
   SorvathLimits limits = saved;
   limits.maxStackWords = 1000;
   SetSorvathLimits(limits);
@@ -260,7 +265,6 @@ TEST_F(RegisterFormPrograms, ALeafCallAtTheStackLimitOverflowsAsItsWordsDo) {
   // The depths span the limit.
   EXPECT_GT(overflows, 0);
   EXPECT_LT(overflows, runs);
-  SetSorvathLimits(saved);
 }
 
 // A loop the words reach only through words of their own (objects made before it, constant
