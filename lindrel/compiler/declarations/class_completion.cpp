@@ -62,7 +62,7 @@ const char* BVSCompiler::CompleteClass(BVSClassInfo* info) {
   } else if (!info->IsNaked()) {
     for (const C::ParentClass* p : info->ParentClasses) {
       if (p != nullptr && p->Class != nullptr && p->Class->IsNaked()) {
-        ReportWarning(kObjectFromNaked, FileName.GetText(), LineNumber);
+        Warn(kObjectFromNaked, FileName.GetText(), LineNumber);
       }
     }
     if (firstCompletion) {
@@ -87,7 +87,7 @@ const char* BVSCompiler::CompleteClass(BVSClassInfo* info) {
     }
     for (const C::ParentClass* p : info->ParentClasses) {
       if (p != nullptr && p->Class != nullptr && !p->Class->IsNaked()) {
-        ReportWarning(kNakedFromObject, FileName.GetText(), LineNumber);
+        Warn(kNakedFromObject, FileName.GetText(), LineNumber);
       }
     }
     if (firstCompletion) {
@@ -156,7 +156,7 @@ const char* BVSCompiler::CompleteNakedClass(BVSClassInfo* info) {
     EPtrObjArray<C::MemberFunction> found;
     info->FindMemberFunctions(found, L"<destructor>", none, 0, true, 0, NakedMode != 0);
     if (found.GetLength() == 0) {
-      if (!quiet) ReportWarning(Compose("", info->FullName.GetText(), kNoDestructorNotice), FileName.GetText(), LineNumber);
+      if (!quiet) Warn(Compose("", info->FullName.GetText(), kNoDestructorNotice), FileName.GetText(), LineNumber);
       generatedDestructor = DefineGenerated(*info, L"~" + info->Name, kGeneratedFlags);
       if (generatedDestructor == nullptr) return kDestructorDefinition;
     } else if ((found.GetAt(0)->Flags & (P::kVirtual | P::kNakedCall)) == (P::kVirtual | P::kNakedCall)) {
@@ -193,7 +193,7 @@ const char* BVSCompiler::CompleteNakedClass(BVSClassInfo* info) {
     EPtrObjArray<C::MemberFunction> found;
     info->FindMemberFunctions(found, info->Name.GetText(), none, 0, true, 0, NakedMode != 0);
     if (found.GetLength() == 0) {
-      if (!quiet) ReportWarning(Compose("", info->FullName.GetText(), kNoConstructorNotice), FileName.GetText(), LineNumber);
+      if (!quiet) Warn(Compose("", info->FullName.GetText(), kNoConstructorNotice), FileName.GetText(), LineNumber);
       C::MemberFunction* constructor = DefineGenerated(*info, info->Name, kGeneratedFlags);
       if (constructor == nullptr) return kConstructorDefinition;
       if (const char* m = BeginFunction(info, *constructor, constructor->ArgumentNames, 0)) return m;

@@ -55,7 +55,7 @@ const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t ca
   if (found.GetLength() == 1) {
     BVSClassInfo::MemberFunction* destructor = found.GetAt(0);
     if (destructor->ResultType.TypeObject != nullptr) {
-      ReportWarning(Compose("", info->FullName.GetText(), kDestructorResult), FileName.GetText(), LineNumber);
+      Warn(Compose("", info->FullName.GetText(), kDestructorResult), FileName.GetText(), LineNumber);
     }
     if (NakedMode != 0) return declarations::EmitNakedMemberCall(*this, *destructor);
     // Object-mode code: the object is on top of the operand stack.
@@ -63,7 +63,7 @@ const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t ca
     EObjArray<BVSTypeInfo> none;
     return EmitMemberFunctionCall(info, object, destructor, none, 0, kCallAccess | callFlag, true);
   }
-  ReportWarning(Compose("", info->FullName.GetText(), kNoDestructor), FileName.GetText(), LineNumber);
+  Warn(Compose("", info->FullName.GetText(), kNoDestructor), FileName.GetText(), LineNumber);
   if (const char* m = EmitMemberDestruction(info)) return m;
   if (NakedMode == 0) {
     Report(*this, Output->WriteOpcode(BVSLegacy::kOpDiscard));
@@ -76,7 +76,7 @@ const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t ca
 void BVSCompiler::EmitObjectDelete() {
   BVSExecutionImageCompiler& out = *Output;
   if (NakedMode == 0) {
-    ReportWarning(kObjectFromObject, FileName.GetText(), LineNumber);
+    Warn(kObjectFromObject, FileName.GetText(), LineNumber);
     Report(*this, out.WriteOpcode(BVSLegacy::kOpDiscard));
     return;
   }

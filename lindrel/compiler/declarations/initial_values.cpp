@@ -58,7 +58,7 @@ void ExtendLength(BVSCompiler& c, BVSArray& type, std::uint32_t count, std::uint
     type.SetDeclaredSize(needed);
   } else if (given < count) {
     type.SetDeclaredSize(needed);
-    c.ReportWarning(warning, c.FileName.GetText(), c.LineNumber);
+    c.Warn(warning, c.FileName.GetText(), c.LineNumber);
   }
 }
 
@@ -73,7 +73,7 @@ const char* BVSCompiler::AssignInitialValue(BVSObject** value, const BVSTypeInfo
     const std::int32_t match = BVSTypeInfo::MatchArgument(declared, probe, 4);
     probe.TakeTypeObject();
     if (match > 1 && WarningLevel > 0) {
-      if (const char* stop = ReportWarning(kLooseFit, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kLooseFit, FileName.GetText(), LineNumber)) return stop;
     }
   }
   Owned fresh(DuplicateTypeObject(declared.TypeObject));
@@ -197,7 +197,7 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
   if (info == nullptr) return kNakedMismatch;
   if ((info->IsIntegerClass() || info->IsRealClass()) && !info->HasConstantValue(constant)) {
     const std::string warning = NameToUTF8(info->FullName.GetText()) + kNotEnumerationValue;
-    ReportWarning(warning.c_str(), FileName.GetText(), LineNumber);
+    Warn(warning.c_str(), FileName.GetText(), LineNumber);
   }
   *value = owned.release();
   return nullptr;

@@ -85,7 +85,7 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
     if (type->TypeObject->GetKind() != BVSKind::kReference && WarningLevel >= 4) {
       BVSClassInfo* info = type->TypeObject->GetKind() == BVSKind::kByName ? type->TypeObject->GetClassInfo() : nullptr;
       if (info != nullptr && (info->Flags & (BVSClassInfo::kNative | BVSClassInfo::kStructure)) == 0) {
-        if (const char* stop = ReportWarning(kPassByReference, FileName.GetText(), LineNumber)) {
+        if (const char* stop = Warn(kPassByReference, FileName.GetText(), LineNumber)) {
           delete type;
           return stop;
         }
@@ -102,7 +102,7 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
     }
     if (separator == L":=" || separator == L"=") {
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-        if (const char* stop = ReportWarning(kEqualDefault, FileName.GetText(), LineNumber)) return stop;
+        if (const char* stop = Warn(kEqualDefault, FileName.GetText(), LineNumber)) return stop;
       }
       BVSObject* value = nullptr;
       if (const char* m = EvaluateConstExpression(&value, stream, 0, L",)", true)) return m;
@@ -169,14 +169,14 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     fullName += text;
     if (stream.HasNextChar(L"(") == 0) return kNoArguments;
     if ((prototype.Flags & P::kVirtual) != 0) {
-      ReportWarning(kVirtualOperator, FileName.GetText(), LineNumber);
+      Warn(kVirtualOperator, FileName.GetText(), LineNumber);
       prototype.Flags &= ~P::kVirtual;
     }
     scope = EWideString();
   } else if (stream.HasNextChar(L"(") != 0) {
     prototype.SetResultType(BVSTypeInfo(0, MakeTypeReference(nullptr)));
     if ((Options & kStrictType) != 0 && WarningLevel >= 2) {
-      if (const char* stop = ReportWarning(kResultOmitted, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kResultOmitted, FileName.GetText(), LineNumber)) return stop;
     }
     scope = EWideString();
   } else {
@@ -200,7 +200,7 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
       fullName += L" ";
       fullName += symbol;
       if ((prototype.Flags & P::kVirtual) != 0) {
-        ReportWarning(kVirtualOperator, FileName.GetText(), LineNumber);
+        Warn(kVirtualOperator, FileName.GetText(), LineNumber);
         prototype.Flags &= ~P::kVirtual;
       }
     } else if ((Options & kExpresslyVirtual) == 0) {

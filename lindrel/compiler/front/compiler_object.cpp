@@ -608,3 +608,9 @@ const char* BVSCompiler::ReportWarning(const char*, const char*, std::int32_t) {
   return nullptr;
 }
 
+const char* BVSCompiler::Warn(const char* message, const char* fileName, std::int32_t line) {
+  if (WarningHolds == 0) return ReportWarning(message, fileName, line);
+  HeldWarnings.push_back({message != nullptr ? message : "", fileName != nullptr ? fileName : "", line});
+  return nullptr;
+}
+

@@ -287,5 +287,5 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
 
 const char* BVSCompiler::WarnOfPlainEqual() {
   if ((Options & kNoWarningMoveByEqual) != 0 || WarningLevel < 2) return nullptr;
-  return ReportWarning(kEqualWarning, FileName.GetText(), LineNumber);
+  return Warn(kEqualWarning, FileName.GetText(), LineNumber);
 }

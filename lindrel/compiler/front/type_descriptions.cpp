@@ -208,7 +208,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     ReadPointerSuffix(record, stream);
     if (stream.HasNextChar(L"&") != 0) {
       if (record.TypeObject != nullptr && record.TypeObject->GetKind() == BVSKind::kReference && WarningLevel > 0) {
-        if (const char* stop = ReportWarning(kReferenceToReference, FileName.GetText(), LineNumber)) return stop;
+        if (const char* stop = Warn(kReferenceToReference, FileName.GetText(), LineNumber)) return stop;
       }
       record.SetTypeObject(MakeTypeReference(record.TakeTypeObject()));
     }

@@ -125,7 +125,7 @@ const char* BVSCompiler::ReportDiagnostic(BVSSourceStream& statement, bool error
   const std::string text = NameToUTF8(static_cast<BVSString*>(value)->GetText());
   Services()->ReleaseTemporary(value);
   return error ? ReportError(text.c_str(), FileName.GetText(), LineNumber)
-               : ReportWarning(text.c_str(), FileName.GetText(), LineNumber);
+               : Warn(text.c_str(), FileName.GetText(), LineNumber);
 }
 
 const char* BVSCompiler::PseudoError(BVSSourceStream& statement) { return ReportDiagnostic(statement, true); }

@@ -61,7 +61,7 @@ const char* BVSCompiler::CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo
   if (IsKind(pointee, BVSKind::kArray)) {
     // The address of an array is the address of its first element.
     BVSObject* element = static_cast<BVSArray*>(pointee)->GetTemplate();
-    if (element == nullptr) ReportWarning(kVoidArray, FileName.GetText(), LineNumber);
+    if (element == nullptr) Warn(kVoidArray, FileName.GetText(), LineNumber);
     const BVSTypeInfo carrier((pointer.Flags & ~(BVSTypeInfo::kNaked | BVSTypeInfo::kConst)) | constBit,
                               DuplicateTypeObject(element));
     dest.SetPointer(carrier);

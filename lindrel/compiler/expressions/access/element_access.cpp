@@ -91,7 +91,7 @@ const char* BVSCompiler::CompileElementReference(BVSTypeInfo& dest, const BVSTyp
     }
     if (!NakedMode) return elementOf(array->GetTemplate());
     if ((container.Flags & BVSTypeInfo::kNaked) == 0) return kNakedArray;
-    if (array->GetTemplate() == nullptr) ReportWarning(kVoidArray, FileName.GetText(), LineNumber);
+    if (array->GetTemplate() == nullptr) Warn(kVoidArray, FileName.GetText(), LineNumber);
     BVSTypeInfo element(container.Flags, DuplicateTypeObject(array->GetTemplate()));
     BVSTypeInfo pointer;
     pointer.SetPointer(element);

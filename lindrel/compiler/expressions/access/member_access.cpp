@@ -118,7 +118,7 @@ const char* BVSCompiler::CompileMemberReference(BVSTypeInfo& dest, const BVSType
   if (info == nullptr) {
     if (NakedMode || nakedOperand) return kNakedNoClass;
     if ((Options & kStrictType) != 0 && WarningLevel > 1) {
-      if (const char* stop = ReportWarning(kAbstractMember, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kAbstractMember, FileName.GetText(), LineNumber)) return stop;
     }
     WriteElementByName(*this, name);
     dest.SetTypeObject(MakeTypeReference(nullptr));

@@ -41,7 +41,7 @@ const char* BVSCompiler::CastToParentClass(BVSTypeInfo& result, const BVSClassIn
 
   if (entry.Class != nullptr && entry.Class->IsNativeClass()) {
     if (!IsTypedReference(result.TypeObject) && WarningLevel > 0) {
-      if (const char* stop = ReportWarning(kNotFromReference, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kNotFromReference, FileName.GetText(), LineNumber)) return stop;
     }
     if (NakedMode) return kNakedNativeParent;
     std::uint8_t bytes[9] = {BVSLegacy::kSelectIndex};

@@ -96,7 +96,7 @@ void BVSCompiler::EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32
     warning = kPopPointer;
   }
   ReportEncoderResult(Output->EmitSyscall(native));
-  if (warning != nullptr && WarningLevel > 3) ReportWarning(warning, FileName.GetText(), LineNumber);
+  if (warning != nullptr && WarningLevel > 3) Warn(warning, FileName.GetText(), LineNumber);
   if (reg != static_cast<std::int32_t>(kResultRegister)) {
     ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kResultRegister));
   }

@@ -58,5 +58,5 @@ const char* BVSCompiler::ComposeCandidateMessage(const char* head, const EObjArr
 void BVSCompiler::WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments,
                                     const CandidateList& candidates) {
   const char* text = ComposeCandidateMessage(head, arguments, candidates);
-  if (WarningLevel > 2) ReportWarning(text, FileName.GetText(), LineNumber);
+  if (WarningLevel > 2) Warn(text, FileName.GetText(), LineNumber);
 }

@@ -31,7 +31,7 @@ void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, 
   const std::int32_t next = c.AllocTempRegister();
   if (next != expected) {
     if (asWarning) {
-      c.ReportWarning(mismatch, c.FileName.GetText(), c.LineNumber);
+      c.Warn(mismatch, c.FileName.GetText(), c.LineNumber);
     } else {
       c.ReportError(mismatch, c.FileName.GetText(), c.LineNumber);
     }

@@ -3,6 +3,7 @@
 // by name that the run time resolves when nothing is declared and the options allow it.
 // Every call reads its arguments twice: a trial into a scratch image compiler learns their
 // types (an empty list needs none), and the chosen prototype then converts and places them.
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,6 +160,13 @@ struct CallSite {
   bool remember;
   EObjArray<BVSTypeInfo> arguments;
   std::uint32_t start = 0;
+  // The warnings the trial raised: the real reading raises them again, so they are dropped
+  // then; a call that ends without one lets them through, before the error that ended it.
+  std::vector<BVSCompiler::EHeldWarning> held;
+
+  ~CallSite() {
+    for (const auto& w : held) c.Warn(w.message.c_str(), w.fileName.c_str(), w.line);
+  }
 
   // The list read into a scratch image compiler, the expression state kept around it; a list
   // read before in this statement (the trial of an enclosing call) keeps what it learnt then.
@@ -198,11 +206,17 @@ struct CallSite {
     c.TakeExpressionState(state);
     BVSExecutionImageCompiler* real = c.Output;
     c.Output = scratch.image;
+    const std::size_t mark = c.HeldWarnings.size();
+    ++c.WarningHolds;
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
+    --c.WarningHolds;
+    held.assign(std::make_move_iterator(c.HeldWarnings.begin() + static_cast<std::ptrdiff_t>(mark)),
+                std::make_move_iterator(c.HeldWarnings.end()));
+    c.HeldWarnings.resize(mark);
     c.Output = real;
     c.RestoreExpressionState(state);
     if (m == nullptr && remember) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
-    if (literal && m == nullptr && errors == c.ErrorCount && warnings == c.WarningCount &&
+    if (literal && m == nullptr && errors == c.ErrorCount && warnings == c.WarningCount && held.empty() &&
         stream.GetPosition() == end && c.LiteralListTrials.size() < kLiteralListTrialLimit) {
       auto kept = std::make_unique<BVSCompiler::ELiteralListTrial>();
       kept->digits = digits;
@@ -220,6 +234,7 @@ struct CallSite {
     if (prototype != nullptr) {
       if (const char* m = c.PrepareObjectReturn(prototype, &hidden)) return m;
     }
+    held.clear();
     arguments.RemoveAll();
     stream.SetPosition(start);
     if (const char* m = c.ParseArgumentList(arguments, prototype, stream)) return m;
@@ -293,7 +308,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
       if (candidates.GetLength() != 0) {
         if (candidates.GetLength() > 1 && !search->IsNativeClass()) {
           ComposeCandidateMessage(Compose(nullptr, name.GetText(), kAmbiguousTail), call.arguments, candidates);
-          if (WarningLevel >= 2) ReportWarning(Message.c_str(), FileName.GetText(), LineNumber);
+          if (WarningLevel >= 2) Warn(Message.c_str(), FileName.GetText(), LineNumber);
         }
         BVSClassInfo::MemberFunction* chosen = candidates.GetAt(0);
         if ((chosen->Flags & kAccessMask) == kAccessMask) {
@@ -452,7 +467,7 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
         return nullptr;
       }
       ComposeCandidateMessage(Compose(kSeveralHead, name, kSeveralTail), call.arguments, candidates);
-      if (WarningLevel >= 2) ReportWarning(Message.c_str(), FileName.GetText(), LineNumber);
+      if (WarningLevel >= 2) Warn(Message.c_str(), FileName.GetText(), LineNumber);
     } else {
       if (duplicateObject) DuplicateValue(0);
       return call.CallDynamic(kCallMemberKind, 1, name);

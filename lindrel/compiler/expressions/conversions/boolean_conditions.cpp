@@ -22,7 +22,7 @@ constexpr std::uint8_t kToBoolean = 1;
 
 const char* BVSCompiler::CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion) {
   if (!NakedMode && (Options & kStrictType) == 0) return nullptr;
-  const auto warn = [&](const char* text) { return ReportWarning(text, FileName.GetText(), LineNumber); };
+  const auto warn = [&](const char* text) { return Warn(text, FileName.GetText(), LineNumber); };
   const bool constant = (operand.Flags & BVSTypeInfo::kConstant) != 0 && !IsTypedReference(operand.TypeObject);
   BVSObject* stripped = SkipTypeReferences(operand.TypeObject);
   if (constant && IsKind(stripped, BVSKind::kInteger)) {

@@ -183,7 +183,7 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     hasPass = true;
   } else if (level == 3 && !isExplicit && (Options & kStrictType) != 0 && WarningLevel > 1) {
     Message = TypeText(w) + " から " + TypeText(v) + " への型変換はルーズな型変換です。";
-    if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
+    if (const char* stop = Warn(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
   }
 
   // 7: nothing to convert.
@@ -316,10 +316,10 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
   if (IsEnumeration(targetClass)) {
     if ((w.Flags & BVSTypeInfo::kConstant) != 0) {
       if (!targetClass->HasConstantValue(sourceStripped)) {
-        ReportWarning(Compose("", targetClass->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
+        Warn(Compose("", targetClass->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
       }
     } else if (sourceClass != targetClass) {
-      ReportWarning(Compose("", targetClass->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
+      Warn(Compose("", targetClass->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
     }
   }
   if (!NakedMode && (sourceClass == nullptr || sourceClass->GetPrimitiveKind() != 0)) {

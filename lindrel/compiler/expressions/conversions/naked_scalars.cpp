@@ -159,7 +159,7 @@ const char* BVSCompiler::ConvertToNakedBoolean(BVSTypeInfo& operand) {
   const bool isReal = IsKind(stripped, BVSKind::kReal);
   if (isInteger || isPointer || operand.IsNakedPointerOrIntegerClass() || isReal) {
     const bool constant = (operand.Flags & BVSTypeInfo::kConstant) != 0 && !IsTypedReference(operand.TypeObject);
-    if (isReal) ReportWarning(kRealToBoolean, FileName.GetText(), LineNumber);
+    if (isReal) Warn(kRealToBoolean, FileName.GetText(), LineNumber);
     if (!isReal) StripEnumerationType(NakedMode != 0, operand);
     // A stored value is read first: only a constant folds.
     if (isPointer || (!constant && !OperandLocation::InRegister(operand))) {

@@ -134,7 +134,7 @@ void BVSCompiler::ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream
   }
   while (stream.HasNextChar(L"*") != 0) {
     if (record.TypeObject != nullptr && record.TypeObject->GetKind() == BVSKind::kReference && WarningLevel > 0) {
-      ReportWarning(kPointerToReference, FileName.GetText(), LineNumber);
+      Warn(kPointerToReference, FileName.GetText(), LineNumber);
     }
     BVSObject* current = record.TakeTypeObject();
     record.SetTypeObject(MakeTypePointer(current, (record.Flags & BVSTypeInfo::kConst) != 0));

@@ -97,7 +97,7 @@ bool BVSCompiler::FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& 
     // Inside the class itself everything is reachable; elsewhere only public members.
     const std::uint32_t reach = scopeClass == info ? kAccessField : 0;
     if ((function->Flags & kAccessField) > reach) {
-      ReportWarning(kPrivateFunction, FileName.GetText(), LineNumber);
+      Warn(kPrivateFunction, FileName.GetText(), LineNumber);
       continue;
     }
     LoadFunctionAddress(operand, *function);

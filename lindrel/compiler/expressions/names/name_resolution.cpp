@@ -272,7 +272,7 @@ const char* BVSCompiler::ResolveThisMember(BVSTypeInfo& dest, const EQualifiedNa
   BVSClassInfo* info = ThisClass(*this, self);
   if (info == nullptr) {
     if (warnDynamic) {
-      if (const char* stop = ReportWarning(Compose(kUndeclaredHead, text, kDynamicThisTail), FileName.GetText(),
+      if (const char* stop = Warn(Compose(kUndeclaredHead, text, kDynamicThisTail), FileName.GetText(),
                                            LineNumber)) {
         return stop;
       }

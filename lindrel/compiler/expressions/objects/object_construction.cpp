@@ -134,7 +134,7 @@ const char* BVSCompiler::ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeIn
       AllocOperandRegister(converted);
       const std::int32_t expected = first + i;
       if (OperandLocation::ValueRegister(converted) != expected) {
-        ReportWarning(kArgumentRegister, FileName.GetText(), LineNumber);
+        Warn(kArgumentRegister, FileName.GetText(), LineNumber);
         ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(expected),
                                              static_cast<std::uint32_t>(OperandLocation::ValueRegister(converted))));
         ReleaseOperandRegisters(converted);
@@ -165,7 +165,7 @@ const char* BVSCompiler::ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeIn
   const char* m = EmitMemberFunctionCall(info, self, constructor, passed, count, 0, true);
   if (m != nullptr || constructor->ResultType.TypeObject == nullptr) return m;
   if (!NakedMode) PopValue();
-  return ReportWarning(kDefaultConstructorResult, FileName.GetText(), LineNumber);
+  return Warn(kDefaultConstructorResult, FileName.GetText(), LineNumber);
 }
 
 const char* BVSCompiler::EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type) {

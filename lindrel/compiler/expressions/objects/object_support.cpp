@@ -27,7 +27,7 @@ const char* CompileConstructorCall(BVSCompiler& compiler, BVSSourceStream& strea
   }
   if (chosen == nullptr || chosen->ResultType.TypeObject == nullptr) return nullptr;
   if (compiler.WarningLevel > 0) {
-    if (const char* m = compiler.ReportWarning(kConstructorResult, compiler.FileName.GetText(), compiler.LineNumber)) {
+    if (const char* m = compiler.Warn(kConstructorResult, compiler.FileName.GetText(), compiler.LineNumber)) {
       return m;
     }
   }

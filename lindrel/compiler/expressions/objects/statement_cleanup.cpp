@@ -88,7 +88,7 @@ const char* BVSCompiler::DestroyNakedTemporary(const BVSTypeInfo& entry) {
     case BVSKind::kHash:
     case BVSKind::kString: EmitObjectDelete(); return nullptr;
     default:
-      ReportWarning(kNoMemberDestructor, FileName.GetText(), LineNumber);
+      Warn(kNoMemberDestructor, FileName.GetText(), LineNumber);
       PopValue();
       return nullptr;
   }

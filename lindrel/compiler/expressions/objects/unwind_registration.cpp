@@ -65,7 +65,7 @@ void BVSCompiler::RegisterNakedDestruction(const BVSTypeInfo& object) {
     if (FindNoArgumentMembers(*info, L"<destructor>", false, NakedMode != 0, found) == 0 &&
         found.GetLength() == 0) {
       EWideString name(info->FullName);
-      ReportWarning(Compose(nullptr, name.GetText(), kNoDestructorTail), FileName.GetText(), LineNumber);
+      Warn(Compose(nullptr, name.GetText(), kNoDestructorTail), FileName.GetText(), LineNumber);
       return;
     }
     const BVSClassInfo::MemberFunction* destructor = found.GetAt(0);

@@ -149,10 +149,10 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     if ((right.Flags & BVSTypeInfo::kConstant) == 0) {
       const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
       if (rightClass == nullptr || rightClass->Name != info->Name.GetText()) {
-        ReportWarning(Compose("", info->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
+        Warn(Compose("", info->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
       }
     } else if (!info->HasConstantValue(rightType)) {
-      ReportWarning(Compose("", info->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
+      Warn(Compose("", info->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
     }
   }
 
@@ -187,7 +187,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
       EOperatorMatch loose;
       MatchNativeOperator(loose, info, EOperatorFamily::kAssignment, operation, right, NakedMode != 0, 0);
       if (loose.found > 0 && loose.count == 1) {
-        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        if (strict) Warn(kLooseOperator, FileName.GetText(), LineNumber);
         chosen = loose.first;
         settled = true;
       } else if (loose.found <= 0 && loose.count <= 1) {
@@ -204,7 +204,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
       ambiguous = true;
     } else if (candidates.GetLength() == 0) {
       if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0, 0) > 0) {
-        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        if (strict) Warn(kLooseOperator, FileName.GetText(), LineNumber);
         if (candidates.GetLength() > 1) {
           ambiguous = true;
         } else {
@@ -248,7 +248,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     const ValueTypeView from(right, rightType);
     if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
       Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
-      if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
     }
   }
   if (!NakedMode) {
@@ -324,7 +324,7 @@ const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTy
 const char* BVSCompiler::CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
                                             const BVSTypeInfo& right, bool initialise) {
   if (!info->IsNaked()) return kNakedStructure;
-  if (info->CountVirtualFunctions(-1) != 0) ReportWarning(kVirtualCopy, FileName.GetText(), LineNumber);
+  if (info->CountVirtualFunctions(-1) != 0) Warn(kVirtualCopy, FileName.GetText(), LineNumber);
   const std::int32_t to = AllocTempRegister();
   const std::int32_t from = AllocTempRegister();
   const std::int32_t size = AllocTempRegister();

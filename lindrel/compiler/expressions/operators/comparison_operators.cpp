@@ -48,7 +48,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       return o.TypeObject != nullptr && o.TypeObject->GetKind() == BVSKind::kReference;
     };
     if (!isReference(left) && !isReference(right) && WarningLevel > 0) {
-      if (const char* stop = ReportWarning(kIdentityWarning, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kIdentityWarning, FileName.GetText(), LineNumber)) return stop;
     }
     if (!NakedMode) {
       MakeBoolean(result);

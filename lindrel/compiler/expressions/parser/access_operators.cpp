@@ -76,7 +76,7 @@ const char* BVSCompiler::CompileMethodCall(BVSTypeInfo& result, BVSSourceStream&
     return nullptr;
   }
   if ((Options & kStrictType) != 0 && WarningLevel > 1) {
-    if (const char* stop = ReportWarning(kAbstractCall, FileName.GetText(), LineNumber)) return stop;
+    if (const char* stop = Warn(kAbstractCall, FileName.GetText(), LineNumber)) return stop;
   }
   if (NakedMode) return kNakedNoClass;
   // A call by name that the object answers at run time.
@@ -111,7 +111,7 @@ const char* BVSCompiler::ApplyArrowOperators(BVSTypeInfo& result) {
     if (candidates.GetLength() == 0) return nullptr;
     if (candidates.GetLength() > 1) {
       if (!info->IsNativeClass()) return nullptr;
-      ReportWarning(kAmbiguousArrow, FileName.GetText(), LineNumber);
+      Warn(kAmbiguousArrow, FileName.GetText(), LineNumber);
     }
     BVSClassInfo::MemberFunction* function = candidates.GetAt(0);
     BVSTypeInfo object(result);

@@ -252,7 +252,7 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   } else if (a != nullptr && b != nullptr && a->GetKind() == b->GetKind() && IsPlainType(a) && IsPlainType(b)) {
     result = first;
   } else if (!NakedMode) {
-    if (WarningLevel > 0) ReportWarning(kConditionalMismatch, FileName.GetText(), LineNumber);
+    if (WarningLevel > 0) Warn(kConditionalMismatch, FileName.GetText(), LineNumber);
     result.SetTypeObject(MakeTypeReference(nullptr));
     result.Flags = 0;
     return TemporaryObjectCount != temporaries ? kTemporaryInBranch : nullptr;

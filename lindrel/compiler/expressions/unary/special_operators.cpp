@@ -228,7 +228,7 @@ const char* BVSCompiler::CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo
   }
   bool freed = false;
   if (IsKind(pointee, BVSKind::kArray)) {
-    ReportWarning(kArrayDeselect, FileName.GetText(), LineNumber);
+    Warn(kArrayDeselect, FileName.GetText(), LineNumber);
   } else if (IsKind(pointee, BVSKind::kByName) && pointee->GetClassInfo() != nullptr &&
              pointee->GetClassInfo()->IsNaked() && pointee->GetClassInfo()->NeedsDestructorCall(true)) {
     if (NakedMode) {

@@ -50,7 +50,7 @@ const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
     }
     if (!(token == L":=") && !(token == L"=")) return kNoOperator;
     if (token == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-      if (const char* stop = ReportWarning(kEqualConstant, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kEqualConstant, FileName.GetText(), LineNumber)) return stop;
     }
     BVSObject* evaluated = nullptr;
     if (const char* m = EvaluateConstExpression(&evaluated, statement, 0, L",", true)) {
@@ -65,7 +65,7 @@ const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
       if (table == nullptr) return kNoTable;
       if (table->GetTemplate() != nullptr && (Options & kStrictType) != 0 &&
           !BVSTypeInfo::IsSameType(table->GetTemplate(), value.get()) && WarningLevel >= 1) {
-        if (const char* stop = ReportWarning(kElementTypeDiffers, FileName.GetText(), LineNumber)) return stop;
+        if (const char* stop = Warn(kElementTypeDiffers, FileName.GetText(), LineNumber)) return stop;
       }
       table->AddElement(name.GetLength() != 0 ? name.GetText() : nullptr, value.release());
     } else {

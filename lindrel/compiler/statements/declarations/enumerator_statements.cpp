@@ -170,7 +170,7 @@ const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
     EWideString separator = statement.GetToken();
     const bool hasValue = separator == L":=" || separator == L"=";
     if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-      if (const char* stop = ReportWarning(kEqualEnumerator, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kEqualEnumerator, FileName.GetText(), LineNumber)) return stop;
     }
     C* info = FindClassInfo(InnermostClassName(*this).GetText());
     if (info == nullptr || nest == nullptr) return kNoEnumeration;

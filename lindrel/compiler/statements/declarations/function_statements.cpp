@@ -289,7 +289,7 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     if (info->IsNativeClass()) return kNativeMember;
   } else {
     if ((Options & kStrictType) != 0 && (info->Flags & C::kNamespace) == 0 && WarningLevel >= 2) {
-      if (const char* stop = ReportWarning(kUndeclaredMember, FileName.GetText(), LineNumber)) return stop;
+      if (const char* stop = Warn(kUndeclaredMember, FileName.GetText(), LineNumber)) return stop;
     }
     if (const char* m = info->DefineMemberFunction(prototype)) return m;
     member = info->FindOwnMemberFunction(prototype);
@@ -320,7 +320,7 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
   if (C* info = FindClassInfo(function->ClassName.GetText()); info != nullptr && info->IsNaked()) {
     const EWideString destructor = function->ClassName + L"::~" + info->Name;
     if (function->ScopeName == destructor) {
-      if (returned) ReportWarning(kDestructorReturned, FileName.GetText(), LineNumber);
+      if (returned) Warn(kDestructorReturned, FileName.GetText(), LineNumber);
       if (info->NeedsDestructorCall(NakedMode == 0)) {
         // `this` into a new temporary (naked) or on top (object form) for the members'
         // and parents' destruction.

@@ -161,7 +161,7 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   bool declared = false;
   if (d.isStatic) {
     if (!d.shared && !v.naked && c.CurrentBlock == kTopLevel) {
-      c.ReportWarning(kStaticGlobal, c.FileName.GetText(), c.LineNumber);
+      c.Warn(kStaticGlobal, c.FileName.GetText(), c.LineNumber);
     }
     const EWideString scope = c.GetCurrentScopeName();
     if (scope.GetLength() != 0) {
@@ -224,8 +224,8 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   const EWideString scope = c.GetCurrentScopeName();
   C* info = scope.GetLength() != 0 ? c.FindClassInfo(scope.GetText()) : nullptr;
   if (info != nullptr) {
-    if (d.memberNaked && !info->IsNaked()) c.ReportWarning(kNakedMember, c.FileName.GetText(), c.LineNumber);
-    if (d.objected && info->IsNaked()) c.ReportWarning(kObjectedMember, c.FileName.GetText(), c.LineNumber);
+    if (d.memberNaked && !info->IsNaked()) c.Warn(kNakedMember, c.FileName.GetText(), c.LineNumber);
+    if (d.objected && info->IsNaked()) c.Warn(kObjectedMember, c.FileName.GetText(), c.LineNumber);
     if (info->MemberNames.FindTag(v.name.GetText()) >= 0) {
       return c.Compose("", v.name.GetText(), kMemberTwiceTail);
     }

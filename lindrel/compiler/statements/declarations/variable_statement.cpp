@@ -104,7 +104,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
   } else if (CurrentBlock == kDataNest) {
     return kInDataBlock;
   } else {
-    if (d.naked && NakedMode == 0) ReportWarning(kNakedLocal, FileName.GetText(), LineNumber);
+    if (d.naked && NakedMode == 0) Warn(kNakedLocal, FileName.GetText(), LineNumber);
     d.naked = NakedMode != 0;
   }
 
@@ -141,7 +141,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     BVSCompilerToken separator(statement);
     if (separator == L":=" || separator == L"=") {
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-        if (const char* stop = ReportWarning(kEqualInitialiser, FileName.GetText(), LineNumber)) return stop;
+        if (const char* stop = Warn(kEqualInitialiser, FileName.GetText(), LineNumber)) return stop;
       }
       const std::uint32_t at = statement.GetPosition();
       BVSObject* constant = nullptr;

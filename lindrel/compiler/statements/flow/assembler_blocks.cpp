@@ -24,7 +24,7 @@ constexpr std::uint32_t kCollectedAssemblerLine = 4;
 const char* BVSCompiler::StatementAssembler(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 20)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
-  if (NakedMode == 0 && WarningLevel > 0) ReportWarning(kObjectedAssembler, FileName.GetText(), LineNumber);
+  if (NakedMode == 0 && WarningLevel > 0) Warn(kObjectedAssembler, FileName.GetText(), LineNumber);
   FlushFlow();
   EControlNest* nest = PushFlowNest(flow::kAssemblerNest, 0);
   nest->Assembler = std::make_unique<BVSAssembler>(*this, *Output);

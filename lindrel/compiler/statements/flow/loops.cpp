@@ -175,7 +175,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
       indexName = first.ToString();
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-        if (const char* stop = ReportWarning(kEqualInitialValue, FileName.GetText(), LineNumber)) return stop;
+        if (const char* stop = Warn(kEqualInitialValue, FileName.GetText(), LineNumber)) return stop;
       }
     } else {
       return kBadSeparator;
