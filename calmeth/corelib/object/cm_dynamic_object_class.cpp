@@ -127,7 +127,11 @@ CMObject *CMDynamicObjectClass::NewInstanceWithoutScript(CMContext *) {
   // or a finalizer a script gave the class, take the general path.
   if (GetInstanceTemplate() != nullptr || HasFinalizerToCall()) return nullptr;
   CMFunctionObject *constructor = GetConstructor();
-  if (constructor != nullptr && constructor->FindPrototype(nullptr, 0) != nullptr) return nullptr;
+  if (constructor == nullptr) return new CMDynamicObject(this);
+  // The map's own overload alone needs no look: its class has no default.
+  const CMFunctionPrototype *only = constructor->GetPrototypeCount() == 1 ? constructor->GetPrototype(0) : nullptr;
+  const bool own = only != nullptr && only->callback == &HashMapConstruct;
+  if (!own && constructor->FindPrototype(nullptr, 0) != nullptr) return nullptr;
   return new CMDynamicObject(this);
 }
 
