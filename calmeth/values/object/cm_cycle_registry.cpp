@@ -119,7 +119,12 @@ struct CMCycleRegistry::Tally : CMHeldVisitor {
   const CMCycleRegistry *registry = nullptr;
   std::vector<CMObject *> values;  // by slot; null for a free one
   std::vector<int64_t> left;
+  // Whether the value at a slot holds anything: one that holds nothing (an empty map or
+  // array, most of a large collection) is not visited again while marking.
+  std::vector<uint8_t> holds;
+  uint64_t heldCalls = 0;
   void Held(CMObject *value) override {
+    ++heldCalls;
     const int64_t slot = registry->SlotOf(value, values);
     if (slot >= 0) --left[static_cast<size_t>(slot)];
   }
@@ -133,7 +138,7 @@ struct CMCycleRegistry::Marking : CMHeldVisitor {
   void Mark(size_t slot) {
     if (live[slot] != 0) return;
     live[slot] = 1;
-    pending.push_back(tally->values[slot]);
+    if (tally->holds[slot] != 0) pending.push_back(tally->values[slot]);
   }
   void Held(CMObject *value) override {
     const int64_t slot = tally->registry->SlotOf(value, tally->values);
@@ -156,8 +161,13 @@ uint64_t CMCycleRegistry::Collect(CMContext *ctx, std::vector<CMObject *> &extra
     }
   }
   const size_t n = tally.values.size();
-  for (CMObject *value : tally.values) {
-    if (value != nullptr) value->VisitHeld(tally);
+  tally.holds.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    CMObject *value = tally.values[i];
+    if (value == nullptr) continue;
+    const uint64_t before = tally.heldCalls;
+    value->VisitHeld(tally);
+    tally.holds[i] = tally.heldCalls != before ? 1 : 0;
   }
   for (CMObject *value : extraHeld) tally.Held(value);
   Marking marks;
